@@ -1,0 +1,81 @@
+// Small helpers shared by the test suites: temporary folders, running outside
+// programs (ffmpeg, ffprobe, ImageMagick, xdotool ...) and private X servers.
+#ifndef VZ_TESTS_SUPPORT_TESTSUPPORT_H
+#define VZ_TESTS_SUPPORT_TESTSUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vztest {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when
+// the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  // path()/name
+  std::string file(const std::string &name) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs CMD through /bin/sh. Returns its exit status (-1 when it could not be
+// run or died on a signal); standard output goes to OUT when given.
+int run_command(const std::string &cmd, std::string *out = nullptr);
+// Quotes TEXT for /bin/sh.
+std::string shell_quote(const std::string &text);
+// True when PROGRAM is found on PATH.
+bool have_program(const std::string &program);
+
+bool read_file(const std::string &path, std::string &data);
+bool read_file(const std::string &path, std::vector<uint8_t> &data);
+bool write_file(const std::string &path, const void *data, size_t size);
+bool write_file(const std::string &path, const std::string &data);
+
+// The folder of the source tree (for fixtures kept in the repository).
+std::string source_dir();
+
+// A private Xvfb server for tests that need a particular depth or extension
+// set. start() returns false when Xvfb is missing or fails to come up.
+class XvfbServer {
+ public:
+  XvfbServer() = default;
+  ~XvfbServer();
+  XvfbServer(const XvfbServer &) = delete;
+  XvfbServer &operator=(const XvfbServer &) = delete;
+  // EXTRA_ARGS are appended to "Xvfb -displayfd N -nolisten tcp -screen 0 WxHxD".
+  bool start(int width = 640, int height = 480, int depth = 24,
+             const std::string &extra_args = "");
+  void stop();
+  // ":N", usable as DISPLAY.
+  const std::string &display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace vztest
+
+// Skips the current test when no X server is reachable through $DISPLAY.
+#define VZ_REQUIRE_DISPLAY()                                     \
+  do {                                                           \
+    const char *vz_display_ = getenv("DISPLAY");                 \
+    if (!vz_display_ || !*vz_display_) GTEST_SKIP() << "no DISPLAY"; \
+  } while (0)
+
+// Skips the current test when PROGRAM is not installed.
+#define VZ_REQUIRE_PROGRAM(program)                                  \
+  do {                                                               \
+    if (!vztest::have_program(program)) GTEST_SKIP() << "no " << (program); \
+  } while (0)
+
+#endif
