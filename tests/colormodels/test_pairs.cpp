@@ -131,6 +131,9 @@ TEST(CmodelPairs, SteppedAndTableLoopsAgree) {
   std::vector<int> rows = {0, 1, 1, 3, 4}, cols(w + 1);
   for (int j = 0; j <= w; j++) cols[j] = j;
   int compared = 0;
+  // The converters read the shared tables, which the first transfer creates.
+  Frame any(GX_RGB888, 1, 1), other(GX_RGB888, 1, 1);
+  cmtest::transfer(other, any, {0, 0, 1, 1}, {0, 0, 1, 1});
   for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
     const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
     if (!row->family || !row->family->built) continue;
