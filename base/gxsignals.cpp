@@ -140,6 +140,22 @@ int is_synchronous_fault(int signum) {
   return signum == SIGSEGV || signum == SIGFPE || signum == SIGILL || signum == SIGBUS;
 }
 
+void print_traces() {
+  if (!trace_table.size) return;
+  for (int i = trace_position; i < trace_table.size; i++)
+    printf("    %s\n", (char *)trace_table.values[i]);
+  for (int i = 0; i < trace_position; i++) printf("    %s\n", (char *)trace_table.values[i]);
+}
+
+void print_locks() {
+  printf("signal_entry: lock table size=%d\n", lock_table.size);
+  for (int i = 0; i < lock_table.size; i++) {
+    lock_entry *entry = (lock_entry *)lock_table.values[i];
+    printf("    %p %s %s %s\n", entry->lock_object, text_or_null(entry->title),
+           text_or_null(entry->location), entry->is_owner ? "*" : "");
+  }
+}
+
 void print_buffers() {
   printf("GX_Signals::dump_buffers: buffer table size=%d\n", buffer_table.size);
   for (int i = 0; i < buffer_table.size; i++) {
@@ -184,8 +200,8 @@ void fatal_signal_handler(int signum) {
   int locked = handler_table_lock();
   printf("signal_entry: got %s my pid=%d execution table size=%d:\n",
          GX_Signals::sig_to_str(signum), (int)getpid(), trace_table.size);
-  GX_Signals::dump_traces();
-  GX_Signals::dump_locks();
+  print_traces();
+  print_locks();
   print_buffers();
   print_and_delete_temps();
   fflush(stdout);
@@ -381,19 +397,15 @@ void GX_Signals::unset_temp(const char *path) {
 }
 
 void GX_Signals::dump_traces() {
-  if (!trace_table.size) return;
-  for (int i = trace_position; i < trace_table.size; i++)
-    printf("    %s\n", (char *)trace_table.values[i]);
-  for (int i = 0; i < trace_position; i++) printf("    %s\n", (char *)trace_table.values[i]);
+  lock_table_lock();
+  print_traces();
+  unlock_table_lock();
 }
 
 void GX_Signals::dump_locks() {
-  printf("signal_entry: lock table size=%d\n", lock_table.size);
-  for (int i = 0; i < lock_table.size; i++) {
-    lock_entry *entry = (lock_entry *)lock_table.values[i];
-    printf("    %p %s %s %s\n", entry->lock_object, text_or_null(entry->title),
-           text_or_null(entry->location), entry->is_owner ? "*" : "");
-  }
+  lock_table_lock();
+  print_locks();
+  unlock_table_lock();
 }
 
 void GX_Signals::dump_buffers() {

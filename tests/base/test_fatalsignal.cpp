@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -158,6 +159,7 @@ class SecondSignalTest : public ::testing::TestWithParam<HandlerAction> {};
 
 std::atomic<int> handler_action;
 pthread_t worker_thread;
+void *guard_page;
 
 class NestingSignals : public GX_Signals {
  public:
@@ -175,7 +177,8 @@ class NestingSignals : public GX_Signals {
         raise(SIGINT);
         break;
       case FAULT_OWN_THREAD:
-        raise(SIGSEGV);
+        // A real fault, delivered at once: a write to a page without access.
+        *(volatile char *)guard_page = 1;
         break;
     }
     printf("after the last word\n");
@@ -186,6 +189,8 @@ TEST_P(SecondSignalTest, ProcessStillEndsByAbort) {
   HandlerAction action = GetParam();
   ChildResult child = run_child([action] {
     handler_action = action;
+    guard_page = mmap(0, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (guard_page == MAP_FAILED) return 2;
     static NestingSignals signals;
     signals.initialize();
     std::thread worker([] {
@@ -196,7 +201,11 @@ TEST_P(SecondSignalTest, ProcessStillEndsByAbort) {
     worker.join();
     return 0;
   });
-  ASSERT_TRUE(child.killed_by(SIGABRT)) << child.describe() << "\n" << child.out;
+  // A fault in the last word ends the process by the abort, or (where a
+  // sanitizer runs nested handlers its own way) by the fault itself; never
+  // by a clean exit.
+  bool died = child.killed_by(SIGABRT) || (action == FAULT_OWN_THREAD && child.killed_by(SIGSEGV));
+  ASSERT_TRUE(died) << child.describe() << "\n" << child.out;
   size_t first = child.out.find("signal_entry: got SIGTERM");
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(child.out.find("signal_entry: got", first + 1), std::string::npos)

@@ -159,9 +159,6 @@ class CancelThread : public Thread {
 };
 
 TEST(ThreadTest, CancelWaitsForEnableCancel) {
-#ifdef __SANITIZE_THREAD__
-  GTEST_SKIP() << "asynchronous cancellation is not supported under ThreadSanitizer";
-#endif
   CancelThread thread;
   thread.start();
   ASSERT_TRUE(eventually([&] { return thread.started == 1; }));
