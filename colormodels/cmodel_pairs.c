@@ -84,5 +84,6 @@ void cmodel_run_family(cmodel_converter converter, const cmodel_args *a) {
   if (row->converter != converter || !row->family) return;
   if (!cmodel_pair_writes(a->in_cmodel, a->out_cmodel)) return;
   if (a->out_w <= 0 || a->out_h <= 0) return;
+  if (!yuv_table) return; /* only a direct call before any cmodel_transfer */
   row->family->convert(a);
 }

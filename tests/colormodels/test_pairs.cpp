@@ -124,4 +124,39 @@ TEST(CmodelPairs, ConvertersRefuseInputsRoutedElsewhere) {
   }
 }
 
+// Every pair has a loop reading column_table and one stepping the input
+// pointer; with column_table[j] = j both must give the same bytes.
+TEST(CmodelPairs, SteppedAndTableLoopsAgree) {
+  const int w = 7, h = 5;
+  std::vector<int> rows = {0, 1, 1, 3, 4}, cols(w + 1);
+  for (int j = 0; j <= w; j++) cols[j] = j;
+  int compared = 0;
+  // The converters read the shared tables, which the first transfer creates.
+  Frame any(GX_RGB888, 1, 1), other(GX_RGB888, 1, 1);
+  cmtest::transfer(other, any, {0, 0, 1, 1}, {0, 0, 1, 1});
+  for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
+    const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
+    if (!row->family || !row->family->built) continue;
+    for (int out_model = 0; out_model < GX_MODEL_COUNT; out_model++) {
+      if (!cmodel_pair_writes(in_model, out_model)) continue;
+      SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model));
+      Frame in(in_model, 8, h);
+      in.randomize(in_model * 100 + out_model);
+      Frame stepped(out_model, 9, h, 0x5a), table(out_model, 9, h, 0x5a);
+      for (int scale : {0, 1}) {
+        Frame &out = scale ? table : stepped;
+        row->converter(out.rows(), in.rows(), out.y(), out.u(), out.v(), in.y(), in.u(),
+                       in.v(), 0, 0, w, h, 1, 0, w, h, in_model, out_model, 0x405060,
+                       in.rowspan(), out.rowspan(), scale,
+                       cmodel_calculate_pixelsize(out_model),
+                       cmodel_calculate_pixelsize(in_model), rows.data(), cols.data(), 0x40,
+                       0x50, 0x60);
+      }
+      EXPECT_EQ(stepped.bytes(), table.bytes());
+      compared++;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
 }  // namespace
