@@ -138,7 +138,6 @@ void Asset::init_values() {
 
   index_offsets = nullptr;
   index_sizes = nullptr;
-  index_channels = 0;
   index_buffer = nullptr;
   reset_index();
   id = EDL::next_id();
@@ -150,18 +149,20 @@ void Asset::free_index_arrays() {
   delete[] index_sizes;
   index_offsets = nullptr;
   index_sizes = nullptr;
-  index_channels = 0;
 }
 
-// Zeroed arrays for COUNT channels, which may come from a file: the count is
-// bounded before it sizes memory.
 void Asset::allocate_index_arrays(int count) {
   free_index_arrays();
   if (count <= 0) return;
-  if (count > ASSET_MAX_INDEX_CHANNELS) count = ASSET_MAX_INDEX_CHANNELS;
   index_offsets = new int64_t[count]();
   index_sizes = new int64_t[count]();
-  index_channels = count;
+}
+
+// A channel count read from a file, bounded before it sizes memory.
+static int sane_channels(int channels) {
+  if (channels < 0) return 0;
+  if (channels > ASSET_MAX_CHANNELS) return ASSET_MAX_CHANNELS;
+  return channels;
 }
 
 void Asset::reset_index() {
@@ -254,10 +255,11 @@ void Asset::update_index(const Asset *asset) {
   old_index_end = asset->old_index_end;
 
   free_index_arrays();
-  if (asset->index_offsets && asset->index_sizes) {
-    int count = asset->channels < asset->index_channels ? asset->channels : asset->index_channels;
-    allocate_index_arrays(count);
-    for (int i = 0; i < index_channels; i++) {
+  if (asset->index_offsets && asset->index_sizes && asset->channels > 0) {
+    // Room for this asset's own channels too, so that its getters stay
+    // within the arrays whatever the source held.
+    allocate_index_arrays(asset->channels > channels ? asset->channels : channels);
+    for (int i = 0; i < asset->channels; i++) {
       index_offsets[i] = asset->index_offsets[i];
       index_sizes[i] = asset->index_sizes[i];
     }
@@ -306,12 +308,12 @@ const char *Asset::get_compression_text(int audio, int video) const {
 }
 
 int64_t Asset::get_index_offset(int channel) const {
-  if (channel < 0 || channel >= channels || channel >= index_channels || !index_offsets) return 0;
+  if (channel < 0 || channel >= channels || !index_offsets) return 0;
   return index_offsets[channel];
 }
 
 int64_t Asset::get_index_size(int channel) const {
-  if (channel < 0 || channel >= channels || channel >= index_channels || !index_sizes) return 0;
+  if (channel < 0 || channel >= channels || !index_sizes) return 0;
   return index_sizes[channel];
 }
 
@@ -481,7 +483,7 @@ int Asset::read(FileXML *file, int expand_relative) {
 
     if (tag.title_is("AUDIO") || tag.title_is("AUDIO_OMIT")) {
       if (tag.title_is("AUDIO")) audio_data = 1;
-      channels = tag.get_property("CHANNELS", (int32_t)2);
+      channels = sane_channels(tag.get_property("CHANNELS", (int32_t)2));
       if (!sample_rate) sample_rate = tag.get_property("RATE", (int32_t)44100);
       bits = tag.get_property("BITS", (int32_t)16);
       byte_order = tag.get_property("BYTE_ORDER", (int32_t)1);
@@ -538,6 +540,7 @@ int Asset::read(FileXML *file, int expand_relative) {
 }
 
 int Asset::read_index(FileXML *file) {
+  channels = sane_channels(channels);
   allocate_index_arrays(channels);
   index_zoom = file->tag.get_property("ZOOM", (int64_t)1);
   index_bytes = file->tag.get_property("BYTES", (int64_t)0);
@@ -548,10 +551,10 @@ int Asset::read_index(FileXML *file) {
     XMLTag &tag = file->tag;
     if (tag.title_is("/INDEX")) break;
     if (tag.title_is("OFFSET")) {
-      if (current_offset < index_channels)
+      if (current_offset < channels)
         index_offsets[current_offset++] = tag.get_property("FLOAT", (int64_t)0);
     } else if (tag.title_is("SIZE")) {
-      if (current_size < index_channels)
+      if (current_size < channels)
         index_sizes[current_size++] = tag.get_property("FLOAT", (int64_t)0);
     }
   }

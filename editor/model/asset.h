@@ -19,8 +19,9 @@ class GX_Hash;
 #define INDEX_STATUS_UNTESTED 1
 #define INDEX_STATUS_BUILDING 2
 
-// The most channels whose index offsets an asset keeps.
-#define ASSET_MAX_INDEX_CHANNELS 4096
+// The most channels an asset described by a file may claim; the count sizes
+// the index arrays.
+#define ASSET_MAX_CHANNELS 4096
 
 class Asset : public ListItem<Asset>, public GarbageObject {
  public:
@@ -169,10 +170,9 @@ class Asset : public ListItem<Asset>, public GarbageObject {
   int64_t index_bytes;
   int64_t index_end;
   int64_t old_index_end;
+  // One entry per channel.
   int64_t *index_offsets;
   int64_t *index_sizes;
-  // Entries of index_offsets and index_sizes.
-  int index_channels;
   float *index_buffer;
 
  private:
