@@ -12,9 +12,9 @@
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 
 // Characters that cannot stand in a quoted property value, and the numeric
-// character references they are written as. '&' is escaped only where it
-// would otherwise be read as the start of one of these references, so values
-// without such characters are written byte for byte as they are.
+// character references they are written as, so that every value reads back
+// and the file stays well-formed XML. Values without them are written byte
+// for byte; a raw '&' in older files still reads as itself.
 static const struct {
   char c;
   const char *reference;
@@ -41,12 +41,8 @@ static char *escape_value(const char *text) {
   char *out = result;
   for (const char *in = text; *in; in++) {
     const char *reference = nullptr;
-    if (*in == '&') {
-      if (reference_at(in) >= 0) reference = "&#038;";
-    } else {
-      for (int i = 0; i < total_value_escapes; i++)
-        if (value_escapes[i].c == *in) reference = value_escapes[i].reference;
-    }
+    for (int i = 0; i < total_value_escapes; i++)
+      if (value_escapes[i].c == *in) reference = value_escapes[i].reference;
     if (reference) {
       memcpy(out, reference, reference_length);
       out += reference_length;

@@ -126,7 +126,7 @@ TEST(FileXML, EscapesOnlyWhatCannotStandInAValue) {
     const char *stored;
   } cases[] = {
       {"/media/a b/c.mov", "/media/a b/c.mov"},  // untouched: old files stay byte-identical
-      {"a & b", "a & b"},
+      {"a & b", "a &#038; b"},
       {"say \"hi\"", "say &#034;hi&#034;"},
       {"<x>", "&#060;x&#062;"},
       {"1\n2", "1&#010;2"},
@@ -137,6 +137,13 @@ TEST(FileXML, EscapesOnlyWhatCannotStandInAValue) {
     tag.set_property("V", c.value);
     EXPECT_STREQ(tag.get_property("V"), c.stored) << c.value;
   }
+  // Values of older files with a raw '&' read as they stand.
+  FileXML old;
+  old.read_from_string("<T V=\"Tom & Jerry &amp; &#99;\">");
+  old.read_tag();
+  char text[64];
+  EXPECT_STREQ(old.tag.get_property("V", text), "Tom & Jerry &amp; &#99;");
+
   // The undecoded form is what the one-argument getter gives.
   XMLTag tag;
   tag.set_property("Q", "a\"b");
