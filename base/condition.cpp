@@ -1,0 +1,79 @@
+#include "base/condition.h"
+
+#include <errno.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include "base/gxsignals.h"
+
+// value is written under mutex but read by get_value without it, so it goes
+// through atomic loads and stores.
+Condition::Condition(int init_value, const char *title, int is_binary)
+    : value(init_value), init_value(init_value), is_binary(is_binary), title(title) {
+  pthread_mutex_init(&mutex, 0);
+  pthread_cond_init(&cond, 0);
+}
+
+Condition::~Condition() {
+  pthread_cond_destroy(&cond);
+  pthread_mutex_destroy(&mutex);
+  GX_Signals::unset_all_locks(this);
+}
+
+void Condition::reset() {
+  pthread_cond_destroy(&cond);
+  pthread_mutex_destroy(&mutex);
+  pthread_mutex_init(&mutex, 0);
+  pthread_cond_init(&cond, 0);
+  __atomic_store_n(&value, init_value, __ATOMIC_RELAXED);
+}
+
+int Condition::lock(const char *location) {
+  int id = GX_Signals::set_lock(this, title, location);
+  pthread_mutex_lock(&mutex);
+  while (value <= 0) pthread_cond_wait(&cond, &mutex);
+  GX_Signals::unset_lock2(id);
+  __atomic_store_n(&value, is_binary ? 0 : value - 1, __ATOMIC_RELAXED);
+  pthread_mutex_unlock(&mutex);
+  return 0;
+}
+
+int Condition::unlock() {
+  pthread_mutex_lock(&mutex);
+  __atomic_store_n(&value, is_binary ? 1 : value + 1, __ATOMIC_RELAXED);
+  pthread_cond_signal(&cond);
+  pthread_mutex_unlock(&mutex);
+  return 0;
+}
+
+int Condition::timed_lock(int microseconds, const char *location) {
+  int id = GX_Signals::set_lock(this, title, location);
+  pthread_mutex_lock(&mutex);
+
+  struct timeval now;
+  gettimeofday(&now, 0);
+  struct timespec deadline;
+  deadline.tv_sec = now.tv_sec + microseconds / 1000000;
+  deadline.tv_nsec = ((long)(microseconds % 1000000) + now.tv_usec) * 1000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_nsec -= 1000000000;
+    deadline.tv_sec++;
+  }
+
+  while (value <= 0) {
+    int result = pthread_cond_timedwait(&cond, &mutex, &deadline);
+    // Any failure ends the wait: a deadline the system rejects (a negative
+    // time) would otherwise make this loop spin.
+    if (result && value <= 0) {
+      GX_Signals::unset_lock2(id);
+      pthread_mutex_unlock(&mutex);
+      return 1;
+    }
+  }
+  GX_Signals::unset_lock2(id);
+  __atomic_store_n(&value, is_binary ? 0 : value - 1, __ATOMIC_RELAXED);
+  pthread_mutex_unlock(&mutex);
+  return 0;
+}
+
+int Condition::get_value() { return __atomic_load_n(&value, __ATOMIC_RELAXED); }

@@ -1,0 +1,177 @@
+#include "base/thread.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+void print_error(const char *message, int code) {
+  errno = code;
+  perror(message);
+}
+
+}  // namespace
+
+Thread::Thread(int synchronous, int realtime, int autodelete)
+    : synchronous(synchronous),
+      realtime(realtime),
+      autodelete(autodelete),
+      thread_running(0),
+      tid((pthread_t)-1),
+      tid_valid(0),
+      cancel_enabled(0) {}
+
+Thread::~Thread() {}
+
+void Thread::start() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  __atomic_store_n(&thread_running, 1, __ATOMIC_RELEASE);
+
+  // A thread started by a realtime thread is realtime too.
+  if (!realtime) realtime = calculate_realtime();
+  if (!synchronous) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+
+  if (realtime && getuid() == 0) {
+    struct sched_param param;
+    param.sched_priority = 50;
+    int result = pthread_attr_setschedpolicy(&attr, SCHED_RR);
+    if (result) print_error("Thread::start pthread_attr_setschedpolicy", result);
+    result = pthread_attr_setschedparam(&attr, &param);
+    if (result) print_error("Thread::start pthread_attr_setschedparam", result);
+  } else {
+    int result = pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
+    if (result) print_error("Thread::start pthread_attr_setinheritsched", result);
+  }
+
+  // A detached thread that deletes itself may be gone before pthread_create
+  // returns, so this object is not written after a successful start in that
+  // case: the thread stores its own id.
+  int self_deleting = autodelete && !synchronous;
+  tid_valid = 1;
+  pthread_t new_tid;
+  int result = pthread_create(&new_tid, &attr, entrypoint, this);
+  pthread_attr_destroy(&attr);
+  if (result) {
+    // No thread exists: the object stays joinable and cancellable as one
+    // that never started.
+    print_error("Thread::start pthread_create", result);
+    tid = (pthread_t)-1;
+    tid_valid = 0;
+    __atomic_store_n(&thread_running, 0, __ATOMIC_RELEASE);
+    return;
+  }
+  if (!self_deleting) tid = new_tid;
+}
+
+void *Thread::entrypoint(void *thread) {
+  Thread *object = (Thread *)thread;
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, 0);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, 0);
+  object->cancel_enabled = 0;
+  if (object->autodelete && !object->synchronous) object->tid = pthread_self();
+
+  if (object->realtime && getuid() == 0) {
+    struct sched_param param;
+    param.sched_priority = 1;
+    int result = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+    if (result) print_error("Thread::entrypoint pthread_attr_setschedpolicy", result);
+  }
+
+  object->run();
+
+  // A cancellation left enabled by run must not cut the bookkeeping short,
+  // and the flags are read before the owner may see the thread finished and
+  // delete the object.
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, 0);
+  int self_deleting = object->autodelete && !object->synchronous;
+  __atomic_store_n(&object->thread_running, 0, __ATOMIC_RELEASE);
+  if (self_deleting) delete object;
+  return 0;
+}
+
+int Thread::join() {
+  if (tid_valid && synchronous) pthread_join(tid, 0);
+  tid = (pthread_t)-1;
+  tid_valid = 0;
+  if (autodelete && synchronous) delete this;
+  return 0;
+}
+
+int Thread::cancel() {
+  // A detached thread whose run has returned may no longer exist.
+  if (tid_valid && (synchronous || running())) pthread_cancel(tid);
+  if (!synchronous) {
+    tid = (pthread_t)-1;
+    tid_valid = 0;
+  }
+  return 0;
+}
+
+int Thread::end() { return cancel(); }
+
+int Thread::end(pthread_t thread) {
+  if (tid_valid) pthread_cancel(thread);
+  return 0;
+}
+
+int Thread::running() { return __atomic_load_n(&thread_running, __ATOMIC_ACQUIRE); }
+
+int Thread::set_synchronous(int value) {
+  synchronous = value;
+  return 0;
+}
+
+int Thread::set_realtime(int value) {
+  realtime = value;
+  return 0;
+}
+
+int Thread::set_autodelete(int value) {
+  autodelete = value;
+  return 0;
+}
+
+int Thread::get_synchronous() { return synchronous; }
+
+int Thread::get_realtime() { return realtime; }
+
+int Thread::get_autodelete() { return autodelete; }
+
+pthread_t Thread::get_tid() { return tid; }
+
+int Thread::get_cancel_enabled() { return cancel_enabled; }
+
+int Thread::calculate_realtime() {
+  int policy = 0;
+  struct sched_param param;
+  if (pthread_getschedparam(pthread_self(), &policy, &param)) return 0;
+  return policy == SCHED_RR || policy == SCHED_FIFO;
+}
+
+int Thread::suspend_thread() {
+  if (tid_valid) pthread_kill(tid, SIGSTOP);
+  return 0;
+}
+
+int Thread::continue_thread() {
+  if (tid_valid) pthread_kill(tid, SIGCONT);
+  return 0;
+}
+
+void Thread::exit_thread() { pthread_exit(0); }
+
+int Thread::disable_cancel() {
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, 0);
+  cancel_enabled = 0;
+  return 0;
+}
+
+int Thread::enable_cancel() {
+  cancel_enabled = 1;
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, 0);
+  return 0;
+}

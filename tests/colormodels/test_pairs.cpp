@@ -1,0 +1,162 @@
+// Every (input, output) pair: exactly the pairs the pair table lists write,
+// and no converter writes a byte outside the output rectangle.
+#include "colormodels/cmodel_private.h"
+#include "tests/colormodels/cmodel_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+#include <string>
+
+namespace {
+
+using cmtest::Frame;
+using cmtest::Rect;
+
+struct Geometry {
+  const char *name;
+  int in_frame_w, in_frame_h;
+  Rect src;
+  int out_frame_w, out_frame_h;
+  Rect dst;
+};
+
+// Odd widths and heights throughout; one copy without scaling (scale 0), one
+// shrinking from an odd column, one enlarging.
+const Geometry kGeometries[] = {
+    {"unscaled", 12, 5, {0, 0, 7, 5}, 11, 7, {2, 1, 7, 5}},
+    {"shrink", 12, 8, {1, 1, 9, 6}, 11, 7, {3, 2, 5, 3}},
+    {"enlarge", 12, 8, {3, 1, 3, 2}, 11, 7, {1, 1, 7, 5}},
+};
+
+const int kModels[] = {-1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+// Runs the pair into an output filled with FILL and returns the output.
+Frame convert(int in_model, int out_model, const Geometry &g, uint8_t fill) {
+  Frame in(in_model, g.in_frame_w, g.in_frame_h);
+  in.randomize(1000 + in_model);
+  Frame out(out_model, g.out_frame_w, g.out_frame_h, fill);
+  cmtest::transfer(out, in, g.src, g.dst, 0x102030);
+  return out;
+}
+
+TEST(CmodelPairs, ExactlyTheListedPairsWriteAndOnlyInsideTheRectangle) {
+  std::set<std::string> not_built;
+  int checked = 0;
+  for (const Geometry &g : kGeometries) {
+    for (int in_model : kModels) {
+      const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
+      for (int out_model : kModels) {
+        SCOPED_TRACE(std::string(g.name) + ": " + std::to_string(in_model) + " -> " +
+                     std::to_string(out_model));
+        bool listed = cmodel_pair_writes(in_model, out_model);
+        bool built = listed && row->family && row->family->built;
+        if (listed && !built) not_built.insert(row->family->name);
+
+        // Two fills, so that an output byte equal to one fill by chance
+        // still shows as written in the other.
+        bool wrote = false;
+        for (uint8_t fill : {uint8_t(0x5a), uint8_t(0xa5)}) {
+          Frame out = convert(in_model, out_model, g, fill);
+          std::vector<bool> allowed = cmtest::allowed_bytes(out, g.dst);
+          const std::vector<uint8_t> &bytes = out.bytes();
+          size_t outside = 0, first_outside = 0;
+          for (size_t k = 0; k < bytes.size(); k++) {
+            if (bytes[k] == fill) continue;
+            if (allowed[k]) {
+              wrote = true;
+            } else if (outside++ == 0) {
+              first_outside = k;
+            }
+          }
+          EXPECT_EQ(outside, 0u) << "bytes written outside the rectangle, first at offset "
+                                 << first_outside;
+        }
+        EXPECT_EQ(wrote, built) << (listed ? (built ? "listed pair wrote nothing"
+                                                    : "family not built, yet it wrote")
+                                           : "unlisted pair wrote");
+        checked++;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 3 * 34 * 34);
+  if (!not_built.empty()) {
+    std::string names;
+    for (const std::string &n : not_built) names += (names.empty() ? "" : ", ") + n;
+    std::cout << "not yet built (their pairs were only checked to write nothing): " << names
+              << "\n";
+    RecordProperty("not_built", names);
+  }
+}
+
+// Inputs the converters do not take, and pairs the table leaves out on
+// purpose, leave the output untouched.
+TEST(CmodelPairs, UnsupportedInputsAndPairsWriteNothing) {
+  const struct {
+    int in, out;
+  } cases[] = {
+      {GX_YUV411P, GX_RGB888},      {22, GX_RGB888},           {-1, GX_RGB888},
+      {GX_YUVA8888, GX_YUV888},     {GX_BGR888, GX_RGBA8888},  {GX_RGBA8888, GX_ABGR8888},
+      {GX_YUV420P, GX_YUV9P},       {GX_YUV420P, GX_YUV411P},  {GX_YUV444P, GX_A8},
+      {GX_RGB161616, GX_RGB161616}, {GX_RGB_FLOAT, GX_RGB_FLOAT}, {GX_RGB888, GX_A_FLOAT},
+      {GX_RGB888, GX_TRANSPARENCY}, {GX_RGB888, -1},           {GX_RGB888, 40},
+  };
+  for (const auto &c : cases) {
+    EXPECT_FALSE(cmodel_pair_writes(c.in, c.out)) << c.in << " -> " << c.out;
+    Frame out = convert(c.in, c.out, kGeometries[0], 0x77);
+    for (uint8_t b : out.bytes()) ASSERT_EQ(b, 0x77) << c.in << " -> " << c.out;
+  }
+}
+
+// A converter handed an input that the table routes elsewhere refuses it.
+TEST(CmodelPairs, ConvertersRefuseInputsRoutedElsewhere) {
+  Frame in(GX_RGB888, 4, 2), out(GX_RGB888, 4, 2, 0x33);
+  in.randomize(5);
+  int rows[2] = {0, 1}, cols[5] = {0, 1, 2, 3, 0};
+  cmodel_converter others[] = {cmodel_float, cmodel_yuv420p, cmodel_yuv422, cmodel_yuv444p,
+                               cmodel_yuv9p};
+  for (cmodel_converter conv : others) {
+    conv(out.rows(), in.rows(), 0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 0, 0, 4, 2, GX_RGB888, GX_RGB888,
+         0, 4, 4, 0, 3, 3, rows, cols, 0, 0, 0);
+    for (uint8_t b : out.bytes()) ASSERT_EQ(b, 0x33);
+  }
+}
+
+// Every pair has a loop reading column_table and one stepping the input
+// pointer; with column_table[j] = j both must give the same bytes.
+TEST(CmodelPairs, SteppedAndTableLoopsAgree) {
+  const int w = 7, h = 5;
+  std::vector<int> rows = {0, 1, 1, 3, 4}, cols(w + 1);
+  for (int j = 0; j <= w; j++) cols[j] = j;
+  int compared = 0;
+  // The converters read the shared tables, which the first transfer creates.
+  Frame any(GX_RGB888, 1, 1), other(GX_RGB888, 1, 1);
+  cmtest::transfer(other, any, {0, 0, 1, 1}, {0, 0, 1, 1});
+  for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
+    const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
+    if (!row->family || !row->family->built) continue;
+    for (int out_model = 0; out_model < GX_MODEL_COUNT; out_model++) {
+      if (!cmodel_pair_writes(in_model, out_model)) continue;
+      SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model));
+      Frame in(in_model, 8, h);
+      in.randomize(in_model * 100 + out_model);
+      Frame stepped(out_model, 9, h, 0x5a), table(out_model, 9, h, 0x5a);
+      for (int scale : {0, 1}) {
+        Frame &out = scale ? table : stepped;
+        row->converter(out.rows(), in.rows(), out.y(), out.u(), out.v(), in.y(), in.u(),
+                       in.v(), 0, 0, w, h, 1, 0, w, h, in_model, out_model, 0x405060,
+                       in.rowspan(), out.rowspan(), scale,
+                       cmodel_calculate_pixelsize(out_model),
+                       cmodel_calculate_pixelsize(in_model), rows.data(), cols.data(), 0x40,
+                       0x50, 0x60);
+      }
+      EXPECT_EQ(stepped.bytes(), table.bytes());
+      compared++;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
