@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/filesystem.h"
+#include "base/gxsignals.h"
 #include "base/stringfile.h"
 
 static char *copy_text(const char *text) {
@@ -256,8 +257,11 @@ int GX_Hash::equivalent(GX_Hash *ptr) {
 }
 
 void GX_Hash::copy_from(GX_Hash *ptr) {
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
   reallocate_table(ptr->total);
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
   for (int i = 0; i < ptr->total; i++) update(ptr->keys[i], ptr->values[i]);
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
 }
 
 void GX_Hash::dump() {
