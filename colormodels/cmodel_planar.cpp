@@ -145,6 +145,47 @@ void to_planar_(const cmodel_args *a) {
   }
 }
 
+// Bytes of a clamped 16.16 sum, indexed by the sum shifted right by 16: the
+// same result as the compare-and-clamp, without a branch per channel.
+struct ClampTable {
+  unsigned char t[1024];
+  ClampTable() {
+    for (int k = 0; k < 1024; k++) t[k] = (unsigned char)(k < 512 ? 0 : k > 512 + 255 ? 255 : k - 512);
+  }
+  unsigned char operator()(int32_t sum) const { return t[(sum >> 16) + 512]; }
+};
+const ClampTable clamp8;
+
+// Unscaled rows of 4:2:0 and 4:2:2 into 8-bit RGB: the chroma terms of a
+// pixel pair are looked up once. Gives the bytes of the per-pixel loop.
+template <int OUT, int R, int G, int B>
+void rgb_rows_unscaled(const cmodel_args *a) {
+  const cmodel_tables *t = yuv_table;
+  const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
+  const int w = a->out_w;
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = a->in_cmodel == GX_YUV420P ? source_row<GX_YUV420P>(a, i, false)
+                                              : source_row<GX_YUV422P>(a, i, false);
+    unsigned char *d = out_row(a, i, OUT);
+    auto put = [&](unsigned char *p, int32_t y, int32_t cr, int32_t cg, int32_t cb) {
+      p[R] = clamp8(y + cr);
+      p[G] = clamp8(y + cg);
+      p[B] = clamp8(y + cb);
+    };
+    int k = 0;
+    for (; 2 * k + 1 < w; k++, d += 2 * OUT) {
+      int U = s.u[k], V = s.v[k];
+      int32_t cr = vr[V], cg = vg[V] + ug[U], cb = ub[U];
+      put(d, s.y[2 * k] * 65793, cr, cg, cb);
+      put(d + OUT, s.y[2 * k + 1] * 65793, cr, cg, cb);
+    }
+    if (2 * k < w) {
+      int U = s.u[k], V = s.v[k];
+      put(d, s.y[2 * k] * 65793, vr[V], vg[V] + ug[U], ub[U]);
+    }
+  }
+}
+
 template <int Model>
 void convert_model(const cmodel_args *a) {
   const cmodel_tables *t = yuv_table;
@@ -324,7 +365,22 @@ void convert_model(const cmodel_args *a) {
   }
 }
 
+// Fast forms of the most used pairs; each gives exactly the bytes of the
+// general loop, which stays as the reference (tests compare the two).
+bool convert_fast(const cmodel_args *a) {
+  if (!cmodel_fast_paths || a->scale) return false;
+  if (a->in_cmodel != GX_YUV420P && a->in_cmodel != GX_YUV422P) return false;
+  switch (a->out_cmodel) {
+    case GX_RGB888: rgb_rows_unscaled<3, 0, 1, 2>(a); return true;
+    case GX_BGR888: rgb_rows_unscaled<3, 2, 1, 0>(a); return true;
+    case GX_BGR8888: rgb_rows_unscaled<4, 2, 1, 0>(a); return true;
+    case GX_RGBA8888:
+    default: return false;
+  }
+}
+
 void convert(const cmodel_args *a) {
+  if (convert_fast(a)) return;
   switch (a->in_cmodel) {
     case GX_YUV420P: convert_model<GX_YUV420P>(a); break;
     case GX_YUV422P: convert_model<GX_YUV422P>(a); break;
