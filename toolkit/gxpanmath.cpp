@@ -8,8 +8,8 @@
 // the products are truncated, so a speaker at 180 degrees lands on x = 1.
 int GX_PanMath::rdtoxy(int &x, int &y, int angle, int virtual_r) {
   float a = (float)angle / 360 * 2 * (float)M_PI;
-  x = (int)(virtual_r + (int)(cos(a) * virtual_r));
-  y = (int)(virtual_r - (int)(virtual_r * sin(a)));
+  x = virtual_r + (int)(cos((double)a) * virtual_r);
+  y = virtual_r - (int)(virtual_r * sin((double)a));
   return 0;
 }
 
