@@ -144,7 +144,11 @@ int Edit::shift_end_out(int edit_mode, int64_t newposition, int64_t oldposition,
           next->startsource += d;
           next->length -= d;
         } else {
+          // The swallowed edit ends up empty at the new end, so no gap
+          // opens behind it.
           length += next->length;
+          next->startproject += next->length;
+          next->startsource += next->length;
           next->length = 0;
         }
       } else {
