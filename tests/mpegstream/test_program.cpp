@@ -242,6 +242,23 @@ TEST_F(ProgramStream, Mpeg2PackClockAndPesTimeStamp) {
   EXPECT_EQ(pgstdemux_audio_pts(audio()), -1);
 }
 
+TEST_F(ProgramStream, TimeStampSearch) {
+  Bytes s;
+  for (int i = 0; i < 8; i++)
+    put(s, pack({pes(0xE0, counting(200, i)), pes(0xC0, counting(50, i), 45000 * i)}));
+  open(s);
+  pgst_demuxer_t *d = audio();
+  // The first stamp ahead, without moving.
+  EXPECT_DOUBLE_EQ(pgstdemux_scan_pts(d), 0.0);
+  EXPECT_EQ(pgstdemux_tell_byte(d), 0);
+  // Going to 1.6 s stops at the pack whose stamp is the last one below it.
+  pgstdemux_goto_pts(d, 1.6);
+  EXPECT_LT(pgstdemux_audio_pts(d), 1.6);
+  EXPECT_GE(pgstdemux_audio_pts(d), 1.0);
+  EXPECT_EQ(Bytes(d->data_buffer, d->data_buffer + d->data_size),
+            counting(50, (int)(pgstdemux_audio_pts(d) * 2)));
+}
+
 // A stream of many packs with two audio and one video stream.
 Bytes busy_stream(Bytes &video_payload, Bytes &audio0, Bytes &audio1) {
   Bytes s;
