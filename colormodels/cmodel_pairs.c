@@ -67,6 +67,8 @@ const cmodel_pair_row cmodel_pair_table[GX_MODEL_COUNT] = {
     [GX_A_FLOAT] = {cmodel_default, 0, 0},
 };
 
+int cmodel_fast_paths = 1;
+
 static const cmodel_pair_row no_model = {cmodel_default, 0, 0};
 
 const cmodel_pair_row *cmodel_pair_lookup(int in_cmodel) {
@@ -84,5 +86,6 @@ void cmodel_run_family(cmodel_converter converter, const cmodel_args *a) {
   if (row->converter != converter || !row->family) return;
   if (!cmodel_pair_writes(a->in_cmodel, a->out_cmodel)) return;
   if (a->out_w <= 0 || a->out_h <= 0) return;
+  if (!yuv_table) return; /* only a direct call before any cmodel_transfer */
   row->family->convert(a);
 }

@@ -1,7 +1,394 @@
-// Conversions from the planar YUV models.
-// Not built yet: the family writes nothing, and its flag says so.
+// Conversions from the planar YUV models GX_YUV420P, GX_YUV422P, GX_YUV444P
+// and GX_YUV9P. The four share one body; they differ in how chroma rows and
+// columns map onto luma rows and columns.
+#include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
 
-static void convert(const cmodel_args *args) { (void)args; }
+using namespace cmodel;
 
-extern "C" const cmodel_family cmodel_family_planar = {"planar YUV", 0, convert};
+namespace {
+
+// Chroma geometry of an input model: chroma column c >> CSHIFT, and the first
+// byte of the chroma row of luma row r. Copies into planar outputs halve the
+// product rather than the span for the half-span models (equal for even
+// spans).
+template <int Model>
+struct Geometry;
+template <>
+struct Geometry<GX_YUV420P> {
+  static const int cshift = 1;
+  static long row(int r, int span, bool planar_out) {
+    return planar_out ? ((long)(r / 2) * span) / 2 : (long)(r / 2) * (span / 2);
+  }
+};
+template <>
+struct Geometry<GX_YUV422P> {
+  static const int cshift = 1;
+  static long row(int r, int span, bool planar_out) {
+    return planar_out ? ((long)r * span) / 2 : (long)r * (span / 2);
+  }
+};
+template <>
+struct Geometry<GX_YUV444P> {
+  static const int cshift = 0;
+  static long row(int r, int span, bool) { return (long)r * span; }
+};
+template <>
+struct Geometry<GX_YUV9P> {
+  static const int cshift = 2;
+  static long row(int r, int span, bool) { return (long)(r / 4) * (span / 4); }
+};
+
+// The source planes of one output row.
+struct SourceRow {
+  const unsigned char *y, *u, *v;
+};
+
+template <int Model>
+SourceRow source_row(const cmodel_args *a, int i, bool planar_out) {
+  int r = a->row_table[i];
+  long c = Geometry<Model>::row(r, a->in_rowspan, planar_out);
+  return {a->in_y_plane + (long)r * a->in_rowspan, a->in_u_plane + c, a->in_v_plane + c};
+}
+
+// Packed output: px(Y, U, V, dst) makes one output pixel.
+template <int Model, bool Scaled, int OUT, class Px>
+void to_packed_(const cmodel_args *a, Px px) {
+  const int cs = Geometry<Model>::cshift;
+  const int w = a->out_w;
+  const int *columns = a->column_table;
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = source_row<Model>(a, i, false);
+    unsigned char *dst = out_row(a, i, OUT);
+    for (int j = 0; j < w; j++) {
+      int c = Scaled ? columns[j] : j;
+      px(s.y[c], s.u[c >> cs], s.v[c >> cs], dst + j * OUT);
+    }
+  }
+}
+template <int Model, int OUT, class Px>
+void to_packed(const cmodel_args *a, Px px) {
+  if (a->scale)
+    to_packed_<Model, true, OUT>(a, px);
+  else
+    to_packed_<Model, false, OUT>(a, px);
+}
+
+// Packed 4:2:2: the group takes the chroma of its even pixel. A lone last
+// pixel of an odd width gets its Y and U; its V would fall two bytes past the
+// rectangle and is not written.
+template <int Model, bool Scaled>
+void to_yuv422_(const cmodel_args *a) {
+  const int cs = Geometry<Model>::cshift;
+  const int w = a->out_w;
+  const int *columns = a->column_table;
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = source_row<Model>(a, i, false);
+    unsigned char *dst = out_row(a, i, 2);
+    int j = 0;
+    for (; j + 1 < w; j += 2, dst += 4) {
+      int c0 = Scaled ? columns[j] : j, c1 = Scaled ? columns[j + 1] : j + 1;
+      dst[0] = s.y[c0];
+      dst[1] = s.u[c0 >> cs];
+      dst[2] = s.y[c1];
+      dst[3] = s.v[c0 >> cs];
+    }
+    if (j < w) {
+      int c0 = Scaled ? columns[j] : j;
+      dst[0] = s.y[c0];
+      dst[1] = s.u[c0 >> cs];
+    }
+  }
+}
+
+// Planar outputs start at the first byte of each plane (out_x and out_y are
+// not applied). Chroma shared by several output pixels is written only for
+// the last of them, which is the write that would stay.
+template <int Model, bool Scaled>
+void to_planar_(const cmodel_args *a) {
+  const int cs = Geometry<Model>::cshift;
+  const int w = a->out_w, h = a->out_h, span = a->out_rowspan;
+  const int *columns = a->column_table;
+  const int out = a->out_cmodel;
+  for (int i = 0; i < h; i++) {
+    SourceRow s = source_row<Model>(a, i, true);
+    unsigned char *y = a->out_y_plane + (long)i * span;
+    if (Scaled) {
+      for (int j = 0; j < w; j++) y[j] = s.y[columns[j]];
+    } else {
+      memcpy(y, s.y, w);
+    }
+
+    if (out == GX_YUV444P) {
+      unsigned char *u = a->out_u_plane + (long)i * span, *v = a->out_v_plane + (long)i * span;
+      for (int j = 0; j < w; j++) {
+        int c = (Scaled ? columns[j] : j) >> cs;
+        u[j] = s.u[c];
+        v[j] = s.v[c];
+      }
+      continue;
+    }
+    long base;
+    if (out == GX_YUV420P) {
+      if (!(i & 1) && i + 1 < h) continue;  // the next row overwrites this chroma row
+      base = ((long)(i >> 1) * span) / 2;
+    } else {
+      base = ((long)i * span) / 2;
+    }
+    unsigned char *u = a->out_u_plane + base, *v = a->out_v_plane + base;
+    for (int k = 0; k < (w + 1) / 2; k++) {
+      int j = 2 * k + 1 < w ? 2 * k + 1 : 2 * k;
+      int c = (Scaled ? columns[j] : j) >> cs;
+      u[k] = s.u[c];
+      v[k] = s.v[c];
+    }
+  }
+}
+
+// Bytes of a clamped 16.16 sum, indexed by the sum shifted right by 16: the
+// same result as the compare-and-clamp, without a branch per channel.
+struct ClampTable {
+  unsigned char t[1024];
+  ClampTable() {
+    for (int k = 0; k < 1024; k++) t[k] = (unsigned char)(k < 512 ? 0 : k > 512 + 255 ? 255 : k - 512);
+  }
+  unsigned char operator()(int32_t sum) const { return t[(sum >> 16) + 512]; }
+};
+const ClampTable clamp8;
+
+// Unscaled rows of 4:2:0 and 4:2:2 into 8-bit RGB: the chroma terms of a
+// pixel pair are looked up once. Gives the bytes of the per-pixel loop.
+template <int OUT, int R, int G, int B>
+void rgb_rows_unscaled(const cmodel_args *a) {
+  const cmodel_tables *t = yuv_table;
+  const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
+  const int w = a->out_w;
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = a->in_cmodel == GX_YUV420P ? source_row<GX_YUV420P>(a, i, false)
+                                              : source_row<GX_YUV422P>(a, i, false);
+    unsigned char *d = out_row(a, i, OUT);
+    auto put = [&](unsigned char *p, int32_t y, int32_t cr, int32_t cg, int32_t cb) {
+      p[R] = clamp8(y + cr);
+      p[G] = clamp8(y + cg);
+      p[B] = clamp8(y + cb);
+    };
+    int k = 0;
+    for (; 2 * k + 1 < w; k++, d += 2 * OUT) {
+      int U = s.u[k], V = s.v[k];
+      int32_t cr = vr[V], cg = vg[V] + ug[U], cb = ub[U];
+      put(d, s.y[2 * k] * 65793, cr, cg, cb);
+      put(d + OUT, s.y[2 * k + 1] * 65793, cr, cg, cb);
+    }
+    if (2 * k < w) {
+      int U = s.u[k], V = s.v[k];
+      put(d, s.y[2 * k] * 65793, vr[V], vg[V] + ug[U], ub[U]);
+    }
+  }
+}
+
+template <int Model>
+void convert_model(const cmodel_args *a) {
+  const cmodel_tables *t = yuv_table;
+  const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
+  const int32_t *vr16 = t->v_to_r16, *vg16 = t->v_to_g16, *ug16 = t->u_to_g16,
+                *ub16 = t->u_to_b16;
+  const float *vrf = t->vtor_float_tab, *vgf = t->vtog_float_tab, *ugf = t->utog_float_tab,
+              *ubf = t->utob_float_tab;
+
+  // YUV to 8-bit RGB: the luma byte repeated in three bytes plus the chroma
+  // terms, clamped. The tables are indexed from their storage by the
+  // unsigned chroma, which is the same entry as chroma - 128 from the centre.
+  auto rgb8 = [=](int Y, int U, int V, int &r, int &g, int &b) {
+    int32_t y = Y * 65793;
+    r = cmodel_clamp16_8(y + vr[V]);
+    g = cmodel_clamp16_8(y + vg[V] + ug[U]);
+    b = cmodel_clamp16_8(y + ub[U]);
+  };
+  // 16-bit RGB widens the chroma by 257, which puts neutral chroma 128 above
+  // the 16-bit centre.
+  auto rgb16 = [=](int Y, int U, int V, unsigned char *d) {
+    int32_t y = Y * 65793;
+    int u = U * 257 - 32768, v = V * 257 - 32768;
+    put16(d, 0, cmodel_clamp8_16(y + vr16[v]));
+    put16(d, 1, cmodel_clamp8_16(y + vg16[v] + ug16[u]));
+    put16(d, 2, cmodel_clamp8_16(y + ub16[u]));
+  };
+  // Floats are not clamped.
+  auto rgbf = [=](int Y, int U, int V, unsigned char *d) {
+    float y = (float)Y / 255.0f;
+    putf(d, 0, y + vrf[V]);
+    putf(d, 1, y + vgf[V] + ugf[U]);
+    putf(d, 2, y + ubf[U]);
+  };
+
+  switch (a->out_cmodel) {
+    case GX_RGB8:
+      to_packed<Model, 1>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = cmodel_pack_rgb8(r, g, b);
+      });
+      break;
+    case GX_RGB565:
+      to_packed<Model, 2>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        put16(d, 0, cmodel_pack_rgb565(r, g, b));
+      });
+      break;
+    case GX_BGR565:
+      to_packed<Model, 2>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        put16(d, 0, cmodel_pack_bgr565(r, g, b));
+      });
+      break;
+    case GX_BGR888:
+      to_packed<Model, 3>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = (unsigned char)b;
+        d[1] = (unsigned char)g;
+        d[2] = (unsigned char)r;
+      });
+      break;
+    case GX_BGR8888:
+      to_packed<Model, 4>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = (unsigned char)b;
+        d[1] = (unsigned char)g;
+        d[2] = (unsigned char)r;
+      });
+      break;
+    case GX_RGB888:
+      to_packed<Model, 3>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = (unsigned char)r;
+        d[1] = (unsigned char)g;
+        d[2] = (unsigned char)b;
+      });
+      break;
+    case GX_RGBA8888:
+      to_packed<Model, 4>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = (unsigned char)r;
+        d[1] = (unsigned char)g;
+        d[2] = (unsigned char)b;
+        d[3] = 255;
+      });
+      break;
+    case GX_ARGB8888:
+      to_packed<Model, 4>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = 255;
+        d[1] = (unsigned char)r;
+        d[2] = (unsigned char)g;
+        d[3] = (unsigned char)b;
+      });
+      break;
+    case GX_ABGR8888:
+      to_packed<Model, 4>(a, [=](int Y, int U, int V, unsigned char *d) {
+        int r, g, b;
+        rgb8(Y, U, V, r, g, b);
+        d[0] = 255;
+        d[1] = (unsigned char)b;
+        d[2] = (unsigned char)g;
+        d[3] = (unsigned char)r;
+      });
+      break;
+    case GX_RGB161616:
+      to_packed<Model, 6>(a, rgb16);
+      break;
+    case GX_RGBA16161616:
+      to_packed<Model, 8>(a, [=](int Y, int U, int V, unsigned char *d) {
+        rgb16(Y, U, V, d);
+        put16(d, 3, 0xffff);
+      });
+      break;
+    case GX_RGB_FLOAT:
+      to_packed<Model, 12>(a, rgbf);
+      break;
+    case GX_RGBA_FLOAT:
+      to_packed<Model, 16>(a, [=](int Y, int U, int V, unsigned char *d) {
+        rgbf(Y, U, V, d);
+        putf(d, 3, 1.0f);
+      });
+      break;
+    case GX_YUV888:
+      to_packed<Model, 3>(a, [](int Y, int U, int V, unsigned char *d) {
+        d[0] = (unsigned char)Y;
+        d[1] = (unsigned char)U;
+        d[2] = (unsigned char)V;
+      });
+      break;
+    case GX_YUVA8888:
+      to_packed<Model, 4>(a, [](int Y, int U, int V, unsigned char *d) {
+        d[0] = (unsigned char)Y;
+        d[1] = (unsigned char)U;
+        d[2] = (unsigned char)V;
+        d[3] = 255;
+      });
+      break;
+    case GX_YUV161616:
+      to_packed<Model, 6>(a, [](int Y, int U, int V, unsigned char *d) {
+        put16(d, 0, Y * 257);
+        put16(d, 1, U * 257);
+        put16(d, 2, V * 257);
+      });
+      break;
+    case GX_YUVA16161616:
+      to_packed<Model, 8>(a, [](int Y, int U, int V, unsigned char *d) {
+        put16(d, 0, Y * 257);
+        put16(d, 1, U * 257);
+        put16(d, 2, V * 257);
+        put16(d, 3, 0xffff);
+      });
+      break;
+    case GX_YUV422:
+      if (a->scale)
+        to_yuv422_<Model, true>(a);
+      else
+        to_yuv422_<Model, false>(a);
+      break;
+    case GX_YUV420P:
+    case GX_YUV422P:
+    case GX_YUV444P:
+      if (a->scale)
+        to_planar_<Model, true>(a);
+      else
+        to_planar_<Model, false>(a);
+      break;
+  }
+}
+
+// Fast forms of the most used pairs; each gives exactly the bytes of the
+// general loop, which stays as the reference (tests compare the two).
+bool convert_fast(const cmodel_args *a) {
+  if (!cmodel_fast_paths || a->scale) return false;
+  if (a->in_cmodel != GX_YUV420P && a->in_cmodel != GX_YUV422P) return false;
+  switch (a->out_cmodel) {
+    case GX_RGB888: rgb_rows_unscaled<3, 0, 1, 2>(a); return true;
+    case GX_BGR888: rgb_rows_unscaled<3, 2, 1, 0>(a); return true;
+    case GX_BGR8888: rgb_rows_unscaled<4, 2, 1, 0>(a); return true;
+    case GX_RGBA8888:
+    default: return false;
+  }
+}
+
+void convert(const cmodel_args *a) {
+  if (convert_fast(a)) return;
+  switch (a->in_cmodel) {
+    case GX_YUV420P: convert_model<GX_YUV420P>(a); break;
+    case GX_YUV422P: convert_model<GX_YUV422P>(a); break;
+    case GX_YUV444P: convert_model<GX_YUV444P>(a); break;
+    case GX_YUV9P: convert_model<GX_YUV9P>(a); break;
+  }
+}
+
+}  // namespace
+
+extern "C" const cmodel_family cmodel_family_planar = {"planar YUV", 1, convert};

@@ -183,4 +183,59 @@ TEST(CmodelScaleTables, Examples) {
   EXPECT_EQ(t, (std::vector<int>{2, 2, 2, 3, 3, 3, 4, 4, 4}));
 }
 
+// The columns and rows cmodel_transfer picks, seen through a conversion: the
+// input pixel at (r, c) holds c in R and G (low, high byte) and r in B.
+struct Picked {
+  std::vector<int> cols, rows;
+};
+Picked picked(int in_x, int in_y, int in_w, int in_h, int out_w, int out_h) {
+  int frame_w = in_x + in_w, frame_h = in_y + in_h;
+  std::vector<std::vector<unsigned char>> in(frame_h, std::vector<unsigned char>(frame_w * 3));
+  std::vector<unsigned char *> in_rows;
+  for (int r = 0; r < frame_h; r++) {
+    for (int c = 0; c < frame_w; c++) {
+      in[r][c * 3] = uint8_t(c);
+      in[r][c * 3 + 1] = uint8_t(c >> 8);
+      in[r][c * 3 + 2] = uint8_t(r);
+    }
+    in_rows.push_back(in[r].data());
+  }
+  std::vector<std::vector<unsigned char>> out(out_h, std::vector<unsigned char>(out_w * 3));
+  std::vector<unsigned char *> out_rows;
+  for (auto &row : out) out_rows.push_back(row.data());
+  cmodel_transfer(out_rows.data(), in_rows.data(), 0, 0, 0, 0, 0, 0, in_x, in_y, in_w, in_h, 0,
+                  0, out_w, out_h, GX_RGB888, GX_RGB888, 0, 0, 0);
+  Picked p;
+  for (int j = 0; j < out_w; j++) p.cols.push_back(out[0][j * 3] + 256 * out[0][j * 3 + 1]);
+  for (int i = 0; i < out_h; i++) p.rows.push_back(out[i][2]);
+  return p;
+}
+
+TEST(CmodelScaleTables, ConversionsFollowTheTables) {
+  Picked p = picked(0, 0, 720, 2, 352, 2);
+  EXPECT_EQ(p.cols, scale_table(0, 720, 352));
+  EXPECT_EQ(p.cols[22], 44);
+  // Same width from column 0 but another height: no column table (scale 0),
+  // yet rows still follow the row table.
+  p = picked(0, 0, 6, 8, 6, 3);
+  EXPECT_EQ(p.cols, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(p.rows, (std::vector<int>{0, 2, 5}));
+  // Same width from column 5: the table is used and starts at 5.
+  p = picked(5, 2, 6, 2, 6, 2);
+  EXPECT_EQ(p.cols, (std::vector<int>{5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(p.rows, (std::vector<int>{2, 3}));
+}
+
+TEST(CmodelScaleTables, EmptyRectanglesWriteNothing) {
+  unsigned char in[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, out[12];
+  unsigned char *in_rows[1] = {in}, *out_rows[1] = {out};
+  const int sizes[][2] = {{0, 1}, {1, 0}, {-3, 1}, {1, -2}};
+  for (const auto &s : sizes) {
+    memset(out, 0xee, sizeof out);
+    cmodel_transfer(out_rows, in_rows, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 0, s[0], s[1],
+                    GX_RGB888, GX_RGB888, 0, 0, 0);
+    for (unsigned char b : out) ASSERT_EQ(b, 0xee);
+  }
+}
+
 }  // namespace

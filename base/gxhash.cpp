@@ -1,0 +1,271 @@
+#include "base/gxhash.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "base/filesystem.h"
+#include "base/gxsignals.h"
+#include "base/stringfile.h"
+
+static char *copy_text(const char *text) {
+  size_t len = strlen(text);
+  char *result = new char[len + 1];
+  memcpy(result, text, len + 1);
+  return result;
+}
+
+GX_Hash::GX_Hash() {
+  keys = 0;
+  values = 0;
+  total = 0;
+  allocated = 0;
+  filename[0] = 0;
+}
+
+GX_Hash::GX_Hash(char *filename) {
+  keys = 0;
+  values = 0;
+  total = 0;
+  allocated = 0;
+  size_t len = strnlen(filename, sizeof(this->filename) - 1);
+  memcpy(this->filename, filename, len);
+  this->filename[len] = 0;
+  FileSystem directory;
+  directory.parse_tildas(this->filename);
+}
+
+GX_Hash::~GX_Hash() {
+  clear();
+  delete[] keys;
+  delete[] values;
+}
+
+void GX_Hash::clear() {
+  for (int i = 0; i < total; i++) {
+    delete[] keys[i];
+    delete[] values[i];
+  }
+  total = 0;
+}
+
+void GX_Hash::reallocate_table(int new_total) {
+  if (allocated >= new_total) return;
+  int new_allocated = new_total * 2;
+  char **new_keys = new char *[new_allocated];
+  char **new_values = new char *[new_allocated];
+  for (int i = 0; i < total; i++) {
+    new_keys[i] = keys[i];
+    new_values[i] = values[i];
+  }
+  delete[] keys;
+  delete[] values;
+  keys = new_keys;
+  values = new_values;
+  allocated = new_allocated;
+}
+
+void GX_Hash::load_stringfile(StringFile *file) {
+  char key[1024], value[1024];
+  clear();
+  while (file->get_pointer() < file->get_length()) {
+    file->readline(key, value);
+    reallocate_table(total + 1);
+    keys[total] = copy_text(key);
+    values[total] = copy_text(value);
+    total++;
+  }
+}
+
+void GX_Hash::save_stringfile(StringFile *file) {
+  for (int i = 0; i < total; i++) file->writeline(keys[i], values[i], 0);
+}
+
+int GX_Hash::load() {
+  StringFile file(filename);
+  load_stringfile(&file);
+  return 0;
+}
+
+// Writes the text to a new file beside PATH and renames it over PATH, so a
+// crash or a full disk never leaves a half-written defaults file behind.
+static int replace_file(const char *path, const char *text, size_t size) {
+  std::string target = path;
+  // Keep a symbolic link to the defaults file: replace what it points at.
+  char resolved[PATH_MAX];
+  struct stat info;
+  if (!lstat(path, &info) && S_ISLNK(info.st_mode) && realpath(path, resolved))
+    target = resolved;
+
+  static std::atomic<int> counter(0);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    temp = target + ".tmp" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return 1;
+  }
+  if (fd < 0) return 1;
+
+  // A file that already exists keeps its permissions.
+  if (!stat(target.c_str(), &info)) fchmod(fd, info.st_mode & 07777);
+
+  int result = 0;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t written = write(fd, text + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      result = 1;
+      break;
+    }
+    done += written;
+  }
+  if (!result && fsync(fd)) result = 1;
+  if (close(fd)) result = 1;
+  if (!result && rename(temp.c_str(), target.c_str())) result = 1;
+  if (result) unlink(temp.c_str());
+  return result;
+}
+
+int GX_Hash::save() {
+  StringFile file((long)100000);
+  save_stringfile(&file);
+  if (!filename[0]) return 1;
+  return replace_file(filename, file.string, file.get_pointer());
+}
+
+int GX_Hash::load_string(char *string) {
+  StringFile file((long)0);
+  file.read_from_string(string);
+  load_stringfile(&file);
+  return 0;
+}
+
+int GX_Hash::save_string(char *&string) {
+  StringFile file((long)100000);
+  save_stringfile(&file);
+  int len = file.get_length();
+  string = new char[len + 1];
+  memcpy(string, file.string, len + 1);
+  return 0;
+}
+
+char *GX_Hash::find(char *name) {
+  for (int i = 0; i < total; i++)
+    if (!strcmp(keys[i], name)) return values[i];
+  return 0;
+}
+
+int GX_Hash::update(char *name, char *data) {
+  for (int i = 0; i < total; i++) {
+    if (!strcmp(keys[i], name)) {
+      // Copy first: DATA may be the value being replaced.
+      char *copy = copy_text(data);
+      delete[] values[i];
+      values[i] = copy;
+      return 0;
+    }
+  }
+  reallocate_table(total + 1);
+  keys[total] = copy_text(name);
+  values[total] = copy_text(data);
+  total++;
+  return 1;
+}
+
+int GX_Hash::update(char *name, int value) {
+  char text[64];
+  snprintf(text, sizeof(text), "%d", value);
+  return update(name, text);
+}
+
+int GX_Hash::update(char *name, long long value) {
+  char text[64];
+  snprintf(text, sizeof(text), "%lld", value);
+  return update(name, text);
+}
+
+int GX_Hash::update(char *name, float value) {
+  char text[512];
+  snprintf(text, sizeof(text), "%.6e", (double)value);
+  return update(name, text);
+}
+
+int GX_Hash::update(char *name, double value) {
+  char text[512];
+  snprintf(text, sizeof(text), "%.16e", value);
+  return update(name, text);
+}
+
+char *GX_Hash::get(char *name, char *value) {
+  char *stored = find(name);
+  if (!stored) return value;
+  size_t len = strnlen(stored, GX_HASH_VALUE_SIZE - 1);
+  memcpy(value, stored, len);
+  value[len] = 0;
+  return stored;
+}
+
+int GX_Hash::get(char *name, int default_) {
+  char *stored = find(name);
+  if (!stored) return default_;
+  // Saturates instead of overflowing on an absurd number.
+  long long number = strtoll(stored, 0, 10);
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return (int)number;
+}
+
+long long GX_Hash::get(char *name, long long default_) {
+  char *stored = find(name);
+  if (!stored) return default_;
+  char *end;
+  long long number = strtoll(stored, &end, 10);
+  if (end == stored) return default_;
+  return number;
+}
+
+float GX_Hash::get(char *name, float default_) {
+  char *stored = find(name);
+  if (!stored) return default_;
+  return (float)strtod(stored, 0);
+}
+
+double GX_Hash::get(char *name, double default_) {
+  char *stored = find(name);
+  if (!stored) return default_;
+  return strtod(stored, 0);
+}
+
+int GX_Hash::equivalent(GX_Hash *ptr) {
+  if (!total || !ptr->total) return 1;
+  for (int i = 0; i < total && i < ptr->total; i++) {
+    if (strcmp(keys[i], ptr->keys[i]) || strcmp(values[i], ptr->values[i]))
+      return 0;
+  }
+  return 1;
+}
+
+void GX_Hash::copy_from(GX_Hash *ptr) {
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
+  reallocate_table(ptr->total);
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
+  for (int i = 0; i < ptr->total; i++) update(ptr->keys[i], ptr->values[i]);
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
+}
+
+void GX_Hash::dump() {
+  printf("GX_Hash::dump\n");
+  for (int i = 0; i < total; i++)
+    printf("\tkey=%s value=%s\n", keys[i], values[i]);
+}

@@ -1,0 +1,63 @@
+// The defaults table: ordered key and value texts, read from and written
+// back to a defaults file as a whole. Lookup is a linear search in insertion
+// order; the first pair with a key answers.
+#ifndef BASE_GXHASH_H
+#define BASE_GXHASH_H
+
+class StringFile;
+
+// Values copied into a caller's buffer by get(key, value) are cut to fit
+// a buffer of this many bytes, the size every reader of these files uses.
+#define GX_HASH_VALUE_SIZE 1024
+
+class GX_Hash {
+ public:
+  GX_Hash();
+  // Bound to a file; a leading "~" is expanded. The file is not read here.
+  GX_Hash(char *filename);
+  virtual ~GX_Hash();
+
+  int load();
+  // Writes every pair; 1 when the file could not be written, in which case
+  // the previous file is left as it was.
+  int save();
+  int load_string(char *string);
+  // TEXT becomes a new array (the caller frees it with delete []).
+  int save_string(char *&string);
+  void load_stringfile(StringFile *file);
+  void save_stringfile(StringFile *file);
+
+  // 1 when a pair was appended, 0 when a value was replaced.
+  int update(char *name, char *data);
+  int update(char *name, int value);
+  int update(char *name, long long value);
+  int update(char *name, float value);
+  int update(char *name, double value);
+
+  // Copies a present key's value into VALUE (at most GX_HASH_VALUE_SIZE
+  // bytes with its NUL) and returns the table's own copy; otherwise
+  // returns VALUE untouched, which holds the caller's default.
+  char *get(char *name, char *value);
+  int get(char *name, int default_);
+  long long get(char *name, long long default_);
+  float get(char *name, float default_);
+  double get(char *name, double default_);
+
+  int equivalent(GX_Hash *ptr);
+  void copy_from(GX_Hash *ptr);
+  void dump();
+  void reallocate_table(int new_total);
+
+  char **keys;
+  char **values;
+  int total;
+  int allocated;
+  char filename[2048];
+
+ private:
+  void clear();
+  // The stored value of the first pair with this key, or null.
+  char *find(char *name);
+};
+
+#endif

@@ -1,0 +1,57 @@
+// A text buffer read line by line as key and value, or built up line by
+// line and written out at once; the defaults table reads and writes its
+// files through it.
+#ifndef BASE_STRINGFILE_H
+#define BASE_STRINGFILE_H
+
+class Freq;
+
+class StringFile {
+ public:
+  // An empty text for writing; a length of 0 stands for 100000.
+  StringFile(long length = 0);
+  // The whole file; a file that cannot be read gives an empty text.
+  StringFile(char *path);
+  virtual ~StringFile();
+
+  // Replaces the text by a copy of TEXT; the position stays.
+  int read_from_string(char *text);
+  // Writes the text written so far; 1 when the file cannot be written.
+  int write_to_file(char *path);
+  int get_length();
+  int get_pointer();
+
+  // Each readline reads one line, "key value", from the position. The key
+  // holds at most 1023 characters and key and value together at most 1024,
+  // so caller buffers of 1024 bytes always suffice.
+  int readline(char *key, char *value);
+  int readline();
+  int readline(char *value);
+  int readline(char *title, int *value);
+  int readline(char *title, long *value);
+  int readline(char *title, float *value);
+  int readline(int *value);
+  int readline(long *value);
+  int readline(float *value);
+  int readline(Freq *freq);
+
+  // Appends INDENT blanks and the text as it is (no format processing).
+  int writeline(char *text, int indent);
+  int writeline(char *title, char *value, int indent);
+  int writeline(char *title, int value, int indent);
+  int writeline(char *title, long value, int indent);
+  int writeline(char *title, float value, int indent);
+  int writeline(char *title, Freq value, int indent);
+  // Moves back to the start of the previous line.
+  int backupline();
+
+  char *string;
+  int pointer;
+  long available;
+  char scratch[1024];
+
+ private:
+  int writeline_formatted(int indent, const char *format, ...);
+};
+
+#endif

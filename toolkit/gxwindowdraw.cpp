@@ -1,0 +1,412 @@
+// Drawing into a window's back pixmap, fonts and text metrics, and showing
+// the result with flash. Every operation uses the top level's connection and
+// graphics context and expects the window lock to be held.
+#include <libintl.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "toolkit/gxpixmap.h"
+#include "toolkit/gxpopup.h"
+#include "toolkit/gxresources.h"
+#include "toolkit/gxwindowbase.h"
+
+// The drawable an operation targets: the given pixmap or the back pixmap.
+static Drawable target_of(GX_WindowBase *window, GX_Pixmap *pixmap) {
+  if (pixmap) return pixmap->opaque_pixmap;
+  return window->pixmap ? window->pixmap->opaque_pixmap : window->win;
+}
+
+// ------------------------------------------------------- colours and fonts
+
+int GX_WindowBase::set_color(int64_t color) {
+  top_level->current_color = color;
+  XSetForeground(top_level->display, top_level->gc, get_color(color));
+  return 0;
+}
+
+int GX_WindowBase::set_inverse() {
+  XSetFunction(top_level->display, top_level->gc, GXxor);
+  return 0;
+}
+
+int GX_WindowBase::set_opaque() {
+  XSetFunction(top_level->display, top_level->gc, GXcopy);
+  return 0;
+}
+
+XFontStruct *GX_WindowBase::get_font_struct(int font) {
+  switch (font & 0xff) {
+    case LARGEFONT: return top_level->largefont;
+    case SMALLFONT: return top_level->smallfont;
+    case MEDIUMFONT: return top_level->mediumfont;
+  }
+  return 0;
+}
+
+XftFont *GX_WindowBase::get_xft_struct(int font) {
+  switch (font & 0xff) {
+    case LARGEFONT: return top_level->largefont_xft;
+    case SMALLFONT: return top_level->smallfont_xft;
+    case MEDIUMFONT: return top_level->mediumfont_xft;
+  }
+  return 0;
+}
+
+XFontSet GX_WindowBase::get_fontset(int font) {
+  if (!resources.use_fontset) return 0;
+  switch (font & 0xff) {
+    case LARGEFONT: return top_level->largefontset;
+    case SMALLFONT: return top_level->smallfontset;
+    case MEDIUMFONT: return top_level->mediumfontset;
+  }
+  return 0;
+}
+
+int GX_WindowBase::set_fontset(int font) {
+  top_level->curr_fontset = get_fontset(font);
+  return 0;
+}
+
+XFontSet GX_WindowBase::get_curr_fontset() {
+  return resources.use_fontset ? top_level->curr_fontset : 0;
+}
+
+int GX_WindowBase::set_font(int font) {
+  top_level->current_font = font;
+  if (!resources.use_xft && resources.use_fontset) set_fontset(font);
+  XFontStruct *core = get_font_struct(font);
+  if (core) XSetFont(top_level->display, top_level->gc, core->fid);
+  return 0;
+}
+
+static XFontStruct *load_core_font(Display *display, const char *name,
+                                   const char *fallback) {
+  XFontStruct *font = XLoadQueryFont(display, gettext(name));
+  if (!font) font = XLoadQueryFont(display, gettext(fallback));
+  if (!font) font = XLoadQueryFont(display, "fixed");
+  return font;
+}
+
+static XFontSet load_fontset(Display *display, const char *base) {
+  char **missing = 0;
+  int total_missing = 0;
+  char *def = 0;
+  XFontSet result =
+      XCreateFontSet(display, base, &missing, &total_missing, &def);
+  if (missing) XFreeStringList(missing);
+  if (!result) {
+    result = XCreateFontSet(display, "fixed,*", &missing, &total_missing, &def);
+    if (missing) XFreeStringList(missing);
+  }
+  return result;
+}
+
+int GX_WindowBase::init_fonts() {
+  largefont = load_core_font(display, GX_Resources::large_font,
+                             GX_Resources::large_font2);
+  mediumfont = load_core_font(display, GX_Resources::medium_font,
+                              GX_Resources::medium_font2);
+  smallfont = load_core_font(display, GX_Resources::small_font,
+                             GX_Resources::small_font2);
+
+  if (resources.use_xft) init_xft();
+
+  if (resources.use_fontset) {
+    largefontset = load_fontset(display, GX_Resources::large_fontset);
+    mediumfontset = load_fontset(display, GX_Resources::medium_fontset);
+    smallfontset = load_fontset(display, GX_Resources::small_fontset);
+    if (largefontset && mediumfontset && smallfontset) {
+      curr_fontset = mediumfontset;
+    } else {
+      curr_fontset = 0;
+      resources.use_fontset = 0;
+    }
+  }
+  return 0;
+}
+
+static XftFont *open_xft(Display *display, int screen, const char *name) {
+  if (name[0] == '-') return XftFontOpenXlfd(display, screen, name);
+  return XftFontOpenName(display, screen, name);
+}
+
+int GX_WindowBase::init_xft() {
+  largefont_xft = open_xft(display, screen, GX_Resources::large_font_xft);
+  mediumfont_xft = open_xft(display, screen, GX_Resources::medium_font_xft);
+  smallfont_xft = open_xft(display, screen, GX_Resources::small_font_xft);
+  return 0;
+}
+
+int GX_WindowBase::init_gc() {
+  XGCValues values;
+  unsigned long mask = GCGraphicsExposures;
+  values.graphics_exposures = 0;
+  if (mediumfont) {
+    values.font = mediumfont->fid;
+    mask |= GCFont;
+  }
+  gc = XCreateGC(display, rootwin, mask, &values);
+  return 0;
+}
+
+// ----------------------------------------------------------- text metrics
+
+int GX_WindowBase::get_text_ascent(int font) {
+  XftFont *xft = get_xft_struct(font);
+  if (resources.use_xft && xft) {
+    XGlyphInfo extents;
+    XftTextExtentsUtf8(top_level->display, xft, (const FcChar8 *)"O", 1,
+                       &extents);
+    return extents.y + 2;
+  }
+  XFontSet fontset = get_fontset(font);
+  if (resources.use_fontset && fontset) {
+    XFontSetExtents *extents = XExtentsOfFontSet(fontset);
+    return -extents->max_logical_extent.y;
+  }
+  XFontStruct *core = get_font_struct(font);
+  if (core) return core->ascent;
+  return 0;
+}
+
+int GX_WindowBase::get_text_descent(int font) {
+  XftFont *xft = get_xft_struct(font);
+  if (resources.use_xft && xft) {
+    XGlyphInfo extents;
+    XftTextExtentsUtf8(top_level->display, xft, (const FcChar8 *)"j", 1,
+                       &extents);
+    return extents.height - extents.y;
+  }
+  XFontSet fontset = get_fontset(font);
+  if (resources.use_fontset && fontset) {
+    XFontSetExtents *extents = XExtentsOfFontSet(fontset);
+    return extents->max_logical_extent.height + extents->max_logical_extent.y;
+  }
+  XFontStruct *core = get_font_struct(font);
+  if (core) return core->descent;
+  return 0;
+}
+
+int GX_WindowBase::get_text_height(int font, const char *text) {
+  int line_height = get_text_ascent(font) + get_text_descent(font);
+  if (!text) return line_height;
+  int lines = 1;
+  for (const char *p = text; *p; p++)
+    if (*p == '\n') lines++;
+  return lines * line_height;
+}
+
+int GX_WindowBase::get_single_text_width(int font, const char *text,
+                                         int length) {
+  if (length <= 0) return 0;
+  XftFont *xft = get_xft_struct(font);
+  if (resources.use_xft && xft) {
+    XGlyphInfo extents;
+    XftTextExtentsUtf8(top_level->display, xft, (const FcChar8 *)text, length,
+                       &extents);
+    return (int16_t)extents.xOff;
+  }
+  XFontSet fontset = get_fontset(font);
+  if (resources.use_fontset && fontset)
+    return XmbTextEscapement(fontset, text, length);
+  XFontStruct *core = get_font_struct(font);
+  if (core) return XTextWidth(core, text, length);
+  return 0;
+}
+
+int GX_WindowBase::get_text_width(int font, const char *text, int length) {
+  if (!text) return 0;
+  if (length < 0) length = strlen(text);
+  int widest = 0;
+  int line_start = 0;
+  for (int i = 0; i <= length; i++) {
+    if (text[i] == '\n' || text[i] == 0) {
+      int width =
+          get_single_text_width(font, text + line_start, i - line_start);
+      if (width > widest) widest = width;
+      if (text[i] == 0) break;
+      line_start = i + 1;
+    }
+  }
+  if (!widest) widest = get_single_text_width(font, text, length);
+  return widest;
+}
+
+// ---------------------------------------------------------------- text
+
+// One line in the current colour: Xft, else the font set, else the core
+// font of the graphics context.
+static void draw_line_of_text(GX_WindowBase *window, int x, int y,
+                              const char *text, int length,
+                              GX_Pixmap *pixmap) {
+  GX_WindowBase *top = window->top_level;
+  GX_Resources *resources = GX_WindowBase::get_resources();
+  XftFont *xft = window->get_xft_struct(top->current_font);
+  GX_Pixmap *target = pixmap ? pixmap : window->pixmap;
+  if (resources->use_xft && xft && target && target->opaque_xft_draw) {
+    int64_t color = top->current_color;
+    XRenderColor render_color;
+    render_color.red = ((color >> 16) & 0xff) * 257;
+    render_color.green = ((color >> 8) & 0xff) * 257;
+    render_color.blue = (color & 0xff) * 257;
+    render_color.alpha = 0xffff;
+    XftColor xft_color;
+    XftColorAllocValue(top->display, top->vis, top->cmap, &render_color,
+                       &xft_color);
+    XftDrawStringUtf8(target->opaque_xft_draw, &xft_color, xft, x, y,
+                      (const FcChar8 *)text, length);
+    XftColorFree(top->display, top->vis, top->cmap, &xft_color);
+    return;
+  }
+  XFontSet fontset = window->get_curr_fontset();
+  Drawable drawable = target_of(window, pixmap);
+  if (resources->use_fontset && fontset) {
+    Xutf8DrawString(top->display, drawable, fontset, top->gc, x, y, text,
+                    length);
+    return;
+  }
+  XDrawString(top->display, drawable, top->gc, x, y, text, length);
+}
+
+void GX_WindowBase::draw_text(int x, int y, const char *text, int length,
+                              GX_Pixmap *pixmap) {
+  if (!text) return;
+  if (length < 0) length = strlen(text);
+  int font = top_level->current_font;
+  int passes = (font & SHADOW_FONT) ? 2 : 1;
+  int64_t color = top_level->current_color;
+  int line_height = get_text_height(MEDIUMFONT);
+
+  for (int pass = 0; pass < passes; pass++) {
+    int offset = 0;
+    if (passes == 2 && pass == 0) {
+      set_color(0);
+      offset = 1;
+    } else if (passes == 2) {
+      set_color(color);
+    }
+    int line_y = y + offset;
+    int line_start = 0;
+    for (int i = 0; i <= length; i++) {
+      if (i == length || text[i] == '\n' || text[i] == 0) {
+        draw_line_of_text(this, x + offset, line_y, text + line_start,
+                          i - line_start, pixmap);
+        line_y += line_height;
+        line_start = i + 1;
+        if (i < length && text[i] == 0) break;
+      }
+    }
+  }
+}
+
+void GX_WindowBase::draw_center_text(int x, int y, const char *text,
+                                     int length) {
+  if (!text) return;
+  if (length < 0) length = strlen(text);
+  int width = get_text_width(top_level->current_font, text, length);
+  draw_text(x - width / 2, y, text, length);
+}
+
+void GX_WindowBase::draw_tooltip() {
+  if (!tooltip_popup) return;
+  GX_Popup *popup = tooltip_popup;
+  int w = popup->get_w(), h = popup->get_h();
+  popup->set_color(resources.tooltip_bg_color);
+  popup->draw_box(0, 0, w, h);
+  popup->set_color(0x000000);
+  popup->draw_rectangle(0, 0, w, h);
+  popup->set_font(MEDIUMFONT);
+  popup->draw_text(2, get_text_ascent(MEDIUMFONT) + 2, tooltip_text);
+}
+
+// ---------------------------------------------------------------- shapes
+
+void GX_WindowBase::draw_box(int x, int y, int w, int h, GX_Pixmap *pixmap) {
+  if (w <= 0 || h <= 0) return;
+  XFillRectangle(top_level->display, target_of(this, pixmap), top_level->gc,
+                 x, y, w, h);
+}
+
+void GX_WindowBase::clear_box(int x, int y, int w, int h, GX_Pixmap *pixmap) {
+  set_color(bg_color);
+  draw_box(x, y, w, h, pixmap);
+}
+
+void GX_WindowBase::draw_rectangle(int x, int y, int w, int h) {
+  XDrawRectangle(top_level->display, target_of(this, 0), top_level->gc, x, y,
+                 w - 1, h - 1);
+}
+
+void GX_WindowBase::draw_line(int x1, int y1, int x2, int y2,
+                              GX_Pixmap *pixmap) {
+  XDrawLine(top_level->display, target_of(this, pixmap), top_level->gc, x1,
+            y1, x2, y2);
+}
+
+void GX_WindowBase::draw_pixel(int x, int y, GX_Pixmap *pixmap) {
+  XDrawPoint(top_level->display, target_of(this, pixmap), top_level->gc, x,
+             y);
+}
+
+void GX_WindowBase::draw_background(int x, int y, int w, int h) {
+  if (bg_pixmap)
+    draw_tiles(bg_pixmap, 0, 0, x, y, w, h);
+  else
+    clear_box(x, y, w, h);
+}
+
+void GX_WindowBase::draw_tiles(GX_Pixmap *tile, int origin_x, int origin_y,
+                               int x, int y, int w, int h) {
+  if (!tile) {
+    set_color(bg_color);
+    draw_box(x, y, w, h);
+    return;
+  }
+  Display *dpy = top_level->display;
+  XSetFillStyle(dpy, top_level->gc, FillTiled);
+  XSetTSOrigin(dpy, top_level->gc, origin_x, origin_y);
+  XSetTile(dpy, top_level->gc, tile->get_pixmap());
+  draw_box(x, y, w, h);
+  XSetFillStyle(dpy, top_level->gc, FillSolid);
+}
+
+void GX_WindowBase::draw_pixmap(GX_Pixmap *pixmap, int dest_x, int dest_y,
+                                int dest_w, int dest_h, int src_x, int src_y,
+                                GX_Pixmap *dst) {
+  Drawable target = target_of(this, dst);
+  pixmap->write_drawable(target, dest_x, dest_y, dest_w, dest_h, src_x,
+                         src_y);
+}
+
+void GX_WindowBase::copy_area(int x1, int y1, int x2, int y2, int w, int h,
+                              GX_Pixmap *pixmap) {
+  Drawable target = target_of(this, pixmap);
+  XCopyArea(top_level->display, target, target, top_level->gc, x1, y1, w, h,
+            x2, y2);
+}
+
+// --------------------------------------------------------------- showing
+
+int GX_WindowBase::flash(int flush) { return flash(-1, -1, -1, -1, flush); }
+
+int GX_WindowBase::flash(int x, int y, int w, int h, int flush) {
+  Display *dpy = top_level->display;
+  set_opaque();
+  XSetWindowBackgroundPixmap(dpy, win, pixmap->opaque_pixmap);
+  if (x < 0)
+    XClearWindow(dpy, win);
+  else
+    XClearArea(dpy, win, x, y, w, h, False);
+  if (flush) XFlush(dpy);
+  return 0;
+}
+
+int GX_WindowBase::flush() {
+  XFlush(top_level->display);
+  return 0;
+}
+
+int GX_WindowBase::sync_display() {
+  XSync(top_level->display, False);
+  return 0;
+}

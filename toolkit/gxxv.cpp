@@ -1,0 +1,8 @@
+#include "toolkit/gxxv.h"
+
+const GX_XvOps gx_xv_xlib = {
+    XvQueryExtension, XvQueryAdaptors, XvFreeAdaptorInfo,
+    XvListImageFormats, XvGrabPort,
+};
+
+const GX_XvOps *gx_xv_ops = &gx_xv_xlib;
