@@ -75,7 +75,12 @@ bool yuv_outputs(const cmodel_args *a, Rgb16 rgb) {
     Rgb c = rgb(s);
     return yuv16(t, c.r, c.g, c.b);
   };
-  auto luma = [full](const unsigned char *s) { return full(s).y >> 8; };
+  // Shared chroma is worked out only for the pixel whose write stays, so the
+  // luma of the others needs its three tables alone.
+  auto luma = [t, rgb](const unsigned char *s) {
+    Rgb c = rgb(s);
+    return cmodel_rgb_to_y16(t, c.r, c.g, c.b) >> 8;
+  };
   auto chroma = [full](const unsigned char *s, int &u, int &v) {
     Yuv16 p = full(s);
     u = p.u >> 8, v = p.v >> 8;

@@ -89,7 +89,7 @@ inline Bytes written(Frame &out, int n) {
 }
 
 // Converts one row of pixels, unscaled, into an output filled with kFill.
-inline Bytes convert_row(int in_model, const Bytes &pixels, int out_model, int n = -1) {
+inline Bytes convert_checked(int in_model, const Bytes &pixels, int out_model, int n = -1) {
   if (n < 0) n = pixel_count(in_model, pixels);
   Frame in(in_model, n, 1);
   memcpy(in.row(0), pixels.data(), pixels.size());
@@ -113,7 +113,7 @@ inline void run_cases(const std::vector<PixelCase> &cases) {
   for (const PixelCase &c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + std::to_string(c.in_model) + " -> " +
                  std::to_string(c.out_model));
-    Bytes got = convert_row(c.in_model, c.in, c.out_model);
+    Bytes got = convert_checked(c.in_model, c.in, c.out_model);
     EXPECT_EQ(hex(got), hex(c.expected));
   }
 }

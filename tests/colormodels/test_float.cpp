@@ -37,7 +37,7 @@ TEST(Float, PinnedPixels) {
       // Components beyond 0..1 clamp, except into the other float model.
       {"clamp", GX_RGB_FLOAT, F({2, -1, 0.25f}), GX_RGB888, B({255, 0, 63})},
       {"clamp", GX_RGB_FLOAT, F({2, -1, 0.25f}), GX_YUV888,
-       convert_row(GX_RGB_FLOAT, F({1, 0, 0.25f}), GX_YUV888)},
+       convert_checked(GX_RGB_FLOAT, F({1, 0, 0.25f}), GX_YUV888)},
       {"no clamp", GX_RGB_FLOAT, F({2, -1, 0.25f}), GX_RGBA_FLOAT, F({2, -1, 0.25f, 1})},
       {"weighted", GX_RGBA_FLOAT, half_white, GX_RGB888, B({127, 127, 127})},
       {"weighted", GX_RGBA_FLOAT, half_white, GX_YUV888, B({127, 128, 128})},
@@ -80,7 +80,7 @@ TEST(Float, ChromaPlacement) {
     EXPECT_EQ(out.v()[last_chroma], 255) << size << ": red pixel's chroma";
     EXPECT_EQ(out.v()[0], size == 2 ? 255 : 128);
   }
-  Bytes got = convert_row(GX_RGB_FLOAT, F({1, 0, 0, 0, 0, 1}), GX_YUV422);
+  Bytes got = convert_checked(GX_RGB_FLOAT, F({1, 0, 0, 0, 0, 1}), GX_YUV422);
   EXPECT_EQ(got[1], 84);   // U of red, the even pixel
   EXPECT_EQ(got[3], 255);  // V of red
 }
@@ -106,10 +106,10 @@ TEST(Float, NotANumberAndInfinityConvertLikeTheirClampedValues) {
       if (!cmodel_pair_writes(in.model, out) || out == GX_RGB_FLOAT || out == GX_RGBA_FLOAT)
         continue;
       SCOPED_TRACE(std::to_string(in.model) + " -> " + std::to_string(out));
-      EXPECT_EQ(hex(convert_row(in.model, in.odd, out)), hex(convert_row(in.model, in.plain, out)));
+      EXPECT_EQ(hex(convert_checked(in.model, in.odd, out)), hex(convert_checked(in.model, in.plain, out)));
     }
   }
-  Bytes carried = convert_row(GX_RGB_FLOAT, F({nan, inf, -inf}), GX_RGBA_FLOAT);
+  Bytes carried = convert_checked(GX_RGB_FLOAT, F({nan, inf, -inf}), GX_RGBA_FLOAT);
   float f[4];
   memcpy(f, carried.data(), 16);
   EXPECT_TRUE(std::isnan(f[0]));

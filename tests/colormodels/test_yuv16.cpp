@@ -85,7 +85,7 @@ TEST(Yuv16, TenBitIntoRgb8FollowsTheSixteenBitPath) {
     nonzero += packed != 0;
   }
   EXPECT_GT(nonzero, 32);
-  EXPECT_EQ(hex(convert_row(GX_YUV101010, B({0xff, 0xff, 0xff, 0xff}), GX_RGB8)),
+  EXPECT_EQ(hex(convert_checked(GX_YUV101010, B({0xff, 0xff, 0xff, 0xff}), GX_RGB8)),
             hex(B({0xc0 + (0x60 >> 2) + 7})));
 }
 

@@ -87,7 +87,7 @@ TEST(Yuv422, ChromaRegrouping) {
 // An odd output width ends in a lone pixel: its group gets Y and U, and
 // neither its byte 2 nor the V beyond the rectangle is written.
 TEST(Yuv422, OddOutputWidthWritesOnlyInsideTheRectangle) {
-  Bytes got = convert_row(GX_YUV422, B({1, 2, 3, 4, 5, 6, 7, 8}), GX_YUV422, 3);
+  Bytes got = convert_checked(GX_YUV422, B({1, 2, 3, 4, 5, 6, 7, 8}), GX_YUV422, 3);
   EXPECT_EQ(hex(got), hex(B({1, 2, 3, 4, 5, 6, kFill, kFill})));
   Frame planar(GX_YUV422P, 3, 1, kFill);
   Frame in(GX_YUV422, 4, 1);
