@@ -29,8 +29,9 @@ static char *key(const char *name) { return const_cast<char *>(name); }
 
 static void copy_text(char *field, const char *text) {
   if (field == text) return;
-  strncpy(field, text, LOCALSESSION_TEXT_SIZE - 1);
-  field[LOCALSESSION_TEXT_SIZE - 1] = 0;
+  size_t length = strnlen(text, LOCALSESSION_TEXT_SIZE - 1);
+  memmove(field, text, length);
+  field[length] = 0;
 }
 
 LocalSession::LocalSession(EDL *edl) {

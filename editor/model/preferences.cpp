@@ -29,8 +29,9 @@ static char *numbered_key(char *out, const char *name, int number) {
 
 static void copy_text(char *field, const char *text, size_t size) {
   if (field == text) return;
-  strncpy(field, text, size - 1);
-  field[size - 1] = 0;
+  size_t length = strnlen(text, size - 1);
+  memmove(field, text, length);
+  field[length] = 0;
 }
 
 static char *copy_string(const char *text) {
