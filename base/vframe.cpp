@@ -365,6 +365,7 @@ void VFrame::copy_pixels_from(VFrame *frame) {
 
 int VFrame::copy_from(VFrame *frame) {
   if (frame->color_model != color_model) return 1;
+  if (frame == this) return 0;
 
   if (color_model == GX_COMPRESSED) {
     compressed_size = 0;
