@@ -85,6 +85,21 @@ class GX_Resources {
 
   int drag_radius;
 
+  // File-box state, kept in the defaults file.
+  int filebox_mode;
+  char filebox_filter[2048];
+  char filebox_history[16][2048];
+  int filebox_w;
+  int filebox_h;
+  int filebox_columntype[4];
+  int filebox_columnwidth[4];
+  int filebox_sortcolumn;
+  int filebox_sortorder;
+  int filebox_margin;
+  int dirbox_margin;
+  int directory_color;
+  int file_color;
+
   int use_fontset;
   int use_xft;
   int use_shm;

@@ -12,6 +12,7 @@
 #include <X11/extensions/shape.h>
 
 #include "base/condition.h"
+#include "base/gxhash.h"
 #include "base/gxsignals.h"
 #include "base/mutex.h"
 #include "base/timer.h"
@@ -1212,6 +1213,35 @@ int GX_WindowBase::accel_available(int color_model, int lock_it) {
   int result = grab_port_id(this, color_model) >= 0;
   if (lock_it) unlock_window();
   return result;
+}
+
+// ---------------------------------------------------------------- defaults
+
+int GX_WindowBase::load_defaults(GX_Hash *defaults) {
+  char key[32];
+  for (int i = 0; i < 16; i++) {
+    snprintf(key, sizeof(key), "FILEBOX_HISTORY%d", i);
+    resources.filebox_history[i][0] = 0;
+    defaults->get(key, resources.filebox_history[i]);
+  }
+  resources.filebox_mode = defaults->get("FILEBOX_MODE", resources.filebox_mode);
+  resources.filebox_w = defaults->get("FILEBOX_W", resources.filebox_w);
+  resources.filebox_h = defaults->get("FILEBOX_H", resources.filebox_h);
+  defaults->get("FILEBOX_FILTER", resources.filebox_filter);
+  return 0;
+}
+
+int GX_WindowBase::save_defaults(GX_Hash *defaults) {
+  char key[32];
+  for (int i = 0; i < 16; i++) {
+    snprintf(key, sizeof(key), "FILEBOX_HISTORY%d", i);
+    defaults->update(key, resources.filebox_history[i]);
+  }
+  defaults->update("FILEBOX_MODE", resources.filebox_mode);
+  defaults->update("FILEBOX_W", resources.filebox_w);
+  defaults->update("FILEBOX_H", resources.filebox_h);
+  defaults->update("FILEBOX_FILTER", resources.filebox_filter);
+  return 0;
 }
 
 // --------------------------------------------------------------- accessors

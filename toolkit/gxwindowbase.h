@@ -334,6 +334,10 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int flush();
   int sync_display();
 
+  // File-box state of the resources in the defaults file
+  static int load_defaults(GX_Hash *defaults);
+  static int save_defaults(GX_Hash *defaults);
+
   // Accessors
   Display *get_display();
   int get_screen();
