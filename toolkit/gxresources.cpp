@@ -23,6 +23,7 @@ const char *GX_Resources::small_fontset = "6x12,*";
 const char *GX_Resources::large_font_xft = "Sans-12";
 const char *GX_Resources::medium_font_xft = "Sans-9";
 const char *GX_Resources::small_font_xft = "Sans-7";
+VFrame *GX_Resources::bg_image = 0;
 int GX_Resources::error = 0;
 GX_Signals *GX_Resources::signal_handler = 0;
 

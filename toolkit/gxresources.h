@@ -11,6 +11,7 @@ class GX_Signals;
 class GX_Synchronous;
 class GX_WindowBase;
 class Mutex;
+class VFrame;
 
 class GX_Resources {
  public:
@@ -123,6 +124,10 @@ class GX_Resources {
   static const char *large_font_xft;
   static const char *medium_font_xft;
   static const char *small_font_xft;
+
+  // Background tile of new main windows given neither a pixmap nor a
+  // colour; none by default.
+  static VFrame *bg_image;
 
   // Set by the X error handler; code that expects an error clears it
   // before a request and tests it after a synchronisation.

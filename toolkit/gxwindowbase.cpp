@@ -444,9 +444,8 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
   pixmap = new GX_Pixmap(this, this->w, this->h);
 
   if (window_type == MAIN_WINDOW) {
-    // A resources background image becomes the window's tile once frames
-    // can be turned into pixmaps; until a theme installs one there is none.
-    (void)requested_bg_color;
+    if (GX_Resources::bg_image && !bg_pixmap && requested_bg_color < 0)
+      this->bg_pixmap = new GX_Pixmap(this, GX_Resources::bg_image);
     if (!hidden) {
       XMapWindow(top_level->display, win);
       XFlush(top_level->display);
@@ -855,6 +854,35 @@ int GX_WindowBase::set_title(const char *text) {
 }
 
 char *GX_WindowBase::get_title() { return title; }
+
+int GX_WindowBase::set_icon(VFrame *frame) {
+  delete icon_window;
+  icon_window = 0;
+  delete top_level->icon_pixmap;
+  top_level->icon_pixmap = new GX_Pixmap(top_level, frame, PIXMAP_ALPHA, 1);
+  GX_Pixmap *icon = top_level->icon_pixmap;
+  icon_window = new GX_Popup(this, 65536, 65536, icon->get_w(), icon->get_h(),
+                             -1, 1, icon);
+
+  XWMHints hints;
+  memset(&hints, 0, sizeof(hints));
+  hints.flags = IconPixmapHint | IconWindowHint | IconMaskHint | WindowGroupHint;
+  hints.icon_pixmap = icon->get_pixmap();
+  hints.icon_mask = icon->get_alpha();
+  hints.icon_window = icon_window->win;
+  hints.window_group = XGroupLeader;
+  XSetWMHints(top_level->display, top_level->win, &hints);
+  XSync(top_level->display, 0);
+  return 0;
+}
+
+int GX_WindowBase::set_background(VFrame *frame) {
+  if (!shared_bg_pixmap) delete bg_pixmap;
+  bg_pixmap = new GX_Pixmap(this, frame, PIXMAP_OPAQUE);
+  shared_bg_pixmap = 0;
+  draw_background(0, 0, w, h);
+  return 0;
+}
 
 // ---------------------------------------------------------------- cursors
 

@@ -186,6 +186,8 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int set_h(int h);
   int set_title(const char *title);
   char *get_title();
+  int set_icon(VFrame *frame);
+  int set_background(VFrame *frame);
 
   // Event loop (main windows)
   int run_window();
