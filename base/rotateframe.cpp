@@ -358,8 +358,11 @@ void RotateEngine::run() {
       perform_rotation();
     do_matrix = 0;
     do_rotation = 0;
+    // done is read before the post: once it is posted the owner may go on
+    // to delete this engine and set done at the same time.
+    int finished = done;
     output_lock->unlock();
-    if (done) return;
+    if (finished) return;
   }
 }
 
