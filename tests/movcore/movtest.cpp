@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace movtest {
@@ -145,6 +146,31 @@ std::vector<int> write_raw_movie(const std::string &path, int frames, int width,
   }
   quicktime_close(file);
   return sizes;
+}
+
+BytesFile::BytesFile(const vztest::TempDir &dir, const Bytes &data, int64_t preload)
+    : path(dir.file("bytes.bin"))
+{
+  vztest::write_file(path, std::string(data.begin(), data.end()));
+  quicktime_init(&file);
+  ok = quicktime_file_open(&file, path.c_str(), 1, 0) == 0;
+  if(preload) quicktime_set_preload(&file, preload);
+}
+
+BytesFile::~BytesFile()
+{
+  if(ok) quicktime_file_close(&file);
+  quicktime_set_preload(&file, 0);
+  quicktime_delete(&file);
+}
+
+quicktime_atom_t BytesFile::whole() const
+{
+  quicktime_atom_t atom;
+  memset(&atom, 0, sizeof(atom));
+  atom.end = atom.size = file.file_length;
+  memcpy(atom.type, "file", 4);
+  return atom;
 }
 
 bool ffmpeg(const std::string &args, const std::string &out)
