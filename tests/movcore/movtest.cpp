@@ -188,14 +188,17 @@ std::vector<Packet> ffprobe_packets(const std::string &path, int stream)
   std::vector<Packet> packets;
   std::string out;
   std::string cmd = "ffprobe -v error -select_streams " + std::to_string(stream) +
-                    " -show_entries packet=pos,size -of csv=p=0 " + vztest::shell_quote(path);
+                    " -show_entries packet=pos,size -of compact=p=0 " + vztest::shell_quote(path);
   if(vztest::run_command(cmd, &out) != 0) return packets;
   std::stringstream ss(out);
   std::string line;
   while(std::getline(ss, line)) {
     Packet p;
-    if(sscanf(line.c_str(), "%lld,%lld", (long long *)&p.size, (long long *)&p.pos) == 2)
-      packets.push_back(p);
+    size_t pos = line.find("pos="), size = line.find("size=");
+    if(pos == std::string::npos || size == std::string::npos) continue;
+    p.pos = atoll(line.c_str() + pos + 4);
+    p.size = atoll(line.c_str() + size + 5);
+    packets.push_back(p);
   }
   return packets;
 }
