@@ -1171,6 +1171,7 @@ int GX_WindowBase::grab_port_id(GX_WindowBase *window, int color_model) {
   GX_WindowBase *top = top_level;
   Display *dpy = top->display;
   if (!resources.use_xvideo || !resources.use_shm) return -1;
+  if (top->xvideo_port_id >= 0) return top->xvideo_port_id;
   unsigned int version, release, request_base, event_base, error_base;
   if (gx_xv_ops->query_extension(dpy, &version, &release, &request_base,
                                  &event_base, &error_base) != Success)

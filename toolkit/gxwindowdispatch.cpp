@@ -100,6 +100,9 @@ int GX_WindowBase::set_done(int return_value) {
   message->message_type = top->done_atom;
   message->format = 32;
   message->window = top->win;
+  // The value travels with the message too: a run started after this call
+  // clears return_value, and the message must still end it with this value.
+  message->data.l[0] = return_value;
   top->put_event(event);
   return 0;
 }
@@ -341,6 +344,7 @@ int GX_WindowBase::dispatch_event() {
       } else if (message->message_type == repeat_atom) {
         dispatch_repeat_event(message->data.l[0]);
       } else if (message->message_type == done_atom) {
+        return_value = message->data.l[0];
         done = 1;
       } else {
         recieve_custom_xatoms((xatom_event *)message);
