@@ -30,20 +30,20 @@ class Fixture {
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return;
     dir_ = buf.data();
-    std::string chunk = dir_ + "/chunk.ts";
+    std::string chunk_path = dir_ + "/chunk.ts";
     std::string cmd =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
         "sine=sample_rate=48000 -t 4 -c:v mpeg2video -b:v 8M -c:a mp2 -f mpegts '" +
-        chunk + "'";
+        chunk_path + "'";
     if (system(cmd.c_str()) != 0) return;
-    FILE *in = fopen(chunk.c_str(), "rb");
+    FILE *in = fopen(chunk_path.c_str(), "rb");
     if (!in) return;
     std::vector<char> data;
     char chunk[65536];
     size_t n;
     while ((n = fread(chunk, 1, sizeof(chunk), in)) > 0) data.insert(data.end(), chunk, chunk + n);
     fclose(in);
-    unlink(chunk.c_str());
+    unlink(chunk_path.c_str());
     if (data.empty()) return;
     path_ = dir_ + "/stream.ts";
     FILE *out = fopen(path_.c_str(), "wb");
