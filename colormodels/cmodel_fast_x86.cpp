@@ -159,6 +159,94 @@ void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_
     rgb_row_for<0>(y, cr, cg, cb, dst, w, l);
 }
 
+namespace {
+
+// The 8-bit luma tables are trunc(k * c) for c = 19595.264, 38469.632 and
+// 7471.104, which is k * A + floor(k * B / 125), less one where the product
+// with the double coefficient lies just below a whole number (k = 125, 250).
+// floor(x / 125) for x < 20200 is (x * 8389) >> 20. The corrections are read
+// from the tables and the whole form is checked against every entry once.
+struct LumaForm {
+  bool ok = false;
+  int a[3], b[3], c125[3], c250[3];
+};
+
+int luma_entry(const LumaForm &f, int ch, int k) {
+  return f.a[ch] * k + ((f.b[ch] * k * 8389) >> 20) - (k == 125 ? f.c125[ch] : 0) -
+         (k == 250 ? f.c250[ch] : 0);
+}
+
+LumaForm make_luma_form(const cmodel_tables *t) {
+  LumaForm f;
+  const int32_t *tables[3] = {t->r_to_y, t->g_to_y, t->b_to_y};
+  const int a[3] = {19595, 38469, 7471}, b[3] = {33, 79, 13};
+  for (int ch = 0; ch < 3; ch++) {
+    f.a[ch] = a[ch];
+    f.b[ch] = b[ch];
+    f.c125[ch] = f.c250[ch] = 0;
+    f.c125[ch] = luma_entry(f, ch, 125) - tables[ch][125];
+    f.c250[ch] = luma_entry(f, ch, 250) - tables[ch][250];
+    for (int k = 0; k < 256; k++)
+      if (luma_entry(f, ch, k) != tables[ch][k]) return f;
+  }
+  f.ok = true;
+  return f;
+}
+
+// Weighted channel (c * a / 255) and its luma term, eight pixels at a time.
+__attribute__((target("avx2"))) inline __m256i luma_term(const LumaForm &f, int ch,
+                                                         __m256i c, __m256i alpha) {
+  __m256i x = _mm256_mullo_epi16(c, alpha);  // c * a < 65536, high halves stay 0
+  __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(32897)), 23);
+  __m256i term = _mm256_add_epi32(
+      _mm256_mullo_epi32(k, _mm256_set1_epi32(f.a[ch])),
+      _mm256_srli_epi32(
+          _mm256_mullo_epi32(_mm256_mullo_epi32(k, _mm256_set1_epi32(f.b[ch])),
+                             _mm256_set1_epi32(8389)),
+          20));
+  term = _mm256_sub_epi32(term, _mm256_and_si256(_mm256_cmpeq_epi32(k, _mm256_set1_epi32(125)),
+                                                 _mm256_set1_epi32(f.c125[ch])));
+  return _mm256_sub_epi32(term, _mm256_and_si256(_mm256_cmpeq_epi32(k, _mm256_set1_epi32(250)),
+                                                 _mm256_set1_epi32(f.c250[ch])));
+}
+
+__attribute__((target("avx2"))) void rgba_luma_row(const LumaForm &f, const uint8_t *src,
+                                                   uint8_t *y, int w) {
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int j = 0;
+  for (; j + 8 <= w; j += 8) {
+    __m256i v = _mm256_loadu_si256((const __m256i *)(src + 4 * j));
+    __m256i alpha = _mm256_srli_epi32(v, 24);
+    __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(luma_term(f, 0, _mm256_and_si256(v, byte), alpha),
+                         luma_term(f, 1, _mm256_and_si256(_mm256_srli_epi32(v, 8), byte), alpha)),
+        luma_term(f, 2, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte), alpha));
+    // Shift and clamp as the plain loop does, then eight bytes in order.
+    __m256i y16 = _mm256_packs_epi32(_mm256_srai_epi32(sum, 16), zero);
+    __m256i y8 = _mm256_packus_epi16(y16, zero);
+    y8 = _mm256_permutevar8x32_epi32(y8, order);
+    _mm_storel_epi64((__m128i *)(y + j), _mm256_castsi256_si128(y8));
+  }
+  const cmodel_tables *t = yuv_table;
+  for (; j < w; j++) {
+    const uint8_t *s = src + 4 * j;
+    int a = s[3];
+    y[j] = (uint8_t)cmodel_rgb_to_y8(t, s[0] * a / 255, s[1] * a / 255, s[2] * a / 255);
+  }
+}
+
+}  // namespace
+
+bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w) {
+  if (!cpu_has_avx2() || !yuv_table) return false;
+  static const LumaForm form = make_luma_form(yuv_table);
+  if (!form.ok) return false;
+  rgba_luma_row(form, src, y, w);
+  return true;
+}
+
 __attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t *src,
                                                                   uint8_t *dst, int w) {
   const __m128i shuf = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
