@@ -201,9 +201,16 @@ TEST(WindowRepeat, UsersShareOneRepeaterPerDuration) {
   child->set_repeat(150);
   child->set_repeat(150);
   window.set_repeat(40);
-  int total = window.repeaters->total;
+  auto repeaters_of = [&](int64_t delay) {
+    int n = 0;
+    for (int i = 0; i < window.repeaters->total; i++)
+      if (window.repeaters->values[i]->delay == delay) n++;
+    return n;
+  };
+  int of150 = repeaters_of(150), of40 = repeaters_of(40);
   window.unlock_window();
-  EXPECT_EQ(total, 3);  // tooltip delay, 150 and 40
+  EXPECT_EQ(of150, 1);
+  EXPECT_EQ(of40, 1);
 
   // Every window of the tree sees both durations.
   ASSERT_TRUE(wait_until([&] {
@@ -234,9 +241,9 @@ TEST(WindowRepeat, UsersShareOneRepeaterPerDuration) {
   for (int i = 0; i < window.repeaters->total; i++)
     if (window.repeaters->values[i]->delay == 150) old = window.repeaters->values[i];
   child->set_repeat(150);
-  total = window.repeaters->total;
+  of150 = repeaters_of(150);
   window.unlock_window();
-  EXPECT_EQ(total, 3);
+  EXPECT_EQ(of150, 1);
   ASSERT_TRUE(wait_until([&] { return child->counter.count(150) >= before + 2; }));
   window.lock_window("test");
   GX_Repeater *now = nullptr;

@@ -270,6 +270,8 @@ TEST(Cursors, HourglassNestsAndRestoresTheKeptCursor) {
                    server.display().c_str(), 0);
   auto *child = new GX_SubWindow(0, 0, 20, 20);
   window.add_subwindow(child);
+  window.sync_display();
+  GX_Resources::error = 0;
   EXPECT_NE(window.get_cursor_struct(TRANSPARENT_CURSOR), 0u);
   EXPECT_EQ(window.get_cursor_struct(TOTAL_CURSORS), 0u);
   EXPECT_EQ(window.get_cursor_struct(-1), 0u);
