@@ -344,6 +344,25 @@ TEST_F(ProgramStream, BlockReadsCrossPacks) {
   EXPECT_EQ(video()->error_flag, 1);
 }
 
+TEST(DemuxerBuffer, AppendGrowsAndShiftDiscardsTheFront) {
+  pgst_demuxer_t *d = pgst_new_demuxer(nullptr, 1, 0, -1);
+  Bytes a = counting(600000, 1), b = counting(900000, 2);
+  EXPECT_EQ(pgstdemux_append_data(d, a.data(), (int)a.size()), 0);
+  EXPECT_EQ(pgstdemux_append_data(d, a.data(), -5), 0);  // nothing
+  EXPECT_EQ(pgstdemux_append_data(d, b.data(), (int)b.size()), 0);
+  ASSERT_EQ(d->data_size, (int)(a.size() + b.size()));
+  EXPECT_GE(d->data_allocated, d->data_size);
+  Bytes both = a;
+  put(both, b);
+  EXPECT_EQ(Bytes(d->data_buffer, d->data_buffer + d->data_size), both);
+  d->data_position = 700000;
+  pgstdemux_shift_data(d, 600000);
+  pgstdemux_shift_data(d, -1);  // nothing
+  EXPECT_EQ(d->data_position, 100000);
+  EXPECT_EQ(Bytes(d->data_buffer, d->data_buffer + d->data_size), b);
+  pgst_delete_demuxer(d);
+}
+
 TEST_F(ProgramStream, StreamTablesAreListed) {
   Bytes v, a0, a1;
   Bytes s = busy_stream(v, a0, a1);
