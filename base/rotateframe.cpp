@@ -83,7 +83,10 @@ void resample(RotateFrame *owner, VFrame *input, VFrame *output, int row1, int r
         for (int k = 0; k < components; k++) out[k] = fill[k];
         continue;
       }
-      int x0 = (int)x, x1 = (int)(x + 1), y0 = (int)y, y1 = (int)(y + 1);
+      // x0 + 1 rather than trunc(x + 1): in float, x + 1 can round up to the
+      // integer after next (x just below 2 gives 3), which would weigh the
+      // neighbours by more than 1 in all.
+      int x0 = (int)x, x1 = x0 + 1, y0 = (int)y, y1 = y0 + 1;
       // Neighbours past the right or bottom edge are the fill pixel.
       const T *p00 = (const T *)in_rows[y0] + x0 * components;
       const T *p10 = x1 < w ? (const T *)in_rows[y0] + x1 * components : fill;

@@ -1,5 +1,8 @@
 // Titles and cells: program bytes mapped to positions in the title files.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "mpegstream/libpgst.h"
 #include "pgsttest.h"
@@ -110,6 +113,74 @@ TEST_F(TwoTitles, TitlesThatCannotBeOpened) {
   EXPECT_EQ(d->current_title, -1);
   EXPECT_EQ(pgst_seek_phys(d), 1);
   EXPECT_EQ(pgst_read_next_packet(d), 1);
+}
+
+// A program stream spread over two title files, of which the second
+// contributes only its middle packs.
+TEST(Titles, ProgramStreamAcrossTitlesBothWays) {
+  vztest::TempDir dir;
+  Bytes want, files[2];
+  std::vector<int64_t> pack_starts[2];
+  for (int t = 0; t < 2; t++) {
+    for (int i = 0; i < 6; i++) {
+      pack_starts[t].push_back((int64_t)files[t].size());
+      Bytes v = counting(150 + 10 * i, 20 * t + i);
+      put(files[t], pack_header());
+      put(files[t], pes(0xE0, v));
+      if (t == 0 || (i >= 1 && i < 4)) put(want, v);
+    }
+    ASSERT_TRUE(vztest::write_file(dir.file("t" + std::to_string(t)), files[t].data(),
+                                   files[t].size()));
+  }
+  pgst_t *file = pgst_new(dir.file("t0").c_str());
+  file->is_program_stream = 1;
+  pgst_demuxer_t *main = file->demuxer;
+  main->titles = (pgst_title_t **)calloc(2, sizeof(pgst_title_t *));
+  main->titles_allocated = 2;
+  int64_t t0 = (int64_t)files[0].size();
+  int64_t from = pack_starts[1][1], to = pack_starts[1][4];
+  for (int t = 0; t < 2; t++) {
+    pgst_title_t *title = pgst_new_title(file, dir.file("t" + std::to_string(t)).c_str());
+    title->total_bytes = (int64_t)files[t].size();
+    title->start_byte = t ? t0 : 0;
+    title->end_byte = title->start_byte + title->total_bytes;
+    main->titles[main->total_titles++] = title;
+  }
+  pgst_new_cell(main->titles[0], 0, t0, 0, t0, 0);
+  pgst_new_cell(main->titles[1], t0, t0 + to - from, from, to, 0);
+  pgstdemux_open_title(main, 0);
+
+  pgst_demuxer_t *d = pgst_new_demuxer(file, 0, 1, 0);
+  pgstdemux_copy_titles(d, main);
+  EXPECT_EQ(drain(d), want);
+  Bytes back = drain_backward(d);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, want);
+  pgst_delete_demuxer(d);
+  pgst_delete(file);
+}
+
+TEST(Titles, PlainFileIsOneCellCoveringIt) {
+  vztest::TempDir dir;
+  std::string path = dir.file("plain.m2v");
+  ASSERT_TRUE(vztest::write_file(path, Bytes{0, 0, 1, 0xB3}.data(), 4));
+  ASSERT_EQ(truncate(path.c_str(), 10000000), 0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  ASSERT_EQ(pgst_total_vstreams(h.file), 1);
+  pgst_demuxer_t *d = h.file->vtrack[0]->demuxer;
+  ASSERT_EQ(d->total_titles, 1);
+  pgst_title_t *t = d->titles[0];
+  ASSERT_EQ(t->cell_table_size, 1);
+  EXPECT_EQ(t->cell_table[0].title_start, 0);
+  EXPECT_EQ(t->cell_table[0].title_end, 10000000);
+  EXPECT_EQ(t->cell_table[0].program_start, 0);
+  EXPECT_EQ(t->cell_table[0].program_end, 10000000);
+  EXPECT_EQ(t->end_byte, 10000000);
+  EXPECT_EQ(pgst_get_bytes(h.file), 10000000);
+  d->program_byte = 5000;
+  ASSERT_EQ(pgst_seek_phys(d), 0);
+  EXPECT_EQ(t->fs->current_byte, 5000);
 }
 
 TEST(Titles, CellTableGrowsAndCopies) {

@@ -133,6 +133,54 @@ TEST(WindowManagerTest, FrameIsMeasuredFromTheManagersAnswers) {
   EXPECT_EQ(window.y_correction, top);
 }
 
+// Moving a framed window: the position sent is corrected by the frame, the
+// manager's configure event comes back, and the window reads the position
+// it was given.
+TEST(WindowManagerTest, MovedWindowKeepsItsPositionInsideTheFrame) {
+  VZ_REQUIRE_PROGRAM("openbox");
+  VZ_REQUIRE_PROGRAM("xwininfo");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  TempDir home;
+  WindowManager wm;
+  ASSERT_TRUE(wm.start(server, home.path()));
+  GX_Window window("Moving", 50, 50, 120, 90, -1, -1, 0, 0, 0, -1,
+                   server.display().c_str(), 1);
+  LoopRunner loop(&window);
+  auto translations = [&] {
+    window.lock_window("test");
+    int n = window.translation_count;
+    window.unlock_window();
+    return n;
+  };
+  ASSERT_TRUE(wait_until([&] { return translations() > 0; }));
+  int left = GX_DisplayInfo::left_border, top = GX_DisplayInfo::top_border;
+
+  window.lock_window("test");
+  int before = window.translation_count;
+  window.reposition_window(200, 150);
+  window.flush();
+  window.unlock_window();
+  ASSERT_TRUE(wait_until([&] {
+    window.lock_window("test");
+    bool moved = window.translation_count > before && !window.translation_events &&
+                 window.get_x() == 200 && window.get_y() == 150;
+    window.unlock_window();
+    return moved;
+  })) << window.get_x() << "," << window.get_y();
+
+  char id[32];
+  snprintf(id, sizeof(id), "0x%lx", window.win);
+  std::string out;
+  server.run(std::string("xwininfo -id ") + id, &out);
+  EXPECT_NE(out.find("Absolute upper-left X:  " + std::to_string(200 + left)),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("Absolute upper-left Y:  " + std::to_string(150 + top)),
+            std::string::npos) << out;
+  window.set_done(0);
+  loop.join();
+}
+
 TEST(WindowManagerTest, NoManagerMeansNoFrame) {
   ToolkitServer server;
   VZ_START_SERVER(server);
@@ -147,6 +195,50 @@ TEST(WindowManagerTest, NoManagerMeansNoFrame) {
   // The server itself answers both of the measurement's requests: nothing
   // is left to wait for.
   EXPECT_LT(ms, GX_DisplayInfo::border_quiet);
+}
+
+// A tiny manager of our own with a 45-pixel frame on every side: the frame
+// is reported as 30 at most, the shift after a move as it is.
+TEST(WindowManagerTest, WideFrameIsCappedAt30) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  Display *wm = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(wm);
+  Window root = DefaultRootWindow(wm);
+  XSelectInput(wm, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(wm, False);
+  std::atomic<bool> stop{false};
+  std::thread manager([&] {
+    while (!stop) {
+      while (XPending(wm)) {
+        XEvent e;
+        XNextEvent(wm, &e);
+        if (e.type == MapRequest) {
+          XWindowAttributes a;
+          XGetWindowAttributes(wm, e.xmaprequest.window, &a);
+          Window frame = XCreateSimpleWindow(wm, root, 0, 0, a.width + 90,
+                                             a.height + 90, 0, 0, 0);
+          XReparentWindow(wm, e.xmaprequest.window, frame, 45, 45);
+          XMapWindow(wm, e.xmaprequest.window);
+          XMapWindow(wm, frame);
+        } else if (e.type == ConfigureRequest) {
+          // Sizes are granted; the client stays where the frame put it.
+          XResizeWindow(wm, e.xconfigurerequest.window,
+                        e.xconfigurerequest.width, e.xconfigurerequest.height);
+        }
+        XFlush(wm);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  GX_Resources *resources = GX_WindowBase::get_resources();
+  EXPECT_EQ(resources->get_left_border(), 30);
+  EXPECT_EQ(resources->get_top_border(), 30);
+  EXPECT_EQ(GX_DisplayInfo::auto_reposition_x, 45);
+  EXPECT_EQ(GX_DisplayInfo::auto_reposition_y, 45);
+  stop = true;
+  manager.join();
+  XCloseDisplay(wm);
 }
 
 // A manager that takes over the screen but never answers: the measurement
