@@ -83,7 +83,10 @@ void resample(RotateFrame *owner, VFrame *input, VFrame *output, int row1, int r
         for (int k = 0; k < components; k++) out[k] = fill[k];
         continue;
       }
-      int x0 = (int)x, x1 = (int)(x + 1), y0 = (int)y, y1 = (int)(y + 1);
+      // x0 + 1 rather than trunc(x + 1): in float, x + 1 can round up to the
+      // integer after next (x just below 2 gives 3), which would weigh the
+      // neighbours by more than 1 in all.
+      int x0 = (int)x, x1 = x0 + 1, y0 = (int)y, y1 = y0 + 1;
       // Neighbours past the right or bottom edge are the fill pixel.
       const T *p00 = (const T *)in_rows[y0] + x0 * components;
       const T *p10 = x1 < w ? (const T *)in_rows[y0] + x1 * components : fill;
@@ -120,14 +123,10 @@ RotateFrame::RotateFrame(int cpus, int width, int height) {
   last_angle = 0;
   angle = 0;
   table_w = table_h = 0;
-  band_h = height;
   engines = new RotateEngine *[this->cpus];
-  int step = height / this->cpus;
-  for (int i = 0; i < this->cpus; i++) {
-    int row2 = i == this->cpus - 1 ? height : (i + 1) * step;
-    engines[i] = new RotateEngine(this, i * step, row2);
-    engines[i]->start();
-  }
+  for (int i = 0; i < this->cpus; i++) engines[i] = new RotateEngine(this, 0, 0);
+  split_bands(height);
+  for (int i = 0; i < this->cpus; i++) engines[i]->start();
 }
 
 RotateFrame::~RotateFrame() {
@@ -147,8 +146,8 @@ void RotateFrame::delete_tables() {
   float_rows = 0;
 }
 
-// The bands of the constructor, over another height. Workers are idle
-// between requests, so their bounds may change here.
+// One band of height / cpus rows per worker, the last running on to the
+// end. Workers are idle between requests, so their bounds may change here.
 void RotateFrame::split_bands(int height) {
   int step = height / cpus;
   for (int i = 0; i < cpus; i++) {

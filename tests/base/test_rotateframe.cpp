@@ -209,6 +209,22 @@ TEST(RotateFrame, TablesAreReusedUntilTheAngleOrModeChanges) {
   EXPECT_EQ(rotate.last_interpolate, 0);
 }
 
+// A source column just below a whole number (1.99999988 as a float) has its
+// neighbours at columns 1 and 2: the weights stay those of one pixel even
+// where x + 1 rounds up to 3 in float.
+TEST(RotateFrame, BilinearNeighboursOfAlmostWholeCoordinates) {
+  RotateFrame rotate(1, 6, 6);
+  std::unique_ptr<VFrame> in = frame(6, 6, GX_RGB888), out = frame(6, 6, GX_RGB888);
+  memset(in->get_data(), 200, in->get_data_size());
+  rotate.rotate(out.get(), in.get(), 20, 1);
+  const float almost = 1.99999988f;
+  ASSERT_LT(almost, 2.0f);
+  rotate.float_rows[1][1].x = almost;
+  rotate.float_rows[1][1].y = almost;
+  rotate.rotate(out.get(), in.get(), 20, 1);  // same angle and mode: the table is kept
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(at(*out, 1, 1)[k], 200, 1);
+}
+
 // Frames of another size than the first get tables and bands of their own:
 // each turn equals that of a RotateFrame made for its size. Tables kept from
 // the first size would read and write outside the frames.

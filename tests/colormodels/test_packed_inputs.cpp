@@ -55,4 +55,36 @@ TEST(PackedInputs, SameModelCopiesAreExact) {
   }
 }
 
+// Planar outputs start in the first row of every plane whatever out_y is;
+// out_x moves the luma by out_x and the 4:2:x chroma by out_x / 2. The same
+// odd-width picture written at (0, 0) and at (3, 4) must agree sample for
+// sample after that shift, and nothing else of the wider planes may change.
+TEST(PackedInputs, PlanarOutputsIgnoreOutYAndShiftByOutX) {
+  const int w = 5, h = 2, x = 3;
+  for (int in_model : kInputs) {
+    Frame in(in_model, w, h);
+    in.randomize(in_model * 3);
+    for (int out_model : {GX_YUV420P, GX_YUV422P, GX_YUV444P}) {
+      if (!cmodel_pair_writes(in_model, out_model)) continue;
+      SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model));
+      Frame at0(out_model, w, h, kFill), moved(out_model, 12, 6, kFill);
+      transfer(at0, in, {0, 0, w, h}, {0, 0, w, h});
+      transfer(moved, in, {0, 0, w, h}, {x, 4, w, h});
+      Frame expected(out_model, 12, 6, kFill);
+      int cd, rd;
+      chroma_divisors(out_model, cd, rd);
+      for (int i = 0; i < h; i++)
+        for (int j = 0; j < w; j++)
+          expected.y()[i * expected.rowspan() + x + j] = at0.y()[i * at0.rowspan() + j];
+      for (int i = 0; i < (h + rd - 1) / rd; i++)
+        for (int k = 0; k < (w + cd - 1) / cd; k++) {
+          int to = i * expected.chroma_span() + x / cd + k, from = i * at0.chroma_span() + k;
+          expected.u()[to] = at0.u()[from];
+          expected.v()[to] = at0.v()[from];
+        }
+      EXPECT_TRUE(moved.bytes() == expected.bytes());
+    }
+  }
+}
+
 }  // namespace
