@@ -76,7 +76,9 @@ void GX_Hash::reallocate_table(int new_total) {
 void GX_Hash::load_stringfile(StringFile *file) {
   char key[1024], value[1024];
   clear();
-  while (file->get_pointer() < file->get_length()) {
+  // The text does not change while it is read; measure it once.
+  int length = file->get_length();
+  while (file->get_pointer() < length) {
     file->readline(key, value);
     reallocate_table(total + 1);
     keys[total] = copy_text(key);

@@ -23,6 +23,7 @@ const char *GX_Resources::small_fontset = "6x12,*";
 const char *GX_Resources::large_font_xft = "Sans-12";
 const char *GX_Resources::medium_font_xft = "Sans-9";
 const char *GX_Resources::small_font_xft = "Sans-7";
+VFrame *GX_Resources::bg_image = 0;
 int GX_Resources::error = 0;
 GX_Signals *GX_Resources::signal_handler = 0;
 
@@ -85,6 +86,23 @@ GX_Resources::GX_Resources() {
   generic_button_margin = 15;
 
   drag_radius = 10;
+
+  filebox_mode = 0;
+  strcpy(filebox_filter, "*");
+  for (int i = 0; i < 16; i++) filebox_history[i][0] = 0;
+  filebox_w = 640;
+  filebox_h = 480;
+  for (int i = 0; i < 4; i++) filebox_columntype[i] = i;
+  filebox_columnwidth[0] = 200;
+  filebox_columnwidth[1] = 100;
+  filebox_columnwidth[2] = 100;
+  filebox_columnwidth[3] = 100;
+  filebox_sortcolumn = 0;
+  filebox_sortorder = 0;
+  filebox_margin = 110;
+  dirbox_margin = 90;
+  directory_color = 0x0000ff;
+  file_color = 0x000000;
 
   use_fontset = 0;
   use_xft = 1;

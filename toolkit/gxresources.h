@@ -11,6 +11,7 @@ class GX_Signals;
 class GX_Synchronous;
 class GX_WindowBase;
 class Mutex;
+class VFrame;
 
 class GX_Resources {
  public:
@@ -85,6 +86,21 @@ class GX_Resources {
 
   int drag_radius;
 
+  // File-box state, kept in the defaults file.
+  int filebox_mode;
+  char filebox_filter[2048];
+  char filebox_history[16][2048];
+  int filebox_w;
+  int filebox_h;
+  int filebox_columntype[4];
+  int filebox_columnwidth[4];
+  int filebox_sortcolumn;
+  int filebox_sortorder;
+  int filebox_margin;
+  int dirbox_margin;
+  int directory_color;
+  int file_color;
+
   int use_fontset;
   int use_xft;
   int use_shm;
@@ -108,6 +124,10 @@ class GX_Resources {
   static const char *large_font_xft;
   static const char *medium_font_xft;
   static const char *small_font_xft;
+
+  // Background tile of new main windows given neither a pixmap nor a
+  // colour; none by default.
+  static VFrame *bg_image;
 
   // Set by the X error handler; code that expects an error clears it
   // before a request and tests it after a synchronisation.

@@ -186,6 +186,8 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int set_h(int h);
   int set_title(const char *title);
   char *get_title();
+  int set_icon(VFrame *frame);
+  int set_background(VFrame *frame);
 
   // Event loop (main windows)
   int run_window();
@@ -333,6 +335,10 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int flash(int x, int y, int w, int h, int flush = 1);
   int flush();
   int sync_display();
+
+  // File-box state of the resources in the defaults file
+  static int load_defaults(GX_Hash *defaults);
+  static int save_defaults(GX_Hash *defaults);
 
   // Accessors
   Display *get_display();
