@@ -177,9 +177,16 @@ int Edit::copy(int64_t start, int64_t end, FileXML *file, const char *output_pat
   return 1;
 }
 
+// Positions and lengths read from a file are kept within a range whose sums
+// over any list that fits in memory cannot overflow.
+static int64_t loaded_units(int64_t value) {
+  if (value < 0) return 0;
+  return value > EDITS_MAX_LOADED_UNITS ? EDITS_MAX_LOADED_UNITS : value;
+}
+
 int Edit::load_properties(FileXML *file, int64_t &project_currentposition) {
-  startsource = file->tag.get_property("STARTSOURCE", (int64_t)0);
-  length = file->tag.get_property("LENGTH", (int64_t)0);
+  startsource = loaded_units(file->tag.get_property("STARTSOURCE", (int64_t)0));
+  length = loaded_units(file->tag.get_property("LENGTH", (int64_t)0));
   user_title[0] = 0;
   file->tag.get_property("USER_TITLE", user_title);
   startproject = project_currentposition;

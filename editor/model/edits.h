@@ -21,6 +21,8 @@ class Transition;
 
 // Length of the silence edit that closes every list.
 #define EDITS_CLOSING_LENGTH 1000000000LL
+// Largest start or length taken from a file.
+#define EDITS_MAX_LOADED_UNITS (1LL << 40)
 
 // What dragging an edit handle does.
 #define DRAG_ALL_FOLLOWING 0

@@ -431,3 +431,23 @@ TEST_F(EditList, SourceEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+using vztest::EditList;
+
+// Lengths and sources from a file are never negative and never so large
+// that sums over the list overflow.
+TEST_F(EditList, HostileLengthsAreBounded) {
+  FileXML in;
+  vztest::open_xml(in,
+                   "<EDITS><EDIT LENGTH=\"-40\" STARTSOURCE=\"-7\"><FILE SRC=\"/media/A.mov\">"
+                   "</FILE></EDIT><EDIT LENGTH=\"9223372036854775807\"><FILE "
+                   "SRC=\"/media/B.mov\"></FILE></EDIT><EDIT LENGTH=\"9223372036854775807\"><FILE "
+                   "SRC=\"/media/C.mov\"></FILE></EDIT><EDIT LENGTH=\"10\"></EDIT></EDITS>");
+  edits->load(&in, 0);
+  EXPECT_EQ(state(), "B0+1099511627776@0 C0+1099511627776@1099511627776");
+  EXPECT_TRUE(canonical());
+}
+
+}  // namespace
