@@ -496,41 +496,46 @@ int Edits::optimize() {
     }
   }
 
-  // One empty edit removed or one pair merged per round.
-  for (int changed = 1; changed;) {
-    changed = 0;
-    for (Edit *current = first; current && current != last; current = current->next) {
-      if (current->length == 0) {
-        remove_empty_edit(current);
-        changed = 1;
-        break;
+  // One empty edit removed or one pair merged per round, then the closing
+  // silence. An empty edit that was last until the silence was appended is
+  // no longer last, so the rounds run once more.
+  for (;;) {
+    for (int changed = 1; changed;) {
+      changed = 0;
+      for (Edit *current = first; current && current != last; current = current->next) {
+        if (current->length == 0) {
+          remove_empty_edit(current);
+          changed = 1;
+          break;
+        }
+      }
+      if (changed) continue;
+      for (Edit *current = first; current && current->next; current = current->next) {
+        Edit *next = current->next;
+        int mergeable = (current->silence() && next->silence()) ||
+                        (current->asset == next->asset &&
+                         next->startsource == current->startsource + current->length &&
+                         current->channel == next->channel);
+        if (mergeable) {
+          current->length += next->length;
+          delete next;
+          changed = 1;
+          break;
+        }
       }
     }
-    if (changed) continue;
-    for (Edit *current = first; current && current->next; current = current->next) {
-      Edit *next = current->next;
-      int mergeable = (current->silence() && next->silence()) ||
-                      (current->asset == next->asset &&
-                       next->startsource == current->startsource + current->length &&
-                       current->channel == next->channel);
-      if (mergeable) {
-        current->length += next->length;
-        delete next;
-        changed = 1;
-        break;
-      }
-    }
-  }
 
-  if (last && last->silence()) {
-    last->length = EDITS_CLOSING_LENGTH;
-  } else {
-    Edit *closing = create_edit();
-    if (closing) {
-      closing->startproject = last ? last->end() : 0;
-      closing->length = EDITS_CLOSING_LENGTH;
-      append(closing);
+    if (last && last->silence()) {
+      last->length = EDITS_CLOSING_LENGTH;
+      break;
     }
+    Edit *closing = create_edit();
+    if (!closing) break;
+    closing->startproject = last ? last->end() : 0;
+    closing->length = EDITS_CLOSING_LENGTH;
+    int empty_before = last && last->length == 0;
+    append(closing);
+    if (!empty_before) break;
   }
   return 0;
 }

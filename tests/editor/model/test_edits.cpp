@@ -451,3 +451,28 @@ TEST_F(EditList, HostileLengthsAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+using vztest::EditList;
+
+// An empty edit that ends the material must not stay in front of the
+// closing silence that optimize appends.
+TEST_F(EditList, EmptyLastEditGoesWhenTheClosingSilenceComes) {
+  build({{'A', 0, 50}, {'B', 0, 0}});
+  delete edits->last;  // the closing silence
+  edits->last->insert_transition("Dissolve");
+  edits->optimize();
+  EXPECT_EQ(state(), "A0+50@0");
+  ASSERT_NE(edits->last->transition, nullptr) << "handed on like any empty edit's";
+  EXPECT_EQ(edits->last->transition->edit, edits->last);
+  EXPECT_TRUE(canonical());
+
+  FileXML in;
+  vztest::open_xml(in, "<EDITS><EDIT LENGTH=\"0\"><FILE SRC=\"/media/A.mov\"></FILE></EDIT></EDITS>");
+  edits->load(&in, 0);
+  EXPECT_EQ(state(), "");
+  EXPECT_TRUE(canonical());
+}
+
+}  // namespace
