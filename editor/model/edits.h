@@ -17,6 +17,12 @@ class FileXML;
 class Track;
 class Transition;
 
+// Direction of play.
+#ifndef PLAY_FORWARD
+#define PLAY_FORWARD 0
+#define PLAY_REVERSE 1
+#endif
+
 #define EDIT_TITLE_SIZE 2048
 
 // Length of the silence edit that closes every list.
