@@ -37,5 +37,12 @@ if command -v Xvfb >/dev/null; then
   fi
 fi
 
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
+
+# The threading tests again under ThreadSanitizer (scripts/tsan), for a full
+# run or one that names the base label; VZ_SKIP_TSAN=1 leaves them out.
+if [ -z "${VZ_SKIP_TSAN:-}" ] && { [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qx base; }; then
+  ./scripts/tsan || status=1
+fi
+exit $status

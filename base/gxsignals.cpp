@@ -91,6 +91,11 @@ int handler_table_lock() {
   return 0;
 }
 
+// The fatal handler may read a table that the thread it interrupted was
+// changing. Every change therefore keeps the table readable at each step:
+// an entry is in place before it is counted, uncounted before it is freed,
+// and an old array is freed only after the new one is in use. The signal
+// fences keep the compiler from reordering those steps.
 void table_append(signal_table *table, void *entry) {
   if (table->size >= table->allocated) {
     int new_allocated = table->allocated ? table->allocated * 2 : 4096;
@@ -100,22 +105,31 @@ void table_append(signal_table *table, void *entry) {
       return;
     }
     if (table->size) memcpy(new_values, table->values, sizeof(void *) * table->size);
-    free(table->values);
+    void **old_values = table->values;
     table->values = new_values;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     table->allocated = new_allocated;
+    free(old_values);
   }
-  table->values[table->size++] = entry;
+  table->values[table->size] = entry;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  table->size++;
 }
 
 void table_remove(signal_table *table, int number) {
-  free(table->values[number]);
+  void *entry = table->values[number];
   for (int i = number; i < table->size - 1; i++) table->values[i] = table->values[i + 1];
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   table->size--;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  free(entry);
 }
 
 void table_clear(signal_table *table) {
-  for (int i = 0; i < table->size; i++) free(table->values[i]);
+  int size = table->size;
   table->size = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  for (int i = 0; i < size; i++) free(table->values[i]);
 }
 
 const char *text_or_null(const char *text) { return text ? text : "(null)"; }
@@ -126,22 +140,36 @@ int is_synchronous_fault(int signum) {
   return signum == SIGSEGV || signum == SIGFPE || signum == SIGILL || signum == SIGBUS;
 }
 
-void dump_buffers_locked(int locked) {
+void print_traces() {
+  if (!trace_table.size) return;
+  for (int i = trace_position; i < trace_table.size; i++)
+    printf("    %s\n", (char *)trace_table.values[i]);
+  for (int i = 0; i < trace_position; i++) printf("    %s\n", (char *)trace_table.values[i]);
+}
+
+void print_locks() {
+  printf("signal_entry: lock table size=%d\n", lock_table.size);
+  for (int i = 0; i < lock_table.size; i++) {
+    lock_entry *entry = (lock_entry *)lock_table.values[i];
+    printf("    %p %s %s %s\n", entry->lock_object, text_or_null(entry->title),
+           text_or_null(entry->location), entry->is_owner ? "*" : "");
+  }
+}
+
+void print_buffers() {
   printf("GX_Signals::dump_buffers: buffer table size=%d\n", buffer_table.size);
   for (int i = 0; i < buffer_table.size; i++) {
     buffer_entry *entry = (buffer_entry *)buffer_table.values[i];
     printf("    %d %p %s\n", entry->size, entry->address, text_or_null(entry->location));
   }
-  if (locked) unlock_table_lock();
 }
 
-void delete_temps_locked(int locked) {
+void print_and_delete_temps() {
   printf("GX_Signals::delete_temps: deleting %d temp files\n", temp_table.size);
   for (int i = 0; i < temp_table.size; i++) {
     printf("    %s\n", (char *)temp_table.values[i]);
     remove((char *)temp_table.values[i]);
   }
-  if (locked) unlock_table_lock();
 }
 
 void fatal_signal_handler(int signum) {
@@ -166,13 +194,18 @@ void fatal_signal_handler(int signum) {
   }
   handler_thread.store(pthread_self());
 
+  // The table lock is held across all the dumps so that no other thread
+  // changes a table while it is printed, and released before the program's
+  // last word, which may take locks of its own.
+  int locked = handler_table_lock();
   printf("signal_entry: got %s my pid=%d execution table size=%d:\n",
          GX_Signals::sig_to_str(signum), (int)getpid(), trace_table.size);
-  GX_Signals::dump_traces();
-  GX_Signals::dump_locks();
-  dump_buffers_locked(handler_table_lock());
-  delete_temps_locked(handler_table_lock());
+  print_traces();
+  print_locks();
+  print_buffers();
+  print_and_delete_temps();
   fflush(stdout);
+  if (locked) unlock_table_lock();
 
   GX_Signals *signals = active();
   if (signals) signals->signal_handler(signum);
@@ -291,8 +324,10 @@ void GX_Signals::new_trace(const char *text) {
   if (trace_table.size < TRACE_RING) {
     table_append(&trace_table, copy);
   } else {
-    free(trace_table.values[trace_position]);
+    void *old_text = trace_table.values[trace_position];
     trace_table.values[trace_position] = copy;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    free(old_text);
     trace_position++;
     if (trace_position >= trace_table.size) trace_position = 0;
   }
@@ -362,27 +397,25 @@ void GX_Signals::unset_temp(const char *path) {
 }
 
 void GX_Signals::dump_traces() {
-  if (!trace_table.size) return;
-  for (int i = trace_position; i < trace_table.size; i++)
-    printf("    %s\n", (char *)trace_table.values[i]);
-  for (int i = 0; i < trace_position; i++) printf("    %s\n", (char *)trace_table.values[i]);
+  lock_table_lock();
+  print_traces();
+  unlock_table_lock();
 }
 
 void GX_Signals::dump_locks() {
-  printf("signal_entry: lock table size=%d\n", lock_table.size);
-  for (int i = 0; i < lock_table.size; i++) {
-    lock_entry *entry = (lock_entry *)lock_table.values[i];
-    printf("    %p %s %s %s\n", entry->lock_object, text_or_null(entry->title),
-           text_or_null(entry->location), entry->is_owner ? "*" : "");
-  }
+  lock_table_lock();
+  print_locks();
+  unlock_table_lock();
 }
 
 void GX_Signals::dump_buffers() {
   lock_table_lock();
-  dump_buffers_locked(1);
+  print_buffers();
+  unlock_table_lock();
 }
 
 void GX_Signals::delete_temps() {
   lock_table_lock();
-  delete_temps_locked(1);
+  print_and_delete_temps();
+  unlock_table_lock();
 }

@@ -49,7 +49,9 @@ class GX_Signals {
   static void set_temp(const char *path);
   static void unset_temp(const char *path);
 
-  // The steps of the fatal handler, on standard output.
+  // The steps of the fatal handler, on standard output. Called on their own
+  // they take the table lock; the fatal handler prints without it when it
+  // cannot have it.
   static void dump_traces();
   static void dump_locks();
   static void dump_buffers();

@@ -1,5 +1,6 @@
 // Conversions from the 8-bit packed RGB models: GX_BGR888, GX_BGR8888,
 // GX_RGB888, GX_RGBA8888, GX_ARGB8888 and GX_ABGR8888.
+#include "colormodels/cmodel_fast.h"
 #include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
 
@@ -96,6 +97,11 @@ void from_rgb888(const cmodel_args *a) {
       });
       break;
     case GX_RGBA8888:
+      if (cmodel_fast_paths && !a->scale && cpu_has_ssse3()) {
+        for (int i = 0; i < a->out_h; i++)
+          rgb888_to_rgba8888_row_ssse3(in_row(a, i), out_row(a, i, 4), a->out_w);
+        break;
+      }
       packed_rows<3, 4>(a, [](const unsigned char *s, unsigned char *d) {
         d[0] = s[0];
         d[1] = s[1];

@@ -1,0 +1,3 @@
+#include "editor/model/edlsession.h"
+
+int EDLSession::current_id = 0;

@@ -1,0 +1,14 @@
+/* Decoded-frame cache of a video track. Frames are added by the decoding
+ * bridge; here the cache is created empty and freed. */
+#include "movcore/quicktime.h"
+
+#include <stdlib.h>
+
+quicktime_cache_t *quicktime_new_cache(void) { return calloc(1, sizeof(quicktime_cache_t)); }
+
+void quicktime_delete_cache(quicktime_cache_t *cache)
+{
+  if(!cache) return;
+  free(cache->frames);
+  free(cache);
+}

@@ -1,0 +1,504 @@
+/* Records of the movie container library: the movie handle, the atom tree
+ * of a QuickTime movie and the per-track maps. Plain C structs; every
+ * position, size and offset that refers to the file is 64-bit. */
+#ifndef MOVCORE_QTTYPES_H
+#define MOVCORE_QTTYPES_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define MAXTRACKS 1024
+#define MAX_RIFFS 256
+/* Size of the write-behind buffer and the smallest read-ahead used for a
+ * movie header. */
+#define QUICKTIME_PRESAVE 0x100000
+#define QUICKTIME_PRELOAD 0x100000
+
+typedef struct quicktime_s quicktime_t;
+
+/* ----- atoms ----- */
+
+typedef struct {
+  int64_t start;
+  int64_t end;
+  int64_t size;
+  int use_64;
+  char type[5];
+} quicktime_atom_t;
+
+typedef struct {
+  float values[9];
+} quicktime_matrix_t;
+
+typedef struct {
+  int version;
+  int flags;
+  uint32_t creation_time;
+  uint32_t modification_time;
+  int time_scale;
+  int duration;
+  float preferred_rate;
+  float preferred_volume;
+  char reserved[10];
+  quicktime_matrix_t matrix;
+  int preview_time;
+  int preview_duration;
+  int poster_time;
+  int selection_time;
+  int selection_duration;
+  int current_time;
+  int next_track_id;
+} quicktime_mvhd_t;
+
+/* Optional user-data strings; a length of 0 means absent. */
+typedef struct {
+  char *copyright;
+  int copyright_len;
+  char *name;
+  int name_len;
+  char *info;
+  int info_len;
+  char *require;
+  int require_len;
+  char *encoder;
+  int encoder_len;
+} quicktime_udta_t;
+
+typedef struct {
+  int seed;
+  int flags;
+  int size;
+  int16_t *alpha;
+  int16_t *red;
+  int16_t *green;
+  int16_t *blue;
+} quicktime_ctab_t;
+
+typedef struct {
+  quicktime_atom_t atom;
+} quicktime_mdat_t;
+
+/* ----- track and media atoms ----- */
+
+typedef struct {
+  int version;
+  int flags;
+  uint32_t creation_time;
+  uint32_t modification_time;
+  int track_id;
+  int reserved1;
+  int duration;
+  char reserved2[8];
+  int layer;
+  int alternate_group;
+  float volume;
+  int reserved3;
+  quicktime_matrix_t matrix;
+  float track_width;
+  float track_height;
+} quicktime_tkhd_t;
+
+typedef struct {
+  int duration;
+  int time;
+  float rate;
+} quicktime_elst_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  quicktime_elst_table_t *table;
+} quicktime_elst_t;
+
+typedef struct {
+  quicktime_elst_t elst;
+} quicktime_edts_t;
+
+typedef struct {
+  int version;
+  int flags;
+  uint32_t creation_time;
+  uint32_t modification_time;
+  int time_scale;
+  int duration;
+  int language;
+  int quality;
+} quicktime_mdhd_t;
+
+typedef struct {
+  int version;
+  int flags;
+  char component_type[4];
+  char component_subtype[4];
+  int component_manufacturer;
+  int component_flags;
+  int component_flag_mask;
+  char component_name[256];
+} quicktime_hdlr_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int graphics_mode;
+  int opcolor[3];
+} quicktime_vmhd_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int balance;
+  int reserved;
+} quicktime_smhd_t;
+
+typedef struct {
+  int64_t size;
+  char type[4];
+  int version;
+  int flags;
+  char *data;
+} quicktime_dref_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  quicktime_dref_table_t *table;
+} quicktime_dref_t;
+
+typedef struct {
+  quicktime_dref_t dref;
+} quicktime_dinf_t;
+
+/* ----- sample description ----- */
+
+typedef struct {
+  char *mpeg4_header;
+  int mpeg4_header_size;
+} quicktime_esds_t;
+
+typedef struct {
+  char *data;
+  int data_size;
+} quicktime_avcc_t;
+
+typedef struct {
+  char *data;
+  int data_size;
+} quicktime_frma_t;
+
+typedef struct {
+  char format[4];
+  char reserved[6];
+  int data_reference;
+  int version;
+  int revision;
+  char vendor[4];
+  int temporal_quality;
+  int spatial_quality;
+  int width;
+  int height;
+  float dpi_horizontal;
+  float dpi_vertical;
+  int64_t data_size;
+  int frames_per_sample;
+  char compressor_name[32];
+  int depth;
+  int ctab_id;
+  quicktime_ctab_t ctab;
+  float gamma;
+  int fields;
+  int field_dominance;
+
+  int channels;
+  int sample_size;
+  int compression_id;
+  int packet_size;
+  float sample_rate;
+  int samples_per_packet;
+  int bytes_per_packet;
+  int bytes_per_frame;
+  int bytes_per_sample;
+
+  quicktime_esds_t esds;
+  quicktime_avcc_t avcc;
+  quicktime_frma_t frma;
+} quicktime_stsd_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  quicktime_stsd_table_t *table;
+} quicktime_stsd_t;
+
+/* ----- sample tables ----- */
+
+typedef struct {
+  int count;
+  int duration;
+} quicktime_stts_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  int vbr_table;
+  quicktime_stts_table_t *table;
+} quicktime_stts_t;
+
+typedef struct {
+  int64_t sample;
+} quicktime_stss_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  int entries_allocated;
+  quicktime_stss_table_t *table;
+} quicktime_stss_t;
+
+typedef struct {
+  int chunk;
+  int samples;
+  int id;
+} quicktime_stsc_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  int entries_allocated;
+  quicktime_stsc_table_t *table;
+  int changes; /* counts edits, so lookup indexes know when to rebuild */
+} quicktime_stsc_t;
+
+typedef struct {
+  int64_t size;
+} quicktime_stsz_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int64_t sample_size;
+  int total_entries;
+  int entries_allocated;
+  quicktime_stsz_table_t *table;
+  int changes; /* counts edits, so lookup indexes know when to rebuild */
+} quicktime_stsz_t;
+
+typedef struct {
+  int64_t offset;
+} quicktime_stco_table_t;
+
+typedef struct {
+  int version;
+  int flags;
+  int total_entries;
+  int entries_allocated;
+  quicktime_stco_table_t *table;
+} quicktime_stco_t;
+
+/* Lookup index over the sample-to-chunk and sample-size tables: the number
+ * of samples before each sample-to-chunk run and the running byte total of
+ * the per-sample sizes. Built on the first lookup and rebuilt when either
+ * table has changed since (code that edits the tables bumps their
+ * `changes` or calls quicktime_stbl_index_clear). */
+typedef struct {
+  int valid;
+  int usable;              /* the runs are ordered so a binary search applies */
+  int stsc_changes;        /* the tables' edit counts when built */
+  int stsz_changes;
+  const void *stsc_table;  /* and their rows then */
+  const void *stsz_table;
+  int64_t *run_first;      /* samples before each sample-to-chunk run */
+  int runs;
+  int64_t *size_prefix;    /* bytes before each sample, one more than sizes */
+  int sizes;
+  int64_t sample_size;
+} quicktime_stbl_index_t;
+
+typedef struct {
+  int version;
+  int flags;
+  quicktime_stsd_t stsd;
+  quicktime_stts_t stts;
+  quicktime_stss_t stss;
+  quicktime_stsc_t stsc;
+  quicktime_stsz_t stsz;
+  quicktime_stco_t stco;
+  quicktime_stbl_index_t index;
+} quicktime_stbl_t;
+
+typedef struct {
+  int is_video;
+  int is_audio;
+  quicktime_vmhd_t vmhd;
+  quicktime_smhd_t smhd;
+  quicktime_stbl_t stbl;
+  quicktime_hdlr_t hdlr;
+  quicktime_dinf_t dinf;
+} quicktime_minf_t;
+
+typedef struct {
+  quicktime_mdhd_t mdhd;
+  quicktime_minf_t minf;
+  quicktime_hdlr_t hdlr;
+} quicktime_mdia_t;
+
+typedef struct {
+  quicktime_tkhd_t tkhd;
+  quicktime_mdia_t mdia;
+  quicktime_edts_t edts;
+} quicktime_trak_t;
+
+typedef struct {
+  int total_tracks;
+  quicktime_mvhd_t mvhd;
+  quicktime_trak_t *trak[MAXTRACKS];
+  quicktime_udta_t udta;
+  quicktime_ctab_t ctab;
+} quicktime_moov_t;
+
+/* ----- codecs and track maps ----- */
+
+typedef struct quicktime_audio_map_s quicktime_audio_map_t;
+typedef struct quicktime_video_map_s quicktime_video_map_t;
+
+/* One codec instance of a track; slot order is fixed. */
+typedef struct {
+  int (*delete_vcodec)(quicktime_video_map_t *vtrack);
+  int (*delete_acodec)(quicktime_audio_map_t *atrack);
+  int (*decode_video)(quicktime_t *file, unsigned char **row_pointers, int track);
+  int (*encode_video)(quicktime_t *file, unsigned char **row_pointers, int track);
+  int (*decode_audio)(quicktime_t *file, int16_t *output_i, float *output_f, long samples,
+                      int track, int channel);
+  int (*encode_audio)(quicktime_t *file, int16_t **input_i, float **input_f, int track,
+                      long samples);
+  int (*reads_colormodel)(quicktime_t *file, int colormodel, int track);
+  int (*writes_colormodel)(quicktime_t *file, int colormodel, int track);
+  int (*set_parameter)(quicktime_t *file, int track, const char *key, const void *value);
+  int (*flush)(quicktime_t *file, int track);
+  int wav_id;
+  const char *fourcc;
+  const char *title;
+  const char *desc;
+  void *priv;
+} quicktime_codec_t;
+
+/* Variable-bit-rate sample buffer of an audio track (filled in by the
+ * packet-based audio codecs). */
+typedef struct {
+  int64_t start_position;
+  int64_t end_position;
+  float **output_buffer;
+  int channels;
+  unsigned char *input_buffer;
+  int input_size;
+  int input_allocated;
+} quicktime_vbr_t;
+
+/* Decoded-frame cache of a video track. */
+typedef struct {
+  void *frames;
+  int total;
+  int allocated;
+  int64_t max;
+} quicktime_cache_t;
+
+struct quicktime_audio_map_s {
+  quicktime_trak_t *track;
+  int channels;
+  int64_t current_position;
+  int64_t current_chunk;
+  quicktime_vbr_t vbr;
+  quicktime_codec_t *codec;
+};
+
+struct quicktime_video_map_s {
+  quicktime_trak_t *track;
+  int64_t current_position;
+  int64_t current_chunk;
+  quicktime_cache_t *frame_cache;
+  quicktime_codec_t *codec;
+};
+
+/* AVI segment and ASF state; their contents belong to the AVI and ASF
+ * readers and writers. */
+typedef struct quicktime_riff_s {
+  quicktime_atom_t atom;
+  int have_hdrl;
+} quicktime_riff_t;
+
+typedef struct quicktime_asf_s quicktime_asf_t;
+
+/* ----- the movie handle ----- */
+
+struct quicktime_s {
+  FILE *stream;
+  int64_t file_length;
+  quicktime_mdat_t mdat;
+  quicktime_moov_t moov;
+  int rd;
+  int wr;
+
+  int compressed_moov;
+  unsigned char *moov_data;
+  /* Read-ahead state put aside while an inflated movie header is parsed. */
+  int64_t moov_end;
+  int64_t moov_size;
+  int64_t old_preload_size;
+  char *old_preload_buffer;
+  int64_t old_preload_start;
+  int64_t old_preload_end;
+  int64_t old_preload_ptr;
+
+  int use_asf;
+  quicktime_asf_t *asf;
+  int use_avi;
+  quicktime_riff_t *riff[MAX_RIFFS];
+  int total_riffs;
+
+  int64_t file_position;
+  int64_t ftell_position;
+
+  int64_t preload_size;
+  char *preload_buffer;
+  int64_t preload_start;
+  int64_t preload_end;
+  int64_t preload_ptr;
+  /* The read-ahead window holds bytes that are not in the file (an inflated
+   * movie header): reads outside it fail instead of touching the file. */
+  int preload_memory;
+
+  int64_t presave_size;
+  int64_t presave_position;
+  char *presave_buffer;
+  int use_presave;
+
+  /* Set when any write to the stream failed; close reports it. */
+  int write_error;
+
+  int total_atracks;
+  quicktime_audio_map_t *atracks;
+  int total_vtracks;
+  quicktime_video_map_t *vtracks;
+
+  int cpus;
+  int do_scaling;
+  int in_x, in_y, in_w, in_h;
+  int out_w, out_h;
+  int color_model;
+  int row_span;
+};
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

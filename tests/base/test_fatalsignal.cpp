@@ -1,0 +1,263 @@
+// The signal handlers in forked children: the crash report with its exact
+// texts, deletion of registered temporary files, the program's last word,
+// SIGPIPE survived, and fatal signals that arrive while a report is written.
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "base/gxsignals.h"
+#include "base/mutex.h"
+#include "child_process.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// Addresses differ from run to run; the comparison sees them as <P>.
+std::string mask_pointers(const std::string &text) {
+  std::string masked;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "0x") == 0) {
+      size_t end = i + 2;
+      while (end < text.size() && isxdigit((unsigned char)text[end])) end++;
+      masked += "<P>";
+      i = end;
+    } else if (text.compare(i, 5, "(nil)") == 0) {
+      masked += "<P>";
+      i += 5;
+    } else {
+      masked += text[i++];
+    }
+  }
+  return masked;
+}
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The program's override: its last word after the dumps.
+class ProgramSignals : public GX_Signals {
+ public:
+  void signal_handler(int signum) override { printf("closing files after %s\n", sig_to_str(signum)); }
+};
+
+struct FatalCase {
+  int signum;
+  bool on_worker;     // delivered to another thread than the main one
+  bool own_handler;   // the program's override, or the default last word
+};
+
+class FatalSignalTest : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalSignalTest, ReportDeletesTempFilesAndAborts) {
+  const FatalCase c = GetParam();
+  vztest::TempDir dir;
+  std::string temp = dir.file("render.tmp"), missing = dir.file("never.tmp");
+  ASSERT_TRUE(vztest::write_file(temp, "partial"));
+
+  ChildResult child = run_child([&] {
+    static ProgramSignals program;
+    static GX_Signals plain;
+    if (c.own_handler)
+      program.initialize();
+    else
+      plain.initialize();
+    GX_Signals::enable_memory();
+    static char buffer[64];
+    GX_Signals::set_buffer(64, buffer, "Child::buffer");
+    GX_Signals::new_trace("Child::main 10");
+    GX_Signals::new_trace("child.cpp", "main", 42);
+    GX_Signals::set_temp(temp.c_str());
+    GX_Signals::set_temp(missing.c_str());
+    static Mutex held("Child::held", 0);
+    held.lock("Child::main 1");
+    // A waiter's entry, as another thread would leave it.
+    GX_Signals::set_lock(&held, "Child::held", "Child::waiter");
+    if (c.on_worker) {
+      std::thread worker([&] {
+        pthread_kill(pthread_self(), c.signum);
+        for (;;) pause();
+      });
+      worker.join();
+    } else {
+      raise(c.signum);
+    }
+    return 0;  // not reached
+  });
+
+  ASSERT_TRUE(child.killed_by(SIGABRT)) << child.describe() << "\n" << child.out << child.err;
+  std::string expected =
+      std::string("signal_entry: got ") + GX_Signals::sig_to_str(c.signum) + " my pid=PID " +
+      "execution table size=2:\n"
+      "    Child::main 10\n"
+      "    child.cpp: main: 42\n"
+      "signal_entry: lock table size=2\n"
+      "    <P> Child::held Child::main 1 *\n"
+      "    <P> Child::held Child::waiter \n"
+      "GX_Signals::dump_buffers: buffer table size=1\n"
+      "    64 <P> Child::buffer\n"
+      "GX_Signals::delete_temps: deleting 2 temp files\n"
+      "    " + temp + "\n"
+      "    " + missing + "\n" +
+      (c.own_handler ? std::string("closing files after ") + GX_Signals::sig_to_str(c.signum) + "\n"
+                     : std::string("GX_Signals::signal_handler\n"));
+  std::string actual =
+      replace_all(mask_pointers(child.out), "pid=" + std::to_string(child.pid) + " ", "pid=PID ");
+  EXPECT_EQ(actual, expected);
+  EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the temporary file outlived the process";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
+                         ::testing::Values(FatalCase{SIGSEGV, false, true},
+                                           FatalCase{SIGTERM, false, true},
+                                           FatalCase{SIGTERM, true, false},
+                                           FatalCase{SIGSEGV, true, true},
+                                           FatalCase{SIGINT, false, true},
+                                           FatalCase{SIGHUP, false, false},
+                                           FatalCase{SIGQUIT, false, true},
+                                           FatalCase{SIGFPE, false, true}));
+
+TEST(RecoverableSignalTest, SigpipeIsReportedAndSurvived) {
+  ChildResult child = run_child([] {
+    static GX_Signals signals;
+    signals.initialize();
+    raise(SIGPIPE);
+    // A write to a pipe without a reader now fails instead of killing.
+    int fds[2];
+    if (pipe(fds)) return 2;
+    close(fds[0]);
+    ssize_t written = write(fds[1], "x", 1);
+    int error = errno;
+    printf("write=%d epipe=%d\n", (int)written, error == EPIPE);
+    return 0;
+  });
+  ASSERT_TRUE(child.exited(0)) << child.describe() << child.out << child.err;
+  std::string line = "signal_entry_recoverable: got SIGPIPE my pid=" + std::to_string(child.pid) + "\n";
+  EXPECT_EQ(child.out, line + line + "write=-1 epipe=1\n");
+}
+
+// What the program's last word does while the report is being written.
+enum HandlerAction {
+  SIGNAL_OTHER_THREAD,  // another thread faults meanwhile
+  SIGNAL_OWN_THREAD,    // an interrupt arrives on the reporting thread
+  FAULT_OWN_THREAD,     // the last word itself faults
+};
+
+class SecondSignalTest : public ::testing::TestWithParam<HandlerAction> {};
+
+std::atomic<int> handler_action;
+pthread_t worker_thread;
+void *guard_page;
+
+class NestingSignals : public GX_Signals {
+ public:
+  void signal_handler(int signum) override {
+    printf("last word\n");
+    fflush(stdout);
+    switch (handler_action.load()) {
+      case SIGNAL_OTHER_THREAD: {
+        pthread_kill(worker_thread, SIGSEGV);
+        struct timespec pause = {0, 300 * 1000 * 1000};
+        nanosleep(&pause, 0);
+        break;
+      }
+      case SIGNAL_OWN_THREAD:
+        raise(SIGINT);
+        break;
+      case FAULT_OWN_THREAD:
+        // A real fault, delivered at once: a write to a page without access.
+        *(volatile char *)guard_page = 1;
+        break;
+    }
+    printf("after the last word\n");
+  }
+};
+
+TEST_P(SecondSignalTest, ProcessStillEndsByAbort) {
+  HandlerAction action = GetParam();
+  ChildResult child = run_child([action] {
+    handler_action = action;
+    guard_page = mmap(0, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (guard_page == MAP_FAILED) return 2;
+    static NestingSignals signals;
+    signals.initialize();
+    std::thread worker([] {
+      for (;;) pause();
+    });
+    worker_thread = worker.native_handle();
+    raise(SIGTERM);
+    worker.join();
+    return 0;
+  });
+  // A fault in the last word ends the process by the abort, or (where a
+  // sanitizer runs nested handlers its own way) by the fault itself; never
+  // by a clean exit.
+  bool died = child.killed_by(SIGABRT) || (action == FAULT_OWN_THREAD && child.killed_by(SIGSEGV));
+  ASSERT_TRUE(died) << child.describe() << "\n" << child.out;
+  size_t first = child.out.find("signal_entry: got SIGTERM");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(child.out.find("signal_entry: got", first + 1), std::string::npos)
+      << "a second report:\n" << child.out;
+  EXPECT_NE(child.out.find("last word\n"), std::string::npos);
+  bool finished = child.out.find("after the last word\n") != std::string::npos;
+  EXPECT_EQ(finished, action != FAULT_OWN_THREAD) << child.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nesting, SecondSignalTest,
+                         ::testing::Values(SIGNAL_OTHER_THREAD, SIGNAL_OWN_THREAD,
+                                           FAULT_OWN_THREAD));
+
+// A signal that lands on a thread inside a recording call, which holds the
+// table lock: the report must still come out and the process end.
+TEST(FatalSignalLockTest, SignalInsideARecordingCallDoesNotHang) {
+  for (int round = 0; round < 12; round++) {
+    ChildResult child = run_child(
+        [round] {
+          static GX_Signals signals;
+          signals.initialize();
+          GX_Signals::enable_memory();
+          printf("ready\n");
+          fflush(stdout);
+          std::atomic<int> spinning{0};
+          std::thread recorder([&] {
+            int lock_object;
+            for (long i = 0;; i++) {
+              int id = GX_Signals::set_lock(&lock_object, "Child::lock", "Child::recorder");
+              GX_Signals::set_lock2(id);
+              GX_Signals::new_trace("Child::recorder 1");
+              GX_Signals::set_buffer(1, &lock_object, "Child::recorder");
+              GX_Signals::unset_buffer(&lock_object);
+              GX_Signals::unset_lock(&lock_object);
+              spinning = 1;
+            }
+          });
+          while (!spinning) {
+          }
+          struct timespec pause = {0, (long)(1 + round) * 3 * 1000 * 1000};
+          nanosleep(&pause, 0);
+          pthread_kill(recorder.native_handle(), SIGTERM);
+          recorder.join();
+          return 0;
+        },
+        8000);
+    ASSERT_TRUE(child.killed_by(SIGABRT))
+        << "round " << round << ": " << child.describe() << "\n" << child.out << child.err;
+    EXPECT_NE(child.out.find("GX_Signals::delete_temps: deleting 0 temp files\n"),
+              std::string::npos)
+        << child.out;
+  }
+}
+
+}  // namespace
