@@ -1,11 +1,48 @@
 #include "toolkit/gxpixmap.h"
 
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "toolkit/gxbitmap.h"
+
 #include "toolkit/gxresources.h"
 #include "toolkit/gxwindowbase.h"
 
 GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, int w, int h) {
   reset();
   initialize(parent_window, w, h, PIXMAP_OPAQUE);
+}
+
+GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, VFrame *frame, int mode,
+                     int mask_shift) {
+  reset();
+  if (frame->get_color_model() != GX_RGBA8888) mode = PIXMAP_OPAQUE;
+  // Partly transparent pixels are blended onto the window's background.
+  GX_Bitmap *opaque_bitmap =
+      new GX_Bitmap(parent_window, frame->get_w(), frame->get_h(),
+                    parent_window->get_color_model(), 0);
+  opaque_bitmap->set_bg_color(parent_window->get_bg_color());
+  opaque_bitmap->read_frame(frame, 0, 0, frame->get_w(), frame->get_h());
+  GX_Bitmap *mask_bitmap = 0;
+  if (mode == PIXMAP_ALPHA) {
+    mask_bitmap = new GX_Bitmap(parent_window, frame->get_w(), frame->get_h(),
+                                GX_TRANSPARENCY, 0);
+    mask_bitmap->read_frame(frame, 0, 0, frame->get_w(), frame->get_h());
+  }
+
+  initialize(parent_window, frame->get_w(), frame->get_h(), mode);
+  opaque_bitmap->write_drawable(opaque_pixmap, top_level->gc, 0, 0, 0, 0, w,
+                                h, 1);
+  delete opaque_bitmap;
+
+  if (mode == PIXMAP_ALPHA) {
+    int shift = mask_shift ? 2 : 0;
+    mask_bitmap->write_drawable(alpha_pixmap, copy_gc, 0, 0, shift, shift, w,
+                                h, 1);
+    delete mask_bitmap;
+    XFreeGC(top_level->display, copy_gc);
+    copy_gc = 0;
+    XSetClipMask(top_level->display, alpha_gc, alpha_pixmap);
+  }
 }
 
 GX_Pixmap::~GX_Pixmap() {
@@ -91,6 +128,12 @@ void GX_Pixmap::draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y,
                             int dest_w, int dest_h, int src_x, int src_y) {
   src->write_drawable(opaque_pixmap, dest_x, dest_y, dest_w, dest_h, src_x,
                       src_y);
+}
+
+void GX_Pixmap::draw_vframe(VFrame *frame, int dest_x, int dest_y,
+                            int dest_w, int dest_h, int src_x, int src_y) {
+  parent_window->draw_vframe(frame, dest_x, dest_y, dest_w, dest_h, src_x,
+                             src_y, frame->get_w(), frame->get_h(), this);
 }
 
 void GX_Pixmap::copy_area(int x, int y, int w, int h, int dest_x,

@@ -17,6 +17,7 @@
 #include "base/timer.h"
 #include "colormodels/colormodels.h"
 #include "toolkit/gxdisplayinfo.h"
+#include "toolkit/gxbitmap.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
 #include "toolkit/gxrepeater.h"
@@ -255,6 +256,8 @@ GX_WindowBase::~GX_WindowBase() {
 void GX_WindowBase::free_window_resources() {
   Display *dpy = top_level ? top_level->display : 0;
   if (!dpy) return;
+  delete temp_bitmap;
+  temp_bitmap = 0;
   if (win) XDestroyWindow(dpy, win);
   win = 0;
   if (!shared_bg_pixmap) delete bg_pixmap;
@@ -443,9 +446,12 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
   pixmap = new GX_Pixmap(this, this->w, this->h);
 
   if (window_type == MAIN_WINDOW) {
-    // A resources background image becomes the window's tile once frames
-    // can be turned into pixmaps; until a theme installs one there is none.
-    (void)requested_bg_color;
+    // Without a background of its own the window tiles the theme's image.
+    if (!this->bg_pixmap && requested_bg_color == -1 &&
+        GX_Resources::bg_image) {
+      this->bg_pixmap = new GX_Pixmap(this, GX_Resources::bg_image);
+      shared_bg_pixmap = 0;
+    }
     if (!hidden) {
       XMapWindow(top_level->display, win);
       XFlush(top_level->display);
