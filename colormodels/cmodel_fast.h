@@ -23,6 +23,13 @@ void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_
 // One row of GX_RGB888 into GX_RGBA8888 with alpha 255.
 void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);
 
+// The luma of one row of GX_RGBA8888 whose channels are weighted towards
+// black by alpha (c * a / 255), exactly as the 8-bit forward tables of the
+// shared record give it. Returns false, writing nothing, when the processor
+// lacks the instructions or the tables are not the ones its arithmetic
+// reproduces; the caller then takes the plain loop.
+bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w);
+
 }  // namespace cmodel
 
 #endif

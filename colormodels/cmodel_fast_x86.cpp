@@ -43,15 +43,32 @@ bool layout_of(int model, Layout &l) {
 }  // namespace
 
 // Eight pixels' chroma terms starting at pixel J.
-template <int CShift>
-__attribute__((target("avx2"))) inline __m256i terms8(const int32_t *t, int j) {
-  if (CShift == 0) return _mm256_loadu_si256((const __m256i *)(t + j));
-  const __m256i dup = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-  return _mm256_permutevar8x32_epi32(
-      _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)(t + j / 2))), dup);
+// Clamped 16.16 sums of eight pixels packed into one 32-byte register of
+// pixels in the output's byte order.
+struct RgbConsts {
+  __m256i shuf, mask, mul, zero, squeeze;
+};
+
+template <int Bytes, bool Keep>
+__attribute__((target("avx2"))) inline void put8(const RgbConsts &k, __m256i yy, __m256i tr,
+                                                 __m256i tg, __m256i tb, uint8_t *d) {
+  __m256i r = _mm256_srai_epi32(_mm256_add_epi32(yy, tr), 16);
+  __m256i g = _mm256_srai_epi32(_mm256_add_epi32(yy, tg), 16);
+  __m256i b = _mm256_srai_epi32(_mm256_add_epi32(yy, tb), 16);
+  // Saturating packs clamp to 0..255 exactly like the plain loop.
+  __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, g), _mm256_packs_epi32(b, k.zero));
+  __m256i px = _mm256_shuffle_epi8(bytes, k.shuf);
+  if (Bytes == 3) {
+    _mm256_storeu_si256((__m256i *)d, _mm256_permutevar8x32_epi32(px, k.squeeze));
+  } else if (Keep) {
+    __m256i old = _mm256_loadu_si256((const __m256i *)d);
+    _mm256_storeu_si256((__m256i *)d, _mm256_or_si256(px, _mm256_and_si256(old, k.mask)));
+  } else {
+    _mm256_storeu_si256((__m256i *)d, _mm256_or_si256(px, k.mask));
+  }
 }
 
-template <int CShift>
+template <int CShift, int Bytes, bool Keep>
 __attribute__((target("avx2"))) void rgb_row(const uint8_t *y, const int32_t *cr,
                                              const int32_t *cg, const int32_t *cb,
                                              uint8_t *dst, int w, const Layout &l) {
@@ -59,64 +76,76 @@ __attribute__((target("avx2"))) void rgb_row(const uint8_t *y, const int32_t *cr
   // the bytes that are not colour (alpha to set, or bytes to keep).
   alignas(32) int8_t shuffle[32];
   alignas(32) uint8_t other[32];
+  for (int at = 0; at < 32; at++) shuffle[at] = -1, other[at] = 0;
   for (int lane = 0; lane < 2; lane++)
     for (int p = 0; p < 4; p++)
-      for (int k = 0; k < 4; k++) {
-        int at = lane * 16 + p * l.bytes + k;
-        if (k >= l.bytes) continue;
-        int c = l.order[k];
+      for (int q = 0; q < Bytes; q++) {
+        int at = lane * 16 + p * Bytes + q, c = l.order[q];
         shuffle[at] = int8_t(c < 0 ? -1 : c * 4 + p);
         other[at] = c < 0 ? 0xff : 0;
       }
-  for (int lane = 0; lane < 2; lane++)
-    for (int at = lane * 16 + 4 * l.bytes; at < lane * 16 + 16; at++) {
-      shuffle[at] = -1;
-      other[at] = 0;
-    }
-  const __m256i shuf = _mm256_load_si256((const __m256i *)shuffle);
-  const __m256i mask = _mm256_load_si256((const __m256i *)other);
-  const __m256i mul = _mm256_set1_epi32(65793);
-  const __m256i zero = _mm256_setzero_si256();
+  RgbConsts k;
+  k.shuf = _mm256_load_si256((const __m256i *)shuffle);
+  k.mask = _mm256_load_si256((const __m256i *)other);
+  k.mul = _mm256_set1_epi32(65793);
+  k.zero = _mm256_setzero_si256();
   // 3-byte pixels: gather the two lanes' 12 bytes into 24 contiguous ones.
-  const __m256i squeeze = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  k.squeeze = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i dup_lo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i dup_hi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
 
   int j = 0;
   // A 3-byte group is stored with 32-byte writes that reach 8 bytes past its
   // 24, so those stop early enough to stay inside the row.
-  const int wide_end = l.bytes == 3 ? w - 10 : w - 7;
-  for (; j < wide_end; j += 8) {
-    __m256i Y = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(y + j)));
-    __m256i yy = _mm256_mullo_epi32(Y, mul);
-    __m256i r = _mm256_srai_epi32(
-        _mm256_add_epi32(yy, terms8<CShift>(cr, j)), 16);
-    __m256i g = _mm256_srai_epi32(_mm256_add_epi32(yy, terms8<CShift>(cg, j)), 16);
-    __m256i b = _mm256_srai_epi32(_mm256_add_epi32(yy, terms8<CShift>(cb, j)), 16);
-    // Saturating packs clamp to 0..255 exactly like the plain loop.
-    __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, g), _mm256_packs_epi32(b, zero));
-    __m256i px = _mm256_shuffle_epi8(bytes, shuf);
-    uint8_t *d = dst + j * l.bytes;
-    if (l.bytes == 3) {
-      _mm256_storeu_si256((__m256i *)d, _mm256_permutevar8x32_epi32(px, squeeze));
-    } else if (l.keep) {
-      __m256i old = _mm256_loadu_si256((const __m256i *)d);
-      _mm256_storeu_si256((__m256i *)d, _mm256_or_si256(px, _mm256_and_si256(old, mask)));
+  const int wide_end = Bytes == 3 ? w - 18 : w - 15;
+  for (; j < wide_end; j += 16) {
+    __m128i y16 = _mm_loadu_si128((const __m128i *)(y + j));
+    __m256i y0 = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(y16), k.mul);
+    __m256i y1 = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(y16, 8)), k.mul);
+    __m256i r0, r1, g0, g1, b0, b1;
+    if (CShift) {
+      __m256i r = _mm256_loadu_si256((const __m256i *)(cr + j / 2));
+      __m256i g = _mm256_loadu_si256((const __m256i *)(cg + j / 2));
+      __m256i b = _mm256_loadu_si256((const __m256i *)(cb + j / 2));
+      r0 = _mm256_permutevar8x32_epi32(r, dup_lo), r1 = _mm256_permutevar8x32_epi32(r, dup_hi);
+      g0 = _mm256_permutevar8x32_epi32(g, dup_lo), g1 = _mm256_permutevar8x32_epi32(g, dup_hi);
+      b0 = _mm256_permutevar8x32_epi32(b, dup_lo), b1 = _mm256_permutevar8x32_epi32(b, dup_hi);
     } else {
-      _mm256_storeu_si256((__m256i *)d, _mm256_or_si256(px, mask));
+      r0 = _mm256_loadu_si256((const __m256i *)(cr + j));
+      r1 = _mm256_loadu_si256((const __m256i *)(cr + j + 8));
+      g0 = _mm256_loadu_si256((const __m256i *)(cg + j));
+      g1 = _mm256_loadu_si256((const __m256i *)(cg + j + 8));
+      b0 = _mm256_loadu_si256((const __m256i *)(cb + j));
+      b1 = _mm256_loadu_si256((const __m256i *)(cb + j + 8));
     }
+    uint8_t *d = dst + j * Bytes;
+    put8<Bytes, Keep>(k, y0, r0, g0, b0, d);
+    put8<Bytes, Keep>(k, y1, r1, g1, b1, d + 8 * Bytes);
   }
   for (; j < w; j++) {
     int32_t yy = y[j] * 65793;
-    int k = j >> CShift;
-    int c[3] = {cmodel_clamp16_8(yy + cr[k]), cmodel_clamp16_8(yy + cg[k]),
-                cmodel_clamp16_8(yy + cb[k])};
-    uint8_t *d = dst + j * l.bytes;
-    for (int k = 0; k < l.bytes; k++) {
-      if (l.order[k] >= 0)
-        d[k] = (uint8_t)c[l.order[k]];
-      else if (!l.keep)
-        d[k] = 255;
+    int t = j >> CShift;
+    int c[3] = {cmodel_clamp16_8(yy + cr[t]), cmodel_clamp16_8(yy + cg[t]),
+                cmodel_clamp16_8(yy + cb[t])};
+    uint8_t *d = dst + j * Bytes;
+    for (int q = 0; q < Bytes; q++) {
+      if (l.order[q] >= 0)
+        d[q] = (uint8_t)c[l.order[q]];
+      else if (!Keep)
+        d[q] = 255;
     }
   }
+}
+
+template <int CShift>
+void rgb_row_for(const uint8_t *y, const int32_t *cr, const int32_t *cg, const int32_t *cb,
+                 uint8_t *dst, int w, const Layout &l) {
+  if (l.bytes == 3)
+    rgb_row<CShift, 3, false>(y, cr, cg, cb, dst, w, l);
+  else if (l.keep)
+    rgb_row<CShift, 4, true>(y, cr, cg, cb, dst, w, l);
+  else
+    rgb_row<CShift, 4, false>(y, cr, cg, cb, dst, w, l);
 }
 
 void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_t *cg,
@@ -125,9 +154,97 @@ void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_
   Layout l;
   if (!layout_of(out_model, l)) return;
   if (cshift)
-    rgb_row<1>(y, cr, cg, cb, dst, w, l);
+    rgb_row_for<1>(y, cr, cg, cb, dst, w, l);
   else
-    rgb_row<0>(y, cr, cg, cb, dst, w, l);
+    rgb_row_for<0>(y, cr, cg, cb, dst, w, l);
+}
+
+namespace {
+
+// The 8-bit luma tables are trunc(k * c) for c = 19595.264, 38469.632 and
+// 7471.104, which is k * A + floor(k * B / 125), less one where the product
+// with the double coefficient lies just below a whole number (k = 125, 250).
+// floor(x / 125) for x < 20200 is (x * 8389) >> 20. The corrections are read
+// from the tables and the whole form is checked against every entry once.
+struct LumaForm {
+  bool ok = false;
+  int a[3], b[3], c125[3], c250[3];
+};
+
+int luma_entry(const LumaForm &f, int ch, int k) {
+  return f.a[ch] * k + ((f.b[ch] * k * 8389) >> 20) - (k == 125 ? f.c125[ch] : 0) -
+         (k == 250 ? f.c250[ch] : 0);
+}
+
+LumaForm make_luma_form(const cmodel_tables *t) {
+  LumaForm f;
+  const int32_t *tables[3] = {t->r_to_y, t->g_to_y, t->b_to_y};
+  const int a[3] = {19595, 38469, 7471}, b[3] = {33, 79, 13};
+  for (int ch = 0; ch < 3; ch++) {
+    f.a[ch] = a[ch];
+    f.b[ch] = b[ch];
+    f.c125[ch] = f.c250[ch] = 0;
+    f.c125[ch] = luma_entry(f, ch, 125) - tables[ch][125];
+    f.c250[ch] = luma_entry(f, ch, 250) - tables[ch][250];
+    for (int k = 0; k < 256; k++)
+      if (luma_entry(f, ch, k) != tables[ch][k]) return f;
+  }
+  f.ok = true;
+  return f;
+}
+
+// Weighted channel (c * a / 255) and its luma term, eight pixels at a time.
+__attribute__((target("avx2"))) inline __m256i luma_term(const LumaForm &f, int ch,
+                                                         __m256i c, __m256i alpha) {
+  __m256i x = _mm256_mullo_epi16(c, alpha);  // c * a < 65536, high halves stay 0
+  __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(32897)), 23);
+  __m256i term = _mm256_add_epi32(
+      _mm256_mullo_epi32(k, _mm256_set1_epi32(f.a[ch])),
+      _mm256_srli_epi32(
+          _mm256_mullo_epi32(_mm256_mullo_epi32(k, _mm256_set1_epi32(f.b[ch])),
+                             _mm256_set1_epi32(8389)),
+          20));
+  term = _mm256_sub_epi32(term, _mm256_and_si256(_mm256_cmpeq_epi32(k, _mm256_set1_epi32(125)),
+                                                 _mm256_set1_epi32(f.c125[ch])));
+  return _mm256_sub_epi32(term, _mm256_and_si256(_mm256_cmpeq_epi32(k, _mm256_set1_epi32(250)),
+                                                 _mm256_set1_epi32(f.c250[ch])));
+}
+
+__attribute__((target("avx2"))) void rgba_luma_row(const LumaForm &f, const uint8_t *src,
+                                                   uint8_t *y, int w) {
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int j = 0;
+  for (; j + 8 <= w; j += 8) {
+    __m256i v = _mm256_loadu_si256((const __m256i *)(src + 4 * j));
+    __m256i alpha = _mm256_srli_epi32(v, 24);
+    __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(luma_term(f, 0, _mm256_and_si256(v, byte), alpha),
+                         luma_term(f, 1, _mm256_and_si256(_mm256_srli_epi32(v, 8), byte), alpha)),
+        luma_term(f, 2, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte), alpha));
+    // Shift and clamp as the plain loop does, then eight bytes in order.
+    __m256i y16 = _mm256_packs_epi32(_mm256_srai_epi32(sum, 16), zero);
+    __m256i y8 = _mm256_packus_epi16(y16, zero);
+    y8 = _mm256_permutevar8x32_epi32(y8, order);
+    _mm_storel_epi64((__m128i *)(y + j), _mm256_castsi256_si128(y8));
+  }
+  const cmodel_tables *t = yuv_table;
+  for (; j < w; j++) {
+    const uint8_t *s = src + 4 * j;
+    int a = s[3];
+    y[j] = (uint8_t)cmodel_rgb_to_y8(t, s[0] * a / 255, s[1] * a / 255, s[2] * a / 255);
+  }
+}
+
+}  // namespace
+
+bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w) {
+  if (!cpu_has_avx2() || !yuv_table) return false;
+  static const LumaForm form = make_luma_form(yuv_table);
+  if (!form.ok) return false;
+  rgba_luma_row(form, src, y, w);
+  return true;
 }
 
 __attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t *src,

@@ -9,6 +9,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Bytes of COUNT samples of constant size: audio counts in sample frames
+ * of its channels and bits; video frames all have the table's size. */
+static int64_t constant_size_bytes(quicktime_trak_t *trak, int64_t count)
+{
+  if(trak->mdia.minf.is_video) return count * trak->mdia.minf.stbl.stsz.sample_size;
+  return quicktime_samples_to_bytes(trak, count);
+}
+
 /* ----- the plain walks ----- */
 
 void quicktime_chunk_of_sample_walk(int64_t *chunk_sample, int64_t *chunk,
@@ -43,7 +51,7 @@ int64_t quicktime_sample_range_size_walk(quicktime_trak_t *trak, int64_t chunk_s
 {
   quicktime_stsz_t *stsz = &trak->mdia.minf.stbl.stsz;
   int64_t total = 0, i;
-  if(stsz->sample_size) return quicktime_samples_to_bytes(trak, sample - chunk_sample);
+  if(stsz->sample_size) return constant_size_bytes(trak, sample - chunk_sample);
   if(chunk_sample < 0) chunk_sample = 0;
   for(i = chunk_sample; i < sample && i < stsz->total_entries; i++) total += stsz->table[i].size;
   return total;
@@ -176,7 +184,7 @@ int64_t quicktime_sample_range_size(quicktime_trak_t *trak, int64_t chunk_sample
 {
   quicktime_stsz_t *stsz = &trak->mdia.minf.stbl.stsz;
   quicktime_stbl_index_t *index;
-  if(stsz->sample_size) return quicktime_samples_to_bytes(trak, sample - chunk_sample);
+  if(stsz->sample_size) return constant_size_bytes(trak, sample - chunk_sample);
   if(chunk_sample < 0) chunk_sample = 0;
   if(chunk_sample >= sample || chunk_sample >= stsz->total_entries) return 0;
   index = get_index(trak);

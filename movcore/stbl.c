@@ -2,10 +2,13 @@
  * place every sample in the file. */
 #include "movcore/quicktime.h"
 
+#include <string.h>
+
 void quicktime_stbl_init(quicktime_stbl_t *stbl)
 {
   stbl->version = 0;
   stbl->flags = 0;
+  memset(&stbl->index, 0, sizeof(stbl->index));
   quicktime_stsd_init(&stbl->stsd);
   quicktime_stts_init(&stbl->stts);
   quicktime_stss_init(&stbl->stss);

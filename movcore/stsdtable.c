@@ -162,9 +162,10 @@ static int read_wave(quicktime_t *file, quicktime_stsd_table_t *table, quicktime
     if(quicktime_atom_is(&leaf_atom, "esds")) {
       if(quicktime_read_esds(file, &leaf_atom, &table->esds)) return 1;
     } else if(quicktime_atom_is(&leaf_atom, "frma")) {
-      /* The set-up data is the rest of the wave atom; reading it ends the
-       * wave atom. */
-      return quicktime_read_frma(file, wave, &leaf_atom, &table->frma);
+      /* The set-up data is the rest of the wave atom. An esds may still
+       * follow the frma, so the search goes on behind it. */
+      if(quicktime_read_frma(file, wave, &leaf_atom, &table->frma)) return 1;
+      quicktime_set_position(file, leaf_atom.end > leaf_atom.start ? leaf_atom.end : wave->end);
     } else {
       quicktime_atom_skip(file, &leaf_atom);
     }

@@ -176,6 +176,7 @@ static int read_preload(quicktime_t *file, char *data, int64_t size)
     if(drop > 0) {
       file->preload_start += drop;
       file->preload_ptr = (file->preload_ptr + drop) % file->preload_size;
+      if(file->preload_end < file->preload_start) file->preload_end = file->preload_start;
     }
     while(file->preload_end < end) {
       int64_t index =

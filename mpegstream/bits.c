@@ -57,7 +57,7 @@ int pgstbits_refill(pgst_bits_t *stream) {
   uint32_t v = 0;
   for (int i = 0; i < 4; i++) v = (v << 8) | pgstbits_next_byte(stream);
   stream->bfr = v;
-  return pgstdemux_eof(stream->demuxer);
+  return stream->demuxer ? pgstdemux_eof(stream->demuxer) : 0;
 }
 
 /* The byte before the current one; the current packet is used in place
@@ -79,7 +79,7 @@ int pgstbits_refill_backwards(pgst_bits_t *stream) {
   uint32_t v = 0;
   for (int i = 0; i < 4; i++) v |= (uint32_t)prev_byte(stream) << (8 * i);
   stream->bfr = v;
-  return pgstdemux_eof(stream->demuxer);
+  return stream->demuxer ? pgstdemux_eof(stream->demuxer) : 0;
 }
 
 int pgstbits_start_reverse(pgst_bits_t *stream) {

@@ -310,7 +310,12 @@ static int read_elementary(pgst_demuxer_t *d) {
   pgst_title_t *title = current_title(d);
   if (!title) return 1;
   pgst_fs_t *fs = title->fs;
+  /* A block ends at the end of the file or of the cell being read. */
   int64_t avail = fs->total_bytes - fs->current_byte;
+  if (title->cell_table_size > 0 && d->title_cell < title->cell_table_size) {
+    int64_t cell_left = title->cell_table[d->title_cell].title_end - fs->current_byte;
+    if (cell_left < avail) avail = cell_left;
+  }
   int n = d->file->packet_size;
   if (avail < n) n = (int)(avail > 0 ? avail : 0);
   if (n <= 0) return 1;
@@ -385,7 +390,7 @@ static int64_t block_before(pgst_demuxer_t *d, int64_t byte) {
  * delivered: move past it so that forward reading goes on after it. */
 static int skip_unit_forward(pgst_demuxer_t *d, int unit_size) {
   if (d->file->is_program_stream) {
-    uint32_t code = 0;
+    uint32_t code = 0xFFFFFFFF;
     d->program_byte++;
     for (;;) {
       if (position_forward(d)) return 1;

@@ -346,8 +346,10 @@ double pgst_get_time(pgst_t *file) {
   double audio_time = 0, video_time = 0;
   if (file->total_astreams && total > 0 && file->atrack[0]->sample_rate > 0) {
     pgst_atrack_t *a = file->atrack[0];
-    int64_t byte = pgstdemux_tell_byte(a->demuxer);
-    audio_time = (double)(byte * a->total_samples / a->sample_rate / total);
+    /* Integer seconds; the product is formed in 128 bits so that long
+     * files do not overflow it. */
+    __int128 byte = pgstdemux_tell_byte(a->demuxer);
+    audio_time = (double)(int64_t)(byte * a->total_samples / a->sample_rate / total);
   }
   if (file->total_vstreams && total > 0 && file->vtrack[0]->frame_rate > 0) {
     pgst_vtrack_t *v = file->vtrack[0];

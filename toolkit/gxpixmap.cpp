@@ -1,8 +1,10 @@
 #include "toolkit/gxpixmap.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
-#include "toolkit/gxbitmap.h"
 
 #include "toolkit/gxresources.h"
 #include "toolkit/gxwindowbase.h"
@@ -12,36 +14,62 @@ GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, int w, int h) {
   initialize(parent_window, w, h, PIXMAP_OPAQUE);
 }
 
+// A client-side image of the frame converted into the top level's colour
+// model (or into a 1-bit mask) through the colour-model converters.
+static XImage *frame_image(GX_WindowBase *top, VFrame *frame, int mask,
+                           int bg_color) {
+  Display *display = top->display;
+  int w = frame->get_w(), h = frame->get_h();
+  XImage *image;
+  if (mask) {
+    image = XCreateImage(display, top->vis, 1, XYBitmap, 0, 0, w, h, 8, 0);
+  } else {
+    image = XCreateImage(display, top->vis, top->default_depth, ZPixmap, 0, 0,
+                         w, h, 8, 0);
+  }
+  if (!image) return 0;
+  // The converters write the mask least significant bit first and packed
+  // pixels in host order.
+  image->bitmap_bit_order = LSBFirst;
+  image->byte_order = top->client_byte_order ? LSBFirst : MSBFirst;
+  image->data = (char *)calloc(image->bytes_per_line * h + 4, 1);
+  unsigned char **rows = new unsigned char *[h];
+  for (int i = 0; i < h; i++)
+    rows[i] = (unsigned char *)image->data + i * image->bytes_per_line;
+  cmodel_transfer(rows, frame->get_rows(), 0, 0, 0, frame->get_y(),
+                  frame->get_u(), frame->get_v(), 0, 0, w, h, 0, 0, w, h,
+                  frame->get_color_model(),
+                  mask ? GX_TRANSPARENCY : top->color_model, bg_color, w, w);
+  delete[] rows;
+  return image;
+}
+
 GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, VFrame *frame, int mode,
                      int mask_shift) {
   reset();
   if (frame->get_color_model() != GX_RGBA8888) mode = PIXMAP_OPAQUE;
-  // Partly transparent pixels are blended onto the window's background.
-  GX_Bitmap *opaque_bitmap =
-      new GX_Bitmap(parent_window, frame->get_w(), frame->get_h(),
-                    parent_window->get_color_model(), 0);
-  opaque_bitmap->set_bg_color(parent_window->get_bg_color());
-  opaque_bitmap->read_frame(frame, 0, 0, frame->get_w(), frame->get_h());
-  GX_Bitmap *mask_bitmap = 0;
-  if (mode == PIXMAP_ALPHA) {
-    mask_bitmap = new GX_Bitmap(parent_window, frame->get_w(), frame->get_h(),
-                                GX_TRANSPARENCY, 0);
-    mask_bitmap->read_frame(frame, 0, 0, frame->get_w(), frame->get_h());
+  GX_WindowBase *top = parent_window->top_level;
+  int w = frame->get_w(), h = frame->get_h();
+  XImage *colors = frame_image(top, frame, 0, parent_window->bg_color);
+  XImage *bits = mode == PIXMAP_ALPHA ? frame_image(top, frame, 1, 0) : 0;
+
+  initialize(parent_window, w, h, mode);
+  if (colors) {
+    XPutImage(top->display, opaque_pixmap, top->gc, colors, 0, 0, 0, 0, w, h);
+    XDestroyImage(colors);
   }
-
-  initialize(parent_window, frame->get_w(), frame->get_h(), mode);
-  opaque_bitmap->write_drawable(opaque_pixmap, top_level->gc, 0, 0, 0, 0, w,
-                                h, 1);
-  delete opaque_bitmap;
-
   if (mode == PIXMAP_ALPHA) {
-    int shift = mask_shift ? 2 : 0;
-    mask_bitmap->write_drawable(alpha_pixmap, copy_gc, 0, 0, shift, shift, w,
-                                h, 1);
-    delete mask_bitmap;
-    XFreeGC(top_level->display, copy_gc);
+    // copy_gc paints the set (transparent) bits with 0 and the others
+    // with 1, which makes the mask.
+    if (bits) {
+      int shift = mask_shift ? 2 : 0;
+      XPutImage(top->display, alpha_pixmap, copy_gc, bits, shift, shift, 0, 0,
+                w, h);
+      XDestroyImage(bits);
+    }
+    XFreeGC(top->display, copy_gc);
     copy_gc = 0;
-    XSetClipMask(top_level->display, alpha_gc, alpha_pixmap);
+    XSetClipMask(top->display, alpha_gc, alpha_pixmap);
   }
 }
 

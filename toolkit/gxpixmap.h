@@ -15,8 +15,8 @@ class VFrame;
 class GX_Pixmap {
  public:
   GX_Pixmap(GX_WindowBase *parent_window, int w, int h);
-  // The frame's picture; PIXMAP_ALPHA gives a mask only for RGBA-8 frames.
-  // mask_shift takes the mask from two pixels further right and down.
+  // The frame's picture; PIXMAP_ALPHA gives a mask only for an RGBA-8 Bit
+  // frame. A nonzero mask_shift takes the mask from 2 pixels right and down.
   GX_Pixmap(GX_WindowBase *parent_window, VFrame *frame,
             int mode = PIXMAP_OPAQUE, int mask_shift = 0);
   ~GX_Pixmap();

@@ -150,12 +150,14 @@ GX_Resources::GX_Resources() {
 
   filebox_mode = 0;
   strcpy(filebox_filter, "*");
+  for (int i = 0; i < 16; i++) filebox_history[i][0] = 0;
   filebox_w = 640;
   filebox_h = 480;
-  for (int i = 0; i < GX_FILEBOX_COLUMNS; i++) {
-    filebox_columntype[i] = i;
-    filebox_columnwidth[i] = i ? 100 : 200;
-  }
+  for (int i = 0; i < 4; i++) filebox_columntype[i] = i;
+  filebox_columnwidth[0] = 200;
+  filebox_columnwidth[1] = 100;
+  filebox_columnwidth[2] = 100;
+  filebox_columnwidth[3] = 100;
   filebox_sortcolumn = 0;
   filebox_sortorder = 0;
   filebox_margin = 110;
@@ -274,33 +276,6 @@ int GX_Resources::suffix_icon(const char *path) {
     if (!strcasecmp(dot + 1, suffix_to_type[i].suffix))
       return suffix_to_type[i].icon_type;
   return GX_ICON_UNKNOWN;
-}
-
-int GX_WindowBase::load_defaults(GX_Hash *defaults) {
-  char key[32];
-  for (int i = 0; i < GX_FILEBOX_HISTORY; i++) {
-    snprintf(key, sizeof(key), "FILEBOX_HISTORY%d", i);
-    resources.filebox_history[i][0] = 0;
-    defaults->get(key, resources.filebox_history[i]);
-  }
-  resources.filebox_mode = defaults->get("FILEBOX_MODE", resources.filebox_mode);
-  resources.filebox_w = defaults->get("FILEBOX_W", resources.filebox_w);
-  resources.filebox_h = defaults->get("FILEBOX_H", resources.filebox_h);
-  defaults->get("FILEBOX_FILTER", resources.filebox_filter);
-  return 0;
-}
-
-int GX_WindowBase::save_defaults(GX_Hash *defaults) {
-  char key[32];
-  for (int i = 0; i < GX_FILEBOX_HISTORY; i++) {
-    snprintf(key, sizeof(key), "FILEBOX_HISTORY%d", i);
-    defaults->update(key, resources.filebox_history[i]);
-  }
-  defaults->update("FILEBOX_MODE", resources.filebox_mode);
-  defaults->update("FILEBOX_W", resources.filebox_w);
-  defaults->update("FILEBOX_H", resources.filebox_h);
-  defaults->update("FILEBOX_FILTER", resources.filebox_filter);
-  return 0;
 }
 
 int GX_Resources::x_error_handler(Display *display, XErrorEvent *event) {

@@ -12,6 +12,7 @@ class VFrame;
 class GX_Synchronous;
 class GX_WindowBase;
 class Mutex;
+class VFrame;
 
 // A file-name extension and the icon type the file box shows for it.
 struct GX_SuffixType {
@@ -217,8 +218,12 @@ class GX_Resources {
   static const char *small_font_xft;
   static const GX_SuffixType suffix_to_type[GX_TOTAL_SUFFIXES];
   static VFrame *type_to_icon[GX_TOTAL_ICONS];
-  static VFrame *bg_image;
+  // Window background of every menu bar.
   static VFrame *menu_bg;
+
+  // Background tile of new main windows given neither a pixmap nor a
+  // colour; none by default.
+  static VFrame *bg_image;
 
   // Set by the X error handler; code that expects an error clears it
   // before a request and tests it after a synchronisation.

@@ -186,6 +186,8 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int set_h(int h);
   int set_title(const char *title);
   char *get_title();
+  int set_icon(VFrame *frame);
+  int set_background(VFrame *frame);
 
   // Event loop (main windows)
   int run_window();
@@ -391,6 +393,10 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int flush();
   int sync_display();
 
+  // File-box state of the resources in the defaults file
+  static int load_defaults(GX_Hash *defaults);
+  static int save_defaults(GX_Hash *defaults);
+
   // Accessors
   Display *get_display();
   int get_screen();
@@ -405,9 +411,6 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int get_id();
   int set_active_subwindow(GX_WindowBase *subwindow);
   static GX_Resources *get_resources();
-  // The file-box state of the resources in the defaults file.
-  static int load_defaults(GX_Hash *defaults);
-  static int save_defaults(GX_Hash *defaults);
   static GX_Synchronous *get_synchronous();
 
   // Window creation helpers (gxwindowbase.cpp)

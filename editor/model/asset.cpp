@@ -81,8 +81,10 @@ static const struct EncoderParameter {
 // Copies TEXT into a text field, cut to the field.
 static void copy_text(char *field, const char *text) {
   if (field == text) return;
-  strncpy(field, text ? text : "", ASSET_TEXT_SIZE - 1);
-  field[ASSET_TEXT_SIZE - 1] = 0;
+  if (!text) text = "";
+  size_t length = strnlen(text, ASSET_TEXT_SIZE - 1);
+  memmove(field, text, length);
+  field[length] = 0;
 }
 
 // Codec titles belong to the container library's codec registry; until it
@@ -343,14 +345,12 @@ void Asset::dump() const {
   printf("   index_status %d\n", index_status);
   printf("   format %d\n", format);
   printf("   audio_data %d channels %d samplerate %d bits %d byte_order %d signed %d header %d "
-         "dither %d acodec %c%c%c%c\n",
-         audio_data, channels, sample_rate, bits, byte_order, is_signed, header, dither,
-         acodec[0], acodec[1], acodec[2], acodec[3]);
+         "dither %d acodec %s\n",
+         audio_data, channels, sample_rate, bits, byte_order, is_signed, header, dither, acodec);
   printf("   audio_length %lld\n", (long long)audio_length);
-  printf("   video_data %d layers %d framerate %f width %d height %d vcodec %c%c%c%c aspect "
+  printf("   video_data %d layers %d framerate %f width %d height %d vcodec %s aspect "
          "ratio %f\n",
-         video_data, layers, frame_rate, width, height, vcodec[0], vcodec[1], vcodec[2],
-         vcodec[3], aspect_ratio);
+         video_data, layers, frame_rate, width, height, vcodec, aspect_ratio);
   printf("   video_length %lld\n", (long long)video_length);
   printf("   reel_name %s reel_number %d tcstart %lld tcend %lld tcf %d\n", reel_name,
          reel_number, (long long)tcstart, (long long)tcend, tcformat);

@@ -70,6 +70,14 @@ static void decode_value(const char *in, char *out, long size) {
   out[n] = 0;
 }
 
+// Copies TEXT into a field of SIZE bytes, cut to fit; TEXT may be the field
+// itself (a file read again by its remembered name).
+static void copy_field(char *field, const char *text, size_t size) {
+  size_t length = strnlen(text, size - 1);
+  memmove(field, text, length);
+  field[length] = 0;
+}
+
 static char *copy_text(const char *text, long length) {
   char *result = new char[length + 1];
   memcpy(result, text, length);
@@ -100,8 +108,7 @@ int XMLTag::set_delimiters(char open_char, char close_char) {
 }
 
 int XMLTag::set_title(const char *title) {
-  strncpy(this->title, title, XMLTAG_TITLE_SIZE - 1);
-  this->title[XMLTAG_TITLE_SIZE - 1] = 0;
+  copy_field(this->title, title, XMLTAG_TITLE_SIZE);
   return 0;
 }
 
@@ -492,8 +499,7 @@ int FileXML::read_text_until(const char *tag_end, char *output, long max) {
 }
 
 int FileXML::read_from_file(const char *path, int ignore_error) {
-  strncpy(filename, path, sizeof(filename) - 1);
-  filename[sizeof(filename) - 1] = 0;
+  copy_field(filename, path, sizeof(filename));
   FILE *in = fopen(path, "rb");
   if (!in) {
     if (!ignore_error) {
@@ -556,8 +562,7 @@ static int write_text(FILE *out, const char *buffer) {
 }
 
 int FileXML::write_to_file(const char *path) {
-  strncpy(filename, path, sizeof(filename) - 1);
-  filename[sizeof(filename) - 1] = 0;
+  copy_field(filename, path, sizeof(filename));
   char string[1024];
   FILE *out = fopen(path, "wb");
   if (!out) {

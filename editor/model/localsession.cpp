@@ -23,14 +23,11 @@ static const struct {
     {"AUTOGROUPTYPE_INT255_MIN", "AUTOGROUPTYPE_INT255_MAX", 0, 255},
 };
 
-// The defaults table takes its keys as plain char pointers; it copies them
-// and never writes through them.
-static char *key(const char *name) { return const_cast<char *>(name); }
-
 static void copy_text(char *field, const char *text) {
   if (field == text) return;
-  strncpy(field, text, LOCALSESSION_TEXT_SIZE - 1);
-  field[LOCALSESSION_TEXT_SIZE - 1] = 0;
+  size_t length = strnlen(text, LOCALSESSION_TEXT_SIZE - 1);
+  memmove(field, text, length);
+  field[length] = 0;
 }
 
 LocalSession::LocalSession(EDL *edl) {
@@ -177,42 +174,42 @@ void LocalSession::load_xml(FileXML *file, uint32_t load_flags) {
 }
 
 void LocalSession::save_defaults(GX_Hash *defaults) {
-  defaults->update(key("LOOP_PLAYBACK"), loop_playback);
-  defaults->update(key("LOOP_START"), loop_start);
-  defaults->update(key("LOOP_END"), loop_end);
-  defaults->update(key("SELECTIONSTART"), selectionstart);
-  defaults->update(key("SELECTIONEND"), selectionend);
-  defaults->update(key("TRACK_START"), (long long)track_start);
-  defaults->update(key("VIEW_START"), (long long)view_start);
-  defaults->update(key("ZOOM_SAMPLE"), (long long)zoom_sample);
-  defaults->update(key("ZOOMY"), (long long)zoomy);
-  defaults->update(key("ZOOM_TRACK"), (long long)zoom_track);
-  defaults->update(key("RED"), red);
-  defaults->update(key("GREEN"), green);
-  defaults->update(key("BLUE"), blue);
+  defaults->update("LOOP_PLAYBACK", loop_playback);
+  defaults->update("LOOP_START", loop_start);
+  defaults->update("LOOP_END", loop_end);
+  defaults->update("SELECTIONSTART", selectionstart);
+  defaults->update("SELECTIONEND", selectionend);
+  defaults->update("TRACK_START", (long long)track_start);
+  defaults->update("VIEW_START", (long long)view_start);
+  defaults->update("ZOOM_SAMPLE", (long long)zoom_sample);
+  defaults->update("ZOOMY", (long long)zoomy);
+  defaults->update("ZOOM_TRACK", (long long)zoom_track);
+  defaults->update("RED", red);
+  defaults->update("GREEN", green);
+  defaults->update("BLUE", blue);
   for (int i = 0; i < AUTOGROUPTYPE_COUNT; i++) {
     if (Automation::autogrouptypes_fixedrange[i]) continue;
-    defaults->update(key(automation_groups[i].min_key), automation_mins[i]);
-    defaults->update(key(automation_groups[i].max_key), automation_maxs[i]);
+    defaults->update(automation_groups[i].min_key, automation_mins[i]);
+    defaults->update(automation_groups[i].max_key, automation_maxs[i]);
   }
 }
 
 void LocalSession::load_defaults(GX_Hash *defaults) {
-  loop_playback = defaults->get(key("LOOP_PLAYBACK"), 0);
-  loop_start = defaults->get(key("LOOP_START"), (double)0);
-  loop_end = defaults->get(key("LOOP_END"), (double)0);
-  selectionstart = defaults->get(key("SELECTIONSTART"), selectionstart);
-  selectionend = defaults->get(key("SELECTIONEND"), selectionend);
-  zoom_sample = defaults->get(key("ZOOM_SAMPLE"), (long long)16384);
-  zoomy = defaults->get(key("ZOOMY"), (long long)64);
-  zoom_track = defaults->get(key("ZOOM_TRACK"), (long long)64);
-  red = defaults->get(key("RED"), (float)0);
-  green = defaults->get(key("GREEN"), (float)0);
-  blue = defaults->get(key("BLUE"), (float)0);
+  loop_playback = defaults->get("LOOP_PLAYBACK", 0);
+  loop_start = defaults->get("LOOP_START", (double)0);
+  loop_end = defaults->get("LOOP_END", (double)0);
+  selectionstart = defaults->get("SELECTIONSTART", selectionstart);
+  selectionend = defaults->get("SELECTIONEND", selectionend);
+  zoom_sample = defaults->get("ZOOM_SAMPLE", (long long)16384);
+  zoomy = defaults->get("ZOOMY", (long long)64);
+  zoom_track = defaults->get("ZOOM_TRACK", (long long)64);
+  red = defaults->get("RED", (float)0);
+  green = defaults->get("GREEN", (float)0);
+  blue = defaults->get("BLUE", (float)0);
   for (int i = 0; i < AUTOGROUPTYPE_COUNT; i++) {
     if (Automation::autogrouptypes_fixedrange[i]) continue;
-    automation_mins[i] = defaults->get(key(automation_groups[i].min_key), automation_mins[i]);
-    automation_maxs[i] = defaults->get(key(automation_groups[i].max_key), automation_maxs[i]);
+    automation_mins[i] = defaults->get(automation_groups[i].min_key, automation_mins[i]);
+    automation_maxs[i] = defaults->get(automation_groups[i].max_key, automation_maxs[i]);
   }
 }
 

@@ -18,10 +18,6 @@
 // directory that every user of the machine can write to.
 #define BRENDER_DEFAULT_PATH "~/.razoz/brender"
 
-// The defaults table takes its keys as plain char pointers; it copies them
-// and never writes through them.
-static char *key(const char *name) { return const_cast<char *>(name); }
-
 static char *numbered_key(char *out, const char *name, int number) {
   snprintf(out, 64, "%s%d", name, number);
   return out;
@@ -29,8 +25,9 @@ static char *numbered_key(char *out, const char *name, int number) {
 
 static void copy_text(char *field, const char *text, size_t size) {
   if (field == text) return;
-  strncpy(field, text, size - 1);
-  field[size - 1] = 0;
+  size_t length = strnlen(text, size - 1);
+  memmove(field, text, length);
+  field[length] = 0;
 }
 
 static char *copy_string(const char *text) {
@@ -162,18 +159,18 @@ int Preferences::load_defaults(GX_Hash *defaults) {
   char string[PREFERENCES_TEXT_SIZE];
   char name[64];
 
-  use_tipwindow = defaults->get(key("USE_TIPWINDOW"), use_tipwindow);
-  defaults->get(key("INDEX_DIRECTORY"), index_directory);
-  index_size = defaults->get(key("INDEX_SIZE"), (long long)index_size);
-  index_count = defaults->get(key("INDEX_COUNT"), index_count);
-  use_thumbnails = defaults->get(key("USE_THUMBNAILS"), use_thumbnails);
+  use_tipwindow = defaults->get("USE_TIPWINDOW", use_tipwindow);
+  defaults->get("INDEX_DIRECTORY", index_directory);
+  index_size = defaults->get("INDEX_SIZE", (long long)index_size);
+  index_count = defaults->get("INDEX_COUNT", index_count);
+  use_thumbnails = defaults->get("USE_THUMBNAILS", use_thumbnails);
 
   const char *plugin_dir = getenv("GLOBAL_PLUGIN_DIR");
   copy_text(global_plugin_dir, plugin_dir ? plugin_dir : "/usr/lib/vizavuv",
             sizeof(global_plugin_dir));
 
   copy_text(theme, "Z.I.Z.", sizeof(theme));
-  defaults->get(key("THEME"), theme);
+  defaults->get("THEME", theme);
 
   for (int c = 1; c <= MAX_CHANNELS; c++) {
     print_channels(string, channel_positions[c - 1], c);
@@ -183,22 +180,22 @@ int Preferences::load_defaults(GX_Hash *defaults) {
 
   brender_asset->load_defaults(defaults, "BRENDER_", 1, 1, 1, 0, 0);
 
-  force_uniprocessor = defaults->get(key("FORCE_UNIPROCESSOR"), 0);
-  use_brender = defaults->get(key("USE_BRENDER"), use_brender);
-  brender_fragment = defaults->get(key("BRENDER_FRAGMENT"), brender_fragment);
-  cache_size = defaults->get(key("CACHE_SIZE"), (long long)cache_size);
-  local_rate = defaults->get(key("LOCAL_RATE"), local_rate);
-  use_renderfarm = defaults->get(key("USE_RENDERFARM"), use_renderfarm);
-  renderfarm_port = defaults->get(key("RENDERFARM_PORT"), renderfarm_port);
-  renderfarm_preroll = defaults->get(key("RENDERFARM_PREROLL"), renderfarm_preroll);
-  brender_preroll = defaults->get(key("BRENDER_PREROLL"), brender_preroll);
-  renderfarm_job_count = defaults->get(key("RENDERFARM_JOBS_COUNT"), renderfarm_job_count);
-  renderfarm_consolidate = defaults->get(key("RENDERFARM_CONSOLIDATE"), renderfarm_consolidate);
-  defaults->get(key("RENDERFARM_MOUNTPOINT"), renderfarm_mountpoint);
+  force_uniprocessor = defaults->get("FORCE_UNIPROCESSOR", 0);
+  use_brender = defaults->get("USE_BRENDER", use_brender);
+  brender_fragment = defaults->get("BRENDER_FRAGMENT", brender_fragment);
+  cache_size = defaults->get("CACHE_SIZE", (long long)cache_size);
+  local_rate = defaults->get("LOCAL_RATE", local_rate);
+  use_renderfarm = defaults->get("USE_RENDERFARM", use_renderfarm);
+  renderfarm_port = defaults->get("RENDERFARM_PORT", renderfarm_port);
+  renderfarm_preroll = defaults->get("RENDERFARM_PREROLL", renderfarm_preroll);
+  brender_preroll = defaults->get("BRENDER_PREROLL", brender_preroll);
+  renderfarm_job_count = defaults->get("RENDERFARM_JOBS_COUNT", renderfarm_job_count);
+  renderfarm_consolidate = defaults->get("RENDERFARM_CONSOLIDATE", renderfarm_consolidate);
+  defaults->get("RENDERFARM_MOUNTPOINT", renderfarm_mountpoint);
 
   // The file cannot hold more nodes than it has lines, so a broken count
   // does not keep the loop going.
-  long long total_nodes = defaults->get(key("RENDERFARM_TOTAL"), (long long)0);
+  long long total_nodes = defaults->get("RENDERFARM_TOTAL", (long long)0);
   if (total_nodes > defaults->total) total_nodes = defaults->total;
   for (int i = 0; i < total_nodes; i++) {
     char hostname[PREFERENCES_TEXT_SIZE] = "";
@@ -217,30 +214,30 @@ int Preferences::save_defaults(GX_Hash *defaults) {
   char string[PREFERENCES_TEXT_SIZE];
   char name[64];
 
-  defaults->update(key("USE_TIPWINDOW"), use_tipwindow);
-  defaults->update(key("CACHE_SIZE"), (long long)cache_size);
-  defaults->update(key("INDEX_DIRECTORY"), index_directory);
-  defaults->update(key("INDEX_SIZE"), (long long)index_size);
-  defaults->update(key("INDEX_COUNT"), index_count);
-  defaults->update(key("USE_THUMBNAILS"), use_thumbnails);
-  defaults->update(key("THEME"), theme);
+  defaults->update("USE_TIPWINDOW", use_tipwindow);
+  defaults->update("CACHE_SIZE", (long long)cache_size);
+  defaults->update("INDEX_DIRECTORY", index_directory);
+  defaults->update("INDEX_SIZE", (long long)index_size);
+  defaults->update("INDEX_COUNT", index_count);
+  defaults->update("USE_THUMBNAILS", use_thumbnails);
+  defaults->update("THEME", theme);
   for (int c = 1; c <= MAX_CHANNELS; c++) {
     print_channels(string, channel_positions[c - 1], c);
     defaults->update(numbered_key(name, "CHANNEL_POSITIONS", c - 1), string);
   }
-  defaults->update(key("FORCE_UNIPROCESSOR"), force_uniprocessor);
+  defaults->update("FORCE_UNIPROCESSOR", force_uniprocessor);
   brender_asset->save_defaults(defaults, "BRENDER_", 1, 1, 1, 0, 0);
-  defaults->update(key("USE_BRENDER"), use_brender);
-  defaults->update(key("BRENDER_FRAGMENT"), brender_fragment);
-  defaults->update(key("USE_RENDERFARM"), use_renderfarm);
-  defaults->update(key("LOCAL_RATE"), local_rate);
-  defaults->update(key("RENDERFARM_PORT"), renderfarm_port);
-  defaults->update(key("RENDERFARM_PREROLL"), renderfarm_preroll);
-  defaults->update(key("BRENDER_PREROLL"), brender_preroll);
-  defaults->update(key("RENDERFARM_MOUNTPOINT"), renderfarm_mountpoint);
-  defaults->update(key("RENDERFARM_JOBS_COUNT"), renderfarm_job_count);
-  defaults->update(key("RENDERFARM_CONSOLIDATE"), renderfarm_consolidate);
-  defaults->update(key("RENDERFARM_TOTAL"), (long long)renderfarm_nodes.total);
+  defaults->update("USE_BRENDER", use_brender);
+  defaults->update("BRENDER_FRAGMENT", brender_fragment);
+  defaults->update("USE_RENDERFARM", use_renderfarm);
+  defaults->update("LOCAL_RATE", local_rate);
+  defaults->update("RENDERFARM_PORT", renderfarm_port);
+  defaults->update("RENDERFARM_PREROLL", renderfarm_preroll);
+  defaults->update("BRENDER_PREROLL", brender_preroll);
+  defaults->update("RENDERFARM_MOUNTPOINT", renderfarm_mountpoint);
+  defaults->update("RENDERFARM_JOBS_COUNT", renderfarm_job_count);
+  defaults->update("RENDERFARM_CONSOLIDATE", renderfarm_consolidate);
+  defaults->update("RENDERFARM_TOTAL", (long long)renderfarm_nodes.total);
   for (int i = 0; i < renderfarm_nodes.total; i++) {
     defaults->update(numbered_key(name, "RENDERFARM_NODE", i), renderfarm_nodes.values[i]);
     defaults->update(numbered_key(name, "RENDERFARM_PORT", i), renderfarm_ports.values[i]);

@@ -1,8 +1,12 @@
 #include "tests/colormodels/swscale_reference.h"
 
+#include <cstring>
+
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -55,17 +59,18 @@ void planes_of(Frame &f, uint8_t *data[4], int linesize[4]) {
 
 bool sws_has_model(int model) { return format_of(model) != AV_PIX_FMT_NONE; }
 
-bool sws_convert(Frame &out, Frame &in) {
-  AVPixelFormat src = format_of(in.model()), dst = format_of(out.model());
-  if (src == AV_PIX_FMT_NONE || dst == AV_PIX_FMT_NONE) return false;
+// One point-sampled, full-range ITU-601 conversion between two sets of planes.
+static bool run_sws(AVPixelFormat src, int in_w, int in_h, uint8_t *const sdata[4],
+                    const int slines[4], AVPixelFormat dst, int out_w, int out_h,
+                    uint8_t *const ddata[4], const int dlines[4]) {
   av_log_set_level(AV_LOG_ERROR);
   SwsContext *ctx = sws_alloc_context();
   if (!ctx) return false;
-  av_opt_set_int(ctx, "srcw", in.w(), 0);
-  av_opt_set_int(ctx, "srch", in.h(), 0);
+  av_opt_set_int(ctx, "srcw", in_w, 0);
+  av_opt_set_int(ctx, "srch", in_h, 0);
   av_opt_set_int(ctx, "src_format", src, 0);
-  av_opt_set_int(ctx, "dstw", out.w(), 0);
-  av_opt_set_int(ctx, "dsth", out.h(), 0);
+  av_opt_set_int(ctx, "dstw", out_w, 0);
+  av_opt_set_int(ctx, "dsth", out_h, 0);
   av_opt_set_int(ctx, "dst_format", dst, 0);
   av_opt_set_int(ctx, "sws_flags", SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, 0);
   av_opt_set(ctx, "dither", "none", 0);
@@ -77,13 +82,77 @@ bool sws_convert(Frame &out, Frame &in) {
   }
   const int *bt601 = sws_getCoefficients(SWS_CS_ITU601);
   sws_setColorspaceDetails(ctx, bt601, 1, bt601, 1, 0, 1 << 16, 1 << 16);
+  int rows = sws_scale(ctx, sdata, slines, 0, in_h, ddata, dlines);
+  sws_freeContext(ctx);
+  return rows == out_h;
+}
+
+bool sws_convert(Frame &out, Frame &in) {
+  AVPixelFormat src = format_of(in.model()), dst = format_of(out.model());
+  if (src == AV_PIX_FMT_NONE || dst == AV_PIX_FMT_NONE) return false;
   uint8_t *sdata[4], *ddata[4];
   int slines[4], dlines[4];
   planes_of(in, sdata, slines);
   planes_of(out, ddata, dlines);
-  int rows = sws_scale(ctx, sdata, slines, 0, in.h(), ddata, dlines);
-  sws_freeContext(ctx);
-  return rows == out.h();
+  return run_sws(src, in.w(), in.h(), sdata, slines, dst, out.w(), out.h(), ddata, dlines);
+}
+
+bool sws_picture_alloc(SwsPicture &p, const std::string &format, int w, int h) {
+  AVPixelFormat fmt = av_get_pix_fmt(format.c_str());
+  if (fmt == AV_PIX_FMT_NONE) return false;
+  p.format = format;
+  p.w = w;
+  p.h = h;
+  if (av_image_fill_linesizes(p.linesize, fmt, w) < 0) return false;
+  ptrdiff_t lines[4];
+  size_t sizes[4];
+  for (int k = 0; k < 4; k++) lines[k] = p.linesize[k];
+  if (av_image_fill_plane_sizes(sizes, fmt, h, lines) < 0) return false;
+  for (int k = 0; k < 4; k++) p.planes[k].assign(sizes[k], 0);
+  return true;
+}
+
+bool sws_convert_picture(SwsPicture &out, SwsPicture &in) {
+  AVPixelFormat src = av_get_pix_fmt(in.format.c_str());
+  AVPixelFormat dst = av_get_pix_fmt(out.format.c_str());
+  if (src == AV_PIX_FMT_NONE || dst == AV_PIX_FMT_NONE) return false;
+  uint8_t *sdata[4], *ddata[4];
+  for (int k = 0; k < 4; k++) {
+    sdata[k] = in.planes[k].empty() ? nullptr : in.planes[k].data();
+    ddata[k] = out.planes[k].empty() ? nullptr : out.planes[k].data();
+  }
+  return run_sws(src, in.w, in.h, sdata, in.linesize, dst, out.w, out.h, ddata, out.linesize);
+}
+
+int sws_read_components(const SwsPicture &p, int x, int y, double out[4]) {
+  AVPixelFormat fmt = av_get_pix_fmt(p.format.c_str());
+  const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(fmt);
+  if (!desc) return 0;
+  const uint8_t *data[4];
+  for (int k = 0; k < 4; k++) data[k] = p.planes[k].empty() ? nullptr : p.planes[k].data();
+  bool rgb = desc->flags & AV_PIX_FMT_FLAG_RGB;
+  for (int k = 0; k < desc->nb_components; k++) {
+    const AVComponentDescriptor &c = desc->comp[k];
+    int cx = x, cy = y;
+    if (!rgb && (k == 1 || k == 2)) cx >>= desc->log2_chroma_w, cy >>= desc->log2_chroma_h;
+    if (desc->flags & AV_PIX_FMT_FLAG_FLOAT) {
+      float f;
+      memcpy(&f, data[c.plane] + cy * p.linesize[c.plane] + cx * c.step + c.offset, 4);
+      out[k] = f * 255.0;
+      continue;
+    }
+    uint32_t v = 0;
+    av_read_image_line2(&v, data, p.linesize, desc, cx, cy, k, 1, 0, 4);
+    out[k] = c.depth > 8 ? v / double(1 << (c.depth - 8)) : v;
+  }
+  return desc->nb_components;
+}
+
+int sws_plane_of(const std::string &format, int component, int &element_size) {
+  const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(av_get_pix_fmt(format.c_str()));
+  if (!desc || component >= desc->nb_components) return -1;
+  element_size = desc->comp[component].step;
+  return desc->comp[component].plane;
 }
 
 }  // namespace cmtest

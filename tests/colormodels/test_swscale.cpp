@@ -90,8 +90,7 @@ Samples samples(Frame &f) {
         case GX_RGB565:
         case GX_BGR565: {
           // Fields compared in their own units.
-          uint16_t w = uint16_t(p[2 * c] | p[2 * c + 1] << 8);
-          if (f.word(r, c, 0) != w) w = f.word(r, c, 0);
+          uint16_t w = f.word(r, c, 0);
           s.values.insert(s.values.end(), {double(w >> 11), double((w >> 5) & 63),
                                            double(w & 31)});
           break;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace movtest {
@@ -147,6 +148,31 @@ std::vector<int> write_raw_movie(const std::string &path, int frames, int width,
   return sizes;
 }
 
+BytesFile::BytesFile(const vztest::TempDir &dir, const Bytes &data, int64_t preload)
+    : path(dir.file("bytes.bin"))
+{
+  vztest::write_file(path, std::string(data.begin(), data.end()));
+  quicktime_init(&file);
+  ok = quicktime_file_open(&file, path.c_str(), 1, 0) == 0;
+  if(preload) quicktime_set_preload(&file, preload);
+}
+
+BytesFile::~BytesFile()
+{
+  if(ok) quicktime_file_close(&file);
+  quicktime_set_preload(&file, 0);
+  quicktime_delete(&file);
+}
+
+quicktime_atom_t BytesFile::whole() const
+{
+  quicktime_atom_t atom;
+  memset(&atom, 0, sizeof(atom));
+  atom.end = atom.size = file.file_length;
+  memcpy(atom.type, "file", 4);
+  return atom;
+}
+
 bool ffmpeg(const std::string &args, const std::string &out)
 {
   std::string cmd = "ffmpeg -nostdin -v error -y " + args + " " + vztest::shell_quote(out) +
@@ -162,14 +188,17 @@ std::vector<Packet> ffprobe_packets(const std::string &path, int stream)
   std::vector<Packet> packets;
   std::string out;
   std::string cmd = "ffprobe -v error -select_streams " + std::to_string(stream) +
-                    " -show_entries packet=pos,size -of csv=p=0 " + vztest::shell_quote(path);
+                    " -show_entries packet=pos,size -of compact=p=0 " + vztest::shell_quote(path);
   if(vztest::run_command(cmd, &out) != 0) return packets;
   std::stringstream ss(out);
   std::string line;
   while(std::getline(ss, line)) {
     Packet p;
-    if(sscanf(line.c_str(), "%lld,%lld", (long long *)&p.size, (long long *)&p.pos) == 2)
-      packets.push_back(p);
+    size_t pos = line.find("pos="), size = line.find("size=");
+    if(pos == std::string::npos || size == std::string::npos) continue;
+    p.pos = atoll(line.c_str() + pos + 4);
+    p.size = atoll(line.c_str() + size + 5);
+    packets.push_back(p);
   }
   return packets;
 }

@@ -48,6 +48,21 @@ Bytes concat(std::initializer_list<Bytes> parts);
 std::vector<int> write_raw_movie(const std::string &path, int frames, int width, int height,
                                  float fps);
 
+// A handle reading a scratch file that holds DATA; the read-ahead can be
+// set as for header parsing.
+class BytesFile {
+ public:
+  BytesFile(const vztest::TempDir &dir, const Bytes &data, int64_t preload = 0);
+  ~BytesFile();
+  BytesFile(const BytesFile &) = delete;
+  BytesFile &operator=(const BytesFile &) = delete;
+  // A whole atom record covering the file, as a parent for child loops.
+  quicktime_atom_t whole() const;
+  quicktime_t file;
+  bool ok = false;
+  std::string path;
+};
+
 // Runs ffmpeg with ARGS (input options, codecs) and writes OUT; false when
 // it fails.
 bool ffmpeg(const std::string &args, const std::string &out);

@@ -45,7 +45,7 @@ inline Bytes pack_header(uint64_t scr = 0, int stuffing = 0) {
 
 // MPEG-2 PES packet; PTS < 0 means none.
 inline Bytes pes(int id, const Bytes &payload, int64_t pts = -1) {
-  Bytes header = {0x81, pts >= 0 ? 0x80 : 0x00, pts >= 0 ? 5 : 0};
+  Bytes header = {0x81, (uint8_t)(pts >= 0 ? 0x80 : 0x00), (uint8_t)(pts >= 0 ? 5 : 0)};
   if (pts >= 0) put(header, timestamp((uint64_t)pts, 2));
   size_t len = header.size() + payload.size();
   Bytes b = {0, 0, 1, (uint8_t)id, (uint8_t)(len >> 8), (uint8_t)len};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -197,6 +198,63 @@ TEST_P(FfmpegSource, BackwardReadingGivesThePayloadReversed) {
   std::reverse(backward.begin(), backward.end());
   EXPECT_EQ(backward.size(), forward.size());
   EXPECT_TRUE(backward == forward);
+}
+
+// DVD linear PCM: each packet ffmpeg reads (its 3-byte private header and
+// the samples) must come out as one frame with our 20-byte header.
+TEST(FfmpegLpcm, PacketsBecomeFramesWithTheirFormat) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  std::string path = dir.file("lpcm.vob");
+  ASSERT_EQ(vztest::run_command(AV_IN "-c:v mpeg2video -c:a pcm_dvd -ac 2 -f vob " +
+                                vztest::shell_quote(path)),
+            0);
+  std::string raw = dir.file("lpcm.raw"), sizes;
+  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                                " -map 0:a -c copy -f data " + vztest::shell_quote(raw)),
+            0);
+  ASSERT_EQ(vztest::run_command("ffprobe -v error -select_streams a -show_entries packet=size "
+                                "-of csv=p=0 " + vztest::shell_quote(path),
+                                &sizes),
+            0);
+  Bytes packets;
+  ASSERT_TRUE(vztest::read_file(raw, packets));
+
+  pgsttest::Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  ASSERT_EQ(pgst_total_astreams(h.file), 1);
+  EXPECT_EQ(h.file->atrack[0]->pid, 0xA0);
+  EXPECT_STREQ(pgst_audio_format(h.file, 0), "PCM");
+  Bytes frames = pgsttest::drain(h.file->atrack[0]->demuxer);
+
+  std::istringstream lines(sizes);
+  size_t in = 0, out = 0;
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    size_t size = (size_t)atoi(line.c_str());
+    ASSERT_LE(in + size, packets.size());
+    ASSERT_LE(out + PGST_LPCM_HEADER, frames.size());
+    int32_t header[4];
+    memcpy(header, frames.data() + out + 4, sizeof(header));
+    EXPECT_EQ(Bytes(frames.begin() + (long)out, frames.begin() + (long)out + 4),
+              (Bytes{0x7F, 0x7F, 0x80, 0x7F}));
+    EXPECT_EQ(header[0], 48000);
+    EXPECT_EQ(header[1], 16);
+    EXPECT_EQ(header[2], 2);
+    ASSERT_EQ(header[3], (int32_t)(size + 17)) << "packet " << count;
+    ASSERT_LE(out + size + 17, frames.size());
+    EXPECT_TRUE(std::equal(packets.begin() + (long)in + 3, packets.begin() + (long)(in + size),
+                           frames.begin() + (long)out + PGST_LPCM_HEADER))
+        << "packet " << count;
+    in += size;
+    out += size + 17;
+    count++;
+  }
+  EXPECT_GT(count, 5);
+  EXPECT_EQ(in, packets.size());
+  EXPECT_EQ(out, frames.size());
 }
 
 std::string source_name(const ::testing::TestParamInfo<Source> &info) {

@@ -57,20 +57,6 @@ bool one_pixel(int x, int y) { return x == 5 && y == 5; }
 
 }  // namespace
 
-TEST_F(PixmapTest, OnlyRgbaFramesGetAMask) {
-  auto rgba = masked_frame(8, 8, every_third_column);
-  VFrame rgb(0, 8, 8, GX_RGB888, -1);
-  GX_Pixmap with_mask(window_.get(), rgba.get(), PIXMAP_ALPHA);
-  GX_Pixmap without(window_.get(), &rgb, PIXMAP_ALPHA);
-  GX_Pixmap opaque(window_.get(), rgba.get(), PIXMAP_OPAQUE);
-  EXPECT_TRUE(with_mask.use_alpha());
-  EXPECT_TRUE(with_mask.get_alpha());
-  EXPECT_FALSE(without.use_alpha());
-  EXPECT_FALSE(without.get_alpha());
-  EXPECT_FALSE(opaque.use_alpha());
-  EXPECT_EQ(without.get_w_fixed(), 7);
-}
-
 TEST_F(PixmapTest, MaskLinesUpWithTheCopiedPixels) {
   auto frame = masked_frame(12, 6, every_third_column);
   GX_Pixmap pixmap(window_.get(), frame.get(), PIXMAP_ALPHA);

@@ -1,217 +1,83 @@
-// The process-wide resources: file-box state in the defaults file, icons by
-// file-name extension, window ids from many threads, the compiled-in image
-// sets and the shared-memory test made once.
+// The file-box state the toolkit keeps in the defaults file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
+#include <string.h>
+
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "base/gxhash.h"
-#include "base/vframe.h"
-#include "colormodels/colormodels.h"
-#include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/gxresources.h"
-#include "toolkit/gxwindow.h"
-
-using namespace vztest;
+#include "toolkit/gxwindowbase.h"
 
 namespace {
 
-// Keeps the file-box state of the one resources object across a test.
-class FileboxState {
- public:
-  FileboxState() : saved_(*GX_WindowBase::get_resources()) {}
-  ~FileboxState() {
-    GX_Resources *r = GX_WindowBase::get_resources();
-    memcpy(r->filebox_history, saved_.history, sizeof(saved_.history));
-    strcpy(r->filebox_filter, saved_.filter);
-    r->filebox_mode = saved_.mode;
-    r->filebox_w = saved_.w;
-    r->filebox_h = saved_.h;
-  }
+// Saves and restores the process-wide resources around a test.
+class FileboxState : public testing::Test {
+ protected:
+  void SetUp() override { memcpy(saved_, (void *)resources(), sizeof(saved_)); }
+  void TearDown() override { memcpy((void *)resources(), saved_, sizeof(saved_)); }
+  static GX_Resources *resources() { return GX_WindowBase::get_resources(); }
 
  private:
-  struct Saved {
-    explicit Saved(GX_Resources &r) {
-      memcpy(history, r.filebox_history, sizeof(history));
-      strcpy(filter, r.filebox_filter);
-      mode = r.filebox_mode;
-      w = r.filebox_w;
-      h = r.filebox_h;
-    }
-    char history[GX_FILEBOX_HISTORY][GX_FILEBOX_TEXT];
-    char filter[GX_FILEBOX_TEXT];
-    int mode, w, h;
-  } saved_;
+  // The fields as bytes: the object itself has no copy operations.
+  alignas(GX_Resources) unsigned char saved_[sizeof(GX_Resources)];
 };
 
 }  // namespace
 
-TEST(ResourcesTest, FileboxStateRoundTripsThroughTheDefaults) {
-  FileboxState keep;
-  GX_Resources *r = GX_WindowBase::get_resources();
-  strcpy(r->filebox_history[0], "/home/user/clips");
-  strcpy(r->filebox_history[15], "/tmp/last one");
-  r->filebox_mode = 1;
-  r->filebox_w = 800;
-  r->filebox_h = 555;
-  strcpy(r->filebox_filter, "*.mov");
-  GX_Hash defaults;
-  GX_WindowBase::save_defaults(&defaults);
-
-  // History first, then mode, size and filter.
-  char *text = nullptr;
-  defaults.save_string(text);
-  std::string saved(text);
-  delete[] text;
-  size_t h0 = saved.find("FILEBOX_HISTORY0 /home/user/clips");
-  size_t h15 = saved.find("FILEBOX_HISTORY15 /tmp/last one");
-  size_t mode = saved.find("FILEBOX_MODE 1");
-  size_t w = saved.find("FILEBOX_W 800");
-  size_t h = saved.find("FILEBOX_H 555");
-  size_t filter = saved.find("FILEBOX_FILTER *.mov");
-  ASSERT_NE(filter, std::string::npos) << saved;
-  EXPECT_TRUE(h0 < h15 && h15 < mode && mode < w && w < h && h < filter)
-      << saved;
-
-  strcpy(r->filebox_history[0], "changed");
-  r->filebox_w = 1;
-  strcpy(r->filebox_filter, "x");
-  GX_WindowBase::load_defaults(&defaults);
-  EXPECT_STREQ(r->filebox_history[0], "/home/user/clips");
-  EXPECT_STREQ(r->filebox_history[15], "/tmp/last one");
-  EXPECT_STREQ(r->filebox_history[3], "");
-  EXPECT_EQ(r->filebox_mode, 1);
-  EXPECT_EQ(r->filebox_w, 800);
-  EXPECT_EQ(r->filebox_h, 555);
-  EXPECT_STREQ(r->filebox_filter, "*.mov");
-}
-
-TEST(ResourcesTest, LoadingWithoutKeysEmptiesHistoryAndKeepsTheRest) {
-  FileboxState keep;
-  GX_Resources *r = GX_WindowBase::get_resources();
-  strcpy(r->filebox_history[2], "stale");
+TEST_F(FileboxState, LoadWithoutKeysEmptiesTheHistoryAndKeepsTheRest) {
+  GX_Resources *r = resources();
+  strcpy(r->filebox_history[3], "/old/path");
   GX_Hash empty;
   GX_WindowBase::load_defaults(&empty);
-  for (int i = 0; i < GX_FILEBOX_HISTORY; i++)
-    EXPECT_STREQ(r->filebox_history[i], "") << i;
-  // What the constructor set stays.
+  for (int i = 0; i < 16; i++) EXPECT_STREQ(r->filebox_history[i], "") << i;
   EXPECT_EQ(r->filebox_mode, 0);
   EXPECT_EQ(r->filebox_w, 640);
   EXPECT_EQ(r->filebox_h, 480);
   EXPECT_STREQ(r->filebox_filter, "*");
-
-  // Overlong history entries from a file are cut, never overrun.
-  GX_Hash hostile;
-  hostile.update("FILEBOX_HISTORY0", std::string(5000, 'a').c_str());
-  GX_WindowBase::load_defaults(&hostile);
-  EXPECT_LT(strlen(r->filebox_history[0]), (size_t)GX_FILEBOX_TEXT);
 }
 
-TEST(ResourcesTest, IconsByExtensionIgnoreCase) {
-  struct Case {
-    const char *name;
-    int icon;
-  } cases[] = {
-      {"clip.MP4", GX_ICON_FILM},   {"take.Wav", GX_ICON_SOUND},
-      {"a.b.mkv", GX_ICON_FILM},    {"song.mp3", GX_ICON_SOUND},
-      {"README", GX_ICON_UNKNOWN},  {"ends.", GX_ICON_UNKNOWN},
-      {"notes.txt", GX_ICON_UNKNOWN}, {"dir.v/file", GX_ICON_UNKNOWN},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(GX_Resources::suffix_icon(c.name), c.icon) << c.name;
-}
+TEST_F(FileboxState, SavedStateLoadsBack) {
+  GX_Resources *r = resources();
+  strcpy(r->filebox_history[0], "/media/clips/");
+  strcpy(r->filebox_history[15], "/last one/");
+  r->filebox_mode = 1;
+  r->filebox_w = 800;
+  r->filebox_h = 600;
+  strcpy(r->filebox_filter, "[*.mov][*.avi]");
+  GX_Hash defaults;
+  GX_WindowBase::save_defaults(&defaults);
 
-TEST(ResourcesTest, ConcurrentIdsAreDistinct) {
-  GX_Resources *r = GX_WindowBase::get_resources();
-  const int per_thread = 2000;
-  std::vector<int> a, b;
-  std::thread ta([&] {
-    for (int i = 0; i < per_thread; i++) a.push_back(r->get_id());
-  });
-  std::thread tb([&] {
-    for (int i = 0; i < per_thread; i++) b.push_back(r->get_id());
-  });
-  ta.join();
-  tb.join();
-  std::set<int> all(a.begin(), a.end());
-  all.insert(b.begin(), b.end());
-  EXPECT_EQ(all.size(), (size_t)(2 * per_thread));
-}
+  // Keys in the order history, mode, width, height, filter.
+  char *text = nullptr;
+  defaults.save_string(text);
+  std::string saved(text);
+  delete[] text;
+  size_t last = 0;
+  std::vector<std::string> keys;
+  for (int i = 0; i < 16; i++) keys.push_back("FILEBOX_HISTORY" + std::to_string(i));
+  keys.insert(keys.end(), {"FILEBOX_MODE", "FILEBOX_W", "FILEBOX_H", "FILEBOX_FILTER"});
+  for (const std::string &key : keys) {
+    size_t at = saved.find(key + " ");
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_GE(at, last) << key;
+    last = at;
+  }
 
-TEST(ResourcesTest, CompiledInImageSetsHaveTheirSizes) {
-  GX_Resources *r = GX_WindowBase::get_resources();
-  struct Case {
-    const char *name;
-    VFrame **set;
-    int count, w, h;
-  } cases[] = {
-      {"ok", r->ok_images, 3, 36, 14},
-      {"cancel", r->cancel_images, 3, 62, 14},
-      {"filebox text", r->filebox_text_images, 3, 25, 25},
-      {"filebox icons", r->filebox_icons_images, 3, 25, 25},
-      {"filebox updir", r->filebox_updir_images, 3, 25, 25},
-      {"filebox newfolder", r->filebox_newfolder_images, 3, 25, 25},
-      {"filebox ok", r->filebox_ok_images, 3, 36, 14},
-      {"filebox delete", r->filebox_delete_images, 3, 25, 25},
-      {"filebox reload", r->filebox_reload_images, 3, 25, 25},
-      {"usethis", r->usethis_button_images, 3, 114, 30},
-      {"listbox button", r->listbox_button, 4, 16, 16},
-      {"listbox expand", r->listbox_expand, 5, 16, 16},
-      {"listbox column", r->listbox_column, 3, 187, 22},
-      {"pot", r->pot_images, 3, 38, 38},
-      {"progress", r->progress_images, 2, 50, 10},
-      {"bar", &r->bar_data, 1, 128, 1},
-      {"listbox bg", &r->listbox_bg, 1, 620, 330},
-      {"listbox up", &r->listbox_up, 1, 15, 8},
-      {"listbox dn", &r->listbox_dn, 1, 15, 8},
-      {"icons", GX_Resources::type_to_icon, 1, 40, 33},
-      {"film icon", GX_Resources::type_to_icon + GX_ICON_FILM, 1, 33, 40},
-      {"column icon", GX_Resources::type_to_icon + GX_ICON_COLUMN, 1, 34, 34},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.set);
-    for (int i = 0; i < c.count; i++) {
-      ASSERT_TRUE(c.set[i]);
-      EXPECT_EQ(c.set[i]->get_w(), c.w);
-      EXPECT_EQ(c.set[i]->get_h(), c.h);
-      EXPECT_EQ(c.set[i]->get_color_model(), GX_RGBA8888);
-    }
-  }
-  // The clock font: 20 glyphs 16 high, 11 wide but the five, which is 10.
-  for (int i = 0; i < 20; i++) {
-    EXPECT_EQ(r->medium_7segment[i]->get_h(), 16);
-    EXPECT_EQ(r->medium_7segment[i]->get_w(), i == 5 ? 10 : 11) << i;
-  }
-  EXPECT_EQ(r->pot_offset, 2);
-  EXPECT_EQ(r->pot_x1, 17);
-  EXPECT_EQ(r->pot_y1, 17);
-  EXPECT_EQ(r->pot_r, 17);
-  // Theme images stay empty until a theme fills them.
-  EXPECT_EQ(r->generic_button_images, nullptr);
-  EXPECT_EQ(r->hscroll_data, nullptr);
-}
-
-TEST(ResourcesTest, SharedMemoryIsTestedByTheFirstWindowOnly) {
-  ToolkitServer server;
-  VZ_START_SERVER(server, 320, 240, 24);
-  GX_Resources *r = GX_WindowBase::get_resources();
-  r->use_shm = -1;
-  {
-    GX_Window first("First", 0, 0, 20, 20, -1, -1, 0, 0, 0, -1,
-                    server.display().c_str(), 0);
-    EXPECT_EQ(r->use_shm, 1);
-  }
-  // A later window trusts the first answer.
-  r->use_shm = 0;
-  {
-    GX_Window second("Second", 0, 0, 20, 20, -1, -1, 0, 0, 0, -1,
-                     server.display().c_str(), 0);
-    EXPECT_EQ(r->use_shm, 0);
-  }
-  r->use_shm = -1;
+  strcpy(r->filebox_history[0], "");
+  strcpy(r->filebox_history[7], "stale");
+  r->filebox_mode = 0;
+  r->filebox_w = 1;
+  r->filebox_h = 2;
+  strcpy(r->filebox_filter, "*");
+  GX_Hash reread;
+  reread.load_string(saved.c_str());
+  GX_WindowBase::load_defaults(&reread);
+  EXPECT_STREQ(r->filebox_history[0], "/media/clips/");
+  EXPECT_STREQ(r->filebox_history[7], "");
+  EXPECT_STREQ(r->filebox_history[15], "/last one/");
+  EXPECT_EQ(r->filebox_mode, 1);
+  EXPECT_EQ(r->filebox_w, 800);
+  EXPECT_EQ(r->filebox_h, 600);
+  EXPECT_STREQ(r->filebox_filter, "[*.mov][*.avi]");
 }

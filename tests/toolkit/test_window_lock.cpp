@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "base/gxsignals.h"
+#include "base/mutex.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
@@ -43,14 +44,36 @@ class RepeatWindow : public GX_Window {
                   display.c_str(), 0) {}
   int repeat_event(int64_t duration) override {
     counter.add(duration);
-    if (busy_ms) {
+    if (busy_ms && duration == busy_duration) {
+      // Busy without the window lock, as a handler that waits must be:
+      // the repeaters can reach the queue meanwhile.
+      unlock_window();
       std::this_thread::sleep_for(std::chrono::milliseconds(busy_ms));
+      lock_window("RepeatWindow::repeat_event");
+      // What the repeaters queued meanwhile.
+      event_lock->lock("RepeatWindow::repeat_event");
+      for (int i = 0; i < common_events->total; i++) {
+        XEvent *event = common_events->values[i];
+        if (event->type == ClientMessage &&
+            event->xclient.message_type == repeat_atom)
+          queued_while_busy[event->xclient.data.l[0]]++;
+      }
+      event_lock->unlock();
       busy_ms = 0;
     }
     return 0;
   }
+  template <class T>
+  T locked(const T &value) {
+    lock_window("RepeatWindow::locked");
+    T copy = value;
+    unlock_window();
+    return copy;
+  }
   RepeatCounter counter;
   std::atomic<int> busy_ms{0};
+  int64_t busy_duration = 0;
+  std::map<long, int> queued_while_busy;
 };
 
 class RepeatChild : public GX_SubWindow {
@@ -178,9 +201,16 @@ TEST(WindowRepeat, UsersShareOneRepeaterPerDuration) {
   child->set_repeat(150);
   child->set_repeat(150);
   window.set_repeat(40);
-  int total = window.repeaters->total;
+  auto repeaters_of = [&](int64_t delay) {
+    int n = 0;
+    for (int i = 0; i < window.repeaters->total; i++)
+      if (window.repeaters->values[i]->delay == delay) n++;
+    return n;
+  };
+  int of150 = repeaters_of(150), of40 = repeaters_of(40);
   window.unlock_window();
-  EXPECT_EQ(total, 3);  // tooltip delay, 150 and 40
+  EXPECT_EQ(of150, 1);
+  EXPECT_EQ(of40, 1);
 
   // Every window of the tree sees both durations.
   ASSERT_TRUE(wait_until([&] {
@@ -211,9 +241,9 @@ TEST(WindowRepeat, UsersShareOneRepeaterPerDuration) {
   for (int i = 0; i < window.repeaters->total; i++)
     if (window.repeaters->values[i]->delay == 150) old = window.repeaters->values[i];
   child->set_repeat(150);
-  total = window.repeaters->total;
+  of150 = repeaters_of(150);
   window.unlock_window();
-  EXPECT_EQ(total, 3);
+  EXPECT_EQ(of150, 1);
   ASSERT_TRUE(wait_until([&] { return child->counter.count(150) >= before + 2; }));
   window.lock_window("test");
   GX_Repeater *now = nullptr;
@@ -233,21 +263,24 @@ TEST(WindowRepeat, BusyLoopGetsOneMessageNotABacklog) {
   VZ_START_SERVER(server);
   RepeatWindow window(server.display());
   LoopRunner loop(&window);
+  // A 40 ms repeat keeps the loop busy for 500 ms once; meanwhile the
+  // 150 ms repeater queues one message, not three, and the 40 ms one none,
+  // as its own message is still being handled.
   window.lock_window("test");
-  window.set_repeat(150);
-  window.unlock_window();
-  ASSERT_TRUE(wait_until([&] { return window.counter.count(150) >= 1; }));
-  // The next repeat keeps the loop busy for 500 ms; meanwhile at most one
-  // further message may be queued by the 150 ms repeater.
+  window.busy_duration = 40;
   window.busy_ms = 500;
-  ASSERT_TRUE(wait_until([&] { return window.busy_ms == 0; }));
-  int after_busy = window.counter.count(150);
-  window.lock_window("test");
-  int queued = window.get_event_count();
+  window.set_repeat(150);
+  window.set_repeat(40);
   window.unlock_window();
-  EXPECT_LE(queued, 2);  // one repeat and maybe a tooltip-delay repeat
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_LE(window.counter.count(150), after_busy + 1);
+  ASSERT_TRUE(wait_until([&] { return window.busy_ms == 0; }));
+  std::map<long, int> queued = window.locked(window.queued_while_busy);
+  EXPECT_EQ(queued[150], 1);
+  EXPECT_EQ(queued[40], 0);
+  // Both go on afterwards.
+  int n150 = window.counter.count(150), n40 = window.counter.count(40);
+  ASSERT_TRUE(wait_until([&] {
+    return window.counter.count(150) >= n150 + 2 && window.counter.count(40) >= n40 + 3;
+  }));
   window.set_done(0);
   loop.join();
 }

@@ -133,6 +133,54 @@ TEST(WindowManagerTest, FrameIsMeasuredFromTheManagersAnswers) {
   EXPECT_EQ(window.y_correction, top);
 }
 
+// Moving a framed window: the position sent is corrected by the frame, the
+// manager's configure event comes back, and the window reads the position
+// it was given.
+TEST(WindowManagerTest, MovedWindowKeepsItsPositionInsideTheFrame) {
+  VZ_REQUIRE_PROGRAM("openbox");
+  VZ_REQUIRE_PROGRAM("xwininfo");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  TempDir home;
+  WindowManager wm;
+  ASSERT_TRUE(wm.start(server, home.path()));
+  GX_Window window("Moving", 50, 50, 120, 90, -1, -1, 0, 0, 0, -1,
+                   server.display().c_str(), 1);
+  LoopRunner loop(&window);
+  auto translations = [&] {
+    window.lock_window("test");
+    int n = window.translation_count;
+    window.unlock_window();
+    return n;
+  };
+  ASSERT_TRUE(wait_until([&] { return translations() > 0; }));
+  int left = GX_DisplayInfo::left_border, top = GX_DisplayInfo::top_border;
+
+  window.lock_window("test");
+  int before = window.translation_count;
+  window.reposition_window(200, 150);
+  window.flush();
+  window.unlock_window();
+  ASSERT_TRUE(wait_until([&] {
+    window.lock_window("test");
+    bool moved = window.translation_count > before && !window.translation_events &&
+                 window.get_x() == 200 && window.get_y() == 150;
+    window.unlock_window();
+    return moved;
+  })) << window.get_x() << "," << window.get_y();
+
+  char id[32];
+  snprintf(id, sizeof(id), "0x%lx", window.win);
+  std::string out;
+  server.run(std::string("xwininfo -id ") + id, &out);
+  EXPECT_NE(out.find("Absolute upper-left X:  " + std::to_string(200 + left)),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("Absolute upper-left Y:  " + std::to_string(150 + top)),
+            std::string::npos) << out;
+  window.set_done(0);
+  loop.join();
+}
+
 TEST(WindowManagerTest, NoManagerMeansNoFrame) {
   ToolkitServer server;
   VZ_START_SERVER(server);

@@ -538,11 +538,11 @@ TEST(Asset, RoundTripsThroughTheDefaultsFile) {
     strcpy(a->pipe, "mpeg2enc -f 3 -o %");
     a->use_pipe = 1;
     {
-      GX_Hash defaults((char *)rc.c_str());
+      GX_Hash defaults(rc.c_str());
       a->save_defaults(&defaults, "BATCHRENDER_", 1, 1, 1, 1, 1);
       ASSERT_EQ(defaults.save(), 0);
     }
-    GX_Hash defaults((char *)rc.c_str());
+    GX_Hash defaults(rc.c_str());
     defaults.load();
     AssetRef b(new Asset);
     b->load_defaults(&defaults, "BATCHRENDER_", 1, 1, 1, 1, 1);
@@ -584,8 +584,8 @@ TEST(Asset, LoadDefaultsHonoursItsFlags) {
   EXPECT_EQ(a->jpeg_quality, 55);
 
   GX_Hash defaults;
-  defaults.update((char *)"RECORD_PATH", (char *)"/other.mov");
-  defaults.update((char *)"RECORD_BITS", 8);
+  defaults.update("RECORD_PATH", "/other.mov");
+  defaults.update("RECORD_BITS", 8);
   a->load_defaults(&defaults, "RECORD_", 0, 0, 0, 0, 0);
   EXPECT_STREQ(a->path, "/keep.mov");
   EXPECT_EQ(a->bits, 16);

@@ -45,6 +45,8 @@ TEST(FileXML, WritesTagsInTheProjectSyntax) {
   xml.append_tag();
   xml.append_newline();
   EXPECT_EQ(written(xml), "<ASSET SRC=\"/media/clip one.mov\" CHANNELS=\"2\">\n</ASSET>\n");
+  xml.tag.set_title(xml.tag.title);
+  EXPECT_STREQ(xml.tag.get_title(), "/ASSET");
   // append_tag leaves the tag empty for the next one.
   EXPECT_EQ(xml.tag.property_count, 0);
   EXPECT_EQ(xml.tag.text_length, 0);
@@ -386,6 +388,9 @@ TEST(FileXML, FilesPassXmllintAndReadBack) {
 
   FileXML in;
   ASSERT_EQ(in.read_from_file(path.c_str()), 0);
+  EXPECT_STREQ(in.filename, path.c_str());
+  // Read again by the name it remembers.
+  ASSERT_EQ(in.read_from_file(in.filename), 0);
   EXPECT_STREQ(in.filename, path.c_str());
   EXPECT_EQ(in.length, (long)data.size());
   ASSERT_EQ(in.read_tag(), 0);

@@ -213,8 +213,8 @@ TEST(LocalSession, DefaultsRoundTrip) {
   EXPECT_EQ(back.track_start, 0);
   EXPECT_EQ(back.view_start, 0);
   EXPECT_EQ(back.inpoint, -1);
-  EXPECT_EQ(defaults.get((char *)"TRACK_START", (long long)0), 120);
-  EXPECT_EQ(defaults.get((char *)"AUTOGROUPTYPE_INT255_MIN", (float)-7), -7);
+  EXPECT_EQ(defaults.get("TRACK_START", (long long)0), 120);
+  EXPECT_EQ(defaults.get("AUTOGROUPTYPE_INT255_MIN", (float)-7), -7);
 
   // Missing keys: the zoom defaults and the current selection.
   GX_Hash empty;

@@ -16,8 +16,6 @@
 
 namespace {
 
-char *k(const char *key) { return const_cast<char *>(key); }
-
 std::vector<int> layout(Preferences &p, int channels) {
   return std::vector<int>(p.channel_positions[channels - 1],
                           p.channel_positions[channels - 1] + channels);
@@ -84,13 +82,13 @@ TEST(Preferences, BackgroundRenderPathIsPerUser) {
   EXPECT_EQ(std::string(p.index_directory), home.path() + "/.razoz/");
 
   GX_Hash defaults;
-  defaults.update(k("BRENDER_PATH"), k("/scratch/me/brender"));
+  defaults.update("BRENDER_PATH", "/scratch/me/brender");
   p.load_defaults(&defaults);
   EXPECT_STREQ(p.brender_asset->path, "/scratch/me/brender");
   GX_Hash saved;
   p.save_defaults(&saved);
   char path[1024] = "";
-  saved.get(k("BRENDER_PATH"), path);
+  saved.get("BRENDER_PATH", path);
   EXPECT_STREQ(path, "/scratch/me/brender");
 }
 
@@ -109,7 +107,7 @@ TEST(Preferences, LoadedValuesAreBounded) {
   for (auto &c : cases) {
     Preferences p;
     GX_Hash defaults;
-    defaults.update(k(c.key), k(c.value));
+    defaults.update(c.key, c.value);
     p.load_defaults(&defaults);
     EXPECT_EQ(p.cache_size, c.cache) << c.key << " " << c.value;
     EXPECT_EQ(p.renderfarm_job_count, c.jobs) << c.key << " " << c.value;
@@ -130,7 +128,7 @@ TEST(Preferences, ChannelLayouts) {
 
   // A stored layout with fewer numbers changes only those.
   GX_Hash defaults;
-  defaults.update(k("CHANNEL_POSITIONS5"), k("0,90"));
+  defaults.update("CHANNEL_POSITIONS5", "0,90");
   p.load_defaults(&defaults);
   EXPECT_EQ(layout(p, 6), (std::vector<int>{0, 90, 60, 0, 300, 240}));
 
@@ -170,11 +168,11 @@ TEST(Preferences, RoundTripsThroughTheDefaultsFile) {
     p.local_rate = 2.5f;
     p.add_node("alpha", 400, 1, 1.5f);
     p.add_node("/tmp/sock", 0, 0, 0);
-    GX_Hash defaults((char *)rc.c_str());
+    GX_Hash defaults(rc.c_str());
     p.save_defaults(&defaults);
     ASSERT_EQ(defaults.save(), 0);
   }
-  GX_Hash defaults((char *)rc.c_str());
+  GX_Hash defaults(rc.c_str());
   defaults.load();
   Preferences p;
   p.load_defaults(&defaults);
@@ -209,18 +207,18 @@ TEST(Preferences, RoundTripsThroughTheDefaultsFile) {
 
   // The file's form of a few keys.
   char text[1024] = "";
-  EXPECT_STREQ(defaults.get(k("RENDERFARM_TOTAL"), text), "2");
-  EXPECT_STREQ(defaults.get(k("CACHE_SIZE"), text), "3000000");
-  EXPECT_STREQ(defaults.get(k("RENDERFARM_PREROLL"), text), "1.2500000000000000e+00");
-  EXPECT_STREQ(defaults.get(k("RENDERFARM_RATE0"), text), "1.500000e+00");
-  EXPECT_STREQ(defaults.get(k("CHANNEL_POSITIONS1"), text), "180,0");
+  EXPECT_STREQ(defaults.get("RENDERFARM_TOTAL", text), "2");
+  EXPECT_STREQ(defaults.get("CACHE_SIZE", text), "3000000");
+  EXPECT_STREQ(defaults.get("RENDERFARM_PREROLL", text), "1.2500000000000000e+00");
+  EXPECT_STREQ(defaults.get("RENDERFARM_RATE0", text), "1.500000e+00");
+  EXPECT_STREQ(defaults.get("CHANNEL_POSITIONS1", text), "180,0");
 }
 
 TEST(Preferences, NodeCountFromTheFileIsBounded) {
   GX_Hash defaults;
-  defaults.update(k("RENDERFARM_TOTAL"), k("2000000000"));
-  defaults.update(k("RENDERFARM_NODE0"), k("solo"));
-  defaults.update(k("RENDERFARM_NODE2"), k(""));
+  defaults.update("RENDERFARM_TOTAL", "2000000000");
+  defaults.update("RENDERFARM_NODE0", "solo");
+  defaults.update("RENDERFARM_NODE2", "");
   Preferences p;
   p.load_defaults(&defaults);
   ASSERT_EQ(p.renderfarm_nodes.total, 1);
