@@ -123,14 +123,10 @@ RotateFrame::RotateFrame(int cpus, int width, int height) {
   last_angle = 0;
   angle = 0;
   table_w = table_h = 0;
-  band_h = height;
   engines = new RotateEngine *[this->cpus];
-  int step = height / this->cpus;
-  for (int i = 0; i < this->cpus; i++) {
-    int row2 = i == this->cpus - 1 ? height : (i + 1) * step;
-    engines[i] = new RotateEngine(this, i * step, row2);
-    engines[i]->start();
-  }
+  for (int i = 0; i < this->cpus; i++) engines[i] = new RotateEngine(this, 0, 0);
+  split_bands(height);
+  for (int i = 0; i < this->cpus; i++) engines[i]->start();
 }
 
 RotateFrame::~RotateFrame() {
@@ -150,8 +146,8 @@ void RotateFrame::delete_tables() {
   float_rows = 0;
 }
 
-// The bands of the constructor, over another height. Workers are idle
-// between requests, so their bounds may change here.
+// One band of height / cpus rows per worker, the last running on to the
+// end. Workers are idle between requests, so their bounds may change here.
 void RotateFrame::split_bands(int height) {
   int step = height / cpus;
   for (int i = 0; i < cpus; i++) {

@@ -35,8 +35,8 @@ inline Yuv16 yuv16(const cmodel_tables *t, int r, int g, int b) {
           cmodel_rgb_to_v16(t, r, g, b)};
 }
 
-// The 16-bit RGB that feeds the YUV outputs, and its 8-bit channels: one
-// functor per input kind and output, chosen outside the pixel loops.
+// Three integer channels: 16-bit for the YUV outputs, 8-bit or 24-bit for
+// the RGB ones. Each weighting is a functor chosen outside the pixel loops.
 struct Rgb {
   int r, g, b;
 };

@@ -125,6 +125,10 @@ int GX_Pixmap::initialize(GX_WindowBase *parent_window, int w, int h,
                          GCGraphicsExposures;
     alpha_gc = XCreateGC(display, top_level->win, mask, &values);
     copy_gc = XCreateGC(display, alpha_pixmap, mask, &values);
+    // A new pixmap holds whatever the server had there; the part of the
+    // mask an image does not cover (a shifted icon mask) stays transparent.
+    XFillRectangle(display, alpha_pixmap, copy_gc, 0, 0, w > 0 ? w : 1,
+                   h > 0 ? h : 1);
     if (GX_WindowBase::get_resources()->use_xft)
       alpha_xft_draw = XftDrawCreateBitmap(display, alpha_pixmap);
   }

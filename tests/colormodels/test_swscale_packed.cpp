@@ -170,8 +170,9 @@ void put_block_image(Frame &f, const Layout &l) {
 // How far our samples may lie from libswscale's, in 8-bit units (565 fields
 // in their own units). Where the two differ by more than one, the values are
 // the ones our formulas fix, for the reasons given.
+const int kYuvOut = -2;
 struct Tolerance {
-  int in_model, out_model;  // -1: any
+  int in_model, out_model;  // -1: any; kYuvOut: any YUV output
   double units;
   const char *why;
 };
@@ -188,16 +189,20 @@ const Tolerance kTolerances[] = {
     {GX_UYVA8888, GX_RGBA16161616, 2.5, "chroma x 257"},
     {GX_YUV422, GX_RGB161616, 2.5, "chroma x 257"},
     {GX_YUV422, GX_RGBA16161616, 2.5, "chroma x 257"},
-    // libswscale's 16-bit RGB input lands up to 1.3 above the exact luma (150
+    // libswscale's 16-bit RGB input lands up to 1.3 above the exact luma (151
     // for pure green, where 0.587 x 255 = 149.7); our table sums truncate.
-    {GX_RGB161616, -1, 2.0, "16-bit input rounding"},
-    {GX_RGBA16161616, -1, 2.0, "16-bit input rounding"},
+    {GX_RGB161616, kYuvOut, 2.0, "16-bit input rounding"},
+    {GX_RGBA16161616, kYuvOut, 2.0, "16-bit input rounding"},
     // The 565 outputs: libswscale dithers them by up to one field step even
     // without a dither mode; ours truncate, the float input scales by 31 and
     // 63 rather than shifting, and the alpha product forms keep the top bits
     // of c x 255, one step below c x 256.
-    {-1, GX_RGB565, 2.0, "565 dither and truncation"},
-    {-1, GX_BGR565, 2.0, "565 dither and truncation"},
+    {GX_YUVA8888, GX_RGB565, 2.0, "565 dither, alpha product"},
+    {GX_YUVA8888, GX_BGR565, 2.0, "565 dither, alpha product"},
+    {GX_YUVA16161616, GX_RGB565, 2.0, "565 dither, alpha product"},
+    {GX_YUVA16161616, GX_BGR565, 2.0, "565 dither, alpha product"},
+    {GX_RGB_FLOAT, GX_RGB565, 2.0, "565 dither, float scaled by 31"},
+    {GX_RGB_FLOAT, GX_BGR565, 2.0, "565 dither, float scaled by 31"},
     // (Y x A + 510) >> 6 runs from 7 to 1023: up to 7 ten-bit steps above Y x 4.
     {GX_YUVA8888, GX_YUV101010, 2.0, "10-bit rounding term"},
     // The weighted words are Y x A, 255/257 of the full scale: 2 short at white.
@@ -208,7 +213,9 @@ Tolerance tolerance(int in_model, int out_model) {
   Tolerance t = {in_model, out_model, 1.0, "plain rounding"};
   for (const Tolerance &k : kTolerances)
     if ((k.in_model == -1 || k.in_model == in_model) &&
-        (k.out_model == -1 || k.out_model == out_model) && k.units > t.units)
+        (k.out_model == -1 || k.out_model == out_model ||
+         (k.out_model == kYuvOut && cmodel_is_yuv(out_model))) &&
+        k.units > t.units)
       t = k;
   return t;
 }

@@ -109,10 +109,13 @@ TEST(WindowImages, IconCarriesItsMaskWindowAndGroup) {
 
   // The icon's mask is taken 2 pixels right and down: its column x shows
   // the frame's column x + 2.
-  XImage *mask = XGetImage(window.display, window.icon_pixmap->get_alpha(), 0, 0, 6,
-                           6, 1, XYPixmap);
+  // The 2 columns and rows the shifted image does not cover are transparent.
+  XImage *mask = XGetImage(window.display, window.icon_pixmap->get_alpha(), 0, 0, 8,
+                           8, 1, XYPixmap);
   ASSERT_TRUE(mask);
-  for (int x = 0; x < 6; x++) EXPECT_EQ(XGetPixel(mask, x, 3), x + 2 >= 4 ? 1u : 0u) << x;
+  for (int x = 0; x < 8; x++)
+    EXPECT_EQ(XGetPixel(mask, x, 3), x + 2 >= 4 && x < 6 ? 1u : 0u) << x;
+  for (int y = 0; y < 8; y++) EXPECT_EQ(XGetPixel(mask, 4, y), y < 6 ? 1u : 0u) << y;
   XDestroyImage(mask);
 }
 

@@ -197,6 +197,50 @@ TEST(WindowManagerTest, NoManagerMeansNoFrame) {
   EXPECT_LT(ms, GX_DisplayInfo::border_quiet);
 }
 
+// A tiny manager of our own with a 45-pixel frame on every side: the frame
+// is reported as 30 at most, the shift after a move as it is.
+TEST(WindowManagerTest, WideFrameIsCappedAt30) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  Display *wm = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(wm);
+  Window root = DefaultRootWindow(wm);
+  XSelectInput(wm, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(wm, False);
+  std::atomic<bool> stop{false};
+  std::thread manager([&] {
+    while (!stop) {
+      while (XPending(wm)) {
+        XEvent e;
+        XNextEvent(wm, &e);
+        if (e.type == MapRequest) {
+          XWindowAttributes a;
+          XGetWindowAttributes(wm, e.xmaprequest.window, &a);
+          Window frame = XCreateSimpleWindow(wm, root, 0, 0, a.width + 90,
+                                             a.height + 90, 0, 0, 0);
+          XReparentWindow(wm, e.xmaprequest.window, frame, 45, 45);
+          XMapWindow(wm, e.xmaprequest.window);
+          XMapWindow(wm, frame);
+        } else if (e.type == ConfigureRequest) {
+          // Sizes are granted; the client stays where the frame put it.
+          XResizeWindow(wm, e.xconfigurerequest.window,
+                        e.xconfigurerequest.width, e.xconfigurerequest.height);
+        }
+        XFlush(wm);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  GX_Resources *resources = GX_WindowBase::get_resources();
+  EXPECT_EQ(resources->get_left_border(), 30);
+  EXPECT_EQ(resources->get_top_border(), 30);
+  EXPECT_EQ(GX_DisplayInfo::auto_reposition_x, 45);
+  EXPECT_EQ(GX_DisplayInfo::auto_reposition_y, 45);
+  stop = true;
+  manager.join();
+  XCloseDisplay(wm);
+}
+
 // A manager that takes over the screen but never answers: the measurement
 // gives up after its time limit instead of freezing window creation.
 TEST(WindowManagerTest, SilentManagerDoesNotFreezeWindowCreation) {

@@ -177,6 +177,30 @@ TEST(WindowRouting, PointerQuestionsAboutTheTree) {
   EXPECT_FALSE(a->is_event_win());
 }
 
+TEST(WindowRouting, PointerPositionFromTheServer) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  Log log;
+  GX_Window window("Pointer", 40, 30, 200, 200, -1, -1, 0, 0, 0, -1,
+                   server.display().c_str(), 0);
+  auto *a = new Node("a", &log, 10, 20);
+  window.add_subwindow(a);
+  auto *b = new Node("b", &log, 100, 100);
+  window.add_subwindow(b);
+  window.sync_display();
+  ASSERT_EQ(server.run("xdotool mousemove 55 57"), 0);
+  EXPECT_EQ(window.get_abs_cursor_x(1), 55);
+  EXPECT_EQ(a->get_abs_cursor_y(1), 57);
+  EXPECT_EQ(a->get_relative_cursor_x(), 55 - 40 - 10);
+  EXPECT_EQ(a->get_relative_cursor_y(), 57 - 30 - 20);
+  EXPECT_EQ(window.get_relative_cursor_x(), 15);
+  // Over child a, which is in the window's tree.
+  EXPECT_TRUE(window.get_cursor_over_window());
+  ASSERT_EQ(server.run("xdotool mousemove 400 400"), 0);
+  EXPECT_FALSE(window.get_cursor_over_window());
+}
+
 TEST(WindowRouting, TitleAndMappingAsTheServerSeesThem) {
   VZ_REQUIRE_PROGRAM("xprop");
   VZ_REQUIRE_PROGRAM("xwininfo");
