@@ -395,3 +395,96 @@ TEST(BitmapTest, XvBitmapsFillTheirPortsImages) {
   EXPECT_EQ(memcmp(packed.get_data(), frame.get_data(), 128), 0);
   EXPECT_EQ(packed.get_row_pointers()[1], packed.get_data() + 32);
 }
+
+TEST(BitmapTest, ReadsADrawableBackIntoTheCurrentImage) {
+  for (const char *args : {"", "-extension MIT-SHM"}) {
+    SCOPED_TRACE(args);
+    ToolkitServer server;
+    VZ_START_SERVER(server, 320, 240, 24, args);
+    GX_WindowBase::get_resources()->use_shm = -1;
+    GX_Window window("Read", 0, 0, 64, 48, -1, -1, 0, 0, 0, 0x000000,
+                     server.display().c_str(), 0);
+    for (int y = 0; y < 48; y++)
+      for (int x = 0; x < 64; x++) {
+        window.set_color(x << 16 | y << 8 | 0x33);
+        window.draw_pixel(x, y);
+      }
+    GX_Bitmap bitmap(&window, 16, 8, window.get_color_model(), 1);
+    Drawable source = window.pixmap->opaque_pixmap;
+    bitmap.read_drawable(source, 10, 20);
+    window.sync_display();
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 16; x++) {
+        unsigned char *p = bitmap.get_row_pointers()[y] + x * 4;
+        ASSERT_EQ(hex(p[2] << 16 | p[1] << 8 | p[0]),
+                  hex((10 + x) << 16 | (20 + y) << 8 | 0x33))
+            << x << "," << y;
+      }
+  }
+}
+
+TEST(BitmapTest, SharedMemoryMaskPutsIntoABitmapPixmap) {
+  ToolkitServer server;
+  VZ_START_SERVER(server, 320, 240, 24);
+  GX_WindowBase::get_resources()->use_shm = -1;
+  GX_Window window("Mask", 0, 0, 64, 64, -1, -1, 0, 0, 0, 0x000000,
+                   server.display().c_str(), 0);
+  Display *display = window.get_display();
+  auto frame = rgba_frame(20, 4, [](int x, int y) {
+    return 0xffffff00u | ((x + y) % 4 ? 0xff : 0x00);
+  });
+  GX_Bitmap bitmap(&window, 20, 4, GX_TRANSPARENCY, 1);
+  ASSERT_EQ(bitmap.use_shm, 1);
+  bitmap.read_frame(frame.get(), 0, 0, 20, 4, 0, 0, 20, 4);
+  Pixmap mask = XCreatePixmap(display, window.win, 20, 4, 1);
+  XGCValues values;
+  values.foreground = 0;
+  values.background = 1;
+  GC gc = XCreateGC(display, mask, GCForeground | GCBackground, &values);
+  Drawable target = mask;
+  bitmap.write_drawable(target, gc, 0, 0, 0, 0, 20, 4, 0);
+  XImage *image = XGetImage(display, mask, 0, 0, 20, 4, 1, XYPixmap);
+  ASSERT_TRUE(image);
+  // Transparent pixels paint the foreground 0, the others 1.
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 20; x++)
+      EXPECT_EQ(XGetPixel(image, x, y), (x + y) % 4 ? 1u : 0u) << x << "," << y;
+  XDestroyImage(image);
+  XFreeGC(display, gc);
+  XFreePixmap(display, mask);
+}
+
+TEST(BitmapTest, CompiledInPngBecomesABitmapOfTheWindowsModel) {
+  VZ_REQUIRE_PROGRAM("convert");
+  TempDir dir;
+  std::string png = dir.file("dot.png");
+  // Red, green and blue over a white and two black pixels.
+  ASSERT_EQ(run_command("convert -size 3x2 xc:black -fill red -draw 'point 0,0' "
+                        "-fill lime -draw 'point 1,0' -fill blue -draw 'point 2,0' "
+                        "-fill white -draw 'point 0,1' PNG24:" + shell_quote(png)),
+            0);
+  std::string data;
+  ASSERT_TRUE(read_file(png, data));
+  std::vector<unsigned char> blob(4);
+  uint32_t size = data.size();
+  blob[0] = size >> 24, blob[1] = size >> 16, blob[2] = size >> 8, blob[3] = size;
+  blob.insert(blob.end(), data.begin(), data.end());
+
+  ToolkitServer server;
+  VZ_START_SERVER(server, 320, 240, 24);
+  GX_Window window("Png", 0, 0, 64, 64, -1, -1, 0, 0, 0, 0x000000,
+                   server.display().c_str(), 0);
+  GX_Bitmap bitmap(&window, blob.data());
+  ASSERT_EQ(bitmap.get_w(), 3);
+  ASSERT_EQ(bitmap.get_h(), 2);
+  EXPECT_EQ(bitmap.get_color_model(), window.get_color_model());
+  EXPECT_EQ(bitmap.use_shm, 0);
+  const int want[2][3] = {{0xff0000, 0x00ff00, 0x0000ff},
+                          {0xffffff, 0x000000, 0x000000}};
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 3; x++) {
+      unsigned char *p = bitmap.get_row_pointers()[y] + x * 4;
+      EXPECT_EQ(hex(p[2] << 16 | p[1] << 8 | p[0]), hex(want[y][x]))
+          << x << "," << y;
+    }
+}

@@ -8,7 +8,11 @@
 #include <memory>
 
 #include "tests/toolkit/draw_fixture.h"
+#include <string.h>
+
 #include "toolkit/gxpixmap.h"
+#include "toolkit/gxresources.h"
+#include "toolkit/gxsubwindow.h"
 #include "toolkit/gxwindow.h"
 
 using namespace vztest;
@@ -377,4 +381,126 @@ TEST_F(DrawTest, FrameRegionIsCutToTheFrame) {
     if (x < 4 && y < 6) return source_colour(x + 6, y + 4);
     return kBg;
   });
+}
+
+TEST_F(DrawTest, BorderLeavesAGapForItsTitle) {
+  const int x = 5, y = 5, w = 60, h = 30;
+  // Grey, so that the white light lines show.
+  const int bg = 0x808080;
+  GX_Resources *r = GX_WindowBase::get_resources();
+  window_->set_color(bg);
+  window_->draw_box(0, 0, 120, 60);
+  window_->draw_border("", x, y, w, h);
+  auto expected = [&](int px, int py) {
+    bool light = (py == y + 1 && ((px >= x + 1 && px <= x + 14) ||
+                                  (px >= x + 25 && px <= x + w - 3))) ||
+                 (px == x + 1 && py >= y + 1 && py <= y + h - 3) ||
+                 (px == x + w - 1 && py >= y && py <= y + h - 1) ||
+                 (py == y + h - 1 && px >= x && px <= x + w - 1);
+    bool shadow = (py == y && ((px >= x && px <= x + 15) ||
+                               (px >= x + 25 && px <= x + w - 2))) ||
+                  (px == x && py >= y && py <= y + h - 2) ||
+                  (px == x + w - 2 && py >= y && py <= y + h - 2) ||
+                  (py == y + h - 2 && px >= x && px <= x + w - 2);
+    if (light) return r->button_light;
+    if (shadow) return r->button_shadow;
+    return bg;
+  };
+  expect_image(shown(), expected);
+
+  // A title widens the gap by its width and is drawn inside it.
+  window_->set_color(bg);
+  window_->draw_box(0, 0, 120, 60);
+  window_->draw_border("Ab", x, y, w, h);
+  int tw = window_->get_text_width(MEDIUMFONT, "Ab");
+  Image image = shown();
+  ASSERT_EQ(image.w, 120);
+  EXPECT_EQ(hex(image.at(x + tw + 25, y)), hex(r->button_shadow));
+  EXPECT_EQ(hex(image.at(x + 15, y)), hex(r->button_shadow));
+  int ink = 0;
+  for (int py = 0; py < 60; py++)
+    for (int px = x + 16; px < x + tw + 25; px++)
+      if (image.at(px, py) == 0x000000) ink++;
+  EXPECT_GT(ink, 0) << "no title";
+}
+
+TEST_F(DrawTest, ChildrenPaintTheirParentsBackgroundUnderThemselves) {
+  // A 5 x 3 tile whose pixels say where they are, then a pattern over it.
+  auto tile = source_frame(5, 3);
+  window_->set_background(tile.get());
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 120; x++) {
+      window_->set_color(x << 16 | y << 8 | 0x11);
+      window_->draw_pixel(x, y);
+    }
+  GX_SubWindow *child = new GX_SubWindow(30, 20, 20, 10);
+  window_->add_subwindow(child);
+  window_->sync_display();
+  Display *display = window_->get_display();
+
+  child->draw_top_background(window_.get(), 2, 3, 10, 5);
+  Image copied = read_drawable(display, child->pixmap->opaque_pixmap, 2, 3, 10, 5);
+  for (int j = 0; j < 5; j++)
+    for (int i = 0; i < 10; i++)
+      ASSERT_EQ(hex(copied.at(i, j)), hex((32 + i) << 16 | (23 + j) << 8 | 0x11))
+          << i << "," << j;
+
+  // The tiles line up with the parent's pattern.
+  child->draw_top_tiles(window_.get(), 0, 0, 20, 10);
+  Image tiled = read_drawable(display, child->pixmap->opaque_pixmap, 0, 0, 20, 10);
+  for (int j = 0; j < 10; j++)
+    for (int i = 0; i < 20; i++)
+      ASSERT_EQ(hex(tiled.at(i, j)), hex(source_colour((30 + i) % 5, (20 + j) % 3)))
+          << i << "," << j;
+}
+
+TEST(DrawDepthTest, FramesOnASixteenBitScreenMatchTheirConversion) {
+  ToolkitServer server;
+  VZ_START_SERVER(server, 320, 240, 16);
+  GX_Window window("Sixteen", 0, 0, 64, 32, -1, -1, 0, 0, 0, 0x000000,
+                   server.display().c_str(), 0);
+  ASSERT_EQ(window.get_color_model(), GX_RGB565);
+  auto rgba = source_frame(10, 6);
+  VFrame frame(0, 10, 6, GX_RGB888, -1);
+  cmodel_transfer(frame.get_rows(), rgba->get_rows(), 0, 0, 0, 0, 0, 0, 0, 0,
+                  10, 6, 0, 0, 10, 6, GX_RGBA8888, GX_RGB888, 0, 10, 10);
+  VFrame expected(0, 20, 12, GX_RGB565, -1);
+  cmodel_transfer(expected.get_rows(), frame.get_rows(), 0, 0, 0, 0, 0, 0, 0,
+                  0, 10, 6, 0, 0, 20, 12, GX_RGB888, GX_RGB565, 0, 10, 20);
+  window.draw_vframe(&frame, 4, 2, 20, 12);
+  window.sync_display();
+  XImage *image = XGetImage(window.get_display(), window.pixmap->opaque_pixmap,
+                            4, 2, 20, 12, AllPlanes, ZPixmap);
+  ASSERT_TRUE(image);
+  for (int y = 0; y < 12; y++)
+    for (int x = 0; x < 20; x++) {
+      uint16_t want;
+      memcpy(&want, expected.get_rows()[y] + x * 2, 2);
+      ASSERT_EQ(XGetPixel(image, x, y), want) << x << "," << y;
+    }
+  XDestroyImage(image);
+}
+
+TEST_F(DrawTest, PolylinesStayOpenAndDiscsFillWhereCirclesDoNot) {
+  ArrayList<int> xs, ys;
+  for (int p : {10, 30, 30}) xs.append(p);
+  for (int p : {10, 10, 30, 99}) ys.append(p);
+  window_->set_color(0x000000);
+  window_->draw_polygon(&xs, &ys);
+  window_->draw_disc(50, 10, 21, 22);
+  window_->draw_circle(80, 10, 21, 22);
+  Image image = shown();
+  ASSERT_EQ(image.w, 120);
+  EXPECT_EQ(image.at(20, 10), 0x000000);
+  EXPECT_EQ(image.at(30, 20), 0x000000);
+  // No closing line back to the start, and the fourth y has no x.
+  EXPECT_EQ(image.at(20, 20), kBg);
+  EXPECT_EQ(image.at(30, 31), kBg);
+  // Both ellipses are 20 wide and 20 high: centre and rim.
+  EXPECT_EQ(image.at(60, 20), 0x000000);
+  EXPECT_EQ(image.at(90, 20), kBg);
+  EXPECT_EQ(image.at(80, 20), 0x000000);
+  EXPECT_EQ(image.at(100, 20), 0x000000);
+  EXPECT_EQ(image.at(90, 30), 0x000000);
+  EXPECT_EQ(image.at(90, 31), kBg);
 }
