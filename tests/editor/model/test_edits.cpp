@@ -476,3 +476,25 @@ TEST_F(EditList, EmptyLastEditGoesWhenTheClosingSilenceComes) {
 }
 
 }  // namespace
+
+namespace {
+
+using vztest::EditList;
+
+TEST_F(EditList, ThumbnailGeometry) {
+  build({{'A', 0, 100}});
+  Asset *a = asset('A');
+  a->width = 640;
+  a->height = 480;
+  project.edl.local_session->zoom_sample = 1200;  // 40 pixels per second
+  project.edl.local_session->zoom_track = 30;
+  Edit *edit = edits->first;
+  EXPECT_DOUBLE_EQ(edit->frame_w(), 4) << "a frame is a tenth of a second";
+  EXPECT_EQ(edit->picon_h(), 30);
+  EXPECT_EQ(edit->picon_w(), 40);
+  EXPECT_EQ(edit->frames_per_picon(), 10);
+  a->height = 0;
+  EXPECT_EQ(edit->picon_w(), 0) << "a file without a height has no thumbnail";
+}
+
+}  // namespace
