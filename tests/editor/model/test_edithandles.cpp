@@ -2,7 +2,9 @@
 // of one file.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "editor/model/floatautos.h"
 #include "tests/editor/model/edits_fixture.h"
@@ -122,6 +124,40 @@ TEST_F(Handles, ClearHandleClosesACut) {
   edits->clear_handle(10, 10, 0, distance);
   EXPECT_EQ(distance, 0) << "no cut there any more";
   EXPECT_TRUE(canonical());
+}
+
+}  // namespace
+
+namespace {
+
+using vztest::EditList;
+
+// Any drag of any boundary in any mode leaves a canonical list whose
+// material never starts before its source.
+TEST_F(EditList, RandomDragsKeepTheListCanonical) {
+  std::mt19937 random(5);
+  for (int run = 0; run < 300; run++) {
+    std::vector<vztest::Piece> pieces;
+    int count = 1 + random() % 5;
+    for (int i = 0; i < count; i++)
+      pieces.push_back({"ABCS"[random() % 4], (int64_t)(random() % 200), 1 + (int64_t)(random() % 80)});
+    build(pieces);
+    edits->optimize();
+    std::vector<int64_t> boundaries;
+    for (Edit *e = edits->first; e; e = e->next) boundaries.push_back(e->startproject);
+    int64_t old_units = boundaries[random() % boundaries.size()];
+    int64_t new_units = old_units + (int64_t)(random() % 121) - 60;
+    if (new_units < 0) new_units = 0;
+    int end = random() % 2;
+    int mode = random() % 4;
+    std::string before = state();
+    edits->modify_handles(old_units / 10.0, new_units / 10.0, end, mode, 1, 0, 1, nullptr);
+    ASSERT_TRUE(canonical()) << "run " << run << ": " << before << " / " << (end ? "end" : "start")
+                             << " " << old_units << " -> " << new_units << " mode " << mode;
+    for (Edit *e = edits->first; e; e = e->next) {
+      if (e->asset) ASSERT_GE(e->startsource, 0) << "run " << run << ": " << before << " -> " << state();
+    }
+  }
 }
 
 }  // namespace
