@@ -68,8 +68,9 @@ TEST(AutomationSet, SlotsPerTrackKind) {
       if (c.type == TRACK_AUDIO && i == AUTOMATION_FADE) expected = {AUTOS_TYPE_FLOAT, 0, 0};
       EXPECT_EQ(autos->type, expected.type) << i;
       EXPECT_EQ(autos->autogrouptype, expected.group) << i;
-      if (expected.type == AUTOS_TYPE_FLOAT)
+      if (expected.type == AUTOS_TYPE_FLOAT) {
         EXPECT_EQ(((FloatAuto *)autos->default_keyframe)->value, expected.value) << i;
+      }
     }
     EXPECT_EQ(filled, c.filled);
     FileXML xml;

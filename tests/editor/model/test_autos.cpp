@@ -144,8 +144,9 @@ TEST_F(KeyframeList, HintedSearchesMatchUnhintedOnes) {
       Auto *a = autos.get_next_auto(position, direction, hinted, use_default);
       Auto *b = autos.get_next_auto(position, direction, fresh, use_default);
       if (!(direction == PLAY_FORWARD && a && a->position == position && hint &&
-            hint != autos.default_keyframe))
+            hint != autos.default_keyframe)) {
         EXPECT_EQ(a, b) << "next " << position << " dir " << direction;
+      }
     }
   }
 }

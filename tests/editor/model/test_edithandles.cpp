@@ -155,7 +155,9 @@ TEST_F(EditList, RandomDragsKeepTheListCanonical) {
     ASSERT_TRUE(canonical()) << "run " << run << ": " << before << " / " << (end ? "end" : "start")
                              << " " << old_units << " -> " << new_units << " mode " << mode;
     for (Edit *e = edits->first; e; e = e->next) {
-      if (e->asset) ASSERT_GE(e->startsource, 0) << "run " << run << ": " << before << " -> " << state();
+      if (e->asset) {
+        ASSERT_GE(e->startsource, 0) << "run " << run << ": " << before << " -> " << state();
+      }
     }
   }
 }

@@ -144,7 +144,9 @@ TEST_F(FloatAutomation, ConstantTest) {
     constant = -1;
     EXPECT_EQ(autos.automation_is_constant(c.start, c.length, c.direction, constant), c.result)
         << c.what;
-    if (c.result) EXPECT_EQ(constant, c.constant) << c.what;
+    if (c.result) {
+      EXPECT_EQ(constant, c.constant) << c.what;
+    }
   }
 
   // A handle on either side of an otherwise flat segment makes it vary.

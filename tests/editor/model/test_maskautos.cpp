@@ -195,7 +195,9 @@ TEST_F(MaskAutomation, PointTextAndHostileNumbers) {
   EXPECT_EQ(m->points.values[0]->out_y, 0);
   EXPECT_EQ(m->points.values[1]->x, 0);
   for (int i = 0; i < 8; i++)
-    if (i != 1) EXPECT_EQ(k.masks.values[i]->points.total, 0) << i;
+    if (i != 1) {
+      EXPECT_EQ(k.masks.values[i]->points.total, 0) << i;
+    }
   // The keyframe's own closing tag was consumed: the next AUTO is next.
   ASSERT_EQ(in.read_tag(), 0);
   EXPECT_STREQ(in.tag.title, "AUTO");
