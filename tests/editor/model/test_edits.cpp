@@ -234,7 +234,7 @@ struct Unit {
 
 TEST_F(EditList, RandomOperationsKeepMaterialAndForm) {
   std::mt19937 random(20261227);
-  for (int run = 0; run < 20; run++) {
+  for (int run = 0; run < 50; run++) {
     build({});
     std::vector<Unit> model;
     auto pad = [&](int64_t to) {
@@ -245,7 +245,7 @@ TEST_F(EditList, RandomOperationsKeepMaterialAndForm) {
       int64_t a = random() % (size + 30);
       int64_t b = a + 1 + random() % 40;
       std::string what;
-      switch (random() % 6) {
+      switch (random() % 7) {
         case 0: {  // insert material
           char name = "ABC"[random() % 3];
           int64_t length = 1 + random() % 30;
@@ -277,6 +277,26 @@ TEST_F(EditList, RandomOperationsKeepMaterialAndForm) {
           what = "split " + std::to_string(a);
           edits->split_edit(a);
           break;
+        case 5: {  // copy a range through XML and paste it elsewhere
+          int64_t from = random() % (size + 10), to = from + 1 + random() % 40;
+          what = "paste " + std::to_string(from) + "-" + std::to_string(to) + " at " +
+                 std::to_string(a);
+          FileXML xml;
+          edits->copy(from, to, &xml, nullptr);
+          vztest::FrameTrack clip(&project.edl, TRACK_VIDEO);
+          FileXML in;
+          in.read_from_string(vztest::xml_text(xml).c_str());
+          in.read_tag();
+          clip.edits->load(&in, 0);
+          project.edl.local_session->clipboard_length = (to - from) / 10.0;
+          edits->insert_edits(clip.edits, a);
+          std::vector<Unit> piece;
+          for (int64_t i = from; i < to; i++)
+            piece.push_back(i < size ? model[i] : Unit{'S', 0});
+          pad(a);
+          model.insert(model.begin() + a, piece.begin(), piece.end());
+          break;
+        }
         default:
           what = "optimize";
           break;
