@@ -35,6 +35,19 @@ static int channel_count(int64_t count) {
 static double finite_or(double value, double current) { return isfinite(value) ? value : current; }
 static float finite_or(float value, float current) { return isfinite(value) ? value : current; }
 
+// For the same reason the frame rate read from a project is brought into
+// its range at once, and a transition length beyond any project's length
+// keeps the current one.
+#define MAX_TRANSITION_SECONDS 1e9
+static double loaded_frame_rate(double value, double current) {
+  value = finite_or(value, current);
+  Workarounds::clamp(value, 1.0, 65536.0);
+  return value;
+}
+static double loaded_transition_length(double value, double current) {
+  return isfinite(value) && fabs(value) <= MAX_TRANSITION_SECONDS ? value : current;
+}
+
 // The speaker angles of a new project: left, right, then around the circle.
 static int default_channel_angle(int channel) {
   switch (channel) {
@@ -496,7 +509,7 @@ int EDLSession::load_xml(FileXML *file, int append, uint32_t load_flags) {
   cwindow_zoom = finite_or(tag.get_property("CWINDOW_ZOOM", cwindow_zoom), cwindow_zoom);
   tag.get_property("DEFAULT_ATRANSITION", default_atransition);
   tag.get_property("DEFAULT_VTRANSITION", default_vtransition);
-  default_transition_length = finite_or(
+  default_transition_length = loaded_transition_length(
       tag.get_property("DEFAULT_TRANSITION_LENGTH", default_transition_length),
       default_transition_length);
   editing_mode = tag.get_property("EDITING_MODE", (int32_t)editing_mode);
@@ -581,7 +594,7 @@ int EDLSession::load_video_config(FileXML *file, int append, uint32_t load_flags
     snprintf(string, sizeof(string), "VCHANNEL_Y_%d", i);
     vchannel_y[i] = tag.get_property(string, (int32_t)0);
   }
-  frame_rate = finite_or(tag.get_property("FRAMERATE", frame_rate), frame_rate);
+  frame_rate = loaded_frame_rate(tag.get_property("FRAMERATE", frame_rate), frame_rate);
   frames_per_foot =
       finite_or(tag.get_property("FRAMES_PER_FOOT", frames_per_foot), frames_per_foot);
   output_w = tag.get_property("OUTPUTW", (int32_t)output_w);

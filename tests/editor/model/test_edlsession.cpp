@@ -265,6 +265,10 @@ TEST_F(Session, NumbersThatAreNotFiniteAreIgnored) {
   load_tag(session, "<SESSION DEFAULT_TRANSITION_LENGTH=\"inf\" BRENDER_START=\"nan\">");
   EXPECT_EQ(session.default_transition_length, 1);
   EXPECT_EQ(session.brender_start, 0);
+  load_tag(session, "<VIDEO FRAMERATE=\"2.997e90\">");
+  EXPECT_EQ(session.frame_rate, 65536) << "clamped as it is read";
+  load_tag(session, "<SESSION DEFAULT_TRANSITION_LENGTH=\"-1e300\">");
+  EXPECT_EQ(session.default_transition_length, 1);
 }
 
 TEST_F(Session, SessionElement) {
