@@ -7,15 +7,32 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Sample frames per sample of the track's tables. Tables written here
+ * count sample frames; other writers count packets of 64 frames, and say
+ * so with a time-to-sample duration of 64 throughout. */
+static int64_t table_unit(quicktime_trak_t *trak)
+{
+  quicktime_stts_t *stts = &trak->mdia.minf.stbl.stts;
+  int i, duration;
+  if(!stts->total_entries || !stts->table) return 1;
+  duration = stts->table[0].duration;
+  for(i = 1; i < stts->total_entries; i++)
+    if(stts->table[i].duration != duration) return 1;
+  return duration > 1 ? duration : 1;
+}
+
 int quicktime_adpcm_load_chunk(quicktime_t *file, int track, int64_t chunk, int channel,
                                quicktime_adpcm_chunk_size_t chunk_size,
                                quicktime_adpcm_chunk_decoder_t decode_chunk)
 {
   quicktime_audio_map_t *atrack = &file->atracks[track];
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
-  int64_t n = quicktime_chunk_samples(atrack->track, chunk), bytes;
+  int64_t n, bytes;
 
   if(codec->work_buffer && codec->chunk == chunk && codec->buffer_channel == channel) return 0;
+  if(__builtin_mul_overflow((int64_t)quicktime_chunk_samples(atrack->track, chunk),
+                            table_unit(atrack->track), &n))
+    return 1;
   if(n <= 0 || chunk > INT32_MAX || channel < 0 || channel >= atrack->channels) return 1;
   bytes = chunk_size(n, atrack->channels);
   /* The chunk's sample count comes from the file: a chunk larger than the
@@ -55,14 +72,16 @@ int quicktime_adpcm_decode(quicktime_t *file, int16_t *output_i, float *output_f
   quicktime_audio_map_t *atrack = &file->atracks[track];
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   int64_t position = atrack->current_position, end = position + samples;
-  int64_t chunk_sample, chunk, done = 0;
+  int64_t unit = table_unit(atrack->track), chunk_sample, chunk, done = 0;
 
   if(samples <= 0) return 0;
   if(!output_i && !output_f) return 1;
-  quicktime_chunk_of_sample(&chunk_sample, &chunk, atrack->track, position);
+  quicktime_chunk_of_sample(&chunk_sample, &chunk, atrack->track, position / unit);
+  if(__builtin_mul_overflow(chunk_sample, unit, &chunk_sample)) return 1;
   while(done < samples) {
-    int64_t n = quicktime_chunk_samples(atrack->track, chunk), from, to, i;
+    int64_t n, from, to, i;
     if(quicktime_adpcm_load_chunk(file, track, chunk, channel, chunk_size, decode_chunk)) return 1;
+    n = (int64_t)quicktime_chunk_samples(atrack->track, chunk) * unit;
     from = position > chunk_sample ? position - chunk_sample : 0;
     to = end - chunk_sample < n ? end - chunk_sample : n;
     if(output_i)

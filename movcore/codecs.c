@@ -7,9 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef void *(*quicktime_vcodec_init_t)(quicktime_video_map_t *vtrack);
-typedef void *(*quicktime_acodec_init_t)(quicktime_audio_map_t *atrack);
-
 /* Search order of the video codecs. */
 static const quicktime_vcodec_init_t video_registry[] = {
   quicktime_init_codec_raw,   quicktime_init_codec_h264,       quicktime_init_codec_kt64,
@@ -34,6 +31,18 @@ static const quicktime_acodec_init_t audio_registry[] = {
 };
 
 #define REGISTRY_SIZE(table) ((int)(sizeof(table) / sizeof((table)[0])))
+
+int quicktime_video_registry(const quicktime_vcodec_init_t **table)
+{
+  *table = video_registry;
+  return REGISTRY_SIZE(video_registry);
+}
+
+int quicktime_audio_registry(const quicktime_acodec_init_t **table)
+{
+  *table = audio_registry;
+  return REGISTRY_SIZE(audio_registry);
+}
 
 /* ----- default slots ----- */
 

@@ -451,6 +451,11 @@ void quicktime_update_stco(quicktime_stco_t *stco, int64_t chunk, int64_t offset
 int quicktime_get_timescale(double frame_rate);
 
 /* ----- codec records (filled by the codec registry) ----- */
+typedef void *(*quicktime_vcodec_init_t)(quicktime_video_map_t *vtrack);
+typedef void *(*quicktime_acodec_init_t)(quicktime_audio_map_t *atrack);
+/* The registry's initialisers in search order; the result is the count. */
+int quicktime_video_registry(const quicktime_vcodec_init_t **table);
+int quicktime_audio_registry(const quicktime_acodec_init_t **table);
 void quicktime_codec_defaults(quicktime_codec_t *codec);
 int quicktime_init_vcodec(quicktime_video_map_t *vtrack);
 int quicktime_init_acodec(quicktime_audio_map_t *atrack);
