@@ -59,7 +59,7 @@ int quicktime_adpcm_load_chunk(quicktime_t *file, int track, int64_t chunk, int 
   codec->chunk = 0;
   if(bytes && quicktime_read_chunk(file, (char *)codec->read_buffer, track, chunk, 0, bytes))
     return 1;
-  decode_chunk(atrack, channel, n);
+  decode_chunk(atrack, chunk, channel, n);
   codec->chunk = (int)chunk;
   codec->buffer_channel = channel;
   return 0;
@@ -109,6 +109,9 @@ int quicktime_adpcm_delete(quicktime_audio_map_t *atrack)
     free(codec->read_buffer);
     free(codec->last_samples);
     free(codec->last_indexes);
+    free(codec->chain_chunk);
+    free(codec->chain_predictor);
+    free(codec->chain_index);
     memset(codec, 0, sizeof(*codec));
   }
   free(codec);

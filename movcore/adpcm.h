@@ -16,12 +16,17 @@ typedef struct {
   int work_size;               /* capacity of work_buffer in samples */
   int work_overflow;           /* ima4: input frames held back, 0..63 */
   int read_size;               /* capacity of read_buffer in bytes */
+  /* ima4 decoding: per channel, the last chunk decoded and the coder
+   * state at its end, which the next chunk's first block may carry on. */
+  int64_t *chain_chunk;
+  int *chain_predictor;
+  int *chain_index;
 } quicktime_adpcm_codec_t;
 
 /* One channel's samples decoded from a chunk whose bytes are in the read
  * buffer; N is the chunk's sample count. */
-typedef void (*quicktime_adpcm_chunk_decoder_t)(quicktime_audio_map_t *atrack, int channel,
-                                                int64_t n);
+typedef void (*quicktime_adpcm_chunk_decoder_t)(quicktime_audio_map_t *atrack, int64_t chunk,
+                                                int channel, int64_t n);
 /* Bytes of a chunk of N samples. */
 typedef int64_t (*quicktime_adpcm_chunk_size_t)(int64_t n, int channels);
 

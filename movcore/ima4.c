@@ -71,18 +71,37 @@ void ima4_encode_sample(int *last_sample, int *last_index, int *nibble, int next
 
 /* ----- blocks ----- */
 
-void ima4_decode_block(quicktime_audio_map_t *atrack, int16_t *output, unsigned char *input)
+/* Decodes one block. The header states the predictor only to bits 15-7,
+ * so a decoder that has just decoded the channel's previous block keeps
+ * its own exact state when the header agrees with it (the same step index,
+ * a predictor within 127): it then follows the encoder, which carries its
+ * unrounded state from block to block. Otherwise the block starts from its
+ * header. */
+static void decode_block_from(int16_t *output, const unsigned char *input, int *state_predictor,
+                              int *state_index, int have_state)
 {
   int predictor = (int16_t)(input[0] << 8 | (input[1] & 0x80));
   int index = input[1] & 0x7f, step, i;
 
-  if(index > 88) index = 88;
+  if(have_state && index == *state_index && abs(predictor - *state_predictor) <= 0x7f) {
+    predictor = *state_predictor;
+  } else if(index > 88) {
+    index = 88;
+  }
   step = ima4_step[index];
   for(i = 0; i < BLOCK_SAMPLES; i++) {
     int nibble = i & 1 ? input[2 + i / 2] >> 4 : input[2 + i / 2] & 15;
     ima4_decode_sample(&predictor, &nibble, &index, &step);
     output[i] = (int16_t)predictor;
   }
+  *state_predictor = predictor;
+  *state_index = index;
+}
+
+void ima4_decode_block(quicktime_audio_map_t *atrack, int16_t *output, unsigned char *input)
+{
+  int predictor = 0, index = 0;
+  decode_block_from(output, input, &predictor, &index, 0);
 }
 
 void ima4_encode_block(quicktime_audio_map_t *atrack, unsigned char *output, int16_t *input,
@@ -114,13 +133,40 @@ int64_t ima4_samples_to_bytes(int64_t samples, int channels)
 
 /* ----- decoding ----- */
 
-static void decode_chunk_channel(quicktime_audio_map_t *atrack, int channel, int64_t n)
+static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, int channel,
+                                 int64_t n)
 {
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   int64_t groups = n / BLOCK_SAMPLES, g;
-  for(g = 0; g < groups; g++)
-    ima4_decode_block(atrack, codec->work_buffer + g * BLOCK_SAMPLES,
-                      codec->read_buffer + (g * atrack->channels + channel) * BLOCK_BYTES);
+  int predictor = 0, index = 0, have_state = 0;
+
+  if(!codec->chain_chunk) {
+    codec->chain_chunk = calloc(atrack->channels, sizeof(int64_t));
+    codec->chain_predictor = calloc(atrack->channels, sizeof(int));
+    codec->chain_index = calloc(atrack->channels, sizeof(int));
+  }
+  if(codec->chain_chunk && codec->chain_predictor && codec->chain_index) {
+    /* The first chunk follows a decoder that starts at 0; a later one the
+     * state the previous chunk left, when that chunk was just decoded. */
+    if(chunk == 1) {
+      have_state = 1;
+    } else if(codec->chain_chunk[channel] == chunk - 1) {
+      predictor = codec->chain_predictor[channel];
+      index = codec->chain_index[channel];
+      have_state = 1;
+    }
+  }
+  for(g = 0; g < groups; g++) {
+    decode_block_from(codec->work_buffer + g * BLOCK_SAMPLES,
+                      codec->read_buffer + (g * atrack->channels + channel) * BLOCK_BYTES,
+                      &predictor, &index, have_state);
+    have_state = 1;
+  }
+  if(codec->chain_chunk && codec->chain_predictor && codec->chain_index) {
+    codec->chain_chunk[channel] = groups ? chunk : 0;
+    codec->chain_predictor[channel] = predictor;
+    codec->chain_index[channel] = index;
+  }
   /* A chunk that is not whole blocks leaves its tail silent. */
   memset(codec->work_buffer + groups * BLOCK_SAMPLES, 0,
          sizeof(int16_t) * (size_t)(n - groups * BLOCK_SAMPLES));

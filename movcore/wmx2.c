@@ -13,7 +13,8 @@ static int64_t block_bytes(int64_t n) { return (n + 1) / 2 + HEADER_BYTES; }
 
 static int64_t chunk_bytes(int64_t n, int channels) { return channels * block_bytes(n); }
 
-static void decode_chunk_channel(quicktime_audio_map_t *atrack, int channel, int64_t n)
+static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, int channel,
+                                 int64_t n)
 {
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   const unsigned char *block = codec->read_buffer + channel * block_bytes(n);
