@@ -391,7 +391,12 @@ int quicktime_set_audio_position(quicktime_t *file, int64_t sample, int track)
 
 int quicktime_update_positions(quicktime_t *file)
 {
-  int64_t mdat_offset = quicktime_position(file) - file->mdat.atom.start;
+  /* The offset in the terms the chunk table stores: file offsets in
+   * QuickTime movies, offsets behind the media list's code in AVI files. A
+   * movie whose media data does not start the file (streamable, or with a
+   * file-type atom first) must not be measured from the media atom. */
+  int64_t mdat_offset =
+    file->use_avi ? quicktime_position(file) - file->mdat.atom.start - 8 : quicktime_position(file);
   int64_t chunk_offset, sample;
   int chunk, i;
 
@@ -425,7 +430,9 @@ int quicktime_seek_start(quicktime_t *file)
 
 int quicktime_seek_end(quicktime_t *file)
 {
-  quicktime_set_position(file, file->mdat.atom.start + file->mdat.atom.size + 16);
+  /* The media atom's size covers its header: its start plus its size is
+   * the end of the media. */
+  quicktime_set_position(file, file->mdat.atom.start + file->mdat.atom.size);
   quicktime_update_positions(file);
   return 0;
 }
