@@ -421,9 +421,22 @@ int quicktime_update_positions(quicktime_t *file)
   return 0;
 }
 
+/* Where the media data starts: behind the 16-byte header this library
+ * writes, or behind the 8-byte header of the 32-bit form other writers
+ * use. */
+static int64_t media_data_start(quicktime_t *file)
+{
+  int64_t header = 16;
+  if(file->rd && !file->use_avi) {
+    quicktime_set_position(file, file->mdat.atom.start);
+    if(quicktime_read_int32(file) != 1) header = 8;
+  }
+  return file->mdat.atom.start + header;
+}
+
 int quicktime_seek_start(quicktime_t *file)
 {
-  quicktime_set_position(file, file->mdat.atom.start + 16);
+  quicktime_set_position(file, media_data_start(file));
   quicktime_update_positions(file);
   return 0;
 }
