@@ -55,7 +55,7 @@ FileItem::FileItem() {
   reset();
 }
 
-FileItem::FileItem(char *path, char *name, int is_dir, long long size,
+FileItem::FileItem(const char *path, const char *name, int is_dir, long long size,
                    int month, int day, int year, long long calendar_time) {
   this->path = copy_text(path);
   this->name = copy_text(name);
@@ -69,14 +69,14 @@ FileItem::FileItem(char *path, char *name, int is_dir, long long size,
 
 FileItem::~FileItem() { reset(); }
 
-int FileItem::set_path(char *path) {
+int FileItem::set_path(const char *path) {
   char *copy = copy_text(path);
   delete[] this->path;
   this->path = copy;
   return 0;
 }
 
-int FileItem::set_name(char *name) {
+int FileItem::set_name(const char *name) {
   char *copy = copy_text(name);
   delete[] this->name;
   this->name = copy;
@@ -122,12 +122,12 @@ int FileSystem::reset_parameters() {
   return 0;
 }
 
-int FileSystem::set_filter(char *new_filter) {
+int FileSystem::set_filter(const char *new_filter) {
   copy_path(filter, new_filter);
   return 0;
 }
 
-int FileSystem::set_current_dir(char *new_dir) {
+int FileSystem::set_current_dir(const char *new_dir) {
   copy_path(current_dir, new_dir);
   return 0;
 }
@@ -163,7 +163,7 @@ int FileSystem::delete_directory() {
   return 0;
 }
 
-int FileSystem::update(char *new_dir) {
+int FileSystem::update(const char *new_dir) {
   int result = 0;
   delete_directory();
   if (new_dir) copy_path(current_dir, new_dir);
@@ -194,7 +194,7 @@ int FileSystem::update(char *new_dir) {
     time_t mtime = info.st_mtime;
     memset(&local, 0, sizeof(local));
     localtime_r(&mtime, &local);
-    FileItem *item = new FileItem((char *)path.c_str(), (char *)name,
+    FileItem *item = new FileItem(path.c_str(), name,
                                   S_ISDIR(info.st_mode) ? 1 : 0,
                                   (long long)info.st_size, local.tm_mon + 1,
                                   local.tm_mday, local.tm_year + 1900,
@@ -215,7 +215,7 @@ int FileSystem::update(char *new_dir) {
   return result;
 }
 
-int FileSystem::change_dir(char *new_dir) {
+int FileSystem::change_dir(const char *new_dir) {
   char path[FILESYSTEM_PATH_MAX + 1];
   copy_path(path, new_dir);
   complete_path(path);
@@ -467,7 +467,7 @@ int FileSystem::is_dir(const char *new_dir) {
   return S_ISDIR(info.st_mode) ? 1 : 0;
 }
 
-int FileSystem::is_root_dir(char *path) { return !strcmp(current_dir, "/"); }
+int FileSystem::is_root_dir(const char *path) { return !strcmp(current_dir, "/"); }
 
 int FileSystem::extract_name(char *out, const char *in, int test_dir) {
   if (test_dir && is_dir(in)) {
@@ -496,7 +496,7 @@ int FileSystem::extract_dir(char *out, const char *in) {
   return 0;
 }
 
-int FileSystem::join_names(char *out, char *dir_in, char *name_in) {
+int FileSystem::join_names(char *out, const char *dir_in, const char *name_in) {
   std::string result = dir_in;
   if (!result.empty() && result.back() != '/') result += '/';
   result += name_in;
@@ -516,7 +516,7 @@ int FileSystem::add_end_slash(char *new_dir) {
   return 0;
 }
 
-int FileSystem::create_dir(char *new_dir) {
+int FileSystem::create_dir(const char *new_dir) {
   char path[FILESYSTEM_PATH_MAX + 1];
   copy_path(path, new_dir);
   complete_path(path);
@@ -524,13 +524,13 @@ int FileSystem::create_dir(char *new_dir) {
   return 0;
 }
 
-long long FileSystem::get_size(char *filename) {
+long long FileSystem::get_size(const char *filename) {
   struct stat info;
   if (stat(filename, &info)) return 0;
   return (long long)info.st_size;
 }
 
-long long FileSystem::get_date(char *filename) {
+long long FileSystem::get_date(const char *filename) {
   struct stat info;
   if (stat(filename, &info)) return 0;
   return (long long)info.st_mtime;

@@ -21,12 +21,12 @@
 class FileItem {
  public:
   FileItem();
-  FileItem(char *path, char *name, int is_dir, long long size, int month,
+  FileItem(const char *path, const char *name, int is_dir, long long size, int month,
            int day, int year, long long calendar_time);
   ~FileItem();
 
-  int set_path(char *path);
-  int set_name(char *name);
+  int set_path(const char *path);
+  int set_name(const char *name);
   int reset();
 
   char *path;
@@ -45,8 +45,8 @@ class FileSystem {
   virtual ~FileSystem();
 
   int reset_parameters();
-  int set_filter(char *new_filter);
-  int set_current_dir(char *new_dir);
+  int set_filter(const char *new_filter);
+  int set_current_dir(const char *new_dir);
   int set_show_all();
   int set_want_directory();
   int set_sort_order(int value);
@@ -58,8 +58,8 @@ class FileSystem {
 
   // Lists NEW_DIR (or current_dir when null) into dir_list: directories
   // first, each part sorted. 1 when the directory or an entry failed.
-  int update(char *new_dir = 0);
-  int change_dir(char *new_dir);
+  int update(const char *new_dir = 0);
+  int change_dir(const char *new_dir);
   int delete_directory();
   int alphabetize();
 
@@ -70,15 +70,15 @@ class FileSystem {
   int parse_dots(char *new_dir);
 
   int is_dir(const char *new_dir);
-  int is_root_dir(char *path);
+  int is_root_dir(const char *path);
   int extract_name(char *out, const char *in, int test_dir = 1);
   int extract_dir(char *out, const char *in);
   // 1, with an empty output, when the result would not fit a path.
-  int join_names(char *out, char *dir_in, char *name_in);
+  int join_names(char *out, const char *dir_in, const char *name_in);
   int add_end_slash(char *new_dir);
-  int create_dir(char *new_dir);
-  long long get_size(char *filename);
-  long long get_date(char *filename);
+  int create_dir(const char *new_dir);
+  long long get_size(const char *filename);
+  long long get_date(const char *filename);
 
   // 0 when the entry passes the filter.
   int test_filter(FileItem *file);

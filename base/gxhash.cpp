@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/filesystem.h"
+#include "base/gxsignals.h"
 #include "base/stringfile.h"
 
 static char *copy_text(const char *text) {
@@ -30,7 +31,7 @@ GX_Hash::GX_Hash() {
   filename[0] = 0;
 }
 
-GX_Hash::GX_Hash(char *filename) {
+GX_Hash::GX_Hash(const char *filename) {
   keys = 0;
   values = 0;
   total = 0;
@@ -75,7 +76,9 @@ void GX_Hash::reallocate_table(int new_total) {
 void GX_Hash::load_stringfile(StringFile *file) {
   char key[1024], value[1024];
   clear();
-  while (file->get_pointer() < file->get_length()) {
+  // The text does not change while it is read; measure it once.
+  int length = file->get_length();
+  while (file->get_pointer() < length) {
     file->readline(key, value);
     reallocate_table(total + 1);
     keys[total] = copy_text(key);
@@ -143,7 +146,7 @@ int GX_Hash::save() {
   return replace_file(filename, file.string, file.get_pointer());
 }
 
-int GX_Hash::load_string(char *string) {
+int GX_Hash::load_string(const char *string) {
   StringFile file((long)0);
   file.read_from_string(string);
   load_stringfile(&file);
@@ -159,13 +162,13 @@ int GX_Hash::save_string(char *&string) {
   return 0;
 }
 
-char *GX_Hash::find(char *name) {
+char *GX_Hash::find(const char *name) {
   for (int i = 0; i < total; i++)
     if (!strcmp(keys[i], name)) return values[i];
   return 0;
 }
 
-int GX_Hash::update(char *name, char *data) {
+int GX_Hash::update(const char *name, const char *data) {
   for (int i = 0; i < total; i++) {
     if (!strcmp(keys[i], name)) {
       // Copy first: DATA may be the value being replaced.
@@ -182,31 +185,31 @@ int GX_Hash::update(char *name, char *data) {
   return 1;
 }
 
-int GX_Hash::update(char *name, int value) {
+int GX_Hash::update(const char *name, int value) {
   char text[64];
   snprintf(text, sizeof(text), "%d", value);
   return update(name, text);
 }
 
-int GX_Hash::update(char *name, long long value) {
+int GX_Hash::update(const char *name, long long value) {
   char text[64];
   snprintf(text, sizeof(text), "%lld", value);
   return update(name, text);
 }
 
-int GX_Hash::update(char *name, float value) {
+int GX_Hash::update(const char *name, float value) {
   char text[512];
   snprintf(text, sizeof(text), "%.6e", (double)value);
   return update(name, text);
 }
 
-int GX_Hash::update(char *name, double value) {
+int GX_Hash::update(const char *name, double value) {
   char text[512];
   snprintf(text, sizeof(text), "%.16e", value);
   return update(name, text);
 }
 
-char *GX_Hash::get(char *name, char *value) {
+char *GX_Hash::get(const char *name, char *value) {
   char *stored = find(name);
   if (!stored) return value;
   size_t len = strnlen(stored, GX_HASH_VALUE_SIZE - 1);
@@ -215,7 +218,7 @@ char *GX_Hash::get(char *name, char *value) {
   return stored;
 }
 
-int GX_Hash::get(char *name, int default_) {
+int GX_Hash::get(const char *name, int default_) {
   char *stored = find(name);
   if (!stored) return default_;
   // Saturates instead of overflowing on an absurd number.
@@ -225,7 +228,7 @@ int GX_Hash::get(char *name, int default_) {
   return (int)number;
 }
 
-long long GX_Hash::get(char *name, long long default_) {
+long long GX_Hash::get(const char *name, long long default_) {
   char *stored = find(name);
   if (!stored) return default_;
   char *end;
@@ -234,13 +237,13 @@ long long GX_Hash::get(char *name, long long default_) {
   return number;
 }
 
-float GX_Hash::get(char *name, float default_) {
+float GX_Hash::get(const char *name, float default_) {
   char *stored = find(name);
   if (!stored) return default_;
   return (float)strtod(stored, 0);
 }
 
-double GX_Hash::get(char *name, double default_) {
+double GX_Hash::get(const char *name, double default_) {
   char *stored = find(name);
   if (!stored) return default_;
   return strtod(stored, 0);
@@ -256,8 +259,11 @@ int GX_Hash::equivalent(GX_Hash *ptr) {
 }
 
 void GX_Hash::copy_from(GX_Hash *ptr) {
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
   reallocate_table(ptr->total);
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
   for (int i = 0; i < ptr->total; i++) update(ptr->keys[i], ptr->values[i]);
+  GX_Signals::new_trace("gxhash", "copy_from", __LINE__);
 }
 
 void GX_Hash::dump() {

@@ -14,34 +14,34 @@ class GX_Hash {
  public:
   GX_Hash();
   // Bound to a file; a leading "~" is expanded. The file is not read here.
-  GX_Hash(char *filename);
+  GX_Hash(const char *filename);
   virtual ~GX_Hash();
 
   int load();
   // Writes every pair; 1 when the file could not be written, in which case
   // the previous file is left as it was.
   int save();
-  int load_string(char *string);
+  int load_string(const char *string);
   // TEXT becomes a new array (the caller frees it with delete []).
   int save_string(char *&string);
   void load_stringfile(StringFile *file);
   void save_stringfile(StringFile *file);
 
   // 1 when a pair was appended, 0 when a value was replaced.
-  int update(char *name, char *data);
-  int update(char *name, int value);
-  int update(char *name, long long value);
-  int update(char *name, float value);
-  int update(char *name, double value);
+  int update(const char *name, const char *data);
+  int update(const char *name, int value);
+  int update(const char *name, long long value);
+  int update(const char *name, float value);
+  int update(const char *name, double value);
 
   // Copies a present key's value into VALUE (at most GX_HASH_VALUE_SIZE
   // bytes with its NUL) and returns the table's own copy; otherwise
   // returns VALUE untouched, which holds the caller's default.
-  char *get(char *name, char *value);
-  int get(char *name, int default_);
-  long long get(char *name, long long default_);
-  float get(char *name, float default_);
-  double get(char *name, double default_);
+  char *get(const char *name, char *value);
+  int get(const char *name, int default_);
+  long long get(const char *name, long long default_);
+  float get(const char *name, float default_);
+  double get(const char *name, double default_);
 
   int equivalent(GX_Hash *ptr);
   void copy_from(GX_Hash *ptr);
@@ -57,7 +57,7 @@ class GX_Hash {
  private:
   void clear();
   // The stored value of the first pair with this key, or null.
-  char *find(char *name);
+  char *find(const char *name);
 };
 
 #endif

@@ -21,7 +21,7 @@ StringFile::StringFile(long length) {
   scratch[0] = 0;
 }
 
-StringFile::StringFile(char *path) {
+StringFile::StringFile(const char *path) {
   pointer = 0;
   scratch[0] = 0;
   string = 0;
@@ -50,7 +50,7 @@ StringFile::StringFile(char *path) {
 
 StringFile::~StringFile() { delete[] string; }
 
-int StringFile::read_from_string(char *text) {
+int StringFile::read_from_string(const char *text) {
   size_t len = strlen(text);
   char *copy = new char[len + read_padding];
   memcpy(copy, text, len);
@@ -61,7 +61,7 @@ int StringFile::read_from_string(char *text) {
   return 0;
 }
 
-int StringFile::write_to_file(char *path) {
+int StringFile::write_to_file(const char *path) {
   FILE *out = fopen(path, "wb");
   if (!out) return 1;
   int result = 0;
@@ -148,7 +148,7 @@ int StringFile::readline(Freq *freq) {
   return 0;
 }
 
-int StringFile::writeline(char *text, int indent) {
+int StringFile::writeline(const char *text, int indent) {
   if (indent < 0) indent = 0;
   long len = strlen(text);
   // The buffer holds available + 1 bytes: the text and its NUL.
@@ -188,23 +188,23 @@ int StringFile::writeline_formatted(int indent, const char *format, ...) {
   return 0;
 }
 
-int StringFile::writeline(char *title, char *value, int indent) {
+int StringFile::writeline(const char *title, const char *value, int indent) {
   return writeline_formatted(indent, "%s %s\n", title, value);
 }
 
-int StringFile::writeline(char *title, int value, int indent) {
+int StringFile::writeline(const char *title, int value, int indent) {
   return writeline_formatted(indent, "%s %d\n", title, value);
 }
 
-int StringFile::writeline(char *title, long value, int indent) {
+int StringFile::writeline(const char *title, long value, int indent) {
   return writeline_formatted(indent, "%s %ld\n", title, value);
 }
 
-int StringFile::writeline(char *title, float value, int indent) {
+int StringFile::writeline(const char *title, float value, int indent) {
   return writeline_formatted(indent, "%s %f\n", title, value);
 }
 
-int StringFile::writeline(char *title, Freq value, int indent) {
+int StringFile::writeline(const char *title, Freq value, int indent) {
   return writeline_formatted(indent, "%s %d\n", title, value.freq);
 }
 

@@ -11,13 +11,13 @@ class StringFile {
   // An empty text for writing; a length of 0 stands for 100000.
   StringFile(long length = 0);
   // The whole file; a file that cannot be read gives an empty text.
-  StringFile(char *path);
+  StringFile(const char *path);
   virtual ~StringFile();
 
   // Replaces the text by a copy of TEXT; the position stays.
-  int read_from_string(char *text);
+  int read_from_string(const char *text);
   // Writes the text written so far; 1 when the file cannot be written.
-  int write_to_file(char *path);
+  int write_to_file(const char *path);
   int get_length();
   int get_pointer();
 
@@ -36,12 +36,12 @@ class StringFile {
   int readline(Freq *freq);
 
   // Appends INDENT blanks and the text as it is (no format processing).
-  int writeline(char *text, int indent);
-  int writeline(char *title, char *value, int indent);
-  int writeline(char *title, int value, int indent);
-  int writeline(char *title, long value, int indent);
-  int writeline(char *title, float value, int indent);
-  int writeline(char *title, Freq value, int indent);
+  int writeline(const char *text, int indent);
+  int writeline(const char *title, const char *value, int indent);
+  int writeline(const char *title, int value, int indent);
+  int writeline(const char *title, long value, int indent);
+  int writeline(const char *title, float value, int indent);
+  int writeline(const char *title, Freq value, int indent);
   // Moves back to the start of the previous line.
   int backupline();
 

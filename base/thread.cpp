@@ -52,19 +52,17 @@ void Thread::start() {
   // case: the thread stores its own id.
   int self_deleting = autodelete && !synchronous;
   tid_valid = 1;
-  pthread_t new_tid;
-  int result = pthread_create(&new_tid, &attr, entrypoint, this);
+  pthread_t other_tid;
+  int result = pthread_create(self_deleting ? &other_tid : &tid, &attr, entrypoint, this);
   pthread_attr_destroy(&attr);
   if (result) {
-    // No thread exists: the object stays joinable and cancellable as one
-    // that never started.
+    // No thread exists: join and cancel then treat the object as one that
+    // never started.
     print_error("Thread::start pthread_create", result);
     tid = (pthread_t)-1;
     tid_valid = 0;
     __atomic_store_n(&thread_running, 0, __ATOMIC_RELEASE);
-    return;
   }
-  if (!self_deleting) tid = new_tid;
 }
 
 void *Thread::entrypoint(void *thread) {

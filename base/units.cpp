@@ -254,7 +254,7 @@ static long long time_field_int(const char *field) {
   return field[0] ? strtoll(field, 0, 10) : 0;
 }
 
-long long Units::fromtext(char *text, int samplerate, int time_format,
+long long Units::fromtext(const char *text, int samplerate, int time_format,
                           float frame_rate, float frames_per_foot) {
   char field[4][16];
   const char *p = text;
@@ -307,7 +307,7 @@ long long Units::fromtext(char *text, int samplerate, int time_format,
   return 0;
 }
 
-double Units::text_to_seconds(char *text, int samplerate, int time_format,
+double Units::text_to_seconds(const char *text, int samplerate, int time_format,
                               float frame_rate, float frames_per_foot) {
   return (double)fromtext(text, samplerate, time_format, frame_rate,
                           frames_per_foot) /
@@ -321,7 +321,7 @@ char *Units::print_time_format(int time_format, char *string) {
   return string;
 }
 
-int Units::timeformat_totype(char *tcf) {
+int Units::timeformat_totype(const char *tcf) {
   for (int i = 0; i < total_time_formats; i++)
     if (!strcmp(tcf, time_formats[i].type)) return i;
   return -1;
@@ -342,7 +342,7 @@ double Units::fix_framerate(double value) {
   return value;
 }
 
-double Units::atoframerate(char *text) { return fix_framerate(atof(text)); }
+double Units::atoframerate(const char *text) { return fix_framerate(atof(text)); }
 
 double Units::toframes(long long samples, int sample_rate, float framerate) {
   return (double)samples / sample_rate * framerate;

@@ -80,17 +80,17 @@ class Units {
                       int time_format, float frame_rate,
                       float frames_per_foot);
   // Parses a time typed in a format into a sample position.
-  static long long fromtext(char *text, int samplerate, int time_format,
+  static long long fromtext(const char *text, int samplerate, int time_format,
                             float frame_rate, float frames_per_foot);
-  static double text_to_seconds(char *text, int samplerate, int time_format,
+  static double text_to_seconds(const char *text, int samplerate, int time_format,
                                 float frame_rate, float frames_per_foot);
 
   static char *print_time_format(int time_format, char *string);
-  static int timeformat_totype(char *tcf);
+  static int timeformat_totype(const char *tcf);
   static const char *format_to_separators(int time_format);
 
   static double fix_framerate(double value);
-  static double atoframerate(char *text);
+  static double atoframerate(const char *text);
 
   static double toframes(long long samples, int sample_rate,
                          float framerate);

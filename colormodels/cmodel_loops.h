@@ -56,8 +56,10 @@ void packed_rows(const cmodel_args *a, Px px) {
 // Pixels sharing a chroma sample all write it and the last write stays, so
 // chroma is only worked out for that last pixel: the right pixel of a pair
 // (or an odd row's lone last one) and, in 4:2:0, the lower row of a pair.
-template <bool Scaled, int IN, class Luma, class Chroma>
-void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma) {
+// LUMA_ROW(src, y, w) may write a whole unscaled luma row in a faster way
+// and return true; returning false leaves the row to the per-pixel loop.
+template <bool Scaled, int IN, class Luma, class Chroma, class LumaRow>
+void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row) {
   const int w = a->out_w, h = a->out_h, span = a->out_rowspan, x = a->out_x;
   const int *columns = a->column_table;
   const int model = a->out_cmodel;
@@ -67,7 +69,8 @@ void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma) {
   for (int i = 0; i < h; i++) {
     const unsigned char *row = in_row(a, i);
     unsigned char *y = a->out_y_plane + (long)i * span + x;
-    for (int j = 0; j < w; j++) y[j] = (unsigned char)luma(src_of(row, j));
+    if (Scaled || !luma_row(row, y, w))
+      for (int j = 0; j < w; j++) y[j] = (unsigned char)luma(src_of(row, j));
 
     if (model == GX_YUV444P) {
       unsigned char *u = a->out_u_plane + (long)i * span + x;
@@ -97,12 +100,17 @@ void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma) {
     }
   }
 }
+template <int IN, class Luma, class Chroma, class LumaRow>
+void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row) {
+  if (a->scale)
+    packed_to_planar_<true, IN>(a, luma, chroma, luma_row);
+  else
+    packed_to_planar_<false, IN>(a, luma, chroma, luma_row);
+}
 template <int IN, class Luma, class Chroma>
 void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma) {
-  if (a->scale)
-    packed_to_planar_<true, IN>(a, luma, chroma);
-  else
-    packed_to_planar_<false, IN>(a, luma, chroma);
+  packed_to_planar<IN>(a, luma, chroma,
+                       [](const unsigned char *, unsigned char *, int) { return false; });
 }
 
 // Packed input into packed 4:2:2 (Y0 U Y1 V): each group holds the luma of

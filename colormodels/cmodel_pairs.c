@@ -67,6 +67,8 @@ const cmodel_pair_row cmodel_pair_table[GX_MODEL_COUNT] = {
     [GX_A_FLOAT] = {cmodel_default, 0, 0},
 };
 
+int cmodel_fast_paths = 1;
+
 static const cmodel_pair_row no_model = {cmodel_default, 0, 0};
 
 const cmodel_pair_row *cmodel_pair_lookup(int in_cmodel) {

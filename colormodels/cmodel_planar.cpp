@@ -1,8 +1,11 @@
 // Conversions from the planar YUV models GX_YUV420P, GX_YUV422P, GX_YUV444P
 // and GX_YUV9P. The four share one body; they differ in how chroma rows and
 // columns map onto luma rows and columns.
+#include "colormodels/cmodel_fast.h"
 #include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
+
+#include <cstdlib>
 
 using namespace cmodel;
 
@@ -143,6 +146,46 @@ void to_planar_(const cmodel_args *a) {
       v[k] = s.v[c];
     }
   }
+}
+
+// Unscaled rows into 8-bit RGB through the wide-register row kernel: the
+// chroma terms of each pixel are looked up once per chroma row (rows that
+// share it, as in 4:2:0, reuse them), then the kernel adds luma and packs.
+template <int Model>
+bool rgb_rows_fast(const cmodel_args *a) {
+  if (!cpu_has_avx2()) return false;
+  const int cs = Geometry<Model>::cshift;
+  const int w = a->out_w;
+  int32_t *terms = (int32_t *)malloc(sizeof(int32_t) * 3 * (size_t)w);
+  if (!terms) return false;
+  int32_t *cr = terms, *cg = terms + w, *cb = terms + 2 * w;
+  const cmodel_tables *t = yuv_table;
+  const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
+  const int out_ps = a->out_pixelsize;
+  const unsigned char *terms_u = nullptr, *terms_v = nullptr;
+  const int n = cs == 1 ? (w + 1) / 2 : w;  // chroma samples of a row
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = source_row<Model>(a, i, false);
+    if (s.u != terms_u || s.v != terms_v) {
+      if (cs <= 1) {
+        for (int k = 0; k < n; k++) {
+          int U = s.u[k], V = s.v[k];
+          cr[k] = vr[V], cg[k] = vg[V] + ug[U], cb[k] = ub[U];
+        }
+      } else {  // one term per pixel
+        for (int j = 0; j < w; j++) {
+          int U = s.u[j >> cs], V = s.v[j >> cs];
+          cr[j] = vr[V], cg[j] = vg[V] + ug[U], cb[j] = ub[U];
+        }
+      }
+      terms_u = s.u;
+      terms_v = s.v;
+    }
+    yuv_terms_to_rgb_row_avx2(s.y, cr, cg, cb, cs <= 1 ? cs : 0, out_row(a, i, out_ps), w,
+                              a->out_cmodel);
+  }
+  free(terms);
+  return true;
 }
 
 template <int Model>
@@ -324,7 +367,30 @@ void convert_model(const cmodel_args *a) {
   }
 }
 
+// Fast forms of the most used pairs; each gives exactly the bytes of the
+// general loop, which stays as the reference (tests compare the two).
+bool convert_fast(const cmodel_args *a) {
+  if (!cmodel_fast_paths || a->scale) return false;
+  switch (a->out_cmodel) {
+    case GX_RGB888:
+    case GX_BGR888:
+    case GX_BGR8888:
+    case GX_RGBA8888:
+    case GX_ARGB8888:
+    case GX_ABGR8888: break;
+    default: return false;
+  }
+  switch (a->in_cmodel) {
+    case GX_YUV420P: return rgb_rows_fast<GX_YUV420P>(a);
+    case GX_YUV422P: return rgb_rows_fast<GX_YUV422P>(a);
+    case GX_YUV444P: return rgb_rows_fast<GX_YUV444P>(a);
+    case GX_YUV9P: return rgb_rows_fast<GX_YUV9P>(a);
+    default: return false;
+  }
+}
+
 void convert(const cmodel_args *a) {
+  if (convert_fast(a)) return;
   switch (a->in_cmodel) {
     case GX_YUV420P: convert_model<GX_YUV420P>(a); break;
     case GX_YUV422P: convert_model<GX_YUV422P>(a); break;

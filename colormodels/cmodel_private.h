@@ -81,6 +81,11 @@ void cmodel_run_family(cmodel_converter converter, const cmodel_args *args);
  * being in_size / out_size rounded to a float and the product truncated. */
 void cmodel_fill_scale_table(int *table, int count, int start, int in_size, int out_size);
 
+/* 1 (the default): converters may take their fast forms of common pairs;
+ * 0: only the plain loops. The fast forms give the same bytes; the tests run
+ * both and compare. */
+extern int cmodel_fast_paths;
+
 /* ---- Arithmetic shared by the families ---------------------------------- */
 
 /* A 16.16 sum to a byte: shifted with sign, negative to 0, above 255 to 255. */

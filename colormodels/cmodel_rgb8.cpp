@@ -1,5 +1,6 @@
 // Conversions from the 8-bit packed RGB models: GX_BGR888, GX_BGR8888,
 // GX_RGB888, GX_RGBA8888, GX_ARGB8888 and GX_ABGR8888.
+#include "colormodels/cmodel_fast.h"
 #include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
 
@@ -7,7 +8,9 @@ using namespace cmodel;
 
 namespace {
 
-inline int weigh(int c, int a) { return c * a / 255; }
+// c * a / 255 for bytes c and a; the multiply-and-shift form is exact over
+// the whole 0..65025 range of products and spares the signed division.
+inline int weigh(int c, int a) { return (int)(((unsigned)(c * a) * 32897u) >> 23); }
 inline int blend(int bg, int c, int a) { return (bg * (255 - a) + c * a) / 255; }
 
 // ---- GX_BGR888, GX_BGR8888 ------------------------------------------------
@@ -96,6 +99,11 @@ void from_rgb888(const cmodel_args *a) {
       });
       break;
     case GX_RGBA8888:
+      if (cmodel_fast_paths && !a->scale && cpu_has_ssse3()) {
+        for (int i = 0; i < a->out_h; i++)
+          rgb888_to_rgba8888_row_ssse3(in_row(a, i), out_row(a, i, 4), a->out_w);
+        break;
+      }
       packed_rows<3, 4>(a, [](const unsigned char *s, unsigned char *d) {
         d[0] = s[0];
         d[1] = s[1];
@@ -380,7 +388,9 @@ void from_rgba8888(const cmodel_args *a) {
     case GX_YUV420P:
     case GX_YUV422P:
     case GX_YUV444P:
-      packed_to_planar<4>(a, luma, chroma);
+      packed_to_planar<4>(a, luma, chroma, [](const unsigned char *src, unsigned char *y, int w) {
+        return cmodel_fast_paths && rgba_weighted_luma_row_avx2(src, y, w);
+      });
       break;
     case GX_YUV422:
       packed_to_yuv422<4>(a, luma, chroma);

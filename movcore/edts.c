@@ -55,10 +55,8 @@ void quicktime_elst_init_all(quicktime_elst_t *elst)
 void quicktime_elst_delete(quicktime_elst_t *elst)
 {
   int i;
-  if(elst->total_entries) {
-    for(i = 0; i < elst->total_entries; i++) quicktime_elst_table_delete(&elst->table[i]);
-    free(elst->table);
-  }
+  for(i = 0; i < elst->total_entries; i++) quicktime_elst_table_delete(&elst->table[i]);
+  free(elst->table);
   elst->table = NULL;
   elst->total_entries = 0;
 }

@@ -26,7 +26,7 @@ void quicktime_stts_init_video(quicktime_t *file, quicktime_stts_t *stts, int ti
   double duration = frame_rate > 0 ? time_scale / frame_rate : 0;
   quicktime_stts_init_table(stts);
   stts->table[0].count = 0;
-  stts->table[0].duration = duration < 2147483647.0 ? (int)duration : 0;
+  stts->table[0].duration = duration < 2147483647.0 && duration > -2147483648.0 ? (int)duration : 0;
 }
 
 void quicktime_stts_init_audio(quicktime_t *file, quicktime_stts_t *stts, int sample_rate)

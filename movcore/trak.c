@@ -123,8 +123,11 @@ int quicktime_write_trak(quicktime_t *file, quicktime_trak_t *trak, int moov_tim
 
   quicktime_trak_duration(trak, &duration, &time_scale);
   trak->mdia.mdhd.duration = clamp_int(duration);
-  trak->tkhd.duration =
-    time_scale > 0 ? clamp_int((int64_t)((double)duration / time_scale * moov_time_scale)) : 0;
+  trak->tkhd.duration = 0;
+  if(time_scale > 0) {
+    double units = (double)duration / time_scale * moov_time_scale;
+    trak->tkhd.duration = units >= INT32_MAX ? INT32_MAX : units <= INT32_MIN ? INT32_MIN : (int)units;
+  }
 
   quicktime_atom_write_header(file, &atom, "trak");
   quicktime_write_tkhd(file, &trak->tkhd);

@@ -14,8 +14,8 @@ int GX_DisplayInfo::bottom_border = -1;
 int GX_DisplayInfo::right_border = -1;
 int GX_DisplayInfo::auto_reposition_x = -1;
 int GX_DisplayInfo::auto_reposition_y = -1;
-int GX_DisplayInfo::border_timeout = 2000;
-int GX_DisplayInfo::border_quiet = 300;
+int GX_DisplayInfo::border_timeout = 3000;
+int GX_DisplayInfo::border_quiet = 1000;
 
 GX_DisplayInfo::GX_DisplayInfo(const char *display_name, int show_error) {
   display = 0;
@@ -196,37 +196,43 @@ void GX_DisplayInfo::test_window(int &x_out, int &y_out, int &x_out2,
   XFlush(display);
   XSync(display, 0);
 
+  // Counts the configure events of the test window whose size differs from
+  // the previous one's: the first gives the frame, the second the shift
+  // after the move. A third would end the reading; it is not waited for, and
+  // neither are answers that stop coming.
   Timer total;
-  Timer quiet;
   int state = 0;
   int last_w = -1, last_h = -1;
-  while (state < 2) {
-    int64_t waited = total.get_difference();
-    if (waited >= border_timeout) break;
-    int remain = border_timeout - (int)waited;
-    int left = border_quiet - (int)quiet.get_difference();
-    if (left <= 0) break;
-    if (!wait_event(display, left < remain ? left : remain)) break;
+  {
+    Timer quiet;
+    while (state < 2) {
+      int64_t waited = total.get_difference();
+      if (waited >= border_timeout) break;
+      int remain = border_timeout - (int)waited;
+      int left = border_quiet - (int)quiet.get_difference();
+      if (left <= 0) break;
+      if (!wait_event(display, left < remain ? left : remain)) break;
 
-    XEvent event;
-    XNextEvent(display, &event);
-    quiet.update();
-    if (event.type != ConfigureNotify || event.xconfigure.window != win)
-      continue;
-    if (event.xconfigure.width == last_w && event.xconfigure.height == last_h)
-      continue;
-    last_w = event.xconfigure.width;
-    last_h = event.xconfigure.height;
-    int ex = event.xconfigure.x + event.xconfigure.border_width - x;
-    int ey = event.xconfigure.y + event.xconfigure.border_width - y;
-    if (state == 0) {
-      if (ex > x_out) x_out = ex;
-      if (ey > y_out) y_out = ey;
-    } else {
-      if (ex > x_out2) x_out2 = ex;
-      if (ey > y_out2) y_out2 = ey;
+      XEvent event;
+      XNextEvent(display, &event);
+      quiet.update();
+      if (event.type != ConfigureNotify || event.xany.window != win) continue;
+      if (event.xconfigure.width == last_w &&
+          event.xconfigure.height == last_h)
+        continue;
+      last_w = event.xconfigure.width;
+      last_h = event.xconfigure.height;
+      int ex = event.xconfigure.x + event.xconfigure.border_width - x;
+      int ey = event.xconfigure.y + event.xconfigure.border_width - y;
+      if (state == 0) {
+        if (ex > x_out) x_out = ex;
+        if (ey > y_out) y_out = ey;
+      } else {
+        if (ex > x_out2) x_out2 = ex;
+        if (ey > y_out2) y_out2 = ey;
+      }
+      state++;
     }
-    state++;
   }
 
   XDestroyWindow(display, win);

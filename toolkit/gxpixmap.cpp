@@ -1,11 +1,76 @@
 #include "toolkit/gxpixmap.h"
 
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+
 #include "toolkit/gxresources.h"
 #include "toolkit/gxwindowbase.h"
 
 GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, int w, int h) {
   reset();
   initialize(parent_window, w, h, PIXMAP_OPAQUE);
+}
+
+// A client-side image of the frame converted into the top level's colour
+// model (or into a 1-bit mask) through the colour-model converters.
+static XImage *frame_image(GX_WindowBase *top, VFrame *frame, int mask,
+                           int bg_color) {
+  Display *display = top->display;
+  int w = frame->get_w(), h = frame->get_h();
+  XImage *image;
+  if (mask) {
+    image = XCreateImage(display, top->vis, 1, XYBitmap, 0, 0, w, h, 8, 0);
+  } else {
+    image = XCreateImage(display, top->vis, top->default_depth, ZPixmap, 0, 0,
+                         w, h, 8, 0);
+  }
+  if (!image) return 0;
+  // The converters write the mask least significant bit first and packed
+  // pixels in host order.
+  image->bitmap_bit_order = LSBFirst;
+  image->byte_order = top->client_byte_order ? LSBFirst : MSBFirst;
+  image->data = (char *)calloc(image->bytes_per_line * h + 4, 1);
+  unsigned char **rows = new unsigned char *[h];
+  for (int i = 0; i < h; i++)
+    rows[i] = (unsigned char *)image->data + i * image->bytes_per_line;
+  cmodel_transfer(rows, frame->get_rows(), 0, 0, 0, frame->get_y(),
+                  frame->get_u(), frame->get_v(), 0, 0, w, h, 0, 0, w, h,
+                  frame->get_color_model(),
+                  mask ? GX_TRANSPARENCY : top->color_model, bg_color, w, w);
+  delete[] rows;
+  return image;
+}
+
+GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, VFrame *frame, int mode,
+                     int mask_shift) {
+  reset();
+  if (frame->get_color_model() != GX_RGBA8888) mode = PIXMAP_OPAQUE;
+  GX_WindowBase *top = parent_window->top_level;
+  int w = frame->get_w(), h = frame->get_h();
+  XImage *colors = frame_image(top, frame, 0, parent_window->bg_color);
+  XImage *bits = mode == PIXMAP_ALPHA ? frame_image(top, frame, 1, 0) : 0;
+
+  initialize(parent_window, w, h, mode);
+  if (colors) {
+    XPutImage(top->display, opaque_pixmap, top->gc, colors, 0, 0, 0, 0, w, h);
+    XDestroyImage(colors);
+  }
+  if (mode == PIXMAP_ALPHA) {
+    // copy_gc paints the set (transparent) bits with 0 and the others
+    // with 1, which makes the mask.
+    if (bits) {
+      int shift = mask_shift ? 2 : 0;
+      XPutImage(top->display, alpha_pixmap, copy_gc, bits, shift, shift, 0, 0,
+                w, h);
+      XDestroyImage(bits);
+    }
+    XFreeGC(top->display, copy_gc);
+    copy_gc = 0;
+    XSetClipMask(top->display, alpha_gc, alpha_pixmap);
+  }
 }
 
 GX_Pixmap::~GX_Pixmap() {
@@ -60,6 +125,10 @@ int GX_Pixmap::initialize(GX_WindowBase *parent_window, int w, int h,
                          GCGraphicsExposures;
     alpha_gc = XCreateGC(display, top_level->win, mask, &values);
     copy_gc = XCreateGC(display, alpha_pixmap, mask, &values);
+    // A new pixmap holds whatever the server had there; the part of the
+    // mask an image does not cover (a shifted icon mask) stays transparent.
+    XFillRectangle(display, alpha_pixmap, copy_gc, 0, 0, w > 0 ? w : 1,
+                   h > 0 ? h : 1);
     if (GX_WindowBase::get_resources()->use_xft)
       alpha_xft_draw = XftDrawCreateBitmap(display, alpha_pixmap);
   }
@@ -91,6 +160,12 @@ void GX_Pixmap::draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y,
                             int dest_w, int dest_h, int src_x, int src_y) {
   src->write_drawable(opaque_pixmap, dest_x, dest_y, dest_w, dest_h, src_x,
                       src_y);
+}
+
+void GX_Pixmap::draw_vframe(VFrame *frame, int dest_x, int dest_y,
+                            int dest_w, int dest_h, int src_x, int src_y) {
+  parent_window->draw_vframe(frame, dest_x, dest_y, dest_w, dest_h, src_x,
+                             src_y, frame->get_w(), frame->get_h(), this);
 }
 
 void GX_Pixmap::copy_area(int x, int y, int w, int h, int dest_x,

@@ -7,6 +7,7 @@
 #include <X11/Xft/Xft.h>
 
 class GX_WindowBase;
+class VFrame;
 
 #define PIXMAP_OPAQUE 0
 #define PIXMAP_ALPHA 1
@@ -14,6 +15,10 @@ class GX_WindowBase;
 class GX_Pixmap {
  public:
   GX_Pixmap(GX_WindowBase *parent_window, int w, int h);
+  // The frame's picture; PIXMAP_ALPHA gives a mask only for an RGBA-8 Bit
+  // frame. A nonzero mask_shift takes the mask from 2 pixels right and down.
+  GX_Pixmap(GX_WindowBase *parent_window, VFrame *frame,
+            int mode = PIXMAP_OPAQUE, int mask_shift = 0);
   ~GX_Pixmap();
 
   void reset();
@@ -21,6 +26,8 @@ class GX_Pixmap {
   void write_drawable(Drawable &dest, int dest_x, int dest_y, int dest_w,
                       int dest_h, int src_x, int src_y);
   void draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y, int dest_w,
+                   int dest_h, int src_x, int src_y);
+  void draw_vframe(VFrame *frame, int dest_x, int dest_y, int dest_w,
                    int dest_h, int src_x, int src_y);
   void copy_area(int x, int y, int w, int h, int dest_x, int dest_y);
   void resize(int w, int h);

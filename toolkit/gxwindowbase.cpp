@@ -12,11 +12,13 @@
 #include <X11/extensions/shape.h>
 
 #include "base/condition.h"
+#include "base/gxhash.h"
 #include "base/gxsignals.h"
 #include "base/mutex.h"
 #include "base/timer.h"
 #include "colormodels/colormodels.h"
 #include "toolkit/gxdisplayinfo.h"
+#include "toolkit/gxbitmap.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
 #include "toolkit/gxrepeater.h"
@@ -255,6 +257,8 @@ GX_WindowBase::~GX_WindowBase() {
 void GX_WindowBase::free_window_resources() {
   Display *dpy = top_level ? top_level->display : 0;
   if (!dpy) return;
+  delete temp_bitmap;
+  temp_bitmap = 0;
   if (win) XDestroyWindow(dpy, win);
   win = 0;
   if (!shared_bg_pixmap) delete bg_pixmap;
@@ -443,9 +447,8 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
   pixmap = new GX_Pixmap(this, this->w, this->h);
 
   if (window_type == MAIN_WINDOW) {
-    // A resources background image becomes the window's tile once frames
-    // can be turned into pixmaps; until a theme installs one there is none.
-    (void)requested_bg_color;
+    if (GX_Resources::bg_image && !bg_pixmap && requested_bg_color < 0)
+      this->bg_pixmap = new GX_Pixmap(this, GX_Resources::bg_image);
     if (!hidden) {
       XMapWindow(top_level->display, win);
       XFlush(top_level->display);
@@ -855,6 +858,35 @@ int GX_WindowBase::set_title(const char *text) {
 
 char *GX_WindowBase::get_title() { return title; }
 
+int GX_WindowBase::set_icon(VFrame *frame) {
+  delete icon_window;
+  icon_window = 0;
+  delete top_level->icon_pixmap;
+  top_level->icon_pixmap = new GX_Pixmap(top_level, frame, PIXMAP_ALPHA, 1);
+  GX_Pixmap *icon = top_level->icon_pixmap;
+  icon_window = new GX_Popup(this, 65536, 65536, icon->get_w(), icon->get_h(),
+                             -1, 1, icon);
+
+  XWMHints hints;
+  memset(&hints, 0, sizeof(hints));
+  hints.flags = IconPixmapHint | IconWindowHint | IconMaskHint | WindowGroupHint;
+  hints.icon_pixmap = icon->get_pixmap();
+  hints.icon_mask = icon->get_alpha();
+  hints.icon_window = icon_window->win;
+  hints.window_group = XGroupLeader;
+  XSetWMHints(top_level->display, top_level->win, &hints);
+  XSync(top_level->display, 0);
+  return 0;
+}
+
+int GX_WindowBase::set_background(VFrame *frame) {
+  if (!shared_bg_pixmap) delete bg_pixmap;
+  bg_pixmap = new GX_Pixmap(this, frame, PIXMAP_OPAQUE);
+  shared_bg_pixmap = 0;
+  draw_background(0, 0, w, h);
+  return 0;
+}
+
 // ---------------------------------------------------------------- cursors
 
 int GX_WindowBase::init_cursors() {
@@ -1171,6 +1203,7 @@ int GX_WindowBase::grab_port_id(GX_WindowBase *window, int color_model) {
   GX_WindowBase *top = top_level;
   Display *dpy = top->display;
   if (!resources.use_xvideo || !resources.use_shm) return -1;
+  if (top->xvideo_port_id >= 0) return top->xvideo_port_id;
   unsigned int version, release, request_base, event_base, error_base;
   if (gx_xv_ops->query_extension(dpy, &version, &release, &request_base,
                                  &event_base, &error_base) != Success)
@@ -1211,6 +1244,35 @@ int GX_WindowBase::accel_available(int color_model, int lock_it) {
   int result = grab_port_id(this, color_model) >= 0;
   if (lock_it) unlock_window();
   return result;
+}
+
+// ---------------------------------------------------------------- defaults
+
+int GX_WindowBase::load_defaults(GX_Hash *defaults) {
+  char key[32];
+  for (int i = 0; i < 16; i++) {
+    snprintf(key, sizeof(key), "FILEBOX_HISTORY%d", i);
+    resources.filebox_history[i][0] = 0;
+    defaults->get(key, resources.filebox_history[i]);
+  }
+  resources.filebox_mode = defaults->get("FILEBOX_MODE", resources.filebox_mode);
+  resources.filebox_w = defaults->get("FILEBOX_W", resources.filebox_w);
+  resources.filebox_h = defaults->get("FILEBOX_H", resources.filebox_h);
+  defaults->get("FILEBOX_FILTER", resources.filebox_filter);
+  return 0;
+}
+
+int GX_WindowBase::save_defaults(GX_Hash *defaults) {
+  char key[32];
+  for (int i = 0; i < 16; i++) {
+    snprintf(key, sizeof(key), "FILEBOX_HISTORY%d", i);
+    defaults->update(key, resources.filebox_history[i]);
+  }
+  defaults->update("FILEBOX_MODE", resources.filebox_mode);
+  defaults->update("FILEBOX_W", resources.filebox_w);
+  defaults->update("FILEBOX_H", resources.filebox_h);
+  defaults->update("FILEBOX_FILTER", resources.filebox_filter);
+  return 0;
 }
 
 // --------------------------------------------------------------- accessors

@@ -63,17 +63,30 @@ static void get_key_masks(GX_WindowBase *top, unsigned int state) {
 
 int GX_WindowBase::run_window() {
   done = 0;
-  return_value = 0;
+  __atomic_store_n(&return_value, 0, __ATOMIC_RELAXED);
 
+  // Other threads may ask for repeats at any time, under the lock.
+  lock_window("GX_WindowBase::run_window");
   if (window_type == MAIN_WINDOW) set_repeat(resources.tooltip_delay);
+  unlock_window();
 
   event_thread = new GX_WindowEvents(this);
   event_thread->start();
 
   while (!done) dispatch_event();
 
-  unset_all_repeaters();
+  // The repeaters leave the list under the lock but are stopped without it:
+  // a repeater may be waiting for the lock when it is told to end.
+  lock_window("GX_WindowBase::run_window");
+  ArrayList<GX_Repeater *> stopping;
+  for (int i = 0; i < repeaters->total; i++)
+    stopping.append(repeaters->values[i]);
+  repeaters->total = 0;
   hide_tooltip();
+  unlock_window();
+  for (int i = 0; i < stopping.total; i++) stopping.values[i]->stop_repeating();
+  stopping.remove_all_objects();
+
   delete event_thread;
   event_thread = 0;
   event_condition->reset();
@@ -81,7 +94,7 @@ int GX_WindowBase::run_window() {
   common_events->remove_all_objects();
   event_lock->unlock();
 
-  int result = return_value;
+  int result = __atomic_load_n(&return_value, __ATOMIC_RELAXED);
   done = 0;
   return result;
 }
@@ -91,7 +104,7 @@ int GX_WindowBase::set_done(int return_value) {
   while (top->window_type != MAIN_WINDOW && top->top_level &&
          top->top_level != top)
     top = top->top_level;
-  top->return_value = return_value;
+  __atomic_store_n(&top->return_value, return_value, __ATOMIC_RELAXED);
 
   XEvent *event = new XEvent;
   memset(event, 0, sizeof(XEvent));
@@ -100,6 +113,9 @@ int GX_WindowBase::set_done(int return_value) {
   message->message_type = top->done_atom;
   message->format = 32;
   message->window = top->win;
+  // The value travels with the message too: a run started after this call
+  // clears return_value, and the message must still end it with this value.
+  message->data.l[0] = return_value;
   top->put_event(event);
   return 0;
 }
@@ -341,6 +357,8 @@ int GX_WindowBase::dispatch_event() {
       } else if (message->message_type == repeat_atom) {
         dispatch_repeat_event(message->data.l[0]);
       } else if (message->message_type == done_atom) {
+        __atomic_store_n(&return_value, (int)message->data.l[0],
+                         __ATOMIC_RELAXED);
         done = 1;
       } else {
         recieve_custom_xatoms((xatom_event *)message);

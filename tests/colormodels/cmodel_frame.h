@@ -39,7 +39,7 @@ inline void chroma_divisors(int model, int &col_div, int &row_div) {
 
 class Frame {
  public:
-  static const int kGuard = 16;
+  static const int kGuard = 32;
 
   // W x H pixels; planar frames get ROWSPAN bytes per luma row (0: W rounded
   // up to a multiple of 4).
@@ -68,6 +68,14 @@ class Frame {
   int w() const { return w_; }
   int h() const { return h_; }
   int rowspan() const { return rowspan_; }
+  // Bytes from one packed row to the next (guard included), and the row
+  // spans of the planes.
+  int stride() const { return planar() ? rowspan_ : rowspan_ + kGuard; }
+  int chroma_span() const {
+    int cd, rd;
+    chroma_divisors(model_, cd, rd);
+    return rowspan_ / cd;
+  }
   unsigned char **rows() { return rows_.data(); }
   unsigned char *row(int i) { return rows_[i]; }
   unsigned char *y() { return planar() ? y_ : nullptr; }

@@ -159,4 +159,39 @@ TEST(CmodelPairs, SteppedAndTableLoopsAgree) {
   EXPECT_GT(compared, 0);
 }
 
+// The fast forms of common pairs must give the bytes of the plain loops, for
+// widths that exercise their wide steps and their tails.
+TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
+  struct Shape {
+    int frame_w, frame_h;
+    Rect src, dst;
+  };
+  const Shape shapes[] = {
+      {72, 6, {0, 0, 67, 6}, {1, 0, 67, 6}},    // odd width, unscaled
+      {96, 4, {0, 0, 96, 4}, {0, 0, 96, 4}},    // whole wide rows
+      {72, 9, {0, 1, 64, 7}, {2, 1, 64, 5}},    // unscaled columns, scaled rows
+      {72, 6, {3, 0, 61, 6}, {0, 0, 33, 6}},    // scaled
+  };
+  for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
+    const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
+    if (!row->family || !row->family->built) continue;
+    for (int out_model = 0; out_model < GX_MODEL_COUNT; out_model++) {
+      if (!cmodel_pair_writes(in_model, out_model)) continue;
+      for (const Shape &sh : shapes) {
+        SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model) +
+                     " width " + std::to_string(sh.dst.w));
+        Frame in(in_model, sh.frame_w, sh.frame_h);
+        in.randomize(in_model * 31 + out_model);
+        Frame plain(out_model, sh.frame_w, sh.frame_h, 0x5a);
+        Frame fast(plain);
+        cmodel_fast_paths = 0;
+        cmtest::transfer(plain, in, sh.src, sh.dst, 0x203040);
+        cmodel_fast_paths = 1;
+        cmtest::transfer(fast, in, sh.src, sh.dst, 0x203040);
+        ASSERT_EQ(fast.bytes(), plain.bytes());
+      }
+    }
+  }
+}
+
 }  // namespace

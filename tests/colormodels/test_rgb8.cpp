@@ -1,4 +1,5 @@
 // Conversions from the 8-bit packed RGB models.
+#include "colormodels/cmodel_private.h"
 #include "colormodels/colormodels.h"
 #include "tests/colormodels/cmodel_pixel.h"
 
@@ -233,6 +234,35 @@ TEST(Rgb8Conversions, Bgr8888OutputsKeepTheFourthByte) {
     for (int i = 0; i < 3; i++)
       for (int j = 0; j < 5; j++) EXPECT_EQ(out.pixel(i, j)[3], 0x3c) << c.in;
   }
+}
+
+// The only opaque colours whose luma sum lies exactly on a step of the
+// truncated tables: entries 125 and 250 sit one below the decimal product,
+// and for these colours that decides the luma byte. A faster form that
+// rounds those entries the other way differs from the tables only here.
+TEST(Rgb8Conversions, LumaOnTableStepsInPlanarOutputs) {
+  const uint8_t colours[4][3] = {{0, 250, 125}, {125, 125, 125}, {250, 0, 125}, {250, 250, 250}};
+  const int w = 24;
+  Frame in(GX_RGBA8888, w, 2);
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < w; j++) {
+      unsigned char *p = in.pixel(i, j);
+      memcpy(p, colours[(i + j) % 4], 3);
+      p[3] = 255;
+    }
+  for (int fast : {0, 1}) {
+    cmodel_fast_paths = fast;
+    Frame packed(GX_YUV888, w, 2), planar(GX_YUV420P, w, 2);
+    transfer(packed, in, {0, 0, w, 2}, {0, 0, w, 2});
+    transfer(planar, in, {0, 0, w, 2}, {0, 0, w, 2});
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < w; j++)
+        ASSERT_EQ(planar.y()[i * planar.rowspan() + j], packed.pixel(i, j)[0])
+            << "fast " << fast << " pixel " << i << "," << j;
+  }
+  cmodel_fast_paths = 1;
+  // (125, 125, 125): 2449407 + 4808703 + 933888 = 8191998, just below 125 << 16.
+  EXPECT_EQ(convert_pixel(GX_RGB888, {125, 125, 125}, GX_YUV888)[0], 124);
 }
 
 }  // namespace

@@ -251,3 +251,34 @@ TEST_F(MovieTest, CloseReportsFailedWrites)
 }
 
 }  // namespace
+
+namespace {
+
+// The debugging listing walks every record of a movie; on a movie with
+// audio set-up data, a colour table and edit lists it must print them
+// without reading past any of them.
+TEST_F(MovieTest, DumpListsTheWholeMovie)
+{
+  std::string file = path("dump.mov");
+  if(vztest::have_program("ffmpeg")) {
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=16x16:rate=25 -f lavfi -i sine=r=8000 -t 0.1 "
+                       "-c:v mpeg4 -c:a aac -f mov",
+                       file));
+  } else {
+    write_raw_movie(file, 2, 4, 4, 25);
+  }
+  CaptureOutput quiet;
+  quicktime_t *movie = quicktime_open(file.c_str(), 1, 0);
+  quiet.finish();
+  ASSERT_NE(movie, nullptr);
+  CaptureOutput capture;
+  EXPECT_EQ(quicktime_dump(movie), 0);
+  std::string text = capture.finish();
+  quicktime_close(movie);
+  for(const char *label : {"quicktime_dump", "movie data", " movie header", "  time_scale ",
+                           " user data (udta)", " track", "   media header", "    sample table",
+                           "     time to sample (stts)", "     chunk offset (stco)"})
+    EXPECT_NE(text.find(label), std::string::npos) << label;
+}
+
+}  // namespace

@@ -396,3 +396,84 @@ TEST(SampleTables, RefusesCountsBeyondTheirAtoms)
 }
 
 }  // namespace
+
+namespace {
+
+// Every table written for a track comes back row for row: a video track
+// with keyframes and per-frame sizes, and a packet audio track whose
+// durations vary.
+TEST(SampleTables, RoundTrip)
+{
+  vztest::TempDir dir;
+  std::string path = dir.file("tables.mov");
+  quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+  quicktime_trak_t *video = quicktime_add_trak(file);
+  quicktime_trak_init_video(file, video, 16, 16, 29.97f, "mp4v");
+  quicktime_trak_t *audio = quicktime_add_trak(file);
+  quicktime_trak_init_audio(file, audio, 2, 44100, 16, "mp4a");
+  quicktime_stbl_t *v = &video->mdia.minf.stbl, *a = &audio->mdia.minf.stbl;
+  std::vector<int64_t> sizes, offsets, packet_sizes;
+  std::vector<int> durations = {1024, 1024, 512, 1024, 1024, 1024, 960};
+  char bytes[300] = {0};
+  for(int i = 0; i < 7; i++) {
+    int64_t at = quicktime_position(file);
+    int size = 50 + i * 30;
+    quicktime_write_data(file, bytes, size);
+    quicktime_update_stco(&v->stco, i + 1, at);
+    quicktime_update_stsz(&v->stsz, i, size);
+    quicktime_update_stsc(&v->stsc, i + 1, 1);
+    sizes.push_back(size);
+    offsets.push_back(at);
+
+    at = quicktime_position(file);
+    quicktime_write_data(file, bytes, 20 + i);
+    quicktime_stts_append_audio(file, &a->stts, durations[i]);
+    int64_t chunk = quicktime_stts_total_samples(file, &a->stts);
+    quicktime_update_stco(&a->stco, chunk, at);
+    quicktime_update_stsc(&a->stsc, chunk, 1);
+    quicktime_update_stsz(&a->stsz, chunk - 1, 20 + i);
+    packet_sizes.push_back(20 + i);
+  }
+  // Keyframes 1, 4 and 7 (numbered from 1).
+  v->stss.table[0].sample = 1;
+  v->stss.table[1].sample = 4;
+  v->stss.total_entries = 2;
+  v->stss.table = (quicktime_stss_table_t *)realloc(v->stss.table, 3 * sizeof(quicktime_stss_table_t));
+  v->stss.entries_allocated = 3;
+  v->stss.table[2].sample = 7;
+  v->stss.total_entries = 3;
+  ASSERT_EQ(quicktime_close(file), 0);
+
+  file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->moov.total_tracks, 2);
+  v = &file->moov.trak[0]->mdia.minf.stbl;
+  a = &file->moov.trak[1]->mdia.minf.stbl;
+  EXPECT_EQ(file->moov.trak[0]->mdia.mdhd.time_scale, 30000);
+  ASSERT_EQ(v->stts.total_entries, 1);
+  EXPECT_EQ(v->stts.table[0].count, 7);
+  EXPECT_EQ(v->stts.table[0].duration, 1001);
+  ASSERT_EQ(v->stss.total_entries, 3);
+  EXPECT_EQ(v->stss.table[2].sample, 7);
+  ASSERT_EQ(v->stsz.total_entries, 7);
+  ASSERT_EQ(v->stco.total_entries, 7);
+  for(int i = 0; i < 7; i++) {
+    EXPECT_EQ(v->stsz.table[i].size, sizes[i]);
+    EXPECT_EQ(v->stco.table[i].offset, offsets[i]);
+    EXPECT_EQ(quicktime_sample_to_offset(file, file->moov.trak[0], i), offsets[i]);
+  }
+  ASSERT_EQ(v->stsc.total_entries, 1);
+  EXPECT_EQ(v->stsc.table[0].samples, 1);
+
+  // Runs of equal packet durations were merged as they were appended.
+  std::vector<std::pair<int, int>> runs;
+  for(int i = 0; i < a->stts.total_entries; i++) runs.push_back({a->stts.table[i].count, a->stts.table[i].duration});
+  EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{2, 1024}, {1, 512}, {3, 1024}, {1, 960}}));
+  ASSERT_EQ(a->stsz.total_entries, 7);
+  for(int i = 0; i < 7; i++) EXPECT_EQ(a->stsz.table[i].size, packet_sizes[i]);
+  EXPECT_EQ(a->stco.total_entries, 7);
+  EXPECT_EQ(a->stss.total_entries, 0);
+  quicktime_close(file);
+}
+
+}  // namespace

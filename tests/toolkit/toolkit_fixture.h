@@ -87,13 +87,8 @@ class LoopRunner {
       result_ = window_->run_window();
       finished_ = true;
     });
-    // The loop runs once the events thread exists.
-    wait_until([this] {
-      window_->lock_window("LoopRunner");
-      bool running = window_->event_thread != nullptr;
-      window_->unlock_window();
-      return running;
-    });
+    // Nothing to wait for: what reaches the window before the loop runs
+    // stays queued in its connection or its queue.
   }
   ~LoopRunner() {
     if (thread_.joinable()) {

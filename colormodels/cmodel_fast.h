@@ -1,0 +1,35 @@
+// Wide-register forms of the most used row conversions. Each gives exactly
+// the bytes of the plain loop it stands in for; the converters use them only
+// when the processor has the instructions and cmodel_fast_paths is set.
+#ifndef COLORMODELS_CMODEL_FAST_H
+#define COLORMODELS_CMODEL_FAST_H
+
+#include <cstdint>
+
+namespace cmodel {
+
+bool cpu_has_avx2();
+bool cpu_has_ssse3();
+
+// One row of 8-bit RGB from luma Y[0..w) and chroma terms: v_to_r, v_to_g +
+// u_to_g and u_to_b (16.16 fixed point) of each chroma sample, one sample per
+// pixel (CSHIFT 0) or per pixel pair (CSHIFT 1). OUT_MODEL is GX_RGB888,
+// GX_BGR888, GX_BGR8888 (fourth byte kept), GX_RGBA8888, GX_ARGB8888 or
+// GX_ABGR8888 (alpha 255).
+void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_t *cg,
+                               const int32_t *cb, int cshift, uint8_t *dst, int w,
+                               int out_model);
+
+// One row of GX_RGB888 into GX_RGBA8888 with alpha 255.
+void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);
+
+// The luma of one row of GX_RGBA8888 whose channels are weighted towards
+// black by alpha (c * a / 255), exactly as the 8-bit forward tables of the
+// shared record give it. Returns false, writing nothing, when the processor
+// lacks the instructions or the tables are not the ones its arithmetic
+// reproduces; the caller then takes the plain loop.
+bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w);
+
+}  // namespace cmodel
+
+#endif

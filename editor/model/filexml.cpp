@@ -1,0 +1,609 @@
+#include "editor/model/filexml.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "editor/mainwindow/mainerror.h"
+
+// Error reports are composed in a 1024-byte buffer and cut there on purpose.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
+// Characters that cannot stand in a quoted property value, and the numeric
+// character references they are written as, so that every value reads back
+// and the file stays well-formed XML. Values without them are written byte
+// for byte; a raw '&' in older files still reads as itself.
+static const struct {
+  char c;
+  const char *reference;
+} value_escapes[] = {
+    {'"', "&#034;"},
+    {'<', "&#060;"},
+    {'>', "&#062;"},
+    {'\n', "&#010;"},
+    {'&', "&#038;"},
+};
+static const int total_value_escapes = sizeof(value_escapes) / sizeof(value_escapes[0]);
+static const int reference_length = 6;
+
+// The escape whose reference begins TEXT, or -1.
+static int reference_at(const char *text) {
+  for (int i = 0; i < total_value_escapes; i++)
+    if (!strncmp(text, value_escapes[i].reference, reference_length)) return i;
+  return -1;
+}
+
+static char *escape_value(const char *text) {
+  size_t len = strlen(text);
+  char *result = new char[len * reference_length + 1];
+  char *out = result;
+  for (const char *in = text; *in; in++) {
+    const char *reference = nullptr;
+    for (int i = 0; i < total_value_escapes; i++)
+      if (value_escapes[i].c == *in) reference = value_escapes[i].reference;
+    if (reference) {
+      memcpy(out, reference, reference_length);
+      out += reference_length;
+    } else {
+      *out++ = *in;
+    }
+  }
+  *out = 0;
+  return result;
+}
+
+// Decodes a stored value into OUT of SIZE bytes (terminator included).
+static void decode_value(const char *in, char *out, long size) {
+  if (size <= 0) return;
+  long n = 0;
+  while (*in && n < size - 1) {
+    int escape = *in == '&' ? reference_at(in) : -1;
+    if (escape >= 0) {
+      out[n++] = value_escapes[escape].c;
+      in += reference_length;
+    } else {
+      out[n++] = *in++;
+    }
+  }
+  out[n] = 0;
+}
+
+// Copies TEXT into a field of SIZE bytes, cut to fit; TEXT may be the field
+// itself (a file read again by its remembered name).
+static void copy_field(char *field, const char *text, size_t size) {
+  size_t length = strnlen(text, size - 1);
+  memmove(field, text, length);
+  field[length] = 0;
+}
+
+static char *copy_text(const char *text, long length) {
+  char *result = new char[length + 1];
+  memcpy(result, text, length);
+  result[length] = 0;
+  return result;
+}
+
+XMLTag::XMLTag() {
+  title[0] = 0;
+  property_count = 0;
+  text_allocated = 1024;
+  text = new char[text_allocated];
+  text_length = 0;
+  number_text[0] = 0;
+  open_char = '<';
+  close_char = '>';
+}
+
+XMLTag::~XMLTag() {
+  reset_tag();
+  delete[] text;
+}
+
+int XMLTag::set_delimiters(char open_char, char close_char) {
+  this->open_char = open_char;
+  this->close_char = close_char;
+  return 0;
+}
+
+int XMLTag::set_title(const char *title) {
+  copy_field(this->title, title, XMLTAG_TITLE_SIZE);
+  return 0;
+}
+
+const char *XMLTag::get_title() { return title; }
+
+int XMLTag::get_title(char *out) {
+  if (title[0]) strcpy(out, title);
+  return 0;
+}
+
+int XMLTag::title_is(const char *title) { return !strcasecmp(this->title, title); }
+
+int XMLTag::set_property(const char *name, const char *text) {
+  if (property_count >= XMLTAG_MAX_PROPERTIES) return 1;
+  property_names[property_count] = copy_text(name, strlen(name));
+  property_values[property_count] = escape_value(text ? text : "");
+  property_count++;
+  return 0;
+}
+
+int XMLTag::set_property(const char *name, int32_t value) {
+  snprintf(number_text, sizeof(number_text), "%ld", (long)value);
+  return set_property(name, number_text);
+}
+
+int XMLTag::set_property(const char *name, int64_t value) {
+  snprintf(number_text, sizeof(number_text), "%lld", (long long)value);
+  return set_property(name, number_text);
+}
+
+int XMLTag::set_property(const char *name, long long value) {
+  return set_property(name, (int64_t)value);
+}
+
+// Integral values are written as integers ("25", not "2.500000e+01").
+static int integral_value(double value, long long &integer) {
+  if (!(fabs(value) < 9.0e18)) return 0;  // also rejects NaN
+  integer = (long long)value;
+  return (double)integer == value;
+}
+
+int XMLTag::set_property(const char *name, float value) {
+  long long integer;
+  if (integral_value(value, integer))
+    snprintf(number_text, sizeof(number_text), "%lld", integer);
+  else
+    snprintf(number_text, sizeof(number_text), "%.6e", (double)value);
+  return set_property(name, number_text);
+}
+
+int XMLTag::set_property(const char *name, double value) {
+  long long integer;
+  if (integral_value(value, integer))
+    snprintf(number_text, sizeof(number_text), "%lld", integer);
+  else
+    snprintf(number_text, sizeof(number_text), "%.16e", value);
+  return set_property(name, number_text);
+}
+
+char *XMLTag::get_property(const char *name) {
+  for (int i = 0; i < property_count; i++)
+    if (!strcasecmp(property_names[i], name)) return property_values[i];
+  return nullptr;
+}
+
+char *XMLTag::get_property(const char *name, char *out, long size) {
+  const char *value = get_property(name);
+  if (value) decode_value(value, out, size);
+  return out;
+}
+
+int XMLTag::fetch_number(const char *name) {
+  number_text[0] = 0;
+  get_property(name, number_text, sizeof(number_text));
+  return number_text[0] != 0;
+}
+
+int32_t XMLTag::get_property(const char *name, int32_t default_) {
+  if (!fetch_number(name)) return default_;
+  return (int32_t)strtol(number_text, nullptr, 10);
+}
+
+int64_t XMLTag::get_property(const char *name, int64_t default_) {
+  if (!fetch_number(name)) return default_;
+  return strtoll(number_text, nullptr, 10);
+}
+
+long long XMLTag::get_property(const char *name, long long default_) {
+  return get_property(name, (int64_t)default_);
+}
+
+float XMLTag::get_property(const char *name, float default_) {
+  if (!fetch_number(name)) return default_;
+  return (float)strtod(number_text, nullptr);
+}
+
+double XMLTag::get_property(const char *name, double default_) {
+  if (!fetch_number(name)) return default_;
+  return strtod(number_text, nullptr);
+}
+
+int XMLTag::test_property(const char *name, const char *value) {
+  for (int i = 0; i < property_count; i++)
+    if (!strcasecmp(property_names[i], name) && !strcasecmp(property_values[i], value)) return 1;
+  return 0;
+}
+
+const char *XMLTag::get_property_text(int index) {
+  if (index >= 0 && index < property_count) return property_names[index];
+  return "";
+}
+
+int XMLTag::get_property_int(int index) {
+  if (index >= 0 && index < property_count) return (int)strtol(property_names[index], nullptr, 10);
+  return 0;
+}
+
+float XMLTag::get_property_float(int index) {
+  if (index >= 0 && index < property_count) return (float)strtod(property_names[index], nullptr);
+  return 0;
+}
+
+int XMLTag::reset_tag() {
+  for (int i = 0; i < property_count; i++) {
+    delete[] property_names[i];
+    delete[] property_values[i];
+  }
+  property_count = 0;
+  text_length = 0;
+  return 0;
+}
+
+void XMLTag::append_chars(const char *data, long count) {
+  if (text_length + count > text_allocated) {
+    long new_allocated = text_allocated;
+    while (text_length + count > new_allocated) new_allocated *= 2;
+    char *new_text = new char[new_allocated];
+    memcpy(new_text, text, text_length);
+    delete[] text;
+    text = new_text;
+    text_allocated = (int)new_allocated;
+  }
+  memcpy(text + text_length, data, count);
+  text_length += (int)count;
+}
+
+void XMLTag::append_char(char c) { append_chars(&c, 1); }
+
+int XMLTag::write_tag() {
+  append_char(open_char);
+  append_chars(title, strlen(title));
+  for (int i = 0; i < property_count; i++) {
+    append_char(' ');
+    append_chars(property_names[i], strlen(property_names[i]));
+    append_char('=');
+    append_char('"');
+    append_chars(property_values[i], strlen(property_values[i]));
+    append_char('"');
+  }
+  append_char(close_char);
+  return 0;
+}
+
+int XMLTag::read_tag(const char *input, long &position, long length) {
+  while (position < length && input[position] != open_char) position++;
+  if (position >= length) return 1;
+
+  while (position < length &&
+         (input[position] == open_char || input[position] == ' ' || input[position] == '\n'))
+    position++;
+  if (position >= length) return 1;
+
+  // The title; an overlong one is cut and the rest of the word dropped.
+  long title_start = position;
+  int n = 0;
+  while (position < length && input[position] != '=' && input[position] != ' ' &&
+         input[position] != close_char) {
+    if (n < XMLTAG_TITLE_SIZE - 1) title[n++] = input[position];
+    position++;
+  }
+  title[n] = 0;
+  // A first word followed by '=' is a property: the tag has no title.
+  if (position < length && input[position] == '=') {
+    title[0] = 0;
+    position = title_start;
+  }
+
+  int done = 0;
+  for (int pass = 0; pass < XMLTAG_MAX_PROPERTIES && position < length && !done; pass++) {
+    while (position < length &&
+           (input[position] == ' ' || input[position] == '\n' || input[position] == open_char))
+      position++;
+    if (position >= length) break;
+    if (input[position] == close_char) {
+      position++;
+      done = 1;
+      break;
+    }
+
+    // Names and values are not cut: a tag written at any length reads back
+    // whole.
+    long name_start = position;
+    while (position < length && input[position] != close_char && input[position] != ' ' &&
+           input[position] != '\n' && input[position] != '=')
+      position++;
+    long name_length = position - name_start;
+
+    while (position < length &&
+           (input[position] == ' ' || input[position] == '\n' || input[position] == '='))
+      position++;
+    int quoted = 0;
+    if (position < length && input[position] == '"') {
+      quoted = 1;
+      position++;
+    }
+    long value_start = position;
+    while (position < length && input[position] != close_char && input[position] != '\n' &&
+           input[position] != (quoted ? '"' : ' '))
+      position++;
+    long value_length = position - value_start;
+
+    if (name_length > 0 && property_count < XMLTAG_MAX_PROPERTIES) {
+      property_names[property_count] = copy_text(input + name_start, name_length);
+      property_values[property_count] = copy_text(input + value_start, value_length);
+      property_count++;
+    }
+
+    if (position < length && input[position] != close_char) position++;
+  }
+  if (!done && position < length && input[position] == close_char) position++;
+
+  return (property_count || title[0]) ? 0 : 1;
+}
+
+FileXML::FileXML(char left_delimiter, char right_delimiter) {
+  open_char = left_delimiter;
+  close_char = right_delimiter;
+  tag.set_delimiters(left_delimiter, right_delimiter);
+  available = 64;
+  buffer = new char[available];
+  buffer[0] = 0;
+  position = 0;
+  length = 0;
+  shared = 0;
+  output = nullptr;
+  output_length = 0;
+  filename[0] = 0;
+}
+
+FileXML::~FileXML() {
+  if (!shared) delete[] buffer;
+  delete[] output;
+}
+
+int FileXML::append_tag() {
+  tag.write_tag();
+  append_text(tag.text, tag.text_length);
+  tag.reset_tag();
+  return 0;
+}
+
+int FileXML::append_text(const char *text) { return append_text(text, strlen(text)); }
+
+int FileXML::append_text(const char *text, long count) {
+  if (count <= 0) return 0;
+  if (shared) {
+    // A caller's buffer never grows: what does not fit is dropped, keeping
+    // room for the terminator.
+    long room = available - 1 - position;
+    if (count > room) count = room > 0 ? room : 0;
+  } else {
+    if (position + count > available) {
+      long new_available = available;
+      while (position + count > new_available) new_available *= 2;
+      reallocate_string(new_available);
+    }
+  }
+  if (count > 0) {
+    memcpy(buffer + position, text, count);
+    position += count;
+  }
+  return 0;
+}
+
+int FileXML::append_newline() { return append_text("\n", 1); }
+
+int FileXML::terminate_string() {
+  if (shared) {
+    if (position < available) buffer[position++] = 0;
+    else if (available > 0) buffer[available - 1] = 0;
+    return 0;
+  }
+  char nul = 0;
+  return append_text(&nul, 1);
+}
+
+int FileXML::encode_text(const char *text) {
+  for (const char *in = text; *in; in++) {
+    switch (*in) {
+      case '<': append_text("&lt;", 4); break;
+      case '>': append_text("&gt;", 4); break;
+      case '&': append_text("&amp;", 5); break;
+      default: append_text(in, 1); break;
+    }
+  }
+  return 0;
+}
+
+int FileXML::rewind() {
+  terminate_string();
+  length = strlen(buffer);
+  position = 0;
+  return 0;
+}
+
+int FileXML::read_tag() {
+  while (position < length && buffer[position] != open_char) position++;
+  tag.reset_tag();
+  if (position >= length) return 1;
+  return tag.read_tag(buffer, position, length);
+}
+
+char *FileXML::read_text() {
+  long start = position;
+  long end = start;
+  while (end < length && buffer[end] != open_char) end++;
+  long span = end - start;
+
+  delete[] output;
+  output = new char[span + 1];
+  output_length = span;
+
+  static const struct {
+    const char *entity;
+    char c;
+  } entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+
+  long stored = 0;
+  long i = start;
+  while (i < end) {
+    char c = buffer[i];
+    if (c == '\n' && (stored == 0 || stored >= span - 1)) {
+      i++;
+      continue;
+    }
+    int decoded = 0;
+    if (c == '&') {
+      for (const auto &e : entities) {
+        long elen = strlen(e.entity);
+        if (i + elen <= length && !strncmp(buffer + i, e.entity, elen)) {
+          output[stored++] = e.c;
+          i += elen;
+          decoded = 1;
+          break;
+        }
+      }
+    }
+    if (!decoded) {
+      output[stored++] = c;
+      i++;
+    }
+  }
+  output[stored] = 0;
+  position = end;
+  return output;
+}
+
+int FileXML::read_text_until(const char *tag_end, char *output, long max) {
+  long n = 0;
+  long end_length = strlen(tag_end);
+  while (position < length) {
+    if (buffer[position] == open_char) {
+      int match = 1;
+      for (long i = 0; i < end_length && position + 1 + i < length; i++) {
+        if (buffer[position + 1 + i] != tag_end[i]) {
+          match = 0;
+          break;
+        }
+      }
+      if (match) break;
+    }
+    // Past MAX the text is skipped, so the closing tag is still found.
+    if (n < max - 1) output[n++] = buffer[position];
+    position++;
+  }
+  if (max > 0) output[n] = 0;
+  return 0;
+}
+
+int FileXML::read_from_file(const char *path, int ignore_error) {
+  copy_field(filename, path, sizeof(filename));
+  FILE *in = fopen(path, "rb");
+  if (!in) {
+    if (!ignore_error) {
+      char string[1024];
+      snprintf(string, sizeof(string), "%s: Error while opening \"%s\" for reading. \n%s\n",
+               "int FileXML::read_from_file(char*, int)", path, strerror(errno));
+      MainError::show_error(string);
+    }
+    return 1;
+  }
+  long size = -1;
+  if (!fseek(in, 0, SEEK_END)) size = ftell(in);
+  if (size < 0 || fseek(in, 0, SEEK_SET)) {
+    fclose(in);
+    return 1;
+  }
+  reallocate_string(size + 1);
+  if (shared && size + 1 > available) size = available - 1;
+  long got = (long)fread(buffer, 1, size, in);
+  fclose(in);
+  buffer[got] = 0;
+  position = 0;
+  length = got;
+  return 0;
+}
+
+int FileXML::read_from_string(const char *text) {
+  filename[0] = 0;
+  long len = strlen(text);
+  if (!shared) delete[] buffer;
+  shared = 0;
+  available = len + 1;
+  buffer = new char[available];
+  memcpy(buffer, text, len + 1);
+  position = 0;
+  length = len;
+  return 0;
+}
+
+int FileXML::set_shared_string(char *shared_string, long available) {
+  filename[0] = 0;
+  if (!shared) {
+    delete[] buffer;
+    buffer = shared_string;
+    this->available = available;
+    length = available;
+    position = 0;
+    shared = 1;
+  }
+  return 0;
+}
+
+// Writes the header and the text up to its first NUL. 0 on success.
+static int write_text(FILE *out, const char *buffer) {
+  static const char header[] = "<?xml version=\"1.0\"?>\n";
+  size_t len = strlen(buffer);
+  if (fwrite(header, 1, sizeof(header) - 1, out) != sizeof(header) - 1) return 1;
+  if (len && fwrite(buffer, 1, len, out) != len) return 1;
+  return 0;
+}
+
+int FileXML::write_to_file(const char *path) {
+  copy_field(filename, path, sizeof(filename));
+  char string[1024];
+  FILE *out = fopen(path, "wb");
+  if (!out) {
+    snprintf(string, sizeof(string), "%s: Error while opening \"%s\" for writing. \n%s\n",
+             "int FileXML::write_to_file(char*)", path, strerror(errno));
+    MainError::show_error(string);
+    return 1;
+  }
+  int failed = write_text(out, buffer);
+  // A full disk shows up only when the buffered text is flushed.
+  if (fclose(out)) failed = 1;
+  if (failed && buffer[0]) {
+    snprintf(string, sizeof(string), "%s: Error while writing to \"%s\": %s\n",
+             "int FileXML::write_to_file(char*)", path, strerror(errno));
+    MainError::show_error(string);
+    return 1;
+  }
+  return 0;
+}
+
+int FileXML::write_to_file(FILE *file) {
+  filename[0] = 0;
+  if (write_text(file, buffer) && buffer[0]) {
+    char string[1024];
+    snprintf(string, sizeof(string), "%s: Error while writing to \"%s\": %s\n",
+             "int FileXML::write_to_file(FILE*)", filename, strerror(errno));
+    MainError::show_error(string);
+    return 1;
+  }
+  return 0;
+}
+
+int FileXML::reallocate_string(long new_available) {
+  if (shared) return 0;
+  char *new_buffer = new char[new_available];
+  long keep = position < new_available ? position : new_available;
+  memcpy(new_buffer, buffer, keep);
+  delete[] buffer;
+  buffer = new_buffer;
+  available = new_available;
+  return 0;
+}
+
+void FileXML::dump() { printf("FileXML::dump:\n%s\n", buffer); }

@@ -1,0 +1,93 @@
+#include "editor/model/garbage.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "base/mutex.h"
+
+Garbage *Garbage::garbage = nullptr;
+
+GarbageObject::GarbageObject(const char *title) {
+  users = 0;
+  deleted = 0;
+  this->title = new char[strlen(title) + 1];
+  strcpy(this->title, title);
+  Garbage::garbage->add_object(this);
+}
+
+GarbageObject::~GarbageObject() {
+  if (!deleted)
+    printf("GarbageObject::~GarbageObject: title=%s users=%d was not deleted by "
+           "Garbage::delete_object\n",
+           title, users);
+  // An object destroyed directly must not stay listed, or a later pass would
+  // touch freed memory. One destroyed by a pass is no longer listed.
+  if (Garbage::garbage) Garbage::garbage->remove_object(this);
+  delete[] title;
+}
+
+void GarbageObject::add_user() {
+  Garbage::garbage->lock->lock("GarbageObject::add_user");
+  users++;
+  Garbage::garbage->lock->unlock();
+}
+
+void GarbageObject::remove_user() {
+  Garbage::garbage->lock->lock("GarbageObject::remove_user");
+  users--;
+  if (users < 0) printf("GarbageObject::remove_user: users=%d Should be >= 0.\n", users);
+  Garbage::remove_expired();
+  Garbage::garbage->lock->unlock();
+}
+
+Garbage::Garbage() {
+  lock = new Mutex("Garbage::lock", 1);
+}
+
+Garbage::~Garbage() {
+  // Objects still listed outlive the registry; they must not reach it.
+  if (garbage == this) garbage = nullptr;
+  delete lock;
+}
+
+void Garbage::add_object(GarbageObject *ptr) {
+  lock->lock("Garbage::add_object");
+  objects.append(ptr);
+  lock->unlock();
+}
+
+void Garbage::delete_object(GarbageObject *ptr) {
+  Garbage *garbage = Garbage::garbage;
+  garbage->lock->lock("Garbage::delete_object");
+  ptr->deleted = 1;
+  remove_expired();
+  garbage->lock->unlock();
+}
+
+void Garbage::remove_expired() {
+  ArrayList<GarbageObject *> &objects = garbage->objects;
+  // A destructor may give up further objects, which runs a nested pass on
+  // this thread; the bound is read again after every step for that reason.
+  for (int i = 0; i < objects.total;) {
+    GarbageObject *ptr = objects.values[i];
+    if (ptr->users <= 0 && ptr->deleted) {
+      for (int j = i; j < objects.total - 1; j++) objects.values[j] = objects.values[j + 1];
+      objects.total--;
+      delete ptr;
+    } else {
+      i++;
+    }
+  }
+}
+
+void Garbage::remove_object(GarbageObject *ptr) {
+  lock->lock("Garbage::remove_object");
+  for (int i = objects.total - 1; i >= 0; i--) {
+    if (objects.values[i] == ptr) {
+      for (int j = i; j < objects.total - 1; j++) objects.values[j] = objects.values[j + 1];
+      objects.total--;
+      break;
+    }
+  }
+  lock->unlock();
+}

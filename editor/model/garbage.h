@@ -1,0 +1,47 @@
+// Objects that several owners and threads use at once (assets, cache items)
+// count their users and are destroyed only by Garbage: once their owner has
+// given them up and the last user has let go, whichever comes last.
+#ifndef EDITOR_MODEL_GARBAGE_H
+#define EDITOR_MODEL_GARBAGE_H
+
+#include "base/arraylist.h"
+
+class Mutex;
+
+class GarbageObject {
+ public:
+  GarbageObject(const char *title);
+  virtual ~GarbageObject();
+  GarbageObject(const GarbageObject &) = delete;
+  GarbageObject &operator=(const GarbageObject &) = delete;
+
+  void add_user();
+  // Drops one user and destroys the object when it was given up and this
+  // was the last user.
+  void remove_user();
+
+  int users;
+  int deleted;
+  char *title;
+};
+
+class Garbage {
+ public:
+  Garbage();
+  ~Garbage();
+
+  void add_object(GarbageObject *ptr);
+  // The owner gives the object up; it is destroyed now when nobody uses it.
+  static void delete_object(GarbageObject *ptr);
+  // Destroys every given-up object without users. The caller holds the lock.
+  static void remove_expired();
+  // Forgets an object without destroying it.
+  void remove_object(GarbageObject *ptr);
+
+  Mutex *lock;
+  ArrayList<GarbageObject *> objects;
+
+  static Garbage *garbage;
+};
+
+#endif

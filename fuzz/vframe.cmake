@@ -1,0 +1,1 @@
+vz_fuzz_target(vframe_png LIBS libvizavuv movcore)

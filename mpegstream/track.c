@@ -1,0 +1,124 @@
+/* Audio and video track objects. */
+#include "mpegstream/pgsttrack.h"
+
+#include <stdlib.h>
+
+#include "mpegstream/libpgst.h"
+
+/* Grows an int64 table by the rule of the offset tables: to twice the
+ * entries used, at least 1024. */
+static int grow_table(int64_t **table, int32_t *allocated, int32_t used) {
+  if (used < *allocated) return 0;
+  int64_t n = 2 * (int64_t)used;
+  if (n < 1024) n = 1024;
+  if (n > INT32_MAX) return 1;
+  int64_t *t = (int64_t *)realloc(*table, sizeof(int64_t) * (size_t)n);
+  if (!t) return 1;
+  *table = t;
+  *allocated = (int32_t)n;
+  return 0;
+}
+
+pgst_atrack_t *pgst_new_atrack(pgst_t *file, int number, int format, pgst_demuxer_t *demuxer,
+                               int track) {
+  pgst_atrack_t *t = (pgst_atrack_t *)calloc(1, sizeof(pgst_atrack_t));
+  if (!t) return NULL;
+  if (file->channel_counts) t->channels = file->channel_counts[track];
+  t->demuxer = pgst_new_demuxer(file, 1, 0, number);
+  if (!t->demuxer) {
+    free(t);
+    return NULL;
+  }
+  if (file->seekable && demuxer) pgstdemux_copy_titles(t->demuxer, demuxer);
+  t->current_position = 0;
+  t->pid = number;
+  if (file->sample_offsets) {
+    t->sample_offsets = file->sample_offsets[track];
+    t->total_sample_offsets = file->total_sample_offsets[track];
+    t->total_samples = file->total_samples[track];
+    t->demuxer->stream_end = file->audio_eof[track];
+  }
+  t->audio = pgstaudio_new(file, t, format);
+  if (!t->audio) {
+    pgst_delete_atrack(file, t);
+    return NULL;
+  }
+  return t;
+}
+
+int pgst_delete_atrack(pgst_t *file, pgst_atrack_t *t) {
+  if (!t) return 0;
+  if (t->audio) pgstaudio_delete(t->audio);
+  if (t->demuxer) pgst_delete_demuxer(t->demuxer);
+  if (t->private_offsets) free(t->sample_offsets);
+  free(t);
+  return 0;
+}
+
+int pgst_append_samples(pgst_atrack_t *t, int64_t offset) {
+  if (!t->private_offsets && t->sample_offsets) return 1; /* the tables of a TOC stay fixed */
+  if (grow_table(&t->sample_offsets, &t->sample_offsets_allocated, t->total_sample_offsets))
+    return 1;
+  t->sample_offsets[t->total_sample_offsets++] = offset;
+  t->private_offsets = 1;
+  return 0;
+}
+
+pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number, pgst_demuxer_t *demuxer, int track) {
+  pgst_vtrack_t *t = (pgst_vtrack_t *)calloc(1, sizeof(pgst_vtrack_t));
+  if (!t) return NULL;
+  t->demuxer = pgst_new_demuxer(file, 0, 1, number);
+  if (!t->demuxer) {
+    free(t);
+    return NULL;
+  }
+  /* The decoded-frame cache arrives with the video decoder. */
+  t->cache = NULL;
+  if (file->seekable && demuxer) pgstdemux_copy_titles(t->demuxer, demuxer);
+  t->current_position = 0;
+  t->pid = number;
+  t->frame_start = -1;
+  if (file->frame_offsets) {
+    t->frame_offsets = file->frame_offsets[track];
+    t->total_frame_offsets = file->total_frame_offsets[track];
+    t->keyframe_numbers = file->keyframe_numbers[track];
+    t->total_keyframe_numbers = file->total_keyframe_numbers[track];
+    t->demuxer->stream_end = file->video_eof[track];
+  }
+  t->video = pgstvideo_new(file, t);
+  if (!t->video) {
+    pgst_delete_vtrack(file, t);
+    return NULL;
+  }
+  return t;
+}
+
+int pgst_delete_vtrack(pgst_t *file, pgst_vtrack_t *t) {
+  if (!t) return 0;
+  if (t->video) pgstvideo_delete(t->video);
+  if (t->demuxer) pgst_delete_demuxer(t->demuxer);
+  if (t->private_offsets) {
+    free(t->frame_offsets);
+    free(t->keyframe_numbers);
+  }
+  for (int i = 0; i < t->total_subtitles; i++) pgst_delete_subtitle(t->subtitles[i]);
+  free(t->subtitles);
+  free(t);
+  return 0;
+}
+
+int pgst_append_frame(pgst_vtrack_t *t, int64_t offset, int is_keyframe) {
+  if (!t->private_offsets && t->frame_offsets) return 1;
+  if (grow_table(&t->frame_offsets, &t->frame_offsets_allocated, t->total_frame_offsets))
+    return 1;
+  t->frame_offsets[t->total_frame_offsets++] = offset;
+  if (is_keyframe) {
+    if (grow_table(&t->keyframe_numbers, &t->keyframe_numbers_allocated,
+                   t->total_keyframe_numbers))
+      return 1;
+    int64_t number = t->total_frame_offsets - 2;
+    t->keyframe_numbers[t->total_keyframe_numbers++] = number > 0 ? number : 0;
+  }
+  t->private_offsets = 1;
+  return 0;
+}

@@ -1,0 +1,495 @@
+// The XML reader and writer: written form, number forms, the reader's rules,
+// escaping, long tags, text and raw text, files and shared buffers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "editor/model/filexml.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// The text a FileXML holds after writing, without the terminator.
+std::string written(FileXML &xml) { return std::string(xml.buffer, xml.position); }
+
+// Parses TEXT and returns the first tag's title and properties.
+struct ParsedTag {
+  int result;
+  std::string title;
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
+ParsedTag parse_one(const std::string &text) {
+  FileXML xml;
+  xml.read_from_string(text.c_str());
+  ParsedTag parsed;
+  parsed.result = xml.read_tag();
+  parsed.title = xml.tag.get_title();
+  for (int i = 0; i < xml.tag.property_count; i++)
+    parsed.properties.emplace_back(xml.tag.property_names[i], xml.tag.property_values[i]);
+  return parsed;
+}
+
+TEST(FileXML, WritesTagsInTheProjectSyntax) {
+  FileXML xml;
+  xml.tag.set_title("ASSET");
+  xml.tag.set_property("SRC", "/media/clip one.mov");
+  xml.tag.set_property("CHANNELS", 2);
+  xml.append_tag();
+  xml.append_newline();
+  xml.tag.set_title("/ASSET");
+  xml.append_tag();
+  xml.append_newline();
+  EXPECT_EQ(written(xml), "<ASSET SRC=\"/media/clip one.mov\" CHANNELS=\"2\">\n</ASSET>\n");
+  xml.tag.set_title(xml.tag.title);
+  EXPECT_STREQ(xml.tag.get_title(), "/ASSET");
+  // append_tag leaves the tag empty for the next one.
+  EXPECT_EQ(xml.tag.property_count, 0);
+  EXPECT_EQ(xml.tag.text_length, 0);
+}
+
+TEST(FileXML, NumberForms) {
+  struct Case {
+    const char *what;
+    void (*set)(XMLTag &);
+    const char *text;
+  } cases[] = {
+      {"int", [](XMLTag &t) { t.set_property("V", (int32_t)-42); }, "-42"},
+      {"int64 beyond 32 bits", [](XMLTag &t) { t.set_property("V", (int64_t)3000000000LL); }, "3000000000"},
+      {"integral float", [](XMLTag &t) { t.set_property("V", 25.0f); }, "25"},
+      {"integral double", [](XMLTag &t) { t.set_property("V", 25.0); }, "25"},
+      {"fractional float", [](XMLTag &t) { t.set_property("V", 0.5f); }, "5.000000e-01"},
+      {"fractional double", [](XMLTag &t) { t.set_property("V", 0.1); }, "1.0000000000000001e-01"},
+      {"negative fraction", [](XMLTag &t) { t.set_property("V", -2.5); }, "-2.5000000000000000e+00"},
+      {"huge double", [](XMLTag &t) { t.set_property("V", 1e30); }, "1.0000000000000000e+30"},
+  };
+  for (auto &c : cases) {
+    XMLTag tag;
+    c.set(tag);
+    ASSERT_EQ(tag.property_count, 1) << c.what;
+    EXPECT_STREQ(tag.property_values[0], c.text) << c.what;
+  }
+}
+
+// Every kind of value survives a write and a read through the same buffer.
+TEST(FileXML, TableOfPropertiesRoundTrips) {
+  const double ntsc = 30000.0 / 1001.0;
+  const std::string long_text(10000, 'x');
+  const char *texts[] = {
+      "",
+      "plain",
+      "with blank",
+      "quote \" inside",
+      "angle <brackets> inside",
+      "two\nlines\n",
+      "ampersand & alone",
+      "looks like a reference &#060; and &#034;",
+      "/home/u/Tom & Jerry <cut>.mov",
+      long_text.c_str(),
+  };
+  FileXML xml;
+  int i = 0;
+  for (const char *text : texts) {
+    xml.tag.set_title("T");
+    xml.tag.set_property("TEXT", text);
+    xml.tag.set_property("INDEX", i++);
+    xml.tag.set_property("BIG", (int64_t)0x123456789LL);
+    xml.tag.set_property("RATE", ntsc);
+    xml.tag.set_property("GAIN", 0.75f);
+    xml.append_tag();
+    xml.append_newline();
+  }
+  xml.rewind();
+
+  static char out[20000];
+  i = 0;
+  for (const char *text : texts) {
+    ASSERT_EQ(xml.read_tag(), 0);
+    ASSERT_TRUE(xml.tag.title_is("t"));
+    strcpy(out, "default");
+    xml.tag.get_property("TEXT", out, sizeof(out));
+    EXPECT_EQ(std::string(out), text) << "value " << i;
+    EXPECT_EQ(xml.tag.get_property("INDEX", (int32_t)-1), i);
+    EXPECT_EQ(xml.tag.get_property("BIG", (int64_t)0), 0x123456789LL);
+    EXPECT_EQ(xml.tag.get_property("RATE", 0.0), ntsc);
+    EXPECT_EQ(xml.tag.get_property("GAIN", 0.0f), 0.75f);
+    i++;
+  }
+  EXPECT_NE(xml.read_tag(), 0);
+}
+
+TEST(FileXML, EscapesOnlyWhatCannotStandInAValue) {
+  struct Case {
+    const char *value;
+    const char *stored;
+  } cases[] = {
+      {"/media/a b/c.mov", "/media/a b/c.mov"},  // untouched: old files stay byte-identical
+      {"a & b", "a &#038; b"},
+      {"say \"hi\"", "say &#034;hi&#034;"},
+      {"<x>", "&#060;x&#062;"},
+      {"1\n2", "1&#010;2"},
+      {"&#034;", "&#038;#034;"},
+  };
+  for (auto &c : cases) {
+    XMLTag tag;
+    tag.set_property("V", c.value);
+    EXPECT_STREQ(tag.get_property("V"), c.stored) << c.value;
+  }
+  // Values of older files with a raw '&' read as they stand.
+  FileXML old;
+  old.read_from_string("<T V=\"Tom & Jerry &amp; &#99;\">");
+  old.read_tag();
+  char text[64];
+  EXPECT_STREQ(old.tag.get_property("V", text), "Tom & Jerry &amp; &#99;");
+
+  // The undecoded form is what the one-argument getter gives.
+  XMLTag tag;
+  tag.set_property("Q", "a\"b");
+  EXPECT_STREQ(tag.get_property("Q"), "a&#034;b");
+  char out[16] = "";
+  EXPECT_STREQ(tag.get_property("Q", out), "a\"b");
+}
+
+TEST(FileXML, ReaderRules) {
+  using Props = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char *input;
+    int result;
+    const char *title;
+    Props properties;
+  } cases[] = {
+      {"<TAG A=1 B=\"x y\">", 0, "TAG", {{"A", "1"}, {"B", "x y"}}},
+      {"<TAG word>", 0, "TAG", {{"word", ""}}},
+      {"<A=1 B=2>", 0, "", {{"A", "1"}, {"B", "2"}}},
+      {"<?xml version=\"1.0\"?>", 0, "?xml", {{"version", "1.0"}, {"?", ""}}},
+      {"text before <  \n<TAG X=\"1\">", 0, "TAG", {{"X", "1"}}},
+      // A newline does not end a title, so the first word runs into the next.
+      {"<TAG\nX=\"1\">", 0, "", {{"TAG", "X=\"1\""}}},
+      {"<TAG X=\"a>b\">", 0, "TAG", {{"X", "a"}}},
+      {"<TAG X=\"unterminated", 0, "TAG", {{"X", "unterminated"}}},
+      {"<TAG", 0, "TAG", {}},
+      {"no tag at all", 1, "", {}},
+      {"<", 1, "", {}},
+      {"<>", 1, "", {}},
+  };
+  for (auto &c : cases) {
+    ParsedTag parsed = parse_one(c.input);
+    EXPECT_EQ(parsed.result, c.result) << c.input;
+    EXPECT_EQ(parsed.title, c.title) << c.input;
+    EXPECT_EQ(parsed.properties, c.properties) << c.input;
+  }
+}
+
+TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
+  FileXML xml;
+  xml.read_from_string("<ASSET SRC=\"a.mov\" EMPTY=\"\" HALF=\"1.5\" BIG=\"8589934592\" F=\"abc\">");
+  ASSERT_EQ(xml.read_tag(), 0);
+  XMLTag &tag = xml.tag;
+  EXPECT_TRUE(tag.title_is("asset"));
+  EXPECT_STREQ(tag.get_property("src"), "a.mov");
+  EXPECT_EQ(tag.get_property("MISSING"), nullptr);
+  EXPECT_EQ(tag.get_property("MISSING", (int32_t)7), 7);
+  EXPECT_EQ(tag.get_property("EMPTY", (int32_t)7), 7);
+  EXPECT_EQ(tag.get_property("HALF", (int32_t)7), 1);
+  EXPECT_EQ(tag.get_property("HALF", 0.0), 1.5);
+  EXPECT_EQ(tag.get_property("BIG", (int64_t)0), 8589934592LL);
+  EXPECT_EQ(tag.get_property("F", (int32_t)7), 0);
+  char out[8] = "keep";
+  tag.get_property("MISSING", out);
+  EXPECT_STREQ(out, "keep");
+  EXPECT_EQ(tag.test_property("SRC", "A.MOV"), 1);
+  EXPECT_EQ(tag.test_property("SRC", "b.mov"), 0);
+  EXPECT_STREQ(tag.get_property_text(1), "EMPTY");
+  EXPECT_STREQ(tag.get_property_text(99), "");
+}
+
+// Values longer than the caller's buffer are cut at the buffer; the
+// sanitizer build catches any byte written beyond it.
+TEST(FileXML, BoundedGetterNeverWritesPastTheBuffer) {
+  XMLTag tag;
+  tag.set_property("LONG", std::string(5000, 'y').c_str());
+  tag.set_property("NUM", std::string(100, '9').c_str());
+  char *small = new char[16];
+  tag.get_property("LONG", small, 16);
+  EXPECT_EQ(std::string(small), std::string(15, 'y'));
+  delete[] small;
+  char array[2048];
+  tag.get_property("LONG", array);
+  EXPECT_EQ(strlen(array), 2047u);
+  // The number getters go through the 32-byte scratch.
+  EXPECT_EQ(tag.get_property("NUM", (int64_t)0), INT64_MAX);
+}
+
+// A tag longer than 4096 bytes keeps its close delimiter and reads back.
+TEST(FileXML, LongTagRoundTrips) {
+  FileXML xml;
+  xml.tag.set_title("LONG");
+  for (int i = 0; i < 400; i++) xml.tag.set_property(("P" + std::to_string(i)).c_str(), i);
+  std::string value(6000, 'v');
+  xml.tag.set_property("VALUE", value.c_str());
+  xml.append_tag();
+  xml.tag.set_title("NEXT");
+  xml.append_tag();
+  xml.rewind();
+  ASSERT_GT(xml.length, 4096 * 2);
+  std::string text(xml.buffer);
+  EXPECT_EQ(text.substr(text.size() - 9), "v\"><NEXT>");
+
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_TRUE(xml.tag.title_is("LONG"));
+  ASSERT_EQ(xml.tag.property_count, 401);
+  EXPECT_EQ(xml.tag.get_property("P399", (int32_t)-1), 399);
+  EXPECT_EQ(std::string(xml.tag.get_property("VALUE")), value);
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_TRUE(xml.tag.title_is("NEXT"));
+}
+
+TEST(FileXML, PropertiesBeyondTheLimitAreDropped) {
+  XMLTag tag;
+  for (int i = 0; i < XMLTAG_MAX_PROPERTIES + 10; i++) tag.set_property("P", i);
+  EXPECT_EQ(tag.property_count, XMLTAG_MAX_PROPERTIES);
+
+  std::string input = "<MANY";
+  for (int i = 0; i < XMLTAG_MAX_PROPERTIES + 10; i++) input += " P" + std::to_string(i) + "=1";
+  input += "><AFTER>";
+  FileXML xml;
+  xml.read_from_string(input.c_str());
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_EQ(xml.tag.property_count, XMLTAG_MAX_PROPERTIES);
+  // The reader still finds the next tag.
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_TRUE(xml.tag.title_is("AFTER"));
+}
+
+TEST(FileXML, OverlongTitleIsCut) {
+  std::string input = "<" + std::string(3000, 'T') + " A=1>";
+  ParsedTag parsed = parse_one(input);
+  EXPECT_EQ(parsed.title, std::string(XMLTAG_TITLE_SIZE - 1, 'T'));
+  ASSERT_EQ(parsed.properties.size(), 1u);
+  EXPECT_EQ(parsed.properties[0].first, "A");
+}
+
+TEST(FileXML, ReadTextDecodesTheThreeEntities) {
+  struct Case {
+    const char *input;
+    const char *text;
+  } cases[] = {
+      {"<F>\n\nMedia</F>", "Media"},
+      {"<F>&lt;a&gt; &amp; b</F>", "<a> & b"},
+      {"<F>&#034;kept&quot;</F>", "&#034;kept&quot;"},
+      {"<F>line1\nline2\n</F>", "line1\nline2"},
+      {"<F>&amp;lt;</F>", "&lt;"},
+      {"<F>&l</F>", "&l"},
+      {"<F>tail without close", "tail without close"},
+  };
+  for (auto &c : cases) {
+    FileXML xml;
+    xml.read_from_string(c.input);
+    ASSERT_EQ(xml.read_tag(), 0);
+    EXPECT_STREQ(xml.read_text(), c.text) << c.input;
+  }
+  FileXML xml;
+  xml.encode_text("<a> & b");
+  EXPECT_EQ(written(xml), "&lt;a&gt; &amp; b");
+}
+
+TEST(FileXML, ReadTextUntilKeepsNestedDataRaw) {
+  const char *data = "<POINT X=\"1\">&lt;raw \"q\"</POINT>\n<KEY/>";
+  std::string input = std::string("<KEYFRAME POSITION=\"5\">") + data + "</KEYFRAME><AFTER>";
+  FileXML xml;
+  xml.read_from_string(input.c_str());
+  ASSERT_EQ(xml.read_tag(), 0);
+  char out[4096];
+  xml.read_text_until("/KEYFRAME", out, sizeof(out));
+  EXPECT_STREQ(out, data);
+  EXPECT_EQ(xml.buffer[xml.position], '<');
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_TRUE(xml.tag.title_is("/KEYFRAME"));
+
+  // A small buffer is cut but the closing tag is still reached.
+  xml.read_from_string(input.c_str());
+  xml.read_tag();
+  char small[8];
+  xml.read_text_until("/KEYFRAME", small, sizeof(small));
+  EXPECT_STREQ(small, "<POINT ");
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_TRUE(xml.tag.title_is("/KEYFRAME"));
+
+  // An end text cut short by the end of the buffer counts as found.
+  xml.read_from_string("<T>abc</KEY");
+  xml.read_tag();
+  xml.read_text_until("/KEYFRAME", out, sizeof(out));
+  EXPECT_STREQ(out, "abc");
+  // An empty end text stops at the first tag.
+  xml.read_from_string("<T>abc<X>");
+  xml.read_tag();
+  xml.read_text_until("", out, sizeof(out));
+  EXPECT_STREQ(out, "abc");
+}
+
+TEST(FileXML, RewindReadsWhatWasWritten) {
+  FileXML xml;
+  for (int i = 0; i < 100; i++) {
+    xml.tag.set_title("ITEM");
+    xml.tag.set_property("N", i);
+    xml.append_tag();
+    xml.append_text("text");
+    xml.tag.set_title("/ITEM");
+    xml.append_tag();
+    xml.append_newline();
+  }
+  xml.rewind();
+  EXPECT_EQ(xml.position, 0);
+  for (int i = 0; i < 100; i++) {
+    ASSERT_EQ(xml.read_tag(), 0);
+    ASSERT_TRUE(xml.tag.title_is("ITEM"));
+    EXPECT_EQ(xml.tag.get_property("N", (int32_t)-1), i);
+    EXPECT_STREQ(xml.read_text(), "text");
+    ASSERT_EQ(xml.read_tag(), 0);
+    ASSERT_TRUE(xml.tag.title_is("/ITEM"));
+  }
+  EXPECT_NE(xml.read_tag(), 0);
+}
+
+TEST(FileXML, FilesPassXmllintAndReadBack) {
+  VZ_REQUIRE_PROGRAM("xmllint");
+  vztest::TempDir dir;
+  std::string path = dir.file("table.xml");
+  FileXML xml;
+  xml.tag.set_title("TABLE");
+  xml.append_tag();
+  xml.append_newline();
+  const char *values[] = {"plain", "q\"uote", "<angle>", "new\nline", "&#060;"};
+  for (const char *v : values) {
+    xml.tag.set_title("ROW");
+    xml.tag.set_property("TEXT", v);
+    xml.tag.set_property("RATE", 29.97);
+    xml.tag.set_property("LENGTH", (int64_t)5000000000LL);
+    xml.append_tag();
+    xml.encode_text("a<b>&c");
+    xml.tag.set_title("/ROW");
+    xml.append_tag();
+    xml.append_newline();
+  }
+  xml.tag.set_title("/TABLE");
+  xml.append_tag();
+  xml.append_newline();
+  xml.terminate_string();
+  ASSERT_EQ(xml.write_to_file(path.c_str()), 0);
+  EXPECT_EQ(vztest::run_command("xmllint --noout " + vztest::shell_quote(path) + " 2>&1"), 0);
+
+  std::string data;
+  ASSERT_TRUE(vztest::read_file(path, data));
+  EXPECT_EQ(data.substr(0, 30), "<?xml version=\"1.0\"?>\n<TABLE>\n");
+
+  FileXML in;
+  ASSERT_EQ(in.read_from_file(path.c_str()), 0);
+  EXPECT_STREQ(in.filename, path.c_str());
+  // Read again by the name it remembers.
+  ASSERT_EQ(in.read_from_file(in.filename), 0);
+  EXPECT_STREQ(in.filename, path.c_str());
+  EXPECT_EQ(in.length, (long)data.size());
+  ASSERT_EQ(in.read_tag(), 0);
+  EXPECT_TRUE(in.tag.title_is("?xml"));
+  ASSERT_EQ(in.read_tag(), 0);
+  EXPECT_TRUE(in.tag.title_is("TABLE"));
+  for (const char *v : values) {
+    ASSERT_EQ(in.read_tag(), 0);
+    char out[64] = "";
+    EXPECT_STREQ(in.tag.get_property("TEXT", out), v);
+    EXPECT_EQ(in.tag.get_property("RATE", 0.0), 29.97);
+    EXPECT_STREQ(in.read_text(), "a<b>&c");
+    in.read_tag();
+  }
+}
+
+TEST(FileXML, FileErrorsAreReported) {
+  vztest::TempDir dir;
+  std::string missing = dir.file("missing.xml");
+  FileXML xml;
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(xml.read_from_file(missing.c_str(), 1), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(xml.read_from_file(missing.c_str(), 0), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "int FileXML::read_from_file(char*, int): Error while opening \"" + missing +
+                "\" for reading. \nNo such file or directory\n");
+
+  std::string unwritable = dir.file("no/such/dir.xml");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(xml.write_to_file(unwritable.c_str()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "int FileXML::write_to_file(char*): Error while opening \"" + unwritable +
+                "\" for writing. \nNo such file or directory\n");
+
+  if (access("/dev/full", W_OK) == 0) {
+    xml.append_text("something");
+    xml.terminate_string();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(xml.write_to_file("/dev/full"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "int FileXML::write_to_file(char*): Error while writing to \"/dev/full\": No space "
+              "left on device\n");
+  }
+}
+
+TEST(FileXML, WriteToStreamLeavesItOpen) {
+  vztest::TempDir dir;
+  std::string path = dir.file("stream.xml");
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  FileXML xml;
+  strcpy(xml.filename, "old");
+  xml.tag.set_title("X");
+  xml.append_tag();
+  xml.terminate_string();
+  EXPECT_EQ(xml.write_to_file(f), 0);
+  EXPECT_STREQ(xml.filename, "");
+  EXPECT_GE(fputs("tail", f), 0);  // still open
+  fclose(f);
+  std::string data;
+  vztest::read_file(path, data);
+  EXPECT_EQ(data, "<?xml version=\"1.0\"?>\n<X>tail");
+}
+
+// Plug-ins write keyframe data in place into a buffer of their own, which
+// never grows; the sanitizer build catches any byte written beyond it.
+TEST(FileXML, SharedBufferIsNeverOverrun) {
+  const long size = 32;
+  char *data = new char[size];
+  memset(data, 'z', size);
+  {
+    FileXML xml;
+    xml.set_shared_string(data, size);
+    EXPECT_EQ(xml.shared, 1);
+    xml.set_shared_string(nullptr, 0);  // a second call changes nothing
+    EXPECT_EQ(xml.buffer, data);
+    for (int i = 0; i < 10; i++) {
+      xml.tag.set_title("KEYFRAME_DATA");
+      xml.tag.set_property("VALUE", i);
+      xml.append_tag();
+    }
+    xml.terminate_string();
+    EXPECT_EQ(data[size - 1], 0);
+    EXPECT_EQ(std::string(data), std::string("<KEYFRAME_DATA VALUE=\"0\"><KEYFR"));
+  }
+  // The FileXML did not free the caller's buffer.
+  data[0] = 'a';
+  delete[] data;
+
+  // Reading a shared buffer in place.
+  char text[] = "<PARAM GAIN=\"0.5\">";
+  FileXML xml;
+  xml.set_shared_string(text, strlen(text));
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_EQ(xml.tag.get_property("GAIN", 0.0), 0.5);
+}
+
+}  // namespace
