@@ -18,6 +18,7 @@
 #include "base/timer.h"
 #include "colormodels/colormodels.h"
 #include "toolkit/gxdisplayinfo.h"
+#include "toolkit/gxbitmap.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
 #include "toolkit/gxrepeater.h"
@@ -256,6 +257,8 @@ GX_WindowBase::~GX_WindowBase() {
 void GX_WindowBase::free_window_resources() {
   Display *dpy = top_level ? top_level->display : 0;
   if (!dpy) return;
+  delete temp_bitmap;
+  temp_bitmap = 0;
   if (win) XDestroyWindow(dpy, win);
   win = 0;
   if (!shared_bg_pixmap) delete bg_pixmap;
