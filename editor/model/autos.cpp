@@ -15,7 +15,9 @@ Auto::Auto() : edl(nullptr), autos(nullptr), is_default(0), position(0) {}
 
 Auto::Auto(EDL *edl, Autos *autos) : edl(edl), autos(autos), is_default(0), position(0) {}
 
-Auto::~Auto() {}
+std::atomic<uint64_t> Auto::destroyed(0);
+
+Auto::~Auto() { destroyed.fetch_add(1, std::memory_order_relaxed); }
 
 Auto &Auto::operator=(Auto &that) {
   copy_from(&that);
@@ -49,7 +51,9 @@ void Auto::value_to_str(char *string, float value) {}
 
 Autos::Autos(EDL *edl, Track *track)
     : edl(edl), track(track), default_keyframe(nullptr), automation_slot(-1), autogrouptype(-1),
-      type(-1) {}
+      type(-1), index_destroyed(0), index_stale(1) {
+  index_busy.clear();
+}
 
 Autos::~Autos() {
   while (last) delete last;
@@ -113,32 +117,106 @@ int Autos::positions_equivalent(int64_t a, int64_t b) {
   return a == b;
 }
 
+// How far a search walks from a hint before it turns to the index, and how
+// far a walk from the index may go before the index is rebuilt.
+#define HINT_STEPS 16
+#define INDEX_STEPS 32
+
+Auto *Autos::index_start(int64_t position) {
+  if (index_busy.test_and_set(std::memory_order_acquire)) return first;
+  uint64_t destroyed = Auto::destroyed.load(std::memory_order_relaxed);
+  if (index_stale || index_destroyed != destroyed) {
+    index.total = 0;
+    for (Auto *current = first; current; current = current->next) index.append(current);
+    index_destroyed = destroyed;
+    index_stale = 0;
+  }
+  int low = 0, high = index.total;
+  while (low < high) {
+    int middle = low + (high - low) / 2;
+    if (index.values[middle]->position <= position)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  Auto *result = low > 0 ? index.values[low - 1] : first;
+  index_busy.clear(std::memory_order_release);
+  return result;
+}
+
+// Each walk is the plain rule for a sorted list: forward past keyframes
+// that still qualify, then back over those that do not. A walk from a hint
+// gives up after HINT_STEPS; one from the index always finishes.
+Auto *Autos::last_at_or_before(int64_t position, Auto *hint) {
+  for (int pass = hint ? 0 : 1; pass < 2; pass++) {
+    Auto *current = pass ? index_start(position) : hint;
+    int steps = 0, limit = pass ? -1 : HINT_STEPS;
+    while (current && current->next && current->next->position <= position && steps != limit) {
+      current = current->next;
+      steps++;
+    }
+    while (current && current->position > position && steps != limit) {
+      current = current->previous;
+      steps++;
+    }
+    if (steps == limit) continue;
+    if (pass && steps > INDEX_STEPS) index_stale = 1;
+    return current;
+  }
+  return nullptr;
+}
+
+Auto *Autos::first_at_or_after(int64_t position, Auto *hint) {
+  for (int pass = hint ? 0 : 1; pass < 2; pass++) {
+    Auto *current = pass ? index_start(position) : hint;
+    int steps = 0, limit = pass ? -1 : HINT_STEPS;
+    while (current && current->position < position && steps != limit) {
+      current = current->next;
+      steps++;
+    }
+    while (current && current->previous && current->previous->position >= position &&
+           steps != limit) {
+      current = current->previous;
+      steps++;
+    }
+    if (steps == limit) continue;
+    if (pass && steps > INDEX_STEPS) index_stale = 1;
+    return current;
+  }
+  return nullptr;
+}
+
+Auto *Autos::first_after(int64_t position, Auto *hint) {
+  for (int pass = hint ? 0 : 1; pass < 2; pass++) {
+    Auto *current = pass ? index_start(position) : hint;
+    int steps = 0, limit = pass ? -1 : HINT_STEPS;
+    while (current && current->position <= position && steps != limit) {
+      current = current->next;
+      steps++;
+    }
+    while (current && current->previous && current->previous->position > position &&
+           steps != limit) {
+      current = current->previous;
+      steps++;
+    }
+    if (steps == limit) continue;
+    if (pass && steps > INDEX_STEPS) index_stale = 1;
+    return current;
+  }
+  return nullptr;
+}
+
 // A hint that is not a member of this list (the default keyframe, or a
 // keyframe of another list) cannot be walked from.
 Auto *Autos::get_prev_auto(int64_t position, int direction, Auto *&current, int use_default) {
   if (direction != PLAY_FORWARD && direction != PLAY_REVERSE) return current;
-  if (current && current->owner != this) current = nullptr;
+  Auto *hint = current && current->owner == this ? current : nullptr;
 
   if (direction == PLAY_FORWARD) {
-    if (current) {
-      while (current->next && current->next->position <= position) current = current->next;
-      while (current && current->position > position) current = current->previous;
-    }
-    if (!current) {
-      current = last;
-      while (current && current->position > position) current = current->previous;
-    }
+    current = last_at_or_before(position, hint);
     if (!current && use_default) current = first ? first : default_keyframe;
   } else {
-    if (current) {
-      while (current->previous && current->previous->position >= position)
-        current = current->previous;
-      while (current && current->position < position) current = current->next;
-    }
-    if (!current) {
-      current = first;
-      while (current && current->position < position) current = current->next;
-    }
+    current = first_at_or_after(position, hint);
     if (!current && use_default) current = last ? last : default_keyframe;
   }
   return current;
@@ -152,63 +230,36 @@ Auto *Autos::get_prev_auto(int direction, Auto *&current) {
 
 Auto *Autos::get_next_auto(int64_t position, int direction, Auto *&current, int use_default) {
   if (direction != PLAY_FORWARD && direction != PLAY_REVERSE) return current;
-  if (current && current->owner != this) current = nullptr;
+  Auto *hint = current && current->owner == this ? current : nullptr;
 
   if (direction == PLAY_FORWARD) {
-    // From a hint the walk stops on a keyframe lying at the position, so a
-    // segment search that shares one hint sees that keyframe on both sides.
-    if (current) {
-      while (current && current->position < position) current = current->next;
-      while (current && current->previous && current->previous->position >= position)
-        current = current->previous;
-    }
-    if (!current) {
-      current = first;
-      while (current && current->position <= position) current = current->next;
-    }
+    // From a hint a keyframe lying at the position counts as next, so a
+    // segment search that shares one hint sees that keyframe on both sides;
+    // without one the next keyframe lies strictly after the position.
+    current = hint ? first_at_or_after(position, hint) : first_after(position, nullptr);
     if (!current && use_default) current = last ? last : default_keyframe;
   } else {
-    if (current) {
-      while (current->next && current->next->position <= position) current = current->next;
-      while (current && current->position > position) current = current->previous;
-    }
-    if (!current) {
-      current = last;
-      while (current && current->position > position) current = current->previous;
-    }
+    current = last_at_or_before(position, hint);
     if (!current && use_default) current = first ? first : default_keyframe;
   }
   return current;
 }
 
-Auto *Autos::autoof(int64_t position) {
-  Auto *current = first;
-  while (current && current->position < position) current = current->next;
-  return current;
-}
+Auto *Autos::autoof(int64_t position) { return first_at_or_after(position, nullptr); }
 
 Auto *Autos::nearest_before(int64_t position) {
-  Auto *current = last;
+  Auto *current = last_at_or_before(position, nullptr);
   while (current && current->position >= position) current = current->previous;
   return current;
 }
 
-Auto *Autos::nearest_after(int64_t position) {
-  Auto *current = first;
-  while (current && current->position <= position) current = current->next;
-  return current;
-}
+Auto *Autos::nearest_after(int64_t position) { return first_after(position, nullptr); }
 
+// Walking a hint forward or back, as the plain rule does, ends where these
+// searches end in a sorted list.
 int Autos::get_neighbors(int64_t start, int64_t end, Auto **left, Auto **right) {
-  if (*left && (*left)->owner != this) *left = nullptr;
-  if (*right && (*right)->owner != this) *right = nullptr;
-  if (!*left) *left = first;
-  if (!*right) *right = last;
-  while (*left && (*left)->next && (*left)->next->position <= start) *left = (*left)->next;
-  while (*right && (*right)->previous && (*right)->previous->position >= end)
-    *right = (*right)->previous;
-  while (*left && (*left)->position > start) *left = (*left)->previous;
-  while (*right && (*right)->position < end) *right = (*right)->next;
+  *left = last_at_or_before(start, *left && (*left)->owner == this ? *left : nullptr);
+  *right = first_at_or_after(end, *right && (*right)->owner == this ? *right : nullptr);
   return 0;
 }
 

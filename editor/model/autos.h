@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
+#include "base/arraylist.h"
 #include "base/linklist.h"
 
 class Autos;
@@ -48,6 +51,10 @@ class Auto : public ListItem<Auto> {
   Autos *autos;
   int is_default;
   int64_t position;
+
+  // Counts destroyed keyframes, so a list's search index knows when it may
+  // point at one.
+  static std::atomic<uint64_t> destroyed;
 };
 
 class Autos : public List<Auto> {
@@ -139,6 +146,30 @@ class Autos : public List<Auto> {
   // Same position for editing: the project's tolerance, or exact equality
   // for a list that has no project.
   int positions_equivalent(int64_t a, int64_t b);
+
+ protected:
+  // The three searches every look-up reduces to, in a sorted list: the last
+  // keyframe at or before a position, the first at or after it, the first
+  // strictly after it. Each walks from the hint when it is near, else from
+  // the search index.
+  Auto *last_at_or_before(int64_t position, Auto *hint);
+  Auto *first_at_or_after(int64_t position, Auto *hint);
+  Auto *first_after(int64_t position, Auto *hint);
+
+ private:
+  // A keyframe at or before POSITION to walk from, found by binary search
+  // in the index; the first keyframe when the index has none before it.
+  Auto *index_start(int64_t position);
+
+  // The keyframes in order as of the last rebuild. Keyframes added since
+  // are found by walking from their neighbours; a destroyed keyframe or a
+  // long walk makes the next search rebuild it. Searches only read the
+  // list, so two threads may search one list at once: the one that finds
+  // the index busy walks from the first keyframe instead.
+  ArrayList<Auto *> index;
+  uint64_t index_destroyed;
+  std::atomic<int> index_stale;
+  std::atomic_flag index_busy;
 };
 
 #endif

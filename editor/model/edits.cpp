@@ -177,14 +177,38 @@ int Edit::copy(int64_t start, int64_t end, FileXML *file, const char *output_pat
   return 1;
 }
 
+// Positions and lengths read from a file are kept within a range whose sums
+// over any list that fits in memory cannot overflow.
+static int64_t loaded_units(int64_t value) {
+  if (value < 0) return 0;
+  return value > EDITS_MAX_LOADED_UNITS ? EDITS_MAX_LOADED_UNITS : value;
+}
+
 int Edit::load_properties(FileXML *file, int64_t &project_currentposition) {
-  startsource = file->tag.get_property("STARTSOURCE", (int64_t)0);
-  length = file->tag.get_property("LENGTH", (int64_t)0);
+  startsource = loaded_units(file->tag.get_property("STARTSOURCE", (int64_t)0));
+  length = loaded_units(file->tag.get_property("LENGTH", (int64_t)0));
   user_title[0] = 0;
   file->tag.get_property("USER_TITLE", user_title);
   startproject = project_currentposition;
   load_properties_derived(file);
   return 0;
+}
+
+double Edit::frame_w() {
+  return track->from_units(1) * edl->session->sample_rate / edl->local_session->zoom_sample;
+}
+
+double Edit::picon_h() { return (double)edl->local_session->zoom_track; }
+
+double Edit::picon_w() {
+  if (!asset || asset->height <= 0) return 0;
+  return picon_h() * asset->width / asset->height;
+}
+
+int64_t Edit::frames_per_picon() {
+  double width = frame_w();
+  if (width <= 0) return 0;
+  return (int64_t)(Units::round(picon_w()) / width);
 }
 
 int Edit::dump() {
@@ -489,41 +513,46 @@ int Edits::optimize() {
     }
   }
 
-  // One empty edit removed or one pair merged per round.
-  for (int changed = 1; changed;) {
-    changed = 0;
-    for (Edit *current = first; current && current != last; current = current->next) {
-      if (current->length == 0) {
-        remove_empty_edit(current);
-        changed = 1;
-        break;
+  // One empty edit removed or one pair merged per round, then the closing
+  // silence. An empty edit that was last until the silence was appended is
+  // no longer last, so the rounds run once more.
+  for (;;) {
+    for (int changed = 1; changed;) {
+      changed = 0;
+      for (Edit *current = first; current && current != last; current = current->next) {
+        if (current->length == 0) {
+          remove_empty_edit(current);
+          changed = 1;
+          break;
+        }
+      }
+      if (changed) continue;
+      for (Edit *current = first; current && current->next; current = current->next) {
+        Edit *next = current->next;
+        int mergeable = (current->silence() && next->silence()) ||
+                        (current->asset == next->asset &&
+                         next->startsource == current->startsource + current->length &&
+                         current->channel == next->channel);
+        if (mergeable) {
+          current->length += next->length;
+          delete next;
+          changed = 1;
+          break;
+        }
       }
     }
-    if (changed) continue;
-    for (Edit *current = first; current && current->next; current = current->next) {
-      Edit *next = current->next;
-      int mergeable = (current->silence() && next->silence()) ||
-                      (current->asset == next->asset &&
-                       next->startsource == current->startsource + current->length &&
-                       current->channel == next->channel);
-      if (mergeable) {
-        current->length += next->length;
-        delete next;
-        changed = 1;
-        break;
-      }
-    }
-  }
 
-  if (last && last->silence()) {
-    last->length = EDITS_CLOSING_LENGTH;
-  } else {
-    Edit *closing = create_edit();
-    if (closing) {
-      closing->startproject = last ? last->end() : 0;
-      closing->length = EDITS_CLOSING_LENGTH;
-      append(closing);
+    if (last && last->silence()) {
+      last->length = EDITS_CLOSING_LENGTH;
+      break;
     }
+    Edit *closing = create_edit();
+    if (!closing) break;
+    closing->startproject = last ? last->end() : 0;
+    closing->length = EDITS_CLOSING_LENGTH;
+    int empty_before = last && last->length == 0;
+    append(closing);
+    if (!empty_before) break;
   }
   return 0;
 }

@@ -17,10 +17,18 @@ class FileXML;
 class Track;
 class Transition;
 
+// Direction of play.
+#ifndef PLAY_FORWARD
+#define PLAY_FORWARD 0
+#define PLAY_REVERSE 1
+#endif
+
 #define EDIT_TITLE_SIZE 2048
 
 // Length of the silence edit that closes every list.
 #define EDITS_CLOSING_LENGTH 1000000000LL
+// Largest start or length taken from a file.
+#define EDITS_MAX_LOADED_UNITS (1LL << 40)
 
 // What dragging an edit handle does.
 #define DRAG_ALL_FOLLOWING 0
@@ -58,6 +66,13 @@ class Edit : public ListItem<Edit> {
   int copy(int64_t start, int64_t end, FileXML *xml, const char *output_path);
   int load_properties(FileXML *xml, int64_t &project_currentposition);
   int dump();
+
+  // Thumbnail geometry on the timeline: pixels per unit at the current
+  // zoom, the thumbnail height and width, and units per thumbnail.
+  double frame_w();
+  double picon_h();
+  double picon_w();
+  int64_t frames_per_picon();
 
   // Handle drags, positions in units; each returns 0.
   int shift_start_in(int edit_mode, int64_t newposition, int64_t oldposition, int edit_edits,

@@ -29,6 +29,12 @@ static int channel_count(int64_t count) {
   return count > EDLSESSION_CHANNELS ? EDLSESSION_CHANNELS : (int)count;
 }
 
+// A number from a project file that is not finite (an overflowing exponent,
+// "nan") keeps the current value: rates and lengths are turned into unit
+// counts before the loaded project is clamped.
+static double finite_or(double value, double current) { return isfinite(value) ? value : current; }
+static float finite_or(float value, float current) { return isfinite(value) ? value : current; }
+
 // The speaker angles of a new project: left, right, then around the circle.
 static int default_channel_angle(int channel) {
   switch (channel) {
@@ -473,7 +479,7 @@ int EDLSession::load_xml(FileXML *file, int append, uint32_t load_flags) {
   auto_conf->load_xml(file);
   auto_keyframes = tag.get_property("AUTO_KEYFRAMES", (int32_t)auto_keyframes);
   autos_follow_edits = tag.get_property("AUTOS_FOLLOW_EDITS", (int32_t)autos_follow_edits);
-  brender_start = tag.get_property("BRENDER_START", brender_start);
+  brender_start = finite_or(tag.get_property("BRENDER_START", brender_start), brender_start);
   crop_x1 = tag.get_property("CROP_X1", (int32_t)crop_x1);
   crop_y1 = tag.get_property("CROP_Y1", (int32_t)crop_y1);
   crop_x2 = tag.get_property("CROP_X2", (int32_t)crop_x2);
@@ -487,11 +493,12 @@ int EDLSession::load_xml(FileXML *file, int append, uint32_t load_flags) {
   cwindow_scrollbars = tag.get_property("CWINDOW_SCROLLBARS", (int32_t)cwindow_scrollbars);
   cwindow_xscroll = tag.get_property("CWINDOW_XSCROLL", (int32_t)cwindow_xscroll);
   cwindow_yscroll = tag.get_property("CWINDOW_YSCROLL", (int32_t)cwindow_yscroll);
-  cwindow_zoom = tag.get_property("CWINDOW_ZOOM", cwindow_zoom);
+  cwindow_zoom = finite_or(tag.get_property("CWINDOW_ZOOM", cwindow_zoom), cwindow_zoom);
   tag.get_property("DEFAULT_ATRANSITION", default_atransition);
   tag.get_property("DEFAULT_VTRANSITION", default_vtransition);
-  default_transition_length =
-      tag.get_property("DEFAULT_TRANSITION_LENGTH", default_transition_length);
+  default_transition_length = finite_or(
+      tag.get_property("DEFAULT_TRANSITION_LENGTH", default_transition_length),
+      default_transition_length);
   editing_mode = tag.get_property("EDITING_MODE", (int32_t)editing_mode);
   folderlist_format = tag.get_property("FOLDERLIST_FORMAT", (int32_t)folderlist_format);
   highlighted_track = tag.get_property("HIGHLIGHTED_TRACK", (int32_t)0);
@@ -514,7 +521,7 @@ int EDLSession::load_xml(FileXML *file, int append, uint32_t load_flags) {
   vwindow_meter = tag.get_property("VWINDOW_METER", (int32_t)vwindow_meter);
   tag.get_property("VWINDOW_FOLDER", vwindow_folder);
   vwindow_source = tag.get_property("VWINDOW_SOURCE", (int32_t)vwindow_source);
-  vwindow_zoom = tag.get_property("VWINDOW_ZOOM", vwindow_zoom);
+  vwindow_zoom = finite_or(tag.get_property("VWINDOW_ZOOM", vwindow_zoom), vwindow_zoom);
   decode_subtitles = tag.get_property("DECODE_SUBTITLES", (int32_t)decode_subtitles);
   subtitle_number = tag.get_property("subtitle_number", (int32_t)subtitle_number);
   boundaries();
@@ -574,12 +581,13 @@ int EDLSession::load_video_config(FileXML *file, int append, uint32_t load_flags
     snprintf(string, sizeof(string), "VCHANNEL_Y_%d", i);
     vchannel_y[i] = tag.get_property(string, (int32_t)0);
   }
-  frame_rate = tag.get_property("FRAMERATE", frame_rate);
-  frames_per_foot = tag.get_property("FRAMES_PER_FOOT", frames_per_foot);
+  frame_rate = finite_or(tag.get_property("FRAMERATE", frame_rate), frame_rate);
+  frames_per_foot =
+      finite_or(tag.get_property("FRAMES_PER_FOOT", frames_per_foot), frames_per_foot);
   output_w = tag.get_property("OUTPUTW", (int32_t)output_w);
   output_h = tag.get_property("OUTPUTH", (int32_t)output_h);
-  aspect_w = tag.get_property("ASPECTW", aspect_w);
-  aspect_h = tag.get_property("ASPECTH", aspect_h);
+  aspect_w = finite_or(tag.get_property("ASPECTW", aspect_w), aspect_w);
+  aspect_h = finite_or(tag.get_property("ASPECTH", aspect_h), aspect_h);
   return 0;
 }
 

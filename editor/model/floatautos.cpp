@@ -207,18 +207,23 @@ int FloatAutos::automation_is_constant(int64_t start, int64_t length, int direct
     return 1;
   }
 
-  for (FloatAuto *current = (FloatAuto *)first; current; current = (FloatAuto *)current->next) {
+  // Keyframes before the range and all but the first after it take no part,
+  // so the walk covers only the range and the keyframe that ends it.
+  for (FloatAuto *current = (FloatAuto *)first_at_or_after(range_start, nullptr); current;
+       current = (FloatAuto *)current->next) {
     FloatAuto *next = (FloatAuto *)current->next;
     FloatAuto *previous = (FloatAuto *)current->previous;
     if (current->position >= range_start && current->position < range_end) {
       constant = current->value;
       if (next && !flat_pair(current, next)) return 0;
       if (previous && !flat_pair(previous, current)) return 0;
-    } else if (current->position >= range_end && previous &&
-               previous->position < range_start) {
-      // The range lies inside the segment that ends here.
-      constant = current->value;
-      if (!flat_pair(previous, current)) return 0;
+    } else if (current->position >= range_end) {
+      if (previous && previous->position < range_start) {
+        // The range lies inside the segment that ends here.
+        constant = current->value;
+        if (!flat_pair(previous, current)) return 0;
+      }
+      break;
     }
   }
   return 1;

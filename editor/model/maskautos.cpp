@@ -266,8 +266,7 @@ void MaskAutos::get_points(ArrayList<MaskPoint *> *points, int submask, int64_t 
                            int direction) {
   if (direction == PLAY_REVERSE) position--;
 
-  MaskAuto *begin = (MaskAuto *)last;
-  while (begin && begin->position > position) begin = (MaskAuto *)begin->previous;
+  MaskAuto *begin = (MaskAuto *)last_at_or_before(position, nullptr);
   MaskAuto *end;
   if (begin) {
     end = begin->next ? (MaskAuto *)begin->next : begin;
@@ -294,10 +293,8 @@ void MaskAutos::get_points(ArrayList<MaskPoint *> *points, int submask, int64_t 
 
 int MaskAutos::total_submasks(int64_t position, int direction) {
   if (direction == PLAY_REVERSE) position--;
-  for (MaskAuto *current = (MaskAuto *)last; current; current = (MaskAuto *)current->previous) {
-    if (current->position <= position) return current->masks.total;
-  }
-  return ((MaskAuto *)default_keyframe)->masks.total;
+  MaskAuto *current = (MaskAuto *)last_at_or_before(position, nullptr);
+  return (current ? current : (MaskAuto *)default_keyframe)->masks.total;
 }
 
 int MaskAutos::mask_exists(int64_t position, int direction) {

@@ -5,6 +5,9 @@
 
 #include "editor/model/edits.h"
 
+class CICache;
+class VFrame;
+
 class VEdit : public Edit {
  public:
   VEdit(EDL *edl, Edits *edits);
@@ -16,6 +19,11 @@ class VEdit : public Edit {
   // The source's length in project frames.
   int64_t get_source_end(int64_t default_) override;
   int dump_derived() override;
+
+  // Reads the frame shown at project POSITION through the file cache; 0 on
+  // success. The caller has chosen this edit for the position.
+  int read_frame(VFrame *video_out, int64_t position, int direction, CICache *cache,
+                 int use_nudge, int use_cache, int use_asynchronous);
 };
 
 class VEdits : public Edits {

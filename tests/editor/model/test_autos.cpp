@@ -2,7 +2,10 @@
 // inserting, clearing, shifting, copying to and from XML, and comparing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,101 @@ TEST_F(KeyframeList, HintedSearchesMatchUnhintedOnes) {
         EXPECT_EQ(a, b) << "next " << position << " dir " << direction;
     }
   }
+}
+
+// The plain rules, scanning the whole list.
+Auto *scan_last_at_or_before(Autos &autos, int64_t position) {
+  Auto *result = nullptr;
+  for (Auto *a = autos.first; a; a = a->next)
+    if (a->position <= position) result = a;
+  return result;
+}
+Auto *scan_first_at_or_after(Autos &autos, int64_t position, bool strictly) {
+  for (Auto *a = autos.first; a; a = a->next)
+    if (strictly ? a->position > position : a->position >= position) return a;
+  return nullptr;
+}
+
+// Searches go through an index that keyframes added, deleted and moved
+// since it was built must not mislead.
+TEST_F(KeyframeList, SearchesMatchAPlainScanWhileTheListChanges) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 300; i++) autos.insert_auto((int64_t)(random() % 3000));
+  Auto *hint = nullptr;
+  for (int round = 0; round < 3000; round++) {
+    switch (random() % 6) {
+      case 0:
+        autos.insert_auto((int64_t)(random() % 3000));
+        break;
+      case 1:
+        if (autos.first) {
+          Auto *victim = autos.autoof((int64_t)(random() % 3000));
+          if (victim && victim != hint) delete victim;
+        }
+        break;
+      case 2: {
+        int64_t at = (int64_t)(random() % 3000);
+        autos.paste_silence(at, at + (int64_t)(random() % 20));
+        break;
+      }
+      case 3: {
+        int64_t at = (int64_t)(random() % 3000);
+        if (hint && hint->position >= at && hint->position < at + 25) hint = nullptr;
+        autos.clear(at, at + (int64_t)(random() % 25), 1);
+        break;
+      }
+      default:
+        break;
+    }
+    int64_t position = (int64_t)(random() % 3200) - 100;
+    Auto *fresh = nullptr;
+    Auto *expected = scan_last_at_or_before(autos, position);
+    EXPECT_EQ(autos.get_prev_auto(position, PLAY_FORWARD, fresh, 0), expected) << round;
+    EXPECT_EQ(autos.get_prev_auto(position, PLAY_FORWARD, hint, 0), expected) << round;
+    if (!hint) hint = autos.first;
+    fresh = nullptr;
+    EXPECT_EQ(autos.get_prev_auto(position, PLAY_REVERSE, fresh, 0),
+              scan_first_at_or_after(autos, position, false))
+        << round;
+    fresh = nullptr;
+    EXPECT_EQ(autos.get_next_auto(position, PLAY_FORWARD, fresh, 0),
+              scan_first_at_or_after(autos, position, true))
+        << round;
+    Auto *left = nullptr, *right = nullptr;
+    autos.get_neighbors(position, position + 50, &left, &right);
+    EXPECT_EQ(left, scan_last_at_or_before(autos, position)) << round;
+    EXPECT_EQ(right, scan_first_at_or_after(autos, position + 50, false)) << round;
+    Auto *before = nullptr;
+    for (Auto *a = autos.first; a; a = a->next)
+      if (a->position < position) before = a;
+    EXPECT_EQ(autos.nearest_before(position), before) << round;
+    if (round % 500 == 0) {
+      std::vector<int64_t> p = positions();
+      ASSERT_TRUE(std::is_sorted(p.begin(), p.end()));
+    }
+  }
+}
+
+// Render threads may search one list at the same time.
+TEST_F(KeyframeList, ConcurrentSearchesAgree) {
+  for (int i = 0; i < 5000; i++) add(i * 3, 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong(0);
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([this, t, &wrong] {
+      std::mt19937 random(t);
+      Auto *hint = nullptr;
+      for (int i = 0; i < 20000; i++) {
+        int64_t position = (int64_t)(random() % 15100);
+        Auto *fresh = nullptr;
+        Auto *found = autos.get_prev_auto(position, PLAY_FORWARD, i % 2 ? hint : fresh, 0);
+        int64_t expected = position >= 14997 ? 14997 : position / 3 * 3;
+        if (!found || found->position != expected) wrong++;
+      }
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(KeyframeList, NeighboursAndLength) {

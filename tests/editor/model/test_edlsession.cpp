@@ -254,6 +254,19 @@ TEST_F(Session, HugeChannelCountsStayInsideTheArrays) {
   EXPECT_EQ(session.audio_channels, 1);
 }
 
+// Rates and lengths become unit counts before the loaded project is
+// clamped, so numbers that are not finite keep the values held.
+TEST_F(Session, NumbersThatAreNotFiniteAreIgnored) {
+  session.frame_rate = 25;
+  load_tag(session, "<VIDEO FRAMERATE=\"1e999\" ASPECTW=\"nan\" FRAMES_PER_FOOT=\"-1e999\">");
+  EXPECT_EQ(session.frame_rate, 25);
+  EXPECT_EQ(session.aspect_w, 4);
+  EXPECT_EQ(session.frames_per_foot, 16);
+  load_tag(session, "<SESSION DEFAULT_TRANSITION_LENGTH=\"inf\" BRENDER_START=\"nan\">");
+  EXPECT_EQ(session.default_transition_length, 1);
+  EXPECT_EQ(session.brender_start, 0);
+}
+
 TEST_F(Session, SessionElement) {
   session.nudge_format = 0;
   session.time_format = 4;
