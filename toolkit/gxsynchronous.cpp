@@ -24,6 +24,7 @@ GX_SynchronousCommand::GX_SynchronousCommand() {
   gl_context = 0;
   gl_pixmap = 0;
   close_display = 0;
+  delete_when_done = 0;
 }
 
 GX_SynchronousCommand::~GX_SynchronousCommand() { delete command_done; }
@@ -117,7 +118,11 @@ void GX_Synchronous::run() {
       else
         handle_command(command);
       handle_garbage();
-      command->command_done->unlock();
+      // Nobody waits for a QUIT from quit(): its record ends here.
+      if (command->delete_when_done)
+        delete command;
+      else
+        command->command_done->unlock();
     } else {
       handle_garbage();
     }
@@ -155,6 +160,7 @@ void GX_Synchronous::quit() {
   command_lock->lock("GX_Synchronous::quit");
   GX_SynchronousCommand *queued = new_command();
   queued->command = GX_SynchronousCommand::QUIT;
+  queued->delete_when_done = 1;
   commands.append(queued);
   command_lock->unlock();
   next_command->unlock();
@@ -174,6 +180,11 @@ void GX_Synchronous::delete_window(GX_WindowBase *window) {
   command->display = window->top_level->display;
   command->win = window->win;
   command->gl_context = (GLXContext)window->gl_context;
+  // The window object is gone once its destructor returns: the OpenGL
+  // thread must not reach it through current_window any more.
+  GX_WindowBase *expected = window;
+  __atomic_compare_exchange_n(&current_window, &expected, (GX_WindowBase *)0,
+                              false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
   send_garbage(command);
 }
 
@@ -273,8 +284,6 @@ void GX_Synchronous::delete_window_sync(GX_SynchronousCommand *command) {
   XDestroyWindow(display, command->win);
   if (command->gl_context) glXDestroyContext(display, command->gl_context);
   XFlush(display);
-  if (current_window && current_window->get_id() == command->window_id)
-    current_window = 0;
 }
 
 void GX_Synchronous::delete_pixmap_sync(GX_SynchronousCommand *command) {

@@ -48,6 +48,8 @@ class GX_SynchronousCommand {
   // Set on the record that closes a main window's connection once the
   // deletions queued before it have used it.
   int close_display;
+  // Set on a command that nobody waits for.
+  int delete_when_done;
 };
 
 class TextureID {

@@ -44,6 +44,14 @@ static int current_window_id() {
 
 void GX_Texture::create_texture(int w, int h, int colormodel) {
   GX_Synchronous *synchronous = GX_WindowBase::get_synchronous();
+  // Textures exist only for a window whose context the OpenGL thread made
+  // current; anywhere else no OpenGL call may be made.
+  if (!synchronous || !synchronous->current_window) {
+    this->colormodel = colormodel;
+    this->w = w;
+    this->h = h;
+    return;
+  }
   GLint max = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   int max_size = max;

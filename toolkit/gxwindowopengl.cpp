@@ -21,7 +21,8 @@ int GX_WindowBase::enable_opengl() {
     if (visuals) XFree(visuals);
   }
   GX_Synchronous *synchronous = get_synchronous();
-  if (synchronous) synchronous->current_window = this;
+  if (synchronous)
+    __atomic_store_n(&synchronous->current_window, this, __ATOMIC_RELEASE);
   if (gl_context) glXMakeCurrent(dpy, win, (GLXContext)gl_context);
   return 0;
 }
