@@ -53,6 +53,13 @@ class ClipboardTest : public ::testing::Test {
                             shell_quote("printf %s " + shell_quote(text) +
                                         " | xclip -i -selection " +
                                         selection.xclip_name)));
+    // xclip takes the selection in a child after it forked: wait until
+    // it answers.
+    ASSERT_TRUE(wait_until([&] {
+      std::string out;
+      xclip_out(selection, &out);
+      return out == text;
+    }));
   }
 
   ToolkitServer server;
