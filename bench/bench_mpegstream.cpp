@@ -30,20 +30,20 @@ class Fixture {
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return;
     dir_ = buf.data();
-    std::string piece = dir_ + "/piece.ts";
+    std::string chunk_path = dir_ + "/chunk.ts";
     std::string cmd =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
         "sine=sample_rate=48000 -t 4 -c:v mpeg2video -b:v 8M -c:a mp2 -f mpegts '" +
-        piece + "'";
+        chunk_path + "'";
     if (system(cmd.c_str()) != 0) return;
-    FILE *in = fopen(piece.c_str(), "rb");
+    FILE *in = fopen(chunk_path.c_str(), "rb");
     if (!in) return;
     std::vector<char> data;
     char chunk[65536];
     size_t n;
     while ((n = fread(chunk, 1, sizeof(chunk), in)) > 0) data.insert(data.end(), chunk, chunk + n);
     fclose(in);
-    unlink(piece.c_str());
+    unlink(chunk_path.c_str());
     if (data.empty()) return;
     path_ = dir_ + "/stream.ts";
     FILE *out = fopen(path_.c_str(), "wb");
@@ -95,7 +95,7 @@ void BM_LibavformatTransportPackets(benchmark::State &state) {
     state.SkipWithError("no stream");
     return;
   }
-  // The repeated pieces break the continuity counters, which libavformat
+  // The repeated chunks break the continuity counters, which libavformat
   // reports for every packet.
   av_log_set_level(AV_LOG_QUIET);
   int64_t payload = 0;

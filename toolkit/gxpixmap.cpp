@@ -162,6 +162,12 @@ void GX_Pixmap::draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y,
                       src_y);
 }
 
+void GX_Pixmap::draw_vframe(VFrame *frame, int dest_x, int dest_y,
+                            int dest_w, int dest_h, int src_x, int src_y) {
+  parent_window->draw_vframe(frame, dest_x, dest_y, dest_w, dest_h, src_x,
+                             src_y, frame->get_w(), frame->get_h(), this);
+}
+
 void GX_Pixmap::copy_area(int x, int y, int w, int h, int dest_x,
                           int dest_y) {
   XCopyArea(top_level->display, opaque_pixmap, opaque_pixmap, top_level->gc,

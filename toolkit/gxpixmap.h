@@ -27,6 +27,8 @@ class GX_Pixmap {
                       int dest_h, int src_x, int src_y);
   void draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y, int dest_w,
                    int dest_h, int src_x, int src_y);
+  void draw_vframe(VFrame *frame, int dest_x, int dest_y, int dest_w,
+                   int dest_h, int src_x, int src_y);
   void copy_area(int x, int y, int w, int h, int dest_x, int dest_y);
   void resize(int w, int h);
   int get_w();

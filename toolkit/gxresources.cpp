@@ -7,7 +7,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <strings.h>
+#include <X11/Xft/Xft.h>
+
+#include "base/gxhash.h"
 #include "base/mutex.h"
+#include "base/vframe.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxwindowbase.h"
 
@@ -23,7 +28,17 @@ const char *GX_Resources::small_fontset = "6x12,*";
 const char *GX_Resources::large_font_xft = "Sans-12";
 const char *GX_Resources::medium_font_xft = "Sans-9";
 const char *GX_Resources::small_font_xft = "Sans-7";
+const GX_SuffixType GX_Resources::suffix_to_type[GX_TOTAL_SUFFIXES] = {
+    {"m2v", GX_ICON_FILM},  {"mov", GX_ICON_FILM},  {"mp2", GX_ICON_SOUND},
+    {"mp3", GX_ICON_SOUND}, {"mpg", GX_ICON_FILM},  {"vob", GX_ICON_FILM},
+    {"wav", GX_ICON_SOUND}, {"wma", GX_ICON_SOUND}, {"ogg", GX_ICON_SOUND},
+    {"avi", GX_ICON_FILM},  {"wmv", GX_ICON_FILM},  {"ogm", GX_ICON_FILM},
+    {"ogv", GX_ICON_FILM},  {"mkv", GX_ICON_FILM},  {"asf", GX_ICON_FILM},
+    {"mp4", GX_ICON_FILM},  {"flv", GX_ICON_FILM},
+};
+VFrame *GX_Resources::type_to_icon[GX_TOTAL_ICONS] = {0};
 VFrame *GX_Resources::bg_image = 0;
+VFrame *GX_Resources::menu_bg = 0;
 int GX_Resources::error = 0;
 GX_Signals *GX_Resources::signal_handler = 0;
 
@@ -35,7 +50,29 @@ GX_Resources::GX_Resources() {
   id_lock = new Mutex("GX_Resources::id_lock", 0);
   create_window_lock = new Mutex("GX_Resources::create_window_lock", 1);
   id = 0;
+  for (int i = 0; i < GX_FILEBOX_HISTORY; i++) filebox_history[i][0] = 0;
+  XftInitFtLibrary();
   use_xvideo = 1;
+
+  assign_builtin_images();
+  menu_popup_bg = 0;
+  menu_title_bg = 0;
+  menu_bar_bg = 0;
+  popupmenu_images = 0;
+  menu_item_bg = 0;
+  toggle_highlight_bg = 0;
+  generic_button_images = 0;
+  checkbox_images = 0;
+  radial_images = 0;
+  label_images = 0;
+  tumble_data = 0;
+  vertical_slider_data = 0;
+  horizontal_slider_data = 0;
+  hscroll_data = 0;
+  vscroll_data = 0;
+  pan_data = 0;
+  xmeter_images = 0;
+  ymeter_images = 0;
 
   bg_color = 0xffdd76;
   bg_shadow1 = 0x4b4b4b;
@@ -85,6 +122,30 @@ GX_Resources::GX_Resources() {
   toggle_text_margin = 0;
   generic_button_margin = 15;
 
+  tumble_duration = 150;
+
+  listbox_title_margin = 0;
+  listbox_title_color = 0x000000;
+  listbox_title_hotspot = 5;
+  listbox_border1 = 0x4b4b4b;
+  listbox_border2_hi = 0xff0000;
+  listbox_border2 = 0x000000;
+  listbox_border3_hi = 0xff0000;
+  listbox_border3 = 0xafafaf;
+  listbox_border4 = 0xffffff;
+  listbox_selected = 0x0000ff;
+  listbox_highlighted = 0xe0e0e0;
+  listbox_inactive = 0xffffff;
+  listbox_text = 0x000000;
+
+  scroll_minhandle = 0;
+  pan_text_color = 0xffff00;
+  pot_needle_color = 0x000000;
+  meter_font = 0x8001;
+  meter_font_color = 0xff0000;
+  meter_title_w = 20;
+  meter_3d = 1;
+
   drag_radius = 10;
 
   filebox_mode = 0;
@@ -103,11 +164,18 @@ GX_Resources::GX_Resources() {
   dirbox_margin = 90;
   directory_color = 0x0000ff;
   file_color = 0x000000;
+  draw_clock_background = 1;
 
   use_fontset = 0;
   use_xft = 1;
   use_shm = -1;
   record_resizes = 1;
+
+  // The pot's circle is inset from the edge of its image.
+  pot_offset = 2;
+  pot_x1 = pot_images[0]->get_w() / 2 - pot_offset;
+  pot_y1 = pot_images[0]->get_h() / 2 - pot_offset;
+  pot_r = pot_x1;
 }
 
 // The locks and the display info live until the process ends: windows of
@@ -171,7 +239,7 @@ int GX_Resources::init_shm(GX_WindowBase *window) {
     return 0;
   }
   info.shmid = shmget(IPC_PRIVATE, 5 * test_image->bytes_per_line,
-                      IPC_CREAT | 0777);
+                      IPC_CREAT | 0600);
   if (info.shmid < 0) {
     use_shm = 0;
     XDestroyImage(test_image);
@@ -199,6 +267,15 @@ int GX_Resources::init_shm(GX_WindowBase *window) {
   XDestroyImage(test_image);
   shmdt(info.shmaddr);
   return 0;
+}
+
+int GX_Resources::suffix_icon(const char *path) {
+  const char *dot = strrchr(path, '.');
+  if (!dot || !dot[1]) return GX_ICON_UNKNOWN;
+  for (int i = 0; i < GX_TOTAL_SUFFIXES; i++)
+    if (!strcasecmp(dot + 1, suffix_to_type[i].suffix))
+      return suffix_to_type[i].icon_type;
+  return GX_ICON_UNKNOWN;
 }
 
 int GX_Resources::x_error_handler(Display *display, XErrorEvent *event) {

@@ -19,6 +19,7 @@
 #include "colormodels/colormodels.h"
 #include "toolkit/gxclipboard.h"
 #include "toolkit/gxdisplayinfo.h"
+#include "toolkit/gxbitmap.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
 #include "toolkit/gxrepeater.h"
@@ -258,6 +259,8 @@ GX_WindowBase::~GX_WindowBase() {
 void GX_WindowBase::free_window_resources() {
   Display *dpy = top_level ? top_level->display : 0;
   if (!dpy) return;
+  delete temp_bitmap;
+  temp_bitmap = 0;
   // A window with an OpenGL context is destroyed by the OpenGL thread,
   // which must make the context current on it first.
   GX_Synchronous *synchronous = get_synchronous();

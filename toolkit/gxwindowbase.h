@@ -331,6 +331,63 @@ class GX_WindowBase : public GX_RelocatableWidget {
                    int src_y = 0, GX_Pixmap *dst = 0);
   void copy_area(int x1, int y1, int x2, int y2, int w, int h,
                  GX_Pixmap *pixmap = 0);
+  void draw_xft_text(int x, int y, const char *text, int length,
+                     GX_Pixmap *pixmap);
+  void draw_border(const char *text, int x, int y, int w, int h);
+  void draw_polygon(ArrayList<int> *x, ArrayList<int> *y,
+                    GX_Pixmap *pixmap = 0);
+  void draw_disc(int x, int y, int w, int h, GX_Pixmap *pixmap = 0);
+  void draw_circle(int x, int y, int w, int h, GX_Pixmap *pixmap = 0);
+  void draw_check(int x, int y);
+  void draw_triangle_down_flat(int x, int y, int w, int h);
+  void draw_triangle_right(int x, int y, int w, int h, int light1, int light2,
+                           int middle, int shadow1, int shadow2);
+  void draw_triangle_left(int x, int y, int w, int h, int light1, int light2,
+                          int middle, int shadow1, int shadow2);
+  void draw_triangle_up(int x, int y, int w, int h, int light1, int light2,
+                        int middle, int shadow1, int shadow2);
+  void draw_triangle_down(int x, int y, int w, int h, int light1, int light2,
+                          int middle, int shadow1, int shadow2);
+  void draw_3d_box(int x, int y, int w, int h, int light1, int light2,
+                   int middle, int shadow1, int shadow2,
+                   GX_Pixmap *pixmap = 0);
+  void draw_3d_border(int x, int y, int w, int h, int light1, int light2,
+                      int shadow1, int shadow2);
+  void draw_colored_box(int x, int y, int w, int h, int down,
+                        int highlighted);
+  void draw_vframe(VFrame *frame, int dest_x = 0, int dest_y = 0,
+                   int dest_w = -1, int dest_h = -1, int src_x = 0,
+                   int src_y = 0, int src_w = 0, int src_h = 0,
+                   GX_Pixmap *pixmap = 0);
+  void draw_bitmap(GX_Bitmap *bitmap, int dont_wait, int dest_x = 0,
+                   int dest_y = 0, int dest_w = -1, int dest_h = -1,
+                   int in_x = 0, int in_y = 0, int in_w = -1, int in_h = -1,
+                   GX_Pixmap *pixmap = 0);
+  void draw_3segmenth(int x, int y, int w, GX_Pixmap *src,
+                      GX_Pixmap *dst = 0);
+  void draw_3segmenth(int x, int y, int w, int total_x, int total_w,
+                      GX_Pixmap *src, GX_Pixmap *dst = 0);
+  void draw_3segmentv(int x, int y, int h, GX_Pixmap *src,
+                      GX_Pixmap *dst = 0);
+  void draw_3segment(int x, int y, int w, int h, GX_Pixmap *left,
+                     GX_Pixmap *middle, GX_Pixmap *right, GX_Pixmap *dst = 0);
+  void draw_9segment(int x, int y, int w, int h, GX_Pixmap *src,
+                     GX_Pixmap *dst = 0);
+  void draw_3segmenth(int x, int y, int w, VFrame *src, GX_Pixmap *dst = 0);
+  void draw_3segmenth(int x, int y, int w, int total_x, int total_w,
+                      VFrame *src, GX_Pixmap *dst = 0);
+  void draw_3segmentv(int x, int y, int h, VFrame *src, GX_Pixmap *dst = 0);
+  void draw_3segment(int x, int y, int w, int h, VFrame *left, VFrame *middle,
+                     VFrame *right, GX_Pixmap *dst = 0);
+  void draw_9segment(int x, int y, int w, int h, VFrame *src,
+                     GX_Pixmap *dst = 0);
+  void draw_top_tiles(GX_WindowBase *parent, int x, int y, int w, int h);
+  void draw_top_background(GX_WindowBase *parent, int x, int y, int w, int h,
+                           GX_Pixmap *pixmap = 0);
+  void slide_left(int distance);
+  void slide_right(int distance);
+  void slide_up(int distance);
+  void slide_down(int distance);
   int flash(int flush = 1);
   int flash(int x, int y, int w, int h, int flush = 1);
   int flush();

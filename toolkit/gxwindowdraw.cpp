@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/vframe.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
 #include "toolkit/gxresources.h"
@@ -166,6 +167,8 @@ int GX_WindowBase::get_text_ascent(int font) {
   }
   XFontStruct *core = get_font_struct(font);
   if (core) return core->ascent;
+  if ((font & 0xff) == CLOCKFONT && resources.medium_7segment)
+    return resources.medium_7segment[0]->get_h();
   return 0;
 }
 
@@ -211,6 +214,8 @@ int GX_WindowBase::get_single_text_width(int font, const char *text,
     return XmbTextEscapement(fontset, text, length);
   XFontStruct *core = get_font_struct(font);
   if (core) return XTextWidth(core, text, length);
+  if ((font & 0xff) == CLOCKFONT && resources.medium_7segment)
+    return length * resources.medium_7segment[0]->get_w();
   return 0;
 }
 
@@ -268,11 +273,33 @@ static void draw_line_of_text(GX_WindowBase *window, int x, int y,
   XDrawString(top->display, drawable, top->gc, x, y, text, length);
 }
 
+// Glyph of the clock font for a character: digits, ':', '.', hex letters
+// and '-'; anything else is the blank glyph.
+static int clock_glyph(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c == ':') return 10;
+  if (c == '.') return 11;
+  if (c >= 'a' && c <= 'f') return 12 + c - 'a';
+  if (c >= 'A' && c <= 'F') return 12 + c - 'A';
+  if (c == '-') return 19;
+  return 18;
+}
+
 void GX_WindowBase::draw_text(int x, int y, const char *text, int length,
                               GX_Pixmap *pixmap) {
   if (!text) return;
   if (length < 0) length = strlen(text);
   int font = top_level->current_font;
+  if ((font & 0xff) == CLOCKFONT) {
+    if (!resources.medium_7segment) return;
+    for (int i = 0; i < length; i++) {
+      VFrame *glyph = resources.medium_7segment[clock_glyph(text[i])];
+      draw_vframe(glyph, x, y - glyph->get_h(), glyph->get_w(),
+                  glyph->get_h(), 0, 0, 0, 0, pixmap);
+      x += glyph->get_w();
+    }
+    return;
+  }
   int passes = (font & SHADOW_FONT) ? 2 : 1;
   int64_t color = top_level->current_color;
   int line_height = get_text_height(MEDIUMFONT);
@@ -409,4 +436,264 @@ int GX_WindowBase::flush() {
 int GX_WindowBase::sync_display() {
   XSync(top_level->display, False);
   return 0;
+}
+
+// ------------------------------------------------------- more text
+
+void GX_WindowBase::draw_xft_text(int x, int y, const char *text, int length,
+                                  GX_Pixmap *pixmap) {
+  draw_line_of_text(this, x, y, text, length, pixmap);
+}
+
+// An etched frame around a group of widgets, its title in a gap of the top
+// line.
+void GX_WindowBase::draw_border(const char *text, int x, int y, int w,
+                                int h) {
+  set_opaque();
+  int text_w = 0;
+  if (text && text[0]) {
+    int font = top_level->current_font;
+    set_color(0x000000);
+    set_font(MEDIUMFONT);
+    draw_text(x + 20, y + get_text_height(MEDIUMFONT) / 2, text);
+    set_font(font);
+    text_w = get_text_width(MEDIUMFONT, text);
+  }
+  set_color(resources.button_shadow);
+  draw_line(x, y, x + 15, y);
+  draw_line(x + text_w + 25, y, x + w - 2, y);
+  draw_line(x, y, x, y + h - 2);
+  draw_line(x + w - 2, y, x + w - 2, y + h - 2);
+  draw_line(x, y + h - 2, x + w - 2, y + h - 2);
+  set_color(resources.button_light);
+  draw_line(x + 1, y + 1, x + 14, y + 1);
+  draw_line(x + text_w + 25, y + 1, x + w - 3, y + 1);
+  draw_line(x + 1, y + 1, x + 1, y + h - 3);
+  draw_line(x + w - 1, y, x + w - 1, y + h - 1);
+  draw_line(x, y + h - 1, x + w - 1, y + h - 1);
+}
+
+// ---------------------------------------------------------- more shapes
+
+void GX_WindowBase::draw_polygon(ArrayList<int> *x, ArrayList<int> *y,
+                                 GX_Pixmap *pixmap) {
+  int total = x->total < y->total ? x->total : y->total;
+  if (total <= 0) return;
+  XPoint *points = new XPoint[total];
+  for (int i = 0; i < total; i++) {
+    points[i].x = x->values[i];
+    points[i].y = y->values[i];
+  }
+  XDrawLines(top_level->display, target_of(this, pixmap), top_level->gc,
+             points, total, CoordModeOrigin);
+  delete[] points;
+}
+
+void GX_WindowBase::draw_disc(int x, int y, int w, int h, GX_Pixmap *pixmap) {
+  XFillArc(top_level->display, target_of(this, pixmap), top_level->gc, x, y,
+           w - 1, h - 2, 0, 360 * 64);
+}
+
+void GX_WindowBase::draw_circle(int x, int y, int w, int h,
+                                GX_Pixmap *pixmap) {
+  XDrawArc(top_level->display, target_of(this, pixmap), top_level->gc, x, y,
+           w - 1, h - 2, 0, 360 * 64);
+}
+
+void GX_WindowBase::draw_check(int x, int y) {
+  draw_line(x + 3, y + 7, x + 6, y + 9);
+  draw_line(x + 3, y + 8, x + 6, y + 10);
+  draw_line(x + 6, y + 9, x + 11, y + 4);
+  draw_line(x + 3, y + 9, x + 6, y + 11);
+  for (int i = 0; i < 3; i++) draw_line(x + 6, y + 9 + i, x + 11, y + 4 + i);
+}
+
+static void fill_triangle(GX_WindowBase *window, int x1, int y1, int x2,
+                          int y2, int x3, int y3) {
+  XPoint points[3] = {{(short)x1, (short)y1},
+                      {(short)x2, (short)y2},
+                      {(short)x3, (short)y3}};
+  GX_WindowBase *top = window->top_level;
+  XFillPolygon(top->display, window->pixmap->opaque_pixmap, top->gc, points,
+               3, Convex, CoordModeOrigin);
+}
+
+void GX_WindowBase::draw_triangle_down_flat(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  fill_triangle(this, x, y, x + w - 1, y, x + w / 2, y + h - 1);
+}
+
+// One edge of a bevelled triangle: the outer line in OUTER, the line one
+// pixel towards the inside (dx, dy) in INNER.
+struct GX_TriangleEdge {
+  int x1, y1, x2, y2;
+  int dx, dy;
+  int lit;
+};
+
+static void draw_bevelled_triangle(GX_WindowBase *window, int x1, int y1,
+                                   int x2, int y2, int x3, int y3,
+                                   const GX_TriangleEdge *edges, int light1,
+                                   int light2, int middle, int shadow1,
+                                   int shadow2) {
+  window->set_color(middle);
+  fill_triangle(window, x1, y1, x2, y2, x3, y3);
+  // Lit edges first so that the shadow wins at the corners they share.
+  for (int pass = 1; pass >= 0; pass--) {
+    for (int i = 0; i < 3; i++) {
+      const GX_TriangleEdge &e = edges[i];
+      if (e.lit != pass) continue;
+      window->set_color(e.lit ? light1 : shadow2);
+      window->draw_line(e.x1, e.y1, e.x2, e.y2);
+      window->set_color(e.lit ? light2 : shadow1);
+      window->draw_line(e.x1 + e.dx, e.y1 + e.dy, e.x2 + e.dx, e.y2 + e.dy);
+    }
+  }
+}
+
+// Edges that face up, and vertical edges that face left, are lit; the
+// others are in shadow. The inner line of a vertical edge is one column in,
+// of any other edge one row in.
+void GX_WindowBase::draw_triangle_right(int x, int y, int w, int h,
+                                        int light1, int light2, int middle,
+                                        int shadow1, int shadow2) {
+  int ym = y + h / 2, x2 = x + w - 1, y2 = y + h - 1;
+  GX_TriangleEdge edges[3] = {{x, y, x, y2, 1, 0, 1},
+                              {x, y, x2, ym, 0, 1, 1},
+                              {x, y2, x2, ym, 0, -1, 0}};
+  draw_bevelled_triangle(this, x, y, x2, ym, x, y2, edges, light1, light2,
+                         middle, shadow1, shadow2);
+}
+
+void GX_WindowBase::draw_triangle_left(int x, int y, int w, int h, int light1,
+                                       int light2, int middle, int shadow1,
+                                       int shadow2) {
+  int ym = y + h / 2, x2 = x + w - 1, y2 = y + h - 1;
+  GX_TriangleEdge edges[3] = {{x, ym, x2, y, 0, 1, 1},
+                              {x2, y, x2, y2, -1, 0, 0},
+                              {x, ym, x2, y2, 0, -1, 0}};
+  draw_bevelled_triangle(this, x, ym, x2, y, x2, y2, edges, light1, light2,
+                         middle, shadow1, shadow2);
+}
+
+void GX_WindowBase::draw_triangle_up(int x, int y, int w, int h, int light1,
+                                     int light2, int middle, int shadow1,
+                                     int shadow2) {
+  int xm = x + w / 2, x2 = x + w - 1, y2 = y + h - 1;
+  GX_TriangleEdge edges[3] = {{x, y2, xm, y, 0, 1, 1},
+                              {xm, y, x2, y2, 0, 1, 1},
+                              {x, y2, x2, y2, 0, -1, 0}};
+  draw_bevelled_triangle(this, xm, y, x2, y2, x, y2, edges, light1, light2,
+                         middle, shadow1, shadow2);
+}
+
+void GX_WindowBase::draw_triangle_down(int x, int y, int w, int h, int light1,
+                                       int light2, int middle, int shadow1,
+                                       int shadow2) {
+  int xm = x + w / 2, x2 = x + w - 1, y2 = y + h - 1;
+  GX_TriangleEdge edges[3] = {{x, y, x2, y, 0, 1, 1},
+                              {x, y, xm, y2, 0, -1, 0},
+                              {x2, y, xm, y2, 0, -1, 0}};
+  draw_bevelled_triangle(this, x, y, x2, y, xm, y2, edges, light1, light2,
+                         middle, shadow1, shadow2);
+}
+
+// The four pairs of bevel lines of a w x h box: light outside and inside
+// along the top and left, shadow inside and outside along the right and
+// bottom.
+static void draw_bevel_lines(GX_WindowBase *window, int x, int y, int w,
+                             int h, int light1, int light2, int shadow1,
+                             int shadow2, GX_Pixmap *pixmap) {
+  window->set_color(light1);
+  window->draw_line(x, y, x + w - 2, y, pixmap);
+  window->draw_line(x, y, x, y + h - 2, pixmap);
+  window->set_color(light2);
+  window->draw_line(x + 1, y + 1, x + w - 3, y + 1, pixmap);
+  window->draw_line(x + 1, y + 1, x + 1, y + h - 3, pixmap);
+  window->set_color(shadow1);
+  window->draw_line(x + w - 2, y + 1, x + w - 2, y + h - 2, pixmap);
+  window->draw_line(x + 1, y + h - 2, x + w - 2, y + h - 2, pixmap);
+  window->set_color(shadow2);
+  window->draw_line(x + w - 1, y, x + w - 1, y + h - 1, pixmap);
+  window->draw_line(x, y + h - 1, x + w - 1, y + h - 1, pixmap);
+}
+
+void GX_WindowBase::draw_3d_box(int x, int y, int w, int h, int light1,
+                                int light2, int middle, int shadow1,
+                                int shadow2, GX_Pixmap *pixmap) {
+  set_color(middle);
+  draw_box(x, y, w - 1, h - 1, pixmap);
+  draw_bevel_lines(this, x, y, w, h, light1, light2, shadow1, shadow2,
+                   pixmap);
+}
+
+void GX_WindowBase::draw_3d_border(int x, int y, int w, int h, int light1,
+                                   int light2, int shadow1, int shadow2) {
+  draw_bevel_lines(this, x, y, w, h, light1, light2, shadow1, shadow2, 0);
+}
+
+void GX_WindowBase::draw_colored_box(int x, int y, int w, int h, int down,
+                                     int highlighted) {
+  GX_Resources &r = resources;
+  if (!down) {
+    int face = highlighted ? r.button_highlighted : r.button_up;
+    draw_3d_box(x, y, w, h, r.button_light, face, face, r.button_shadow,
+                0x000000);
+  } else {
+    int face = highlighted ? r.button_up : r.button_down;
+    draw_3d_box(x, y, w, h, r.button_shadow, 0x000000, face, face,
+                r.button_light);
+  }
+}
+
+// ----------------------------------------------- backgrounds and motion
+
+void GX_WindowBase::draw_top_tiles(GX_WindowBase *parent, int x, int y, int w,
+                                   int h) {
+  int origin_x = 0, origin_y = 0;
+  Window child;
+  XTranslateCoordinates(top_level->display, parent->win, win, 0, 0, &origin_x,
+                        &origin_y, &child);
+  draw_tiles(parent->bg_pixmap, origin_x, origin_y, x, y, w, h);
+}
+
+void GX_WindowBase::draw_top_background(GX_WindowBase *parent, int x, int y,
+                                        int w, int h, GX_Pixmap *pixmap) {
+  int parent_x = 0, parent_y = 0;
+  Window child;
+  XTranslateCoordinates(top_level->display, win, parent->win, x, y, &parent_x,
+                        &parent_y, &child);
+  XCopyArea(top_level->display, parent->pixmap->opaque_pixmap,
+            target_of(this, pixmap), top_level->gc, parent_x, parent_y, w, h,
+            x, y);
+}
+
+void GX_WindowBase::slide_left(int distance) {
+  if (distance < w)
+    XCopyArea(top_level->display, pixmap->opaque_pixmap,
+              pixmap->opaque_pixmap, top_level->gc, distance, 0, w - distance,
+              h, 0, 0);
+}
+
+void GX_WindowBase::slide_right(int distance) {
+  if (distance < w)
+    XCopyArea(top_level->display, pixmap->opaque_pixmap,
+              pixmap->opaque_pixmap, top_level->gc, 0, 0, w - distance, h,
+              distance, 0);
+}
+
+void GX_WindowBase::slide_up(int distance) {
+  if (distance >= h) return;
+  XCopyArea(top_level->display, pixmap->opaque_pixmap, pixmap->opaque_pixmap,
+            top_level->gc, 0, distance, w, h - distance, 0, 0);
+  set_color(bg_color);
+  draw_box(0, h - distance, w, distance);
+}
+
+void GX_WindowBase::slide_down(int distance) {
+  if (distance >= h) return;
+  XCopyArea(top_level->display, pixmap->opaque_pixmap, pixmap->opaque_pixmap,
+            top_level->gc, 0, 0, w, h - distance, 0, distance);
+  set_color(bg_color);
+  draw_box(0, 0, w, distance);
 }

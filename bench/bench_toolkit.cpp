@@ -1,0 +1,151 @@
+// Putting a 1920x1080 frame on screen through GX_Bitmap's shared-memory ring
+// beside a bare XShmPutImage loop of the same image size on the same
+// connection, both synchronised after every put. Runs against DISPLAY, or a
+// private Xvfb when none is set.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "toolkit/gxbitmap.h"
+#include "toolkit/gxwindow.h"
+
+namespace {
+
+const int kW = 1920, kH = 1080;
+
+pid_t xvfb_pid = 0;
+
+void stop_xvfb() {
+  if (xvfb_pid > 0) {
+    kill(xvfb_pid, SIGTERM);
+    waitpid(xvfb_pid, 0, 0);
+  }
+}
+
+// Starts a private server and points DISPLAY at it.
+bool start_xvfb() {
+  int fds[2];
+  if (pipe(fds)) return false;
+  xvfb_pid = fork();
+  if (xvfb_pid == 0) {
+    close(fds[0]);
+    char fd[16];
+    snprintf(fd, sizeof(fd), "%d", fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen",
+           "0", "1920x1080x24", (char *)0);
+    _exit(127);
+  }
+  close(fds[1]);
+  char number[16] = {0};
+  ssize_t n = read(fds[0], number, sizeof(number) - 1);
+  close(fds[0]);
+  if (n <= 0) return false;
+  number[strcspn(number, "\n")] = 0;
+  char display[32];
+  snprintf(display, sizeof(display), ":%s", number);
+  setenv("DISPLAY", display, 1);
+  atexit(stop_xvfb);
+  return true;
+}
+
+GX_Window *screen_window() {
+  static GX_Window *window = [] {
+    if (!getenv("DISPLAY") && !start_xvfb()) return (GX_Window *)0;
+    return new GX_Window("Bench", 0, 0, kW, kH, -1, -1, 0, 0, 0, 0x000000, "",
+                         0);
+  }();
+  return window;
+}
+
+void BM_BitmapShmPut(benchmark::State &state) {
+  GX_Window *window = screen_window();
+  if (!window) return state.SkipWithError("no X server");
+  GX_Bitmap bitmap(window, kW, kH, window->get_color_model(), 1);
+  if (!bitmap.use_shm) return state.SkipWithError("no shared memory");
+  VFrame frame(0, kW, kH, GX_RGB888, -1);
+  memset(frame.get_data(), 0x5a, frame.get_data_size());
+  for (int i = 0; i < bitmap.ring_buffers; i++) {
+    bitmap.read_frame(&frame, 0, 0, kW, kH, 0, 0, kW, kH);
+    bitmap.current_ringbuffer = (i + 1) % bitmap.ring_buffers;
+  }
+  Drawable target = window->win;
+  for (auto _ : state)
+    bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
+  state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
+}
+BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The outside reference: shared-memory images put and synchronised, one
+// image over and over (state.range(0) == 1, the image stays in the caches)
+// or four in turn as the bitmap's ring does.
+void BM_BareXShmPutImage(benchmark::State &state) {
+  GX_Window *window = screen_window();
+  if (!window) return state.SkipWithError("no X server");
+  Display *display = window->get_display();
+  const int images = state.range(0);
+  XShmSegmentInfo info;
+  memset(&info, 0, sizeof(info));
+  XImage *image[4];
+  for (int i = 0; i < images; i++)
+    image[i] = XShmCreateImage(display, window->vis, window->default_depth,
+                               ZPixmap, 0, &info, kW, kH);
+  long size = (long)image[0]->bytes_per_line * kH;
+  info.shmid = shmget(IPC_PRIVATE, size * images, IPC_CREAT | 0600);
+  if (info.shmid < 0) return state.SkipWithError("shmget");
+  info.shmaddr = (char *)shmat(info.shmid, 0, 0);
+  info.readOnly = False;
+  memset(info.shmaddr, 0x5a, size * images);
+  for (int i = 0; i < images; i++) image[i]->data = info.shmaddr + i * size;
+  XShmAttach(display, &info);
+  XSync(display, False);
+  shmctl(info.shmid, IPC_RMID, 0);
+  int next = 0;
+  for (auto _ : state) {
+    XShmPutImage(display, window->win, window->gc, image[next], 0, 0, 0, 0, kW,
+                 kH, False);
+    XSync(display, False);
+    next = (next + 1) % images;
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
+  XShmDetach(display, &info);
+  XSync(display, False);
+  for (int i = 0; i < images; i++) {
+    image[i]->data = 0;
+    XDestroyImage(image[i]);
+  }
+  shmdt(info.shmaddr);
+}
+BENCHMARK(BM_BareXShmPutImage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// For scale: the same put with the conversion of an RGB-8 frame before it.
+void BM_BitmapConvertAndPut(benchmark::State &state) {
+  GX_Window *window = screen_window();
+  if (!window) return state.SkipWithError("no X server");
+  GX_Bitmap bitmap(window, kW, kH, window->get_color_model(), 1);
+  VFrame frame(0, kW, kH, GX_RGB888, -1);
+  memset(frame.get_data(), 0x5a, frame.get_data_size());
+  Drawable target = window->win;
+  for (auto _ : state) {
+    bitmap.read_frame(&frame, 0, 0, kW, kH, 0, 0, kW, kH);
+    bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
+  }
+}
+BENCHMARK(BM_BitmapConvertAndPut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
