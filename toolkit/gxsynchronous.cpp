@@ -286,11 +286,14 @@ void GX_Synchronous::delete_window_sync(GX_SynchronousCommand *command) {
   XFlush(display);
 }
 
+// A pixmap whose context could not be made has only its GLX pixmap.
 void GX_Synchronous::delete_pixmap_sync(GX_SynchronousCommand *command) {
-  glXMakeCurrent(command->display, command->win, command->gl_context);
-  glXMakeCurrent(command->display, None, 0);
-  glXDestroyContext(command->display, command->gl_context);
-  glXDestroyGLXPixmap(command->display, command->gl_pixmap);
+  if (command->gl_context) {
+    glXMakeCurrent(command->display, command->win, command->gl_context);
+    glXMakeCurrent(command->display, None, 0);
+    glXDestroyContext(command->display, command->gl_context);
+  }
+  glXDestroyPixmap(command->display, command->gl_pixmap);
 }
 
 GX_WindowBase *GX_Synchronous::get_window() { return current_window; }

@@ -7,6 +7,7 @@
 #include <GL/glx.h>
 
 #include <dlfcn.h>
+#include <math.h>
 
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "colormodels/colormodels.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/gxpbuffer.h"
+#include "toolkit/gxpixmap.h"
 #include "toolkit/gxsynchronous.h"
 #include "toolkit/gxtexture.h"
 
@@ -161,6 +163,46 @@ TEST_F(OpenGLTest, FrameGoesToTextureAndBackToRamUnchanged) {
     });
     EXPECT_EQ(1, same);
   }
+}
+
+TEST_F(OpenGLTest, FloatFramesUploadAndOtherModelsAreRefused) {
+  VFrame frame(0, 4, 2, GX_RGB_FLOAT, -1);
+  float *pixels = (float *)frame.get_data();
+  for (int i = 0; i < 4 * 2 * 3; i++) pixels[i] = i / 24.0f;
+  int same = on_gl([&] {
+    frame.to_texture();
+    std::vector<float> texture(4 * 2 * 3);
+    frame.bind_texture(-1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, texture.data());
+    // The texture holds 8 bits per channel.
+    for (int i = 0; i < 4 * 2 * 3; i++)
+      if (fabsf(texture[i] - pixels[i]) > 1.0f / 255) return 0;
+    return 1;
+  });
+  EXPECT_EQ(1, same);
+
+  VFrame planar(0, 4, 4, GX_YUV420P, -1);
+  testing::internal::CaptureStderr();
+  on_gl([&] {
+    planar.to_texture();
+    return 0;
+  });
+  EXPECT_EQ("VFrame::to_texture: unsupported color model 7.\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(VFrame::TEXTURE, planar.get_opengl_state());
+}
+
+TEST_F(OpenGLTest, PixmapContextIsDeletedOnTheOpenGLThread) {
+  GX_Pixmap *pixmap = new GX_Pixmap(window, 16, 16);
+  testing::internal::CaptureStdout();
+  on_gl([&] { return pixmap->enable_opengl(); });
+  EXPECT_EQ("GX_Pixmap::enable_opengl called but it doesn't work.\n",
+            testing::internal::GetCapturedStdout());
+  ASSERT_NE(0u, pixmap->gl_pixmap);
+  delete pixmap;
+  // The deletion is queued and done by the next wake-up of the loop.
+  on_gl([] { return 0; });
+  EXPECT_EQ(0, synchronous->garbage.total);
 }
 
 TEST_F(OpenGLTest, DrawnIntoAPixelBufferAndReadBackToRam) {

@@ -116,9 +116,18 @@ TEST_F(ThemeTest, TitledImagesAreMadeOnceAnonymousOnesEveryTime) {
   VFrame *c = theme.new_image("hi", "hi.png");
   EXPECT_EQ(c, theme.new_image("hi", "dn.png"));
   EXPECT_EQ(3, theme.image_sets.total);
-  // Titles match exactly.
+  // Titles match exactly; a missing image falls back to the first set's.
   EXPECT_EQ(c, theme.get_image("hi", 0));
   EXPECT_EQ(nullptr, theme.get_image("HI", 0));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(a, theme.get_image("HI"));
+  EXPECT_EQ("GX_Theme::get_image: image \"HI\" not found.\n",
+            testing::internal::GetCapturedStdout());
+  GX_Theme empty;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nullptr, empty.get_image("any"));
+  EXPECT_EQ(nullptr, empty.get_image_set("any"));
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(ThemeTest, MissingSetFallsBackToTheFirstLargest) {
