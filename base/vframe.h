@@ -123,6 +123,35 @@ class VFrame {
   // whose length field must lie within it.
   int read_png(unsigned char *png_data, long blob_size);
 
+  // Where the picture lives; OpenGL operations run on the OpenGL thread
+  // only (vframeopengl.cpp).
+  enum { RAM = 1, TEXTURE = 2, SCREEN = 3 };
+  int get_opengl_state() { return opengl_state; }
+  void set_opengl_state(int value) { opengl_state = value; }
+  int get_texture_id();
+  int get_window_id();
+  int get_texture_w();
+  int get_texture_h();
+  int get_texture_components();
+  void bind_texture(int texture_unit);
+  GX_PBuffer *get_pbuffer() { return pbuffer; }
+  void create_pbuffer();
+  void enable_opengl();
+  void clear_pbuffer();
+  void to_texture();
+  void to_ram();
+  void screen_to_texture(int x = -1, int y = -1, int w = -1, int h = -1);
+  void draw_texture(float in_x1, float in_y1, float in_x2, float in_y2,
+                    float out_x1, float out_y1, float out_x2, float out_y2,
+                    int flip_y = 0);
+  void draw_texture(int flip_y = 0);
+  static void init_screen(int w, int h);
+  void init_screen();
+  // Joins fragment-shader sources (null-terminated list after the 0) into
+  // one program whose main calls each source's main in turn.
+  static unsigned int make_shader(int dummy, ...);
+  static void dump_shader(int handle);
+
   void push_next_effect(const char *name);
   void pop_next_effect();
   char *get_next_effect(int number);

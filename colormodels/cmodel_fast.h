@@ -4,6 +4,7 @@
 #ifndef COLORMODELS_CMODEL_FAST_H
 #define COLORMODELS_CMODEL_FAST_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace cmodel {
@@ -19,6 +20,20 @@ bool cpu_has_ssse3();
 void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_t *cg,
                                const int32_t *cb, int cshift, uint8_t *dst, int w,
                                int out_model);
+
+// Rows whose chroma sits one sample per pixel pair (4:2:0, 4:2:2) into the
+// same 8-bit RGB models, sixteen pixels to a register. The chroma terms of a
+// chroma row are worked out once, by exact integer arithmetic checked against
+// every entry of the shared inverse tables, into TERMS
+// (pair_terms_bytes(w) bytes); every luma row that shares the chroma row then
+// reuses them. pair_terms_ready() is false, and the caller takes another
+// path, when the processor lacks the instructions or the tables are not the
+// ones the arithmetic reproduces.
+bool pair_terms_ready();
+size_t pair_terms_bytes(int w);
+void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int16_t *terms);
+void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                                const int16_t *terms, uint8_t *dst, int w, int out_model);
 
 // One row of GX_RGB888 into GX_RGBA8888 with alpha 255.
 void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace cmodel {
 
 bool cpu_has_avx2() {
@@ -263,6 +265,235 @@ __attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t
     dst[4 * j + 1] = src[3 * j + 1];
     dst[4 * j + 2] = src[3 * j + 2];
     dst[4 * j + 3] = 255;
+  }
+}
+
+// ---- Pair-chroma rows, sixteen pixels to a register ----------------------
+//
+// With t the chroma term of a channel (a 16.16 table sum), the plain loop
+// gives clamp((Y * 65793 + t) >> 16). Split t into tq = t >> 16 and
+// tr = t & 0xffff: since Y * 65793 = Y * 65536 + Y * 257 and Y * 257 and tr
+// both lie in 0..65535, the shifted sum is Y + tq + carry, the carry being
+// Y * 257 + tr >= 65536. That is a 16-bit compare and two 16-bit additions
+// per pixel, and the saturating pack does the clamp. The compare is signed,
+// so both sides carry a bias: Y * 257 ^ 0x8000 against tr ^ 0x7fff. The
+// term word t ^ 0x7fff holds the second in its low half and tq in its high.
+//
+// The terms themselves come from arithmetic instead of table reads: every
+// inverse table entry is trunc(k * c), k = chroma - 128, which for n = |k|
+// is n * A + floor(n * F / 65536) with the sign of k * c. A and F are
+// derived from the tables and the form is checked against all their
+// entries before it is used.
+
+namespace {
+
+struct ChromaTable {
+  int a, f;  // |entry| = n * a + ((n * f) >> 16)
+};
+
+// A and F of one table whose entries have the sign of k * SIGN, or false.
+bool derive_chroma(const int32_t *tab, int sign, ChromaTable &ct) {
+  int64_t a = tab[129] * (int64_t)sign;  // k = 1
+  if (a < 0) return false;
+  int64_t lo = 0, hi = 65535;
+  for (int k = -128; k < 128; k++) {
+    if (!k) continue;
+    int n = k < 0 ? -k : k;
+    int64_t e = tab[k + 128] * (int64_t)sign * (k < 0 ? -1 : 1) - n * a;
+    if (e < 0 || e >= 65536) return false;
+    // floor(n * F / 65536) = e  <=>  65536 e <= n F < 65536 (e + 1)
+    lo = std::max(lo, (65536 * e + n - 1) / n);
+    hi = std::min(hi, (65536 * (e + 1) + n - 1) / n - 1);
+  }
+  if (lo > hi) return false;
+  ct = {int(a), int(lo)};
+  for (int k = -128; k < 128; k++) {
+    int n = k < 0 ? -k : k;
+    int32_t f = n * ct.a + ((n * ct.f) >> 16);
+    int32_t want = k < 0 ? -f : k > 0 ? f : 0;
+    if (want * sign != tab[k + 128]) return false;
+  }
+  return true;
+}
+
+struct ChromaForm {
+  bool ok = false;
+  ChromaTable vr, vg, ug, ub;  // v_to_r, -v_to_g, -u_to_g, u_to_b
+};
+
+ChromaForm make_chroma_form(const cmodel_tables *t) {
+  ChromaForm f;
+  f.ok = derive_chroma(t->vtor_tab, 1, f.vr) && derive_chroma(t->vtog_tab, -1, f.vg) &&
+         derive_chroma(t->utog_tab, -1, f.ug) && derive_chroma(t->utob_tab, 1, f.ub);
+  return f;
+}
+
+const ChromaForm &chroma_form() {
+  static const ChromaForm form = make_chroma_form(yuv_table);
+  return form;
+}
+
+// Per block of 32 pixels, for red, green and blue in turn: the low and the
+// high term words of pixels 0-7 and 16-23 (A), then those of 8-15 and 24-31
+// (B), matching the lanes that unpacking the 32 luma bytes gives.
+const int kBlock = 32;
+const int kBlockTerms = 12 * 16;
+
+// |k| * A + floor(|k| * F / 65536) with the sign of k, eight samples.
+__attribute__((target("avx2"))) inline __m256i chroma_term(__m256i k, __m256i n,
+                                                            const ChromaTable &ct) {
+  __m256i f = _mm256_add_epi32(_mm256_mullo_epi32(n, _mm256_set1_epi32(ct.a)),
+                               _mm256_mulhi_epu16(n, _mm256_set1_epi32(ct.f)));
+  return _mm256_sign_epi32(f, k);
+}
+
+}  // namespace
+
+bool pair_terms_ready() { return cpu_has_avx2() && yuv_table && chroma_form().ok; }
+
+size_t pair_terms_bytes(int w) {
+  return sizeof(int16_t) * kBlockTerms * (size_t)(w > 0 ? w / kBlock + 1 : 1);
+}
+
+__attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v,
+                                                         int w, int16_t *terms) {
+  const ChromaForm &cf = chroma_form();
+  const __m256i c128 = _mm256_set1_epi32(128), bias = _mm256_set1_epi32(0x7fff);
+  const __m256i zero = _mm256_setzero_si256();
+  // Samples 0-3 and 8-11 of a block (A), and 4-7 and 12-15 (B), widened.
+  const __m256i pick[2] = {
+      _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1, 8, -1, -1,
+                       -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1),
+      _mm256_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1, 12, -1, -1,
+                       -1, 13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1)};
+  // Each sample's low and high halves, repeated for its two pixels.
+  const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0,
+                                       1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+  const __m256i high = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14,
+                                        15, 2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14,
+                                        15);
+  for (int j = 0; j + kBlock <= w; j += kBlock, terms += kBlockTerms) {
+    __m256i ub = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)(u + j / 2)));
+    __m256i vb = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)(v + j / 2)));
+    for (int h = 0; h < 2; h++) {
+      __m256i ku = _mm256_sub_epi32(_mm256_shuffle_epi8(ub, pick[h]), c128);
+      __m256i kv = _mm256_sub_epi32(_mm256_shuffle_epi8(vb, pick[h]), c128);
+      __m256i nu = _mm256_abs_epi32(ku), nv = _mm256_abs_epi32(kv);
+      __m256i t[3];
+      t[0] = chroma_term(kv, nv, cf.vr);
+      t[1] = _mm256_sub_epi32(_mm256_sub_epi32(zero, chroma_term(kv, nv, cf.vg)),
+                              chroma_term(ku, nu, cf.ug));
+      t[2] = chroma_term(ku, nu, cf.ub);
+      for (int c = 0; c < 3; c++) {
+        __m256i word = _mm256_xor_si256(t[c], bias);
+        int16_t *d = terms + c * 64 + h * 32;
+        _mm256_storeu_si256((__m256i *)d, _mm256_shuffle_epi8(word, low));
+        _mm256_storeu_si256((__m256i *)(d + 16), _mm256_shuffle_epi8(word, high));
+      }
+    }
+  }
+}
+
+namespace {
+
+// The 32 bytes of one channel of a block, in pixel order.
+__attribute__((target("avx2"))) inline __m256i channel_bytes(const int16_t *t, __m256i ya,
+                                                              __m256i yb, __m256i xa,
+                                                              __m256i xb) {
+  const __m256i *p = (const __m256i *)t;
+  __m256i a = _mm256_sub_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(p + 1)),
+                               _mm256_cmpgt_epi16(xa, _mm256_loadu_si256(p)));
+  __m256i b = _mm256_sub_epi16(_mm256_add_epi16(yb, _mm256_loadu_si256(p + 3)),
+                               _mm256_cmpgt_epi16(xb, _mm256_loadu_si256(p + 2)));
+  return _mm256_packus_epi16(a, b);
+}
+
+// Pixel byte q of a layout: 0-2 the channel, 3 alpha 255 or a kept byte.
+template <int Bytes, int O0, int O1, int O2, int O3, bool Keep>
+__attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_t *u,
+                                                  const uint8_t *v, const int16_t *terms,
+                                                  uint8_t *dst, int w) {
+  const __m256i zero = _mm256_setzero_si256(), flip = _mm256_set1_epi8((char)0x80);
+  // 3-byte pixels: each channel is spread so that its pixel i sits at byte
+  // 3i + q (mod 16) of its lane, then the three are merged chunk by chunk.
+  alignas(32) int8_t spread[3][32], take1[3][32], take2[3][32];
+  for (int q = 0; q < 3; q++)
+    for (int p = 0; p < 32; p++) {
+      spread[q][p] = int8_t((11 * ((p & 15) - q + 48)) & 15);
+      int ch = (16 * q + (p & 15)) % 3;  // chunk q: the channel of byte p
+      take1[q][p] = ch == 1 ? -1 : 0;
+      take2[q][p] = ch == 2 ? -1 : 0;
+    }
+  const __m256i keep = _mm256_set1_epi32(O3 == 3 ? (int)0xff000000 : 0xff);
+  (void)keep;
+  int j = 0;
+  for (; j + kBlock <= w; j += kBlock, terms += kBlockTerms) {
+    __m256i yv = _mm256_loadu_si256((const __m256i *)(y + j));
+    __m256i yx = _mm256_xor_si256(yv, flip);
+    __m256i ya = _mm256_unpacklo_epi8(yv, zero), yb = _mm256_unpackhi_epi8(yv, zero);
+    __m256i xa = _mm256_unpacklo_epi8(yv, yx), xb = _mm256_unpackhi_epi8(yv, yx);
+    __m256i ch[4];
+    ch[0] = channel_bytes(terms, ya, yb, xa, xb);
+    ch[1] = channel_bytes(terms + 64, ya, yb, xa, xb);
+    ch[2] = channel_bytes(terms + 128, ya, yb, xa, xb);
+    ch[3] = _mm256_set1_epi8((char)0xff);
+    uint8_t *d = dst + j * Bytes;
+    if (Bytes == 3) {
+      __m256i s0 = _mm256_shuffle_epi8(ch[O0], _mm256_load_si256((const __m256i *)spread[0]));
+      __m256i s1 = _mm256_shuffle_epi8(ch[O1], _mm256_load_si256((const __m256i *)spread[1]));
+      __m256i s2 = _mm256_shuffle_epi8(ch[O2], _mm256_load_si256((const __m256i *)spread[2]));
+      __m256i c[3];
+      for (int q = 0; q < 3; q++)
+        c[q] = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(s0, s1, _mm256_load_si256((const __m256i *)take1[q])), s2,
+            _mm256_load_si256((const __m256i *)take2[q]));
+      // Lane 0 of the chunks holds bytes 0-47, lane 1 bytes 48-95.
+      _mm256_storeu_si256((__m256i *)d, _mm256_permute2x128_si256(c[0], c[1], 0x20));
+      _mm256_storeu_si256((__m256i *)(d + 32), _mm256_permute2x128_si256(c[2], c[0], 0x30));
+      _mm256_storeu_si256((__m256i *)(d + 64), _mm256_permute2x128_si256(c[1], c[2], 0x31));
+    } else {
+      __m256i lo01 = _mm256_unpacklo_epi8(ch[O0], ch[O1]), hi01 = _mm256_unpackhi_epi8(ch[O0], ch[O1]);
+      __m256i lo23 = _mm256_unpacklo_epi8(ch[O2], ch[O3]), hi23 = _mm256_unpackhi_epi8(ch[O2], ch[O3]);
+      __m256i p0 = _mm256_unpacklo_epi16(lo01, lo23), p1 = _mm256_unpackhi_epi16(lo01, lo23);
+      __m256i p2 = _mm256_unpacklo_epi16(hi01, hi23), p3 = _mm256_unpackhi_epi16(hi01, hi23);
+      // p0-p3 hold pixels 0-3, 4-7, 8-11, 12-15 in lane 0 and 16 more on.
+      __m256i out[4] = {_mm256_permute2x128_si256(p0, p1, 0x20),
+                        _mm256_permute2x128_si256(p2, p3, 0x20),
+                        _mm256_permute2x128_si256(p0, p1, 0x31),
+                        _mm256_permute2x128_si256(p2, p3, 0x31)};
+      for (int q = 0; q < 4; q++) {
+        __m256i *o = (__m256i *)(d + 32 * q);
+        if (Keep) out[q] = _mm256_blendv_epi8(out[q], _mm256_loadu_si256(o), keep);
+        _mm256_storeu_si256(o, out[q]);
+      }
+    }
+  }
+  // The last pixels of a row that does not fill a block, from the tables.
+  const cmodel_tables *t = yuv_table;
+  const int order[4] = {O0, O1, O2, O3};
+  for (; j < w; j++) {
+    int U = u[j >> 1], V = v[j >> 1];
+    int32_t yy = y[j] * 65793;
+    int c[4] = {cmodel_clamp16_8(yy + t->vtor_tab[V]),
+                cmodel_clamp16_8(yy + t->vtog_tab[V] + t->utog_tab[U]),
+                cmodel_clamp16_8(yy + t->utob_tab[U]), 255};
+    uint8_t *d = dst + j * Bytes;
+    for (int q = 0; q < Bytes; q++)
+      if (!(Keep && order[q] == 3)) d[q] = (uint8_t)c[order[q]];
+  }
+}
+
+}  // namespace
+
+void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                                const int16_t *terms, uint8_t *dst, int w, int out_model) {
+  switch (out_model) {
+    case GX_RGB888: pair_rgb_row<3, 0, 1, 2, 3, false>(y, u, v, terms, dst, w); break;
+    case GX_BGR888: pair_rgb_row<3, 2, 1, 0, 3, false>(y, u, v, terms, dst, w); break;
+    case GX_BGR8888: pair_rgb_row<4, 2, 1, 0, 3, true>(y, u, v, terms, dst, w); break;
+    case GX_RGBA8888: pair_rgb_row<4, 0, 1, 2, 3, false>(y, u, v, terms, dst, w); break;
+    case GX_ARGB8888: pair_rgb_row<4, 3, 0, 1, 2, false>(y, u, v, terms, dst, w); break;
+    case GX_ABGR8888: pair_rgb_row<4, 3, 2, 1, 0, false>(y, u, v, terms, dst, w); break;
   }
 }
 

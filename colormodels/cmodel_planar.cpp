@@ -151,8 +151,32 @@ void to_planar_(const cmodel_args *a) {
 // Unscaled rows into 8-bit RGB through the wide-register row kernel: the
 // chroma terms of each pixel are looked up once per chroma row (rows that
 // share it, as in 4:2:0, reuse them), then the kernel adds luma and packs.
+// Pair chroma (4:2:0, 4:2:2): the terms of a chroma row are made once into a
+// block-ordered buffer and every luma row that reads that chroma row uses it.
+template <int Model>
+bool pair_rows_fast(const cmodel_args *a) {
+  if (!pair_terms_ready()) return false;
+  const int w = a->out_w;
+  int16_t *terms = (int16_t *)aligned_alloc(32, (pair_terms_bytes(w) + 31) / 32 * 32);
+  if (!terms) return false;
+  const unsigned char *terms_u = nullptr, *terms_v = nullptr;
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = source_row<Model>(a, i, false);
+    if (s.u != terms_u || s.v != terms_v) {
+      pair_terms_row_avx2(s.u, s.v, w, terms);
+      terms_u = s.u;
+      terms_v = s.v;
+    }
+    pair_terms_to_rgb_row_avx2(s.y, s.u, s.v, terms, out_row(a, i, a->out_pixelsize), w,
+                               a->out_cmodel);
+  }
+  free(terms);
+  return true;
+}
+
 template <int Model>
 bool rgb_rows_fast(const cmodel_args *a) {
+  if (Geometry<Model>::cshift == 1 && pair_rows_fast<Model>(a)) return true;
   if (!cpu_has_avx2()) return false;
   const int cs = Geometry<Model>::cshift;
   const int w = a->out_w;

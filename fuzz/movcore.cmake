@@ -1,1 +1,2 @@
 vz_fuzz_target(quicktime LIBS movcore)
+vz_fuzz_target(movaudio LIBS movcore)

@@ -10,6 +10,50 @@
 extern "C" {
 #endif
 
+/* Four-character codes of the audio codecs. */
+#define QUICKTIME_TWOS "twos"
+#define QUICKTIME_RAW "raw "
+#define QUICKTIME_ULAW "ulaw"
+#define QUICKTIME_IMA4 "ima4"
+#define QUICKTIME_WMX2 "wmx2"
+#define QUICKTIME_MP4A "mp4a"
+#define QUICKTIME_QDM2 "QDM2"
+#define QUICKTIME_VORBIS "OggS"
+#define QUICKTIME_MP3 ".mp3"
+#define QUICKTIME_WMA "WMA "
+
+/* Fixed-point RGB/YUV conversion tables (16.16). The V and U tables are
+ * indexed -128..127 through the pointers to their middles. */
+typedef struct {
+  long rtoy_tab[256], gtoy_tab[256], btoy_tab[256];
+  long rtou_tab[256], gtou_tab[256], btou_tab[256];
+  long rtov_tab[256], gtov_tab[256], btov_tab[256];
+  long vtor_tab[256], vtog_tab[256];
+  long utog_tab[256], utob_tab[256];
+  long *vtor, *vtog, *utog, *utob;
+} quicktime_yuv_t;
+
+/* The input column of each output column and the input row of each
+ * output row. */
+typedef struct {
+  int *input_x;
+  int *input_y;
+  int in_w, in_h, out_w, out_h;
+} quicktime_scaletable_t;
+
+/* Private record of the mu-law codec: conversion tables built at first
+ * use and the work buffer of one call. */
+typedef struct {
+  float *ulawtofloat_table;
+  float *ulawtofloat_ptr;
+  int16_t *ulawtoint16_table;
+  int16_t *ulawtoint16_ptr;
+  unsigned char *int16toulaw_table;
+  unsigned char *int16toulaw_ptr; /* the middle: indexed by a signed sample */
+  unsigned char *read_buffer;
+  int read_size; /* sample frames */
+} quicktime_ulaw_codec_t;
+
 /* ----- movie handle ----- */
 quicktime_t *quicktime_open(const char *path, int rd, int wr);
 int quicktime_close(quicktime_t *file);
@@ -152,6 +196,14 @@ int quicktime_trak_shift_offsets(quicktime_trak_t *trak, int64_t offset);
 int quicktime_trak_duration(quicktime_trak_t *trak, int64_t *duration, int *time_scale);
 int quicktime_track_samples(quicktime_t *file, quicktime_trak_t *trak);
 char *quicktime_compressor(quicktime_trak_t *trak);
+int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak, int64_t offset);
+int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset);
+/* AVI files: the size stored in the RIFF header in front of a chunk. */
+int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk, quicktime_trak_t *trak);
+int64_t quicktime_avg_chunk_samples(quicktime_t *file, quicktime_trak_t *trak);
+int64_t quicktime_track_end(quicktime_trak_t *trak);
+/* Duration of the time-to-sample entry with the most samples. */
+int quicktime_sample_duration(quicktime_trak_t *trak);
 
 /* ----- sample and chunk lookups ----- */
 void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk, quicktime_trak_t *trak,
@@ -399,16 +451,216 @@ void quicktime_update_stco(quicktime_stco_t *stco, int64_t chunk, int64_t offset
 int quicktime_get_timescale(double frame_rate);
 
 /* ----- codec records (filled by the codec registry) ----- */
+typedef void *(*quicktime_vcodec_init_t)(quicktime_video_map_t *vtrack);
+typedef void *(*quicktime_acodec_init_t)(quicktime_audio_map_t *atrack);
+/* The registry's initialisers in search order; the result is the count. */
+int quicktime_video_registry(const quicktime_vcodec_init_t **table);
+int quicktime_audio_registry(const quicktime_acodec_init_t **table);
+void quicktime_codec_defaults(quicktime_codec_t *codec);
 int quicktime_init_vcodec(quicktime_video_map_t *vtrack);
 int quicktime_init_acodec(quicktime_audio_map_t *atrack);
+int new_vcodec(quicktime_video_map_t *vtrack);
+int new_acodec(quicktime_audio_map_t *atrack);
 int quicktime_delete_vcodec(quicktime_video_map_t *vtrack);
 int quicktime_delete_acodec(quicktime_audio_map_t *atrack);
 int quicktime_find_vcodec(quicktime_video_map_t *vtrack);
 int quicktime_find_acodec(quicktime_audio_map_t *atrack);
 int quicktime_codecs_flush(quicktime_t *file);
 
+/* ----- codec dispatch ----- */
+/* Decodes the frame at the track's position into ROW_POINTERS (the three
+ * plane starts for the planar models) in the handle's colour model and
+ * window, then moves the position on by one. */
+int quicktime_decode_video(quicktime_t *file, unsigned char **row_pointers, int track);
+int quicktime_encode_video(quicktime_t *file, unsigned char **row_pointers, int track);
+/* CHANNEL counts across all audio tracks; one of the two outputs is given. */
+int quicktime_decode_audio(quicktime_t *file, int16_t *output_i, float *output_f, long samples,
+                           int channel);
+/* Per-channel buffers of audio track 0. */
+int quicktime_encode_audio(quicktime_t *file, int16_t **input_i, float **input_f, long samples);
+int quicktime_reads_cmodel(quicktime_t *file, int colormodel, int track);
+int quicktime_writes_cmodel(quicktime_t *file, int colormodel, int track);
+void quicktime_set_parameter(quicktime_t *file, const char *key, const void *value);
+int quicktime_flush_vcodec(quicktime_t *file, int track);
+int quicktime_flush_acodec(quicktime_t *file, int track);
+int quicktime_supported_video(quicktime_t *file, int track);
+int quicktime_supported_audio(quicktime_t *file, int track);
+const char *quicktime_vcodec_title(const char *fourcc);
+const char *quicktime_acodec_title(const char *fourcc);
+int quicktime_codec_to_id(const char *codec);
+void quicktime_id_to_codec(char *result, int id);
+
+void quicktime_init_yuv(quicktime_yuv_t *yuv_table);
+void quicktime_delete_yuv(quicktime_yuv_t *yuv_table);
+quicktime_scaletable_t *quicktime_new_scaletable(int input_w, int input_h, int output_w,
+                                                 int output_h);
+void quicktime_delete_scaletable(quicktime_scaletable_t *scaletable);
+int quicktime_compare_scaletable(quicktime_scaletable_t *scaletable, int in_w, int in_h,
+                                 int out_w, int out_h);
+int quicktime_identity_scaletable(quicktime_scaletable_t *scaletable);
+
+/* ----- codec initialisers: each fills a map's codec record and returns
+ * the codec's private record ----- */
+void *quicktime_init_codec_raw(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_h264(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_kt64(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_divx(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_kt60(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_div5(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_div3(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_div3lower(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_mp4v(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_xvid(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_svq1(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_svq3(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_h263(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_div3v2(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_dx50(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_mpg4(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_dv(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_dvsd(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_dvcp(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_dv25(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_jpeg(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_mjpa(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_mjpg(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_png(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_rle(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_yuv2(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_2vuy(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_yuv4(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_yv12(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_v410(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_v308(quicktime_video_map_t *vtrack);
+void *quicktime_init_codec_v408(quicktime_video_map_t *vtrack);
+
+void *quicktime_init_codec_twos(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_rawaudio(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_ima4(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_mp4a(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_qdm2(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_ulaw(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_vorbis(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_mp3(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_wmav1(quicktime_audio_map_t *atrack);
+void *quicktime_init_codec_wmav2(quicktime_audio_map_t *atrack);
+
+/* ----- PCM audio helpers ----- */
+int ulaw_init_ulawtofloat(quicktime_t *file, int track);
+int ulaw_init_ulawtoint16(quicktime_t *file, int track);
+int ulaw_init_int16toulaw(quicktime_t *file, int track);
+int ulaw_get_read_buffer(quicktime_t *file, int track, long samples);
+void ulaw_delete_tables(quicktime_audio_map_t *atrack);
+int16_t ulaw_bytetoint16(quicktime_ulaw_codec_t *codec, int input);
+float ulaw_bytetofloat(quicktime_ulaw_codec_t *codec, int input);
+float ulaw_int16tobyte(quicktime_ulaw_codec_t *codec, int input);
+float ulaw_floattobyte(quicktime_ulaw_codec_t *codec, float input);
+int rawaudio_byte_order(void);
+int rawaudio_swap_bytes(char *buffer, long samples, int channels, int bits);
+
+/* ----- IMA ADPCM ----- */
+int ima4_decode_sample(int *predictor, int *nibble, int *index, int *step);
+void ima4_encode_sample(int *last_sample, int *last_index, int *nibble, int next_sample);
+void ima4_decode_block(quicktime_audio_map_t *atrack, int16_t *output, unsigned char *input);
+void ima4_encode_block(quicktime_audio_map_t *atrack, unsigned char *output, int16_t *input,
+                       int step, int channel);
+int64_t ima4_samples_to_bytes(int64_t samples, int channels);
+int ima4_step_size(int index);
+int ima4_decode_chunk(quicktime_t *file, int track, int64_t chunk, int channel);
+
+/* ----- track set-up and access ----- */
+quicktime_trak_t *quicktime_add_track(quicktime_t *file);
+/* Creates the audio track of a new movie; 1 when it was made. */
+int quicktime_set_audio(quicktime_t *file, int channels, long sample_rate, int bits,
+                        const char *compressor);
+int quicktime_set_video(quicktime_t *file, int tracks, int frame_w, int frame_h,
+                        double frame_rate, const char *compressor);
+void quicktime_set_framerate(quicktime_t *file, double frame_rate);
+void quicktime_set_depth(quicktime_t *file, int depth, int track);
+int quicktime_set_avi(quicktime_t *file, int use_avi);
+void quicktime_set_asf(quicktime_t *file, int use_asf);
+int quicktime_is_avi(quicktime_t *file);
+int quicktime_set_copyright(quicktime_t *file, const char *string);
+int quicktime_set_name(quicktime_t *file, const char *string);
+int quicktime_set_info(quicktime_t *file, const char *string);
+char *quicktime_get_copyright(quicktime_t *file);
+char *quicktime_get_name(quicktime_t *file);
+char *quicktime_get_info(quicktime_t *file);
+
+void quicktime_set_cmodel(quicktime_t *file, int colormodel);
+void quicktime_set_row_span(quicktime_t *file, int row_span);
+/* A negative origin or a size that is not positive turns the window off. */
+void quicktime_set_window(quicktime_t *file, int in_x, int in_y, int in_w, int in_h, int out_w,
+                          int out_h);
+
+int quicktime_video_tracks(quicktime_t *file);
+int quicktime_audio_tracks(quicktime_t *file);
+int quicktime_has_video(quicktime_t *file);
+int quicktime_has_audio(quicktime_t *file);
+int quicktime_video_width(quicktime_t *file, int track);
+int quicktime_video_height(quicktime_t *file, int track);
+int quicktime_video_depth(quicktime_t *file, int track);
+char *quicktime_video_compressor(quicktime_t *file, int track);
+double quicktime_frame_rate(quicktime_t *file, int track);
+int quicktime_frame_rate_n(quicktime_t *file, int track);
+int quicktime_frame_rate_d(quicktime_t *file, int track);
+long quicktime_video_length(quicktime_t *file, int track);
+long quicktime_audio_length(quicktime_t *file, int track);
+long quicktime_sample_rate(quicktime_t *file, int track);
+int quicktime_audio_bits(quicktime_t *file, int track);
+char *quicktime_audio_compressor(quicktime_t *file, int track);
+int quicktime_track_channels(quicktime_t *file, int track);
+long quicktime_video_position(quicktime_t *file, int track);
+long quicktime_audio_position(quicktime_t *file, int track);
+int64_t quicktime_memory_usage(quicktime_t *file);
+int quicktime_channel_location(quicktime_t *file, int *quicktime_track, int *quicktime_channel,
+                               int channel);
+
+int quicktime_set_video_position(quicktime_t *file, int64_t frame, int track);
+int quicktime_set_audio_position(quicktime_t *file, int64_t sample, int track);
+int quicktime_update_positions(quicktime_t *file);
+int quicktime_seek_start(quicktime_t *file);
+int quicktime_seek_end(quicktime_t *file);
+
+long quicktime_frame_size(quicktime_t *file, int64_t frame, int track);
+long quicktime_read_frame(quicktime_t *file, unsigned char *video_buffer, int track);
+int quicktime_read_frame_init(quicktime_t *file, int track);
+int quicktime_read_frame_end(quicktime_t *file, int track);
+int quicktime_write_frame(quicktime_t *file, unsigned char *video_buffer, int64_t bytes,
+                          int track);
+int quicktime_read_chunk(quicktime_t *file, char *output, int track, int64_t chunk,
+                         int64_t byte_start, int64_t byte_len);
+int quicktime_write_audio(quicktime_t *file, char *audio_buffer, long samples, int track);
+/* Raw bytes of SAMPLES samples from the track's position; 0 on a failed
+ * read. The buffer holds quicktime_samples_to_bytes of them. */
+long quicktime_read_audio(quicktime_t *file, char *audio_buffer, long samples, int track);
+
+int quicktime_insert_keyframe(quicktime_t *file, int64_t frame, int track);
+int64_t quicktime_get_keyframe_before(quicktime_t *file, int64_t frame, int track);
+int64_t quicktime_get_keyframe_after(quicktime_t *file, int64_t frame, int track);
+int quicktime_has_keyframes(quicktime_t *file, int track);
+
+/* ----- writing chunks ----- */
+int quicktime_write_chunk_header(quicktime_t *file, quicktime_trak_t *trak,
+                                 quicktime_atom_t *chunk);
+void quicktime_write_chunk_footer(quicktime_t *file, quicktime_trak_t *trak, int64_t current_chunk,
+                                  quicktime_atom_t *chunk, int samples);
+int quicktime_write_vbr_frame(quicktime_t *file, int track, char *data, int data_size,
+                              int samples);
+
+/* ----- AVI output ----- */
+int quicktime_init_riff(quicktime_t *file);
+void quicktime_finalize_riff(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak, int64_t offset,
+                                int size);
+void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak, int64_t offset, int size);
+void quicktime_set_idx1_keyframe(quicktime_t *file, quicktime_trak_t *trak, int new_keyframe);
+void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak, char *tag);
+
 /* ----- pieces owned by other parts of the library ----- */
 quicktime_cache_t *quicktime_new_cache(void);
+int64_t quicktime_cache_usage(quicktime_cache_t *cache);
 void quicktime_delete_cache(quicktime_cache_t *cache);
 void quicktime_clear_vbr(quicktime_vbr_t *vbr);
 int quicktime_read_riff(quicktime_t *file, quicktime_atom_t *parent_atom);

@@ -9,8 +9,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* Bytes of COUNT samples of constant size: audio counts in sample frames
- * of its channels and bits; video frames all have the table's size. */
+/* Bytes of COUNT samples of constant size. Uncompressed audio stores a
+ * token size there and counts in sample frames of its channels and bits;
+ * each video frame has the table's size, as when a writer packs several
+ * equal frames into one chunk. */
 static int64_t constant_size_bytes(quicktime_trak_t *trak, int64_t count)
 {
   if(trak->mdia.minf.is_video) return count * trak->mdia.minf.stbl.stsz.sample_size;
@@ -250,4 +252,86 @@ int64_t quicktime_samples_to_bytes(quicktime_trak_t *track, int64_t samples)
   if(quicktime_match_32(desc->format, "ima4") || quicktime_match_32(desc->format, "ulaw"))
     return (int64_t)desc->channels * samples;
   return (int64_t)desc->channels * desc->sample_size * samples / 8;
+}
+
+/* ----- reverse lookups and track totals ----- */
+
+int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak, int64_t offset)
+{
+  quicktime_stco_t *stco = &trak->mdia.minf.stbl.stco;
+  int i;
+  for(i = stco->total_entries - 1; stco->table && i >= 0; i--) {
+    if(stco->table[i].offset <= offset) {
+      *chunk_offset = stco->table[i].offset;
+      return i + 1;
+    }
+  }
+  *chunk_offset = 16;
+  return 1;
+}
+
+int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset)
+{
+  quicktime_stsz_t *stsz = &trak->mdia.minf.stbl.stsz;
+  int64_t chunk_offset, sample, position;
+  int chunk = quicktime_offset_to_chunk(&chunk_offset, trak, offset);
+
+  sample = quicktime_sample_of_chunk(trak, chunk);
+  if(stsz->sample_size) {
+    /* The inverse of the sample-range arithmetic: audio counts frames of
+     * its channels and bits, other tracks samples of the table's size. */
+    int64_t unit = constant_size_bytes(trak, 1);
+    return (int)(unit > 0 ? sample + (offset - chunk_offset) / unit : sample);
+  }
+  position = chunk_offset;
+  while(position < offset && sample >= 0 && sample < stsz->total_entries) {
+    position += stsz->table[sample].size;
+    sample++;
+  }
+  return (int)sample;
+}
+
+int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk, quicktime_trak_t *trak)
+{
+  int result;
+  *offset = quicktime_chunk_to_offset(file, trak, chunk);
+  quicktime_set_position(file, *offset - 4);
+  result = quicktime_read_int32_le(file);
+  return result;
+}
+
+int64_t quicktime_avg_chunk_samples(quicktime_t *file, quicktime_trak_t *trak)
+{
+  int chunks = trak->mdia.minf.stbl.stco.total_entries;
+  if(chunks) return quicktime_sample_of_chunk(trak, chunks - 1) / chunks;
+  return quicktime_track_samples(file, trak);
+}
+
+int64_t quicktime_track_end(quicktime_trak_t *trak)
+{
+  quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
+  int64_t size = 0, samples;
+  int chunks = stbl->stco.total_entries, i;
+
+  if(!chunks || !stbl->stco.table) return 0;
+  samples = stbl->stsc.total_entries ? stbl->stsc.table[stbl->stsc.total_entries - 1].samples : 0;
+  if(stbl->stsz.sample_size) {
+    quicktime_stsd_table_t *desc = stbl->stsd.total_entries ? &stbl->stsd.table[0] : NULL;
+    size = stbl->stsz.sample_size * samples;
+    /* Uncompressed audio keeps a token size and counts sample frames. */
+    if(!trak->mdia.minf.is_video) size = desc ? size * desc->channels * desc->sample_size / 8 : 0;
+  } else {
+    for(i = stbl->stsz.total_entries - 1; i >= 0 && samples > 0; i--, samples--)
+      size += stbl->stsz.table[i].size;
+  }
+  return stbl->stco.table[chunks - 1].offset + size;
+}
+
+int quicktime_sample_duration(quicktime_trak_t *trak)
+{
+  quicktime_stts_t *stts = &trak->mdia.minf.stbl.stts;
+  int i, best = -1;
+  for(i = 0; i < stts->total_entries; i++)
+    if(best < 0 || stts->table[i].count > stts->table[best].count) best = i;
+  return best < 0 ? 1 : stts->table[best].duration;
 }

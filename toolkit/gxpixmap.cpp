@@ -1,5 +1,7 @@
 #include "toolkit/gxpixmap.h"
 
+#include "toolkit/gxsynchronous.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -81,6 +83,11 @@ GX_Pixmap::~GX_Pixmap() {
   if (alpha_pixmap) XFreePixmap(display, alpha_pixmap);
   if (alpha_gc) XFreeGC(display, alpha_gc);
   if (copy_gc) XFreeGC(display, copy_gc);
+  // The GLX pixmap and its context go on the OpenGL thread.
+  GX_Synchronous *synchronous = GX_WindowBase::get_synchronous();
+  if (synchronous && gl_pixmap)
+    synchronous->delete_pixmap(parent_window, gl_pixmap,
+                               (GLXContext)gl_pixmap_context);
 }
 
 void GX_Pixmap::reset() {

@@ -39,6 +39,9 @@ class GX_Pixmap {
   Pixmap get_alpha();
   int use_alpha();
   int use_opaque();
+  // Makes a GLX pixmap over the opaque pixmap current on the OpenGL
+  // thread (gxpixmapopengl.cpp).
+  int enable_opengl();
 
   GX_WindowBase *parent_window;
   GX_WindowBase *top_level;

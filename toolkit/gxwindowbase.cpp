@@ -17,12 +17,14 @@
 #include "base/mutex.h"
 #include "base/timer.h"
 #include "colormodels/colormodels.h"
+#include "toolkit/gxclipboard.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxbitmap.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
 #include "toolkit/gxrepeater.h"
 #include "toolkit/gxresources.h"
+#include "toolkit/gxsynchronous.h"
 #include "toolkit/gxvidmode.h"
 #include "toolkit/gxwidgetgrid.h"
 #include "toolkit/gxwindowevents.h"
@@ -259,8 +261,11 @@ void GX_WindowBase::free_window_resources() {
   if (!dpy) return;
   delete temp_bitmap;
   temp_bitmap = 0;
-  if (win) XDestroyWindow(dpy, win);
-  win = 0;
+  // A window with an OpenGL context is destroyed by the OpenGL thread,
+  // which must make the context current on it first.
+  GX_Synchronous *synchronous = get_synchronous();
+  int opengl_owns = gl_context && synchronous;
+  if (win && !opengl_owns) XDestroyWindow(dpy, win);
   if (!shared_bg_pixmap) delete bg_pixmap;
   bg_pixmap = 0;
   delete icon_window;
@@ -269,6 +274,7 @@ void GX_WindowBase::free_window_resources() {
   icon_pixmap = 0;
   if (window_type != MAIN_WINDOW) {
     XFlush(dpy);
+    hand_to_opengl(opengl_owns);
     return;
   }
   if (input_context) XDestroyIC(input_context);
@@ -290,8 +296,29 @@ void GX_WindowBase::free_window_resources() {
       cmap != DefaultColormap(dpy, DefaultScreen(dpy)))
     XFreeColormap(dpy, cmap);
   XFlush(dpy);
-  XCloseDisplay(dpy);
+  hand_to_opengl(opengl_owns);
+  // Deletions still queued for the OpenGL thread use this connection; it
+  // is then closed there, after them.
+  if (!synchronous || !synchronous->delete_display(dpy)) XCloseDisplay(dpy);
   display = 0;
+  if (clipboard) {
+    clipboard->stop_clipboard();
+    delete clipboard;
+    clipboard = 0;
+  }
+}
+
+void GX_WindowBase::hand_to_opengl(int opengl_owns) {
+  if (!opengl_owns) {
+    win = 0;
+    return;
+  }
+  printf(
+      "GX_WindowBase::~GX_WindowBase window deleted but opengl deletion is "
+      "not\nimplemented for GX_Pixmap.\n");
+  get_synchronous()->delete_window(this);
+  win = 0;
+  gl_context = 0;
 }
 
 int GX_WindowBase::create_window(GX_WindowBase *parent_window,
@@ -393,6 +420,9 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
                            title ? title : "", None, 0, 0, &size_hints);
 
     get_atoms();
+
+    clipboard = new GX_Clipboard(display_name);
+    clipboard->start_clipboard();
 
     if (group_it) {
       if (!XGroupLeader) XGroupLeader = win;

@@ -393,6 +393,13 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int flush();
   int sync_display();
 
+  // OpenGL, on the OpenGL thread only (see gxwindowopengl.cpp)
+  int enable_opengl();
+  int flip_opengl();
+  int disable_opengl();
+  void put_shader(unsigned int handle, char *source);
+  unsigned int get_shader(char *source, int *got_it);
+
   // File-box state of the resources in the defaults file
   static int load_defaults(GX_Hash *defaults);
   static int save_defaults(GX_Hash *defaults);
@@ -604,6 +611,7 @@ class GX_WindowBase : public GX_RelocatableWidget {
   void replace_back_pixmap(int w, int h);
   int dispatch_pending_motion();
   void free_window_resources();
+  void hand_to_opengl(int opengl_owns);
 };
 
 #endif

@@ -51,7 +51,9 @@ void Auto::value_to_str(char *string, float value) {}
 
 Autos::Autos(EDL *edl, Track *track)
     : edl(edl), track(track), default_keyframe(nullptr), automation_slot(-1), autogrouptype(-1),
-      type(-1), index_destroyed(0), index_stale(1) {}
+      type(-1), index_destroyed(0), index_stale(1) {
+  index_busy.clear();
+}
 
 Autos::~Autos() {
   while (last) delete last;
@@ -121,6 +123,7 @@ int Autos::positions_equivalent(int64_t a, int64_t b) {
 #define INDEX_STEPS 32
 
 Auto *Autos::index_start(int64_t position) {
+  if (index_busy.test_and_set(std::memory_order_acquire)) return first;
   uint64_t destroyed = Auto::destroyed.load(std::memory_order_relaxed);
   if (index_stale || index_destroyed != destroyed) {
     index.total = 0;
@@ -136,7 +139,9 @@ Auto *Autos::index_start(int64_t position) {
     else
       high = middle;
   }
-  return low > 0 ? index.values[low - 1] : first;
+  Auto *result = low > 0 ? index.values[low - 1] : first;
+  index_busy.clear(std::memory_order_release);
+  return result;
 }
 
 // Each walk is the plain rule for a sorted list: forward past keyframes

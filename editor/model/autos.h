@@ -163,10 +163,13 @@ class Autos : public List<Auto> {
 
   // The keyframes in order as of the last rebuild. Keyframes added since
   // are found by walking from their neighbours; a destroyed keyframe or a
-  // long walk makes the next search rebuild it.
+  // long walk makes the next search rebuild it. Searches only read the
+  // list, so two threads may search one list at once: the one that finds
+  // the index busy walks from the first keyframe instead.
   ArrayList<Auto *> index;
   uint64_t index_destroyed;
-  int index_stale;
+  std::atomic<int> index_stale;
+  std::atomic_flag index_busy;
 };
 
 #endif

@@ -194,6 +194,23 @@ int Edit::load_properties(FileXML *file, int64_t &project_currentposition) {
   return 0;
 }
 
+double Edit::frame_w() {
+  return track->from_units(1) * edl->session->sample_rate / edl->local_session->zoom_sample;
+}
+
+double Edit::picon_h() { return (double)edl->local_session->zoom_track; }
+
+double Edit::picon_w() {
+  if (!asset || asset->height <= 0) return 0;
+  return picon_h() * asset->width / asset->height;
+}
+
+int64_t Edit::frames_per_picon() {
+  double width = frame_w();
+  if (width <= 0) return 0;
+  return (int64_t)(Units::round(picon_w()) / width);
+}
+
 int Edit::dump() {
   printf("     EDIT %p\n", this);
   printf("      asset %p %s\n", asset, asset ? asset->path : "");

@@ -67,6 +67,13 @@ class Edit : public ListItem<Edit> {
   int load_properties(FileXML *xml, int64_t &project_currentposition);
   int dump();
 
+  // Thumbnail geometry on the timeline: pixels per unit at the current
+  // zoom, the thumbnail height and width, and units per thumbnail.
+  double frame_w();
+  double picon_h();
+  double picon_w();
+  int64_t frames_per_picon();
+
   // Handle drags, positions in units; each returns 0.
   int shift_start_in(int edit_mode, int64_t newposition, int64_t oldposition, int edit_edits,
                      int edit_labels, int edit_plugins, Edits *trim_edits);

@@ -164,7 +164,7 @@ TEST(VFrameLayout, ImpossibleSizesLeaveNoMemory) {
 
 TEST(VFrameLayout, ReallocateKeepsOpenGLStacksAndParams) {
   VFrame frame(0, 4, 4, GX_RGBA8888, -1);
-  frame.texture = new GX_Texture;
+  frame.texture = new GX_Texture(4, 4, GX_RGBA8888);
   frame.texture->texture_id = 3;
   frame.pbuffer = new GX_PBuffer(4, 4);
   frame.opengl_state = 2;

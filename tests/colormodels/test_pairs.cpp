@@ -194,4 +194,59 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
   }
 }
 
+// The fast form of 4:2:0 and 4:2:2 into 8-bit RGB works chroma out by its
+// own arithmetic and carries luma into it with 16-bit compares; a term one
+// unit off changes a byte only at the one luma value where the carry flips.
+// So every (Y, U, V) triple goes through it: 64 frames whose chroma samples
+// run through every (U, V) pair, each sample's four pixels taking four more
+// luma values.
+TEST(CmodelPairs, PairChromaFastFormGivesEveryYuvTriple) {
+  const int w = 512, h = 512;
+  Frame in(GX_YUV420P, w, h);
+  for (int q = 0; q < h / 2; q++)
+    for (int s = 0; s < w / 2; s++) {
+      in.u()[q * in.chroma_span() + s] = uint8_t(s);
+      in.v()[q * in.chroma_span() + s] = uint8_t(q);
+    }
+  Frame plain(GX_RGB888, w, h), fast(GX_RGB888, w, h);
+  for (int f = 0; f < 64; f++) {
+    for (int r = 0; r < h; r++)
+      for (int c = 0; c < w; c++)
+        in.y()[r * in.rowspan() + c] = uint8_t(4 * f + 2 * (r & 1) + (c & 1));
+    cmodel_fast_paths = 0;
+    cmtest::transfer(plain, in, {0, 0, w, h}, {0, 0, w, h});
+    cmodel_fast_paths = 1;
+    cmtest::transfer(fast, in, {0, 0, w, h}, {0, 0, w, h});
+    ASSERT_EQ(fast.bytes(), plain.bytes()) << "luma from " << 4 * f;
+  }
+}
+
+// The same form in every layout it writes, from both pair-chroma inputs, and
+// for the pixels after the last whole group of 32.
+TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
+  const int w = 531, h = 512;  // 265 samples a row: 16 whole groups and a tail
+  for (int in_model : {GX_YUV420P, GX_YUV422P}) {
+    Frame in(in_model, w, h);
+    const int rows_per_chroma = in_model == GX_YUV420P ? 2 : 1;
+    for (int r = 0; r < h; r++)
+      for (int c = 0; c < w; c++) in.y()[r * in.rowspan() + c] = uint8_t(c * 7 + r * 13 + (c >> 3));
+    for (int q = 0; q < h / rows_per_chroma; q++)
+      for (int s = 0; s < in.chroma_span(); s++) {
+        in.u()[q * in.chroma_span() + s] = uint8_t(s);
+        in.v()[q * in.chroma_span() + s] = uint8_t(q * rows_per_chroma / 2 + (s >> 8));
+      }
+    for (int out_model : {GX_RGB888, GX_BGR888, GX_BGR8888, GX_RGBA8888, GX_ARGB8888,
+                          GX_ABGR8888}) {
+      SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model));
+      Frame plain(out_model, w, h, 0x5a);
+      Frame fast(plain);
+      cmodel_fast_paths = 0;
+      cmtest::transfer(plain, in, {0, 0, w, h}, {0, 0, w, h});
+      cmodel_fast_paths = 1;
+      cmtest::transfer(fast, in, {0, 0, w, h}, {0, 0, w, h});
+      ASSERT_EQ(fast.bytes(), plain.bytes());
+    }
+  }
+}
+
 }  // namespace

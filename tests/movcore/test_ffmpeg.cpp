@@ -41,7 +41,7 @@ class FfmpegMovies : public ::testing::TestWithParam<Fixture> {
 
 TEST_P(FfmpegMovies, TablesMatchFfprobe)
 {
-  CaptureOutput quiet;  // the codec registry is not there yet to match codes
+  CaptureOutput quiet;  // codecs not in the registry say so
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
   quiet.finish();
   ASSERT_NE(file, nullptr);
@@ -178,8 +178,8 @@ TEST(FfmpegTracks, TwoAudioTracksAndText)
   for(int i = 0; i < 2; i++) {
     EXPECT_EQ(file->atracks[i].current_position, 0);
     EXPECT_EQ(file->atracks[i].current_chunk, 1);
-    // No codec is registered for the track's code yet.
-    EXPECT_EQ(file->atracks[i].codec, nullptr);
+    ASSERT_NE(file->atracks[i].codec, nullptr);
+    EXPECT_STREQ(file->atracks[i].codec->fourcc, "twos");
   }
   quicktime_close(file);
 }

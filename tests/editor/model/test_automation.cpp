@@ -281,3 +281,63 @@ TEST(AutoConfTest, KeysAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of keyframe a track holds, written and read back through the
+// track's automation elements, writes the same text again.
+TEST(AutomationSet, EveryKindRoundTrips) {
+  Project project;
+  project.edl.session->audio_channels = 3;
+  for (int type : {TRACK_AUDIO, TRACK_VIDEO}) {
+    FrameTrack track(&project.edl, type), back(&project.edl, type);
+    Automation *a = track.automation;
+    for (int slot = 0; slot < AUTOMATION_TOTAL; slot++) {
+      Autos *autos = a->autos[slot];
+      if (!autos) continue;
+      for (int64_t position : {0, 15, 40}) {
+        Auto *k = autos->insert_auto(position);
+        switch (autos->type) {
+          case AUTOS_TYPE_FLOAT:
+            ((FloatAuto *)k)->value = 0.25f * position + slot;
+            ((FloatAuto *)k)->control_out_value = 1.0f / 3;
+            ((FloatAuto *)k)->control_in_position = -position;
+            break;
+          case AUTOS_TYPE_INT:
+            ((IntAuto *)k)->value = (int)position % 7;
+            break;
+          case AUTOS_TYPE_PAN:
+            ((PanAuto *)k)->handle_x = (int)position;
+            ((PanAuto *)k)->rechannel();
+            break;
+          case AUTOS_TYPE_MASK: {
+            MaskPoint *p = new MaskPoint;
+            p->x = position / 7.0f;
+            p->out_y = -1e-3f;
+            ((MaskAuto *)k)->get_submask((int)position % 8)->points.append(p);
+            ((MaskAuto *)k)->feather = 0.5f;
+            break;
+          }
+        }
+      }
+    }
+    FileXML out;
+    a->copy(0, 100, &out, 0, 0);
+    std::string text = vztest::xml_text(out);
+
+    FileXML in;
+    in.read_from_string(text.c_str());
+    int loaded = 0;
+    while (!in.read_tag()) loaded += back.automation->load(&in);
+    EXPECT_EQ(loaded, type == TRACK_AUDIO ? 3 : 10);
+
+    int64_t result = -1;
+    back.automation->equivalent_output(a, &result);
+    EXPECT_EQ(result, -1) << type;
+    FileXML again;
+    back.automation->copy(0, 100, &again, 0, 0);
+    EXPECT_EQ(vztest::xml_text(again), text) << type;
+  }
+}
+
+}  // namespace

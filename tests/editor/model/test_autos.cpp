@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,28 @@ TEST_F(KeyframeList, SearchesMatchAPlainScanWhileTheListChanges) {
       ASSERT_TRUE(std::is_sorted(p.begin(), p.end()));
     }
   }
+}
+
+// Render threads may search one list at the same time.
+TEST_F(KeyframeList, ConcurrentSearchesAgree) {
+  for (int i = 0; i < 5000; i++) add(i * 3, 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong(0);
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([this, t, &wrong] {
+      std::mt19937 random(t);
+      Auto *hint = nullptr;
+      for (int i = 0; i < 20000; i++) {
+        int64_t position = (int64_t)(random() % 15100);
+        Auto *fresh = nullptr;
+        Auto *found = autos.get_prev_auto(position, PLAY_FORWARD, i % 2 ? hint : fresh, 0);
+        int64_t expected = position >= 14997 ? 14997 : position / 3 * 3;
+        if (!found || found->position != expected) wrong++;
+      }
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(KeyframeList, NeighboursAndLength) {

@@ -41,20 +41,19 @@ TEST_F(EditList, Lookups) {
   struct Case {
     int64_t position;
     int direction;
-    char expected;  // '-' for none
-    char playable;
+    char edit;      // what editof finds, '-' for none
+    char playable;  // what get_playable_edit finds
   } cases[] = {
-      {0, PLAY_FORWARD, 'A', 'A'},   {99, PLAY_FORWARD, 'A', 'A'}, {100, PLAY_FORWARD, 'S', '-'},
-      {100, PLAY_REVERSE, 'A', 'S'}, {0, PLAY_REVERSE, '-', 'A'},  {160, PLAY_FORWARD, 'B', 'B'},
+      {0, PLAY_FORWARD, 'A', 'A'},    {99, PLAY_FORWARD, 'A', 'A'},
+      {100, PLAY_FORWARD, 'S', '-'},  {100, PLAY_REVERSE, 'A', '-'},
+      {0, PLAY_REVERSE, '-', 'A'},    {160, PLAY_FORWARD, 'B', 'B'},
       {5000, PLAY_FORWARD, 'S', '-'}, {10, 2, '-', 'A'},
   };
   for (auto &c : cases) {
     Edit *e = edits->editof(c.position, c.direction, 0);
-    EXPECT_EQ(e ? name_of(e->asset) : '-', c.expected) << c.position << " " << c.direction;
+    EXPECT_EQ(e ? name_of(e->asset) : '-', c.edit) << c.position << " " << c.direction;
     Edit *p = edits->get_playable_edit(c.position, 0);
-    char playable = c.playable == 'S' ? 'A' : c.playable;  // 100 falls into silence
-    if (c.position == 100) playable = '-';
-    EXPECT_EQ(p ? name_of(p->asset) : '-', playable) << c.position;
+    EXPECT_EQ(p ? name_of(p->asset) : '-', c.playable) << c.position;
   }
   track.nudge = 100;
   EXPECT_EQ(name_of(edits->editof(60, PLAY_FORWARD, 1)->asset), 'B');
@@ -473,6 +472,28 @@ TEST_F(EditList, EmptyLastEditGoesWhenTheClosingSilenceComes) {
   edits->load(&in, 0);
   EXPECT_EQ(state(), "");
   EXPECT_TRUE(canonical());
+}
+
+}  // namespace
+
+namespace {
+
+using vztest::EditList;
+
+TEST_F(EditList, ThumbnailGeometry) {
+  build({{'A', 0, 100}});
+  Asset *a = asset('A');
+  a->width = 640;
+  a->height = 480;
+  project.edl.local_session->zoom_sample = 1200;  // 40 pixels per second
+  project.edl.local_session->zoom_track = 30;
+  Edit *edit = edits->first;
+  EXPECT_DOUBLE_EQ(edit->frame_w(), 4) << "a frame is a tenth of a second";
+  EXPECT_EQ(edit->picon_h(), 30);
+  EXPECT_EQ(edit->picon_w(), 40);
+  EXPECT_EQ(edit->frames_per_picon(), 10);
+  a->height = 0;
+  EXPECT_EQ(edit->picon_w(), 0) << "a file without a height has no thumbnail";
 }
 
 }  // namespace

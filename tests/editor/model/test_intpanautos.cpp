@@ -208,3 +208,60 @@ TEST_F(PanAutomation, RechannelUsesTheSessionAngles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The render helpers stepping through one buffer.
+TEST_F(StepAutomation, RenderSteppingHelpers) {
+  add(0, 0);
+  add(100, 1);
+  int64_t buffer_position = 9, input_start, input_end;
+  int automate = 1;
+  double constant = 0.5;
+  Auto *before = nullptr, *after = nullptr;
+  mute.init_automation(buffer_position, input_start, input_end, automate, constant, 200, 50,
+                       &before, &after, 0);
+  EXPECT_EQ(buffer_position, 0);
+  EXPECT_EQ(input_start, 200);
+  EXPECT_EQ(input_end, 250);
+  EXPECT_EQ(automate, 0) << "constant after the last keyframe";
+  EXPECT_EQ(constant, 1.5) << "the constant is added";
+
+  automate = 1;
+  mute.init_automation(buffer_position, input_start, input_end, automate, constant, 60, 50,
+                       &before, &after, 1);
+  EXPECT_EQ(input_start, 10);
+  EXPECT_EQ(input_end, 60);
+  EXPECT_EQ(automate, 1) << "the next keyframe differs";
+
+  Auto *current = nullptr;
+  double slope_start = -1, slope_value = 7, slope_position = -1, slope_end = -1, slope = 3;
+  before = mute.first;
+  mute.init_slope(&current, slope_start, slope_value, slope_position, input_start, input_end,
+                  &before, &after, 0);
+  EXPECT_EQ(current, mute.last);
+  EXPECT_EQ(slope_start, 0);
+  EXPECT_EQ(slope_position, 10);
+  EXPECT_EQ(slope_value, 7) << "not touched";
+  mute.get_slope(&current, slope_start, slope_end, slope_value, slope, 50, 0, 0);
+  EXPECT_EQ(slope_end, 100);
+  EXPECT_EQ(slope, 0);
+  mute.advance_slope(&current, slope_start, slope_value, slope_position, 0);
+  EXPECT_EQ(slope_start, 100);
+  EXPECT_EQ(current, nullptr);
+  EXPECT_EQ(slope_position, 0);
+  slope = 3;
+  mute.get_slope(&current, slope_start, slope_end, slope_value, slope, 50, 20, 0);
+  EXPECT_EQ(slope_end, 30) << "no keyframe left: the rest of the buffer";
+  EXPECT_EQ(slope, 0);
+
+  // Without a keyframe before, the walk starts at the list's end.
+  before = after = nullptr;
+  mute.init_slope(&current, slope_start, slope_value, slope_position, input_start, input_end,
+                  &before, &after, 1);
+  EXPECT_EQ(current, mute.last);
+  EXPECT_EQ(slope_start, input_start);
+  EXPECT_EQ(mute.slope_adjustment(10, 2.75), 27);
+}
+
+}  // namespace
