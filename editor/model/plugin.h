@@ -27,6 +27,7 @@ class SharedLocation {
  public:
   SharedLocation();
   SharedLocation(int module, int plugin);
+  SharedLocation(const SharedLocation &that) = default;
 
   int operator==(const SharedLocation &that) const;
   SharedLocation &operator=(const SharedLocation &that);
