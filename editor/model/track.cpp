@@ -595,3 +595,32 @@ int Track::load(FileXML *file, int track_offset, uint32_t load_flags) {
   }
   return 0;
 }
+
+int Track::straighten_automation(double selectionstart, double selectionend) {
+  automation->straighten(to_units(selectionstart, 0), to_units(selectionend, 1),
+                         edl->session->auto_conf);
+  return 0;
+}
+
+int Track::modify_edithandles(double oldposition, double newposition, int currentend,
+                              int handle_mode, int edit_labels, int edit_plugins) {
+  edits->modify_handles(oldposition, newposition, currentend, handle_mode, 1, edit_labels,
+                        edit_plugins, nullptr);
+  return 0;
+}
+
+int Track::modify_pluginhandles(double oldposition, double newposition, int currentend,
+                                int handle_mode, int edit_labels, Edits *trim_edits) {
+  for (int i = 0; i < plugin_set.total; i++) {
+    if (trim_edits && trim_edits != (Edits *)plugin_set.values[i]) continue;
+    plugin_set.values[i]->modify_handles(oldposition, newposition, currentend, handle_mode, 0,
+                                         edit_labels, 1, trim_edits);
+  }
+  return 0;
+}
+
+int Track::clear_handle(double start, double end, int clear_labels, int clear_plugins,
+                        double &distance) {
+  edits->clear_handle(start, end, clear_plugins, distance);
+  return 0;
+}

@@ -10,6 +10,7 @@
 #include "editor/model/track.h"
 
 class ATrack;
+class PluginServer;
 class VTrack;
 
 class Tracks : public List<Track> {
@@ -49,6 +50,29 @@ class Tracks : public List<Track> {
   // Armed tracks.
   void clear(double start, double end, int clear_plugins);
   void paste_silence(double start, double end, int edit_plugins);
+  void clear_handle(double start, double end, double &longest_distance, int clear_labels,
+                    int clear_plugins);
+  void modify_edithandles(double oldposition, double newposition, int currentend,
+                          int handle_mode, int edit_labels, int edit_plugins);
+  void modify_pluginhandles(double oldposition, double newposition, int currentend,
+                            int handle_mode, int edit_labels, Edits *trim_edits);
+  void loaded_lengths_to_tracklengths(int includerecordsources);
+  int asset_used(Asset *asset);
+  void paste_transition(PluginServer *server, Edit *dest_edit);
+  void paste_video_transition(PluginServer *server, int first_track = 0);
+  void paste_audio_transition(PluginServer *server);
+  int move_tracks_up();
+  int move_tracks_down();
+  int concatenate_tracks(int edit_plugins);
+  void move_effect(Plugin *plugin, PluginSet *dest_plugin_set, Track *dest_track,
+                   int64_t dest_position);
+  void move_edits(ArrayList<Edit *> *edits, Track *track, double position, int edit_labels,
+                  int edit_plugins, int behaviour);
+  void copy_default_keyframe(FileXML *file);
+  void paste_default_keyframe(FileXML *file);
+  void clear_default_keyframe();
+  void clear_automation(double selectionstart, double selectionend);
+  void straighten_automation(double selectionstart, double selectionend);
   int move_track_up(Track *track);
   int move_track_down(Track *track);
   int copy_automation(double selectionstart, double selectionend, FileXML *file,

@@ -26,37 +26,13 @@
 #include "editor/model/transition.h"
 #include "editor/engine/renderengine.h"
 #include "editor/plugins/pluginserver.h"
+#include "tests/editor/model/edl_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-// A new top project with default settings and no tracks.
-struct TopEDL {
-  TopEDL() {
-    edl.create_objects();
-    GX_Hash empty;
-    edl.session->load_defaults(&empty);
-    edl.session->frame_rate = 10;
-    edl.session->sample_rate = 48000;
-    edl.session->audio_channels = 2;
-  }
-  std::string save() {
-    FileXML file;
-    edl.save_xml(nullptr, &file, "", 0, 0);
-    file.terminate_string();
-    return file.buffer;
-  }
-  void load(const std::string &text, uint32_t mask = LOAD_ALL) {
-    FileXML file;
-    file.read_from_string(text.c_str());
-    edl.load_xml(nullptr, &file, mask);
-  }
-  EDL edl;
-};
-
-void set_text(Auto *keyframe, const char *text) {
-  snprintf(((KeyFrame *)keyframe)->data, KEYFRAME_DATA_SIZE, "%s", text);
-}
+using vztest::TopEDL;
+using vztest::set_text;
 
 // Every kind of element: tracks of both kinds, edits of an asset, a
 // transition, an effect with keyframes, a shared effect and a shared
@@ -518,6 +494,9 @@ TEST(ProjectXml, KeyframesOutOfOrderAreDropped) {
 }  // namespace
 
 namespace {
+
+using vztest::TopEDL;
+using vztest::set_text;
 
 TEST(Transitions, ParametersTravelInTheDefaultKeyframe) {
   TopEDL project;
