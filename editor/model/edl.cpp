@@ -534,3 +534,10 @@ void EDL::load_defaults(GX_Hash *defaults) {
   if (!parent_edl) session->load_defaults(defaults);
   local_session->load_defaults(defaults);
 }
+
+double EDL::equivalent_output(EDL *edl) {
+  double result = -1;
+  session->equivalent_output(edl->session, &result);
+  tracks->equivalent_output(edl->tracks, &result);
+  return result;
+}

@@ -93,6 +93,8 @@ class EDL {
   void boundaries();
   void get_shared_tracks(Track *track, ArrayList<SharedLocation *> *module_locations);
   double get_aspect_ratio();
+  // -1 when both render the same, else the first time they may differ.
+  double equivalent_output(EDL *edl);
   void dump();
 
   // 1 when two times (or unit counts) are the same within the project's

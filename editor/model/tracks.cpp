@@ -3,10 +3,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <math.h>
+
 #include <initializer_list>
 
 #include "editor/model/atrack.h"
 #include "editor/model/autoconf.h"
+#include "editor/model/intautos.h"
 #include "editor/model/automation.h"
 #include "editor/model/edits.h"
 #include "editor/model/localsession.h"
@@ -506,4 +509,89 @@ void Tracks::clear_automation(double selectionstart, double selectionend) {
 void Tracks::straighten_automation(double selectionstart, double selectionend) {
   for (Track *current = first; current; current = current->next)
     if (current->record) current->straighten_automation(selectionstart, selectionend);
+}
+
+// The toggle of a track; mute is the value of the keyframe in force at the
+// selection start.
+static int *toggle_of(Track *track, int type) {
+  switch (type) {
+    case 1: return &track->play;
+    case 2: return &track->record;
+    case 3: return &track->gang;
+    case 4: return &track->draw;
+    case 6: return &track->expand_view;
+  }
+  return nullptr;
+}
+
+int Tracks::total_of(int type) {
+  int result = 0;
+  for (Track *current = first; current; current = current->next) {
+    if (type == 5) {
+      Autos *mute = current->automation->autos[AUTOMATION_MUTE];
+      int64_t position = current->to_units(edl->local_session->get_selectionstart(1), 0);
+      Auto *hint = nullptr;
+      IntAuto *keyframe = (IntAuto *)mute->get_prev_auto(position, PLAY_FORWARD, hint, 1);
+      if (keyframe && keyframe->value) result++;
+    } else {
+      int *toggle = toggle_of(current, type);
+      if (toggle && *toggle) result++;
+    }
+  }
+  return result;
+}
+
+void Tracks::select_all(int type, int value) {
+  for (Track *current = first; current; current = current->next) {
+    if (type == 5) {
+      Autos *mute = current->automation->autos[AUTOMATION_MUTE];
+      IntAuto *keyframe =
+          (IntAuto *)mute->get_auto_for_editing(edl->local_session->get_selectionstart(1));
+      if (keyframe) keyframe->value = value;
+    } else {
+      int *toggle = toggle_of(current, type);
+      if (toggle) *toggle = value;
+    }
+  }
+}
+
+double Tracks::total_length_framealigned(double fps) {
+  int have_audio = total_audio_tracks() > 0, have_video = total_video_tracks() > 0;
+  if (fps <= 0) return 0;
+  double audio = floor(fps * total_audio_length());
+  double video = floor(fps * total_video_length());
+  if (have_audio && have_video) return (audio < video ? audio : video) / fps;
+  if (have_audio) return audio / fps;
+  if (have_video) return video / fps;
+  return 0;
+}
+
+void Tracks::equivalent_output(Tracks *tracks, double *result) {
+  if (playable_video_tracks() != tracks->playable_video_tracks()) {
+    *result = 0;
+    return;
+  }
+  Track *theirs = tracks->first;
+  for (Track *mine = first; mine; mine = mine->next) {
+    if (mine->data_type != TRACK_VIDEO) continue;
+    while (theirs && theirs->data_type != TRACK_VIDEO) theirs = theirs->next;
+    if (!theirs) {
+      *result = 0;
+      return;
+    }
+    mine->equivalent_output(theirs, result);
+    theirs = theirs->next;
+  }
+  while (theirs && theirs->data_type != TRACK_VIDEO) theirs = theirs->next;
+  if (theirs) *result = 0;
+}
+
+void Tracks::translate_camera(float offset_x, float offset_y) {
+  for (Track *current = first; current; current = current->next)
+    if (current->data_type == TRACK_VIDEO) ((VTrack *)current)->translate(offset_x, offset_y, 1);
+}
+
+void Tracks::translate_projector(float offset_x, float offset_y) {
+  for (Track *current = first; current; current = current->next)
+    if (current->data_type == TRACK_VIDEO) ((VTrack *)current)->translate(offset_x, offset_y, 0);
 }

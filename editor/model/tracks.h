@@ -40,6 +40,14 @@ class Tracks : public List<Track> {
   double total_video_length();
   double total_recordable_length();
 
+  // Toggles: 1 play, 2 record, 3 gang, 4 draw, 5 mute, 6 expand.
+  int total_of(int type);
+  void select_all(int type, int value);
+  double total_length_framealigned(double fps);
+  // Lowers RESULT to where the video of the two lists renders apart.
+  void equivalent_output(Tracks *tracks, double *result);
+  void translate_camera(float offset_x, float offset_y);
+  void translate_projector(float offset_x, float offset_y);
   int number_of(Track *track);
   Track *number(int number);
 

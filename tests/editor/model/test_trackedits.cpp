@@ -12,6 +12,7 @@
 #include "editor/model/automation.h"
 #include "editor/model/edits.h"
 #include "editor/model/floatautos.h"
+#include "editor/model/pluginset.h"
 #include "editor/model/labels.h"
 #include "editor/model/localsession.h"
 #include "editor/model/panautos.h"
@@ -236,6 +237,98 @@ TEST_F(TrackEdits, InsertedRecordingFillsArmedTracksAndTrimKeepsTheSelection) {
   EXPECT_DOUBLE_EQ(edl.tracks->total_length(), 2.0);
   EXPECT_EQ(video->edits->first->startsource, 10);
   EXPECT_EQ(state(video), "A10+20@0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoGeometry, CameraAndProjectorTransfers) {
+  TopEDL project;
+  project.edl.session->output_w = 720;
+  project.edl.session->output_h = 480;
+  VTrack *track = project.edl.tracks->add_video_track(0, nullptr);
+  float v[8];
+  track->calculate_output_transfer(0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                                   &v[6], &v[7]);
+  EXPECT_EQ(std::vector<float>(v, v + 8),
+            (std::vector<float>{0, 0, 720, 480, 0, 0, 720, 480}));
+  EXPECT_TRUE(track->is_playable(0, PLAY_FORWARD));
+
+  // Pushed right by the whole output width: nothing of it is seen.
+  track->translate(720, 0, 0);
+  track->calculate_output_transfer(0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                                   &v[6], &v[7]);
+  EXPECT_FLOAT_EQ(v[6], 0);
+  EXPECT_FALSE(track->is_playable(0, PLAY_FORWARD));
+
+  // A camera zoom of 2 shows the middle half of a source the track's size.
+  ((FloatAuto *)track->automation->autos[AUTOMATION_CAMERA_Z]->default_keyframe)->value = 2;
+  Asset source("/media/s.mov");
+  source.width = 720;
+  source.height = 480;
+  track->calculate_input_transfer(&source, 0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                  &v[5], &v[6], &v[7]);
+  EXPECT_EQ(std::vector<float>(v, v + 8),
+            (std::vector<float>{180, 120, 360, 240, 0, 0, 720, 480}));
+}
+
+TEST(TrackUnits, ConversionsAndLengths) {
+  TopEDL project;
+  project.edl.session->frame_rate = 25;
+  Track *audio = project.edl.tracks->add_audio_track(0, nullptr);
+  Track *video = project.edl.tracks->add_video_track(0, nullptr);
+  EXPECT_EQ(audio->to_units(1.5, 1), 72000);
+  EXPECT_DOUBLE_EQ(audio->from_units(24000), 0.5);
+  EXPECT_EQ(video->to_units(0.999, 0), 24);
+  EXPECT_EQ(video->to_units(0.999, 1), 25);
+
+  Asset *a = project.edl.assets->update("/media/a.mov");
+  a->video_data = a->audio_data = 1;
+  a->layers = 1;
+  a->channels = 1;
+  audio->insert_asset(a, 1.03, 0, 0);
+  video->insert_asset(a, 2.0, 0, 0);
+  audio->optimize();
+  video->optimize();
+  EXPECT_DOUBLE_EQ(video->get_length(), 2.0);
+  EXPECT_DOUBLE_EQ(project.edl.tracks->total_length_framealigned(25), 1.0);
+  EXPECT_EQ(project.edl.tracks->total_of(2), 2);
+  project.edl.tracks->select_all(2, 0);
+  EXPECT_EQ(project.edl.tracks->total_of(2), 0);
+}
+
+TEST(TrackUnits, EditChangeDuration) {
+  TopEDL project;
+  Track *video = project.edl.tracks->add_video_track(0, nullptr);
+  Asset *a = project.edl.assets->update("/media/a.mov");
+  a->video_data = 1;
+  a->layers = 1;
+  video->insert_asset(a, 10.0, 0, 0);  // frames 0-100
+  video->optimize();
+  struct Case {
+    int64_t position, length;
+    int reverse;
+    int64_t expected;
+  } cases[] = {{90, 50, 0, 10}, {90, 50, 1, 50}, {30, 50, 1, 31}, {150, 50, 1, 50}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(video->edit_change_duration(c.position, c.length, c.reverse, 0, 0), c.expected);
+  }
+}
+
+TEST(TrackUnits, OutputComparison) {
+  TopEDL one, two;
+  for (TopEDL *p : {&one, &two}) {
+    Track *t = p->edl.tracks->add_video_track(0, nullptr);
+    t->insert_effect("Blur", nullptr, nullptr, nullptr, 1.0, 1.0, PLUGIN_TYPE_EFFECT);
+  }
+  EXPECT_LT(one.edl.equivalent_output(&two.edl), 0);
+  Plugin *blur = two.edl.tracks->first->plugin_set.values[0]->get_first_plugin();
+  blur->on = 0;
+  EXPECT_DOUBLE_EQ(one.edl.equivalent_output(&two.edl), 1.0);
+  two.edl.tracks->add_video_track(0, nullptr);
+  EXPECT_DOUBLE_EQ(one.edl.equivalent_output(&two.edl), 0);
 }
 
 }  // namespace
