@@ -110,6 +110,9 @@ int quicktime_adpcm_delete(quicktime_audio_map_t *atrack)
     free(codec->last_samples);
     free(codec->last_indexes);
     free(codec->chain_chunk);
+    free(codec->chain_start_predictor);
+    free(codec->chain_start_index);
+    free(codec->chain_start_known);
     free(codec->chain_predictor);
     free(codec->chain_index);
     memset(codec, 0, sizeof(*codec));

@@ -16,9 +16,13 @@ typedef struct {
   int work_size;               /* capacity of work_buffer in samples */
   int work_overflow;           /* ima4: input frames held back, 0..63 */
   int read_size;               /* capacity of read_buffer in bytes */
-  /* ima4 decoding: per channel, the last chunk decoded and the coder
-   * state at its end, which the next chunk's first block may carry on. */
+  /* ima4 decoding: per channel, the last chunk decoded and the decoder
+   * state it started from and ended with: decoding it again starts the
+   * same way, and the next chunk's first block may carry the end state on. */
   int64_t *chain_chunk;
+  int *chain_start_predictor;
+  int *chain_start_index;
+  int *chain_start_known;
   int *chain_predictor;
   int *chain_index;
 } quicktime_adpcm_codec_t;

@@ -133,28 +133,45 @@ int64_t ima4_samples_to_bytes(int64_t samples, int channels)
 
 /* ----- decoding ----- */
 
+static int chain_ready(quicktime_adpcm_codec_t *codec, int channels)
+{
+  if(!codec->chain_chunk) {
+    codec->chain_chunk = calloc(channels, sizeof(int64_t));
+    codec->chain_start_predictor = calloc(channels, sizeof(int));
+    codec->chain_start_index = calloc(channels, sizeof(int));
+    codec->chain_start_known = calloc(channels, sizeof(int));
+    codec->chain_predictor = calloc(channels, sizeof(int));
+    codec->chain_index = calloc(channels, sizeof(int));
+  }
+  return codec->chain_chunk && codec->chain_start_predictor && codec->chain_start_index &&
+         codec->chain_start_known && codec->chain_predictor && codec->chain_index;
+}
+
 static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, int channel,
                                  int64_t n)
 {
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   int64_t groups = n / BLOCK_SAMPLES, g;
-  int predictor = 0, index = 0, have_state = 0;
+  int predictor = 0, index = 0, have_state = 0, chained = chain_ready(codec, atrack->channels);
 
-  if(!codec->chain_chunk) {
-    codec->chain_chunk = calloc(atrack->channels, sizeof(int64_t));
-    codec->chain_predictor = calloc(atrack->channels, sizeof(int));
-    codec->chain_index = calloc(atrack->channels, sizeof(int));
-  }
-  if(codec->chain_chunk && codec->chain_predictor && codec->chain_index) {
+  if(chained) {
     /* The first chunk follows a decoder that starts at 0; a later one the
-     * state the previous chunk left, when that chunk was just decoded. */
+     * state the previous chunk left, when that chunk was the last decoded,
+     * or the state it started from before, when it is decoded again. */
     if(chunk == 1) {
       have_state = 1;
     } else if(codec->chain_chunk[channel] == chunk - 1) {
       predictor = codec->chain_predictor[channel];
       index = codec->chain_index[channel];
       have_state = 1;
+    } else if(codec->chain_chunk[channel] == chunk && codec->chain_start_known[channel]) {
+      predictor = codec->chain_start_predictor[channel];
+      index = codec->chain_start_index[channel];
+      have_state = 1;
     }
+    codec->chain_start_predictor[channel] = predictor;
+    codec->chain_start_index[channel] = index;
+    codec->chain_start_known[channel] = have_state;
   }
   for(g = 0; g < groups; g++) {
     decode_block_from(codec->work_buffer + g * BLOCK_SAMPLES,
@@ -162,7 +179,7 @@ static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, i
                       &predictor, &index, have_state);
     have_state = 1;
   }
-  if(codec->chain_chunk && codec->chain_predictor && codec->chain_index) {
+  if(chained) {
     codec->chain_chunk[channel] = groups ? chunk : 0;
     codec->chain_predictor[channel] = predictor;
     codec->chain_index[channel] = index;

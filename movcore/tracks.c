@@ -357,12 +357,12 @@ int quicktime_set_video_position(quicktime_t *file, int64_t frame, int track)
   quicktime_video_map_t *map;
   int64_t chunk_sample, chunk;
 
+  if(track < 0 || !file->total_vtracks) return 0;
   if(track >= file->total_vtracks) {
     fprintf(stderr, "quicktime_set_video_position: frame=%lld track=%d >= file->total_vtracks %d\n",
             (long long)frame, track, file->total_vtracks);
     track = file->total_vtracks - 1;
   }
-  if(track < 0) return 0;
   map = &file->vtracks[track];
   map->current_position = frame;
   quicktime_chunk_of_sample(&chunk_sample, &chunk, map->track, frame);

@@ -109,12 +109,13 @@ TEST_P(FatalSignalTest, ReportDeletesTempFilesAndAborts) {
       "GX_Signals::dump_buffers: buffer table size=1\n"
       "    64 <P> Child::buffer\n"
       "GX_Signals::delete_temps: deleting 2 temp files\n"
-      "    " + temp + "\n"
-      "    " + missing + "\n" +
+      "    <DIR>/render.tmp\n"
+      "    <DIR>/never.tmp\n" +
       (c.own_handler ? std::string("closing files after ") + GX_Signals::sig_to_str(c.signum) + "\n"
                      : std::string("GX_Signals::signal_handler\n"));
-  std::string actual =
-      replace_all(mask_pointers(child.out), "pid=" + std::to_string(child.pid) + " ", "pid=PID ");
+  // The folder goes first: its random name may hold "0x", which is no address.
+  std::string actual = replace_all(mask_pointers(replace_all(child.out, dir.path(), "<DIR>")),
+                                   "pid=" + std::to_string(child.pid) + " ", "pid=PID ");
   EXPECT_EQ(actual, expected);
   EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the temporary file outlived the process";
 }

@@ -48,8 +48,10 @@ inline bool write_movie(const std::string &path, const char *codec, int rate, in
 }
 
 // Decodes every channel of the movie's audio, SPAN samples per call, and
-// interleaves them; empty when a call fails.
-inline std::vector<int16_t> decode_movie(const std::string &path, int span, int *channels_out = nullptr)
+// interleaves them; empty when a call fails. Channel by channel over the
+// whole track, or, as a player reads, every channel of one span before the
+// next span.
+inline std::vector<int16_t> decode_movie(const std::string &path, int span, bool by_span = false)
 {
   std::vector<int16_t> out;
   movtest::CaptureOutput quiet;
@@ -61,19 +63,19 @@ inline std::vector<int16_t> decode_movie(const std::string &path, int span, int 
   }
   int channels = quicktime_track_channels(file, 0);
   long length = quicktime_audio_length(file, 0);
-  if(channels_out) *channels_out = channels;
   out.resize((size_t)length * channels);
   std::vector<int16_t> piece(span);
-  for(int c = 0; c < channels; c++) {
-    for(long at = 0; at < length; at += span) {
-      long n = std::min<long>(span, length - at);
-      quicktime_set_audio_position(file, at, 0);
-      if(quicktime_decode_audio(file, piece.data(), nullptr, n, c)) {
-        quicktime_close(file);
-        return {};
-      }
-      for(long i = 0; i < n; i++) out[(at + i) * channels + c] = piece[i];
+  long spans = (length + span - 1) / span;
+  for(long step = 0; step < spans * channels; step++) {
+    int c = (int)(by_span ? step % channels : step / spans);
+    long at = (by_span ? step / channels : step % spans) * span;
+    long n = std::min<long>(span, length - at);
+    quicktime_set_audio_position(file, at, 0);
+    if(quicktime_decode_audio(file, piece.data(), nullptr, n, c)) {
+      quicktime_close(file);
+      return {};
     }
+    for(long i = 0; i < n; i++) out[(at + i) * channels + c] = piece[i];
   }
   quicktime_close(file);
   return out;

@@ -53,6 +53,7 @@ TEST_P(Ima4Written, FfmpegDecodesWhatWeDecode)
   std::vector<int16_t> theirs = ffmpeg_decode(dir, path);
   ASSERT_EQ(theirs.size(), ours.size());
   for(size_t i = 0; i < ours.size(); i++) ASSERT_EQ(theirs[i], ours[i]) << i;
+  EXPECT_EQ(decode_movie(path, 450, true), ours);
   std::vector<int16_t> flat = interleave(input);
   EXPECT_GT(snr_db(flat, std::vector<int16_t>(ours.begin(), ours.begin() + flat.size())), 25);
 }
@@ -75,6 +76,9 @@ TEST_P(Ima4Ffmpeg, DecodesLikeFfmpeg)
   ASSERT_FALSE(theirs.empty());
   EXPECT_EQ(decode_movie(path, 1000), theirs);
   EXPECT_EQ(decode_movie(path, 37), theirs);
+  // A player's order: both channels of a span, then the next span, so that
+  // chunks are decoded again after the other channel's.
+  EXPECT_EQ(decode_movie(path, 1000, true), theirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adpcm, Ima4Ffmpeg, ::testing::Values(1, 2));
