@@ -448,7 +448,10 @@ TEST_F(OpenGLTest, DeletedWindowLosesItsCachedObjectsBeforeTheNextCommand) {
   testing::internal::CaptureStdout();
   delete other_window;
   other_window = nullptr;
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(
+      "GX_WindowBase::~GX_WindowBase window deleted but opengl deletion is "
+      "not\nimplemented for GX_Pixmap.\n",
+      testing::internal::GetCapturedStdout());
   // The next command's garbage step has removed everything of that window.
   on_gl([] { return 0; });
   for (int i = 0; i < synchronous->texture_ids.total; i++)
