@@ -435,10 +435,10 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
       take1[q][p] = ch == 1 ? -1 : 0;
       take2[q][p] = ch == 2 ? -1 : 0;
     }
-  const __m256i keep = _mm256_set1_epi32(O3 == 3 ? (int)0xff000000 : 0xff);
+  static_assert(!Keep || O3 == 3, "the kept byte is the last of the pixel");
+  // The kept byte of a pixel (only GX_BGR8888 keeps one).
+  const __m256i keep = _mm256_set1_epi32((int)0xff000000);
   const __m256i quads = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  (void)keep;
-  (void)quads;
   int j = 0;
   for (; j + kBlock <= w; j += kBlock, terms += kBlockTerms) {
     __m256i yv = _mm256_loadu_si256((const __m256i *)(y + j));
@@ -466,8 +466,10 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
       _mm256_storeu_si256((__m256i *)(d + 32), _mm256_permute2x128_si256(c[2], c[0], 0x30));
       _mm256_storeu_si256((__m256i *)(d + 64), _mm256_permute2x128_si256(c[1], c[2], 0x31));
     } else {
-      __m256i lo01 = _mm256_unpacklo_epi8(ch[O0], ch[O1]), hi01 = _mm256_unpackhi_epi8(ch[O0], ch[O1]);
-      __m256i lo23 = _mm256_unpacklo_epi8(ch[O2], ch[O3]), hi23 = _mm256_unpackhi_epi8(ch[O2], ch[O3]);
+      __m256i lo01 = _mm256_unpacklo_epi8(ch[O0], ch[O1]);
+      __m256i hi01 = _mm256_unpackhi_epi8(ch[O0], ch[O1]);
+      __m256i lo23 = _mm256_unpacklo_epi8(ch[O2], ch[O3]);
+      __m256i hi23 = _mm256_unpackhi_epi8(ch[O2], ch[O3]);
       __m256i p0 = _mm256_unpacklo_epi16(lo01, lo23), p1 = _mm256_unpackhi_epi16(lo01, lo23);
       __m256i p2 = _mm256_unpacklo_epi16(hi01, hi23), p3 = _mm256_unpackhi_epi16(hi01, hi23);
       // Thanks to the reordered luma, p0-p3 hold pixels 0-7, 8-15, 16-23

@@ -148,9 +148,10 @@ void to_planar_(const cmodel_args *a) {
   }
 }
 
-// Unscaled rows into 8-bit RGB through the wide-register row kernel: the
-// chroma terms of each pixel are looked up once per chroma row (rows that
-// share it, as in 4:2:0, reuse them), then the kernel adds luma and packs.
+// Unscaled rows into 8-bit RGB through the wide-register row kernels. Pair
+// chroma takes the sixteen-pixel form when it can; otherwise (4:4:4, YUV9P)
+// the chroma terms of each pixel are looked up once per chroma row, then the
+// eight-pixel kernel adds luma and packs.
 // Pair chroma (4:2:0, 4:2:2): the terms of a chroma row are made once into a
 // block-ordered buffer and every luma row that reads that chroma row uses it.
 template <int Model>

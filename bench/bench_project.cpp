@@ -1,0 +1,159 @@
+// A project of 10 000 edits saved and loaded, and one undo push on it,
+// beside `xmllint --noout` reading the same file: loading should stay
+// within twice the time the outside parser needs.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/gxhash.h"
+#include "base/mutex.h"
+#include "editor/model/asset.h"
+#include "editor/model/assets.h"
+#include "editor/model/atrack.h"
+#include "editor/model/edits.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/filexml.h"
+#include "editor/model/garbage.h"
+#include "editor/model/mainundo.h"
+#include "editor/model/plugin.h"
+#include "editor/model/pluginset.h"
+#include "editor/model/tracks.h"
+
+namespace {
+
+const int EDITS = 10000;
+const int TRACKS = 4;
+
+void set_up() {
+  static bool done = false;
+  if (done) return;
+  Garbage::garbage = new Garbage;
+  EDL::id_lock = new Mutex("EDL::id_lock");
+  done = true;
+}
+
+void new_project(EDL &edl) {
+  edl.create_objects();
+  GX_Hash empty;
+  edl.session->load_defaults(&empty);
+}
+
+// Four tracks sharing 10 000 edits of two alternating files, with an effect
+// and keyframes every 50 edits.
+EDL *make_project() {
+  static EDL *edl = nullptr;
+  if (edl) return edl;
+  set_up();
+  edl = new EDL;
+  new_project(*edl);
+  Asset *assets[2] = {edl->assets->update("/media/a.mov"), edl->assets->update("/media/b.mov")};
+  for (Asset *a : assets) {
+    a->video_data = 1;
+    a->layers = 1;
+    a->frame_rate = 30;
+    a->video_length = 1000000;
+  }
+  for (int t = 0; t < TRACKS; t++) {
+    Track *track = edl->tracks->add_video_track(0, nullptr);
+    Edits *edits = track->edits;
+    while (edits->last) delete edits->last;
+    int64_t position = 0;
+    for (int i = 0; i < EDITS / TRACKS; i++) {
+      Edit *e = edits->append_new_edit();
+      e->asset = assets[i % 2];
+      e->startsource = i * 7;
+      e->length = 30;
+      e->startproject = position;
+      position += 30;
+    }
+    Edit *closing = edits->append_new_edit();
+    closing->startproject = position;
+    closing->length = EDITS_CLOSING_LENGTH;
+    PluginSet *set = track->new_plugins();
+    track->plugin_set.append(set);
+    for (int i = 0; i < EDITS / TRACKS; i += 50) {
+      Plugin *p = set->insert_plugin("Blur", i * 30, 600, PLUGIN_TYPE_EFFECT, nullptr, nullptr, 0);
+      snprintf(((KeyFrame *)p->keyframes->default_keyframe)->data, KEYFRAME_DATA_SIZE,
+               "<BLUR RADIUS=\"%d\"></BLUR>", i);
+      Auto *k = p->keyframes->insert_auto(i * 30 + 300);
+      snprintf(((KeyFrame *)k)->data, KEYFRAME_DATA_SIZE, "<BLUR RADIUS=\"%d\"></BLUR>", i + 1);
+    }
+    set->optimize();
+  }
+  return edl;
+}
+
+const std::string &project_text() {
+  static std::string text;
+  if (!text.empty()) return text;
+  FileXML file;
+  make_project()->save_xml(nullptr, &file, "", 0, 0);
+  file.terminate_string();
+  text = file.buffer;
+  return text;
+}
+
+const std::string &project_path() {
+  static std::string path;
+  if (!path.empty()) return path;
+  path = "/tmp/bench_project_" + std::to_string(getpid()) + ".xml";
+  atexit([] { unlink(project_path().c_str()); });
+  FileXML file;
+  make_project()->save_xml(nullptr, &file, "", 0, 0);
+  file.terminate_string();
+  file.write_to_file(path.c_str());
+  return path;
+}
+
+void BM_SaveProject(benchmark::State &state) {
+  EDL *edl = make_project();
+  for (auto _ : state) {
+    FileXML file;
+    edl->save_xml(nullptr, &file, "", 0, 0);
+    file.terminate_string();
+    benchmark::DoNotOptimize(file.buffer);
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)project_text().size());
+}
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
+
+void BM_LoadProject(benchmark::State &state) {
+  const std::string &path = project_path();
+  for (auto _ : state) {
+    EDL edl;
+    new_project(edl);
+    FileXML file;
+    file.read_from_file(path.c_str());
+    edl.load_xml(nullptr, &file, LOAD_ALL);
+    benchmark::DoNotOptimize(edl.tracks->first);
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)project_text().size());
+}
+BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
+
+// The outside reference: a process that parses the same file and checks it
+// is well formed.
+void BM_XmllintNoout(benchmark::State &state) {
+  std::string command = "xmllint --noout " + project_path();
+  for (auto _ : state) {
+    if (system(command.c_str()) != 0) state.SkipWithError("xmllint failed");
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)project_text().size());
+}
+BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UndoPush(benchmark::State &state) {
+  EDL *edl = make_project();
+  MainUndo undo(edl);
+  int i = 0;
+  for (auto _ : state) {
+    // A distinct description each time, so no push is merged.
+    undo.update_undo(std::to_string(i++).c_str(), LOAD_ALL, nullptr);
+  }
+}
+BENCHMARK(BM_UndoPush)->Unit(benchmark::kMillisecond);
+
+}  // namespace

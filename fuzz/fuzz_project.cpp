@@ -1,0 +1,65 @@
+// A whole project file read from arbitrary text under a load mask taken from
+// the first byte: loading must end, leave a well-formed project, and what
+// is saved from it must load back to the same text.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "base/gxhash.h"
+#include "base/mutex.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/filexml.h"
+#include "editor/model/garbage.h"
+#include "editor/model/tracks.h"
+
+namespace {
+
+const uint32_t masks[] = {LOAD_ALL, LOAD_EDITS, LOAD_PLUGINS, LOAD_EDITS | LOAD_PLUGINS,
+                          LOAD_ALL & ~LOAD_SESSION, LOAD_LABELS | LOAD_SESSION};
+
+std::string save(EDL &edl) {
+  FileXML file;
+  edl.save_xml(nullptr, &file, "", 0, 0);
+  file.terminate_string();
+  return file.buffer ? file.buffer : "";
+}
+
+void new_project(EDL &edl) {
+  edl.create_objects();
+  GX_Hash empty;
+  edl.session->load_defaults(&empty);
+  edl.tracks->add_video_track(0, nullptr);
+  edl.tracks->add_audio_track(0, nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool set_up = false;
+  if (!set_up) {
+    Garbage::garbage = new Garbage;
+    EDL::id_lock = new Mutex("EDL::id_lock");
+    set_up = true;
+  }
+  if (size < 1) return 0;
+  uint32_t mask = masks[data[0] % (sizeof(masks) / sizeof(masks[0]))];
+  std::string text((const char *)data + 1, size - 1);
+
+  EDL edl;
+  new_project(edl);
+  FileXML file;
+  file.read_from_string(text.c_str());
+  edl.load_xml(nullptr, &file, mask);
+  std::string saved = save(edl);
+
+  EDL again;
+  new_project(again);
+  FileXML reread;
+  reread.read_from_string(saved.c_str());
+  again.load_xml(nullptr, &reread, LOAD_ALL);
+  if (save(again) != saved) abort();
+  return 0;
+}
