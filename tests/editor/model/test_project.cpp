@@ -464,6 +464,9 @@ TEST(ProjectXml, BrokenProjectsLoadWithoutCrashing) {
       "<EDL><AUDIO CHANNELS=\"100000\"><TRACK TYPE=\"AUDIO\"></TRACK></EDL>",
       "<EDL><LABELS><LABEL TIME=\"nan\"><LABEL TIME=\"1e300\"><LABEL SAMPLE=\"5\"></LABELS>",
       "<EDL><TRACK NUDGE=\"9223372036854775807\"><EDITS><EDIT LENGTH=\"-1\"></EDITS></TRACK>",
+      "<EDL><CLIPBOARD LENGTH=\"nan\"></CLIPBOARD><CLIPBOARD LENGTH=\"1e300\"></CLIPBOARD>",
+      "<EDL><TRACK TYPE=\"VIDEO\"><EDITS><EDIT LENGTH=\"10\"><TRANSITION "
+      "LENGTH=\"9223372036854775807\"></TRANSITION></EDIT></EDITS></TRACK></EDL>",
       "",
   };
   for (const char *text : broken) {
@@ -471,6 +474,8 @@ TEST(ProjectXml, BrokenProjectsLoadWithoutCrashing) {
     TopEDL project;
     project.load(text);
     std::string saved = project.save();
+    EXPECT_GE(project.edl.local_session->clipboard_length, 0);
+    EXPECT_GE(project.edl.tracks->total_length(), 0);
     TopEDL again;
     again.load(saved);
     EXPECT_EQ(again.save(), saved);
