@@ -630,3 +630,33 @@ TEST(Plugins, SharedLocationAndSynthesis) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step that claims a size without holding the memory.
+class SizedStep : public UndoStackItem {
+ public:
+  explicit SizedStep(int size) : size(size) {}
+  int get_size() override { return size; }
+  int size;
+};
+
+TEST(MainUndo, HistoryStaysWithinItsBudget) {
+  struct Case {
+    int step_size;
+    int steps_left;
+  } cases[] = {{20000000, 5}, {1000, 9}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step_size);
+    vztest::TopEDL project;
+    MainUndo history(&project.edl);
+    for (int i = 0; i < 8; i++) history.undo_stack.append(new SizedStep(c.step_size));
+    history.update_undo("edit", LOAD_ALL, nullptr);
+    int count = 0;
+    for (UndoStackItem *s = history.undo_stack.first; s; s = s->next) count++;
+    EXPECT_EQ(count, c.steps_left);
+    EXPECT_STREQ(history.undo_stack.last->description, "edit");
+  }
+}
+
+}  // namespace
