@@ -224,10 +224,10 @@ void GX_Synchronous::handle_garbage() {
       table_lock->unlock();
       return;
     }
+    // The entry stays listed while it is performed, so that a main window
+    // closing its connection meanwhile sees it and leaves the closing to
+    // this thread. Only this thread removes entries, always the first.
     GX_SynchronousCommand *command = garbage.values[0];
-    for (int i = 1; i < garbage.total; i++)
-      garbage.values[i - 1] = garbage.values[i];
-    garbage.total--;
     table_lock->unlock();
 
     switch (command->command) {
@@ -239,6 +239,12 @@ void GX_Synchronous::handle_garbage() {
         break;
     }
     if (command->close_display) XCloseDisplay(command->display);
+
+    table_lock->lock("GX_Synchronous::handle_garbage");
+    for (int i = 1; i < garbage.total; i++)
+      garbage.values[i - 1] = garbage.values[i];
+    garbage.total--;
+    table_lock->unlock();
     delete command;
   }
 }

@@ -4,6 +4,8 @@
 
 #include "base/units.h"
 #include "editor/model/aedits.h"
+#include "editor/model/asset.h"
+#include "editor/model/floatautos.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -97,4 +99,106 @@ double VTrack::from_units(int64_t position) {
 
 void VTrack::set_default_title() {
   snprintf(title, sizeof(title), "Video %d", count_of_type(this, TRACK_VIDEO));
+}
+
+void VTrack::translate(float offset_x, float offset_y, int do_camera) {
+  int slots[2] = {do_camera ? AUTOMATION_CAMERA_X : AUTOMATION_PROJECTOR_X,
+                  do_camera ? AUTOMATION_CAMERA_Y : AUTOMATION_PROJECTOR_Y};
+  float offsets[2] = {offset_x, offset_y};
+  for (int i = 0; i < 2; i++) {
+    Autos *autos = automation->autos[slots[i]];
+    ((FloatAuto *)autos->default_keyframe)->value += offsets[i];
+    for (Auto *current = autos->first; current; current = current->next)
+      ((FloatAuto *)current)->value += offsets[i];
+  }
+}
+
+void VTrack::calculate_input_transfer(Asset *asset, int64_t position, int direction, float *in_x,
+                                      float *in_y, float *in_w, float *in_h, float *out_x,
+                                      float *out_y, float *out_w, float *out_h) {
+  float cx = 0, cy = 0, z = 1;
+  automation->get_camera(&cx, &cy, &z, position, direction);
+  int width = asset->width, height = asset->height;
+  float left = cx + width / 2 - track_w / 2 / z;
+  float top = cy + height / 2 - track_h / 2 / z;
+  if (left < 0) {
+    *in_x = 0;
+    *out_x = -z * left;
+  } else {
+    *in_x = left;
+    *out_x = 0;
+  }
+  if (top < 0) {
+    *in_y = 0;
+    *out_y = -z * top;
+  } else {
+    *in_y = top;
+    *out_y = 0;
+  }
+  float right = left + track_w / z;
+  float bottom = top + track_h / z;
+  *out_w = (right > width ? track_w - z * (right - width) : track_w) - *out_x;
+  *out_h = (bottom > height ? track_h - z * (bottom - height) : track_h) - *out_y;
+  *in_w = (right < width ? right : width) - *in_x;
+  *in_h = (bottom < height ? bottom : height) - *in_y;
+}
+
+void VTrack::output_transfer(int width, int height, int64_t position, int direction, float *in_x,
+                             float *in_y, float *in_w, float *in_h, float *out_x, float *out_y,
+                             float *out_w, float *out_h) {
+  float px = 0, py = 0, z = 1;
+  automation->get_projector(&px, &py, &z, position, direction);
+  int output_w = edl->session->output_w, output_h = edl->session->output_h;
+  float left = output_w / 2 + px - z * (width / 2);
+  float top = output_h / 2 + py - z * (height / 2);
+  if (left < 0) {
+    *in_x = -left / z;
+    *out_x = 0;
+  } else {
+    *in_x = 0;
+    *out_x = left;
+  }
+  if (top < 0) {
+    *in_y = -top / z;
+    *out_y = 0;
+  } else {
+    *in_y = 0;
+    *out_y = top;
+  }
+  float right = left + z * width;
+  float bottom = top + z * height;
+  *in_w = (right > output_w ? width - (right - output_w) / z : width) - *in_x;
+  *in_h = (bottom > output_h ? height - (bottom - output_h) / z : height) - *in_y;
+  *out_w = (right < output_w ? right : output_w) - *out_x;
+  *out_h = (bottom < output_h ? bottom : output_h) - *out_y;
+}
+
+void VTrack::calculate_output_transfer(int64_t position, int direction, float *in_x, float *in_y,
+                                       float *in_w, float *in_h, float *out_x, float *out_y,
+                                       float *out_w, float *out_h) {
+  output_transfer(track_w, track_h, position, direction, in_x, in_y, in_w, in_h, out_x, out_y,
+                  out_w, out_h);
+}
+
+void VTrack::get_projection(float &in_x1, float &in_y1, float &in_x2, float &in_y2,
+                            float &out_x1, float &out_y1, float &out_x2, float &out_y2,
+                            int frame_w, int frame_h, int64_t real_position, int direction) {
+  output_transfer(frame_w, frame_h, real_position, direction, &in_x1, &in_y1, &in_x2, &in_y2,
+                  &out_x1, &out_y1, &out_x2, &out_y2);
+}
+
+int VTrack::is_playable(int64_t position, int direction) {
+  float in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h;
+  calculate_output_transfer(position, direction, &in_x, &in_y, &in_w, &in_h, &out_x, &out_y,
+                            &out_w, &out_h);
+  return out_w > 0 && out_h > 0;
+}
+
+int VTrack::direct_copy_possible(int64_t start, int direction, int use_nudge) {
+  if (use_nudge) start += nudge;
+  if (track_w != edl->session->output_w || track_h != edl->session->output_h) return 0;
+  if (!automation->direct_copy_possible(start, direction)) return 0;
+  if (plugin_used(start, direction)) return 0;
+  if (get_current_transition((double)start, PLAY_FORWARD, 0, 0)) return 0;
+  return 1;
 }

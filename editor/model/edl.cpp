@@ -8,6 +8,9 @@
 #include "base/mutex.h"
 #include "base/units.h"
 #include "editor/model/asset.h"
+#include "editor/model/automation.h"
+#include "editor/model/autos.h"
+#include "editor/model/panautos.h"
 #include "editor/model/assets.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
@@ -312,8 +315,15 @@ void EDL::boundaries() {
 }
 
 void EDL::clear(double start, double end, int clear_labels, int clear_plugins) {
-  tracks->clear(start, end, clear_plugins);
-  if (clear_labels) labels->clear(start, end, 1);
+  if (start != end) {
+    tracks->clear(start, end, clear_plugins);
+    if (clear_labels) labels->clear(start, end, 1);
+  } else {
+    // A cut at one point closes up pieces of one file that meet there.
+    double distance = 0;
+    tracks->clear_handle(start, end, distance, clear_labels, clear_plugins);
+    if (clear_labels && distance > 0) labels->paste_silence(start, start + distance);
+  }
   double position = local_session->get_selectionstart(0);
   local_session->set_selectionend(position);
   local_session->set_selectionstart(position);
@@ -390,4 +400,144 @@ void EDL::dump() {
   for (int i = 0; i < clips.total; i++) clips.values[i]->dump();
   labels->dump();
   tracks->dump();
+}
+
+void EDL::trim_selection(double start, double end, int edit_labels, int edit_plugins) {
+  if (start == end) return;
+  clear(0, start, edit_labels, edit_plugins);
+  clear(end - start, tracks->total_length(), edit_labels, edit_plugins);
+}
+
+void EDL::modify_edithandles(double oldposition, double newposition, int currentend,
+                             int handle_mode, int edit_labels, int edit_plugins) {
+  tracks->modify_edithandles(oldposition, newposition, currentend, handle_mode, edit_labels,
+                             edit_plugins);
+  labels->modify_handles(oldposition, newposition, currentend, handle_mode, edit_labels);
+}
+
+void EDL::modify_pluginhandles(double oldposition, double newposition, int currentend,
+                               int handle_mode, int edit_labels, Edits *trim_edits) {
+  tracks->modify_pluginhandles(oldposition, newposition, currentend, handle_mode, edit_labels,
+                               trim_edits);
+  optimize();
+}
+
+void EDL::insert_asset(Asset *new_asset, double position, Track *first_track,
+                       ArrayList<double> *record_labels) {
+  Asset *asset = assets->update(new_asset);
+  double frame = session->frame_rate > 0 ? 1.0 / session->frame_rate : 0;
+  double length;
+  if (asset->video_length < 0)
+    length = session->si_useduration ? session->si_duration : frame;
+  else
+    length = asset->frame_rate > 0 ? (double)asset->video_length / asset->frame_rate : frame;
+
+  int layer = 0;
+  for (Track *current = first_track ? first_track : tracks->first;
+       current && layer < asset->layers; current = current->next) {
+    if (current->data_type != TRACK_VIDEO || !current->record) continue;
+    current->insert_asset(asset, length, position, layer++);
+  }
+  int channel = 0;
+  double audio_length = asset->sample_rate > 0 ? (double)asset->audio_length / asset->sample_rate : 0;
+  for (Track *current = tracks->first; current && channel < asset->channels;
+       current = current->next) {
+    if (current->data_type != TRACK_AUDIO || !current->record) continue;
+    current->insert_asset(asset, audio_length, position, channel++);
+  }
+  if (record_labels)
+    for (int i = 0; i < record_labels->total; i++)
+      labels->toggle_label(record_labels->values[i], record_labels->values[i]);
+}
+
+void EDL::remove_from_project(ArrayList<Asset *> *assets) {
+  if (!parent_edl)
+    for (int i = 0; i < clips.total; i++) clips.values[i]->remove_from_project(assets);
+  if (vwindow_edl) vwindow_edl->remove_from_project(assets);
+  for (int i = 0; i < assets->total; i++) {
+    for (Track *current = tracks->first; current; current = current->next)
+      current->remove_asset(assets->values[i]);
+    if (!parent_edl) this->assets->remove_asset(assets->values[i]);
+  }
+}
+
+void EDL::remove_from_project(ArrayList<EDL *> *clips) {
+  for (int i = 0; i < clips->total; i++) {
+    for (int j = 0; j < this->clips.total; j++) {
+      if (this->clips.values[j] != clips->values[i]) continue;
+      delete this->clips.values[j];
+      for (int k = j; k < this->clips.total - 1; k++) this->clips.values[k] = this->clips.values[k + 1];
+      this->clips.total--;
+      break;
+    }
+  }
+}
+
+void EDL::resample(double old_rate, double new_rate, int data_type) {
+  for (Track *current = tracks->first; current; current = current->next)
+    if (current->data_type == data_type) current->resample(old_rate, new_rate);
+}
+
+void EDL::rechannel() {
+  for (Track *current = tracks->first; current; current = current->next) {
+    if (current->data_type != TRACK_AUDIO) continue;
+    Autos *pan = current->automation->autos[AUTOMATION_PAN];
+    ((PanAuto *)pan->default_keyframe)->rechannel();
+    for (Auto *keyframe = pan->first; keyframe; keyframe = keyframe->next)
+      ((PanAuto *)keyframe)->rechannel();
+  }
+}
+
+void EDL::synchronize_params(EDL *edl) {
+  local_session->synchronize_params(edl->local_session);
+  Track *theirs = edl->tracks->first;
+  for (Track *mine = tracks->first; mine && theirs; mine = mine->next, theirs = theirs->next)
+    mine->synchronize_params(theirs);
+}
+
+void EDL::update_assets(EDL *edl) {
+  for (Asset *current = edl->assets->first; current; current = current->next)
+    assets->update(current);
+}
+
+void EDL::set_index_file(Asset *asset) { assets->update_index(asset); }
+
+void EDL::get_shared_plugins(Track *source, ArrayList<SharedLocation *> *plugin_locations) {
+  int number = 0;
+  for (Track *current = tracks->first; current; current = current->next, number++) {
+    if (current == source || current->data_type != source->data_type) continue;
+    for (int i = 0; i < current->plugin_set.total; i++) {
+      Plugin *plugin = current->get_current_plugin(
+          align_to_frame(local_session->get_selectionstart(1), 0), i, PLAY_FORWARD, 1, 0);
+      if (plugin && plugin->plugin_type == PLUGIN_TYPE_EFFECT)
+        plugin_locations->append(new SharedLocation(number, i));
+    }
+  }
+}
+
+void EDL::calculate_conformed_dimensions(int single_channel, float &w, float &h) {
+  w = session->output_w;
+  h = session->output_h;
+  double aspect = get_aspect_ratio();
+  if ((double)w / h > aspect)
+    h = w / aspect;
+  else
+    w = h * aspect;
+}
+
+void EDL::save_defaults(GX_Hash *defaults) {
+  if (!parent_edl) session->save_defaults(defaults);
+  local_session->save_defaults(defaults);
+}
+
+void EDL::load_defaults(GX_Hash *defaults) {
+  if (!parent_edl) session->load_defaults(defaults);
+  local_session->load_defaults(defaults);
+}
+
+double EDL::equivalent_output(EDL *edl) {
+  double result = -1;
+  session->equivalent_output(edl->session, &result);
+  tracks->equivalent_output(edl->tracks, &result);
+  return result;
 }

@@ -10,6 +10,8 @@
 #include "base/arraylist.h"
 
 class Asset;
+class Edits;
+class GX_Hash;
 class Assets;
 class EDLSession;
 class FileXML;
@@ -63,6 +65,25 @@ class EDL {
 
   void clear(double start, double end, int clear_labels, int clear_plugins);
   void paste_silence(double start, double end, int edit_labels, int edit_plugins);
+  void trim_selection(double start, double end, int edit_labels, int edit_plugins);
+  void modify_edithandles(double oldposition, double newposition, int currentend,
+                          int handle_mode, int edit_labels, int edit_plugins);
+  void modify_pluginhandles(double oldposition, double newposition, int currentend,
+                            int handle_mode, int edit_labels, Edits *trim_edits);
+  // Pastes a recorded file into the armed tracks from FIRST_TRACK on.
+  void insert_asset(Asset *new_asset, double position, Track *first_track = nullptr,
+                    ArrayList<double> *record_labels = nullptr);
+  void remove_from_project(ArrayList<Asset *> *assets);
+  void remove_from_project(ArrayList<EDL *> *clips);
+  void resample(double old_rate, double new_rate, int data_type);
+  void rechannel();
+  void synchronize_params(EDL *edl);
+  void update_assets(EDL *edl);
+  void set_index_file(Asset *asset);
+  void get_shared_plugins(Track *source, ArrayList<SharedLocation *> *plugin_locations);
+  void calculate_conformed_dimensions(int single_channel, float &w, float &h);
+  void save_defaults(GX_Hash *defaults);
+  void load_defaults(GX_Hash *defaults);
   void optimize();
   void set_inpoint(double position);
   void set_outpoint(double position);
@@ -72,6 +93,8 @@ class EDL {
   void boundaries();
   void get_shared_tracks(Track *track, ArrayList<SharedLocation *> *module_locations);
   double get_aspect_ratio();
+  // -1 when both render the same, else the first time they may differ.
+  double equivalent_output(EDL *edl);
   void dump();
 
   // 1 when two times (or unit counts) are the same within the project's

@@ -595,3 +595,124 @@ int Track::load(FileXML *file, int track_offset, uint32_t load_flags) {
   }
   return 0;
 }
+
+int Track::straighten_automation(double selectionstart, double selectionend) {
+  automation->straighten(to_units(selectionstart, 0), to_units(selectionend, 1),
+                         edl->session->auto_conf);
+  return 0;
+}
+
+int Track::modify_edithandles(double oldposition, double newposition, int currentend,
+                              int handle_mode, int edit_labels, int edit_plugins) {
+  edits->modify_handles(oldposition, newposition, currentend, handle_mode, 1, edit_labels,
+                        edit_plugins, nullptr);
+  return 0;
+}
+
+int Track::modify_pluginhandles(double oldposition, double newposition, int currentend,
+                                int handle_mode, int edit_labels, Edits *trim_edits) {
+  for (int i = 0; i < plugin_set.total; i++) {
+    if (trim_edits && trim_edits != (Edits *)plugin_set.values[i]) continue;
+    plugin_set.values[i]->modify_handles(oldposition, newposition, currentend, handle_mode, 0,
+                                         edit_labels, 1, trim_edits);
+  }
+  return 0;
+}
+
+int Track::clear_handle(double start, double end, int clear_labels, int clear_plugins,
+                        double &distance) {
+  edits->clear_handle(start, end, clear_plugins, distance);
+  return 0;
+}
+
+int64_t Track::edit_change_duration(int64_t input_position, int64_t input_length, int reverse,
+                                    int test_transitions, int use_nudge) {
+  auto filled = [test_transitions](Edit *edit) {
+    return test_transitions ? edit->transition != nullptr : edit->asset != nullptr;
+  };
+  if (use_nudge) input_position += nudge;
+  int64_t result = input_length;
+  if (!reverse) {
+    Edit *edit = nullptr;
+    for (Edit *current = edits->last; current && !edit; current = current->previous)
+      if (current->startproject <= input_position) edit = current;
+    if (!edit) {
+      if (edits->first && filled(edits->first))
+        result = edits->first->startproject - input_position;
+    } else if (input_position >= edit->end()) {
+      result = input_length;
+    } else if (filled(edit)) {
+      result = edit->end() - input_position;
+    } else {
+      for (Edit *current = edit->next; current; current = current->next) {
+        if (current->startproject >= input_position + input_length) break;
+        if (filled(current)) {
+          result = current->startproject - input_position;
+          break;
+        }
+      }
+    }
+  } else {
+    Edit *edit = nullptr;
+    for (Edit *current = edits->first; current && !edit; current = current->next)
+      if (current->end() > input_position) edit = current;
+    if (!edit) {
+      if (edits->last && filled(edits->last)) result = input_position + 1 - edits->length();
+    } else if (input_position < edit->startproject) {
+      result = input_length;
+    } else if (filled(edit)) {
+      result = input_position - edit->startproject + 1;
+    } else {
+      for (Edit *current = edit->previous; current; current = current->previous) {
+        if (current->end() <= input_position - input_length) break;
+        if (filled(current)) {
+          result = input_position - current->end() + 1;
+          break;
+        }
+      }
+    }
+  }
+  return result > input_length ? input_length : result;
+}
+
+void Track::equivalent_output(Track *track, double *result) {
+  if (data_type != track->data_type || track_w != track->track_w || track_h != track->track_h ||
+      play != track->play || nudge != track->nudge)
+    *result = 0;
+  int64_t position = -1;
+  auto lower = [&position](int64_t value) {
+    if (position < 0 || value < position) position = value;
+  };
+  automation->equivalent_output(track->automation, &position);
+  edits->equivalent_output(track->edits, &position);
+  int total = plugin_set.total > track->plugin_set.total ? plugin_set.total : track->plugin_set.total;
+  for (int i = 0; i < total; i++) {
+    if (i < plugin_set.total && i < track->plugin_set.total) {
+      plugin_set.values[i]->equivalent_output(track->plugin_set.values[i], &position);
+    } else {
+      PluginSet *only = i < plugin_set.total ? plugin_set.values[i] : track->plugin_set.values[i];
+      if (only->first) lower(only->first->startproject);
+    }
+  }
+  if (plugin_set.total != track->plugin_set.total && position < 0) position = 0;
+  if (position >= 0) {
+    double seconds = from_units(position);
+    if (*result < 0 || seconds < *result) *result = seconds;
+  }
+}
+
+void Track::get_source_dimensions(double position, int &w, int &h) {
+  int64_t units = to_units(position, 0);
+  for (Edit *current = edits->first; current; current = current->next) {
+    if (current->startproject <= units && current->end() > units && current->asset) {
+      w = current->asset->width;
+      h = current->asset->height;
+      return;
+    }
+  }
+}
+
+int Track::horizontal_span() {
+  if (!edl->local_session->zoom_sample) return 0;
+  return (int)(get_length() * edl->session->sample_rate / edl->local_session->zoom_sample + 0.5);
+}

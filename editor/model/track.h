@@ -69,6 +69,14 @@ class Track : public ListItem<Track> {
   int64_t plugin_change_duration(int64_t input_position, int64_t input_length, int reverse,
                                  int use_nudge);
   int number_of();
+  // Units from POSITION the render can go before the track's content
+  // changes, at most INPUT_LENGTH.
+  int64_t edit_change_duration(int64_t input_position, int64_t input_length, int reverse,
+                               int test_transitions, int use_nudge);
+  // Lowers RESULT (seconds, below 0 unset) to where the tracks render apart.
+  void equivalent_output(Track *track, double *result);
+  void get_source_dimensions(double position, int &w, int &h);
+  int horizontal_span();
 
   // With CONVERT_UNITS the range is seconds, else units. The automation
   // follows the cleared edits; labels belong to the project.
@@ -96,6 +104,13 @@ class Track : public ListItem<Track> {
   void optimize();
   void resample(double old_rate, double new_rate);
   int clear_automation(double selectionstart, double selectionend);
+  int straighten_automation(double selectionstart, double selectionend);
+  int modify_edithandles(double oldposition, double newposition, int currentend,
+                         int handle_mode, int edit_labels, int edit_plugins);
+  int modify_pluginhandles(double oldposition, double newposition, int currentend,
+                           int handle_mode, int edit_labels, Edits *trim_edits);
+  int clear_handle(double start, double end, int clear_labels, int clear_plugins,
+                   double &distance);
   int copy_automation(double selectionstart, double selectionend, FileXML *file,
                       int default_only, int autos_only);
   // FRAME_RATE and SAMPLE_RATE are the clipboard's.

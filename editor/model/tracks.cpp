@@ -3,8 +3,19 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <math.h>
+
+#include <initializer_list>
+
 #include "editor/model/atrack.h"
+#include "editor/model/autoconf.h"
+#include "editor/model/intautos.h"
 #include "editor/model/automation.h"
+#include "editor/model/edits.h"
+#include "editor/model/localsession.h"
+#include "editor/model/plugin.h"
+#include "editor/model/pluginset.h"
+#include "editor/plugins/pluginserver.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
@@ -282,4 +293,305 @@ void Tracks::dump() {
     current->dump();
     printf("\n");
   }
+}
+
+void Tracks::clear_handle(double start, double end, double &longest_distance, int clear_labels,
+                          int clear_plugins) {
+  for (Track *current = first; current; current = current->next) {
+    if (!current->record) continue;
+    double distance = 0;
+    current->clear_handle(start, end, clear_labels, clear_plugins, distance);
+    if (distance > longest_distance) longest_distance = distance;
+  }
+}
+
+void Tracks::modify_edithandles(double oldposition, double newposition, int currentend,
+                                int handle_mode, int edit_labels, int edit_plugins) {
+  for (Track *current = first; current; current = current->next)
+    if (current->record)
+      current->modify_edithandles(oldposition, newposition, currentend, handle_mode, edit_labels,
+                                  edit_plugins);
+}
+
+void Tracks::modify_pluginhandles(double oldposition, double newposition, int currentend,
+                                  int handle_mode, int edit_labels, Edits *trim_edits) {
+  for (Track *current = first; current; current = current->next)
+    if (current->record)
+      current->modify_pluginhandles(oldposition, newposition, currentend, handle_mode,
+                                    edit_labels, trim_edits);
+}
+
+void Tracks::loaded_lengths_to_tracklengths(int includerecordsources) {
+  for (Track *current = first; current; current = current->next)
+    if ((includerecordsources || current->record) && current->edits->last)
+      current->edits->loaded_length = current->edits->last->startproject;
+}
+
+int Tracks::asset_used(Asset *asset) {
+  int result = 0;
+  for (Track *current = first; current; current = current->next)
+    result += current->asset_used(asset);
+  return result;
+}
+
+void Tracks::paste_transition(PluginServer *server, Edit *dest_edit) {
+  dest_edit->insert_transition(server->title);
+}
+
+// The edit of each armed track of TYPE at the selection start gets the
+// transition; with FIRST_TRACK only the first such track.
+static void paste_transitions(Tracks *tracks, PluginServer *server, int type, int first_track) {
+  for (Track *current = tracks->first; current; current = current->next) {
+    if (current->data_type != type || !current->record) continue;
+    int64_t position = current->to_units(tracks->edl->local_session->get_selectionstart(0), 0);
+    Edit *edit = current->edits->editof(position, PLAY_FORWARD, 0);
+    if (edit) tracks->paste_transition(server, edit);
+    if (first_track) break;
+  }
+}
+
+void Tracks::paste_video_transition(PluginServer *server, int first_track) {
+  paste_transitions(this, server, TRACK_VIDEO, first_track);
+}
+
+void Tracks::paste_audio_transition(PluginServer *server) {
+  paste_transitions(this, server, TRACK_AUDIO, 0);
+}
+
+int Tracks::move_tracks_up() {
+  int result = 0;
+  for (Track *current = first; current;) {
+    Track *next = current->next;
+    if (current->record && current->previous) {
+      swap_tracks(current->previous, current);
+      result = 1;
+    }
+    current = next;
+  }
+  return result;
+}
+
+int Tracks::move_tracks_down() {
+  int result = 0;
+  for (Track *current = last; current;) {
+    Track *previous = current->previous;
+    if (current->record && current->next) {
+      swap_tracks(current, current->next);
+      result = 1;
+    }
+    current = previous;
+  }
+  return result;
+}
+
+static Track *first_armed(Tracks *tracks, int type) {
+  for (Track *current = tracks->first; current; current = current->next)
+    if (current->data_type == type && current->record) return current;
+  return nullptr;
+}
+
+int Tracks::concatenate_tracks(int edit_plugins) {
+  int result = 0;
+  for (int type : {TRACK_AUDIO, TRACK_VIDEO}) {
+    Track *output_start = first_armed(this, type);
+    if (!output_start) continue;
+    Track *output = output_start;
+    for (Track *input = first; input; input = input->next) {
+      if (input->data_type != type || !input->play || input->record) continue;
+      output->insert_track(input, output->get_length(), 0, edit_plugins);
+      result = 1;
+      output = next_armed(this, output, type);
+      if (!output) output = output_start;
+    }
+  }
+  return result;
+}
+
+void Tracks::move_effect(Plugin *plugin, PluginSet *dest_plugin_set, Track *dest_track,
+                         int64_t dest_position) {
+  Track *source_track = plugin->track;
+  Plugin *result = nullptr;
+  if (!dest_track && dest_plugin_set) {
+    Track *owner = dest_plugin_set->track;
+    dest_plugin_set->shift(dest_position, plugin->length);
+    Edit *current = dest_plugin_set->first;
+    while (current && current->startproject < dest_position) current = current->next;
+    result = (Plugin *)dest_plugin_set->create_edit();
+    dest_plugin_set->insert_before(current, result);
+    (void)owner;
+  } else if (dest_track) {
+    result = dest_track->insert_effect("", &plugin->shared_location, nullptr, nullptr,
+                                       dest_track->from_units(dest_position),
+                                       dest_track->from_units(plugin->length),
+                                       plugin->plugin_type);
+  }
+  if (!result) return;
+  result->copy_from(plugin);
+  result->shift(dest_position - plugin->startproject);
+  plugin->plugin_set->clear(plugin->startproject, plugin->end());
+  if (source_track) source_track->optimize();
+}
+
+void Tracks::move_edits(ArrayList<Edit *> *edits, Track *track, double position, int edit_labels,
+                        int edit_plugins, int behaviour) {
+  for (Track *dest_track = track; dest_track; dest_track = dest_track->next) {
+    if (!dest_track->record) continue;
+    int index = -1;
+    for (int i = 0; i < edits->total && index < 0; i++)
+      if (edits->values[i]->track && edits->values[i]->track->data_type == dest_track->data_type)
+        index = i;
+    if (index < 0) continue;
+    Edit *source_edit = edits->values[index];
+    for (int i = index; i < edits->total - 1; i++) edits->values[i] = edits->values[i + 1];
+    edits->total--;
+    Track *source_track = source_edit->track;
+    int64_t source_start = source_edit->startproject;
+    int64_t source_length = source_edit->length;
+    int64_t position_i = source_track->to_units(position, 0);
+
+    if (behaviour == 0) {
+      FileXML temp;
+      AutoConf everything;
+      everything.set_all(1);
+      source_track->automation->copy(source_start, source_start + source_length, &temp, 0, 0);
+      temp.terminate_string();
+      temp.rewind();
+      source_track->automation->clear(source_start, source_start + source_length, &everything,
+                                      1);
+      int64_t dest_auto = position_i;
+      if (dest_track == source_track && position_i > source_start)
+        dest_auto = position_i - source_length;
+      dest_track->automation->paste_silence(dest_auto, dest_auto + source_length);
+      while (!temp.read_tag())
+        dest_track->automation->paste(dest_auto, source_length, 1.0, &temp, 0, &everything);
+
+      Edit *dest_edit = dest_track->edits->shift(position_i, source_length);
+      Edit *moved = dest_track->edits->create_edit();
+      dest_track->edits->insert_before(dest_edit, moved);
+      moved->copy_from(source_edit);
+      moved->startproject = position_i;
+      moved->length = source_length;
+      source_track->edits->clear(source_edit->startproject,
+                                 source_edit->startproject + source_length);
+    } else if (behaviour == 1) {
+      Edit *temp = dest_track->edits->create_edit();
+      temp->copy_from(source_edit);
+      source_track->edits->clear(source_start, source_start + source_length);
+      source_track->edits->paste_silence(source_start, source_start + source_length);
+      dest_track->edits->clear(position_i, position_i + source_length);
+      Edit *dest_edit = dest_track->edits->shift(position_i, source_length);
+      Edit *moved = dest_track->edits->create_edit();
+      dest_track->edits->insert_before(dest_edit, moved);
+      moved->copy_from(temp);
+      moved->startproject = position_i;
+      moved->length = source_length;
+      delete temp;
+    }
+    source_track->optimize();
+    dest_track->optimize();
+  }
+}
+
+void Tracks::copy_default_keyframe(FileXML *file) { copy_automation(0, 0, file, 1, 0); }
+
+void Tracks::paste_default_keyframe(FileXML *file) { paste_automation(0, file, 1); }
+
+void Tracks::clear_default_keyframe() {
+  for (Track *current = first; current; current = current->next)
+    if (current->record) current->clear_automation(0, 0);
+}
+
+void Tracks::clear_automation(double selectionstart, double selectionend) {
+  for (Track *current = first; current; current = current->next)
+    if (current->record) current->clear_automation(selectionstart, selectionend);
+}
+
+void Tracks::straighten_automation(double selectionstart, double selectionend) {
+  for (Track *current = first; current; current = current->next)
+    if (current->record) current->straighten_automation(selectionstart, selectionend);
+}
+
+// The toggle of a track; mute is the value of the keyframe in force at the
+// selection start.
+static int *toggle_of(Track *track, int type) {
+  switch (type) {
+    case 1: return &track->play;
+    case 2: return &track->record;
+    case 3: return &track->gang;
+    case 4: return &track->draw;
+    case 6: return &track->expand_view;
+  }
+  return nullptr;
+}
+
+int Tracks::total_of(int type) {
+  int result = 0;
+  for (Track *current = first; current; current = current->next) {
+    if (type == 5) {
+      Autos *mute = current->automation->autos[AUTOMATION_MUTE];
+      int64_t position = current->to_units(edl->local_session->get_selectionstart(1), 0);
+      Auto *hint = nullptr;
+      IntAuto *keyframe = (IntAuto *)mute->get_prev_auto(position, PLAY_FORWARD, hint, 1);
+      if (keyframe && keyframe->value) result++;
+    } else {
+      int *toggle = toggle_of(current, type);
+      if (toggle && *toggle) result++;
+    }
+  }
+  return result;
+}
+
+void Tracks::select_all(int type, int value) {
+  for (Track *current = first; current; current = current->next) {
+    if (type == 5) {
+      Autos *mute = current->automation->autos[AUTOMATION_MUTE];
+      IntAuto *keyframe =
+          (IntAuto *)mute->get_auto_for_editing(edl->local_session->get_selectionstart(1));
+      if (keyframe) keyframe->value = value;
+    } else {
+      int *toggle = toggle_of(current, type);
+      if (toggle) *toggle = value;
+    }
+  }
+}
+
+double Tracks::total_length_framealigned(double fps) {
+  int have_audio = total_audio_tracks() > 0, have_video = total_video_tracks() > 0;
+  if (fps <= 0) return 0;
+  double audio = floor(fps * total_audio_length());
+  double video = floor(fps * total_video_length());
+  if (have_audio && have_video) return (audio < video ? audio : video) / fps;
+  if (have_audio) return audio / fps;
+  if (have_video) return video / fps;
+  return 0;
+}
+
+void Tracks::equivalent_output(Tracks *tracks, double *result) {
+  if (playable_video_tracks() != tracks->playable_video_tracks()) {
+    *result = 0;
+    return;
+  }
+  Track *theirs = tracks->first;
+  for (Track *mine = first; mine; mine = mine->next) {
+    if (mine->data_type != TRACK_VIDEO) continue;
+    while (theirs && theirs->data_type != TRACK_VIDEO) theirs = theirs->next;
+    if (!theirs) {
+      *result = 0;
+      return;
+    }
+    mine->equivalent_output(theirs, result);
+    theirs = theirs->next;
+  }
+  while (theirs && theirs->data_type != TRACK_VIDEO) theirs = theirs->next;
+  if (theirs) *result = 0;
+}
+
+void Tracks::translate_camera(float offset_x, float offset_y) {
+  for (Track *current = first; current; current = current->next)
+    if (current->data_type == TRACK_VIDEO) ((VTrack *)current)->translate(offset_x, offset_y, 1);
+}
+
+void Tracks::translate_projector(float offset_x, float offset_y) {
+  for (Track *current = first; current; current = current->next)
+    if (current->data_type == TRACK_VIDEO) ((VTrack *)current)->translate(offset_x, offset_y, 0);
 }

@@ -10,6 +10,7 @@
 #include "editor/model/track.h"
 
 class ATrack;
+class PluginServer;
 class VTrack;
 
 class Tracks : public List<Track> {
@@ -39,6 +40,14 @@ class Tracks : public List<Track> {
   double total_video_length();
   double total_recordable_length();
 
+  // Toggles: 1 play, 2 record, 3 gang, 4 draw, 5 mute, 6 expand.
+  int total_of(int type);
+  void select_all(int type, int value);
+  double total_length_framealigned(double fps);
+  // Lowers RESULT to where the video of the two lists renders apart.
+  void equivalent_output(Tracks *tracks, double *result);
+  void translate_camera(float offset_x, float offset_y);
+  void translate_projector(float offset_x, float offset_y);
   int number_of(Track *track);
   Track *number(int number);
 
@@ -49,6 +58,29 @@ class Tracks : public List<Track> {
   // Armed tracks.
   void clear(double start, double end, int clear_plugins);
   void paste_silence(double start, double end, int edit_plugins);
+  void clear_handle(double start, double end, double &longest_distance, int clear_labels,
+                    int clear_plugins);
+  void modify_edithandles(double oldposition, double newposition, int currentend,
+                          int handle_mode, int edit_labels, int edit_plugins);
+  void modify_pluginhandles(double oldposition, double newposition, int currentend,
+                            int handle_mode, int edit_labels, Edits *trim_edits);
+  void loaded_lengths_to_tracklengths(int includerecordsources);
+  int asset_used(Asset *asset);
+  void paste_transition(PluginServer *server, Edit *dest_edit);
+  void paste_video_transition(PluginServer *server, int first_track = 0);
+  void paste_audio_transition(PluginServer *server);
+  int move_tracks_up();
+  int move_tracks_down();
+  int concatenate_tracks(int edit_plugins);
+  void move_effect(Plugin *plugin, PluginSet *dest_plugin_set, Track *dest_track,
+                   int64_t dest_position);
+  void move_edits(ArrayList<Edit *> *edits, Track *track, double position, int edit_labels,
+                  int edit_plugins, int behaviour);
+  void copy_default_keyframe(FileXML *file);
+  void paste_default_keyframe(FileXML *file);
+  void clear_default_keyframe();
+  void clear_automation(double selectionstart, double selectionend);
+  void straighten_automation(double selectionstart, double selectionend);
   int move_track_up(Track *track);
   int move_track_down(Track *track);
   int copy_automation(double selectionstart, double selectionend, FileXML *file,

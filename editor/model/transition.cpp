@@ -3,29 +3,44 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "editor/model/edits.h"
 #include "editor/model/filexml.h"
 
 Transition::Transition(EDL *edl, Edit *edit, const char *title, long length)
-    : edl(edl), edit(edit), length(length), on(1) {
-  snprintf(this->title, sizeof(this->title), "%s", title ? title : "");
+    : Plugin(edl, edit ? edit->edits : nullptr, title), edit(edit) {
+  this->length = (int64_t)length;
 }
 
 Transition::~Transition() {}
+
+Edit &Transition::operator=(Edit &edit) {
+  Plugin::copy_from(&edit);
+  return *this;
+}
+
+Plugin &Transition::operator=(Plugin &edit) {
+  Plugin::copy_from(&edit);
+  return *this;
+}
 
 Transition &Transition::operator=(Transition &that) {
   copy_from(&that);
   return *this;
 }
 
+int Transition::operator==(Edit &edit) { return identical((Transition *)&edit); }
+
+int Transition::operator==(Plugin &that) { return identical((Transition *)&that); }
+
 int Transition::operator==(Transition &that) { return identical(&that); }
 
-void Transition::copy_from(Transition *that) {
-  strcpy(title, that->title);
-  length = that->length;
-  on = that->on;
+void Transition::copy_from(Transition *that) { Plugin::copy_from(that); }
+
+int Transition::identical(Transition *that) {
+  return length == that->length && Plugin::identical(that);
 }
 
-int Transition::identical(Transition *that) { return length == that->length && on == that->on; }
+KeyFrame *Transition::get_keyframe() { return (KeyFrame *)keyframes->default_keyframe; }
 
 void Transition::save_xml(FileXML *file) {
   file->append_newline();
@@ -39,6 +54,7 @@ void Transition::save_xml(FileXML *file) {
     file->tag.set_title("/ON");
     file->append_tag();
   }
+  keyframes->copy(0, 0, file, 1, 0);
   file->tag.set_title("/TRANSITION");
   file->append_tag();
   file->append_newline();
@@ -50,8 +66,17 @@ void Transition::load_xml(FileXML *file) {
   on = 0;
   while (!file->read_tag()) {
     if (file->tag.title_is("/TRANSITION")) break;
-    if (file->tag.title_is("ON")) on = 1;
+    if (file->tag.title_is("ON"))
+      on = 1;
+    else if (file->tag.title_is("KEYFRAME"))
+      keyframes->default_keyframe->load(file);
   }
 }
+
+const char *Transition::default_title() { return "Transition"; }
+
+int Transition::reset_parameters() { return 0; }
+
+int Transition::update_display() { return 0; }
 
 void Transition::dump() { printf("       title: %s length: %d\n", title, (int)length); }

@@ -206,6 +206,9 @@ TEST_F(OpenGLTest, PixmapContextIsDeletedOnTheOpenGLThread) {
 }
 
 TEST_F(OpenGLTest, DrawnIntoAPixelBufferAndReadBackToRam) {
+  // flip_y 0 draws the frame upside down.
+  for (int flip_y : {1, 0}) {
+  SCOPED_TRACE(flip_y);
   VFrame source(0, 16, 12, GX_RGB888, -1);
   fill_pattern(&source);
   VFrame output(0, 16, 12, GX_RGB888, -1);
@@ -221,7 +224,7 @@ TEST_F(OpenGLTest, DrawnIntoAPixelBufferAndReadBackToRam) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    source.draw_texture(1);
+    source.draw_texture(flip_y);
     glFinish();
     output.set_opengl_state(VFrame::SCREEN);
     output.to_ram();
@@ -231,8 +234,10 @@ TEST_F(OpenGLTest, DrawnIntoAPixelBufferAndReadBackToRam) {
   EXPECT_EQ(VFrame::RAM, state);
   EXPECT_NE(std::string::npos, out.find("VFrame::to_ram 16 12\n"));
   for (int y = 0; y < 12; y++)
-    EXPECT_EQ(0, memcmp(source.get_rows()[y], output.get_rows()[y], 16 * 3))
+    EXPECT_EQ(0, memcmp(source.get_rows()[flip_y ? y : 11 - y],
+                        output.get_rows()[y], 16 * 3))
         << "row " << y;
+  }
 
   // to_ram does nothing outside SCREEN.
   VFrame textured(0, 4, 4, GX_RGB888, -1);
@@ -443,7 +448,10 @@ TEST_F(OpenGLTest, DeletedWindowLosesItsCachedObjectsBeforeTheNextCommand) {
   testing::internal::CaptureStdout();
   delete other_window;
   other_window = nullptr;
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(
+      "GX_WindowBase::~GX_WindowBase window deleted but opengl deletion is "
+      "not\nimplemented for GX_Pixmap.\n",
+      testing::internal::GetCapturedStdout());
   // The next command's garbage step has removed everything of that window.
   on_gl([] { return 0; });
   for (int i = 0; i < synchronous->texture_ids.total; i++)

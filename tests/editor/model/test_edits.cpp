@@ -315,7 +315,8 @@ TEST_F(EditList, XmlRoundTripWithPathsAndTransitions) {
   EXPECT_NE(text.find("<FILE SRC=\"N.mov\">"), std::string::npos) << text;
   EXPECT_NE(text.find("<FILE SRC=\"/media/A.mov\">"), std::string::npos) << text;
   EXPECT_EQ(text.find("STARTPROJECT"), std::string::npos);
-  EXPECT_NE(text.find("<TRANSITION TITLE=\"Dissolve\" LENGTH=\"7\"></TRANSITION>"),
+  EXPECT_NE(text.find("<TRANSITION TITLE=\"Dissolve\" LENGTH=\"7\"><KEYFRAME POSITION=\"0\">"
+                      "</KEYFRAME>\n<KEYFRAME POSITION=\"0\"></KEYFRAME>\n</TRANSITION>"),
             std::string::npos)
       << text;
   ASSERT_TRUE(vztest::write_file(project_path, text));

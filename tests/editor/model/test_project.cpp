@@ -24,37 +24,15 @@
 #include "editor/model/pluginset.h"
 #include "editor/model/tracks.h"
 #include "editor/model/transition.h"
+#include "editor/engine/renderengine.h"
+#include "editor/plugins/pluginserver.h"
+#include "tests/editor/model/edl_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-// A new top project with default settings and no tracks.
-struct TopEDL {
-  TopEDL() {
-    edl.create_objects();
-    GX_Hash empty;
-    edl.session->load_defaults(&empty);
-    edl.session->frame_rate = 10;
-    edl.session->sample_rate = 48000;
-    edl.session->audio_channels = 2;
-  }
-  std::string save() {
-    FileXML file;
-    edl.save_xml(nullptr, &file, "", 0, 0);
-    file.terminate_string();
-    return file.buffer;
-  }
-  void load(const std::string &text, uint32_t mask = LOAD_ALL) {
-    FileXML file;
-    file.read_from_string(text.c_str());
-    edl.load_xml(nullptr, &file, mask);
-  }
-  EDL edl;
-};
-
-void set_text(Auto *keyframe, const char *text) {
-  snprintf(((KeyFrame *)keyframe)->data, KEYFRAME_DATA_SIZE, "%s", text);
-}
+using vztest::TopEDL;
+using vztest::set_text;
 
 // Every kind of element: tracks of both kinds, edits of an asset, a
 // transition, an effect with keyframes, a shared effect and a shared
@@ -511,6 +489,139 @@ TEST(ProjectXml, KeyframesOutOfOrderAreDropped) {
   ASSERT_NE(plugin->keyframes->first, nullptr);
   EXPECT_EQ(plugin->keyframes->first->position, 50);
   EXPECT_EQ(plugin->keyframes->first->next, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using vztest::TopEDL;
+using vztest::set_text;
+
+TEST(Transitions, ParametersTravelInTheDefaultKeyframe) {
+  TopEDL project;
+  Track *track = project.edl.tracks->add_video_track(0, nullptr);
+  Edit *edit = track->edits->first;
+  Transition *transition = edit->insert_transition("Dissolve");
+  set_text(transition->keyframes->default_keyframe, "<DISSOLVE SOFT=\"1\"></DISSOLVE>");
+  transition->length = 12;
+  FileXML file;
+  transition->save_xml(&file);
+  file.terminate_string();
+  std::string text = file.buffer;
+  // Written twice, both at position 0.
+  std::string keyframe = "<KEYFRAME POSITION=\"0\"><DISSOLVE SOFT=\"1\"></DISSOLVE></KEYFRAME>\n";
+  EXPECT_NE(text.find(keyframe + keyframe), std::string::npos) << text;
+
+  Transition loaded(&project.edl, edit, "", 99);
+  FileXML in;
+  in.read_from_string(text.c_str());
+  ASSERT_EQ(in.read_tag(), 0);
+  loaded.load_xml(&in);
+  EXPECT_TRUE(loaded.identical(transition));
+  EXPECT_STREQ(loaded.get_keyframe()->data, "<DISSOLVE SOFT=\"1\"></DISSOLVE>");
+
+  // No ON: off; no LENGTH: the length given at construction stays.
+  Transition bare(&project.edl, edit, "Wipe", 5);
+  FileXML bare_in;
+  bare_in.read_from_string("<TRANSITION TITLE=\"Wipe\"></TRANSITION>");
+  ASSERT_EQ(bare_in.read_tag(), 0);
+  bare.load_xml(&bare_in);
+  EXPECT_EQ(bare.on, 0);
+  EXPECT_EQ(bare.length, 5);
+
+  // Titles do not take part, lengths do.
+  Transition a(&project.edl, edit, "Dissolve", 10), b(&project.edl, edit, "Wipe", 10);
+  EXPECT_TRUE(a.identical(&b));
+  b.length = 11;
+  EXPECT_FALSE(a.identical(&b));
+}
+
+TEST(Plugins, KeyframeSearchesAndEditing) {
+  TopEDL project;
+  Track *track = project.edl.tracks->add_video_track(0, nullptr);
+  Plugin *plugin = track->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0,
+                                        PLUGIN_TYPE_EFFECT);
+  EXPECT_EQ(plugin->get_prev_keyframe(5, PLAY_FORWARD), plugin->keyframes->default_keyframe);
+  Auto *k10 = plugin->keyframes->insert_auto(10);
+  Auto *k20 = plugin->keyframes->insert_auto(20);
+  struct Case {
+    bool next;
+    int64_t position;
+    int direction;
+    Auto *expected;
+  } cases[] = {
+      {false, 20, PLAY_FORWARD, k20}, {false, 20, PLAY_REVERSE, k10},
+      {false, 5, PLAY_FORWARD, k10},  {true, 10, PLAY_FORWARD, k20},
+      {true, 10, PLAY_REVERSE, k10},  {true, 25, PLAY_FORWARD, k20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position);
+    Auto *found = c.next ? plugin->get_next_keyframe(c.position, c.direction)
+                         : plugin->get_prev_keyframe(c.position, c.direction);
+    EXPECT_EQ(found, c.expected);
+  }
+
+  // With keyframing on, editing between keyframes makes one there, once.
+  set_text(k10, "BLUR 10");
+  project.edl.session->auto_keyframes = 1;
+  project.edl.local_session->set_selectionstart(1.5);
+  project.edl.local_session->set_selectionend(1.5);
+  KeyFrame *made = plugin->get_keyframe();
+  EXPECT_EQ(made->position, 15);
+  EXPECT_STREQ(made->data, "BLUR 10");
+  EXPECT_EQ(plugin->get_keyframe(), made);
+  // Off: the keyframe in force is edited.
+  project.edl.session->auto_keyframes = 0;
+  project.edl.local_session->set_selectionstart(1.2);
+  project.edl.local_session->set_selectionend(1.2);
+  EXPECT_EQ(plugin->get_keyframe(), k10);
+
+  // Texts compare ignoring case.
+  KeyFrame a(&project.edl, nullptr), b(&project.edl, nullptr);
+  set_text(&a, "Blur 1");
+  set_text(&b, "BLUR 1");
+  EXPECT_TRUE(a.identical(&b));
+}
+
+TEST(Plugins, SharedLocationAndSynthesis) {
+  TopEDL project;
+  for (int i = 0; i < 3; i++) project.edl.tracks->add_video_track(0, nullptr);
+  Track *third = project.edl.tracks->number(2);
+  third->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
+  Plugin *generator = third->insert_effect("Colour bars", nullptr, nullptr, nullptr, 0, 1.0,
+                                           PLUGIN_TYPE_EFFECT);
+  SharedLocation location;
+  generator->get_shared_location(&location);
+  EXPECT_TRUE(location == SharedLocation(2, 1));
+
+  PluginServer bars("COLOUR BARS", 0, 1, 1), blur("Blur", 0, 1, 0);
+  ArrayList<PluginServer *> plugindb;
+  plugindb.append(&bars);
+  plugindb.append(&blur);
+  RenderEngine engine(&plugindb);
+  EXPECT_EQ(generator->is_synthesis(&engine, 0, PLAY_FORWARD), 1);
+  EXPECT_EQ(third->plugin_set.values[0]->get_first_plugin()->is_synthesis(&engine, 0, 0), 0);
+
+  // A shared effect answers for the effect it uses; a dangling one is none.
+  Track *first = project.edl.tracks->first;
+  Plugin *shared = first->insert_effect("", &location, nullptr, nullptr, 0, 1.0,
+                                        PLUGIN_TYPE_SHARED_EFFECT);
+  EXPECT_EQ(shared->is_synthesis(&engine, 0, PLAY_FORWARD), 1);
+  char title[1024] = "";
+  shared->calculate_title(title, 0);
+  EXPECT_STREQ(title, "Video 3: Colour bars");
+  shared->shared_location = SharedLocation(7, 0);
+  EXPECT_EQ(shared->is_synthesis(&engine, 0, PLAY_FORWARD), 0);
+  shared->calculate_title(title, 0);
+  EXPECT_STREQ(title, "None: None");
+  // Two shared effects pointing at each other do not loop for ever.
+  Track *second = project.edl.tracks->number(1);
+  SharedLocation to_first(0, 0);
+  Plugin *back = second->insert_effect("", &to_first, nullptr, nullptr, 0, 1.0,
+                                       PLUGIN_TYPE_SHARED_EFFECT);
+  shared->shared_location = SharedLocation(1, 0);
+  EXPECT_EQ(back->is_synthesis(&engine, 0, PLAY_FORWARD), 0);
 }
 
 }  // namespace
