@@ -28,12 +28,10 @@ void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_
 // (pair_terms_bytes(w) bytes); every luma row that shares the chroma row then
 // reuses them. pair_terms_ready() is false, and the caller takes another
 // path, when the processor lacks the instructions or the tables are not the
-// ones the arithmetic reproduces. The order of the terms depends on the
-// output's pixel size (3 or 4 bytes).
+// ones the arithmetic reproduces.
 bool pair_terms_ready();
 size_t pair_terms_bytes(int w);
-void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int out_pixelsize,
-                         int16_t *terms);
+void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int16_t *terms);
 void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
                                 const int16_t *terms, uint8_t *dst, int w, int out_model);
 

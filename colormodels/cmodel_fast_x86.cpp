@@ -334,13 +334,8 @@ const ChromaForm &chroma_form() {
 }
 
 // Per block of 32 pixels, for red, green and blue in turn: the low and the
-// high term words of the pixels in the first (A) and in the second (B)
-// register that unpacking the block's 32 luma bytes gives. For 3-byte
-// outputs the luma bytes are unpacked as loaded, so A holds pixels 0-7 and
-// 16-23 and B 8-15 and 24-31. For 4-byte outputs they are first reordered
-// four pixels at a time (0-3, 8-11, 16-19, 24-27 in the low lane, the others
-// in the high one), so that interleaving the channels gives whole pixels in
-// order without moving data across lanes: A holds 0-3, 8-11 | 4-7, 12-15.
+// high term words of pixels 0-7 and 16-23 (A), then those of 8-15 and 24-31
+// (B), matching the lanes that unpacking the 32 luma bytes gives.
 const int kBlock = 32;
 const int kBlockTerms = 12 * 16;
 
@@ -361,22 +356,16 @@ size_t pair_terms_bytes(int w) {
 }
 
 __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v,
-                                                         int w, int out_pixelsize,
-                                                         int16_t *terms) {
+                                                         int w, int16_t *terms) {
   const ChromaForm &cf = chroma_form();
   const __m256i c128 = _mm256_set1_epi32(128), bias = _mm256_set1_epi32(0x7fff);
   const __m256i zero = _mm256_setzero_si256();
-  // The chroma samples under A and B, widened: samples 0-3 | 8-11 and
-  // 4-7 | 12-15 of the block, or for 4-byte outputs 0, 1, 4, 5 | 2, 3, 6, 7
-  // and 8, 9, 12, 13 | 10, 11, 14, 15.
-  static const int8_t order[2][2][8] = {{{0, 1, 2, 3, 8, 9, 10, 11}, {4, 5, 6, 7, 12, 13, 14, 15}},
-                                        {{0, 1, 4, 5, 2, 3, 6, 7}, {8, 9, 12, 13, 10, 11, 14, 15}}};
-  alignas(32) int8_t sel[2][32];
-  for (int h = 0; h < 2; h++)
-    for (int at = 0; at < 32; at++)
-      sel[h][at] = at % 4 ? -1 : order[out_pixelsize == 4][h][at / 4];
-  const __m256i pick[2] = {_mm256_load_si256((const __m256i *)sel[0]),
-                           _mm256_load_si256((const __m256i *)sel[1])};
+  // Samples 0-3 and 8-11 of a block (A), and 4-7 and 12-15 (B), widened.
+  const __m256i pick[2] = {
+      _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1, 8, -1, -1,
+                       -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1),
+      _mm256_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1, 12, -1, -1,
+                       -1, 13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1)};
   // Each sample's low and high halves, repeated for its two pixels.
   const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0,
                                        1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
@@ -438,11 +427,9 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
   static_assert(!Keep || O3 == 3, "the kept byte is the last of the pixel");
   // The kept byte of a pixel (only GX_BGR8888 keeps one).
   const __m256i keep = _mm256_set1_epi32((int)0xff000000);
-  const __m256i quads = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   int j = 0;
   for (; j + kBlock <= w; j += kBlock, terms += kBlockTerms) {
     __m256i yv = _mm256_loadu_si256((const __m256i *)(y + j));
-    if (Bytes == 4) yv = _mm256_permutevar8x32_epi32(yv, quads);
     __m256i yx = _mm256_xor_si256(yv, flip);
     __m256i ya = _mm256_unpacklo_epi8(yv, zero), yb = _mm256_unpackhi_epi8(yv, zero);
     __m256i xa = _mm256_unpacklo_epi8(yv, yx), xb = _mm256_unpackhi_epi8(yv, yx);
@@ -472,9 +459,11 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
       __m256i hi23 = _mm256_unpackhi_epi8(ch[O2], ch[O3]);
       __m256i p0 = _mm256_unpacklo_epi16(lo01, lo23), p1 = _mm256_unpackhi_epi16(lo01, lo23);
       __m256i p2 = _mm256_unpacklo_epi16(hi01, hi23), p3 = _mm256_unpackhi_epi16(hi01, hi23);
-      // Thanks to the reordered luma, p0-p3 hold pixels 0-7, 8-15, 16-23
-      // and 24-31.
-      __m256i out[4] = {p0, p1, p2, p3};
+      // p0-p3 hold pixels 0-3, 4-7, 8-11, 12-15 in lane 0 and 16 more on.
+      __m256i out[4] = {_mm256_permute2x128_si256(p0, p1, 0x20),
+                        _mm256_permute2x128_si256(p2, p3, 0x20),
+                        _mm256_permute2x128_si256(p0, p1, 0x31),
+                        _mm256_permute2x128_si256(p2, p3, 0x31)};
       for (int q = 0; q < 4; q++) {
         __m256i *o = (__m256i *)(d + 32 * q);
         if (Keep) out[q] = _mm256_blendv_epi8(out[q], _mm256_loadu_si256(o), keep);

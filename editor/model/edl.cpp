@@ -222,10 +222,6 @@ int EDL::save_xml(ArrayList<PluginServer *> *plugindb, FileXML *file, const char
   return copy(0, tracks->total_length(), 1, is_clip, is_vwindow, file, plugindb, output_path, 0);
 }
 
-// Nested project trees deeper than this are refused; a hostile file could
-// otherwise exhaust the stack.
-static int load_depth = 0;
-
 int EDL::load_xml(ArrayList<PluginServer *> *plugindb, FileXML *file, uint32_t load_flags) {
   folders.remove_all_objects();
 
@@ -264,7 +260,9 @@ int EDL::load_xml(ArrayList<PluginServer *> *plugindb, FileXML *file, uint32_t l
         tag.title_is("/VWINDOW_EDL"))
       break;
     if (tag.title_is("CLIPBOARD")) {
-      local_session->clipboard_length = tag.get_property("LENGTH", (double)0);
+      // The length sizes later pastes: anything but a sane number is none.
+      double length = tag.get_property("LENGTH", (double)0);
+      local_session->clipboard_length = length >= 0 && length < 1e9 ? length : 0;
     } else if (tag.title_is("VIDEO")) {
       if ((load_flags & LOAD_SESSION) && (load_flags & LOAD_VIDEO_CONFIG))
         session->load_video_config(file, 0, load_flags);
@@ -288,12 +286,10 @@ int EDL::load_xml(ArrayList<PluginServer *> *plugindb, FileXML *file, uint32_t l
       tracks->load(file, track_offset, load_flags);
     } else if ((tag.title_is("CLIP_EDL") || tag.title_is("VWINDOW_EDL")) && !parent_edl) {
       int is_clip = tag.title_is("CLIP_EDL");
-      if (load_depth > 0) continue;
+      // A child reads no further children, so nesting cannot go deeper.
       EDL *child = new EDL(this);
       child->create_objects();
-      load_depth++;
       child->load_xml(plugindb, file, LOAD_ALL);
-      load_depth--;
       if (load_flags != LOAD_ALL) {
         delete child;
       } else if (is_clip) {

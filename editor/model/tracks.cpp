@@ -595,3 +595,35 @@ void Tracks::translate_projector(float offset_x, float offset_y) {
   for (Track *current = first; current; current = current->next)
     if (current->data_type == TRACK_VIDEO) ((VTrack *)current)->translate(offset_x, offset_y, 0);
 }
+
+int Tracks::totalpixels() {
+  int count = 0;
+  for (Track *current = first; current; current = current->next) count++;
+  return count * (int)edl->local_session->zoom_track;
+}
+
+void Tracks::get_affected_edits(ArrayList<Edit *> *drag_edits, double position,
+                                Track *start_track) {
+  drag_edits->total = 0;
+  for (Track *track = start_track; track; track = track->next) {
+    if (!track->record) continue;
+    for (Edit *edit = track->edits->first; edit; edit = edit->next) {
+      if (edl->equivalent(track->from_units(edit->startproject), position)) {
+        drag_edits->append(edit);
+        break;
+      }
+    }
+  }
+}
+
+void Tracks::get_automation_extents(float *min, float *max, double start, double end,
+                                    int autogrouptype) {
+  *min = 0;
+  *max = 0;
+  int coords_undefined = 1;
+  for (Track *current = first; current; current = current->next) {
+    if (!current->record) continue;
+    current->automation->get_extents(min, max, &coords_undefined, current->to_units(start, 0),
+                                     current->to_units(end, 1), autogrouptype);
+  }
+}

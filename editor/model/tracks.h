@@ -48,6 +48,12 @@ class Tracks : public List<Track> {
   void equivalent_output(Tracks *tracks, double *result);
   void translate_camera(float offset_x, float offset_y);
   void translate_projector(float offset_x, float offset_y);
+  int totalpixels();
+  // The edits of the armed tracks from START_TRACK down that start at
+  // POSITION seconds.
+  void get_affected_edits(ArrayList<Edit *> *drag_edits, double position, Track *start_track);
+  void get_automation_extents(float *min, float *max, double start, double end,
+                              int autogrouptype);
   int number_of(Track *track);
   Track *number(int number);
 

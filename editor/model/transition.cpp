@@ -63,6 +63,9 @@ void Transition::save_xml(FileXML *file) {
 void Transition::load_xml(FileXML *file) {
   file->tag.get_property("TITLE", title);
   length = file->tag.get_property("LENGTH", length);
+  // Lengths from a file stay within what positions can add up to.
+  if (length < 0) length = 0;
+  if (length > EDITS_MAX_LOADED_UNITS) length = EDITS_MAX_LOADED_UNITS;
   on = 0;
   while (!file->read_tag()) {
     if (file->tag.title_is("/TRANSITION")) break;

@@ -96,8 +96,11 @@ inline Bytes convert_checked(int in_model, const Bytes &pixels, int out_model, i
   Frame out(out_model, n, 1, kFill);
   transfer(out, in, {0, 0, n, 1}, {0, 0, n, 1});
   std::vector<bool> ok = allowed_bytes(out, {0, 0, n, 1});
-  for (size_t k = 0; k < ok.size(); k++)
-    if (!ok[k]) EXPECT_EQ(out.bytes()[k], kFill) << "written outside the row at " << k;
+  for (size_t k = 0; k < ok.size(); k++) {
+    if (!ok[k]) {
+      EXPECT_EQ(out.bytes()[k], kFill) << "written outside the row at " << k;
+    }
+  }
   return written(out, n);
 }
 

@@ -464,6 +464,9 @@ TEST(ProjectXml, BrokenProjectsLoadWithoutCrashing) {
       "<EDL><AUDIO CHANNELS=\"100000\"><TRACK TYPE=\"AUDIO\"></TRACK></EDL>",
       "<EDL><LABELS><LABEL TIME=\"nan\"><LABEL TIME=\"1e300\"><LABEL SAMPLE=\"5\"></LABELS>",
       "<EDL><TRACK NUDGE=\"9223372036854775807\"><EDITS><EDIT LENGTH=\"-1\"></EDITS></TRACK>",
+      "<EDL><CLIPBOARD LENGTH=\"nan\"></CLIPBOARD><CLIPBOARD LENGTH=\"1e300\"></CLIPBOARD>",
+      "<EDL><TRACK TYPE=\"VIDEO\"><EDITS><EDIT LENGTH=\"10\"><TRANSITION "
+      "LENGTH=\"9223372036854775807\"></TRANSITION></EDIT></EDITS></TRACK></EDL>",
       "",
   };
   for (const char *text : broken) {
@@ -471,6 +474,8 @@ TEST(ProjectXml, BrokenProjectsLoadWithoutCrashing) {
     TopEDL project;
     project.load(text);
     std::string saved = project.save();
+    EXPECT_GE(project.edl.local_session->clipboard_length, 0);
+    EXPECT_GE(project.edl.tracks->total_length(), 0);
     TopEDL again;
     again.load(saved);
     EXPECT_EQ(again.save(), saved);
@@ -622,6 +627,36 @@ TEST(Plugins, SharedLocationAndSynthesis) {
                                        PLUGIN_TYPE_SHARED_EFFECT);
   shared->shared_location = SharedLocation(1, 0);
   EXPECT_EQ(back->is_synthesis(&engine, 0, PLAY_FORWARD), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A step that claims a size without holding the memory.
+class SizedStep : public UndoStackItem {
+ public:
+  explicit SizedStep(int size) : size(size) {}
+  int get_size() override { return size; }
+  int size;
+};
+
+TEST(MainUndo, HistoryStaysWithinItsBudget) {
+  struct Case {
+    int step_size;
+    int steps_left;
+  } cases[] = {{20000000, 5}, {1000, 9}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step_size);
+    vztest::TopEDL project;
+    MainUndo history(&project.edl);
+    for (int i = 0; i < 8; i++) history.undo_stack.append(new SizedStep(c.step_size));
+    history.update_undo("edit", LOAD_ALL, nullptr);
+    int count = 0;
+    for (UndoStackItem *s = history.undo_stack.first; s; s = s->next) count++;
+    EXPECT_EQ(count, c.steps_left);
+    EXPECT_STREQ(history.undo_stack.last->description, "edit");
+  }
 }
 
 }  // namespace

@@ -332,3 +332,37 @@ TEST(TrackUnits, OutputComparison) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackList, AffectedEditsAndLoadedLengths) {
+  TopEDL project;
+  Tracks *tracks = project.edl.tracks;
+  Asset *a = project.edl.assets->update("/media/a.mov");
+  a->video_data = 1;
+  a->layers = 1;
+  std::vector<Track *> list;
+  for (int i = 0; i < 3; i++) {
+    Track *t = tracks->add_video_track(0, nullptr);
+    t->insert_asset(a, 1.0 + i, 0, 0);
+    t->insert_asset(a, 1.0, 1.0 + i, 0);
+    t->optimize();
+    list.push_back(t);
+  }
+  list[2]->record = 0;
+  ArrayList<Edit *> affected;
+  affected.append(nullptr);  // emptied first
+  tracks->get_affected_edits(&affected, 2.0, tracks->first);
+  // The first track's material ends at 2 s, where its closing silence
+  // starts; the unarmed third track is left out.
+  ASSERT_EQ(affected.total, 2);
+  EXPECT_EQ(affected.values[0], list[0]->edits->last);
+  EXPECT_EQ(affected.values[1], list[1]->edits->first->next);
+
+  tracks->loaded_lengths_to_tracklengths(1);
+  EXPECT_EQ(list[0]->edits->loaded_length, 20);
+  EXPECT_EQ(list[2]->edits->loaded_length, 40);
+  EXPECT_EQ(tracks->asset_used(a), 6);
+}
+
+}  // namespace
