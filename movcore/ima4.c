@@ -280,8 +280,6 @@ int flush(quicktime_t *file, int track)
 void *quicktime_init_codec_ima4(quicktime_audio_map_t *atrack)
 {
   quicktime_codec_t *codec = atrack->codec;
-  codec->priv = calloc(1, sizeof(quicktime_adpcm_codec_t));
-  codec->delete_acodec = quicktime_adpcm_delete;
   codec->decode_audio = decode;
   codec->encode_audio = encode;
   codec->flush = flush;
@@ -291,5 +289,5 @@ void *quicktime_init_codec_ima4(quicktime_audio_map_t *atrack)
   codec->title = "IMA 4";
   codec->desc = "IMA 4";
   codec->wav_id = 17;
-  return codec->priv;
+  return quicktime_adpcm_init(atrack);
 }

@@ -25,6 +25,19 @@ static quicktime_trak_t *audio_trak(quicktime_t *file, int track)
   return file->atracks[track].track;
 }
 
+/* The first sample description of a video or audio track, or NULL. */
+static quicktime_stsd_table_t *video_description(quicktime_t *file, int track)
+{
+  quicktime_trak_t *trak = video_trak(file, track);
+  return trak ? first_description(trak) : NULL;
+}
+
+static quicktime_stsd_table_t *audio_description(quicktime_t *file, int track)
+{
+  quicktime_trak_t *trak = audio_trak(file, track);
+  return trak ? first_description(trak) : NULL;
+}
+
 /* ----- set-up of a new movie ----- */
 
 quicktime_trak_t *quicktime_add_track(quicktime_t *file)
@@ -240,15 +253,13 @@ int quicktime_video_height(quicktime_t *file, int track)
 
 int quicktime_video_depth(quicktime_t *file, int track)
 {
-  quicktime_trak_t *trak = video_trak(file, track);
-  quicktime_stsd_table_t *desc = trak ? first_description(trak) : NULL;
+  quicktime_stsd_table_t *desc = video_description(file, track);
   return desc ? desc->depth : 0;
 }
 
 char *quicktime_video_compressor(quicktime_t *file, int track)
 {
-  quicktime_trak_t *trak = video_trak(file, track);
-  quicktime_stsd_table_t *desc = trak ? first_description(trak) : NULL;
+  quicktime_stsd_table_t *desc = video_description(file, track);
   return desc ? desc->format : NULL;
 }
 
@@ -288,22 +299,19 @@ long quicktime_audio_length(quicktime_t *file, int track)
 
 long quicktime_sample_rate(quicktime_t *file, int track)
 {
-  quicktime_trak_t *trak = audio_trak(file, track);
-  quicktime_stsd_table_t *desc = trak ? first_description(trak) : NULL;
+  quicktime_stsd_table_t *desc = audio_description(file, track);
   return desc ? (long)desc->sample_rate : 0;
 }
 
 int quicktime_audio_bits(quicktime_t *file, int track)
 {
-  quicktime_trak_t *trak = audio_trak(file, track);
-  quicktime_stsd_table_t *desc = trak ? first_description(trak) : NULL;
+  quicktime_stsd_table_t *desc = audio_description(file, track);
   return desc ? desc->sample_size : 0;
 }
 
 char *quicktime_audio_compressor(quicktime_t *file, int track)
 {
-  quicktime_trak_t *trak = audio_trak(file, track);
-  quicktime_stsd_table_t *desc = trak ? first_description(trak) : NULL;
+  quicktime_stsd_table_t *desc = audio_description(file, track);
   return desc ? desc->format : NULL;
 }
 

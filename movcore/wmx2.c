@@ -82,8 +82,6 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f, int tra
 void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack)
 {
   quicktime_codec_t *codec = atrack->codec;
-  codec->priv = calloc(1, sizeof(quicktime_adpcm_codec_t));
-  codec->delete_acodec = quicktime_adpcm_delete;
   codec->decode_audio = decode;
   codec->encode_audio = encode;
   codec->decode_video = NULL;
@@ -92,5 +90,5 @@ void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack)
   codec->title = "IMA4 on steroids";
   codec->desc = "IMA4 on steroids. (Not standardized)";
   codec->wav_id = 17;
-  return codec->priv;
+  return quicktime_adpcm_init(atrack);
 }

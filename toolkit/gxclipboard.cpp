@@ -172,21 +172,28 @@ int GX_Clipboard::request_selection(Atom selection) {
   }
 }
 
+// How many bytes the received selection property holds; 0 when the owner
+// stored nothing there.
+static int received_bytes(Display *display, Window win, Atom property,
+                          unsigned long *bytes) {
+  Atom type;
+  int format;
+  unsigned long items;
+  unsigned char *value = 0;
+  XGetWindowProperty(display, win, property, 0, 0, False, AnyPropertyType,
+                     &type, &format, &items, bytes, &value);
+  if (value) XFree(value);
+  return type != None;
+}
+
 int GX_Clipboard::clipboard_len(int clipboard_num) {
   Atom selection = selection_atom(clipboard_num);
   int result = 0;
   XLockDisplay(in_display);
-  if (request_selection(selection)) {
-    Atom type;
-    int format;
-    unsigned long items, bytes_left;
-    unsigned char *value = 0;
-    XGetWindowProperty(in_display, in_win, selection, 0, 0, False,
-                       AnyPropertyType, &type, &format, &items, &bytes_left,
-                       &value);
-    if (type != None) result = bytes_left + 1;
-    if (value) XFree(value);
-  }
+  unsigned long bytes;
+  if (request_selection(selection) &&
+      received_bytes(in_display, in_win, selection, &bytes))
+    result = bytes + 1;
   XUnlockDisplay(in_display);
   return result;
 }
@@ -196,27 +203,22 @@ int GX_Clipboard::from_clipboard(char *text, long maxlen, int clipboard_num) {
   text[0] = 0;
   if (maxlen < 0) maxlen = 0;
   XLockDisplay(in_display);
-  if (request_selection(selection)) {
+  unsigned long bytes;
+  if (request_selection(selection) &&
+      received_bytes(in_display, in_win, selection, &bytes)) {
     Atom type;
     int format;
     unsigned long items, bytes_left;
     unsigned char *value = 0;
-    XGetWindowProperty(in_display, in_win, selection, 0, 0, False,
-                       AnyPropertyType, &type, &format, &items, &bytes_left,
-                       &value);
-    if (value) XFree(value);
-    value = 0;
-    if (type != None) {
-      // Lengths are asked in 32-bit units.
-      XGetWindowProperty(in_display, in_win, selection, 0,
-                         (bytes_left + 3) / 4, False, AnyPropertyType, &type,
-                         &format, &items, &bytes_left, &value);
-      if (value && format == 8) {
-        long size = (long)items;
-        long copy = size < maxlen ? size : maxlen;
-        memcpy(text, value, copy);
-        text[copy] = 0;
-      }
+    // Lengths are asked in 32-bit units.
+    XGetWindowProperty(in_display, in_win, selection, 0, (bytes + 3) / 4,
+                       False, AnyPropertyType, &type, &format, &items,
+                       &bytes_left, &value);
+    if (value && format == 8) {
+      long size = (long)items;
+      long copy = size < maxlen ? size : maxlen;
+      memcpy(text, value, copy);
+      text[copy] = 0;
     }
     if (value) XFree(value);
   }
