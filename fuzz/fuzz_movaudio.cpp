@@ -10,20 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzzfile.h"
 #include "movcore/quicktime.h"
-
-static std::string scratch_path()
-{
-  static std::string path;
-  if(path.empty()) {
-    char name[] = "/tmp/fuzz_movaudio_XXXXXX";
-    int fd = mkstemp(name);
-    if(fd >= 0) close(fd);
-    path = name;
-    atexit([] { unlink(path.c_str()); });
-  }
-  return path;
-}
 
 // Spans are capped so that a table claiming billions of samples costs no
 // more than a short file.
@@ -78,11 +66,8 @@ static void read_video(quicktime_t *file)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  std::string path = scratch_path();
-  FILE *out = fopen(path.c_str(), "wb");
-  if(!out) return 0;
-  if(size) fwrite(data, 1, size, out);
-  fclose(out);
+  std::string path = fuzz_input_file("fuzz_movaudio", data, size);
+  if(path.empty()) return 0;
 
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
   if(!file) return 0;

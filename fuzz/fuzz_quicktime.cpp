@@ -8,20 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzzfile.h"
 #include "movcore/quicktime.h"
-
-static std::string scratch_path()
-{
-  static std::string path;
-  if(path.empty()) {
-    char name[] = "/tmp/fuzz_quicktime_XXXXXX";
-    int fd = mkstemp(name);
-    if(fd >= 0) close(fd);
-    path = name;
-    atexit([] { unlink(path.c_str()); });
-  }
-  return path;
-}
 
 static void walk_track(quicktime_t *file, quicktime_trak_t *trak)
 {
@@ -50,11 +38,8 @@ static void walk_track(quicktime_t *file, quicktime_trak_t *trak)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  std::string path = scratch_path();
-  FILE *out = fopen(path.c_str(), "wb");
-  if(!out) return 0;
-  if(size) fwrite(data, 1, size, out);
-  fclose(out);
+  std::string path = fuzz_input_file("fuzz_quicktime", data, size);
+  if(path.empty()) return 0;
 
   quicktime_check_sig(path.c_str());
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);

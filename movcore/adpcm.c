@@ -21,6 +21,26 @@ static int64_t table_unit(quicktime_trak_t *trak)
   return duration > 1 ? duration : 1;
 }
 
+/* Grows the work buffer to hold SAMPLES samples; what it held is not kept. */
+int quicktime_adpcm_work_buffer(quicktime_adpcm_codec_t *codec, int64_t samples)
+{
+  if(codec->work_size >= samples) return 0;
+  free(codec->work_buffer);
+  codec->work_buffer = malloc(sizeof(int16_t) * (size_t)samples);
+  codec->work_size = codec->work_buffer ? (int)samples : 0;
+  return !codec->work_buffer;
+}
+
+/* Grows the read buffer to hold BYTES bytes; what it held is not kept. */
+int quicktime_adpcm_read_buffer(quicktime_adpcm_codec_t *codec, int64_t bytes)
+{
+  if(codec->read_size >= bytes) return 0;
+  free(codec->read_buffer);
+  codec->read_buffer = malloc((size_t)bytes);
+  codec->read_size = codec->read_buffer ? (int)bytes : 0;
+  return !codec->read_buffer;
+}
+
 int quicktime_adpcm_load_chunk(quicktime_t *file, int track, int64_t chunk, int channel,
                                quicktime_adpcm_chunk_size_t chunk_size,
                                quicktime_adpcm_chunk_decoder_t decode_chunk)
@@ -43,18 +63,8 @@ int quicktime_adpcm_load_chunk(quicktime_t *file, int track, int64_t chunk, int 
     return 1;
   }
 
-  if(codec->work_size < n) {
-    free(codec->work_buffer);
-    codec->work_buffer = malloc(sizeof(int16_t) * (size_t)n);
-    codec->work_size = codec->work_buffer ? (int)n : 0;
-    if(!codec->work_buffer) return 1;
-  }
-  if(codec->read_size < bytes) {
-    free(codec->read_buffer);
-    codec->read_buffer = malloc((size_t)bytes);
-    codec->read_size = codec->read_buffer ? (int)bytes : 0;
-    if(!codec->read_buffer) return 1;
-  }
+  if(quicktime_adpcm_work_buffer(codec, n)) return 1;
+  if(quicktime_adpcm_read_buffer(codec, bytes)) return 1;
   /* The buffer no longer holds the remembered chunk. */
   codec->chunk = 0;
   if(bytes && quicktime_read_chunk(file, (char *)codec->read_buffer, track, chunk, 0, bytes))

@@ -45,6 +45,10 @@ int quicktime_adpcm_decode(quicktime_t *file, int16_t *output_i, float *output_f
                            int track, int channel, quicktime_adpcm_chunk_size_t chunk_size,
                            quicktime_adpcm_chunk_decoder_t decode_chunk);
 int quicktime_adpcm_state(quicktime_adpcm_codec_t *codec, int channels);
+/* Grow the work buffer to SAMPLES samples or the read buffer to BYTES
+ * bytes, dropping what they held; 1 when out of memory. */
+int quicktime_adpcm_work_buffer(quicktime_adpcm_codec_t *codec, int64_t samples);
+int quicktime_adpcm_read_buffer(quicktime_adpcm_codec_t *codec, int64_t bytes);
 int quicktime_adpcm_delete(quicktime_audio_map_t *atrack);
 /* A 16-bit input sample from either kind of input buffer. */
 int16_t quicktime_adpcm_input(int16_t **input_i, float **input_f, int channel, long i);

@@ -233,12 +233,7 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f, int tra
     codec->work_buffer = grown;
     codec->work_size = (int)needed;
   }
-  if(codec->read_size < bytes) {
-    free(codec->read_buffer);
-    codec->read_buffer = malloc((size_t)bytes);
-    codec->read_size = codec->read_buffer ? (int)bytes : 0;
-    if(!codec->read_buffer) return 1;
-  }
+  if(quicktime_adpcm_read_buffer(codec, bytes)) return 1;
   if(quicktime_adpcm_state(codec, channels)) return 1;
 
   for(c = 0; c < channels; c++)

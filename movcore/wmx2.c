@@ -50,18 +50,8 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f, int tra
   if(channels <= 0 || (!input_i && !input_f)) return 1;
   bytes = chunk_bytes(samples, channels);
   if(frames > INT32_MAX || bytes > INT32_MAX) return 1;
-  if(codec->work_size < frames) {
-    free(codec->work_buffer);
-    codec->work_buffer = malloc(sizeof(int16_t) * (size_t)frames);
-    codec->work_size = codec->work_buffer ? (int)frames : 0;
-    if(!codec->work_buffer) return 1;
-  }
-  if(codec->read_size < bytes) {
-    free(codec->read_buffer);
-    codec->read_buffer = malloc((size_t)bytes);
-    codec->read_size = codec->read_buffer ? (int)bytes : 0;
-    if(!codec->read_buffer) return 1;
-  }
+  if(quicktime_adpcm_work_buffer(codec, frames)) return 1;
+  if(quicktime_adpcm_read_buffer(codec, bytes)) return 1;
   if(quicktime_adpcm_state(codec, channels)) return 1;
 
   for(c = 0; c < channels; c++)

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include "base/timer.h"
+#include "toolkit/gxpointer.h"
 
 int GX_DisplayInfo::top_border = -1;
 int GX_DisplayInfo::left_border = -1;
@@ -81,23 +82,13 @@ int GX_DisplayInfo::get_root_h() {
 int GX_DisplayInfo::get_abs_cursor_x() {
   open_display();
   if (!display) return 0;
-  int abs_x, abs_y, win_x, win_y;
-  unsigned int mask;
-  Window root, child;
-  XQueryPointer(display, rootwin, &root, &child, &abs_x, &abs_y, &win_x,
-                &win_y, &mask);
-  return abs_x;
+  return gx_query_pointer(display, rootwin).x;
 }
 
 int GX_DisplayInfo::get_abs_cursor_y() {
   open_display();
   if (!display) return 0;
-  int abs_x, abs_y, win_x, win_y;
-  unsigned int mask;
-  Window root, child;
-  XQueryPointer(display, rootwin, &root, &child, &abs_x, &abs_y, &win_x,
-                &win_y, &mask);
-  return abs_y;
+  return gx_query_pointer(display, rootwin).y;
 }
 
 int GX_DisplayInfo::get_top_border() {

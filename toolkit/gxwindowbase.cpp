@@ -18,6 +18,7 @@
 #include "base/timer.h"
 #include "colormodels/colormodels.h"
 #include "toolkit/gxclipboard.h"
+#include "toolkit/gxpointer.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxbitmap.h"
 #include "toolkit/gxpixmap.h"
@@ -1039,46 +1040,38 @@ int GX_WindowBase::unhide_cursor() {
 // ------------------------------------------------------ pointer and screen
 
 int GX_WindowBase::get_abs_cursor_x(int lock_window) {
-  int abs_x, abs_y, win_x, win_y;
-  unsigned int mask;
-  Window root, child;
   if (lock_window) this->lock_window("GX_WindowBase::get_abs_cursor_x");
-  XQueryPointer(top_level->display, top_level->rootwin, &root, &child, &abs_x,
-                &abs_y, &win_x, &win_y, &mask);
+  int x = gx_query_pointer(top_level->display, top_level->rootwin).x;
   if (lock_window) this->unlock_window();
-  return abs_x;
+  return x;
 }
 
 int GX_WindowBase::get_abs_cursor_y(int lock_window) {
-  int abs_x, abs_y, win_x, win_y;
-  unsigned int mask;
-  Window root, child;
   if (lock_window) this->lock_window("GX_WindowBase::get_abs_cursor_y");
-  XQueryPointer(top_level->display, top_level->rootwin, &root, &child, &abs_x,
-                &abs_y, &win_x, &win_y, &mask);
+  int y = gx_query_pointer(top_level->display, top_level->rootwin).y;
   if (lock_window) this->unlock_window();
-  return abs_y;
+  return y;
+}
+
+// The pointer's place in WINDOW's own coordinates.
+static void relative_cursor(GX_WindowBase *window, int *x, int *y) {
+  GX_WindowBase *top_level = window->top_level;
+  GX_PointerPosition pointer =
+      gx_query_pointer(top_level->display, top_level->rootwin);
+  Window child;
+  XTranslateCoordinates(top_level->display, top_level->rootwin, window->win,
+                        pointer.x, pointer.y, x, y, &child);
 }
 
 int GX_WindowBase::get_relative_cursor_x() {
-  int abs_x, abs_y, win_x, win_y, x, y;
-  unsigned int mask;
-  Window root, child;
-  XQueryPointer(top_level->display, top_level->rootwin, &root, &child, &abs_x,
-                &abs_y, &win_x, &win_y, &mask);
-  XTranslateCoordinates(top_level->display, top_level->rootwin, win, abs_x,
-                        abs_y, &x, &y, &child);
+  int x, y;
+  relative_cursor(this, &x, &y);
   return x;
 }
 
 int GX_WindowBase::get_relative_cursor_y() {
-  int abs_x, abs_y, win_x, win_y, x, y;
-  unsigned int mask;
-  Window root, child;
-  XQueryPointer(top_level->display, top_level->rootwin, &root, &child, &abs_x,
-                &abs_y, &win_x, &win_y, &mask);
-  XTranslateCoordinates(top_level->display, top_level->rootwin, win, abs_x,
-                        abs_y, &x, &y, &child);
+  int x, y;
+  relative_cursor(this, &x, &y);
   return y;
 }
 
@@ -1123,12 +1116,8 @@ int GX_WindowBase::match_window(Window window) {
 }
 
 int GX_WindowBase::get_cursor_over_window() {
-  int abs_x, abs_y, win_x, win_y;
-  unsigned int mask;
-  Window root, child;
-  XQueryPointer(top_level->display, top_level->rootwin, &root, &child, &abs_x,
-                &abs_y, &win_x, &win_y, &mask);
-  return match_window(child);
+  return match_window(
+      gx_query_pointer(top_level->display, top_level->rootwin).child);
 }
 
 int GX_WindowBase::get_root_w(int ignore_two_screens, int lock_display) {
