@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "base/units.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/aedits.h"
 #include "editor/model/asset.h"
 #include "editor/model/floatautos.h"
@@ -10,6 +11,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
+#include "editor/model/localsession.h"
 #include "editor/model/pluginset.h"
 #include "editor/model/tracks.h"
 #include "editor/model/vedits.h"
@@ -60,6 +62,31 @@ double ATrack::from_units(int64_t position) {
   return (double)position / edl->session->sample_rate;
 }
 
+int ATrack::vertical_span(Theme *theme) {
+  int span = Track::vertical_span(theme);
+  if (expand_view && theme && theme->get_audio_patch_h() > span) span = theme->get_audio_patch_h();
+  return span;
+}
+
+int ATrack::identical(int64_t sample1, int64_t sample2) {
+  return sample1 - sample2 <= 1 && sample2 - sample1 <= 1;
+}
+
+// A pan block of the clipboard names the channel the following data is for.
+int ATrack::paste_derived(int64_t start, int64_t end, int64_t total_length, FileXML *file,
+                          int &current_channel) {
+  if (!file->tag.title_is("PANAUTOS")) return 0;
+  current_channel = file->tag.get_property("CHANNEL", (int32_t)current_channel);
+  return 1;
+}
+
+int ATrack::get_dimensions(double &view_start, double &view_units, double &zoom_units) {
+  view_start = (double)edl->local_session->view_start * edl->session->sample_rate;
+  view_units = 0;
+  zoom_units = (double)edl->local_session->zoom_sample;
+  return 0;
+}
+
 void ATrack::set_default_title() {
   snprintf(title, sizeof(title), "Audio %d", count_of_type(this, TRACK_AUDIO));
 }
@@ -95,6 +122,27 @@ double VTrack::to_doubleunits(double position) { return position * edl->session-
 
 double VTrack::from_units(int64_t position) {
   return (double)position / edl->session->frame_rate;
+}
+
+int VTrack::vertical_span(Theme *theme) {
+  int span = Track::vertical_span(theme);
+  if (expand_view && theme && theme->get_video_patch_h() > span) span = theme->get_video_patch_h();
+  return span;
+}
+
+int VTrack::identical(int64_t sample1, int64_t sample2) {
+  return sample1 - sample2 <= 1 && sample2 - sample1 <= 1;
+}
+
+int VTrack::get_dimensions(double &view_start, double &view_units, double &zoom_units) {
+  view_start = (double)edl->local_session->view_start * edl->session->frame_rate;
+  view_units = 0;
+  // Samples per pixel as whole seconds of audio, then as frames.
+  zoom_units = edl->session->sample_rate
+                   ? (double)(edl->local_session->zoom_sample / edl->session->sample_rate) *
+                         edl->session->frame_rate
+                   : 0;
+  return 0;
 }
 
 void VTrack::set_default_title() {

@@ -16,6 +16,11 @@ class ATrack : public Track {
   int64_t to_units(double position, int round) override;
   double to_doubleunits(double position) override;
   double from_units(int64_t position) override;
+  int vertical_span(Theme *theme) override;
+  int identical(int64_t sample1, int64_t sample2) override;
+  int paste_derived(int64_t start, int64_t end, int64_t total_length, FileXML *file,
+                    int &current_channel) override;
+  int get_dimensions(double &view_start, double &view_units, double &zoom_units) override;
 
   // "Audio N", N counting the audio tracks of the list.
   void set_default_title();
@@ -34,10 +39,13 @@ class VTrack : public Track {
   int64_t to_units(double position, int round) override;
   double to_doubleunits(double position) override;
   double from_units(int64_t position) override;
+  int vertical_span(Theme *theme) override;
+  int identical(int64_t sample1, int64_t sample2) override;
+  int get_dimensions(double &view_start, double &view_units, double &zoom_units) override;
 
   void set_default_title();
   int is_playable(int64_t position, int direction) override;
-  int direct_copy_possible(int64_t start, int direction, int use_nudge);
+  int direct_copy_possible(int64_t start, int direction, int use_nudge) override;
   // Adds the offsets to the camera's (CAMERA set) or projector's X and Y.
   void translate(float offset_x, float offset_y, int do_camera);
 

@@ -393,9 +393,41 @@ void EDL::dump() {
   printf("  selectionstart %f selectionend %f loop_start %f loop_end %f\n",
          local_session->selectionstart, local_session->selectionend, local_session->loop_start,
          local_session->loop_end);
-  for (int i = 0; i < clips.total; i++) clips.values[i]->dump();
+  if (!parent_edl) {
+    printf("  audio_channels: %d audio_tracks: %d sample_rate: %lld\n", session->audio_channels,
+           session->audio_tracks, (long long)session->sample_rate);
+    printf("  video_channels: %d video_tracks: %d frame_rate: %.2f output_w: %d output_h: %d "
+           "aspect_w: %f aspect_h: %f\n",
+           session->video_channels, session->video_tracks, session->frame_rate,
+           session->output_w, session->output_h, session->aspect_w, session->aspect_h);
+    printf("  CLIPS\n");
+    printf("   total: %d\n", clips.total);
+    for (int i = 0; i < clips.total; i++) {
+      printf("\n\n");
+      clips.values[i]->dump();
+      printf("\n\n");
+    }
+    printf("  ASSETS\n");
+    assets->dump();
+  }
   labels->dump();
   tracks->dump();
+}
+
+int EDL::get_tracks_height(Theme *theme) {
+  int total = 0;
+  for (Track *current = tracks->first; current; current = current->next)
+    total += current->vertical_span(theme);
+  return total;
+}
+
+int64_t EDL::get_tracks_width() {
+  int64_t total = 0;
+  for (Track *current = tracks->first; current; current = current->next) {
+    int64_t span = current->horizontal_span();
+    if (span > total) total = span;
+  }
+  return total;
 }
 
 void EDL::trim_selection(double start, double end, int edit_labels, int edit_plugins) {

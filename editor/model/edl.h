@@ -20,6 +20,7 @@ class LocalSession;
 class Mutex;
 class PluginServer;
 class SharedLocation;
+class Theme;
 class Track;
 class Tracks;
 
@@ -96,6 +97,9 @@ class EDL {
   // -1 when both render the same, else the first time they may differ.
   double equivalent_output(EDL *edl);
   void dump();
+  // Pixels of all tracks stacked, and of the longest track.
+  int get_tracks_height(Theme *theme);
+  int64_t get_tracks_width();
 
   // 1 when two times (or unit counts) are the same within the project's
   // tolerance: half a frame with the cursor on frames, else one sample.

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "base/units.h"
+#include "base/vframe.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/autoconf.h"
 #include "editor/model/automation.h"
@@ -45,6 +47,29 @@ int64_t Track::to_units(double position, int round) { return (int64_t)position; 
 double Track::to_doubleunits(double position) { return position; }
 double Track::from_units(int64_t position) { return (double)position; }
 int Track::is_playable(int64_t position, int direction) { return 1; }
+int Track::direct_copy_possible(int64_t start, int direction, int use_nudge) { return 1; }
+int Track::identical(int64_t sample1, int64_t sample2) { return 0; }
+int Track::change_channels(int oldchannels, int newchannels) { return 0; }
+int Track::paste_derived(int64_t start, int64_t end, int64_t total_length, FileXML *file,
+                         int &current_channel) {
+  return 0;
+}
+int Track::get_dimensions(double &view_start, double &view_units, double &zoom_units) {
+  return 0;
+}
+
+// A theme without the image counts it as no height.
+static int theme_image_h(Theme *theme, const char *title) {
+  VFrame *image = theme ? theme->get_image(title) : nullptr;
+  return image ? image->get_h() : 0;
+}
+
+int Track::vertical_span(Theme *theme) {
+  int result = (int)edl->local_session->zoom_track;
+  if (expand_view) result += plugin_set.total * theme_image_h(theme, "plugin_bg_data");
+  if (edl->session->show_titles) result += theme_image_h(theme, "title_bg_data");
+  return result;
+}
 
 Track &Track::operator=(Track &track) {
   copy_from(&track);

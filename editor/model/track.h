@@ -21,6 +21,7 @@ class Plugin;
 class PluginSet;
 class RenderEngine;
 class SharedLocation;
+class Theme;
 class Tracks;
 class Transition;
 
@@ -44,13 +45,25 @@ class Track : public ListItem<Track> {
   // A new, empty plug-in set of this track's kind.
   virtual PluginSet *new_plugins();
   virtual void synchronize_params(Track *track);
+  // Height in pixels on the timeline.
+  virtual int vertical_span(Theme *theme);
   // Seconds to units; the base truncates the value itself.
   virtual int64_t to_units(double position, int round);
   virtual double to_doubleunits(double position);
   virtual double from_units(int64_t position);
+  // Whether two positions in units count as the same place.
+  virtual int identical(int64_t sample1, int64_t sample2);
   virtual int is_playable(int64_t position, int direction);
+  virtual int direct_copy_possible(int64_t start, int direction, int use_nudge);
   virtual void copy_settings(Track *track);
+  virtual int change_channels(int oldchannels, int newchannels);
   virtual int dump();
+  // A tag of the track's own kind met while pasting; 1 when taken.
+  virtual int paste_derived(int64_t start, int64_t end, int64_t total_length, FileXML *file,
+                            int &current_channel);
+  // The timeline view in track units: where it starts and the units of a
+  // pixel.
+  virtual int get_dimensions(double &view_start, double &view_units, double &zoom_units);
 
   // Creates the edits and the automation.
   virtual int create_objects();

@@ -602,6 +602,22 @@ int Tracks::totalpixels() {
   return count * (int)edl->local_session->zoom_track;
 }
 
+void Tracks::update_y_pixels(Theme *theme) {
+  int y = -(int)edl->local_session->track_start;
+  for (Track *current = first; current; current = current->next) {
+    current->y_pixel = y;
+    y += current->vertical_span(theme);
+  }
+}
+
+void Tracks::change_channels(int oldchannels, int newchannels) {
+  for (Track *current = first; current; current = current->next)
+    current->change_channels(oldchannels, newchannels);
+}
+
+// No kind of track reacts to the pointer over a transition yet.
+int Tracks::popup_transition(int cursor_x, int cursor_y) { return 0; }
+
 void Tracks::get_affected_edits(ArrayList<Edit *> *drag_edits, double position,
                                 Track *start_track) {
   drag_edits->total = 0;

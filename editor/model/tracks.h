@@ -49,6 +49,11 @@ class Tracks : public List<Track> {
   void translate_camera(float offset_x, float offset_y);
   void translate_projector(float offset_x, float offset_y);
   int totalpixels();
+  // Places each track below the one above it, the first scrolled up by the
+  // view's track start.
+  void update_y_pixels(Theme *theme);
+  void change_channels(int oldchannels, int newchannels);
+  int popup_transition(int cursor_x, int cursor_y);
   // The edits of the armed tracks from START_TRACK down that start at
   // POSITION seconds.
   void get_affected_edits(ArrayList<Edit *> *drag_edits, double position, Track *start_track);
