@@ -122,7 +122,9 @@ TEST_F(TrackEdits, MovingAnEditLaterOnItsOwnTrack) {
     list.append(moving);
     project.edl.tracks->move_edits(&list, track, 5.0, 0, 0, c.behaviour);
     EXPECT_EQ(state(track), c.after);
-    if (c.behaviour == 0) EXPECT_EQ(fade_keyframes(track), c.keyframes);
+    if (c.behaviour == 0) {
+      EXPECT_EQ(fade_keyframes(track), c.keyframes);
+    }
   }
 }
 
