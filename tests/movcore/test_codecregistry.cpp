@@ -227,8 +227,9 @@ TEST(CodecDispatch, RawByteCounts)
     EXPECT_EQ(quicktime_samples_to_bytes(&trak, 1000), c.bytes) << c.code;
     // Long tracks do not wrap: four hours of 6-channel 24-bit audio.
     int64_t samples = 48000LL * 3600 * 4;
-    if(std::string(c.code) == "twos" && c.channels == 6)
+    if(std::string(c.code) == "twos" && c.channels == 6) {
       EXPECT_EQ(quicktime_samples_to_bytes(&trak, samples), samples * 18);
+    }
     quicktime_trak_delete(&trak);
   }
 }

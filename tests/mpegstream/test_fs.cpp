@@ -79,8 +79,9 @@ TEST_F(FsFixture, BackwardByteWalkRefillsInHalfMegabyteSteps) {
       refills++;
       // A refill happens one byte before the buffer and starts one step
       // before that byte; the last one is clipped at 0.
-      if (refills > 1 && fs->buffer_position > 0)
+      if (refills > 1 && fs->buffer_position > 0) {
         EXPECT_EQ(last_position - fs->buffer_position, PGST_BACK_STEP + 1);
+      }
       last_position = fs->buffer_position;
     }
   }

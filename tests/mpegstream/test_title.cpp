@@ -63,8 +63,12 @@ TEST_P(TitleSeek, MapsProgramBytesToTitleFiles) {
   EXPECT_EQ(pgst_seek_phys(d), c.result);
   EXPECT_EQ(d->current_title, c.title);
   EXPECT_EQ(d->program_byte, c.program_byte_after);
-  if (c.result == 0) EXPECT_EQ(d->titles[d->current_title]->fs->current_byte, c.file_position);
-  if (c.result == 1 && !c.reverse) EXPECT_EQ(d->title_cell, 0);  // the last (only) cell
+  if (c.result == 0) {
+    EXPECT_EQ(d->titles[d->current_title]->fs->current_byte, c.file_position);
+  }
+  if (c.result == 1 && !c.reverse) {
+    EXPECT_EQ(d->title_cell, 0);  // the last (only) cell
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -199,7 +199,9 @@ TEST(WindowEvents, KeysArriveAsToolkitCodes) {
   for (size_t i = 0; i < n; i++) {
     SCOPED_TRACE(cases[i].key);
     EXPECT_EQ(got[i], cases[i].code);
-    if (cases[i].text[0]) EXPECT_EQ(texts[i], cases[i].text);
+    if (cases[i].text[0]) {
+      EXPECT_EQ(texts[i], cases[i].text);
+    }
   }
   window.set_done(0);
   EXPECT_EQ(loop.join(), 0);
