@@ -274,36 +274,28 @@ void convert_model(const cmodel_args *a) {
       to_packed<Model, 3>(a, [=](int Y, int U, int V, unsigned char *d) {
         int r, g, b;
         rgb8(Y, U, V, r, g, b);
-        d[0] = (unsigned char)b;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)r;
+        cmodel_store_bgr(d, r, g, b);
       });
       break;
     case GX_BGR8888:
       to_packed<Model, 4>(a, [=](int Y, int U, int V, unsigned char *d) {
         int r, g, b;
         rgb8(Y, U, V, r, g, b);
-        d[0] = (unsigned char)b;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)r;
+        cmodel_store_bgr(d, r, g, b);
       });
       break;
     case GX_RGB888:
       to_packed<Model, 3>(a, [=](int Y, int U, int V, unsigned char *d) {
         int r, g, b;
         rgb8(Y, U, V, r, g, b);
-        d[0] = (unsigned char)r;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)b;
+        cmodel_store_rgb(d, r, g, b);
       });
       break;
     case GX_RGBA8888:
       to_packed<Model, 4>(a, [=](int Y, int U, int V, unsigned char *d) {
         int r, g, b;
         rgb8(Y, U, V, r, g, b);
-        d[0] = (unsigned char)r;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)b;
+        cmodel_store_rgb(d, r, g, b);
         d[3] = 255;
       });
       break;

@@ -142,6 +142,17 @@ static inline uint16_t cmodel_pack_rgb565(int r, int g, int b) {
 static inline uint16_t cmodel_pack_bgr565(int r, int g, int b) {
   return (uint16_t)(((b & 0xf8) << 8) + ((g & 0xfc) << 3) + (r >> 3));
 }
+/* 8-bit channels into the first three bytes of a pixel, in either order. */
+static inline void cmodel_store_rgb(unsigned char *d, int r, int g, int b) {
+  d[0] = (unsigned char)r;
+  d[1] = (unsigned char)g;
+  d[2] = (unsigned char)b;
+}
+static inline void cmodel_store_bgr(unsigned char *d, int r, int g, int b) {
+  d[0] = (unsigned char)b;
+  d[1] = (unsigned char)g;
+  d[2] = (unsigned char)r;
+}
 
 #ifdef __cplusplus
 }

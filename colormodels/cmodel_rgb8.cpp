@@ -303,23 +303,17 @@ void from_rgba8888(const cmodel_args *a) {
       break;
     case GX_BGR888:
       rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) {
-        d[0] = (unsigned char)b;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)r;
+        cmodel_store_bgr(d, r, g, b);
       });
       break;
     case GX_BGR8888:
       rgba_onto<4>(a, [](unsigned char *d, int r, int g, int b) {
-        d[0] = (unsigned char)b;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)r;
+        cmodel_store_bgr(d, r, g, b);
       });
       break;
     case GX_RGB888:
       rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) {
-        d[0] = (unsigned char)r;
-        d[1] = (unsigned char)g;
-        d[2] = (unsigned char)b;
+        cmodel_store_rgb(d, r, g, b);
       });
       break;
     case GX_RGBA8888:

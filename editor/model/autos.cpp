@@ -147,15 +147,16 @@ Auto *Autos::index_start(int64_t position) {
 // Each walk is the plain rule for a sorted list: forward past keyframes
 // that still qualify, then back over those that do not. A walk from a hint
 // gives up after HINT_STEPS; one from the index always finishes.
-Auto *Autos::last_at_or_before(int64_t position, Auto *hint) {
+template <class Ahead, class Behind>
+Auto *Autos::walk(int64_t position, Auto *hint, Ahead ahead, Behind behind) {
   for (int pass = hint ? 0 : 1; pass < 2; pass++) {
     Auto *current = pass ? index_start(position) : hint;
     int steps = 0, limit = pass ? -1 : HINT_STEPS;
-    while (current && current->next && current->next->position <= position && steps != limit) {
+    while (current && ahead(current) && steps != limit) {
       current = current->next;
       steps++;
     }
-    while (current && current->position > position && steps != limit) {
+    while (current && behind(current) && steps != limit) {
       current = current->previous;
       steps++;
     }
@@ -164,46 +165,24 @@ Auto *Autos::last_at_or_before(int64_t position, Auto *hint) {
     return current;
   }
   return nullptr;
+}
+
+Auto *Autos::last_at_or_before(int64_t position, Auto *hint) {
+  return walk(
+      position, hint, [=](Auto *a) { return a->next && a->next->position <= position; },
+      [=](Auto *a) { return a->position > position; });
 }
 
 Auto *Autos::first_at_or_after(int64_t position, Auto *hint) {
-  for (int pass = hint ? 0 : 1; pass < 2; pass++) {
-    Auto *current = pass ? index_start(position) : hint;
-    int steps = 0, limit = pass ? -1 : HINT_STEPS;
-    while (current && current->position < position && steps != limit) {
-      current = current->next;
-      steps++;
-    }
-    while (current && current->previous && current->previous->position >= position &&
-           steps != limit) {
-      current = current->previous;
-      steps++;
-    }
-    if (steps == limit) continue;
-    if (pass && steps > INDEX_STEPS) index_stale = 1;
-    return current;
-  }
-  return nullptr;
+  return walk(
+      position, hint, [=](Auto *a) { return a->position < position; },
+      [=](Auto *a) { return a->previous && a->previous->position >= position; });
 }
 
 Auto *Autos::first_after(int64_t position, Auto *hint) {
-  for (int pass = hint ? 0 : 1; pass < 2; pass++) {
-    Auto *current = pass ? index_start(position) : hint;
-    int steps = 0, limit = pass ? -1 : HINT_STEPS;
-    while (current && current->position <= position && steps != limit) {
-      current = current->next;
-      steps++;
-    }
-    while (current && current->previous && current->previous->position > position &&
-           steps != limit) {
-      current = current->previous;
-      steps++;
-    }
-    if (steps == limit) continue;
-    if (pass && steps > INDEX_STEPS) index_stale = 1;
-    return current;
-  }
-  return nullptr;
+  return walk(
+      position, hint, [=](Auto *a) { return a->position <= position; },
+      [=](Auto *a) { return a->previous && a->previous->position > position; });
 }
 
 // A hint that is not a member of this list (the default keyframe, or a

@@ -160,6 +160,10 @@ class Autos : public List<Auto> {
   // A keyframe at or before POSITION to walk from, found by binary search
   // in the index; the first keyframe when the index has none before it.
   Auto *index_start(int64_t position);
+  // The frame of the three searches: AHEAD tells when to step forward from
+  // a keyframe, BEHIND when to step back.
+  template <class Ahead, class Behind>
+  Auto *walk(int64_t position, Auto *hint, Ahead ahead, Behind behind);
 
   // The keyframes in order as of the last rebuild. Keyframes added since
   // are found by walking from their neighbours; a destroyed keyframe or a
