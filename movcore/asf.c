@@ -8,9 +8,8 @@ struct quicktime_asf_s {
   int total_streams;
 };
 
-int quicktime_read_asf(quicktime_t *file)
-{
-  if(!file->asf) file->asf = calloc(1, sizeof(quicktime_asf_t));
+int quicktime_read_asf(quicktime_t *file) {
+  if (!file->asf) file->asf = calloc(1, sizeof(quicktime_asf_t));
   return 1;
 }
 

@@ -4,11 +4,12 @@
 
 #include <stdlib.h>
 
-quicktime_cache_t *quicktime_new_cache(void) { return calloc(1, sizeof(quicktime_cache_t)); }
+quicktime_cache_t *quicktime_new_cache(void) {
+  return calloc(1, sizeof(quicktime_cache_t));
+}
 
-void quicktime_delete_cache(quicktime_cache_t *cache)
-{
-  if(!cache) return;
+void quicktime_delete_cache(quicktime_cache_t *cache) {
+  if (!cache) return;
   free(cache->frames);
   free(cache);
 }

@@ -7,12 +7,19 @@
 
 #include "movcore/quicktime.h"
 
-static inline int quicktime_identity_delete_vcodec(quicktime_video_map_t *vtrack) { return 0; }
-static inline int quicktime_identity_delete_acodec(quicktime_audio_map_t *atrack) { return 0; }
+static inline int quicktime_identity_delete_vcodec(
+    quicktime_video_map_t *vtrack) {
+  return 0;
+}
+static inline int quicktime_identity_delete_acodec(
+    quicktime_audio_map_t *atrack) {
+  return 0;
+}
 
-static inline void *quicktime_video_identity(quicktime_video_map_t *vtrack, const char *fourcc,
-                                             const char *title, const char *desc)
-{
+static inline void *quicktime_video_identity(quicktime_video_map_t *vtrack,
+                                             const char *fourcc,
+                                             const char *title,
+                                             const char *desc) {
   quicktime_codec_t *codec = vtrack->codec;
   codec->delete_vcodec = quicktime_identity_delete_vcodec;
   codec->fourcc = fourcc;
@@ -21,9 +28,10 @@ static inline void *quicktime_video_identity(quicktime_video_map_t *vtrack, cons
   return codec->priv;
 }
 
-static inline void *quicktime_audio_identity(quicktime_audio_map_t *atrack, const char *fourcc,
-                                             const char *title, const char *desc, int wav_id)
-{
+static inline void *quicktime_audio_identity(quicktime_audio_map_t *atrack,
+                                             const char *fourcc,
+                                             const char *title,
+                                             const char *desc, int wav_id) {
   quicktime_codec_t *codec = atrack->codec;
   codec->delete_acodec = quicktime_identity_delete_acodec;
   codec->fourcc = fourcc;

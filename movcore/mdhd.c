@@ -1,8 +1,7 @@
 /* Media header ("mdhd"): the media's time scale and duration. */
 #include "movcore/quicktime.h"
 
-void quicktime_mdhd_init(quicktime_mdhd_t *mdhd)
-{
+void quicktime_mdhd_init(quicktime_mdhd_t *mdhd) {
   mdhd->version = 0;
   mdhd->flags = 0;
   mdhd->creation_time = quicktime_current_time();
@@ -13,22 +12,20 @@ void quicktime_mdhd_init(quicktime_mdhd_t *mdhd)
   mdhd->quality = 100;
 }
 
-void quicktime_mdhd_init_audio(quicktime_mdhd_t *mdhd, int sample_rate)
-{
+void quicktime_mdhd_init_audio(quicktime_mdhd_t *mdhd, int sample_rate) {
   mdhd->time_scale = sample_rate;
   mdhd->duration = 0;
 }
 
-void quicktime_mdhd_init_video(quicktime_t *file, quicktime_mdhd_t *mdhd, float frame_rate)
-{
+void quicktime_mdhd_init_video(quicktime_t *file, quicktime_mdhd_t *mdhd,
+                               float frame_rate) {
   mdhd->time_scale = quicktime_get_timescale(frame_rate);
   mdhd->duration = 0;
 }
 
 void quicktime_mdhd_delete(quicktime_mdhd_t *mdhd) {}
 
-void quicktime_read_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd)
-{
+void quicktime_read_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd) {
   mdhd->version = quicktime_read_char(file);
   mdhd->flags = quicktime_read_int24(file);
   mdhd->creation_time = quicktime_read_uint32(file);
@@ -39,8 +36,7 @@ void quicktime_read_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd)
   mdhd->quality = quicktime_read_int16(file);
 }
 
-void quicktime_write_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd)
-{
+void quicktime_write_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "mdhd");
   quicktime_write_char(file, mdhd->version);
@@ -54,8 +50,7 @@ void quicktime_write_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd)
   quicktime_atom_write_footer(file, &atom);
 }
 
-void quicktime_mdhd_dump(quicktime_mdhd_t *mdhd)
-{
+void quicktime_mdhd_dump(quicktime_mdhd_t *mdhd) {
   printf("   media header\n");
   printf("    version %d\n", mdhd->version);
   printf("    flags %d\n", mdhd->flags);

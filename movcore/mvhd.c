@@ -3,10 +3,9 @@
 
 #include <string.h>
 
-void quicktime_matrix_init(quicktime_matrix_t *matrix)
-{
+void quicktime_matrix_init(quicktime_matrix_t *matrix) {
   int i;
-  for(i = 0; i < 9; i++) matrix->values[i] = 0;
+  for (i = 0; i < 9; i++) matrix->values[i] = 0;
   matrix->values[0] = matrix->values[4] = 1;
   /* 1.0 in the 2.30 form of the last column, written as 16.16. */
   matrix->values[8] = 16384;
@@ -14,28 +13,24 @@ void quicktime_matrix_init(quicktime_matrix_t *matrix)
 
 void quicktime_matrix_delete(quicktime_matrix_t *matrix) {}
 
-void quicktime_read_matrix(quicktime_t *file, quicktime_matrix_t *matrix)
-{
+void quicktime_read_matrix(quicktime_t *file, quicktime_matrix_t *matrix) {
   int i;
-  for(i = 0; i < 9; i++) matrix->values[i] = quicktime_read_fixed32(file);
+  for (i = 0; i < 9; i++) matrix->values[i] = quicktime_read_fixed32(file);
 }
 
-void quicktime_write_matrix(quicktime_t *file, quicktime_matrix_t *matrix)
-{
+void quicktime_write_matrix(quicktime_t *file, quicktime_matrix_t *matrix) {
   int i;
-  for(i = 0; i < 9; i++) quicktime_write_fixed32(file, matrix->values[i]);
+  for (i = 0; i < 9; i++) quicktime_write_fixed32(file, matrix->values[i]);
 }
 
-void quicktime_matrix_dump(quicktime_matrix_t *matrix)
-{
+void quicktime_matrix_dump(quicktime_matrix_t *matrix) {
   int i;
   printf("   matrix");
-  for(i = 0; i < 9; i++) printf(" %f", matrix->values[i]);
+  for (i = 0; i < 9; i++) printf(" %f", matrix->values[i]);
   printf("\n");
 }
 
-void quicktime_mvhd_init(quicktime_mvhd_t *mvhd)
-{
+void quicktime_mvhd_init(quicktime_mvhd_t *mvhd) {
   memset(mvhd, 0, sizeof(*mvhd));
   mvhd->creation_time = quicktime_current_time();
   mvhd->modification_time = quicktime_current_time();
@@ -48,13 +43,12 @@ void quicktime_mvhd_init(quicktime_mvhd_t *mvhd)
 
 void quicktime_mvhd_delete(quicktime_mvhd_t *mvhd) {}
 
-void quicktime_mhvd_init_video(quicktime_t *file, quicktime_mvhd_t *mvhd, double frame_rate)
-{
+void quicktime_mhvd_init_video(quicktime_t *file, quicktime_mvhd_t *mvhd,
+                               double frame_rate) {
   mvhd->time_scale = quicktime_get_timescale(frame_rate);
 }
 
-void quicktime_read_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd)
-{
+void quicktime_read_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd) {
   mvhd->version = quicktime_read_char(file);
   mvhd->flags = quicktime_read_int24(file);
   mvhd->creation_time = quicktime_read_uint32(file);
@@ -74,8 +68,7 @@ void quicktime_read_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd)
   mvhd->next_track_id = quicktime_read_int32(file);
 }
 
-void quicktime_write_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd)
-{
+void quicktime_write_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "mvhd");
   quicktime_write_char(file, mvhd->version);
@@ -98,8 +91,7 @@ void quicktime_write_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd)
   quicktime_atom_write_footer(file, &atom);
 }
 
-void quicktime_mvhd_dump(quicktime_mvhd_t *mvhd)
-{
+void quicktime_mvhd_dump(quicktime_mvhd_t *mvhd) {
   printf(" movie header\n");
   printf("  version %d\n", mvhd->version);
   printf("  flags %ld\n", (long)mvhd->flags);

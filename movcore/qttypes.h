@@ -311,14 +311,14 @@ typedef struct {
  * `changes` or calls quicktime_stbl_index_clear). */
 typedef struct {
   int valid;
-  int usable;              /* the runs are ordered so a binary search applies */
-  int stsc_changes;        /* the tables' edit counts when built */
+  int usable;       /* the runs are ordered so a binary search applies */
+  int stsc_changes; /* the tables' edit counts when built */
   int stsz_changes;
-  const void *stsc_table;  /* and their rows then */
+  const void *stsc_table; /* and their rows then */
   const void *stsz_table;
-  int64_t *run_first;      /* samples before each sample-to-chunk run */
+  int64_t *run_first; /* samples before each sample-to-chunk run */
   int runs;
-  int64_t *size_prefix;    /* bytes before each sample, one more than sizes */
+  int64_t *size_prefix; /* bytes before each sample, one more than sizes */
   int sizes;
   int64_t sample_size;
 } quicktime_stbl_index_t;
@@ -374,15 +374,18 @@ typedef struct quicktime_video_map_s quicktime_video_map_t;
 typedef struct {
   int (*delete_vcodec)(quicktime_video_map_t *vtrack);
   int (*delete_acodec)(quicktime_audio_map_t *atrack);
-  int (*decode_video)(quicktime_t *file, unsigned char **row_pointers, int track);
-  int (*encode_video)(quicktime_t *file, unsigned char **row_pointers, int track);
-  int (*decode_audio)(quicktime_t *file, int16_t *output_i, float *output_f, long samples,
-                      int track, int channel);
-  int (*encode_audio)(quicktime_t *file, int16_t **input_i, float **input_f, int track,
-                      long samples);
+  int (*decode_video)(quicktime_t *file, unsigned char **row_pointers,
+                      int track);
+  int (*encode_video)(quicktime_t *file, unsigned char **row_pointers,
+                      int track);
+  int (*decode_audio)(quicktime_t *file, int16_t *output_i, float *output_f,
+                      long samples, int track, int channel);
+  int (*encode_audio)(quicktime_t *file, int16_t **input_i, float **input_f,
+                      int track, long samples);
   int (*reads_colormodel)(quicktime_t *file, int colormodel, int track);
   int (*writes_colormodel)(quicktime_t *file, int colormodel, int track);
-  int (*set_parameter)(quicktime_t *file, int track, const char *key, const void *value);
+  int (*set_parameter)(quicktime_t *file, int track, const char *key,
+                       const void *value);
   int (*flush)(quicktime_t *file, int track);
   int wav_id;
   const char *fourcc;

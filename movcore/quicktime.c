@@ -11,16 +11,15 @@
 #define MAX_MOOV_PRELOAD (64 << 20)
 
 /* ASF Header Object GUID 75B22630-668E-11CF-A6D9-00AA0062CE6C as stored. */
-static const unsigned char asf_header_guid[16] = {0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66,
-                                                  0xcf, 0x11, 0xa6, 0xd9, 0x00, 0xaa,
-                                                  0x00, 0x62, 0xce, 0x6c};
+static const unsigned char asf_header_guid[16] = {
+    0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11,
+    0xa6, 0xd9, 0x00, 0xaa, 0x00, 0x62, 0xce, 0x6c};
 
 int quicktime_major(void) { return 2; }
 int quicktime_minor(void) { return 3; }
 int quicktime_release(void) { return 0; }
 
-int quicktime_init(quicktime_t *file)
-{
+int quicktime_init(quicktime_t *file) {
   memset(file, 0, sizeof(*file));
   quicktime_moov_init(&file->moov);
   file->cpus = 1;
@@ -28,23 +27,24 @@ int quicktime_init(quicktime_t *file)
   return 0;
 }
 
-int quicktime_delete(quicktime_t *file)
-{
+int quicktime_delete(quicktime_t *file) {
   int i;
-  if(file->total_atracks) {
-    for(i = 0; i < file->total_atracks; i++) quicktime_delete_audio_map(&file->atracks[i]);
+  if (file->total_atracks) {
+    for (i = 0; i < file->total_atracks; i++)
+      quicktime_delete_audio_map(&file->atracks[i]);
   }
   free(file->atracks);
   file->atracks = NULL;
-  if(file->total_vtracks) {
-    for(i = 0; i < file->total_vtracks; i++) quicktime_delete_video_map(&file->vtracks[i]);
+  if (file->total_vtracks) {
+    for (i = 0; i < file->total_vtracks; i++)
+      quicktime_delete_video_map(&file->vtracks[i]);
   }
   free(file->vtracks);
   file->vtracks = NULL;
   file->total_atracks = 0;
   file->total_vtracks = 0;
 
-  if(file->preload_size && file->preload_buffer != (char *)file->moov_data)
+  if (file->preload_size && file->preload_buffer != (char *)file->moov_data)
     free(file->preload_buffer);
   file->preload_buffer = NULL;
   file->preload_size = 0;
@@ -53,40 +53,39 @@ int quicktime_delete(quicktime_t *file)
   free(file->presave_buffer);
   file->presave_buffer = NULL;
 
-  for(i = 0; i < file->total_riffs; i++) quicktime_delete_riff(file, file->riff[i]);
+  for (i = 0; i < file->total_riffs; i++)
+    quicktime_delete_riff(file, file->riff[i]);
   file->total_riffs = 0;
 
   quicktime_moov_delete(&file->moov);
   quicktime_mdat_delete(&file->mdat);
-  if(file->asf) quicktime_delete_asf(file->asf);
+  if (file->asf) quicktime_delete_asf(file->asf);
   file->asf = NULL;
   return 0;
 }
 
-void quicktime_set_preload(quicktime_t *file, int64_t preload)
-{
-  if(file->preload_size) free(file->preload_buffer);
+void quicktime_set_preload(quicktime_t *file, int64_t preload) {
+  if (file->preload_size) free(file->preload_buffer);
   file->preload_buffer = NULL;
   file->preload_size = preload > 0 ? preload : 0;
-  if(file->preload_size) {
+  if (file->preload_size) {
     file->preload_buffer = calloc(1, file->preload_size);
-    if(!file->preload_buffer) file->preload_size = 0;
+    if (!file->preload_buffer) file->preload_size = 0;
   }
   file->preload_start = 0;
   file->preload_end = 0;
   file->preload_ptr = 0;
 }
 
-int quicktime_set_cpus(quicktime_t *file, int cpus)
-{
-  if(cpus > 0) file->cpus = cpus;
+int quicktime_set_cpus(quicktime_t *file, int cpus) {
+  if (cpus > 0) file->cpus = cpus;
   return 0;
 }
 
 /* ----- track maps ----- */
 
-int quicktime_init_audio_map(quicktime_audio_map_t *atrack, quicktime_trak_t *trak)
-{
+int quicktime_init_audio_map(quicktime_audio_map_t *atrack,
+                             quicktime_trak_t *trak) {
   quicktime_stsd_t *stsd = &trak->mdia.minf.stbl.stsd;
   atrack->track = trak;
   atrack->channels = stsd->total_entries ? stsd->table[0].channels : 0;
@@ -96,8 +95,8 @@ int quicktime_init_audio_map(quicktime_audio_map_t *atrack, quicktime_trak_t *tr
   return 0;
 }
 
-int quicktime_init_video_map(quicktime_video_map_t *vtrack, quicktime_trak_t *trak)
-{
+int quicktime_init_video_map(quicktime_video_map_t *vtrack,
+                             quicktime_trak_t *trak) {
   vtrack->track = trak;
   vtrack->current_position = 0;
   vtrack->current_chunk = 1;
@@ -106,41 +105,38 @@ int quicktime_init_video_map(quicktime_video_map_t *vtrack, quicktime_trak_t *tr
   return 0;
 }
 
-int quicktime_delete_audio_map(quicktime_audio_map_t *atrack)
-{
+int quicktime_delete_audio_map(quicktime_audio_map_t *atrack) {
   quicktime_delete_acodec(atrack);
   quicktime_clear_vbr(&atrack->vbr);
   return 0;
 }
 
-int quicktime_delete_video_map(quicktime_video_map_t *vtrack)
-{
+int quicktime_delete_video_map(quicktime_video_map_t *vtrack) {
   quicktime_delete_vcodec(vtrack);
-  if(vtrack->frame_cache) quicktime_delete_cache(vtrack->frame_cache);
+  if (vtrack->frame_cache) quicktime_delete_cache(vtrack->frame_cache);
   vtrack->frame_cache = NULL;
   return 0;
 }
 
-int quicktime_init_maps(quicktime_t *file)
-{
+int quicktime_init_maps(quicktime_t *file) {
   int i, track;
   quicktime_moov_t *moov = &file->moov;
 
-  for(i = 0, file->total_atracks = 0; i < moov->total_tracks; i++)
-    if(moov->trak[i]->mdia.minf.is_audio) file->total_atracks++;
-  if(file->total_atracks) {
+  for (i = 0, file->total_atracks = 0; i < moov->total_tracks; i++)
+    if (moov->trak[i]->mdia.minf.is_audio) file->total_atracks++;
+  if (file->total_atracks) {
     file->atracks = calloc(file->total_atracks, sizeof(quicktime_audio_map_t));
-    for(i = 0, track = 0; i < moov->total_tracks; i++)
-      if(moov->trak[i]->mdia.minf.is_audio)
+    for (i = 0, track = 0; i < moov->total_tracks; i++)
+      if (moov->trak[i]->mdia.minf.is_audio)
         quicktime_init_audio_map(&file->atracks[track++], moov->trak[i]);
   }
 
-  for(i = 0, file->total_vtracks = 0; i < moov->total_tracks; i++)
-    if(moov->trak[i]->mdia.minf.is_video) file->total_vtracks++;
-  if(file->total_vtracks) {
+  for (i = 0, file->total_vtracks = 0; i < moov->total_tracks; i++)
+    if (moov->trak[i]->mdia.minf.is_video) file->total_vtracks++;
+  if (file->total_vtracks) {
     file->vtracks = calloc(file->total_vtracks, sizeof(quicktime_video_map_t));
-    for(i = 0, track = 0; i < moov->total_tracks; i++)
-      if(moov->trak[i]->mdia.minf.is_video)
+    for (i = 0, track = 0; i < moov->total_tracks; i++)
+      if (moov->trak[i]->mdia.minf.is_video)
         quicktime_init_video_map(&file->vtracks[track++], moov->trak[i]);
   }
   return 0;
@@ -149,21 +145,23 @@ int quicktime_init_maps(quicktime_t *file)
 /* ----- reading the header ----- */
 
 /* Reads the movie atom whose header is LEAF_ATOM from memory. */
-static int read_moov_atom(quicktime_t *file, quicktime_atom_t *leaf_atom)
-{
+static int read_moov_atom(quicktime_t *file, quicktime_atom_t *leaf_atom) {
   int64_t body_start = quicktime_position(file);
   int64_t body_size = leaf_atom->end - body_start;
 
-  if(leaf_atom->end > file->file_length) {
-    fprintf(stderr, "quicktime_read_info: movie atom at 0x%llx reaches past the end of the file\n",
+  if (leaf_atom->end > file->file_length) {
+    fprintf(stderr,
+            "quicktime_read_info: movie atom at 0x%llx reaches past the end of "
+            "the file\n",
             (unsigned long long)leaf_atom->start);
     return 1;
   }
-  if(body_size > 0 && body_size <= MAX_MOOV_PRELOAD) {
+  if (body_size > 0 && body_size <= MAX_MOOV_PRELOAD) {
     char *scratch;
-    quicktime_set_preload(file, body_size > QUICKTIME_PRELOAD ? body_size : QUICKTIME_PRELOAD);
+    quicktime_set_preload(
+        file, body_size > QUICKTIME_PRELOAD ? body_size : QUICKTIME_PRELOAD);
     scratch = malloc(body_size);
-    if(scratch) {
+    if (scratch) {
       quicktime_read_data(file, scratch, body_size);
       free(scratch);
     }
@@ -171,34 +169,32 @@ static int read_moov_atom(quicktime_t *file, quicktime_atom_t *leaf_atom)
   } else {
     quicktime_set_preload(file, QUICKTIME_PRELOAD);
   }
-  if(quicktime_read_moov(file, &file->moov, leaf_atom)) return 1;
+  if (quicktime_read_moov(file, &file->moov, leaf_atom)) return 1;
   quicktime_set_position(file, leaf_atom->end);
   return 0;
 }
 
-static int read_quicktime_info(quicktime_t *file)
-{
+static int read_quicktime_info(quicktime_t *file) {
   quicktime_atom_t leaf_atom;
   int found_moov = 0;
 
   do {
-    if(quicktime_atom_read_header(file, &leaf_atom)) break;
-    if(quicktime_atom_is(&leaf_atom, "mdat")) {
+    if (quicktime_atom_read_header(file, &leaf_atom)) break;
+    if (quicktime_atom_is(&leaf_atom, "mdat")) {
       quicktime_read_mdat(file, &file->mdat, &leaf_atom);
-    } else if(quicktime_atom_is(&leaf_atom, "moov") && !found_moov) {
+    } else if (quicktime_atom_is(&leaf_atom, "moov") && !found_moov) {
       /* A second movie atom would add its tracks again; the first one
        * describes the movie. */
-      if(read_moov_atom(file, &leaf_atom)) return -1;
+      if (read_moov_atom(file, &leaf_atom)) return -1;
       found_moov = 1;
     } else {
       quicktime_atom_skip(file, &leaf_atom);
     }
-  } while(quicktime_position(file) < file->file_length);
+  } while (quicktime_position(file) < file->file_length);
   return found_moov;
 }
 
-int quicktime_read_info(quicktime_t *file)
-{
+int quicktime_read_info(quicktime_t *file) {
   int64_t start_position = quicktime_position(file);
   unsigned char guid[16];
   quicktime_atom_t leaf_atom;
@@ -207,26 +203,29 @@ int quicktime_read_info(quicktime_t *file)
   file->use_avi = 0;
   file->use_asf = 0;
   quicktime_set_position(file, 0);
-  if(quicktime_read_data(file, (char *)guid, 16) && !memcmp(guid, asf_header_guid, 16)) {
+  if (quicktime_read_data(file, (char *)guid, 16) &&
+      !memcmp(guid, asf_header_guid, 16)) {
     printf("quicktime_read_info: Got ASF\n");
     file->use_asf = 1;
   } else {
     char form[4];
     quicktime_set_position(file, 0);
     file->use_avi = 1;
-    if(quicktime_atom_read_header(file, &leaf_atom) || !quicktime_atom_is(&leaf_atom, "RIFF") ||
-       !quicktime_read_data(file, form, 4) || !quicktime_match_32(form, "AVI "))
+    if (quicktime_atom_read_header(file, &leaf_atom) ||
+        !quicktime_atom_is(&leaf_atom, "RIFF") ||
+        !quicktime_read_data(file, form, 4) ||
+        !quicktime_match_32(form, "AVI "))
       file->use_avi = 0;
   }
   quicktime_set_position(file, 0);
 
-  if(file->use_avi) {
+  if (file->use_avi) {
     quicktime_atom_read_header(file, &leaf_atom);
-    if(!quicktime_read_riff(file, &leaf_atom)) {
+    if (!quicktime_read_riff(file, &leaf_atom)) {
       found = 1;
       quicktime_import_avi(file);
     }
-  } else if(file->use_asf) {
+  } else if (file->use_asf) {
     quicktime_read_asf(file);
     quicktime_set_preload(file, 0);
     return 1;
@@ -234,26 +233,27 @@ int quicktime_read_info(quicktime_t *file)
     found = read_quicktime_info(file);
     /* After a failed movie atom the read-ahead is left to the delete that
      * follows. */
-    if(found < 0) return 1;
+    if (found < 0) return 1;
     quicktime_set_position(file, start_position);
   }
 
   quicktime_set_preload(file, 0);
-  if(!found) return 1;
+  if (!found) return 1;
   quicktime_init_maps(file);
   return 0;
 }
 
 /* ----- open and close ----- */
 
-quicktime_t *quicktime_open(const char *path, int rd, int wr)
-{
+quicktime_t *quicktime_open(const char *path, int rd, int wr) {
   quicktime_t *new_file;
 
-  if(rd && wr) {
+  if (rd && wr) {
     /* Writing would put a new media-data header over the start of the
      * existing movie. */
-    fprintf(stderr, "quicktime_open: %s: reading and writing the same movie is not supported\n",
+    fprintf(stderr,
+            "quicktime_open: %s: reading and writing the same movie is not "
+            "supported\n",
             path);
     return NULL;
   }
@@ -263,13 +263,13 @@ quicktime_t *quicktime_open(const char *path, int rd, int wr)
   new_file->wr = wr;
   new_file->mdat.atom.start = 0;
 
-  if(quicktime_file_open(new_file, path, rd, wr)) {
+  if (quicktime_file_open(new_file, path, rd, wr)) {
     quicktime_delete(new_file);
     free(new_file);
     return NULL;
   }
 
-  if(rd && quicktime_read_info(new_file)) {
+  if (rd && quicktime_read_info(new_file)) {
     quicktime_file_close(new_file);
     quicktime_delete(new_file);
     free(new_file);
@@ -277,7 +277,7 @@ quicktime_t *quicktime_open(const char *path, int rd, int wr)
     return NULL;
   }
 
-  if(wr) {
+  if (wr) {
     quicktime_set_presave(new_file, 1);
     quicktime_atom_write_header64(new_file, &new_file->mdat.atom, "mdat");
     quicktime_set_presave(new_file, 0);
@@ -285,22 +285,23 @@ quicktime_t *quicktime_open(const char *path, int rd, int wr)
   return new_file;
 }
 
-int quicktime_close(quicktime_t *file)
-{
+int quicktime_close(quicktime_t *file) {
   int failed;
-  if(file->wr) {
+  if (file->wr) {
     quicktime_codecs_flush(file);
     quicktime_set_presave(file, 1);
     /* AVI files get their indexes from the AVI writer; QuickTime files the
      * movie atom behind the media and the media-data size. */
-    if(!file->use_avi && file->stream) {
+    if (!file->use_avi && file->stream) {
       quicktime_write_moov(file, &file->moov, 1);
       quicktime_atom_write_footer(file, &file->mdat.atom);
     }
   }
   quicktime_file_close(file);
   failed = file->write_error;
-  if(failed) fprintf(stderr, "quicktime_close: the movie could not be written completely\n");
+  if (failed)
+    fprintf(stderr,
+            "quicktime_close: the movie could not be written completely\n");
   quicktime_delete(file);
   free(file);
   return failed ? 1 : 0;
@@ -308,39 +309,38 @@ int quicktime_close(quicktime_t *file)
 
 /* ----- probe ----- */
 
-int quicktime_check_sig(const char *path)
-{
+int quicktime_check_sig(const char *path) {
   quicktime_t file;
   quicktime_atom_t leaf_atom;
   char header[12];
   int result = 0;
 
   quicktime_init(&file);
-  if(quicktime_file_open(&file, path, 1, 0)) {
+  if (quicktime_file_open(&file, path, 1, 0)) {
     quicktime_delete(&file);
     return 0;
   }
-  if(quicktime_read_data(&file, header, 12) && quicktime_match_32(header, "RIFF") &&
-     quicktime_match_32(header + 8, "AVI ")) {
+  if (quicktime_read_data(&file, header, 12) &&
+      quicktime_match_32(header, "RIFF") &&
+      quicktime_match_32(header + 8, "AVI ")) {
     result = 1;
   } else {
     quicktime_set_position(&file, 0);
     do {
-      if(quicktime_atom_read_header(&file, &leaf_atom)) break;
-      if(quicktime_atom_is(&leaf_atom, "moov")) {
+      if (quicktime_atom_read_header(&file, &leaf_atom)) break;
+      if (quicktime_atom_is(&leaf_atom, "moov")) {
         result = 1;
         break;
       }
       quicktime_atom_skip(&file, &leaf_atom);
-    } while(quicktime_position(&file) < file.file_length);
+    } while (quicktime_position(&file) < file.file_length);
   }
   quicktime_file_close(&file);
   quicktime_delete(&file);
   return result;
 }
 
-int quicktime_dump(quicktime_t *file)
-{
+int quicktime_dump(quicktime_t *file) {
   printf("quicktime_dump\n");
   printf("movie data\n");
   printf(" size %ld\n", (long)file->mdat.atom.size);

@@ -61,8 +61,10 @@ int quicktime_init(quicktime_t *file);
 int quicktime_delete(quicktime_t *file);
 int quicktime_read_info(quicktime_t *file);
 int quicktime_init_maps(quicktime_t *file);
-int quicktime_init_audio_map(quicktime_audio_map_t *atrack, quicktime_trak_t *trak);
-int quicktime_init_video_map(quicktime_video_map_t *vtrack, quicktime_trak_t *trak);
+int quicktime_init_audio_map(quicktime_audio_map_t *atrack,
+                             quicktime_trak_t *trak);
+int quicktime_init_video_map(quicktime_video_map_t *vtrack,
+                             quicktime_trak_t *trak);
 int quicktime_delete_audio_map(quicktime_audio_map_t *atrack);
 int quicktime_delete_video_map(quicktime_video_map_t *vtrack);
 int quicktime_check_sig(const char *path);
@@ -127,8 +129,10 @@ int quicktime_copy(int x);
 
 /* ----- atoms ----- */
 int quicktime_atom_read_header(quicktime_t *file, quicktime_atom_t *atom);
-int quicktime_atom_write_header(quicktime_t *file, quicktime_atom_t *atom, const char *text);
-int quicktime_atom_write_header64(quicktime_t *file, quicktime_atom_t *atom, const char *text);
+int quicktime_atom_write_header(quicktime_t *file, quicktime_atom_t *atom,
+                                const char *text);
+int quicktime_atom_write_header64(quicktime_t *file, quicktime_atom_t *atom,
+                                  const char *text);
 void quicktime_atom_write_footer(quicktime_t *file, quicktime_atom_t *atom);
 int quicktime_atom_is(quicktime_atom_t *atom, const char *type);
 int quicktime_atom_skip(quicktime_t *file, quicktime_atom_t *atom);
@@ -141,13 +145,15 @@ int quicktime_atom_read_child(quicktime_t *file, quicktime_atom_t *atom,
                               quicktime_atom_t *parent, const char *caller);
 /* 0 when COUNT rows of ROW_SIZE bytes fit between the current position and
  * the end of ATOM; otherwise prints a message naming CALLER and returns 1. */
-int quicktime_atom_check_rows(quicktime_t *file, quicktime_atom_t *atom, int64_t count,
-                              int64_t row_size, const char *caller);
+int quicktime_atom_check_rows(quicktime_t *file, quicktime_atom_t *atom,
+                              int64_t count, int64_t row_size,
+                              const char *caller);
 
 /* ----- movie atom ----- */
 void quicktime_moov_init(quicktime_moov_t *moov);
 void quicktime_moov_delete(quicktime_moov_t *moov);
-int quicktime_read_moov(quicktime_t *file, quicktime_moov_t *moov, quicktime_atom_t *parent_atom);
+int quicktime_read_moov(quicktime_t *file, quicktime_moov_t *moov,
+                        quicktime_atom_t *parent_atom);
 int quicktime_write_moov(quicktime_t *file, quicktime_moov_t *moov, int rewind);
 void quicktime_moov_dump(quicktime_moov_t *moov);
 int quicktime_shift_offsets(quicktime_moov_t *moov, int64_t offset);
@@ -158,7 +164,8 @@ void quicktime_mvhd_delete(quicktime_mvhd_t *mvhd);
 void quicktime_read_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd);
 void quicktime_write_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd);
 void quicktime_mvhd_dump(quicktime_mvhd_t *mvhd);
-void quicktime_mhvd_init_video(quicktime_t *file, quicktime_mvhd_t *mvhd, double frame_rate);
+void quicktime_mhvd_init_video(quicktime_t *file, quicktime_mvhd_t *mvhd,
+                               double frame_rate);
 
 void quicktime_matrix_init(quicktime_matrix_t *matrix);
 void quicktime_matrix_delete(quicktime_matrix_t *matrix);
@@ -168,66 +175,79 @@ void quicktime_matrix_dump(quicktime_matrix_t *matrix);
 
 int quicktime_udta_init(quicktime_udta_t *udta);
 int quicktime_udta_delete(quicktime_udta_t *udta);
-int quicktime_read_udta(quicktime_t *file, quicktime_udta_t *udta, quicktime_atom_t *udta_atom);
+int quicktime_read_udta(quicktime_t *file, quicktime_udta_t *udta,
+                        quicktime_atom_t *udta_atom);
 void quicktime_write_udta(quicktime_t *file, quicktime_udta_t *udta);
 void quicktime_udta_dump(quicktime_udta_t *udta);
 int quicktime_set_udta_string(char **string, int *size, const char *new_string);
 int quicktime_read_udta_string(quicktime_t *file, char **string, int *size,
                                quicktime_atom_t *atom);
-int quicktime_write_udta_string(quicktime_t *file, const char *string, int size);
+int quicktime_write_udta_string(quicktime_t *file, const char *string,
+                                int size);
 
-void quicktime_read_mdat(quicktime_t *file, quicktime_mdat_t *mdat, quicktime_atom_t *parent_atom);
+void quicktime_read_mdat(quicktime_t *file, quicktime_mdat_t *mdat,
+                         quicktime_atom_t *parent_atom);
 void quicktime_mdat_delete(quicktime_mdat_t *mdat);
 
 /* ----- tracks ----- */
 int quicktime_trak_init(quicktime_trak_t *trak);
-int quicktime_trak_init_audio(quicktime_t *file, quicktime_trak_t *trak, int channels,
-                              int sample_rate, int bits, const char *compressor);
-int quicktime_trak_init_video(quicktime_t *file, quicktime_trak_t *trak, int frame_w,
-                              int frame_h, float frame_rate, const char *compressor);
+int quicktime_trak_init_audio(quicktime_t *file, quicktime_trak_t *trak,
+                              int channels, int sample_rate, int bits,
+                              const char *compressor);
+int quicktime_trak_init_video(quicktime_t *file, quicktime_trak_t *trak,
+                              int frame_w, int frame_h, float frame_rate,
+                              const char *compressor);
 int quicktime_trak_delete(quicktime_trak_t *trak);
 void quicktime_trak_dump(quicktime_trak_t *trak);
 quicktime_trak_t *quicktime_add_trak(quicktime_t *file);
 int quicktime_delete_trak(quicktime_moov_t *moov);
-int quicktime_read_trak(quicktime_t *file, quicktime_trak_t *trak, quicktime_atom_t *trak_atom);
-int quicktime_write_trak(quicktime_t *file, quicktime_trak_t *trak, int moov_time_scale);
+int quicktime_read_trak(quicktime_t *file, quicktime_trak_t *trak,
+                        quicktime_atom_t *trak_atom);
+int quicktime_write_trak(quicktime_t *file, quicktime_trak_t *trak,
+                         int moov_time_scale);
 int quicktime_trak_fix_counts(quicktime_t *file, quicktime_trak_t *trak);
 int quicktime_trak_shift_offsets(quicktime_trak_t *trak, int64_t offset);
-int quicktime_trak_duration(quicktime_trak_t *trak, int64_t *duration, int *time_scale);
+int quicktime_trak_duration(quicktime_trak_t *trak, int64_t *duration,
+                            int *time_scale);
 int quicktime_track_samples(quicktime_t *file, quicktime_trak_t *trak);
 char *quicktime_compressor(quicktime_trak_t *trak);
-int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak, int64_t offset);
+int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak,
+                              int64_t offset);
 int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset);
 /* AVI files: the size stored in the RIFF header in front of a chunk. */
-int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk, quicktime_trak_t *trak);
+int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk,
+                          quicktime_trak_t *trak);
 int64_t quicktime_avg_chunk_samples(quicktime_t *file, quicktime_trak_t *trak);
 int64_t quicktime_track_end(quicktime_trak_t *trak);
 /* Duration of the time-to-sample entry with the most samples. */
 int quicktime_sample_duration(quicktime_trak_t *trak);
 
 /* ----- sample and chunk lookups ----- */
-void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk, quicktime_trak_t *trak,
-                               int64_t sample);
+void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk,
+                               quicktime_trak_t *trak, int64_t sample);
 int64_t quicktime_sample_of_chunk(quicktime_trak_t *trak, int64_t chunk);
 int quicktime_chunk_samples(quicktime_trak_t *trak, int64_t chunk);
-int64_t quicktime_chunk_to_offset(quicktime_t *file, quicktime_trak_t *trak, int64_t chunk);
-int64_t quicktime_sample_range_size(quicktime_trak_t *trak, int64_t chunk_sample, int64_t sample);
-int64_t quicktime_sample_to_offset(quicktime_t *file, quicktime_trak_t *trak, int64_t sample);
+int64_t quicktime_chunk_to_offset(quicktime_t *file, quicktime_trak_t *trak,
+                                  int64_t chunk);
+int64_t quicktime_sample_range_size(quicktime_trak_t *trak,
+                                    int64_t chunk_sample, int64_t sample);
+int64_t quicktime_sample_to_offset(quicktime_t *file, quicktime_trak_t *trak,
+                                   int64_t sample);
 int64_t quicktime_samples_to_bytes(quicktime_trak_t *track, int64_t samples);
 /* The plain walks over the tables that the indexed lookups above must
  * agree with. */
 void quicktime_chunk_of_sample_walk(int64_t *chunk_sample, int64_t *chunk,
                                     quicktime_trak_t *trak, int64_t sample);
-int64_t quicktime_sample_range_size_walk(quicktime_trak_t *trak, int64_t chunk_sample,
-                                         int64_t sample);
-int64_t quicktime_sample_to_offset_walk(quicktime_t *file, quicktime_trak_t *trak,
-                                        int64_t sample);
+int64_t quicktime_sample_range_size_walk(quicktime_trak_t *trak,
+                                         int64_t chunk_sample, int64_t sample);
+int64_t quicktime_sample_to_offset_walk(quicktime_t *file,
+                                        quicktime_trak_t *trak, int64_t sample);
 void quicktime_stbl_index_clear(quicktime_stbl_index_t *index);
 
 /* ----- track header and edit list ----- */
 void quicktime_tkhd_init(quicktime_tkhd_t *tkhd);
-void quicktime_tkhd_init_video(quicktime_t *file, quicktime_tkhd_t *tkhd, int frame_w,
-                               int frame_h);
+void quicktime_tkhd_init_video(quicktime_t *file, quicktime_tkhd_t *tkhd,
+                               int frame_w, int frame_h);
 void quicktime_tkhd_delete(quicktime_tkhd_t *tkhd);
 void quicktime_read_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd);
 void quicktime_write_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd);
@@ -236,8 +256,10 @@ void quicktime_tkhd_dump(quicktime_tkhd_t *tkhd);
 void quicktime_edts_init(quicktime_edts_t *edts);
 void quicktime_edts_init_table(quicktime_edts_t *edts);
 void quicktime_edts_delete(quicktime_edts_t *edts);
-int quicktime_read_edts(quicktime_t *file, quicktime_edts_t *edts, quicktime_atom_t *edts_atom);
-void quicktime_write_edts(quicktime_t *file, quicktime_edts_t *edts, int duration);
+int quicktime_read_edts(quicktime_t *file, quicktime_edts_t *edts,
+                        quicktime_atom_t *edts_atom);
+void quicktime_write_edts(quicktime_t *file, quicktime_edts_t *edts,
+                          int duration);
 void quicktime_edts_dump(quicktime_edts_t *edts);
 
 void quicktime_elst_init(quicktime_elst_t *elst);
@@ -245,27 +267,35 @@ void quicktime_elst_init_all(quicktime_elst_t *elst);
 void quicktime_elst_table_init(quicktime_elst_table_t *table);
 void quicktime_elst_delete(quicktime_elst_t *elst);
 void quicktime_elst_table_delete(quicktime_elst_table_t *table);
-int quicktime_read_elst(quicktime_t *file, quicktime_elst_t *elst, quicktime_atom_t *atom);
-void quicktime_read_elst_table(quicktime_t *file, quicktime_elst_table_t *table);
-void quicktime_write_elst(quicktime_t *file, quicktime_elst_t *elst, int duration);
-void quicktime_write_elst_table(quicktime_t *file, quicktime_elst_table_t *table, int duration);
+int quicktime_read_elst(quicktime_t *file, quicktime_elst_t *elst,
+                        quicktime_atom_t *atom);
+void quicktime_read_elst_table(quicktime_t *file,
+                               quicktime_elst_table_t *table);
+void quicktime_write_elst(quicktime_t *file, quicktime_elst_t *elst,
+                          int duration);
+void quicktime_write_elst_table(quicktime_t *file,
+                                quicktime_elst_table_t *table, int duration);
 void quicktime_elst_dump(quicktime_elst_t *elst);
 void quicktime_elst_table_dump(quicktime_elst_table_t *table);
 
 /* ----- media ----- */
 void quicktime_mdia_init(quicktime_mdia_t *mdia);
-void quicktime_mdia_init_audio(quicktime_t *file, quicktime_mdia_t *mdia, int channels,
-                               int sample_rate, int bits, const char *compressor);
-void quicktime_mdia_init_video(quicktime_t *file, quicktime_mdia_t *mdia, int frame_w,
-                               int frame_h, float frame_rate, const char *compressor);
+void quicktime_mdia_init_audio(quicktime_t *file, quicktime_mdia_t *mdia,
+                               int channels, int sample_rate, int bits,
+                               const char *compressor);
+void quicktime_mdia_init_video(quicktime_t *file, quicktime_mdia_t *mdia,
+                               int frame_w, int frame_h, float frame_rate,
+                               const char *compressor);
 void quicktime_mdia_delete(quicktime_mdia_t *mdia);
-int quicktime_read_mdia(quicktime_t *file, quicktime_mdia_t *mdia, quicktime_atom_t *trak_atom);
+int quicktime_read_mdia(quicktime_t *file, quicktime_mdia_t *mdia,
+                        quicktime_atom_t *trak_atom);
 void quicktime_write_mdia(quicktime_t *file, quicktime_mdia_t *mdia);
 void quicktime_mdia_dump(quicktime_mdia_t *mdia);
 
 void quicktime_mdhd_init(quicktime_mdhd_t *mdhd);
 void quicktime_mdhd_init_audio(quicktime_mdhd_t *mdhd, int sample_rate);
-void quicktime_mdhd_init_video(quicktime_t *file, quicktime_mdhd_t *mdhd, float frame_rate);
+void quicktime_mdhd_init_video(quicktime_t *file, quicktime_mdhd_t *mdhd,
+                               float frame_rate);
 void quicktime_mdhd_delete(quicktime_mdhd_t *mdhd);
 void quicktime_read_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd);
 void quicktime_write_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd);
@@ -281,19 +311,21 @@ void quicktime_write_hdlr(quicktime_t *file, quicktime_hdlr_t *hdlr);
 void quicktime_hdlr_dump(quicktime_hdlr_t *hdlr);
 
 void quicktime_minf_init(quicktime_minf_t *minf);
-void quicktime_minf_init_audio(quicktime_t *file, quicktime_minf_t *minf, int channels,
-                               int sample_rate, int bits, const char *compressor);
-void quicktime_minf_init_video(quicktime_t *file, quicktime_minf_t *minf, int frame_w,
-                               int frame_h, int time_scale, float frame_rate,
+void quicktime_minf_init_audio(quicktime_t *file, quicktime_minf_t *minf,
+                               int channels, int sample_rate, int bits,
                                const char *compressor);
+void quicktime_minf_init_video(quicktime_t *file, quicktime_minf_t *minf,
+                               int frame_w, int frame_h, int time_scale,
+                               float frame_rate, const char *compressor);
 void quicktime_minf_delete(quicktime_minf_t *minf);
-int quicktime_read_minf(quicktime_t *file, quicktime_minf_t *minf, quicktime_atom_t *parent_atom);
+int quicktime_read_minf(quicktime_t *file, quicktime_minf_t *minf,
+                        quicktime_atom_t *parent_atom);
 void quicktime_write_minf(quicktime_t *file, quicktime_minf_t *minf);
 void quicktime_minf_dump(quicktime_minf_t *minf);
 
 void quicktime_vmhd_init(quicktime_vmhd_t *vmhd);
-void quicktime_vmhd_init_video(quicktime_t *file, quicktime_vmhd_t *vmhd, int frame_w,
-                               int frame_h, float frame_rate);
+void quicktime_vmhd_init_video(quicktime_t *file, quicktime_vmhd_t *vmhd,
+                               int frame_w, int frame_h, float frame_rate);
 void quicktime_vmhd_delete(quicktime_vmhd_t *vmhd);
 void quicktime_read_vmhd(quicktime_t *file, quicktime_vmhd_t *vmhd);
 void quicktime_write_vmhd(quicktime_t *file, quicktime_vmhd_t *vmhd);
@@ -308,7 +340,8 @@ void quicktime_smhd_dump(quicktime_smhd_t *smhd);
 void quicktime_dinf_init(quicktime_dinf_t *dinf);
 void quicktime_dinf_init_all(quicktime_dinf_t *dinf);
 void quicktime_dinf_delete(quicktime_dinf_t *dinf);
-int quicktime_read_dinf(quicktime_t *file, quicktime_dinf_t *dinf, quicktime_atom_t *dinf_atom);
+int quicktime_read_dinf(quicktime_t *file, quicktime_dinf_t *dinf,
+                        quicktime_atom_t *dinf_atom);
 void quicktime_write_dinf(quicktime_t *file, quicktime_dinf_t *dinf);
 void quicktime_dinf_dump(quicktime_dinf_t *dinf);
 
@@ -317,51 +350,62 @@ void quicktime_dref_init_all(quicktime_dref_t *dref);
 void quicktime_dref_table_init(quicktime_dref_table_t *table);
 void quicktime_dref_delete(quicktime_dref_t *dref);
 void quicktime_dref_table_delete(quicktime_dref_table_t *table);
-int quicktime_read_dref(quicktime_t *file, quicktime_dref_t *dref, quicktime_atom_t *atom);
+int quicktime_read_dref(quicktime_t *file, quicktime_dref_t *dref,
+                        quicktime_atom_t *atom);
 int quicktime_read_dref_table(quicktime_t *file, quicktime_dref_table_t *table,
                               quicktime_atom_t *atom);
 void quicktime_write_dref(quicktime_t *file, quicktime_dref_t *dref);
-void quicktime_write_dref_table(quicktime_t *file, quicktime_dref_table_t *table);
+void quicktime_write_dref_table(quicktime_t *file,
+                                quicktime_dref_table_t *table);
 void quicktime_dref_dump(quicktime_dref_t *dref);
 void quicktime_dref_table_dump(quicktime_dref_table_t *table);
 
 /* ----- sample description ----- */
 void quicktime_stsd_init(quicktime_stsd_t *stsd);
 void quicktime_stsd_init_table(quicktime_stsd_t *stsd);
-void quicktime_stsd_init_audio(quicktime_t *file, quicktime_stsd_t *stsd, int channels,
-                               int sample_rate, int bits, const char *compressor);
-void quicktime_stsd_init_video(quicktime_t *file, quicktime_stsd_t *stsd, int frame_w,
-                               int frame_h, float frame_rate, const char *compression);
+void quicktime_stsd_init_audio(quicktime_t *file, quicktime_stsd_t *stsd,
+                               int channels, int sample_rate, int bits,
+                               const char *compressor);
+void quicktime_stsd_init_video(quicktime_t *file, quicktime_stsd_t *stsd,
+                               int frame_w, int frame_h, float frame_rate,
+                               const char *compression);
 void quicktime_stsd_delete(quicktime_stsd_t *stsd);
 void quicktime_stsd_dump(void *minf_ptr, quicktime_stsd_t *stsd);
-int quicktime_read_stsd(quicktime_t *file, quicktime_minf_t *minf, quicktime_stsd_t *stsd,
-                        quicktime_atom_t *stsd_atom);
-void quicktime_write_stsd(quicktime_t *file, quicktime_minf_t *minf, quicktime_stsd_t *stsd);
+int quicktime_read_stsd(quicktime_t *file, quicktime_minf_t *minf,
+                        quicktime_stsd_t *stsd, quicktime_atom_t *stsd_atom);
+void quicktime_write_stsd(quicktime_t *file, quicktime_minf_t *minf,
+                          quicktime_stsd_t *stsd);
 
 void quicktime_stsd_table_init(quicktime_stsd_table_t *table);
 void quicktime_stsd_table_delete(quicktime_stsd_table_t *table);
 void quicktime_stsd_table_dump(void *minf_ptr, quicktime_stsd_table_t *table);
 int quicktime_read_stsd_table(quicktime_t *file, quicktime_minf_t *minf,
-                              quicktime_stsd_table_t *table, quicktime_atom_t *stsd_atom);
+                              quicktime_stsd_table_t *table,
+                              quicktime_atom_t *stsd_atom);
 void quicktime_write_stsd_table(quicktime_t *file, quicktime_minf_t *minf,
                                 quicktime_stsd_table_t *table);
 int quicktime_read_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table,
                               quicktime_atom_t *parent_atom);
-void quicktime_write_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table);
+void quicktime_write_stsd_audio(quicktime_t *file,
+                                quicktime_stsd_table_t *table);
 void quicktime_stsd_audio_dump(quicktime_stsd_table_t *table);
 int quicktime_read_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table,
                               quicktime_atom_t *parent_atom);
-void quicktime_write_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table);
+void quicktime_write_stsd_video(quicktime_t *file,
+                                quicktime_stsd_table_t *table);
 void quicktime_stsd_video_dump(quicktime_stsd_table_t *table);
 
-void quicktime_set_mpeg4_header(quicktime_stsd_table_t *table, const unsigned char *data,
-                                int size);
-void quicktime_set_avcc_header(quicktime_avcc_t *avcc, const unsigned char *data, int size);
-void quicktime_esds_samplerate(quicktime_stsd_table_t *table, quicktime_esds_t *esds);
+void quicktime_set_mpeg4_header(quicktime_stsd_table_t *table,
+                                const unsigned char *data, int size);
+void quicktime_set_avcc_header(quicktime_avcc_t *avcc,
+                               const unsigned char *data, int size);
+void quicktime_esds_samplerate(quicktime_stsd_table_t *table,
+                               quicktime_esds_t *esds);
 int quicktime_read_mp4_descr_length(quicktime_t *file);
 int quicktime_read_esds(quicktime_t *file, quicktime_atom_t *parent_atom,
                         quicktime_esds_t *esds);
-void quicktime_write_esds(quicktime_t *file, quicktime_esds_t *esds, int do_video);
+void quicktime_write_esds(quicktime_t *file, quicktime_esds_t *esds,
+                          int do_video);
 void quicktime_esds_dump(quicktime_esds_t *esds);
 void quicktime_delete_esds(quicktime_esds_t *esds);
 int quicktime_read_avcc(quicktime_t *file, quicktime_atom_t *parent_atom,
@@ -376,7 +420,8 @@ void quicktime_delete_frma(quicktime_frma_t *frma);
 int quicktime_ctab_init(quicktime_ctab_t *ctab);
 int quicktime_ctab_delete(quicktime_ctab_t *ctab);
 void quicktime_ctab_dump(quicktime_ctab_t *ctab);
-int quicktime_read_ctab(quicktime_t *file, quicktime_ctab_t *ctab, quicktime_atom_t *atom);
+int quicktime_read_ctab(quicktime_t *file, quicktime_ctab_t *ctab,
+                        quicktime_atom_t *atom);
 
 void quicktime_mjqt_init(void);
 void quicktime_mjqt_delete(void);
@@ -387,65 +432,78 @@ void quicktime_mjht_dump(void);
 
 /* ----- sample tables ----- */
 void quicktime_stbl_init(quicktime_stbl_t *stbl);
-void quicktime_stbl_init_audio(quicktime_t *file, quicktime_stbl_t *stbl, int channels,
-                               int sample_rate, int bits, const char *compressor);
-void quicktime_stbl_init_video(quicktime_t *file, quicktime_stbl_t *stbl, int frame_w,
-                               int frame_h, int time_scale, float frame_rate,
+void quicktime_stbl_init_audio(quicktime_t *file, quicktime_stbl_t *stbl,
+                               int channels, int sample_rate, int bits,
                                const char *compressor);
+void quicktime_stbl_init_video(quicktime_t *file, quicktime_stbl_t *stbl,
+                               int frame_w, int frame_h, int time_scale,
+                               float frame_rate, const char *compressor);
 void quicktime_stbl_delete(quicktime_stbl_t *stbl);
 void quicktime_stbl_dump(void *minf_ptr, quicktime_stbl_t *stbl);
-int quicktime_read_stbl(quicktime_t *file, quicktime_minf_t *minf, quicktime_stbl_t *stbl,
-                        quicktime_atom_t *parent_atom);
-void quicktime_write_stbl(quicktime_t *file, quicktime_minf_t *minf, quicktime_stbl_t *stbl);
+int quicktime_read_stbl(quicktime_t *file, quicktime_minf_t *minf,
+                        quicktime_stbl_t *stbl, quicktime_atom_t *parent_atom);
+void quicktime_write_stbl(quicktime_t *file, quicktime_minf_t *minf,
+                          quicktime_stbl_t *stbl);
 
 void quicktime_stts_init(quicktime_stts_t *stts);
 void quicktime_stts_init_table(quicktime_stts_t *stts);
-void quicktime_stts_init_video(quicktime_t *file, quicktime_stts_t *stts, int time_scale,
-                               float frame_rate);
-void quicktime_stts_init_audio(quicktime_t *file, quicktime_stts_t *stts, int sample_rate);
-void quicktime_stts_append_audio(quicktime_t *file, quicktime_stts_t *stts, int duration);
+void quicktime_stts_init_video(quicktime_t *file, quicktime_stts_t *stts,
+                               int time_scale, float frame_rate);
+void quicktime_stts_init_audio(quicktime_t *file, quicktime_stts_t *stts,
+                               int sample_rate);
+void quicktime_stts_append_audio(quicktime_t *file, quicktime_stts_t *stts,
+                                 int duration);
 int64_t quicktime_stts_total_samples(quicktime_t *file, quicktime_stts_t *stts);
 void quicktime_stts_delete(quicktime_stts_t *stts);
 void quicktime_stts_dump(quicktime_stts_t *stts);
-int quicktime_read_stts(quicktime_t *file, quicktime_stts_t *stts, quicktime_atom_t *atom);
+int quicktime_read_stts(quicktime_t *file, quicktime_stts_t *stts,
+                        quicktime_atom_t *atom);
 void quicktime_write_stts(quicktime_t *file, quicktime_stts_t *stts);
 int64_t quicktime_time_to_sample(quicktime_stts_t *stts, int64_t *start_time);
 
 void quicktime_stss_init(quicktime_stss_t *stss);
 void quicktime_stss_delete(quicktime_stss_t *stss);
 void quicktime_stss_dump(quicktime_stss_t *stss);
-int quicktime_read_stss(quicktime_t *file, quicktime_stss_t *stss, quicktime_atom_t *atom);
+int quicktime_read_stss(quicktime_t *file, quicktime_stss_t *stss,
+                        quicktime_atom_t *atom);
 void quicktime_write_stss(quicktime_t *file, quicktime_stss_t *stss);
 
 void quicktime_stsc_init(quicktime_stsc_t *stsc);
 void quicktime_stsc_init_table(quicktime_t *file, quicktime_stsc_t *stsc);
 void quicktime_stsc_init_video(quicktime_t *file, quicktime_stsc_t *stsc);
-void quicktime_stsc_init_audio(quicktime_t *file, quicktime_stsc_t *stsc, int sample_rate);
+void quicktime_stsc_init_audio(quicktime_t *file, quicktime_stsc_t *stsc,
+                               int sample_rate);
 void quicktime_stsc_delete(quicktime_stsc_t *stsc);
 void quicktime_stsc_dump(quicktime_stsc_t *stsc);
-int quicktime_read_stsc(quicktime_t *file, quicktime_stsc_t *stsc, quicktime_atom_t *atom);
+int quicktime_read_stsc(quicktime_t *file, quicktime_stsc_t *stsc,
+                        quicktime_atom_t *atom);
 void quicktime_write_stsc(quicktime_t *file, quicktime_stsc_t *stsc);
 int quicktime_update_stsc(quicktime_stsc_t *stsc, int64_t chunk, int samples);
 
 void quicktime_stsz_init(quicktime_stsz_t *stsz);
 void quicktime_stsz_init_video(quicktime_t *file, quicktime_stsz_t *stsz);
-void quicktime_stsz_init_audio(quicktime_t *file, quicktime_stsz_t *stsz, int channels,
-                               int bits, const char *compressor);
+void quicktime_stsz_init_audio(quicktime_t *file, quicktime_stsz_t *stsz,
+                               int channels, int bits, const char *compressor);
 void quicktime_stsz_delete(quicktime_stsz_t *stsz);
 void quicktime_stsz_dump(quicktime_stsz_t *stsz);
-int quicktime_read_stsz(quicktime_t *file, quicktime_stsz_t *stsz, quicktime_atom_t *atom);
+int quicktime_read_stsz(quicktime_t *file, quicktime_stsz_t *stsz,
+                        quicktime_atom_t *atom);
 void quicktime_write_stsz(quicktime_t *file, quicktime_stsz_t *stsz);
-void quicktime_update_stsz(quicktime_stsz_t *stsz, int64_t sample, int64_t sample_size);
+void quicktime_update_stsz(quicktime_stsz_t *stsz, int64_t sample,
+                           int64_t sample_size);
 int64_t quicktime_sample_size(quicktime_trak_t *trak, int64_t sample);
 
 void quicktime_stco_init(quicktime_stco_t *stco);
 void quicktime_stco_init_common(quicktime_t *file, quicktime_stco_t *stco);
 void quicktime_stco_delete(quicktime_stco_t *stco);
 void quicktime_stco_dump(quicktime_stco_t *stco);
-int quicktime_read_stco(quicktime_t *file, quicktime_stco_t *stco, quicktime_atom_t *atom);
-int quicktime_read_stco64(quicktime_t *file, quicktime_stco_t *stco, quicktime_atom_t *atom);
+int quicktime_read_stco(quicktime_t *file, quicktime_stco_t *stco,
+                        quicktime_atom_t *atom);
+int quicktime_read_stco64(quicktime_t *file, quicktime_stco_t *stco,
+                          quicktime_atom_t *atom);
 void quicktime_write_stco(quicktime_t *file, quicktime_stco_t *stco);
-void quicktime_update_stco(quicktime_stco_t *stco, int64_t chunk, int64_t offset);
+void quicktime_update_stco(quicktime_stco_t *stco, int64_t chunk,
+                           int64_t offset);
 
 /* ----- set-up helpers of new tracks ----- */
 int quicktime_get_timescale(double frame_rate);
@@ -471,16 +529,20 @@ int quicktime_codecs_flush(quicktime_t *file);
 /* Decodes the frame at the track's position into ROW_POINTERS (the three
  * plane starts for the planar models) in the handle's colour model and
  * window, then moves the position on by one. */
-int quicktime_decode_video(quicktime_t *file, unsigned char **row_pointers, int track);
-int quicktime_encode_video(quicktime_t *file, unsigned char **row_pointers, int track);
+int quicktime_decode_video(quicktime_t *file, unsigned char **row_pointers,
+                           int track);
+int quicktime_encode_video(quicktime_t *file, unsigned char **row_pointers,
+                           int track);
 /* CHANNEL counts across all audio tracks; one of the two outputs is given. */
-int quicktime_decode_audio(quicktime_t *file, int16_t *output_i, float *output_f, long samples,
-                           int channel);
+int quicktime_decode_audio(quicktime_t *file, int16_t *output_i,
+                           float *output_f, long samples, int channel);
 /* Per-channel buffers of audio track 0. */
-int quicktime_encode_audio(quicktime_t *file, int16_t **input_i, float **input_f, long samples);
+int quicktime_encode_audio(quicktime_t *file, int16_t **input_i,
+                           float **input_f, long samples);
 int quicktime_reads_cmodel(quicktime_t *file, int colormodel, int track);
 int quicktime_writes_cmodel(quicktime_t *file, int colormodel, int track);
-void quicktime_set_parameter(quicktime_t *file, const char *key, const void *value);
+void quicktime_set_parameter(quicktime_t *file, const char *key,
+                             const void *value);
 int quicktime_flush_vcodec(quicktime_t *file, int track);
 int quicktime_flush_acodec(quicktime_t *file, int track);
 int quicktime_supported_video(quicktime_t *file, int track);
@@ -492,11 +554,11 @@ void quicktime_id_to_codec(char *result, int id);
 
 void quicktime_init_yuv(quicktime_yuv_t *yuv_table);
 void quicktime_delete_yuv(quicktime_yuv_t *yuv_table);
-quicktime_scaletable_t *quicktime_new_scaletable(int input_w, int input_h, int output_w,
-                                                 int output_h);
+quicktime_scaletable_t *quicktime_new_scaletable(int input_w, int input_h,
+                                                 int output_w, int output_h);
 void quicktime_delete_scaletable(quicktime_scaletable_t *scaletable);
-int quicktime_compare_scaletable(quicktime_scaletable_t *scaletable, int in_w, int in_h,
-                                 int out_w, int out_h);
+int quicktime_compare_scaletable(quicktime_scaletable_t *scaletable, int in_w,
+                                 int in_h, int out_w, int out_h);
 int quicktime_identity_scaletable(quicktime_scaletable_t *scaletable);
 
 /* ----- codec initialisers: each fills a map's codec record and returns
@@ -561,10 +623,12 @@ int rawaudio_swap_bytes(char *buffer, long samples, int channels, int bits);
 
 /* ----- IMA ADPCM ----- */
 int ima4_decode_sample(int *predictor, int *nibble, int *index, int *step);
-void ima4_encode_sample(int *last_sample, int *last_index, int *nibble, int next_sample);
-void ima4_decode_block(quicktime_audio_map_t *atrack, int16_t *output, unsigned char *input);
-void ima4_encode_block(quicktime_audio_map_t *atrack, unsigned char *output, int16_t *input,
-                       int step, int channel);
+void ima4_encode_sample(int *last_sample, int *last_index, int *nibble,
+                        int next_sample);
+void ima4_decode_block(quicktime_audio_map_t *atrack, int16_t *output,
+                       unsigned char *input);
+void ima4_encode_block(quicktime_audio_map_t *atrack, unsigned char *output,
+                       int16_t *input, int step, int channel);
 int64_t ima4_samples_to_bytes(int64_t samples, int channels);
 int ima4_step_size(int index);
 int ima4_decode_chunk(quicktime_t *file, int track, int64_t chunk, int channel);
@@ -572,8 +636,8 @@ int ima4_decode_chunk(quicktime_t *file, int track, int64_t chunk, int channel);
 /* ----- track set-up and access ----- */
 quicktime_trak_t *quicktime_add_track(quicktime_t *file);
 /* Creates the audio track of a new movie; 1 when it was made. */
-int quicktime_set_audio(quicktime_t *file, int channels, long sample_rate, int bits,
-                        const char *compressor);
+int quicktime_set_audio(quicktime_t *file, int channels, long sample_rate,
+                        int bits, const char *compressor);
 int quicktime_set_video(quicktime_t *file, int tracks, int frame_w, int frame_h,
                         double frame_rate, const char *compressor);
 void quicktime_set_framerate(quicktime_t *file, double frame_rate);
@@ -591,8 +655,8 @@ char *quicktime_get_info(quicktime_t *file);
 void quicktime_set_cmodel(quicktime_t *file, int colormodel);
 void quicktime_set_row_span(quicktime_t *file, int row_span);
 /* A negative origin or a size that is not positive turns the window off. */
-void quicktime_set_window(quicktime_t *file, int in_x, int in_y, int in_w, int in_h, int out_w,
-                          int out_h);
+void quicktime_set_window(quicktime_t *file, int in_x, int in_y, int in_w,
+                          int in_h, int out_w, int out_h);
 
 int quicktime_video_tracks(quicktime_t *file);
 int quicktime_audio_tracks(quicktime_t *file);
@@ -614,8 +678,8 @@ int quicktime_track_channels(quicktime_t *file, int track);
 long quicktime_video_position(quicktime_t *file, int track);
 long quicktime_audio_position(quicktime_t *file, int track);
 int64_t quicktime_memory_usage(quicktime_t *file);
-int quicktime_channel_location(quicktime_t *file, int *quicktime_track, int *quicktime_channel,
-                               int channel);
+int quicktime_channel_location(quicktime_t *file, int *quicktime_track,
+                               int *quicktime_channel, int channel);
 
 int quicktime_set_video_position(quicktime_t *file, int64_t frame, int track);
 int quicktime_set_audio_position(quicktime_t *file, int64_t sample, int track);
@@ -624,39 +688,48 @@ int quicktime_seek_start(quicktime_t *file);
 int quicktime_seek_end(quicktime_t *file);
 
 long quicktime_frame_size(quicktime_t *file, int64_t frame, int track);
-long quicktime_read_frame(quicktime_t *file, unsigned char *video_buffer, int track);
+long quicktime_read_frame(quicktime_t *file, unsigned char *video_buffer,
+                          int track);
 int quicktime_read_frame_init(quicktime_t *file, int track);
 int quicktime_read_frame_end(quicktime_t *file, int track);
-int quicktime_write_frame(quicktime_t *file, unsigned char *video_buffer, int64_t bytes,
+int quicktime_write_frame(quicktime_t *file, unsigned char *video_buffer,
+                          int64_t bytes, int track);
+int quicktime_read_chunk(quicktime_t *file, char *output, int track,
+                         int64_t chunk, int64_t byte_start, int64_t byte_len);
+int quicktime_write_audio(quicktime_t *file, char *audio_buffer, long samples,
                           int track);
-int quicktime_read_chunk(quicktime_t *file, char *output, int track, int64_t chunk,
-                         int64_t byte_start, int64_t byte_len);
-int quicktime_write_audio(quicktime_t *file, char *audio_buffer, long samples, int track);
 /* Raw bytes of SAMPLES samples from the track's position; 0 on a failed
  * read. The buffer holds quicktime_samples_to_bytes of them. */
-long quicktime_read_audio(quicktime_t *file, char *audio_buffer, long samples, int track);
+long quicktime_read_audio(quicktime_t *file, char *audio_buffer, long samples,
+                          int track);
 
 int quicktime_insert_keyframe(quicktime_t *file, int64_t frame, int track);
-int64_t quicktime_get_keyframe_before(quicktime_t *file, int64_t frame, int track);
-int64_t quicktime_get_keyframe_after(quicktime_t *file, int64_t frame, int track);
+int64_t quicktime_get_keyframe_before(quicktime_t *file, int64_t frame,
+                                      int track);
+int64_t quicktime_get_keyframe_after(quicktime_t *file, int64_t frame,
+                                     int track);
 int quicktime_has_keyframes(quicktime_t *file, int track);
 
 /* ----- writing chunks ----- */
 int quicktime_write_chunk_header(quicktime_t *file, quicktime_trak_t *trak,
                                  quicktime_atom_t *chunk);
-void quicktime_write_chunk_footer(quicktime_t *file, quicktime_trak_t *trak, int64_t current_chunk,
+void quicktime_write_chunk_footer(quicktime_t *file, quicktime_trak_t *trak,
+                                  int64_t current_chunk,
                                   quicktime_atom_t *chunk, int samples);
-int quicktime_write_vbr_frame(quicktime_t *file, int track, char *data, int data_size,
-                              int samples);
+int quicktime_write_vbr_frame(quicktime_t *file, int track, char *data,
+                              int data_size, int samples);
 
 /* ----- AVI output ----- */
 int quicktime_init_riff(quicktime_t *file);
 void quicktime_finalize_riff(quicktime_t *file, quicktime_riff_t *riff);
-void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak, int64_t offset,
-                                int size);
-void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak, int64_t offset, int size);
-void quicktime_set_idx1_keyframe(quicktime_t *file, quicktime_trak_t *trak, int new_keyframe);
-void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak, char *tag);
+void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak,
+                                int64_t offset, int size);
+void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak,
+                              int64_t offset, int size);
+void quicktime_set_idx1_keyframe(quicktime_t *file, quicktime_trak_t *trak,
+                                 int new_keyframe);
+void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak,
+                              char *tag);
 
 /* ----- pieces owned by other parts of the library ----- */
 quicktime_cache_t *quicktime_new_cache(void);

@@ -4,31 +4,28 @@
  * updates have nothing to record into. */
 #include "movcore/quicktime.h"
 
-int quicktime_init_riff(quicktime_t *file)
-{
+int quicktime_init_riff(quicktime_t *file) {
   fprintf(stderr, "quicktime_init_riff: AVI output is not available\n");
   return 1;
 }
 
 void quicktime_finalize_riff(quicktime_t *file, quicktime_riff_t *riff) {}
 
-void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak, int64_t offset,
-                                int size)
-{
-}
+void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak,
+                                int64_t offset, int size) {}
 
-void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak, int64_t offset, int size)
-{
-}
+void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak,
+                              int64_t offset, int size) {}
 
-void quicktime_set_idx1_keyframe(quicktime_t *file, quicktime_trak_t *trak, int new_keyframe) {}
+void quicktime_set_idx1_keyframe(quicktime_t *file, quicktime_trak_t *trak,
+                                 int new_keyframe) {}
 
 /* The chunk code of a stream: the two digits of (track id - 1), then "dc"
  * for video or "wb" for audio. */
-void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak, char *tag)
-{
+void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak,
+                              char *tag) {
   int number = trak->tkhd.track_id - 1;
-  if(number < 0) number = 0;
+  if (number < 0) number = 0;
   tag[0] = (char)('0' + number / 10 % 10);
   tag[1] = (char)('0' + number % 10);
   tag[2] = trak->mdia.minf.is_video ? 'd' : 'w';

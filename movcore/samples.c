@@ -13,33 +13,32 @@
  * token size there and counts in sample frames of its channels and bits;
  * each video frame has the table's size, as when a writer packs several
  * equal frames into one chunk. */
-static int64_t constant_size_bytes(quicktime_trak_t *trak, int64_t count)
-{
-  if(trak->mdia.minf.is_video) return count * trak->mdia.minf.stbl.stsz.sample_size;
+static int64_t constant_size_bytes(quicktime_trak_t *trak, int64_t count) {
+  if (trak->mdia.minf.is_video)
+    return count * trak->mdia.minf.stbl.stsz.sample_size;
   return quicktime_samples_to_bytes(trak, count);
 }
 
 /* ----- the plain walks ----- */
 
 void quicktime_chunk_of_sample_walk(int64_t *chunk_sample, int64_t *chunk,
-                                    quicktime_trak_t *trak, int64_t sample)
-{
+                                    quicktime_trak_t *trak, int64_t sample) {
   quicktime_stsc_t *stsc = &trak->mdia.minf.stbl.stsc;
   int64_t first_chunk = 1, per_chunk = 0, before = 0;
   int i;
 
-  if(!stsc->total_entries || !stsc->table) {
+  if (!stsc->total_entries || !stsc->table) {
     *chunk_sample = 0;
     *chunk = 0;
     return;
   }
-  for(i = 0; i < stsc->total_entries; i++) {
+  for (i = 0; i < stsc->total_entries; i++) {
     int64_t next_chunk = stsc->table[i].chunk;
     int64_t step, run_end;
-    if(__builtin_mul_overflow(next_chunk - first_chunk, per_chunk, &step) ||
-       __builtin_add_overflow(before, step, &run_end))
+    if (__builtin_mul_overflow(next_chunk - first_chunk, per_chunk, &step) ||
+        __builtin_add_overflow(before, step, &run_end))
       break;
-    if(sample < run_end) break;
+    if (sample < run_end) break;
     before = run_end;
     first_chunk = next_chunk;
     per_chunk = stsc->table[i].samples;
@@ -48,20 +47,21 @@ void quicktime_chunk_of_sample_walk(int64_t *chunk_sample, int64_t *chunk,
   *chunk_sample = before + (*chunk - first_chunk) * per_chunk;
 }
 
-int64_t quicktime_sample_range_size_walk(quicktime_trak_t *trak, int64_t chunk_sample,
-                                         int64_t sample)
-{
+int64_t quicktime_sample_range_size_walk(quicktime_trak_t *trak,
+                                         int64_t chunk_sample, int64_t sample) {
   quicktime_stsz_t *stsz = &trak->mdia.minf.stbl.stsz;
   int64_t total = 0, i;
-  if(stsz->sample_size) return constant_size_bytes(trak, sample - chunk_sample);
-  if(chunk_sample < 0) chunk_sample = 0;
-  for(i = chunk_sample; i < sample && i < stsz->total_entries; i++) total += stsz->table[i].size;
+  if (stsz->sample_size)
+    return constant_size_bytes(trak, sample - chunk_sample);
+  if (chunk_sample < 0) chunk_sample = 0;
+  for (i = chunk_sample; i < sample && i < stsz->total_entries; i++)
+    total += stsz->table[i].size;
   return total;
 }
 
-int64_t quicktime_sample_to_offset_walk(quicktime_t *file, quicktime_trak_t *trak,
-                                        int64_t sample)
-{
+int64_t quicktime_sample_to_offset_walk(quicktime_t *file,
+                                        quicktime_trak_t *trak,
+                                        int64_t sample) {
   int64_t chunk_sample, chunk;
   quicktime_chunk_of_sample_walk(&chunk_sample, &chunk, trak, sample);
   return quicktime_chunk_to_offset(file, trak, chunk) +
@@ -70,30 +70,30 @@ int64_t quicktime_sample_to_offset_walk(quicktime_t *file, quicktime_trak_t *tra
 
 /* ----- the index ----- */
 
-void quicktime_stbl_index_clear(quicktime_stbl_index_t *index)
-{
+void quicktime_stbl_index_clear(quicktime_stbl_index_t *index) {
   free(index->run_first);
   free(index->size_prefix);
   memset(index, 0, sizeof(*index));
 }
 
-static int index_current(quicktime_stbl_t *stbl)
-{
+static int index_current(quicktime_stbl_t *stbl) {
   quicktime_stbl_index_t *index = &stbl->index;
   return index->valid && index->stsc_changes == stbl->stsc.changes &&
-         index->stsz_changes == stbl->stsz.changes && index->stsc_table == stbl->stsc.table &&
-         index->stsz_table == stbl->stsz.table && index->runs == stbl->stsc.total_entries &&
-         index->sizes == stbl->stsz.total_entries && index->sample_size == stbl->stsz.sample_size;
+         index->stsz_changes == stbl->stsz.changes &&
+         index->stsc_table == stbl->stsc.table &&
+         index->stsz_table == stbl->stsz.table &&
+         index->runs == stbl->stsc.total_entries &&
+         index->sizes == stbl->stsz.total_entries &&
+         index->sample_size == stbl->stsz.sample_size;
 }
 
-static quicktime_stbl_index_t *get_index(quicktime_trak_t *trak)
-{
+static quicktime_stbl_index_t *get_index(quicktime_trak_t *trak) {
   quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
   quicktime_stbl_index_t *index = &stbl->index;
   int64_t first_chunk = 1, per_chunk = 0, before = 0, total = 0;
   int i;
 
-  if(index_current(stbl)) return index;
+  if (index_current(stbl)) return index;
   quicktime_stbl_index_clear(index);
   index->stsc_changes = stbl->stsc.changes;
   index->stsz_changes = stbl->stsz.changes;
@@ -104,14 +104,14 @@ static quicktime_stbl_index_t *get_index(quicktime_trak_t *trak)
   index->sample_size = stbl->stsz.sample_size;
   index->usable = 1;
 
-  if(index->runs > 0 && stbl->stsc.table) {
+  if (index->runs > 0 && stbl->stsc.table) {
     index->run_first = malloc(sizeof(int64_t) * index->runs);
-    for(i = 0; index->run_first && i < index->runs; i++) {
+    for (i = 0; index->run_first && i < index->runs; i++) {
       int64_t next_chunk = stbl->stsc.table[i].chunk;
       int64_t step;
       /* A binary search needs the run starts in order. */
-      if(__builtin_mul_overflow(next_chunk - first_chunk, per_chunk, &step) || step < 0 ||
-         __builtin_add_overflow(before, step, &before)) {
+      if (__builtin_mul_overflow(next_chunk - first_chunk, per_chunk, &step) ||
+          step < 0 || __builtin_add_overflow(before, step, &before)) {
         index->usable = 0;
         break;
       }
@@ -119,14 +119,14 @@ static quicktime_stbl_index_t *get_index(quicktime_trak_t *trak)
       first_chunk = next_chunk;
       per_chunk = stbl->stsc.table[i].samples;
     }
-    if(!index->run_first) index->usable = 0;
+    if (!index->run_first) index->usable = 0;
   }
 
-  if(!stbl->stsz.sample_size && index->sizes > 0 && stbl->stsz.table) {
+  if (!stbl->stsz.sample_size && index->sizes > 0 && stbl->stsz.table) {
     index->size_prefix = malloc(sizeof(int64_t) * ((size_t)index->sizes + 1));
-    if(index->size_prefix) {
+    if (index->size_prefix) {
       index->size_prefix[0] = 0;
-      for(i = 0; i < index->sizes; i++) {
+      for (i = 0; i < index->sizes; i++) {
         total += stbl->stsz.table[i].size;
         index->size_prefix[i + 1] = total;
       }
@@ -140,25 +140,24 @@ static quicktime_stbl_index_t *get_index(quicktime_trak_t *trak)
 
 /* ----- the lookups ----- */
 
-void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk, quicktime_trak_t *trak,
-                               int64_t sample)
-{
+void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk,
+                               quicktime_trak_t *trak, int64_t sample) {
   quicktime_stsc_t *stsc = &trak->mdia.minf.stbl.stsc;
   quicktime_stbl_index_t *index;
   int64_t first_chunk, per_chunk, before;
   int low, high;
 
-  if(!stsc->total_entries || !stsc->table) {
+  if (!stsc->total_entries || !stsc->table) {
     *chunk_sample = 0;
     *chunk = 0;
     return;
   }
   index = get_index(trak);
-  if(!index->usable) {
+  if (!index->usable) {
     quicktime_chunk_of_sample_walk(chunk_sample, chunk, trak, sample);
     return;
   }
-  if(sample < 0) {
+  if (sample < 0) {
     /* Below the first run the walk stops before taking any run. */
     first_chunk = 1;
     per_chunk = 0;
@@ -167,9 +166,9 @@ void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk, quicktime_
     /* The last run that starts at or before the sample. */
     low = 0;
     high = index->runs;
-    while(high - low > 1) {
+    while (high - low > 1) {
       int middle = low + (high - low) / 2;
-      if(index->run_first[middle] <= sample)
+      if (index->run_first[middle] <= sample)
         low = middle;
       else
         high = middle;
@@ -182,86 +181,88 @@ void quicktime_chunk_of_sample(int64_t *chunk_sample, int64_t *chunk, quicktime_
   *chunk_sample = before + (*chunk - first_chunk) * per_chunk;
 }
 
-int64_t quicktime_sample_range_size(quicktime_trak_t *trak, int64_t chunk_sample, int64_t sample)
-{
+int64_t quicktime_sample_range_size(quicktime_trak_t *trak,
+                                    int64_t chunk_sample, int64_t sample) {
   quicktime_stsz_t *stsz = &trak->mdia.minf.stbl.stsz;
   quicktime_stbl_index_t *index;
-  if(stsz->sample_size) return constant_size_bytes(trak, sample - chunk_sample);
-  if(chunk_sample < 0) chunk_sample = 0;
-  if(chunk_sample >= sample || chunk_sample >= stsz->total_entries) return 0;
+  if (stsz->sample_size)
+    return constant_size_bytes(trak, sample - chunk_sample);
+  if (chunk_sample < 0) chunk_sample = 0;
+  if (chunk_sample >= sample || chunk_sample >= stsz->total_entries) return 0;
   index = get_index(trak);
-  if(!index->size_prefix) return quicktime_sample_range_size_walk(trak, chunk_sample, sample);
-  if(sample > stsz->total_entries) sample = stsz->total_entries;
+  if (!index->size_prefix)
+    return quicktime_sample_range_size_walk(trak, chunk_sample, sample);
+  if (sample > stsz->total_entries) sample = stsz->total_entries;
   return index->size_prefix[sample] - index->size_prefix[chunk_sample];
 }
 
-int64_t quicktime_sample_to_offset(quicktime_t *file, quicktime_trak_t *trak, int64_t sample)
-{
+int64_t quicktime_sample_to_offset(quicktime_t *file, quicktime_trak_t *trak,
+                                   int64_t sample) {
   int64_t chunk_sample, chunk;
   quicktime_chunk_of_sample(&chunk_sample, &chunk, trak, sample);
   return quicktime_chunk_to_offset(file, trak, chunk) +
          quicktime_sample_range_size(trak, chunk_sample, sample);
 }
 
-int64_t quicktime_chunk_to_offset(quicktime_t *file, quicktime_trak_t *trak, int64_t chunk)
-{
+int64_t quicktime_chunk_to_offset(quicktime_t *file, quicktime_trak_t *trak,
+                                  int64_t chunk) {
   quicktime_stco_t *stco = &trak->mdia.minf.stbl.stco;
   int64_t offset;
-  if(!stco->total_entries || !stco->table) return 16;
-  if(chunk > stco->total_entries)
+  if (!stco->total_entries || !stco->table) return 16;
+  if (chunk > stco->total_entries)
     offset = stco->table[stco->total_entries - 1].offset;
-  else if(chunk < 1)
+  else if (chunk < 1)
     offset = stco->table[0].offset;
   else
     offset = stco->table[chunk - 1].offset;
-  if(file && file->use_avi) offset += file->mdat.atom.start + 8;
+  if (file && file->use_avi) offset += file->mdat.atom.start + 8;
   return offset;
 }
 
-int64_t quicktime_sample_of_chunk(quicktime_trak_t *trak, int64_t chunk)
-{
+int64_t quicktime_sample_of_chunk(quicktime_trak_t *trak, int64_t chunk) {
   quicktime_stsc_t *stsc = &trak->mdia.minf.stbl.stsc;
   int64_t total = 0;
   int i;
-  for(i = 0; i < stsc->total_entries; i++) {
+  for (i = 0; i < stsc->total_entries; i++) {
     int64_t start = stsc->table[i].chunk;
-    int64_t end = i + 1 < stsc->total_entries ? stsc->table[i + 1].chunk : chunk;
-    if(end > chunk) end = chunk;
-    if(end > start) total += (end - start) * stsc->table[i].samples;
+    int64_t end =
+        i + 1 < stsc->total_entries ? stsc->table[i + 1].chunk : chunk;
+    if (end > chunk) end = chunk;
+    if (end > start) total += (end - start) * stsc->table[i].samples;
   }
   return total;
 }
 
-int quicktime_chunk_samples(quicktime_trak_t *trak, int64_t chunk)
-{
+int quicktime_chunk_samples(quicktime_trak_t *trak, int64_t chunk) {
   quicktime_stsc_t *stsc = &trak->mdia.minf.stbl.stsc;
   int i;
-  if(!stsc->total_entries) return 0;
-  for(i = stsc->total_entries - 1; i > 0; i--)
-    if(stsc->table[i].chunk <= chunk) break;
+  if (!stsc->total_entries) return 0;
+  for (i = stsc->total_entries - 1; i > 0; i--)
+    if (stsc->table[i].chunk <= chunk) break;
   return stsc->table[i].samples;
 }
 
-int64_t quicktime_samples_to_bytes(quicktime_trak_t *track, int64_t samples)
-{
+int64_t quicktime_samples_to_bytes(quicktime_trak_t *track, int64_t samples) {
   quicktime_stbl_t *stbl = &track->mdia.minf.stbl;
   quicktime_stsd_table_t *desc;
-  if(!stbl->stsd.total_entries || !stbl->stsd.table) return 0;
+  if (!stbl->stsd.total_entries || !stbl->stsd.table) return 0;
   desc = &stbl->stsd.table[0];
-  if(quicktime_match_32(desc->format, "dvc ")) return samples * stbl->stsz.sample_size;
-  if(quicktime_match_32(desc->format, "ima4") || quicktime_match_32(desc->format, "ulaw"))
+  if (quicktime_match_32(desc->format, "dvc "))
+    return samples * stbl->stsz.sample_size;
+  if (quicktime_match_32(desc->format, "ima4") ||
+      quicktime_match_32(desc->format, "ulaw"))
     return (int64_t)desc->channels * samples;
   return (int64_t)desc->channels * desc->sample_size * samples / 8;
 }
 
 /* ----- reverse lookups and track totals ----- */
 
-int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak, int64_t offset)
-{
+int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak,
+                              int64_t offset) {
   quicktime_stco_t *stco = &trak->mdia.minf.stbl.stco;
   int i;
-  for(i = stco->total_entries - 1; stco->table && i >= 0; i--) {
-    if(stco->table[i].offset <= offset) {
+  for (i = stco->total_entries - 1; stco->table && i >= 0; i--) {
+    if (stco->table[i].offset <= offset) {
       *chunk_offset = stco->table[i].offset;
       return i + 1;
     }
@@ -270,29 +271,28 @@ int quicktime_offset_to_chunk(int64_t *chunk_offset, quicktime_trak_t *trak, int
   return 1;
 }
 
-int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset)
-{
+int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset) {
   quicktime_stsz_t *stsz = &trak->mdia.minf.stbl.stsz;
   int64_t chunk_offset, sample, position;
   int chunk = quicktime_offset_to_chunk(&chunk_offset, trak, offset);
 
   sample = quicktime_sample_of_chunk(trak, chunk);
-  if(stsz->sample_size) {
+  if (stsz->sample_size) {
     /* The inverse of the sample-range arithmetic: audio counts frames of
      * its channels and bits, other tracks samples of the table's size. */
     int64_t unit = constant_size_bytes(trak, 1);
     return (int)(unit > 0 ? sample + (offset - chunk_offset) / unit : sample);
   }
   position = chunk_offset;
-  while(position < offset && sample >= 0 && sample < stsz->total_entries) {
+  while (position < offset && sample >= 0 && sample < stsz->total_entries) {
     position += stsz->table[sample].size;
     sample++;
   }
   return (int)sample;
 }
 
-int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk, quicktime_trak_t *trak)
-{
+int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk,
+                          quicktime_trak_t *trak) {
   int result;
   *offset = quicktime_chunk_to_offset(file, trak, chunk);
   quicktime_set_position(file, *offset - 4);
@@ -300,38 +300,40 @@ int quicktime_chunk_bytes(quicktime_t *file, int64_t *offset, int chunk, quickti
   return result;
 }
 
-int64_t quicktime_avg_chunk_samples(quicktime_t *file, quicktime_trak_t *trak)
-{
+int64_t quicktime_avg_chunk_samples(quicktime_t *file, quicktime_trak_t *trak) {
   int chunks = trak->mdia.minf.stbl.stco.total_entries;
-  if(chunks) return quicktime_sample_of_chunk(trak, chunks - 1) / chunks;
+  if (chunks) return quicktime_sample_of_chunk(trak, chunks - 1) / chunks;
   return quicktime_track_samples(file, trak);
 }
 
-int64_t quicktime_track_end(quicktime_trak_t *trak)
-{
+int64_t quicktime_track_end(quicktime_trak_t *trak) {
   quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
   int64_t size = 0, samples;
   int chunks = stbl->stco.total_entries, i;
 
-  if(!chunks || !stbl->stco.table) return 0;
-  samples = stbl->stsc.total_entries ? stbl->stsc.table[stbl->stsc.total_entries - 1].samples : 0;
-  if(stbl->stsz.sample_size) {
-    quicktime_stsd_table_t *desc = stbl->stsd.total_entries ? &stbl->stsd.table[0] : NULL;
+  if (!chunks || !stbl->stco.table) return 0;
+  samples = stbl->stsc.total_entries
+                ? stbl->stsc.table[stbl->stsc.total_entries - 1].samples
+                : 0;
+  if (stbl->stsz.sample_size) {
+    quicktime_stsd_table_t *desc =
+        stbl->stsd.total_entries ? &stbl->stsd.table[0] : NULL;
     size = stbl->stsz.sample_size * samples;
     /* Uncompressed audio keeps a token size and counts sample frames. */
-    if(!trak->mdia.minf.is_video) size = desc ? size * desc->channels * desc->sample_size / 8 : 0;
+    if (!trak->mdia.minf.is_video)
+      size = desc ? size * desc->channels * desc->sample_size / 8 : 0;
   } else {
-    for(i = stbl->stsz.total_entries - 1; i >= 0 && samples > 0; i--, samples--)
+    for (i = stbl->stsz.total_entries - 1; i >= 0 && samples > 0;
+         i--, samples--)
       size += stbl->stsz.table[i].size;
   }
   return stbl->stco.table[chunks - 1].offset + size;
 }
 
-int quicktime_sample_duration(quicktime_trak_t *trak)
-{
+int quicktime_sample_duration(quicktime_trak_t *trak) {
   quicktime_stts_t *stts = &trak->mdia.minf.stbl.stts;
   int i, best = -1;
-  for(i = 0; i < stts->total_entries; i++)
-    if(best < 0 || stts->table[i].count > stts->table[best].count) best = i;
+  for (i = 0; i < stts->total_entries; i++)
+    if (best < 0 || stts->table[i].count > stts->table[best].count) best = i;
   return best < 0 ? 1 : stts->table[best].duration;
 }

@@ -1,8 +1,7 @@
 /* Sound media header ("smhd"). */
 #include "movcore/quicktime.h"
 
-void quicktime_smhd_init(quicktime_smhd_t *smhd)
-{
+void quicktime_smhd_init(quicktime_smhd_t *smhd) {
   smhd->version = 0;
   smhd->flags = 0;
   smhd->balance = 0;
@@ -11,16 +10,14 @@ void quicktime_smhd_init(quicktime_smhd_t *smhd)
 
 void quicktime_smhd_delete(quicktime_smhd_t *smhd) {}
 
-void quicktime_read_smhd(quicktime_t *file, quicktime_smhd_t *smhd)
-{
+void quicktime_read_smhd(quicktime_t *file, quicktime_smhd_t *smhd) {
   smhd->version = quicktime_read_char(file);
   smhd->flags = quicktime_read_int24(file);
   smhd->balance = quicktime_read_int16(file);
   smhd->reserved = quicktime_read_int16(file);
 }
 
-void quicktime_write_smhd(quicktime_t *file, quicktime_smhd_t *smhd)
-{
+void quicktime_write_smhd(quicktime_t *file, quicktime_smhd_t *smhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "smhd");
   quicktime_write_char(file, smhd->version);
@@ -30,8 +27,7 @@ void quicktime_write_smhd(quicktime_t *file, quicktime_smhd_t *smhd)
   quicktime_atom_write_footer(file, &atom);
 }
 
-void quicktime_smhd_dump(quicktime_smhd_t *smhd)
-{
+void quicktime_smhd_dump(quicktime_smhd_t *smhd) {
   printf("    sound media header\n");
   printf("     version %d\n", smhd->version);
   printf("     flags %d\n", smhd->flags);

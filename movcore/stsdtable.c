@@ -9,8 +9,7 @@
 /* Smallest entry: atom header, reserved bytes, data reference index. */
 #define MIN_ENTRY_SIZE 16
 
-void quicktime_stsd_table_init(quicktime_stsd_table_t *table)
-{
+void quicktime_stsd_table_init(quicktime_stsd_table_t *table) {
   memset(table, 0, sizeof(*table));
   memcpy(table->format, "yuv2", 4);
   table->data_reference = 1;
@@ -27,8 +26,7 @@ void quicktime_stsd_table_init(quicktime_stsd_table_t *table)
   table->field_dominance = 1;
 }
 
-void quicktime_stsd_table_delete(quicktime_stsd_table_t *table)
-{
+void quicktime_stsd_table_delete(quicktime_stsd_table_t *table) {
   quicktime_ctab_delete(&table->ctab);
   quicktime_delete_avcc(&table->avcc);
   quicktime_delete_esds(&table->esds);
@@ -38,8 +36,7 @@ void quicktime_stsd_table_delete(quicktime_stsd_table_t *table)
 /* ----- video part ----- */
 
 int quicktime_read_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table,
-                              quicktime_atom_t *parent_atom)
-{
+                              quicktime_atom_t *parent_atom) {
   quicktime_atom_t leaf_atom;
 
   table->version = quicktime_read_int16(file);
@@ -59,20 +56,20 @@ int quicktime_read_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table,
   table->depth = quicktime_read_int16(file);
   table->ctab_id = quicktime_read_int16(file);
 
-  while(quicktime_position(file) < parent_atom->end) {
-    int child =
-      quicktime_atom_read_child(file, &leaf_atom, parent_atom, "quicktime_read_stsd_video");
-    if(child == 1) return 1;
-    if(child == 2) break;
-    if(quicktime_atom_is(&leaf_atom, "esds")) {
-      if(quicktime_read_esds(file, &leaf_atom, &table->esds)) return 1;
-    } else if(quicktime_atom_is(&leaf_atom, "avcC")) {
-      if(quicktime_read_avcc(file, &leaf_atom, &table->avcc)) return 1;
-    } else if(quicktime_atom_is(&leaf_atom, "ctab")) {
-      if(quicktime_read_ctab(file, &table->ctab, &leaf_atom)) return 1;
-    } else if(quicktime_atom_is(&leaf_atom, "gama")) {
+  while (quicktime_position(file) < parent_atom->end) {
+    int child = quicktime_atom_read_child(file, &leaf_atom, parent_atom,
+                                          "quicktime_read_stsd_video");
+    if (child == 1) return 1;
+    if (child == 2) break;
+    if (quicktime_atom_is(&leaf_atom, "esds")) {
+      if (quicktime_read_esds(file, &leaf_atom, &table->esds)) return 1;
+    } else if (quicktime_atom_is(&leaf_atom, "avcC")) {
+      if (quicktime_read_avcc(file, &leaf_atom, &table->avcc)) return 1;
+    } else if (quicktime_atom_is(&leaf_atom, "ctab")) {
+      if (quicktime_read_ctab(file, &table->ctab, &leaf_atom)) return 1;
+    } else if (quicktime_atom_is(&leaf_atom, "gama")) {
       table->gamma = quicktime_read_fixed32(file);
-    } else if(quicktime_atom_is(&leaf_atom, "fiel")) {
+    } else if (quicktime_atom_is(&leaf_atom, "fiel")) {
       table->fields = quicktime_read_char(file);
       table->field_dominance = quicktime_read_char(file);
     } else {
@@ -82,8 +79,8 @@ int quicktime_read_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table,
   return 0;
 }
 
-void quicktime_write_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table)
-{
+void quicktime_write_stsd_video(quicktime_t *file,
+                                quicktime_stsd_table_t *table) {
   char name[32];
   quicktime_write_int16(file, table->version);
   quicktime_write_int16(file, table->revision);
@@ -103,21 +100,20 @@ void quicktime_write_stsd_video(quicktime_t *file, quicktime_stsd_table_t *table
   quicktime_write_int16(file, table->depth);
   quicktime_write_int16(file, table->ctab_id);
 
-  if(table->fields) {
+  if (table->fields) {
     quicktime_atom_t atom;
     quicktime_atom_write_header(file, &atom, "fiel");
     quicktime_write_char(file, table->fields);
     quicktime_write_char(file, table->field_dominance);
     quicktime_atom_write_footer(file, &atom);
   }
-  if(table->esds.mpeg4_header_size && table->esds.mpeg4_header)
+  if (table->esds.mpeg4_header_size && table->esds.mpeg4_header)
     quicktime_write_esds(file, &table->esds, 1);
-  if(table->avcc.data_size) quicktime_write_avcc(file, &table->avcc);
-  if(table->version == 1) quicktime_write_int32(file, 0);
+  if (table->avcc.data_size) quicktime_write_avcc(file, &table->avcc);
+  if (table->version == 1) quicktime_write_int32(file, 0);
 }
 
-void quicktime_stsd_video_dump(quicktime_stsd_table_t *table)
-{
+void quicktime_stsd_video_dump(quicktime_stsd_table_t *table) {
   printf("       version %d\n", table->version);
   printf("       revision %d\n", table->revision);
   printf("       vendor %.4s\n", table->vendor);
@@ -133,11 +129,11 @@ void quicktime_stsd_video_dump(quicktime_stsd_table_t *table)
   printf("       depth %d\n", table->depth);
   printf("       ctab_id %d\n", table->ctab_id);
   printf("       gamma %f\n", table->gamma);
-  if(table->fields) {
+  if (table->fields) {
     printf("       fields %d\n", table->fields);
     printf("       field dominance %d\n", table->field_dominance);
   }
-  if(table->ctab_id != 65535) quicktime_ctab_dump(&table->ctab);
+  if (table->ctab_id != 65535) quicktime_ctab_dump(&table->ctab);
   quicktime_esds_dump(&table->esds);
   quicktime_avcc_dump(&table->avcc);
 }
@@ -146,26 +142,27 @@ void quicktime_stsd_video_dump(quicktime_stsd_table_t *table)
 
 /* Rates of 65536 and above keep only the low 16 bits of their integer part
  * in the entry; the two common ones are recognised again. */
-static float restore_rate(float rate)
-{
-  if(rate + 65536 == 96000 || rate + 65536 == 88200) return rate + 65536;
+static float restore_rate(float rate) {
+  if (rate + 65536 == 96000 || rate + 65536 == 88200) return rate + 65536;
   return rate;
 }
 
-static int read_wave(quicktime_t *file, quicktime_stsd_table_t *table, quicktime_atom_t *wave)
-{
+static int read_wave(quicktime_t *file, quicktime_stsd_table_t *table,
+                     quicktime_atom_t *wave) {
   quicktime_atom_t leaf_atom;
-  while(quicktime_position(file) < wave->end) {
-    int child = quicktime_atom_read_child(file, &leaf_atom, wave, "quicktime_read_stsd_audio");
-    if(child == 1) return 1;
-    if(child == 2) break;
-    if(quicktime_atom_is(&leaf_atom, "esds")) {
-      if(quicktime_read_esds(file, &leaf_atom, &table->esds)) return 1;
-    } else if(quicktime_atom_is(&leaf_atom, "frma")) {
+  while (quicktime_position(file) < wave->end) {
+    int child = quicktime_atom_read_child(file, &leaf_atom, wave,
+                                          "quicktime_read_stsd_audio");
+    if (child == 1) return 1;
+    if (child == 2) break;
+    if (quicktime_atom_is(&leaf_atom, "esds")) {
+      if (quicktime_read_esds(file, &leaf_atom, &table->esds)) return 1;
+    } else if (quicktime_atom_is(&leaf_atom, "frma")) {
       /* The set-up data is the rest of the wave atom. An esds may still
        * follow the frma, so the search goes on behind it. */
-      if(quicktime_read_frma(file, wave, &leaf_atom, &table->frma)) return 1;
-      quicktime_set_position(file, leaf_atom.end > leaf_atom.start ? leaf_atom.end : wave->end);
+      if (quicktime_read_frma(file, wave, &leaf_atom, &table->frma)) return 1;
+      quicktime_set_position(
+          file, leaf_atom.end > leaf_atom.start ? leaf_atom.end : wave->end);
     } else {
       quicktime_atom_skip(file, &leaf_atom);
     }
@@ -174,8 +171,7 @@ static int read_wave(quicktime_t *file, quicktime_stsd_table_t *table, quicktime
 }
 
 int quicktime_read_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table,
-                              quicktime_atom_t *parent_atom)
-{
+                              quicktime_atom_t *parent_atom) {
   quicktime_atom_t leaf_atom;
 
   table->version = quicktime_read_int16(file);
@@ -187,20 +183,21 @@ int quicktime_read_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table,
   table->packet_size = quicktime_read_int16(file);
   table->sample_rate = restore_rate(quicktime_read_fixed32(file));
 
-  if(table->version > 0) {
+  if (table->version > 0) {
     table->samples_per_packet = quicktime_read_int32(file);
     table->bytes_per_packet = quicktime_read_int32(file);
     table->bytes_per_frame = quicktime_read_int32(file);
     table->bytes_per_sample = quicktime_read_int32(file);
-    if(table->version == 2) quicktime_set_position(file, quicktime_position(file) + 20);
+    if (table->version == 2)
+      quicktime_set_position(file, quicktime_position(file) + 20);
 
-    while(quicktime_position(file) < parent_atom->end) {
-      int child =
-        quicktime_atom_read_child(file, &leaf_atom, parent_atom, "quicktime_read_stsd_audio");
-      if(child == 1) return 1;
-      if(child == 2) break;
-      if(quicktime_atom_is(&leaf_atom, "wave")) {
-        if(read_wave(file, table, &leaf_atom)) return 1;
+    while (quicktime_position(file) < parent_atom->end) {
+      int child = quicktime_atom_read_child(file, &leaf_atom, parent_atom,
+                                            "quicktime_read_stsd_audio");
+      if (child == 1) return 1;
+      if (child == 2) break;
+      if (quicktime_atom_is(&leaf_atom, "wave")) {
+        if (read_wave(file, table, &leaf_atom)) return 1;
       } else {
         quicktime_atom_skip(file, &leaf_atom);
       }
@@ -210,8 +207,8 @@ int quicktime_read_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table,
   return 0;
 }
 
-void quicktime_write_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table)
-{
+void quicktime_write_stsd_audio(quicktime_t *file,
+                                quicktime_stsd_table_t *table) {
   quicktime_write_int16(file, table->version);
   quicktime_write_int16(file, table->revision);
   quicktime_write_char32(file, table->vendor);
@@ -221,7 +218,7 @@ void quicktime_write_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table
   quicktime_write_int16(file, table->packet_size);
   quicktime_write_fixed32(file, table->sample_rate);
 
-  if(table->esds.mpeg4_header_size && table->esds.mpeg4_header) {
+  if (table->esds.mpeg4_header_size && table->esds.mpeg4_header) {
     quicktime_atom_t wave_atom, frma_atom, mp4a_atom;
     quicktime_write_int32(file, 0);
     quicktime_write_int32(file, 0);
@@ -240,8 +237,7 @@ void quicktime_write_stsd_audio(quicktime_t *file, quicktime_stsd_table_t *table
   }
 }
 
-void quicktime_stsd_audio_dump(quicktime_stsd_table_t *table)
-{
+void quicktime_stsd_audio_dump(quicktime_stsd_table_t *table) {
   printf("       version %d\n", table->version);
   printf("       revision %d\n", table->revision);
   printf("       vendor %.4s\n", table->vendor);
@@ -250,7 +246,7 @@ void quicktime_stsd_audio_dump(quicktime_stsd_table_t *table)
   printf("       compression_id %d\n", table->compression_id);
   printf("       packet_size %d\n", table->packet_size);
   printf("       sample_rate %f\n", table->sample_rate);
-  if(table->version > 0) {
+  if (table->version > 0) {
     printf("       samples_per_packet %d\n", table->samples_per_packet);
     printf("       bytes_per_packet %d\n", table->bytes_per_packet);
     printf("       bytes_per_frame %d\n", table->bytes_per_frame);
@@ -261,13 +257,15 @@ void quicktime_stsd_audio_dump(quicktime_stsd_table_t *table)
 }
 
 /* AAC AudioSpecificConfig: sampling frequency index and channel layout. */
-void quicktime_esds_samplerate(quicktime_stsd_table_t *table, quicktime_esds_t *esds)
-{
-  static const int rates[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
-                                16000, 12000, 11025, 8000,  7350,  0,     0,     0};
+void quicktime_esds_samplerate(quicktime_stsd_table_t *table,
+                               quicktime_esds_t *esds) {
+  static const int rates[16] = {96000, 88200, 64000, 48000, 44100, 32000,
+                                24000, 22050, 16000, 12000, 11025, 8000,
+                                7350,  0,     0,     0};
   const unsigned char *header = (const unsigned char *)esds->mpeg4_header;
   int index;
-  if(esds->mpeg4_header_size < 2 || !header || !quicktime_match_32(table->format, "mp4a"))
+  if (esds->mpeg4_header_size < 2 || !header ||
+      !quicktime_match_32(table->format, "mp4a"))
     return;
   index = ((header[0] & 7) << 1) | (header[1] >> 7);
   table->sample_rate = rates[index];
@@ -277,30 +275,34 @@ void quicktime_esds_samplerate(quicktime_stsd_table_t *table, quicktime_esds_t *
 /* ----- the entry ----- */
 
 int quicktime_read_stsd_table(quicktime_t *file, quicktime_minf_t *minf,
-                              quicktime_stsd_table_t *table, quicktime_atom_t *stsd_atom)
-{
+                              quicktime_stsd_table_t *table,
+                              quicktime_atom_t *stsd_atom) {
   quicktime_atom_t leaf_atom;
-  int child = quicktime_atom_read_child(file, &leaf_atom, stsd_atom, "quicktime_read_stsd_table");
+  int child = quicktime_atom_read_child(file, &leaf_atom, stsd_atom,
+                                        "quicktime_read_stsd_table");
   int result = 0;
-  if(child) {
-    if(child == 2) fprintf(stderr, "quicktime_read_stsd_table: sample description missing\n");
+  if (child) {
+    if (child == 2)
+      fprintf(stderr,
+              "quicktime_read_stsd_table: sample description missing\n");
     return 1;
   }
   memcpy(table->format, leaf_atom.type, 4);
   quicktime_read_data(file, table->reserved, 6);
   table->data_reference = quicktime_read_int16(file);
-  if(minf->is_audio) result = quicktime_read_stsd_audio(file, table, &leaf_atom);
-  if(!result && minf->is_video) result = quicktime_read_stsd_video(file, table, &leaf_atom);
+  if (minf->is_audio)
+    result = quicktime_read_stsd_audio(file, table, &leaf_atom);
+  if (!result && minf->is_video)
+    result = quicktime_read_stsd_video(file, table, &leaf_atom);
   /* Whatever the entry holds beyond what was read, the next entry starts
    * at its end. */
-  if(leaf_atom.end > leaf_atom.start + MIN_ENTRY_SIZE)
+  if (leaf_atom.end > leaf_atom.start + MIN_ENTRY_SIZE)
     quicktime_set_position(file, leaf_atom.end);
   return result;
 }
 
 void quicktime_write_stsd_table(quicktime_t *file, quicktime_minf_t *minf,
-                                quicktime_stsd_table_t *table)
-{
+                                quicktime_stsd_table_t *table) {
   quicktime_atom_t atom;
   char format[5];
   memcpy(format, table->format, 4);
@@ -308,19 +310,18 @@ void quicktime_write_stsd_table(quicktime_t *file, quicktime_minf_t *minf,
   quicktime_atom_write_header(file, &atom, format);
   quicktime_write_data(file, table->reserved, 6);
   quicktime_write_int16(file, table->data_reference);
-  if(minf->is_audio) quicktime_write_stsd_audio(file, table);
-  if(minf->is_video) quicktime_write_stsd_video(file, table);
+  if (minf->is_audio) quicktime_write_stsd_audio(file, table);
+  if (minf->is_video) quicktime_write_stsd_video(file, table);
   quicktime_atom_write_footer(file, &atom);
 }
 
-void quicktime_stsd_table_dump(void *minf_ptr, quicktime_stsd_table_t *table)
-{
+void quicktime_stsd_table_dump(void *minf_ptr, quicktime_stsd_table_t *table) {
   quicktime_minf_t *minf = (quicktime_minf_t *)minf_ptr;
   printf("      sample description table\n");
   printf("       format %.4s\n", table->format);
   printf("       data_reference %d\n", table->data_reference);
-  if(minf->is_audio) quicktime_stsd_audio_dump(table);
-  if(minf->is_video) quicktime_stsd_video_dump(table);
+  if (minf->is_audio) quicktime_stsd_audio_dump(table);
+  if (minf->is_video) quicktime_stsd_video_dump(table);
 }
 
 void quicktime_mjqt_init(void) {}
@@ -329,4 +330,3 @@ void quicktime_mjqt_dump(void) {}
 void quicktime_mjht_init(void) {}
 void quicktime_mjht_delete(void) {}
 void quicktime_mjht_dump(void) {}
-

@@ -3,8 +3,7 @@
 
 #include <string.h>
 
-void quicktime_tkhd_init(quicktime_tkhd_t *tkhd)
-{
+void quicktime_tkhd_init(quicktime_tkhd_t *tkhd) {
   memset(tkhd, 0, sizeof(*tkhd));
   tkhd->flags = 15;
   tkhd->creation_time = quicktime_current_time();
@@ -13,9 +12,8 @@ void quicktime_tkhd_init(quicktime_tkhd_t *tkhd)
   quicktime_matrix_init(&tkhd->matrix);
 }
 
-void quicktime_tkhd_init_video(quicktime_t *file, quicktime_tkhd_t *tkhd, int frame_w,
-                               int frame_h)
-{
+void quicktime_tkhd_init_video(quicktime_t *file, quicktime_tkhd_t *tkhd,
+                               int frame_w, int frame_h) {
   tkhd->track_width = frame_w;
   tkhd->track_height = frame_h;
   tkhd->volume = 0;
@@ -23,8 +21,7 @@ void quicktime_tkhd_init_video(quicktime_t *file, quicktime_tkhd_t *tkhd, int fr
 
 void quicktime_tkhd_delete(quicktime_tkhd_t *tkhd) {}
 
-void quicktime_read_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd)
-{
+void quicktime_read_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd) {
   tkhd->version = quicktime_read_char(file);
   tkhd->flags = quicktime_read_int24(file);
   tkhd->creation_time = quicktime_read_uint32(file);
@@ -42,8 +39,7 @@ void quicktime_read_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd)
   tkhd->track_height = quicktime_read_fixed32(file);
 }
 
-void quicktime_write_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd)
-{
+void quicktime_write_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "tkhd");
   quicktime_write_char(file, tkhd->version);
@@ -64,8 +60,7 @@ void quicktime_write_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd)
   quicktime_atom_write_footer(file, &atom);
 }
 
-void quicktime_tkhd_dump(quicktime_tkhd_t *tkhd)
-{
+void quicktime_tkhd_dump(quicktime_tkhd_t *tkhd) {
   printf("  track header\n");
   printf("   version %d\n", tkhd->version);
   printf("   flags %d\n", tkhd->flags);

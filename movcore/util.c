@@ -12,67 +12,64 @@
 
 /* ----- files ----- */
 
-int quicktime_file_open(quicktime_t *file, const char *path, int rd, int wr)
-{
+int quicktime_file_open(quicktime_t *file, const char *path, int rd, int wr) {
   const char *mode;
   int exists = 0;
   FILE *probe;
 
-  if(!rd && !wr) {
+  if (!rd && !wr) {
     errno = EINVAL;
     perror("quicktime_file_open");
     return 1;
   }
-  if((probe = fopen(path, "rb"))) {
+  if ((probe = fopen(path, "rb"))) {
     exists = 1;
     fclose(probe);
   }
-  if(rd && wr)
+  if (rd && wr)
     mode = exists ? "rb+" : "wb+";
-  else if(rd)
+  else if (rd)
     mode = "rb";
   else
     mode = "wb";
 
-  if(!(file->stream = fopen(path, mode))) {
+  if (!(file->stream = fopen(path, mode))) {
     perror("quicktime_file_open");
     return 1;
   }
-  if(rd && exists) file->file_length = quicktime_get_file_length(path);
+  if (rd && exists) file->file_length = quicktime_get_file_length(path);
   file->presave_buffer = calloc(1, QUICKTIME_PRESAVE);
   return 0;
 }
 
 /* Writes the buffered bytes where they belong: just before
  * presave_position. */
-static int flush_presave(quicktime_t *file)
-{
+static int flush_presave(quicktime_t *file) {
   int failed = 0;
-  if(file->presave_size <= 0 || !file->stream) {
+  if (file->presave_size <= 0 || !file->stream) {
     file->presave_size = 0;
     return 0;
   }
-  if(fseeko(file->stream, file->presave_position - file->presave_size, SEEK_SET) ||
-     fwrite(file->presave_buffer, 1, file->presave_size, file->stream) !=
-       (size_t)file->presave_size)
+  if (fseeko(file->stream, file->presave_position - file->presave_size,
+             SEEK_SET) ||
+      fwrite(file->presave_buffer, 1, file->presave_size, file->stream) !=
+          (size_t)file->presave_size)
     failed = file->write_error = 1;
   file->presave_size = 0;
   return failed;
 }
 
-int quicktime_file_close(quicktime_t *file)
-{
-  if(!file->stream) return 0;
+int quicktime_file_close(quicktime_t *file) {
+  if (!file->stream) return 0;
   flush_presave(file);
-  if(fclose(file->stream)) file->write_error = 1;
+  if (fclose(file->stream)) file->write_error = 1;
   file->stream = NULL;
   return 0;
 }
 
-int64_t quicktime_get_file_length(const char *path)
-{
+int64_t quicktime_get_file_length(const char *path) {
   struct stat status;
-  if(stat(path, &status)) {
+  if (stat(path, &status)) {
     perror("quicktime_get_file_length stat64:");
     return 0;
   }
@@ -82,34 +79,34 @@ int64_t quicktime_get_file_length(const char *path)
 /* ----- positions ----- */
 
 int64_t quicktime_position(quicktime_t *file) { return file->file_position; }
-int64_t quicktime_byte_position(quicktime_t *file) { return file->file_position; }
+int64_t quicktime_byte_position(quicktime_t *file) {
+  return file->file_position;
+}
 int64_t quicktime_ftell(quicktime_t *file) { return file->ftell_position; }
 
-int quicktime_set_position(quicktime_t *file, int64_t position)
-{
+int quicktime_set_position(quicktime_t *file, int64_t position) {
   file->file_position = position;
-  if(!file->use_presave) {
+  if (!file->use_presave) {
     quicktime_fseek(file, position);
     file->presave_position = position;
   }
   return 0;
 }
 
-int quicktime_fseek(quicktime_t *file, int64_t offset)
-{
+int quicktime_fseek(quicktime_t *file, int64_t offset) {
   file->ftell_position = offset;
-  if(offset < 0 || offset > file->file_length || !file->stream) return 1;
-  if(fseeko(file->stream, offset, SEEK_SET)) return 1;
+  if (offset < 0 || offset > file->file_length || !file->stream) return 1;
+  if (fseeko(file->stream, offset, SEEK_SET)) return 1;
   return 0;
 }
 
-int quicktime_set_presave(quicktime_t *file, int on)
-{
-  if(!on && file->use_presave) {
+int quicktime_set_presave(quicktime_t *file, int on) {
+  if (!on && file->use_presave) {
     flush_presave(file);
     file->file_position = file->presave_position;
     file->ftell_position = file->presave_position;
-    if(file->file_length < file->presave_position) file->file_length = file->presave_position;
+    if (file->file_length < file->presave_position)
+      file->file_length = file->presave_position;
   }
   file->use_presave = on;
   return 0;
@@ -119,33 +116,33 @@ int quicktime_set_presave(quicktime_t *file, int on)
 
 /* Reads SIZE bytes at the logical position straight from the stream. A
  * seek that is refused fails the read: the stream would be elsewhere. */
-static int read_direct(quicktime_t *file, char *data, int64_t size)
-{
+static int read_direct(quicktime_t *file, char *data, int64_t size) {
   size_t got = 0;
   int seek_failed = quicktime_fseek(file, file->file_position);
-  if(!seek_failed && size > 0) got = fread(data, 1, size, file->stream);
-  if((int64_t)got < size) memset(data + got, 0, size - got);
+  if (!seek_failed && size > 0) got = fread(data, 1, size, file->stream);
+  if ((int64_t)got < size) memset(data + got, 0, size - got);
   file->ftell_position += size;
   return !seek_failed && size > 0 && (int64_t)got == size;
 }
 
 /* Reads file bytes FROM..FROM+LEN into the ring at index INDEX; returns the
  * number of bytes that arrived. */
-static int64_t ring_fill(quicktime_t *file, int64_t index, int64_t from, int64_t len)
-{
+static int64_t ring_fill(quicktime_t *file, int64_t index, int64_t from,
+                         int64_t len) {
   size_t got = 0;
-  if(!quicktime_fseek(file, from) && len > 0)
+  if (!quicktime_fseek(file, from) && len > 0)
     got = fread(file->preload_buffer + index, 1, len, file->stream);
   file->ftell_position += len;
   return got;
 }
 
-static void ring_copy(quicktime_t *file, char *data, int64_t start, int64_t size)
-{
-  int64_t index = (file->preload_ptr + start - file->preload_start) % file->preload_size;
-  while(size > 0) {
+static void ring_copy(quicktime_t *file, char *data, int64_t start,
+                      int64_t size) {
+  int64_t index =
+      (file->preload_ptr + start - file->preload_start) % file->preload_size;
+  while (size > 0) {
     int64_t piece = file->preload_size - index;
-    if(piece > size) piece = size;
+    if (piece > size) piece = size;
     memcpy(data, file->preload_buffer + index, piece);
     data += piece;
     size -= piece;
@@ -153,40 +150,42 @@ static void ring_copy(quicktime_t *file, char *data, int64_t start, int64_t size
   }
 }
 
-static int read_preload(quicktime_t *file, char *data, int64_t size)
-{
+static int read_preload(quicktime_t *file, char *data, int64_t size) {
   int64_t start = file->file_position;
   int64_t end = start + size;
   int result = 1;
 
-  if(start >= file->preload_start && start < file->preload_end && end <= file->preload_end) {
+  if (start >= file->preload_start && start < file->preload_end &&
+      end <= file->preload_end) {
     ring_copy(file, data, start, size);
     return 1;
   }
-  if(file->preload_memory) {
+  if (file->preload_memory) {
     /* The window is all there is: nothing lies behind it in the file. */
     memset(data, 0, size);
     return 0;
   }
 
-  if(start >= file->preload_start && end > file->preload_end &&
-     end - file->preload_size < file->preload_end) {
+  if (start >= file->preload_start && end > file->preload_end &&
+      end - file->preload_size < file->preload_end) {
     /* Extend the window, dropping bytes from its front as needed. */
     int64_t drop = end - file->preload_start - file->preload_size;
-    if(drop > 0) {
+    if (drop > 0) {
       file->preload_start += drop;
       file->preload_ptr = (file->preload_ptr + drop) % file->preload_size;
-      if(file->preload_end < file->preload_start) file->preload_end = file->preload_start;
+      if (file->preload_end < file->preload_start)
+        file->preload_end = file->preload_start;
     }
-    while(file->preload_end < end) {
+    while (file->preload_end < end) {
       int64_t index =
-        (file->preload_ptr + file->preload_end - file->preload_start) % file->preload_size;
+          (file->preload_ptr + file->preload_end - file->preload_start) %
+          file->preload_size;
       int64_t piece = file->preload_size - index;
       int64_t got;
-      if(piece > end - file->preload_end) piece = end - file->preload_end;
+      if (piece > end - file->preload_end) piece = end - file->preload_end;
       got = ring_fill(file, index, file->preload_end, piece);
       file->preload_end += got;
-      if(got < piece) break;
+      if (got < piece) break;
     }
   } else {
     /* Reload the window with exactly the bytes asked for. */
@@ -196,11 +195,11 @@ static int read_preload(quicktime_t *file, char *data, int64_t size)
     file->preload_end = start + got;
   }
 
-  if(file->preload_end < end || start < file->preload_start) {
+  if (file->preload_end < end || start < file->preload_start) {
     /* Part of the range could not be read; give back what arrived. */
     int64_t have = file->preload_end - start;
-    if(start < file->preload_start || have < 0) have = 0;
-    if(have > 0) ring_copy(file, data, start, have);
+    if (start < file->preload_start || have < 0) have = 0;
+    if (have > 0) ring_copy(file, data, start, have);
     memset(data + have, 0, size - have);
     result = 0;
   } else {
@@ -209,22 +208,23 @@ static int read_preload(quicktime_t *file, char *data, int64_t size)
   return result;
 }
 
-int quicktime_read_data(quicktime_t *file, char *data, int64_t size)
-{
+int quicktime_read_data(quicktime_t *file, char *data, int64_t size) {
   int result;
-  if(size < 0) return 0;
-  if(!file->preload_size) {
+  if (size < 0) return 0;
+  if (!file->preload_size) {
     result = read_direct(file, data, size);
-  } else if(size > file->preload_size) {
-    printf("read data Size is larger than preload size. size=%llx preload_size=%llx\n",
-           (unsigned long long)size, (unsigned long long)file->preload_size);
-    if(file->preload_memory) {
+  } else if (size > file->preload_size) {
+    printf(
+        "read data Size is larger than preload size. size=%llx "
+        "preload_size=%llx\n",
+        (unsigned long long)size, (unsigned long long)file->preload_size);
+    if (file->preload_memory) {
       memset(data, 0, size);
       result = 0;
     } else {
       result = read_direct(file, data, size);
     }
-  } else if(size == 0) {
+  } else if (size == 0) {
     result = 1;
   } else {
     result = read_preload(file, data, size);
@@ -235,45 +235,44 @@ int quicktime_read_data(quicktime_t *file, char *data, int64_t size)
 
 /* ----- writing ----- */
 
-int quicktime_write_data(quicktime_t *file, const char *data, int size)
-{
+int quicktime_write_data(quicktime_t *file, const char *data, int size) {
   int writes = 0, failures = 0;
 
-  if(size < 0 || !file->stream) {
+  if (size < 0 || !file->stream) {
     file->write_error = 1;
     return 0;
   }
 
-  if(!file->use_presave) {
+  if (!file->use_presave) {
     size_t done = 0;
     writes = 1;
-    if(file->ftell_position != file->file_position &&
-       fseeko(file->stream, file->file_position, SEEK_SET))
+    if (file->ftell_position != file->file_position &&
+        fseeko(file->stream, file->file_position, SEEK_SET))
       failures = 1;
-    else if(size > 0)
+    else if (size > 0)
       done = fwrite(data, 1, size, file->stream);
-    if(done != (size_t)size || size == 0) failures = 1;
-    if(done != (size_t)size) file->write_error = 1;
+    if (done != (size_t)size || size == 0) failures = 1;
+    if (done != (size_t)size) file->write_error = 1;
     file->file_position += size;
     file->ftell_position = file->file_position;
     file->presave_position = file->file_position;
   } else {
-    if(file->file_position != file->presave_position) {
-      if(file->presave_size) {
+    if (file->file_position != file->presave_position) {
+      if (file->presave_size) {
         writes++;
         failures += flush_presave(file);
       }
       file->presave_position = file->file_position;
     }
-    while(size > 0) {
+    while (size > 0) {
       int64_t piece = QUICKTIME_PRESAVE - file->presave_size;
-      if(piece > size) piece = size;
+      if (piece > size) piece = size;
       memcpy(file->presave_buffer + file->presave_size, data, piece);
       data += piece;
       size -= piece;
       file->presave_size += piece;
       file->presave_position += piece;
-      if(file->presave_size >= QUICKTIME_PRESAVE) {
+      if (file->presave_size >= QUICKTIME_PRESAVE) {
         writes++;
         failures += flush_presave(file);
       }
@@ -282,103 +281,94 @@ int quicktime_write_data(quicktime_t *file, const char *data, int size)
     file->ftell_position = file->presave_position;
   }
 
-  if(file->file_length < file->file_position) file->file_length = file->file_position;
+  if (file->file_length < file->file_position)
+    file->file_length = file->file_position;
   return !(writes > 0 && failures == writes);
 }
 
 /* ----- integer readers ----- */
 
-static void read_bytes(quicktime_t *file, unsigned char *data, int size)
-{
+static void read_bytes(quicktime_t *file, unsigned char *data, int size) {
   quicktime_read_data(file, (char *)data, size);
 }
 
-int quicktime_read_char(quicktime_t *file)
-{
+int quicktime_read_char(quicktime_t *file) {
   unsigned char c;
   read_bytes(file, &c, 1);
   return (signed char)c;
 }
 
-int quicktime_read_int16(quicktime_t *file)
-{
+int quicktime_read_int16(quicktime_t *file) {
   unsigned char b[2];
   read_bytes(file, b, 2);
   return (b[0] << 8) | b[1];
 }
 
-int quicktime_read_int16_le(quicktime_t *file)
-{
+int quicktime_read_int16_le(quicktime_t *file) {
   unsigned char b[2];
   read_bytes(file, b, 2);
   return (b[1] << 8) | b[0];
 }
 
-int quicktime_read_int24(quicktime_t *file)
-{
+int quicktime_read_int24(quicktime_t *file) {
   unsigned char b[3];
   read_bytes(file, b, 3);
   return (b[0] << 16) | (b[1] << 8) | b[2];
 }
 
-uint32_t quicktime_read_uint32(quicktime_t *file)
-{
+uint32_t quicktime_read_uint32(quicktime_t *file) {
   unsigned char b[4];
   read_bytes(file, b, 4);
-  return ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
+  return ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) |
+         ((uint32_t)b[2] << 8) | b[3];
 }
 
-int32_t quicktime_read_int32(quicktime_t *file) { return (int32_t)quicktime_read_uint32(file); }
+int32_t quicktime_read_int32(quicktime_t *file) {
+  return (int32_t)quicktime_read_uint32(file);
+}
 
-int32_t quicktime_read_int32_le(quicktime_t *file)
-{
+int32_t quicktime_read_int32_le(quicktime_t *file) {
   unsigned char b[4];
   read_bytes(file, b, 4);
-  return (int32_t)(((uint32_t)b[3] << 24) | ((uint32_t)b[2] << 16) | ((uint32_t)b[1] << 8) |
-                   b[0]);
+  return (int32_t)(((uint32_t)b[3] << 24) | ((uint32_t)b[2] << 16) |
+                   ((uint32_t)b[1] << 8) | b[0]);
 }
 
-int64_t quicktime_read_int64(quicktime_t *file)
-{
+int64_t quicktime_read_int64(quicktime_t *file) {
   unsigned char b[8];
   uint64_t value = 0;
   int i;
   read_bytes(file, b, 8);
-  for(i = 0; i < 8; i++) value = (value << 8) | b[i];
+  for (i = 0; i < 8; i++) value = (value << 8) | b[i];
   return (int64_t)value;
 }
 
-int64_t quicktime_read_int64_le(quicktime_t *file)
-{
+int64_t quicktime_read_int64_le(quicktime_t *file) {
   unsigned char b[8];
   uint64_t value = 0;
   int i;
   read_bytes(file, b, 8);
-  for(i = 7; i >= 0; i--) value = (value << 8) | b[i];
+  for (i = 7; i >= 0; i--) value = (value << 8) | b[i];
   return (int64_t)value;
 }
 
-float quicktime_read_fixed16(quicktime_t *file)
-{
+float quicktime_read_fixed16(quicktime_t *file) {
   unsigned char b[2];
   read_bytes(file, b, 2);
   return (float)b[0] + (float)b[1] / 256;
 }
 
-float quicktime_read_fixed32(quicktime_t *file)
-{
+float quicktime_read_fixed32(quicktime_t *file) {
   unsigned char b[4];
   read_bytes(file, b, 4);
   return (float)((b[0] << 8) | b[1]) + (float)((b[2] << 8) | b[3]) / 65536;
 }
 
-int quicktime_read_char32(quicktime_t *file, char *string)
-{
+int quicktime_read_char32(quicktime_t *file, char *string) {
   return quicktime_read_data(file, string, 4);
 }
 
-void quicktime_read_pascal(quicktime_t *file, char *data)
-{
+void quicktime_read_pascal(quicktime_t *file, char *data) {
   unsigned char len;
   read_bytes(file, &len, 1);
   quicktime_read_data(file, data, len);
@@ -387,146 +377,128 @@ void quicktime_read_pascal(quicktime_t *file, char *data)
 
 /* ----- integer writers ----- */
 
-static int write_bytes(quicktime_t *file, const unsigned char *data, int size)
-{
+static int write_bytes(quicktime_t *file, const unsigned char *data, int size) {
   return quicktime_write_data(file, (const char *)data, size);
 }
 
-int quicktime_write_char(quicktime_t *file, char x)
-{
+int quicktime_write_char(quicktime_t *file, char x) {
   unsigned char c = (unsigned char)x;
   return write_bytes(file, &c, 1);
 }
 
-int quicktime_write_int16(quicktime_t *file, int number)
-{
+int quicktime_write_int16(quicktime_t *file, int number) {
   unsigned char b[2] = {(unsigned char)(number >> 8), (unsigned char)number};
   return write_bytes(file, b, 2);
 }
 
-int quicktime_write_int16_le(quicktime_t *file, int number)
-{
+int quicktime_write_int16_le(quicktime_t *file, int number) {
   unsigned char b[2] = {(unsigned char)number, (unsigned char)(number >> 8)};
   return write_bytes(file, b, 2);
 }
 
-int quicktime_write_int24(quicktime_t *file, int number)
-{
-  unsigned char b[3] = {(unsigned char)(number >> 16), (unsigned char)(number >> 8),
-                        (unsigned char)number};
+int quicktime_write_int24(quicktime_t *file, int number) {
+  unsigned char b[3] = {(unsigned char)(number >> 16),
+                        (unsigned char)(number >> 8), (unsigned char)number};
   return write_bytes(file, b, 3);
 }
 
-int quicktime_write_int32(quicktime_t *file, int32_t value)
-{
+int quicktime_write_int32(quicktime_t *file, int32_t value) {
   uint32_t v = (uint32_t)value;
   unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
                         (unsigned char)(v >> 8), (unsigned char)v};
   return write_bytes(file, b, 4);
 }
 
-int quicktime_write_int32_le(quicktime_t *file, int32_t value)
-{
+int quicktime_write_int32_le(quicktime_t *file, int32_t value) {
   uint32_t v = (uint32_t)value;
-  unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
-                        (unsigned char)(v >> 24)};
+  unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8),
+                        (unsigned char)(v >> 16), (unsigned char)(v >> 24)};
   return write_bytes(file, b, 4);
 }
 
-int quicktime_write_int64(quicktime_t *file, int64_t value)
-{
+int quicktime_write_int64(quicktime_t *file, int64_t value) {
   uint64_t v = (uint64_t)value;
   unsigned char b[8];
   int i;
-  for(i = 7; i >= 0; i--, v >>= 8) b[i] = (unsigned char)v;
+  for (i = 7; i >= 0; i--, v >>= 8) b[i] = (unsigned char)v;
   return write_bytes(file, b, 8);
 }
 
-int quicktime_write_int64_le(quicktime_t *file, int64_t value)
-{
+int quicktime_write_int64_le(quicktime_t *file, int64_t value) {
   uint64_t v = (uint64_t)value;
   unsigned char b[8];
   int i;
-  for(i = 0; i < 8; i++, v >>= 8) b[i] = (unsigned char)v;
+  for (i = 0; i < 8; i++, v >>= 8) b[i] = (unsigned char)v;
   return write_bytes(file, b, 8);
 }
 
 /* Truncates toward zero, saturating where an int cannot hold the value. */
-static int float_to_int(double x)
-{
-  if(x != x) return 0;
-  if(x >= 2147483647.0) return 2147483647;
-  if(x <= -2147483648.0) return -2147483647 - 1;
+static int float_to_int(double x) {
+  if (x != x) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return -2147483647 - 1;
   return (int)x;
 }
 
-int quicktime_write_fixed16(quicktime_t *file, float number)
-{
+int quicktime_write_fixed16(quicktime_t *file, float number) {
   int a = float_to_int(number);
   int b = float_to_int(((double)number - a) * 256);
   unsigned char data[2] = {(unsigned char)a, (unsigned char)b};
   return write_bytes(file, data, 2);
 }
 
-int quicktime_write_fixed32(quicktime_t *file, float number)
-{
+int quicktime_write_fixed32(quicktime_t *file, float number) {
   int a = float_to_int(number);
   int b = float_to_int(((double)number - a) * 65536);
-  unsigned char data[4] = {(unsigned char)(a >> 8), (unsigned char)a, (unsigned char)(b >> 8),
-                           (unsigned char)b};
+  unsigned char data[4] = {(unsigned char)(a >> 8), (unsigned char)a,
+                           (unsigned char)(b >> 8), (unsigned char)b};
   return write_bytes(file, data, 4);
 }
 
-int quicktime_write_char32(quicktime_t *file, const char *string)
-{
+int quicktime_write_char32(quicktime_t *file, const char *string) {
   return quicktime_write_data(file, string, 4);
 }
 
-int quicktime_write_pascal(quicktime_t *file, const char *data)
-{
+int quicktime_write_pascal(quicktime_t *file, const char *data) {
   size_t length = strlen(data);
   unsigned char len = (unsigned char)(length % 256);
   int result = write_bytes(file, &len, 1);
-  if(len) result = quicktime_write_data(file, data, len) && result;
+  if (len) result = quicktime_write_data(file, data, len) && result;
   return result;
 }
 
 /* ----- small utilities ----- */
 
-int quicktime_match_32(const void *input, const void *output)
-{
+int quicktime_match_32(const void *input, const void *output) {
   return !memcmp(input, output, 4);
 }
 
-int quicktime_match_24(const void *input, const void *output)
-{
+int quicktime_match_24(const void *input, const void *output) {
   return !memcmp(input, output, 3);
 }
 
-void quicktime_copy_char32(char *output, const char *input) { memcpy(output, input, 4); }
+void quicktime_copy_char32(char *output, const char *input) {
+  memcpy(output, input, 4);
+}
 
-int quicktime_quantize16(int number)
-{
-  if(number > 0 && number % 16) return number + 16 - number % 16;
+int quicktime_quantize16(int number) {
+  if (number > 0 && number % 16) return number + 16 - number % 16;
   return number;
 }
 
-int quicktime_quantize32(int number)
-{
-  if(number > 0 && number % 32) return number + 32 - number % 32;
+int quicktime_quantize32(int number) {
+  if (number > 0 && number % 32) return number + 32 - number % 32;
   return number;
 }
 
-uint32_t quicktime_current_time(void)
-{
+uint32_t quicktime_current_time(void) {
   return (uint32_t)((uint64_t)time(NULL) + 2082844800u);
 }
 
-void quicktime_print_chars(const char *desc, const char *input, int len)
-{
+void quicktime_print_chars(const char *desc, const char *input, int len) {
   int i;
   printf("%s", desc);
-  for(i = 0; i < len; i++) printf("%c", input[i]);
+  for (i = 0; i < len; i++) printf("%c", input[i]);
   printf("\n");
 }
 

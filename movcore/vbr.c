@@ -5,11 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-void quicktime_clear_vbr(quicktime_vbr_t *vbr)
-{
+void quicktime_clear_vbr(quicktime_vbr_t *vbr) {
   int i;
-  if(vbr->output_buffer) {
-    for(i = 0; i < vbr->channels; i++) free(vbr->output_buffer[i]);
+  if (vbr->output_buffer) {
+    for (i = 0; i < vbr->channels; i++) free(vbr->output_buffer[i]);
     free(vbr->output_buffer);
   }
   free(vbr->input_buffer);

@@ -11,11 +11,12 @@
 
 static int64_t block_bytes(int64_t n) { return (n + 1) / 2 + HEADER_BYTES; }
 
-static int64_t chunk_bytes(int64_t n, int channels) { return channels * block_bytes(n); }
+static int64_t chunk_bytes(int64_t n, int channels) {
+  return channels * block_bytes(n);
+}
 
-static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, int channel,
-                                 int64_t n)
-{
+static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk,
+                                 int channel, int64_t n) {
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   const unsigned char *block = codec->read_buffer + channel * block_bytes(n);
   int predictor = (int16_t)(block[0] << 8 | block[1]);
@@ -23,7 +24,7 @@ static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, i
   int step = ima4_step_size(index);
   int64_t i;
 
-  for(i = 0; i < n; i++) {
+  for (i = 0; i < n; i++) {
     unsigned char byte = block[HEADER_BYTES + i / 2];
     int nibble = i & 1 ? byte >> 4 : byte & 15;
     ima4_decode_sample(&predictor, &nibble, &index, &step);
@@ -31,56 +32,58 @@ static void decode_chunk_channel(quicktime_audio_map_t *atrack, int64_t chunk, i
   }
 }
 
-static int decode(quicktime_t *file, int16_t *output_i, float *output_f, long samples, int track,
-                  int channel)
-{
-  return quicktime_adpcm_decode(file, output_i, output_f, samples, track, channel, chunk_bytes,
-                                decode_chunk_channel);
+static int decode(quicktime_t *file, int16_t *output_i, float *output_f,
+                  long samples, int track, int channel) {
+  return quicktime_adpcm_decode(file, output_i, output_f, samples, track,
+                                channel, chunk_bytes, decode_chunk_channel);
 }
 
-static int encode(quicktime_t *file, int16_t **input_i, float **input_f, int track, long samples)
-{
+static int encode(quicktime_t *file, int16_t **input_i, float **input_f,
+                  int track, long samples) {
   quicktime_audio_map_t *atrack = &file->atracks[track];
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   int channels = atrack->channels, c, ok;
   int64_t frames = (int64_t)samples * channels, bytes, i;
   quicktime_atom_t chunk_atom;
 
-  if(samples <= 0) return 0;
-  if(channels <= 0 || (!input_i && !input_f)) return 1;
+  if (samples <= 0) return 0;
+  if (channels <= 0 || (!input_i && !input_f)) return 1;
   bytes = chunk_bytes(samples, channels);
-  if(frames > INT32_MAX || bytes > INT32_MAX) return 1;
-  if(quicktime_adpcm_work_buffer(codec, frames)) return 1;
-  if(quicktime_adpcm_read_buffer(codec, bytes)) return 1;
-  if(quicktime_adpcm_state(codec, channels)) return 1;
+  if (frames > INT32_MAX || bytes > INT32_MAX) return 1;
+  if (quicktime_adpcm_work_buffer(codec, frames)) return 1;
+  if (quicktime_adpcm_read_buffer(codec, bytes)) return 1;
+  if (quicktime_adpcm_state(codec, channels)) return 1;
 
-  for(c = 0; c < channels; c++)
-    for(i = 0; i < samples; i++)
-      codec->work_buffer[i * channels + c] = quicktime_adpcm_input(input_i, input_f, c, i);
+  for (c = 0; c < channels; c++)
+    for (i = 0; i < samples; i++)
+      codec->work_buffer[i * channels + c] =
+          quicktime_adpcm_input(input_i, input_f, c, i);
 
   memset(codec->read_buffer, 0, (size_t)bytes);
-  for(c = 0; c < channels; c++) {
+  for (c = 0; c < channels; c++) {
     unsigned char *block = codec->read_buffer + c * block_bytes(samples);
     int *predictor = &codec->last_samples[c], *index = &codec->last_indexes[c];
     block[0] = (unsigned char)((unsigned)*predictor >> 8);
     block[1] = (unsigned char)*predictor;
     block[2] = (unsigned char)(*index & 0x7f);
-    for(i = 0; i < samples; i++) {
+    for (i = 0; i < samples; i++) {
       int nibble;
-      ima4_encode_sample(predictor, index, &nibble, codec->work_buffer[i * channels + c]);
-      block[HEADER_BYTES + i / 2] |= (unsigned char)(i & 1 ? nibble << 4 : nibble);
+      ima4_encode_sample(predictor, index, &nibble,
+                         codec->work_buffer[i * channels + c]);
+      block[HEADER_BYTES + i / 2] |=
+          (unsigned char)(i & 1 ? nibble << 4 : nibble);
     }
   }
 
   quicktime_write_chunk_header(file, atrack->track, &chunk_atom);
   ok = quicktime_write_data(file, (char *)codec->read_buffer, (int)bytes);
-  quicktime_write_chunk_footer(file, atrack->track, atrack->current_chunk, &chunk_atom, (int)samples);
+  quicktime_write_chunk_footer(file, atrack->track, atrack->current_chunk,
+                               &chunk_atom, (int)samples);
   atrack->current_chunk++;
   return !ok;
 }
 
-void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack)
-{
+void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack) {
   quicktime_codec_t *codec = atrack->codec;
   codec->decode_audio = decode;
   codec->encode_audio = encode;

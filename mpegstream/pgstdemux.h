@@ -103,6 +103,12 @@ struct pgst_demuxer_s {
   int32_t trace;
 };
 
+/* The title the demultiplexer reads, or NULL when none is open. */
+static inline pgst_title_t *pgstdemux_current_title(pgst_demuxer_t *d) {
+  if (d->current_title < 0 || d->current_title >= d->total_titles) return NULL;
+  return d->titles[d->current_title];
+}
+
 pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int custom_id);
 int pgst_delete_demuxer(pgst_demuxer_t *demuxer);
 unsigned int pgstdemux_read_char_packet(pgst_demuxer_t *demuxer);

@@ -88,8 +88,8 @@ int pgstdemux_open_title(pgst_demuxer_t *d, int number) {
     fprintf(stderr, "pgstdemux_open_title title_number = %d\n", number);
     return d->error_flag;
   }
-  if (d->current_title >= 0 && d->current_title < d->total_titles)
-    pgstio_close_file(d->titles[d->current_title]->fs);
+  if (pgstdemux_current_title(d))
+    pgstio_close_file(pgstdemux_current_title(d)->fs);
   d->current_title = -1;
   pgst_title_t *title = d->titles[number];
   if (pgstio_open_file(title->fs)) {
@@ -149,13 +149,13 @@ int pgst_create_title(pgst_demuxer_t *d, int full_scan) {
 }
 
 int pgst_seek_phys(pgst_demuxer_t *d) {
-  if (d->current_title < 0 || d->current_title >= d->total_titles) {
+  pgst_title_t *title = pgstdemux_current_title(d);
+  if (!title) {
     printf("pgst_seek_phys demuxer=%p read_all=%d do_audio=%d do_video=%d "
            "demuxer->current_title=%d\n",
            (void *)d, d->read_all, d->do_audio, d->do_video, d->current_title);
     return 1;
   }
-  pgst_title_t *title = d->titles[d->current_title];
   if (!title->cell_table || title->cell_table_size <= 0) return 1;
   if (d->title_cell < 0 || d->title_cell >= title->cell_table_size) d->title_cell = 0;
   pgst_cell_t *c = &title->cell_table[d->title_cell];

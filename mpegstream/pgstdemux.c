@@ -60,8 +60,8 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
 
 int pgst_delete_demuxer(pgst_demuxer_t *d) {
   if (!d) return 0;
-  if (d->current_title >= 0 && d->current_title < d->total_titles)
-    pgstio_close_file(d->titles[d->current_title]->fs);
+  if (pgstdemux_current_title(d))
+    pgstio_close_file(pgstdemux_current_title(d)->fs);
   for (int i = 0; i < d->total_titles; i++) pgst_delete_title(d->titles[i]);
   free(d->titles);
   free(d->raw_data);
@@ -77,10 +77,6 @@ int pgst_delete_demuxer(pgst_demuxer_t *d) {
   return 0;
 }
 
-static pgst_title_t *current_title(pgst_demuxer_t *d) {
-  if (d->current_title < 0 || d->current_title >= d->total_titles) return NULL;
-  return d->titles[d->current_title];
-}
 
 /* A 33-bit time stamp in 5 bytes, of which the low 32 bits are kept. */
 static uint32_t read_timestamp(const unsigned char *p) {
@@ -266,7 +262,7 @@ static void read_pack_header(pgst_demuxer_t *d, pgst_fs_t *fs) {
 }
 
 int pgstdemux_read_program(pgst_demuxer_t *d) {
-  pgst_title_t *title = current_title(d);
+  pgst_title_t *title = pgstdemux_current_title(d);
   if (!title) return 1;
   pgst_fs_t *fs = title->fs;
   d->got_audio = d->got_video = d->got_subtitle = 0;
@@ -307,7 +303,7 @@ int pgstdemux_read_program(pgst_demuxer_t *d) {
 
 /* One block of an elementary stream. */
 static int read_elementary(pgst_demuxer_t *d) {
-  pgst_title_t *title = current_title(d);
+  pgst_title_t *title = pgstdemux_current_title(d);
   if (!title) return 1;
   pgst_fs_t *fs = title->fs;
   /* A block ends at the end of the file or of the cell being read. */
@@ -360,7 +356,7 @@ static int position_forward(pgst_demuxer_t *d) {
 /* Reads the byte before program_byte and steps program_byte back. */
 static int read_byte_backward(pgst_demuxer_t *d, unsigned *c) {
   if (pgst_seek_phys(d)) return 1;
-  pgst_fs_t *fs = current_title(d)->fs;
+  pgst_fs_t *fs = pgstdemux_current_title(d)->fs;
   pgstio_seek(fs, fs->current_byte - 1);
   *c = pgstio_read_char(fs);
   d->program_byte--;
@@ -394,7 +390,7 @@ static int skip_unit_forward(pgst_demuxer_t *d, int unit_size) {
     d->program_byte++;
     for (;;) {
       if (position_forward(d)) return 1;
-      pgst_fs_t *fs = current_title(d)->fs;
+      pgst_fs_t *fs = pgstdemux_current_title(d)->fs;
       if (fs->current_byte >= fs->total_bytes && d->current_title == d->total_titles - 1) return 1;
       code = (code << 8) | pgstio_read_char(fs);
       d->program_byte++;
@@ -412,7 +408,7 @@ static int skip_unit_forward(pgst_demuxer_t *d, int unit_size) {
 }
 
 int pgst_read_next_packet(pgst_demuxer_t *d) {
-  if (!current_title(d)) return 1;
+  if (!pgstdemux_current_title(d)) return 1;
   int unit_size = d->data_size;
   empty_buffers(d);
   int result = 0;
@@ -433,7 +429,7 @@ int pgst_read_next_packet(pgst_demuxer_t *d) {
 }
 
 int pgst_read_prev_packet(pgst_demuxer_t *d) {
-  if (!current_title(d)) return 1;
+  if (!pgstdemux_current_title(d)) return 1;
   pgst_t *file = d->file;
   int had_unit = d->data_size > 0;
   empty_buffers(d);
@@ -461,7 +457,7 @@ int pgst_read_prev_packet(pgst_demuxer_t *d) {
     } else if (file->is_transport_stream) {
       if (d->trace)
         printf("pgst_read_prev_packet 1 result=%d title=%d tell=%llx program_byte=%llx\n", result,
-               d->current_title, (unsigned long long)current_title(d)->fs->current_byte,
+               d->current_title, (unsigned long long)pgstdemux_current_title(d)->fs->current_byte,
                (unsigned long long)d->program_byte);
       if (d->program_byte - file->packet_size < 0) {
         result = 1;
@@ -471,7 +467,7 @@ int pgst_read_prev_packet(pgst_demuxer_t *d) {
       }
       if (d->trace)
         printf("pgst_read_prev_packet 100 result=%d title=%d tell=%llx program_byte=%llx\n",
-               result, d->current_title, (unsigned long long)current_title(d)->fs->current_byte,
+               result, d->current_title, (unsigned long long)pgstdemux_current_title(d)->fs->current_byte,
                (unsigned long long)d->program_byte);
     } else if (d->program_byte <= 0) {
       result = 1;
@@ -564,7 +560,7 @@ int pgstdemux_read_data(pgst_demuxer_t *d, unsigned char *output, int size) {
 
 int pgstdemux_eof(pgst_demuxer_t *d) {
   if (!d->file->seekable) return d->data_position >= d->data_size;
-  pgst_title_t *title = current_title(d);
+  pgst_title_t *title = pgstdemux_current_title(d);
   if (!title) return 1;
   if (title->fs->current_byte >= title->fs->total_bytes &&
       d->current_title >= d->total_titles - 1)

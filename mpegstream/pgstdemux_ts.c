@@ -123,8 +123,8 @@ static void note_pid(pgst_demuxer_t *d) {
 
 int pgstdemux_read_transport(pgst_demuxer_t *d) {
   pgst_t *file = d->file;
-  if (d->current_title < 0 || d->current_title >= d->total_titles) return 1;
-  pgst_title_t *title = d->titles[d->current_title];
+  pgst_title_t *title = pgstdemux_current_title(d);
+  if (!title) return 1;
   pgst_fs_t *fs = title->fs;
 
   d->trace = 0;
