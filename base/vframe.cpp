@@ -553,6 +553,11 @@ int VFrame::decode_png(unsigned char *blob, long blob_size) {
   png_offset = 0;
   png_set_read_fn(png, this, (png_rw_ptr)PngReadFunction::png_read_function);
   png_set_user_limits(png, VFRAME_PNG_MAX_SIDE, VFRAME_PNG_MAX_SIDE);
+  // Metadata chunks (text, profiles) are bounded whatever the library's
+  // build default: a chunk length from the file never sizes a large buffer.
+  // Image data is bounded by the side and pixel limits above.
+  png_set_chunk_malloc_max(png, VFRAME_PNG_CHUNK_MAX);
+  png_set_chunk_cache_max(png, VFRAME_PNG_CHUNK_COUNT_MAX);
   png_read_info(png, info);
 
   png_uint_32 width, height;

@@ -32,11 +32,11 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
   pgst_demuxer_t *d = (pgst_demuxer_t *)calloc(1, sizeof(pgst_demuxer_t));
   if (!d) return NULL;
   d->file = file;
-  d->raw_data = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->data_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->audio_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->video_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->subtitle_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
+  d->raw_data = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->data_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->audio_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->video_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->subtitle_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
   d->astream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
   d->vstream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
   if (!d->raw_data || !d->data_buffer || !d->audio_buffer || !d->video_buffer ||
@@ -44,8 +44,8 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
     pgst_delete_demuxer(d);
     return NULL;
   }
-  d->data_allocated = d->audio_allocated = d->video_allocated = PGST_BUFFER_SIZE;
-  d->subtitle_allocated = PGST_BUFFER_SIZE;
+  d->data_allocated = d->audio_allocated = d->video_allocated = PGST_PACKET_BUFFER_SIZE;
+  d->subtitle_allocated = PGST_PACKET_BUFFER_SIZE;
   d->raw_size = 0;
   d->do_audio = do_audio;
   d->do_video = do_video;

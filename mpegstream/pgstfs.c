@@ -17,7 +17,9 @@ pgst_fs_t *pgst_new_fs(const char *path) {
   if (!path || strlen(path) >= PGST_PATH_MAX) return NULL;
   pgst_fs_t *fs = (pgst_fs_t *)calloc(1, sizeof(pgst_fs_t));
   if (!fs) return NULL;
-  fs->buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
+  /* Only the bytes read into it are used: pages of a small source's
+   * buffer are never touched. */
+  fs->buffer = (unsigned char *)malloc(PGST_BUFFER_SIZE);
   if (!fs->buffer) {
     free(fs);
     return NULL;
