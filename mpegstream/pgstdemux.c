@@ -367,11 +367,30 @@ static int read_byte_backward(pgst_demuxer_t *d, unsigned *c) {
  * none before it. */
 static int scan_back_pack(pgst_demuxer_t *d) {
   uint32_t code = 0;
+  unsigned char block[4096];
   while (d->program_byte > 0) {
-    unsigned c;
-    if (read_byte_backward(d, &c)) return 1;
-    code = (code >> 8) | ((uint32_t)c << 24);
-    if (code == PACK_START_CODE) return 0;
+    /* The bytes before program_byte in its cell are one run of its title
+     * file: read them a block at a time. */
+    if (pgst_seek_phys(d)) return 1;
+    pgst_title_t *title = pgstdemux_current_title(d);
+    pgst_cell_t *cell = &title->cell_table[d->title_cell];
+    int64_t run = d->program_byte - cell->program_start;
+    if (run > (int64_t)sizeof(block)) run = (int64_t)sizeof(block);
+    if (run <= 0) {
+      unsigned c;
+      if (read_byte_backward(d, &c)) return 1;
+      code = (code >> 8) | ((uint32_t)c << 24);
+      if (code == PACK_START_CODE) return 0;
+      continue;
+    }
+    pgst_fs_t *fs = title->fs;
+    pgstio_seek(fs, fs->current_byte - run);
+    pgstio_read_padded(block, run, fs);
+    for (int64_t i = run - 1; i >= 0; i--) {
+      code = (code >> 8) | ((uint32_t)block[i] << 24);
+      d->program_byte--;
+      if (code == PACK_START_CODE) return 0;
+    }
   }
   return 1;
 }

@@ -157,6 +157,25 @@ int pgstio_read_data(unsigned char *dst, int64_t count, pgst_fs_t *fs) {
   return 0;
 }
 
+void pgstio_read_padded(unsigned char *dst, int64_t count, pgst_fs_t *fs) {
+  int64_t done = 0;
+  while (done < count) {
+    pgstio_sync(fs);
+    int64_t n = 0;
+    if (fs->buffer_offset >= 0 && fs->buffer_offset < fs->buffer_size) {
+      n = fs->buffer_size - fs->buffer_offset;
+      if (n > count - done) n = count - done;
+      memcpy(dst + done, fs->buffer + fs->buffer_offset, (size_t)n);
+    } else {
+      n = 1;
+      dst[done] = 0;
+    }
+    fs->buffer_offset += n;
+    fs->current_byte += n;
+    done += n;
+  }
+}
+
 void pgstio_joinpath(char *out, const char *dir, const char *name) {
   snprintf(out, PGST_PATH_MAX, "%s/%s", dir, name);
 }

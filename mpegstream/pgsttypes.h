@@ -34,8 +34,10 @@ enum {
   PGST_AUDIO_VORBIS = 5
 };
 
-/* Stream tables and track arrays are indexed by stream number. */
-#define PGST_MAX_STREAMS 65536
+/* Stream tables and track arrays are indexed by stream number: a 13-bit
+ * transport-stream PID or a program stream's (sub)stream number, both below
+ * 8192. */
+#define PGST_MAX_STREAMS 8192
 #define PGST_MAX_TITLES 65536
 /* Size of the file layer's read buffer. */
 #define PGST_BUFFER_SIZE 0x100000
