@@ -105,7 +105,9 @@ int AudioDevice::read_buffer(double **input, int samples, int *over, double *max
     polling_lock->lock("AudioDevice::read_buffer");
 
     // The buffer the thread is not appending to needs no lock; the thread's
-    // own is taken over only when it holds the whole remaining request.
+    // own is taken over when it holds the whole remaining request, or half
+    // a buffer, so that a request larger than a buffer is met too, in
+    // pieces, before the thread runs out of room.
     int other = thread_index - 1;
     if (other < 0) other = 1;
     int taken = -1;
@@ -115,7 +117,8 @@ int AudioDevice::read_buffer(double **input, int samples, int *over, double *max
       reader_waiting = 1;
       buffer_lock->lock("AudioDevice::read_buffer 1");
       reader_waiting = 0;
-      if (buffer_bytes[thread_index] >= wanted) {
+      int fill = buffer_bytes[thread_index];
+      if (fill >= wanted || fill >= AUDIO_INPUT_BUFFER_SIZE / 2) {
         taken = thread_index;
         thread_index = other;
       }
