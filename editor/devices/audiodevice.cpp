@@ -154,6 +154,12 @@ int AudioDevice::open_input(AudioInConfig *config, VideoInConfig *video, int rat
 }
 
 int AudioDevice::close_all() {
+  // An owner that did not wait for the output thread: stop it before its
+  // buffers go.
+  if (output_open && tid_valid) {
+    if (running()) interrupt_playback();
+    join();
+  }
   if (capturing) {
     capturing = 0;
     join();

@@ -32,6 +32,14 @@ std::string hex(const std::string &bytes) {
   return text;
 }
 
+std::string le(std::initializer_list<int> values, int bytes) {
+  std::string text;
+  for (int v : values) {
+    for (int b = 0; b < bytes; b++) text += (char)((uint32_t)v >> (8 * b));
+  }
+  return text;
+}
+
 // One folder and one configuration per test program: the library reads its
 // configuration once per process.
 class AlsaSetup {
@@ -277,20 +285,66 @@ TEST_F(AlsaDevice, UnderrunReopensTheStreamAndRetriesOnce) {
   }
 }
 
+// Stopping drops what the stream holds, unless the settings say that
+// locks the card up; either way no later write goes through.
+TEST_F(AlsaDevice, InterruptDropsTheStreamUnlessWorkedAround) {
+  for (int workaround : {0, 1}) {
+    SCOPED_TRACE(workaround);
+    out.alsa_interrupt_workaround = workaround;
+    AudioDevice device;
+    ASSERT_EQ(device.open_output(&out, 48000, 256, 1, 0), 0);
+    AudioALSA *driver = (AudioALSA *)device.get_lowlevel_out();
+    std::vector<char> silence(512);
+    driver->write_buffer(silence.data(), 512);
+    EXPECT_EQ(driver->frames_written, 256);
+    EXPECT_EQ(snd_pcm_state(driver->pcm_out), SND_PCM_STATE_RUNNING);
+    driver->interrupt_playback();
+    EXPECT_EQ(snd_pcm_state(driver->pcm_out) == SND_PCM_STATE_SETUP, !workaround);
+    driver->write_buffer(silence.data(), 512);
+    EXPECT_EQ(driver->frames_written, 256);
+    device.close_all();
+  }
+}
+
+// Fails chosen read calls the way an overrun does.
+class OverrunALSA : public AudioALSA {
+ public:
+  using AudioALSA::AudioALSA;
+  snd_pcm_sframes_t pcm_read(void *buffer, snd_pcm_uframes_t frames) override {
+    if (calls++ == 0) return -EPIPE;
+    return AudioALSA::pcm_read(buffer, frames);
+  }
+  int calls = 0;
+};
+
+// The failed fragment is not read again; the stream opened anew reads its
+// file from the start.
+TEST_F(AlsaDevice, OverrunReopensTheCaptureStream) {
+  ASSERT_TRUE(vztest::write_file(setup->captured, le({1000, 2000, 3000, 4000}, 2)));
+  AudioDevice device;
+  device.lowlevel_in = new OverrunALSA(&device);
+  device.open_input(&in, &video, 48000, 4, 1, 0);
+  testing::internal::CaptureStdout();
+  device.start_recording();
+  std::vector<double> samples(8, 9.0);
+  double *channels[] = {samples.data()};
+  int over[1];
+  double max[1];
+  device.read_buffer(channels, 8, over, max, 0);
+  device.close_all();
+  std::string messages = testing::internal::GetCapturedStdout();
+  EXPECT_NE(messages.find("AudioALSA::read_buffer overrun at sample "), std::string::npos);
+  std::vector<double> expected = {0, 0, 0, 0, 1000 / 32767.0, 2000 / 32767.0, 3000 / 32767.0,
+                                  4000 / 32767.0};
+  for (int j = 0; j < 8; j++) EXPECT_DOUBLE_EQ(samples[j], expected[j]) << j;
+}
+
 struct CaptureCase {
   int bits;
   std::string bytes;  // two channels, interleaved
   std::vector<double> left, right;
   int over_left, over_right;
 };
-
-std::string le(std::initializer_list<int> values, int bytes) {
-  std::string text;
-  for (int v : values) {
-    for (int b = 0; b < bytes; b++) text += (char)((uint32_t)v >> (8 * b));
-  }
-  return text;
-}
 
 TEST_F(AlsaDevice, CaptureFromAFileGivesDoublesPeaksAndOverFlags) {
   const CaptureCase cases[] = {

@@ -216,6 +216,20 @@ TEST(AudioOutput, InterruptReleasesTheProducerAndTheThread) {
   EXPECT_EQ(rig.device.write_buffer(nullptr, 256), 0) << "returns at once, queuing nothing";
 }
 
+// Closing while the thread still plays stops it first.
+TEST(AudioOutput, CloseWithoutWaitingStopsTheThread) {
+  OutputRig rig;
+  rig.driver->block_writes = 1;
+  rig.device.start_playback();
+  rig.device.wait_for_startup();
+  rig.write(256);
+  rig.write(256);
+  while (rig.driver->writes.empty()) usleep(1000);
+  rig.device.close_all();
+  EXPECT_EQ(rig.device.out_buffer[0], nullptr);
+  EXPECT_FALSE(rig.device.running());
+}
+
 // A failed driver write is reported and paused on; the rest still plays.
 TEST(AudioOutput, WriteErrorIsReportedAndPlaybackGoesOn) {
   OutputRig rig(1);
