@@ -27,11 +27,24 @@ inline int32_t clip_sample(double value, int32_t limit) {
 // Stores the low BYTES bytes of VALUE, least significant first, every
 // STEP bytes.
 template <int BYTES>
-void store_channel(char *out, int step, const double *in, int samples, int32_t limit) {
-  for (int j = 0; j < samples; j++, out += step) {
-    uint32_t value = (uint32_t)clip_sample(in[j], limit);
-    for (int b = 0; b < BYTES; b++) out[b] = (char)(value >> (8 * b));
+inline void store_sample(char *out, uint32_t value) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (BYTES == 2) {
+    uint16_t low = (uint16_t)value;
+    memcpy(out, &low, 2);
+    return;
   }
+  if (BYTES == 4) {
+    memcpy(out, &value, 4);
+    return;
+  }
+#endif
+  for (int b = 0; b < BYTES; b++) out[b] = (char)(value >> (8 * b));
+}
+
+template <int BYTES>
+void store_channel(char *out, int step, const double *in, int samples, int32_t limit) {
+  for (int j = 0; j < samples; j++, out += step) store_sample<BYTES>(out, (uint32_t)clip_sample(in[j], limit));
 }
 
 // Dither widens the sample by 8 bits, subtracts a random 0..254 and cuts the
@@ -41,8 +54,7 @@ template <int BYTES>
 void store_channel_dither(char *out, int step, const double *in, int samples, int32_t limit) {
   for (int j = 0; j < samples; j++, out += step) {
     int32_t wide = clip_sample(in[j], limit);
-    uint32_t value = (uint32_t)((wide - rand() % 255) / 256);
-    for (int b = 0; b < BYTES; b++) out[b] = (char)(value >> (8 * b));
+    store_sample<BYTES>(out, (uint32_t)((wide - rand() % 255) / 256));
   }
 }
 
