@@ -26,8 +26,10 @@ AudioALSA::~AudioALSA() {
   delete timer_lock;
 }
 
-void AudioALSA::list_devices(ArrayList<char *> *devices, int alsa_names, int mode) {
-  snd_pcm_stream_t stream = mode == 0 ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
+void AudioALSA::list_devices(ArrayList<char *> *devices, int alsa_names,
+                             int mode) {
+  snd_pcm_stream_t stream =
+      mode == 0 ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
   devices->array_delete = 1;
   char *entry = new char[8];
   strcpy(entry, "default");
@@ -65,14 +67,17 @@ void AudioALSA::list_devices(ArrayList<char *> *devices, int alsa_names, int mod
       snd_pcm_info_set_stream(pcminfo, stream);
       err = snd_ctl_pcm_info(handle, pcminfo);
       if (err < 0) {
-        if (err != -ENOENT) printf("AudioALSA::list_devices card=%i: %s\n", card, snd_strerror(err));
+        if (err != -ENOENT)
+          printf("AudioALSA::list_devices card=%i: %s\n", card,
+                 snd_strerror(err));
         continue;
       }
       char text[1024];
       if (alsa_names) {
         snprintf(text, sizeof(text), "plughw:%d,%d", card, dev);
       } else {
-        snprintf(text, sizeof(text), "%s #%d", snd_ctl_card_info_get_name(info), dev);
+        snprintf(text, sizeof(text), "%s #%d", snd_ctl_card_info_get_name(info),
+                 dev);
       }
       entry = new char[strlen(text) + 1];
       strcpy(entry, text);
@@ -82,8 +87,10 @@ void AudioALSA::list_devices(ArrayList<char *> *devices, int alsa_names, int mod
   }
 }
 
-void AudioALSA::lookup_name(char *output, const char *input, ArrayList<char *> *descriptive,
-                            ArrayList<char *> *alsa_names, const char *unknown) {
+void AudioALSA::lookup_name(char *output, const char *input,
+                            ArrayList<char *> *descriptive,
+                            ArrayList<char *> *alsa_names,
+                            const char *unknown) {
   const char *result = unknown ? unknown : input;
   if (!result[0]) result = "default";
   for (int i = 0; i < descriptive->total && i < alsa_names->total; i++) {
@@ -95,7 +102,8 @@ void AudioALSA::lookup_name(char *output, const char *input, ArrayList<char *> *
   snprintf(output, DEVICE_TEXT_SIZE, "%s", result);
 }
 
-void AudioALSA::list_both(ArrayList<char *> *descriptive, ArrayList<char *> *alsa_names) {
+void AudioALSA::list_both(ArrayList<char *> *descriptive,
+                          ArrayList<char *> *alsa_names) {
   int mode = device->input_open ? 1 : 0;
   list_devices(descriptive, 0, mode);
   list_devices(alsa_names, 1, mode);
@@ -134,7 +142,8 @@ int AudioALSA::translate_bits(int bits) {
   return bits < 16 ? 16 : 24;
 }
 
-void AudioALSA::set_params(snd_pcm_t *pcm, int channels, int bits, int rate, int samples) {
+void AudioALSA::set_params(snd_pcm_t *pcm, int channels, int bits, int rate,
+                           int samples) {
   snd_pcm_hw_params_t *params;
   snd_pcm_sw_params_t *swparams;
   snd_pcm_hw_params_alloca(&params);
@@ -191,7 +200,8 @@ int AudioALSA::open_input() {
     printf("AudioALSA::open_input: %s\n", snd_strerror(err));
     return 1;
   }
-  set_params(pcm_in, device->ichannels, device->ibits, device->irate, device->ifragment);
+  set_params(pcm_in, device->ichannels, device->ibits, device->irate,
+             device->ifragment);
   return 0;
 }
 
@@ -205,7 +215,8 @@ int AudioALSA::open_output() {
     printf("AudioALSA::open_output %s: %s\n", name, snd_strerror(err));
     return 1;
   }
-  set_params(pcm_out, device->ochannels, device->obits, device->orate, device->ofragment);
+  set_params(pcm_out, device->ochannels, device->obits, device->orate,
+             device->ofragment);
   timer->update();
   return 0;
 }
@@ -238,12 +249,14 @@ int AudioALSA::close_all() {
 
 int64_t AudioALSA::device_position() {
   timer_lock->lock("AudioALSA::device_position");
-  int64_t position = frames_written + timer->get_scaled_difference(device->orate);
+  int64_t position =
+      frames_written + timer->get_scaled_difference(device->orate);
   timer_lock->unlock();
   return position;
 }
 
-snd_pcm_sframes_t AudioALSA::pcm_write(const void *buffer, snd_pcm_uframes_t frames) {
+snd_pcm_sframes_t AudioALSA::pcm_write(const void *buffer,
+                                       snd_pcm_uframes_t frames) {
   return snd_pcm_writei(pcm_out, buffer, frames);
 }
 
@@ -269,7 +282,8 @@ int AudioALSA::write_buffer(char *buffer, int size) {
       timer_lock->unlock();
       return 0;
     }
-    printf("AudioALSA::write_buffer underrun at sample %lld\n", (long long)device->current_position());
+    printf("AudioALSA::write_buffer underrun at sample %lld\n",
+           (long long)device->current_position());
     close_output();
     open_output();
   }
@@ -284,7 +298,8 @@ int AudioALSA::read_buffer(char *buffer, int size) {
   }
   snd_pcm_sframes_t result = pcm_read(buffer, size / frame_bytes);
   if (result < 0) {
-    printf("AudioALSA::read_buffer overrun at sample %lld\n", (long long)device->samples_read);
+    printf("AudioALSA::read_buffer overrun at sample %lld\n",
+           (long long)device->samples_read);
     close_input();
     open_input();
   }

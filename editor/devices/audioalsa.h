@@ -36,7 +36,8 @@ class AudioALSA : public AudioLowLevel {
   // plays (MODE 0) or captures (MODE 1): "plughw:card,device" names when
   // ALSA_NAMES is set, else the descriptive "card name #device". The list
   // frees its entries with delete [].
-  static void list_devices(ArrayList<char *> *devices, int alsa_names, int mode);
+  static void list_devices(ArrayList<char *> *devices, int alsa_names,
+                           int mode);
   // The ALSA name of a listed descriptive name; "default" for any other
   // text.
   void translate_name(char *output, const char *input);
@@ -46,14 +47,16 @@ class AudioALSA : public AudioLowLevel {
   void open_name(char *output, const char *input);
   // The lookup both use, over the two corresponding listings; UNKNOWN says
   // what a name that is not listed gives (null: the name itself).
-  static void lookup_name(char *output, const char *input, ArrayList<char *> *descriptive,
+  static void lookup_name(char *output, const char *input,
+                          ArrayList<char *> *descriptive,
                           ArrayList<char *> *alsa_names, const char *unknown);
   // The sample format for a sample size; sizes the library does not take
   // are rounded to 16 bits (below 16) or to 24 bits (above).
   static snd_pcm_format_t translate_format(int bits);
   // The sample size the stream really carries for BITS.
   static int translate_bits(int bits);
-  void set_params(snd_pcm_t *pcm, int channels, int bits, int rate, int samples);
+  void set_params(snd_pcm_t *pcm, int channels, int bits, int rate,
+                  int samples);
 
   snd_pcm_t *pcm_in;
   snd_pcm_t *pcm_out;
@@ -64,7 +67,8 @@ class AudioALSA : public AudioLowLevel {
 
  protected:
   // The stream calls, separate so that a test can make them fail.
-  virtual snd_pcm_sframes_t pcm_write(const void *buffer, snd_pcm_uframes_t frames);
+  virtual snd_pcm_sframes_t pcm_write(const void *buffer,
+                                      snd_pcm_uframes_t frames);
   virtual snd_pcm_sframes_t pcm_read(void *buffer, snd_pcm_uframes_t frames);
 
  private:

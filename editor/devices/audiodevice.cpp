@@ -120,13 +120,14 @@ int AudioDevice::create_lowlevel(AudioLowLevel *&slot, int driver) {
   if (entry && entry->create) {
     slot = entry->create(this);
   } else if (entry && !entry->built) {
-    printf("AudioDevice::create_lowlevel: the %s driver is not available.\n", entry->label);
+    printf("AudioDevice::create_lowlevel: the %s driver is not available.\n",
+           entry->label);
   }
   return 0;
 }
 
-int AudioDevice::open_output(AudioOutConfig *config, int rate, int samples, int channels,
-                             int realtime) {
+int AudioDevice::open_output(AudioOutConfig *config, int rate, int samples,
+                             int channels, int realtime) {
   output_open = 1;
   out_settings->copy_from(config);
   ofragment = samples;
@@ -138,8 +139,8 @@ int AudioDevice::open_output(AudioOutConfig *config, int rate, int samples, int 
   return lowlevel_out->open_output();
 }
 
-int AudioDevice::open_input(AudioInConfig *config, VideoInConfig *video, int rate, int samples,
-                            int channels, int realtime) {
+int AudioDevice::open_input(AudioInConfig *config, VideoInConfig *video,
+                            int rate, int samples, int channels, int realtime) {
   input_open = 1;
   in_settings->copy_from(config);
   video_settings->copy_from(video);
@@ -198,12 +199,16 @@ int AudioDevice::get_obits() { return output_open ? obits : 0; }
 int AudioDevice::get_ochannels() { return output_open ? ochannels : 0; }
 int AudioDevice::get_orate() { return output_open ? orate : 0; }
 int AudioDevice::get_orealtime() { return output_open ? orealtime : 0; }
-AudioLowLevel *AudioDevice::get_lowlevel_out() { return output_open ? lowlevel_out : 0; }
+AudioLowLevel *AudioDevice::get_lowlevel_out() {
+  return output_open ? lowlevel_out : 0;
+}
 int AudioDevice::get_ibits() { return input_open ? ibits : 0; }
 int AudioDevice::get_ichannels() { return input_open ? ichannels : 0; }
 int AudioDevice::get_irate() { return input_open ? irate : 0; }
 int AudioDevice::get_irealtime() { return input_open ? irealtime : 0; }
-AudioLowLevel *AudioDevice::get_lowlevel_in() { return input_open ? lowlevel_in : 0; }
+AudioLowLevel *AudioDevice::get_lowlevel_in() {
+  return input_open ? lowlevel_in : 0;
+}
 int AudioDevice::get_interrupted() { return interrupted; }
 int AudioDevice::get_device_buffer() { return device_buffer; }
 
@@ -222,4 +227,6 @@ int AudioDevice::set_play_dither(int value) {
   return 0;
 }
 
-int AudioDevice::interrupt_crash() { return lowlevel_in ? lowlevel_in->interrupt_crash() : 0; }
+int AudioDevice::interrupt_crash() {
+  return lowlevel_in ? lowlevel_in->interrupt_crash() : 0;
+}

@@ -35,9 +35,10 @@ class AudioDevice : public Thread {
   int create_lowlevel(AudioLowLevel *&slot, int driver);
   // The driver's open result: 0 on success, 1 also when no driver exists
   // for the settings' number.
-  int open_output(AudioOutConfig *config, int rate, int samples, int channels, int realtime);
-  int open_input(AudioInConfig *config, VideoInConfig *video, int rate, int samples, int channels,
-                 int realtime);
+  int open_output(AudioOutConfig *config, int rate, int samples, int channels,
+                  int realtime);
+  int open_input(AudioInConfig *config, VideoInConfig *video, int rate,
+                 int samples, int channels, int realtime);
   // Stops capture, closes and deletes the drivers and returns the device to
   // the closed state. The output thread is waited for by its owner first.
   int close_all();
@@ -67,7 +68,8 @@ class AudioDevice : public Thread {
   // SAMPLES samples per channel from INPUT_OFFSET on, with each channel's
   // peak magnitude and over-range flag. Blocks until they were captured or
   // recording stopped.
-  int read_buffer(double **input, int samples, int *over, double *max, int input_offset);
+  int read_buffer(double **input, int samples, int *over, double *max,
+                  int input_offset);
   int interrupt_crash();
 
   int get_obits();

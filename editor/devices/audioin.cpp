@@ -60,8 +60,10 @@ void AudioDevice::run_input() {
   if (!capturing) return;
   if (!lowlevel_in || !in_buffer[0] || !in_buffer[1]) return;
   if (fragment_bytes <= 0 || fragment_bytes > AUDIO_INPUT_BUFFER_SIZE) {
-    printf("AudioDevice::run_input: a fragment of %d samples does not fit the capture buffer\n",
-           ifragment);
+    printf(
+        "AudioDevice::run_input: a fragment of %d samples does not fit the "
+        "capture buffer\n",
+        ifragment);
     return;
   }
 
@@ -76,7 +78,8 @@ void AudioDevice::run_input() {
       buffer_bytes[n] = limit - limit % fragment_bytes;
       printf("AudioDevice::run_input: buffer overflow\n");
     }
-    int result = lowlevel_in->read_buffer(in_buffer[n] + buffer_bytes[n], fragment_bytes);
+    int result = lowlevel_in->read_buffer(in_buffer[n] + buffer_bytes[n],
+                                          fragment_bytes);
     if (result < 0) {
       perror("AudioDevice::run_input");
       sleep(1);
@@ -88,7 +91,8 @@ void AudioDevice::run_input() {
   } while (capturing);
 }
 
-int AudioDevice::read_buffer(double **input, int samples, int *over, double *max, int input_offset) {
+int AudioDevice::read_buffer(double **input, int samples, int *over,
+                             double *max, int input_offset) {
   in_timer->update();
   int frame_bytes = ibits * ichannels / 8;
   samples_read += samples;
@@ -156,7 +160,8 @@ int AudioDevice::read_buffer(double **input, int samples, int *over, double *max
       over[c] = over_count >= 3;
     }
 
-    if (bytes < fill) memmove(in_buffer[taken], in_buffer[taken] + bytes, fill - bytes);
+    if (bytes < fill)
+      memmove(in_buffer[taken], in_buffer[taken] + bytes, fill - bytes);
     buffer_bytes[taken] = fill - bytes;
     wanted -= bytes;
     input_offset += frames;

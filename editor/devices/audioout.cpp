@@ -43,15 +43,18 @@ inline void store_sample(char *out, uint32_t value) {
 }
 
 template <int BYTES>
-void store_channel(char *out, int step, const double *in, int samples, int32_t limit) {
-  for (int j = 0; j < samples; j++, out += step) store_sample<BYTES>(out, (uint32_t)clip_sample(in[j], limit));
+void store_channel(char *out, int step, const double *in, int samples,
+                   int32_t limit) {
+  for (int j = 0; j < samples; j++, out += step)
+    store_sample<BYTES>(out, (uint32_t)clip_sample(in[j], limit));
 }
 
 // Dither widens the sample by 8 bits, subtracts a random 0..254 and cuts the
 // 8 bits off again, so that quiet passages do not truncate to a fixed
 // pattern.
 template <int BYTES>
-void store_channel_dither(char *out, int step, const double *in, int samples, int32_t limit) {
+void store_channel_dither(char *out, int step, const double *in, int samples,
+                          int32_t limit) {
   for (int j = 0; j < samples; j++, out += step) {
     int32_t wide = clip_sample(in[j], limit);
     store_sample<BYTES>(out, (uint32_t)((wide - rand() % 255) / 256));
@@ -166,15 +169,17 @@ void AudioDevice::run_output() {
     play_lock[thread_index]->lock("AudioDevice::run 1");
     if (playing && !is_last[thread_index]) {
       timer_lock->lock("AudioDevice::run 3");
-      int64_t samples = frame_bytes > 0 ? buffer_bytes[thread_index] / frame_bytes : 0;
+      int64_t samples =
+          frame_bytes > 0 ? buffer_bytes[thread_index] / frame_bytes : 0;
       samples_sent += samples;
       last_sent = samples;
       out_timer->update();
       timer_lock->unlock();
 
-      write_result = lowlevel_out
-                         ? lowlevel_out->write_buffer(out_buffer[thread_index], buffer_bytes[thread_index])
-                         : 0;
+      write_result =
+          lowlevel_out ? lowlevel_out->write_buffer(out_buffer[thread_index],
+                                                    buffer_bytes[thread_index])
+                       : 0;
       arm_lock[thread_index]->unlock();
       if (write_result < 0) {
         perror("AudioDevice::write_buffer");
@@ -204,7 +209,8 @@ int64_t AudioDevice::current_position() {
 
   int frame_bytes = obits / 8 * ochannels;
   timer_lock->lock("AudioDevice::current_position");
-  int64_t position = samples_sent - last_sent + out_timer->get_scaled_difference(orate);
+  int64_t position =
+      samples_sent - last_sent + out_timer->get_scaled_difference(orate);
   if (frame_bytes > 0) position -= device_buffer / (obits / 8) / ochannels;
   // The estimate never runs backwards, even when a buffer is handed over
   // late.

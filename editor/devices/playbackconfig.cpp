@@ -86,7 +86,9 @@ int AudioOutConfig::operator==(AudioOutConfig &that) {
   return settings_equal(this, &that, audio_out_compared<SettingsComparer>);
 }
 
-int AudioOutConfig::operator!=(AudioOutConfig &that) { return !(*this == that); }
+int AudioOutConfig::operator!=(AudioOutConfig &that) {
+  return !(*this == that);
+}
 
 AudioOutConfig &AudioOutConfig::operator=(AudioOutConfig &that) {
   copy_from(&that);
@@ -166,7 +168,9 @@ int VideoOutConfig::operator==(VideoOutConfig &that) {
   return settings_equal(this, &that, video_out_compared<SettingsComparer>);
 }
 
-int VideoOutConfig::operator!=(VideoOutConfig &that) { return !(*this == that); }
+int VideoOutConfig::operator!=(VideoOutConfig &that) {
+  return !(*this == that);
+}
 
 char *VideoOutConfig::get_path() {
   switch (driver) {

@@ -39,7 +39,9 @@ class SettingsSaver {
 class SettingsComparer {
  public:
   void item(const char *name, int &value) { number(value, 0); }
-  void item(const char *name, float &value, double tolerance = 0) { number(value, tolerance); }
+  void item(const char *name, float &value, double tolerance = 0) {
+    number(value, tolerance);
+  }
   void item(const char *name, char *text) {
     if (recording) {
       texts.push_back(text);
@@ -59,7 +61,8 @@ class SettingsComparer {
       equal = 0;
     } else {
       double first = numbers[next_number++];
-      if (tolerance > 0 ? !(fabs(first - value) < tolerance) : first != value) equal = 0;
+      int same = tolerance > 0 ? fabs(first - value) < tolerance : first == value;
+      if (!same) equal = 0;
     }
   }
   int recording = 1;

@@ -47,12 +47,14 @@ class AlsaSetup {
   AlsaSetup() {
     played = dir.file("played.raw");
     captured = dir.file("captured.raw");
-    std::string conf = "</usr/share/alsa/alsa.conf>\n"
-                       "pcm.vz_play { type file slave.pcm \"null\" file \"" +
-                       played +
-                       "\" format \"raw\" }\n"
-                       "pcm.vz_capture { type file slave.pcm \"null\" file \"/dev/null\" infile \"" +
-                       captured + "\" format \"raw\" }\n";
+    std::string conf =
+        "</usr/share/alsa/alsa.conf>\n"
+        "pcm.vz_play { type file slave.pcm \"null\" file \"" +
+        played +
+        "\" format \"raw\" }\n"
+        "pcm.vz_capture { type file slave.pcm \"null\" file \"/dev/null\" "
+        "infile \"" +
+        captured + "\" format \"raw\" }\n";
     std::string path = dir.file("asound.conf");
     vztest::write_file(path, conf);
     setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
@@ -85,11 +87,14 @@ class AlsaDevice : public ::testing::Test {
   }
 
   // Plays every fragment (one vector per channel) and waits for the end.
-  void play(AudioDevice &device, const std::vector<std::vector<std::vector<double>>> &fragments) {
+  void play(AudioDevice &device,
+            const std::vector<std::vector<std::vector<double>>> &fragments) {
     for (const auto &fragment : fragments) {
       std::vector<double *> channels;
-      for (const auto &channel : fragment) channels.push_back((double *)channel.data());
-      ASSERT_EQ(device.write_buffer(channels.data(), (int)fragment[0].size()), 0);
+      for (const auto &channel : fragment)
+        channels.push_back((double *)channel.data());
+      ASSERT_EQ(device.write_buffer(channels.data(), (int)fragment[0].size()),
+                0);
     }
     device.set_last_buffer();
     device.wait_for_completion();
@@ -110,11 +115,17 @@ struct PlayCase {
 TEST_F(AlsaDevice, PlayedBytesFollowTheConversionAndClipping) {
   const double nan = 0.0 / 0.0;
   const PlayCase cases[] = {
-      {16, {1.0, -1.0, 1.5}, {-2.0, 0.5, 0.0}, "ff 7f 01 80 01 80 ff 3f ff 7f 00 00"},
+      {16,
+       {1.0, -1.0, 1.5},
+       {-2.0, 0.5, 0.0},
+       "ff 7f 01 80 01 80 ff 3f ff 7f 00 00"},
       {16, {-0.25, nan}, {1e-9, -1e-9}, "01 e0 00 00 00 00 00 00"},
       {8, {1.0, -1.0, 0.5}, {-3.0, 0.25, -0.5}, "7f 81 81 1f 3f c1"},
       {24, {-1.5, 0.5}, {1.0, -0.5}, "01 00 80 ff ff 7f ff ff 3f 01 00 c0"},
-      {32, {2.0, -1.0}, {0.5, 0.0}, "ff ff ff 7f ff ff ff 3f 01 00 00 80 00 00 00 00"},
+      {32,
+       {2.0, -1.0},
+       {0.5, 0.0},
+       "ff ff ff 7f ff ff ff 3f 01 00 00 80 00 00 00 00"},
       // Sizes the library has no format for play as the next size it has.
       {12, {1.0}, {-0.5}, "ff 7f 01 c0"},
       {20, {1.0}, {-0.5}, "ff ff 7f 01 00 c0"},
@@ -141,7 +152,8 @@ TEST_F(AlsaDevice, DitherAt8And16Bits) {
     out.alsa_out_bits = bits;
     int limit = bits == 8 ? 32767 : 8388607;
     std::vector<double> samples;
-    for (int i = 0; i < 64; i++) samples.push_back((i * 256 + 100) / (double)limit);
+    for (int i = 0; i < 64; i++)
+      samples.push_back((i * 256 + 100) / (double)limit);
     samples.push_back(1.0);
     samples.push_back(-1.0);
     samples.push_back(-4.0);
@@ -149,7 +161,9 @@ TEST_F(AlsaDevice, DitherAt8And16Bits) {
     srand(17);
     std::vector<int> expected;
     for (double sample : samples) {
-      int wide = sample > 1.0 ? limit : sample < -1.0 ? -limit : (int)(sample * limit);
+      int wide = sample > 1.0    ? limit
+                 : sample < -1.0 ? -limit
+                                 : (int)(sample * limit);
       expected.push_back((wide - rand() % 255) / 256);
     }
 
@@ -165,7 +179,10 @@ TEST_F(AlsaDevice, DitherAt8And16Bits) {
     ASSERT_EQ(data.size(), samples.size() * bits / 8);
     int changed = 0;
     for (size_t i = 0; i < samples.size(); i++) {
-      int value = bits == 8 ? (int8_t)data[i] : (int16_t)((uint8_t)data[2 * i] | (uint8_t)data[2 * i + 1] << 8);
+      int value =
+          bits == 8
+              ? (int8_t)data[i]
+              : (int16_t)((uint8_t)data[2 * i] | (uint8_t)data[2 * i + 1] << 8);
       EXPECT_EQ(value, expected[i]) << "sample " << i;
       EXPECT_GE(value, bits == 8 ? -128 : -32768);
       EXPECT_LE(value, bits == 8 ? 127 : 32767);
@@ -220,8 +237,10 @@ TEST_F(AlsaDevice, ClockAdvancesWithPlayedSamples) {
 // Fails chosen write calls the way an underrun does.
 class UnderrunALSA : public AudioALSA {
  public:
-  UnderrunALSA(AudioDevice *device, std::vector<int> failing) : AudioALSA(device), failing(failing) {}
-  snd_pcm_sframes_t pcm_write(const void *buffer, snd_pcm_uframes_t frames) override {
+  UnderrunALSA(AudioDevice *device, std::vector<int> failing)
+      : AudioALSA(device), failing(failing) {}
+  snd_pcm_sframes_t pcm_write(const void *buffer,
+                              snd_pcm_uframes_t frames) override {
     int call = calls++;
     for (int fail : failing) {
       if (fail == call) return -EPIPE;
@@ -260,7 +279,8 @@ TEST_F(AlsaDevice, UnderrunReopensTheStreamAndRetriesOnce) {
     std::vector<std::vector<std::vector<double>>> fragments;
     std::string expected;
     for (int b = 0; b < 5; b++) {
-      fragments.push_back({std::vector<double>(256, (b + 1) * 1000 / 32767.0 + 1e-9)});
+      fragments.push_back(
+          {std::vector<double>(256, (b + 1) * 1000 / 32767.0 + 1e-9)});
     }
     for (int b : c.buffers_in_file) {
       for (int i = 0; i < 256; i++) {
@@ -272,8 +292,9 @@ TEST_F(AlsaDevice, UnderrunReopensTheStreamAndRetriesOnce) {
     play(device, fragments);
     std::string messages = testing::internal::GetCapturedStdout();
     int count = 0;
-    for (size_t at = 0; (at = messages.find("AudioALSA::write_buffer underrun at sample ", at)) !=
-                        std::string::npos;
+    for (size_t at = 0;
+         (at = messages.find("AudioALSA::write_buffer underrun at sample ",
+                             at)) != std::string::npos;
          at++) {
       count++;
     }
@@ -299,7 +320,8 @@ TEST_F(AlsaDevice, InterruptDropsTheStreamUnlessWorkedAround) {
     EXPECT_EQ(driver->frames_written, 256);
     EXPECT_EQ(snd_pcm_state(driver->pcm_out), SND_PCM_STATE_RUNNING);
     driver->interrupt_playback();
-    EXPECT_EQ(snd_pcm_state(driver->pcm_out) == SND_PCM_STATE_SETUP, !workaround);
+    EXPECT_EQ(snd_pcm_state(driver->pcm_out) == SND_PCM_STATE_SETUP,
+              !workaround);
     driver->write_buffer(silence.data(), 512);
     EXPECT_EQ(driver->frames_written, 256);
     device.close_all();
@@ -320,7 +342,8 @@ class OverrunALSA : public AudioALSA {
 // The failed fragment is not read again; the stream opened anew reads its
 // file from the start.
 TEST_F(AlsaDevice, OverrunReopensTheCaptureStream) {
-  ASSERT_TRUE(vztest::write_file(setup->captured, le({1000, 2000, 3000, 4000}, 2)));
+  ASSERT_TRUE(
+      vztest::write_file(setup->captured, le({1000, 2000, 3000, 4000}, 2)));
   AudioDevice device;
   device.lowlevel_in = new OverrunALSA(&device);
   device.open_input(&in, &video, 48000, 4, 1, 0);
@@ -333,8 +356,15 @@ TEST_F(AlsaDevice, OverrunReopensTheCaptureStream) {
   device.read_buffer(channels, 8, over, max, 0);
   device.close_all();
   std::string messages = testing::internal::GetCapturedStdout();
-  EXPECT_NE(messages.find("AudioALSA::read_buffer overrun at sample "), std::string::npos);
-  std::vector<double> expected = {0, 0, 0, 0, 1000 / 32767.0, 2000 / 32767.0, 3000 / 32767.0,
+  EXPECT_NE(messages.find("AudioALSA::read_buffer overrun at sample "),
+            std::string::npos);
+  std::vector<double> expected = {0,
+                                  0,
+                                  0,
+                                  0,
+                                  1000 / 32767.0,
+                                  2000 / 32767.0,
+                                  3000 / 32767.0,
                                   4000 / 32767.0};
   for (int j = 0; j < 8; j++) EXPECT_DOUBLE_EQ(samples[j], expected[j]) << j;
 }
@@ -356,10 +386,18 @@ TEST_F(AlsaDevice, CaptureFromAFileGivesDoublesPeaksAndOverFlags) {
        0},
       // Three clipped samples in a row; the mark carries on to the next
       // channel of the same call.
-      {16, le({32767, 1, 32767, 2, -32767, 3, 5, 4}, 2), {1.0, 1.0, -1.0, 5 / 32767.0},
-       {1 / 32767.0, 2 / 32767.0, 3 / 32767.0, 4 / 32767.0}, 1, 1},
-      {24, le({-8388608, 4194304, 8388607, -1, 0, 0, 1, 0}, 3), {-1.0, 1.0, 0.0, 1 / 8388607.0},
-       {4194304 / 8388607.0, -1 / 8388607.0, 0.0, 0.0}, 0, 0},
+      {16,
+       le({32767, 1, 32767, 2, -32767, 3, 5, 4}, 2),
+       {1.0, 1.0, -1.0, 5 / 32767.0},
+       {1 / 32767.0, 2 / 32767.0, 3 / 32767.0, 4 / 32767.0},
+       1,
+       1},
+      {24,
+       le({-8388608, 4194304, 8388607, -1, 0, 0, 1, 0}, 3),
+       {-1.0, 1.0, 0.0, 1 / 8388607.0},
+       {4194304 / 8388607.0, -1 / 8388607.0, 0.0, 0.0},
+       0,
+       0},
   };
   for (const CaptureCase &c : cases) {
     SCOPED_TRACE(c.bits);
@@ -434,22 +472,27 @@ TEST_F(AlsaDevice, UnknownDeviceFailsToOpenWithItsName) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(device.open_output(&out, 48000, 1024, 2, 0), 1);
   std::string messages = testing::internal::GetCapturedStdout();
-  EXPECT_NE(messages.find("AudioALSA::open_output vz_missing: "), std::string::npos) << messages;
+  EXPECT_NE(messages.find("AudioALSA::open_output vz_missing: "),
+            std::string::npos)
+      << messages;
   EXPECT_EQ(((AudioALSA *)device.get_lowlevel_out())->pcm_out, nullptr);
   device.close_all();
 
   snprintf(in.alsa_in_device, DEVICE_TEXT_SIZE, "vz_missing");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(device.open_input(&in, &video, 48000, 1024, 2, 0), 0) << "reported by the driver only";
+  EXPECT_EQ(device.open_input(&in, &video, 48000, 1024, 2, 0), 0)
+      << "reported by the driver only";
   messages = testing::internal::GetCapturedStdout();
-  EXPECT_NE(messages.find("AudioALSA::open_input: "), std::string::npos) << messages;
+  EXPECT_NE(messages.find("AudioALSA::open_input: "), std::string::npos)
+      << messages;
   device.close_all();
 }
 
 std::vector<std::string> listing(int alsa_names, int mode) {
   ArrayList<char *> devices;
   AudioALSA::list_devices(&devices, alsa_names, mode);
-  std::vector<std::string> names(devices.values, devices.values + devices.total);
+  std::vector<std::string> names(devices.values,
+                                 devices.values + devices.total);
   devices.remove_all_objects();
   return names;
 }
@@ -474,7 +517,8 @@ TEST_F(AlsaDevice, WithoutCardsOnlyDefaultIsListed) {
 // typed by the user opens as it is.
 TEST(AlsaNames, ListedNamesTranslateToTheirDevice) {
   ArrayList<char *> descriptive, alsa_names;
-  const char *shown[] = {"default", "HDA Intel #0", "HDA Intel #3", "USB Audio #0"};
+  const char *shown[] = {"default", "HDA Intel #0", "HDA Intel #3",
+                         "USB Audio #0"};
   const char *names[] = {"default", "plughw:0,0", "plughw:0,3", "plughw:1,0"};
   for (int i = 0; i < 4; i++) {
     descriptive.append((char *)shown[i]);
@@ -492,7 +536,8 @@ TEST(AlsaNames, ListedNamesTranslateToTheirDevice) {
   };
   for (const auto &c : cases) {
     char output[DEVICE_TEXT_SIZE];
-    AudioALSA::lookup_name(output, c.input, &descriptive, &alsa_names, "default");
+    AudioALSA::lookup_name(output, c.input, &descriptive, &alsa_names,
+                           "default");
     EXPECT_STREQ(output, c.translated) << c.input;
     AudioALSA::lookup_name(output, c.input, &descriptive, &alsa_names, 0);
     EXPECT_STREQ(output, c.opened) << c.input;

@@ -22,7 +22,8 @@ namespace {
 
 class ScriptedInput : public AudioLowLevel {
  public:
-  ScriptedInput(AudioDevice *device, int bits) : AudioLowLevel(device), bits(bits) {}
+  ScriptedInput(AudioDevice *device, int bits)
+      : AudioLowLevel(device), bits(bits) {}
   int open_input() override {
     device->ibits = bits;
     return 0;
@@ -32,7 +33,11 @@ class ScriptedInput : public AudioLowLevel {
   // takes a while, as a sound card's would; after HOLD_AFTER reads a read
   // waits until released.
   int read_buffer(char *buffer, int size) override {
-    if (hold_after >= 0 && reads >= hold_after) release.lock("ScriptedInput::read_buffer");
+    if (hold_after >= 0 && reads >= hold_after) {
+      holding = 1;
+      release.lock("ScriptedInput::read_buffer");
+      holding = 0;
+    }
     if (pace_after >= 0 && reads >= pace_after) usleep(2000);
     if (make_fragment) {
       make_fragment(reads, buffer, size);
@@ -60,6 +65,7 @@ class ScriptedInput : public AudioLowLevel {
   std::atomic<int> reads{0};
   std::atomic<int> hold_after{-1};
   int pace_after = -1;
+  std::atomic<int> holding{0};
   Sema release{0, "ScriptedInput::release"};
 };
 
@@ -96,22 +102,56 @@ struct Conversion {
 
 TEST(AudioCapture, SamplesBecomeDoublesWithPeaksAndOverFlags) {
   const Conversion cases[] = {
-      {8, le({-128, 64, 127, -1, 0, 0}, 1), {-1.0, 1.0, 0.0}, {64 / 127.0, -1 / 127.0, 0.0}, 0, 0},
-      {16, le({32767, 0, -32768, 0, 16384, 0}, 2), {1.0, -1.0, 16384 / 32767.0}, {0, 0, 0}, 0, 0},
+      {8,
+       le({-128, 64, 127, -1, 0, 0}, 1),
+       {-1.0, 1.0, 0.0},
+       {64 / 127.0, -1 / 127.0, 0.0},
+       0,
+       0},
+      {16,
+       le({32767, 0, -32768, 0, 16384, 0}, 2),
+       {1.0, -1.0, 16384 / 32767.0},
+       {0, 0, 0},
+       0,
+       0},
       // Two clipped samples and then one in range: the count starts over.
-      {16, le({32767, 0, 32767, 0, 12, 0}, 2), {1.0, 1.0, 12 / 32767.0}, {0, 0, 0}, 0, 0},
+      {16,
+       le({32767, 0, 32767, 0, 12, 0}, 2),
+       {1.0, 1.0, 12 / 32767.0},
+       {0, 0, 0},
+       0,
+       0},
       // Three in a row mark this channel and, the count running on, the
       // next one too.
-      {16, le({-32767, 0, 32767, 5, -32768, 0}, 2), {-1.0, 1.0, -1.0}, {0, 5 / 32767.0, 0}, 1, 1},
+      {16,
+       le({-32767, 0, 32767, 5, -32768, 0}, 2),
+       {-1.0, 1.0, -1.0},
+       {0, 5 / 32767.0, 0},
+       1,
+       1},
       // Clipped runs in the second channel only mark the second.
-      {16, le({0, 32767, 0, 32767, 0, 32767}, 2), {0, 0, 0}, {1.0, 1.0, 1.0}, 0, 1},
-      {24, le({-8388608, 1, 8388607, -4194304, 0, 0}, 3), {-1.0, 1.0, 0.0},
-       {1 / 8388607.0, -4194304 / 8388607.0, 0.0}, 0, 0},
-      {32, le({(int)0x80000000, 1073741824, 0x7fffffff, 0, -1, 0}, 4), {-1.0, 1.0, -1 / 2147483647.0},
-       {1073741824 / 2147483647.0, 0, 0}, 0, 0},
+      {16,
+       le({0, 32767, 0, 32767, 0, 32767}, 2),
+       {0, 0, 0},
+       {1.0, 1.0, 1.0},
+       0,
+       1},
+      {24,
+       le({-8388608, 1, 8388607, -4194304, 0, 0}, 3),
+       {-1.0, 1.0, 0.0},
+       {1 / 8388607.0, -4194304 / 8388607.0, 0.0},
+       0,
+       0},
+      {32,
+       le({(int)0x80000000, 1073741824, 0x7fffffff, 0, -1, 0}, 4),
+       {-1.0, 1.0, -1 / 2147483647.0},
+       {1073741824 / 2147483647.0, 0, 0},
+       0,
+       0},
   };
   for (const Conversion &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, " << testing::PrintToString(c.left));
+    SCOPED_TRACE(testing::Message()
+                 << c.bits << " bits, " << testing::PrintToString(c.left));
     CaptureRig rig(c.bits, 3);
     rig.driver->data = c.bytes;
     rig.driver->pace_after = 1;
@@ -183,26 +223,30 @@ TEST(AudioCapture, FullBufferKeepsOverwritingItsNewestFragment) {
   testing::internal::CaptureStdout();
   rig.device.start_recording();
   Timer waited;
-  while (rig.driver->reads < 1030 && waited.get_difference() < 10000) usleep(1000);
-  usleep(20000);
+  while (!rig.driver->holding && waited.get_difference() < 10000) usleep(1000);
+  ASSERT_EQ(rig.driver->reads, 1030);
   std::string messages = testing::internal::GetCapturedStdout();
 
   // The read held now has room made for it at the end.
   EXPECT_EQ(rig.device.buffer_bytes[0], AUDIO_INPUT_BUFFER_SIZE - 4096);
   EXPECT_EQ(rig.device.buffer_bytes[1], 0);
   int count = 0;
-  for (size_t at = 0; (at = messages.find("AudioDevice::run_input: buffer overflow\n", at)) != std::string::npos;
+  for (size_t at = 0;
+       (at = messages.find("AudioDevice::run_input: buffer overflow\n", at)) !=
+       std::string::npos;
        at++) {
     count++;
   }
   EXPECT_EQ(count, 7) << "every read past the first 1024";
   auto fragment_marker = [&](int slot) {
-    const unsigned char *data = (const unsigned char *)rig.device.in_buffer[0] + slot * 4096;
+    const unsigned char *data =
+        (const unsigned char *)rig.device.in_buffer[0] + slot * 4096;
     return data[0] | data[1] << 8;
   };
   EXPECT_EQ(fragment_marker(0), 0);
   EXPECT_EQ(fragment_marker(1022), 1022);
-  EXPECT_EQ(fragment_marker(1023), 1029) << "each read past the first 1024 replaced the newest fragment";
+  EXPECT_EQ(fragment_marker(1023), 1029)
+      << "each read past the first 1024 replaced the newest fragment";
 }
 
 TEST(AudioCapture, ClockIsSamplesRequestedPlusTimeSince) {
@@ -263,7 +307,10 @@ TEST(AudioCapture, StoppingReleasesAWaitingReader) {
   reader.join();
   EXPECT_EQ(returned, 1);
   std::string messages = testing::internal::GetCapturedStdout();
-  EXPECT_NE(messages.find("AudioDevice::run_input: a fragment of 2097152 samples does not fit"), std::string::npos)
+  EXPECT_NE(
+      messages.find(
+          "AudioDevice::run_input: a fragment of 2097152 samples does not fit"),
+      std::string::npos)
       << messages;
 }
 
@@ -293,7 +340,8 @@ TEST(AudioCapture, DriverReadErrorsAreReportedAndSkipped) {
   device.read_buffer(channels, 64, over, max, 0);
   std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("AudioDevice::run_input"), std::string::npos) << errors;
-  EXPECT_EQ(std::lround(samples[0] * 32767), 64) << "the failed fragment was not kept";
+  EXPECT_EQ(std::lround(samples[0] * 32767), 64)
+      << "the failed fragment was not kept";
   device.close_all();
 }
 

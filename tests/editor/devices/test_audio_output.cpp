@@ -21,7 +21,8 @@ namespace {
 
 class ScriptedOutput : public AudioLowLevel {
  public:
-  ScriptedOutput(AudioDevice *device, int device_buffer = 0, int64_t position = -1)
+  ScriptedOutput(AudioDevice *device, int device_buffer = 0,
+                 int64_t position = -1)
       : AudioLowLevel(device), buffer(device_buffer), position(position) {}
 
   int open_output() override {
@@ -63,7 +64,8 @@ class ScriptedOutput : public AudioLowLevel {
 
 // A device opened on a scripted driver: 16 bits, the given channels.
 struct OutputRig {
-  OutputRig(int channels = 2, int device_buffer = 0, int64_t position = -1, float offset = 0) {
+  OutputRig(int channels = 2, int device_buffer = 0, int64_t position = -1,
+            float offset = 0) {
     driver = new ScriptedOutput(&device, device_buffer, position);
     device.lowlevel_out = driver;
     config.audio_offset = offset;
@@ -73,7 +75,8 @@ struct OutputRig {
   ~OutputRig() { device.close_all(); }
 
   void write(int samples, double value = 0.25) {
-    std::vector<std::vector<double>> data(channels, std::vector<double>(samples, value));
+    std::vector<std::vector<double>> data(channels,
+                                          std::vector<double>(samples, value));
     std::vector<double *> pointers;
     for (auto &channel : data) pointers.push_back(channel.data());
     device.write_buffer(pointers.data(), samples);
@@ -92,7 +95,8 @@ TEST(AudioOutput, BuffersGrowOnlyForLargerFragments) {
   rig.write(1024);
   char *first = rig.device.out_buffer[0];
   rig.write(512);
-  EXPECT_EQ(rig.device.out_buffer[0], first) << "the smaller fragment reuses the buffer";
+  EXPECT_EQ(rig.device.out_buffer[0], first)
+      << "the smaller fragment reuses the buffer";
   rig.write(2048);
   rig.device.set_last_buffer();
   rig.device.wait_for_completion();
@@ -125,8 +129,9 @@ TEST(AudioOutput, ClockFromTheDriverOrFromSamplesSent) {
       {1, 0, 5000, 0, 2048, 1},
   };
   for (const ClockCase &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.software << " " << c.device_buffer << " " << c.driver_position
-                                    << " " << c.offset);
+    SCOPED_TRACE(testing::Message()
+                 << c.software << " " << c.device_buffer << " "
+                 << c.driver_position << " " << c.offset);
     OutputRig rig(2, c.device_buffer, c.driver_position, c.offset);
     rig.device.set_software_positioning(c.software);
     Timer elapsed;
@@ -140,7 +145,8 @@ TEST(AudioOutput, ClockFromTheDriverOrFromSamplesSent) {
     EXPECT_GE(position, c.expected);
     EXPECT_LE(position, c.expected + (c.advances ? bound : 0));
     if (c.advances) {
-      EXPECT_GE(position, c.expected + 48000 / 50) << "real time since the handover";
+      EXPECT_GE(position, c.expected + 48000 / 50)
+          << "real time since the handover";
     }
   }
 }
@@ -213,7 +219,8 @@ TEST(AudioOutput, InterruptReleasesTheProducerAndTheThread) {
   EXPECT_EQ(rig.driver->flushes, 0) << "an interrupted run is not flushed";
   EXPECT_EQ(rig.driver->writes.size(), 1u);
   EXPECT_TRUE(rig.device.get_interrupted());
-  EXPECT_EQ(rig.device.write_buffer(nullptr, 256), 0) << "returns at once, queuing nothing";
+  EXPECT_EQ(rig.device.write_buffer(nullptr, 256), 0)
+      << "returns at once, queuing nothing";
 }
 
 // Closing while the thread still plays stops it first.
@@ -240,7 +247,8 @@ TEST(AudioOutput, WriteErrorIsReportedAndPlaybackGoesOn) {
   rig.device.set_last_buffer();
   rig.device.wait_for_completion();
   std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find("AudioDevice::write_buffer"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("AudioDevice::write_buffer"), std::string::npos)
+      << errors;
   ASSERT_EQ(rig.driver->writes.size(), 3u);
   EXPECT_EQ((uint8_t)rig.driver->writes[2][1], (int)(0.7 * 32767) >> 8);
   EXPECT_EQ(rig.driver->flushes, 1);
@@ -272,8 +280,10 @@ TEST(AudioDevices, DriversByNumber) {
     device.create_lowlevel(slot, c.number);
     std::string messages = testing::internal::GetCapturedStdout();
     EXPECT_EQ(device.driver_number, c.number);
-    EXPECT_EQ(dynamic_cast<AudioALSA *>(slot) != nullptr, !strcmp(c.kind, "alsa"));
-    EXPECT_EQ(dynamic_cast<AudioMorv *>(slot) != nullptr, !strcmp(c.kind, "morv"));
+    EXPECT_EQ(dynamic_cast<AudioALSA *>(slot) != nullptr,
+              !strcmp(c.kind, "alsa"));
+    EXPECT_EQ(dynamic_cast<AudioMorv *>(slot) != nullptr,
+              !strcmp(c.kind, "morv"));
     if (*c.message) {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     } else {
@@ -310,7 +320,8 @@ TEST(AudioDevices, SettingsAreCopiedAndSidesReportOnlyWhileOpen) {
   monitor.driver = AUDIO_MORV;
   monitor.fragment_size = 4096;
   EXPECT_EQ(device.open_output(&monitor, 44100, 512, 6, 1), 0);
-  EXPECT_EQ(device.out_settings->duplex, 0) << "the device's copy keeps its own key index";
+  EXPECT_EQ(device.out_settings->duplex, 0)
+      << "the device's copy keeps its own key index";
   EXPECT_EQ(device.out_settings->fragment_size, 4096);
   EXPECT_EQ(device.get_orate(), 44100);
   EXPECT_EQ(device.get_ochannels(), 6);

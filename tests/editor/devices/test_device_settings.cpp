@@ -119,8 +119,9 @@ TEST(DeviceSettings, CaptureRoundTripAndCopies) {
   EXPECT_EQ(out.brightness, 1) << "picture values are not copied";
 }
 
-
-void set_text(char *field, const char *text) { snprintf(field, DEVICE_TEXT_SIZE, "%s", text); }
+void set_text(char *field, const char *text) {
+  snprintf(field, DEVICE_TEXT_SIZE, "%s", text);
+}
 
 TEST(DeviceSettings, AudioOutputComparisonCountsWhatPlaybackUses) {
   struct Change {
@@ -131,27 +132,49 @@ TEST(DeviceSettings, AudioOutputComparisonCountsWhatPlaybackUses) {
   const Change changes[] = {
       {"nothing", [](AudioOutConfig &) {}, true},
       {"oss_enable[2]", [](AudioOutConfig &c) { c.oss_enable[2] = 1; }, true},
-      {"oss_out_device[3]", [](AudioOutConfig &c) { set_text(c.oss_out_device[3], "/dev/dsp3"); }, true},
-      {"audio_offset by 0.0005", [](AudioOutConfig &c) { c.audio_offset += 0.0005f; }, true},
-      {"audio_offset by 0.002", [](AudioOutConfig &c) { c.audio_offset += 0.002f; }, false},
-      {"audio_offset by -0.002", [](AudioOutConfig &c) { c.audio_offset -= 0.002f; }, false},
-      {"fragment_size", [](AudioOutConfig &c) { c.fragment_size = 2048; }, false},
+      {"oss_out_device[3]",
+       [](AudioOutConfig &c) { set_text(c.oss_out_device[3], "/dev/dsp3"); },
+       true},
+      {"audio_offset by 0.0005",
+       [](AudioOutConfig &c) { c.audio_offset += 0.0005f; }, true},
+      {"audio_offset by 0.002",
+       [](AudioOutConfig &c) { c.audio_offset += 0.002f; }, false},
+      {"audio_offset by -0.002",
+       [](AudioOutConfig &c) { c.audio_offset -= 0.002f; }, false},
+      {"fragment_size", [](AudioOutConfig &c) { c.fragment_size = 2048; },
+       false},
       {"driver", [](AudioOutConfig &c) { c.driver = AUDIO_ALSA; }, false},
-      {"oss_out_device[0]", [](AudioOutConfig &c) { set_text(c.oss_out_device[0], "/dev/dsp1"); }, false},
+      {"oss_out_device[0]",
+       [](AudioOutConfig &c) { set_text(c.oss_out_device[0], "/dev/dsp1"); },
+       false},
       {"oss_out_bits", [](AudioOutConfig &c) { c.oss_out_bits = 8; }, false},
-      {"esound_out_server", [](AudioOutConfig &c) { set_text(c.esound_out_server, "host"); }, false},
-      {"esound_out_port", [](AudioOutConfig &c) { c.esound_out_port = 1; }, false},
-      {"alsa_out_device", [](AudioOutConfig &c) { set_text(c.alsa_out_device, "hw:1"); }, false},
+      {"esound_out_server",
+       [](AudioOutConfig &c) { set_text(c.esound_out_server, "host"); }, false},
+      {"esound_out_port", [](AudioOutConfig &c) { c.esound_out_port = 1; },
+       false},
+      {"alsa_out_device",
+       [](AudioOutConfig &c) { set_text(c.alsa_out_device, "hw:1"); }, false},
       {"alsa_out_bits", [](AudioOutConfig &c) { c.alsa_out_bits = 24; }, false},
-      {"alsa_interrupt_workaround", [](AudioOutConfig &c) { c.alsa_interrupt_workaround = 1; }, false},
-      {"afirewire_out_channel", [](AudioOutConfig &c) { c.afirewire_out_channel = 1; }, false},
-      {"afirewire_out_port", [](AudioOutConfig &c) { c.afirewire_out_port = 1; }, false},
-      {"afirewire_out_path", [](AudioOutConfig &c) { set_text(c.afirewire_out_path, "/dev/x"); }, false},
-      {"afirewire_out_syt", [](AudioOutConfig &c) { c.afirewire_out_syt = 1; }, false},
-      {"adv1394_out_channel", [](AudioOutConfig &c) { c.adv1394_out_channel = 1; }, false},
-      {"adv1394_out_port", [](AudioOutConfig &c) { c.adv1394_out_port = 1; }, false},
-      {"adv1394_out_path", [](AudioOutConfig &c) { set_text(c.adv1394_out_path, "/dev/x"); }, false},
-      {"adv1394_out_syt", [](AudioOutConfig &c) { c.adv1394_out_syt = 1; }, false},
+      {"alsa_interrupt_workaround",
+       [](AudioOutConfig &c) { c.alsa_interrupt_workaround = 1; }, false},
+      {"afirewire_out_channel",
+       [](AudioOutConfig &c) { c.afirewire_out_channel = 1; }, false},
+      {"afirewire_out_port",
+       [](AudioOutConfig &c) { c.afirewire_out_port = 1; }, false},
+      {"afirewire_out_path",
+       [](AudioOutConfig &c) { set_text(c.afirewire_out_path, "/dev/x"); },
+       false},
+      {"afirewire_out_syt", [](AudioOutConfig &c) { c.afirewire_out_syt = 1; },
+       false},
+      {"adv1394_out_channel",
+       [](AudioOutConfig &c) { c.adv1394_out_channel = 1; }, false},
+      {"adv1394_out_port", [](AudioOutConfig &c) { c.adv1394_out_port = 1; },
+       false},
+      {"adv1394_out_path",
+       [](AudioOutConfig &c) { set_text(c.adv1394_out_path, "/dev/x"); },
+       false},
+      {"adv1394_out_syt", [](AudioOutConfig &c) { c.adv1394_out_syt = 1; },
+       false},
   };
   for (const Change &c : changes) {
     AudioOutConfig a(0), b(1);
@@ -174,24 +197,32 @@ TEST(DeviceSettings, VideoOutputComparisonCountsEveryField) {
   };
   const Change changes[] = {
       {"driver", [](VideoOutConfig &c) { c.driver = PLAYBACK_X11; }},
-      {"lml_out_device", [](VideoOutConfig &c) { set_text(c.lml_out_device, "/dev/x"); }},
-      {"buz_out_device", [](VideoOutConfig &c) { set_text(c.buz_out_device, "/dev/x"); }},
+      {"lml_out_device",
+       [](VideoOutConfig &c) { set_text(c.lml_out_device, "/dev/x"); }},
+      {"buz_out_device",
+       [](VideoOutConfig &c) { set_text(c.buz_out_device, "/dev/x"); }},
       {"buz_out_channel", [](VideoOutConfig &c) { c.buz_out_channel = 2; }},
       {"buz_swap_fields", [](VideoOutConfig &c) { c.buz_swap_fields = 1; }},
-      {"x11_out_device", [](VideoOutConfig &c) { set_text(c.x11_out_device, ":1"); }},
+      {"x11_out_device",
+       [](VideoOutConfig &c) { set_text(c.x11_out_device, ":1"); }},
       {"x11_use_fields", [](VideoOutConfig &c) { c.x11_use_fields = 1; }},
       {"brightness", [](VideoOutConfig &c) { c.brightness = 1; }},
       {"hue", [](VideoOutConfig &c) { c.hue = 1; }},
       {"color", [](VideoOutConfig &c) { c.color = 1; }},
       {"contrast", [](VideoOutConfig &c) { c.contrast = 1; }},
       {"whiteness", [](VideoOutConfig &c) { c.whiteness = 1; }},
-      {"vfirewire_out_channel", [](VideoOutConfig &c) { c.vfirewire_out_channel = 1; }},
-      {"vfirewire_out_port", [](VideoOutConfig &c) { c.vfirewire_out_port = 1; }},
-      {"vfirewire_out_path", [](VideoOutConfig &c) { set_text(c.vfirewire_out_path, "/dev/x"); }},
+      {"vfirewire_out_channel",
+       [](VideoOutConfig &c) { c.vfirewire_out_channel = 1; }},
+      {"vfirewire_out_port",
+       [](VideoOutConfig &c) { c.vfirewire_out_port = 1; }},
+      {"vfirewire_out_path",
+       [](VideoOutConfig &c) { set_text(c.vfirewire_out_path, "/dev/x"); }},
       {"vfirewire_out_syt", [](VideoOutConfig &c) { c.vfirewire_out_syt = 1; }},
-      {"vdv1394_out_channel", [](VideoOutConfig &c) { c.vdv1394_out_channel = 1; }},
+      {"vdv1394_out_channel",
+       [](VideoOutConfig &c) { c.vdv1394_out_channel = 1; }},
       {"vdv1394_out_port", [](VideoOutConfig &c) { c.vdv1394_out_port = 1; }},
-      {"vdv1394_out_path", [](VideoOutConfig &c) { set_text(c.vdv1394_out_path, "/dev/x"); }},
+      {"vdv1394_out_path",
+       [](VideoOutConfig &c) { set_text(c.vdv1394_out_path, "/dev/x"); }},
       {"vdv1394_out_syt", [](VideoOutConfig &c) { c.vdv1394_out_syt = 1; }},
   };
   VideoOutConfig a, same;
@@ -225,9 +256,15 @@ TEST(DeviceSettings, DevicePathOfTheSelectedDriver) {
   set_text(out.buz_out_device, "buz");
   set_text(out.lml_out_device, "lml");
   const std::pair<int, const char *> out_cases[] = {
-      {PLAYBACK_X11, "x11"},       {PLAYBACK_X11_XV, "x11"},     {PLAYBACK_1394, "firewire"},
-      {PLAYBACK_DV1394, "dv1394"}, {PLAYBACK_BUZ, "buz"},        {PLAYBACK_LML, "buz"},
-      {PLAYBACK_X11_GL, "buz"},    {PLAYBACK_IEC61883, "buz"},   {99, "buz"},
+      {PLAYBACK_X11, "x11"},
+      {PLAYBACK_X11_XV, "x11"},
+      {PLAYBACK_1394, "firewire"},
+      {PLAYBACK_DV1394, "dv1394"},
+      {PLAYBACK_BUZ, "buz"},
+      {PLAYBACK_LML, "buz"},
+      {PLAYBACK_X11_GL, "buz"},
+      {PLAYBACK_IEC61883, "buz"},
+      {99, "buz"},
   };
   for (const auto &c : out_cases) {
     out.driver = c.first;
@@ -242,10 +279,11 @@ TEST(DeviceSettings, DevicePathOfTheSelectedDriver) {
   set_text(in.lml_in_device, "lml");
   set_text(in.dvb_in_host, "tuner.local");
   const std::pair<int, const char *> in_cases[] = {
-      {CAPTURE_V4L, "v4l"},      {CAPTURE_V4L2, "v4l2"},       {CAPTURE_V4L2JPEG, "v4l2jpeg"},
-      {CAPTURE_BUZ, "buz"},      {CAPTURE_DVB, "tuner.local"}, {CAPTURE_LML, "v4l"},
-      {CAPTURE_SCREEN, "v4l"},   {CAPTURE_DV1394, "v4l"},      {CAPTURE_IEC61883, "v4l"},
-      {9, "v4l"},
+      {CAPTURE_V4L, "v4l"},           {CAPTURE_V4L2, "v4l2"},
+      {CAPTURE_V4L2JPEG, "v4l2jpeg"}, {CAPTURE_BUZ, "buz"},
+      {CAPTURE_DVB, "tuner.local"},   {CAPTURE_LML, "v4l"},
+      {CAPTURE_SCREEN, "v4l"},        {CAPTURE_DV1394, "v4l"},
+      {CAPTURE_IEC61883, "v4l"},      {9, "v4l"},
   };
   for (const auto &c : in_cases) {
     in.driver = c.first;
@@ -278,7 +316,8 @@ TEST(DeviceSettings, DuplexOnlyForOneOssDeviceAtOneSize) {
     in.oss_in_bits = c.in_bits;
     out.oss_out_bits = c.out_bits;
     EXPECT_EQ(AudioInConfig::is_duplex(&in, &out), c.duplex)
-        << c.in_driver << " " << c.out_driver << " " << c.out_path << " " << c.out_bits;
+        << c.in_driver << " " << c.out_driver << " " << c.out_path << " "
+        << c.out_bits;
   }
   // ALSA device names play no part.
   AudioInConfig in;
@@ -404,7 +443,8 @@ TEST(DeviceSettings, EveryFieldRoundTripsThroughTheDefaultsFile) {
   EXPECT_STREQ(playback_back.hostname, "render.example");
   EXPECT_EQ(monitor_back.driver, AUDIO_ESOUND);
   EXPECT_STREQ(monitor_back.oss_out_device[5], "/dev/monitor5");
-  EXPECT_STREQ(monitor_back.alsa_out_device, "plughw:1,0") << "shared key, saved last";
+  EXPECT_STREQ(monitor_back.alsa_out_device, "plughw:1,0")
+      << "shared key, saved last";
   EXPECT_EQ(audio_in_back.oss_enable[2], 1);
   EXPECT_STREQ(audio_in_back.oss_in_device[7], "/dev/in7");
   EXPECT_STREQ(video_in_back.get_path(), "tuner.example");
