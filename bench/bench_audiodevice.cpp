@@ -23,8 +23,9 @@ std::vector<std::vector<double>> fragment() {
   std::vector<std::vector<double>> data(kChannels,
                                         std::vector<double>(kSamples));
   for (int c = 0; c < kChannels; c++) {
-    for (int i = 0; i < kSamples; i++)
+    for (int i = 0; i < kSamples; i++) {
       data[c][i] = ((i * 37 + c * 11) % 2001 - 1000) / 900.0;
+    }
   }
   return data;
 }

@@ -67,9 +67,10 @@ void AudioALSA::list_devices(ArrayList<char *> *devices, int alsa_names,
       snd_pcm_info_set_stream(pcminfo, stream);
       err = snd_ctl_pcm_info(handle, pcminfo);
       if (err < 0) {
-        if (err != -ENOENT)
+        if (err != -ENOENT) {
           printf("AudioALSA::list_devices card=%i: %s\n", card,
                  snd_strerror(err));
+        }
         continue;
       }
       char text[1024];

@@ -160,8 +160,9 @@ int AudioDevice::read_buffer(double **input, int samples, int *over,
       over[c] = over_count >= 3;
     }
 
-    if (bytes < fill)
+    if (bytes < fill) {
       memmove(in_buffer[taken], in_buffer[taken] + bytes, fill - bytes);
+    }
     buffer_bytes[taken] = fill - bytes;
     wanted -= bytes;
     input_offset += frames;

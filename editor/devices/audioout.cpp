@@ -45,8 +45,9 @@ inline void store_sample(char *out, uint32_t value) {
 template <int BYTES>
 void store_channel(char *out, int step, const double *in, int samples,
                    int32_t limit) {
-  for (int j = 0; j < samples; j++, out += step)
+  for (int j = 0; j < samples; j++, out += step) {
     store_sample<BYTES>(out, (uint32_t)clip_sample(in[j], limit));
+  }
 }
 
 // Dither widens the sample by 8 bits, subtracts a random 0..254 and cuts the

@@ -91,8 +91,9 @@ class AlsaDevice : public ::testing::Test {
             const std::vector<std::vector<std::vector<double>>> &fragments) {
     for (const auto &fragment : fragments) {
       std::vector<double *> channels;
-      for (const auto &channel : fragment)
+      for (const auto &channel : fragment) {
         channels.push_back((double *)channel.data());
+      }
       ASSERT_EQ(device.write_buffer(channels.data(), (int)fragment[0].size()),
                 0);
     }
@@ -152,8 +153,9 @@ TEST_F(AlsaDevice, DitherAt8And16Bits) {
     out.alsa_out_bits = bits;
     int limit = bits == 8 ? 32767 : 8388607;
     std::vector<double> samples;
-    for (int i = 0; i < 64; i++)
+    for (int i = 0; i < 64; i++) {
       samples.push_back((i * 256 + 100) / (double)limit);
+    }
     samples.push_back(1.0);
     samples.push_back(-1.0);
     samples.push_back(-4.0);
