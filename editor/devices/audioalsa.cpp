@@ -11,6 +11,17 @@
 #include "editor/devices/audioinconfig.h"
 #include "editor/devices/playbackconfig.h"
 
+namespace {
+
+// The device's sample size and buffer are set on the first open; a stream
+// opened again after an underrun or overrun leaves them as they are, since
+// other threads read them meanwhile.
+void set_device_value(int &field, int value) {
+  if (field != value) field = value;
+}
+
+}  // namespace
+
 AudioALSA::AudioALSA(AudioDevice *device) : AudioLowLevel(device) {
   pcm_in = pcm_out = 0;
   frames_written = 0;
@@ -188,11 +199,12 @@ void AudioALSA::set_params(snd_pcm_t *pcm, int channels, int bits, int rate,
     printf("AudioALSA::set_params: snd_pcm_sw_params failed\n");
   }
 
-  device->device_buffer = samples * bits / 8 * channels;
+  set_device_value(device->device_buffer, samples * bits / 8 * channels);
 }
 
 int AudioALSA::open_input() {
-  device->ibits = translate_bits(device->in_settings->alsa_in_bits);
+  set_device_value(device->ibits,
+                   translate_bits(device->in_settings->alsa_in_bits));
   char name[DEVICE_TEXT_SIZE];
   open_name(name, device->in_settings->alsa_in_device);
   int err = snd_pcm_open(&pcm_in, name, SND_PCM_STREAM_CAPTURE, 0);
@@ -207,7 +219,8 @@ int AudioALSA::open_input() {
 }
 
 int AudioALSA::open_output() {
-  device->obits = translate_bits(device->out_settings->alsa_out_bits);
+  set_device_value(device->obits,
+                   translate_bits(device->out_settings->alsa_out_bits));
   char name[DEVICE_TEXT_SIZE];
   open_name(name, device->out_settings->alsa_out_device);
   int err = snd_pcm_open(&pcm_out, name, SND_PCM_STREAM_PLAYBACK, 0);
@@ -272,7 +285,8 @@ int AudioALSA::write_buffer(char *buffer, int size) {
 
   // An underrun closes and reopens the stream and tries once more; after a
   // second failure the buffer is dropped.
-  for (int attempt = 0; attempt < 2 && !interrupted && pcm_out; attempt++) {
+  for (int attempt = 0; attempt < 2 && !load_shared(interrupted) && pcm_out;
+       attempt++) {
     device->enable_cancel();
     snd_pcm_sframes_t result = pcm_write(buffer, frames);
     device->disable_cancel();
@@ -300,7 +314,7 @@ int AudioALSA::read_buffer(char *buffer, int size) {
   snd_pcm_sframes_t result = pcm_read(buffer, size / frame_bytes);
   if (result < 0) {
     printf("AudioALSA::read_buffer overrun at sample %lld\n",
-           (long long)device->samples_read);
+           (long long)load_shared(device->samples_read));
     close_input();
     open_input();
   }
@@ -314,7 +328,7 @@ int AudioALSA::flush_device() {
 
 int AudioALSA::interrupt_playback() {
   if (pcm_out) {
-    interrupted = 1;
+    store_shared(interrupted, 1);
     if (!device->out_settings->alsa_interrupt_workaround) snd_pcm_drop(pcm_out);
   }
   return 0;

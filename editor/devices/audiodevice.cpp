@@ -71,6 +71,7 @@ AudioDevice::AudioDevice(MWindow *controller) : Thread(1, 0, 0) {
   }
   arm_index = 0;
   buffer_lock = new Mutex("AudioDevice::buffer_lock");
+  reader_lock = new Mutex("AudioDevice::reader_lock");
   polling_lock = new Condition(0, "AudioDevice::polling_lock");
   reader_waiting = 0;
   thread_index = 0;
@@ -106,6 +107,7 @@ AudioDevice::~AudioDevice() {
   delete in_settings;
   delete video_settings;
   delete buffer_lock;
+  delete reader_lock;
   delete polling_lock;
   delete timer_lock;
   delete out_timer;
@@ -161,11 +163,14 @@ int AudioDevice::close_all() {
     if (running()) interrupt_playback();
     join();
   }
-  if (capturing) {
-    capturing = 0;
+  if (load_shared(capturing)) {
+    store_shared(capturing, 0);
     join();
-    // A reader waiting for a fragment that will not come wakes and returns.
+    // A reader waiting for a fragment that will not come wakes and returns;
+    // the buffers go only after it has left.
     polling_lock->unlock();
+    reader_lock->lock("AudioDevice::close_all");
+    reader_lock->unlock();
   }
   if (lowlevel_in) lowlevel_in->close_all();
   if (lowlevel_out) lowlevel_out->close_all();
@@ -174,7 +179,7 @@ int AudioDevice::close_all() {
     free(in_buffer[i]);
     in_buffer[i] = 0;
   }
-  capturing = 0;
+  store_shared(capturing, 0);
   play_dither = 0;
   last_sent = 0;
   software_positioning = 0;
@@ -209,7 +214,7 @@ int AudioDevice::get_irealtime() { return input_open ? irealtime : 0; }
 AudioLowLevel *AudioDevice::get_lowlevel_in() {
   return input_open ? lowlevel_in : 0;
 }
-int AudioDevice::get_interrupted() { return interrupted; }
+int AudioDevice::get_interrupted() { return load_shared(interrupted); }
 int AudioDevice::get_device_buffer() { return device_buffer; }
 
 int AudioDevice::set_vdevice(VideoDevice *vdevice) {

@@ -22,6 +22,16 @@ class Timer;
 class VideoDevice;
 class VideoInConfig;
 
+// The flags and counters one thread changes while others poll them.
+template <class T>
+inline T load_shared(const T &value) {
+  return __atomic_load_n(&value, __ATOMIC_ACQUIRE);
+}
+template <class T>
+inline void store_shared(T &field, T value) {
+  __atomic_store_n(&field, value, __ATOMIC_RELEASE);
+}
+
 // Bytes of each of the two capture buffers.
 #define AUDIO_INPUT_BUFFER_SIZE 0x400000
 
@@ -70,6 +80,8 @@ class AudioDevice : public Thread {
   // recording stopped.
   int read_buffer(double **input, int samples, int *over, double *max,
                   int input_offset);
+  int read_fragments(double **input, int samples, int *over, double *max,
+                     int input_offset);
   int interrupt_crash();
 
   int get_obits();
@@ -107,6 +119,8 @@ class AudioDevice : public Thread {
 
   char *in_buffer[2];
   Mutex *buffer_lock;
+  // Held by a reader for the whole of read_buffer.
+  Mutex *reader_lock;
   Condition *polling_lock;
   int reader_waiting;
 

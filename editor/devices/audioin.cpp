@@ -41,8 +41,8 @@ inline int32_t load_sample(const unsigned char *in, int bytes) {
 }  // namespace
 
 void AudioDevice::start_recording() {
-  capturing = 1;
-  interrupted = 0;
+  store_shared(capturing, 1);
+  store_shared(interrupted, 0);
   thread_index = 0;
   polling_lock->reset();
   for (int i = 0; i < 2; i++) {
@@ -57,7 +57,7 @@ void AudioDevice::start_recording() {
 
 void AudioDevice::run_input() {
   int fragment_bytes = ichannels * ibits / 8 * ifragment;
-  if (!capturing) return;
+  if (!load_shared(capturing)) return;
   if (!lowlevel_in || !in_buffer[0] || !in_buffer[1]) return;
   if (fragment_bytes <= 0 || fragment_bytes > AUDIO_INPUT_BUFFER_SIZE) {
     printf(
@@ -68,7 +68,7 @@ void AudioDevice::run_input() {
   }
 
   do {
-    if (reader_waiting) usleep(1);
+    if (load_shared(reader_waiting)) usleep(1);
     buffer_lock->lock("AudioDevice::run_input 1");
     int n = thread_index;
     // Full: the new fragment replaces the newest one, keeping the oldest
@@ -88,14 +88,22 @@ void AudioDevice::run_input() {
     }
     buffer_lock->unlock();
     polling_lock->unlock();
-  } while (capturing);
+  } while (load_shared(capturing));
 }
 
 int AudioDevice::read_buffer(double **input, int samples, int *over,
                              double *max, int input_offset) {
+  reader_lock->lock("AudioDevice::read_buffer 0");
+  int result = read_fragments(input, samples, over, max, input_offset);
+  reader_lock->unlock();
+  return result;
+}
+
+int AudioDevice::read_fragments(double **input, int samples, int *over,
+                                double *max, int input_offset) {
   in_timer->update();
   int frame_bytes = ibits * ichannels / 8;
-  samples_read += samples;
+  store_shared(samples_read, samples_read + samples);
 
   int sample_bytes = ibits / 8;
   int32_t limit = capture_limit(ibits);
@@ -105,7 +113,7 @@ int AudioDevice::read_buffer(double **input, int samples, int *over,
   int over_count = 0;
 
   while (wanted > 0) {
-    if (!capturing) return 0;
+    if (!load_shared(capturing)) return 0;
     polling_lock->lock("AudioDevice::read_buffer");
 
     // The buffer the thread is not appending to needs no lock; the thread's
@@ -118,9 +126,9 @@ int AudioDevice::read_buffer(double **input, int samples, int *over,
     if (buffer_bytes[other]) {
       taken = other;
     } else {
-      reader_waiting = 1;
+      store_shared(reader_waiting, 1);
       buffer_lock->lock("AudioDevice::read_buffer 1");
-      reader_waiting = 0;
+      store_shared(reader_waiting, 0);
       int fill = buffer_bytes[thread_index];
       if (fill >= wanted || fill >= AUDIO_INPUT_BUFFER_SIZE / 2) {
         taken = thread_index;

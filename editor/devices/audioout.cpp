@@ -67,9 +67,9 @@ void store_channel_dither(char *out, int step, const double *in, int samples,
 int AudioDevice::arm_buffer(int buffer_num, double **output, int samples) {
   int channels = ochannels;
   int bits = obits;
-  if (interrupted) return 1;
+  if (load_shared(interrupted)) return 1;
   arm_lock[buffer_num]->lock("AudioDevice::arm_buffer");
-  if (interrupted) return 1;
+  if (load_shared(interrupted)) return 1;
 
   int sample_bytes = bits / 8;
   int64_t bytes = (int64_t)samples * channels * sample_bytes;
@@ -114,7 +114,7 @@ int AudioDevice::arm_buffer(int buffer_num, double **output, int samples) {
 }
 
 int AudioDevice::write_buffer(double **output, int samples) {
-  if (interrupted) return 0;
+  if (load_shared(interrupted)) return 0;
   arm_buffer(arm_index, output, samples);
   arm_index = !arm_index;
   return 0;
@@ -122,15 +122,15 @@ int AudioDevice::write_buffer(double **output, int samples) {
 
 int AudioDevice::set_last_buffer() {
   arm_lock[arm_index]->lock("AudioDevice::set_last_buffer");
-  is_last[arm_index] = 1;
+  store_shared(is_last[arm_index], 1);
   play_lock[arm_index]->unlock();
   arm_index = !arm_index;
   return 0;
 }
 
 void AudioDevice::start_playback() {
-  playing = 1;
-  interrupted = 0;
+  store_shared(playing, 1);
+  store_shared(interrupted, 0);
   out_timer->update();
   highest_position = 0;
   set_realtime(orealtime);
@@ -148,9 +148,9 @@ int AudioDevice::wait_for_completion() {
 }
 
 int AudioDevice::interrupt_playback() {
-  interrupted = 1;
-  if (playing) {
-    playing = 0;
+  store_shared(interrupted, 1);
+  if (load_shared(playing)) {
+    store_shared(playing, 0);
     if (lowlevel_out) lowlevel_out->interrupt_playback();
   }
   for (int i = 0; i < 2; i++) {
@@ -166,9 +166,10 @@ void AudioDevice::run_output() {
   startup_lock->unlock();
   out_timer->update();
 
-  while (playing && !interrupted && !is_last[thread_index]) {
+  while (load_shared(playing) && !load_shared(interrupted) &&
+         !load_shared(is_last[thread_index])) {
     play_lock[thread_index]->lock("AudioDevice::run 1");
-    if (playing && !is_last[thread_index]) {
+    if (load_shared(playing) && !load_shared(is_last[thread_index])) {
       timer_lock->lock("AudioDevice::run 3");
       int64_t samples =
           frame_bytes > 0 ? buffer_bytes[thread_index] / frame_bytes : 0;
@@ -189,8 +190,8 @@ void AudioDevice::run_output() {
       thread_index = !thread_index;
     }
 
-    if (!interrupted && is_last[thread_index]) {
-      playing = 0;
+    if (!load_shared(interrupted) && load_shared(is_last[thread_index])) {
+      store_shared(playing, 0);
       if (lowlevel_out) lowlevel_out->flush_device();
     }
   }
@@ -199,7 +200,7 @@ void AudioDevice::run_output() {
 int64_t AudioDevice::current_position() {
   if (!output_open) {
     if (!input_open) return 0;
-    return samples_read + in_timer->get_scaled_difference(irate);
+    return load_shared(samples_read) + in_timer->get_scaled_difference(irate);
   }
 
   int64_t offset = (int64_t)(orate * (double)out_settings->audio_offset);

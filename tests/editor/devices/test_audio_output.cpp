@@ -33,6 +33,7 @@ class ScriptedOutput : public AudioLowLevel {
   int close_all() override { return 0; }
   int64_t device_position() override { return position; }
   int write_buffer(char *data, int size) override {
+    writes_started++;
     sizes.push_back(size);
     writes.push_back(std::string(data, size));
     if (block_writes) release.lock("ScriptedOutput::write_buffer");
@@ -54,6 +55,7 @@ class ScriptedOutput : public AudioLowLevel {
   int64_t position;
   std::vector<int> sizes;
   std::vector<std::string> writes;
+  std::atomic<int> writes_started{0};
   std::atomic<int> writes_done{0};
   int failing_write = -1;
   int block_writes = 0;
@@ -231,7 +233,7 @@ TEST(AudioOutput, CloseWithoutWaitingStopsTheThread) {
   rig.device.wait_for_startup();
   rig.write(256);
   rig.write(256);
-  while (rig.driver->writes.empty()) usleep(1000);
+  while (!rig.driver->writes_started) usleep(1000);
   rig.device.close_all();
   EXPECT_EQ(rig.device.out_buffer[0], nullptr);
   EXPECT_FALSE(rig.device.running());
