@@ -231,7 +231,9 @@ int AudioALSA::open_output() {
   }
   set_params(pcm_out, device->ochannels, device->obits, device->orate,
              device->ofragment);
+  timer_lock->lock("AudioALSA::open_output");
   timer->update();
+  timer_lock->unlock();
   return 0;
 }
 
