@@ -84,6 +84,8 @@ void SharedLocation::calculate_title(char *string, EDL *edl, double position, in
   }
 }
 
+KeyFrame::KeyFrame() : Auto() { data[0] = 0; }
+
 KeyFrame::KeyFrame(EDL *edl, Autos *autos) : Auto(edl, autos) { data[0] = 0; }
 
 KeyFrame::~KeyFrame() {}
