@@ -14,7 +14,8 @@ int AttachmentPoint::gui_open() {
 }
 
 void AttachmentPoint::render_gui(void *data) {
-  if (renderengine && renderengine->mwindow) renderengine->mwindow->render_plugin_gui(data, plugin);
+  if (renderengine && renderengine->mwindow)
+    renderengine->mwindow->render_plugin_gui(data, plugin);
 }
 
 void AttachmentPoint::render_gui(void *data, int size) {

@@ -12,8 +12,8 @@ AModule::AModule(Track *track) : Module(track) {}
 
 AModule::~AModule() {}
 
-int AModule::render(double *buffer, int64_t input_position, int input_len, int direction,
-                    int sample_rate, int use_nudge) {
+int AModule::render(double *buffer, int64_t input_position, int input_len,
+                    int direction, int sample_rate, int use_nudge) {
   if (input_len > 0) memset(buffer, 0, sizeof(double) * input_len);
   return 0;
 }
@@ -22,8 +22,9 @@ VModule::VModule(Track *track) : Module(track) {}
 
 VModule::~VModule() {}
 
-int VModule::render(VFrame *output, int64_t start_position, int direction, double frame_rate,
-                    int use_nudge, int debug_render, int use_opengl) {
+int VModule::render(VFrame *output, int64_t start_position, int direction,
+                    double frame_rate, int use_nudge, int debug_render,
+                    int use_opengl) {
   output->clear_frame();
   return 0;
 }

@@ -24,8 +24,8 @@ class AModule : public Module {
   ~AModule() override;
 
   // INPUT_LEN samples of the track from INPUT_POSITION at SAMPLE_RATE.
-  virtual int render(double *buffer, int64_t input_position, int input_len, int direction,
-                     int sample_rate, int use_nudge);
+  virtual int render(double *buffer, int64_t input_position, int input_len,
+                     int direction, int sample_rate, int use_nudge);
 };
 
 class VModule : public Module {
@@ -34,8 +34,9 @@ class VModule : public Module {
   ~VModule() override;
 
   // The track's frame at START_POSITION at FRAME_RATE.
-  virtual int render(VFrame *output, int64_t start_position, int direction, double frame_rate,
-                     int use_nudge, int debug_render, int use_opengl);
+  virtual int render(VFrame *output, int64_t start_position, int direction,
+                     double frame_rate, int use_nudge, int debug_render,
+                     int use_opengl);
 };
 
 #endif

@@ -22,8 +22,8 @@ class VirtualANode : public VirtualNode {
   ~VirtualANode() override;
 
   // LEN samples of the node's input from START_POSITION at SAMPLE_RATE.
-  virtual int read_data(double *output_temp, int64_t start_position, int64_t len,
-                        int64_t sample_rate);
+  virtual int read_data(double *output_temp, int64_t start_position,
+                        int64_t len, int64_t sample_rate);
 };
 
 class VirtualVNode : public VirtualNode {
@@ -32,8 +32,8 @@ class VirtualVNode : public VirtualNode {
   ~VirtualVNode() override;
 
   // The node's input frame at START_POSITION at FRAME_RATE.
-  virtual int read_data(VFrame *output_temp, int64_t start_position, double frame_rate,
-                        int use_opengl);
+  virtual int read_data(VFrame *output_temp, int64_t start_position,
+                        double frame_rate, int use_opengl);
 };
 
 #endif

@@ -41,7 +41,8 @@ MainProgress::MainProgress(MWindow *mwindow) : mwindow(mwindow) {}
 
 MainProgress::~MainProgress() {}
 
-MainProgressBar *MainProgress::start_progress(const char *text, int64_t total_length,
+MainProgressBar *MainProgress::start_progress(const char *text,
+                                              int64_t total_length,
                                               int use_window) {
   return new MainProgressBar(text, total_length);
 }

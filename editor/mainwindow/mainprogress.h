@@ -42,7 +42,8 @@ class MainProgress {
   ~MainProgress();
 
   // A new bar the caller stops and deletes.
-  MainProgressBar *start_progress(const char *text, int64_t total_length, int use_window = 0);
+  MainProgressBar *start_progress(const char *text, int64_t total_length,
+                                  int use_window = 0);
 
   MWindow *mwindow;
 };

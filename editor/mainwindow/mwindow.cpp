@@ -36,7 +36,8 @@ MWindow::~MWindow() {
 }
 
 void MWindow::init_plugins() {
-  if (preferences) init_plugin_path(preferences->global_plugin_dir, "[*.plugin][*.so]");
+  if (preferences)
+    init_plugin_path(preferences->global_plugin_dir, "[*.plugin][*.so]");
   // LADSPA_PATH names further directories of LADSPA libraries, ":"
   // between them; empty pieces are skipped.
   const char *ladspa_path = getenv("LADSPA_PATH");
@@ -53,7 +54,8 @@ void MWindow::init_plugins() {
 }
 
 // A master that opened goes into the database, closed again at once.
-static void keep_master(ArrayList<PluginServer *> *plugindb, PluginServer *server) {
+static void keep_master(ArrayList<PluginServer *> *plugindb,
+                        PluginServer *server) {
   plugindb->append(server);
   server->close_plugin();
 }
@@ -61,7 +63,8 @@ static void keep_master(ArrayList<PluginServer *> *plugindb, PluginServer *serve
 void MWindow::init_plugin_path(const char *directory, const char *filter) {
   DIR *dir = opendir(directory);
   if (!dir) {
-    fprintf(stderr, "MWindow::init_plugins: couldn't open %s directory\n", directory);
+    fprintf(stderr, "MWindow::init_plugins: couldn't open %s directory\n",
+            directory);
     return;
   }
   closedir(dir);
@@ -84,7 +87,8 @@ void MWindow::init_plugin_path(const char *directory, const char *filter) {
       delete server;
       for (int index = 0;; index++) {
         server = new PluginServer(path);
-        if (server->open_plugin(1, preferences, nullptr, nullptr, index) != PLUGINSERVER_OK) {
+        if (server->open_plugin(1, preferences, nullptr, nullptr, index) !=
+            PLUGINSERVER_OK) {
           delete server;
           break;
         }
@@ -96,8 +100,9 @@ void MWindow::init_plugin_path(const char *directory, const char *filter) {
   }
 }
 
-void MWindow::create_plugindb(int do_audio, int do_video, int is_realtime, int is_transition,
-                              int is_theme, ArrayList<PluginServer *> &list) {
+void MWindow::create_plugindb(int do_audio, int do_video, int is_realtime,
+                              int is_transition, int is_theme,
+                              ArrayList<PluginServer *> &list) {
   int first = list.total;
   for (int i = 0; i < plugindb->total; i++) {
     PluginServer *server = plugindb->values[i];
@@ -112,7 +117,8 @@ void MWindow::create_plugindb(int do_audio, int do_video, int is_realtime, int i
     done = 1;
     for (int i = first; i + 1 < list.total; i++) {
       const char *a = list.values[i]->title ? list.values[i]->title : "";
-      const char *b = list.values[i + 1]->title ? list.values[i + 1]->title : "";
+      const char *b =
+          list.values[i + 1]->title ? list.values[i + 1]->title : "";
       if (strcmp(a, b) > 0) {
         PluginServer *swap = list.values[i];
         list.values[i] = list.values[i + 1];
@@ -131,7 +137,8 @@ PluginServer *MWindow::scan_plugindb(const char *title, int data_type) {
   for (int i = 0; i < plugindb->total; i++) {
     PluginServer *server = plugindb->values[i];
     if (!server->title || !title || strcasecmp(server->title, title)) continue;
-    if ((data_type == 0 && server->audio) || (data_type == 1 && server->video)) return server;
+    if ((data_type == 0 && server->audio) || (data_type == 1 && server->video))
+      return server;
   }
   return nullptr;
 }
@@ -139,15 +146,16 @@ PluginServer *MWindow::scan_plugindb(const char *title, int data_type) {
 void MWindow::dump_plugins() {
   for (int i = 0; i < plugindb->total; i++) {
     PluginServer *server = plugindb->values[i];
-    printf("audio=%d video=%d realtime=%d transition=%d theme=%d %s\n", server->audio,
-           server->video, server->realtime, server->transition, server->theme,
-           server->title ? server->title : "");
+    printf("audio=%d video=%d realtime=%d transition=%d theme=%d %s\n",
+           server->audio, server->video, server->realtime, server->transition,
+           server->theme, server->title ? server->title : "");
   }
 }
 
-Plugin *MWindow::insert_effect(const char *title, SharedLocation *shared_location, Track *track,
-                               PluginSet *plugin_set, double start, double length,
-                               int plugin_type) {
+Plugin *MWindow::insert_effect(const char *title,
+                               SharedLocation *shared_location, Track *track,
+                               PluginSet *plugin_set, double start,
+                               double length, int plugin_type) {
   KeyFrame *default_keyframe = nullptr;
   KeyFrame keyframe;
   if (plugin_type == PLUGIN_TYPE_EFFECT) {
@@ -159,8 +167,9 @@ Plugin *MWindow::insert_effect(const char *title, SharedLocation *shared_locatio
       default_keyframe = &keyframe;
     }
   }
-  Plugin *result = track->insert_effect(title, shared_location, default_keyframe, plugin_set,
-                                        start, length, plugin_type);
+  Plugin *result =
+      track->insert_effect(title, shared_location, default_keyframe, plugin_set,
+                           start, length, plugin_type);
   track->optimize();
   return result;
 }
@@ -216,15 +225,18 @@ void MWindow::hide_plugins() {
 
 void MWindow::update_plugin_guis() {
   plugin_gui_lock->lock("MWindow::update_plugin_guis");
-  for (int i = 0; i < plugin_guis->total; i++) plugin_guis->values[i]->update_gui();
+  for (int i = 0; i < plugin_guis->total; i++)
+    plugin_guis->values[i]->update_gui();
   plugin_gui_lock->unlock();
 }
 
 // The window instance of the effect at PLUGIN's place, under the lock.
-static PluginServer *gui_at(ArrayList<PluginServer *> *plugin_guis, Plugin *plugin) {
+static PluginServer *gui_at(ArrayList<PluginServer *> *plugin_guis,
+                            Plugin *plugin) {
   for (int i = 0; i < plugin_guis->total; i++) {
     Plugin *shown = plugin_guis->values[i]->plugin;
-    if (shown && plugin && shown->identical_location(plugin)) return plugin_guis->values[i];
+    if (shown && plugin && shown->identical_location(plugin))
+      return plugin_guis->values[i];
   }
   return nullptr;
 }

@@ -40,16 +40,18 @@ class MWindow {
   void init_plugin_path(const char *directory, const char *filter);
   // The masters with exactly these flags (any realtime flag when
   // IS_REALTIME is negative), sorted by title.
-  void create_plugindb(int do_audio, int do_video, int is_realtime, int is_transition,
-                       int is_theme, ArrayList<PluginServer *> &plugindb);
+  void create_plugindb(int do_audio, int do_video, int is_realtime,
+                       int is_transition, int is_theme,
+                       ArrayList<PluginServer *> &plugindb);
   // The master titled TITLE (ignoring case) working on DATA_TYPE (0 audio,
   // 1 video).
   PluginServer *scan_plugindb(const char *title, int data_type);
   void dump_plugins();
   // Attaches a new effect to TRACK whose first keyframe holds the
   // plug-in's default parameters.
-  Plugin *insert_effect(const char *title, SharedLocation *shared_location, Track *track,
-                        PluginSet *plugin_set, double start, double length, int plugin_type);
+  Plugin *insert_effect(const char *title, SharedLocation *shared_location,
+                        Track *track, PluginSet *plugin_set, double start,
+                        double length, int plugin_type);
 
   // Plug-in windows, each under the window lock.
   void show_plugin(Plugin *plugin);

@@ -6,7 +6,8 @@
 
 // The project's sample rate from the server's EDL, or 1 without one.
 static int project_rate(PluginServer *server) {
-  if (server && server->edl && server->edl->session) return (int)server->edl->session->sample_rate;
+  if (server && server->edl && server->edl->session)
+    return (int)server->edl->session->sample_rate;
   return 1;
 }
 
@@ -41,10 +42,11 @@ int64_t PluginAClient::edl_to_local(int64_t position) {
   return convert_rate(position, sample_rate, project_sample_rate);
 }
 
-int PluginAClient::plugin_start_loop(int64_t start, int64_t end, int64_t buffer_size,
-                                     int total_buffers) {
+int PluginAClient::plugin_start_loop(int64_t start, int64_t end,
+                                     int64_t buffer_size, int total_buffers) {
   sample_rate = project_sample_rate;
-  return PluginClient::plugin_start_loop(start, end, buffer_size, total_buffers);
+  return PluginClient::plugin_start_loop(start, end, buffer_size,
+                                         total_buffers);
 }
 
 int PluginAClient::plugin_get_parameters() {
@@ -52,40 +54,49 @@ int PluginAClient::plugin_get_parameters() {
   return PluginClient::plugin_get_parameters();
 }
 
-void PluginAClient::plugin_render_gui(void *data, int size) { render_gui(data, size); }
+void PluginAClient::plugin_render_gui(void *data, int size) {
+  render_gui(data, size);
+}
 
-int PluginAClient::plugin_process_loop(double **buffers, int64_t &write_length) {
+int PluginAClient::plugin_process_loop(double **buffers,
+                                       int64_t &write_length) {
   write_length = 0;
   if (server->multichannel) return process_loop(buffers, write_length);
   return process_loop(buffers[0], write_length);
 }
 
-int PluginAClient::process_realtime(int64_t size, double **input_ptr, double **output_ptr) {
+int PluginAClient::process_realtime(int64_t size, double **input_ptr,
+                                    double **output_ptr) {
   return 0;
 }
 
-int PluginAClient::process_realtime(int64_t size, double *input_ptr, double *output_ptr) {
+int PluginAClient::process_realtime(int64_t size, double *input_ptr,
+                                    double *output_ptr) {
   return 0;
 }
 
-int PluginAClient::process_buffer(int64_t size, double **buffer, int64_t start_position,
-                                  int sample_rate) {
+int PluginAClient::process_buffer(int64_t size, double **buffer,
+                                  int64_t start_position, int sample_rate) {
   for (int i = 0; i < total_in_buffers; i++)
     read_samples(buffer[i], i, sample_rate, source_position, size);
   process_realtime(size, buffer, buffer);
   return 0;
 }
 
-int PluginAClient::process_buffer(int64_t size, double *buffer, int64_t start_position,
-                                  int sample_rate) {
+int PluginAClient::process_buffer(int64_t size, double *buffer,
+                                  int64_t start_position, int sample_rate) {
   read_samples(buffer, 0, sample_rate, source_position, size);
   process_realtime(size, buffer, buffer);
   return 0;
 }
 
-int PluginAClient::process_loop(double *buffer, int64_t &write_length) { return 1; }
+int PluginAClient::process_loop(double *buffer, int64_t &write_length) {
+  return 1;
+}
 
-int PluginAClient::process_loop(double **buffers, int64_t &write_length) { return 1; }
+int PluginAClient::process_loop(double **buffers, int64_t &write_length) {
+  return 1;
+}
 
 void PluginAClient::render_gui(void *data, int size) {}
 
@@ -93,16 +104,20 @@ int64_t PluginAClient::get_project_samplerate() { return project_sample_rate; }
 
 int PluginAClient::read_samples(double *buffer, int channel, int sample_rate,
                                 int64_t start_position, int64_t len) {
-  return server->read_samples(buffer, channel, sample_rate, start_position, len);
+  return server->read_samples(buffer, channel, sample_rate, start_position,
+                              len);
 }
 
-int PluginAClient::read_samples(double *buffer, int channel, int64_t start_position,
-                                int64_t len) {
+int PluginAClient::read_samples(double *buffer, int channel,
+                                int64_t start_position, int64_t len) {
   return server->read_samples(buffer, channel, start_position, len);
 }
 
-int PluginAClient::read_samples(double *buffer, int64_t start_position, int64_t len) {
+int PluginAClient::read_samples(double *buffer, int64_t start_position,
+                                int64_t len) {
   return server->read_samples(buffer, 0, start_position, len);
 }
 
-void PluginAClient::send_render_gui(void *data, int size) { server->send_render_gui(data, size); }
+void PluginAClient::send_render_gui(void *data, int size) {
+  server->send_render_gui(data, size);
+}

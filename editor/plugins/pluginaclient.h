@@ -26,13 +26,15 @@ class PluginAClient : public PluginClient {
   int plugin_process_loop(double **buffers, int64_t &write_length) override;
 
   // Processing of one fragment, multichannel and single-channel.
-  virtual int process_realtime(int64_t size, double **input_ptr, double **output_ptr);
-  virtual int process_realtime(int64_t size, double *input_ptr, double *output_ptr);
+  virtual int process_realtime(int64_t size, double **input_ptr,
+                               double **output_ptr);
+  virtual int process_realtime(int64_t size, double *input_ptr,
+                               double *output_ptr);
   // The host's entries: read the input, then process it in place.
-  virtual int process_buffer(int64_t size, double **buffer, int64_t start_position,
-                             int sample_rate);
-  virtual int process_buffer(int64_t size, double *buffer, int64_t start_position,
-                             int sample_rate);
+  virtual int process_buffer(int64_t size, double **buffer,
+                             int64_t start_position, int sample_rate);
+  virtual int process_buffer(int64_t size, double *buffer,
+                             int64_t start_position, int sample_rate);
   // One step of a run over a selection; nonzero when finished.
   using PluginClient::process_loop;
   virtual int process_loop(double *buffer, int64_t &write_length);
@@ -42,11 +44,12 @@ class PluginAClient : public PluginClient {
 
   int64_t get_project_samplerate();
   // A channel's input at SAMPLE_RATE through the render graph.
-  int read_samples(double *buffer, int channel, int sample_rate, int64_t start_position,
-                   int64_t len);
+  int read_samples(double *buffer, int channel, int sample_rate,
+                   int64_t start_position, int64_t len);
   // A channel's input from its track at the project rate (runs over a
   // selection).
-  int read_samples(double *buffer, int channel, int64_t start_position, int64_t len);
+  int read_samples(double *buffer, int channel, int64_t start_position,
+                   int64_t len);
   int read_samples(double *buffer, int64_t start_position, int64_t len);
   void send_render_gui(void *data, int size);
 

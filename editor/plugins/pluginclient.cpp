@@ -53,8 +53,12 @@ int PluginClient::start_plugin() {
 }
 
 int PluginClient::get_parameters() { return 0; }
-int64_t PluginClient::get_in_buffers(int64_t recommended_size) { return recommended_size; }
-int64_t PluginClient::get_out_buffers(int64_t recommended_size) { return recommended_size; }
+int64_t PluginClient::get_in_buffers(int64_t recommended_size) {
+  return recommended_size;
+}
+int64_t PluginClient::get_out_buffers(int64_t recommended_size) {
+  return recommended_size;
+}
 int PluginClient::start_loop() { return 0; }
 int PluginClient::process_loop() { return 0; }
 int PluginClient::stop_loop() { return 0; }
@@ -66,8 +70,12 @@ void PluginClient::save_data(KeyFrame *keyframe) {}
 void PluginClient::read_data(KeyFrame *keyframe) {}
 void PluginClient::plugin_render_gui(void *data) {}
 void PluginClient::plugin_render_gui(void *data, int size) {}
-int PluginClient::plugin_process_loop(VFrame **buffers, int64_t &write_length) { return 1; }
-int PluginClient::plugin_process_loop(double **buffers, int64_t &write_length) { return 1; }
+int PluginClient::plugin_process_loop(VFrame **buffers, int64_t &write_length) {
+  return 1;
+}
+int PluginClient::plugin_process_loop(double **buffers, int64_t &write_length) {
+  return 1;
+}
 int PluginClient::init_realtime_parameters() { return 0; }
 void PluginClient::render_stop() {}
 int64_t PluginClient::local_to_edl(int64_t position) { return position; }
@@ -81,8 +89,8 @@ int PluginClient::close_file() { return 0; }
 int PluginClient::load_defaults() { return 0; }
 int PluginClient::save_defaults() { return 0; }
 
-int PluginClient::plugin_start_loop(int64_t start, int64_t end, int64_t buffer_size,
-                                    int total_buffers) {
+int PluginClient::plugin_start_loop(int64_t start, int64_t end,
+                                    int64_t buffer_size, int total_buffers) {
   source_start = this->start = start;
   this->end = end;
   total_len = end - start;
@@ -96,8 +104,8 @@ int PluginClient::plugin_get_parameters() { return get_parameters(); }
 void PluginClient::plugin_command_derived(int plugin_command) {}
 int PluginClient::delete_buffer_ptrs() { return 0; }
 
-int PluginClient::plugin_init_realtime(int realtime_priority, int total_in_buffers,
-                                       int buffer_size) {
+int PluginClient::plugin_init_realtime(int realtime_priority,
+                                       int total_in_buffers, int buffer_size) {
   show_initially = server->get_gui_status();
   init_realtime_parameters();
   if (server->preferences) project_smp = server->preferences->processors - 1;
@@ -128,9 +136,11 @@ const char *PluginClient::get_defaultdir() { return "~/.razoz/"; }
 
 // The local session of the main window's project, else of the server's.
 static LocalSession *local_session(PluginServer *server) {
-  if (server->mwindow && server->mwindow->edl && server->mwindow->edl->local_session)
+  if (server->mwindow && server->mwindow->edl &&
+      server->mwindow->edl->local_session)
     return server->mwindow->edl->local_session;
-  if (server->edl && server->edl->local_session) return server->edl->local_session;
+  if (server->edl && server->edl->local_session)
+    return server->edl->local_session;
   return nullptr;
 }
 
@@ -156,16 +166,25 @@ int PluginClient::get_direction() { return direction; }
 int PluginClient::get_total_buffers() { return total_in_buffers; }
 int64_t PluginClient::get_buffer_size() { return out_buffer_size; }
 int PluginClient::get_project_smp() { return project_smp; }
-EDLSession *PluginClient::get_edlsession() { return server->edl ? server->edl->session : nullptr; }
-double PluginClient::get_project_framerate() { return server->get_project_framerate(); }
-int64_t PluginClient::get_project_samplerate() { return server->get_project_samplerate(); }
-int PluginClient::get_interpolation_type() { return server->get_interpolation_type(); }
+EDLSession *PluginClient::get_edlsession() {
+  return server->edl ? server->edl->session : nullptr;
+}
+double PluginClient::get_project_framerate() {
+  return server->get_project_framerate();
+}
+int64_t PluginClient::get_project_samplerate() {
+  return server->get_project_samplerate();
+}
+int PluginClient::get_interpolation_type() {
+  return server->get_interpolation_type();
+}
 
 void PluginClient::get_camera(float *x, float *y, float *z, int64_t position) {
   server->get_camera(x, y, z, position, direction);
 }
 
-void PluginClient::get_projector(float *x, float *y, float *z, int64_t position) {
+void PluginClient::get_projector(float *x, float *y, float *z,
+                                 int64_t position) {
   server->get_projector(x, y, z, position, direction);
 }
 
@@ -194,7 +213,8 @@ int PluginClient::gui_open() { return server->gui_open(); }
 int PluginClient::get_gui_status() { return server->get_gui_status(); }
 Theme *PluginClient::get_theme() { return server->get_theme(); }
 
-MainProgressBar *PluginClient::start_progress(const char *string, int64_t length) {
+MainProgressBar *PluginClient::start_progress(const char *string,
+                                              int64_t length) {
   return server->start_progress(string, length);
 }
 

@@ -21,9 +21,9 @@ class VFrame;
 
 // The entry point a plug-in file defines, returning its own client:
 //   PLUGIN_ENTRY(MyEffect)
-#define PLUGIN_ENTRY(client_class)                                       \
-  extern "C" PluginClient *new_plugin(PluginServer *server) {            \
-    return new client_class(server);                                      \
+#define PLUGIN_ENTRY(client_class)                            \
+  extern "C" PluginClient *new_plugin(PluginServer *server) { \
+    return new client_class(server);                          \
   }
 
 class PluginClient {
@@ -92,7 +92,8 @@ class PluginClient {
   virtual int delete_buffer_ptrs();
 
   // Host entry points.
-  int plugin_init_realtime(int realtime_priority, int total_in_buffers, int buffer_size);
+  int plugin_init_realtime(int realtime_priority, int total_in_buffers,
+                           int buffer_size);
   int plugin_stop_loop();
 
   // Services for plug-ins.

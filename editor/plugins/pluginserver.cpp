@@ -15,7 +15,9 @@
 #include "editor/model/track.h"
 #include "editor/plugins/pluginclient.h"
 
-static char *copy_text(const char *text) { return text ? strdup(text) : nullptr; }
+static char *copy_text(const char *text) {
+  return text ? strdup(text) : nullptr;
+}
 
 PluginServer::PluginServer() { reset_parameters(); }
 
@@ -24,7 +26,8 @@ PluginServer::PluginServer(const char *path) {
   set_path(path);
 }
 
-PluginServer::PluginServer(const char *title, int audio, int video, int synthesis) {
+PluginServer::PluginServer(const char *title, int audio, int video,
+                           int synthesis) {
   reset_parameters();
   set_title(title);
   this->audio = audio;
@@ -105,16 +108,22 @@ void PluginServer::set_attachmentpoint(AttachmentPoint *attachmentpoint) {
   this->attachmentpoint = attachmentpoint;
 }
 
-void PluginServer::set_keyframe(KeyFrame *keyframe) { this->keyframe = keyframe; }
+void PluginServer::set_keyframe(KeyFrame *keyframe) {
+  this->keyframe = keyframe;
+}
 
-void PluginServer::set_prompt(MenuEffectPrompt *prompt) { this->prompt = prompt; }
+void PluginServer::set_prompt(MenuEffectPrompt *prompt) {
+  this->prompt = prompt;
+}
 
 int PluginServer::append_module(Module *module) {
   modules->append(module);
   return modules->total;
 }
 
-VirtualNode *PluginServer::append_node(VirtualNode *node) { return nodes->append(node); }
+VirtualNode *PluginServer::append_node(VirtualNode *node) {
+  return nodes->append(node);
+}
 
 void PluginServer::reset_nodes() { nodes->total = 0; }
 
@@ -123,8 +132,8 @@ void PluginServer::unload_library() {
   library = nullptr;
 }
 
-int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl, Plugin *plugin,
-                              int lad_index) {
+int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl,
+                              Plugin *plugin, int lad_index) {
   if (plugin_open) return PLUGINSERVER_OK;
   this->edl = edl;
   this->preferences = preferences;
@@ -140,7 +149,8 @@ int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl, Pl
         set_title(path);
         // A program in the directory is no plug-in, and saying so for
         // every such file would only be noise.
-        if (!strstr(error, "executable")) printf("PluginServer::open_plugin: %s\n", error);
+        if (!strstr(error, "executable"))
+          printf("PluginServer::open_plugin: %s\n", error);
         return PLUGINSERVER_NOT_RECOGNIZED;
       }
     }
@@ -150,7 +160,9 @@ int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl, Pl
         lad_descriptor_function =
             (PluginLadDescriptorFunction)dlsym(library, "ladspa_descriptor");
         if (!lad_descriptor_function) {
-          fprintf(stderr, "PluginServer::open_plugin: new_plugin undefined in %s\n", path);
+          fprintf(stderr,
+                  "PluginServer::open_plugin: new_plugin undefined in %s\n",
+                  path);
           unload_library();
           return PLUGINSERVER_NOT_RECOGNIZED;
         }
@@ -196,13 +208,18 @@ int PluginServer::close_plugin() {
   return 0;
 }
 
-int PluginServer::get_gui_status() { return plugin && plugin->show ? GUI_ON : GUI_OFF; }
+int PluginServer::get_gui_status() {
+  return plugin && plugin->show ? GUI_ON : GUI_OFF;
+}
 
-int PluginServer::gui_open() { return attachmentpoint ? attachmentpoint->gui_open() : 0; }
+int PluginServer::gui_open() {
+  return attachmentpoint ? attachmentpoint->gui_open() : 0;
+}
 
 void PluginServer::generate_display_title(char *string) {
   std::string text = title ? title : "";
-  if (plugin && plugin->track) text = std::string(plugin->track->title) + ": " + text;
+  if (plugin && plugin->track)
+    text = std::string(plugin->track->title) + ": " + text;
   snprintf(string, PLUGINCLIENT_STRING_SIZE, "%s", text.c_str());
 }
 
@@ -219,7 +236,8 @@ Theme *PluginServer::get_theme() {
 
 // The session of the main window's project, else of the server's EDL.
 static EDLSession *project_session(MWindow *mwindow, EDL *edl) {
-  if (mwindow && mwindow->edl && mwindow->edl->session) return mwindow->edl->session;
+  if (mwindow && mwindow->edl && mwindow->edl->session)
+    return mwindow->edl->session;
   if (edl && edl->session) return edl->session;
   return nullptr;
 }

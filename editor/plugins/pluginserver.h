@@ -73,7 +73,8 @@ class PluginServer {
   // already open), 1 no entry point or the file does not load, 2 a LADSPA
   // library without a plug-in at LAD_INDEX (-1: the descriptor already
   // bound). MASTER makes the icon.
-  int open_plugin(int master, Preferences *preferences, EDL *edl, Plugin *plugin, int lad_index);
+  int open_plugin(int master, Preferences *preferences, EDL *edl,
+                  Plugin *plugin, int lad_index);
   // Deletes the client; the file stays loaded and the flags, title, path
   // and icon stay.
   int close_plugin();
@@ -94,30 +95,34 @@ class PluginServer {
   // Realtime processing for the render graph and the effect-over-selection
   // runs.
   int init_realtime(int realtime_sched, int total_in_buffers, int buffer_size);
-  void process_buffer(double **buffer, int64_t current_position, int64_t fragment_size,
-                      int64_t samplerate, int64_t total_len, int direction);
-  void process_buffer(VFrame **frame, int64_t current_position, double frame_rate,
+  void process_buffer(double **buffer, int64_t current_position,
+                      int64_t fragment_size, int64_t samplerate,
                       int64_t total_len, int direction);
-  void process_transition(double *input, double *output, int64_t current_position,
-                          int64_t fragment_size, int64_t total_len);
-  void process_transition(VFrame *input, VFrame *output, int64_t current_position,
+  void process_buffer(VFrame **frame, int64_t current_position,
+                      double frame_rate, int64_t total_len, int direction);
+  void process_transition(double *input, double *output,
+                          int64_t current_position, int64_t fragment_size,
                           int64_t total_len);
+  void process_transition(VFrame *input, VFrame *output,
+                          int64_t current_position, int64_t total_len);
   void set_use_opengl(int value, VideoDevice *vdevice);
   int get_use_opengl();
   void render_stop();
 
   // Input read on the plug-in's behalf from the node or module of a
   // channel; -1 when the channel has neither.
-  int read_samples(double *buffer, int channel, int64_t sample_rate, int64_t start_position,
-                   int64_t len);
-  int read_samples(double *buffer, int channel, int64_t start_position, int64_t total_samples);
-  int read_frame(VFrame *buffer, int channel, int64_t start_position, double frame_rate,
-                 int use_opengl);
+  int read_samples(double *buffer, int channel, int64_t sample_rate,
+                   int64_t start_position, int64_t len);
+  int read_samples(double *buffer, int channel, int64_t start_position,
+                   int64_t total_samples);
+  int read_frame(VFrame *buffer, int channel, int64_t start_position,
+                 double frame_rate, int use_opengl);
   int read_frame(VFrame *buffer, int channel, int64_t start_position);
 
   // Non-realtime runs over a selection.
   int get_parameters(int64_t start, int64_t end, int channels);
-  int start_loop(int64_t start, int64_t end, int64_t buffer_size, int total_buffers);
+  int start_loop(int64_t start, int64_t end, int64_t buffer_size,
+                 int total_buffers);
   int process_loop(VFrame **buffers, int64_t &write_length);
   int process_loop(double **buffers, int64_t &write_length);
   int stop_loop();
@@ -145,8 +150,10 @@ class PluginServer {
   MainProgressBar *start_progress(const char *string, int64_t length);
 
   // Project context of the effect this instance serves.
-  void get_camera(float *x, float *y, float *z, int64_t position, int direction);
-  void get_projector(float *x, float *y, float *z, int64_t position, int direction);
+  void get_camera(float *x, float *y, float *z, int64_t position,
+                  int direction);
+  void get_projector(float *x, float *y, float *z, int64_t position,
+                     int direction);
   int get_interpolation_type();
 
   // OpenGL work of the client, run on the OpenGL thread.
@@ -196,8 +203,8 @@ class PluginServer {
   // The channel's input: a node first (when SEARCH_NODES), else a module;
   // the channel is 0 for a single-channel instance. 0, after MESSAGE with
   // the channel, when there is neither.
-  int pick_channel(int channel, const char *message, int search_nodes, VirtualNode **node,
-                   Module **module);
+  int pick_channel(int channel, const char *message, int search_nodes,
+                   VirtualNode **node, Module **module);
   // The effect's span and the cursor for the plug-in's window.
   void write_window_positions();
 };

@@ -7,7 +7,9 @@
 // No adapter yet: the library's descriptors are enumerated, but none of
 // them opens, so the scan drops the library after saying why.
 PluginClient *PluginServer::new_lad_client() {
-  fprintf(stderr, "PluginServer::open_plugin: LADSPA plug-ins are not supported yet: %s\n",
-          path ? path : "");
+  fprintf(
+      stderr,
+      "PluginServer::open_plugin: LADSPA plug-ins are not supported yet: %s\n",
+      path ? path : "");
   return nullptr;
 }

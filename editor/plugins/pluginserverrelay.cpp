@@ -29,16 +29,21 @@
 // The client as the audio or video class, or none when it is not one
 // (a plug-in whose answers and class disagree is not run).
 static PluginAClient *audio_client(PluginServer *server) {
-  return server->plugin_open ? dynamic_cast<PluginAClient *>(server->client) : nullptr;
+  return server->plugin_open ? dynamic_cast<PluginAClient *>(server->client)
+                             : nullptr;
 }
 
 static PluginVClient *video_client(PluginServer *server) {
-  return server->plugin_open ? dynamic_cast<PluginVClient *>(server->client) : nullptr;
+  return server->plugin_open ? dynamic_cast<PluginVClient *>(server->client)
+                             : nullptr;
 }
 
-static const char *title_of(PluginServer *server) { return server->title ? server->title : ""; }
+static const char *title_of(PluginServer *server) {
+  return server->title ? server->title : "";
+}
 
-int PluginServer::init_realtime(int realtime_sched, int total_in_buffers, int buffer_size) {
+int PluginServer::init_realtime(int realtime_sched, int total_in_buffers,
+                                int buffer_size) {
   if (!plugin_open) return 0;
   this->total_in_buffers = this->total_out_buffers = total_in_buffers;
   client->plugin_init_realtime(realtime_sched, total_in_buffers, buffer_size);
@@ -46,8 +51,8 @@ int PluginServer::init_realtime(int realtime_sched, int total_in_buffers, int bu
 }
 
 void PluginServer::process_buffer(double **buffer, int64_t current_position,
-                                  int64_t fragment_size, int64_t samplerate, int64_t total_len,
-                                  int direction) {
+                                  int64_t fragment_size, int64_t samplerate,
+                                  int64_t total_len, int direction) {
   PluginAClient *aclient = audio_client(this);
   if (!aclient) return;
   aclient->sample_rate = samplerate;
@@ -55,15 +60,19 @@ void PluginServer::process_buffer(double **buffer, int64_t current_position,
   aclient->source_position = current_position;
   aclient->direction = direction;
   if (plugin && aclient->project_sample_rate > 0)
-    aclient->source_start = plugin->startproject * samplerate / aclient->project_sample_rate;
+    aclient->source_start =
+        plugin->startproject * samplerate / aclient->project_sample_rate;
   if (multichannel)
-    aclient->process_buffer(fragment_size, buffer, current_position, samplerate);
+    aclient->process_buffer(fragment_size, buffer, current_position,
+                            samplerate);
   else
-    aclient->process_buffer(fragment_size, buffer[0], current_position, samplerate);
+    aclient->process_buffer(fragment_size, buffer[0], current_position,
+                            samplerate);
 }
 
-void PluginServer::process_buffer(VFrame **frame, int64_t current_position, double frame_rate,
-                                  int64_t total_len, int direction) {
+void PluginServer::process_buffer(VFrame **frame, int64_t current_position,
+                                  double frame_rate, int64_t total_len,
+                                  int direction) {
   PluginVClient *vclient = video_client(this);
   if (!vclient) return;
   // Until init_realtime gave the channel count, the call has one frame.
@@ -73,11 +82,12 @@ void PluginServer::process_buffer(VFrame **frame, int64_t current_position, doub
   vclient->source_position = current_position;
   vclient->input = new VFrame *[channels];
   vclient->output = new VFrame *[channels];
-  for (int i = 0; i < channels; i++) vclient->input[i] = vclient->output[i] = frame[i];
+  for (int i = 0; i < channels; i++)
+    vclient->input[i] = vclient->output[i] = frame[i];
   vclient->source_start = 0;
   if (plugin && vclient->project_frame_rate > 0)
-    vclient->source_start =
-        (int64_t)(plugin->startproject * frame_rate / vclient->project_frame_rate);
+    vclient->source_start = (int64_t)(plugin->startproject * frame_rate /
+                                      vclient->project_frame_rate);
   vclient->direction = direction;
 
   if (multichannel)
@@ -95,8 +105,10 @@ void PluginServer::process_buffer(VFrame **frame, int64_t current_position, doub
   use_opengl = 0;
 }
 
-void PluginServer::process_transition(double *input, double *output, int64_t current_position,
-                                      int64_t fragment_size, int64_t total_len) {
+void PluginServer::process_transition(double *input, double *output,
+                                      int64_t current_position,
+                                      int64_t fragment_size,
+                                      int64_t total_len) {
   PluginAClient *aclient = audio_client(this);
   if (!aclient) return;
   aclient->total_len = total_len;
@@ -105,7 +117,8 @@ void PluginServer::process_transition(double *input, double *output, int64_t cur
   aclient->process_realtime(fragment_size, input, output);
 }
 
-void PluginServer::process_transition(VFrame *input, VFrame *output, int64_t current_position,
+void PluginServer::process_transition(VFrame *input, VFrame *output,
+                                      int64_t current_position,
                                       int64_t total_len) {
   PluginVClient *vclient = video_client(this);
   if (!vclient) return;
@@ -135,8 +148,9 @@ void PluginServer::render_stop() {
   if (plugin_open) client->render_stop();
 }
 
-int PluginServer::pick_channel(int channel, const char *message, int search_nodes,
-                               VirtualNode **node, Module **module) {
+int PluginServer::pick_channel(int channel, const char *message,
+                               int search_nodes, VirtualNode **node,
+                               Module **module) {
   *node = nullptr;
   *module = nullptr;
   if (!multichannel) channel = 0;
@@ -145,51 +159,63 @@ int PluginServer::pick_channel(int channel, const char *message, int search_node
   if (search_nodes && nodes->total) {
     if (channel >= 0 && channel < nodes->total) *node = nodes->values[channel];
   } else if (modules->total) {
-    if (channel >= 0 && channel < modules->total) *module = modules->values[channel];
+    if (channel >= 0 && channel < modules->total)
+      *module = modules->values[channel];
   }
   if (*node || *module) return 1;
   printf(message, channel);
   return 0;
 }
 
-#define READ_SAMPLES_MESSAGE "PluginServer::read_samples no object available for channel=%d\n"
-#define READ_FRAME_MESSAGE "PluginServer::read_frame no object available for channel=%d\n"
+#define READ_SAMPLES_MESSAGE \
+  "PluginServer::read_samples no object available for channel=%d\n"
+#define READ_FRAME_MESSAGE \
+  "PluginServer::read_frame no object available for channel=%d\n"
 
-static int render_samples(Module *module, double *buffer, int64_t start_position, int64_t len,
+static int render_samples(Module *module, double *buffer,
+                          int64_t start_position, int64_t len,
                           int64_t sample_rate) {
   AModule *amodule = dynamic_cast<AModule *>(module);
   if (!amodule || len < 0 || len > INT_MAX) return -1;
-  return amodule->render(buffer, start_position, (int)len, PLAY_FORWARD, (int)sample_rate, 0);
+  return amodule->render(buffer, start_position, (int)len, PLAY_FORWARD,
+                         (int)sample_rate, 0);
 }
 
 static int render_frame(Module *module, VFrame *buffer, int64_t start_position,
                         double frame_rate, int use_opengl) {
   VModule *vmodule = dynamic_cast<VModule *>(module);
   if (!vmodule) return -1;
-  return vmodule->render(buffer, start_position, PLAY_FORWARD, frame_rate, 0, 0, use_opengl);
+  return vmodule->render(buffer, start_position, PLAY_FORWARD, frame_rate, 0, 0,
+                         use_opengl);
 }
 
 int PluginServer::read_samples(double *buffer, int channel, int64_t sample_rate,
                                int64_t start_position, int64_t len) {
   VirtualNode *node;
   Module *module;
-  if (!pick_channel(channel, READ_SAMPLES_MESSAGE, 1, &node, &module)) return -1;
-  if (!node) return render_samples(module, buffer, start_position, len, sample_rate);
+  if (!pick_channel(channel, READ_SAMPLES_MESSAGE, 1, &node, &module))
+    return -1;
+  if (!node)
+    return render_samples(module, buffer, start_position, len, sample_rate);
   VirtualANode *anode = dynamic_cast<VirtualANode *>(node);
-  return anode ? anode->read_data(buffer, start_position, len, sample_rate) : -1;
+  return anode ? anode->read_data(buffer, start_position, len, sample_rate)
+               : -1;
 }
 
 // Runs over a selection read their tracks' modules at the project rate.
-int PluginServer::read_samples(double *buffer, int channel, int64_t start_position,
-                               int64_t total_samples) {
+int PluginServer::read_samples(double *buffer, int channel,
+                               int64_t start_position, int64_t total_samples) {
   VirtualNode *node;
   Module *module;
-  if (!pick_channel(channel, READ_SAMPLES_MESSAGE, 0, &node, &module)) return -1;
-  return render_samples(module, buffer, start_position, total_samples, get_project_samplerate());
+  if (!pick_channel(channel, READ_SAMPLES_MESSAGE, 0, &node, &module))
+    return -1;
+  return render_samples(module, buffer, start_position, total_samples,
+                        get_project_samplerate());
 }
 
-int PluginServer::read_frame(VFrame *buffer, int channel, int64_t start_position,
-                             double frame_rate, int use_opengl) {
+int PluginServer::read_frame(VFrame *buffer, int channel,
+                             int64_t start_position, double frame_rate,
+                             int use_opengl) {
   VirtualNode *node;
   Module *module;
   if (!pick_channel(channel, READ_FRAME_MESSAGE, 1, &node, &module)) return -1;
@@ -197,21 +223,25 @@ int PluginServer::read_frame(VFrame *buffer, int channel, int64_t start_position
   buffer->push_next_effect(title_of(this));
   int result = -1;
   if (!node) {
-    result = render_frame(module, buffer, start_position, frame_rate, use_opengl);
+    result =
+        render_frame(module, buffer, start_position, frame_rate, use_opengl);
   } else {
     VirtualVNode *vnode = dynamic_cast<VirtualVNode *>(node);
-    if (vnode) result = vnode->read_data(buffer, start_position, frame_rate, use_opengl);
+    if (vnode)
+      result = vnode->read_data(buffer, start_position, frame_rate, use_opengl);
   }
   buffer->pop_next_effect();
   return result;
 }
 
-int PluginServer::read_frame(VFrame *buffer, int channel, int64_t start_position) {
+int PluginServer::read_frame(VFrame *buffer, int channel,
+                             int64_t start_position) {
   VirtualNode *node;
   Module *module;
   if (!pick_channel(channel, READ_FRAME_MESSAGE, 0, &node, &module)) return -1;
   buffer->push_next_effect(title_of(this));
-  int result = render_frame(module, buffer, start_position, get_project_framerate(), 0);
+  int result =
+      render_frame(module, buffer, start_position, get_project_framerate(), 0);
   buffer->pop_next_effect();
   return result;
 }
@@ -228,7 +258,8 @@ int PluginServer::get_parameters(int64_t start, int64_t end, int channels) {
 
 int PluginServer::start_loop(int64_t start, int64_t end, int64_t buffer_size,
                              int total_buffers) {
-  if (plugin_open) client->plugin_start_loop(start, end, buffer_size, total_buffers);
+  if (plugin_open)
+    client->plugin_start_loop(start, end, buffer_size, total_buffers);
   return 0;
 }
 
@@ -242,9 +273,13 @@ int PluginServer::process_loop(double **buffers, int64_t &write_length) {
   return client->plugin_process_loop(buffers, write_length);
 }
 
-int PluginServer::stop_loop() { return plugin_open ? client->plugin_stop_loop() : 0; }
+int PluginServer::stop_loop() {
+  return plugin_open ? client->plugin_stop_loop() : 0;
+}
 
-int PluginServer::set_interactive() { return plugin_open ? client->set_interactive() : 0; }
+int PluginServer::set_interactive() {
+  return plugin_open ? client->set_interactive() : 0;
+}
 
 KeyFrame *PluginServer::get_keyframe() {
   if (!plugin_open) return nullptr;
@@ -253,12 +288,14 @@ KeyFrame *PluginServer::get_keyframe() {
 
 KeyFrame *PluginServer::get_prev_keyframe(int64_t position) {
   if (!plugin_open) return nullptr;
-  return plugin ? plugin->get_prev_keyframe(position, client->direction) : keyframe;
+  return plugin ? plugin->get_prev_keyframe(position, client->direction)
+                : keyframe;
 }
 
 KeyFrame *PluginServer::get_next_keyframe(int64_t position) {
   if (!plugin_open) return nullptr;
-  return plugin ? plugin->get_next_keyframe(position, client->direction) : keyframe;
+  return plugin ? plugin->get_next_keyframe(position, client->direction)
+                : keyframe;
 }
 
 void PluginServer::save_data(KeyFrame *keyframe) {
@@ -286,7 +323,8 @@ void PluginServer::write_window_positions() {
   EDL *project = edl ? edl : plugin ? plugin->edl : nullptr;
   if (!project || !project->local_session) return;
   double cursor = project->local_session->get_selectionstart(1);
-  double rate = video ? get_project_framerate() : (double)get_project_samplerate();
+  double rate =
+      video ? get_project_framerate() : (double)get_project_samplerate();
   client->source_position = Units::to_int64(cursor * rate);
 }
 
@@ -340,12 +378,14 @@ void PluginServer::client_side_close() {
   if (plugin && mwindow) mwindow->hide_plugin(plugin, 1);
 }
 
-MainProgressBar *PluginServer::start_progress(const char *string, int64_t length) {
+MainProgressBar *PluginServer::start_progress(const char *string,
+                                              int64_t length) {
   if (!mwindow || !mwindow->mainprogress) return nullptr;
   return mwindow->mainprogress->start_progress(string, length);
 }
 
-void PluginServer::get_camera(float *x, float *y, float *z, int64_t position, int direction) {
+void PluginServer::get_camera(float *x, float *y, float *z, int64_t position,
+                              int direction) {
   if (plugin && plugin->track && plugin->track->automation) {
     plugin->track->automation->get_camera(x, y, z, position, direction);
     return;

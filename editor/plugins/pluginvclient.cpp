@@ -16,7 +16,8 @@ PluginVClient::PluginVClient(PluginServer *server)
     : PluginClient(server),
       input(nullptr),
       output(nullptr),
-      project_frame_rate(server_session(server) ? server_session(server)->frame_rate : 1.0),
+      project_frame_rate(
+          server_session(server) ? server_session(server)->frame_rate : 1.0),
       frame_rate(project_frame_rate),
       project_color_model(0),
       aspect_w(1),
@@ -42,8 +43,10 @@ int PluginVClient::init_realtime_parameters() {
 
 void PluginVClient::plugin_render_gui(void *data) { render_gui(data); }
 
-int PluginVClient::plugin_process_loop(VFrame **buffers, int64_t &write_length) {
-  int result = server->multichannel ? process_loop(buffers) : process_loop(buffers[0]);
+int PluginVClient::plugin_process_loop(VFrame **buffers,
+                                       int64_t &write_length) {
+  int result =
+      server->multichannel ? process_loop(buffers) : process_loop(buffers[0]);
   write_length = 1;
   return result;
 }
@@ -61,10 +64,11 @@ int64_t PluginVClient::edl_to_local(int64_t position) {
   return convert_rate(position, frame_rate, project_frame_rate);
 }
 
-int PluginVClient::plugin_start_loop(int64_t start, int64_t end, int64_t buffer_size,
-                                     int total_buffers) {
+int PluginVClient::plugin_start_loop(int64_t start, int64_t end,
+                                     int64_t buffer_size, int total_buffers) {
   frame_rate = project_frame_rate;
-  return PluginClient::plugin_start_loop(start, end, buffer_size, total_buffers);
+  return PluginClient::plugin_start_loop(start, end, buffer_size,
+                                         total_buffers);
 }
 
 int PluginVClient::plugin_get_parameters() {
@@ -72,18 +76,22 @@ int PluginVClient::plugin_get_parameters() {
   return PluginClient::plugin_get_parameters();
 }
 
-int PluginVClient::process_realtime(VFrame **input, VFrame **output) { return 0; }
+int PluginVClient::process_realtime(VFrame **input, VFrame **output) {
+  return 0;
+}
 
 int PluginVClient::process_realtime(VFrame *input, VFrame *output) { return 0; }
 
-int PluginVClient::process_buffer(VFrame **frame, int64_t start_position, double frame_rate) {
+int PluginVClient::process_buffer(VFrame **frame, int64_t start_position,
+                                  double frame_rate) {
   for (int i = 0; i < total_in_buffers; i++)
     read_frame(frame[i], i, start_position, frame_rate, 0);
   if (server->multichannel) process_realtime(frame, frame);
   return 0;
 }
 
-int PluginVClient::process_buffer(VFrame *frame, int64_t start_position, double frame_rate) {
+int PluginVClient::process_buffer(VFrame *frame, int64_t start_position,
+                                  double frame_rate) {
   read_frame(frame, 0, start_position, frame_rate, 0);
   process_realtime(frame, frame);
   return 0;
@@ -99,7 +107,8 @@ int PluginVClient::handle_opengl() { return 0; }
 
 // The frames of the current call: as many as the instance has channels.
 static VFrame *frame_of(VFrame **frames, int channel, int channels) {
-  if (!frames || channel < 0 || channel >= (channels > 0 ? channels : 1)) return nullptr;
+  if (!frames || channel < 0 || channel >= (channels > 0 ? channels : 1))
+    return nullptr;
   return frames[channel];
 }
 
@@ -113,12 +122,15 @@ VFrame *PluginVClient::get_output(int channel) {
 
 double PluginVClient::get_project_framerate() { return project_frame_rate; }
 
-int PluginVClient::read_frame(VFrame *buffer, int channel, int64_t start_position,
-                              double frame_rate, int use_opengl) {
-  return server->read_frame(buffer, channel, start_position, frame_rate, use_opengl);
+int PluginVClient::read_frame(VFrame *buffer, int channel,
+                              int64_t start_position, double frame_rate,
+                              int use_opengl) {
+  return server->read_frame(buffer, channel, start_position, frame_rate,
+                            use_opengl);
 }
 
-int PluginVClient::read_frame(VFrame *buffer, int channel, int64_t start_position) {
+int PluginVClient::read_frame(VFrame *buffer, int channel,
+                              int64_t start_position) {
   return server->read_frame(buffer, channel, start_position);
 }
 
@@ -147,17 +159,24 @@ void PluginVClient::age_temp() {
 
 static int top_is(VFrame **frames, const char *title, int prev) {
   const char *top = "";
-  if (frames && frames[0]) top = prev ? frames[0]->get_prev_effect(0) : frames[0]->get_next_effect(0);
+  if (frames && frames[0])
+    top = prev ? frames[0]->get_prev_effect(0) : frames[0]->get_next_effect(0);
   return !strcmp(top, title ? title : "");
 }
 
-int PluginVClient::prev_effect_is(const char *title) { return top_is(output, title, 1); }
+int PluginVClient::prev_effect_is(const char *title) {
+  return top_is(output, title, 1);
+}
 
-int PluginVClient::next_effect_is(const char *title) { return top_is(output, title, 0); }
+int PluginVClient::next_effect_is(const char *title) {
+  return top_is(output, title, 0);
+}
 
 int PluginVClient::run_opengl() {
   server->run_opengl(this);
   return 0;
 }
 
-void PluginVClient::send_render_gui(void *data) { server->send_render_gui(data); }
+void PluginVClient::send_render_gui(void *data) {
+  server->send_render_gui(data);
+}

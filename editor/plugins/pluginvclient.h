@@ -35,8 +35,10 @@ class PluginVClient : public PluginClient {
   virtual int process_realtime(VFrame **input, VFrame **output);
   virtual int process_realtime(VFrame *input, VFrame *output);
   // The host's entries: read the input, then process it in place.
-  virtual int process_buffer(VFrame **frame, int64_t start_position, double frame_rate);
-  virtual int process_buffer(VFrame *frame, int64_t start_position, double frame_rate);
+  virtual int process_buffer(VFrame **frame, int64_t start_position,
+                             double frame_rate);
+  virtual int process_buffer(VFrame *frame, int64_t start_position,
+                             double frame_rate);
   // Data the render side sends to the open window of this effect.
   virtual void render_gui(void *data);
   // One step of a run over a selection, producing one frame; nonzero when
@@ -52,8 +54,8 @@ class PluginVClient : public PluginClient {
   VFrame *get_output(int channel = 0);
   double get_project_framerate();
   // A channel's input at FRAME_RATE through the render graph.
-  int read_frame(VFrame *buffer, int channel, int64_t start_position, double frame_rate,
-                 int use_opengl = 0);
+  int read_frame(VFrame *buffer, int channel, int64_t start_position,
+                 double frame_rate, int use_opengl = 0);
   // A channel's input from its track at the project rate (runs over a
   // selection).
   int read_frame(VFrame *buffer, int channel, int64_t start_position);

@@ -38,7 +38,8 @@ struct Master {
 class RampNode : public VirtualANode {
  public:
   explicit RampNode(double base) : base(base) {}
-  int read_data(double *output, int64_t start, int64_t len, int64_t rate) override {
+  int read_data(double *output, int64_t start, int64_t len,
+                int64_t rate) override {
     reads.push_back({start, len, rate});
     for (int64_t i = 0; i < len; i++) output[i] = base + start + i;
     return 0;
@@ -55,7 +56,8 @@ class RampNode : public VirtualANode {
 class FillNode : public VirtualVNode {
  public:
   explicit FillNode(unsigned char value) : value(value) {}
-  int read_data(VFrame *frame, int64_t start, double rate, int use_opengl) override {
+  int read_data(VFrame *frame, int64_t start, double rate,
+                int use_opengl) override {
     consumer = frame->get_next_effect(0);
     unsigned char *data = frame->get_rows()[0];
     for (long i = 0; i < frame->get_data_size(); i++) data[i] = value;

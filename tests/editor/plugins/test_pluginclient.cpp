@@ -53,7 +53,8 @@ TEST(PluginClient, VideoPositionsConvertBetweenRatesRounded) {
   for (auto &c : cases) {
     client.project_frame_rate = c.project;
     client.frame_rate = c.rate;
-    EXPECT_EQ(client.local_to_edl(c.local), c.edl) << c.local << " at " << c.rate;
+    EXPECT_EQ(client.local_to_edl(c.local), c.edl)
+        << c.local << " at " << c.rate;
     EXPECT_EQ(client.local_to_edl(-5), -5);
   }
   client.project_frame_rate = 30;

@@ -28,7 +28,8 @@ using vztest::RampNode;
 
 // An instance of a test plug-in, opened as the render graph opens one.
 struct Instance {
-  explicit Instance(const std::string &name, EDL *edl = nullptr, Plugin *plugin = nullptr)
+  explicit Instance(const std::string &name, EDL *edl = nullptr,
+                    Plugin *plugin = nullptr)
       : master(name), server(master.server) {
     result = server.open_plugin(0, nullptr, edl, plugin, -1);
   }
@@ -40,10 +41,12 @@ struct Instance {
 TEST(PluginProcessing, SingleChannelEffectReadsItsInputAndKeyframeInPlace) {
   vztest::TopEDL project;
   ATrack *track = project.edl.tracks->add_audio_track(0, nullptr);
-  Plugin *effect = track->insert_effect("Gain", nullptr, nullptr, nullptr, 0, 2.0,
-                                        PLUGIN_TYPE_EFFECT);
-  vztest::set_text(effect->keyframes->insert_auto(0), "<GAIN VALUE=\"0.5\"></GAIN>");
-  vztest::set_text(effect->keyframes->insert_auto(24000), "<GAIN VALUE=\"2\"></GAIN>");
+  Plugin *effect = track->insert_effect("Gain", nullptr, nullptr, nullptr, 0,
+                                        2.0, PLUGIN_TYPE_EFFECT);
+  vztest::set_text(effect->keyframes->insert_auto(0),
+                   "<GAIN VALUE=\"0.5\"></GAIN>");
+  vztest::set_text(effect->keyframes->insert_auto(24000),
+                   "<GAIN VALUE=\"2\"></GAIN>");
   Instance gain("gain", &project.edl, effect);
   ASSERT_EQ(gain.result, 0);
   RampNode node(0);
@@ -65,11 +68,13 @@ TEST(PluginProcessing, SingleChannelEffectReadsItsInputAndKeyframeInPlace) {
     std::vector<double> samples(4, -1);
     double *buffers[] = {samples.data()};
     node.reads.clear();
-    gain.server.process_buffer(buffers, c.position, 4, c.rate, 96000, PLAY_FORWARD);
+    gain.server.process_buffer(buffers, c.position, 4, c.rate, 96000,
+                               PLAY_FORWARD);
     ASSERT_EQ(node.reads.size(), 1u);
     EXPECT_EQ(node.reads[0].start, c.position);
     EXPECT_EQ(node.reads[0].rate, c.rate);
-    for (int i = 0; i < 4; i++) EXPECT_DOUBLE_EQ(samples[i], (c.position + i) * c.gain) << i;
+    for (int i = 0; i < 4; i++)
+      EXPECT_DOUBLE_EQ(samples[i], (c.position + i) * c.gain) << i;
   }
   EXPECT_EQ(gain.server.client->get_total_len(), 96000);
 }
@@ -78,7 +83,8 @@ TEST(PluginProcessing, MultichannelEffectReadsEveryChannelBeforeOneCall) {
   Instance downmix("downmix");
   ASSERT_EQ(downmix.result, 0);
   RampNode left(0), centre(1000), right(2000);
-  for (RampNode *node : {&left, &centre, &right}) downmix.server.append_node(node);
+  for (RampNode *node : {&left, &centre, &right})
+    downmix.server.append_node(node);
   downmix.server.init_realtime(0, 3, 4);
   std::vector<std::vector<double>> samples(3, std::vector<double>(4, -1));
   double *buffers[] = {samples[0].data(), samples[1].data(), samples[2].data()};
@@ -90,7 +96,8 @@ TEST(PluginProcessing, MultichannelEffectReadsEveryChannelBeforeOneCall) {
   }
   // The mean of all three channels lands in each.
   for (int c = 0; c < 3; c++)
-    for (int i = 0; i < 4; i++) EXPECT_DOUBLE_EQ(samples[c][i], 1000 + 10 + i) << c << " " << i;
+    for (int i = 0; i < 4; i++)
+      EXPECT_DOUBLE_EQ(samples[c][i], 1000 + 10 + i) << c << " " << i;
 }
 
 TEST(PluginProcessing, SingleChannelInstanceReadsChannelZeroForAnyChannel) {
@@ -125,8 +132,10 @@ TEST(PluginProcessing, ChannelWithoutInputIsRefusedWithItsMessage) {
     for (auto &module : modules) downmix.server.append_module(&module);
     double samples[2] = {-1, -1};
     testing::internal::CaptureStdout();
-    int result = c.project_rate ? downmix.server.read_samples(samples, c.channel, 0, 2)
-                                : downmix.server.read_samples(samples, c.channel, 48000, 0, 2);
+    int result =
+        c.project_rate
+            ? downmix.server.read_samples(samples, c.channel, 0, 2)
+            : downmix.server.read_samples(samples, c.channel, 48000, 0, 2);
     EXPECT_EQ(result, -1) << c.what;
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "PluginServer::read_samples no object available for channel=" +
@@ -167,8 +176,8 @@ TEST(PluginProcessing, TransitionMixesTheInputIntoTheOutput) {
 TEST(PluginProcessing, VideoEffectLeavesItsTitleOnTheFrame) {
   vztest::TopEDL project;  // 10 frames per second
   VTrack *track = project.edl.tracks->add_video_track(0, nullptr);
-  Plugin *effect = track->insert_effect("Pass Through", nullptr, nullptr, nullptr, 0.5, 1.0,
-                                        PLUGIN_TYPE_EFFECT);
+  Plugin *effect = track->insert_effect("Pass Through", nullptr, nullptr,
+                                        nullptr, 0.5, 1.0, PLUGIN_TYPE_EFFECT);
   ASSERT_EQ(effect->startproject, 5);
   Instance pass("passthrough", &project.edl, effect);
   ASSERT_EQ(pass.result, 0);
@@ -183,14 +192,16 @@ TEST(PluginProcessing, VideoEffectLeavesItsTitleOnTheFrame) {
   VFrame *frames[] = {&frame};
   pass.server.process_buffer(frames, 3, 5.0, 20, PLAY_FORWARD);
 
-  for (long i = 0; i < frame.get_data_size(); i++) ASSERT_EQ(frame.get_rows()[0][i], 77) << i;
-  EXPECT_EQ(node.consumer, "Pass Through");   // named while its input was read
+  for (long i = 0; i < frame.get_data_size(); i++)
+    ASSERT_EQ(frame.get_rows()[0][i], 77) << i;
+  EXPECT_EQ(node.consumer, "Pass Through");    // named while its input was read
   EXPECT_STREQ(frame.get_next_effect(0), "");  // and taken off again
   EXPECT_STREQ(frame.get_prev_effect(0), "Pass Through");
   EXPECT_STREQ(frame.get_prev_effect(1), "Earlier");
   auto *client = dynamic_cast<PluginVClient *>(pass.server.client);
   ASSERT_NE(client, nullptr);
-  EXPECT_EQ(client->get_source_start(), 2);  // 5 frames at half the rate, truncated
+  EXPECT_EQ(client->get_source_start(),
+            2);  // 5 frames at half the rate, truncated
   EXPECT_EQ(client->get_framerate(), 5.0);
   EXPECT_EQ(client->get_input(0), nullptr);  // the call's arrays are gone
   EXPECT_EQ(pass.server.get_use_opengl(), 0);

@@ -66,11 +66,14 @@ struct Scan {
 TEST(PluginScan, KeepsPluginsAndDropsOtherFilesWithTheirMessages) {
   unsetenv("LADSPA_PATH");
   Scan scan;
-  ASSERT_EQ(std::string(scan.preferences.global_plugin_dir).rfind(vztest::plugin_dir(), 0), 0u);
+  ASSERT_EQ(std::string(scan.preferences.global_plugin_dir)
+                .rfind(vztest::plugin_dir(), 0),
+            0u);
   scan.run();
 
   EXPECT_EQ(titles(*scan.mwindow.plugindb),
-            (std::vector<std::string>{"Bare", "Crossfade", "Downmix", "Gain", "Pass Through"}));
+            (std::vector<std::string>{"Bare", "Crossfade", "Downmix", "Gain",
+                                      "Pass Through"}));
   EXPECT_EQ(scan.err, "PluginServer::open_plugin: new_plugin undefined in " +
                           plugin_path("noentry") + "\n");
   std::string refused = loader_error(plugin_path("notes"));
@@ -90,18 +93,22 @@ TEST(PluginScan, ReadsEachLadspaDirectoryAfterThePluginDirectory) {
   std::string data;
   ASSERT_TRUE(vztest::read_file(plugin_path("gain"), data));
   ASSERT_TRUE(vztest::write_file(extra.file("copy.so"), data));
-  ASSERT_TRUE(vztest::write_file(extra.file("copy.plugin"), data));  // not "*.so": not listed
+  ASSERT_TRUE(vztest::write_file(extra.file("copy.plugin"),
+                                 data));  // not "*.so": not listed
   std::string missing = extra.file("missing");
-  setenv("LADSPA_PATH", ("::" + missing + "::" + extra.path() + ":").c_str(), 1);
+  setenv("LADSPA_PATH", ("::" + missing + "::" + extra.path() + ":").c_str(),
+         1);
   Scan scan;
   scan.run();
   unsetenv("LADSPA_PATH");
 
-  EXPECT_EQ(titles(*scan.mwindow.plugindb), (std::vector<std::string>{"Bare", "Crossfade",
-                                                                      "Downmix", "Gain",
-                                                                      "Pass Through", "Gain"}));
-  EXPECT_STREQ(scan.mwindow.plugindb->values[5]->path, extra.file("copy.so").c_str());
-  EXPECT_NE(scan.err.find("MWindow::init_plugins: couldn't open " + missing + " directory\n"),
+  EXPECT_EQ(titles(*scan.mwindow.plugindb),
+            (std::vector<std::string>{"Bare", "Crossfade", "Downmix", "Gain",
+                                      "Pass Through", "Gain"}));
+  EXPECT_STREQ(scan.mwindow.plugindb->values[5]->path,
+               extra.file("copy.so").c_str());
+  EXPECT_NE(scan.err.find("MWindow::init_plugins: couldn't open " + missing +
+                          " directory\n"),
             std::string::npos)
       << scan.err;
 }
@@ -126,10 +133,12 @@ TEST(PluginServer, FlagsAndTitlesComeFromTheEntryPoints) {
     EXPECT_EQ(s.plugin_open, 0);
     EXPECT_STREQ(s.title, c.title);
     EXPECT_EQ(std::string(s.path), plugin_path(c.name));
-    std::vector<int> flags = {s.realtime, s.multichannel, s.audio,    s.video, s.uses_gui,
-                              s.transition, s.fileio,    s.synthesis, s.theme};
-    EXPECT_EQ(flags, (std::vector<int>{c.realtime, c.multichannel, c.audio, c.video, c.uses_gui,
-                                       c.transition, 0, 0, 0}))
+    std::vector<int> flags = {s.realtime, s.multichannel, s.audio,
+                              s.video,    s.uses_gui,     s.transition,
+                              s.fileio,   s.synthesis,    s.theme};
+    EXPECT_EQ(flags,
+              (std::vector<int>{c.realtime, c.multichannel, c.audio, c.video,
+                                c.uses_gui, c.transition, 0, 0, 0}))
         << c.name;
     EXPECT_EQ(s.picon != nullptr, c.icon != 0) << c.name;
     if (s.picon) {
@@ -150,9 +159,10 @@ TEST(PluginServer, BareClientIsKeptButListedByNoQuery) {
       for (int transition = 0; transition < 2; transition++)
         scan.mwindow.create_plugindb(audio, video, 1, transition, 0, listed);
   // Sorted by title within each query.
-  EXPECT_EQ(titles(listed), (std::vector<std::string>{"Pass Through", "Downmix", "Gain",
-                                                      "Crossfade"}));
-  EXPECT_EQ(scan.mwindow.scan_plugindb("gAIN", 0), scan.mwindow.plugindb->values[3]);
+  EXPECT_EQ(titles(listed), (std::vector<std::string>{"Pass Through", "Downmix",
+                                                      "Gain", "Crossfade"}));
+  EXPECT_EQ(scan.mwindow.scan_plugindb("gAIN", 0),
+            scan.mwindow.plugindb->values[3]);
   EXPECT_EQ(scan.mwindow.scan_plugindb("gain", 1), nullptr);
   EXPECT_EQ(scan.mwindow.scan_plugindb("Bare", 0), nullptr);
 }
@@ -165,7 +175,8 @@ TEST(PluginServer, InstanceReusesTheMastersLoadedFile) {
   std::string path = dir.file("crossfade.plugin");
   ASSERT_TRUE(vztest::write_file(path, data));
   PluginServer master(path.c_str());
-  ASSERT_EQ(master.open_plugin(1, nullptr, nullptr, nullptr, -1), PLUGINSERVER_OK);
+  ASSERT_EQ(master.open_plugin(1, nullptr, nullptr, nullptr, -1),
+            PLUGINSERVER_OK);
   master.close_plugin();
   ASSERT_EQ(unlink(path.c_str()), 0);
 
@@ -173,12 +184,14 @@ TEST(PluginServer, InstanceReusesTheMastersLoadedFile) {
   EXPECT_EQ(instance.transition, 0);  // not copied: known once opened
   EXPECT_EQ(instance.audio, 1);
   EXPECT_EQ(instance.picon, nullptr);
-  ASSERT_EQ(instance.open_plugin(0, nullptr, nullptr, nullptr, -1), PLUGINSERVER_OK);
+  ASSERT_EQ(instance.open_plugin(0, nullptr, nullptr, nullptr, -1),
+            PLUGINSERVER_OK);
   EXPECT_EQ(instance.transition, 1);
   EXPECT_EQ(instance.library, master.library);
   EXPECT_NE(instance.client, nullptr);
   PluginClient *client = instance.client;
-  EXPECT_EQ(instance.open_plugin(0, nullptr, nullptr, nullptr, -1), PLUGINSERVER_OK);
+  EXPECT_EQ(instance.open_plugin(0, nullptr, nullptr, nullptr, -1),
+            PLUGINSERVER_OK);
   EXPECT_EQ(instance.client, client);  // a second open does nothing
   EXPECT_EQ(instance.picon, nullptr);  // only masters make the icon
 }
@@ -196,10 +209,12 @@ TEST(PluginServer, FilesThatDoNotLoadFailQuietlyWhenTheyArePrograms) {
     if (access(c.path.c_str(), R_OK) && c.path == "/bin/true") continue;
     PluginServer server(c.path.c_str());
     testing::internal::CaptureStdout();
-    EXPECT_EQ(server.open_plugin(1, nullptr, nullptr, nullptr, -1), PLUGINSERVER_NOT_RECOGNIZED);
+    EXPECT_EQ(server.open_plugin(1, nullptr, nullptr, nullptr, -1),
+              PLUGINSERVER_NOT_RECOGNIZED);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(!out.empty(), c.printed) << c.path << ": " << out;
-    EXPECT_STREQ(server.title, c.path.c_str());  // a failed load is named by its path
+    EXPECT_STREQ(server.title,
+                 c.path.c_str());  // a failed load is named by its path
     EXPECT_EQ(server.library, nullptr);
   }
 }
@@ -209,7 +224,8 @@ TEST(PluginServer, LadspaLibraryAsksForAnIndex) {
   if (access(path, R_OK)) GTEST_SKIP() << "no " << path;
   for (int index : {-1, 1000}) {
     PluginServer server(path);
-    EXPECT_EQ(server.open_plugin(1, nullptr, nullptr, nullptr, index), PLUGINSERVER_IS_LAD)
+    EXPECT_EQ(server.open_plugin(1, nullptr, nullptr, nullptr, index),
+              PLUGINSERVER_IS_LAD)
         << index;
     EXPECT_EQ(server.is_lad, 1);
     EXPECT_EQ(server.library, nullptr);  // unloaded again
@@ -221,8 +237,8 @@ TEST(PluginServer, DisplayTitleAndWindowStatusFollowTheEffect) {
   vztest::TopEDL project;
   Track *track = project.edl.tracks->add_audio_track(0, nullptr);
   snprintf(track->title, sizeof(track->title), "Audio 1");
-  Plugin *effect = track->insert_effect("Gain", nullptr, nullptr, nullptr, 0, 1.0,
-                                        PLUGIN_TYPE_EFFECT);
+  Plugin *effect = track->insert_effect("Gain", nullptr, nullptr, nullptr, 0,
+                                        1.0, PLUGIN_TYPE_EFFECT);
   Master master("gain");
   PluginServer instance(master.server);
   char title[PLUGINCLIENT_STRING_SIZE];
@@ -270,7 +286,8 @@ TEST(PluginServer, RatesFallBackWithTheirMessages) {
   MWindow mwindow;
   mwindow.edl = &project.edl;
   instance.set_mwindow(&mwindow);
-  EXPECT_EQ(instance.get_framerate(), 1.0);  // the client's, made without an EDL
+  EXPECT_EQ(instance.get_framerate(),
+            1.0);  // the client's, made without an EDL
   EXPECT_EQ(instance.get_project_framerate(), 10);
   EXPECT_EQ(instance.get_samplerate(), 48000);
 }

@@ -43,14 +43,17 @@ double gain_of(const char *text) {
 
 int steps(MainUndo &undo) {
   int count = 0;
-  for (UndoStackItem *item = undo.undo_stack.first; item; item = item->next) count++;
+  for (UndoStackItem *item = undo.undo_stack.first; item; item = item->next)
+    count++;
   return count;
 }
 
 // A controller whose hand-over of changes to playback is recorded.
 class RecordingMWindow : public MWindow {
  public:
-  void sync_parameters(int change_type) override { changes.push_back(change_type); }
+  void sync_parameters(int change_type) override {
+    changes.push_back(change_type);
+  }
   void restart_brender() override { brender_restarts++; }
   void draw_overlays() override { overlay_draws++; }
   std::vector<int> changes;
@@ -70,12 +73,15 @@ struct Session {
     unsetenv("LADSPA_PATH");
     mwindow.init_plugins();
     track = project.edl.tracks->add_audio_track(0, nullptr);
-    effect = track->insert_effect("Gain", nullptr, nullptr, nullptr, 0, 2.0, PLUGIN_TYPE_EFFECT);
-    vztest::set_text(effect->keyframes->insert_auto(0), "<GAIN VALUE=\"0.25\"></GAIN>");
+    effect = track->insert_effect("Gain", nullptr, nullptr, nullptr, 0, 2.0,
+                                  PLUGIN_TYPE_EFFECT);
+    vztest::set_text(effect->keyframes->insert_auto(0),
+                     "<GAIN VALUE=\"0.25\"></GAIN>");
     project.edl.session->auto_keyframes = 1;
   }
   PluginServer *window() {
-    return mwindow.plugin_guis->total ? mwindow.plugin_guis->values[0] : nullptr;
+    return mwindow.plugin_guis->total ? mwindow.plugin_guis->values[0]
+                                      : nullptr;
   }
   vztest::TopEDL project;
   Preferences preferences;
@@ -85,7 +91,8 @@ struct Session {
   Plugin *effect;
 };
 
-TEST(PluginWindows, WindowReadsTheKeyframeAtTheCursorAndStoresChangesAsOneStep) {
+TEST(PluginWindows,
+     WindowReadsTheKeyframeAtTheCursorAndStoresChangesAsOneStep) {
   Session s;
   s.project.edl.session->auto_conf->plugins = 1;
   s.project.edl.local_session->set_selectionstart(1.0);
@@ -94,7 +101,8 @@ TEST(PluginWindows, WindowReadsTheKeyframeAtTheCursorAndStoresChangesAsOneStep) 
   PluginServer *window = s.window();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(s.effect->show, 1);
-  EXPECT_EQ(window->client->get_source_position(), 48000);  // the cursor in samples
+  EXPECT_EQ(window->client->get_source_position(),
+            48000);  // the cursor in samples
   EXPECT_EQ(window->client->get_total_len(), 96000);
 
   // The window saves what it read at the cursor into a keyframe made there.
@@ -105,7 +113,8 @@ TEST(PluginWindows, WindowReadsTheKeyframeAtTheCursorAndStoresChangesAsOneStep) 
   ASSERT_NE(s.undo.undo_stack.last, nullptr);
   EXPECT_STREQ(s.undo.undo_stack.last->description, "tweek");
   EXPECT_EQ(s.mwindow.changes, std::vector<int>{CHANGE_PARAMS});
-  EXPECT_EQ(s.mwindow.brender_restarts, 0);  // audio leaves rendered video alone
+  EXPECT_EQ(s.mwindow.brender_restarts,
+            0);  // audio leaves rendered video alone
   EXPECT_EQ(s.mwindow.overlay_draws, 1);
 
   // Another change from the same window merges into the same step.
@@ -131,7 +140,8 @@ TEST(PluginWindows, RenderSideDataReachesTheOpenWindowOfTheSameEffect) {
   AttachmentPoint point(&engine, s.effect);
   PluginServer render(*s.mwindow.scan_plugindb("Gain", 0));
   render.set_attachmentpoint(&point);
-  ASSERT_EQ(render.open_plugin(0, &s.preferences, &s.project.edl, s.effect, -1), 0);
+  ASSERT_EQ(render.open_plugin(0, &s.preferences, &s.project.edl, s.effect, -1),
+            0);
   RampNode node(1);  // samples 1, 2, 3, 4 at position 0
   render.append_node(&node);
   render.init_realtime(0, 1, 4);
@@ -139,7 +149,8 @@ TEST(PluginWindows, RenderSideDataReachesTheOpenWindowOfTheSameEffect) {
   double *buffers[] = {samples.data()};
 
   EXPECT_EQ(render.gui_open(), 0);
-  render.process_buffer(buffers, 0, 4, 48000, 96000, PLAY_FORWARD);  // no window: dropped
+  render.process_buffer(buffers, 0, 4, 48000, 96000,
+                        PLAY_FORWARD);  // no window: dropped
 
   s.mwindow.show_plugin(s.effect);
   PluginServer *window = s.window();
@@ -185,21 +196,22 @@ TEST(PluginWindows, RenderEffectInstanceUsesItsOneKeyframeEverywhere) {
 
 TEST(PluginWindows, NewEffectStartsWithThePluginsDefaults) {
   Session s;
-  Plugin *effect = s.mwindow.insert_effect("gain", nullptr, s.track, nullptr, 0, 1.0,
-                                           PLUGIN_TYPE_EFFECT);
+  Plugin *effect = s.mwindow.insert_effect("gain", nullptr, s.track, nullptr, 0,
+                                           1.0, PLUGIN_TYPE_EFFECT);
   ASSERT_NE(effect, nullptr);
-  EXPECT_EQ(gain_of(((KeyFrame *)effect->keyframes->default_keyframe)->data), 1);
+  EXPECT_EQ(gain_of(((KeyFrame *)effect->keyframes->default_keyframe)->data),
+            1);
   // An effect the database does not know keeps an empty default.
-  Plugin *unknown = s.mwindow.insert_effect("Unknown", nullptr, s.track, nullptr, 0, 1.0,
-                                            PLUGIN_TYPE_EFFECT);
+  Plugin *unknown = s.mwindow.insert_effect(
+      "Unknown", nullptr, s.track, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   ASSERT_NE(unknown, nullptr);
   EXPECT_STREQ(((KeyFrame *)unknown->keyframes->default_keyframe)->data, "");
 }
 
 TEST(PluginWindows, WindowsOpenOnlyForPluginsThatHaveOne) {
   Session s;
-  Plugin *downmix = s.track->insert_effect("Downmix", nullptr, nullptr, nullptr, 0, 1.0,
-                                           PLUGIN_TYPE_EFFECT);
+  Plugin *downmix = s.track->insert_effect("Downmix", nullptr, nullptr, nullptr,
+                                           0, 1.0, PLUGIN_TYPE_EFFECT);
   s.mwindow.show_plugin(downmix);  // no window of its own
   EXPECT_EQ(s.mwindow.plugin_guis->total, 0);
   EXPECT_EQ(downmix->show, 0);
