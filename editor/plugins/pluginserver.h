@@ -82,7 +82,8 @@ class PluginServer {
   int get_gui_status();
   int gui_open();
   // The track's title, ": " and the plug-in title for an effect on a
-  // track, else the plug-in title.
+  // track, else the plug-in title; STRING holds PLUGINCLIENT_STRING_SIZE
+  // bytes.
   void generate_display_title(char *string);
   Theme *new_theme();
   Theme *get_theme();

@@ -242,4 +242,22 @@ TEST(PluginProcessing, ClosedServerDoesNothing) {
   EXPECT_TRUE(node.reads.empty());
 }
 
+TEST(PluginProcessing, ClientOfAnotherKindGetsNoProcessingCalls) {
+  Instance bare("bare");
+  ASSERT_EQ(bare.result, 0);
+  RampNode ramp(0);
+  bare.server.append_node(&ramp);
+  bare.server.init_realtime(0, 1, 1);
+  double samples[1] = {-1};
+  double *buffers[] = {samples};
+  bare.server.process_buffer(buffers, 0, 1, 48000, 1, PLAY_FORWARD);
+  bare.server.process_transition(samples, samples, 0, 1, 1);
+  VFrame frame(nullptr, 4, 4, GX_RGB888, -1);
+  VFrame *frames[] = {&frame};
+  bare.server.process_buffer(frames, 0, 10.0, 1, PLAY_FORWARD);
+  EXPECT_EQ(samples[0], -1);
+  EXPECT_TRUE(ramp.reads.empty());
+  EXPECT_STREQ(frame.get_prev_effect(0), "");
+}
+
 }  // namespace
