@@ -103,7 +103,6 @@ void MWindow::init_plugin_path(const char *directory, const char *filter) {
 void MWindow::create_plugindb(int do_audio, int do_video, int is_realtime,
                               int is_transition, int is_theme,
                               ArrayList<PluginServer *> &list) {
-  int first = list.total;
   for (int i = 0; i < plugindb->total; i++) {
     PluginServer *server = plugindb->values[i];
     if (server->audio == do_audio && server->video == do_video &&
@@ -111,11 +110,11 @@ void MWindow::create_plugindb(int do_audio, int do_video, int is_realtime,
         server->transition == is_transition && server->theme == is_theme)
       list.append(server);
   }
-  // Adjacent pairs swapped until a pass swaps none, so equal titles keep
-  // their database order.
+  // The whole list, entries it held before included: adjacent pairs
+  // swapped until a pass swaps none, so equal titles keep their order.
   for (int done = 0; !done;) {
     done = 1;
-    for (int i = first; i + 1 < list.total; i++) {
+    for (int i = 0; i + 1 < list.total; i++) {
       const char *a = list.values[i]->title ? list.values[i]->title : "";
       const char *b =
           list.values[i + 1]->title ? list.values[i + 1]->title : "";

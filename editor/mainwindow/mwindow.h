@@ -38,8 +38,8 @@ class MWindow {
   // Opens every plug-in file of one directory listing as a master and
   // keeps those that open.
   void init_plugin_path(const char *directory, const char *filter);
-  // The masters with exactly these flags (any realtime flag when
-  // IS_REALTIME is negative), sorted by title.
+  // Appends the masters with exactly these flags (any realtime flag when
+  // IS_REALTIME is negative), then sorts the list by title.
   void create_plugindb(int do_audio, int do_video, int is_realtime,
                        int is_transition, int is_theme,
                        ArrayList<PluginServer *> &plugindb);

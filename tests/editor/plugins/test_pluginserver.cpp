@@ -153,14 +153,31 @@ TEST(PluginServer, BareClientIsKeptButListedByNoQuery) {
   Scan scan;
   unsetenv("LADSPA_PATH");
   scan.run();
+  // The program's queries ask for audio or video plug-ins; together they
+  // list all but the bare client once, sorted.
   ArrayList<PluginServer *> listed;
   for (int audio = 0; audio < 2; audio++)
-    for (int video = 0; video < 2; video++)
-      for (int transition = 0; transition < 2; transition++)
-        scan.mwindow.create_plugindb(audio, video, 1, transition, 0, listed);
-  // Sorted by title within each query.
-  EXPECT_EQ(titles(listed), (std::vector<std::string>{"Pass Through", "Downmix",
-                                                      "Gain", "Crossfade"}));
+    for (int transition = 0; transition < 2; transition++)
+      scan.mwindow.create_plugindb(audio, !audio, -1, transition, 0, listed);
+  EXPECT_EQ(titles(listed), (std::vector<std::string>{"Crossfade", "Downmix",
+                                                      "Gain", "Pass Through"}));
+  struct Case {
+    int audio, video, realtime, transition;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {1, 0, 1, 0, {"Downmix", "Gain"}},
+      {1, 0, 1, 1, {"Crossfade"}},
+      {1, 0, 0, 0, {}},
+      {0, 1, -1, 0, {"Pass Through"}},
+      {0, 1, -1, 1, {}},
+  };
+  for (auto &c : cases) {
+    ArrayList<PluginServer *> query;
+    scan.mwindow.create_plugindb(c.audio, c.video, c.realtime, c.transition, 0,
+                                 query);
+    EXPECT_EQ(titles(query), c.titles)
+        << c.audio << c.video << c.realtime << c.transition;
+  }
   EXPECT_EQ(scan.mwindow.scan_plugindb("gAIN", 0),
             scan.mwindow.plugindb->values[3]);
   EXPECT_EQ(scan.mwindow.scan_plugindb("gain", 1), nullptr);
