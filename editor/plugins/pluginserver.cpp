@@ -139,9 +139,11 @@ int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl,
   this->preferences = preferences;
   this->plugin = plugin;
 
+  int loaded_here = 0;
   if (!new_plugin) {
     if (!library) {
       library = path ? dlopen(path, RTLD_NOW) : nullptr;
+      loaded_here = library != nullptr;
       if (!library) {
         char error[PLUGINSERVER_ERROR_SIZE];
         const char *text = dlerror();
@@ -177,7 +179,16 @@ int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl,
   }
 
   client = is_lad ? new_lad_client() : new_plugin(this);
-  if (!client) return PLUGINSERVER_NOT_RECOGNIZED;
+  if (!client) {
+    // Nothing was made from a file this call loaded: let it go again.
+    if (loaded_here) {
+      unload_library();
+      new_plugin = nullptr;
+      lad_descriptor_function = nullptr;
+      lad_descriptor = nullptr;
+    }
+    return PLUGINSERVER_NOT_RECOGNIZED;
+  }
 
   realtime = client->is_realtime();
   audio = client->is_audio();
