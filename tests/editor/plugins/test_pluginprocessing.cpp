@@ -207,6 +207,48 @@ TEST(PluginProcessing, VideoEffectLeavesItsTitleOnTheFrame) {
   EXPECT_EQ(pass.server.get_use_opengl(), 0);
 }
 
+// A multichannel video effect built into the test: it sees every layer's
+// frame during the call and swaps the first two layers' first bytes.
+class SwapLayers : public PluginVClient {
+ public:
+  SwapLayers(PluginServer *server) : PluginVClient(server) {}
+  int is_multichannel() override { return 1; }
+  using PluginVClient::process_realtime;
+  int process_realtime(VFrame **input, VFrame **output) override {
+    seen_second = get_input(1) == input[1] && get_output(1) == output[1];
+    past_last = get_input(2);
+    unsigned char first = input[0]->get_rows()[0][0];
+    output[0]->get_rows()[0][0] = input[1]->get_rows()[0][0];
+    output[1]->get_rows()[0][0] = first;
+    return 0;
+  }
+  bool seen_second = false;
+  VFrame *past_last = nullptr;
+};
+
+TEST(PluginProcessing, MultichannelVideoEffectGetsEveryLayer) {
+  PluginServer server("Swap Layers", 0, 1, 0);
+  SwapLayers *client = new SwapLayers(&server);
+  server.client = client;  // as open_plugin does with a plug-in's client
+  server.plugin_open = 1;
+  server.multichannel = 1;
+  FillNode top(10), bottom(20);
+  server.append_node(&top);
+  server.append_node(&bottom);
+  server.init_realtime(0, 2, 1);
+  VFrame a(nullptr, 2, 2, GX_RGB888, -1), b(nullptr, 2, 2, GX_RGB888, -1);
+  VFrame *frames[] = {&a, &b};
+  server.process_buffer(frames, 0, 10.0, 1, PLAY_FORWARD);
+  EXPECT_TRUE(client->seen_second);
+  EXPECT_EQ(client->past_last, nullptr);
+  EXPECT_EQ(a.get_rows()[0][0], 20);
+  EXPECT_EQ(b.get_rows()[0][0], 10);
+  EXPECT_EQ(top.consumer, "Swap Layers");
+  EXPECT_EQ(bottom.consumer, "Swap Layers");
+  EXPECT_STREQ(a.get_prev_effect(0), "Swap Layers");
+  EXPECT_STREQ(b.get_prev_effect(0), "Swap Layers");
+}
+
 TEST(PluginProcessing, LargeTemporaryFramesAreReleasedAfterEachCall) {
   struct Case {
     int w, h;
