@@ -85,6 +85,8 @@ void SharedLocation::calculate_title(char *string, size_t size, EDL *edl, double
   }
 }
 
+KeyFrame::KeyFrame() : Auto() { data[0] = 0; }
+
 KeyFrame::KeyFrame(EDL *edl, Autos *autos) : Auto(edl, autos) { data[0] = 0; }
 
 KeyFrame::~KeyFrame() {}

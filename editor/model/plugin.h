@@ -46,6 +46,8 @@ class SharedLocation {
 
 class KeyFrame : public Auto {
  public:
+  // Empty text, in no list.
+  KeyFrame();
   KeyFrame(EDL *edl, Autos *autos);
   ~KeyFrame() override;
 
