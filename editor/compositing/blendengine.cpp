@@ -14,6 +14,7 @@ BlendEngine::BlendEngine(OverlayFrame *overlay_frame, int cpus)
 void BlendEngine::init_packages() {
   int n = get_total_packages();
   int h = input->get_h();
+  if (n <= 0) return;
   for (int i = 0; i < n; i++) {
     BlendPackage *package = (BlendPackage *)get_package(i);
     package->row1 = i * (h / n);

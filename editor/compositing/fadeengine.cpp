@@ -24,6 +24,7 @@ void FadeEngine::do_fade(VFrame *input, VFrame *output, float alpha) {
 void FadeEngine::init_packages() {
   int n = get_total_packages();
   long h = output->get_h();
+  if (n <= 0) return;
   for (int i = 0; i < n; i++) {
     FadePackage *package = (FadePackage *)get_package(i);
     package->row1 = (int)(i * h / n);

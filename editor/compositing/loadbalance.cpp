@@ -122,7 +122,12 @@ void LoadServer::set_package_count(int new_total) {
   create_packages();
 }
 
-int LoadServer::get_total_packages() { return single_mode ? 1 : package_total; }
+// A single batch has one package, or none when the pool has none: an
+// init_packages laying out "one" package of an empty list would write past
+// it.
+int LoadServer::get_total_packages() {
+  return single_mode ? (package_total > 0 ? 1 : 0) : package_total;
+}
 int LoadServer::get_total_clients() { return single_mode ? 1 : total_clients; }
 
 int LoadServer::process_packages() {

@@ -71,7 +71,8 @@ class LoadServer {
   // batches only.
   void set_package_count(int new_total);
 
-  // 1 for either while a single-threaded batch runs.
+  // 1 for either while a single-threaded batch runs (no package when the
+  // pool has none).
   int get_total_packages();
   int get_total_clients();
   LoadPackage *get_package(int number) { return package_list[number]; }

@@ -62,7 +62,7 @@ OverlayFrame::OverlayFrame(int cpus)
       translate_engine(nullptr),
       scaletranslate_engine(nullptr),
       temp_frame(nullptr),
-      cpus(cpus) {}
+      cpus(cpus < 1 ? 1 : cpus) {}
 
 OverlayFrame::~OverlayFrame() {
   delete temp_frame;

@@ -21,6 +21,7 @@ class VFrame;
 
 class OverlayFrame {
  public:
+  // Every engine gets CPUS workers and CPUS bands; fewer than 1 counts as 1.
   explicit OverlayFrame(int cpus);
   virtual ~OverlayFrame();
 

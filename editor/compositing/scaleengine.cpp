@@ -14,6 +14,7 @@ ScaleEngine::ScaleEngine(OverlayFrame *overlay_frame, int cpus)
 
 void ScaleEngine::init_packages() {
   int n = get_total_packages();
+  if (n <= 0) return;
   int band = scaled_h / n;
   for (int i = 0; i < n; i++) {
     ScalePackage *package = (ScalePackage *)get_package(i);

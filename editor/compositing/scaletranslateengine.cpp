@@ -13,6 +13,7 @@ ScaleTranslateEngine::ScaleTranslateEngine(OverlayFrame *overlay_frame, int cpus
 void ScaleTranslateEngine::init_packages() {
   int n = get_total_packages();
   int h = out_y2 - out_y1;
+  if (n <= 0) return;
   for (int i = 0; i < n; i++) {
     ScaleTranslatePackage *package = (ScaleTranslatePackage *)get_package(i);
     package->row1 = out_y1 + i * (h / n);

@@ -15,6 +15,7 @@ void TranslateEngine::init_packages() {
   int y2 = (int)ceilf(out_y2);
   if (y2 >= output->get_h()) y2 = output->get_h();
   int n = get_total_packages();
+  if (n <= 0) return;
   int band = (y2 - y1) / n;
   for (int i = 0; i < n; i++) {
     TranslatePackage *package = (TranslatePackage *)get_package(i);
