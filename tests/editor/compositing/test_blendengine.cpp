@@ -154,10 +154,11 @@ TEST(BlendEngine, EveryModeOnEveryModel) {
     for (int y = 0; y < 5; y++)
       for (int x = 0; x < 3; x++)
         for (int k = 0; k < components(c.model); k++) {
-          if (is_float(c.model))
+          if (is_float(c.model)) {
             EXPECT_NEAR(get(*out, x, y, k), c.expect[k], 1e-5) << "component " << k;
-          else
+          } else {
             EXPECT_EQ(get(*out, x, y, k), c.expect[k]) << "component " << k;
+          }
         }
   }
   for (int model : kModels)
