@@ -135,6 +135,7 @@ TEST(OverlayFrame, ClippingMovesBothRectangles) {
     int expect_out[4];
   } cases[] = {
       {"input left of its frame", {-10, 0, 90, 100}, {0, 0, 100, 100}, {0, 0, 90, 100}, {10, 0, 100, 100}},
+      {"input left of its frame, scaled 2:1", {-10, 0, 40, 50}, {0, 0, 100, 100}, {0, 0, 40, 50}, {20, 0, 100, 100}},
       {"output past the right edge, scaled 2:1", {0, 0, 50, 50}, {80, 0, 180, 100}, {0, 0, 10, 50}, {80, 0, 100, 100}},
       {"output above the top", {0, 0, 100, 100}, {0, -30, 100, 70}, {0, 30, 100, 100}, {0, 0, 100, 70}},
       {"input past the bottom", {0, 50, 100, 150}, {0, 0, 100, 100}, {0, 50, 100, 100}, {0, 0, 100, 50}},
