@@ -50,6 +50,8 @@ void normal_rgba8_avx2_row(uint8_t *out, const uint8_t *in, int w, int o) {
 // The vector loop when the processor has it; VZ_PLAIN_BLEND in the
 // environment keeps the plain loop, to compare the two in a running program.
 NormalRgba8Row choose_normal_rgba8() {
+  // Static initialisers may run before the runtime has read the CPU flags.
+  __builtin_cpu_init();
   if (!getenv("VZ_PLAIN_BLEND") && __builtin_cpu_supports("avx2") &&
       __builtin_cpu_supports("fma"))
     return normal_rgba8_avx2_row;
