@@ -52,8 +52,7 @@ void normal_rgba8_avx2_row(uint8_t *out, const uint8_t *in, int w, int o) {
 NormalRgba8Row choose_normal_rgba8() {
   // Static initialisers may run before the runtime has read the CPU flags.
   __builtin_cpu_init();
-  if (!getenv("VZ_PLAIN_BLEND") && __builtin_cpu_supports("avx2") &&
-      __builtin_cpu_supports("fma"))
+  if (!getenv("VZ_PLAIN_BLEND") && __builtin_cpu_supports("avx2"))
     return normal_rgba8_avx2_row;
   return blend_normal_rgba8_plain;
 }

@@ -272,8 +272,7 @@ TEST(BlendEngine, UnservedModelsStayUntouched) {
 // The vector loop must give the bytes of the plain loop for every opacity,
 // every tail length, and the awkward alphas 0, 1, 254 and 255.
 TEST(BlendEngine, VectorNormalMatchesPlainLoop) {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
-    GTEST_SKIP() << "no AVX2 on this processor";
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(7);
   const int w = 4099;
   std::vector<uint8_t> in(w * 4), out(w * 4);
@@ -290,22 +289,24 @@ TEST(BlendEngine, VectorNormalMatchesPlainLoop) {
       ASSERT_EQ(plain, vector) << "opacity " << o << " width " << len;
     }
   }
-  // Full opacity takes its own vector path: every input, output and alpha.
+  // Every input, output and alpha at the opacities of both vector paths.
   std::vector<uint8_t> all_in(65536 * 4), all_out(65536 * 4);
-  for (int a = 0; a < 256; a++) {
-    for (int i = 0; i < 65536; i++) {
-      uint8_t v = (uint8_t)i, u = (uint8_t)(i >> 8);
-      uint8_t pin[4] = {v, u, (uint8_t)(v ^ u), (uint8_t)a};
-      uint8_t pout[4] = {u, v, (uint8_t)(255 - v), (uint8_t)(i * 7)};
-      memcpy(&all_in[i * 4], pin, 4);
-      memcpy(&all_out[i * 4], pout, 4);
+  for (int opacity : {255, 254, 191, 128, 127, 1}) {
+    for (int a = 0; a < 256; a++) {
+      for (int i = 0; i < 65536; i++) {
+        uint8_t v = (uint8_t)i, u = (uint8_t)(i >> 8);
+        uint8_t pin[4] = {v, u, (uint8_t)(v ^ u), (uint8_t)a};
+        uint8_t pout[4] = {u, v, (uint8_t)(255 - v), (uint8_t)(i * 7)};
+        memcpy(&all_in[i * 4], pin, 4);
+        memcpy(&all_out[i * 4], pout, 4);
+      }
+      std::vector<uint8_t> plain = all_out, vector = all_out;
+      blend_normal_rgba8_plain(plain.data(), all_in.data(), 65536, opacity);
+      blend_normal_rgba8_avx2(vector.data(), all_in.data(), 65536, opacity);
+      ASSERT_EQ(plain, vector) << "opacity " << opacity << ", input alpha " << a;
     }
-    std::vector<uint8_t> plain = all_out, vector = all_out;
-    blend_normal_rgba8_plain(plain.data(), all_in.data(), 65536, 255);
-    blend_normal_rgba8_avx2(vector.data(), all_in.data(), 65536, 255);
-    ASSERT_EQ(plain, vector) << "input alpha " << a;
   }
-  // The largest numerators, where the reciprocal is closest to the edge.
+  // The largest numerators.
   std::vector<uint8_t> edge_in, edge_out;
   for (int a = 0; a < 256; a++)
     for (int v : {0, 1, 254, 255}) {
