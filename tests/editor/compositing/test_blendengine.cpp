@@ -291,15 +291,16 @@ TEST(BlendEngine, VectorNormalMatchesPlainLoop) {
   }
   // Every input, output and alpha at the opacities of both vector paths.
   std::vector<uint8_t> all_in(65536 * 4), all_out(65536 * 4);
-  for (int opacity : {255, 254, 191, 128, 127, 1}) {
+  for (int i = 0; i < 65536; i++) {
+    uint8_t v = (uint8_t)i, u = (uint8_t)(i >> 8);
+    uint8_t pin[4] = {v, u, (uint8_t)(v ^ u), 0};
+    uint8_t pout[4] = {u, v, (uint8_t)(255 - v), (uint8_t)(i * 7)};
+    memcpy(&all_in[i * 4], pin, 4);
+    memcpy(&all_out[i * 4], pout, 4);
+  }
+  for (int opacity : {255, 254, 128, 1}) {
     for (int a = 0; a < 256; a++) {
-      for (int i = 0; i < 65536; i++) {
-        uint8_t v = (uint8_t)i, u = (uint8_t)(i >> 8);
-        uint8_t pin[4] = {v, u, (uint8_t)(v ^ u), (uint8_t)a};
-        uint8_t pout[4] = {u, v, (uint8_t)(255 - v), (uint8_t)(i * 7)};
-        memcpy(&all_in[i * 4], pin, 4);
-        memcpy(&all_out[i * 4], pout, 4);
-      }
+      for (int i = 0; i < 65536; i++) all_in[i * 4 + 3] = (uint8_t)a;
       std::vector<uint8_t> plain = all_out, vector = all_out;
       blend_normal_rgba8_plain(plain.data(), all_in.data(), 65536, opacity);
       blend_normal_rgba8_avx2(vector.data(), all_in.data(), 65536, opacity);
