@@ -120,6 +120,10 @@ void BlendUnit::process_package(LoadPackage *package) {
   VFrame *output = engine->output, *input = engine->input;
   int row1 = pkg->row1, row2 = pkg->row2, w = input->get_w();
   unsigned char **out_rows = output->get_rows(), **in_rows = input->get_rows();
+  // Frames of another size or model are not the pair this engine blends.
+  if (!out_rows || !in_rows || output->get_w() != w || output->get_h() != input->get_h() ||
+      output->get_color_model() != input->get_color_model() || row2 <= row1)
+    return;
   float alpha = engine->alpha;
   int mode = engine->mode;
 

@@ -88,7 +88,11 @@ void fade_rows(FadeEngine *e, int row1, int row2) {
 void FadeUnit::process_package(LoadPackage *package) {
   FadePackage *pkg = (FadePackage *)package;
   FadeEngine *e = engine;
-  if (!e->input->get_rows() || !e->output->get_rows() || pkg->row2 <= pkg->row1) return;
+  VFrame *in = e->input, *out = e->output;
+  if (!in->get_rows() || !out->get_rows() || pkg->row2 <= pkg->row1 ||
+      in->get_w() != out->get_w() || in->get_h() != out->get_h() ||
+      in->get_color_model() != out->get_color_model())
+    return;
   transfer::visit_model(e->output->get_color_model(),
                         [&](auto layout) { fade_rows<decltype(layout)>(e, pkg->row1, pkg->row2); });
 }

@@ -7,6 +7,7 @@
 #include "editor/compositing/transfermodes.h"
 #include "editor/compositing/transferpixel.h"
 
+using transfer::usable_coordinate;
 using transfer::visit_model;
 
 ScaleEngine::ScaleEngine(OverlayFrame *overlay_frame, int cpus)
@@ -236,6 +237,11 @@ void ScaleUnit::process_package(LoadPackage *package) {
   ScaleEngine *e = engine;
   VFrame *in = e->input, *out = e->output;
   if (!in->get_rows() || !out->get_rows() || in->get_w() <= 0 || in->get_h() <= 0) return;
+  // No grid to sample from a scale that is not a positive number.
+  if (!(e->w_scale > 0) || !(e->h_scale > 0) || !usable_coordinate(e->in_x1) ||
+      !usable_coordinate(e->in_y1) || !usable_coordinate(1 / e->w_scale) ||
+      !usable_coordinate(1 / e->h_scale))
+    return;
   // The block never reaches past the output.
   int w = e->scaled_w < out->get_w() ? e->scaled_w : out->get_w();
   int h = e->scaled_h < out->get_h() ? e->scaled_h : out->get_h();
@@ -243,6 +249,9 @@ void ScaleUnit::process_package(LoadPackage *package) {
   if (w <= 0 || row2 <= row1) return;
   int in_w = in->get_w(), in_h = in->get_h();
   float x_step = 1 / e->w_scale, y_step = 1 / e->h_scale;
+  // Every sample position must convert to an index.
+  if (!usable_coordinate(e->in_x1 + x_step * (w + 1)) || !usable_coordinate(e->in_y1 + y_step * (h + 1)))
+    return;
 
   bool enlarge = e->w_scale > 1 && e->h_scale > 1;
   int type = e->interpolation_type;

@@ -93,6 +93,11 @@ inline int64_t opacity(float alpha, int64_t scale) {
   return (int64_t)(alpha * scale + 0.5);
 }
 
+// A coordinate the engines can turn into an index: finite and well within
+// the int range. The overlay front only hands over such values; plug-ins
+// driving an engine themselves may not.
+inline bool usable_coordinate(float v) { return fabsf(v) < 1e9f; }
+
 inline int64_t farther(int64_t in, int64_t out, int64_t n) {
   int64_t di = in > n ? in - n : n - in;
   int64_t dout = out > n ? out - n : n - out;

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <initializer_list>
+
 #include "base/vframe.h"
 #include "editor/compositing/transferpixel.h"
 
@@ -10,7 +12,27 @@ using namespace transfer;
 TranslateEngine::TranslateEngine(OverlayFrame *overlay_frame, int cpus)
     : LoadServer(cpus, cpus), overlay_frame(overlay_frame) {}
 
+namespace {
+
+// The overlay front hands over rectangles clipped to both frames; one that
+// starts left of or above the output (from a plug-in driving the engine
+// itself) draws nothing.
+bool usable(TranslateEngine *e) {
+  for (float v : {e->in_x1, e->in_y1, e->out_x1, e->out_y1, e->out_x2, e->out_y2})
+    if (!usable_coordinate(v)) return false;
+  return e->out_x1 >= 0 && e->out_y1 >= 0;
+}
+
+}  // namespace
+
 void TranslateEngine::init_packages() {
+  if (!usable(this)) {
+    for (int i = 0; i < get_total_packages(); i++) {
+      TranslatePackage *package = (TranslatePackage *)get_package(i);
+      package->row1 = package->row2 = 0;
+    }
+    return;
+  }
   int y1 = (int)out_y1;
   int y2 = (int)ceilf(out_y2);
   if (y2 >= output->get_h()) y2 = output->get_h();
@@ -111,12 +133,12 @@ void translate_rows(TranslateEngine *e, int row1, int row2, const transfer_table
   unsigned char **in_rows = e->input->get_rows(), **out_rows = e->output->get_rows();
   int out_h = e->output->get_h();
   for (int r = row1; r < row2; r++) {
-    if (r < 0 || r >= out_h) continue;
+    if (r >= out_h) continue;
     const transfer_table_f &ye = yt[r - y1];
     const S *in_a = (const S *)in_rows[ye.srcpixel1];
     const S *in_b = (const S *)in_rows[ye.srcpixel2];
     S *out_row = (S *)out_rows[r];
-    for (int c = x1 < 0 ? 0 : x1; c < x2; c++) {
+    for (int c = x1; c < x2; c++) {
       const transfer_table_f &xe = xt[c - x1];
       float w11 = xe.srcfrac1 * ye.srcfrac1, w21 = xe.srcfrac2 * ye.srcfrac1;
       float w12 = xe.srcfrac1 * ye.srcfrac2, w22 = xe.srcfrac2 * ye.srcfrac2;
@@ -164,7 +186,7 @@ void TranslateUnit::process_package(LoadPackage *package) {
   TranslateEngine *e = engine;
   VFrame *in = e->input, *out = e->output;
   if (pkg->row2 <= pkg->row1 || !in->get_rows() || !out->get_rows() || in->get_w() <= 0 ||
-      in->get_h() <= 0)
+      in->get_h() <= 0 || !usable(e))
     return;
 
   transfer_table_f *xt, *yt;

@@ -255,7 +255,19 @@ TEST(BlendEngine, BandsGiveTheSamePixelsAsOne) {
   }
 }
 
-TEST(BlendEngine, UnservedModelsStayUntouched) {
+TEST(BlendEngine, UnservedModelsAndMismatchedFramesStayUntouched) {
+  // Another model or size than the input's is not a pair to blend.
+  struct Pair {
+    int in_model, w, h;
+  } pairs[] = {{GX_RGBA8888, 5, 4}, {GX_RGB888, 6, 4}, {GX_RGB888, 5, 5}};
+  for (const Pair &p : pairs) {
+    std::unique_ptr<VFrame> in = frame(p.w, p.h, p.in_model), out = frame(5, 4, GX_RGB888);
+    noise(*in, 7);
+    noise(*out, 8);
+    std::unique_ptr<VFrame> before = copy_of(*out);
+    blend(*out, *in, 0.5f, TRANSFER_REPLACE);
+    EXPECT_TRUE(same_bytes(*out, *before));
+  }
   for (int model : kUnservedModels) {
     for (const TransferMode &m : kTransferModes) {
       SCOPED_TRACE(testing::Message() << model << " " << m.text);

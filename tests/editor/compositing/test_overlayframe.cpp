@@ -228,3 +228,60 @@ TEST(OverlayFrame, ScalingStraightOrThroughScratchAgree) {
 }
 
 }  // namespace
+
+// Plug-ins may drive the engines without the front's clipping: rectangles
+// past the frames, absurd coordinates and scales must neither crash nor
+// write outside the output.
+TEST(OverlayFrame, EnginesDrivenDirectlyStayInsideTheFrames) {
+  const float huge = 3e9f;
+  for (int model : {GX_RGB888, GX_RGBA16161616, GX_RGBA_FLOAT}) {
+    SCOPED_TRACE(model);
+    std::unique_ptr<VFrame> in = frame(16, 12, model), out = frame(20, 10, model);
+    randomize(*in, 9);
+    struct Rect {
+      float x1, y1, x2, y2;
+    } rects[] = {{-5, -3, 30, 40}, {18, 8, 40, 30}, {NAN, 0, 5, 5}, {0, 0, huge, 5}, {-huge, 0, 5, 5}};
+    for (const Rect &r : rects) {
+      for (int mode : {TRANSFER_REPLACE, TRANSFER_NORMAL}) {
+        ScaleTranslateEngine st(nullptr, 2);
+        st.output = out.get();
+        st.input = in.get();
+        st.in_x1 = r.x1;
+        st.in_y1 = r.y1;
+        st.in_x2 = r.x2;
+        st.in_y2 = r.y2;
+        st.out_x1 = -7;
+        st.out_y1 = -2;
+        st.out_x2 = 25;
+        st.out_y2 = 14;
+        st.mode = mode;
+        st.process_packages();
+
+        TranslateEngine t(nullptr, 2);
+        t.output = out.get();
+        t.input = in.get();
+        t.in_x1 = r.x1;
+        t.in_y1 = r.y1;
+        t.out_x1 = r.x1;
+        t.out_y1 = r.y1;
+        t.out_x2 = r.x2;
+        t.out_y2 = r.y2;
+        t.mode = mode;
+        t.process_packages();
+      }
+      for (float s : {0.0f, -2.0f, 1e-30f, NAN, 3.5f}) {
+        ScaleEngine e(nullptr, 2);
+        e.output = out.get();
+        e.input = in.get();
+        e.w_scale = s;
+        e.h_scale = 2;
+        e.in_x1 = r.x1;
+        e.in_y1 = r.y1;
+        e.scaled_w = 40;
+        e.scaled_h = 30;
+        e.interpolation_type = INTERPOLATE_CUBIC_LINEAR;
+        e.process_packages();
+      }
+    }
+  }
+}
