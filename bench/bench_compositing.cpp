@@ -2,6 +2,7 @@
 // run: Replace beside memcpy of the same bytes, the Normal blend of 8-bit
 // RGBA on one core beside pixman's OVER of 32-bit pixels, and the
 // interpolating scale on all processors beside libswscale on one thread.
+#include "base/thread.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/compositing/blendengine.h"
@@ -26,8 +27,7 @@ namespace {
 const int kW = 1920, kH = 1080;
 
 int cpus() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? (int)n : 1;
+  return Thread::available_processors();
 }
 
 void fill(VFrame &f, unsigned seed) {

@@ -10,6 +10,7 @@
 #include "base/filesystem.h"
 #include "base/gxhash.h"
 #include "base/mutex.h"
+#include "base/thread.h"
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
@@ -262,7 +263,10 @@ int Preferences::calculate_processors(int interactive) {
       result = atoi(colon + 1);
   }
   fclose(proc);
-  return result;
+  // A process held to fewer processors than the machine has runs no more
+  // threads than it may use.
+  int available = Thread::available_processors();
+  return result < available ? result : available;
 }
 
 void Preferences::add_node(const char *hostname, int port, int enabled, float rate) {
