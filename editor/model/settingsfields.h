@@ -152,6 +152,25 @@ inline double field_finite(double value, double current) {
   return isfinite(value) ? value : current;
 }
 
+// A row of ints kept as one text: the numbers joined by ",". Reading stops
+// where the text does, leaving the rest of the row as it was.
+inline void field_print_list(char *text, const int *values, int count) {
+  char *out = text;
+  *out = 0;
+  for (int j = 0; j < count; j++) out += sprintf(out, "%s%d", j ? "," : "", values[j]);
+}
+inline void field_scan_list(const char *text, int *values, int count) {
+  const char *in = text;
+  for (int j = 0; j < count && *in; j++) {
+    values[j] = (int)strtol(in, nullptr, 10);
+    const char *comma = strchr(in, ',');
+    if (!comma) break;
+    in = comma + 1;
+  }
+}
+// Enough for a row of ints.
+#define FIELD_LIST_TEXT_SIZE 2048
+
 namespace settings_detail {
 
 template <class T>
@@ -193,6 +212,8 @@ enum : unsigned {
   ASSET_PATH_PART = 4,
   ASSET_DATA_TYPES_PART = 8,
   ASSET_BITS_PART = 16,
+  // Copies take the audio index too.
+  ASSET_INDEX_PART = 32,
 };
 template <class P>
 void load_part(P *part, GX_Hash *defaults, const Field &f) {
@@ -217,9 +238,9 @@ void save_part(P *part, GX_Hash *defaults, const Field &f) {
   }
 }
 template <class P>
-void copy_part(P *to, P *from) {
+void copy_part(P *to, P *from, unsigned groups) {
   if constexpr (std::is_same_v<P, Asset>)
-    to->copy_from(from, 0);
+    to->copy_from(from, !!(groups & ASSET_INDEX_PART));
   else
     to->copy_from(from);
 }
@@ -230,6 +251,7 @@ using settings_detail::ASSET_BITS_PART;
 using settings_detail::ASSET_COMPRESSION_PART;
 using settings_detail::ASSET_DATA_TYPES_PART;
 using settings_detail::ASSET_FORMAT_PART;
+using settings_detail::ASSET_INDEX_PART;
 using settings_detail::ASSET_PATH_PART;
 
 // What the defaults walkers share: the key prefix and the groups taken.
@@ -281,6 +303,14 @@ class FieldLoader : public FieldDefaults {
     defaults->get(key(f), text);
     value = code.from_text(text, default_value);
   }
+  template <size_t N>
+  void list(const Field &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_READ)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    defaults->get(key(f), text);
+    field_scan_list(text, values, count);
+  }
   template <class P>
   void part(const Field &f, P *&part) {
     if (!(f.flags & FIELD_READ)) return;
@@ -310,6 +340,13 @@ class FieldSaver : public FieldDefaults {
     if (!takes(f, FIELD_SAVED)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, value);
+    defaults->update(key(f), text);
+  }
+  template <size_t N>
+  void list(const Field &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_SAVED)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
     defaults->update(key(f), text);
   }
   template <class P>
@@ -360,9 +397,7 @@ class FieldXmlLoader : public FieldElement {
     } else {
       loaded = tag.get_property(f.attribute, start);
     }
-    if constexpr (std::is_floating_point_v<T>) {
-      if (f.filter) loaded = (T)f.filter(loaded, value);
-    }
+    if (f.filter) loaded = (T)f.filter((double)loaded, (double)value);
     stores.push_back([&value, loaded] { value = loaded; });
   }
   template <class T, settings_detail::number<T> = 0>
@@ -386,6 +421,16 @@ class FieldXmlLoader : public FieldElement {
     file->tag.get_property(f.attribute, text);
     int loaded = code.from_text(text, default_value);
     stores.push_back([&value, loaded] { value = loaded; });
+  }
+  template <size_t N>
+  void list(const Field &f, int (&values)[N], int count) {
+    if (!takes_group(f)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    file->tag.get_property(f.attribute, text);
+    std::vector<int> loaded(values, values + N);
+    field_scan_list(text, loaded.data(), count);
+    stores.push_back([&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
   }
   template <class P>
   void part(const Field &f, P *&part) {
@@ -439,6 +484,14 @@ class FieldXmlSaver : public FieldElement {
     std::string saved(text);
     later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
   }
+  template <size_t N>
+  void list(const Field &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_XML_SAVED)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    std::string saved(text);
+    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+  }
   template <class P>
   void part(const Field &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
@@ -470,45 +523,50 @@ class FieldXmlSaver : public FieldElement {
 // The members of one object in list order, for copying between two.
 class FieldList {
  public:
+  using Copy = void (*)(void *to, const void *from, unsigned groups);
   struct Member {
     void *address;
-    void (*copy)(void *to, const void *from);
+    Copy copy;
+    unsigned groups;
   };
   template <class T, settings_detail::number<T> = 0>
   void item(const Field &f, T &value, settings_detail::no_deduce<T> = T()) {
-    add(f, &value, [](void *to, const void *from) { *(T *)to = *(const T *)from; });
+    add(f, &value, [](void *to, const void *from, unsigned) { *(T *)to = *(const T *)from; });
   }
   template <size_t N>
   void item(const Field &f, char (&text)[N], const char * = nullptr) {
-    add(f, text, [](void *to, const void *from) {
+    add(f, text, [](void *to, const void *from, unsigned) {
       settings_detail::copy_text((char *)to, (const char *)from, N);
     });
   }
   void coded(const Field &f, int &value, int, const FieldCode &) { item(f, value); }
+  template <size_t N>
+  void list(const Field &f, int (&values)[N], int) {
+    add(f, values,
+        [](void *to, const void *from, unsigned) { memcpy(to, from, sizeof(int) * N); });
+  }
   template <class P>
   void part(const Field &f, P *&part) {
     if constexpr (std::is_default_constructible_v<P>) {
       if (f.flags & FIELD_FRESH) {
-        add(f, &part, [](void *to, const void *from) {
+        add(f, &part, [](void *to, const void *from, unsigned groups) {
           P *&target = *(P **)to;
           delete target;
           target = new P;
-          settings_detail::copy_part(target, *(P *const *)from);
+          settings_detail::copy_part(target, *(P *const *)from, groups);
         });
         return;
       }
     }
-    {
-      add(f, &part, [](void *to, const void *from) {
-        settings_detail::copy_part(*(P **)to, *(P *const *)from);
-      });
-    }
+    add(f, &part, [](void *to, const void *from, unsigned groups) {
+      settings_detail::copy_part(*(P **)to, *(P *const *)from, groups);
+    });
   }
   std::vector<Member> members;
 
  private:
-  void add(const Field &f, void *address, void (*copy)(void *, const void *)) {
-    members.push_back({address, (f.flags & FIELD_OWN) ? nullptr : copy});
+  void add(const Field &f, void *address, Copy copy) {
+    members.push_back({address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
   }
 };
 
@@ -521,8 +579,8 @@ void copy_fields(C *to, C *from, Walk walk) {
   walk(to, target);
   walk(from, source);
   for (size_t i = 0; i < target.members.size(); i++) {
-    if (target.members[i].copy)
-      target.members[i].copy(target.members[i].address, source.members[i].address);
+    const FieldList::Member &m = target.members[i];
+    if (m.copy) m.copy(m.address, source.members[i].address, m.groups);
   }
 }
 
