@@ -59,6 +59,8 @@ enum : unsigned {
   FIELD_ONLY_UNSET = 1u << 12,
   // Not copied: the object's own.
   FIELD_OWN = 1u << 13,
+  // A coded int that the defaults file keeps as its number.
+  FIELD_NUMBER_IN_DEFAULTS = 1u << 14,
 };
 
 // One line of a field list. GROUPS lets a caller load or save a part of
@@ -100,6 +102,7 @@ struct Field {
   Field reset() const { return with_flags(flags | FIELD_XML_RESET); }
   Field fresh() const { return with_flags(flags | FIELD_FRESH); }
   Field own() const { return with_flags(flags | FIELD_OWN); }
+  Field number_in_defaults() const { return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS); }
   Field count() const { return with_flags(flags | FIELD_COUNT); }
   Field unless_empty() const { return with_flags(flags | FIELD_UNLESS_EMPTY); }
   Field only_unset() const { return with_flags(flags | FIELD_ONLY_UNSET); }
@@ -297,6 +300,7 @@ class FieldLoader : public FieldDefaults {
     item(f.keep(), text, text);
   }
   void coded(const Field &f, int &value, int default_value, const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value, default_value);
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
@@ -337,6 +341,7 @@ class FieldSaver : public FieldDefaults {
     if (takes(f, FIELD_SAVED)) defaults->update(key(f), text);
   }
   void coded(const Field &f, int &value, int, const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value);
     if (!takes(f, FIELD_SAVED)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, value);
