@@ -218,13 +218,21 @@ enum : unsigned {
   // Copies take the audio index too.
   ASSET_INDEX_PART = 32,
 };
+// The asset's own loaders and savers take the groups as five flags.
+struct AssetPartFlags {
+  explicit AssetPartFlags(unsigned g)
+      : format(!!(g & ASSET_FORMAT_PART)),
+        compression(!!(g & ASSET_COMPRESSION_PART)),
+        path(!!(g & ASSET_PATH_PART)),
+        data_types(!!(g & ASSET_DATA_TYPES_PART)),
+        bits(!!(g & ASSET_BITS_PART)) {}
+  int format, compression, path, data_types, bits;
+};
 template <class P>
 void load_part(P *part, GX_Hash *defaults, const Field &f) {
   if constexpr (std::is_same_v<P, Asset>) {
-    unsigned g = f.groups;
-    part->load_defaults(defaults, f.key, !!(g & ASSET_FORMAT_PART),
-                        !!(g & ASSET_COMPRESSION_PART), !!(g & ASSET_PATH_PART),
-                        !!(g & ASSET_DATA_TYPES_PART), !!(g & ASSET_BITS_PART));
+    AssetPartFlags k(f.groups);
+    part->load_defaults(defaults, f.key, k.format, k.compression, k.path, k.data_types, k.bits);
   } else {
     part->load_defaults(defaults);
   }
@@ -232,10 +240,8 @@ void load_part(P *part, GX_Hash *defaults, const Field &f) {
 template <class P>
 void save_part(P *part, GX_Hash *defaults, const Field &f) {
   if constexpr (std::is_same_v<P, Asset>) {
-    unsigned g = f.groups;
-    part->save_defaults(defaults, f.key, !!(g & ASSET_FORMAT_PART),
-                        !!(g & ASSET_COMPRESSION_PART), !!(g & ASSET_PATH_PART),
-                        !!(g & ASSET_DATA_TYPES_PART), !!(g & ASSET_BITS_PART));
+    AssetPartFlags k(f.groups);
+    part->save_defaults(defaults, f.key, k.format, k.compression, k.path, k.data_types, k.bits);
   } else {
     part->save_defaults(defaults);
   }
