@@ -45,7 +45,9 @@ inline int default_channel_angle(int channel) {
   return 30 * channel;
 }
 
-inline int color_model_from_text(const char *text, int) { return cmodel_from_text(text); }
+inline int color_model_from_text(const char *text, int) {
+  return cmodel_from_text(text);
+}
 const FieldCode color_model_code = {cmodel_to_text, color_model_from_text};
 const FieldCode interlace_code = {ilacemode_to_xmltext, ilacemode_from_xmltext};
 
@@ -54,34 +56,40 @@ const FieldCode interlace_code = {ilacemode_to_xmltext, ilacemode_from_xmltext};
 template <class V>
 void edlsession_fields(EDLSession *s, V &v) {
   using namespace edlsession_detail;
-  const int S = SESSION_ELEMENT, VIDEO = SESSION_VIDEO_ELEMENT, AUDIO = SESSION_AUDIO_ELEMENT;
+  const int S = SESSION_ELEMENT, VIDEO = SESSION_VIDEO_ELEMENT,
+            AUDIO = SESSION_AUDIO_ELEMENT;
 
   // Format and tracks.
   v.item(Field("ATRACKS"), s->audio_tracks, 2);
-  v.item(Field("ACHANNELS").xml(AUDIO, 1, "CHANNELS").count(), s->audio_channels, 2);
+  v.item(Field("ACHANNELS").xml(AUDIO, 1, "CHANNELS").count(),
+         s->audio_channels, 2);
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
     v.item(Field(SettingsKey("ACHANNEL_ANGLE_%d", i)).xml(AUDIO, 2).channel(i),
            s->achannel_positions[i], default_channel_angle(i));
   }
   v.item(Field("SAMPLERATE").xml(AUDIO, 0), s->sample_rate, 48000);
   v.item(Field("VTRACKS"), s->video_tracks, 1);
-  v.item(Field("VCHANNELS").xml(VIDEO, 5, "CHANNELS").count(), s->video_channels, 1);
-  v.item(Field("FRAMERATE").xml(VIDEO, 7).loaded(loaded_frame_rate), s->frame_rate,
-         30000.0 / 1001);
-  v.item(Field("FRAMES_PER_FOOT").xml(VIDEO, 8).loaded(field_finite), s->frames_per_foot, 16);
+  v.item(Field("VCHANNELS").xml(VIDEO, 5, "CHANNELS").count(),
+         s->video_channels, 1);
+  v.item(Field("FRAMERATE").xml(VIDEO, 7).loaded(loaded_frame_rate),
+         s->frame_rate, 30000.0 / 1001);
+  v.item(Field("FRAMES_PER_FOOT").xml(VIDEO, 8).loaded(field_finite),
+         s->frames_per_foot, 16);
   v.item(Field("OUTPUTW").xml(VIDEO, 9), s->output_w, 720);
   v.item(Field("OUTPUTH").xml(VIDEO, 10), s->output_h, 480);
   // Channels without a position sit side by side at the width held before.
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
-    v.item(Field(SettingsKey("VCHANNEL_X_%d", i)).xml(VIDEO, 6).channel(i).reset(),
-           s->vchannel_x[i], i * s->output_w);
-    v.item(Field(SettingsKey("VCHANNEL_Y_%d", i)).xml(VIDEO, 6).channel(i).reset(),
-           s->vchannel_y[i], 0);
+    v.item(
+        Field(SettingsKey("VCHANNEL_X_%d", i)).xml(VIDEO, 6).channel(i).reset(),
+        s->vchannel_x[i], i * s->output_w);
+    v.item(
+        Field(SettingsKey("VCHANNEL_Y_%d", i)).xml(VIDEO, 6).channel(i).reset(),
+        s->vchannel_y[i], 0);
   }
   v.item(Field("ASPECTW").xml(VIDEO, 11).loaded(field_finite), s->aspect_w, 4);
   v.item(Field("ASPECTH").xml(VIDEO, 12).loaded(field_finite), s->aspect_h, 3);
-  v.coded(Field("COLOR_MODEL").xml(VIDEO, 3, "COLORMODEL"), s->color_model, GX_RGBA8888,
-          color_model_code);
+  v.coded(Field("COLOR_MODEL").xml(VIDEO, 3, "COLORMODEL"), s->color_model,
+          GX_RGBA8888, color_model_code);
   v.coded(Field("INTERLACE_MODE").xml(VIDEO, 4).reset(), s->interlace_mode,
           GX_ILACE_NOTINTERLACED, interlace_code);
   v.item(Field("INTERPOLATION_TYPE").xml(VIDEO, 0), s->interpolation_type);
@@ -101,23 +109,32 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(Field("CURSOR_ON_FRAMES").xml(S, 11), s->cursor_on_frames, 1);
   v.item(Field("EDITING_MODE").xml(S, 23), s->editing_mode, 1);
   for (int i = 0; i < 3; i++)
-    v.item(Field(SettingsKey("EDIT_HANDLE_MODE%d", i)), s->edit_handle_mode[i], i);
-  v.item(Field("DEFAULT_ATRANSITION").xml(S, 20), s->default_atransition, "Crossfade");
-  v.item(Field("DEFAULT_VTRANSITION").xml(S, 21), s->default_vtransition, "Dissolve");
-  v.item(Field("DEFAULT_TRANSITION_LENGTH").xml(S, 22).loaded(loaded_transition_length),
+    v.item(Field(SettingsKey("EDIT_HANDLE_MODE%d", i)), s->edit_handle_mode[i],
+           i);
+  v.item(Field("DEFAULT_ATRANSITION").xml(S, 20), s->default_atransition,
+         "Crossfade");
+  v.item(Field("DEFAULT_VTRANSITION").xml(S, 21), s->default_vtransition,
+         "Dissolve");
+  v.item(Field("DEFAULT_TRANSITION_LENGTH")
+             .xml(S, 22)
+             .loaded(loaded_transition_length),
          s->default_transition_length, 1);
   v.item(Field("TIME_FORMAT").xml(S, 34), s->time_format, 0);
   for (int i = 0; i < 4; i++)
-    v.item(Field(SettingsKey("TIMECODE_OFFSET_%d", i)).xml(S, 35), s->timecode_offset[i], 0);
+    v.item(Field(SettingsKey("TIMECODE_OFFSET_%d", i)).xml(S, 35),
+           s->timecode_offset[i], 0);
   v.item(Field("NUDGE_FORMAT").xml(S, 36), s->nudge_format, 1);
-  v.item(Field("HIGHLIGHTED_TRACK").unread().xml(S, 25).reset(), s->highlighted_track, 0);
+  v.item(Field("HIGHLIGHTED_TRACK").unread().xml(S, 25).reset(),
+         s->highlighted_track, 0);
   v.part(Field::part().xml(S, 2), s->auto_conf);
-  v.item(Field("BRENDER_START").xml(S, 5).loaded(field_finite), s->brender_start);
+  v.item(Field("BRENDER_START").xml(S, 5).loaded(field_finite),
+         s->brender_start);
 
   // Windows and folders.
   v.item(Field("ASSETLIST_FORMAT").xml(S, 0), s->assetlist_format, 1);
   for (int i = 0; i < 2; i++)
-    v.item(Field(SettingsKey("ASSET_COLUMN%d", i)).xml(S, 1), s->asset_columns[i], 100);
+    v.item(Field(SettingsKey("ASSET_COLUMN%d", i)).xml(S, 1),
+           s->asset_columns[i], 100);
   v.item(Field("FOLDERLIST_FORMAT").xml(S, 24), s->folderlist_format, 1);
   v.item(Field("CURRENT_FOLDER").xml(S, 10), s->current_folder, "Media");
   v.item(Field("SHOW_ASSETS").xml(S, 31).reset(), s->show_assets, 1);
@@ -131,9 +148,11 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(Field("CWINDOW_SCROLLBARS").xml(S, 16), s->cwindow_scrollbars, 1);
   v.item(Field("CWINDOW_XSCROLL").xml(S, 17), s->cwindow_xscroll, 0);
   v.item(Field("CWINDOW_YSCROLL").xml(S, 18), s->cwindow_yscroll, 0);
-  v.item(Field("CWINDOW_ZOOM").xml(S, 19).loaded(field_finite), s->cwindow_zoom, 1);
+  v.item(Field("CWINDOW_ZOOM").xml(S, 19).loaded(field_finite), s->cwindow_zoom,
+         1);
   v.item(Field("VWINDOW_METER").xml(S, 38), s->vwindow_meter, 1);
-  v.item(Field("VWINDOW_ZOOM").xml(S, 41).loaded(field_finite), s->vwindow_zoom, 1);
+  v.item(Field("VWINDOW_ZOOM").xml(S, 41).loaded(field_finite), s->vwindow_zoom,
+         1);
   // The viewer's source belongs to the project; a new one starts empty.
   v.item(Field::in(S, 39, "VWINDOW_FOLDER"), s->vwindow_folder);
   v.item(Field::in(S, 40, "VWINDOW_SOURCE"), s->vwindow_source);
@@ -150,12 +169,14 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(Field("PLAYBACK_PRELOAD").xml(S, 29), s->playback_preload, 0);
   v.item(Field("PLAYBACK_SOFTWARE_POSITION"), s->playback_software_position, 0);
   v.item(Field("PLAYBACK_REALTIME"), s->real_time_playback, 0);
-  v.item(Field::in(S, 33, "TEST_PLAYBACK_EDITS").xml_unread(), s->test_playback_edits);
+  v.item(Field::in(S, 33, "TEST_PLAYBACK_EDITS").xml_unread(),
+         s->test_playback_edits);
   v.item(Field("VIDEO_EVERY_FRAME"), s->video_every_frame, 1);
   v.item(Field("VIDEO_ASYNCHRONOUS"), s->video_asynchronous, 0);
   v.item(Field("MPEG4_DEBLOCK").xml(S, 27), s->mpeg4_deblock);
   v.item(Field("DECODE_SUBTITLES").xml(S, 42), s->decode_subtitles);
-  v.item(Field("SUBTITLE_NUMBER").xml(S, 43, "subtitle_number"), s->subtitle_number);
+  v.item(Field("SUBTITLE_NUMBER").xml(S, 43, "subtitle_number"),
+         s->subtitle_number);
   v.item(Field("SCRUB_SPEED"), s->scrub_speed, 2);
   v.item(Field("SI_USEDURATION"), s->si_useduration, 0);
   v.item(Field("SI_DURATION"), s->si_duration, 5);
@@ -165,9 +186,9 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(Field("RECORD_SYNC_DRIVES"), s->record_sync_drives, 0);
   v.item(Field("RECORD_WRITE_LENGTH"), s->record_write_length, 131072);
   v.item(Field("VIDEO_WRITE_LENGTH"), s->video_write_length, 30);
-  v.part(Field::part("RECORD_").group(ASSET_FORMAT_PART | ASSET_COMPRESSION_PART |
-                                      ASSET_PATH_PART | ASSET_DATA_TYPES_PART |
-                                      ASSET_BITS_PART),
+  v.part(Field::part("RECORD_").group(ASSET_FORMAT_PART |
+                                      ASSET_COMPRESSION_PART | ASSET_PATH_PART |
+                                      ASSET_DATA_TYPES_PART | ASSET_BITS_PART),
          s->recording_format);
   v.part(Field::part(), s->aconfig_in);
   v.part(Field::part(), s->vconfig_in);

@@ -34,20 +34,36 @@ void localsession_fields(LocalSession *s, V &v) {
   v.item(Field::in(L, 7, "CLIP_TITLE").group(SESSION), s->clip_title);
   v.item(Field::in(L, 8, "CLIP_NOTES").group(SESSION), s->clip_notes);
   v.item(Field::in(L, 9, "FOLDER").group(SESSION), s->folder);
-  v.item(Field("LOOP_PLAYBACK").xml(L, 1).reset().group(SESSION), s->loop_playback, 0);
-  v.item(Field("LOOP_START").xml(L, 2).reset().relative().group(SESSION), s->loop_start, 0);
-  v.item(Field("LOOP_END").xml(L, 3).reset().relative().group(SESSION), s->loop_end, 0);
-  v.item(Field("SELECTIONSTART").keep().xml(L, 5, "SELECTION_START").reset().relative().group(
-             SESSION | LABELS),
+  v.item(Field("LOOP_PLAYBACK").xml(L, 1).reset().group(SESSION),
+         s->loop_playback, 0);
+  v.item(Field("LOOP_START").xml(L, 2).reset().relative().group(SESSION),
+         s->loop_start, 0);
+  v.item(Field("LOOP_END").xml(L, 3).reset().relative().group(SESSION),
+         s->loop_end, 0);
+  v.item(Field("SELECTIONSTART")
+             .keep()
+             .xml(L, 5, "SELECTION_START")
+             .reset()
+             .relative()
+             .group(SESSION | LABELS),
          s->selectionstart, 0);
-  v.item(Field("SELECTIONEND").keep().xml(L, 6, "SELECTION_END").reset().relative().group(
-             SESSION | LABELS),
+  v.item(Field("SELECTIONEND")
+             .keep()
+             .xml(L, 6, "SELECTION_END")
+             .reset()
+             .relative()
+             .group(SESSION | LABELS),
          s->selectionend, 0);
-  v.item(Field::in(L, 0, "IN_POINT").reset().relative().group(LABELS), s->inpoint, -1);
-  v.item(Field::in(L, 4, "OUT_POINT").reset().relative().group(LABELS), s->outpoint, -1);
-  v.item(Field::in(L, 15, "PREVIEW_START").relative(1).group(SESSION), s->preview_start);
-  v.item(Field::in(L, 16, "PREVIEW_END").relative(1).group(SESSION), s->preview_end);
-  v.item(Field("TRACK_START").unread().xml(L, 10).group(SESSION), s->track_start);
+  v.item(Field::in(L, 0, "IN_POINT").reset().relative().group(LABELS),
+         s->inpoint, -1);
+  v.item(Field::in(L, 4, "OUT_POINT").reset().relative().group(LABELS),
+         s->outpoint, -1);
+  v.item(Field::in(L, 15, "PREVIEW_START").relative(1).group(SESSION),
+         s->preview_start);
+  v.item(Field::in(L, 16, "PREVIEW_END").relative(1).group(SESSION),
+         s->preview_end);
+  v.item(Field("TRACK_START").unread().xml(L, 10).group(SESSION),
+         s->track_start);
   v.item(Field("VIEW_START").unread().xml(L, 11).group(SESSION), s->view_start);
   v.item(Field("ZOOM_SAMPLE").xml(L, 12).group(SESSION), s->zoom_sample, 16384);
   v.item(Field("ZOOMY").xml(L, 13).group(SESSION), s->zoomy, 64);

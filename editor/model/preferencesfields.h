@@ -18,11 +18,12 @@ void preferences_fields(Preferences *p, V &v) {
   v.item(Field("THEME"), p->theme, "Z.I.Z.");
   // The layouts are each user's own: a copy keeps those it has.
   for (int c = 1; c <= MAX_CHANNELS; c++)
-    v.list(Field(SettingsKey("CHANNEL_POSITIONS%d", c - 1)).own(), p->channel_positions[c - 1],
-           c);
+    v.list(Field(SettingsKey("CHANNEL_POSITIONS%d", c - 1)).own(),
+           p->channel_positions[c - 1], c);
   v.item(Field("FORCE_UNIPROCESSOR"), p->force_uniprocessor, 0);
-  v.part(Field::part("BRENDER_").group(ASSET_FORMAT_PART | ASSET_COMPRESSION_PART |
-                                       ASSET_PATH_PART | ASSET_INDEX_PART),
+  v.part(Field::part("BRENDER_")
+             .group(ASSET_FORMAT_PART | ASSET_COMPRESSION_PART |
+                    ASSET_PATH_PART | ASSET_INDEX_PART),
          p->brender_asset);
   v.item(Field("USE_BRENDER"), p->use_brender);
   v.item(Field("BRENDER_FRAGMENT"), p->brender_fragment);
@@ -43,8 +44,8 @@ void preferences_fields(Preferences *p, V &v) {
 
 // One render-farm node's keys.
 template <class V, size_t N>
-void preferences_node_fields(V &v, int i, char (&hostname)[N], int &port, int &enabled,
-                             float &rate) {
+void preferences_node_fields(V &v, int i, char (&hostname)[N], int &port,
+                             int &enabled, float &rate) {
   v.item(Field(SettingsKey("RENDERFARM_NODE%d", i)), hostname);
   v.item(Field(SettingsKey("RENDERFARM_PORT%d", i)), port);
   v.item(Field(SettingsKey("RENDERFARM_ENABLED%d", i)), enabled);

@@ -102,12 +102,15 @@ struct Field {
   Field reset() const { return with_flags(flags | FIELD_XML_RESET); }
   Field fresh() const { return with_flags(flags | FIELD_FRESH); }
   Field own() const { return with_flags(flags | FIELD_OWN); }
-  Field number_in_defaults() const { return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS); }
+  Field number_in_defaults() const {
+    return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS);
+  }
   Field count() const { return with_flags(flags | FIELD_COUNT); }
   Field unless_empty() const { return with_flags(flags | FIELD_UNLESS_EMPTY); }
   Field only_unset() const { return with_flags(flags | FIELD_ONLY_UNSET); }
   Field relative(int clamped = 0) const {
-    return with_flags(flags | (clamped ? FIELD_RELATIVE_CLAMPED : FIELD_RELATIVE));
+    return with_flags(flags |
+                      (clamped ? FIELD_RELATIVE_CLAMPED : FIELD_RELATIVE));
   }
   Field channel(int index) const {
     Field f = with_flags(flags | FIELD_PER_CHANNEL);
@@ -160,7 +163,8 @@ inline double field_finite(double value, double current) {
 inline void field_print_list(char *text, const int *values, int count) {
   char *out = text;
   *out = 0;
-  for (int j = 0; j < count; j++) out += sprintf(out, "%s%d", j ? "," : "", values[j]);
+  for (int j = 0; j < count; j++)
+    out += sprintf(out, "%s%d", j ? "," : "", values[j]);
 }
 inline void field_scan_list(const char *text, int *values, int count) {
   const char *in = text;
@@ -204,7 +208,8 @@ inline void copy_text(char *out, const char *text, size_t size) {
 template <class P, class = void>
 struct has_xml : std::false_type {};
 template <class P>
-struct has_xml<P, std::void_t<decltype(std::declval<P *>()->save_xml((FileXML *)nullptr))>>
+struct has_xml<
+    P, std::void_t<decltype(std::declval<P *>()->save_xml((FileXML *)nullptr))>>
     : std::true_type {};
 
 // An asset is kept under a key prefix (the field's key) and for the kinds
@@ -228,20 +233,19 @@ struct AssetPartFlags {
         bits(!!(g & ASSET_BITS_PART)) {}
   int format, compression, path, data_types, bits;
 };
+// Loads (LOAD set) or saves a part's defaults.
 template <class P>
-void load_part(P *part, GX_Hash *defaults, const Field &f) {
+void part_defaults(P *part, GX_Hash *defaults, const Field &f, int load) {
   if constexpr (std::is_same_v<P, Asset>) {
     AssetPartFlags k(f.groups);
-    part->load_defaults(defaults, f.key, k.format, k.compression, k.path, k.data_types, k.bits);
-  } else {
+    if (load)
+      part->load_defaults(defaults, f.key, k.format, k.compression, k.path,
+                          k.data_types, k.bits);
+    else
+      part->save_defaults(defaults, f.key, k.format, k.compression, k.path,
+                          k.data_types, k.bits);
+  } else if (load) {
     part->load_defaults(defaults);
-  }
-}
-template <class P>
-void save_part(P *part, GX_Hash *defaults, const Field &f) {
-  if constexpr (std::is_same_v<P, Asset>) {
-    AssetPartFlags k(f.groups);
-    part->save_defaults(defaults, f.key, k.format, k.compression, k.path, k.data_types, k.bits);
   } else {
     part->save_defaults(defaults);
   }
@@ -283,10 +287,12 @@ class FieldDefaults {
 
 class FieldLoader : public FieldDefaults {
  public:
-  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
+  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr,
+                       unsigned groups = ~0u)
       : FieldDefaults(defaults, prefix, groups) {}
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value, settings_detail::no_deduce<T> default_value) {
+  void item(const Field &f, T &value,
+            settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
     value = (T)defaults->get(key(f), settings_detail::hash_value(start));
@@ -298,15 +304,18 @@ class FieldLoader : public FieldDefaults {
   template <size_t N>
   void item(const Field &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
-    if (!(f.flags & FIELD_KEEP)) settings_detail::copy_text(text, default_value, N);
+    if (!(f.flags & FIELD_KEEP))
+      settings_detail::copy_text(text, default_value, N);
     defaults->get(key(f), text);
   }
   template <size_t N>
   void item(const Field &f, char (&text)[N]) {
     item(f.keep(), text, text);
   }
-  void coded(const Field &f, int &value, int default_value, const FieldCode &code) {
-    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value, default_value);
+  void coded(const Field &f, int &value, int default_value,
+             const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS)
+      return item(f, value, default_value);
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
@@ -330,17 +339,19 @@ class FieldLoader : public FieldDefaults {
         part = new P;
       }
     }
-    settings_detail::load_part(part, defaults, f);
+    settings_detail::part_defaults(part, defaults, f, 1);
   }
 };
 
 class FieldSaver : public FieldDefaults {
  public:
-  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
+  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr,
+                      unsigned groups = ~0u)
       : FieldDefaults(defaults, prefix, groups) {}
   template <class T, settings_detail::number<T> = 0>
   void item(const Field &f, T &value, settings_detail::no_deduce<T> = T()) {
-    if (takes(f, FIELD_SAVED)) defaults->update(key(f), settings_detail::hash_value(value));
+    if (takes(f, FIELD_SAVED))
+      defaults->update(key(f), settings_detail::hash_value(value));
   }
   template <size_t N>
   void item(const Field &f, char (&text)[N], const char * = nullptr) {
@@ -362,7 +373,8 @@ class FieldSaver : public FieldDefaults {
   }
   template <class P>
   void part(const Field &f, P *&part) {
-    if (f.flags & FIELD_SAVED) settings_detail::save_part(part, defaults, f);
+    if (f.flags & FIELD_SAVED)
+      settings_detail::part_defaults(part, defaults, f, 0);
   }
 };
 
@@ -391,12 +403,14 @@ class FieldElement {
 // another member sees the value from before this element.
 class FieldXmlLoader : public FieldElement {
  public:
-  FieldXmlLoader(FileXML *file, int element, int max_channels = 0, unsigned groups = ~0u)
+  FieldXmlLoader(FileXML *file, int element, int max_channels = 0,
+                 unsigned groups = ~0u)
       : FieldElement(file, element, max_channels), groups(groups) {}
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value, settings_detail::no_deduce<T> default_value) {
+  void item(const Field &f, T &value,
+            settings_detail::no_deduce<T> default_value) {
     if (!takes_group(f)) return;
     XMLTag &tag = file->tag;
     if ((f.flags & FIELD_ONLY_UNSET) && value) return;
@@ -419,13 +433,15 @@ class FieldXmlLoader : public FieldElement {
   void item(const Field &f, char (&text)[N], const char *default_value = "") {
     if (!takes_group(f)) return;
     std::vector<char> loaded(N);
-    settings_detail::copy_text(loaded.data(), (f.flags & FIELD_XML_RESET) ? default_value : text,
-                               N);
+    settings_detail::copy_text(
+        loaded.data(), (f.flags & FIELD_XML_RESET) ? default_value : text, N);
     file->tag.get_property(f.attribute, loaded.data(), (long)N);
     std::string value(loaded.data());
-    stores.push_back([&text, value] { settings_detail::copy_text(text, value.c_str(), N); });
+    stores.push_back(
+        [&text, value] { settings_detail::copy_text(text, value.c_str(), N); });
   }
-  void coded(const Field &f, int &value, int default_value, const FieldCode &code) {
+  void coded(const Field &f, int &value, int default_value,
+             const FieldCode &code) {
     if (!takes_group(f)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, (f.flags & FIELD_XML_RESET) ? default_value : value);
@@ -441,7 +457,8 @@ class FieldXmlLoader : public FieldElement {
     file->tag.get_property(f.attribute, text);
     std::vector<int> loaded(values, values + N);
     field_scan_list(text, loaded.data(), count);
-    stores.push_back([&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
+    stores.push_back(
+        [&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
   }
   template <class P>
   void part(const Field &f, P *&part) {
@@ -466,7 +483,8 @@ class FieldXmlLoader : public FieldElement {
 // START is subtracted from the relative times.
 class FieldXmlSaver : public FieldElement {
  public:
-  FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
+  FieldXmlSaver(FileXML *file, int element, int max_channels = 0,
+                double start = 0)
       : FieldElement(file, element, max_channels), start(start) {}
   ~FieldXmlSaver() { write(); }
 
@@ -476,24 +494,31 @@ class FieldXmlSaver : public FieldElement {
     if (f.flags & FIELD_COUNT) channels = bounded(value);
     T saved = value;
     if constexpr (std::is_floating_point_v<T>) {
-      if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED)) saved = (T)(saved - start);
+      if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED))
+        saved = (T)(saved - start);
       if ((f.flags & FIELD_RELATIVE_CLAMPED) && saved < 0) saved = 0;
     }
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved); });
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved);
+    });
   }
   template <size_t N>
   void item(const Field &f, char (&text)[N], const char * = nullptr) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if ((f.flags & FIELD_UNLESS_EMPTY) && !text[0]) return;
     std::string saved(text);
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved.c_str());
+    });
   }
   void coded(const Field &f, int &value, int, const FieldCode &code) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, value);
     std::string saved(text);
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved.c_str());
+    });
   }
   template <size_t N>
   void list(const Field &f, int (&values)[N], int count) {
@@ -501,18 +526,22 @@ class FieldXmlSaver : public FieldElement {
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
     std::string saved(text);
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved.c_str());
+    });
   }
   template <class P>
   void part(const Field &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
       P *p = part;
-      if (takes(f, FIELD_XML_SAVED)) later(f, [this, p](const char *) { p->save_xml(file); });
+      if (takes(f, FIELD_XML_SAVED))
+        later(f, [this, p](const char *) { p->save_xml(file); });
     }
   }
   void write() {
-    std::stable_sort(writes.begin(), writes.end(),
-                     [](const Write &a, const Write &b) { return a.slot < b.slot; });
+    std::stable_sort(
+        writes.begin(), writes.end(),
+        [](const Write &a, const Write &b) { return a.slot < b.slot; });
     for (auto &w : writes) w.write(w.name.c_str());
     writes.clear();
   }
@@ -525,7 +554,8 @@ class FieldXmlSaver : public FieldElement {
     std::function<void(const char *)> write;
   };
   void later(const Field &f, std::function<void(const char *)> write) {
-    writes.push_back({f.slot, f.attribute ? f.attribute : "", std::move(write)});
+    writes.push_back(
+        {f.slot, f.attribute ? f.attribute : "", std::move(write)});
   }
   double start;
   std::vector<Write> writes;
@@ -542,7 +572,9 @@ class FieldList {
   };
   template <class T, settings_detail::number<T> = 0>
   void item(const Field &f, T &value, settings_detail::no_deduce<T> = T()) {
-    add(f, &value, [](void *to, const void *from, unsigned) { *(T *)to = *(const T *)from; });
+    add(f, &value, [](void *to, const void *from, unsigned) {
+      *(T *)to = *(const T *)from;
+    });
   }
   template <size_t N>
   void item(const Field &f, char (&text)[N], const char * = nullptr) {
@@ -550,11 +582,14 @@ class FieldList {
       settings_detail::copy_text((char *)to, (const char *)from, N);
     });
   }
-  void coded(const Field &f, int &value, int, const FieldCode &) { item(f, value); }
+  void coded(const Field &f, int &value, int, const FieldCode &) {
+    item(f, value);
+  }
   template <size_t N>
   void list(const Field &f, int (&values)[N], int) {
-    add(f, values,
-        [](void *to, const void *from, unsigned) { memcpy(to, from, sizeof(int) * N); });
+    add(f, values, [](void *to, const void *from, unsigned) {
+      memcpy(to, from, sizeof(int) * N);
+    });
   }
   template <class P>
   void part(const Field &f, P *&part) {
@@ -577,7 +612,8 @@ class FieldList {
 
  private:
   void add(const Field &f, void *address, Copy copy) {
-    members.push_back({address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
+    members.push_back(
+        {address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
   }
 };
 
