@@ -14,15 +14,6 @@
 #include "editor/model/edl.h"
 #include "editor/model/filexml.h"
 
-// Copies TEXT into a text field, cut to the field.
-static void copy_text(char *field, const char *text) {
-  if (field == text) return;
-  if (!text) text = "";
-  size_t length = strnlen(text, ASSET_TEXT_SIZE - 1);
-  memmove(field, text, length);
-  field[length] = 0;
-}
-
 // Codec titles belong to the container library's codec registry; until it
 // exists, every code stands as its own title, as an unknown code does there.
 static const char *codec_title(const char *code) { return code; }
@@ -31,7 +22,7 @@ Asset::Asset() : ListItem<Asset>(), GarbageObject("Asset") { init_values(); }
 
 Asset::Asset(const char *path) : ListItem<Asset>(), GarbageObject("Asset") {
   init_values();
-  copy_text(this->path, path);
+  copy_field_text(this->path, path);
 }
 
 Asset::Asset(const Asset &asset) : ListItem<Asset>(), GarbageObject("Asset") {
@@ -43,7 +34,7 @@ Asset::~Asset() { free_index_arrays(); }
 
 void Asset::init_values() {
   path[0] = 0;
-  copy_text(folder, "Media");
+  copy_field_text(folder, "Media");
   format = FILE_UNKNOWN;
   use_header = 1;
 
@@ -55,7 +46,7 @@ void Asset::init_values() {
   is_signed = 0;
   header = 0;
   dither = 0;
-  copy_text(acodec, "twos");
+  copy_field_text(acodec, "twos");
   audio_length = 0;
 
   video_data = 0;
@@ -63,7 +54,7 @@ void Asset::init_values() {
   frame_rate = 0;
   width = 0;
   height = 0;
-  copy_text(vcodec, "yuv2");
+  copy_field_text(vcodec, "yuv2");
   video_length = 0;
   aspect_ratio = -1;
   interlace_autofix = GX_ILACEAUTOFIX_AUTOMATIC;
@@ -108,7 +99,7 @@ void Asset::reset_index() {
 }
 
 void Asset::reset_timecode() {
-  copy_text(reel_name, "rel0000");
+  copy_field_text(reel_name, "rel0000");
   reel_number = 0;
   tcstart = 0;
   tcend = 0;
@@ -131,8 +122,8 @@ void Asset::copy_from(const Asset *asset, int do_index) {
 }
 
 void Asset::copy_location(const Asset *asset) {
-  copy_text(path, asset->path);
-  copy_text(folder, asset->folder);
+  copy_field_text(path, asset->path);
+  copy_field_text(folder, asset->folder);
 }
 
 template <class V>
@@ -168,7 +159,7 @@ void Asset::update_index(const Asset *asset) {
   index_buffer = asset->index_buffer;
 }
 
-void Asset::update_path(const char *new_path) { copy_text(path, new_path); }
+void Asset::update_path(const char *new_path) { copy_field_text(path, new_path); }
 
 int Asset::test_path(const char *path) const { return !strcasecmp(this->path, path); }
 
@@ -287,7 +278,7 @@ int Asset::write(FileXML *file, int include_index, const char *output_path) {
   if (!strcmp(asset_directory, output_directory))
     fs.extract_name(new_path, path, 0);
   else
-    copy_text(new_path, path);
+    copy_field_text(new_path, path);
 
   file->tag.set_title("ASSET");
   file->tag.set_property("SRC", new_path);
@@ -349,9 +340,9 @@ int Asset::read(FileXML *file, int expand_relative) {
     char directory[ASSET_TEXT_SIZE] = "";
     char name[ASSET_TEXT_SIZE];
     char new_path[ASSET_TEXT_SIZE];
-    copy_text(name, path);
+    copy_field_text(name, path);
     fs.extract_dir(directory, file->filename);
-    if (!fs.join_names(new_path, directory, name)) copy_text(path, new_path);
+    if (!fs.join_names(new_path, directory, name)) copy_field_text(path, new_path);
   }
 
   while (!file->read_tag()) {
@@ -369,7 +360,7 @@ int Asset::read(FileXML *file, int expand_relative) {
     } else if (tag.title_is("FORMAT")) {
       read_element(this, file, ASSET_FORMAT_ELEMENT);
     } else if (tag.title_is("FOLDER")) {
-      copy_text(folder, file->read_text());
+      copy_field_text(folder, file->read_text());
     } else if (tag.title_is("VIDEO") || tag.title_is("VIDEO_OMIT")) {
       if (tag.title_is("VIDEO")) video_data = 1;
       read_element(this, file, ASSET_VIDEO_ELEMENT);

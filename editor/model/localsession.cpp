@@ -9,19 +9,12 @@
 #include "editor/model/filexml.h"
 #include "editor/model/localsessionfields.h"
 
-static void copy_text(char *field, const char *text) {
-  if (field == text) return;
-  size_t length = strnlen(text, LOCALSESSION_TEXT_SIZE - 1);
-  memmove(field, text, length);
-  field[length] = 0;
-}
-
 LocalSession::LocalSession(EDL *edl) {
   this->edl = edl;
   clipboard_length = 0;
-  copy_text(clip_title, "Program");
-  copy_text(clip_notes, "Hello world");
-  copy_text(folder, "Clips");
+  copy_field_text(clip_title, "Program");
+  copy_field_text(clip_notes, "Hello world");
+  copy_field_text(folder, "Clips");
   loop_playback = 0;
   loop_start = 0;
   loop_end = 0;

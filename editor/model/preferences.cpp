@@ -19,13 +19,6 @@
 // directory that every user of the machine can write to.
 #define BRENDER_DEFAULT_PATH "~/.razoz/brender"
 
-static void copy_text(char *field, const char *text, size_t size) {
-  if (field == text) return;
-  size_t length = strnlen(text, size - 1);
-  memmove(field, text, length);
-  field[length] = 0;
-}
-
 static char *copy_string(const char *text) {
   char *result = new char[strlen(text) + 1];
   strcpy(result, text);
@@ -35,16 +28,16 @@ static char *copy_string(const char *text) {
 // Completes a path in place (a leading "~", relative parts, "..").
 static void complete(char *path, size_t size) {
   char string[PREFERENCES_PATH_SIZE];
-  copy_text(string, path, sizeof(string));
+  copy_field_text(string, path, sizeof(string));
   FileSystem fs;
   fs.complete_path(string);
-  copy_text(path, string, size);
+  copy_field_text(path, string, size);
 }
 
 Preferences::Preferences() {
   preferences_lock = new Mutex("Preferences::preferences_lock", 0);
 
-  copy_text(index_directory, "~/.razoz/", sizeof(index_directory));
+  copy_field_text(index_directory, "~/.razoz/", sizeof(index_directory));
   complete(index_directory, sizeof(index_directory));
   index_size = 3145728;
   index_count = 100;
@@ -56,7 +49,7 @@ Preferences::Preferences() {
   use_tipwindow = 1;
 
   brender_asset = new Asset;
-  copy_text(brender_asset->path, BRENDER_DEFAULT_PATH, sizeof(brender_asset->path));
+  copy_field_text(brender_asset->path, BRENDER_DEFAULT_PATH, sizeof(brender_asset->path));
   complete(brender_asset->path, sizeof(brender_asset->path));
   brender_asset->format = FILE_JPEG_LIST;
   brender_asset->jpeg_quality = 80;
@@ -138,7 +131,7 @@ int Preferences::load_defaults(GX_Hash *defaults) {
   FieldLoader loader(defaults);
   walk(this, loader);
   const char *plugin_dir = getenv("GLOBAL_PLUGIN_DIR");
-  copy_text(global_plugin_dir, plugin_dir ? plugin_dir : "/usr/lib/vizavuv",
+  copy_field_text(global_plugin_dir, plugin_dir ? plugin_dir : "/usr/lib/vizavuv",
             sizeof(global_plugin_dir));
 
   // The file cannot hold more nodes than it has lines, so a broken count
@@ -164,7 +157,7 @@ int Preferences::save_defaults(GX_Hash *defaults) {
   defaults->update("RENDERFARM_TOTAL", (long long)renderfarm_nodes.total);
   for (int i = 0; i < renderfarm_nodes.total; i++) {
     char hostname[PREFERENCES_TEXT_SIZE];
-    copy_text(hostname, renderfarm_nodes.values[i], sizeof(hostname));
+    copy_field_text(hostname, renderfarm_nodes.values[i], sizeof(hostname));
     preferences_node_fields(saver, i, hostname, renderfarm_ports.values[i],
                             renderfarm_enabled.values[i], renderfarm_rate.values[i]);
   }

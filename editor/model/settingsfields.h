@@ -178,6 +178,20 @@ inline void field_scan_list(const char *text, int *values, int count) {
 // Enough for a row of ints.
 #define FIELD_LIST_TEXT_SIZE 2048
 
+// Copies TEXT (null for none) into OUT of SIZE bytes, cut to fit; OUT and
+// TEXT may overlap.
+inline void copy_field_text(char *out, const char *text, size_t size) {
+  if (out == text) return;
+  if (!text) text = "";
+  size_t length = strnlen(text, size - 1);
+  memmove(out, text, length);
+  out[length] = 0;
+}
+template <size_t N>
+void copy_field_text(char (&out)[N], const char *text) {
+  copy_field_text(out, text, N);
+}
+
 namespace settings_detail {
 
 template <class T>
@@ -196,13 +210,6 @@ inline long long hash_value(int64_t value) { return value; }
 inline float hash_value(float value) { return value; }
 inline double hash_value(double value) { return value; }
 
-inline void copy_text(char *out, const char *text, size_t size) {
-  if (out == text) return;
-  if (!text) text = "";
-  size_t length = strnlen(text, size - 1);
-  memmove(out, text, length);
-  out[length] = 0;
-}
 
 // Parts with a project element of their own attributes.
 template <class P, class = void>
@@ -305,7 +312,7 @@ class FieldLoader : public FieldDefaults {
   void item(const Field &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
     if (!(f.flags & FIELD_KEEP))
-      settings_detail::copy_text(text, default_value, N);
+      copy_field_text(text, default_value, N);
     defaults->get(key(f), text);
   }
   template <size_t N>
@@ -433,12 +440,12 @@ class FieldXmlLoader : public FieldElement {
   void item(const Field &f, char (&text)[N], const char *default_value = "") {
     if (!takes_group(f)) return;
     std::vector<char> loaded(N);
-    settings_detail::copy_text(
+    copy_field_text(
         loaded.data(), (f.flags & FIELD_XML_RESET) ? default_value : text, N);
     file->tag.get_property(f.attribute, loaded.data(), (long)N);
     std::string value(loaded.data());
     stores.push_back(
-        [&text, value] { settings_detail::copy_text(text, value.c_str(), N); });
+        [&text, value] { copy_field_text(text, value.c_str(), N); });
   }
   void coded(const Field &f, int &value, int default_value,
              const FieldCode &code) {
@@ -579,7 +586,7 @@ class FieldList {
   template <size_t N>
   void item(const Field &f, char (&text)[N], const char * = nullptr) {
     add(f, text, [](void *to, const void *from, unsigned) {
-      settings_detail::copy_text((char *)to, (const char *)from, N);
+      copy_field_text((char *)to, (const char *)from, N);
     });
   }
   void coded(const Field &f, int &value, int, const FieldCode &) {
