@@ -557,6 +557,19 @@ int VFrame::decode_png(unsigned char *blob, long blob_size) {
   png_offset = 0;
   png_set_read_fn(png, this, (png_rw_ptr)PngReadFunction::png_read_function);
   png_set_user_limits(png, VFRAME_PNG_MAX_SIDE, VFRAME_PNG_MAX_SIDE);
+  // Metadata chunks are bounded whatever the library's build default. The
+  // variable-length ones the decoder has no use for are skipped unread:
+  // libpng sizes a text chunk's buffer by the length the file claims, with
+  // no limit, so a short file could claim gigabytes. Image data is bounded
+  // by the side and pixel limits above.
+  png_set_chunk_malloc_max(png, VFRAME_PNG_CHUNK_MAX);
+  png_set_chunk_cache_max(png, VFRAME_PNG_CHUNK_COUNT_MAX);
+  static const png_byte ignored_chunks[] = {
+      't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+      'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0',
+      'p', 'C', 'A', 'L', '\0', 's', 'C', 'A', 'L', '\0', 'h', 'I', 'S', 'T', '\0'};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks,
+                              (int)(sizeof(ignored_chunks) / 5));
   png_read_info(png, info);
 
   png_uint_32 width, height;

@@ -19,6 +19,9 @@ struct png_struct_def;
 // pixels; anything larger is refused before memory is sized for it.
 #define VFRAME_PNG_MAX_SIDE 16384
 #define VFRAME_PNG_MAX_PIXELS (32 * 1024 * 1024)
+// Largest metadata chunk and most ancillary chunks a PNG may carry.
+#define VFRAME_PNG_CHUNK_MAX (8 * 1024 * 1024)
+#define VFRAME_PNG_CHUNK_COUNT_MAX 256
 
 // Effect stacks drop their bottom entry beyond this depth.
 #define VFRAME_MAX_EFFECTS 256

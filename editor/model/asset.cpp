@@ -67,6 +67,7 @@ void Asset::init_values() {
 
   index_offsets = nullptr;
   index_sizes = nullptr;
+  index_channels = 0;
   index_buffer = nullptr;
   reset_index();
   id = EDL::next_id();
@@ -78,6 +79,7 @@ void Asset::free_index_arrays() {
   delete[] index_sizes;
   index_offsets = nullptr;
   index_sizes = nullptr;
+  index_channels = 0;
 }
 
 void Asset::allocate_index_arrays(int count) {
@@ -85,6 +87,7 @@ void Asset::allocate_index_arrays(int count) {
   if (count <= 0) return;
   index_offsets = new int64_t[count]();
   index_sizes = new int64_t[count]();
+  index_channels = count;
 }
 
 void Asset::reset_index() {
@@ -147,11 +150,11 @@ void Asset::update_index(const Asset *asset) {
   old_index_end = asset->old_index_end;
 
   free_index_arrays();
-  if (asset->index_offsets && asset->index_sizes && asset->channels > 0) {
-    // Room for this asset's own channels too, so that its getters stay
-    // within the arrays whatever the source held.
-    allocate_index_arrays(asset->channels > channels ? asset->channels : channels);
-    for (int i = 0; i < asset->channels; i++) {
+  // The arrays are copied by what the source allocated, which need not be
+  // its channel count: a later AUDIO tag may have changed that.
+  if (asset->index_offsets && asset->index_sizes && asset->index_channels > 0) {
+    allocate_index_arrays(asset->index_channels);
+    for (int i = 0; i < asset->index_channels; i++) {
       index_offsets[i] = asset->index_offsets[i];
       index_sizes[i] = asset->index_sizes[i];
     }
@@ -200,12 +203,12 @@ const char *Asset::get_compression_text(int audio, int video) const {
 }
 
 int64_t Asset::get_index_offset(int channel) const {
-  if (channel < 0 || channel >= channels || !index_offsets) return 0;
+  if (channel < 0 || channel >= channels || channel >= index_channels) return 0;
   return index_offsets[channel];
 }
 
 int64_t Asset::get_index_size(int channel) const {
-  if (channel < 0 || channel >= channels || !index_sizes) return 0;
+  if (channel < 0 || channel >= channels || channel >= index_channels) return 0;
   return index_sizes[channel];
 }
 
@@ -383,10 +386,10 @@ int Asset::read_index(FileXML *file) {
     XMLTag &tag = file->tag;
     if (tag.title_is("/INDEX")) break;
     if (tag.title_is("OFFSET")) {
-      if (current_offset < channels)
+      if (current_offset < index_channels)
         index_offsets[current_offset++] = tag.get_property("FLOAT", (int64_t)0);
     } else if (tag.title_is("SIZE")) {
-      if (current_size < channels)
+      if (current_size < index_channels)
         index_sizes[current_size++] = tag.get_property("FLOAT", (int64_t)0);
     }
   }

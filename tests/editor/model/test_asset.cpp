@@ -275,8 +275,9 @@ TEST(Asset, CopiesKeepEveryField) {
   strcpy(a->folder, "Other");
   a->index_status = INDEX_STATUS_READY;
   a->index_zoom = 512;
-  a->index_offsets = new int64_t[2]{0, 100};
-  a->index_sizes = new int64_t[2]{100, 100};
+  a->allocate_index_arrays(2);
+  a->index_offsets[1] = 100;
+  a->index_sizes[0] = a->index_sizes[1] = 100;
 
   AssetRef copy(new Asset(*a));
   EXPECT_TRUE(*copy == *a);
@@ -389,8 +390,9 @@ TEST(Asset, IndexFileHeaderIsByteExact) {
   a->video_data = 0;
   a->index_zoom = 256;
   a->index_bytes = 64;
-  a->index_offsets = new int64_t[2]{0, 32};
-  a->index_sizes = new int64_t[2]{32, 32};
+  a->allocate_index_arrays(2);
+  a->index_offsets[1] = 32;
+  a->index_sizes[0] = a->index_sizes[1] = 32;
   float data[16];
   for (int i = 0; i < 16; i++) data[i] = i * 0.25f;
   a->index_buffer = data;

@@ -2,6 +2,8 @@
 // plug-in sets, shared references across track changes, labels and undo.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -667,6 +669,39 @@ TEST(Plugins, SharedLocationAndSynthesis) {
                                        PLUGIN_TYPE_SHARED_EFFECT);
   shared->shared_location = SharedLocation(1, 0);
   EXPECT_EQ(back->is_synthesis(&engine, 0, PLAY_FORWARD), 0);
+}
+
+TEST(Plugins, TitlesFromLongNamesAreCutToTheBuffer) {
+  TopEDL project;
+  project.edl.tracks->add_video_track(0, nullptr);
+  Track *track = project.edl.tracks->first;
+  std::string long_track(TRACK_TITLE_SIZE - 1, 't');
+  std::string long_plugin(PLUGIN_TITLE_SIZE - 1, 'p');
+  snprintf(track->title, sizeof(track->title), "%s", long_track.c_str());
+  track->insert_effect(long_plugin.c_str(), nullptr, nullptr, nullptr, 0, 1.0,
+                       PLUGIN_TYPE_EFFECT);
+  SharedLocation location(0, 0);
+  Plugin *shared = track->insert_effect("", &location, nullptr, nullptr, 0, 1.0,
+                                        PLUGIN_TYPE_SHARED_EFFECT);
+  Plugin *effect = track->plugin_set.values[0]->get_first_plugin();
+
+  // Both names whole in a buffer that holds them.
+  std::vector<char> whole(TRACK_TITLE_SIZE + PLUGIN_TITLE_SIZE + 2);
+  shared->calculate_title(whole.data(), whole.size(), 0);
+  EXPECT_EQ(std::string(whole.data()), long_track + ": " + long_plugin);
+
+  // Cut, terminated, and nothing written past a small one.
+  struct Guarded {
+    char title[32];
+    char guard[16];
+  } small;
+  memset(&small, 'x', sizeof(small));
+  shared->calculate_title(small.title, 0);
+  EXPECT_EQ(std::string(small.title), long_track.substr(0, 31));
+  EXPECT_EQ(std::string(small.guard, sizeof(small.guard)), std::string(16, 'x'));
+  effect->calculate_title(small.title, 0);
+  EXPECT_EQ(std::string(small.title), long_plugin.substr(0, 31));
+  EXPECT_EQ(std::string(small.guard, sizeof(small.guard)), std::string(16, 'x'));
 }
 
 }  // namespace
