@@ -113,43 +113,45 @@ void asset_fields(Asset *a, V &v) {
   const int FORMAT = ASSET_FORMAT_ELEMENT, AUDIO = ASSET_AUDIO_ELEMENT,
             VIDEO = ASSET_VIDEO_ELEMENT;
   // Copies of the format leave the path to copies of the location.
-  v.item(Field("PATH").group(ASSET_PATH_KEYS).own(), a->path);
-  v.coded(Field("FORMAT")
+  v.item(SettingsField("PATH").group(ASSET_PATH_KEYS).own(), a->path);
+  v.coded(SettingsField("FORMAT")
               .number_in_defaults()
               .keep()
               .group(ASSET_FORMAT_KEYS)
               .xml(FORMAT, 0, "TYPE")
               .reset(),
           a->format, FILE_UNKNOWN, format_code);
-  v.item(Field::in(FORMAT, 1, "USE_HEADER"), a->use_header);
+  v.item(SettingsField::in(FORMAT, 1, "USE_HEADER"), a->use_header);
   // The element's own title says whether the data is there.
-  v.item(Field("AUDIO").group(ASSET_DATA_TYPE_KEYS), a->audio_data, 1);
-  v.item(Field("VIDEO").group(ASSET_DATA_TYPE_KEYS), a->video_data, 1);
-  v.item(Field::in(AUDIO, 0, "CHANNELS").reset().loaded(sane_channels),
+  v.item(SettingsField("AUDIO").group(ASSET_DATA_TYPE_KEYS), a->audio_data, 1);
+  v.item(SettingsField("VIDEO").group(ASSET_DATA_TYPE_KEYS), a->video_data, 1);
+  v.item(SettingsField::in(AUDIO, 0, "CHANNELS").reset().loaded(sane_channels),
          a->channels, 2);
-  v.item(Field::in(AUDIO, 1, "RATE").reset().only_unset(), a->sample_rate,
-         44100);
-  v.item(Field::in(AUDIO, 5, "HEADER").reset(), a->header, 0);
-  v.item(Field::in(AUDIO, 8, "AUDIO_LENGTH").reset(), a->audio_length, 0);
-  v.item(Field::in(VIDEO, 0, "HEIGHT"), a->height);
-  v.item(Field::in(VIDEO, 1, "WIDTH"), a->width);
-  v.item(Field::in(VIDEO, 2, "LAYERS"), a->layers);
-  v.item(Field::in(VIDEO, 3, "FRAMERATE").only_unset(), a->frame_rate);
-  v.item(Field::in(VIDEO, 5, "VIDEO_LENGTH").reset(), a->video_length, 0);
-  v.item(Field::in(VIDEO, 6, "INTERLACE_AUTOFIX").reset(), a->interlace_autofix,
+  v.item(SettingsField::in(AUDIO, 1, "RATE").reset().only_unset(),
+         a->sample_rate, 44100);
+  v.item(SettingsField::in(AUDIO, 5, "HEADER").reset(), a->header, 0);
+  v.item(SettingsField::in(AUDIO, 8, "AUDIO_LENGTH").reset(), a->audio_length,
          0);
-  v.coded(Field::in(VIDEO, 7, "INTERLACE_MODE").reset(), a->interlace_mode,
-          GX_ILACE_NOTINTERLACED, interlace_mode_code);
-  v.coded(Field::in(VIDEO, 8, "INTERLACE_FIXMETHOD").reset(),
+  v.item(SettingsField::in(VIDEO, 0, "HEIGHT"), a->height);
+  v.item(SettingsField::in(VIDEO, 1, "WIDTH"), a->width);
+  v.item(SettingsField::in(VIDEO, 2, "LAYERS"), a->layers);
+  v.item(SettingsField::in(VIDEO, 3, "FRAMERATE").only_unset(), a->frame_rate);
+  v.item(SettingsField::in(VIDEO, 5, "VIDEO_LENGTH").reset(), a->video_length,
+         0);
+  v.item(SettingsField::in(VIDEO, 6, "INTERLACE_AUTOFIX").reset(),
+         a->interlace_autofix, 0);
+  v.coded(SettingsField::in(VIDEO, 7, "INTERLACE_MODE").reset(),
+          a->interlace_mode, GX_ILACE_NOTINTERLACED, interlace_mode_code);
+  v.coded(SettingsField::in(VIDEO, 8, "INTERLACE_FIXMETHOD").reset(),
           a->interlace_fixmethod, GX_ILACEFIX_DO_NOTHING, interlace_fix_code);
-  v.item(Field("AUDIO_CODEC")
+  v.item(SettingsField("AUDIO_CODEC")
              .keep()
              .group(ASSET_CODEC_KEYS)
              .xml(AUDIO, 7, "ACODEC")
              .reset()
              .unless_empty(),
          a->acodec, "");
-  v.item(Field("VIDEO_CODEC")
+  v.item(SettingsField("VIDEO_CODEC")
              .keep()
              .group(ASSET_CODEC_KEYS)
              .xml(VIDEO, 4, "VCODEC")
@@ -157,25 +159,28 @@ void asset_fields(Asset *a, V &v) {
              .unless_empty(),
          a->vcodec, "");
   for (const auto &p : encoder_parameters) {
-    v.item(Field(p.key).group(ASSET_ENCODER_KEYS), a->*p.field);
+    v.item(SettingsField(p.key).group(ASSET_ENCODER_KEYS), a->*p.field);
     if (p.field == &Asset::jpeg_quality)
-      v.item(Field("ASPECT_RATIO").group(ASSET_ENCODER_KEYS), a->aspect_ratio);
+      v.item(SettingsField("ASPECT_RATIO").group(ASSET_ENCODER_KEYS),
+             a->aspect_ratio);
   }
-  v.item(Field("FORMAT_YUV_USE_PIPE").group(ASSET_ENCODER_KEYS), a->use_pipe);
-  v.item(Field("FORMAT_YUV_PIPE").group(ASSET_ENCODER_KEYS), a->pipe);
-  v.item(Field("BITS").group(ASSET_BITS_KEYS).xml(AUDIO, 2).reset(), a->bits,
-         16);
-  v.item(Field("DITHER").group(ASSET_BITS_KEYS).xml(AUDIO, 6).reset(),
+  v.item(SettingsField("FORMAT_YUV_USE_PIPE").group(ASSET_ENCODER_KEYS),
+         a->use_pipe);
+  v.item(SettingsField("FORMAT_YUV_PIPE").group(ASSET_ENCODER_KEYS), a->pipe);
+  v.item(SettingsField("BITS").group(ASSET_BITS_KEYS).xml(AUDIO, 2).reset(),
+         a->bits, 16);
+  v.item(SettingsField("DITHER").group(ASSET_BITS_KEYS).xml(AUDIO, 6).reset(),
          a->dither, 0);
-  v.item(Field("SIGNED").group(ASSET_BITS_KEYS).xml(AUDIO, 4).reset(),
+  v.item(SettingsField("SIGNED").group(ASSET_BITS_KEYS).xml(AUDIO, 4).reset(),
          a->is_signed, 1);
-  v.item(Field("BYTE_ORDER").group(ASSET_BITS_KEYS).xml(AUDIO, 3).reset(),
-         a->byte_order, 1);
-  v.item(Field("REEL_NAME").xml(VIDEO, 9), a->reel_name);
-  v.item(Field("REEL_NUMBER").xml(VIDEO, 10), a->reel_number);
-  v.item(Field("TCSTART").xml(VIDEO, 11), a->tcstart);
-  v.item(Field("TCEND").xml(VIDEO, 12), a->tcend);
-  v.item(Field("TCFORMAT").xml(VIDEO, 13), a->tcformat);
+  v.item(
+      SettingsField("BYTE_ORDER").group(ASSET_BITS_KEYS).xml(AUDIO, 3).reset(),
+      a->byte_order, 1);
+  v.item(SettingsField("REEL_NAME").xml(VIDEO, 9), a->reel_name);
+  v.item(SettingsField("REEL_NUMBER").xml(VIDEO, 10), a->reel_number);
+  v.item(SettingsField("TCSTART").xml(VIDEO, 11), a->tcstart);
+  v.item(SettingsField("TCEND").xml(VIDEO, 12), a->tcend);
+  v.item(SettingsField("TCFORMAT").xml(VIDEO, 13), a->tcformat);
 }
 
 #endif

@@ -7,7 +7,7 @@
 //
 // A list is a function template over the walker:
 //   template <class V> void example_fields(Example *e, V &v) {
-//     v.item(Field("RATE").xml(EXAMPLE_ELEMENT, 0), e->rate, 48000);
+//     v.item(SettingsField("RATE").xml(EXAMPLE_ELEMENT, 0), e->rate, 48000);
 //   }
 // item(field, member, default) reads the default when the key is missing;
 // item(field, member) keeps the member as it was. The list must not branch
@@ -65,20 +65,21 @@ enum : unsigned {
 
 // One line of a field list. GROUPS lets a caller load or save a part of
 // the list; a field of no group is always taken.
-struct Field {
-  explicit Field(const char *key) : key(key), flags(FIELD_SAVED | FIELD_READ) {}
+struct SettingsField {
+  explicit SettingsField(const char *key)
+      : key(key), flags(FIELD_SAVED | FIELD_READ) {}
   // Only in a project element.
-  static Field in(int element, int slot, const char *attribute) {
-    Field f(nullptr);
+  static SettingsField in(int element, int slot, const char *attribute) {
+    SettingsField f(nullptr);
     f.flags = 0;
     return f.xml(element, slot, attribute);
   }
   // A part with settings of its own (for an asset, KEY is the prefix of
   // its keys).
-  static Field part(const char *key = "") { return Field(key); }
+  static SettingsField part(const char *key = "") { return SettingsField(key); }
   // Only copied.
-  static Field copied() {
-    Field f(nullptr);
+  static SettingsField copied() {
+    SettingsField f(nullptr);
     f.flags = 0;
     return f;
   }
@@ -86,8 +87,9 @@ struct Field {
   // Also kept as ATTRIBUTE (the defaults key when null) of ELEMENT, written
   // in the order of SLOT among the element's attributes; fields sharing a
   // slot are written in list order.
-  Field xml(int element, int slot, const char *attribute = nullptr) const {
-    Field f = *this;
+  SettingsField xml(int element, int slot,
+                    const char *attribute = nullptr) const {
+    SettingsField f = *this;
     f.attribute = attribute ? attribute : key;
     f.element = element;
     f.slot = slot;
@@ -95,37 +97,43 @@ struct Field {
     return f;
   }
   // Saved in the defaults file but never read back from it.
-  Field unread() const { return with_flags(flags & ~FIELD_READ); }
+  SettingsField unread() const { return with_flags(flags & ~FIELD_READ); }
   // Saved in the project element but never read back from it.
-  Field xml_unread() const { return with_flags(flags & ~FIELD_XML_READ); }
-  Field keep() const { return with_flags(flags | FIELD_KEEP); }
-  Field reset() const { return with_flags(flags | FIELD_XML_RESET); }
-  Field fresh() const { return with_flags(flags | FIELD_FRESH); }
-  Field own() const { return with_flags(flags | FIELD_OWN); }
-  Field number_in_defaults() const {
+  SettingsField xml_unread() const {
+    return with_flags(flags & ~FIELD_XML_READ);
+  }
+  SettingsField keep() const { return with_flags(flags | FIELD_KEEP); }
+  SettingsField reset() const { return with_flags(flags | FIELD_XML_RESET); }
+  SettingsField fresh() const { return with_flags(flags | FIELD_FRESH); }
+  SettingsField own() const { return with_flags(flags | FIELD_OWN); }
+  SettingsField number_in_defaults() const {
     return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS);
   }
-  Field count() const { return with_flags(flags | FIELD_COUNT); }
-  Field unless_empty() const { return with_flags(flags | FIELD_UNLESS_EMPTY); }
-  Field only_unset() const { return with_flags(flags | FIELD_ONLY_UNSET); }
-  Field relative(int clamped = 0) const {
+  SettingsField count() const { return with_flags(flags | FIELD_COUNT); }
+  SettingsField unless_empty() const {
+    return with_flags(flags | FIELD_UNLESS_EMPTY);
+  }
+  SettingsField only_unset() const {
+    return with_flags(flags | FIELD_ONLY_UNSET);
+  }
+  SettingsField relative(int clamped = 0) const {
     return with_flags(flags |
                       (clamped ? FIELD_RELATIVE_CLAMPED : FIELD_RELATIVE));
   }
-  Field channel(int index) const {
-    Field f = with_flags(flags | FIELD_PER_CHANNEL);
+  SettingsField channel(int index) const {
+    SettingsField f = with_flags(flags | FIELD_PER_CHANNEL);
     f.index = index;
     return f;
   }
-  Field group(unsigned groups) const {
-    Field f = *this;
+  SettingsField group(unsigned groups) const {
+    SettingsField f = *this;
     f.groups = groups;
     return f;
   }
   // A number read from a project passes through FILTER with the member's
   // value, which it may keep (a value that is not finite, one out of range).
-  Field loaded(double (*filter)(double value, double current)) const {
-    Field f = *this;
+  SettingsField loaded(double (*filter)(double value, double current)) const {
+    SettingsField f = *this;
     f.filter = filter;
     return f;
   }
@@ -140,8 +148,8 @@ struct Field {
   double (*filter)(double value, double current) = nullptr;
 
  private:
-  Field with_flags(unsigned new_flags) const {
-    Field f = *this;
+  SettingsField with_flags(unsigned new_flags) const {
+    SettingsField f = *this;
     f.flags = new_flags;
     return f;
   }
@@ -210,7 +218,6 @@ inline long long hash_value(int64_t value) { return value; }
 inline float hash_value(float value) { return value; }
 inline double hash_value(double value) { return value; }
 
-
 // Parts with a project element of their own attributes.
 template <class P, class = void>
 struct has_xml : std::false_type {};
@@ -242,7 +249,8 @@ struct AssetPartFlags {
 };
 // Loads (LOAD set) or saves a part's defaults.
 template <class P>
-void part_defaults(P *part, GX_Hash *defaults, const Field &f, int load) {
+void part_defaults(P *part, GX_Hash *defaults, const SettingsField &f,
+                   int load) {
   if constexpr (std::is_same_v<P, Asset>) {
     AssetPartFlags k(f.groups);
     if (load)
@@ -279,11 +287,11 @@ class FieldDefaults {
  public:
   FieldDefaults(GX_Hash *defaults, const char *prefix, unsigned groups)
       : defaults(defaults), prefix(prefix ? prefix : ""), groups(groups) {}
-  const char *key(const Field &f) {
+  const char *key(const SettingsField &f) {
     snprintf(buffer, sizeof(buffer), "%s%s", prefix, f.key);
     return buffer;
   }
-  int takes(const Field &f, unsigned flag) {
+  int takes(const SettingsField &f, unsigned flag) {
     return f.key && (f.flags & flag) && (!f.groups || (f.groups & groups));
   }
   GX_Hash *defaults;
@@ -298,28 +306,28 @@ class FieldLoader : public FieldDefaults {
                        unsigned groups = ~0u)
       : FieldDefaults(defaults, prefix, groups) {}
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value,
+  void item(const SettingsField &f, T &value,
             settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
     value = (T)defaults->get(key(f), settings_detail::hash_value(start));
   }
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value) {
+  void item(const SettingsField &f, T &value) {
     item(f.keep(), value, value);
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N], const char *default_value) {
+  void item(const SettingsField &f, char (&text)[N],
+            const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
-    if (!(f.flags & FIELD_KEEP))
-      copy_field_text(text, default_value, N);
+    if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
     defaults->get(key(f), text);
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N]) {
+  void item(const SettingsField &f, char (&text)[N]) {
     item(f.keep(), text, text);
   }
-  void coded(const Field &f, int &value, int default_value,
+  void coded(const SettingsField &f, int &value, int default_value,
              const FieldCode &code) {
     if (f.flags & FIELD_NUMBER_IN_DEFAULTS)
       return item(f, value, default_value);
@@ -330,7 +338,7 @@ class FieldLoader : public FieldDefaults {
     value = code.from_text(text, default_value);
   }
   template <size_t N>
-  void list(const Field &f, int (&values)[N], int count) {
+  void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes(f, FIELD_READ)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
@@ -338,7 +346,7 @@ class FieldLoader : public FieldDefaults {
     field_scan_list(text, values, count);
   }
   template <class P>
-  void part(const Field &f, P *&part) {
+  void part(const SettingsField &f, P *&part) {
     if (!(f.flags & FIELD_READ)) return;
     if constexpr (std::is_default_constructible_v<P>) {
       if (f.flags & FIELD_FRESH) {
@@ -356,15 +364,16 @@ class FieldSaver : public FieldDefaults {
                       unsigned groups = ~0u)
       : FieldDefaults(defaults, prefix, groups) {}
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value, settings_detail::no_deduce<T> = T()) {
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> = T()) {
     if (takes(f, FIELD_SAVED))
       defaults->update(key(f), settings_detail::hash_value(value));
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N], const char * = nullptr) {
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     if (takes(f, FIELD_SAVED)) defaults->update(key(f), text);
   }
-  void coded(const Field &f, int &value, int, const FieldCode &code) {
+  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value);
     if (!takes(f, FIELD_SAVED)) return;
     char text[GX_HASH_VALUE_SIZE];
@@ -372,14 +381,14 @@ class FieldSaver : public FieldDefaults {
     defaults->update(key(f), text);
   }
   template <size_t N>
-  void list(const Field &f, int (&values)[N], int count) {
+  void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes(f, FIELD_SAVED)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
     defaults->update(key(f), text);
   }
   template <class P>
-  void part(const Field &f, P *&part) {
+  void part(const SettingsField &f, P *&part) {
     if (f.flags & FIELD_SAVED)
       settings_detail::part_defaults(part, defaults, f, 0);
   }
@@ -391,7 +400,7 @@ class FieldElement {
  public:
   FieldElement(FileXML *file, int element, int max_channels)
       : file(file), element(element), max_channels(max_channels) {}
-  int takes(const Field &f, unsigned flag) {
+  int takes(const SettingsField &f, unsigned flag) {
     if (f.element != element || !(f.flags & flag)) return 0;
     return !(f.flags & FIELD_PER_CHANNEL) || f.index < channels;
   }
@@ -416,7 +425,7 @@ class FieldXmlLoader : public FieldElement {
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value,
+  void item(const SettingsField &f, T &value,
             settings_detail::no_deduce<T> default_value) {
     if (!takes_group(f)) return;
     XMLTag &tag = file->tag;
@@ -433,21 +442,22 @@ class FieldXmlLoader : public FieldElement {
     stores.push_back([&value, loaded] { value = loaded; });
   }
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value) {
+  void item(const SettingsField &f, T &value) {
     item(f, value, value);
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N], const char *default_value = "") {
+  void item(const SettingsField &f, char (&text)[N],
+            const char *default_value = "") {
     if (!takes_group(f)) return;
     std::vector<char> loaded(N);
-    copy_field_text(
-        loaded.data(), (f.flags & FIELD_XML_RESET) ? default_value : text, N);
+    copy_field_text(loaded.data(),
+                    (f.flags & FIELD_XML_RESET) ? default_value : text, N);
     file->tag.get_property(f.attribute, loaded.data(), (long)N);
     std::string value(loaded.data());
     stores.push_back(
         [&text, value] { copy_field_text(text, value.c_str(), N); });
   }
-  void coded(const Field &f, int &value, int default_value,
+  void coded(const SettingsField &f, int &value, int default_value,
              const FieldCode &code) {
     if (!takes_group(f)) return;
     char text[XMLTAG_TEXT_SIZE];
@@ -457,7 +467,7 @@ class FieldXmlLoader : public FieldElement {
     stores.push_back([&value, loaded] { value = loaded; });
   }
   template <size_t N>
-  void list(const Field &f, int (&values)[N], int count) {
+  void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes_group(f)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
@@ -468,7 +478,7 @@ class FieldXmlLoader : public FieldElement {
         [&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
   }
   template <class P>
-  void part(const Field &f, P *&part) {
+  void part(const SettingsField &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
       if (takes(f, FIELD_XML_READ)) part->load_xml(file);
     }
@@ -479,7 +489,7 @@ class FieldXmlLoader : public FieldElement {
   }
 
  private:
-  int takes_group(const Field &f) {
+  int takes_group(const SettingsField &f) {
     return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
   }
   unsigned groups;
@@ -496,7 +506,8 @@ class FieldXmlSaver : public FieldElement {
   ~FieldXmlSaver() { write(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value, settings_detail::no_deduce<T> = T()) {
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> = T()) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if (f.flags & FIELD_COUNT) channels = bounded(value);
     T saved = value;
@@ -510,7 +521,7 @@ class FieldXmlSaver : public FieldElement {
     });
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N], const char * = nullptr) {
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if ((f.flags & FIELD_UNLESS_EMPTY) && !text[0]) return;
     std::string saved(text);
@@ -518,7 +529,7 @@ class FieldXmlSaver : public FieldElement {
       file->tag.set_property(name, saved.c_str());
     });
   }
-  void coded(const Field &f, int &value, int, const FieldCode &code) {
+  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, value);
@@ -528,7 +539,7 @@ class FieldXmlSaver : public FieldElement {
     });
   }
   template <size_t N>
-  void list(const Field &f, int (&values)[N], int count) {
+  void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
@@ -538,7 +549,7 @@ class FieldXmlSaver : public FieldElement {
     });
   }
   template <class P>
-  void part(const Field &f, P *&part) {
+  void part(const SettingsField &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
       P *p = part;
       if (takes(f, FIELD_XML_SAVED))
@@ -560,7 +571,7 @@ class FieldXmlSaver : public FieldElement {
     std::string name;
     std::function<void(const char *)> write;
   };
-  void later(const Field &f, std::function<void(const char *)> write) {
+  void later(const SettingsField &f, std::function<void(const char *)> write) {
     writes.push_back(
         {f.slot, f.attribute ? f.attribute : "", std::move(write)});
   }
@@ -578,28 +589,29 @@ class FieldList {
     unsigned groups;
   };
   template <class T, settings_detail::number<T> = 0>
-  void item(const Field &f, T &value, settings_detail::no_deduce<T> = T()) {
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> = T()) {
     add(f, &value, [](void *to, const void *from, unsigned) {
       *(T *)to = *(const T *)from;
     });
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N], const char * = nullptr) {
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     add(f, text, [](void *to, const void *from, unsigned) {
       copy_field_text((char *)to, (const char *)from, N);
     });
   }
-  void coded(const Field &f, int &value, int, const FieldCode &) {
+  void coded(const SettingsField &f, int &value, int, const FieldCode &) {
     item(f, value);
   }
   template <size_t N>
-  void list(const Field &f, int (&values)[N], int) {
+  void list(const SettingsField &f, int (&values)[N], int) {
     add(f, values, [](void *to, const void *from, unsigned) {
       memcpy(to, from, sizeof(int) * N);
     });
   }
   template <class P>
-  void part(const Field &f, P *&part) {
+  void part(const SettingsField &f, P *&part) {
     if constexpr (std::is_default_constructible_v<P>) {
       if (f.flags & FIELD_FRESH) {
         add(f, &part, [](void *to, const void *from, unsigned groups) {
@@ -618,7 +630,7 @@ class FieldList {
   std::vector<Member> members;
 
  private:
-  void add(const Field &f, void *address, Copy copy) {
+  void add(const SettingsField &f, void *address, Copy copy) {
     members.push_back(
         {address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
   }

@@ -42,38 +42,38 @@ struct FieldRecord {
 
 class FieldRecorder {
  public:
-  void item(const Field &f, int &value, int = 0) {
+  void item(const SettingsField &f, int &value, int = 0) {
     add(f, FieldRecord::INT, &value);
   }
-  void item(const Field &f, int64_t &value, int64_t = 0) {
+  void item(const SettingsField &f, int64_t &value, int64_t = 0) {
     add(f, FieldRecord::INT64, &value);
   }
-  void item(const Field &f, float &value, float = 0) {
+  void item(const SettingsField &f, float &value, float = 0) {
     add(f, FieldRecord::FLOAT, &value);
   }
-  void item(const Field &f, double &value, double = 0) {
+  void item(const SettingsField &f, double &value, double = 0) {
     add(f, FieldRecord::DOUBLE, &value);
   }
   template <size_t N>
-  void item(const Field &f, char (&text)[N], const char * = nullptr) {
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     add(f, FieldRecord::TEXT, text, N);
   }
-  void coded(const Field &f, int &value, int, const FieldCode &code) {
+  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     add(f, FieldRecord::CODED, &value).code = &code;
   }
   template <size_t N>
-  void list(const Field &f, int (&values)[N], int count) {
+  void list(const SettingsField &f, int (&values)[N], int count) {
     add(f, FieldRecord::LIST, values, N).count = count;
   }
   template <class P>
-  void part(const Field &f, P *&part) {
+  void part(const SettingsField &f, P *&part) {
     add(f, FieldRecord::PART, &part);
   }
   std::vector<FieldRecord> records;
 
  private:
-  FieldRecord &add(const Field &f, FieldRecord::Kind kind, void *address,
-                   size_t size = 0) {
+  FieldRecord &add(const SettingsField &f, FieldRecord::Kind kind,
+                   void *address, size_t size = 0) {
     FieldRecord r{kind,
                   f.key ? f.key : "",
                   f.attribute ? f.attribute : "",
