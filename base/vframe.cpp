@@ -5,13 +5,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 #include "base/gxhash.h"
 #include "base/gxsignals.h"
 #include "colormodels/colormodels.h"
-#include "toolkit/gxpbuffer.h"
-#include "toolkit/gxtexture.h"
+
+// Set once by the toolkit when it loads; read wherever a frame is cleared.
+static std::atomic<VFrame::OpenGLRelease> opengl_release{nullptr};
+
+void VFrame::set_opengl_release(OpenGLRelease release) { opengl_release = release; }
 
 static char *copy_name(const char *name) {
   size_t len = strlen(name);
@@ -209,8 +213,8 @@ void VFrame::create_row_pointers() {
 
 int VFrame::clear_objects(int do_opengl) {
   if (do_opengl) {
-    delete texture;
-    delete pbuffer;
+    OpenGLRelease release = opengl_release;
+    if ((texture || pbuffer) && release) release(texture, pbuffer);
     texture = 0;
     pbuffer = 0;
   }

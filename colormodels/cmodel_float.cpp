@@ -12,12 +12,6 @@ using namespace cmodel;
 
 namespace {
 
-inline float getf(const unsigned char *p, int k) {
-  float f;
-  memcpy(&f, p + 4 * k, 4);
-  return f;
-}
-
 // C(x): x clamped to 0..1, NaN as 0.
 inline float clamp01(float x) {
   if (!(x >= 0)) return 0;  // negative or NaN
