@@ -187,7 +187,8 @@ void GX_TextBox::find_ibeam(int send_notification) {
     text_x = left_margin + w / 4 - x;
     if (text_x > left_margin) text_x = left_margin;
   }
-  while (text_y + y >= h - text_height - bottom_margin) text_y -= text_height;
+  // Scrolls while the cursor's row does not fit above the bottom margin.
+  while (text_y + y > h - text_height - bottom_margin) text_y -= text_height;
   while (text_y + y < top_margin) {
     text_y += text_height;
     if (text_y >= top_margin) {
@@ -406,11 +407,11 @@ void GX_TextBox::apply_mask(int ibeam_adjust) {
   int mask_len = (int)strlen(separators);
   if (mask_len > max_text) mask_len = max_text;
 
-  int length = 0;
+  int length = 0, cursor = ibeam_letter;
   for (int i = 0; text[i]; i++) {
     if (is_word_letter(text[i]))
       text[length++] = text[i];
-    else if (ibeam_adjust && i < ibeam_letter)
+    else if (ibeam_adjust && i < cursor)
       ibeam_letter--;
   }
   text[length] = 0;

@@ -1,0 +1,349 @@
+// The text box: editing keys from a table of cases, typing, masks, mouse
+// selection and the clipboard driven by xdotool and checked with xclip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/widget_fixture.h"
+#include "toolkit/gxbutton.h"
+#include "toolkit/gxresources.h"
+#include "toolkit/gxtextbox.h"
+
+using namespace vztest;
+
+namespace {
+
+class CountingTextBox : public GX_TextBox {
+ public:
+  using GX_TextBox::GX_TextBox;
+  int handle_event() override {
+    calls++;
+    return 0;
+  }
+  int calls = 0;
+};
+
+// A key as the event loop leaves it in the top level before it offers the
+// key to the widgets.
+struct Key {
+  int code;
+  int shift = 0;
+  int ctrl = 0;
+};
+Key shift(int code) { return Key{code, 1, 0}; }
+Key ctrl(int code) { return Key{code, 0, 1}; }
+
+int press(GX_TextBox *box, const Key &key) {
+  GX_WindowBase *top = box->top_level;
+  top->key_pressed = key.code;
+  top->shift_mask = key.shift;
+  top->ctrl_mask = key.ctrl;
+  memset(top->key_text, 0, sizeof(top->key_text));
+  if (key.code < 256 && key.code > 30) top->key_text[0] = (char)key.code;
+  return box->keypress_event();
+}
+
+bool valid_utf8(const std::string &text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = text[i];
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!n || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; k++)
+      if (((unsigned char)text[i + k] & 0xc0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(TextBox, EditingKeys) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display(), 600, 400);
+  struct Case {
+    const char *name;
+    const char *text;
+    int rows;
+    int start, end, cursor;  // selection and cursor before the keys
+    // Typing leaves an empty selection where the insertion began.
+    std::vector<Key> keys;
+    const char *result;
+    int sel_start, sel_end, ibeam;
+    int calls;  // handle_event calls
+    const char *mask;
+  } cases[] = {
+      {"Left at 0 stays", "abc", 1, 0, 0, 0, {{LEFT}}, "abc", 0, 0, 0, 0},
+      {"Right at the end stays", "abc", 1, 3, 3, 3, {{RIGHT}}, "abc", 3, 3, 3, 0},
+      {"Ctrl+Left to the word's start", "one two", 1, 6, 6, 6, {ctrl(LEFT)}, "one two", 4, 4, 4, 0},
+      {"Ctrl+Right past the word and the space", "one two", 1, 0, 0, 0, {ctrl(RIGHT)}, "one two", 4, 4, 4, 0},
+      {"Home in the second row", "ab\ncdef", 2, 5, 5, 5, {{HOME}}, "ab\ncdef", 3, 3, 3, 0},
+      {"End in the first row stops before the newline", "ab\ncdef", 2, 0, 0, 0, {{END}}, "ab\ncdef", 2, 2, 2, 0},
+      {"Up in the first row goes to 0", "abc", 1, 2, 2, 2, {{UP}}, "abc", 0, 0, 0, 0},
+      {"Down in the last row goes to the end", "abc", 1, 1, 1, 1, {{DOWN}}, "abc", 3, 3, 3, 0},
+      {"Page Down in one row goes to the end", "abc", 1, 0, 0, 0, {{PGDN}}, "abc", 3, 3, 3, 0},
+      {"Shift+Down selects to the letter below", "abcdef\nabcdef", 2, 3, 3, 3, {shift(DOWN)}, "abcdef\nabcdef", 3, 10, 10, 0},
+      {"Shift+Down then Shift+Up is empty again", "abcdef\nabcdef", 2, 3, 3, 3, {shift(DOWN), shift(UP)}, "abcdef\nabcdef", 3, 3, 3, 0},
+      {"Shift+Left twice", "abcdef", 1, 3, 3, 3, {shift(LEFT), shift(LEFT)}, "abcdef", 1, 3, 1, 0},
+      {"Shift+Right across the other end", "abcdef", 1, 3, 3, 3, {shift(LEFT), shift(RIGHT), shift(RIGHT)}, "abcdef", 3, 4, 4, 0},
+      {"a move without Shift collapses the selection", "abcdef", 1, 1, 4, 4, {{LEFT}}, "abcdef", 3, 3, 3, 0},
+      {"BackSpace deletes the selection", "abcdef", 1, 1, 4, 4, {{BACKSPACE}}, "aef", 1, 1, 1, 1},
+      {"BackSpace at 0 is still an edit", "abc", 1, 0, 0, 0, {{BACKSPACE}}, "abc", 0, 0, 0, 1},
+      {"Delete deletes the letter after", "abc", 1, 1, 1, 1, {{DELETE}}, "ac", 1, 1, 1, 1},
+      {"Delete at the end deletes nothing", "abc", 1, 3, 3, 3, {{DELETE}}, "abc", 3, 3, 3, 1},
+      {"typing replaces the selection", "abcdef", 1, 1, 4, 4, {{'X'}}, "aXef", 1, 1, 2, 1},
+      {"codes of 30 and below type nothing", "abc", 1, 0, 1, 1, {{5}}, "bc", 0, 0, 0, 1},
+      {"Return in a three-row box is a newline", "ab", 3, 1, 1, 1, {{RETURN}}, "a\nb", 1, 1, 2, 1},
+      {"Ctrl+X cuts", "abcdef", 1, 0, 3, 3, {ctrl('x')}, "def", 0, 0, 0, 1},
+      {"other Ctrl keys are ignored", "abc", 1, 1, 1, 1, {ctrl('q')}, "abc", 1, 1, 1, 0},
+      {"a digit typed into a full time code", "00:00:00", 1, 0, 0, 0, {{'1'}}, "10:00:00", 0, 0, 1, 1, "00:00:00"},
+      {"BackSpace then restores the mask", "00:00:00", 1, 0, 0, 0, {{'1'}, {BACKSPACE}}, "00:00:00", 0, 0, 0, 2, "00:00:00"},
+      {"a digit in the middle of a time code", "12:34:56", 1, 3, 3, 3, {{'9'}}, "12:93:45", 3, 3, 4, 1, "00:00:00"},
+      {"letters stay, other characters go", "12:34:56", 1, 2, 2, 2, {{'-'}}, "12:34:56", 2, 2, 2, 1, "00:00:00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingTextBox *box = new CountingTextBox(10, 10, 200, c.rows, c.text);
+    window.add_subwindow(box);
+    box->set_separators(c.mask);
+    box->activate();
+    box->set_selection(c.start, c.end, c.cursor);
+    for (const Key &key : c.keys) press(box, key);
+    EXPECT_STREQ(c.result, box->get_text());
+    EXPECT_EQ(c.sel_start, box->selection_start);
+    EXPECT_EQ(c.sel_end, box->selection_end);
+    EXPECT_EQ(c.ibeam, box->get_ibeam_letter());
+    EXPECT_EQ(c.calls, box->calls);
+    window.deactivate();
+    delete box;
+  }
+}
+
+// Return leaves a one-row box, reports the change and is not consumed, so
+// the dialog's OK button still ends the loop; Escape leaves the box only.
+TEST(TextBox, ReturnAndEscape) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  CountingTextBox *box = new CountingTextBox(10, 10, 200, 1, "value");
+  window.add_subwindow(box);
+  box->activate();
+  EXPECT_EQ(0, press(box, {RETURN}));
+  EXPECT_EQ(0, box->active);
+  EXPECT_EQ(1, box->calls);
+  EXPECT_EQ(nullptr, window.active_subwindow);
+  box->activate();
+  EXPECT_EQ(0, press(box, {ESC}));
+  EXPECT_EQ(0, box->active);
+  EXPECT_EQ(1, box->calls);
+  EXPECT_EQ(0, press(box, {'a'})) << "an inactive box takes no keys";
+  EXPECT_STREQ("value", box->get_text());
+}
+
+TEST(TextBox, ReturnReachesTheOKButton) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  CountingTextBox *box = new CountingTextBox(10, 10, 200, 1, "");
+  window.add_subwindow(box);
+  window.add_subwindow(new GX_OKButton(&window));
+  LoopRunner loop(&window);
+  ASSERT_EQ(0, server.run(xdotool_move(window, box, 20, 5) + " click 1"));
+  ASSERT_TRUE(window.settle_server());
+  ASSERT_EQ(0, server.run("xdotool type --delay 20 'typed text'"));
+  ASSERT_EQ(0, server.run("xdotool key Return"));
+  EXPECT_EQ(0, loop.join());
+  EXPECT_STREQ("typed text", box->get_text());
+  EXPECT_GE(box->calls, 11) << "every letter and the Return are reported";
+}
+
+TEST(TextBox, TimeCodeMaskTyped) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  CountingTextBox *box = new CountingTextBox(10, 10, 200, 1, "00:00:00");
+  box->set_separators("00:00:00");
+  window.add_subwindow(box);
+  LoopRunner loop(&window);
+  ASSERT_EQ(0, server.run(xdotool_move(window, box, 20, 5) + " click 1"));
+  ASSERT_EQ(0, server.run("xdotool key --delay 20 Home 1 2 3"));
+  ASSERT_TRUE(window.settle_server());
+  EXPECT_STREQ("12:30:00", window.locked([&] { return std::string(box->get_text()); }).c_str());
+  EXPECT_EQ(4, window.locked([&] { return box->get_ibeam_letter(); }));
+  ASSERT_EQ(0, server.run("xdotool key --delay 20 BackSpace BackSpace BackSpace BackSpace"));
+  ASSERT_TRUE(window.settle_server());
+  EXPECT_STREQ("00:00:00", window.locked([&] { return std::string(box->get_text()); }).c_str());
+}
+
+TEST(TextBox, HitTestingAndWords) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  GX_TextBox *box = new GX_TextBox(10, 10, 300, 3, "\nabc");
+  window.add_subwindow(box);
+  box->set_text_row(0);
+  int left = box->text_x, top = box->text_y, row = box->text_height;
+  int a_w = window.get_text_width(MEDIUMFONT, "a");
+  struct Point {
+    int x, y, letter;
+  } points[] = {
+      {left + 1, top + row + 1, 1},         // second row's first letter
+      {left + a_w + 1, top + row + 1, 2},   // past the first letter
+      {left - 1, top + row + 1, 0},         // left of the text: the newline
+      {left + 1, top + 1, 0},               // the empty first row
+      {left + 1, top + 5 * row, 4},         // below the last row
+      {left + 1, top - 1, 0},               // above the first row
+      {left + 500, top + row + 1, 4},       // right of the row
+  };
+  for (const Point &p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(p.letter, box->get_cursor_letter(p.x, p.y));
+  }
+
+  box->update("one, two three");
+  struct Word {
+    int letter, start, end;
+  } words[] = {
+      {6, 5, 9},    // "two " with the space after it
+      {1, 0, 3},    // "one": a comma follows, not a space
+      {3, 3, 3},    // the comma: empty, before it
+      {4, 5, 5},    // a space: empty, after it
+      {14, 14, 14}, // the end of the text
+  };
+  for (const Word &w : words) {
+    SCOPED_TRACE(w.letter);
+    int start = -1, end = -1;
+    box->select_word(start, end, w.letter);
+    EXPECT_EQ(w.start, start);
+    EXPECT_EQ(w.end, end);
+  }
+}
+
+TEST(TextBox, UpdateAndNumbers) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  GX_TextBox *box = new GX_TextBox(10, 10, 200, 1, "long enough text");
+  window.add_subwindow(box);
+  box->set_selection(5, 16, 16);
+  box->update("short");
+  EXPECT_EQ(5, box->get_ibeam_letter());
+  EXPECT_EQ(5, box->selection_start);
+  EXPECT_EQ(5, box->selection_end);
+
+  GX_TextBox *number = new GX_TextBox(10, 40, 200, 1, 1.5f, 1, MEDIUMFONT, 2);
+  window.add_subwindow(number);
+  EXPECT_STREQ("1.50", number->get_text());
+  number->update(2.125f);
+  EXPECT_STREQ("2.12", number->get_text());
+  number->update((int64_t)-9000000000LL);
+  EXPECT_STREQ("-9000000000", number->get_text());
+  GX_TextBox *integer = new GX_TextBox(10, 70, 200, 1, 42);
+  window.add_subwindow(integer);
+  EXPECT_STREQ("42", integer->get_text());
+
+  GX_TextBox *three = new GX_TextBox(10, 100, 200, 3, "");
+  window.add_subwindow(three);
+  EXPECT_EQ(GX_TextBox::calculate_h(&window, MEDIUMFONT, 1, 3), three->get_h());
+  EXPECT_EQ(3, GX_TextBox::pixels_to_rows(&window, MEDIUMFONT, three->get_h()));
+}
+
+// Ctrl+C puts the selection where another client reads the CLIPBOARD,
+// Ctrl+V pastes what another client put there, a double click copies the
+// word to PRIMARY, and a paste larger than the box is cut at a character.
+class TextBoxClipboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VZ_REQUIRE_PROGRAM("xdotool");
+    VZ_REQUIRE_PROGRAM("xclip");
+    VZ_START_SERVER(server);
+    window.reset(new WidgetWindow(server.display(), 500, 200));
+    box = new CountingTextBox(10, 10, 400, 1, "one two three");
+    window->add_subwindow(box);
+    loop.reset(new LoopRunner(window.get()));
+  }
+  void TearDown() override {
+    loop.reset();
+    window.reset();
+  }
+  std::string xclip_out(const char *selection) {
+    std::string out;
+    server.run(std::string("xclip -o -selection ") + selection, &out);
+    return out;
+  }
+  void xclip_in(const char *selection, const std::string &text) {
+    ToolkitServer &s = server;
+    s.run("sh -c " + shell_quote("printf %s " + shell_quote(text) +
+                                 " | xclip -i -selection " + selection));
+    wait_until([&] { return xclip_out(selection) == text; });
+  }
+  std::string text() {
+    return window->locked([&] { return std::string(box->get_text()); });
+  }
+  // The pointer over letter N of the first row.
+  std::string at_letter(int n) {
+    int x = window->locked([&] {
+      return box->text_x + window->get_text_width(MEDIUMFONT, box->get_text(), n) + 2;
+    });
+    return xdotool_move(*window, box, x, box->get_h() / 2);
+  }
+
+  ToolkitServer server;
+  std::unique_ptr<WidgetWindow> window;
+  CountingTextBox *box = nullptr;
+  std::unique_ptr<LoopRunner> loop;
+};
+
+TEST_F(TextBoxClipboard, CopyAndPaste) {
+  ASSERT_EQ(0, server.run(at_letter(4) + " click 1"));
+  ASSERT_TRUE(window->settle_server());
+  ASSERT_EQ(0, server.run("xdotool key shift+Right shift+Right shift+Right ctrl+c"));
+  ASSERT_TRUE(window->settle_server());
+  EXPECT_EQ("two", xclip_out("clipboard"));
+
+  xclip_in("clipboard", "pasted ");
+  ASSERT_EQ(0, server.run("xdotool key Home ctrl+v"));
+  ASSERT_TRUE(window->settle_server());
+  EXPECT_EQ("pasted one two three", text());
+
+  // Without a selection Ctrl+C changes nothing.
+  xclip_in("clipboard", "keep");
+  ASSERT_EQ(0, server.run("xdotool key End ctrl+c"));
+  ASSERT_TRUE(window->settle_server());
+  EXPECT_EQ("keep", xclip_out("clipboard"));
+}
+
+TEST_F(TextBoxClipboard, DoubleClickAndDragSelectWords) {
+  // Click, then click and hold within the double-click time, then drag.
+  ASSERT_EQ(0, server.run(at_letter(5) +
+                          " click 1 sleep 0.05 mousedown 1"));
+  ASSERT_TRUE(window->settle_server());
+  EXPECT_EQ("two ", xclip_out("primary"));
+  ASSERT_EQ(0, server.run(at_letter(1)));
+  ASSERT_TRUE(window->settle_server());
+  ASSERT_EQ(0, server.run("xdotool mouseup 1"));
+  ASSERT_TRUE(window->settle_server());
+  EXPECT_EQ("one two ", xclip_out("primary"));
+  EXPECT_EQ(0, window->locked([&] { return box->get_ibeam_letter(); }));
+  EXPECT_EQ(0, window->locked([&] { return box->calls; })) << "selecting is no edit";
+}
+
+TEST_F(TextBoxClipboard, OversizedPasteIsCut) {
+  std::string big;
+  while (big.size() < 5000) big += "\xc3\xa9";  // é
+  window->locked([&] { return box->update(""); });
+  xclip_in("clipboard", big);
+  ASSERT_EQ(0, server.run(at_letter(0) + " click 1"));
+  ASSERT_EQ(0, server.run("xdotool key ctrl+v"));
+  ASSERT_TRUE(window->settle_server());
+  std::string got = text();
+  EXPECT_EQ(2046u, got.size()) << "2047 bytes less the half character";
+  EXPECT_TRUE(valid_utf8(got));
+  // A full box takes no more.
+  ASSERT_EQ(0, server.run("xdotool key ctrl+v a"));
+  ASSERT_TRUE(window->settle_server());
+  EXPECT_EQ(got.size() + 1, text().size());
+}
