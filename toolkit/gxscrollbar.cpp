@@ -223,7 +223,7 @@ int GX_ScrollBar::button_press_event() {
   if (button == 4 || button == 5) {
     selection_status = button == 4 ? SCROLL_BACKARROW : SCROLL_FWDARROW;
     repeat_count = 0;
-    step();
+    repeat_event(get_resources()->scroll_repeat);
     return 1;
   }
   get_handle_dimensions();
@@ -239,8 +239,9 @@ int GX_ScrollBar::button_press_event() {
       set_repeat(get_resources()->scroll_repeat);
       repeat_started = 1;
     }
+    // The first step counts as the first repeat.
     repeat_count = 0;
-    step();
+    repeat_event(get_resources()->scroll_repeat);
     draw();
   }
   return 1;
