@@ -400,6 +400,11 @@ void GX_TextBox::delete_selection(int start, int end, int text_len) {
   if (end <= start) return;
   memmove(text + start, text + end, text_len - end + 1);
   apply_mask(0);
+  // The callers place the cursor; until then it stays inside the text.
+  int length = this->text_len();
+  if (ibeam_letter > length) ibeam_letter = length;
+  if (selection_end > length) selection_end = length;
+  if (selection_start > selection_end) selection_start = selection_end;
 }
 
 void GX_TextBox::apply_mask(int ibeam_adjust) {
