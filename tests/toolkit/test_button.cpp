@@ -186,3 +186,29 @@ TEST(Button, TextButtonCaption) {
   EXPECT_EQ(0, count(resources->default_text_color));
   EXPECT_GT(count(resources->disabled_text_color), 10);
 }
+
+// The tooltip comes up after the tooltip delay while the pointer rests on
+// the button, and goes when it leaves.
+TEST(Button, TooltipAfterDelay) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  VZ_REQUIRE_PROGRAM("xwd");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  GX_Resources *resources = GX_WindowBase::get_resources();
+  ColorSet images({up_color, hi_color, down_color}, 40, 20);
+  WidgetWindow window(server.display());
+  CountingButton *button = new CountingButton(20, 20, 0, images.data());
+  window.add_subwindow(button);
+  button->set_tooltip("Helpful words");
+  LoopRunner loop(&window);
+  ASSERT_EQ(0, server.run(xdotool_move(window, button, 10, 10)));
+  ASSERT_TRUE(wait_until(
+      [&] { return window.locked([&] { return button->tooltip_on; }) != 0; },
+      3 * resources->tooltip_delay));
+  auto corner = screen_point(window, button, button->get_w(), button->get_h());
+  EXPECT_EQ(resources->tooltip_bg_color,
+            screenshot_pixel(server, "-root", corner.first + 1, corner.second + 1));
+  ASSERT_EQ(0, server.run(xdotool_move(window, button, 150, 150)));
+  ASSERT_TRUE(window.settle_server());
+  EXPECT_EQ(0, window.locked([&] { return button->tooltip_on; }));
+}

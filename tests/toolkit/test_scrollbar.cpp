@@ -9,7 +9,9 @@
 
 #include "tests/toolkit/widget_fixture.h"
 #include "toolkit/gxresources.h"
+#include "toolkit/gxrepeater.h"
 #include "toolkit/gxscrollbar.h"
+#include "toolkit/gxtumble.h"
 
 using namespace vztest;
 
@@ -20,11 +22,12 @@ const int track_color = 0x808080;
 const int back_colors[3] = {0x0000ff, 0x8080ff, 0x000080};
 const int fwd_colors[3] = {0x00ff00, 0x80ff80, 0x008000};
 
-// Horizontal images with arrows 10 pixels long and a span of 10.
-ColorSet scroll_images() {
+// Images with arrows 10 pixels long and a span of 10.
+ColorSet scroll_images(int vertical = 0) {
   ColorSet set;
-  for (int c : handle_colors) set.add(c, 12, 10);
-  set.add(track_color, 12, 10);
+  int w = vertical ? 10 : 12, h = vertical ? 12 : 10;
+  for (int c : handle_colors) set.add(c, w, h);
+  set.add(track_color, w, h);
   for (int c : back_colors) set.add(c, 10, 10);
   for (int c : fwd_colors) set.add(c, 10, 10);
   return set;
@@ -98,6 +101,7 @@ TEST(ScrollBar, ClicksOnZones) {
     int x;
     int64_t result;
     int calls;
+    int vertical;
   } cases[] = {
       {"forward arrow", 1000, 0, 100, "click 1", 195, 10, 1},
       {"back arrow at 0", 1000, 0, 100, "click 1", 5, 0, 0},
@@ -107,17 +111,23 @@ TEST(ScrollBar, ClicksOnZones) {
       {"a handle as long as the length", 1000, 0, 1000, "click 1", 195, 0, 0},
       {"a handle below 10 steps nothing", 1000, 500, 9, "click 1", 195, 500, 0},
       {"wheel turns a tenth each", 1000, 500, 100, "click 5 click 5 click 4", 100, 510, 3},
+      {"vertical: down arrow", 1000, 0, 100, "click 1", 195, 10, 1, 1},
+      {"vertical: track below the handle", 1000, 0, 100, "click 1", 100, 100, 1, 1},
+      {"vertical: up arrow", 1000, 500, 100, "click 1", 5, 490, 1, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ColorSet images = scroll_images();
+    ColorSet images = scroll_images(c.vertical);
     WidgetWindow window(server.display());
     CountingScrollBar *bar = new CountingScrollBar(
-        20, 20, SCROLL_HORIZ, 200, c.length, c.position, c.handlelength,
-        images.data());
+        20, 20, c.vertical ? SCROLL_VERT : SCROLL_HORIZ, 200, c.length,
+        c.position, c.handlelength, images.data());
     window.add_subwindow(bar);
+    EXPECT_EQ(c.vertical ? 10 : 200, bar->get_w());
+    EXPECT_EQ(c.vertical ? 200 : 10, bar->get_h());
     LoopRunner loop(&window);
-    ASSERT_EQ(0, server.run(xdotool_move(window, bar, c.x, 5) + " " + c.clicks));
+    int x = c.vertical ? 5 : c.x, y = c.vertical ? c.x : 5;
+    ASSERT_EQ(0, server.run(xdotool_move(window, bar, x, y) + " " + c.clicks));
     ASSERT_TRUE(window.settle_server());
     EXPECT_EQ(c.result, window.locked([&] { return bar->get_position(); }));
     EXPECT_EQ(c.calls, window.locked([&] { return bar->calls; }));
@@ -230,4 +240,50 @@ TEST(ScrollBar, DrawsItsParts) {
   EXPECT_EQ(fwd_colors[2], widget_pixel(server, bar, 195, 5));
   server.run("xdotool mouseup 1");
   ASSERT_TRUE(window.settle_server());
+}
+
+// A wheel turn on a bar stops no repeats it did not start: a tumbler of the
+// same period keeps repeating.
+TEST(ScrollBar, WheelLeavesOtherRepeatsAlone) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  GX_Resources *resources = GX_WindowBase::get_resources();
+  ASSERT_EQ(resources->scroll_repeat, resources->tumble_duration);
+  ColorSet images = scroll_images();
+  WidgetWindow window(server.display());
+  GX_Tumbler *tumbler = new GX_Tumbler(10, 10);
+  GX_ScrollBar *bar = new GX_ScrollBar(50, 10, SCROLL_HORIZ, 200, 1000, 0, 100,
+                                       images.data());
+  window.add_subwindow(tumbler);
+  window.add_subwindow(bar);
+  auto event = [&](GX_WindowBase *target, int button) {
+    window.event_win = target->win;
+    window.button_number = button;
+    window.cursor_x = window.cursor_y = 2;
+  };
+  auto repeating = [&] {
+    for (int i = 0; i < window.repeaters->total; i++)
+      if (window.repeaters->values[i]->delay == resources->scroll_repeat)
+        return __atomic_load_n(&window.repeaters->values[i]->repeating,
+                               __ATOMIC_ACQUIRE);
+    return -1;
+  };
+  window.locked([&] {
+    event(tumbler, 1);
+    window.button_down = 1;
+    return tumbler->button_press_event();
+  });
+  EXPECT_EQ(1, window.locked(repeating));
+  window.locked([&] {
+    event(bar, 5);
+    bar->button_press_event();
+    return bar->button_release_event();
+  });
+  EXPECT_EQ(1, window.locked(repeating)) << "the tumbler still repeats";
+  window.locked([&] {
+    event(tumbler, 1);
+    window.button_down = 0;
+    return tumbler->button_release_event();
+  });
+  EXPECT_EQ(0, window.locked(repeating));
 }

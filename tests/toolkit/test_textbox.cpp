@@ -347,3 +347,69 @@ TEST_F(TextBoxClipboard, OversizedPasteIsCut) {
   ASSERT_TRUE(window->settle_server());
   EXPECT_EQ(got.size() + 1, text().size());
 }
+
+// Tab and Shift-Tab move the keyboard between the boxes of a window,
+// wrapping around; a click outside the box takes it away.
+TEST(TextBox, TabTravelAndClickOutside) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  GX_TextBox *boxes[3];
+  for (int i = 0; i < 3; i++) {
+    boxes[i] = new GX_TextBox(10, 10 + 40 * i, 200, 1, "");
+    window.add_subwindow(boxes[i]);
+  }
+  LoopRunner loop(&window);
+  auto active = [&] {
+    window.settle_server();
+    return window.locked([&] {
+      int which = -1, count = 0;
+      for (int i = 0; i < 3; i++)
+        if (boxes[i]->active) which = i, count++;
+      return count > 1 ? -2 : which;
+    });
+  };
+  ASSERT_EQ(0, server.run(xdotool_move(window, boxes[0], 20, 5) + " click 1"));
+  EXPECT_EQ(0, active());
+  struct Step {
+    const char *key;
+    int box;
+  } steps[] = {{"Tab", 1}, {"shift+Tab", 0}, {"Tab Tab", 2}, {"Tab", 0},
+               {"shift+Tab", 2}};
+  for (const Step &s : steps) {
+    ASSERT_EQ(0, server.run(std::string("xdotool key ") + s.key));
+    EXPECT_EQ(s.box, active()) << s.key;
+  }
+  ASSERT_EQ(0, server.run("xdotool mousemove 300 250 click 1"));
+  EXPECT_EQ(-1, active());
+  EXPECT_EQ(nullptr, window.locked([&] { return window.active_subwindow; }));
+}
+
+// The cursor of an active box in a focused window blinks; an inactive box
+// shows none.
+TEST(TextBox, CursorBlinks) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  VZ_REQUIRE_PROGRAM("xwd");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  GX_TextBox *box = new GX_TextBox(10, 10, 200, 1, "");
+  window.add_subwindow(box);
+  LoopRunner loop(&window);
+  int x = box->text_x, y = box->text_y + box->text_height / 2;
+  int background = GX_WindowBase::get_resources()->text_background;
+  EXPECT_EQ(background, widget_pixel(server, box, x, y));
+  ASSERT_EQ(0, server.run(xdotool_move(window, box, 100, 5) + " click 1"));
+  ASSERT_EQ(0, server.run("xdotool windowfocus --sync " + window_id(window.win)));
+  ASSERT_TRUE(window.settle_server());
+  int on = 0, off = 0;
+  for (int i = 0; i < 12; i++) {
+    int pixel = widget_pixel(server, box, x, y);
+    if (pixel == background) off++;
+    if (pixel == (background ^ 0xffffff)) on++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+  }
+  EXPECT_GT(on, 0);
+  EXPECT_GT(off, 0);
+}

@@ -201,3 +201,37 @@ TEST(Toggle, Extents) {
   EXPECT_EQ(20, w) << "without a caption the image's size";
   EXPECT_EQ(30, h);
 }
+
+// With select_drag the press flips the value and reports at once, and marks
+// the drag in the top level; the release reports nothing more.
+TEST(Toggle, SelectDragFlipsOnPress) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  ColorSet images = toggle_images();
+  WidgetWindow window(server.display());
+  auto *toggle = new Counting<GX_Toggle>(20, 20, images.data(), 0);
+  auto *radial = new Counting<GX_Radial>(20, 60, 1);
+  window.add_subwindow(toggle);
+  window.add_subwindow(radial);
+  toggle->set_select_drag(1);
+  radial->set_select_drag(1);
+  LoopRunner loop(&window);
+  ASSERT_EQ(0, server.run(xdotool_move(window, toggle, 5, 5) + " mousedown 1"));
+  ASSERT_TRUE(window.settle_server());
+  EXPECT_EQ(1, window.locked([&] { return toggle->get_value(); }));
+  EXPECT_EQ(1, window.locked([&] { return toggle->calls; }));
+  EXPECT_EQ(1, window.locked([&] { return window.get_toggle_drag(); }));
+  EXPECT_EQ(1, window.locked([&] { return window.get_toggle_value(); }));
+  ASSERT_EQ(0, server.run("xdotool mouseup 1"));
+  ASSERT_TRUE(window.settle_server());
+  EXPECT_EQ(1, window.locked([&] { return toggle->calls; }));
+  EXPECT_EQ(0, window.locked([&] { return window.get_toggle_drag(); }));
+  EXPECT_EQ(TOGGLE_CHECKEDHI, window.locked([&] { return toggle->get_status(); }));
+
+  ASSERT_EQ(0, server.run(xdotool_move(window, radial, 5, 5) + " click 1"));
+  ASSERT_TRUE(window.settle_server());
+  EXPECT_EQ(1, window.locked([&] { return radial->get_value(); }))
+      << "a radio button is set by the drag, never cleared";
+  EXPECT_EQ(1, window.locked([&] { return radial->calls; }));
+}
