@@ -191,8 +191,8 @@ int GX_GenericButton::draw_face() {
     y++;
   }
   draw_text(x, y, text);
-  gx_draw_underline(this, MEDIUMFONT, text,
-                    x + resources->toggle_text_margin, y, underline);
+  gx_draw_underline(this, MEDIUMFONT, text, x + resources->toggle_text_margin,
+                    y, underline);
   flash();
   return 0;
 }
@@ -215,8 +215,12 @@ GX_OKButton::GX_OKButton(GX_WindowBase *parent_window, VFrame **images)
 
 GX_OKButton::~GX_OKButton() {}
 
-int GX_OKButton::calculate_w() { return first(get_resources()->ok_images)->get_w(); }
-int GX_OKButton::calculate_h() { return first(get_resources()->ok_images)->get_h(); }
+int GX_OKButton::calculate_w() {
+  return first(get_resources()->ok_images)->get_w();
+}
+int GX_OKButton::calculate_h() {
+  return first(get_resources()->ok_images)->get_h();
+}
 
 int GX_OKButton::resize_event(int w, int h) {
   reposition_window(10, h - calculate_h() - 10);
@@ -241,8 +245,7 @@ GX_CancelButton::GX_CancelButton(int x, int y)
 GX_CancelButton::GX_CancelButton(GX_WindowBase *parent_window)
     : GX_CancelButton(parent_window, get_resources()->cancel_images) {}
 
-GX_CancelButton::GX_CancelButton(GX_WindowBase *parent_window,
-                                 VFrame **images)
+GX_CancelButton::GX_CancelButton(GX_WindowBase *parent_window, VFrame **images)
     : GX_Button(parent_window->get_w() - first(images)->get_w() - 10,
                 parent_window->get_h() - first(images)->get_h() - 10, images) {
   set_tooltip("Cancel");
@@ -273,10 +276,9 @@ int GX_CancelButton::handle_event() {
 }
 
 GX_OKTextButton::GX_OKTextButton(GX_WindowBase *parent_window)
-    : GX_GenericButton(10,
-                       parent_window->get_h() - GX_GenericButton::calculate_h() -
-                           10,
-                       gettext("OK")) {
+    : GX_GenericButton(
+          10, parent_window->get_h() - GX_GenericButton::calculate_h() - 10,
+          gettext("OK")) {
   this->parent_window = parent_window;
 }
 
@@ -298,11 +300,11 @@ int GX_OKTextButton::handle_event() {
 }
 
 GX_CancelTextButton::GX_CancelTextButton(GX_WindowBase *parent_window)
-    : GX_GenericButton(parent_window->get_w() -
-                           calculate_w(parent_window, gettext("Cancel")) - 10,
-                       parent_window->get_h() - GX_GenericButton::calculate_h() -
-                           10,
-                       gettext("Cancel")) {
+    : GX_GenericButton(
+          parent_window->get_w() -
+              calculate_w(parent_window, gettext("Cancel")) - 10,
+          parent_window->get_h() - GX_GenericButton::calculate_h() - 10,
+          gettext("Cancel")) {
   this->parent_window = parent_window;
 }
 

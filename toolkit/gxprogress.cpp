@@ -11,8 +11,7 @@
 
 // ----------------------------------------------------------- GX_ProgressBar
 
-GX_ProgressBar::GX_ProgressBar(int x, int y, int w, int64_t length,
-                               int do_text)
+GX_ProgressBar::GX_ProgressBar(int x, int y, int w, int64_t length, int do_text)
     : GX_SubWindow(x, y, w, 0, -1), images(2) {
   this->length = length;
   position = 0;
@@ -92,8 +91,8 @@ int GX_ProgressBar::reposition_window(int x, int y, int w, int h) {
 
 GX_ProgressWindow::GX_ProgressWindow(int x, int y)
     : GX_Window("Progress", x, y, 340,
-                100 + get_resources()->ok_images[0]->get_h(), 0, 0, 0, 0, 0,
-                -1, "", 1) {
+                100 + get_resources()->ok_images[0]->get_h(), 0, 0, 0, 0, 0, -1,
+                "", 1) {
   text = 0;
   bar = 0;
   title = 0;

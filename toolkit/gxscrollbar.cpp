@@ -31,8 +31,7 @@ GX_ScrollBar::GX_ScrollBar(int x, int y, int orientation, int pixels,
 }
 
 GX_ScrollBar::~GX_ScrollBar() {
-  if (repeat_started && top_level)
-    unset_repeat(get_resources()->scroll_repeat);
+  if (repeat_started && top_level) unset_repeat(get_resources()->scroll_repeat);
 }
 
 int GX_ScrollBar::initialize() {
@@ -127,21 +126,23 @@ int GX_ScrollBar::draw() {
       draw_3segmenth(start, 0, len, images[n]);
   };
   auto at = [&](int start, int n) {
-    if (images[n]) draw_pixmap(images[n], vertical ? 0 : start, vertical ? start : 0);
+    if (images[n])
+      draw_pixmap(images[n], vertical ? 0 : start, vertical ? start : 0);
   };
 
   if (2 * arrow + 4 < pixels) {
-    at(0, selection_status == SCROLL_BACKARROW  ? SCROLL_BACKARROW_DN
+    at(0, selection_status == SCROLL_BACKARROW   ? SCROLL_BACKARROW_DN
           : highlight_status == SCROLL_BACKARROW ? SCROLL_BACKARROW_HI
                                                  : SCROLL_BACKARROW_UP);
-    at(pixels - arrow, selection_status == SCROLL_FWDARROW  ? SCROLL_FWDARROW_DN
-                       : highlight_status == SCROLL_FWDARROW ? SCROLL_FWDARROW_HI
-                                                             : SCROLL_FWDARROW_UP);
+    at(pixels - arrow, selection_status == SCROLL_FWDARROW ? SCROLL_FWDARROW_DN
+                       : highlight_status == SCROLL_FWDARROW
+                           ? SCROLL_FWDARROW_HI
+                           : SCROLL_FWDARROW_UP);
     segment(arrow, handle_pixel - arrow, SCROLL_HANDLE_BG);
     int handle_end = handle_pixel + handle_pixels;
     segment(handle_end, pixels - arrow - handle_end, SCROLL_HANDLE_BG);
     segment(handle_pixel, handle_pixels,
-            selection_status == SCROLL_HANDLE  ? SCROLL_HANDLE_DN
+            selection_status == SCROLL_HANDLE   ? SCROLL_HANDLE_DN
             : highlight_status == SCROLL_HANDLE ? SCROLL_HANDLE_HI
                                                 : SCROLL_HANDLE_UP);
   } else {
@@ -188,12 +189,21 @@ int GX_ScrollBar::handle_event() { return 0; }
 int GX_ScrollBar::step() {
   int64_t new_position = position;
   switch (selection_status) {
-    case SCROLL_BACKPAGE: new_position -= handlelength; break;
-    case SCROLL_FWDPAGE: new_position += handlelength; break;
-    case SCROLL_BACKARROW: new_position -= handlelength / 10; break;
-    case SCROLL_FWDARROW: new_position += handlelength / 10; break;
+    case SCROLL_BACKPAGE:
+      new_position -= handlelength;
+      break;
+    case SCROLL_FWDPAGE:
+      new_position += handlelength;
+      break;
+    case SCROLL_BACKARROW:
+      new_position -= handlelength / 10;
+      break;
+    case SCROLL_FWDARROW:
+      new_position += handlelength / 10;
+      break;
   }
-  if (new_position > length - handlelength) new_position = length - handlelength;
+  if (new_position > length - handlelength)
+    new_position = length - handlelength;
   if (new_position < 0) new_position = 0;
   if (new_position != position) {
     position = new_position;

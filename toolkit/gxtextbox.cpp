@@ -23,8 +23,8 @@ GX_TextBox::GX_TextBox(int x, int y, int w, int rows, const char *text,
   gx_copy_text(this->text, sizeof(this->text), text);
 }
 
-GX_TextBox::GX_TextBox(int x, int y, int w, int rows, int text,
-                       int has_border, int font)
+GX_TextBox::GX_TextBox(int x, int y, int w, int rows, int text, int has_border,
+                       int font)
     : GX_SubWindow(x, y, w, 0, -1) {
   init_fields(rows, has_border, font);
   snprintf(this->text, sizeof(this->text), "%d", text);
@@ -86,13 +86,12 @@ int GX_TextBox::text_len() { return (int)strlen(text); }
 
 int GX_TextBox::calculate_h(GX_WindowBase *window, int font, int has_border,
                             int rows) {
-  return (has_border ? 4 : 0) +
-         rows * (window->get_text_ascent(font) +
-                 window->get_text_descent(font) + 2);
+  return (has_border ? 4 : 0) + rows * (window->get_text_ascent(font) +
+                                        window->get_text_descent(font) + 2);
 }
 
-int GX_TextBox::calculate_row_h(int rows, GX_WindowBase *window,
-                                int has_border, int font) {
+int GX_TextBox::calculate_row_h(int rows, GX_WindowBase *window, int has_border,
+                                int font) {
   return calculate_h(window, font, has_border, rows);
 }
 
@@ -196,8 +195,7 @@ void GX_TextBox::find_ibeam(int send_notification) {
       break;
     }
   }
-  if (send_notification && (text_x != old_x || text_y != old_y))
-    motion_event();
+  if (send_notification && (text_x != old_x || text_y != old_y)) motion_event();
 }
 
 int GX_TextBox::get_cursor_letter(int x, int y) {
@@ -234,9 +232,9 @@ int GX_TextBox::draw() {
   current_background = fill;
   set_font(font);
 
-  int selection_color =
-      active && enabled && get_has_focus() ? resources->text_highlight
-                                           : resources->text_inactive_highlight;
+  int selection_color = active && enabled && get_has_focus()
+                            ? resources->text_highlight
+                            : resources->text_inactive_highlight;
   int found_ibeam = 0;
   for_each_row(text, [&](int index, int start, int end) {
     int y = text_y + index * text_height;
@@ -257,7 +255,8 @@ int GX_TextBox::draw() {
       draw_text(text_x, y + text_ascent, text + start, end - start);
       if (ibeam_letter >= start && ibeam_letter <= end) {
         ibeam_y = y - text_y;
-        ibeam_x = get_single_text_width(font, text + start, ibeam_letter - start);
+        ibeam_x =
+            get_single_text_width(font, text + start, ibeam_letter - start);
         found_ibeam = 1;
       }
     }
@@ -463,8 +462,7 @@ void GX_TextBox::copy_selection(int clipboard_num) {
       selection_end > length || selection_end <= selection_start)
     return;
   get_clipboard()->to_clipboard(text + selection_start,
-                                selection_end - selection_start,
-                                clipboard_num);
+                                selection_end - selection_start, clipboard_num);
 }
 
 void GX_TextBox::paste_selection(int clipboard_num) {

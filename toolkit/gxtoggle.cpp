@@ -126,11 +126,15 @@ int GX_Toggle::set_value(int value, int draw) {
   if (value == this->value) return 0;
   this->value = value;
   if (value) {
-    if (status == TOGGLE_UP) status = TOGGLE_CHECKED;
-    else if (status == TOGGLE_UPHI) status = TOGGLE_CHECKEDHI;
+    if (status == TOGGLE_UP)
+      status = TOGGLE_CHECKED;
+    else if (status == TOGGLE_UPHI)
+      status = TOGGLE_CHECKEDHI;
   } else {
-    if (status == TOGGLE_CHECKED) status = TOGGLE_UP;
-    else if (status == TOGGLE_CHECKEDHI) status = TOGGLE_UPHI;
+    if (status == TOGGLE_CHECKED)
+      status = TOGGLE_UP;
+    else if (status == TOGGLE_CHECKEDHI)
+      status = TOGGLE_UPHI;
   }
   if (draw && win) draw_face();
   return 0;
@@ -257,8 +261,8 @@ GX_CheckBox::GX_CheckBox(int x, int y, int *value, const char *caption,
   value_ptr = value;
 }
 
-GX_CheckBox::GX_CheckBox(int x, int y, int value, const char *caption,
-                         int font, int color)
+GX_CheckBox::GX_CheckBox(int x, int y, int value, const char *caption, int font,
+                         int color)
     : GX_Toggle(x, y,
                 theme_set(get_resources()->checkbox_images, GX_CHECKBOX_IMAGES),
                 value, caption, 0, font, color) {

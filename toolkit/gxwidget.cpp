@@ -31,7 +31,8 @@ void GX_StateImages::set(GX_WindowBase *parent_window, VFrame **data) {
   clear();
   if (!data) return;
   for (int i = 0; i < total; i++)
-    if (data[i]) pixmaps[i] = new GX_Pixmap(parent_window, data[i], PIXMAP_ALPHA);
+    if (data[i])
+      pixmaps[i] = new GX_Pixmap(parent_window, data[i], PIXMAP_ALPHA);
 }
 
 GX_Pixmap *GX_StateImages::get(int number) const {
@@ -58,8 +59,8 @@ size_t gx_copy_text(char *dst, size_t size, const char *src) {
   return length;
 }
 
-void gx_draw_underline(GX_WindowBase *window, int font, const char *text,
-                       int x, int y, int underline) {
+void gx_draw_underline(GX_WindowBase *window, int font, const char *text, int x,
+                       int y, int underline) {
   if (underline < 0 || !text) return;
   int length = (int)strlen(text);
   if (underline >= length) return;
@@ -174,9 +175,15 @@ VFrame **tumble_set() {
   VFrame **set = new VFrame *[4];
   for (int i = 0; i < 4; i++) {
     VFrame *frame = new_image(16, 24);
-    VFrame *upper = bevel(16, 12, i == 3 ? down_face : i == 1 ? hi_face : up_face,
+    VFrame *upper = bevel(16, 12,
+                          i == 3   ? down_face
+                          : i == 1 ? hi_face
+                                   : up_face,
                           i == 3);
-    VFrame *lower = bevel(16, 12, i == 2 ? down_face : i == 1 ? hi_face : up_face,
+    VFrame *lower = bevel(16, 12,
+                          i == 2   ? down_face
+                          : i == 1 ? hi_face
+                                   : up_face,
                           i == 2);
     for (int j = 0; j < 12; j++) {
       memcpy(frame->get_rows()[j], upper->get_rows()[j], 16 * 4);
@@ -226,13 +233,20 @@ VFrame **gx_widget_images(VFrame **set, GX_ImageKind kind) {
   static VFrame **hscroll = scroll_set(0);
   static VFrame **vscroll = scroll_set(1);
   switch (kind) {
-    case GX_GENERIC_BUTTON_IMAGES: return generic;
-    case GX_CHECKBOX_IMAGES: return checkbox;
-    case GX_RADIAL_IMAGES: return radial;
-    case GX_LABEL_IMAGES: return label;
-    case GX_TUMBLE_IMAGES: return tumble;
-    case GX_HSCROLL_IMAGES: return hscroll;
-    case GX_VSCROLL_IMAGES: return vscroll;
+    case GX_GENERIC_BUTTON_IMAGES:
+      return generic;
+    case GX_CHECKBOX_IMAGES:
+      return checkbox;
+    case GX_RADIAL_IMAGES:
+      return radial;
+    case GX_LABEL_IMAGES:
+      return label;
+    case GX_TUMBLE_IMAGES:
+      return tumble;
+    case GX_HSCROLL_IMAGES:
+      return hscroll;
+    case GX_VSCROLL_IMAGES:
+      return vscroll;
   }
   return 0;
 }

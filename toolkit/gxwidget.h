@@ -63,8 +63,8 @@ size_t gx_utf8_fit(const char *text, size_t length, size_t limit);
 
 // The two strokes under letter UNDERLINE of TEXT drawn at X, baseline Y in
 // FONT: the letter's width at Y + 1, its first half at Y + 2.
-void gx_draw_underline(GX_WindowBase *window, int font, const char *text,
-                       int x, int y, int underline);
+void gx_draw_underline(GX_WindowBase *window, int font, const char *text, int x,
+                       int y, int underline);
 
 // The tooltip of a widget on the tooltip repeat: shown once per entry of
 // the pointer while SHOW holds. Returns 1 when it was shown.

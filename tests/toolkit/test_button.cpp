@@ -17,7 +17,8 @@ const int up_color = 0xff0000, hi_color = 0x00ff00, down_color = 0x0000ff;
 
 class CountingButton : public GX_Button {
  public:
-  CountingButton(int x, int y, int w, VFrame **data) : GX_Button(x, y, w, data) {}
+  CountingButton(int x, int y, int w, VFrame **data)
+      : GX_Button(x, y, w, data) {}
   int handle_event() override {
     calls++;
     return 1;
@@ -59,8 +60,8 @@ TEST(Button, ClickFiresOnReleaseInside) {
     EXPECT_EQ(down_color, widget_pixel(server, button, 5, 5));
     for (auto stop : c.path) {
       // From the button's own corner, so the stops are relative to it.
-      ASSERT_EQ(0, server.run(xdotool_move(window, button, stop.first,
-                                           stop.second)));
+      ASSERT_EQ(
+          0, server.run(xdotool_move(window, button, stop.first, stop.second)));
       ASSERT_TRUE(window.settle_server());
     }
     if (!c.path.empty() && c.path.back().first > 40) {
@@ -114,8 +115,8 @@ TEST(Button, DialogKeysEndTheLoop) {
       window.add_subwindow(new GX_CancelButton(&window));
     }
     LoopRunner loop(&window);
-    ASSERT_EQ(0, server.run("xdotool mousemove 200 150 key " +
-                            std::string(c.key)));
+    ASSERT_EQ(
+        0, server.run("xdotool mousemove 200 150 key " + std::string(c.key)));
     EXPECT_EQ(c.result, loop.join());
   }
 }
@@ -168,7 +169,8 @@ TEST(Button, TextButtonCaption) {
   GX_Resources *resources = GX_WindowBase::get_resources();
   ColorSet images({0xffffff, 0xffffff, 0xffffff}, 30, 24);
   WidgetWindow window(server.display());
-  GX_GenericButton *button = new GX_GenericButton(10, 10, "HHHH", images.data());
+  GX_GenericButton *button =
+      new GX_GenericButton(10, 10, "HHHH", images.data());
   window.add_subwindow(button);
   auto count = [&](int color) {
     window.locked([&] { return window.sync_display(); });
@@ -206,8 +208,9 @@ TEST(Button, TooltipAfterDelay) {
       [&] { return window.locked([&] { return button->tooltip_on; }) != 0; },
       3 * resources->tooltip_delay));
   auto corner = screen_point(window, button, button->get_w(), button->get_h());
-  EXPECT_EQ(resources->tooltip_bg_color,
-            screenshot_pixel(server, "-root", corner.first + 1, corner.second + 1));
+  EXPECT_EQ(
+      resources->tooltip_bg_color,
+      screenshot_pixel(server, "-root", corner.first + 1, corner.second + 1));
   ASSERT_EQ(0, server.run(xdotool_move(window, button, 150, 150)));
   ASSERT_TRUE(window.settle_server());
   EXPECT_EQ(0, window.locked([&] { return button->tooltip_on; }));

@@ -19,14 +19,19 @@ TEST(ProgressBar, FillAndPercentage) {
     int64_t position, length;
     int fill, percent;
   } cases[] = {
-      {200, 500, 1000, 100, 50}, {200, 0, 1000, 0, 0},
-      {200, 1000, 1000, 200, 100}, {200, 999, 1000, 199, 99},
-      {10, 59, 100, 5, 59},      {3, 1, 3, 1, 33},  // 3 x (1/3 in single precision) is 1
+      {200, 500, 1000, 100, 50},
+      {200, 0, 1000, 0, 0},
+      {200, 1000, 1000, 200, 100},
+      {200, 999, 1000, 199, 99},
+      {10, 59, 100, 5, 59},
+      {3, 1, 3, 1, 33},  // 3 x (1/3 in single precision) is 1
       // Empty and inverted ranges divide by nothing.
-      {200, 0, 0, 0, 0},         {200, 5, 0, 0, 0},
+      {200, 0, 0, 0, 0},
+      {200, 5, 0, 0, 0},
       {200, 5, -10, 0, 0},
       // Out of range positions keep the fill inside the bar.
-      {200, 2000, 1000, 200, 200}, {200, -5, 1000, 0, 0},
+      {200, 2000, 1000, 200, 200},
+      {200, -5, 1000, 0, 0},
       {200, INT64_MAX, INT64_MAX, 200, 100},
   };
   for (const Case &c : cases) {
@@ -89,7 +94,8 @@ TEST(ProgressBar, SubPixelUpdateDrawsNothing) {
   // The percentage is on the bar in its colour.
   Image image = xwd_window(server, bar);
   int text = 0;
-  for (int p : image.pixels) text += p == GX_WindowBase::get_resources()->progress_text;
+  for (int p : image.pixels)
+    text += p == GX_WindowBase::get_resources()->progress_text;
   EXPECT_GT(text, 5);
 }
 
@@ -128,8 +134,9 @@ TEST(ProgressBox, CancelStopsTheWorker) {
     EXPECT_EQ(0, box.update(100, 1));
     EXPECT_EQ(0, box.update_title("Still working", 1));
     GX_WindowBase *cancel = box.pwindow->subwindows->values[2];
-    std::string at = "xdotool mousemove " + std::to_string(cancel->get_x() + 3) +
-                     " " + std::to_string(cancel->get_y() + 3);
+    std::string at = "xdotool mousemove " +
+                     std::to_string(cancel->get_x() + 3) + " " +
+                     std::to_string(cancel->get_y() + 3);
     ASSERT_EQ(0, server.run(at + (click ? " click 1" : " key Escape")));
     ASSERT_TRUE(wait_until([&] { return box.is_cancelled() != 0; }));
     EXPECT_EQ(1, box.update(500, 1));

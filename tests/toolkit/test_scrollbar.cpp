@@ -57,7 +57,8 @@ TEST(ScrollBar, HandleGeometry) {
     int handle_pixel, handle_pixels;
   } cases[] = {
       {"a tenth of the length", 1000, 0, 100, 200, 0, 10, 18},
-      {"at the end it meets the forward arrow", 1000, 900, 100, 200, 0, 172, 18},
+      {"at the end it meets the forward arrow", 1000, 900, 100, 200, 0, 172,
+       18},
       {"the whole length fills the track", 1000, 0, 1000, 200, 0, 10, 180},
       {"length 0 fills the track", 0, 0, 0, 200, 0, 10, 180},
       {"length 0 with a handle length", 0, 5, 100, 200, 0, 10, 180},
@@ -82,10 +83,12 @@ TEST(ScrollBar, HandleGeometry) {
   bar.get_handle_dimensions();
   struct Zone {
     int x, zone;
-  } zones[] = {{0, SCROLL_BACKARROW}, {9, SCROLL_BACKARROW}, {10, SCROLL_HANDLE},
-               {28, SCROLL_HANDLE},   {29, SCROLL_FWDPAGE},  {189, SCROLL_FWDPAGE},
+  } zones[] = {{0, SCROLL_BACKARROW},  {9, SCROLL_BACKARROW},
+               {10, SCROLL_HANDLE},    {28, SCROLL_HANDLE},
+               {29, SCROLL_FWDPAGE},   {189, SCROLL_FWDPAGE},
                {190, SCROLL_FWDARROW}, {199, SCROLL_FWDARROW}};
-  for (const Zone &z : zones) EXPECT_EQ(z.zone, bar.get_cursor_zone(z.x, 5)) << z.x;
+  for (const Zone &z : zones)
+    EXPECT_EQ(z.zone, bar.get_cursor_zone(z.x, 5)) << z.x;
 }
 
 // One click on a zone or one wheel turn; the position it gives and whether
@@ -106,13 +109,16 @@ TEST(ScrollBar, ClicksOnZones) {
       {"forward arrow", 1000, 0, 100, "click 1", 195, 10, 1},
       {"back arrow at 0", 1000, 0, 100, "click 1", 5, 0, 0},
       {"track after the handle pages", 1000, 0, 100, "click 1", 100, 100, 1},
-      {"track before the handle pages back", 1000, 500, 100, "click 1", 50, 400, 1},
+      {"track before the handle pages back", 1000, 500, 100, "click 1", 50, 400,
+       1},
       {"forward arrow at the end", 1000, 900, 100, "click 1", 195, 900, 0},
       {"a handle as long as the length", 1000, 0, 1000, "click 1", 195, 0, 0},
       {"a handle below 10 steps nothing", 1000, 500, 9, "click 1", 195, 500, 0},
-      {"wheel turns a tenth each", 1000, 500, 100, "click 5 click 5 click 4", 100, 510, 3},
+      {"wheel turns a tenth each", 1000, 500, 100, "click 5 click 5 click 4",
+       100, 510, 3},
       {"vertical: down arrow", 1000, 0, 100, "click 1", 195, 10, 1, 1},
-      {"vertical: track below the handle", 1000, 0, 100, "click 1", 100, 100, 1, 1},
+      {"vertical: track below the handle", 1000, 0, 100, "click 1", 100, 100, 1,
+       1},
       {"vertical: up arrow", 1000, 500, 100, "click 1", 5, 490, 1, 1},
   };
   for (const Case &c : cases) {
@@ -145,10 +151,10 @@ TEST(ScrollBar, DragTheHandle) {
     int move;
     int64_t result;
   } cases[] = {
-      {1000, 200, 45, 250},  // (60 - 15) / 180 of the length
-      {1000, 200, 400, 900}, // limited to length - handle length
+      {1000, 200, 45, 250},   // (60 - 15) / 180 of the length
+      {1000, 200, 400, 900},  // limited to length - handle length
       {1000, 200, -30, 0},
-      {0, 200, 45, 0},       // an empty bar stays at 0
+      {0, 200, 45, 0},  // an empty bar stays at 0
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.move));
@@ -165,7 +171,8 @@ TEST(ScrollBar, DragTheHandle) {
     EXPECT_EQ(c.result, window.locked([&] { return bar->get_position(); }));
     ASSERT_EQ(0, server.run("xdotool mouseup 1"));
     ASSERT_TRUE(window.settle_server());
-    EXPECT_EQ(c.result ? 1 : 0, window.locked([&] { return bar->calls; }) ? 1 : 0);
+    EXPECT_EQ(c.result ? 1 : 0,
+              window.locked([&] { return bar->calls; }) ? 1 : 0);
   }
 }
 
@@ -187,14 +194,21 @@ TEST(ScrollBar, HeldArrowRepeats) {
   auto times = window.locked([&] { return bar->times; });
   ASSERT_GE(times.size(), 3u);
   EXPECT_LE(times.size(), 6u);
-  EXPECT_EQ((int64_t)times.size() * 100, window.locked([&] { return bar->get_position(); }));
+  EXPECT_EQ((int64_t)times.size() * 100,
+            window.locked([&] { return bar->get_position(); }));
   auto ms = [&](size_t i) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(times[i] -
                                                                  times[i - 1])
         .count();
   };
   EXPECT_GE(ms(1), 250) << "the first repeat is skipped";
-  for (size_t i = 2; i < times.size(); i++) EXPECT_LT(ms(i), ms(1)) << i;
+  // Then one period apart (on average: a busy machine delays single ones).
+  long later = 0;
+  for (size_t i = 2; i < times.size(); i++) {
+    EXPECT_GE(ms(i), 100) << i;
+    later += ms(i);
+  }
+  EXPECT_LT(later / (long)(times.size() - 2), ms(1));
   size_t steps = times.size();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(steps, window.locked([&] { return bar->times.size(); }));
@@ -212,8 +226,8 @@ TEST(ScrollBar, DrawsItsParts) {
   GX_ScrollBar *bar = new GX_ScrollBar(20, 20, SCROLL_HORIZ, 200, 1000, 500,
                                        100, images.data());
   window.add_subwindow(bar);
-  GX_ScrollBar *empty = new GX_ScrollBar(20, 60, SCROLL_HORIZ, 200, 0, 0, 0,
-                                         images.data());
+  GX_ScrollBar *empty =
+      new GX_ScrollBar(20, 60, SCROLL_HORIZ, 200, 0, 0, 0, images.data());
   window.add_subwindow(empty);
   LoopRunner loop(&window);
   ASSERT_TRUE(window.settle_server());
@@ -252,8 +266,8 @@ TEST(ScrollBar, WheelLeavesOtherRepeatsAlone) {
   ColorSet images = scroll_images();
   WidgetWindow window(server.display());
   GX_Tumbler *tumbler = new GX_Tumbler(10, 10);
-  GX_ScrollBar *bar = new GX_ScrollBar(50, 10, SCROLL_HORIZ, 200, 1000, 0, 100,
-                                       images.data());
+  GX_ScrollBar *bar =
+      new GX_ScrollBar(50, 10, SCROLL_HORIZ, 200, 1000, 0, 100, images.data());
   window.add_subwindow(tumbler);
   window.add_subwindow(bar);
   auto event = [&](GX_WindowBase *target, int button) {

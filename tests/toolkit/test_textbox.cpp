@@ -31,8 +31,6 @@ struct Key {
   int shift = 0;
   int ctrl = 0;
 };
-Key shift(int code) { return Key{code, 1, 0}; }
-Key ctrl(int code) { return Key{code, 0, 1}; }
 
 int press(GX_TextBox *box, const Key &key) {
   GX_WindowBase *top = box->top_level;
@@ -47,7 +45,11 @@ int press(GX_TextBox *box, const Key &key) {
 bool valid_utf8(const std::string &text) {
   for (size_t i = 0; i < text.size();) {
     unsigned char c = text[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    size_t n = c < 0x80         ? 1
+               : (c >> 5) == 6  ? 2
+               : (c >> 4) == 14 ? 3
+               : (c >> 3) == 30 ? 4
+                                : 0;
     if (!n || i + n > text.size()) return false;
     for (size_t k = 1; k < n; k++)
       if (((unsigned char)text[i + k] & 0xc0) != 0x80) return false;
@@ -58,62 +60,124 @@ bool valid_utf8(const std::string &text) {
 
 }  // namespace
 
+// A text with its cursor "|" and, when not empty, its selection "[...]";
+// an empty selection away from the cursor is "[]".
+struct Marked {
+  std::string text;
+  int start = -1, end = -1, cursor = 0;
+};
+
+Marked parse(const std::string &marked) {
+  Marked m;
+  for (char c : marked) {
+    int at = (int)m.text.size();
+    if (c == '[')
+      m.start = at;
+    else if (c == ']')
+      m.end = at;
+    else if (c == '|')
+      m.cursor = at;
+    else
+      m.text += c;
+  }
+  if (m.start < 0) m.start = m.end = m.cursor;
+  return m;
+}
+
+// Keys by name, "S-" for Shift and "C-" for Ctrl; a single character is
+// typed; "#5" is the code 5.
+std::vector<Key> keys_of(const std::string &names) {
+  static const struct {
+    const char *name;
+    int code;
+  } table[] = {{"Left", LEFT},  {"Right", RIGHT}, {"Up", UP},
+               {"Down", DOWN},  {"PgUp", PGUP},   {"PgDn", PGDN},
+               {"Home", HOME},  {"End", END},     {"BS", BACKSPACE},
+               {"Del", DELETE}, {"Ret", RETURN},  {"Esc", ESC}};
+  std::vector<Key> keys;
+  size_t pos = 0;
+  while (pos < names.size()) {
+    size_t space = names.find(' ', pos);
+    if (space == std::string::npos) space = names.size();
+    std::string name = names.substr(pos, space - pos);
+    pos = space + 1;
+    Key key{0};
+    if (name.size() > 2 && name[1] == '-') {
+      (name[0] == 'S' ? key.shift : key.ctrl) = 1;
+      name = name.substr(2);
+    }
+    if (name.size() == 1)
+      key.code = name[0];
+    else if (name[0] == '#')
+      key.code = atoi(name.c_str() + 1);
+    for (auto &entry : table)
+      if (name == entry.name) key.code = entry.code;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 TEST(TextBox, EditingKeys) {
   ToolkitServer server;
   VZ_START_SERVER(server);
   WidgetWindow window(server.display(), 600, 400);
+  const char *time_code = "00:00:00";
   struct Case {
-    const char *name;
-    const char *text;
-    int rows;
-    int start, end, cursor;  // selection and cursor before the keys
-    // Typing leaves an empty selection where the insertion began.
-    std::vector<Key> keys;
-    const char *result;
-    int sel_start, sel_end, ibeam;
+    const char *before;
+    const char *keys;
+    const char *after;
     int calls;  // handle_event calls
+    int rows;
     const char *mask;
   } cases[] = {
-      {"Left at 0 stays", "abc", 1, 0, 0, 0, {{LEFT}}, "abc", 0, 0, 0, 0},
-      {"Right at the end stays", "abc", 1, 3, 3, 3, {{RIGHT}}, "abc", 3, 3, 3, 0},
-      {"Ctrl+Left to the word's start", "one two", 1, 6, 6, 6, {ctrl(LEFT)}, "one two", 4, 4, 4, 0},
-      {"Ctrl+Right past the word and the space", "one two", 1, 0, 0, 0, {ctrl(RIGHT)}, "one two", 4, 4, 4, 0},
-      {"Home in the second row", "ab\ncdef", 2, 5, 5, 5, {{HOME}}, "ab\ncdef", 3, 3, 3, 0},
-      {"End in the first row stops before the newline", "ab\ncdef", 2, 0, 0, 0, {{END}}, "ab\ncdef", 2, 2, 2, 0},
-      {"Up in the first row goes to 0", "abc", 1, 2, 2, 2, {{UP}}, "abc", 0, 0, 0, 0},
-      {"Down in the last row goes to the end", "abc", 1, 1, 1, 1, {{DOWN}}, "abc", 3, 3, 3, 0},
-      {"Page Down in one row goes to the end", "abc", 1, 0, 0, 0, {{PGDN}}, "abc", 3, 3, 3, 0},
-      {"Shift+Down selects to the letter below", "abcdef\nabcdef", 2, 3, 3, 3, {shift(DOWN)}, "abcdef\nabcdef", 3, 10, 10, 0},
-      {"Shift+Down then Shift+Up is empty again", "abcdef\nabcdef", 2, 3, 3, 3, {shift(DOWN), shift(UP)}, "abcdef\nabcdef", 3, 3, 3, 0},
-      {"Shift+Left twice", "abcdef", 1, 3, 3, 3, {shift(LEFT), shift(LEFT)}, "abcdef", 1, 3, 1, 0},
-      {"Shift+Right across the other end", "abcdef", 1, 3, 3, 3, {shift(LEFT), shift(RIGHT), shift(RIGHT)}, "abcdef", 3, 4, 4, 0},
-      {"a move without Shift collapses the selection", "abcdef", 1, 1, 4, 4, {{LEFT}}, "abcdef", 3, 3, 3, 0},
-      {"BackSpace deletes the selection", "abcdef", 1, 1, 4, 4, {{BACKSPACE}}, "aef", 1, 1, 1, 1},
-      {"BackSpace at 0 is still an edit", "abc", 1, 0, 0, 0, {{BACKSPACE}}, "abc", 0, 0, 0, 1},
-      {"Delete deletes the letter after", "abc", 1, 1, 1, 1, {{DELETE}}, "ac", 1, 1, 1, 1},
-      {"Delete at the end deletes nothing", "abc", 1, 3, 3, 3, {{DELETE}}, "abc", 3, 3, 3, 1},
-      {"typing replaces the selection", "abcdef", 1, 1, 4, 4, {{'X'}}, "aXef", 1, 1, 2, 1},
-      {"codes of 30 and below type nothing", "abc", 1, 0, 1, 1, {{5}}, "bc", 0, 0, 0, 1},
-      {"Return in a three-row box is a newline", "ab", 3, 1, 1, 1, {{RETURN}}, "a\nb", 1, 1, 2, 1},
-      {"Ctrl+X cuts", "abcdef", 1, 0, 3, 3, {ctrl('x')}, "def", 0, 0, 0, 1},
-      {"other Ctrl keys are ignored", "abc", 1, 1, 1, 1, {ctrl('q')}, "abc", 1, 1, 1, 0},
-      {"a digit typed into a full time code", "00:00:00", 1, 0, 0, 0, {{'1'}}, "10:00:00", 0, 0, 1, 1, "00:00:00"},
-      {"BackSpace then restores the mask", "00:00:00", 1, 0, 0, 0, {{'1'}, {BACKSPACE}}, "00:00:00", 0, 0, 0, 2, "00:00:00"},
-      {"a digit in the middle of a time code", "12:34:56", 1, 3, 3, 3, {{'9'}}, "12:93:45", 3, 3, 4, 1, "00:00:00"},
-      {"letters stay, other characters go", "12:34:56", 1, 2, 2, 2, {{'-'}}, "12:34:56", 2, 2, 2, 1, "00:00:00"},
+      // Moves, at the ends and by words and rows.
+      {"|abc", "Left", "|abc", 0, 1},
+      {"abc|", "Right", "abc|", 0, 1},
+      {"one tw|o", "C-Left", "one |two", 0, 1},
+      {"|one two", "C-Right", "one |two", 0, 1},
+      {"ab\ncd|ef", "Home", "ab\n|cdef", 0, 2},
+      {"|ab\ncdef", "End", "ab|\ncdef", 0, 2},
+      {"ab|c", "Up", "|abc", 0, 1},
+      {"a|bc", "Down", "abc|", 0, 1},
+      {"|abc", "PgDn", "abc|", 0, 1},
+      {"a[bcd|]ef", "Left", "abc|def", 0, 1},
+      // Selections made with Shift; the moved end may pass the other.
+      {"abc|def\nabcdef", "S-Down", "abc[def\nabc|]def", 0, 2},
+      {"abc|def\nabcdef", "S-Down S-Up", "abc|def\nabcdef", 0, 2},
+      {"abc|def", "S-Left S-Left", "a[|bc]def", 0, 1},
+      {"abc|def", "S-Left S-Right S-Right", "abc[d|]ef", 0, 1},
+      // Edits report even when they change nothing.
+      {"a[bcd|]ef", "BS", "a|ef", 1, 1},
+      {"|abc", "BS", "|abc", 1, 1},
+      {"a|bc", "Del", "a|c", 1, 1},
+      {"abc|", "Del", "abc|", 1, 1},
+      // Typing leaves an empty selection where the insertion began.
+      {"a[bcd|]ef", "X", "a[]X|ef", 1, 1},
+      {"[a|]bc", "#5", "|bc", 1, 1},
+      {"a|b", "Ret", "a[]\n|b", 1, 3},
+      {"[abc|]def", "C-x", "|def", 1, 1},
+      {"a|bc", "C-q", "a|bc", 0, 1},
+      // A time code mask: digits push the rest right, deletions pull it
+      // back and refill from the mask, separators stay.
+      {"|00:00:00", "1", "[]1|0:00:00", 1, 1, time_code},
+      {"|00:00:00", "1 BS", "|00:00:00", 2, 1, time_code},
+      {"12:|34:56", "9", "12:[]9|3:45", 1, 1, time_code},
+      {"12|:34:56", "-", "12|:34:56", 1, 1, time_code},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    CountingTextBox *box = new CountingTextBox(10, 10, 200, c.rows, c.text);
+    SCOPED_TRACE(std::string(c.before) + " + " + c.keys);
+    Marked before = parse(c.before), after = parse(c.after);
+    CountingTextBox *box =
+        new CountingTextBox(10, 10, 200, c.rows, before.text.c_str());
     window.add_subwindow(box);
     box->set_separators(c.mask);
     box->activate();
-    box->set_selection(c.start, c.end, c.cursor);
-    for (const Key &key : c.keys) press(box, key);
-    EXPECT_STREQ(c.result, box->get_text());
-    EXPECT_EQ(c.sel_start, box->selection_start);
-    EXPECT_EQ(c.sel_end, box->selection_end);
-    EXPECT_EQ(c.ibeam, box->get_ibeam_letter());
+    box->set_selection(before.start, before.end, before.cursor);
+    for (const Key &key : keys_of(c.keys)) press(box, key);
+    EXPECT_EQ(after.text, box->get_text());
+    EXPECT_EQ(after.start, box->selection_start);
+    EXPECT_EQ(after.end, box->selection_end);
+    EXPECT_EQ(after.cursor, box->get_ibeam_letter());
     EXPECT_EQ(c.calls, box->calls);
     window.deactivate();
     delete box;
@@ -171,11 +235,17 @@ TEST(TextBox, TimeCodeMaskTyped) {
   ASSERT_EQ(0, server.run(xdotool_move(window, box, 20, 5) + " click 1"));
   ASSERT_EQ(0, server.run("xdotool key --delay 20 Home 1 2 3"));
   ASSERT_TRUE(window.settle_server());
-  EXPECT_STREQ("12:30:00", window.locked([&] { return std::string(box->get_text()); }).c_str());
+  EXPECT_STREQ(
+      "12:30:00",
+      window.locked([&] { return std::string(box->get_text()); }).c_str());
   EXPECT_EQ(4, window.locked([&] { return box->get_ibeam_letter(); }));
-  ASSERT_EQ(0, server.run("xdotool key --delay 20 BackSpace BackSpace BackSpace BackSpace"));
+  ASSERT_EQ(
+      0, server.run(
+             "xdotool key --delay 20 BackSpace BackSpace BackSpace BackSpace"));
   ASSERT_TRUE(window.settle_server());
-  EXPECT_STREQ("00:00:00", window.locked([&] { return std::string(box->get_text()); }).c_str());
+  EXPECT_STREQ(
+      "00:00:00",
+      window.locked([&] { return std::string(box->get_text()); }).c_str());
 }
 
 TEST(TextBox, HitTestingAndWords) {
@@ -190,13 +260,13 @@ TEST(TextBox, HitTestingAndWords) {
   struct Point {
     int x, y, letter;
   } points[] = {
-      {left + 1, top + row + 1, 1},         // second row's first letter
-      {left + a_w + 1, top + row + 1, 2},   // past the first letter
-      {left - 1, top + row + 1, 0},         // left of the text: the newline
-      {left + 1, top + 1, 0},               // the empty first row
-      {left + 1, top + 5 * row, 4},         // below the last row
-      {left + 1, top - 1, 0},               // above the first row
-      {left + 500, top + row + 1, 4},       // right of the row
+      {left + 1, top + row + 1, 1},        // second row's first letter
+      {left + a_w + 1, top + row + 1, 2},  // past the first letter
+      {left - 1, top + row + 1, 0},        // left of the text: the newline
+      {left + 1, top + 1, 0},              // the empty first row
+      {left + 1, top + 5 * row, 4},        // below the last row
+      {left + 1, top - 1, 0},              // above the first row
+      {left + 500, top + row + 1, 4},      // right of the row
   };
   for (const Point &p : points) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
@@ -207,11 +277,11 @@ TEST(TextBox, HitTestingAndWords) {
   struct Word {
     int letter, start, end;
   } words[] = {
-      {6, 5, 9},    // "two " with the space after it
-      {1, 0, 3},    // "one": a comma follows, not a space
-      {3, 3, 3},    // the comma: empty, before it
-      {4, 5, 5},    // a space: empty, after it
-      {14, 14, 14}, // the end of the text
+      {6, 5, 9},     // "two " with the space after it
+      {1, 0, 3},     // "one": a comma follows, not a space
+      {3, 3, 3},     // the comma: empty, before it
+      {4, 5, 5},     // a space: empty, after it
+      {14, 14, 14},  // the end of the text
   };
   for (const Word &w : words) {
     SCOPED_TRACE(w.letter);
@@ -286,7 +356,8 @@ class TextBoxClipboard : public ::testing::Test {
   // The pointer over letter N of the first row.
   std::string at_letter(int n) {
     int x = window->locked([&] {
-      return box->text_x + window->get_text_width(MEDIUMFONT, box->get_text(), n) + 2;
+      return box->text_x +
+             window->get_text_width(MEDIUMFONT, box->get_text(), n) + 2;
     });
     return xdotool_move(*window, box, x, box->get_h() / 2);
   }
@@ -300,7 +371,8 @@ class TextBoxClipboard : public ::testing::Test {
 TEST_F(TextBoxClipboard, CopyAndPaste) {
   ASSERT_EQ(0, server.run(at_letter(4) + " click 1"));
   ASSERT_TRUE(window->settle_server());
-  ASSERT_EQ(0, server.run("xdotool key shift+Right shift+Right shift+Right ctrl+c"));
+  ASSERT_EQ(
+      0, server.run("xdotool key shift+Right shift+Right shift+Right ctrl+c"));
   ASSERT_TRUE(window->settle_server());
   EXPECT_EQ("two", xclip_out("clipboard"));
 
@@ -318,8 +390,7 @@ TEST_F(TextBoxClipboard, CopyAndPaste) {
 
 TEST_F(TextBoxClipboard, DoubleClickAndDragSelectWords) {
   // Click, then click and hold within the double-click time, then drag.
-  ASSERT_EQ(0, server.run(at_letter(5) +
-                          " click 1 sleep 0.05 mousedown 1"));
+  ASSERT_EQ(0, server.run(at_letter(5) + " click 1 sleep 0.05 mousedown 1"));
   ASSERT_TRUE(window->settle_server());
   EXPECT_EQ("two ", xclip_out("primary"));
   ASSERT_EQ(0, server.run(at_letter(1)));
@@ -328,7 +399,8 @@ TEST_F(TextBoxClipboard, DoubleClickAndDragSelectWords) {
   ASSERT_TRUE(window->settle_server());
   EXPECT_EQ("one two ", xclip_out("primary"));
   EXPECT_EQ(0, window->locked([&] { return box->get_ibeam_letter(); }));
-  EXPECT_EQ(0, window->locked([&] { return box->calls; })) << "selecting is no edit";
+  EXPECT_EQ(0, window->locked([&] { return box->calls; }))
+      << "selecting is no edit";
 }
 
 TEST_F(TextBoxClipboard, OversizedPasteIsCut) {
@@ -375,7 +447,10 @@ TEST(TextBox, TabTravelAndClickOutside) {
   struct Step {
     const char *key;
     int box;
-  } steps[] = {{"Tab", 1}, {"shift+Tab", 0}, {"Tab Tab", 2}, {"Tab", 0},
+  } steps[] = {{"Tab", 1},
+               {"shift+Tab", 0},
+               {"Tab Tab", 2},
+               {"Tab", 0},
                {"shift+Tab", 2}};
   for (const Step &s : steps) {
     ASSERT_EQ(0, server.run(std::string("xdotool key ") + s.key));
@@ -401,7 +476,8 @@ TEST(TextBox, CursorBlinks) {
   int background = GX_WindowBase::get_resources()->text_background;
   EXPECT_EQ(background, widget_pixel(server, box, x, y));
   ASSERT_EQ(0, server.run(xdotool_move(window, box, 100, 5) + " click 1"));
-  ASSERT_EQ(0, server.run("xdotool windowfocus --sync " + window_id(window.win)));
+  ASSERT_EQ(0,
+            server.run("xdotool windowfocus --sync " + window_id(window.win)));
   ASSERT_TRUE(window.settle_server());
   int on = 0, off = 0;
   for (int i = 0; i < 12; i++) {

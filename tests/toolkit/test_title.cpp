@@ -73,7 +73,8 @@ TEST(Title, UpdateGrowsNeverShrinks) {
   int line_h = window.get_text_height(MEDIUMFONT);
   int blue_second_line = 0;
   for (int y = line_h; y < image.h; y++)
-    for (int x = 0; x < image.w; x++) blue_second_line += image.at(x, y) == 0x0000ff;
+    for (int x = 0; x < image.w; x++)
+      blue_second_line += image.at(x, y) == 0x0000ff;
   EXPECT_GT(blue_second_line, 10);
 }
 
@@ -92,7 +93,8 @@ TEST(Title, BarAndPixmapSubwindow) {
   window.add_subwindow(bar);
   EXPECT_EQ(3, bar->get_h());
   bar->resize_event(800, 600);
-  EXPECT_EQ(200, bar->get_w()) << "the bar keeps its width when the parent resizes";
+  EXPECT_EQ(200, bar->get_w())
+      << "the bar keeps its width when the parent resizes";
 
   ColorSet picture({0xff00ff}, 30, 20);
   GX_Pixmap pixmap(&window, picture.data()[0]);
@@ -124,8 +126,9 @@ TEST(Title, ErrorBoxEndsWithOK) {
     LoopRunner loop(&box);
     if (click) {
       // The box's own coordinates: no window manager moves it.
-      ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(ok->get_x() + 5) +
-                              " " + std::to_string(ok->get_y() + 5) + " click 1"));
+      ASSERT_EQ(
+          0, server.run("xdotool mousemove " + std::to_string(ok->get_x() + 5) +
+                        " " + std::to_string(ok->get_y() + 5) + " click 1"));
     } else {
       ASSERT_EQ(0, server.run("xdotool mousemove 200 60 key Return"));
     }

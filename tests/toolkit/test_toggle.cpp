@@ -14,8 +14,7 @@ using namespace vztest;
 namespace {
 
 // One colour per state: up, highlighted, on, down, on highlighted.
-const int state_colors[5] = {0x400000, 0x800000, 0x004000, 0x000040,
-                             0x008000};
+const int state_colors[5] = {0x400000, 0x800000, 0x004000, 0x000040, 0x008000};
 
 ColorSet toggle_images(int w = 16, int h = 16) {
   ColorSet set;
@@ -118,7 +117,8 @@ TEST(Toggle, FacesAndDragOut) {
   server.run("xdotool mousedown 1");
   face();
   server.run(xdotool_move(window, toggle, 100, 100));
-  EXPECT_EQ(state_colors[TOGGLE_CHECKED], face()) << "dragged out: the value shows";
+  EXPECT_EQ(state_colors[TOGGLE_CHECKED], face())
+      << "dragged out: the value shows";
   server.run("xdotool mouseup 1");
   face();
   EXPECT_EQ(1, window.locked([&] { return toggle->get_value(); }));
@@ -180,7 +180,8 @@ TEST(Toggle, Extents) {
       {60, 1, 60, 0, 60 - text_h, 60 - descent},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.image_h) + (c.bottom_justify ? " bottom" : ""));
+    SCOPED_TRACE(std::to_string(c.image_h) +
+                 (c.bottom_justify ? " bottom" : ""));
     ColorSet images = toggle_images(20, c.image_h);
     int line, w, h, tx, ty, text_x, text_y, text_w, th;
     GX_Toggle::calculate_extents(&window, images.data(), c.bottom_justify,
@@ -227,7 +228,8 @@ TEST(Toggle, SelectDragFlipsOnPress) {
   ASSERT_TRUE(window.settle_server());
   EXPECT_EQ(1, window.locked([&] { return toggle->calls; }));
   EXPECT_EQ(0, window.locked([&] { return window.get_toggle_drag(); }));
-  EXPECT_EQ(TOGGLE_CHECKEDHI, window.locked([&] { return toggle->get_status(); }));
+  EXPECT_EQ(TOGGLE_CHECKEDHI,
+            window.locked([&] { return toggle->get_status(); }));
 
   ASSERT_EQ(0, server.run(xdotool_move(window, radial, 5, 5) + " click 1"));
   ASSERT_TRUE(window.settle_server());
