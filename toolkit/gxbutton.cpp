@@ -44,6 +44,8 @@ int GX_Button::set_images(VFrame **data) {
 }
 
 int GX_Button::draw_face() {
+  // Nothing to draw on before the window exists.
+  if (!win) return 0;
   draw_top_background(parent_window, 0, 0, w, h);
   GX_Pixmap *face = images[status];
   if (face) draw_pixmap(face, 0, 0, w, h);
@@ -77,7 +79,7 @@ int GX_Button::set_underline(int number) {
 }
 
 int GX_Button::reposition_window(int x, int y) {
-  GX_WindowBase::reposition_window(x, y);
+  gx_place_widget(this, x, y);
   draw_face();
   return 0;
 }
@@ -174,6 +176,7 @@ int GX_GenericButton::set_images(VFrame **data) {
 }
 
 int GX_GenericButton::draw_face() {
+  if (!win) return 0;
   GX_Resources *resources = get_resources();
   int margin = resources->generic_button_margin;
   draw_top_background(parent_window, 0, 0, w, h);
@@ -199,7 +202,9 @@ int GX_GenericButton::draw_face() {
 
 // ---------------------------------------------------------- dialog buttons
 
-static VFrame *first(VFrame **set) { return set[0]; }
+// Size of the first image of a set; a missing set measures 0.
+static int first_w(VFrame **set) { return set && set[0] ? set[0]->get_w() : 0; }
+static int first_h(VFrame **set) { return set && set[0] ? set[0]->get_h() : 0; }
 
 GX_OKButton::GX_OKButton(int x, int y)
     : GX_Button(x, y, get_resources()->ok_images) {}
@@ -208,19 +213,14 @@ GX_OKButton::GX_OKButton(GX_WindowBase *parent_window)
     : GX_OKButton(parent_window, get_resources()->ok_images) {}
 
 GX_OKButton::GX_OKButton(GX_WindowBase *parent_window, VFrame **images)
-    : GX_Button(10, parent_window->get_h() - first(images)->get_h() - 10,
-                images) {
+    : GX_Button(10, parent_window->get_h() - first_h(images) - 10, images) {
   set_tooltip("OK");
 }
 
 GX_OKButton::~GX_OKButton() {}
 
-int GX_OKButton::calculate_w() {
-  return first(get_resources()->ok_images)->get_w();
-}
-int GX_OKButton::calculate_h() {
-  return first(get_resources()->ok_images)->get_h();
-}
+int GX_OKButton::calculate_w() { return first_w(get_resources()->ok_images); }
+int GX_OKButton::calculate_h() { return first_h(get_resources()->ok_images); }
 
 int GX_OKButton::resize_event(int w, int h) {
   reposition_window(10, h - calculate_h() - 10);
@@ -246,18 +246,18 @@ GX_CancelButton::GX_CancelButton(GX_WindowBase *parent_window)
     : GX_CancelButton(parent_window, get_resources()->cancel_images) {}
 
 GX_CancelButton::GX_CancelButton(GX_WindowBase *parent_window, VFrame **images)
-    : GX_Button(parent_window->get_w() - first(images)->get_w() - 10,
-                parent_window->get_h() - first(images)->get_h() - 10, images) {
+    : GX_Button(parent_window->get_w() - first_w(images) - 10,
+                parent_window->get_h() - first_h(images) - 10, images) {
   set_tooltip("Cancel");
 }
 
 GX_CancelButton::~GX_CancelButton() {}
 
 int GX_CancelButton::calculate_w() {
-  return first(get_resources()->cancel_images)->get_w();
+  return first_w(get_resources()->cancel_images);
 }
 int GX_CancelButton::calculate_h() {
-  return first(get_resources()->cancel_images)->get_h();
+  return first_h(get_resources()->cancel_images);
 }
 
 int GX_CancelButton::resize_event(int w, int h) {

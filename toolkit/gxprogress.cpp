@@ -82,7 +82,7 @@ int GX_ProgressBar::set_do_text(int value) {
 }
 
 int GX_ProgressBar::reposition_window(int x, int y, int w, int h) {
-  GX_WindowBase::reposition_window(x, y, w, h);
+  gx_place_widget(this, x, y, w, h);
   draw(1);
   return 0;
 }

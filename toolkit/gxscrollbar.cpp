@@ -171,9 +171,9 @@ int GX_ScrollBar::reposition_window(int x, int y, int pixels) {
   if (x != this->x || y != this->y || pixels != this->pixels) {
     this->pixels = pixels;
     if (orientation == SCROLL_HORIZ)
-      GX_WindowBase::reposition_window(x, y, pixels, get_span());
+      gx_place_widget(this, x, y, pixels, get_span());
     else
-      GX_WindowBase::reposition_window(x, y, get_span(), pixels);
+      gx_place_widget(this, x, y, get_span(), pixels);
   }
   draw();
   return 0;

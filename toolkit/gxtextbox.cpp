@@ -518,7 +518,7 @@ int GX_TextBox::reposition_window(int x, int y, int w, int rows) {
     new_h = get_row_h(rows);
   }
   if (x != this->x || y != this->y || new_w != this->w || new_h != this->h) {
-    GX_WindowBase::reposition_window(x, y, new_w, new_h);
+    gx_place_widget(this, x, y, new_w, new_h);
     draw();
   }
   return 0;

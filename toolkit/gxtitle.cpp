@@ -71,6 +71,8 @@ int GX_Title::initialize() {
 }
 
 int GX_Title::draw() {
+  // Nothing to draw on before the window exists.
+  if (!win) return 0;
   GX_Resources *resources = get_resources();
   if ((font & 0xff) != CLOCKFONT) {
     draw_top_background(parent_window, 0, 0, w, h);
@@ -97,6 +99,8 @@ int GX_Title::draw() {
 
 int GX_Title::update(const char *text) {
   gx_copy_text(this->text, sizeof(this->text), text);
+  // Measured when the title is added to its window.
+  if (!win) return 0;
   int new_w, new_h;
   get_size(this, font, this->text, fixed_w, new_w, new_h);
   if (w < new_w || h < new_h) resize_window(new_w, new_h);
@@ -117,13 +121,16 @@ int GX_Title::set_color(int color) {
 }
 
 int GX_Title::resize(int w, int h) {
-  resize_window(w, h);
+  if (win)
+    resize_window(w, h);
+  else
+    gx_place_widget(this, x, y, w, h);
   draw();
   return 0;
 }
 
 int GX_Title::reposition(int x, int y) {
-  reposition_window(x, y);
+  gx_place_widget(this, x, y);
   draw();
   return 0;
 }
@@ -144,7 +151,7 @@ int GX_Bar::set_image(VFrame *data) {
   int old_h = h;
   h = image->get_h();
   if (win && h != old_h) {
-    GX_WindowBase::reposition_window(x, y, w, h);
+    gx_place_widget(this, x, y, w, h);
     draw();
   }
   return h;
@@ -158,6 +165,7 @@ int GX_Bar::initialize() {
 }
 
 int GX_Bar::draw() {
+  if (!win) return 0;
   draw_top_background(parent_window, 0, 0, w, h);
   draw_3segmenth(0, 0, w, 0, w, image);
   flash();
@@ -165,7 +173,7 @@ int GX_Bar::draw() {
 }
 
 int GX_Bar::reposition_window(int x, int y, int w) {
-  GX_WindowBase::reposition_window(x, y, w, -1);
+  gx_place_widget(this, x, y, w, -1);
   draw();
   return 0;
 }
@@ -196,12 +204,13 @@ int GX_PixmapSW::handle_event() { return 0; }
 const char *GX_PixmapSW::get_caption() { return ""; }
 
 int GX_PixmapSW::reposition_widget(int x, int y) {
-  reposition_window(x, y);
+  gx_place_widget(this, x, y);
   draw();
   return 0;
 }
 
 int GX_PixmapSW::draw() {
+  if (!win) return 0;
   draw_top_background(parent_window, 0, 0, w, h);
   draw_pixmap(pixmap, 0, 0);
   flash();

@@ -90,6 +90,8 @@ int GX_Toggle::initialize() {
 }
 
 int GX_Toggle::draw_face() {
+  // Nothing to draw on before the window exists.
+  if (!win) return 0;
   GX_Resources *resources = get_resources();
   draw_top_background(parent_window, 0, 0, w, h);
   if (has_caption()) {
@@ -170,7 +172,7 @@ int GX_Toggle::disable() {
 }
 
 int GX_Toggle::reposition_window(int x, int y) {
-  GX_WindowBase::reposition_window(x, y);
+  gx_place_widget(this, x, y);
   draw_face();
   return 0;
 }

@@ -56,12 +56,14 @@ int GX_Tumbler::reposition_window(int x, int y, int w, int h) {
     printf(
         "GX_Tumbler::reposition_window - w & h haven't been implemented yet!! "
         "(probably never will be)");
-  GX_WindowBase::reposition_window(x, y);
+  gx_place_widget(this, x, y);
   draw_face();
   return 0;
 }
 
 int GX_Tumbler::draw_face() {
+  // Nothing to draw on before the window exists.
+  if (!win) return 0;
   draw_top_background(parent_window, 0, 0, w, h);
   if (images[status]) draw_pixmap(images[status], 0, 0, w, h);
   flash();

@@ -70,6 +70,17 @@ void gx_draw_underline(GX_WindowBase *window, int font, const char *text, int x,
   window->draw_line(x1, y + 2, (x1 + x2) / 2, y + 2);
 }
 
+void gx_place_widget(GX_WindowBase *widget, int x, int y, int w, int h) {
+  if (widget->win) {
+    widget->GX_WindowBase::reposition_window(x, y, w, h);
+    return;
+  }
+  widget->x = x;
+  widget->y = y;
+  if (w > 0) widget->w = w;
+  if (h > 0) widget->h = h;
+}
+
 int gx_tooltip_repeat(GX_WindowBase *widget, int64_t duration, int show) {
   GX_Resources *resources = GX_WindowBase::get_resources();
   if (duration != resources->tooltip_delay || !widget->tooltip_text[0] ||

@@ -66,6 +66,12 @@ size_t gx_utf8_fit(const char *text, size_t length, size_t limit);
 void gx_draw_underline(GX_WindowBase *window, int font, const char *text, int x,
                        int y, int underline);
 
+// Moves and resizes WIDGET (a W or H not above 0 keeps that side). Before
+// the widget is added to a window only its fields change; they place it
+// when it is added.
+void gx_place_widget(GX_WindowBase *widget, int x, int y, int w = -1,
+                     int h = -1);
+
 // The tooltip of a widget on the tooltip repeat: shown once per entry of
 // the pointer while SHOW holds. Returns 1 when it was shown.
 int gx_tooltip_repeat(GX_WindowBase *widget, int64_t duration, int show);
