@@ -15,6 +15,10 @@ struct MpegCase {
   int rate;
   int channels;
   const char *decoder;  // ffmpeg's decoder
+  // ffmpeg's table of 24 kHz long bands puts the boundary of bands 17 and 18
+  // at line 330 where the encoder and mpg123 put it at 332: lines 330 and 331
+  // decode differently there, and mpg123 is the exact reference.
+  bool ffmpeg_exact = true;
 };
 
 // Encoders read a WAV file made from the source.
@@ -33,7 +37,7 @@ const MpegCase kMpegCases[] = {
     {"lame_44k_joint.mp3", "lame --quiet -t -b 128 in.wav %s", 44100, 2, "mp3float"},
     {"lame_48k_stereo_vbr.mp3", "lame --quiet -t -m s -V 2 in.wav %s", 48000, 2, "mp3float"},
     {"lame_32k_mono.mp3", "lame --quiet -t -m m -b 64 in.wav %s", 32000, 1, "mp3float"},
-    {"lame_24k_joint.mp3", "lame --quiet -t -b 64 in.wav %s", 24000, 2, "mp3float"},
+    {"lame_24k_joint.mp3", "lame --quiet -t -b 64 in.wav %s", 24000, 2, "mp3float", false},
     {"lame_22k_mono.mp3", "lame --quiet -t -m m -b 32 in.wav %s", 22050, 1, "mp3float"},
     {"lame_22k_ms.mp3", "lame --quiet -t -m f -b 48 in.wav %s", 22050, 2, "mp3float"},
 };
@@ -85,8 +89,11 @@ TEST_P(MpegReference, DecodesWithinOneStepOfFfmpegAndMpg123) {
   }
   EXPECT_EQ(same.size(), ref.size());
   audiotest::Diff d = audiotest::compare(same, ref);
-  EXPECT_LE(d.max_abs, kLsb) << "SNR " << d.snr_db << " dB over " << d.compared;
+  if (c.ffmpeg_exact) EXPECT_LE(d.max_abs, kLsb) << "SNR " << d.snr_db << " dB over " << d.compared;
 
+  if (!c.ffmpeg_exact) {
+    VZ_REQUIRE_PROGRAM("mpg123");
+  }
   if (vztest::have_program("mpg123")) {
     ASSERT_EQ(vztest::run_command(run_in_dir("mpg123 -q -e f32 -s " + vztest::shell_quote(path) +
                                              " > ref123.raw")),
