@@ -79,6 +79,7 @@ static void rewind_track(pgstaudio_t *a) {
   int64_t byte = t->sample_offsets && t->total_sample_offsets > 0 ? t->sample_offsets[0] : 0;
   pgstdemux_seek_byte(t->demuxer, byte);
   a->buffer_fill = 0;
+  if (a->pcm) pgst_pcm_reset(a->pcm);
 }
 
 /* Offers the window of the format at every byte position until its parser
@@ -328,6 +329,7 @@ static void after_seek(pgstaudio_t *a) {
   a->buffer_fill = 0;
   pgstdemux_reset_pts(a->track->demuxer);
   if (a->track->format == PGST_AUDIO_MPEG && a->layer) pgst_layer_reset(a->layer);
+  if (a->pcm) pgst_pcm_reset(a->pcm);
 }
 
 static void do_seeks(pgstaudio_t *a) {

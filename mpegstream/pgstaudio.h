@@ -141,12 +141,16 @@ struct pgst_pcm_s {
   int32_t bits;
   int32_t channels;
   int32_t framesize;
+  /* bytes of a sample group that a packet split: they lead the next one */
+  unsigned char carry[48];
+  int32_t carry_size;
 };
 
 pgst_pcm_t *pgst_new_pcm(void);
 int pgst_delete_pcm(pgst_pcm_t *pcm);
 int pgst_pcm_check(const unsigned char *header);
 int pgst_pcm_header(pgst_pcm_t *pcm, const unsigned char *header);
+void pgst_pcm_reset(pgst_pcm_t *pcm);
 int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size, float **output,
                     int render);
 

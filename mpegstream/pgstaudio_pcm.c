@@ -33,49 +33,70 @@ int pgst_pcm_header(pgst_pcm_t *pcm, const unsigned char *header) {
   return pcm->framesize;
 }
 
-/* Sample frames of a packet. 16-bit samples are interleaved by channel; 20
- * and 24-bit ones come in groups of two sample frames: the high 16 bits of
- * all the group's samples, then their low bits (a nibble each for 20 bits,
- * a byte each for 24). */
-static int frame_count(const pgst_pcm_t *pcm, int bytes) {
+/* Bytes of one sample group: a sample frame of 16 bits, or two sample
+ * frames of 20 and 24 bits. 16-bit samples are interleaved by channel; a
+ * 20 or 24-bit group holds the high 16 bits of its samples, then their low
+ * bits: a nibble each for 20 bits, a byte each for 24. */
+static int group_bytes(const pgst_pcm_t *pcm) {
   int ch = pcm->channels;
-  if (pcm->bits == 16) return bytes / (2 * ch);
-  int group = pcm->bits == 20 ? 5 * ch : 6 * ch;
-  return bytes / group * 2;
+  return pcm->bits == 16 ? 2 * ch : pcm->bits == 20 ? 5 * ch : 6 * ch;
+}
+
+void pgst_pcm_reset(pgst_pcm_t *pcm) { pcm->carry_size = 0; }
+
+static void convert_group(const pgst_pcm_t *pcm, const unsigned char *p, float **output, int at) {
+  int ch = pcm->channels;
+  if (pcm->bits == 16) {
+    for (int c = 0; c < ch; c++) output[c][at] = (float)(int16_t)((p[2 * c] << 8) | p[2 * c + 1]) / 32767.0f;
+    return;
+  }
+  /* the 16-bit scale extended by the low bits, so that both depths agree */
+  const float unit = 32767.0f * 256.0f;
+  const unsigned char *low = p + 4 * ch;
+  for (int k = 0; k < 2; k++)
+    for (int c = 0; c < ch; c++) {
+      int idx = k * ch + c;
+      int32_t hi = (int16_t)((p[2 * idx] << 8) | p[2 * idx + 1]);
+      int32_t lo;
+      if (pcm->bits == 24) {
+        lo = low[idx];
+      } else {
+        int byte = low[idx / 2];
+        lo = (idx & 1 ? byte & 0x0F : byte >> 4) << 4;
+      }
+      output[c][at + k] = (float)(hi * 256 + lo) / unit;
+    }
 }
 
 int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size, float **output,
                     int render) {
   int ch = pcm->channels;
-  if (ch <= 0 || frame_size < PGST_LPCM_HEADER) return 0;
+  if (ch <= 0 || ch > 8 || frame_size < PGST_LPCM_HEADER) return 0;
+  int group = group_bytes(pcm), per_group = pcm->bits == 16 ? 1 : 2;
+  if (pcm->carry_size >= group) pcm->carry_size = 0;
   const unsigned char *p = frame + PGST_LPCM_HEADER;
-  int n = frame_count(pcm, frame_size - PGST_LPCM_HEADER);
-  if (!render || !output) return n;
-  if (pcm->bits == 16) {
-    for (int i = 0; i < n; i++)
-      for (int c = 0; c < ch; c++, p += 2)
-        output[c][i] = (float)(int16_t)((p[0] << 8) | p[1]) / 32767.0f;
-    return n;
+  int bytes = frame_size - PGST_LPCM_HEADER;
+  int n = 0;
+  if (pcm->carry_size > 0) {
+    int need = group - pcm->carry_size;
+    if (bytes < need) {
+      memcpy(pcm->carry + pcm->carry_size, p, (size_t)bytes);
+      pcm->carry_size += bytes;
+      return 0;
+    }
+    memcpy(pcm->carry + pcm->carry_size, p, (size_t)need);
+    if (render && output) convert_group(pcm, pcm->carry, output, 0);
+    n += per_group;
+    p += need;
+    bytes -= need;
+    pcm->carry_size = 0;
   }
-  /* 20 and 24 bits: full-scale 2^23 in a 24-bit frame of reference, divided
-   * as the 16-bit samples are so that both scales agree */
-  const float scale = 1.0f / (32767.0f * 256.0f);
-  for (int i = 0; i < n; i += 2) {
-    const unsigned char *low = p + 4 * ch;
-    for (int k = 0; k < 2; k++)
-      for (int c = 0; c < ch; c++) {
-        int idx = k * ch + c;
-        int32_t hi = (int16_t)((p[2 * idx] << 8) | p[2 * idx + 1]);
-        int32_t lo;
-        if (pcm->bits == 24) {
-          lo = low[idx];
-        } else {
-          int byte = low[idx / 2];
-          lo = (idx & 1 ? byte & 0x0F : byte >> 4) << 4;
-        }
-        output[c][i + k] = (float)(hi * 256 + lo) * scale;
-      }
-    p += (pcm->bits == 24 ? 6 : 5) * ch;
-  }
+  int groups = bytes / group;
+  if (render && output)
+    for (int g = 0; g < groups; g++) convert_group(pcm, p + g * group, output, n + g * per_group);
+  n += groups * per_group;
+  int rest = bytes - groups * group;
+  memcpy(pcm->carry, p + groups * group, (size_t)rest);
+  pcm->carry_size = rest;
   return n;
 }

@@ -89,7 +89,9 @@ TEST_P(MpegReference, DecodesWithinOneStepOfFfmpegAndMpg123) {
   }
   EXPECT_EQ(same.size(), ref.size());
   audiotest::Diff d = audiotest::compare(same, ref);
-  if (c.ffmpeg_exact) EXPECT_LE(d.max_abs, kLsb) << "SNR " << d.snr_db << " dB over " << d.compared;
+  if (c.ffmpeg_exact) {
+    EXPECT_LE(d.max_abs, kLsb) << "SNR " << d.snr_db << " dB over " << d.compared;
+  }
 
   if (!c.ffmpeg_exact) {
     VZ_REQUIRE_PROGRAM("mpg123");
