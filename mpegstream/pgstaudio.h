@@ -53,11 +53,11 @@ int calculate_format(pgst_t *file, pgst_atrack_t *track);
 
 /* MPEG audio layer decoder. */
 
-/* Samples of one granule of one channel, and bytes of a frame's data space:
- * room for reservoir bytes before up to 4,096 bytes of frame data. */
+/* Lines of a subband, subbands, and the main data bytes kept for the bit
+ * reservoir (main_data_begin reaches back at most 511 bytes). */
 #define PGST_SSLIMIT 18
 #define PGST_SBLIMIT 32
-#define PGST_RESERVOIR_MAX 4096
+#define PGST_RESERVOIR_MAX 512
 
 struct pgst_layer_s {
   pgst_bits_t *stream;
@@ -92,7 +92,7 @@ struct pgst_layer_s {
   const void *alloc;
   uint8_t scfsi_buf[64];
   /* layer III bit reservoir: main data of the frames before, newest last */
-  uint8_t reservoir[PGST_RESERVOIR_MAX + 4096];
+  uint8_t reservoir[PGST_RESERVOIR_MAX];
   int32_t reservoir_size;
   /* polyphase synthesis: the last 16 slots of 64 matrixed values per
    * channel, a ring whose newest slot is synth_offset */

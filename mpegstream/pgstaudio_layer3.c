@@ -341,7 +341,8 @@ static void intensity_band(const pgst_layer_t *l, float *left, float *right, int
 static void stereo(const pgst_layer_t *l, float xr[2][576], const struct gr_info *g,
                    const struct scale_factors *sf_right) {
   int ms = l->mode == 1 && (l->mode_ext & 2), is = l->mode == 1 && (l->mode_ext & 1);
-  uint8_t done[576] = {0};
+  uint8_t done[576];
+  if (is) memset(done, 0, sizeof(done));
   if (is) {
     const struct pgst_band_info *bi = &pgst_bandInfo[l->sampling_frequency_code];
     const struct gr_info *gr = &g[1];
@@ -399,7 +400,7 @@ static void stereo(const pgst_layer_t *l, float xr[2][576], const struct gr_info
   if (ms) {
     const float r2 = (float)M_SQRT1_2;
     for (int i = 0; i < 576; i++) {
-      if (done[i]) continue;
+      if (is && done[i]) continue;
       float m = xr[0][i], s = xr[1][i];
       xr[0][i] = (m + s) * r2;
       xr[1][i] = (m - s) * r2;
@@ -428,12 +429,14 @@ static void antialias(float *xr, const struct gr_info *g, int *maxb) {
 }
 
 void pgstaudio_dct36(float *in, float *prev, float *next, const float *win, float *out) {
-  float y[18];
-  for (int i = 0; i < 18; i++) {
-    const float *c = pgst_imdct36[i];
-    float acc = 0;
-    for (int k = 0; k < 18; k++) acc += c[k] * in[k];
-    y[i] = acc;
+  /* y = C x on the 18 outputs that determine the other 18, as sums of
+   * scaled columns so that the inner loop runs over contiguous outputs */
+  float y[18] = {0};
+  for (int k = 0; k < 18; k++) {
+    const float *c = pgst_imdct36t[k];
+    float x = in[k];
+    if (x == 0) continue;
+    for (int i = 0; i < 18; i++) y[i] += c[i] * x;
   }
   float x[36];
   for (int n = 0; n < 9; n++) {

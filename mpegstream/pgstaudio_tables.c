@@ -144,6 +144,7 @@ float pgst_gainpow2[PGST_GAINPOW2_SIZE];
 float pgst_aa_cs[8], pgst_aa_ca[8];
 float pgst_win[4][36];
 float pgst_imdct36[18][18];
+float pgst_imdct36t[18][18];
 float pgst_imdct12[6][6];
 float pgst_tan1_1[16], pgst_tan2_1[16];
 float pgst_pow1_1[2][16], pgst_pow2_1[2][16];
@@ -232,7 +233,8 @@ static void build_layer3(void) {
   for (int i = 0; i < 18; i++) {
     int n = i < 9 ? i : i + 9;
     for (int k = 0; k < 18; k++)
-      pgst_imdct36[i][k] = (float)cos(M_PI / 72 * (2 * n + 19) * (2 * k + 1));
+      pgst_imdct36t[k][i] = pgst_imdct36[i][k] =
+          (float)cos(M_PI / 72 * (2 * n + 19) * (2 * k + 1));
   }
   for (int i = 0; i < 6; i++) {
     int n = i < 3 ? i : i + 3;

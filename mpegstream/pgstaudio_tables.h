@@ -63,6 +63,8 @@ extern float pgst_aa_cs[8], pgst_aa_ca[8];
 extern float pgst_win[4][36];
 /* cosines of the 18-point and 6-point IMDCT kernels */
 extern float pgst_imdct36[18][18];
+/* the same by column: [k][i] */
+extern float pgst_imdct36t[18][18];
 extern float pgst_imdct12[6][6];
 extern float pgst_tan1_1[16], pgst_tan2_1[16];
 extern float pgst_pow1_1[2][16], pgst_pow2_1[2][16];
