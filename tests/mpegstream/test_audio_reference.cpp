@@ -32,6 +32,7 @@ const MpegCase kMpegCases[] = {
     {"ffmpeg_mp2_24k.mp2", "ffmpeg -v error -y -i in.wav -c:a mp2 -b:a 96k -f mp2 %s", 24000, 2,
      "mp2float"},
     {"twolame_joint_44k.mp2", "twolame --quiet -m j -b 128 in.wav %s", 44100, 2, "mp2float"},
+    {"twolame_crc_48k.mp2", "twolame --quiet -p -b 192 in.wav %s", 48000, 2, "mp2float"},
     {"twolame_16k.mp2", "twolame --quiet -m s -b 64 in.wav %s", 16000, 2, "mp2float"},
     {"twolame_22k_mono.mp2", "twolame --quiet -m m -b 64 in.wav %s", 22050, 1, "mp2float"},
     {"lame_44k_joint.mp3", "lame --quiet -t -b 128 in.wav %s", 44100, 2, "mp3float"},
@@ -40,6 +41,9 @@ const MpegCase kMpegCases[] = {
     {"lame_24k_joint.mp3", "lame --quiet -t -b 64 in.wav %s", 24000, 2, "mp3float", false},
     {"lame_22k_mono.mp3", "lame --quiet -t -m m -b 32 in.wav %s", 22050, 1, "mp3float"},
     {"lame_22k_ms.mp3", "lame --quiet -t -m f -b 48 in.wav %s", 22050, 2, "mp3float"},
+    // the lowest rates, of MPEG-2.5
+    {"lame_11k_mono.mp3", "lame --quiet -t -m m -b 24 in.wav %s", 11025, 1, "mp3float"},
+    {"lame_8k_mono.mp3", "lame --quiet -t -m m -b 16 in.wav %s", 8000, 1, "mp3float"},
 };
 
 class MpegReference : public ::testing::TestWithParam<MpegCase> {
