@@ -49,7 +49,9 @@ int calculate_format(pgst_t *file, pgst_atrack_t *track) {
   if (track->format != PGST_AUDIO_UNKNOWN) return 0;
   unsigned char header[8];
   pgstaudio_t *a = track->audio;
-  if (a ? read_bytes(a, header, 8) : pgstdemux_read_data(track->demuxer, header, 8)) return 1;
+  if (a ? read_bytes(a, header, 8)
+        : pgstdemux_read_data(track->demuxer, header, 8))
+    return 1;
   track->format = pgst_ac3_check(header) ? PGST_AUDIO_MPEG : PGST_AUDIO_AC3;
   if (a) {
     memcpy(a->buffer + 1, header, 8);
@@ -76,7 +78,9 @@ static int create_decoder(pgstaudio_t *a) {
 
 static void rewind_track(pgstaudio_t *a) {
   pgst_atrack_t *t = a->track;
-  int64_t byte = t->sample_offsets && t->total_sample_offsets > 0 ? t->sample_offsets[0] : 0;
+  int64_t byte = t->sample_offsets && t->total_sample_offsets > 0
+                     ? t->sample_offsets[0]
+                     : 0;
   pgstdemux_seek_byte(t->demuxer, byte);
   a->buffer_fill = 0;
   if (a->pcm) pgst_pcm_reset(a->pcm);
@@ -162,7 +166,9 @@ static int read_header(pgstaudio_t *a) {
  * samples, keeping the samples buffered. Returns 1 when memory runs out. */
 static int ensure_buffers(pgstaudio_t *a, int channels, int capacity) {
   int old_channels = a->output ? a->track->channels : 0;
-  if (a->output && channels <= a->output_channels && capacity <= a->output_allocated) return 0;
+  if (a->output && channels <= a->output_channels &&
+      capacity <= a->output_allocated)
+    return 0;
   (void)old_channels;
   int have = a->output ? a->output_channels : 0;
   int n = channels > have ? channels : have;
@@ -194,13 +200,17 @@ static int read_frame(pgstaudio_t *a, int render) {
   if (format == PGST_AUDIO_AC3) pthread_mutex_lock(&ac3_lock);
   int ok = !read_header(a);
   if (ok) {
-    if (a->framesize < a->buffer_fill || a->framesize > PGST_AUDIO_FRAME_BUFFER ||
-        read_bytes(a, a->buffer + a->buffer_fill, a->framesize - a->buffer_fill))
+    if (a->framesize < a->buffer_fill ||
+        a->framesize > PGST_AUDIO_FRAME_BUFFER ||
+        read_bytes(a, a->buffer + a->buffer_fill,
+                   a->framesize - a->buffer_fill))
       ok = 0;
     a->buffer_fill = 0;
   }
   int samples = 0;
-  if (render && ensure_buffers(a, t->channels, a->output_size + PGST_AUDIO_FRAME_BUFFER)) ok = 0;
+  if (render &&
+      ensure_buffers(a, t->channels, a->output_size + PGST_AUDIO_FRAME_BUFFER))
+    ok = 0;
   if (ok) {
     float *ptrs[8] = {0};
     float **out = NULL;
@@ -218,9 +228,11 @@ static int read_frame(pgstaudio_t *a, int render) {
         break;
       case PGST_AUDIO_MPEG:
         if (a->layer->layer == 2)
-          samples = pgstaudio_dolayer2(a->layer, a->buffer, a->framesize, out, render);
+          samples = pgstaudio_dolayer2(a->layer, a->buffer, a->framesize, out,
+                                       render);
         else if (a->layer->layer == 3)
-          samples = pgstaudio_dolayer3(a->layer, a->buffer, a->framesize, out, render);
+          samples = pgstaudio_dolayer3(a->layer, a->buffer, a->framesize, out,
+                                       render);
         break;
       default:
         break;
@@ -277,8 +289,10 @@ static int64_t count_samples(pgstaudio_t *a) {
     bytes += a->framesize;
   }
   if (bytes <= 0) return 0;
-  int64_t size = pgstdemux_movie_size(t->demuxer) - (a->start_byte > 0 ? a->start_byte : 0);
-  long double total = (long double)size / (long double)bytes * (long double)samples + 0.5L;
+  int64_t size = pgstdemux_movie_size(t->demuxer) -
+                 (a->start_byte > 0 ? a->start_byte : 0);
+  long double total =
+      (long double)size / (long double)bytes * (long double)samples + 0.5L;
   return (int64_t)total;
 }
 
@@ -315,7 +329,8 @@ int pgst_shift_audio(pgstaudio_t *a, int n) {
   if (n <= 0) return a->output_size;
   if (n < a->output_size) {
     for (int c = 0; c < a->output_channels; c++)
-      memmove(a->output[c], a->output[c] + n, sizeof(float) * (size_t)(a->output_size - n));
+      memmove(a->output[c], a->output[c] + n,
+              sizeof(float) * (size_t)(a->output_size - n));
     a->output_size -= n;
   } else {
     a->output_size = 0;
@@ -328,7 +343,8 @@ static void after_seek(pgstaudio_t *a) {
   a->output_size = 0;
   a->buffer_fill = 0;
   pgstdemux_reset_pts(a->track->demuxer);
-  if (a->track->format == PGST_AUDIO_MPEG && a->layer) pgst_layer_reset(a->layer);
+  if (a->track->format == PGST_AUDIO_MPEG && a->layer)
+    pgst_layer_reset(a->layer);
   if (a->pcm) pgst_pcm_reset(a->pcm);
 }
 
@@ -336,10 +352,12 @@ static void do_seeks(pgstaudio_t *a) {
   pgst_atrack_t *t = a->track;
   if (a->sample_seek >= 0) {
     int64_t s = a->sample_seek;
-    if (s < a->output_position || s > (int64_t)a->output_position + a->output_size) {
+    if (s < a->output_position ||
+        s > (int64_t)a->output_position + a->output_size) {
       if (t->sample_offsets && t->total_sample_offsets > 0) {
         int64_t index = s >> 16;
-        if (index >= t->total_sample_offsets) index = t->total_sample_offsets - 1;
+        if (index >= t->total_sample_offsets)
+          index = t->total_sample_offsets - 1;
         pgstdemux_seek_byte(t->demuxer, t->sample_offsets[index]);
         a->output_position = (int32_t)(index * PGST_AUDIO_CHUNKSIZE);
         after_seek(a);
@@ -356,8 +374,10 @@ static void do_seeks(pgstaudio_t *a) {
         after_seek(a);
       } else {
         fprintf(stderr,
-                "pgstaudio: sample accurate seeking without a table of contents \nis no longer "
-                "supported.  Use pgsttoc <mpeg file> <table of contents>\nto generate a table "
+                "pgstaudio: sample accurate seeking without a table of "
+                "contents \nis no longer "
+                "supported.  Use pgsttoc <mpeg file> <table of contents>\nto "
+                "generate a table "
                 "of contents and load the table of contents instead.\n");
         a->output_position = (int32_t)s;
         after_seek(a);
@@ -372,8 +392,8 @@ static void do_seeks(pgstaudio_t *a) {
   a->byte_seek = -1;
 }
 
-int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i, int channel,
-                           int len) {
+int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
+                           int channel, int len) {
   pgst_atrack_t *t = a->track;
   pgst_demuxer_t *d = t->demuxer;
   if (len < 0) len = 0;
@@ -384,12 +404,16 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i, i
   if (create_decoder(a)) return 1;
   if (!streaming(a)) do_seeks(a);
 
-  int64_t needed = (int64_t)t->current_position + PGST_AUDIO_HEADROOM - a->output_position + len;
+  int64_t needed = (int64_t)t->current_position + PGST_AUDIO_HEADROOM -
+                   a->output_position + len;
   if (needed > INT32_MAX / 2) return 1;
-  if (t->channels > 0 && ensure_buffers(a, t->channels, (int)(needed > 4 ? needed : 4))) return 1;
+  if (t->channels > 0 &&
+      ensure_buffers(a, t->channels, (int)(needed > 4 ? needed : 4)))
+    return 1;
 
   int empty = 0;
-  while ((int64_t)a->output_position + a->output_size < (int64_t)t->current_position + len) {
+  while ((int64_t)a->output_position + a->output_size <
+         (int64_t)t->current_position + len) {
     if (track_eof(a) || empty >= EMPTY_FRAMES_MAX) break;
     if (streaming(a) && d->data_size < STREAMING_MIN_BYTES) break;
     int before = a->output_size;
@@ -401,7 +425,8 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i, i
   if (channel < 0) channel = 0;
   if (output_f || output_i) {
     int64_t offset = (int64_t)t->current_position - a->output_position;
-    const float *src = a->output && channel < a->output_channels ? a->output[channel] : NULL;
+    const float *src =
+        a->output && channel < a->output_channels ? a->output[channel] : NULL;
     for (int i = 0; i < len; i++) {
       int64_t k = offset + i;
       float v = src && k >= 0 && k < a->output_size ? src[k] : 0.0f;
@@ -429,7 +454,8 @@ int pgstaudio_seek_sample(pgstaudio_t *audio, int sample) {
   return 0;
 }
 
-int pgstaudio_read_raw(pgstaudio_t *a, unsigned char *output, int32_t *size, int32_t max_size) {
+int pgstaudio_read_raw(pgstaudio_t *a, unsigned char *output, int32_t *size,
+                       int32_t max_size) {
   pgst_atrack_t *t = a->track;
   *size = 0;
   switch (t->format) {
@@ -450,7 +476,8 @@ int pgstaudio_read_raw(pgstaudio_t *a, unsigned char *output, int32_t *size, int
       if (!a->pcm || read_header(a)) return 1;
       if (a->framesize > max_size || a->framesize < a->buffer_fill) return 1;
       memcpy(output, a->buffer, (size_t)a->buffer_fill);
-      if (read_bytes(a, output + a->buffer_fill, a->framesize - a->buffer_fill)) return 1;
+      if (read_bytes(a, output + a->buffer_fill, a->framesize - a->buffer_fill))
+        return 1;
       a->buffer_fill = 0;
       *size = a->framesize;
       return 0;

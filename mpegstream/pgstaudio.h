@@ -43,11 +43,12 @@ struct pgstaudio_s {
 
 pgstaudio_t *pgstaudio_new(pgst_t *file, pgst_atrack_t *track, int format);
 int pgstaudio_delete(pgstaudio_t *audio);
-int pgstaudio_decode_audio(pgstaudio_t *audio, float *output_f, int16_t *output_i, int channel,
-                           int len);
+int pgstaudio_decode_audio(pgstaudio_t *audio, float *output_f,
+                           int16_t *output_i, int channel, int len);
 int pgstaudio_seek_byte(pgstaudio_t *audio, int64_t byte);
 int pgstaudio_seek_sample(pgstaudio_t *audio, int sample);
-int pgstaudio_read_raw(pgstaudio_t *audio, unsigned char *output, int32_t *size, int32_t max_size);
+int pgstaudio_read_raw(pgstaudio_t *audio, unsigned char *output, int32_t *size,
+                       int32_t max_size);
 int pgst_shift_audio(pgstaudio_t *audio, int n);
 int calculate_format(pgst_t *file, pgst_atrack_t *track);
 
@@ -107,19 +108,21 @@ int pgst_delete_layer(pgst_layer_t *layer);
 int pgst_layer_reset(pgst_layer_t *layer);
 int pgst_layer_check(const unsigned char *data);
 int pgst_layer_header(pgst_layer_t *layer, const unsigned char *data);
-int pgstaudio_dolayer2(pgst_layer_t *layer, const unsigned char *frame, int frame_size,
-                       float **output, int render);
-int pgstaudio_dolayer3(pgst_layer_t *layer, const unsigned char *frame, int frame_size,
-                       float **output, int render);
+int pgstaudio_dolayer2(pgst_layer_t *layer, const unsigned char *frame,
+                       int frame_size, float **output, int render);
+int pgstaudio_dolayer3(pgst_layer_t *layer, const unsigned char *frame,
+                       int frame_size, float **output, int render);
 /* The windowed IMDCTs of one subband: 18 lines in (used as scratch), the
  * stored overlap, the overlap to keep, the window, and 18 output samples at
  * a stride of 32 floats. */
-void pgstaudio_dct36(float *in, float *prev, float *next, const float *win, float *out);
-void pgstaudio_dct12(float *in, float *prev, float *next, const float *win, float *out);
+void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
+                     float *out);
+void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
+                     float *out);
 
 /* Polyphase synthesis and the shared decode tables. */
-void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr, int channel, float *out,
-                            int *pnt);
+void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr,
+                            int channel, float *out, int *pnt);
 void pgstaudio_dct64(float *out, const float *samples);
 int pgstaudio_reset_synths(pgst_layer_t *layer);
 int pgst_new_decode_tables(pgst_layer_t *layer);
@@ -132,8 +135,8 @@ int pgst_ac3_header(pgst_ac3_t *ac3, const unsigned char *header);
 int pgst_ac3_channels(const pgst_ac3_t *ac3);
 int pgst_ac3_samplerate(const pgst_ac3_t *ac3);
 int pgst_ac3_framesize(const pgst_ac3_t *ac3);
-int pgstaudio_doac3(pgst_ac3_t *ac3, unsigned char *frame, int frame_size, float **output,
-                    int render);
+int pgstaudio_doac3(pgst_ac3_t *ac3, unsigned char *frame, int frame_size,
+                    float **output, int render);
 
 /* DVD linear PCM frames, as the demultiplexer rewrites them. */
 struct pgst_pcm_s {
@@ -151,8 +154,8 @@ int pgst_delete_pcm(pgst_pcm_t *pcm);
 int pgst_pcm_check(const unsigned char *header);
 int pgst_pcm_header(pgst_pcm_t *pcm, const unsigned char *header);
 void pgst_pcm_reset(pgst_pcm_t *pcm);
-int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size, float **output,
-                    int render);
+int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size,
+                    float **output, int render);
 
 #ifdef __cplusplus
 }

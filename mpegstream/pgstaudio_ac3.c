@@ -91,8 +91,8 @@ int pgst_ac3_channels(const pgst_ac3_t *a) { return a->channels; }
 int pgst_ac3_samplerate(const pgst_ac3_t *a) { return a->samplerate; }
 int pgst_ac3_framesize(const pgst_ac3_t *a) { return a->framesize; }
 
-int pgstaudio_doac3(pgst_ac3_t *a, unsigned char *frame, int frame_size, float **output,
-                    int render) {
+int pgstaudio_doac3(pgst_ac3_t *a, unsigned char *frame, int frame_size,
+                    float **output, int render) {
   int flags = a->flags;
   sample_t level = 1.0f;
   a52_frame(a->state, frame, &flags, &level, 0);

@@ -35,8 +35,8 @@ int pgst_layer_reset(pgst_layer_t *layer) {
 }
 
 int pgst_layer_check(const unsigned char *data) {
-  uint32_t h = ((uint32_t)data[0] << 24) | ((uint32_t)data[1] << 16) | ((uint32_t)data[2] << 8) |
-               data[3];
+  uint32_t h = ((uint32_t)data[0] << 24) | ((uint32_t)data[1] << 16) |
+               ((uint32_t)data[2] << 8) | data[3];
   if ((h & 0xFFE00000u) != 0xFFE00000u) return 1;
   int layer = (h >> 17) & 3, bitrate = (h >> 12) & 15;
   if (layer == 0) return 1;
@@ -68,8 +68,8 @@ int pgst_layer_header(pgst_layer_t *l, const unsigned char *data) {
     return 0;
   }
   if (pgst_layer_check(data)) return 0;
-  uint32_t h = ((uint32_t)data[0] << 24) | ((uint32_t)data[1] << 16) | ((uint32_t)data[2] << 8) |
-               data[3];
+  uint32_t h = ((uint32_t)data[0] << 24) | ((uint32_t)data[1] << 16) |
+               ((uint32_t)data[2] << 8) | data[3];
   int lsf, mpeg25;
   if (h & (1u << 20)) {
     lsf = (h & (1u << 19)) ? 0 : 1;
@@ -128,12 +128,15 @@ int pgst_layer_header(pgst_layer_t *l, const unsigned char *data) {
 /* The most bits a layer II frame can ask for, whatever its size says:
  * allocations, selections and scale factors of 2 x 32 subbands and 12 x 3
  * codes of 16 bits per subband and channel. */
-#define LAYER2_MAX_BYTES ((2 * 32 * (4 + 2 + 18) + 12 * 3 * 2 * 32 * 16) / 8 + PGST_BITS_PAD)
+#define LAYER2_MAX_BYTES \
+  ((2 * 32 * (4 + 2 + 18) + 12 * 3 * 2 * 32 * 16) / 8 + PGST_BITS_PAD)
 
-static inline uint32_t take(struct pgst_bitbuf *b, int n) { return pgst_get_bits(b, n); }
+static inline uint32_t take(struct pgst_bitbuf *b, int n) {
+  return pgst_get_bits(b, n);
+}
 
-int pgstaudio_dolayer2(pgst_layer_t *l, const unsigned char *frame, int frame_size,
-                       float **output, int render) {
+int pgstaudio_dolayer2(pgst_layer_t *l, const unsigned char *frame,
+                       int frame_size, float **output, int render) {
   if (frame_size < 4 || frame_size > PGST_AUDIO_FRAME_BUFFER) return 0;
   if (!render) return 1152;
   /* a short or broken frame reads zeros past its end */
@@ -142,8 +145,8 @@ int pgstaudio_dolayer2(pgst_layer_t *l, const unsigned char *frame, int frame_si
   memset(data + frame_size - 4, 0, LAYER2_MAX_BYTES);
   struct pgst_bitbuf b = {data, 0};
   if (l->error_protection) take(&b, 16);
-  const struct pgst_alloc_table *table =
-      pgst_layer2_table(l->lsf, l->sampling_frequency_code, l->channels, l->bitrate_index);
+  const struct pgst_alloc_table *table = pgst_layer2_table(
+      l->lsf, l->sampling_frequency_code, l->channels, l->bitrate_index);
   l->alloc = table;
   int sblimit = table->sblimit;
   int channels = l->channels == 1 || l->single == 3 ? 1 : 2;
@@ -157,7 +160,8 @@ int pgstaudio_dolayer2(pgst_layer_t *l, const unsigned char *frame, int frame_si
   for (int sb = 0; sb < sblimit; sb++) {
     int nbal = table->nbal[sb];
     if (sb < bound) {
-      for (int ch = 0; ch < stereo; ch++) alloc[ch][sb] = (uint8_t)take(&b, nbal);
+      for (int ch = 0; ch < stereo; ch++)
+        alloc[ch][sb] = (uint8_t)take(&b, nbal);
     } else {
       alloc[0][sb] = alloc[1][sb] = (uint8_t)take(&b, nbal);
     }
@@ -218,8 +222,9 @@ int pgstaudio_dolayer2(pgst_layer_t *l, const unsigned char *frame, int frame_si
         for (int c = ch; c <= last; c++) {
           int sf = scale[c][sb][part];
           for (int i = 0; i < 3; i++)
-            fraction[c][i][sb] =
-                grouped ? pgst_muls[lev[i]][sf] : (float)lev[i] * pgst_muls[q.bits][sf];
+            fraction[c][i][sb] = grouped
+                                     ? pgst_muls[lev[i]][sf]
+                                     : (float)lev[i] * pgst_muls[q.bits][sf];
         }
       }
     }

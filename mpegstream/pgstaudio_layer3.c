@@ -40,18 +40,23 @@ struct scale_factors {
   int s_max[13][3];
 };
 
-static const int kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
-static const int kSlen[2][16] = {{0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
-                                 {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3}};
+static const int kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
+static const int kSlen[2][16] = {
+    {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
+    {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3}};
 /* lsf scale-factor band counts of the four groups, by partition row and
  * block kind (long, short, mixed) */
 static const int kSfbBlock[6][3][4] = {
-    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
-    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
-    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}}};
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
+    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
+    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}}};
 
-static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b, struct side_info *si,
-                          int channels, int ms_stereo) {
+static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b,
+                          struct side_info *si, int channels, int ms_stereo) {
   int ngr = l->lsf ? 1 : 2;
   si->main_data_begin = (int)pgst_get_bits(b, l->lsf ? 8 : 9);
   if (l->lsf)
@@ -59,7 +64,8 @@ static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b, struct side_in
   else
     pgst_get_bits(b, channels == 1 ? 5 : 3);
   if (!l->lsf)
-    for (int ch = 0; ch < channels; ch++) si->scfsi[ch] = (int)pgst_get_bits(b, 4);
+    for (int ch = 0; ch < channels; ch++)
+      si->scfsi[ch] = (int)pgst_get_bits(b, 4);
   const struct pgst_band_info *bi = &pgst_bandInfo[l->sampling_frequency_code];
   for (int gr = 0; gr < ngr; gr++)
     for (int ch = 0; ch < channels; ch++) {
@@ -78,16 +84,20 @@ static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b, struct side_in
         g->table_select[0] = (int)pgst_get_bits(b, 5);
         g->table_select[1] = (int)pgst_get_bits(b, 5);
         g->table_select[2] = 0;
-        for (int w = 0; w < 3; w++) g->subblock_gain[w] = (int)pgst_get_bits(b, 3);
+        for (int w = 0; w < 3; w++)
+          g->subblock_gain[w] = (int)pgst_get_bits(b, 3);
         if (g->block_type == 0) {
-          fprintf(stderr, "Blocktype == 0 and window-switching == 1 not allowed.\n");
+          fprintf(stderr,
+                  "Blocktype == 0 and window-switching == 1 not allowed.\n");
           return 1;
         }
         /* region 0 ends at the fourth short band or the ninth long one */
-        g->region1start = g->block_type == 2 ? 3 * bi->short_idx[3] : bi->long_idx[8];
+        g->region1start =
+            g->block_type == 2 ? 3 * bi->short_idx[3] : bi->long_idx[8];
         g->region2start = 576;
       } else {
-        for (int i = 0; i < 3; i++) g->table_select[i] = (int)pgst_get_bits(b, 5);
+        for (int i = 0; i < 3; i++)
+          g->table_select[i] = (int)pgst_get_bits(b, 5);
         int r0 = (int)pgst_get_bits(b, 4), r1 = (int)pgst_get_bits(b, 3);
         int a = r0 + 1, c = r0 + r1 + 2;
         g->region1start = bi->long_idx[a > 22 ? 22 : a];
@@ -105,11 +115,15 @@ static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b, struct side_in
 }
 
 /* Long bands below the switch point of a mixed block. */
-static inline int mixed_long_bands(const pgst_layer_t *l) { return l->lsf ? 6 : 8; }
+static inline int mixed_long_bands(const pgst_layer_t *l) {
+  return l->lsf ? 6 : 8;
+}
 
-static void read_scale_factors_mpeg1(struct pgst_bitbuf *b, const struct gr_info *g, int gr,
-                                     int scfsi, struct scale_factors *sf) {
-  int slen1 = kSlen[0][g->scalefac_compress], slen2 = kSlen[1][g->scalefac_compress];
+static void read_scale_factors_mpeg1(struct pgst_bitbuf *b,
+                                     const struct gr_info *g, int gr, int scfsi,
+                                     struct scale_factors *sf) {
+  int slen1 = kSlen[0][g->scalefac_compress],
+      slen2 = kSlen[1][g->scalefac_compress];
   if (g->block_type == 2) {
     int sfb = 0;
     if (g->mixed_block_flag) {
@@ -117,7 +131,8 @@ static void read_scale_factors_mpeg1(struct pgst_bitbuf *b, const struct gr_info
       sfb = 3;
     }
     for (; sfb < 12; sfb++)
-      for (int w = 0; w < 3; w++) sf->s[sfb][w] = (int)pgst_get_bits(b, sfb < 6 ? slen1 : slen2);
+      for (int w = 0; w < 3; w++)
+        sf->s[sfb][w] = (int)pgst_get_bits(b, sfb < 6 ? slen1 : slen2);
     for (int w = 0; w < 3; w++) sf->s[12][w] = 0;
     return;
   }
@@ -130,27 +145,31 @@ static void read_scale_factors_mpeg1(struct pgst_bitbuf *b, const struct gr_info
   sf->l[21] = 0;
 }
 
-static void read_scale_factors_lsf(struct pgst_bitbuf *b, const struct gr_info *g,
-                                   int intensity_right, struct scale_factors *sf, int *preflag) {
+static void read_scale_factors_lsf(struct pgst_bitbuf *b,
+                                   const struct gr_info *g, int intensity_right,
+                                   struct scale_factors *sf, int *preflag) {
   int sfc = g->scalefac_compress, slen[4] = {0}, row;
   *preflag = 0;
   if (intensity_right) {
     sfc >>= 1;
     if (sfc < 180) {
-      slen[0] = sfc / 36, slen[1] = sfc % 36 / 6, slen[2] = sfc % 36 % 6, row = 3;
+      slen[0] = sfc / 36, slen[1] = sfc % 36 / 6, slen[2] = sfc % 36 % 6,
+      row = 3;
     } else if (sfc < 244) {
       sfc -= 180;
-      slen[0] = (sfc % 64) >> 4, slen[1] = (sfc % 16) >> 2, slen[2] = sfc % 4, row = 4;
+      slen[0] = (sfc % 64) >> 4, slen[1] = (sfc % 16) >> 2, slen[2] = sfc % 4,
+      row = 4;
     } else {
       sfc -= 244;
       slen[0] = sfc / 3, slen[1] = sfc % 3, row = 5;
     }
   } else if (sfc < 400) {
-    slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc % 16) >> 2,
-    slen[3] = sfc % 4, row = 0;
+    slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5,
+    slen[2] = (sfc % 16) >> 2, slen[3] = sfc % 4, row = 0;
   } else if (sfc < 500) {
     sfc -= 400;
-    slen[0] = (sfc >> 2) / 5, slen[1] = (sfc >> 2) % 5, slen[2] = sfc % 4, row = 1;
+    slen[0] = (sfc >> 2) / 5, slen[1] = (sfc >> 2) % 5, slen[2] = sfc % 4,
+    row = 1;
   } else {
     sfc -= 500;
     slen[0] = sfc / 3, slen[1] = sfc % 3, row = 2;
@@ -174,7 +193,8 @@ static void read_scale_factors_lsf(struct pgst_bitbuf *b, const struct gr_info *
     sfb = 3;
   }
   for (; sfb < 12; sfb++)
-    for (int w = 0; w < 3; w++, k++) sf->s[sfb][w] = flat[k], sf->s_max[sfb][w] = flat_max[k];
+    for (int w = 0; w < 3; w++, k++)
+      sf->s[sfb][w] = flat[k], sf->s_max[sfb][w] = flat_max[k];
 }
 
 /* A run of lines of one gain: N lines placed from START on, STEP apart. */
@@ -190,14 +210,15 @@ static inline float gain_at(int position) {
 }
 
 static int build_segments(const pgst_layer_t *l, const struct gr_info *g,
-                          const struct scale_factors *sf, int preflag, struct segment *seg) {
+                          const struct scale_factors *sf, int preflag,
+                          struct segment *seg) {
   const struct pgst_band_info *bi = &pgst_bandInfo[l->sampling_frequency_code];
   int base = 256 - g->global_gain, shift = g->scalefac_scale + 1, n = 0;
   if (g->block_type != 2) {
     for (int b = 0; b < 22; b++) {
       int pos = base + ((sf->l[b] + (preflag ? kPretab[b] : 0)) << shift);
-      seg[n++] = (struct segment){bi->long_idx[b + 1] - bi->long_idx[b], bi->long_idx[b], 1,
-                                  gain_at(pos)};
+      seg[n++] = (struct segment){bi->long_idx[b + 1] - bi->long_idx[b],
+                                  bi->long_idx[b], 1, gain_at(pos)};
     }
     return n;
   }
@@ -206,8 +227,8 @@ static int build_segments(const pgst_layer_t *l, const struct gr_info *g,
     int nl = mixed_long_bands(l);
     for (int b = 0; b < nl; b++) {
       int pos = base + ((sf->l[b] + (preflag ? kPretab[b] : 0)) << shift);
-      seg[n++] = (struct segment){bi->long_idx[b + 1] - bi->long_idx[b], bi->long_idx[b], 1,
-                                  gain_at(pos)};
+      seg[n++] = (struct segment){bi->long_idx[b + 1] - bi->long_idx[b],
+                                  bi->long_idx[b], 1, gain_at(pos)};
     }
     first_short = 3;
   }
@@ -215,98 +236,140 @@ static int build_segments(const pgst_layer_t *l, const struct gr_info *g,
     int width = bi->short_idx[b + 1] - bi->short_idx[b];
     for (int w = 0; w < 3; w++) {
       int pos = base + 8 * g->subblock_gain[w] + (sf->s[b][w] << shift);
-      seg[n++] = (struct segment){width, 3 * bi->short_idx[b] + w, 3, gain_at(pos)};
+      seg[n++] =
+          (struct segment){width, 3 * bi->short_idx[b] + w, 3, gain_at(pos)};
     }
   }
   return n;
 }
 
-static inline int huff_symbol(struct pgst_bitbuf *b, const uint32_t *t) {
-  uint32_t e = t[pgst_peek_bits(b, 8)];
+/* A bit cache over the main data for the Huffman decoding: at least 32 bits
+ * are held after every refill, which loads the 8 bytes at the position. */
+struct bit_cache {
+  const uint8_t *data;
+  int64_t pos;
+  uint64_t bits;
+  int have;
+};
+
+static inline void cache_refill(struct bit_cache *c) {
+  if (c->have >= 32) return;
+  const uint8_t *p = c->data + (c->pos >> 3);
+  uint64_t w;
+  memcpy(&w, p, 8);
+  w = __builtin_bswap64(w);
+  c->bits = w << (c->pos & 7);
+  c->have = 64 - (int)(c->pos & 7);
+}
+
+static inline uint32_t cache_get(struct bit_cache *c, int n) {
+  cache_refill(c);
+  uint32_t v = (uint32_t)(c->bits >> (64 - n));
+  c->bits <<= n;
+  c->have -= n;
+  c->pos += n;
+  return v;
+}
+
+static inline int cache_symbol(struct bit_cache *c, const uint32_t *t) {
+  cache_refill(c);
+  uint32_t e = t[c->bits >> 56];
   if (e & 0x80000000u) {
     int w = (int)((e >> 16) & 31);
-    uint32_t next = pgst_peek_bits(b, 8 + w) & ((1u << w) - 1);
-    e = t[256 + (e & 0xFFFF) + next];
+    e = t[256 + (e & 0xFFFF) + (uint32_t)((c->bits << 8) >> (64 - w))];
   }
-  b->pos += (e >> 8) & 31;
+  int len = (int)((e >> 8) & 31);
+  c->bits <<= len;
+  c->have -= len;
+  c->pos += len;
   return (int)(e & 0xFF);
+}
+
+/* One requantised value: |x|^(4/3) times the gain with the sign that
+ * follows a nonzero magnitude, after the linbits of an escape. */
+static inline float pair_value(struct bit_cache *c, int x, int linbits,
+                               float gain) {
+  if (x == 15 && linbits) x += (int)cache_get(c, linbits);
+  if (!x) return 0.0f;
+  float v = pgst_ispow[x] * gain;
+  return cache_get(c, 1) ? -v : v;
 }
 
 /* Huffman decoding and requantisation of one granule and channel into XR in
  * natural order (short blocks window-interleaved, line j of window w at
- * 3j + w). END is where the channel's bits end. Returns 1 when the big
- * values ran past it. */
+ * 3j + w), consuming SEG. END is where the channel's bits end. Returns 1
+ * when the big values ran past it. */
 static int dequantize(const pgst_layer_t *l, struct pgst_bitbuf *b, int64_t end,
-                      const struct gr_info *g, const struct segment *seg, int nseg,
+                      const struct gr_info *g, struct segment *seg, int nseg,
                       float *xr, const uint8_t *data) {
   memset(xr, 0, 576 * sizeof(float));
-  int s = 0, left = seg[0].n, dest = seg[0].start;
-  int line = 0, big = g->big_values * 2;
-#define PLACE(v)                           \
-  do {                                     \
-    xr[dest] = (v);                        \
-    dest += seg[s].step;                   \
-    if (--left == 0 && ++s < nseg) {       \
-      left = seg[s].n;                     \
-      dest = seg[s].start;                 \
-    }                                      \
-  } while (0)
+  struct bit_cache c = {data, b->pos, 0, 0};
+  int big = g->big_values * 2, line = 0, s = 0;
+  /* the big values, segment by segment; every segment has an even number
+   * of lines and the regions end at segment boundaries */
+  int bounds[3] = {g->region1start < big ? g->region1start : big,
+                   g->region2start < big ? g->region2start : big, big};
   while (line < big && s < nseg) {
-    int region = line < g->region1start ? 0 : line < g->region2start ? 1 : 2;
+    const struct segment *sg = &seg[s];
+    int region = line < bounds[0] ? 0 : line < bounds[1] ? 1 : 2;
     const struct pgst_huff *h = &pgst_ht[g->table_select[region]];
-    int limit = region == 0 ? g->region1start : region == 1 ? g->region2start : big;
-    if (limit > big) limit = big;
-    float gain = seg[s].gain;
-    for (; line < limit && s < nseg; line += 2) {
-      if (b->pos > end) goto overrun;
-      int sym = huff_symbol(b, h->table);
-      int x = sym >> 4, y = sym & 15;
-      float v;
-      if (x == 15 && h->linbits) x += (int)pgst_get_bits(b, h->linbits);
-      v = 0;
-      if (x) v = pgst_get_bits(b, 1) ? -pgst_ispow[x] * gain : pgst_ispow[x] * gain;
-      PLACE(v);
-      gain = seg[s < nseg ? s : nseg - 1].gain;
-      if (y == 15 && h->linbits) y += (int)pgst_get_bits(b, h->linbits);
-      v = 0;
-      if (y) v = pgst_get_bits(b, 1) ? -pgst_ispow[y] * gain : pgst_ispow[y] * gain;
-      if (s < nseg) PLACE(v);
-      gain = seg[s < nseg ? s : nseg - 1].gain;
+    int n = sg->n, stop = bounds[region] - line;
+    if (n > stop) n = stop;
+    int dest = sg->start, step = sg->step, linbits = h->linbits;
+    float gain = sg->gain;
+    for (int i = 0; i + 1 < n; i += 2) {
+      if (c.pos > end) goto overrun;
+      int sym = cache_symbol(&c, h->table);
+      xr[dest] = pair_value(&c, sym >> 4, linbits, gain);
+      xr[dest + step] = pair_value(&c, sym & 15, linbits, gain);
+      dest += 2 * step;
+    }
+    line += n;
+    if (n == sg->n) {
+      s++;
+    } else {
+      /* a region or the big values end inside the segment: the rest of it
+       * is decoded from where they stopped */
+      seg[s].n -= n;
+      seg[s].start = dest;
     }
   }
-  if (b->pos > end) goto overrun;
+  if (c.pos > end) goto overrun;
   {
     const uint32_t *t = pgst_htc[g->count1table_select].table;
-    while (line < 576 && s < nseg && b->pos < end) {
-      int64_t before = b->pos;
-      int sym = huff_symbol(b, t);
+    int left = s < nseg ? seg[s].n : 0, dest = s < nseg ? seg[s].start : 0;
+    while (line < 576 && s < nseg && c.pos < end) {
+      int sym = cache_symbol(&c, t);
       int places[4], n = 0;
-      float vals[4];
-      for (int k = 3; k >= 0; k--) {
-        if (s >= nseg) break;
+      for (int k = 3; k >= 0 && s < nseg; k--) {
         float v = 0;
-        if (sym & (1 << k)) v = pgst_get_bits(b, 1) ? -seg[s].gain : seg[s].gain;
-        places[n] = dest;
-        vals[n++] = v;
-        PLACE(v);
+        if (sym & (1 << k)) v = cache_get(&c, 1) ? -seg[s].gain : seg[s].gain;
+        places[n++] = dest;
+        xr[dest] = v;
+        dest += seg[s].step;
+        if (--left == 0 && ++s < nseg) {
+          left = seg[s].n;
+          dest = seg[s].start;
+        }
       }
       line += 4;
-      if (b->pos > end) {
+      if (c.pos > end) {
         /* the last quadruple ran past the channel's bits: padding, not data */
         for (int k = 0; k < n; k++) xr[places[k]] = 0;
-        (void)before;
         break;
       }
-      (void)vals;
     }
   }
-#undef PLACE
+  b->pos = c.pos;
   return 0;
 overrun : {
-  int64_t byte = b->pos >> 3;
-  printf("dequantize_sample: can't rewind stream %d bits! data=%02x%02x%02x%02x\n",
-         (int)(b->pos - end), byte >= 4 ? data[byte - 4] : 0, byte >= 3 ? data[byte - 3] : 0,
-         byte >= 2 ? data[byte - 2] : 0, byte >= 1 ? data[byte - 1] : 0);
+  int64_t byte = c.pos >> 3;
+  printf(
+      "dequantize_sample: can't rewind stream %d bits! data=%02x%02x%02x%02x\n",
+      (int)(c.pos - end), byte >= 4 ? data[byte - 4] : 0,
+      byte >= 3 ? data[byte - 3] : 0, byte >= 2 ? data[byte - 2] : 0,
+      byte >= 1 ? data[byte - 1] : 0);
+  b->pos = c.pos;
   return 1;
 }
 }
@@ -319,8 +382,9 @@ static int nonzero_subbands(const float *xr) {
 }
 
 /* Intensity stereo of one band: WIDTH lines from START, STEP apart. */
-static void intensity_band(const pgst_layer_t *l, float *left, float *right, int start, int width,
-                           int step, int pos, int illegal, int row, uint8_t *done) {
+static void intensity_band(const pgst_layer_t *l, float *left, float *right,
+                           int start, int width, int step, int pos, int illegal,
+                           int row, uint8_t *done) {
   if (pos == illegal) return;
   float kl, kr;
   if (l->lsf) {
@@ -338,13 +402,16 @@ static void intensity_band(const pgst_layer_t *l, float *left, float *right, int
   }
 }
 
-static void stereo(const pgst_layer_t *l, float xr[2][576], const struct gr_info *g,
+static void stereo(const pgst_layer_t *l, float xr[2][576],
+                   const struct gr_info *g,
                    const struct scale_factors *sf_right) {
-  int ms = l->mode == 1 && (l->mode_ext & 2), is = l->mode == 1 && (l->mode_ext & 1);
+  int ms = l->mode == 1 && (l->mode_ext & 2),
+      is = l->mode == 1 && (l->mode_ext & 1);
   uint8_t done[576];
   if (is) memset(done, 0, sizeof(done));
   if (is) {
-    const struct pgst_band_info *bi = &pgst_bandInfo[l->sampling_frequency_code];
+    const struct pgst_band_info *bi =
+        &pgst_bandInfo[l->sampling_frequency_code];
     const struct gr_info *gr = &g[1];
     int row = gr->scalefac_compress & 1;
     float *right = xr[1];
@@ -370,7 +437,8 @@ static void stereo(const pgst_layer_t *l, float xr[2][576], const struct gr_info
           int illegal = l->lsf ? sf_right->s_max[k][w] : 7;
           int pos = sf_right->s[k][w];
           intensity_band(l, xr[0], right, 3 * bi->short_idx[b] + w,
-                         bi->short_idx[b + 1] - bi->short_idx[b], 3, pos, illegal, row, done);
+                         bi->short_idx[b + 1] - bi->short_idx[b], 3, pos,
+                         illegal, row, done);
         }
       }
       if (gr->mixed_block_flag && !short_nonzero) {
@@ -379,8 +447,10 @@ static void stereo(const pgst_layer_t *l, float xr[2][576], const struct gr_info
           for (int j = bi->long_idx[b]; j < bi->long_idx[b + 1]; j++)
             if (right[j] != 0) top = b;
         for (int b = top + 1; b < nl; b++)
-          intensity_band(l, xr[0], right, bi->long_idx[b], bi->long_idx[b + 1] - bi->long_idx[b],
-                         1, sf_right->l[b], l->lsf ? sf_right->l_max[b] : 7, row, done);
+          intensity_band(l, xr[0], right, bi->long_idx[b],
+                         bi->long_idx[b + 1] - bi->long_idx[b], 1,
+                         sf_right->l[b], l->lsf ? sf_right->l_max[b] : 7, row,
+                         done);
       }
     } else {
       int top = -1;
@@ -392,8 +462,9 @@ static void stereo(const pgst_layer_t *l, float xr[2][576], const struct gr_info
           }
       for (int b = top + 1; b < 22; b++) {
         int k = b < 21 ? b : 20;
-        intensity_band(l, xr[0], right, bi->long_idx[b], bi->long_idx[b + 1] - bi->long_idx[b], 1,
-                       sf_right->l[k], l->lsf ? sf_right->l_max[k] : 7, row, done);
+        intensity_band(l, xr[0], right, bi->long_idx[b],
+                       bi->long_idx[b + 1] - bi->long_idx[b], 1, sf_right->l[k],
+                       l->lsf ? sf_right->l_max[k] : 7, row, done);
       }
     }
   }
@@ -428,7 +499,8 @@ static void antialias(float *xr, const struct gr_info *g, int *maxb) {
   if (g->mixed_block_flag && *maxb < 2) *maxb = 2;
 }
 
-void pgstaudio_dct36(float *in, float *prev, float *next, const float *win, float *out) {
+void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
+                     float *out) {
   /* y = C x on the 18 outputs that determine the other 18, as sums of
    * scaled columns so that the inner loop runs over contiguous outputs */
   float y[18] = {0};
@@ -451,7 +523,8 @@ void pgstaudio_dct36(float *in, float *prev, float *next, const float *win, floa
   }
 }
 
-void pgstaudio_dct12(float *in, float *prev, float *next, const float *win, float *out) {
+void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
+                     float *out) {
   float z[36] = {0};
   for (int w = 0; w < 3; w++) {
     float y[6];
@@ -477,8 +550,8 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win, floa
 
 /* IMDCT, windowing and overlap of one granule of one channel; the output is
  * 18 time slots of 32 subbands. */
-static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g, int maxb,
-                   float out[18][32]) {
+static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
+                   int maxb, float out[18][32]) {
   float(*block)[18] = l->mp3_block[ch];
   int sb = 0;
   for (; sb < maxb; sb++) {
@@ -487,13 +560,15 @@ static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g, 
     if (type == 2)
       pgstaudio_dct12(xr + 18 * sb, block[sb], next, pgst_win[2], &out[0][sb]);
     else
-      pgstaudio_dct36(xr + 18 * sb, block[sb], next, pgst_win[type], &out[0][sb]);
+      pgstaudio_dct36(xr + 18 * sb, block[sb], next, pgst_win[type],
+                      &out[0][sb]);
     memcpy(block[sb], next, sizeof(next));
     if (sb & 1)
       for (int t = 1; t < 18; t += 2) out[t][sb] = -out[t][sb];
   }
   for (; sb < 32; sb++) {
-    for (int t = 0; t < 18; t++) out[t][sb] = (sb & 1) && (t & 1) ? -block[sb][t] : block[sb][t];
+    for (int t = 0; t < 18; t++)
+      out[t][sb] = (sb & 1) && (t & 1) ? -block[sb][t] : block[sb][t];
     memset(block[sb], 0, sizeof(block[sb]));
   }
 }
@@ -507,17 +582,19 @@ static void keep_reservoir(pgst_layer_t *l, const unsigned char *p, int n) {
   }
   if (l->reservoir_size + n > PGST_RESERVOIR_MAX) {
     int drop = l->reservoir_size + n - PGST_RESERVOIR_MAX;
-    memmove(l->reservoir, l->reservoir + drop, (size_t)(l->reservoir_size - drop));
+    memmove(l->reservoir, l->reservoir + drop,
+            (size_t)(l->reservoir_size - drop));
     l->reservoir_size -= drop;
   }
   memcpy(l->reservoir + l->reservoir_size, p, (size_t)n);
   l->reservoir_size += n;
 }
 
-int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame, int frame_size,
-                       float **output, int render) {
+int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame,
+                       int frame_size, float **output, int render) {
   int ngr = l->lsf ? 1 : 2, channels = l->channels == 1 ? 1 : 2;
-  if (frame_size < 4 || frame_size > PGST_AUDIO_FRAME_BUFFER || l->ssize > frame_size - 4)
+  if (frame_size < 4 || frame_size > PGST_AUDIO_FRAME_BUFFER ||
+      l->ssize > frame_size - 4)
     return 0;
   const unsigned char *data = frame + 4;
   int data_size = frame_size - 4;
@@ -532,7 +609,8 @@ int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame, int frame_si
   struct pgst_bitbuf sb = {side, l->error_protection ? 16 : 0};
   struct side_info si;
   memset(&si, 0, sizeof(si));
-  int ms = l->mode == 1 && (l->mode_ext & 2), is = l->mode == 1 && (l->mode_ext & 1);
+  int ms = l->mode == 1 && (l->mode_ext & 2),
+      is = l->mode == 1 && (l->mode_ext & 1);
   if (channels == 1) l->single = 0;
   if (read_side_info(l, &sb, &si, channels, ms)) {
     pgst_layer_reset(l);
@@ -545,11 +623,13 @@ int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame, int frame_si
 
   /* main data: the reservoir's last main_data_begin bytes, then this
    * frame's bytes after the side information */
-  unsigned char md[PGST_RESERVOIR_MAX + PGST_AUDIO_FRAME_BUFFER + PGST_BITS_PAD];
+  unsigned char
+      md[PGST_RESERVOIR_MAX + PGST_AUDIO_FRAME_BUFFER + PGST_BITS_PAD];
   int have = si.main_data_begin <= l->reservoir_size;
   int md_size = 0;
   if (have) {
-    memcpy(md, l->reservoir + l->reservoir_size - si.main_data_begin, (size_t)si.main_data_begin);
+    memcpy(md, l->reservoir + l->reservoir_size - si.main_data_begin,
+           (size_t)si.main_data_begin);
     md_size = si.main_data_begin;
   }
   memcpy(md + md_size, data + side_bytes, (size_t)(data_size - side_bytes));

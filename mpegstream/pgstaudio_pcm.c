@@ -6,7 +6,9 @@
 
 #include "mpegstream/libpgst.h"
 
-pgst_pcm_t *pgst_new_pcm(void) { return (pgst_pcm_t *)calloc(1, sizeof(pgst_pcm_t)); }
+pgst_pcm_t *pgst_new_pcm(void) {
+  return (pgst_pcm_t *)calloc(1, sizeof(pgst_pcm_t));
+}
 
 int pgst_delete_pcm(pgst_pcm_t *pcm) {
   free(pcm);
@@ -14,7 +16,8 @@ int pgst_delete_pcm(pgst_pcm_t *pcm) {
 }
 
 int pgst_pcm_check(const unsigned char *header) {
-  return !(header[0] == 0x7F && header[1] == 0x7F && header[2] == 0x80 && header[3] == 0x7F);
+  return !(header[0] == 0x7F && header[1] == 0x7F && header[2] == 0x80 &&
+           header[3] == 0x7F);
 }
 
 int pgst_pcm_header(pgst_pcm_t *pcm, const unsigned char *header) {
@@ -23,8 +26,8 @@ int pgst_pcm_header(pgst_pcm_t *pcm, const unsigned char *header) {
   memcpy(v, header + 4, sizeof(v));
   /* a frame the frame buffer cannot hold, or parameters no DVD carries,
    * are not a frame */
-  if (v[0] <= 0 || (v[1] != 16 && v[1] != 20 && v[1] != 24) || v[2] < 1 || v[2] > 8 ||
-      v[3] < PGST_LPCM_HEADER || v[3] > PGST_AUDIO_FRAME_BUFFER)
+  if (v[0] <= 0 || (v[1] != 16 && v[1] != 20 && v[1] != 24) || v[2] < 1 ||
+      v[2] > 8 || v[3] < PGST_LPCM_HEADER || v[3] > PGST_AUDIO_FRAME_BUFFER)
     return 0;
   pcm->samplerate = v[0];
   pcm->bits = v[1];
@@ -44,10 +47,13 @@ static int group_bytes(const pgst_pcm_t *pcm) {
 
 void pgst_pcm_reset(pgst_pcm_t *pcm) { pcm->carry_size = 0; }
 
-static void convert_group(const pgst_pcm_t *pcm, const unsigned char *p, float **output, int at) {
+static void convert_group(const pgst_pcm_t *pcm, const unsigned char *p,
+                          float **output, int at) {
   int ch = pcm->channels;
   if (pcm->bits == 16) {
-    for (int c = 0; c < ch; c++) output[c][at] = (float)(int16_t)((p[2 * c] << 8) | p[2 * c + 1]) / 32767.0f;
+    for (int c = 0; c < ch; c++)
+      output[c][at] =
+          (float)(int16_t)((p[2 * c] << 8) | p[2 * c + 1]) / 32767.0f;
     return;
   }
   /* the 16-bit scale extended by the low bits, so that both depths agree */
@@ -68,8 +74,8 @@ static void convert_group(const pgst_pcm_t *pcm, const unsigned char *p, float *
     }
 }
 
-int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size, float **output,
-                    int render) {
+int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size,
+                    float **output, int render) {
   int ch = pcm->channels;
   if (ch <= 0 || ch > 8 || frame_size < PGST_LPCM_HEADER) return 0;
   int group = group_bytes(pcm), per_group = pcm->bits == 16 ? 1 : 2;
@@ -93,7 +99,8 @@ int pgstaudio_dopcm(pgst_pcm_t *pcm, const unsigned char *frame, int frame_size,
   }
   int groups = bytes / group;
   if (render && output)
-    for (int g = 0; g < groups; g++) convert_group(pcm, p + g * group, output, n + g * per_group);
+    for (int g = 0; g < groups; g++)
+      convert_group(pcm, p + g * group, output, n + g * per_group);
   n += groups * per_group;
   int rest = bytes - groups * group;
   memcpy(pcm->carry, p + groups * group, (size_t)rest);

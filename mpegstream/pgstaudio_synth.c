@@ -44,8 +44,8 @@ void pgstaudio_dct64(float *out, const float *samples) {
   for (int i = 48; i < 64; i++) out[i] = -x[i - 48];
 }
 
-void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr, int channel, float *out,
-                            int *pnt) {
+void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr,
+                            int channel, float *out, int *pnt) {
   if (channel == 0) layer->synth_offset = (layer->synth_offset - 1) & 15;
   int offset = layer->synth_offset;
   float *ring = layer->synth_v[channel & 1];

@@ -35,7 +35,8 @@ struct pgst_alloc_table {
 };
 /* The four MPEG-1 tables and the low-sampling-frequency one. */
 extern struct pgst_alloc_table pgst_alloc_tables[5];
-const struct pgst_alloc_table *pgst_layer2_table(int lsf, int freq_index, int channels,
+const struct pgst_alloc_table *pgst_layer2_table(int lsf, int freq_index,
+                                                 int channels,
                                                  int bitrate_index);
 
 /* Requantisation factors of layer II, [quantiser row][scale factor]. */
@@ -91,8 +92,9 @@ struct pgst_bitbuf {
 
 static inline uint32_t pgst_peek_bits(const struct pgst_bitbuf *b, int n) {
   const uint8_t *p = b->data + (b->pos >> 3);
-  uint64_t w = ((uint64_t)p[0] << 56) | ((uint64_t)p[1] << 48) | ((uint64_t)p[2] << 40) |
-               ((uint64_t)p[3] << 32) | ((uint64_t)p[4] << 24) | ((uint64_t)p[5] << 16) |
+  uint64_t w = ((uint64_t)p[0] << 56) | ((uint64_t)p[1] << 48) |
+               ((uint64_t)p[2] << 40) | ((uint64_t)p[3] << 32) |
+               ((uint64_t)p[4] << 24) | ((uint64_t)p[5] << 16) |
                ((uint64_t)p[6] << 8) | (uint64_t)p[7];
   return (uint32_t)((w << (b->pos & 7)) >> (64 - n));
 }

@@ -27,17 +27,23 @@ inline std::vector<float> read_f32(const std::string &path) {
 // short blocks and the long Huffman tables; two channels differ.
 inline std::string source(int rate, int channels, double seconds = 1.2) {
   char expr[512];
-  const char *left = "0.6*sin(2*PI*(150+3000*t)*t)+0.3*(random(0)-0.5)*gt(mod(t\\,0.25)\\,0.2)";
-  const char *right = "0.5*sin(2*PI*440*t)*lt(mod(t\\,0.3)\\,0.15)+0.2*(random(1)-0.5)";
+  const char *left =
+      "0.6*sin(2*PI*(150+3000*t)*t)+0.3*(random(0)-0.5)*gt(mod(t\\,0.25)\\,0."
+      "2)";
+  const char *right =
+      "0.5*sin(2*PI*440*t)*lt(mod(t\\,0.3)\\,0.15)+0.2*(random(1)-0.5)";
   if (channels == 1)
-    snprintf(expr, sizeof(expr), "aevalsrc='%s':s=%d:d=%g", left, rate, seconds);
+    snprintf(expr, sizeof(expr), "aevalsrc='%s':s=%d:d=%g", left, rate,
+             seconds);
   else
-    snprintf(expr, sizeof(expr), "aevalsrc='%s|%s':s=%d:d=%g", left, right, rate, seconds);
+    snprintf(expr, sizeof(expr), "aevalsrc='%s|%s':s=%d:d=%g", left, right,
+             rate, seconds);
   return std::string("-f lavfi -i \"") + expr + "\"";
 }
 
 // Every sample of every channel of audio track 0, interleaved.
-inline std::vector<float> decode_all(const std::string &path, int *channels, int *rate) {
+inline std::vector<float> decode_all(const std::string &path, int *channels,
+                                     int *rate) {
   std::vector<float> out;
   int error = 0;
   pgst_t *file = pgst_open(path.c_str(), &error);
@@ -58,7 +64,8 @@ inline std::vector<float> decode_all(const std::string &path, int *channels, int
       pgst_read_audio(file, planes[c].data(), nullptr, c, chunk, 0);
     }
     pgst_atrack_t *t = file->atrack[0];
-    int64_t have = (int64_t)t->audio->output_position + t->audio->output_size - position;
+    int64_t have =
+        (int64_t)t->audio->output_position + t->audio->output_size - position;
     int n = have < chunk ? (int)(have > 0 ? have : 0) : chunk;
     for (int i = 0; i < n; i++)
       for (int c = 0; c < ch; c++) out.push_back(planes[c][i]);

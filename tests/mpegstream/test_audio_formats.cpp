@@ -32,16 +32,21 @@ TEST_P(Ac3Reference, ChannelsInOrderAgreeWithFfmpeg) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   const Ac3Case &c = GetParam();
   vztest::TempDir dir;
-  const char *voices[6] = {"0.5*sin(2*PI*300*t)", "0.4*sin(2*PI*500*t)",
-                           "0.3*sin(2*PI*700*t)*lt(mod(t\\,0.2)\\,0.1)", "0.5*sin(2*PI*60*t)",
-                           "0.2*(random(0)-0.5)", "0.3*sin(2*PI*(100+2000*t)*t)"};
+  const char *voices[6] = {"0.5*sin(2*PI*300*t)",
+                           "0.4*sin(2*PI*500*t)",
+                           "0.3*sin(2*PI*700*t)*lt(mod(t\\,0.2)\\,0.1)",
+                           "0.5*sin(2*PI*60*t)",
+                           "0.2*(random(0)-0.5)",
+                           "0.3*sin(2*PI*(100+2000*t)*t)"};
   std::string expr;
-  for (int i = 0; i < c.channels; i++) expr += std::string(i ? "|" : "") + voices[i];
+  for (int i = 0; i < c.channels; i++)
+    expr += std::string(i ? "|" : "") + voices[i];
   std::string path = dir.file("a.ac3");
   // At the top bitrate few mantissas are left to the decoders' dither,
   // whose noise differs between any two decoders.
-  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i \"aevalsrc='" + expr +
-                                "':c=" + c.layout + ":s=48000:d=1\" -c:a ac3 -b:a 640k -f ac3 " +
+  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i \"aevalsrc='" +
+                                expr + "':c=" + c.layout +
+                                ":s=48000:d=1\" -c:a ac3 -b:a 640k -f ac3 " +
                                 vztest::shell_quote(path)),
             0);
   int channels = 0, rate = 0;
@@ -49,8 +54,9 @@ TEST_P(Ac3Reference, ChannelsInOrderAgreeWithFfmpeg) {
   ASSERT_EQ(channels, c.channels);
   EXPECT_EQ(rate, 48000);
   std::string ref_path = dir.file("ref.raw");
-  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -drc_scale 0 -i " + vztest::shell_quote(path) +
-                                " -f f32le " + vztest::shell_quote(ref_path)),
+  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -drc_scale 0 -i " +
+                                vztest::shell_quote(path) + " -f f32le " +
+                                vztest::shell_quote(ref_path)),
             0);
   std::vector<float> ref = audiotest::read_f32(ref_path);
   ASSERT_EQ(ours.size(), ref.size());
@@ -80,18 +86,21 @@ TEST_P(LpcmReference, SamplesAreTheStoredIntegers) {
   vztest::TempDir dir;
   std::string path = dir.file("a.vob");
   ASSERT_EQ(vztest::run_command(
-                std::string("ffmpeg -v error -y -f lavfi -i \"aevalsrc='0.5*sin(2*PI*300*t)|0.3*("
+                std::string("ffmpeg -v error -y -f lavfi -i "
+                            "\"aevalsrc='0.5*sin(2*PI*300*t)|0.3*("
                             "random(0)-0.5)':s=48000:d=0.5\" -sample_fmt ") +
-                (bits == 16 ? "s16" : "s32") + " -c:a pcm_dvd -f vob " + vztest::shell_quote(path)),
+                (bits == 16 ? "s16" : "s32") + " -c:a pcm_dvd -f vob " +
+                vztest::shell_quote(path)),
             0);
   int channels = 0, rate = 0;
   std::vector<float> ours = audiotest::decode_all(path, &channels, &rate);
   ASSERT_EQ(channels, 2);
   EXPECT_EQ(rate, 48000);
   std::string ref_path = dir.file("ref.raw");
-  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
-                                " -f s32le " + vztest::shell_quote(ref_path)),
-            0);
+  ASSERT_EQ(
+      vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                          " -f s32le " + vztest::shell_quote(ref_path)),
+      0);
   std::vector<uint8_t> raw;
   ASSERT_TRUE(vztest::read_file(ref_path, raw));
   ASSERT_EQ(ours.size(), raw.size() / 4);
@@ -122,10 +131,11 @@ TEST(Lpcm, HeaderAcceptsOnlyFramesTheBufferHolds) {
   struct Case {
     int bits, channels, framesize, accepted;
   } cases[] = {
-      {16, 2, 2020, 2020}, {24, 6, 4096, 4096}, {20, 1, 20, 20},
-      {16, 2, 4097, 0},    // longer than the frame buffer
-      {16, 2, 19, 0},      // shorter than its header
-      {16, 2, -5, 0},      {18, 2, 2020, 0},  {16, 0, 2020, 0}, {16, 9, 2020, 0},
+      {16, 2, 2020, 2020}, {24, 6, 4096, 4096},
+      {20, 1, 20, 20},     {16, 2, 4097, 0},  // longer than the frame buffer
+      {16, 2, 19, 0},                         // shorter than its header
+      {16, 2, -5, 0},      {18, 2, 2020, 0},
+      {16, 0, 2020, 0},    {16, 9, 2020, 0},
   };
   for (const Case &c : cases) {
     pgst_pcm_t *pcm = pgst_new_pcm();
@@ -198,7 +208,8 @@ TEST(Lpcm, GroupSplitBetweenPacketsIsJoined) {
   // a 24-bit stereo group of 12 bytes, 5 in the first packet and 7 in the
   // second
   pgst_pcm_t *pcm = pgst_new_pcm();
-  const uint8_t group[12] = {0x12, 0x34, 0, 0, 0, 0, 0x7F, 0xFF, 0x56, 0, 0, 0xFF};
+  const uint8_t group[12] = {0x12, 0x34, 0,    0, 0, 0,
+                             0x7F, 0xFF, 0x56, 0, 0, 0xFF};
   std::vector<uint8_t> a = lpcm_frame(24, 2, 25), b = lpcm_frame(24, 2, 27);
   memcpy(a.data() + 20, group, 5);
   memcpy(b.data() + 20, group + 5, 7);

@@ -46,7 +46,8 @@ TEST(LayerHeader, FrameSizesAndRejections) {
 
 TEST(LayerHeader, LocksOntoTheFirstLayerAndRate) {
   pgst_layer_t *l = pgst_new_layer();
-  const uint8_t mp3_44k[4] = {0xFF, 0xFB, 0x90, 0x64}, mp2_44k[4] = {0xFF, 0xFD, 0x90, 0x00},
+  const uint8_t mp3_44k[4] = {0xFF, 0xFB, 0x90, 0x64},
+                mp2_44k[4] = {0xFF, 0xFD, 0x90, 0x00},
                 mp3_48k[4] = {0xFF, 0xFB, 0x94, 0x64};
   EXPECT_EQ(pgst_layer_header(l, mp3_44k), 417);
   EXPECT_EQ(pgst_layer_header(l, mp2_44k), 0);
@@ -60,8 +61,15 @@ TEST(LayerHeader, LocksOntoTheFirstLayerAndRate) {
 TEST(LayerHeader, Id3TagOfAnyLengthIsSkipped) {
   for (int size : {0, 1000, 70000}) {
     // a tag with a synchsafe size, then a frame header
-    Bytes b = {'I', 'D', '3', 3, 0, 0, (uint8_t)((size >> 21) & 0x7F),
-               (uint8_t)((size >> 14) & 0x7F), (uint8_t)((size >> 7) & 0x7F),
+    Bytes b = {'I',
+               'D',
+               '3',
+               3,
+               0,
+               0,
+               (uint8_t)((size >> 21) & 0x7F),
+               (uint8_t)((size >> 14) & 0x7F),
+               (uint8_t)((size >> 7) & 0x7F),
                (uint8_t)(size & 0x7F)};
     // tag bodies may hold bytes that look like headers
     for (int i = 0; i < size; i++) b.push_back(i % 3 ? 0xFF : 0xFB);
@@ -105,8 +113,8 @@ class LayerFrames : public ::testing::Test {
     std::string cd = "cd " + vztest::shell_quote(dir.path()) + " && ";
     ASSERT_EQ(vztest::run_command(cd + "ffmpeg -v error -y " +
                                   audiotest::source(rate, channels, 0.5) +
-                                  " -c:a pcm_s16le in.wav && lame --quiet -t " + lame_args +
-                                  " in.wav out.mp3"),
+                                  " -c:a pcm_s16le in.wav && lame --quiet -t " +
+                                  lame_args + " in.wav out.mp3"),
               0);
     std::vector<uint8_t> file;
     ASSERT_TRUE(vztest::read_file(dir.file("out.mp3"), file));
@@ -115,15 +123,15 @@ class LayerFrames : public ::testing::Test {
   }
 
   // Decodes FRAMES[first, last) with L, all channels from index 0 of BUF.
-  std::vector<int> decode(pgst_layer_t *l, size_t first, size_t last, int render,
-                          std::vector<std::vector<float>> &buf) {
+  std::vector<int> decode(pgst_layer_t *l, size_t first, size_t last,
+                          int render, std::vector<std::vector<float>> &buf) {
     std::vector<int> counts;
     for (size_t f = first; f < last; f++) {
       const Bytes &fr = frames[f];
       int size = pgst_layer_header(l, fr.data());
       float *out[2] = {buf[0].data(), buf[1].data()};
-      counts.push_back(size ? pgstaudio_dolayer3(l, fr.data(), size, render ? out : nullptr,
-                                                 render)
+      counts.push_back(size ? pgstaudio_dolayer3(l, fr.data(), size,
+                                                 render ? out : nullptr, render)
                             : -1);
     }
     return counts;
@@ -147,7 +155,8 @@ TEST_F(LayerFrames, CountsWithoutRenderingEqualRenderedCountsAndTouchNothing) {
 TEST_F(LayerFrames, AfterAResetTheFirstFrameOnlyFillsTheReservoir) {
   make("-b 128", 44100, 2);
   if (HasFatalFailure() || IsSkipped()) return;
-  std::vector<std::vector<float>> seq(2, std::vector<float>(1152)), cut(2, std::vector<float>(1152));
+  std::vector<std::vector<float>> seq(2, std::vector<float>(1152)),
+      cut(2, std::vector<float>(1152));
   pgst_layer_t *a = pgst_new_layer(), *b = pgst_new_layer();
   // straight through, keeping frame 12's samples
   decode(a, 0, 13, 1, seq);
@@ -160,7 +169,8 @@ TEST_F(LayerFrames, AfterAResetTheFirstFrameOnlyFillsTheReservoir) {
   EXPECT_EQ(counts[1], 1152);
   double worst = 0;
   for (int c = 0; c < 2; c++)
-    for (int i = 0; i < 1152; i++) worst = std::max(worst, (double)std::fabs(seq[c][i] - cut[c][i]));
+    for (int i = 0; i < 1152; i++)
+      worst = std::max(worst, (double)std::fabs(seq[c][i] - cut[c][i]));
   EXPECT_LT(worst, 1e-6);
   pgst_delete_layer(a);
   pgst_delete_layer(b);
@@ -182,9 +192,10 @@ TEST_F(LayerFrames, MonoLsfFramesWriteOneChannelOf576Samples) {
 TEST(LayerInput, BrokenFramesNeitherCrashNorReadPastTheirEnd) {
   // random bodies behind valid headers of each layer and version
   std::mt19937 rng(7);
-  const uint8_t heads[][4] = {{0xFF, 0xFB, 0x90, 0x64}, {0xFF, 0xF3, 0x80, 0xC4},
-                              {0xFF, 0xE3, 0x80, 0x44}, {0xFF, 0xFD, 0x90, 0x00},
-                              {0xFF, 0xF5, 0x84, 0xC0}, {0xFF, 0xFA, 0x94, 0x20}};
+  const uint8_t heads[][4] = {
+      {0xFF, 0xFB, 0x90, 0x64}, {0xFF, 0xF3, 0x80, 0xC4},
+      {0xFF, 0xE3, 0x80, 0x44}, {0xFF, 0xFD, 0x90, 0x00},
+      {0xFF, 0xF5, 0x84, 0xC0}, {0xFF, 0xFA, 0x94, 0x20}};
   std::vector<std::vector<float>> buf(2, std::vector<float>(1152));
   float *out[2] = {buf[0].data(), buf[1].data()};
   for (const auto &h : heads) {
@@ -215,7 +226,8 @@ class DirectSynthesis {
     for (int i = 1023; i >= 64; i--) v[i] = v[i - 64];
     for (int i = 0; i < 64; i++) {
       double acc = 0;
-      for (int k = 0; k < 32; k++) acc += std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * s[k];
+      for (int k = 0; k < 32; k++)
+        acc += std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * s[k];
       v[i] = acc;
     }
     double u[512];
@@ -226,7 +238,8 @@ class DirectSynthesis {
       }
     for (int j = 0; j < 32; j++) {
       double acc = 0;
-      for (int i = 0; i < 16; i++) acc += u[j + 32 * i] * pgst_decwin[j + 32 * i];
+      for (int i = 0; i < 16; i++)
+        acc += u[j + 32 * i] * pgst_decwin[j + 32 * i];
       out[j] = acc;
     }
   }
@@ -237,14 +250,16 @@ TEST(Synthesis, MatchesTheFilterByItsDefinition) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> dist(-1, 1);
   DirectSynthesis direct[2];
-  std::vector<float> out[2] = {std::vector<float>(32 * 40), std::vector<float>(32 * 40)};
+  std::vector<float> out[2] = {std::vector<float>(32 * 40),
+                               std::vector<float>(32 * 40)};
   int pnt[2] = {0, 0};
   double worst = 0;
   for (int t = 0; t < 40; t++) {
     for (int ch = 0; ch < 2; ch++) {
       float s[32];
       // an impulse first, then noise
-      for (int k = 0; k < 32; k++) s[k] = t == 0 ? (k == 5 ? 1.0f : 0.0f) : dist(rng);
+      for (int k = 0; k < 32; k++)
+        s[k] = t == 0 ? (k == 5 ? 1.0f : 0.0f) : dist(rng);
       pgstaudio_synth_stereo(l, s, ch, out[ch].data(), &pnt[ch]);
       double want[32];
       direct[ch].slot(s, want);
@@ -258,7 +273,8 @@ TEST(Synthesis, MatchesTheFilterByItsDefinition) {
   float zero[32] = {0};
   std::vector<float> quiet(32 * 16, 1.0f);
   int p = 0;
-  for (int t = 0; t < 16; t++) pgstaudio_synth_stereo(l, zero, 0, quiet.data(), &p);
+  for (int t = 0; t < 16; t++)
+    pgstaudio_synth_stereo(l, zero, 0, quiet.data(), &p);
   for (float x : quiet) ASSERT_EQ(x, 0.0f);
   pgst_delete_layer(l);
 }

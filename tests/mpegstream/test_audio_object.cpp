@@ -20,8 +20,9 @@ class AudioObject : public ::testing::Test {
   void SetUp() override {
     VZ_REQUIRE_PROGRAM("ffmpeg");
     path = dir.file("a.mp2");
-    ASSERT_EQ(vztest::run_command("ffmpeg -v error -y " + audiotest::source(48000, 2, 1.5) +
-                                  " -c:a mp2 -b:a 192k -f mp2 " + vztest::shell_quote(path)),
+    ASSERT_EQ(vztest::run_command(
+                  "ffmpeg -v error -y " + audiotest::source(48000, 2, 1.5) +
+                  " -c:a mp2 -b:a 192k -f mp2 " + vztest::shell_quote(path)),
               0);
     all = audiotest::decode_all(path, &channels, &rate);
     ASSERT_EQ(channels, 2);
@@ -37,7 +38,8 @@ TEST_F(AudioObject, Int16OutputTruncatesAndClamps) {
   std::vector<float> f(8);
   ASSERT_EQ(pgst_read_audio(h.file, f.data(), nullptr, 0, 8, 0), 0);
   pgstaudio_t *a = h.file->atrack[0]->audio;
-  const float in[] = {1.0f, -1.0f, 1.5f, -1.5f, 0.99999f, 0.0f, -0.00001f, 0.5f};
+  const float in[] = {1.0f,     -1.0f, 1.5f,      -1.5f,
+                      0.99999f, 0.0f,  -0.00001f, 0.5f};
   const int16_t want[] = {32767, -32767, 32767, -32768, 32766, 0, 0, 16383};
   memcpy(a->output[1], in, sizeof(in));
   int64_t byte = pgstdemux_tell_byte(h.file->atrack[0]->demuxer);
@@ -57,9 +59,11 @@ TEST_F(AudioObject, RequestPastTheEndEndsInZeros) {
   pgsttest::Handle h(path);
   ASSERT_NE(h.file, nullptr);
   std::vector<float> out((size_t)total() + 300, 5.0f);
-  EXPECT_EQ(pgst_read_audio(h.file, out.data(), nullptr, 0, (long)out.size(), 0), 0);
+  EXPECT_EQ(
+      pgst_read_audio(h.file, out.data(), nullptr, 0, (long)out.size(), 0), 0);
   for (long i = 0; i < total(); i++) ASSERT_EQ(out[i], sample(i, 0)) << i;
-  for (size_t i = (size_t)total(); i < out.size(); i++) ASSERT_EQ(out[i], 0.0f) << i;
+  for (size_t i = (size_t)total(); i < out.size(); i++)
+    ASSERT_EQ(out[i], 0.0f) << i;
   // far past the end nothing is buffered: zeros and 1
   std::vector<int16_t> none(50, 5);
   pgst_set_sample(h.file, total() * 3, 0);
@@ -79,7 +83,8 @@ TEST_F(AudioObject, SeeksLandOnTheSamplesOfSequentialDecoding) {
   for (long s : {70000L, 1000L, 65536L + 7, 12L}) {
     pgst_set_sample(h.file, s, 0);
     ASSERT_EQ(pgst_read_audio(h.file, out.data(), nullptr, 1, 500, 0), 0);
-    for (int i = 0; i < 500; i++) ASSERT_EQ(out[i], sample(s + i, 1)) << s << " + " << i;
+    for (int i = 0; i < 500; i++)
+      ASSERT_EQ(out[i], sample(s + i, 1)) << s << " + " << i;
   }
   // backward within the buffer and exactly at its end: no seek
   pgst_set_sample(h.file, 0, 0);
@@ -127,10 +132,12 @@ TEST(AudioStreaming, WaitsForEnoughBytes) {
   int32_t header[4] = {48000, 16, 2, 1020};
   memcpy(frame.data() + 4, header, sizeof(header));
   frame[20] = 0x40;  // first left sample 0x4000
-  for (int i = 0; i < 3; i++) pgstdemux_append_data(track.demuxer, frame.data(), 1020);
+  for (int i = 0; i < 3; i++)
+    pgstdemux_append_data(track.demuxer, frame.data(), 1020);
   EXPECT_EQ(pgstaudio_decode_audio(a, nullptr, nullptr, 0, 1048576), 1);
   EXPECT_EQ(a->output_size, 0);
-  for (int i = 0; i < 5; i++) pgstdemux_append_data(track.demuxer, frame.data(), 1020);
+  for (int i = 0; i < 5; i++)
+    pgstdemux_append_data(track.demuxer, frame.data(), 1020);
   EXPECT_EQ(pgstaudio_decode_audio(a, nullptr, nullptr, 0, 1048576), 0);
   EXPECT_EQ(track.channels, 2);
   EXPECT_EQ(a->output_size % 250, 0);

@@ -15,7 +15,8 @@ namespace {
 TEST(AudioTables, HuffmanCodeSetsAreCompletePrefixCodes) {
   for (int set = 0; set < 17; set++) {
     double kraft = 0;
-    EXPECT_TRUE(pgst_huffman_kraft_check(set, &kraft)) << "set " << set << " is not prefix-free";
+    EXPECT_TRUE(pgst_huffman_kraft_check(set, &kraft))
+        << "set " << set << " is not prefix-free";
     EXPECT_DOUBLE_EQ(kraft, 1.0) << "set " << set;
   }
 }
