@@ -501,21 +501,38 @@ static void antialias(float *xr, const struct gr_info *g, int *maxb) {
 
 void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
                      float *out) {
-  /* y = C x on the 18 outputs that determine the other 18, as sums of
-   * scaled columns so that the inner loop runs over contiguous outputs */
-  float y[18] = {0};
-  for (int k = 0; k < 18; k++) {
-    const float *c = pgst_imdct36t[k];
-    float x = in[k];
-    if (x == 0) continue;
-    for (int i = 0; i < 18; i++) y[i] += c[i] * x;
+  /* The 18 values that determine the 36 outputs are a DCT-IV of the lines,
+   * u(m) = sum X(k) cos(pi (2m + 1)(2k + 1) / 72). It comes from a DCT-II
+   * of the lines scaled by 2 cos(pi (2k + 1) / 72), whose output m is
+   * u(m) + u(m - 1), and that DCT-II from two 9-point ones by halving. */
+  float a[9], b[9];
+  for (int k = 0; k < 9; k++) {
+    float lo = in[k] * pgst_imdct36_pre[k],
+          hi = in[17 - k] * pgst_imdct36_pre[17 - k];
+    a[k] = lo + hi;
+    b[k] = (lo - hi) * pgst_imdct36_half[k];
+  }
+  float ra[9] = {0}, rb[9] = {0};
+  for (int k = 0; k < 9; k++) {
+    const float *c = pgst_dct9t[k];
+    for (int n = 0; n < 9; n++) {
+      ra[n] += c[n] * a[k];
+      rb[n] += c[n] * b[k];
+    }
+  }
+  float u[18];
+  float w = ra[0];
+  u[0] = 0.5f * w;
+  for (int m = 1; m < 18; m++) {
+    w = (m & 1) ? rb[m >> 1] + (m < 17 ? rb[(m >> 1) + 1] : 0.0f) : ra[m >> 1];
+    u[m] = w - u[m - 1];
   }
   float x[36];
   for (int n = 0; n < 9; n++) {
-    x[n] = y[n];
-    x[17 - n] = -y[n];
-    x[18 + n] = y[9 + n];
-    x[35 - n] = y[9 + n];
+    x[n] = u[n + 9];
+    x[17 - n] = -u[n + 9];
+    x[18 + n] = -u[8 - n];
+    x[35 - n] = -u[8 - n];
   }
   for (int i = 0; i < 18; i++) {
     out[32 * i] = prev[i] + win[i] * x[i];

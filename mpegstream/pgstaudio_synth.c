@@ -7,35 +7,40 @@
 #include "mpegstream/libpgst.h"
 #include "mpegstream/pgstaudio_tables.h"
 
-/* DCT-II of N = 32 >> stage inputs by halving: sums feed the even outputs,
- * scaled differences the odd ones. */
-static void dct_stage(const float *in, float *out, int stage) {
-  int n = 32 >> stage;
-  if (n == 2) {
-    out[0] = in[0] + in[1];
-    out[1] = (in[0] - in[1]) * pgst_cos_stage[4][0];
-    return;
-  }
-  int h = n / 2;
-  float a[16], b[16], ra[16], rb[16];
-  const float *c = pgst_cos_stage[stage];
-  for (int k = 0; k < h; k++) {
-    a[k] = in[k] + in[n - 1 - k];
-    b[k] = (in[k] - in[n - 1 - k]) * c[k];
-  }
-  dct_stage(a, ra, stage + 1);
-  dct_stage(b, rb, stage + 1);
-  for (int k = 0; k < h - 1; k++) {
-    out[2 * k] = ra[k];
-    out[2 * k + 1] = rb[k] + rb[k + 1];
-  }
-  out[n - 2] = ra[h - 1];
-  out[n - 1] = rb[h - 1];
+/* DCT-II by halving: the sums of mirrored inputs give the even outputs, their
+ * scaled differences the odd ones. One function per size, so that the
+ * compiler flattens the whole transform. */
+static inline void dct2(const float *in, float *out) {
+  out[0] = in[0] + in[1];
+  out[1] = (in[0] - in[1]) * pgst_cos_stage[4][0];
 }
+
+#define DCT_HALVING(name, n, stage, half)                \
+  static inline void name(const float *in, float *out) { \
+    float a[n / 2], b[n / 2], ra[n / 2], rb[n / 2];      \
+    const float *c = pgst_cos_stage[stage];              \
+    for (int k = 0; k < n / 2; k++) {                    \
+      a[k] = in[k] + in[n - 1 - k];                      \
+      b[k] = (in[k] - in[n - 1 - k]) * c[k];             \
+    }                                                    \
+    half(a, ra);                                         \
+    half(b, rb);                                         \
+    for (int k = 0; k < n / 2 - 1; k++) {                \
+      out[2 * k] = ra[k];                                \
+      out[2 * k + 1] = rb[k] + rb[k + 1];                \
+    }                                                    \
+    out[n - 2] = ra[n / 2 - 1];                          \
+    out[n - 1] = rb[n / 2 - 1];                          \
+  }
+
+DCT_HALVING(dct4, 4, 3, dct2)
+DCT_HALVING(dct8, 8, 2, dct4)
+DCT_HALVING(dct16, 16, 1, dct8)
+DCT_HALVING(dct32, 32, 0, dct16)
 
 void pgstaudio_dct64(float *out, const float *samples) {
   float x[32];
-  dct_stage(samples, x, 0);
+  dct32(samples, x);
   /* V(i) = sum cos((16 + i)(2k + 1) pi / 64) S(k) from the DCT outputs X(n):
    * X(16 + i) for i < 16, 0 at 16, -X(48 - i) up to 47, -X(i - 48) after. */
   for (int i = 0; i < 16; i++) out[i] = x[16 + i];

@@ -180,6 +180,9 @@ float pgst_aa_cs[8], pgst_aa_ca[8];
 float pgst_win[4][36];
 float pgst_imdct36[18][18];
 float pgst_imdct36t[18][18];
+float pgst_imdct36_pre[18];
+float pgst_imdct36_half[9];
+float pgst_dct9t[9][9];
 float pgst_imdct12[6][6];
 float pgst_tan1_1[16], pgst_tan2_1[16];
 float pgst_pow1_1[2][16], pgst_pow2_1[2][16];
@@ -281,6 +284,13 @@ static void build_layer3(void) {
     for (int k = 0; k < 18; k++)
       pgst_imdct36t[k][i] = pgst_imdct36[i][k] =
           (float)cos(M_PI / 72 * (2 * n + 19) * (2 * k + 1));
+  }
+  for (int k = 0; k < 18; k++)
+    pgst_imdct36_pre[k] = (float)(2 * cos(M_PI * (2 * k + 1) / 72));
+  for (int k = 0; k < 9; k++) {
+    pgst_imdct36_half[k] = (float)(1 / (2 * cos(M_PI * (2 * k + 1) / 36)));
+    for (int n = 0; n < 9; n++)
+      pgst_dct9t[k][n] = (float)cos(M_PI * n * (2 * k + 1) / 18);
   }
   for (int i = 0; i < 6; i++) {
     int n = i < 3 ? i : i + 3;

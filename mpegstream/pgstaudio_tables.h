@@ -66,6 +66,12 @@ extern float pgst_win[4][36];
 extern float pgst_imdct36[18][18];
 /* the same by column: [k][i] */
 extern float pgst_imdct36t[18][18];
+/* the fast 36-point IMDCT: input scales 2 cos(pi (2k + 1) / 72), halving
+ * scales 1 / (2 cos(pi (2k + 1) / 36)) and the 9-point DCT-II by column,
+ * [k][n] = cos(pi n (2k + 1) / 18) */
+extern float pgst_imdct36_pre[18];
+extern float pgst_imdct36_half[9];
+extern float pgst_dct9t[9][9];
 extern float pgst_imdct12[6][6];
 extern float pgst_tan1_1[16], pgst_tan2_1[16];
 extern float pgst_pow1_1[2][16], pgst_pow2_1[2][16];
