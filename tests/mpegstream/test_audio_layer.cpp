@@ -298,3 +298,37 @@ TEST(Synthesis, WindowIsTheStandardPrototype) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono MPEG-1 layer III frame of 417 bytes whose side information is all
+// zeros but for the bits given by their position after the header.
+std::vector<uint8_t> mono_frame(std::initializer_list<int> set_bits) {
+  std::vector<uint8_t> f(417, 0);
+  f[0] = 0xFF, f[1] = 0xFB, f[2] = 0x90, f[3] = 0xC4;
+  for (int bit : set_bits) f[4 + bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
+  return f;
+}
+
+TEST(LayerInput, WindowSwitchingWithBlockType0ResetsTheDecoder) {
+  // bit 51: the window-switching flag of granule 0, block type 0 after it
+  std::vector<uint8_t> bad = mono_frame({51}), good = mono_frame({});
+  std::vector<float> out(1152, 3.0f);
+  float *ptr[1] = {out.data()};
+  pgst_layer_t *l = pgst_new_layer();
+  ASSERT_EQ(pgst_layer_header(l, good.data()), 417);
+  EXPECT_EQ(pgstaudio_dolayer3(l, good.data(), 417, ptr, 1), 1152);
+  ASSERT_EQ(pgst_layer_header(l, bad.data()), 417);
+  EXPECT_EQ(pgstaudio_dolayer3(l, bad.data(), 417, ptr, 1), 0);
+  // the next frame only feeds the reservoir, the one after decodes
+  pgst_layer_header(l, good.data());
+  std::fill(out.begin(), out.end(), 3.0f);
+  EXPECT_EQ(pgstaudio_dolayer3(l, good.data(), 417, ptr, 1), 0);
+  EXPECT_EQ(out[0], 3.0f);
+  pgst_layer_header(l, good.data());
+  EXPECT_EQ(pgstaudio_dolayer3(l, good.data(), 417, ptr, 1), 1152);
+  EXPECT_EQ(out[0], 0.0f);
+  pgst_delete_layer(l);
+}
+
+}  // namespace

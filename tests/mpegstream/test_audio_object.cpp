@@ -149,4 +149,39 @@ TEST(AudioStreaming, WaitsForEnoughBytes) {
   pgst_delete_demuxer(track.demuxer);
 }
 
+TEST(AudioStreaming, MoreChannelsLaterGrowTheBuffersAndKeepTheSamples) {
+  pgst_t file;
+  memset(&file, 0, sizeof(file));
+  pgst_atrack_t track;
+  memset(&track, 0, sizeof(track));
+  track.demuxer = pgst_new_demuxer(&file, 1, 0, -1);
+  ASSERT_NE(track.demuxer, nullptr);
+  pgstaudio_t *a = pgstaudio_new(&file, &track, PGST_AUDIO_PCM);
+  ASSERT_NE(a, nullptr);
+  track.audio = a;
+  // mono frames of 100 samples valued 0x1000, then stereo ones of 0x2000
+  auto frame = [](int channels, int value) {
+    int size = 20 + 200 * channels;
+    std::vector<uint8_t> f((size_t)size, 0);
+    f[0] = 0x7F, f[1] = 0x7F, f[2] = 0x80, f[3] = 0x7F;
+    int32_t header[4] = {48000, 16, channels, size};
+    memcpy(f.data() + 4, header, sizeof(header));
+    for (int i = 20; i < size; i += 2) f[i] = (uint8_t)(value >> 8);
+    return f;
+  };
+  for (int i = 0; i < 30; i++) {
+    std::vector<uint8_t> f = frame(i < 15 ? 1 : 2, i < 15 ? 0x1000 : 0x2000);
+    pgstdemux_append_data(track.demuxer, f.data(), (int)f.size());
+  }
+  ASSERT_EQ(pgstaudio_decode_audio(a, nullptr, nullptr, 0, 1048576), 0);
+  EXPECT_EQ(track.channels, 2);
+  ASSERT_EQ(a->output_channels, 2);
+  ASSERT_GT(a->output_size, 1500);
+  EXPECT_FLOAT_EQ(a->output[0][0], 4096.0f / 32767);  // kept through the growth
+  EXPECT_EQ(a->output[1][0], 0.0f);                   // a channel not yet there
+  EXPECT_FLOAT_EQ(a->output[1][1500], 8192.0f / 32767);
+  pgstaudio_delete(a);
+  pgst_delete_demuxer(track.demuxer);
+}
+
 }  // namespace
