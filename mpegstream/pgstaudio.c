@@ -165,11 +165,9 @@ static int read_header(pgstaudio_t *a) {
 /* Makes the channel array hold CHANNELS buffers of at least CAPACITY
  * samples, keeping the samples buffered. Returns 1 when memory runs out. */
 static int ensure_buffers(pgstaudio_t *a, int channels, int capacity) {
-  int old_channels = a->output ? a->track->channels : 0;
   if (a->output && channels <= a->output_channels &&
       capacity <= a->output_allocated)
     return 0;
-  (void)old_channels;
   int have = a->output ? a->output_channels : 0;
   int n = channels > have ? channels : have;
   int cap = capacity > a->output_allocated ? capacity : a->output_allocated;

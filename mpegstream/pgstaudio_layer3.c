@@ -56,7 +56,7 @@ static const int kSfbBlock[6][3][4] = {
     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}}};
 
 static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b,
-                          struct side_info *si, int channels, int ms_stereo) {
+                          struct side_info *si, int channels) {
   int ngr = l->lsf ? 1 : 2;
   si->main_data_begin = (int)pgst_get_bits(b, l->lsf ? 8 : 9);
   if (l->lsf)
@@ -110,7 +110,6 @@ static int read_side_info(pgst_layer_t *l, struct pgst_bitbuf *b,
       g->scalefac_scale = (int)pgst_get_bits(b, 1);
       g->count1table_select = (int)pgst_get_bits(b, 1);
     }
-  (void)ms_stereo;
   return 0;
 }
 
@@ -629,7 +628,7 @@ int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame,
   int ms = l->mode == 1 && (l->mode_ext & 2),
       is = l->mode == 1 && (l->mode_ext & 1);
   if (channels == 1) l->single = 0;
-  if (read_side_info(l, &sb, &si, channels, ms)) {
+  if (read_side_info(l, &sb, &si, channels)) {
     pgst_layer_reset(l);
     return 0;
   }
