@@ -1,5 +1,6 @@
 // Every (input, output) pair: exactly the pairs the pair table lists write,
 // and no converter writes a byte outside the output rectangle.
+#include "colormodels/cmodel_forward16.h"
 #include "colormodels/cmodel_private.h"
 #include "tests/colormodels/cmodel_cpu.h"
 #include "tests/colormodels/cmodel_frame.h"
@@ -258,3 +259,23 @@ TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
 }
 
 }  // namespace
+
+// The float converters multiply instead of reading the 16-bit forward
+// tables; the form is taken only when it gives every entry of every table
+// back, so the comparison of fast and plain loops above covers the rest.
+TEST(FastPaths, ForwardTablesHaveAnExactIntegerForm) {
+  cmtest::Frame in(GX_RGB_FLOAT, 2, 2), out(GX_YUV888, 2, 2);
+  cmtest::transfer(out, in, {0, 0, 2, 2}, {0, 0, 2, 2});  // makes the shared tables
+  const cmodel::Forward16 &form = cmodel::forward16();
+  ASSERT_TRUE(form.ok);
+  const int32_t *tables[9] = {yuv_table->r_to_y16, yuv_table->g_to_y16, yuv_table->b_to_y16,
+                              yuv_table->r_to_u16, yuv_table->g_to_u16, yuv_table->b_to_u16,
+                              yuv_table->r_to_v16, yuv_table->g_to_v16, yuv_table->b_to_v16};
+  for (int k = 0; k < 9; k++)
+    for (int i : {0, 1, 2, 125, 255, 256, 32767, 32768, 65534, 65535})
+      ASSERT_EQ(cmodel::forward16_term(form, k, i), tables[k][i]) << k << " " << i;
+  cmodel_fast_paths = 0;
+  EXPECT_FALSE(cmodel::forward16_ready());
+  cmodel_fast_paths = 1;
+  EXPECT_TRUE(cmodel::forward16_ready());
+}
