@@ -213,6 +213,10 @@ typedef struct {
   float gamma;
   int fields;
   int field_dominance;
+  /* Uncompressed RGB of an AVI file: pixels stored B, G, R(, A), and the
+   * rows bottom-up (a positive biHeight) or top-down. */
+  int avi_bgr;
+  int bottom_up;
 
   int channels;
   int sample_size;

@@ -608,6 +608,14 @@ void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack);
 void *quicktime_init_codec_wmav1(quicktime_audio_map_t *atrack);
 void *quicktime_init_codec_wmav2(quicktime_audio_map_t *atrack);
 
+/* ----- uncompressed and PNG video ----- */
+/* Sets the zlib level (0 to 9) of every PNG video track. */
+void quicktime_set_png(quicktime_t *file, int level);
+/* 1 when each of HEIGHT rows starts WIDTH x BYTES_PER_PIXEL bytes after the
+ * one before it. */
+int quicktime_raw_rows_consecutive(unsigned char **rows, int width, int height,
+                                   int bytes_per_pixel);
+
 /* ----- PCM audio helpers ----- */
 int ulaw_init_ulawtofloat(quicktime_t *file, int track);
 int ulaw_init_ulawtoint16(quicktime_t *file, int track);
