@@ -729,7 +729,34 @@ int quicktime_write_vbr_frame(quicktime_t *file, int track, char *data,
 
 /* ----- AVI output ----- */
 int quicktime_init_riff(quicktime_t *file);
+quicktime_riff_t *quicktime_new_riff(quicktime_t *file);
 void quicktime_finalize_riff(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_init_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_finalize_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_delete_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl);
+quicktime_strl_t *quicktime_new_strl(void);
+void quicktime_init_strl(quicktime_t *file, quicktime_audio_map_t *atrack,
+                         quicktime_video_map_t *vtrack, quicktime_trak_t *trak,
+                         quicktime_strl_t *strl);
+void quicktime_delete_strl(quicktime_strl_t *strl);
+void quicktime_init_odml(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_finalize_odml(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_init_movi(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_finalize_movi(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_delete_movi(quicktime_t *file, quicktime_movi_t *movi);
+quicktime_ix_t *quicktime_new_ix(quicktime_t *file, quicktime_trak_t *trak,
+                                 quicktime_strl_t *strl);
+void quicktime_delete_ix(quicktime_ix_t *ix);
+void quicktime_write_ix(quicktime_t *file, quicktime_ix_t *ix, int track);
+void quicktime_init_indx(quicktime_t *file, quicktime_indx_t *indx,
+                         quicktime_strl_t *strl);
+void quicktime_update_indx(quicktime_t *file, quicktime_indx_t *indx,
+                           quicktime_ix_t *ix);
+void quicktime_finalize_indx(quicktime_t *file);
+void quicktime_delete_indx(quicktime_indx_t *indx);
+void quicktime_write_idx1(quicktime_t *file, quicktime_idx1_t *idx1);
+/* The stream number of a track: its place in the track list. */
+int quicktime_avi_track_number(quicktime_t *file, quicktime_trak_t *trak);
 void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak,
                                 int64_t offset, int size);
 void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak,
@@ -745,9 +772,21 @@ int64_t quicktime_cache_usage(quicktime_cache_t *cache);
 void quicktime_delete_cache(quicktime_cache_t *cache);
 void quicktime_clear_vbr(quicktime_vbr_t *vbr);
 int quicktime_read_riff(quicktime_t *file, quicktime_atom_t *parent_atom);
+int quicktime_read_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl,
+                        quicktime_atom_t *parent_atom);
+int quicktime_read_strl(quicktime_t *file, quicktime_strl_t *strl,
+                        quicktime_atom_t *parent_atom);
+int quicktime_read_indx(quicktime_t *file, quicktime_strl_t *strl,
+                        quicktime_atom_t *parent_atom);
+int quicktime_read_ix(quicktime_t *file, quicktime_ix_t *ix);
+int quicktime_read_idx1(quicktime_t *file, quicktime_riff_t *riff,
+                        quicktime_atom_t *parent_atom);
+void quicktime_read_movi(quicktime_t *file, quicktime_atom_t *parent_atom,
+                         quicktime_movi_t *movi);
 int quicktime_import_avi(quicktime_t *file);
 void quicktime_delete_riff(quicktime_t *file, quicktime_riff_t *riff);
 int quicktime_read_asf(quicktime_t *file);
+void quicktime_dump_asf(quicktime_asf_t *asf);
 void quicktime_delete_asf(quicktime_asf_t *asf);
 
 #ifdef __cplusplus

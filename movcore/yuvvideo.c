@@ -39,6 +39,28 @@ static void v4xx_layout(quicktime_t *file, int track, int *pixel, int *model) {
   }
 }
 
+/* v410 files keep Cb in bits 2-11, Y in 12-21 and Cr in 22-31 of each
+ * little-endian word, as every other reader of the format expects; the
+ * 10-bit colour model has Y on top. Converts a frame of words either way. */
+static void v410_swap(unsigned char *data, int64_t pixels, int to_stored) {
+  int64_t i;
+  for (i = 0; i < pixels; i++, data += 4) {
+    uint32_t word = data[0] | (data[1] << 8) | (data[2] << 16) |
+                    ((uint32_t)data[3] << 24);
+    uint32_t top = word >> 22, middle = (word >> 12) & 0x3ff,
+             low = (word >> 2) & 0x3ff;
+    /* Model: Y top, Cb middle, Cr low. Stored: Cr top, Y middle, Cb low. */
+    if (to_stored)
+      word = (low << 22) | (top << 12) | (middle << 2);
+    else
+      word = (middle << 22) | (low << 12) | (top << 2);
+    data[0] = (unsigned char)word;
+    data[1] = (unsigned char)(word >> 8);
+    data[2] = (unsigned char)(word >> 16);
+    data[3] = (unsigned char)(word >> 24);
+  }
+}
+
 static int v4xx_prepare(quicktime_t *file, int track, int *width, int *height,
                         int *pixel, int *model) {
   quicktime_v4xx_codec_t *codec = track_codec(file, track)->priv;
@@ -60,6 +82,8 @@ static int v4xx_decode(quicktime_t *file, unsigned char **rows, int track) {
   if (v4xx_prepare(file, track, &width, &height, &pixel, &model)) return 1;
   result = quicktime_read_video_frame(file, track, codec->frame,
                                       (int64_t)width * height * pixel);
+  if (model == GX_YUV101010)
+    v410_swap(codec->frame, (int64_t)width * height, 0);
   window = quicktime_frame_window(file, width, height);
   cmodel_transfer(rows, codec->rows, rows[0], rows[1], rows[2], NULL, NULL,
                   NULL, window.in_x, window.in_y, window.in_w, window.in_h, 0,
@@ -76,6 +100,8 @@ static int v4xx_encode(quicktime_t *file, unsigned char **rows, int track) {
   cmodel_transfer(codec->rows, rows, NULL, NULL, NULL, rows[0], rows[1],
                   rows[2], 0, 0, width, height, 0, 0, width, height,
                   file->color_model, model, 0, width, width);
+  if (model == GX_YUV101010)
+    v410_swap(codec->frame, (int64_t)width * height, 1);
   return quicktime_write_video_frame(file, track, codec->frame,
                                      (int64_t)width * height * pixel);
 }
