@@ -159,10 +159,7 @@ static int quicktime_decode_png(quicktime_t *file, unsigned char **rows,
                                  (int64_t)width * (alpha ? 4 : 3), 0);
   if (!in_rows) return 1;
   result = png_decode_image(codec, in_rows, width, height, alpha);
-  cmodel_transfer(rows, in_rows, rows[0], rows[1], rows[2], NULL, NULL, NULL,
-                  window.in_x, window.in_y, window.in_w, window.in_h, 0, 0,
-                  window.out_w, window.out_h, model, file->color_model, 0,
-                  width, window.out_w);
+  quicktime_deliver_frame(file, rows, in_rows, &window, model, width);
   return result;
 }
 

@@ -69,10 +69,7 @@ static int quicktime_decode_raw(quicktime_t *file, unsigned char **rows,
                                  codec->frame, height, (int64_t)width * pixel,
                                  bottom_up);
   if (!in_rows) return 1;
-  cmodel_transfer(rows, in_rows, rows[0], rows[1], rows[2], NULL, NULL, NULL,
-                  window.in_x, window.in_y, window.in_w, window.in_h, 0, 0,
-                  window.out_w, window.out_h, model, file->color_model, 0,
-                  width, window.out_w);
+  quicktime_deliver_frame(file, rows, in_rows, &window, model, width);
   return result;
 }
 

@@ -2,6 +2,8 @@
  * the uncompressed video codecs. */
 #include "movcore/videoframe.h"
 
+#include "colormodels/colormodels.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -101,4 +103,35 @@ int quicktime_write_video_frame(quicktime_t *file, int track,
                                &chunk_atom, 1);
   map->current_chunk++;
   return !ok;
+}
+
+void quicktime_deliver_frame(quicktime_t *file, unsigned char **rows,
+                             unsigned char **in_rows,
+                             const quicktime_window_t *window, int in_model,
+                             int in_span) {
+  int pixel = cmodel_calculate_pixelsize(in_model);
+  int x, y;
+  if (in_model != file->color_model || cmodel_is_planar(in_model) ||
+      in_model == GX_YUV422) {
+    cmodel_transfer(rows, in_rows, rows[0], rows[1], rows[2], NULL, NULL, NULL,
+                    window->in_x, window->in_y, window->in_w, window->in_h, 0,
+                    0, window->out_w, window->out_h, in_model,
+                    file->color_model, 0, in_span, window->out_w);
+    return;
+  }
+  for (y = 0; y < window->out_h; y++) {
+    const unsigned char *in =
+        in_rows[window->in_y + (int64_t)y * window->in_h / window->out_h];
+    unsigned char *out = rows[y];
+    if (window->in_w == window->out_w) {
+      memcpy(out, in + (int64_t)window->in_x * pixel,
+             (size_t)window->out_w * pixel);
+      continue;
+    }
+    for (x = 0; x < window->out_w; x++)
+      memcpy(out + (int64_t)x * pixel,
+             in + (window->in_x + (int64_t)x * window->in_w / window->out_w) *
+                      pixel,
+             pixel);
+  }
 }

@@ -37,6 +37,15 @@ quicktime_window_t quicktime_frame_window(quicktime_t *file, int width,
 int quicktime_window_is_whole(const quicktime_window_t *window, int width,
                               int height);
 
+/* Delivers the window of a packed frame (IN_ROWS, IN_MODEL, IN_SPAN pixels
+ * a row) into the caller's ROWS in the handle's colour model. A frame in
+ * the model asked for is copied here, nearest pixel first, since the
+ * converters handle pairs of different models. */
+void quicktime_deliver_frame(quicktime_t *file, unsigned char **rows,
+                             unsigned char **in_rows,
+                             const quicktime_window_t *window, int in_model,
+                             int in_span);
+
 /* Reads the track's current frame into ROOM bytes at DATA: a larger frame
  * is cut to the room, a shorter one leaves the rest zero. 0 when the whole
  * room was filled from the file, 1 otherwise. */

@@ -85,10 +85,7 @@ static int v4xx_decode(quicktime_t *file, unsigned char **rows, int track) {
   if (model == GX_YUV101010)
     v410_swap(codec->frame, (int64_t)width * height, 0);
   window = quicktime_frame_window(file, width, height);
-  cmodel_transfer(rows, codec->rows, rows[0], rows[1], rows[2], NULL, NULL,
-                  NULL, window.in_x, window.in_y, window.in_w, window.in_h, 0,
-                  0, window.out_w, window.out_h, model, file->color_model, 0,
-                  width, window.out_w);
+  quicktime_deliver_frame(file, rows, codec->rows, &window, model, width);
   return result;
 }
 
@@ -216,10 +213,8 @@ static int yuv2_decode(quicktime_t *file, unsigned char **rows, int track) {
     return 1;
   result = quicktime_read_video_frame(file, track, codec->frame, size);
   yuv2_rework(codec->frame, size, codec->is_2vuy);
-  cmodel_transfer(rows, codec->rows, rows[0], rows[1], rows[2], NULL, NULL,
-                  NULL, window.in_x, window.in_y, window.in_w, window.in_h, 0,
-                  0, window.out_w, window.out_h, GX_YUV422, file->color_model,
-                  0, groups * 4, window.out_w);
+  quicktime_deliver_frame(file, rows, codec->rows, &window, GX_YUV422,
+                          groups * 4);
   return result;
 }
 

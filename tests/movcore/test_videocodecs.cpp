@@ -186,3 +186,96 @@ INSTANTIATE_TEST_SUITE_P(Codecs, EncodeTest,
                          });
 
 }  // namespace
+
+namespace {
+
+// Movies ffmpeg encodes, decoded here in the stored colour model and
+// compared with ffmpeg's own decode of the same file.
+struct DecodeCase {
+  const char *name;
+  const char *encode;   // ffmpeg's codec options
+  const char *container;
+  int model;            // decoded here in
+  const char *pix_fmt;  // ffmpeg's decode, in the same layout
+  int pixel;            // bytes a pixel of ffmpeg's decode
+  std::function<Bytes(const Bytes &, int, int)> repack;  // ffmpeg's decode to ours
+};
+
+void PrintTo(const DecodeCase &c, std::ostream *out) { *out << c.name; }
+
+Bytes as_is(const Bytes &data, int, int) { return data; }
+
+// yuv444p10le planes packed as 10-bit model words: Y on top, Cb, Cr.
+Bytes words10(const Bytes &data, int width, int height)
+{
+  size_t pixels = (size_t)width * height;
+  Bytes out(pixels * 4);
+  auto sample = [&](int c, size_t p) {
+    return (uint32_t)(data[(c * pixels + p) * 2] | data[(c * pixels + p) * 2 + 1] << 8);
+  };
+  for(size_t p = 0; p < pixels; p++) {
+    uint32_t word = sample(0, p) << 22 | sample(1, p) << 12 | sample(2, p) << 2;
+    for(int b = 0; b < 4; b++) out[p * 4 + b] = (uint8_t)(word >> (8 * b));
+  }
+  return out;
+}
+
+const DecodeCase decode_cases[] = {
+  // Key frames every third frame: the others update only changed lines.
+  {"qtrle", "-c:v qtrle -pix_fmt rgb24 -g 3", "mov", GX_RGB888, "rgb24", 3, as_is},
+  {"png", "-c:v png -pix_fmt rgb24", "mov", GX_RGB888, "rgb24", 3, as_is},
+  {"png_alpha", "-c:v png -pix_fmt rgba", "mov", GX_RGBA8888, "rgba", 4, as_is},
+  {"rawvideo", "-c:v rawvideo -pix_fmt rgb24", "mov", GX_RGB888, "rgb24", 3, as_is},
+  {"v410", "-c:v v410", "mov", GX_YUV101010, "yuv444p10le", 6, words10},
+  {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "mov", GX_YUV422, "yuyv422", 2, as_is},
+  // Uncompressed RGB in AVI: B, G, R rows stored top-down (negative height).
+  {"avi_bgr24", "-c:v rawvideo -pix_fmt bgr24", "avi", GX_BGR888, "bgr24", 3, as_is},
+  {"avi_bgr24_to_rgb", "-c:v rawvideo -pix_fmt bgr24", "avi", GX_RGB888, "rgb24", 3, as_is},
+};
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {
+ protected:
+  void SetUp() override
+  {
+    if(!vztest::have_program("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+  }
+  vztest::TempDir dir;
+};
+
+TEST_P(DecodeTest, DecodesAsFfmpegDoes)
+{
+  const DecodeCase &c = GetParam();
+  const int width = 32, height = 16, frames = 6;
+  std::string movie = dir.file(std::string("made.") + c.container);
+  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x16:rate=10 -frames:v 6 " + std::string(c.encode),
+                     movie));
+  std::string decoded = dir.file("decoded.raw");
+  ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -f rawvideo -pix_fmt " + c.pix_fmt,
+                     decoded));
+  Bytes reference;
+  ASSERT_TRUE(vztest::read_file(decoded, reference));
+  size_t frame_bytes = (size_t)width * height * c.pixel;
+  ASSERT_EQ(reference.size(), frame_bytes * frames);
+
+  quicktime_t *file = quicktime_open(movie.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(quicktime_video_length(file, 0), frames);
+  ASSERT_EQ(quicktime_video_width(file, 0), width);
+  ASSERT_EQ(quicktime_video_height(file, 0), height);
+  ASSERT_TRUE(quicktime_supported_video(file, 0));
+  quicktime_set_cmodel(file, c.model);
+  for(int i = 0; i < frames; i++) {
+    Frame out(width, height, c.model);
+    EXPECT_EQ(quicktime_decode_video(file, out.table(), 0), 0) << i;
+    Bytes want = c.repack(
+      Bytes(reference.begin() + i * frame_bytes, reference.begin() + (i + 1) * frame_bytes), width,
+      height);
+    EXPECT_EQ(out.data, want) << "frame " << i;
+  }
+  quicktime_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, DecodeTest, ::testing::ValuesIn(decode_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
