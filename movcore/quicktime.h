@@ -126,6 +126,8 @@ void quicktime_print_chars(const char *desc, const char *input, int len);
 int64_t quicktime_add(int64_t a, int64_t b);
 int64_t quicktime_add3(int64_t a, int64_t b, int64_t c);
 int quicktime_copy(int x);
+/* A 64-bit duration or time of a version-1 atom in the 32 bits kept. */
+int quicktime_clamp_duration(int64_t value);
 
 /* ----- atoms ----- */
 int quicktime_atom_read_header(quicktime_t *file, quicktime_atom_t *atom);

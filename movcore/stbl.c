@@ -72,17 +72,22 @@ int quicktime_read_stbl(quicktime_t *file, quicktime_minf_t *minf,
       quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stts")) {
       failed = quicktime_read_stts(file, &stbl->stts, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stss")) {
       failed = quicktime_read_stss(file, &stbl->stss, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stsc")) {
       failed = quicktime_read_stsc(file, &stbl->stsc, &leaf_atom);
       quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stsz")) {
       failed = quicktime_read_stsz(file, &stbl->stsz, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "co64")) {
       failed = quicktime_read_stco64(file, &stbl->stco, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stco")) {
       failed = quicktime_read_stco(file, &stbl->stco, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else {
       quicktime_atom_skip(file, &leaf_atom);
     }

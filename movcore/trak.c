@@ -76,6 +76,7 @@ int quicktime_read_trak(quicktime_t *file, quicktime_trak_t *trak,
     if (child == 2) break;
     if (quicktime_atom_is(&leaf_atom, "tkhd")) {
       quicktime_read_tkhd(file, &trak->tkhd);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "mdia")) {
       if (quicktime_read_mdia(file, &trak->mdia, &leaf_atom)) return 1;
     } else if (quicktime_atom_is(&leaf_atom, "edts")) {

@@ -102,19 +102,17 @@ TEST(TrackSetup, MetadataStrings)
   quicktime_close(file);
 }
 
-// Until the AVI writer exists, asking for AVI output keeps the movie a
-// QuickTime movie that is still complete at close.
-TEST(TrackSetup, AviOutputRefusedCleanly)
+// Asking for AVI output after the tracks are set up makes the movie an
+// AVI file that is complete at close.
+TEST(TrackSetup, AviOutputCompleteAtClose)
 {
   VZ_REQUIRE_PROGRAM("ffprobe");
   vztest::TempDir dir;
-  std::string path = dir.file("avi.mov");
+  std::string path = dir.file("out.avi");
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_video(file, 1, 8, 8, 25, "raw ");
-  CaptureOutput out;
-  EXPECT_NE(quicktime_set_avi(file, 1), 0);
-  out.finish();
-  EXPECT_FALSE(quicktime_is_avi(file));
+  EXPECT_EQ(quicktime_set_avi(file, 1), 0);
+  EXPECT_TRUE(quicktime_is_avi(file));
   unsigned char frame[8 * 8 * 3] = {};
   ASSERT_EQ(quicktime_write_frame(file, frame, sizeof(frame), 0), 0);
   ASSERT_EQ(quicktime_close(file), 0);
