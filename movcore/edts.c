@@ -75,7 +75,8 @@ int quicktime_read_elst(quicktime_t *file, quicktime_elst_t *elst,
       /* Long movies: 64-bit duration and media time. */
       elst->table[i].duration =
           quicktime_clamp_duration(quicktime_read_int64(file));
-      elst->table[i].time = quicktime_clamp_duration(quicktime_read_int64(file));
+      elst->table[i].time =
+          quicktime_clamp_duration(quicktime_read_int64(file));
       elst->table[i].rate = quicktime_read_fixed32(file);
     } else {
       quicktime_read_elst_table(file, &elst->table[i]);

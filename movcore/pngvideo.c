@@ -61,15 +61,15 @@ static void quicktime_png_error(png_structp png, png_const_charp message) {
 /* Reads the PNG in the data buffer into ROWS of a WIDTH x HEIGHT frame with
  * ALPHA (R, G, B, A) or without it (R, G, B); 0 on success. */
 static int png_decode_image(quicktime_png_codec_t *codec, unsigned char **rows,
-                         int width, int height, int alpha) {
+                            int width, int height, int alpha) {
   png_structp png;
   png_infop info = NULL;
   volatile int result = 1;
   png_uint_32 png_width, png_height;
   int bit_depth, color_type;
 
-  png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL,
-                               quicktime_png_error, quicktime_png_warning);
+  png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, quicktime_png_error,
+                               quicktime_png_warning);
   if (!png) return 1;
   info = png_create_info_struct(png);
   if (!info) {
@@ -154,9 +154,9 @@ static int quicktime_decode_png(quicktime_t *file, unsigned char **rows,
   if (quicktime_grow_frame(&codec->frame, &codec->frame_allocated,
                            cmodel_calculate_datasize(width, height, -1, model)))
     return 1;
-  in_rows = quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                                 codec->frame, height,
-                                 (int64_t)width * (alpha ? 4 : 3), 0);
+  in_rows =
+      quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->frame,
+                           height, (int64_t)width * (alpha ? 4 : 3), 0);
   if (!in_rows) return 1;
   result = png_decode_image(codec, in_rows, width, height, alpha);
   quicktime_deliver_frame(file, rows, in_rows, &window, model, width);
@@ -165,7 +165,7 @@ static int quicktime_decode_png(quicktime_t *file, unsigned char **rows,
 
 /* Compresses ROWS into the data buffer; 0 on success. */
 static int png_encode_image(quicktime_png_codec_t *codec, unsigned char **rows,
-                          int width, int height, int alpha) {
+                            int width, int height, int alpha) {
   png_structp png;
   png_infop info;
 
@@ -184,8 +184,7 @@ static int png_encode_image(quicktime_png_codec_t *codec, unsigned char **rows,
     png_destroy_write_struct(&png, &info);
     return 1;
   }
-  png_set_write_fn(png, codec, quicktime_png_write_buffer,
-                   quicktime_png_flush);
+  png_set_write_fn(png, codec, quicktime_png_write_buffer, quicktime_png_flush);
   png_set_compression_level(png, codec->compression_level);
   png_set_IHDR(png, info, width, height, 8,
                alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,

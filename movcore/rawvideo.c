@@ -52,8 +52,7 @@ static int quicktime_decode_raw(quicktime_t *file, unsigned char **rows,
   quicktime_window_t window;
   unsigned char **in_rows;
 
-  if (quicktime_frame_dimensions(file, track, pixel, &width, &height))
-    return 1;
+  if (quicktime_frame_dimensions(file, track, pixel, &width, &height)) return 1;
   size = (int64_t)width * height * pixel;
   window = quicktime_frame_window(file, width, height);
   if (file->color_model == model && !bottom_up &&
@@ -65,9 +64,9 @@ static int quicktime_decode_raw(quicktime_t *file, unsigned char **rows,
                            cmodel_calculate_datasize(width, height, -1, model)))
     return 1;
   result = quicktime_read_video_frame(file, track, codec->frame, size);
-  in_rows = quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                                 codec->frame, height, (int64_t)width * pixel,
-                                 bottom_up);
+  in_rows =
+      quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->frame,
+                           height, (int64_t)width * pixel, bottom_up);
   if (!in_rows) return 1;
   quicktime_deliver_frame(file, rows, in_rows, &window, model, width);
   return result;
@@ -76,15 +75,14 @@ static int quicktime_decode_raw(quicktime_t *file, unsigned char **rows,
 static int quicktime_encode_raw(quicktime_t *file, unsigned char **rows,
                                 int track) {
   quicktime_raw_codec_t *codec = raw_codec(file, track);
-  int model = quicktime_video_depth(file, track) == 32 ? GX_ARGB8888
-                                                       : GX_RGB888;
+  int model =
+      quicktime_video_depth(file, track) == 32 ? GX_ARGB8888 : GX_RGB888;
   int pixel = cmodel_calculate_pixelsize(model);
   int width, height;
   int64_t size;
   unsigned char **out_rows;
 
-  if (quicktime_frame_dimensions(file, track, pixel, &width, &height))
-    return 1;
+  if (quicktime_frame_dimensions(file, track, pixel, &width, &height)) return 1;
   size = (int64_t)width * height * pixel;
   if (file->color_model == model &&
       quicktime_raw_rows_consecutive(rows, width, height, pixel))
@@ -93,13 +91,15 @@ static int quicktime_encode_raw(quicktime_t *file, unsigned char **rows,
   if (quicktime_grow_frame(&codec->frame, &codec->frame_allocated,
                            cmodel_calculate_datasize(width, height, -1, model)))
     return 1;
-  out_rows = quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                                  codec->frame, height, (int64_t)width * pixel,
-                                  0);
+  out_rows =
+      quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->frame,
+                           height, (int64_t)width * pixel, 0);
   if (!out_rows) return 1;
-  cmodel_transfer(out_rows, rows, NULL, NULL, NULL, rows[0], rows[1], rows[2],
-                  0, 0, width, height, 0, 0, width, height, file->color_model,
-                  model, 0, width, width);
+  cmodel_transfer(out_rows, rows, NULL, NULL, NULL, rows[0],
+                  quicktime_plane(rows, 1, file->color_model),
+                  quicktime_plane(rows, 2, file->color_model), 0, 0, width,
+                  height, 0, 0, width, height, file->color_model, model, 0,
+                  width, width);
   return quicktime_write_video_frame(file, track, codec->frame, size);
 }
 

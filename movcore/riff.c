@@ -119,8 +119,8 @@ int quicktime_read_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl,
     char type[4];
     if (quicktime_atom_is(&leaf_atom, "LIST") &&
         leaf_atom.end - quicktime_position(file) >= 4 &&
-        quicktime_read_char32(file, type) &&
-        quicktime_match_32(type, "strl") && hdrl->total_strl < MAXTRACKS) {
+        quicktime_read_char32(file, type) && quicktime_match_32(type, "strl") &&
+        hdrl->total_strl < MAXTRACKS) {
       quicktime_strl_t *strl = quicktime_new_strl();
       if (!strl) return 1;
       hdrl->strl[hdrl->total_strl++] = strl;
@@ -214,8 +214,8 @@ static void setup_video(quicktime_t *file, quicktime_trak_t *trak,
   if (!memcmp(compressor, "\0\0\0\0", 4) &&
       (info->depth == 24 || info->depth == 32))
     memcpy(compressor, "raw ", 4);
-  quicktime_trak_init_video(file, trak, info->width, info->height,
-                            (float)rate, compressor);
+  quicktime_trak_init_video(file, trak, info->width, info->height, (float)rate,
+                            compressor);
   quicktime_mhvd_init_video(file, &file->moov.mvhd, rate);
   trak->mdia.mdhd.time_scale = time_scale;
   trak->mdia.mdhd.duration =
@@ -404,9 +404,9 @@ static void add_chunk(quicktime_t *file, quicktime_trak_t *trak,
     quicktime_stsd_table_t *desc = &stbl->stsd.table[0];
     strl->total_bytes += size;
     if (desc->sample_size > 0 && desc->channels > 0)
-      quicktime_update_stsc(&stbl->stsc, chunk,
-                            (int)((int64_t)size * 8 / desc->sample_size /
-                                  desc->channels));
+      quicktime_update_stsc(
+          &stbl->stsc, chunk,
+          (int)((int64_t)size * 8 / desc->sample_size / desc->channels));
   }
 }
 
@@ -482,8 +482,8 @@ static void finish_audio(quicktime_t *file, quicktime_trak_t *trak,
      * duration evenly. */
     int64_t per_chunk = 0;
     if (strl->rate > 0 && chunks > 0)
-      per_chunk = (int64_t)desc->sample_rate * strl->total_bytes /
-                  strl->rate / chunks;
+      per_chunk =
+          (int64_t)desc->sample_rate * strl->total_bytes / strl->rate / chunks;
     if (per_chunk > INT32_MAX) per_chunk = INT32_MAX;
     quicktime_update_stsc(&stbl->stsc, 1, (int)per_chunk);
   }

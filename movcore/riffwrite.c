@@ -189,7 +189,8 @@ void quicktime_finalize_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl) {
     }
   }
   if (frames && rate > 0) {
-    int64_t length = file->file_length > position ? file->file_length : position;
+    int64_t length =
+        file->file_length > position ? file->file_length : position;
     quicktime_set_position(file, hdrl->bitrate_offset);
     quicktime_write_int32_le(file, (int32_t)(length / (frames / rate)));
     quicktime_set_position(file, hdrl->frames_offset);
@@ -288,8 +289,8 @@ static void write_audio_headers(quicktime_t *file,
   quicktime_atom_write_footer(file, &atom);
 
   quicktime_atom_write_header(file, &atom, "strf");
-  quicktime_write_int16_le(
-      file, atrack && atrack->codec ? atrack->codec->wav_id : 0);
+  quicktime_write_int16_le(file,
+                           atrack && atrack->codec ? atrack->codec->wav_id : 0);
   quicktime_write_int16_le(file, desc->channels);
   quicktime_write_int32_le(file, (int32_t)desc->sample_rate);
   quicktime_write_int32_le(file, 32000);
@@ -491,7 +492,8 @@ void quicktime_finalize_indx(quicktime_t *file) {
 
 void quicktime_delete_indx(quicktime_indx_t *indx) {
   int i;
-  for (i = 0; i < indx->total_entries; i++) quicktime_delete_ix(indx->table[i].ix);
+  for (i = 0; i < indx->total_entries; i++)
+    quicktime_delete_ix(indx->table[i].ix);
   free(indx->table);
   indx->table = NULL;
   indx->total_entries = 0;

@@ -98,9 +98,9 @@ static int quicktime_decode_rle(quicktime_t *file, unsigned char **rows,
     result = 1;
 
   window = quicktime_frame_window(file, width, height);
-  in_rows = quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                                 codec->picture, height,
-                                 (int64_t)width * (depth == 24 ? 3 : 4), 0);
+  in_rows =
+      quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->picture,
+                           height, (int64_t)width * (depth == 24 ? 3 : 4), 0);
   if (!in_rows) return 1;
   quicktime_deliver_frame(file, rows, in_rows, &window, model, width);
   return result;

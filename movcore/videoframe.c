@@ -113,9 +113,11 @@ void quicktime_deliver_frame(quicktime_t *file, unsigned char **rows,
   int x, y;
   if (in_model != file->color_model || cmodel_is_planar(in_model) ||
       in_model == GX_YUV422) {
-    cmodel_transfer(rows, in_rows, rows[0], rows[1], rows[2], NULL, NULL, NULL,
-                    window->in_x, window->in_y, window->in_w, window->in_h, 0,
-                    0, window->out_w, window->out_h, in_model,
+    cmodel_transfer(rows, in_rows, rows[0],
+                    quicktime_plane(rows, 1, file->color_model),
+                    quicktime_plane(rows, 2, file->color_model), NULL, NULL,
+                    NULL, window->in_x, window->in_y, window->in_w,
+                    window->in_h, 0, 0, window->out_w, window->out_h, in_model,
                     file->color_model, 0, in_span, window->out_w);
     return;
   }

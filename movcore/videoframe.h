@@ -5,6 +5,7 @@
 #ifndef MOVCORE_VIDEOFRAME_H
 #define MOVCORE_VIDEOFRAME_H
 
+#include "colormodels/colormodels.h"
 #include "movcore/quicktime.h"
 
 /* A frame is refused when its buffer would pass this size. */
@@ -36,6 +37,13 @@ quicktime_window_t quicktime_frame_window(quicktime_t *file, int width,
 /* 1 when the window is the whole frame delivered at its own size. */
 int quicktime_window_is_whole(const quicktime_window_t *window, int width,
                               int height);
+
+/* Entry I of a row table as a plane start: only planar models have more
+ * than one, and a short table of rows must not be read past its end. */
+static inline unsigned char *quicktime_plane(unsigned char **rows, int i,
+                                             int model) {
+  return i == 0 || cmodel_is_planar(model) ? rows[i] : NULL;
+}
 
 /* Delivers the window of a packed frame (IN_ROWS, IN_MODEL, IN_SPAN pixels
  * a row) into the caller's ROWS in the handle's colour model. A frame in

@@ -45,8 +45,8 @@ static void v4xx_layout(quicktime_t *file, int track, int *pixel, int *model) {
 static void v410_swap(unsigned char *data, int64_t pixels, int to_stored) {
   int64_t i;
   for (i = 0; i < pixels; i++, data += 4) {
-    uint32_t word = data[0] | (data[1] << 8) | (data[2] << 16) |
-                    ((uint32_t)data[3] << 24);
+    uint32_t word =
+        data[0] | (data[1] << 8) | (data[2] << 16) | ((uint32_t)data[3] << 24);
     uint32_t top = word >> 22, middle = (word >> 12) & 0x3ff,
              low = (word >> 2) & 0x3ff;
     /* Model: Y top, Cb middle, Cr low. Stored: Cr top, Y middle, Cb low. */
@@ -70,8 +70,8 @@ static int v4xx_prepare(quicktime_t *file, int track, int *width, int *height,
                            (int64_t)*width * *height * *pixel))
     return 1;
   return !quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                               codec->frame, *height,
-                               (int64_t)*width * *pixel, 0);
+                               codec->frame, *height, (int64_t)*width * *pixel,
+                               0);
 }
 
 static int v4xx_decode(quicktime_t *file, unsigned char **rows, int track) {
@@ -94,17 +94,18 @@ static int v4xx_encode(quicktime_t *file, unsigned char **rows, int track) {
   int width, height, pixel, model;
 
   if (v4xx_prepare(file, track, &width, &height, &pixel, &model)) return 1;
-  cmodel_transfer(codec->rows, rows, NULL, NULL, NULL, rows[0], rows[1],
-                  rows[2], 0, 0, width, height, 0, 0, width, height,
-                  file->color_model, model, 0, width, width);
+  cmodel_transfer(codec->rows, rows, NULL, NULL, NULL, rows[0],
+                  quicktime_plane(rows, 1, file->color_model),
+                  quicktime_plane(rows, 2, file->color_model), 0, 0, width,
+                  height, 0, 0, width, height, file->color_model, model, 0,
+                  width, width);
   if (model == GX_YUV101010)
     v410_swap(codec->frame, (int64_t)width * height, 1);
   return quicktime_write_video_frame(file, track, codec->frame,
                                      (int64_t)width * height * pixel);
 }
 
-static int v4xx_reads_colormodel(quicktime_t *file, int colormodel,
-                                 int track) {
+static int v4xx_reads_colormodel(quicktime_t *file, int colormodel, int track) {
   return colormodel == 2 || colormodel == 3 || colormodel == 5 ||
          colormodel == 6 || (colormodel >= 9 && colormodel <= 16);
 }
@@ -208,8 +209,8 @@ static int yuv2_decode(quicktime_t *file, unsigned char **rows, int track) {
   }
 
   if (quicktime_grow_frame(&codec->frame, &codec->frame_allocated, size) ||
-      !quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                            codec->frame, height, line, 0))
+      !quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->frame,
+                            height, line, 0))
     return 1;
   result = quicktime_read_video_frame(file, track, codec->frame, size);
   yuv2_rework(codec->frame, size, codec->is_2vuy);
@@ -228,8 +229,8 @@ static int yuv2_encode(quicktime_t *file, unsigned char **rows, int track) {
   line = (int64_t)groups * 8;
   size = line * height;
   if (quicktime_grow_frame(&codec->frame, &codec->frame_allocated, size) ||
-      !quicktime_frame_rows(&codec->rows, &codec->rows_allocated,
-                            codec->frame, height, line, 0))
+      !quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->frame,
+                            height, line, 0))
     return 1;
 
   if (file->color_model == GX_YUV422) {
@@ -248,9 +249,11 @@ static int yuv2_encode(quicktime_t *file, unsigned char **rows, int track) {
       }
     }
   } else {
-    cmodel_transfer(codec->rows, rows, NULL, NULL, NULL, rows[0], rows[1],
-                    rows[2], 0, 0, width, height, 0, 0, width, height,
-                    file->color_model, GX_YUV422, 0, width, groups * 4);
+    cmodel_transfer(codec->rows, rows, NULL, NULL, NULL, rows[0],
+                    quicktime_plane(rows, 1, file->color_model),
+                    quicktime_plane(rows, 2, file->color_model), 0, 0, width,
+                    height, 0, 0, width, height, file->color_model, GX_YUV422,
+                    0, width, groups * 4);
   }
   yuv2_rework(codec->frame, size, codec->is_2vuy);
   return quicktime_write_video_frame(file, track, codec->frame, size);
@@ -372,10 +375,10 @@ static int yuv4_encode(quicktime_t *file, unsigned char **rows, int track) {
       int y[4], u = 0, v = 0, p;
       for (p = 0; p < 4; p++) {
         const unsigned char *rgb = pixels[p];
-        y[p] = clamp((codec->rtoy[rgb[0]] + codec->gtoy[rgb[1]] +
-                      codec->btoy[rgb[2]]) /
-                         65536,
-                     0, 255);
+        y[p] = clamp(
+            (codec->rtoy[rgb[0]] + codec->gtoy[rgb[1]] + codec->btoy[rgb[2]]) /
+                65536,
+            0, 255);
         u += codec->rtou[rgb[0]] + codec->gtou[rgb[1]] + codec->btou[rgb[2]];
         v += codec->rtov[rgb[0]] + codec->gtov[rgb[1]] + codec->btov[rgb[2]];
       }
@@ -430,8 +433,7 @@ static int yuv4_decode(quicktime_t *file, unsigned char **rows, int track) {
   return result;
 }
 
-static int yuv4_reads_colormodel(quicktime_t *file, int colormodel,
-                                 int track) {
+static int yuv4_reads_colormodel(quicktime_t *file, int colormodel, int track) {
   return colormodel == GX_RGB888;
 }
 
@@ -494,9 +496,10 @@ static int yv12_encode(quicktime_t *file, unsigned char **rows, int track) {
       coded_h != height) {
     unsigned char *frame = codec->frame;
     cmodel_transfer(NULL, rows, frame, frame + y_size, frame + y_size + c_size,
-                    rows[0], rows[1], rows[2], 0, 0, coded_w, coded_h, 0, 0,
-                    coded_w, coded_h, file->color_model, GX_YUV420P, 0, width,
-                    coded_w);
+                    rows[0], quicktime_plane(rows, 1, file->color_model),
+                    quicktime_plane(rows, 2, file->color_model), 0, 0, coded_w,
+                    coded_h, 0, 0, coded_w, coded_h, file->color_model,
+                    GX_YUV420P, 0, width, coded_w);
     return quicktime_write_video_frame(file, track, frame, y_size + 2 * c_size);
   }
   quicktime_write_chunk_header(file, map->track, &chunk_atom);
@@ -534,15 +537,16 @@ static int yv12_decode(quicktime_t *file, unsigned char **rows, int track) {
   }
   result = quicktime_read_video_frame(file, track, frame, y_size + 2 * c_size);
   window = quicktime_frame_window(file, coded_w, coded_h);
-  cmodel_transfer(rows, NULL, rows[0], rows[1], rows[2], frame, frame + y_size,
-                  frame + y_size + c_size, window.in_x, window.in_y,
-                  window.in_w, window.in_h, 0, 0, window.out_w, window.out_h,
-                  GX_YUV420P, file->color_model, 0, coded_w, window.out_w);
+  cmodel_transfer(
+      rows, NULL, rows[0], quicktime_plane(rows, 1, file->color_model),
+      quicktime_plane(rows, 2, file->color_model), frame, frame + y_size,
+      frame + y_size + c_size, window.in_x, window.in_y, window.in_w,
+      window.in_h, 0, 0, window.out_w, window.out_h, GX_YUV420P,
+      file->color_model, 0, coded_w, window.out_w);
   return result;
 }
 
-static int yv12_reads_colormodel(quicktime_t *file, int colormodel,
-                                 int track) {
+static int yv12_reads_colormodel(quicktime_t *file, int colormodel, int track) {
   return colormodel == GX_YUV888 || colormodel == GX_RGB888 ||
          colormodel == GX_YUV420P;
 }
