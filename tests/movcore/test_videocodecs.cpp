@@ -2,6 +2,7 @@
 // here as QuickTime and as AVI decode bit-exactly in ffmpeg, and movies
 // ffmpeg makes decode here as ffmpeg decodes them.
 #include <cstring>
+#include <array>
 #include <functional>
 
 #include "colormodels/colormodels.h"
@@ -277,5 +278,270 @@ TEST_P(DecodeTest, DecodesAsFfmpegDoes)
 
 INSTANTIATE_TEST_SUITE_P(Ffmpeg, DecodeTest, ::testing::ValuesIn(decode_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ----- hand-made frames -----
+
+class FrameTest : public ::testing::Test {
+ protected:
+  vztest::TempDir dir;
+  std::string path = dir.file("frames.mov");
+
+  // A movie of one track whose frames are the given stored bytes.
+  void write_stored(const char *fourcc, int width, int height, int depth,
+                    const std::vector<Bytes> &frames)
+  {
+    quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+    ASSERT_NE(file, nullptr);
+    quicktime_set_video(file, 1, width, height, 25, fourcc);
+    quicktime_set_depth(file, depth, 0);
+    for(const Bytes &frame : frames) {
+      ASSERT_EQ(quicktime_write_frame(file, (unsigned char *)frame.data(), frame.size(), 0), 0);
+    }
+    ASSERT_EQ(quicktime_close(file), 0);
+  }
+  // Encodes FRAMES (in MODEL) and returns the stored bytes of each.
+  std::vector<Bytes> encode(const char *fourcc, int width, int height, int model,
+                            std::vector<Frame> &frames, int depth = 24)
+  {
+    quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+    quicktime_set_video(file, 1, width, height, 25, fourcc);
+    quicktime_set_depth(file, depth, 0);
+    quicktime_set_cmodel(file, model);
+    for(Frame &frame : frames) EXPECT_EQ(quicktime_encode_video(file, frame.table(), 0), 0);
+    EXPECT_EQ(quicktime_close(file), 0);
+    std::vector<Bytes> stored;
+    file = quicktime_open(path.c_str(), 1, 0);
+    if(!file) return stored;
+    for(size_t i = 0; i < frames.size(); i++) {
+      Bytes data(quicktime_frame_size(file, i, 0));
+      quicktime_read_frame(file, data.data(), 0);
+      stored.push_back(data);
+    }
+    quicktime_close(file);
+    return stored;
+  }
+};
+
+Bytes rgb_line(const std::vector<std::array<uint8_t, 3>> &pixels)
+{
+  Bytes out;
+  for(auto &p : pixels) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Run-length frames: whole pictures, unchanged frames, partial updates,
+// and runs that reach past the line or the frame's data.
+TEST_F(FrameTest, RunLengthFrames)
+{
+  const int width = 5, height = 12;
+  std::array<uint8_t, 3> p1{10, 11, 12}, p2{20, 21, 22}, p3{30, 31, 32}, grey{7, 7, 7};
+  // A whole grey picture: each line a skip byte of 1, 5 pixels, end.
+  Bytes whole{0, 0, 0, 0, 0, 0};
+  for(int line = 0; line < height; line++) {
+    whole.insert(whole.end(), {1, 5});
+    for(int i = 0; i < width; i++) whole.insert(whole.end(), grey.begin(), grey.end());
+    whole.push_back(0xff);
+  }
+  // Lines 10 and 11: p1, p2, then three copies of p3.
+  Bytes partial{0, 0, 0, 0, 0, 8, 0, 10, 0, 0, 0, 2, 0, 0};
+  for(int line = 0; line < 2; line++) {
+    partial.insert(partial.end(), {1, 2});
+    partial.insert(partial.end(), p1.begin(), p1.end());
+    partial.insert(partial.end(), p2.begin(), p2.end());
+    partial.push_back(0xfd);  // -3
+    partial.insert(partial.end(), p3.begin(), p3.end());
+    partial.push_back(0xff);
+  }
+  // Line 0: skip 3 pixels in, then a run of 128 and a copy of 100 pixels,
+  // cut at the line's end; the data ends inside a pixel.
+  Bytes overrun{0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 3, 0, 0, 4, 0x80};
+  overrun.insert(overrun.end(), p3.begin(), p3.end());
+  overrun.insert(overrun.end(), {0, 200, 100, 1, 2});
+  write_stored("rle ", width, height, 24, {whole, Bytes(8, 0), partial, overrun});
+
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  Frame picture(width, height, GX_RGB888);
+  auto line = [&](int y) { return Bytes(picture.rows[y], picture.rows[y] + width * 3); };
+  Bytes grey_line = rgb_line({grey, grey, grey, grey, grey});
+  ASSERT_EQ(quicktime_decode_video(file, picture.table(), 0), 0);
+  for(int y = 0; y < height; y++) EXPECT_EQ(line(y), grey_line) << y;
+
+  // Nothing changed: the caller's picture is left as it is.
+  Frame marked(width, height, GX_RGB888);
+  std::fill(marked.data.begin(), marked.data.end(), 0x55);
+  ASSERT_EQ(quicktime_decode_video(file, marked.table(), 0), 0);
+  EXPECT_EQ(marked.data, Bytes(marked.data.size(), 0x55));
+
+  ASSERT_EQ(quicktime_decode_video(file, picture.table(), 0), 0);
+  for(int y = 0; y < 10; y++) EXPECT_EQ(line(y), grey_line) << y;
+  EXPECT_EQ(line(10), rgb_line({p1, p2, p3, p3, p3}));
+  EXPECT_EQ(line(11), rgb_line({p1, p2, p3, p3, p3}));
+
+  ASSERT_EQ(quicktime_decode_video(file, picture.table(), 0), 0);
+  EXPECT_EQ(line(0), rgb_line({grey, grey, grey, p3, p3}));
+  for(int y = 1; y < 10; y++) EXPECT_EQ(line(y), grey_line) << y;
+  quicktime_close(file);
+}
+
+// Stored raw frames longer or shorter than the picture: the first fills
+// it and no more, the second fails with the rest of the picture black.
+TEST_F(FrameTest, RawFramesOfTheWrongSize)
+{
+  const int width = 4, height = 3;
+  Bytes picture(width * height * 3);
+  fill_pattern(picture, 1);
+  Bytes longer = picture;
+  longer.insert(longer.end(), 100, 0xee);
+  Bytes shorter(picture.begin(), picture.end() - 5);
+  write_stored("raw ", width, height, 24, {longer, shorter});
+
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  for(bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "into the caller's frame" : "through the conversion");
+    quicktime_set_cmodel(file, direct ? GX_RGB888 : GX_RGBA8888);
+    Frame out(width, height, direct ? GX_RGB888 : GX_RGBA8888);
+    quicktime_set_video_position(file, 0, 0);
+    EXPECT_EQ(quicktime_decode_video(file, out.table(), 0), 0);
+    if(direct) {
+      EXPECT_EQ(out.data, picture);
+    }
+    EXPECT_NE(quicktime_decode_video(file, out.table(), 0), 0);
+    if(direct) {
+      EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), out.data.begin()));
+      EXPECT_EQ(Bytes(out.data.end() - 5, out.data.end()), Bytes(5, 0));
+    }
+  }
+  quicktime_close(file);
+}
+
+// Broken PNG frames and images of another size fail the call.
+TEST_F(FrameTest, PngFramesThatCannotBeDecoded)
+{
+  const int width = 8, height = 4;
+  std::vector<Frame> frames;
+  frames.emplace_back(width, height, GX_RGB888);
+  fill_pattern(frames[0].data, 2);
+  std::vector<Bytes> good = encode("png ", width, height, GX_RGB888, frames);
+  ASSERT_EQ(good.size(), 1u);
+  Bytes cut(good[0].begin(), good[0].begin() + good[0].size() / 2);
+  Bytes garbled = good[0];
+  for(size_t i = 40; i < garbled.size(); i += 3) garbled[i] ^= 0x5a;
+  std::vector<Frame> small;
+  small.emplace_back(width / 2, height, GX_RGB888);
+  std::vector<Bytes> other = encode("png ", width / 2, height, GX_RGB888, small);
+  write_stored("png ", width, height, 24, {cut, garbled, other[0], Bytes(3, 1), good[0]});
+
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  CaptureOutput quiet;
+  for(int i = 0; i < 4; i++) {
+    for(int model : {GX_RGB888, GX_RGBA8888}) {
+      Frame out(width, height, model);
+      quicktime_set_cmodel(file, model);
+      quicktime_set_video_position(file, i, 0);
+      EXPECT_EQ(quicktime_decode_video(file, out.table(), 0), 1) << i;
+    }
+  }
+  quiet.finish();
+  Frame out(width, height, GX_RGB888);
+  quicktime_set_cmodel(file, GX_RGB888);
+  EXPECT_EQ(quicktime_decode_video(file, out.table(), 0), 0);
+  EXPECT_EQ(out.data, frames[0].data);
+  quicktime_close(file);
+}
+
+TEST_F(FrameTest, PngCompressionLevel)
+{
+  const int width = 64, height = 64;
+  auto stored_size = [&](std::function<void(quicktime_t *)> set) {
+    quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+    quicktime_set_video(file, 1, width, height, 25, "png ");
+    set(file);
+    Frame frame(width, height, GX_RGB888);
+    EXPECT_EQ(quicktime_encode_video(file, frame.table(), 0), 0);
+    quicktime_close(file);
+    file = quicktime_open(path.c_str(), 1, 0);
+    long size = quicktime_frame_size(file, 0, 0);
+    quicktime_close(file);
+    return size;
+  };
+  long level9 = stored_size([](quicktime_t *) {});
+  int zero = 0;
+  long by_key = stored_size([&](quicktime_t *f) { quicktime_set_parameter(f, "COMPRESSION_LEVEL", &zero); });
+  long by_call = stored_size([](quicktime_t *f) { quicktime_set_png(f, 0); });
+  // Level 0 stores the rows: more bytes than the picture holds.
+  EXPECT_LT(level9, 1000);
+  EXPECT_GT(by_key, width * height * 3);
+  EXPECT_EQ(by_call, by_key);
+}
+
+TEST_F(FrameTest, PackedYuv420Values)
+{
+  struct Case {
+    const char *name;
+    std::array<uint8_t, 3> rgb;
+    Bytes stored;
+  } cases[] = {
+    {"white", {255, 255, 255}, {0, 0, 0xfe, 0xfe, 0xfe, 0xfe}},
+    {"grey", {128, 128, 128}, {0, 0, 127, 127, 127, 127}},
+    {"red", {255, 0, 0}, {(uint8_t)-43, 127, 76, 76, 76, 76}},
+  };
+  for(const Case &c : cases) {
+    std::vector<Frame> frames;
+    frames.emplace_back(2, 2, GX_RGB888);
+    for(size_t i = 0; i < 12; i++) frames[0].data[i] = c.rgb[i % 3];
+    std::vector<Bytes> stored = encode("yuv4", 2, 2, GX_RGB888, frames);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], c.stored) << c.name;
+  }
+  // Odd sizes: the last block repeats the pixels inside the frame.
+  std::vector<Frame> frames;
+  frames.emplace_back(3, 3, GX_RGB888);
+  std::vector<Bytes> stored = encode("yuv4", 3, 3, GX_RGB888, frames);
+  EXPECT_EQ(stored[0].size(), 2u * (3 * 3 + 3));
+
+  write_stored("yuv4", 2, 2, 24, {{0, 0, 255, 255, 255, 255}});
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  Frame out(2, 2, GX_RGB888);
+  ASSERT_EQ(quicktime_decode_video(file, out.table(), 0), 0);
+  EXPECT_EQ(out.data, Bytes(12, 255));
+  quicktime_close(file);
+}
+
+// Stored sizes of odd frames, and the no-colour value of each 4:2:2 code.
+TEST_F(FrameTest, YuvLayoutsOfOddSizes)
+{
+  std::vector<Frame> frames;
+  frames.emplace_back(721, 481, GX_RGB888);
+  EXPECT_EQ(encode("yv12", 721, 481, GX_RGB888, frames)[0].size(), 345600u + 86400 + 86400);
+
+  // Width 5: two groups a row, the last padded from the last whole pair.
+  for(const char *fourcc : {"yuv2", "2vuy"}) {
+    SCOPED_TRACE(fourcc);
+    std::vector<Frame> grey;
+    grey.emplace_back(5, 2, GX_YUV422);
+    for(size_t i = 0; i < grey[0].data.size(); i++) grey[0].data[i] = i % 2 ? 128 : 60;
+    std::vector<Bytes> stored = encode(fourcc, 5, 2, GX_YUV422, grey);
+    ASSERT_EQ(stored[0].size(), 2u * 16);
+    bool is_2vuy = !strcmp(fourcc, "2vuy");
+    EXPECT_EQ(stored[0][is_2vuy ? 0 : 1], is_2vuy ? 0x80 : 0x00);
+    EXPECT_EQ(stored[0][is_2vuy ? 1 : 0], 60);
+
+    quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+    ASSERT_NE(file, nullptr);
+    quicktime_set_cmodel(file, GX_YUV422);
+    Frame out(5, 2, GX_YUV422);
+    EXPECT_EQ(quicktime_decode_video(file, out.table(), 0), 0);
+    EXPECT_TRUE(std::equal(out.data.begin(), out.data.begin() + 8, grey[0].data.begin()));
+    quicktime_close(file);
+  }
+}
 
 }  // namespace
