@@ -219,12 +219,17 @@ void quicktime_delete_strl(quicktime_strl_t *strl) {
   free(strl);
 }
 
+/* A track dimension as an int; sizes no int holds count as none. */
+static int frame_dimension(float size) {
+  return size > 0 && size < 2147483520.0f ? (int)size : 0;
+}
+
 static void write_video_headers(quicktime_t *file, quicktime_trak_t *trak,
                                 quicktime_strl_t *strl) {
   quicktime_stsd_table_t *desc = &trak->mdia.minf.stbl.stsd.table[0];
   quicktime_stts_t *stts = &trak->mdia.minf.stbl.stts;
-  int width = (int)trak->tkhd.track_width;
-  int height = (int)trak->tkhd.track_height;
+  int width = frame_dimension(trak->tkhd.track_width);
+  int height = frame_dimension(trak->tkhd.track_height);
   quicktime_atom_t atom;
 
   quicktime_atom_write_header(file, &atom, "strh");
