@@ -471,6 +471,36 @@ static void import_odml(quicktime_t *file) {
   }
 }
 
+/* Files without either index (a writer that stopped early, or one that
+ * does not index) have their chunks found by walking the first segment's
+ * media list, lists of chunks included. */
+static void scan_movi(quicktime_t *file, int64_t start, int64_t end,
+                      int depth) {
+  quicktime_atom_t parent, leaf_atom;
+  parent.start = start;
+  parent.end = end;
+  quicktime_set_position(file, start);
+  while (quicktime_position(file) < end &&
+         !read_child(file, &leaf_atom, &parent)) {
+    int stream = digit_pair(leaf_atom.type);
+    quicktime_trak_t *trak = stream_track(file, stream);
+    if (quicktime_atom_is(&leaf_atom, "LIST") && depth < 4) {
+      scan_movi(file, leaf_atom.start + 12, leaf_atom.end, depth + 1);
+    } else if (trak) {
+      add_chunk(file, trak, file->riff[0]->hdrl.strl[stream], leaf_atom.start,
+                (uint32_t)leaf_atom.size, 1);
+    }
+    quicktime_set_position(file, leaf_atom.end);
+  }
+}
+
+static int have_chunks(quicktime_t *file) {
+  int i;
+  for (i = 0; i < file->moov.total_tracks; i++)
+    if (file->moov.trak[i]->mdia.minf.stbl.stco.total_entries) return 1;
+  return 0;
+}
+
 static void finish_audio(quicktime_t *file, quicktime_trak_t *trak,
                          quicktime_strl_t *strl) {
   quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
@@ -506,6 +536,9 @@ int quicktime_import_avi(quicktime_t *file) {
   if (!file->total_riffs) return 1;
   import_idx1(file);
   import_odml(file);
+  if (!have_chunks(file) && file->riff[0]->movi.atom.start > 0)
+    scan_movi(file, file->riff[0]->movi.atom.start + 4,
+              file->riff[0]->movi.atom.end, 0);
   hdrl = &file->riff[0]->hdrl;
   for (stream = 0; stream < hdrl->total_strl; stream++) {
     quicktime_trak_t *trak = stream_track(file, stream);

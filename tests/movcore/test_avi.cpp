@@ -256,8 +256,9 @@ TEST_F(AviTest, SegmentsBeyondOneGigabyte)
 }
 
 // ffmpeg's AVI files import with ffprobe's frame count and its packet
-// positions and sizes; with several segments (which ffmpeg indexes both
-// ways) the same holds with only the OpenDML indexes left.
+// positions and sizes. Without the legacy index, several segments are read
+// from the OpenDML indexes and a single one (which ffmpeg indexes only
+// the legacy way) by walking its chunks.
 TEST_F(AviTest, FfmpegOpenDmlFiles)
 {
   VZ_REQUIRE_PROGRAM("ffmpeg");
@@ -271,7 +272,6 @@ TEST_F(AviTest, FfmpegOpenDmlFiles)
   };
   for(const Case &c : cases) {
     for(bool drop_idx1 : {false, true}) {
-      if(drop_idx1 && !c.big) continue;
       SCOPED_TRACE(std::string(c.name) + (drop_idx1 ? " without idx1" : ""));
       std::string path = dir.file("ffmpeg.avi");
       ASSERT_TRUE(ffmpeg(std::string(c.input) + " -c:v rawvideo -pix_fmt bgr24", path));
