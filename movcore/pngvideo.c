@@ -130,7 +130,9 @@ static int quicktime_decode_png(quicktime_t *file, unsigned char **rows,
   if (quicktime_frame_dimensions(file, track, 4, &width, &height)) return 1;
   size = quicktime_frame_size(file, map->current_position, track);
   quicktime_set_video_position(file, map->current_position, track);
+  /* A frame cannot be longer than the file holding it. */
   if (size <= 0 || size > QUICKTIME_MAX_FRAME_BYTES ||
+      size > file->file_length ||
       quicktime_grow_frame(&codec->data, &codec->data_allocated, size))
     return 1;
   if (!quicktime_read_data(file, (char *)codec->data, size)) return 1;

@@ -85,7 +85,8 @@ static int quicktime_decode_rle(quicktime_t *file, unsigned char **rows,
   size = quicktime_frame_size(file, map->current_position, track);
   quicktime_set_video_position(file, map->current_position, track);
   if (size <= 8) return 0;
-  if (size > QUICKTIME_MAX_FRAME_BYTES) return 1;
+  /* A frame cannot be longer than the file holding it. */
+  if (size > QUICKTIME_MAX_FRAME_BYTES || size > file->file_length) return 1;
   if (quicktime_grow_frame(&codec->picture, &codec->picture_allocated,
                            (int64_t)width * height * 4) ||
       quicktime_grow_frame(&codec->work, &codec->work_allocated, size))

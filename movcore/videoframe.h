@@ -8,8 +8,9 @@
 #include "colormodels/colormodels.h"
 #include "movcore/quicktime.h"
 
-/* A frame is refused when its buffer would pass this size. */
-#define QUICKTIME_MAX_FRAME_BYTES ((int64_t)1 << 30)
+/* A frame is refused when its buffer would pass this size (256 MiB, more
+ * than an 8K picture with alpha needs). */
+#define QUICKTIME_MAX_FRAME_BYTES ((int64_t)1 << 28)
 
 /* The track's width and height; 1 when either is not positive or a frame
  * of BYTES_PER_PIXEL bytes per pixel would pass the size limit. */
