@@ -203,9 +203,28 @@ static int quicktime_encode_png(quicktime_t *file, unsigned char **rows,
                                 int track) {
   quicktime_png_codec_t *codec = file->vtracks[track].codec->priv;
   int alpha = quicktime_video_depth(file, track) != 24;
+  int model = alpha ? GX_RGBA8888 : GX_RGB888;
   int width, height;
 
   if (quicktime_frame_dimensions(file, track, 4, &width, &height)) return 1;
+  if (file->color_model != model) {
+    /* Rows of another model are converted to the image's first. */
+    unsigned char **image_rows;
+    if (quicktime_grow_frame(
+            &codec->frame, &codec->frame_allocated,
+            cmodel_calculate_datasize(width, height, -1, model)))
+      return 1;
+    image_rows =
+        quicktime_frame_rows(&codec->rows, &codec->rows_allocated, codec->frame,
+                             height, (int64_t)width * (alpha ? 4 : 3), 0);
+    if (!image_rows) return 1;
+    cmodel_transfer(image_rows, rows, NULL, NULL, NULL, rows[0],
+                    quicktime_plane(rows, 1, file->color_model),
+                    quicktime_plane(rows, 2, file->color_model), 0, 0, width,
+                    height, 0, 0, width, height, file->color_model, model, 0,
+                    width, width);
+    rows = image_rows;
+  }
   if (png_encode_image(codec, rows, width, height, alpha)) return 1;
   return quicktime_write_video_frame(file, track, codec->data,
                                      codec->data_used);

@@ -544,4 +544,26 @@ TEST_F(FrameTest, YuvLayoutsOfOddSizes)
   }
 }
 
+
+// PNG frames handed in another colour model are converted to RGB first,
+// as the colour converter makes them.
+TEST_F(FrameTest, PngFromAnotherModel)
+{
+  const int width = 8, height = 4;
+  std::vector<Frame> frames;
+  frames.emplace_back(width, height, GX_YUV420P);
+  fill_pattern(frames[0].data, 5);
+  Frame expected(width, height, GX_RGB888);
+  cmodel_transfer(expected.table(), nullptr, nullptr, nullptr, nullptr, frames[0].rows[0],
+                  frames[0].rows[1], frames[0].rows[2], 0, 0, width, height, 0, 0, width, height,
+                  GX_YUV420P, GX_RGB888, 0, width, width);
+  ASSERT_EQ(encode("png ", width, height, GX_YUV420P, frames).size(), 1u);
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  Frame out(width, height, GX_RGB888);
+  ASSERT_EQ(quicktime_decode_video(file, out.table(), 0), 0);
+  EXPECT_EQ(out.data, expected.data);
+  quicktime_close(file);
+}
+
 }  // namespace
