@@ -313,6 +313,48 @@ TEST_F(AviTest, FfmpegOpenDmlFiles)
   }
 }
 
+// The editor sets up sound before picture; the video track still leads,
+// and each stream's chunks carry its own number.
+TEST_F(AviTest, SoundAndPictureStreams)
+{
+  std::string path = dir.file("av.avi");
+  quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+  ASSERT_EQ(quicktime_set_audio(file, 2, 8000, 16, "twos"), 1);
+  quicktime_set_video(file, 1, 8, 4, 10, "raw ");
+  ASSERT_EQ(quicktime_set_avi(file, 1), 0);
+  Bytes frame(8 * 4 * 3, 9);
+  Bytes pcm(400 * 4, 0);
+  for(int i = 0; i < 2; i++) {
+    ASSERT_EQ(quicktime_write_frame(file, frame.data(), frame.size(), 0), 0);
+    ASSERT_EQ(quicktime_write_audio(file, (char *)pcm.data(), 400, 0), 0);
+  }
+  ASSERT_EQ(quicktime_close(file), 0);
+
+  Bytes data = bytes(path);
+  size_t idx1 = find_tag(data, "idx1");
+  ASSERT_NE(idx1, std::string::npos);
+  std::vector<std::string> tags;
+  for(uint32_t row = 0; row < le32(data, idx1 + 4) / 16; row++)
+    tags.push_back(std::string((char *)&data[idx1 + 8 + 16 * row], 4));
+  EXPECT_EQ(tags, (std::vector<std::string>{"00dc", "01wb", "00dc", "01wb"}));
+  size_t strh = find_tag(data, "strh");
+  EXPECT_EQ(std::string((char *)&data[strh + 8], 4), "vids");
+  size_t audio = find_tag(data, "strh", strh + 4);
+  EXPECT_EQ(std::string((char *)&data[audio + 8], 4), "auds");
+
+  quicktime_t *back = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(quicktime_video_length(back, 0), 2);
+  ASSERT_EQ(quicktime_audio_tracks(back), 1);
+  EXPECT_EQ(quicktime_track_channels(back, 0), 2);
+  EXPECT_EQ(quicktime_audio_length(back, 0), 800);
+  quicktime_close(back);
+  if(vztest::have_program("ffprobe")) {
+    EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_type"), "video");
+    EXPECT_EQ(ffprobe_stream_field(path, 1, "codec_type"), "audio");
+  }
+}
+
 // ----- hand-made files -----
 
 struct Stream {
