@@ -114,6 +114,13 @@ int quicktime_set_presave(quicktime_t *file, int on) {
 
 /* ----- reading ----- */
 
+/* Moves a stream position on by N. Positions come from the file's tables:
+ * one near the end of the range stays there instead of wrapping. */
+static void advance(int64_t *position, int64_t n) {
+  *position =
+      *position > 0 && n > INT64_MAX - *position ? INT64_MAX : *position + n;
+}
+
 /* Reads SIZE bytes at the logical position straight from the stream. A
  * seek that is refused fails the read: the stream would be elsewhere. */
 static int read_direct(quicktime_t *file, char *data, int64_t size) {
@@ -121,7 +128,7 @@ static int read_direct(quicktime_t *file, char *data, int64_t size) {
   int seek_failed = quicktime_fseek(file, file->file_position);
   if (!seek_failed && size > 0) got = fread(data, 1, size, file->stream);
   if ((int64_t)got < size) memset(data + got, 0, size - got);
-  file->ftell_position += size;
+  advance(&file->ftell_position, size);
   return !seek_failed && size > 0 && (int64_t)got == size;
 }
 
@@ -132,7 +139,7 @@ static int64_t ring_fill(quicktime_t *file, int64_t index, int64_t from,
   size_t got = 0;
   if (!quicktime_fseek(file, from) && len > 0)
     got = fread(file->preload_buffer + index, 1, len, file->stream);
-  file->ftell_position += len;
+  advance(&file->ftell_position, len);
   return got;
 }
 
@@ -229,7 +236,7 @@ int quicktime_read_data(quicktime_t *file, char *data, int64_t size) {
   } else {
     result = read_preload(file, data, size);
   }
-  file->file_position += size;
+  advance(&file->file_position, size);
   return result;
 }
 

@@ -53,6 +53,13 @@ const FieldCode interlace_code = {ilacemode_to_xmltext, ilacemode_from_xmltext};
 
 }  // namespace edlsession_detail
 
+// Where channel I of a picture OUTPUT_W wide sits when the channels stand
+// side by side; a width from a project file can be anything.
+inline int side_by_side(int i, int output_w) {
+  int64_t x = (int64_t)i * output_w;
+  return x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : (int)x;
+}
+
 template <class V>
 void edlsession_fields(EDLSession *s, V &v) {
   using namespace edlsession_detail;
@@ -85,7 +92,7 @@ void edlsession_fields(EDLSession *s, V &v) {
                .xml(VIDEO, 6)
                .channel(i)
                .reset(),
-           s->vchannel_x[i], i * s->output_w);
+           s->vchannel_x[i], side_by_side(i, s->output_w));
     v.item(SettingsField(SettingsKey("VCHANNEL_Y_%d", i))
                .xml(VIDEO, 6)
                .channel(i)

@@ -339,14 +339,18 @@ int PluginSet::optimize() {
     }
   }
 
+  // The closing space holds nothing of its own: whatever flags, title or
+  // keyframes an empty plug-in at the end carried, it becomes a fresh one,
+  // as a file that saved it (at length 0) reads it back.
+  int64_t closing_start = last ? last->end() : 0;
   if (last && ((Plugin *)last)->plugin_type == PLUGIN_TYPE_NONE) {
-    last->length = EDITS_CLOSING_LENGTH;
-  } else {
-    Edit *closing = create_edit();
-    closing->startproject = last ? last->end() : 0;
-    closing->length = EDITS_CLOSING_LENGTH;
-    append(closing);
+    closing_start = last->startproject;
+    delete last;
   }
+  Edit *closing = create_edit();
+  closing->startproject = closing_start;
+  closing->length = EDITS_CLOSING_LENGTH;
+  append(closing);
   return 0;
 }
 
