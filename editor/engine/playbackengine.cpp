@@ -70,11 +70,15 @@ ChannelDB *PlaybackEngine::get_channeldb() { return nullptr; }
 
 void PlaybackEngine::create_render_engine() {
   delete_render_engine();
-  RenderEngine *engine = new RenderEngine(this, preferences, command, output,
-                                          mwindow ? mwindow->plugindb : nullptr, get_channeldb());
+  RenderEngine *engine = new_render_engine();
   render_engine_lock->lock("PlaybackEngine::create_render_engine");
   render_engine = engine;
   render_engine_lock->unlock();
+}
+
+RenderEngine *PlaybackEngine::new_render_engine() {
+  return new RenderEngine(this, preferences, command, output, mwindow ? mwindow->plugindb : nullptr,
+                          get_channeldb());
 }
 
 void PlaybackEngine::delete_render_engine() {

@@ -95,6 +95,8 @@ class PlaybackEngine : public Thread {
   Mutex *render_engine_lock;
 
  protected:
+  // A render engine for the command in hand.
+  virtual RenderEngine *new_render_engine();
   // Milliseconds since the last position update: the stopwatch, or a
   // clock a test drives.
   virtual int64_t tracking_elapsed();
