@@ -189,11 +189,16 @@ int TransportQue::send_command(int command, int change_type, EDL *new_edl, int r
 
   if (new_edl) {
     // The copy is made under the lock so that a taken command never holds a
-    // half-copied project.
-    if (change_type == CHANGE_PARAMS)
-      this->command.get_edl()->synchronize_params(new_edl);
-    else if (change_type == CHANGE_EDL || change_type == CHANGE_ALL)
+    // half-copied project. A rebuild gathered earlier without a project (the
+    // first command of an engine, or update_change_type) takes this
+    // sender's project whole, or the engine would rebuild from an empty or
+    // stale copy.
+    int gathered = this->command.change_type;
+    if (change_type == CHANGE_EDL || change_type == CHANGE_ALL || gathered == CHANGE_EDL ||
+        gathered == CHANGE_ALL)
       this->command.get_edl()->copy_all(new_edl);
+    else if (change_type == CHANGE_PARAMS)
+      this->command.get_edl()->synchronize_params(new_edl);
     this->command.set_playback_range(new_edl, use_inout);
   }
 

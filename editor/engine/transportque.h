@@ -87,8 +87,9 @@ class TransportQue {
   TransportQue &operator=(const TransportQue &) = delete;
 
   // Fills the slot and wakes the engine. EDL is the sender's project: with
-  // CHANGE_PARAMS its parameters go into the slot's copy, with CHANGE_EDL
-  // or CHANGE_ALL it is copied whole. Returns 0.
+  // CHANGE_PARAMS its parameters go into the slot's copy; it is copied
+  // whole with CHANGE_EDL or CHANGE_ALL, or when the change gathered in the
+  // slot asks for a rebuild. Returns 0.
   int send_command(int command, int change_type, EDL *new_edl = nullptr,
                    int realtime = 1, int resume = 0, int use_inout = 0);
   // Adds a change to the slot without waking the engine.

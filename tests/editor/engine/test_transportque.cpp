@@ -256,6 +256,20 @@ TEST(TransportQue, ProjectIsCopiedOnlyForStructuralChanges) {
   EXPECT_EQ(que.command.get_edl()->tracks->total_video_tracks(), 3);
 }
 
+TEST(TransportQue, GatheredRebuildTakesTheSendersProject) {
+  EngineProject project;
+  project.add_video(8.0);
+  // As an engine's queue starts, and after a change sent without a project.
+  for (int gathered : {CHANGE_ALL, CHANGE_EDL}) {
+    SCOPED_TRACE(gathered);
+    TransportQue que;
+    que.update_change_type(gathered);
+    que.send_command(TRANSPORT_CURRENT_FRAME, CHANGE_NONE, &project.edl);
+    EXPECT_EQ(que.command.get_edl()->tracks->total_video_tracks(), 1);
+    EXPECT_EQ(que.command.change_type, gathered);
+  }
+}
+
 TEST(TransportQue, StopKeepsThePendingChangeForTheNextCommand) {
   EngineProject project;
   project.add_video(8.0);
