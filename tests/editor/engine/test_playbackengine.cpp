@@ -170,8 +170,10 @@ TEST_F(Playback, StopDuringPlaybackKeepsTheTrackedPosition) {
   EXPECT_LT(position, 10.0);
   TestRenderEngine *render = (TestRenderEngine *)engine.render_engine;
   EXPECT_DOUBLE_EQ(position, render->video_thread()->rendered.back() / 10.0);
-  EXPECT_EQ(engine.command->command, TRANSPORT_PLAY);
   EXPECT_EQ(engine.get_playing_back(), 0);
+  // The stop itself is taken next and plays nothing.
+  ASSERT_TRUE(engine.wait_taken());
+  EXPECT_EQ(engine.runs.runs, 1);
 }
 
 TEST_F(Playback, DeletingWhilePlayingStopsAndFrees) {
