@@ -114,6 +114,22 @@ TEST_F(Playback, ChangeQueuedBeforeAStopIsAppliedByTheNextCommand) {
   EXPECT_EQ(engine.engines_made, 2);
 }
 
+TEST_F(Playback, ParameterChangesReachTheCopies) {
+  play(TRANSPORT_CURRENT_FRAME);
+  RenderEngine *render = engine.render_engine;
+  Track *original = project.edl.tracks->first;
+  // Directly from the controller's thread...
+  original->nudge = 7;
+  engine.sync_parameters(&project.edl);
+  EXPECT_EQ(engine.command->get_edl()->tracks->first->nudge, 7);
+  EXPECT_EQ(render->edl->tracks->first->nudge, 7);
+  // ...and through the queue, into the same render engine.
+  original->nudge = 9;
+  play(TRANSPORT_CURRENT_FRAME, CHANGE_PARAMS);
+  EXPECT_EQ(engine.render_engine, render);
+  EXPECT_EQ(render->edl->tracks->first->nudge, 9);
+}
+
 TEST_F(Playback, PlayingOutStopsAtTheRangeEnd) {
   project.select(0.0, 1.0);
   play(TRANSPORT_PLAY);
