@@ -3,14 +3,23 @@
 #include "editor/devices/audiodevice.h"
 
 VideoDevice::VideoDevice(MWindow *controller)
-    : controller(controller), adevice(nullptr), channel(nullptr), output(nullptr), out_w(0),
-      out_h(0), frame_rate(0), single_frame(0), quality(80), cpus(1), output_open(0),
+    : controller(controller),
+      adevice(nullptr),
+      channel(nullptr),
+      output(nullptr),
+      out_w(0),
+      out_h(0),
+      frame_rate(0),
+      single_frame(0),
+      quality(80),
+      cpus(1),
+      output_open(0),
       interrupted(0) {}
 
 VideoDevice::~VideoDevice() { close_all(); }
 
-int VideoDevice::open_output(VideoOutConfig *config, float rate, int out_w, int out_h,
-                             Canvas *output, int single_frame) {
+int VideoDevice::open_output(VideoOutConfig *config, float rate, int out_w,
+                             int out_h, Canvas *output, int single_frame) {
   this->frame_rate = rate;
   this->out_w = out_w;
   this->out_h = out_h;

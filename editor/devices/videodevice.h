@@ -22,8 +22,8 @@ class VideoDevice {
 
   // Opens the output driver of CONFIG for frames of that rate and size on
   // OUTPUT. 0 on success.
-  virtual int open_output(VideoOutConfig *config, float rate, int out_w, int out_h,
-                          Canvas *output, int single_frame);
+  virtual int open_output(VideoOutConfig *config, float rate, int out_w,
+                          int out_h, Canvas *output, int single_frame);
   virtual int close_all();
   int set_adevice(AudioDevice *adevice);
   int set_channel(Channel *channel);

@@ -7,7 +7,8 @@
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 
-CacheItemBase::CacheItemBase() : source_id(-1), path(nullptr), age(0), position(0) {}
+CacheItemBase::CacheItemBase()
+    : source_id(-1), path(nullptr), age(0), position(0) {}
 
 CacheItemBase::~CacheItemBase() { delete[] path; }
 
@@ -21,7 +22,9 @@ void CacheItemBase::set_path(const char *path) {
   strcpy(this->path, path);
 }
 
-CacheBase::CacheBase() : current_item(nullptr) { lock = new Mutex("CacheBase::lock"); }
+CacheBase::CacheBase() : current_item(nullptr) {
+  lock = new Mutex("CacheBase::lock");
+}
 
 CacheBase::~CacheBase() {
   current_item = nullptr;
@@ -37,7 +40,8 @@ CacheItemBase *CacheBase::seek(int64_t position) {
   if (item->position < position) {
     while (item && item->position < position) item = item->next;
   } else {
-    while (item->previous && item->previous->position >= position) item = item->previous;
+    while (item->previous && item->previous->position >= position)
+      item = item->previous;
   }
   return item;
 }
@@ -58,7 +62,8 @@ CacheItemBase *CacheBase::get_item(int64_t position) {
 int64_t CacheBase::get_memory_usage() {
   int64_t result = 0;
   lock->lock("CacheBase::get_memory_usage");
-  for (CacheItemBase *item = first; item; item = item->next) result += item->get_size();
+  for (CacheItemBase *item = first; item; item = item->next)
+    result += item->get_size();
   lock->unlock();
   return result;
 }
@@ -98,7 +103,8 @@ void CacheBase::remove_asset(Asset *asset) {
   lock->lock("CacheBase::remove_id");
   for (CacheItemBase *item = first; item;) {
     CacheItemBase *next = item->next;
-    if ((item->path && !strcmp(item->path, asset->path)) || item->source_id == asset->id) {
+    if ((item->path && !strcmp(item->path, asset->path)) ||
+        item->source_id == asset->id) {
       if (item == current_item) current_item = nullptr;
       delete item;
     }

@@ -11,7 +11,8 @@
 #include "editor/model/edl.h"
 #include "editor/model/preferences.h"
 
-CICacheItem::CICacheItem(CICache *cache, EDL *edl, Asset *asset) : GarbageObject("CICacheItem") {
+CICacheItem::CICacheItem(CICache *cache, EDL *edl, Asset *asset)
+    : GarbageObject("CICacheItem") {
   this->cache = cache;
   age = EDL::next_id();
   this->asset = new Asset(*asset);

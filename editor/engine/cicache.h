@@ -54,7 +54,8 @@ class CICacheItem : public ListItem<CICacheItem>, public GarbageObject {
 
 class CICache : public List<CICacheItem> {
  public:
-  CICache(Preferences *preferences = nullptr, ArrayList<PluginServer *> *plugindb = nullptr);
+  CICache(Preferences *preferences = nullptr,
+          ArrayList<PluginServer *> *plugindb = nullptr);
   virtual ~CICache();
   CICache(const CICache &) = delete;
   CICache &operator=(const CICache &) = delete;

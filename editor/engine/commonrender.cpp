@@ -36,7 +36,8 @@ void CommonRender::run() { start_lock->unlock(); }
 
 void CommonRender::start_command() {
   if (!renderengine->command->realtime) return;
-  set_realtime(renderengine->edl->session->real_time_playback && data_type == TRACK_AUDIO);
+  set_realtime(renderengine->edl->session->real_time_playback &&
+               data_type == TRACK_AUDIO);
   Thread::start();
   start_lock->lock("CommonRender::start_command");
 }
@@ -90,11 +91,15 @@ void CommonRender::stop_rendering() {}
 
 void CommonRender::wait_device_completion() {}
 
-int CommonRender::process_buffer(int64_t input_len, int64_t input_position) { return 0; }
+int CommonRender::process_buffer(int64_t input_len, int64_t input_position) {
+  return 0;
+}
 
 int CommonRender::get_datatype() { return data_type; }
 
-int64_t CommonRender::tounits(double position, int round) { return (int64_t)position; }
+int64_t CommonRender::tounits(double position, int round) {
+  return (int64_t)position;
+}
 
 double CommonRender::fromunits(int64_t position) { return (double)position; }
 
@@ -112,8 +117,8 @@ void CommonRender::create_modules() {
     total_modules = get_total_tracks();
     modules = new Module *[total_modules > 0 ? total_modules : 1]();
     int module = 0;
-    for (Track *track = renderengine->edl->tracks->first; track && module < total_modules;
-         track = track->next) {
+    for (Track *track = renderengine->edl->tracks->first;
+         track && module < total_modules; track = track->next) {
       if (track->data_type != data_type) continue;
       modules[module] = new_module(track);
       if (modules[module]) modules[module]->create_objects();
@@ -140,13 +145,17 @@ int CommonRender::test_reconfigure(int64_t position, int64_t &length) {
   return result;
 }
 
-int CommonRender::looping() { return renderengine->edl->local_session->loop_playback; }
+int CommonRender::looping() {
+  return renderengine->edl->local_session->loop_playback;
+}
 
 int64_t CommonRender::loop_start() {
   return tounits(renderengine->edl->local_session->loop_start, 0);
 }
 
-int64_t CommonRender::loop_end() { return tounits(renderengine->edl->local_session->loop_end, 1); }
+int64_t CommonRender::loop_end() {
+  return tounits(renderengine->edl->local_session->loop_end, 1);
+}
 
 void CommonRender::get_boundaries(int64_t &current_input_length) {
   TransportCommand *command = renderengine->command;
@@ -191,7 +200,8 @@ void CommonRender::advance_position(int64_t current_input_length) {
   if (!looping()) return;
   if (!reverse) {
     // The overshoot carries over into the loop.
-    if (current_position >= loop_end()) current_position += loop_start() - loop_end();
+    if (current_position >= loop_end())
+      current_position += loop_start() - loop_end();
   } else if (current_position <= loop_start()) {
     current_position = loop_end();
   }

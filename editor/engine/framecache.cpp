@@ -7,7 +7,8 @@
 #include "base/vframe.h"
 #include "editor/model/asset.h"
 
-FrameCacheItem::FrameCacheItem() : data(nullptr), frame_rate(30000.0 / 1001), layer(0) {}
+FrameCacheItem::FrameCacheItem()
+    : data(nullptr), frame_rate(30000.0 / 1001), layer(0) {}
 
 FrameCacheItem::~FrameCacheItem() { delete data; }
 
@@ -22,42 +23,49 @@ FrameCache::~FrameCache() {}
 
 // The walk over the items at one position shared by both matching rules.
 template <class Match>
-static int find_frame(FrameCache *cache, int64_t position, int layer, double frame_rate,
-                      int source_id, FrameCacheItem **item_return, Match match) {
+static int find_frame(FrameCache *cache, int64_t position, int layer,
+                      double frame_rate, int source_id,
+                      FrameCacheItem **item_return, Match match) {
   *item_return = nullptr;
-  for (CacheItemBase *base = cache->get_item(position); base && base->position == position;
-       base = base->next) {
+  for (CacheItemBase *base = cache->get_item(position);
+       base && base->position == position; base = base->next) {
     FrameCacheItem *item = (FrameCacheItem *)base;
     if (fabs(item->frame_rate - frame_rate) >= 0.001) continue;
     if (item->layer != layer) continue;
     if (!item->data || !match(item->data)) continue;
-    if (source_id != -1 && item->source_id != -1 && item->source_id != source_id) continue;
+    if (source_id != -1 && item->source_id != -1 &&
+        item->source_id != source_id)
+      continue;
     *item_return = item;
     return 1;
   }
   return 0;
 }
 
-int FrameCache::frame_exists(VFrame *format, int64_t position, int layer, double frame_rate,
-                             FrameCacheItem **item_return, int source_id) {
-  return find_frame(this, position, layer, frame_rate, source_id, item_return,
-                    [format](VFrame *data) { return data->equivalent(format, 1); });
+int FrameCache::frame_exists(VFrame *format, int64_t position, int layer,
+                             double frame_rate, FrameCacheItem **item_return,
+                             int source_id) {
+  return find_frame(
+      this, position, layer, frame_rate, source_id, item_return,
+      [format](VFrame *data) { return data->equivalent(format, 1); });
 }
 
-int FrameCache::frame_exists(int64_t position, int layer, double frame_rate, int color_model,
-                             int w, int h, FrameCacheItem **item_return, int source_id) {
+int FrameCache::frame_exists(int64_t position, int layer, double frame_rate,
+                             int color_model, int w, int h,
+                             FrameCacheItem **item_return, int source_id) {
   return find_frame(this, position, layer, frame_rate, source_id, item_return,
                     [=](VFrame *data) {
-                      return data->get_color_model() == color_model && data->get_w() == w &&
-                             data->get_h() == h;
+                      return data->get_color_model() == color_model &&
+                             data->get_w() == w && data->get_h() == h;
                     });
 }
 
-void FrameCache::put_frame(VFrame *frame, int64_t position, int layer, double frame_rate,
-                           int copy, Asset *asset) {
+void FrameCache::put_frame(VFrame *frame, int64_t position, int layer,
+                           double frame_rate, int copy, Asset *asset) {
   lock->lock("FrameCache::put_frame");
   FrameCacheItem *item = nullptr;
-  if (frame_exists(frame, position, layer, frame_rate, &item, asset ? asset->id : -1)) {
+  if (frame_exists(frame, position, layer, frame_rate, &item,
+                   asset ? asset->id : -1)) {
     item->age = get_age();
     lock->unlock();
     // A frame handed over is the cache's either way: the caller forgets it.
@@ -78,11 +86,12 @@ void FrameCache::put_frame(VFrame *frame, int64_t position, int layer, double fr
   lock->unlock();
 }
 
-int FrameCache::get_frame(VFrame *frame, int64_t position, int layer, double frame_rate,
-                          int source_id) {
+int FrameCache::get_frame(VFrame *frame, int64_t position, int layer,
+                          double frame_rate, int source_id) {
   lock->lock("FrameCache::get_frame");
   FrameCacheItem *item = nullptr;
-  int result = frame_exists(frame, position, layer, frame_rate, &item, source_id);
+  int result =
+      frame_exists(frame, position, layer, frame_rate, &item, source_id);
   if (result) {
     frame->copy_from(item->data);
     frame->copy_stacks(item->data);
@@ -92,11 +101,13 @@ int FrameCache::get_frame(VFrame *frame, int64_t position, int layer, double fra
   return result;
 }
 
-VFrame *FrameCache::get_frame_ptr(int64_t position, int layer, double frame_rate,
-                                  int color_model, int w, int h, int source_id) {
+VFrame *FrameCache::get_frame_ptr(int64_t position, int layer,
+                                  double frame_rate, int color_model, int w,
+                                  int h, int source_id) {
   lock->lock("FrameCache::get_frame_ptr");
   FrameCacheItem *item = nullptr;
-  if (frame_exists(position, layer, frame_rate, color_model, w, h, &item, source_id)) {
+  if (frame_exists(position, layer, frame_rate, color_model, w, h, &item,
+                   source_id)) {
     item->age = get_age();
     return item->data;
   }

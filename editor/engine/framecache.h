@@ -32,8 +32,8 @@ class FrameCache : public CacheBase {
   // the cache then owns) unless an equivalent frame is cached already, in
   // which case only that one's age is renewed and a handed-over frame is
   // deleted: without COPY the caller gives FRAME up whatever happens.
-  void put_frame(VFrame *frame, int64_t position, int layer, double frame_rate, int copy,
-                 Asset *asset);
+  void put_frame(VFrame *frame, int64_t position, int layer, double frame_rate,
+                 int copy, Asset *asset);
   // Copies a matching cached frame into FRAME, pixels and effect stacks:
   // 1 when one was found.
   int get_frame(VFrame *frame, int64_t position, int layer, double frame_rate,
@@ -41,16 +41,18 @@ class FrameCache : public CacheBase {
   // The cached frame of that format itself, with the lock still held: the
   // caller reads it and then calls unlock. Null, with the lock released,
   // when there is none.
-  VFrame *get_frame_ptr(int64_t position, int layer, double frame_rate, int color_model,
-                        int w, int h, int source_id = -1);
+  VFrame *get_frame_ptr(int64_t position, int layer, double frame_rate,
+                        int color_model, int w, int h, int source_id = -1);
 
   // Matching by frames equivalent to FORMAT, effect stacks included.
   // Caller holds lock.
-  int frame_exists(VFrame *format, int64_t position, int layer, double frame_rate,
-                   FrameCacheItem **item_return, int source_id);
+  int frame_exists(VFrame *format, int64_t position, int layer,
+                   double frame_rate, FrameCacheItem **item_return,
+                   int source_id);
   // Matching by colour model and size. Caller holds lock.
-  int frame_exists(int64_t position, int layer, double frame_rate, int color_model, int w,
-                   int h, FrameCacheItem **item_return, int source_id);
+  int frame_exists(int64_t position, int layer, double frame_rate,
+                   int color_model, int w, int h, FrameCacheItem **item_return,
+                   int source_id);
   void dump();
 };
 

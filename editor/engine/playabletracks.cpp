@@ -6,10 +6,12 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 
-PlayableTracks::PlayableTracks(RenderEngine *renderengine, int64_t current_position,
-                               int data_type, int use_nudge)
+PlayableTracks::PlayableTracks(RenderEngine *renderengine,
+                               int64_t current_position, int data_type,
+                               int use_nudge)
     : renderengine(renderengine), data_type(data_type) {
-  for (Track *track = renderengine->edl->tracks->first; track; track = track->next)
+  for (Track *track = renderengine->edl->tracks->first; track;
+       track = track->next)
     if (is_playable(track, current_position, use_nudge)) append(track);
 }
 
@@ -20,7 +22,8 @@ int PlayableTracks::is_playable(Track *track, int64_t position, int use_nudge) {
   int direction = renderengine->command->get_direction();
   if (!track->play) return 0;
   if (track->data_type != data_type) return 0;
-  if (!track->plugin_used(position, direction) && !track->is_playable(position, direction))
+  if (!track->plugin_used(position, direction) &&
+      !track->is_playable(position, direction))
     return 0;
   return track->playable_edit(position, direction) ||
          track->is_synthesis(renderengine, position, direction);

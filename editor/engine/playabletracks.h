@@ -13,8 +13,8 @@ class Track;
 
 class PlayableTracks : public ArrayList<Track *> {
  public:
-  PlayableTracks(RenderEngine *renderengine, int64_t current_position, int data_type,
-                 int use_nudge);
+  PlayableTracks(RenderEngine *renderengine, int64_t current_position,
+                 int data_type, int use_nudge);
   ~PlayableTracks() override;
 
   // Whether TRACK makes output at POSITION in the command's direction: it

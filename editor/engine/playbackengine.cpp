@@ -12,7 +12,8 @@
 #include "editor/model/localsession.h"
 #include "editor/model/preferences.h"
 
-PlaybackEngine::PlaybackEngine(MWindow *mwindow, Canvas *output) : Thread(1, 0, 0) {
+PlaybackEngine::PlaybackEngine(MWindow *mwindow, Canvas *output)
+    : Thread(1, 0, 0) {
   this->mwindow = mwindow;
   this->output = output;
   audio_cache = nullptr;
@@ -55,7 +56,8 @@ PlaybackEngine::~PlaybackEngine() {
 
 int PlaybackEngine::create_objects() {
   preferences = new Preferences;
-  if (mwindow && mwindow->preferences) preferences->copy_from(mwindow->preferences);
+  if (mwindow && mwindow->preferences)
+    preferences->copy_from(mwindow->preferences);
   command = new TransportCommand;
   que = new TransportQue;
   // The first command builds everything.
@@ -77,7 +79,8 @@ void PlaybackEngine::create_render_engine() {
 }
 
 RenderEngine *PlaybackEngine::new_render_engine() {
-  return new RenderEngine(this, preferences, command, output, mwindow ? mwindow->plugindb : nullptr,
+  return new RenderEngine(this, preferences, command, output,
+                          mwindow ? mwindow->plugindb : nullptr,
                           get_channeldb());
 }
 
@@ -99,7 +102,8 @@ void PlaybackEngine::create_cache() {
 void PlaybackEngine::perform_change() {
   switch (command->change_type) {
     case CHANGE_PARAMS:
-      if (render_engine) render_engine->edl->synchronize_params(command->get_edl());
+      if (render_engine)
+        render_engine->edl->synchronize_params(command->get_edl());
       break;
     case CHANGE_EDL:
       create_render_engine();
@@ -145,7 +149,8 @@ int PlaybackEngine::get_output_levels(double *levels, long position) {
   return result;
 }
 
-int PlaybackEngine::get_module_levels(ArrayList<double> *module_levels, long position) {
+int PlaybackEngine::get_module_levels(ArrayList<double> *module_levels,
+                                      long position) {
   int result = 0;
   render_engine_lock->lock("PlaybackEngine::get_module_levels");
   if (render_engine)
@@ -194,7 +199,9 @@ void PlaybackEngine::set_tracking_position(double position) {
   tracking_lock->unlock();
 }
 
-int64_t PlaybackEngine::tracking_elapsed() { return tracking_timer.get_difference(); }
+int64_t PlaybackEngine::tracking_elapsed() {
+  return tracking_timer.get_difference();
+}
 
 double PlaybackEngine::get_tracking_position() {
   tracking_lock->lock("PlaybackEngine::get_tracking_position");
@@ -203,7 +210,8 @@ double PlaybackEngine::get_tracking_position() {
     EDL *edl = command->get_edl();
     // When every frame is shown the picture may lag the clock: the position
     // follows the frames.
-    if (!(edl->session->video_every_frame && render_engine && render_engine->do_video)) {
+    if (!(edl->session->video_every_frame && render_engine &&
+          render_engine->do_video)) {
       int64_t elapsed = tracking_elapsed();
       float speed = command->get_speed();
       if (command->get_direction())
@@ -228,7 +236,9 @@ double PlaybackEngine::get_tracking_position() {
 
 int PlaybackEngine::get_playing_back() { return load_shared(is_playing_back); }
 
-void PlaybackEngine::set_playing_back(int value) { store_shared(is_playing_back, value); }
+void PlaybackEngine::set_playing_back(int value) {
+  store_shared(is_playing_back, value);
+}
 
 void PlaybackEngine::arm_render_engine() {
   if (render_engine) render_engine->arm_command(command);

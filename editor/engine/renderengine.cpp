@@ -45,9 +45,10 @@ void RenderEngine::init() {
   interrupted = 0;
 }
 
-RenderEngine::RenderEngine(PlaybackEngine *playback_engine, Preferences *preferences,
-                           TransportCommand *command, Canvas *output,
-                           ArrayList<PluginServer *> *plugindb, ChannelDB *channeldb)
+RenderEngine::RenderEngine(PlaybackEngine *playback_engine,
+                           Preferences *preferences, TransportCommand *command,
+                           Canvas *output, ArrayList<PluginServer *> *plugindb,
+                           ChannelDB *channeldb)
     : Thread(1, 0, 0) {
   init();
   this->playback_engine = playback_engine;
@@ -65,7 +66,8 @@ RenderEngine::RenderEngine(PlaybackEngine *playback_engine, Preferences *prefere
   config = new PlaybackConfig;
 }
 
-RenderEngine::RenderEngine(ArrayList<PluginServer *> *plugindb, MWindow *mwindow)
+RenderEngine::RenderEngine(ArrayList<PluginServer *> *plugindb,
+                           MWindow *mwindow)
     : Thread(1, 0, 0) {
   init();
   this->plugindb = plugindb;
@@ -97,8 +99,8 @@ int RenderEngine::arm_command(TransportCommand *new_command) {
   return arm_command(new_command, vchannel, achannel);
 }
 
-int RenderEngine::arm_command(TransportCommand *new_command, int &current_vchannel,
-                              int &current_achannel) {
+int RenderEngine::arm_command(TransportCommand *new_command,
+                              int &current_vchannel, int &current_achannel) {
   // Released only at the end of a run: a running engine is never re-armed.
   input_lock->lock("RenderEngine::arm_command");
   command->copy_from(new_command);
@@ -119,8 +121,8 @@ int RenderEngine::arm_command(TransportCommand *new_command, int &current_vchann
   config->copy_from(session->playback_config);
   // Only OpenGL output draws single frames itself; every other driver, and
   // any rendering to files, goes through plain X11.
-  if (!command->realtime ||
-      (command->single_frame() && config->video_config->driver != PLAYBACK_X11_GL))
+  if (!command->realtime || (command->single_frame() &&
+                             config->video_config->driver != PLAYBACK_X11_GL))
     config->video_config->driver = PLAYBACK_X11;
 
   get_duty();
@@ -128,13 +130,16 @@ int RenderEngine::arm_command(TransportCommand *new_command, int &current_vchann
   if (do_audio) {
     fragment_len = config->audio_config->fragment_size;
     // Slow play needs more samples per fragment to fill the same time.
-    adjusted_fragment_len = (int64_t)((double)fragment_len / command->get_speed() + 0.5);
-    if (adjusted_fragment_len < fragment_len) adjusted_fragment_len = fragment_len;
+    adjusted_fragment_len =
+        (int64_t)((double)fragment_len / command->get_speed() + 0.5);
+    if (adjusted_fragment_len < fragment_len)
+      adjusted_fragment_len = fragment_len;
   }
 
   // The first audio buffer waits for the first video frame.
   if (do_video) {
-    while (first_frame_lock->get_value() > 0) first_frame_lock->lock("RenderEngine::arm_command");
+    while (first_frame_lock->get_value() > 0)
+      first_frame_lock->lock("RenderEngine::arm_command");
   } else {
     while (first_frame_lock->get_value() < 1) first_frame_lock->unlock();
   }
@@ -159,8 +164,9 @@ void RenderEngine::open_output() {
   EDLSession *session = edl->session;
   if (do_audio) {
     audio = new AudioDevice;
-    if (audio->open_output(config->audio_config, session->sample_rate, adjusted_fragment_len,
-                           session->audio_channels, session->real_time_playback)) {
+    if (audio->open_output(config->audio_config, session->sample_rate,
+                           adjusted_fragment_len, session->audio_channels,
+                           session->real_time_playback)) {
       // Playback goes on without sound.
       do_audio = 0;
       delete audio;
@@ -177,8 +183,9 @@ void RenderEngine::open_output() {
     audio->start_playback();
   }
   if (video) {
-    video->open_output(config->video_config, session->frame_rate, session->output_w,
-                       session->output_h, output, command->single_frame());
+    video->open_output(config->video_config, session->frame_rate,
+                       session->output_w, session->output_h, output,
+                       command->single_frame());
     if (Channel *channel = get_current_channel()) video->set_channel(channel);
     video->set_quality(80);
     video->set_cpus(preferences->processors);
@@ -210,7 +217,8 @@ void RenderEngine::run() {
   int was_interrupted = get_interrupted();
   // The position the tracking showed when the stop came.
   if (was_interrupted && playback_engine)
-    playback_engine->set_tracking_position(playback_engine->get_tracking_position());
+    playback_engine->set_tracking_position(
+        playback_engine->get_tracking_position());
   close_output();
   if (playback_engine) end_playback();
   input_lock->unlock();
@@ -223,11 +231,11 @@ void RenderEngine::end_playback() {
     playback_engine->set_tracking_position(command->playback_start);
   } else if (!get_interrupted()) {
     if (do_audio && arender)
-      playback_engine->set_tracking_position(
-          (double)arender->current_position / edl->session->sample_rate);
+      playback_engine->set_tracking_position((double)arender->current_position /
+                                             edl->session->sample_rate);
     else if (do_video && vrender)
-      playback_engine->set_tracking_position(
-          (double)vrender->current_position / edl->session->frame_rate);
+      playback_engine->set_tracking_position((double)vrender->current_position /
+                                             edl->session->frame_rate);
     // The transport sees playback as ended.
     playback_engine->command->command = TRANSPORT_STOP;
     playback_engine->stop_tracking();
@@ -275,26 +283,32 @@ PluginServer *RenderEngine::scan_plugindb(const char *title, int data_type) {
   for (int i = 0; i < plugindb->total; i++) {
     PluginServer *server = plugindb->values[i];
     if (!server->title || strcasecmp(server->title, title)) continue;
-    if ((data_type == 0 && server->audio) || (data_type == 1 && server->video)) return server;
+    if ((data_type == 0 && server->audio) || (data_type == 1 && server->video))
+      return server;
   }
   return nullptr;
 }
 
 // The meter history belongs to the audio render thread; without one there
 // are no levels to give.
-int RenderEngine::get_output_levels(double *levels, int64_t position) { return 0; }
+int RenderEngine::get_output_levels(double *levels, int64_t position) {
+  return 0;
+}
 
-int RenderEngine::get_module_levels(ArrayList<double> *module_levels, int64_t position) {
+int RenderEngine::get_module_levels(ArrayList<double> *module_levels,
+                                    int64_t position) {
   return 0;
 }
 
 int RenderEngine::brender_available(int position, int direction) {
   if (!playback_engine) return 0;
-  return playback_engine->brender_available(direction ? position - 1 : position);
+  return playback_engine->brender_available(direction ? position - 1
+                                                      : position);
 }
 
 void RenderEngine::update_framerate(float framerate) {
-  if (mwindow && mwindow->edl) mwindow->edl->session->actual_frame_rate = framerate;
+  if (mwindow && mwindow->edl)
+    mwindow->edl->session->actual_frame_rate = framerate;
 }
 
 // Tuner outputs have no channel tables in this build.

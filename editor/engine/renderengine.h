@@ -37,8 +37,8 @@ class VideoDevice;
 class RenderEngine : public Thread {
  public:
   RenderEngine(PlaybackEngine *playback_engine, Preferences *preferences,
-               TransportCommand *command, Canvas *output, ArrayList<PluginServer *> *plugindb,
-               ChannelDB *channeldb);
+               TransportCommand *command, Canvas *output,
+               ArrayList<PluginServer *> *plugindb, ChannelDB *channeldb);
   // An engine without a command, for the graph of an effect run over a
   // selection: it looks plug-ins up and reaches the main window.
   RenderEngine(ArrayList<PluginServer *> *plugindb, MWindow *mwindow = nullptr);
@@ -48,7 +48,8 @@ class RenderEngine : public Thread {
 
   // Prepares for COMMAND: duties, devices and render threads. Waits until
   // the previous run has ended. The channel numbers are left alone.
-  int arm_command(TransportCommand *command, int &current_vchannel, int &current_achannel);
+  int arm_command(TransportCommand *command, int &current_vchannel,
+                  int &current_achannel);
   int arm_command(TransportCommand *command);
   // For realtime commands: starts the engine's thread and returns once the
   // render threads run.

@@ -34,7 +34,8 @@ static const TransportCode transport_codes[] = {
 };
 
 static const TransportCode *transport_code(int command) {
-  if (command < 0 || command >= (int)(sizeof(transport_codes) / sizeof(transport_codes[0])))
+  if (command < 0 ||
+      command >= (int)(sizeof(transport_codes) / sizeof(transport_codes[0])))
     return nullptr;
   return &transport_codes[command];
 }
@@ -124,7 +125,8 @@ void TransportCommand::set_playback_range(EDL *edl, int use_inout) {
     case TRANSPORT_FAST_PLAY:
     case TRANSPORT_SLOW_PLAY:
       start_position = selection_start;
-      end_position = empty ? edl->tracks->total_playable_length() : selection_end;
+      end_position =
+          empty ? edl->tracks->total_playable_length() : selection_end;
       if (local->loop_playback && start_position > local->loop_end)
         start_position = local->loop_start;
       break;
@@ -160,8 +162,8 @@ void TransportCommand::playback_range_project() {
 void TransportCommand::playback_range_inout() {
   LocalSession *local = edl->local_session;
   start_position = local->inpoint_valid() ? local->get_inpoint() : 0;
-  end_position =
-      local->outpoint_valid() ? local->get_outpoint() : edl->tracks->total_playable_length();
+  end_position = local->outpoint_valid() ? local->get_outpoint()
+                                         : edl->tracks->total_playable_length();
 }
 
 void TransportCommand::playback_range_adjust_inout() {
@@ -179,8 +181,8 @@ TransportQue::~TransportQue() {
   delete output_lock;
 }
 
-int TransportQue::send_command(int command, int change_type, EDL *new_edl, int realtime,
-                               int resume, int use_inout) {
+int TransportQue::send_command(int command, int change_type, EDL *new_edl,
+                               int realtime, int resume, int use_inout) {
   input_lock->lock("TransportQue::send_command 1");
   this->command.command = command;
   this->command.change_type |= change_type;
@@ -194,8 +196,8 @@ int TransportQue::send_command(int command, int change_type, EDL *new_edl, int r
     // sender's project whole, or the engine would rebuild from an empty or
     // stale copy.
     int gathered = this->command.change_type;
-    if (change_type == CHANGE_EDL || change_type == CHANGE_ALL || gathered == CHANGE_EDL ||
-        gathered == CHANGE_ALL)
+    if (change_type == CHANGE_EDL || change_type == CHANGE_ALL ||
+        gathered == CHANGE_EDL || gathered == CHANGE_ALL)
       this->command.get_edl()->copy_all(new_edl);
     else if (change_type == CHANGE_PARAMS)
       this->command.get_edl()->synchronize_params(new_edl);

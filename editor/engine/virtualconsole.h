@@ -13,7 +13,8 @@ class RenderEngine;
 
 class VirtualConsole {
  public:
-  VirtualConsole(RenderEngine *renderengine, CommonRender *commonrender, int data_type);
+  VirtualConsole(RenderEngine *renderengine, CommonRender *commonrender,
+                 int data_type);
   virtual ~VirtualConsole();
   VirtualConsole(const VirtualConsole &) = delete;
   VirtualConsole &operator=(const VirtualConsole &) = delete;
@@ -26,7 +27,8 @@ class VirtualConsole {
   virtual void start_playback();
   // 1 when the graph must be rebuilt for POSITION; else shortens LENGTH to
   // the next place where it changes and gives 0.
-  virtual int test_reconfigure(int64_t position, int64_t &length, int &last_playback);
+  virtual int test_reconfigure(int64_t position, int64_t &length,
+                               int &last_playback);
 
   RenderEngine *renderengine;
   CommonRender *commonrender;

@@ -162,8 +162,9 @@ TEST_F(OpenFileCache, TrimmingDropsFramesOfTheOldestBeforeClosingIt) {
 
   preferences.cache_size = 200;
   EXPECT_EQ(cache.age(), 120);
-  EXPECT_EQ(cache.journal.take(),
-            std::vector<std::string>({"purge a", "purge a", "purge a", "close a"}));
+  EXPECT_EQ(
+      cache.journal.take(),
+      std::vector<std::string>({"purge a", "purge a", "purge a", "close a"}));
   EXPECT_EQ(cache.items(), 1);
 
   // b is now the oldest: one frame goes and the size fits.

@@ -93,7 +93,10 @@ TEST_F(Playback, FirstCommandBuildsCachesAndRenderEngine) {
     int change;
     int engines;
     int same_caches;
-  } cases[] = {{CHANGE_NONE, 1, 1}, {CHANGE_PARAMS, 1, 1}, {CHANGE_EDL, 2, 1}, {CHANGE_ALL, 3, 0}};
+  } cases[] = {{CHANGE_NONE, 1, 1},
+               {CHANGE_PARAMS, 1, 1},
+               {CHANGE_EDL, 2, 1},
+               {CHANGE_ALL, 3, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.change);
     play(TRANSPORT_CURRENT_FRAME, c.change);
@@ -247,8 +250,8 @@ TEST_F(Playback, TrackingPositionFollowsTheClock) {
   engine.tracking_active = 2;
   engine.tracking_position = 2.0;
   EXPECT_NEAR(engine.get_tracking_position(), 2.5, 1e-6);
-  engine.render_engine = new RenderEngine(&engine, engine.preferences, engine.command, nullptr,
-                                          nullptr, nullptr);
+  engine.render_engine = new RenderEngine(
+      &engine, engine.preferences, engine.command, nullptr, nullptr, nullptr);
   engine.render_engine->do_video = 1;
   EXPECT_DOUBLE_EQ(engine.get_tracking_position(), 2.0);
   engine.tracking_active = 0;

@@ -20,14 +20,22 @@ TEST(TransportCommand, CodesGiveDirectionSpeedAndSingleFrame) {
     float speed;  // 0: not a number
     int single_frame;
   } cases[] = {
-      {TRANSPORT_CHANGE, 0, 0, 0},         {TRANSPORT_FRAME_PLAY, 0, 1.0, 1},
-      {TRANSPORT_PLAY, 0, 1.0, 0},         {TRANSPORT_FAST_PLAY, 0, 2.0, 0},
-      {TRANSPORT_FRAME_REVERSE, 1, 1.0, 1}, {TRANSPORT_REVERSE, 1, 1.0, 0},
-      {TRANSPORT_FAST_REVERSE, 1, 2.0, 0}, {TRANSPORT_STOP, 0, 0, 0},
-      {TRANSPORT_PAUSE, 0, 0, 0},          {TRANSPORT_SLOW_PLAY, 0, 0.5, 0},
-      {TRANSPORT_SLOW_REVERSE, 1, 0.5, 0}, {TRANSPORT_REWIND, 0, 0, 0},
-      {TRANSPORT_END, 0, 0, 0},            {TRANSPORT_CURRENT_FRAME, 0, 1.0, 1},
-      {99, 0, 0, 0},                       {-1, 0, 0, 0},
+      {TRANSPORT_CHANGE, 0, 0, 0},
+      {TRANSPORT_FRAME_PLAY, 0, 1.0, 1},
+      {TRANSPORT_PLAY, 0, 1.0, 0},
+      {TRANSPORT_FAST_PLAY, 0, 2.0, 0},
+      {TRANSPORT_FRAME_REVERSE, 1, 1.0, 1},
+      {TRANSPORT_REVERSE, 1, 1.0, 0},
+      {TRANSPORT_FAST_REVERSE, 1, 2.0, 0},
+      {TRANSPORT_STOP, 0, 0, 0},
+      {TRANSPORT_PAUSE, 0, 0, 0},
+      {TRANSPORT_SLOW_PLAY, 0, 0.5, 0},
+      {TRANSPORT_SLOW_REVERSE, 1, 0.5, 0},
+      {TRANSPORT_REWIND, 0, 0, 0},
+      {TRANSPORT_END, 0, 0, 0},
+      {TRANSPORT_CURRENT_FRAME, 0, 1.0, 1},
+      {99, 0, 0, 0},
+      {-1, 0, 0, 0},
   };
   TransportCommand command;
   for (const Case &c : cases) {
@@ -52,7 +60,8 @@ class PlaybackRange : public testing::Test {
   }
   // The range of CODE with the given selection, starting from a command
   // whose range is 100..200.
-  TransportCommand &range(int code, double start, double end, int use_inout = 0) {
+  TransportCommand &range(int code, double start, double end,
+                          int use_inout = 0) {
     project.select(start, end);
     command.command = code;
     command.start_position = 100;
@@ -213,7 +222,8 @@ TEST(TransportQue, ChangesGatherByOrUntilTaken) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TransportQue que;
-    for (int change : c.changes) que.send_command(TRANSPORT_CURRENT_FRAME, change);
+    for (int change : c.changes)
+      que.send_command(TRANSPORT_CURRENT_FRAME, change);
     TransportCommand taken;
     take(que, taken);
     EXPECT_EQ(taken.change_type, c.gathered);
