@@ -245,7 +245,15 @@ void PlaybackEngine::arm_render_engine() {
 }
 
 void PlaybackEngine::start_render_engine() {
-  if (render_engine) render_engine->start_command();
+  if (!render_engine) return;
+  // A stop sent while this command was being prepared interrupted nothing
+  // that runs, and arming cleared it: the stop is waiting in the slot, so
+  // the command ends as soon as it starts rather than playing to its end.
+  que->input_lock->lock("PlaybackEngine::start_render_engine");
+  int stop_waiting = que->command.command == TRANSPORT_STOP;
+  que->input_lock->unlock();
+  if (stop_waiting) render_engine->interrupt_playback();
+  render_engine->start_command();
 }
 
 void PlaybackEngine::wait_render_engine() {

@@ -23,6 +23,8 @@ class TestPlayback : public PlaybackEngine {
   TestPlayback() : PlaybackEngine(nullptr, nullptr) {}
   RenderEngine *new_render_engine() override {
     engines_made++;
+    if (build_ms)
+      std::this_thread::sleep_for(std::chrono::milliseconds(build_ms));
     return new TestRenderEngine(this, preferences, command, &runs, delay_ms);
   }
   int64_t tracking_elapsed() override { return elapsed_ms; }
@@ -51,6 +53,8 @@ class TestPlayback : public PlaybackEngine {
   RunCounter runs;
   std::atomic<int> engines_made{0};
   int delay_ms = 0;
+  // How long making a render engine takes.
+  int build_ms = 0;
   // The injected clock: 0 unless a test sets it, so positions follow the
   // render threads' updates exactly.
   std::atomic<int64_t> elapsed_ms{0};
@@ -193,6 +197,21 @@ TEST_F(Playback, StopDuringPlaybackKeepsTheTrackedPosition) {
   // The stop itself is taken next and plays nothing.
   ASSERT_TRUE(engine.wait_taken());
   EXPECT_EQ(engine.runs.runs, 1);
+}
+
+TEST_F(Playback, StopWhileTheCommandIsPreparedEndsIt) {
+  engine.delay_ms = 5;
+  engine.build_ms = 200;
+  project.select(0.0, 0.0);
+  engine.que->send_command(TRANSPORT_PLAY, CHANGE_EDL, &project.edl);
+  ASSERT_TRUE(engine.wait_taken());
+  // The engine is still making its render engine.
+  engine.stop();
+  ASSERT_TRUE(engine.runs.wait_for(1));
+  TestRenderEngine *render = (TestRenderEngine *)engine.render_engine;
+  EXPECT_TRUE(render->video_thread()->rendered.empty());
+  EXPECT_DOUBLE_EQ(engine.get_tracking_position(), 0.0);
+  EXPECT_EQ(engine.get_playing_back(), 0);
 }
 
 TEST_F(Playback, DeletingWhilePlayingStopsAndFrees) {
