@@ -1,26 +1,106 @@
-// The cache of open media files, one per asset path, lent to one render
-// thread at a time. For now only the lending interface that video edits
-// read through: without format handlers no file can be opened, so
-// check_out finds none. The calls are virtual so that a cache holding
-// files opened elsewhere can stand in.
+// The cache of open media files, one per asset path, lent to one reader at
+// a time. Opening a file is slow, and a playing project reads the same
+// files again and again, so files stay open between readers with their
+// decoding state and their own decoded frames. The cache keeps below the
+// preferences' cache size by first dropping decoded frames of the least
+// recently used file, and closing that file once it holds none.
+//
+// The file work of an item (opening, measuring, trimming) is virtual, and
+// so is the making of items, so that a cache over files of another kind
+// can stand in.
 #ifndef EDITOR_ENGINE_CICACHE_H
 #define EDITOR_ENGINE_CICACHE_H
 
+#include <stdint.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "base/arraylist.h"
+#include "base/linklist.h"
+#include "editor/model/garbage.h"
+
 class Asset;
+class CICache;
+class Condition;
 class EDL;
 class File;
+class Mutex;
+class PluginServer;
+class Preferences;
 
-class CICache {
+class CICacheItem : public ListItem<CICacheItem>, public GarbageObject {
  public:
-  CICache();
-  virtual ~CICache();
+  // Copies ASSET; the file is opened by open_file.
+  CICacheItem(CICache *cache, EDL *edl, Asset *asset);
+  ~CICacheItem() override;
 
-  // The open file of ASSET's path, checked out to the caller; none when it
-  // cannot be opened. With BLOCK set a file lent to another thread is
-  // waited for.
+  // Opens the item's file for reading with the reader's session settings;
+  // 0 on success. On failure no file is kept.
+  virtual int open_file(EDL *edl);
+  // Bytes the open file holds.
+  virtual int64_t get_memory_usage();
+  // Drops the oldest decoded frame of the file: 0 when one was dropped, 1
+  // when it held none.
+  virtual int purge_cache();
+
+  File *file;
+  int age;
+  Asset *asset;
+  Condition *item_lock;
+  int checked_out;
+  CICache *cache;
+};
+
+class CICache : public List<CICacheItem> {
+ public:
+  CICache(Preferences *preferences = nullptr,
+          ArrayList<PluginServer *> *plugindb = nullptr);
+  virtual ~CICache();
+  CICache(const CICache &) = delete;
+  CICache &operator=(const CICache &) = delete;
+
+  // The open file of ASSET's path, lent to the caller, who gives it back
+  // with check_in; null when it cannot be opened. A file lent to another
+  // reader is waited for with BLOCK set, else null at once.
   virtual File *check_out(Asset *asset, EDL *edl, int block = 1);
-  // Gives the file of ASSET back.
+  // Gives the file of ASSET back and trims the cache. Returns 0.
   virtual int check_in(Asset *asset);
+
+  // Trims until the memory in use fits the cache size; returns the memory
+  // in use after.
+  int64_t age();
+  int64_t get_memory_usage(int use_lock);
+  int get_oldest();
+  // One step of trimming: 1 when the cache is empty, else 0.
+  int delete_oldest();
+  // Closes the file of an asset leaving the project, unless it is lent.
+  int delete_entry(Asset *asset);
+  int delete_entry(const char *path);
+  // Closes every file that is not lent.
+  void remove_all();
+  void dump();
+
+  Preferences *preferences;
+  ArrayList<PluginServer *> *plugindb;
+  Mutex *total_lock;
+
+ protected:
+  // A new item for ASSET, its file not yet opened.
+  virtual CICacheItem *new_item(EDL *edl, Asset *asset);
+
+ private:
+  CICacheItem *find(const char *path);
+  // Unlinks ITEM and gives it to Garbage, which destroys it once its last
+  // user let go. Caller holds total_lock.
+  void delete_item(CICacheItem *item);
+
+  // Readers waiting for a lent file sleep until any file comes back. A
+  // check-in wakes all of them, so one waiting for another path cannot
+  // take the wake-up meant for this one.
+  std::mutex check_out_mutex;
+  std::condition_variable check_out_lock;
+  int64_t check_ins;
 };
 
 #endif

@@ -8,6 +8,12 @@ Module::Module(Track *track) : track(track) {}
 
 Module::~Module() {}
 
+int Module::create_objects() { return 0; }
+
+void Module::render_init() {}
+
+void Module::render_stop() {}
+
 AModule::AModule(Track *track) : Module(track) {}
 
 AModule::~AModule() {}

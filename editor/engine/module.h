@@ -15,6 +15,13 @@ class Module {
   Module(Track *track);
   virtual ~Module();
 
+  // Builds what the module renders through; called again when the render
+  // graph is rebuilt.
+  virtual int create_objects();
+  // Brings the module's effects up before a run and down after it.
+  virtual void render_init();
+  virtual void render_stop();
+
   Track *track;
 };
 

@@ -1,26 +1,131 @@
-// The playback and render engine. For now only the plug-in database look-up
-// that the project uses to ask whether an effect makes output by itself,
-// and the main window its attachment points forward plug-in data to (none
-// when rendering to a file).
+// Carries out transport commands for one configuration of the project. It
+// works on private copies of the command, the project, the playback
+// settings and the preferences, so editing never disturbs a running
+// playback; it decides whether audio, video or both are rendered, opens
+// the output devices, owns the audio and video render threads and gives
+// the clock that video follows. A playback engine arms and starts it for
+// each command; the file renderer arms it with a command that is not
+// realtime and pulls buffers from its render threads, with no devices and
+// no thread of its own.
 #ifndef EDITOR_ENGINE_RENDERENGINE_H
 #define EDITOR_ENGINE_RENDERENGINE_H
 
+#include <stdint.h>
+
+#include <mutex>
+
 #include "base/arraylist.h"
+#include "base/thread.h"
+#include "base/timer.h"
 
+class AudioDevice;
+class Canvas;
+class Channel;
+class ChannelDB;
+class CICache;
+class CommonRender;
+class Condition;
+class EDL;
 class MWindow;
+class PlaybackConfig;
+class PlaybackEngine;
 class PluginServer;
+class Preferences;
+class TransportCommand;
+class VideoDevice;
 
-class RenderEngine {
+class RenderEngine : public Thread {
  public:
+  RenderEngine(PlaybackEngine *playback_engine, Preferences *preferences,
+               TransportCommand *command, Canvas *output,
+               ArrayList<PluginServer *> *plugindb, ChannelDB *channeldb);
+  // An engine without a command, for the graph of an effect run over a
+  // selection: it looks plug-ins up and reaches the main window.
   RenderEngine(ArrayList<PluginServer *> *plugindb, MWindow *mwindow = nullptr);
-  virtual ~RenderEngine();
+  ~RenderEngine() override;
+  RenderEngine(const RenderEngine &) = delete;
+  RenderEngine &operator=(const RenderEngine &) = delete;
+
+  // Prepares for COMMAND: duties, devices and render threads. Waits until
+  // the previous run has ended. The channel numbers are left alone.
+  int arm_command(TransportCommand *command, int &current_vchannel,
+                  int &current_achannel);
+  int arm_command(TransportCommand *command);
+  // For realtime commands: starts the engine's thread and returns once the
+  // render threads run.
+  int start_command();
+  void run() override;
+  // From any thread: the devices stop and the render threads leave.
+  void interrupt_playback();
+  int get_interrupted();
+
+  // The playback clock in samples: the audio device's, else the time since
+  // the render threads started.
+  int64_t sync_position();
+  void reset_sync_position();
+
+  CICache *get_acache();
+  CICache *get_vcache();
+  void set_acache(CICache *cache);
+  void set_vcache(CICache *cache);
 
   // The entry titled TITLE (ignoring case) that works on DATA_TYPE (0
   // audio, 1 video); none when there is none.
   PluginServer *scan_plugindb(const char *title, int data_type);
+  // Peaks of the audio thread's meters nearest a sample position; 1 when
+  // audio plays and levels were given.
+  int get_output_levels(double *levels, int64_t position);
+  int get_module_levels(ArrayList<double> *module_levels, int64_t position);
+  int brender_available(int position, int direction);
+  void update_framerate(float framerate);
+  Channel *get_current_channel();
+  void close_output();
 
+  TransportCommand *command;
+  EDL *edl;
+  PlaybackConfig *config;
+  PlaybackEngine *playback_engine;
+  Preferences *preferences;
+  Canvas *output;
+  Condition *input_lock;
+  Condition *start_lock;
+  Condition *output_lock;
+  Condition *first_frame_lock;
+  // Released by the engine's thread for the playback engine's, so a
+  // counting condition rather than a mutex.
+  Condition *interrupt_lock;
+  AudioDevice *audio;
+  VideoDevice *video;
+  CommonRender *arender;
+  CommonRender *vrender;
+  int do_audio;
+  int do_video;
   ArrayList<PluginServer *> *plugindb;
+  ChannelDB *channeldb;
+  int64_t fragment_len;
+  int64_t adjusted_fragment_len;
+  CICache *acache;
+  CICache *vcache;
   MWindow *mwindow;
+
+ protected:
+  // The render threads of the data types; none in the base, where a
+  // command renders nothing.
+  virtual CommonRender *new_arender();
+  virtual CommonRender *new_vrender();
+
+ private:
+  void init();
+  void get_duty();
+  void open_output();
+  void end_playback();
+
+  // Read by the render threads while the starter sets it.
+  int interrupted;
+  Timer sync_timer;
+  // The video thread restarts the clock after its first frame while the
+  // audio-less clock is read.
+  std::mutex sync_lock;
 };
 
 #endif

@@ -148,6 +148,16 @@ double Tracks::total_audio_length() { return longest(this, TRACK_AUDIO, 0); }
 double Tracks::total_video_length() { return longest(this, TRACK_VIDEO, 0); }
 double Tracks::total_recordable_length() { return longest(this, -1, 1); }
 
+double Tracks::total_playable_length() {
+  double total = 0;
+  for (Track *current = first; current; current = current->next) {
+    if (!current->play) continue;
+    double length = current->get_length();
+    if (length > total) total = length;
+  }
+  return total;
+}
+
 int Tracks::number_of(Track *track) {
   int i = 0;
   for (Track *current = first; current; current = current->next, i++)

@@ -39,6 +39,8 @@ class Tracks : public List<Track> {
   double total_audio_length();
   double total_video_length();
   double total_recordable_length();
+  // The longest track whose play switch is on: where playback ends.
+  double total_playable_length();
 
   // Toggles: 1 play, 2 record, 3 gang, 4 draw, 5 mute, 6 expand.
   int total_of(int type);
