@@ -4,7 +4,6 @@
 #ifndef VZ_TESTS_EDITOR_ENGINE_ENGINE_FIXTURE_H
 #define VZ_TESTS_EDITOR_ENGINE_ENGINE_FIXTURE_H
 
-#include "base/gxhash.h"
 #include "editor/model/asset.h"
 #include "editor/model/assets.h"
 #include "editor/model/atrack.h"
@@ -13,17 +12,12 @@
 #include "editor/model/localsession.h"
 #include "editor/model/tracks.h"
 #include "editor/model/track.h"
+#include "tests/editor/model/edl_fixture.h"
 
 namespace vztest {
 
-struct EngineProject {
+struct EngineProject : TopEDL {
   EngineProject() {
-    edl.create_objects();
-    GX_Hash empty;
-    edl.session->load_defaults(&empty);
-    edl.session->frame_rate = 10;
-    edl.session->sample_rate = 48000;
-    edl.session->audio_channels = 2;
     edl.session->real_time_playback = 0;
     edl.session->video_every_frame = 0;
     edl.local_session->loop_playback = 0;
@@ -58,7 +52,6 @@ struct EngineProject {
     edl.local_session->loop_end = end;
   }
 
-  EDL edl;
   Asset *asset;
 };
 
