@@ -85,26 +85,54 @@ int64_t MaskUnit::get_difference(struct timeval *start) {
 
 // ---------------------------------------------------------------- drawing
 
-void MaskUnit::insert_crossing(int32_t subrow, int32_t x) {
-  int32_t *list = crossing_lists[subrow];
+namespace {
+
+// Doubles a full list; false when it cannot grow.
+__attribute__((noinline)) bool grow_list(int32_t **slot) {
+  int32_t *list = *slot;
+  if (list[1] >= kMaxListWords) return false;
+  int32_t capacity = list[1] * 2;
+  int32_t *grown = (int32_t *)realloc(list, (size_t)capacity * sizeof(int32_t));
+  if (!grown) return false;
+  grown[1] = capacity;
+  *slot = grown;
+  return true;
+}
+
+// Appended here and put in ascending order before the list is filled
+// (sort_list): the same list as inserting each crossing in place, without
+// the quadratic cost on outlines of many points.
+inline void append_crossing(int32_t **slot, int32_t x) {
+  int32_t *list = *slot;
   if (list[0] >= list[1]) {
-    if (list[1] >= kMaxListWords) return;
-    int32_t capacity = list[1] * 2;
-    int32_t *grown = (int32_t *)realloc(list, (size_t)capacity * sizeof(int32_t));
-    if (!grown) return;
-    list = crossing_lists[subrow] = grown;
-    list[1] = capacity;
+    if (!grow_list(slot)) return;
+    list = *slot;
   }
-  // Appended here and put in ascending order before the list is filled
-  // (sort_crossings): the same list as inserting each crossing in place,
-  // without the quadratic cost on outlines of many points.
   list[list[0]++] = x;
 }
 
-void MaskUnit::sort_crossings(int32_t subrow) {
-  int32_t *list = crossing_lists[subrow];
-  if (!std::is_sorted(list + 2, list + list[0])) std::sort(list + 2, list + list[0]);
+inline void sort_list(int32_t *list) {
+  int32_t *begin = list + 2, *end = list + list[0];
+  if (end - begin > 16) {
+    if (!std::is_sorted(begin, end)) std::sort(begin, end);
+    return;
+  }
+  // Short lists, the usual case, sort by insertion.
+  for (int32_t *i = begin + 1; i < end; i++) {
+    int32_t x = *i;
+    int32_t *j = i;
+    for (; j > begin && j[-1] > x; j--) *j = j[-1];
+    *j = x;
+  }
 }
+
+}  // namespace
+
+void MaskUnit::insert_crossing(int32_t subrow, int32_t x) {
+  append_crossing(&crossing_lists[subrow], x);
+}
+
+void MaskUnit::sort_crossings(int32_t subrow) { sort_list(crossing_lists[subrow]); }
 
 void MaskUnit::add_edge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row1, int row2,
                         int w) {
@@ -121,10 +149,11 @@ void MaskUnit::add_edge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row1
   int64_t first = std::max<int64_t>(y0, 0);
   int64_t end = std::min<int64_t>(y1, band_subrows);
   int64_t x_max = (int64_t)w * 8 - 1;
+  int32_t **lists = crossing_lists + (int64_t)row1 * 8;
   for (int64_t y = first; y < end; y++) {
     double x = x0 + (double)(y - y0) * slope;
     int64_t crossing = x <= 0 ? 0 : x >= (double)x_max ? x_max : (int64_t)x;
-    insert_crossing((int32_t)(row1 * 8 + y), (int32_t)crossing);
+    append_crossing(&lists[y], (int32_t)crossing);
   }
 }
 
@@ -175,80 +204,82 @@ void MaskUnit::fill_band(VFrame *target, int row1, int row2, int &first, int &la
   full = std::min(std::max<int64_t>(full, 0), top);
   const S full_sample = std::is_same<S, float>::value ? (S)((float)full / 65535) : (S)full;
   int w = target->get_w();
+  if ((int)partial.size() < w + 1) {
+    partial.assign((size_t)w + 1, 0);
+    delta.assign((size_t)w + 1, 0);
+    touched.assign((size_t)w / 64 + 2, 0);
+  }
+  int32_t *part = partial.data(), *step = delta.data();
+  uint64_t *marks = touched.data();
+  auto touch = [&](int32_t p) { marks[p >> 6] |= (uint64_t)1 << (p & 63); };
+  auto put = [&](S *row, int32_t p, int64_t covered) {
+    int64_t coverage = (covered * full) >> 6;
+    if constexpr (std::is_same<S, float>::value) {
+      float value = (float)coverage / 65535;
+      if (value > row[p]) row[p] = value;
+    } else {
+      if (coverage > row[p]) row[p] = (S)coverage;
+    }
+  };
 
   for (int y = row1; y < row2; y++) {
-    int32_t *lists[8];
-    int32_t cursor[8], end[8];
-    int32_t min_first = INT32_MAX, max_last = INT32_MIN;
+    bool any = false;
+    int32_t x0 = INT32_MAX, x1 = -1;
+    // Each subrow's crossings pair up in order (enter, exit), both samples
+    // covered; a pair with enter = exit covers nothing. A pair covers part
+    // of the pixels of its two ends and the whole of the pixels between:
+    // the parts are added up per pixel, the whole pixels counted as a step
+    // up after the enter pixel and a step down at the exit pixel.
     for (int k = 0; k < 8; k++) {
-      sort_crossings(y * 8 + k);
-      int32_t *list = lists[k] = crossing_lists[y * 8 + k];
-      cursor[k] = 2;
-      end[k] = list[0];
-      if (list[0] > 2) {
-        min_first = std::min(min_first, list[2]);
-        max_last = std::max(max_last, list[list[0] - 1]);
-      }
-    }
-    if (min_first == INT32_MAX) continue;
-    first = std::min(first, y);
-    last = std::max(last, y);
-
-    S *row = (S *)target->get_rows()[y];
-    int32_t x0 = min_first / 8;
-    int32_t x1 = std::min<int32_t>((int32_t)(((int64_t)max_last + 7) / 8), w - 1);
-    for (int32_t p = x0; p <= x1;) {
-      int32_t left = p * 8, right = p * 8 + 7;
-      int64_t covered = 0;
-      for (int k = 0; k < 8; k++) {
-        int32_t *list = lists[k];
-        while (cursor[k] + 1 < end[k]) {
-          int32_t enter = list[cursor[k]], exit = list[cursor[k] + 1];
-          if (enter == exit) {
-            cursor[k] += 2;
-            continue;
-          }
-          if (enter > right) break;
-          covered += 1 + std::min(exit, right) - std::max(enter, left);
-          if (exit > right) break;
-          cursor[k] += 2;
-        }
-      }
-      int64_t coverage = (covered * full) >> 6;
-      if constexpr (std::is_same<S, float>::value) {
-        float value = (float)coverage / 65535;
-        if (value > row[p]) row[p] = value;
-      } else {
-        if (coverage > row[p]) row[p] = (S)coverage;
-      }
-
-      // Inside in every subrow: the pixels up to the nearest exit are full.
-      bool inside = true, reaching = false;
-      int32_t min_exit = INT32_MAX, min_enter = INT32_MAX;
-      for (int k = 0; k < 8; k++) {
-        if (cursor[k] + 1 >= end[k]) {
-          inside = false;
+      int32_t *list = crossing_lists[y * 8 + k];
+      sort_list(list);
+      int32_t used = list[0];
+      if (used > 2) any = true;
+      for (int32_t c = 2; c + 1 < used; c += 2) {
+        int32_t enter = list[c], exit = list[c + 1];
+        if (enter == exit) continue;
+        int32_t pa = enter >> 3, pb = std::min(exit >> 3, w - 1);
+        x0 = std::min(x0, pa);
+        x1 = std::max(x1, pb);
+        touch(pa);
+        if (pa == pb) {
+          part[pa] += exit - enter + 1;
           continue;
         }
-        int32_t enter = lists[k][cursor[k]], exit = lists[k][cursor[k] + 1];
-        if (enter <= right) {
-          reaching = true;
-          min_exit = std::min(min_exit, exit);
-        } else {
-          inside = false;
-          min_enter = std::min(min_enter, enter);
+        part[pa] += pa * 8 + 8 - enter;
+        part[pb] += exit - pb * 8 + 1;
+        touch(pb);
+        if (pb > pa + 1) {
+          step[pa + 1] += 8;
+          step[pb] -= 8;
+          touch(pa + 1);
         }
       }
-      if (inside) {
-        int32_t last_full = std::min(min_exit / 8 - 1, x1);
-        for (int32_t q = p + 1; q <= last_full; q++) row[q] = full_sample;
-        p = std::max(p, last_full) + 1;
-      } else if (!reaching) {
-        // Outside in every subrow: go on at the nearest enter.
-        if (min_enter == INT32_MAX) break;
-        p = std::max(p + 1, min_enter / 8);
-      } else {
-        p++;
+    }
+    if (!any) continue;
+    first = std::min(first, y);
+    last = std::max(last, y);
+    if (x1 < 0) continue;
+
+    // Between the marked pixels the coverage stays what the steps make it.
+    S *row = (S *)target->get_rows()[y];
+    int64_t running = 0;
+    int32_t run_start = x0;
+    for (int32_t word = x0 >> 6; word <= (x1 >> 6); word++) {
+      uint64_t bits = marks[word];
+      marks[word] = 0;
+      while (bits) {
+        int32_t p = word * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        if (running == 64) {
+          for (int32_t q = run_start; q < p; q++) row[q] = full_sample;
+        } else if (running > 0) {
+          for (int32_t q = run_start; q < p; q++) put(row, q, running);
+        }
+        running += step[p];
+        put(row, p, running + part[p]);
+        part[p] = step[p] = 0;
+        run_start = p + 1;
       }
     }
   }

@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <sys/time.h>
 
+#include <vector>
+
 #include "base/arraylist.h"
 #include "editor/compositing/loadbalance.h"
 
@@ -58,6 +60,12 @@ class MaskUnit : public LoadClient {
 
   // Coefficients of the recursive Gaussian: causal and anti-causal
   // numerators and denominators and their edge factors.
+  // Coverage of one pixel row while it is filled: the partly covered
+  // samples per pixel, the steps of wholly covered subrows, and a bit per
+  // pixel that holds either.
+  std::vector<int32_t> partial, delta;
+  std::vector<uint64_t> touched;
+
   float n_coef[5], m_coef[5], d_coef[5], bd_coef[5], bn_coef[5], bm_coef[5];
 
  private:
