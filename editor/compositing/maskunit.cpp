@@ -474,11 +474,57 @@ void MaskUnit::do_feather_helper(float *forward, float *backward, float *result,
                  length, 1.0f);
 }
 
+namespace {
+
+// The strip filter on B strips at once, interleaved sample by sample
+// (SOURCE[i * B + b] is sample i of strip b): each strip goes through the
+// same arithmetic as in gaussian_strip, and the independent strips keep the
+// processor busy while each recursion waits for its previous result.
+template <int B>
+void gaussian_strips(const float *n, const float *m, const float *d, const float *bn,
+                     const float *bm, float *forward, float *backward, float *result,
+                     const float *source, int length, float top) {
+  if (length <= 0) return;
+  for (int i = 0; i < length * B; i++) forward[i] = backward[i] = 0;
+  const float *first = source, *last = source + (size_t)(length - 1) * B;
+  for (int i = 0; i < length; i++) {
+    int k = i < 4 ? i : 4;
+    int back = length - 1 - i;
+    float f[B], g[B];
+    for (int b = 0; b < B; b++) f[b] = g[b] = 0;
+    for (int j = 0; j <= k; j++) {
+      const float *s = source + (size_t)(i - j) * B, *fw = forward + (size_t)(i - j) * B;
+      const float *t = source + (size_t)(back + j) * B, *bw = backward + (size_t)(back + j) * B;
+      for (int b = 0; b < B; b++) {
+        f[b] += n[j] * s[b] - d[j] * fw[b];
+        g[b] += m[j] * t[b] - d[j] * bw[b];
+      }
+    }
+    for (int j = k + 1; j < 5; j++) {
+      for (int b = 0; b < B; b++) {
+        f[b] += (n[j] - bn[j]) * first[b];
+        g[b] += (m[j] - bm[j]) * last[b];
+      }
+    }
+    for (int b = 0; b < B; b++) {
+      forward[(size_t)i * B + b] = f[b];
+      backward[(size_t)back * B + b] = g[b];
+    }
+  }
+  for (int i = 0; i < length * B; i++) {
+    float v = forward[i] + backward[i];
+    result[i] = !(v > 0) ? 0 : v > top ? top : v;
+  }
+}
+
+}  // namespace
+
 template <class S>
 void MaskUnit::gaussian_rows(VFrame *mask, VFrame *source, float radius, int row1, int row2,
                              float top) {
+  constexpr int B = 16;
   int w = mask->get_w(), h = mask->get_h();
-  size_t size = (size_t)std::max(w, h);
+  size_t size = (size_t)std::max(w, h) * B;
   std::vector<float> forward(size), backward(size), result(size), strip(size);
   unsigned char **in_rows = source->get_rows();
   unsigned char **out_rows = mask->get_rows();
@@ -491,19 +537,39 @@ void MaskUnit::gaussian_rows(VFrame *mask, VFrame *source, float radius, int row
     if constexpr (std::is_same<S, float>::value) return v;
     return (S)v;
   };
+  auto filter = [&](int count) {
+    gaussian_strips<B>(n_coef, m_coef, d_coef, bn_coef, bm_coef, forward.data(),
+                       backward.data(), result.data(), strip.data(), count, top);
+  };
 
-  for (int x = 0; x < w; x++) {
-    for (int y = strip1; y < strip2; y++) strip[y - strip1] = ((const S *)in_rows[y])[x];
-    gaussian_strip(n_coef, m_coef, d_coef, bn_coef, bm_coef, forward.data(), backward.data(),
-                   result.data(), strip.data(), length, top);
-    for (int y = row1; y < row2; y++) ((S *)out_rows[y])[x] = store(result[y - strip1]);
+  // Down B columns at a time.
+  for (int x0 = 0; x0 < w; x0 += B) {
+    int columns = std::min(B, w - x0);
+    for (int y = strip1; y < strip2; y++) {
+      const S *in = (const S *)in_rows[y] + x0;
+      float *s = &strip[(size_t)(y - strip1) * B];
+      for (int b = 0; b < columns; b++) s[b] = in[b];
+      for (int b = columns; b < B; b++) s[b] = 0;
+    }
+    filter(length);
+    for (int y = row1; y < row2; y++) {
+      S *out = (S *)out_rows[y] + x0;
+      const float *r = &result[(size_t)(y - strip1) * B];
+      for (int b = 0; b < columns; b++) out[b] = store(r[b]);
+    }
   }
-  for (int y = row1; y < row2; y++) {
-    S *row = (S *)out_rows[y];
-    for (int x = 0; x < w; x++) strip[x] = row[x];
-    gaussian_strip(n_coef, m_coef, d_coef, bn_coef, bm_coef, forward.data(), backward.data(),
-                   result.data(), strip.data(), w, top);
-    for (int x = 0; x < w; x++) row[x] = store(result[x]);
+  // Along B rows at a time, in place.
+  for (int y0 = row1; y0 < row2; y0 += B) {
+    int rows = std::min(B, row2 - y0);
+    for (int b = 0; b < B; b++) {
+      const S *row = b < rows ? (const S *)out_rows[y0 + b] : nullptr;
+      for (int x = 0; x < w; x++) strip[(size_t)x * B + b] = row ? (float)row[x] : 0;
+    }
+    filter(w);
+    for (int b = 0; b < rows; b++) {
+      S *row = (S *)out_rows[y0 + b];
+      for (int x = 0; x < w; x++) row[x] = store(result[(size_t)x * B + b]);
+    }
   }
 }
 

@@ -191,6 +191,8 @@ TEST(MaskEngine, BandsOfRoundedHeightTheLastTakingTheRest) {
       {4, 10, {{0, 3}, {3, 6}, {6, 9}, {9, 10}}},
       {8, 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {-1, -1}, {-1, -1}, {-1, -1}}},
       {3, 8, {{0, 3}, {3, 6}, {6, 8}}},
+      // No processor count still gives one worker, which the meeting point needs.
+      {0, 6, {{0, 6}}},
   };
   for (const Case &c : cases) {
     Keyframes k;
@@ -199,7 +201,8 @@ TEST(MaskEngine, BandsOfRoundedHeightTheLastTakingTheRest) {
     MaskEngine engine(c.cpus);
     std::unique_ptr<VFrame> out = frame(4, c.h, GX_RGBA8888);
     engine.do_mask(out.get(), 0, 25, 25, &k.autos, PLAY_FORWARD, 0);
-    for (int i = 0; i < c.cpus; i++) {
+    ASSERT_EQ(engine.get_total_packages(), (int)c.bands.size());
+    for (int i = 0; i < (int)c.bands.size(); i++) {
       MaskPackage *p = (MaskPackage *)engine.get_package(i);
       if (c.bands[i].first < 0) {
         EXPECT_GE(p->row1, p->row2) << "band " << i;

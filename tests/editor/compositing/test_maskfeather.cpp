@@ -188,6 +188,51 @@ TEST(MaskFeather, GaussianWritesOnlyTheRowsOfItsBand) {
   EXPECT_GT(changed, 300);
 }
 
+TEST(MaskFeather, GaussianEqualsItsStripFilterDownColumnsThenAlongRows) {
+  // The frame is filtered several strips at a time; each strip must come
+  // out as the one-strip filter makes it.
+  struct Case {
+    int model, w, h, row1, row2;
+    float radius;
+  };
+  const Case cases[] = {{GX_A8, 37, 21, 4, 15, 5}, {GX_A_FLOAT, 19, 40, 0, 40, 9.5f},
+                        {GX_A16, 5, 33, 30, 33, 2}};
+  MaskEngine engine(1);
+  MaskUnit unit(&engine);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("model " + std::to_string(c.model));
+    std::unique_ptr<VFrame> src = frame(c.w, c.h, c.model), dst = frame(c.w, c.h, c.model);
+    random_mask(*src, 11);
+    unit.do_feather(dst.get(), src.get(), c.radius, c.row1, c.row2);
+
+    bool is_float = c.model == GX_A_FLOAT;
+    int top = (int)top_of(c.model);
+    int reach = (int)floor(c.radius);
+    int s1 = std::max(c.row1 - reach, 0), s2 = std::min(c.row2 + reach, c.h);
+    size_t size = std::max(c.w, c.h);
+    std::vector<float> f(size), b(size), r(size), strip(size);
+    auto filter = [&](int length) {
+      if (is_float)
+        unit.do_feather_helper(f.data(), b.data(), r.data(), strip.data(), length);
+      else
+        unit.blur_strip(f.data(), b.data(), r.data(), strip.data(), length, top);
+    };
+    std::vector<double> columns((size_t)c.w * c.h);
+    for (int x = 0; x < c.w; x++) {
+      for (int y = s1; y < s2; y++) strip[y - s1] = (float)mask_at(*src, x, y);
+      filter(s2 - s1);
+      for (int y = c.row1; y < c.row2; y++)
+        columns[(size_t)y * c.w + x] = is_float ? r[y - s1] : floor(r[y - s1]);
+    }
+    for (int y = c.row1; y < c.row2; y++) {
+      for (int x = 0; x < c.w; x++) strip[x] = (float)columns[(size_t)y * c.w + x];
+      filter(c.w);
+      for (int x = 0; x < c.w; x++)
+        ASSERT_EQ(mask_at(*dst, x, y), is_float ? r[x] : floor(r[x])) << x << "," << y;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- engine
 
 float cubic_radius(float f) {

@@ -247,7 +247,16 @@ TEST(MaskRaster, FramesAndCrossingCountsBeyondSixteenBits) {
   }
 }
 
-TEST(MaskRaster, DamagedCoordinatesNeitherCrashNorHang) {
+TEST(MaskRaster, DamagedValuesNeitherCrashNorHang) {
+  {
+    // A value beyond 100 fills to the top of the mask, not past it.
+    Keyframes k;
+    set_outline(k.first(), 0, rectangle(2, 2, 6, 6));
+    k.first()->value = 1000;
+    std::unique_ptr<MaskEngine> e = draw(k, 8, 8, GX_RGB888);
+    EXPECT_EQ(mask_at(*e->mask_frame, 3, 3), 255);
+    EXPECT_EQ(mask_at(*e->mask_frame, 6, 3), 31);
+  }
   const float inf = INFINITY, nan = NAN;
   const std::vector<Point> outlines[] = {
       {{1e30f, 5}, {-1e30f, 20}, {3, 1e30f}},
