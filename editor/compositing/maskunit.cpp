@@ -128,12 +128,6 @@ inline void sort_list(int32_t *list) {
 
 }  // namespace
 
-void MaskUnit::insert_crossing(int32_t subrow, int32_t x) {
-  append_crossing(&crossing_lists[subrow], x);
-}
-
-void MaskUnit::sort_crossings(int32_t subrow) { sort_list(crossing_lists[subrow]); }
-
 void MaskUnit::add_edge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row1, int row2,
                         int w) {
   if (ya == yb) return;

@@ -52,8 +52,8 @@ class MaskUnit : public LoadClient {
 
   // One list per subrow of the frame, 8 subrows per pixel row. Each list is
   // one block of words: word 0 the words in use including the two header
-  // words, word 1 the capacity in words, then the crossings in ascending
-  // order, in eighths of a pixel. Words and counts are 32-bit, so any frame
+  // words, word 1 the capacity in words, then the crossings, in eighths of
+  // a pixel, in ascending order once the band's outline is traced. Words and counts are 32-bit, so any frame
   // whose subpixel width and subrow count fit an int is served.
   int32_t **crossing_lists = nullptr;
   int32_t crossing_list_count = 0;
@@ -72,8 +72,6 @@ class MaskUnit : public LoadClient {
   void make_lists(int32_t count);
   void free_lists();
   void add_edge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row1, int row2, int w);
-  void insert_crossing(int32_t subrow, int32_t x);
-  void sort_crossings(int32_t subrow);
   void trace_outline(ArrayList<MaskPoint *> *points, int row1, int row2, int w);
   template <class S>
   void fill_band(VFrame *target, int row1, int row2, int &first, int &last);
