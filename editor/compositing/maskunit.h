@@ -53,8 +53,9 @@ class MaskUnit : public LoadClient {
   // One list per subrow of the frame, 8 subrows per pixel row. Each list is
   // one block of words: word 0 the words in use including the two header
   // words, word 1 the capacity in words, then the crossings, in eighths of
-  // a pixel, in ascending order once the band's outline is traced. Words and counts are 32-bit, so any frame
-  // whose subpixel width and subrow count fit an int is served.
+  // a pixel, in ascending order once the band's outline is traced. Words
+  // and counts are 32-bit, so any frame whose subpixel width and subrow
+  // count fit an int is served.
   int32_t **crossing_lists = nullptr;
   int32_t crossing_list_count = 0;
 
