@@ -1,0 +1,170 @@
+// MPEG video decoding of streams made by ffmpeg and mpeg2enc, compared frame
+// by frame with ffmpeg's own decode of the same file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mpegstream/libpgst.h"
+#include "pgsttest.h"
+#include "tests/support/testsupport.h"
+
+using pgsttest::Bytes;
+using pgsttest::Handle;
+
+namespace {
+
+// One decoded frame as three tightly packed planes of the visible size.
+struct Frame {
+  Bytes y, u, v;
+};
+
+struct Decoded {
+  int width = 0, height = 0, chroma_w = 0, chroma_h = 0;
+  std::vector<Frame> frames;
+};
+
+// Reads every frame of track 0 through the pointer read.
+Decoded decode_all(const std::string &path, int cpus = 1) {
+  Decoded out;
+  Handle h(path);
+  EXPECT_NE(h.file, nullptr) << path;
+  if (!h.file || !pgst_has_video(h.file)) return out;
+  pgst_set_cpus(h.file, cpus);
+  pgstvideo_t *v = h.file->vtrack[0]->video;
+  out.width = pgst_video_width(h.file, 0);
+  out.height = pgst_video_height(h.file, 0);
+  int e = v->chroma_format == 1 ? 2 : 1;
+  out.chroma_w = out.width / 2;
+  out.chroma_h = out.height / e;
+  for (int n = 0; n < 10000; n++) {
+    char *y, *u, *p;
+    if (pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0)) break;
+    if (!y) break;
+    Frame f;
+    for (int r = 0; r < out.height; r++)
+      f.y.insert(f.y.end(), y + (size_t)r * v->coded_width, y + (size_t)r * v->coded_width + out.width);
+    for (int r = 0; r < out.chroma_h; r++) {
+      f.u.insert(f.u.end(), u + (size_t)r * v->chroma_width,
+                 u + (size_t)r * v->chroma_width + out.chroma_w);
+      f.v.insert(f.v.end(), p + (size_t)r * v->chroma_width,
+                 p + (size_t)r * v->chroma_width + out.chroma_w);
+    }
+    out.frames.push_back(std::move(f));
+  }
+  return out;
+}
+
+double psnr(const Bytes &a, const uint8_t *b, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; i++) {
+    double d = (double)a[i] - b[i];
+    sum += d * d;
+  }
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * (double)n / sum);
+}
+
+struct Stream {
+  const char *name;
+  // Makes "%s" in the fixture folder.
+  const char *make;
+  const char *pix_fmt;
+  double min_psnr;
+};
+
+#define SRC "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -t 0.48 "
+#define SRC_MOVING \
+  "ffmpeg -v error -y -f lavfi -i testsrc2=size=128x96:rate=25 -t 0.64 "
+#define Y4M_INTERLACED                                                                 \
+  "ffmpeg -v error -y -f lavfi -i testsrc2=size=128x96:rate=25 -t 0.64 -vf setfield=tff " \
+  "-pix_fmt yuv420p -f yuv4mpegpipe - | "
+
+const Stream kStreams[] = {
+    {"intra1.m1v", SRC "-c:v mpeg1video -g 1 -q:v 2 -f mpeg1video %s", "yuv420p", 45},
+    {"intra2.m2v", SRC "-c:v mpeg2video -g 1 -q:v 2 -f mpeg2video %s", "yuv420p", 45},
+    {"intra422.m2v", SRC "-c:v mpeg2video -g 1 -q:v 2 -pix_fmt yuv422p -f mpeg2video %s",
+     "yuv422p", 45},
+    {"intra_alt.m2v",
+     SRC "-c:v mpeg2video -g 1 -q:v 2 -intra_vlc 1 -alternate_scan 1 -non_linear_quant 1 "
+         "-dc 10 -f mpeg2video %s",
+     "yuv420p", 45},
+    {"ibbp1.m1v", SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg1video %s", "yuv420p",
+     40},
+    {"ibbp2.m2v", SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpeg2video %s", "yuv420p",
+     40},
+    {"ibbp422.m2v",
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -pix_fmt yuv422p -f mpeg2video %s",
+     "yuv422p", 40},
+    {"interlaced.m2v",
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 1 -f mpeg2video %s",
+     "yuv420p", 40},
+    {"interlaced422.mpg",
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 0 -pix_fmt yuv422p "
+                "-f vob %s",
+     "yuv422p", 40},
+    {"fields.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 2 -o %s", "yuv420p", 40},
+    {"fields_bff.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 2 -z b -o %s",
+     "yuv420p", 40},
+    {"frames_mpeg2enc.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -o %s",
+     "yuv420p", 40},
+};
+
+class VideoStream : public ::testing::TestWithParam<Stream> {
+ protected:
+  vztest::TempDir dir;
+  std::string path;
+
+  void SetUp() override {
+    VZ_REQUIRE_PROGRAM("ffmpeg");
+    if (strstr(GetParam().make, "mpeg2enc")) VZ_REQUIRE_PROGRAM("mpeg2enc");
+    path = dir.file(GetParam().name);
+    char cmd[2048];
+    snprintf(cmd, sizeof(cmd), GetParam().make, vztest::shell_quote(path).c_str());
+    ASSERT_EQ(vztest::run_command("cd " + vztest::shell_quote(dir.path()) + " && " + cmd), 0)
+        << cmd;
+  }
+
+  // ffmpeg's decode: every decoded frame once, in display order.
+  Bytes reference() {
+    std::string raw = dir.file("reference.yuv");
+    std::string cmd = "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                      " -fps_mode passthrough -f rawvideo -pix_fmt " + GetParam().pix_fmt + " " +
+                      vztest::shell_quote(raw);
+    EXPECT_EQ(vztest::run_command(cmd), 0) << cmd;
+    Bytes data;
+    EXPECT_TRUE(vztest::read_file(raw, data));
+    return data;
+  }
+};
+
+TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
+  Decoded ours = decode_all(path);
+  ASSERT_GT(ours.width, 0);
+  Bytes ref = reference();
+  size_t luma = (size_t)ours.width * ours.height;
+  size_t chroma = (size_t)ours.chroma_w * ours.chroma_h;
+  size_t frame_bytes = luma + 2 * chroma;
+  ASSERT_GT(ref.size(), 0u);
+  ASSERT_EQ(ref.size() % frame_bytes, 0u);
+  ASSERT_EQ(ours.frames.size(), ref.size() / frame_bytes);
+  for (size_t i = 0; i < ours.frames.size(); i++) {
+    const uint8_t *r = ref.data() + i * frame_bytes;
+    const Frame &f = ours.frames[i];
+    EXPECT_GE(psnr(f.y, r, luma), GetParam().min_psnr) << "Y of frame " << i;
+    EXPECT_GE(psnr(f.u, r + luma, chroma), GetParam().min_psnr) << "Cb of frame " << i;
+    EXPECT_GE(psnr(f.v, r + luma + chroma, chroma), GetParam().min_psnr) << "Cr of frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, VideoStream, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<Stream> &info) {
+                           std::string n = info.param.name;
+                           for (char &c : n)
+                             if (!isalnum((unsigned char)c)) c = '_';
+                           return n;
+                         });
+
+}  // namespace
