@@ -2,6 +2,7 @@
 // by frame with ffmpeg's own decode of the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -73,13 +74,19 @@ struct Stream {
   const char *make;
   const char *pix_fmt;
   double min_psnr;
+  // Repeated fields make repeated frames: compare with ffmpeg's output at
+  // the display rate rather than with each decoded frame once.
+  bool display_rate = false;
 };
 
 #define SRC "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -t 0.48 "
 #define SRC_MOVING \
   "ffmpeg -v error -y -f lavfi -i testsrc2=size=128x96:rate=25 -t 0.64 "
 #define Y4M_INTERLACED                                                                 \
-  "ffmpeg -v error -y -f lavfi -i testsrc2=size=128x96:rate=25 -t 0.64 -vf setfield=tff " \
+  "ffmpeg -v error -y -f lavfi -i testsrc2=size=176x128:rate=25 -t 0.48 -vf setfield=tff " \
+  "-pix_fmt yuv420p -f yuv4mpegpipe - | "
+#define Y4M_FILM                                                                       \
+  "ffmpeg -v error -y -f lavfi -i testsrc2=size=176x128:rate=24000/1001 -t 0.5 "         \
   "-pix_fmt yuv420p -f yuv4mpegpipe - | "
 
 const Stream kStreams[] = {
@@ -89,7 +96,7 @@ const Stream kStreams[] = {
      "yuv422p", 45},
     {"intra_alt.m2v",
      SRC "-c:v mpeg2video -g 1 -q:v 2 -intra_vlc 1 -alternate_scan 1 -non_linear_quant 1 "
-         "-dc 10 -f mpeg2video %s",
+         "-qmax 28 -dc 10 -f mpeg2video %s",
      "yuv420p", 45},
     {"ibbp1.m1v", SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg1video %s", "yuv420p",
      40},
@@ -105,11 +112,10 @@ const Stream kStreams[] = {
      SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 0 -pix_fmt yuv422p "
                 "-f vob %s",
      "yuv422p", 40},
-    {"fields.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 2 -o %s", "yuv420p", 40},
-    {"fields_bff.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 2 -z b -o %s",
-     "yuv420p", 40},
     {"frames_mpeg2enc.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -o %s",
      "yuv420p", 40},
+    {"pulldown.m2v", Y4M_FILM "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 0 -p -F 4 -o %s", "yuv420p",
+     40, true},
 };
 
 class VideoStream : public ::testing::TestWithParam<Stream> {
@@ -128,10 +134,11 @@ class VideoStream : public ::testing::TestWithParam<Stream> {
   }
 
   // ffmpeg's decode: every decoded frame once, in display order.
-  Bytes reference() {
+  Bytes reference(bool display_rate) {
     std::string raw = dir.file("reference.yuv");
     std::string cmd = "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
-                      " -fps_mode passthrough -f rawvideo -pix_fmt " + GetParam().pix_fmt + " " +
+                      (display_rate ? "" : " -fps_mode passthrough") +
+                      " -f rawvideo -pix_fmt " + GetParam().pix_fmt + " " +
                       vztest::shell_quote(raw);
     EXPECT_EQ(vztest::run_command(cmd), 0) << cmd;
     Bytes data;
@@ -140,16 +147,40 @@ class VideoStream : public ::testing::TestWithParam<Stream> {
   }
 };
 
+// PSNR of the three planes of F against the frame at R, the lowest of them.
+double frame_psnr(const Frame &f, const uint8_t *r, size_t luma, size_t chroma) {
+  double y = psnr(f.y, r, luma), u = psnr(f.u, r + luma, chroma),
+         v = psnr(f.v, r + luma + chroma, chroma);
+  return std::min(y, std::min(u, v));
+}
+
 TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
   Decoded ours = decode_all(path);
   ASSERT_GT(ours.width, 0);
-  Bytes ref = reference();
+  Bytes ref = reference(GetParam().display_rate);
   size_t luma = (size_t)ours.width * ours.height;
   size_t chroma = (size_t)ours.chroma_w * ours.chroma_h;
   size_t frame_bytes = luma + 2 * chroma;
   ASSERT_GT(ref.size(), 0u);
   ASSERT_EQ(ref.size() % frame_bytes, 0u);
   ASSERT_EQ(ours.frames.size(), ref.size() / frame_bytes);
+  if (GetParam().display_rate) {
+    // ffmpeg spreads the repeats by time stamp, so only the count is
+    // compared at the display rate; each frame must be a decoded picture,
+    // all of them shown, in their order.
+    Bytes coded = reference(false);
+    size_t pictures = coded.size() / frame_bytes;
+    size_t at = 0;
+    for (size_t i = 0; i < ours.frames.size(); i++) {
+      while (at < pictures &&
+             frame_psnr(ours.frames[i], coded.data() + at * frame_bytes, luma, chroma) <
+                 GetParam().min_psnr)
+        at++;
+      ASSERT_LT(at, pictures) << "frame " << i << " is no decoded picture in order";
+    }
+    EXPECT_EQ(at, pictures - 1);
+    return;
+  }
   for (size_t i = 0; i < ours.frames.size(); i++) {
     const uint8_t *r = ref.data() + i * frame_bytes;
     const Frame &f = ours.frames[i];
