@@ -213,8 +213,12 @@ pgstvideo_t *pgstvideo_new(pgst_t *file, pgst_vtrack_t *track) {
   }
   if (!file->seekable) return v;
   pgst_rewind_video(v);
-  if (pgstvideo_get_header(v, 1)) return v;
-  if (pgstvideo_initdecoder(v)) return v;
+  /* a track that cannot be decoded is left at its start for raw reads */
+  if (pgstvideo_get_header(v, 1) || pgstvideo_initdecoder(v)) {
+    pgst_rewind_video(v);
+    pgstbits_reset(v->vstream);
+    return v;
+  }
   track->width = v->horizontal_size;
   track->height = v->vertical_size;
   track->frame_rate = v->frame_rate;
