@@ -187,7 +187,8 @@ static void count_elementary_frames(pgstvideo_t *v) {
   pgstdemux_seek_byte(d, pgstdemux_movie_size(d));
   pgstdemux_start_reverse(d);
   int not_found = pgstvideo_prev_code(d, 0x1B8);
-  pgstdemux_start_forward(d);
+  /* forward reads go on from the unit read last: the demultiplexer turns
+   * round by itself */
   pgstbits_reset(v->vstream);
   if (not_found) return;
   /* the demultiplexer stands on the code's first byte */
@@ -196,6 +197,7 @@ static void count_elementary_frames(pgstvideo_t *v) {
   int last = (v->gop_hour * 3600 + v->gop_minute * 60 + v->gop_second) * rate + v->gop_frame;
   /* the pictures of the last group: its first has the time code's number */
   int pictures = 0;
+  pgstbits_byte_align(v->vstream);
   while (!pgstvideo_next_code(v->vstream, 0x100)) {
     pgstbits_getbits(v->vstream, 32);
     pictures++;

@@ -123,7 +123,6 @@ static int seek_to_byte(pgstvideo_t *v) {
     pgstdemux_start_reverse(d);
     uint32_t code = v->has_gop_headers ? 0x1B8 : 0x1B3;
     if (!pgstvideo_prev_code(d, code)) pgstvideo_prev_code(d, code);
-    pgstdemux_start_forward(d);
   } else {
     v->repeat_count = 0;
     pgstbits_reset(v->vstream);

@@ -24,6 +24,8 @@ struct Frame {
 
 struct Decoded {
   int width = 0, height = 0, chroma_w = 0, chroma_h = 0;
+  int colormodel = -1;
+  long total_frames = -1;
   std::vector<Frame> frames;
 };
 
@@ -35,6 +37,8 @@ Decoded decode_all(const std::string &path, int cpus = 1) {
   if (!h.file || !pgst_has_video(h.file)) return out;
   pgst_set_cpus(h.file, cpus);
   pgstvideo_t *v = h.file->vtrack[0]->video;
+  out.colormodel = pgst_colormodel(h.file, 0);
+  out.total_frames = pgst_video_frames(h.file, 0);
   out.width = pgst_video_width(h.file, 0);
   out.height = pgst_video_height(h.file, 0);
   int e = v->chroma_format == 1 ? 2 : 1;
@@ -164,6 +168,12 @@ TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
   ASSERT_GT(ref.size(), 0u);
   ASSERT_EQ(ref.size() % frame_bytes, 0u);
   ASSERT_EQ(ours.frames.size(), ref.size() / frame_bytes);
+  EXPECT_EQ(ours.colormodel, strcmp(GetParam().pix_fmt, "yuv422p") ? PGST_YUV420P : PGST_YUV422P);
+  // an elementary stream counts its frames from its GOP time codes, which
+  // count pictures, not the frames that repeated fields add
+  if ((strstr(GetParam().name, ".m1v") || strstr(GetParam().name, ".m2v")) &&
+      !GetParam().display_rate)
+    EXPECT_EQ(ours.total_frames, (long)ours.frames.size());
   if (GetParam().display_rate) {
     // ffmpeg spreads the repeats by time stamp, so only the count is
     // compared at the display rate; each frame must be a decoded picture,
@@ -188,6 +198,42 @@ TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
     EXPECT_GE(psnr(f.u, r + luma, chroma), GetParam().min_psnr) << "Cb of frame " << i;
     EXPECT_GE(psnr(f.v, r + luma + chroma, chroma), GetParam().min_psnr) << "Cr of frame " << i;
   }
+}
+
+// Slices are taken by whichever thread is free: the pictures must not
+// depend on how many there are.
+TEST(VideoThreads, OneAndEightSliceThreadsGiveTheSameFrames) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("threads.m2v");
+  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 6 -bf 2 -q:v 4 -flags +ildct+ilme "
+                                           "-f mpeg2video " + vztest::shell_quote(path)),
+            0);
+  Decoded one = decode_all(path, 1), eight = decode_all(path, 8);
+  ASSERT_EQ(one.frames.size(), 16u);
+  ASSERT_EQ(eight.frames.size(), one.frames.size());
+  for (size_t i = 0; i < one.frames.size(); i++) {
+    EXPECT_TRUE(one.frames[i].y == eight.frames[i].y) << "frame " << i;
+    EXPECT_TRUE(one.frames[i].u == eight.frames[i].u) << "frame " << i;
+    EXPECT_TRUE(one.frames[i].v == eight.frames[i].v) << "frame " << i;
+  }
+}
+
+TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("cpus.m2v");
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " + vztest::shell_quote(path)), 0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  pgstvideo_t *v = h.file->vtrack[0]->video;
+  char *y, *u, *p;
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  EXPECT_EQ(v->slice_decoder_count, 1);
+  pgst_set_cpus(h.file, 4);
+  EXPECT_EQ(v->slice_decoder_count, 1);
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  EXPECT_EQ(v->slice_decoder_count, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, VideoStream, ::testing::ValuesIn(kStreams),
