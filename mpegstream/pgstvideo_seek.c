@@ -6,11 +6,18 @@
 #include "mpegstream/pgstcache.h"
 #include "mpegstream/pgstvideo.h"
 
+/* Moves the bit reader to BYTE for reading forward. A backward search can
+ * leave the demultiplexer turned round; after a seek its buffers are empty,
+ * so it can be set forward without losing a unit. */
+static int seek_forward(pgstvideo_t *v, int64_t byte) {
+  pgstdemux_start_forward(v->vstream->demuxer);
+  return pgstbits_seek_byte(v->vstream, byte);
+}
+
 int pgst_rewind_video(pgstvideo_t *v) {
   pgst_vtrack_t *t = v->track;
-  if (t->frame_offsets && t->total_frame_offsets > 0)
-    return pgstbits_seek_byte(v->vstream, t->frame_offsets[0]);
-  return pgstbits_seek_byte(v->vstream, 0);
+  if (t->frame_offsets && t->total_frame_offsets > 0) return seek_forward(v, t->frame_offsets[0]);
+  return seek_forward(v, 0);
 }
 
 int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
@@ -48,7 +55,7 @@ int pgstvideo_seek_frame(pgstvideo_t *v, int64_t frame) {
 
 int pgstvideo_seek_byte(pgstvideo_t *v, int64_t byte) {
   v->pending_byte = byte;
-  pgstbits_seek_byte(v->vstream, byte);
+  seek_forward(v, byte);
   return 0;
 }
 
@@ -105,7 +112,7 @@ static int seek_to_frame(pgstvideo_t *v) {
   int64_t k = t->keyframe_numbers[i];
   if (k < 0 || k >= t->total_frame_offsets) return 0;
   v->next_frame = (int32_t)k;
-  pgstbits_seek_byte(v->vstream, t->frame_offsets[k]);
+  seek_forward(v, t->frame_offsets[k]);
   if (t->frame_offsets[k] == 0) {
     pgstvideo_get_firstframe(v);
     pgstvideo_read_frame_backend(v, 0);
@@ -118,7 +125,7 @@ static int seek_to_byte(pgstvideo_t *v) {
   pgst_demuxer_t *d = v->track->demuxer;
   int64_t byte = v->pending_byte;
   v->pending_byte = -1;
-  pgstdemux_seek_byte(d, byte);
+  seek_forward(v, byte);
   if (byte > 0) {
     pgstdemux_start_reverse(d);
     uint32_t code = v->has_gop_headers ? 0x1B8 : 0x1B3;
