@@ -123,45 +123,94 @@ int pgstvideo_allocate_decoders(pgstvideo_t *v) {
 
 /* Collecting the slices of a picture */
 
-/* Copies one slice, its start code first, up to the next start code. */
+static int append_bytes(pgst_slice_buffer_t *b, const unsigned char *data, int n) {
+  while (b->capacity - b->filled < n)
+    if (pgst_expand_slice_buffer(b)) return 1;
+  memcpy(b->bytes + b->filled, data, (size_t)n);
+  b->filled += n;
+  return 0;
+}
+
+/* Leaves the start code prefix just copied in the bit reader, ahead of the
+ * REST bits (a whole number of bytes) it still holds, and takes the prefix
+ * off the slice. */
+static void give_back_prefix(pgst_bits_t *bits, pgst_slice_buffer_t *b, int rest) {
+  b->filled -= 3;
+  uint32_t low = rest ? bits->bfr & ((1u << rest) - 1) : 0;
+  bits->bfr = (1u << rest) | low;
+  bits->bit_number = 24 + rest;
+  bits->bfr_size = 24 + rest;
+}
+
+/* Copies one slice, its start code first, up to the next start code. The
+ * payload in the demultiplexer's buffer is searched in place for the next
+ * 00 00 01 and copied in blocks. */
 static int collect_slice(pgstvideo_t *v, pgst_slice_buffer_t *b) {
   pgst_bits_t *bits = v->vstream;
+  pgst_demuxer_t *d = bits->demuxer;
   b->filled = 0;
   b->read_pos = 0;
   b->bits_left = 0;
   b->bit_word = 0;
   b->taken = 0;
   uint32_t code = pgstbits_getbits(bits, 32);
-  for (int i = 0; i < 4; i++) b->bytes[b->filled++] = (unsigned char)(code >> (24 - 8 * i));
-  /* the bytes already held by the bit reader come first */
-  uint32_t window = 0xFFFFFFu;
-  pgst_demuxer_t *d = bits->demuxer;
-  for (;;) {
-    if (pgstvideo_data_end(v) && bits->bit_number == 0) break;
-    unsigned c;
-    if (bits->bit_number >= 8) {
-      c = pgstbits_getbits(bits, 8);
-    } else {
-      c = pgstbits_next_byte(bits);
-      if (d->error_flag) break;
-    }
-    window = ((window << 8) | c) & 0xFFFFFFu;
-    if (b->filled >= b->capacity && pgst_expand_slice_buffer(b)) return 1;
-    b->bytes[b->filled++] = (unsigned char)c;
-    if (window == 1) {
-      /* a start code prefix: it stays in the bit reader for what follows */
-      b->filled -= 3;
-      bits->bfr = 1;
-      bits->bit_number = 24;
-      bits->bfr_size = 24;
-      break;
-    }
+  unsigned char start[4] = {(unsigned char)(code >> 24), (unsigned char)(code >> 16),
+                            (unsigned char)(code >> 8), (unsigned char)code};
+  if (append_bytes(b, start, 4)) return 1;
+  int zeros = 0; /* zero bytes just before the next byte, up to 2 */
+  int found = 0;
+  /* bytes the bit reader already holds come first */
+  while (bits->bit_number >= 8 && !found) {
+    unsigned char c = (unsigned char)pgstbits_getbits(bits, 8);
+    if (append_bytes(b, &c, 1)) return 1;
+    if (c == 1 && zeros >= 2) found = 1;
+    zeros = c == 0 ? (zeros < 2 ? zeros + 1 : 2) : 0;
   }
-  while (b->capacity - b->filled < 5)
+  if (found) {
+    give_back_prefix(bits, b, bits->bit_number);
+    found = 0;
+  } else {
+    bits->bit_number = 0;
+  }
+  while (!found && bits->bit_number == 0) {
+    if (bits->input_ptr || d->data_position >= d->data_size) {
+      if (!bits->input_ptr && pgstdemux_eof(d)) break;
+      unsigned char c = (unsigned char)pgstbits_next_byte(bits);
+      if (!bits->input_ptr && d->error_flag) break;
+      if (append_bytes(b, &c, 1)) return 1;
+      if (c == 1 && zeros >= 2) found = 1;
+      zeros = c == 0 ? (zeros < 2 ? zeros + 1 : 2) : 0;
+      continue;
+    }
+    const unsigned char *p = d->data_buffer + d->data_position;
+    int n = d->data_size - d->data_position;
+    int end = n; /* bytes to copy */
+    for (int i = 0; i < n;) {
+      const unsigned char *one = (const unsigned char *)memchr(p + i, 1, (size_t)(n - i));
+      if (!one) break;
+      int at = (int)(one - p);
+      int before = at >= 2 ? (p[at - 1] == 0) + (p[at - 2] == 0 && p[at - 1] == 0)
+                           : (at == 1 ? (p[0] == 0) + (p[0] == 0 && zeros >= 1) : zeros);
+      if (before >= 2) {
+        end = at + 1;
+        found = 1;
+        break;
+      }
+      i = at + 1;
+    }
+    if (!found) {
+      /* the zero run at the end of the block carries over */
+      int z = 0;
+      while (z < 2 && z < n && p[n - 1 - z] == 0) z++;
+      zeros = z == n ? (zeros + z > 2 ? 2 : zeros + z) : z;
+    }
+    if (append_bytes(b, p, end)) return 1;
+    d->data_position += end;
+  }
+  if (found) give_back_prefix(bits, b, 0);
+  if (append_bytes(b, (const unsigned char *)"\0\0\1\0", 4)) return 1;
+  while (b->capacity - b->filled < 1)
     if (pgst_expand_slice_buffer(b)) return 1;
-  static const unsigned char tail[4] = {0, 0, 1, 0};
-  memcpy(b->bytes + b->filled, tail, 4);
-  b->filled += 4;
   return 0;
 }
 
