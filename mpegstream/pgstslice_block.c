@@ -177,6 +177,10 @@ int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
 #define W6 1108
 #define W7 565
 
+/* (181 v + 128) >> 8 in 64 bits: with extreme coefficients the row pass
+ * leaves values whose product with 181 leaves 32 bits. */
+static inline int scale181(int v) { return (int)((181 * (int64_t)v + 128) >> 8); }
+
 static void idct_row(int16_t *b) {
   int x0, x1, x2, x3, x4, x5, x6, x7, t;
   if (!((x1 = b[4] * 2048) | (x2 = b[6]) | (x3 = b[2]) | (x4 = b[1]) | (x5 = b[7]) |
@@ -207,8 +211,8 @@ static void idct_row(int16_t *b) {
   t -= x3;
   x3 = x0 + x2;
   x0 -= x2;
-  x2 = (181 * (x4 + x5) + 128) >> 8;
-  x4 = (181 * (x4 - x5) + 128) >> 8;
+  x2 = scale181(x4 + x5);
+  x4 = scale181(x4 - x5);
 
   b[0] = (int16_t)((x7 + x1) >> 8);
   b[1] = (int16_t)((x3 + x2) >> 8);
@@ -250,8 +254,8 @@ static void idct_col(int16_t *c) {
   t -= x3;
   x3 = x0 + x2;
   x0 -= x2;
-  x2 = (181 * (x4 + x5) + 128) >> 8;
-  x4 = (181 * (x4 - x5) + 128) >> 8;
+  x2 = scale181(x4 + x5);
+  x4 = scale181(x4 - x5);
 
   c[0] = (int16_t)((x7 + x1) >> 14);
   c[8] = (int16_t)((x3 + x2) >> 14);

@@ -105,6 +105,7 @@ int pgstvideo_initdecoder(pgstvideo_t *v) {
   geometry_t g;
   derive_geometry(v, &g);
   v->chroma_format = g.chroma_format;
+  v->frame_chroma_format = g.chroma_format;
   v->mb_width = g.mb_width;
   v->mb_height = g.mb_height;
   v->coded_width = g.coded_width;

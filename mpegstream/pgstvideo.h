@@ -148,6 +148,9 @@ struct pgstvideo_s {
   int32_t coded_width, coded_height;
   int32_t chroma_format;
   int32_t chroma_width, chroma_height;
+  /* the chroma format the frame memory was made for; a later header can
+   * change chroma_format before the next picture gets new frame memory */
+  int32_t frame_chroma_format;
   int32_t blocks_per_macroblock;
 
   /* sequence header and extensions */

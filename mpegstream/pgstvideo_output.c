@@ -73,7 +73,7 @@ static inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
     int r = v->row_table[a] + v->in_y;                                                     \
     if (r < 0) r = 0;                                                                      \
     if (r >= v->coded_height) r = v->coded_height - 1;                                     \
-    int cr_row = v->chroma_format == 1 ? r >> 1 : r;                                       \
+    int cr_row = v->frame_chroma_format == 1 ? r >> 1 : r;                                 \
     const unsigned char *yr = y + (ptrdiff_t)v->coded_width * r + v->in_x;                 \
     const unsigned char *ur = u + (ptrdiff_t)v->chroma_width * cr_row + (v->in_x >> 1);    \
     const unsigned char *vr = p + (ptrdiff_t)v->chroma_width * cr_row + (v->in_x >> 1);    \
@@ -138,7 +138,7 @@ int pgstvideo_dithertop(pgstvideo_t *v, unsigned char *y, unsigned char *u, unsi
 /* Copies the request's crop of the planes into the caller's planes. */
 static void copy_yuv(pgstvideo_t *v) {
   const unsigned char *y = v->output_src[0], *u = v->output_src[1], *p = v->output_src[2];
-  int e = v->chroma_format == 1 ? 2 : 1;
+  int e = v->frame_chroma_format == 1 ? 2 : 1;
   int span = v->row_span ? v->row_span : v->in_w;
   int in_x = v->in_x, in_y = v->in_y, in_w = v->in_w, in_h = v->in_h;
   /* the crop is held inside the planes */
@@ -188,7 +188,7 @@ int pgstvideo_present_frame(pgstvideo_t *v) {
     if (v->y_out) copy_yuv(v);
     return 0;
   }
-  if (v->chroma_format == 3) return 0;
+  if (v->frame_chroma_format == 3) return 0;
   if (v->prog_seq)
     pgstvideo_ditherframe(v, v->output_src[0], v->output_src[1], v->output_src[2], v->output_rows);
   else
