@@ -359,23 +359,28 @@ static int wanted_frame(pgstvideo_t *v) {
   return v->pending_frame >= 0 ? v->pending_frame : v->next_frame;
 }
 
-/* Serves the wanted frame from the cache; 1 when it was there. */
-static int read_cached(pgstvideo_t *v, int present) {
+/* The wanted frame's planes from the track's cache; 1 when they are there.
+ * The request then moves on by one frame. */
+static int take_cached(pgstvideo_t *v, unsigned char *planes[3]) {
   int wanted = wanted_frame(v);
-  unsigned char *y, *u, *p;
-  if (!v->track->cache || !pgst_cache_get_frame(v->track->cache, wanted, &y, &u, &p)) return 0;
-  unsigned char *saved[3];
-  memcpy(saved, v->output_src, sizeof(saved));
-  v->output_src[0] = y;
-  v->output_src[1] = u;
-  v->output_src[2] = p;
-  if (present) pgstvideo_present_frame(v);
-  else return 1; /* the caller takes the pointers and restores nothing */
-  memcpy(v->output_src, saved, sizeof(saved));
+  if (!v->track->cache ||
+      !pgst_cache_get_frame(v->track->cache, wanted, &planes[0], &planes[1], &planes[2]))
+    return 0;
   if (wanted == v->next_frame)
     v->next_frame = wanted + 1;
   else if (wanted == v->pending_frame)
     v->pending_frame = wanted + 1;
+  return 1;
+}
+
+/* Delivers the wanted frame from the cache; 1 when it was there. */
+static int read_cached(pgstvideo_t *v) {
+  unsigned char *planes[3], *saved[3];
+  if (!take_cached(v, planes)) return 0;
+  memcpy(saved, v->output_src, sizeof(saved));
+  memcpy(v->output_src, planes, sizeof(planes));
+  pgstvideo_present_frame(v);
+  memcpy(v->output_src, saved, sizeof(saved));
   return 1;
 }
 
@@ -403,7 +408,7 @@ int pgstvideo_read_frame(pgstvideo_t *v, unsigned char **output_rows, int in_x, 
   v->color_model = color_model;
   v->yuv_request = 0;
   set_request(v, in_x, in_y, in_w, in_h, out_w, out_h);
-  if (read_cached(v, 1)) return 0;
+  if (read_cached(v)) return 0;
   int result = repeat_last(v) ? 0 : decode_next(v);
   if (!result && v->output_src[0]) pgstvideo_present_frame(v);
   return result;
@@ -421,7 +426,7 @@ int pgstvideo_read_yuvframe(pgstvideo_t *v, char *y_output, char *u_output, char
   v->in_h = in_h;
   v->yuv_request = 1;
   int result = 0;
-  if (!read_cached(v, 1)) {
+  if (!read_cached(v)) {
     result = decode_next(v);
     if (!result && v->output_src[0]) pgstvideo_present_frame(v);
   }
@@ -436,16 +441,11 @@ int pgstvideo_read_yuvframe_ptr(pgstvideo_t *v, char **y_output, char **u_output
   if (!v->decoder_ready) return 1;
   v->yuv_request = 1;
   int result = 0;
-  unsigned char *y, *u, *p;
-  int wanted = wanted_frame(v);
-  if (v->track->cache && pgst_cache_get_frame(v->track->cache, wanted, &y, &u, &p)) {
-    *y_output = (char *)y;
-    *u_output = (char *)u;
-    *v_output = (char *)p;
-    if (wanted == v->next_frame)
-      v->next_frame = wanted + 1;
-    else if (wanted == v->pending_frame)
-      v->pending_frame = wanted + 1;
+  unsigned char *planes[3];
+  if (take_cached(v, planes)) {
+    *y_output = (char *)planes[0];
+    *u_output = (char *)planes[1];
+    *v_output = (char *)planes[2];
   } else {
     result = repeat_last(v) ? 0 : decode_next(v);
     if (!result && v->output_src[0]) {

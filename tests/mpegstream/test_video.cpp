@@ -236,6 +236,37 @@ TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   EXPECT_EQ(v->slice_decoder_count, 4);
 }
 
+TEST(VideoReads, TheFrameJustReadIsDeliveredAgainWithoutDecoding) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("again.m2v");
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 6 -bf 2 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  pgstvideo_t *v = h.file->vtrack[0]->video;
+  char *y0, *u0, *p0, *y, *u, *p;
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y0, &u0, &p0, 0), 0);
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y0, &u0, &p0, 0), 0);
+  Bytes first(y0, y0 + 96 * 64);
+  int64_t position = pgstdemux_tell_byte(h.file->vtrack[0]->demuxer);
+  pgst_set_frame(h.file, 1, 0);
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  EXPECT_EQ(y, y0);
+  EXPECT_TRUE(Bytes(y, y + 96 * 64) == first);
+  EXPECT_EQ(pgstdemux_tell_byte(h.file->vtrack[0]->demuxer), position);
+  EXPECT_EQ(v->next_frame, 2);
+  // an RGB read of it too
+  std::vector<unsigned char> rgb(96 * 64 * 3);
+  std::vector<unsigned char *> rows(64);
+  for (int i = 0; i < 64; i++) rows[(size_t)i] = rgb.data() + i * 96 * 3;
+  pgst_set_frame(h.file, 1, 0);
+  ASSERT_EQ(pgst_read_frame(h.file, rows.data(), 0, 0, 96, 64, 96, 64, PGST_RGB888, 0), 0);
+  EXPECT_EQ(v->next_frame, 2);
+  EXPECT_EQ(rgb[0], std::min(255, std::max(0, (int)((first[0] * 65536 + v->cr_to_red[p0[0] & 0xFF]) >> 16))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, VideoStream, ::testing::ValuesIn(kStreams),
                          [](const ::testing::TestParamInfo<Stream> &info) {
                            std::string n = info.param.name;
