@@ -419,6 +419,16 @@ static void put_block(const int16_t *b, unsigned char *dst, int stride, int intr
   }
 }
 
+static void put_flat(int value, unsigned char *dst, int stride, int intra) {
+  for (int j = 0; j < 8; j++, dst += stride) {
+    if (intra) {
+      memset(dst, clip(value + 128), 8);
+    } else {
+      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + value);
+    }
+  }
+}
+
 static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx, int by,
                       int dct_type, int intra) {
   const int field = v->pict_struct != PGST_FRAME_PICTURE;
@@ -456,8 +466,14 @@ static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx, in
       dst = plane + x + (ptrdiff_t)CW * (base + 8 * ((k >> 1) & 1));
     }
   }
-  pgstvideo_idct_conversion(d->blocks[k]);
-  put_block(d->blocks[k], dst, stride, intra);
+  if (d->block_ac[k]) {
+    pgstvideo_idct_conversion(d->blocks[k]);
+    put_block(d->blocks[k], dst, stride, intra);
+  } else {
+    /* the transform of a lone DC coefficient is flat: (8 DC + 32) >> 6 */
+    int value = (d->blocks[k][0] + 4) >> 3;
+    put_flat(value, dst, stride, intra);
+  }
 }
 
 static void reset_dc(pgst_slice_decoder_t *d) { d->dc_pred[0] = d->dc_pred[1] = d->dc_pred[2] = 0; }

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "mpegstream/pgstvideo.h"
 
@@ -14,8 +15,20 @@ extern "C" {
 #endif
 
 /* Keeps at least 57 bits in the word while bytes are left; past the end of
- * the slice zeros come in. */
+ * the slice zeros come in. Away from the end eight bytes are loaded at once;
+ * the bits of a byte only partly taken are taken again, at the same place,
+ * by the next load. */
 static inline void pgst_slice_fill(pgst_slice_buffer_t *s) {
+  if (s->read_pos >= 0 && s->read_pos + 8 <= s->filled) {
+    uint64_t w;
+    memcpy(&w, s->bytes + s->read_pos, 8);
+    w = __builtin_bswap64(w);
+    int take = (64 - s->bits_left) >> 3;
+    s->bit_word |= s->bits_left ? w >> s->bits_left : w;
+    s->read_pos += take;
+    s->bits_left += take * 8;
+    return;
+  }
   while (s->bits_left <= 56) {
     uint64_t byte = s->read_pos < s->filled ? s->bytes[s->read_pos] : 0;
     s->read_pos++;

@@ -60,8 +60,9 @@ static inline const pgst_dct_t *dct_entry(unsigned code, int first, int intra_vl
  * MPEG2 picks the escape format and the quantisation; SHIFT and EXTRA give
  * v = ((2L + EXTRA) x Q x W) >> SHIFT, EXTRA 0 for intra. */
 static inline void read_coefficients(pgst_slice_decoder_t *d, pgst_slice_buffer_t *s,
-                                     int16_t *block, int position, const unsigned char *scan,
-                                     const int32_t *matrix, int mpeg2, int intra, int intra_vlc) {
+                                     int16_t *block, int32_t *ac, int position,
+                                     const unsigned char *scan, const int32_t *matrix, int mpeg2,
+                                     int intra, int intra_vlc) {
   const int q = d->quantiser_scale;
   int first = !intra;
   for (;;) {
@@ -121,6 +122,7 @@ static inline void read_coefficients(pgst_slice_decoder_t *d, pgst_slice_buffer_
     }
     v = saturate(sign ? -v : v);
     block[j] = (int16_t)v;
+    if (j) *ac = 1;
     position++;
   }
 }
@@ -138,11 +140,12 @@ void pgstvideo_getintrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
   int cc = k < 4 ? 0 : k - 3;
   block[0] = (int16_t)saturate(intra_dc(d, s, cc) * 8);
   if (d->syntax_error || v->pict_type == PGST_D_TYPE) return;
-  read_coefficients(d, s, block, 1, v->scan_zigzag, v->intra_matrix, 0, 1, 0);
+  read_coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag, v->intra_matrix, 0, 1, 0);
 }
 
 void pgstvideo_getinterblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
-  read_coefficients(d, d->slice, d->blocks[k], 0, v->scan_zigzag, v->non_intra_matrix, 0, 0, 0);
+  read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0, v->scan_zigzag,
+                    v->non_intra_matrix, 0, 0, 0);
 }
 
 void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
@@ -153,19 +156,21 @@ void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k)
       (cc == 0 || v->chroma_format == 1) ? v->intra_matrix : v->chroma_intra_matrix;
   block[0] = (int16_t)saturate(intra_dc(d, s, cc) * (1 << (3 - v->intra_dc_precision)));
   if (d->syntax_error) return;
-  read_coefficients(d, s, block, 1, v->alternate_scan ? v->scan_alternate : v->scan_zigzag,
-                    matrix, 1, 1, v->intra_vlc_format);
+  read_coefficients(d, s, block, &d->block_ac[k], 1,
+                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix, 1, 1,
+                    v->intra_vlc_format);
 }
 
 void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
   const int32_t *matrix =
       (k < 4 || v->chroma_format == 1) ? v->non_intra_matrix : v->chroma_non_intra_matrix;
-  read_coefficients(d, d->slice, d->blocks[k], 0,
+  read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
                     v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix, 1, 0, 0);
 }
 
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
   memset(d->blocks[first], 0, sizeof(d->blocks[0]) * (size_t)count);
+  memset(&d->block_ac[first], 0, sizeof(d->block_ac[0]) * (size_t)count);
   return 0;
 }
 

@@ -171,11 +171,12 @@ static void form_component(const unsigned char *src, unsigned char *dst, int lx,
                            int pw, int ph) {
   int xh = dx & 1, yh = dy & 1;
   int xs = x + (dx >> 1), ys = y + (dy >> 1);
-  int a = lx / pw, b = lx2 / pw, field_row = sfield ? b / 2 : 0;
+  /* rows of the plane per line step: 1 or 2 */
+  int a = lx == pw ? 1 : 2, b = lx2 == pw ? 1 : 2, field_row = sfield ? b / 2 : 0;
   int max_x = pw - w - xh;
   int room = ph - 1 - field_row - (h - 1) * b - yh * a;
-  if (max_x < 0 || room < 0 || a <= 0) return;
-  int max_y = room / a;
+  if (max_x < 0 || room < 0) return;
+  int max_y = a == 1 ? room : room >> 1;
   if (xs < 0) xs = 0;
   if (xs > max_x) xs = max_x;
   if (ys < 0) ys = 0;

@@ -83,6 +83,8 @@ typedef struct {
   int32_t priority_breakpoint;
   int32_t dc_pred[3];
   int16_t blocks[12][64];
+  /* per block: 1 when a coefficient other than the DC one was read */
+  int32_t block_ac[12];
   pthread_t thread;
   sem_t work_sem;
   sem_t idle_sem;
