@@ -116,6 +116,8 @@ const Stream kStreams[] = {
      SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 0 -pix_fmt yuv422p "
                 "-f vob %s",
      "yuv422p", 40},
+    {"program1.mpg", SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg %s", "yuv420p", 40},
+    {"transport.ts", SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpegts %s", "yuv420p", 40},
     {"frames_mpeg2enc.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -o %s",
      "yuv420p", 40},
     {"pulldown.m2v", Y4M_FILM "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 0 -p -F 4 -o %s", "yuv420p",
@@ -234,6 +236,49 @@ TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   EXPECT_EQ(v->slice_decoder_count, 1);
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
   EXPECT_EQ(v->slice_decoder_count, 4);
+}
+
+// The copying read crops each frame into the caller's planes, chroma rows
+// half a row span apart.
+TEST(VideoReads, YuvCopiesAreCropsOfFfmpegsFrames) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("crop.m2v"), raw = dir.file("crop.yuv");
+  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                                " -f rawvideo -pix_fmt yuv420p " + vztest::shell_quote(raw)),
+            0);
+  Bytes ref;
+  ASSERT_TRUE(vztest::read_file(raw, ref));
+  const int W = 128, H = 96, x0 = 16, y0 = 8, w = 64, h = 40, span = 80;
+  const size_t frame_bytes = W * H * 3 / 2;
+  Handle handle(path);
+  ASSERT_NE(handle.file, nullptr);
+  pgst_set_rowspan(handle.file, span, 0);
+  size_t frames = 0;
+  for (; frames < 100; frames++) {
+    Bytes y(span * h, 0), u(span / 2 * h / 2, 0), v(span / 2 * h / 2, 0);
+    if (pgst_read_yuvframe(handle.file, (char *)y.data(), (char *)u.data(), (char *)v.data(), x0,
+                           y0, w, h, 0))
+      break;
+    ASSERT_LE((frames + 1) * frame_bytes, ref.size());
+    const uint8_t *r = ref.data() + frames * frame_bytes;
+    Bytes ours_y, theirs_y, ours_u, theirs_u;
+    for (int row = 0; row < h; row++) {
+      ours_y.insert(ours_y.end(), y.begin() + row * span, y.begin() + row * span + w);
+      theirs_y.insert(theirs_y.end(), r + (y0 + row) * W + x0, r + (y0 + row) * W + x0 + w);
+    }
+    for (int row = 0; row < h / 2; row++) {
+      ours_u.insert(ours_u.end(), u.begin() + row * span / 2, u.begin() + row * span / 2 + w / 2);
+      const uint8_t *cb = r + W * H + (y0 / 2 + row) * (W / 2) + x0 / 2;
+      theirs_u.insert(theirs_u.end(), cb, cb + w / 2);
+    }
+    EXPECT_GE(psnr(ours_y, theirs_y.data(), theirs_y.size()), 40) << "frame " << frames;
+    EXPECT_GE(psnr(ours_u, theirs_u.data(), theirs_u.size()), 40) << "frame " << frames;
+  }
+  EXPECT_EQ(frames, ref.size() / frame_bytes);
 }
 
 TEST(VideoReads, TheFrameJustReadIsDeliveredAgainWithoutDecoding) {
