@@ -312,6 +312,45 @@ TEST(VideoReads, TheFrameJustReadIsDeliveredAgainWithoutDecoding) {
   EXPECT_EQ(rgb[0], std::min(255, std::max(0, (int)((first[0] * 65536 + v->cr_to_red[p0[0] & 0xFF]) >> 16))));
 }
 
+TEST(VideoReads, ByteSeekToTheStartReturnsTheFirstFrameNext) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("start.m2v");
+  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 6 -bf 2 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  char *y, *u, *p;
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  Bytes first(y, y + 128 * 96);
+  for (int i = 0; i < 4; i++) ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  EXPECT_FALSE(Bytes(y, y + 128 * 96) == first);
+  pgst_seek_byte(h.file, 0);
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  EXPECT_TRUE(Bytes(y, y + 128 * 96) == first);
+}
+
+TEST(VideoReads, FrameSeekWithoutATableOfContentsSaysSoAndReadsOn) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("notoc.m2v");
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " + vztest::shell_quote(path)), 0);
+  Decoded all = decode_all(path);
+  ASSERT_GE(all.frames.size(), 4u);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  char *y, *u, *p;
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  pgst_set_frame(h.file, 3, 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("pgstvideo_seek: frame accurate seeking without a table of contents"),
+            std::string::npos);
+  EXPECT_TRUE(Bytes(y, y + 96 * 64) == Bytes(all.frames[1].y.begin(), all.frames[1].y.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, VideoStream, ::testing::ValuesIn(kStreams),
                          [](const ::testing::TestParamInfo<Stream> &info) {
                            std::string n = info.param.name;
