@@ -27,31 +27,40 @@ typedef struct {
 #define PGST_DCT_EOB 64
 #define PGST_DCT_ESCAPE 65
 
-/* Macroblock address increment: 5-bit peek from 2, 11-bit peek from 24. */
+/* Macroblock address increment: by an 11-bit peek >> 6 from 128, by the
+ * peek - 24 below. */
 extern pgst_vlc_t pgst_MBAtab1[32];
 extern pgst_vlc_t pgst_MBAtab2[104];
-/* Macroblock types of P pictures: 6-bit peek >> 3 from 1, and below 8. */
+/* Macroblock types of P pictures: by a 6-bit peek >> 3 from 8, by the peek
+ * below. */
 extern pgst_vlc_t pgst_PMBtab0[8];
 extern pgst_vlc_t pgst_PMBtab1[8];
-/* Macroblock types of B pictures: 6-bit peek >> 2 from 2, and below 8. */
+/* Macroblock types of B pictures: by a 6-bit peek >> 2 from 8, by the peek
+ * below. */
 extern pgst_vlc_t pgst_BMBtab0[16];
 extern pgst_vlc_t pgst_BMBtab1[8];
 /* Macroblock types of SNR-scalable pictures: 3-bit peek. */
 extern pgst_vlc_t pgst_SNRMBtab[8];
-/* Coded block pattern: 9-bit peek >> 4 from 128, >> 1 from 8, below 8. */
+/* Coded block pattern: by a 9-bit peek >> 4 from 128, >> 1 from 8, and the
+ * peek itself below 8. */
 extern pgst_vlc_t pgst_CBPtab0[32];
 extern pgst_vlc_t pgst_CBPtab1[64];
 extern pgst_vlc_t pgst_CBPtab2[8];
-/* Motion codes after their leading 0: 9-bit peek >> 6, >> 3 from 24, - 12. */
+/* Motion codes after their leading 0, by a 9-bit peek: >> 6 from 64, >> 3
+ * from 24, - 12 from 12. */
 extern pgst_vlc_t pgst_MVtab0[8];
 extern pgst_vlc_t pgst_MVtab1[8];
 extern pgst_vlc_t pgst_MVtab2[12];
-/* DC sizes: 5-bit peek; then 9 (luma) or 10 (chroma) bits from 496 / 992. */
+/* DC sizes: by a 5-bit peek below 31; else by a 9-bit (luma) or 10-bit
+ * (chroma) peek - 496 or - 992. */
 extern pgst_vlc_t pgst_DClumtab0[32];
 extern pgst_vlc_t pgst_DClumtab1[16];
 extern pgst_vlc_t pgst_DCchromtab0[32];
 extern pgst_vlc_t pgst_DCchromtab1[32];
-/* DCT coefficients, indexed by ranges of a 16-bit peek. */
+/* DCT coefficients, by ranges of a 16-bit peek c: from 16384 (c >> 12) - 4,
+ * from 1024 (c >> 8) - 4, from 512 (c >> 6) - 8, then (c >> 4), (c >> 3),
+ * (c >> 2), (c >> 1) and c, each - 16. The two intra tables replace the
+ * first three for intra_vlc_format. */
 extern pgst_dct_t pgst_DCTtabfirst[12];
 extern pgst_dct_t pgst_DCTtabnext[12];
 extern pgst_dct_t pgst_DCTtab0[60];
