@@ -1,6 +1,7 @@
 /* Frame output: a cropped copy of the YUV planes into the caller's planes,
  * or RGB rows of one of the library's colour models scaled by picking
  * source pixels, in 16.16 fixed point. */
+#include <pthread.h>
 #include <string.h>
 
 #include "mpegstream/libpgst.h"
@@ -8,11 +9,18 @@
 
 unsigned char pgst_luma_expand[256];
 
-int pgstvideo_init_output(void) {
+static void fill_luma_expand(void) {
   for (int i = 0; i < 256; i++) {
     int v = (int)(i * 1.1644 - 15.9885 + 0.5);
     pgst_luma_expand[i] = (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : v));
   }
+}
+
+/* The table never changes, so it is filled once: decoders made on other
+ * threads may be converting with it. */
+int pgstvideo_init_output(void) {
+  static pthread_once_t once = PTHREAD_ONCE_INIT;
+  pthread_once(&once, fill_luma_expand);
   return 0;
 }
 
