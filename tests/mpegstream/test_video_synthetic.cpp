@@ -118,21 +118,26 @@ void picture(BitWriter &w, int temporal_reference, int type, int f_code) {
   w.put(temporal_reference, 10);
   w.put(type, 3);
   w.put(0xFFFF, 16);
-  if (type == 2) {
+  if (type == 2 || type == 3) {
+    w.put(0, 1);
+    w.put(f_code, 3);
+  }
+  if (type == 3) {
     w.put(0, 1);
     w.put(f_code, 3);
   }
   w.put(0, 1);
 }
 
-// Picture coding extension of a field picture; forward f_code 1 for P.
-void field_coding_extension(BitWriter &w, int structure, bool p_picture) {
+// Picture coding extension of a field picture of TYPE (1 I, 2 P, 3 B): f_code
+// 1 for the directions the type predicts from.
+void field_coding_extension(BitWriter &w, int structure, int type) {
   w.start_code(0xB5);
   w.put(8, 4);
-  w.put(p_picture ? 1 : 15, 4);
-  w.put(p_picture ? 1 : 15, 4);
-  w.put(15, 4);
-  w.put(15, 4);
+  w.put(type >= 2 ? 1 : 15, 4);
+  w.put(type >= 2 ? 1 : 15, 4);
+  w.put(type == 3 ? 1 : 15, 4);
+  w.put(type == 3 ? 1 : 15, 4);
   w.put(0, 2);  // 8-bit DC
   w.put(structure, 2);
   w.put(0, 8);  // flags: top_field_first ... progressive_frame, composite
@@ -154,7 +159,7 @@ void field_values(int field, int mb, int luma[4], int &cb, int &cr) {
 
 void intra_field(BitWriter &w, int structure) {
   picture(w, 0, 1, 0);
-  field_coding_extension(w, structure, false);
+  field_coding_extension(w, structure, 1);
   slice_start(w, 1);
   int pred[3] = {128, 128, 128};
   for (int mb = 0; mb < 2; mb++) {
@@ -166,8 +171,8 @@ void intra_field(BitWriter &w, int structure) {
 
 // A P field whose two macroblocks copy field SELECT with zero motion.
 void predicted_field(BitWriter &w, int structure, int select) {
-  picture(w, 1, 2, 0);
-  field_coding_extension(w, structure, true);
+  picture(w, 2, 2, 7);
+  field_coding_extension(w, structure, 2);
   slice_start(w, 1);
   for (int mb = 0; mb < 2; mb++) {
     w.put("1");    // address increment 1
@@ -222,13 +227,32 @@ class Synthetic : public ::testing::Test {
   }
 };
 
-// Two frames of field pictures: I fields, then P fields each copying a
-// field with zero motion. The second P field predicts from the opposite
-// parity, which is the first field of its own frame.
+// Three frames of field pictures: I fields; P fields each copying a field
+// with zero motion, the second from the opposite parity, which is the first
+// field of its own frame; and B fields between them in display order.
 struct FieldOrder {
   const char *name;
   int first, second;  // picture structures in stream order
 };
+
+// A B field whose macroblocks average field FORWARD of the earlier anchor
+// with field BACKWARD of the later one, with zero motion.
+void bidirectional_field(BitWriter &w, int structure, int forward, int backward) {
+  picture(w, 1, 3, 7);
+  field_coding_extension(w, structure, 3);
+  slice_start(w, 1);
+  for (int mb = 0; mb < 2; mb++) {
+    w.put("1");   // address increment 1
+    w.put("10");  // forward and backward motion, nothing coded
+    w.put(1, 2);  // field motion
+    w.put(forward, 1);
+    w.put("1");
+    w.put("1");
+    w.put(backward, 1);
+    w.put("1");
+    w.put("1");
+  }
+}
 
 class FieldPictures : public Synthetic, public ::testing::WithParamInterface<FieldOrder> {};
 
@@ -245,14 +269,18 @@ TEST_P(FieldPictures, DecodeLikeFfmpeg) {
   int other_of_second = o.second == 1 ? 1 : 0;
   predicted_field(w, o.first, other_of_first);
   predicted_field(w, o.second, other_of_second);
+  // shown between the two: averages of the I frame's and the P frame's
+  // fields of opposite parities
+  bidirectional_field(w, o.first, 0, 1);
+  bidirectional_field(w, o.second, 1, 0);
   w.start_code(0xB7);
   std::string path = write(std::string(o.name) + ".m2v", w.bytes());
 
   int frames = 0;
   Bytes ours = decode(path, 32, 32, &frames);
-  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(frames, 3);
   Bytes theirs = ffmpeg_decode(path);
-  ASSERT_EQ(theirs.size(), 2u * 32 * 48);
+  ASSERT_EQ(theirs.size(), 3u * 32 * 48);
   EXPECT_TRUE(ours == theirs);
   // the rows of the first frame alternate between the two fields' values
   ASSERT_GE(ours.size(), 64u);
