@@ -120,6 +120,9 @@ const Stream kStreams[] = {
     {"transport.ts", SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpegts %s", "yuv420p", 40},
     {"frames_mpeg2enc.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -o %s",
      "yuv420p", 40},
+    // no B pictures: P pictures may predict with dual prime
+    {"dual_prime.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -R 0 -o %s",
+     "yuv420p", 40},
     {"pulldown.m2v", Y4M_FILM "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 0 -p -F 4 -o %s", "yuv420p",
      40, true},
 };

@@ -295,6 +295,88 @@ INSTANTIATE_TEST_SUITE_P(Orders, FieldPictures, ::testing::ValuesIn(kOrders),
                            return std::string(info.param.name);
                          });
 
+// Picture coding extension of a P frame picture with field and frame DCT
+// and prediction allowed.
+void frame_coding_extension(BitWriter &w, int top_field_first) {
+  w.start_code(0xB5);
+  w.put(8, 4);
+  w.put(1, 4);
+  w.put(1, 4);
+  w.put(15, 4);
+  w.put(15, 4);
+  w.put(0, 2);
+  w.put(3, 2);  // frame picture
+  w.put(top_field_first, 1);
+  w.put(0, 9);  // frame_pred_frame_dct 0 ... composite 0
+}
+
+// A P frame picture of 2 x 2 macroblocks predicted with dual prime: the top
+// row moves half a field line down with dmvector +1, the bottom row half a
+// line up with dmvector 0, so that every read stays inside the fields.
+void dual_prime_frame(BitWriter &w, int top_field_first) {
+  picture(w, 1, 2, 7);
+  frame_coding_extension(w, top_field_first);
+  for (int row = 0; row < 2; row++) {
+    slice_start(w, row + 1);
+    for (int mb = 0; mb < 2; mb++) {
+      w.put("1");    // address increment 1
+      w.put("001");  // forward motion, nothing coded
+      w.put(3, 2);   // dual prime
+      w.put("1");    // horizontal motion code 0
+      w.put("0");    // horizontal dmvector 0
+      if (mb == 0)
+        w.put(row == 0 ? "010" : "011");  // vertical motion code +1 / -1
+      else
+        w.put("1");
+      w.put(row == 0 ? "10" : "0");  // vertical dmvector +1 / 0
+    }
+  }
+}
+
+// A P field whose macroblocks take their upper half from field 0 and their
+// lower half from field 1 of the reference, with zero motion.
+void sixteen_by_eight_field(BitWriter &w, int structure) {
+  picture(w, 2, 2, 7);
+  field_coding_extension(w, structure, 2);
+  slice_start(w, 1);
+  for (int mb = 0; mb < 2; mb++) {
+    w.put("1");
+    w.put("001");
+    w.put(2, 2);  // 16x8 motion
+    for (int half = 0; half < 2; half++) {
+      w.put(half, 1);
+      w.put("1");
+      w.put("1");
+    }
+  }
+}
+
+class MotionKinds : public Synthetic, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MotionKinds, DualPrimeAndSixteenByEightDecodeLikeFfmpeg) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  BitWriter w;
+  sequence(w, 32, 32, true);
+  intra_field(w, 1);
+  intra_field(w, 2);
+  dual_prime_frame(w, GetParam());
+  sixteen_by_eight_field(w, 1);
+  sixteen_by_eight_field(w, 2);
+  w.start_code(0xB7);
+  std::string path = write("motion.m2v", w.bytes());
+  int frames = 0;
+  Bytes ours = decode(path, 32, 32, &frames);
+  EXPECT_EQ(frames, 3);
+  Bytes theirs = ffmpeg_decode(path);
+  ASSERT_EQ(theirs.size(), 3u * 32 * 48);
+  EXPECT_TRUE(ours == theirs);
+  // the dual-prime frame mixes the fields: it is no copy of the intra frame
+  EXPECT_FALSE(Bytes(ours.begin(), ours.begin() + 1536) ==
+               Bytes(ours.begin() + 1536, ours.begin() + 3072));
+}
+
+INSTANTIATE_TEST_SUITE_P(TopFieldFirst, MotionKinds, ::testing::Values(1, 0));
+
 // An MPEG-1 P picture whose only macroblock carries a vector of 480 pixels
 // right and down in a 16 x 16 picture: prediction stays inside the
 // reference, which here is one flat colour, so the P frame repeats it.
