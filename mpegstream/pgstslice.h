@@ -80,6 +80,12 @@ typedef struct {
   int32_t dmvector[2];
 } pgst_mb_state_t;
 
+/* Reads the slice header after the start code; returns the slice vertical
+ * position extension. */
+int pgstvideo_getslicehdr(pgst_slice_decoder_t *d, pgstvideo_t *v);
+/* One chrominance DC differential. */
+int pgstvideo_getdcchrom(pgst_slice_buffer_t *s);
+
 /* Block decoders: block K of the current macroblock into decoder->blocks. */
 void pgstvideo_getintrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k);
 void pgstvideo_getinterblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k);
