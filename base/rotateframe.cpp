@@ -123,6 +123,8 @@ RotateFrame::RotateFrame(int cpus, int width, int height) {
   last_angle = 0;
   angle = 0;
   table_w = table_h = 0;
+  turn_angle = turn_d = turn_x1 = turn_y1 = turn_size = 0;
+  blank_row = 0;
   engines = new RotateEngine *[this->cpus];
   for (int i = 0; i < this->cpus; i++) engines[i] = new RotateEngine(this, 0, 0);
   split_bands(height);
@@ -133,6 +135,7 @@ RotateFrame::~RotateFrame() {
   for (int i = 0; i < cpus; i++) delete engines[i];
   delete[] engines;
   delete_tables();
+  delete blank_row;
 }
 
 void RotateFrame::delete_tables() {
@@ -191,11 +194,11 @@ int RotateFrame::get_rightdimensions(VFrame *frame, int &diameter, int &in_x1, i
 
 namespace {
 
-// Right-angle moves of whole pixels of S bytes.
+// Right-angle moves of whole pixels of S bytes, for output rows Y1 .. Y2 - 1.
 template <int S>
-void turn_half(VFrame *input, VFrame *output) {
+void turn_half(VFrame *input, VFrame *output, int y1, int y2) {
   const int w = input->get_w(), h = input->get_h();
-  for (int y = 0; y < h; y++) {
+  for (int y = y1; y < y2; y++) {
     const unsigned char *src = input->get_rows()[h - 1 - y] + (long)(w - 1) * S;
     unsigned char *dst = output->get_rows()[y];
     for (int x = 0; x < w; x++, src -= S, dst += S) memcpy(dst, src, S);
@@ -203,58 +206,99 @@ void turn_half(VFrame *input, VFrame *output) {
 }
 
 // 90 and 270 turn the central square of side D at (X1, Y1) only; the rest
-// stays cleared. Output (u, v) of the square takes input (v, d - 1 - u) for
-// 90 degrees and (d - 1 - v, u) for 270, as (column, row) from the square's
-// corner. The square goes ring by ring from the outside in, each step moving
-// one pixel of each of the four sides into place.
+// is blank. Output (u, v) of the square takes input (v, d - 1 - u) for 90
+// degrees and (d - 1 - v, u) for 270, as (column, row) from the square's
+// corner. The square's rows V1 .. V2 - 1 go in tiles, so the input columns
+// they read stay in the cache while a tile is written.
 template <int S>
-void turn_quarter(VFrame *input, VFrame *output, int angle, int d, int x1, int y1) {
+void turn_quarter(VFrame *input, VFrame *output, int angle, int d, int x1, int y1, int v1,
+                  int v2) {
+  const int tile = 32;
   unsigned char **in = input->get_rows(), **out = output->get_rows();
-  auto move = [&](int u, int v) {
-    int su = angle == 90 ? v : d - 1 - v;
-    int sv = angle == 90 ? d - 1 - u : u;
-    memcpy(out[y1 + v] + (long)(x1 + u) * S, in[y1 + sv] + (long)(x1 + su) * S, S);
-  };
-  for (int ring = 0; ring < (d + 1) / 2; ring++) {
-    int last = d - 1 - ring;
-    if (ring == last) {
-      move(ring, ring);  // the centre of an odd side
-      break;
-    }
-    for (int k = ring; k < last; k++) {
-      move(k, ring);                  // top side, left to right
-      move(last, k);                  // right side, downward
-      move(last - (k - ring), last);  // bottom side, right to left
-      move(ring, last - (k - ring));  // left side, upward
+  for (int vt = v1; vt < v2; vt += tile) {
+    int v_end = vt + tile < v2 ? vt + tile : v2;
+    for (int ut = 0; ut < d; ut += tile) {
+      int u_end = ut + tile < d ? ut + tile : d;
+      for (int v = vt; v < v_end; v++) {
+        unsigned char *dst = out[y1 + v] + (long)(x1 + ut) * S;
+        if (angle == 90) {
+          for (int u = ut; u < u_end; u++, dst += S)
+            memcpy(dst, in[y1 + d - 1 - u] + (long)(x1 + v) * S, S);
+        } else {
+          const long column = (long)(x1 + d - 1 - v) * S;
+          for (int u = ut; u < u_end; u++, dst += S) memcpy(dst, in[y1 + u] + column, S);
+        }
+      }
     }
   }
 }
 
 template <int S>
-void turn_right(VFrame *input, VFrame *output, int angle, int d, int x1, int y1) {
-  if (angle == 180)
-    turn_half<S>(input, output);
-  else
-    turn_quarter<S>(input, output, angle, d, x1, y1);
+void turn_band(RotateFrame *owner, int r1, int r2) {
+  VFrame *input = owner->input, *output = owner->output;
+  if (owner->turn_angle == 180) {
+    turn_half<S>(input, output, r1, r2);
+    return;
+  }
+  const int w = output->get_w(), d = owner->turn_d, x1 = owner->turn_x1, y1 = owner->turn_y1;
+  const unsigned char *blank = owner->blank_row->get_rows()[0];
+  for (int y = r1; y < r2; y++) {
+    unsigned char *row = output->get_rows()[y];
+    if (y < y1 || y >= y1 + d) {
+      memcpy(row, blank, (size_t)w * S);
+    } else {
+      memcpy(row, blank, (size_t)x1 * S);
+      memcpy(row + (long)(x1 + d) * S, blank, (size_t)(w - x1 - d) * S);
+    }
+  }
+  int v1 = (r1 > y1 ? r1 : y1) - y1, v2 = (r2 < y1 + d ? r2 : y1 + d) - y1;
+  if (v1 < v2) turn_quarter<S>(input, output, owner->turn_angle, d, x1, y1, v1, v2);
 }
 
 }  // namespace
 
+// The output rows are split in one band per worker; each band is turned and
+// blanked by its own worker.
 int RotateFrame::rotate_rightangle(VFrame *input, VFrame *output, int angle) {
-  output->clear_frame();
   const RotatedModel *m = rotated_model(input->get_color_model());
-  if (!m) return 0;
+  if (!m) {
+    output->clear_frame();
+    return 0;
+  }
   int d, x1, y1, x2, y2, ox1, oy1, ox2, oy2;
   get_rightdimensions(input, d, x1, y1, x2, y2, ox1, oy1, ox2, oy2);
-  switch (m->component_size * m->components) {
-    case 3: turn_right<3>(input, output, angle, d, x1, y1); break;
-    case 4: turn_right<4>(input, output, angle, d, x1, y1); break;
-    case 6: turn_right<6>(input, output, angle, d, x1, y1); break;
-    case 8: turn_right<8>(input, output, angle, d, x1, y1); break;
-    case 12: turn_right<12>(input, output, angle, d, x1, y1); break;
-    case 16: turn_right<16>(input, output, angle, d, x1, y1); break;
+  this->input = input;
+  this->output = output;
+  turn_angle = angle;
+  turn_d = d;
+  turn_x1 = x1;
+  turn_y1 = y1;
+  turn_size = m->component_size * m->components;
+  if (angle != 180) {
+    const int w = output->get_w();
+    if (!blank_row || blank_row->get_w() != w ||
+        blank_row->get_color_model() != output->get_color_model()) {
+      delete blank_row;
+      blank_row = new VFrame(nullptr, w, 1, output->get_color_model(), -1);
+    }
+    blank_row->clear_frame();
   }
+  const int h = output->get_h();
+  for (int i = 0; i < cpus; i++)
+    engines[i]->perform_turn((int)((long)h * i / cpus), (int)((long)h * (i + 1) / cpus));
+  for (int i = 0; i < cpus; i++) engines[i]->wait_completion();
   return 0;
+}
+
+void RotateEngine::turn_rows() {
+  switch (owner->turn_size) {
+    case 3: turn_band<3>(owner, turn_row1, turn_row2); break;
+    case 4: turn_band<4>(owner, turn_row1, turn_row2); break;
+    case 6: turn_band<6>(owner, turn_row1, turn_row2); break;
+    case 8: turn_band<8>(owner, turn_row1, turn_row2); break;
+    case 12: turn_band<12>(owner, turn_row1, turn_row2); break;
+    case 16: turn_band<16>(owner, turn_row1, turn_row2); break;
+  }
 }
 
 int RotateFrame::rotate_obliqueangle(VFrame *input, VFrame *output, double angle,
@@ -309,6 +353,8 @@ RotateEngine::RotateEngine(RotateFrame *owner, int row1, int row2) : Thread(1, 0
   interpolate = 0;
   do_matrix = 0;
   do_rotation = 0;
+  do_turn = 0;
+  turn_row1 = turn_row2 = 0;
   done = 0;
   output = 0;
   input = 0;
@@ -342,6 +388,14 @@ int RotateEngine::perform_rotation(VFrame *input, VFrame *output, int interpolat
   return 0;
 }
 
+int RotateEngine::perform_turn(int turn_row1, int turn_row2) {
+  this->turn_row1 = turn_row1;
+  this->turn_row2 = turn_row2;
+  do_turn = 1;
+  input_lock->unlock();
+  return 0;
+}
+
 int RotateEngine::wait_completion() {
   output_lock->lock("RotateEngine::wait_completion");
   return 0;
@@ -355,8 +409,11 @@ void RotateEngine::run() {
       create_matrix();
     else if (do_rotation)
       perform_rotation();
+    else if (do_turn)
+      turn_rows();
     do_matrix = 0;
     do_rotation = 0;
+    do_turn = 0;
     // done is read before the post: once it is posted the owner may go on
     // to delete this engine and set done at the same time.
     int finished = done;

@@ -59,6 +59,11 @@ class RotateFrame {
   // made for a different size.
   int table_w, table_h;
   int band_h;
+  // The right-angle turn the workers share: its angle, the central
+  // square's side and corner, the pixel size, and a cleared row of the
+  // output's width and model to blank what lies outside the square.
+  int turn_angle, turn_d, turn_x1, turn_y1, turn_size;
+  VFrame *blank_row;
 
  private:
   void split_bands(int height);
@@ -83,9 +88,14 @@ class RotateEngine : public Thread {
   // Fills ENTRY with the source position, each coordinate -1 outside.
   int coords_to_pixel(SourceCoord &float_pixel, float &input_y, float &input_x);
 
+  // Output rows TURN_ROW1 .. TURN_ROW2 - 1 of a right-angle turn.
+  int perform_turn(int turn_row1, int turn_row2);
+  void turn_rows();
+
   int row1, row2;
+  int turn_row1, turn_row2;
   int interpolate;
-  int do_matrix, do_rotation;
+  int do_matrix, do_rotation, do_turn;
   int done;
   RotateFrame *owner;
   Condition *input_lock;

@@ -173,3 +173,14 @@ int Thread::enable_cancel() {
   pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, 0);
   return 0;
 }
+
+int Thread::available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (!sched_getaffinity(0, sizeof(set), &set)) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? (int)online : 1;
+}

@@ -38,6 +38,10 @@ class Thread {
 
   // 1 when the calling thread runs under SCHED_RR or SCHED_FIFO.
   static int calculate_realtime();
+  // Processors this process may run on (its affinity mask), at least 1:
+  // what thread pools are sized by, so a process held to four cores starts
+  // four workers.
+  static int available_processors();
   // SIGSTOP to one thread stops the whole process on Linux; nothing that
   // needs a single thread to stop may rely on suspend_thread.
   int suspend_thread();

@@ -1,6 +1,7 @@
 #include "base/units.h"
 
 #include <ctype.h>
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -159,27 +160,30 @@ static const int total_time_formats =
 char *Units::totext(char *text, double seconds, int time_format,
                     int sample_rate, float frame_rate,
                     float frames_per_foot) {
+  // Times beyond a billion years print as that; a NaN prints as 0.
   double a = fabs(seconds);
+  if (!(a == a)) a = 0;
+  if (a > 3.2e16) a = 3.2e16;
   long long hour, minute, second;
 
   switch (time_format) {
     case TIME_HMS: {
-      hour = (long long)(a / 3600);
-      minute = (long long)(a / 60 - hour * 60);
-      second = (long long)a - hour * 3600 - minute * 60;
-      long long thousandths = (long long)(a * 1000) % 1000;
+      hour = saturate(a / 3600);
+      minute = saturate(a / 60 - hour * 60);
+      second = saturate(a) - hour * 3600 - minute * 60;
+      long long thousandths = saturate(a * 1000) % 1000;
       sprintf(text, "%lld:%02lld:%02lld.%03lld", hour, minute, second,
               thousandths);
       break;
     }
 
     case TIME_HMSF: {
-      hour = (long long)(a / 3600);
-      minute = (long long)(a / 60 - hour * 60);
-      second = (long long)(a - hour * 3600 - minute * 60);
+      hour = saturate(a / 3600);
+      minute = saturate(a / 60 - hour * 60);
+      second = saturate(a - hour * 3600 - minute * 60);
       long long whole = hour * 3600 + minute * 60 + second;
-      long long frame = (long long)(a * frame_rate + 0.0000001) -
-                        (long long)(whole * (double)frame_rate + 0.0000001);
+      long long frame = saturate(a * frame_rate + 0.0000001) -
+                        saturate(whole * (double)frame_rate + 0.0000001);
       sprintf(text, "%01lld:%02lld:%02lld:%02lld", hour, minute, second,
               frame);
       break;
@@ -200,8 +204,8 @@ char *Units::totext(char *text, double seconds, int time_format,
 
     case TIME_FEET_FRAMES: {
       long long frames = to_int64(seconds * frame_rate);
-      long long feet = (long long)(frames / (double)frames_per_foot);
-      long long rest = (long long)(frames - feet * (double)frames_per_foot);
+      long long feet = saturate(frames / (double)frames_per_foot);
+      long long rest = saturate(frames - feet * (double)frames_per_foot);
       sprintf(text, "%05lld-%02lld", feet, rest);
       break;
     }
@@ -209,9 +213,9 @@ char *Units::totext(char *text, double seconds, int time_format,
     case TIME_H_MM_SS:
     case TIME_HH_MM_SS: {
       double b = (float)a;
-      hour = (long long)(a / 3600);
-      minute = (long long)(a / 60 - hour * 60);
-      second = (long long)(b - hour * 3600 - minute * 60);
+      hour = saturate(a / 3600);
+      minute = saturate(a / 60 - hour * 60);
+      second = saturate(b - hour * 3600 - minute * 60);
       sprintf(text,
               time_format == TIME_H_MM_SS ? "%lld:%02lld:%02lld"
                                           : "%02lld:%02lld:%02lld",
@@ -220,8 +224,8 @@ char *Units::totext(char *text, double seconds, int time_format,
     }
 
     case TIME_SECONDS:
-      sprintf(text, "%04lld.%03lld", (long long)a,
-              (long long)(a * 1000) % 1000);
+      sprintf(text, "%04lld.%03lld", saturate(a),
+              saturate(a * 1000) % 1000);
       break;
   }
   return text;
@@ -269,7 +273,7 @@ long long Units::fromtext(const char *text, int samplerate, int time_format,
       long long whole = time_field_int(field[0]) * 3600 +
                         time_field_int(field[1]) * 60;
       double seconds = field[2][0] ? atof(field[2]) : 0;
-      return (long long)((whole + seconds) * samplerate);
+      return saturate((whole + seconds) * samplerate);
     }
 
     case TIME_HMSF: {
@@ -278,7 +282,7 @@ long long Units::fromtext(const char *text, int samplerate, int time_format,
                         time_field_int(field[1]) * 60 +
                         time_field_int(field[2]);
       double frames = (double)time_field_int(field[3]);
-      return (long long)((whole + frames / frame_rate) * samplerate);
+      return saturate((whole + frames / frame_rate) * samplerate);
     }
 
     case TIME_SAMPLES:
@@ -291,18 +295,18 @@ long long Units::fromtext(const char *text, int samplerate, int time_format,
     }
 
     case TIME_FRAMES:
-      return (long long)(atof(text) / frame_rate * samplerate);
+      return saturate(atof(text) / frame_rate * samplerate);
 
     case TIME_FEET_FRAMES: {
       p = read_time_field(p, field[0], 0);
       p = read_time_field(p, field[1], 0);
       double frames = time_field_int(field[0]) * (double)frames_per_foot +
                       time_field_int(field[1]);
-      return (long long)(frames / frame_rate * samplerate);
+      return saturate(frames / frame_rate * samplerate);
     }
 
     case TIME_SECONDS:
-      return (long long)(atof(text) * samplerate);
+      return saturate(atof(text) * samplerate);
   }
   return 0;
 }
@@ -350,30 +354,37 @@ double Units::toframes(long long samples, int sample_rate, float framerate) {
 
 long long Units::toframes_round(long long samples, int sample_rate,
                                 float framerate) {
-  return (long long)(toframes(samples, sample_rate, framerate) + 0.5);
+  return saturate(toframes(samples, sample_rate, framerate) + 0.5);
 }
 
 long long Units::tosamples(float frames, int sample_rate, float framerate) {
   double result = (double)frames / framerate * sample_rate;
-  if (result - (long long)result) result += 1;
-  return (long long)result;
+  if (result - saturate(result)) result += 1;
+  return saturate(result);
+}
+
+long long Units::saturate(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 9223372036854775807.0) return LLONG_MAX;
+  if (value <= -9223372036854775808.0) return LLONG_MIN;
+  return (long long)value;
 }
 
 long long Units::round(double result) {
-  return (long long)(result < 0 ? result - 0.5 : result + 0.5);
+  return saturate(result < 0 ? result - 0.5 : result + 0.5);
 }
 
 long long Units::to_int64(double result) {
-  return (long long)(result < 0 ? result - 0.005 : result + 0.005);
+  return saturate(result < 0 ? result - 0.005 : result + 0.005);
 }
 
 float Units::quantize10(float value) {
-  long long temp = (long long)(value * 10 + 0.5);
+  long long temp = saturate(value * 10 + 0.5);
   return (float)temp / 10;
 }
 
 float Units::quantize(float value, float precision) {
-  long long temp = (long long)(value / precision + 0.5);
+  long long temp = saturate(value / precision + 0.5);
   return (float)temp * precision;
 }
 
@@ -401,7 +412,9 @@ void Units::punctuate(char *string) {
 }
 
 void Units::polar_to_xy(float angle, int radius, int &x, int &y) {
-  while (angle < 0) angle += 360;
+  if (!isfinite(angle)) angle = 0;
+  angle = fmodf(angle, 360);
+  if (angle < 0) angle += 360;
   x = (int)(cos(angle / 360 * (2 * M_PI)) * radius);
   y = (int)(sin(-angle / 360 * (2 * M_PI)) * radius);
 }

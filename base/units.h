@@ -99,6 +99,9 @@ class Units {
   static long long tosamples(float frames, int sample_rate, float framerate);
 
   // Halves go away from zero.
+  // Truncates toward zero; NaN counts as 0 and values beyond the 64-bit
+  // range clamp to it, so no conversion of a wild number is undefined.
+  static long long saturate(double value);
   static long long round(double result);
   // Truncates after a nudge of 0.005 away from zero.
   static long long to_int64(double result);

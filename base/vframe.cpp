@@ -5,13 +5,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 #include "base/gxhash.h"
 #include "base/gxsignals.h"
 #include "colormodels/colormodels.h"
-#include "toolkit/gxpbuffer.h"
-#include "toolkit/gxtexture.h"
+
+// Set once by the toolkit when it loads; read wherever a frame is cleared.
+static std::atomic<VFrame::OpenGLRelease> opengl_release{nullptr};
+
+void VFrame::set_opengl_release(OpenGLRelease release) { opengl_release = release; }
 
 static char *copy_name(const char *name) {
   size_t len = strlen(name);
@@ -209,8 +213,8 @@ void VFrame::create_row_pointers() {
 
 int VFrame::clear_objects(int do_opengl) {
   if (do_opengl) {
-    delete texture;
-    delete pbuffer;
+    OpenGLRelease release = opengl_release;
+    if ((texture || pbuffer) && release) release(texture, pbuffer);
     texture = 0;
     pbuffer = 0;
   }
@@ -553,6 +557,19 @@ int VFrame::decode_png(unsigned char *blob, long blob_size) {
   png_offset = 0;
   png_set_read_fn(png, this, (png_rw_ptr)PngReadFunction::png_read_function);
   png_set_user_limits(png, VFRAME_PNG_MAX_SIDE, VFRAME_PNG_MAX_SIDE);
+  // Metadata chunks are bounded whatever the library's build default. The
+  // variable-length ones the decoder has no use for are skipped unread:
+  // libpng sizes a text chunk's buffer by the length the file claims, with
+  // no limit, so a short file could claim gigabytes. Image data is bounded
+  // by the side and pixel limits above.
+  png_set_chunk_malloc_max(png, VFRAME_PNG_CHUNK_MAX);
+  png_set_chunk_cache_max(png, VFRAME_PNG_CHUNK_COUNT_MAX);
+  static const png_byte ignored_chunks[] = {
+      't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+      'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0',
+      'p', 'C', 'A', 'L', '\0', 's', 'C', 'A', 'L', '\0', 'h', 'I', 'S', 'T', '\0'};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks,
+                              (int)(sizeof(ignored_chunks) / 5));
   png_read_info(png, info);
 
   png_uint_32 width, height;

@@ -19,6 +19,9 @@ struct png_struct_def;
 // pixels; anything larger is refused before memory is sized for it.
 #define VFRAME_PNG_MAX_SIDE 16384
 #define VFRAME_PNG_MAX_PIXELS (32 * 1024 * 1024)
+// Largest metadata chunk and most ancillary chunks a PNG may carry.
+#define VFRAME_PNG_CHUNK_MAX (8 * 1024 * 1024)
+#define VFRAME_PNG_CHUNK_COUNT_MAX 256
 
 // Effect stacks drop their bottom entry beyond this depth.
 #define VFRAME_MAX_EFFECTS 256
@@ -124,9 +127,15 @@ class VFrame {
   int read_png(unsigned char *png_data, long blob_size);
 
   // Where the picture lives; OpenGL operations run on the OpenGL thread
-  // only (vframeopengl.cpp).
+  // only. They belong to the toolkit (toolkit/vframeopengl.cpp), which owns
+  // textures and pixel buffers and installs the release below.
   enum { RAM = 1, TEXTURE = 2, SCREEN = 3 };
   int get_opengl_state() { return opengl_state; }
+  // Frees a cleared frame's texture and pixel buffer. Only frames the
+  // toolkit has drawn with have them, and the toolkit sets this when it
+  // loads.
+  typedef void (*OpenGLRelease)(GX_Texture *texture, GX_PBuffer *pbuffer);
+  static void set_opengl_release(OpenGLRelease release);
   void set_opengl_state(int value) { opengl_state = value; }
   int get_texture_id();
   int get_window_id();

@@ -16,10 +16,12 @@ AVPixelFormat format_of(int model) {
   }
 }
 
-// libswscale over the same kind of picture in its own formats.
-void swscale(benchmark::State &state, int in_model, int out_model) {
-  Image in(in_model), out(out_model);
-  SwsContext *ctx = sws_context(format_of(in_model), format_of(out_model));
+// libswscale over the same kind of picture in its own formats, scaled to
+// OUT_W x OUT_H by point sampling when they are given.
+void swscale(benchmark::State &state, int in_model, int out_model, int out_w = kW,
+             int out_h = kH) {
+  Image in(in_model), out(out_model, out_w, out_h);
+  SwsContext *ctx = sws_context(format_of(in_model), format_of(out_model), out_w, out_h);
   if (!ctx) {
     state.SkipWithError("libswscale refused the pair");
     return;
@@ -40,5 +42,15 @@ PAIR(YUV420P_to_RGB888, GX_YUV420P, GX_RGB888)
 PAIR(YUV420P_to_BGR8888, GX_YUV420P, GX_BGR8888)
 PAIR(RGBA8888_to_YUV420P, GX_RGBA8888, GX_YUV420P)
 PAIR(RGB888_to_RGBA8888, GX_RGB888, GX_RGBA8888)
+
+// Nearest-neighbour scaling on the way, as playback into a smaller window.
+#define SCALED(name, in, out, w, h)                                              \
+  BENCHMARK_CAPTURE(ours, name, in, out, w, h)->Unit(benchmark::kMillisecond);    \
+  BENCHMARK_CAPTURE(swscale, name, in, out, w, h)->Unit(benchmark::kMillisecond);
+
+SCALED(YUV420P_to_RGB888_1280x720, GX_YUV420P, GX_RGB888, 1280, 720)
+SCALED(YUV420P_to_RGB888_960x540, GX_YUV420P, GX_RGB888, 960, 540)
+SCALED(RGBA8888_to_RGBA8888_1280x720, GX_RGBA8888, GX_RGBA8888, 1280, 720)
+SCALED(RGBA8888_to_RGBA8888_960x540, GX_RGBA8888, GX_RGBA8888, 960, 540)
 
 }  // namespace

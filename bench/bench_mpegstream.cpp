@@ -68,28 +68,34 @@ Fixture &fixture() {
   return f;
 }
 
+// Both sides open the file inside the timing and deliver the video
+// stream's payload only: the reference with its parsers off and every other
+// stream discarded.
 void BM_PgstTransportVideo(benchmark::State &state) {
   Fixture &f = fixture();
-  int error = 0;
-  pgst_t *file = f.path().empty() ? nullptr : pgst_open(f.path().c_str(), &error);
-  if (!file || !pgst_total_vstreams(file)) {
+  if (f.path().empty()) {
     state.SkipWithError("no stream");
-    if (file) pgst_close(file);
     return;
   }
-  pgst_demuxer_t *d = file->vtrack[0]->demuxer;
   int64_t payload = 0;
   for (auto _ : state) {
-    pgstdemux_seek_byte(d, 0);
+    int error = 0;
+    pgst_t *file = pgst_open(f.path().c_str(), &error);
+    if (!file || !pgst_total_vstreams(file)) {
+      state.SkipWithError("no stream");
+      if (file) pgst_close(file);
+      return;
+    }
+    pgst_demuxer_t *d = file->vtrack[0]->demuxer;
     while (!pgst_read_next_packet(d)) payload += d->data_size;
+    pgst_close(file);
   }
   benchmark::DoNotOptimize(payload);
   state.SetBytesProcessed(state.iterations() * f.size());
-  pgst_close(file);
 }
 BENCHMARK(BM_PgstTransportVideo)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_LibavformatTransportPackets(benchmark::State &state) {
+void BM_LibavformatTransportVideo(benchmark::State &state) {
   Fixture &f = fixture();
   if (f.path().empty()) {
     state.SkipWithError("no stream");
@@ -100,14 +106,22 @@ void BM_LibavformatTransportPackets(benchmark::State &state) {
   av_log_set_level(AV_LOG_QUIET);
   int64_t payload = 0;
   for (auto _ : state) {
-    AVFormatContext *ctx = nullptr;
+    AVFormatContext *ctx = avformat_alloc_context();
+    ctx->flags |= AVFMT_FLAG_NOPARSE;
     if (avformat_open_input(&ctx, f.path().c_str(), nullptr, nullptr) < 0) {
       state.SkipWithError("libavformat cannot open the stream");
       return;
     }
+    int video = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; i++) {
+      if (video < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        video = (int)i;
+      else
+        ctx->streams[i]->discard = AVDISCARD_ALL;
+    }
     AVPacket *packet = av_packet_alloc();
     while (av_read_frame(ctx, packet) >= 0) {
-      payload += packet->size;
+      if (packet->stream_index == video) payload += packet->size;
       av_packet_unref(packet);
     }
     av_packet_free(&packet);
@@ -116,6 +130,6 @@ void BM_LibavformatTransportPackets(benchmark::State &state) {
   benchmark::DoNotOptimize(payload);
   state.SetBytesProcessed(state.iterations() * f.size());
 }
-BENCHMARK(BM_LibavformatTransportPackets)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LibavformatTransportVideo)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A project of 10 000 edits saved and loaded, and one undo push on it,
-// beside `xmllint --noout` reading the same file: loading should stay
-// within twice the time the outside parser needs.
+// beside libxml2 building a tree of the same text in the same process.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -134,16 +134,23 @@ void BM_LoadProject(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 
-// The outside reference: a process that parses the same file and checks it
-// is well formed.
-void BM_XmllintNoout(benchmark::State &state) {
-  std::string command = "xmllint --noout " + project_path();
+// The outside reference: libxml2 in this process parsing the same text
+// into a tree, as the load does.
+void BM_Libxml2Tree(benchmark::State &state) {
+  const std::string &text = project_text();
   for (auto _ : state) {
-    if (system(command.c_str()) != 0) state.SkipWithError("xmllint failed");
+    xmlDocPtr doc = xmlReadMemory(text.data(), (int)text.size(), "project.xml", nullptr,
+                                  XML_PARSE_NONET);
+    if (!doc) {
+      state.SkipWithError("libxml2 refused the project");
+      return;
+    }
+    benchmark::DoNotOptimize(xmlDocGetRootElement(doc));
+    xmlFreeDoc(doc);
   }
-  state.SetBytesProcessed(state.iterations() * (int64_t)project_text().size());
+  state.SetBytesProcessed(state.iterations() * (int64_t)text.size());
 }
-BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libxml2Tree)->Unit(benchmark::kMillisecond);
 
 void BM_UndoPush(benchmark::State &state) {
   EDL *edl = make_project();

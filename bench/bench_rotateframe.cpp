@@ -2,6 +2,7 @@
 // sampling modes, on all processors, beside memcpy of the same bytes: the
 // bandwidth floor any whole-frame pass has.
 #include "base/rotateframe.h"
+#include "base/thread.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 
@@ -28,7 +29,7 @@ void fill(VFrame &f) {
 }
 
 void rotation(benchmark::State &state, double angle, int interpolate) {
-  int cpus = (int)sysconf(_SC_NPROCESSORS_ONLN);
+  int cpus = Thread::available_processors();
   VFrame in(nullptr, kW, kH, GX_RGBA8888, -1), out(nullptr, kW, kH, GX_RGBA8888, -1);
   fill(in);
   RotateFrame rotate(cpus > 0 ? cpus : 1, kW, kH);

@@ -29,23 +29,24 @@ const int kW = 1920, kH = 1080;
 // for GX_YUV420P. Bytes are random; float models get floats in 0..1.
 struct Image {
   int model;
+  int w, h;
   int rowspan;
   std::vector<uint8_t> data;
   std::vector<unsigned char *> rows;
   unsigned char *y = nullptr, *u = nullptr, *v = nullptr;
 
-  explicit Image(int m) : model(m) {
+  explicit Image(int m, int width = kW, int height = kH) : model(m), w(width), h(height) {
     if (m == GX_YUV420P) {
-      rowspan = kW;
-      data.resize(size_t(kW) * kH * 3 / 2);
+      rowspan = w;
+      data.resize(size_t(w) * h * 3 / 2);
       y = data.data();
-      u = y + size_t(kW) * kH;
-      v = u + size_t(kW / 2) * (kH / 2);
-      for (int i = 0; i < kH; i++) rows.push_back(y + size_t(i) * kW);
+      u = y + size_t(w) * h;
+      v = u + size_t(w / 2) * (h / 2);
+      for (int i = 0; i < h; i++) rows.push_back(y + size_t(i) * w);
     } else {
-      rowspan = kW * cmodel_calculate_pixelsize(m);
-      data.resize(size_t(rowspan) * kH + 4);
-      for (int i = 0; i < kH; i++) rows.push_back(data.data() + size_t(i) * rowspan);
+      rowspan = w * cmodel_calculate_pixelsize(m);
+      data.resize(size_t(rowspan) * h + 4);
+      for (int i = 0; i < h; i++) rows.push_back(data.data() + size_t(i) * rowspan);
     }
     std::mt19937 rng(m);
     if (m == GX_RGB_FLOAT || m == GX_RGBA_FLOAT) {
@@ -63,7 +64,7 @@ struct Image {
     for (int k = 0; k < 4; k++) d[k] = nullptr, l[k] = 0;
     if (model == GX_YUV420P) {
       d[0] = y, d[1] = u, d[2] = v;
-      l[0] = kW, l[1] = l[2] = kW / 2;
+      l[0] = w, l[1] = l[2] = w / 2;
     } else {
       d[0] = data.data();
       l[0] = rowspan;
@@ -76,28 +77,32 @@ inline void set_counters(benchmark::State &state) {
       benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Our conversion of a whole picture, unscaled.
-inline void ours(benchmark::State &state, int in_model, int out_model) {
-  Image in(in_model), out(out_model);
+// Our conversion of a whole picture, scaled to OUT_W x OUT_H (unscaled by
+// default).
+inline void ours(benchmark::State &state, int in_model, int out_model, int out_w = kW,
+                 int out_h = kH) {
+  Image in(in_model), out(out_model, out_w, out_h);
   for (auto _ : state) {
     cmodel_transfer(out.rows.data(), in.rows.data(), out.y, out.u, out.v, in.y, in.u, in.v, 0,
-                    0, kW, kH, 0, 0, kW, kH, in_model, out_model, 0, in.rowspan, out.rowspan);
+                    0, kW, kH, 0, 0, out_w, out_h, in_model, out_model, 0, in.rowspan,
+                    out.rowspan);
     benchmark::DoNotOptimize(out.data.data());
     benchmark::ClobberMemory();
   }
   set_counters(state);
 }
 
-// A kW x kH context from SRC to DST with our matrix, or null when libswscale
-// refuses the pair.
-inline SwsContext *sws_context(AVPixelFormat src, AVPixelFormat dst) {
+// A context from kW x kH in SRC to DST_W x DST_H in DST with our matrix and
+// point sampling, or null when libswscale refuses the pair.
+inline SwsContext *sws_context(AVPixelFormat src, AVPixelFormat dst, int dst_w = kW,
+                               int dst_h = kH) {
   av_log_set_level(AV_LOG_ERROR);
   SwsContext *ctx = sws_alloc_context();
   av_opt_set_int(ctx, "srcw", kW, 0);
   av_opt_set_int(ctx, "srch", kH, 0);
   av_opt_set_int(ctx, "src_format", src, 0);
-  av_opt_set_int(ctx, "dstw", kW, 0);
-  av_opt_set_int(ctx, "dsth", kH, 0);
+  av_opt_set_int(ctx, "dstw", dst_w, 0);
+  av_opt_set_int(ctx, "dsth", dst_h, 0);
   av_opt_set_int(ctx, "dst_format", dst, 0);
   av_opt_set_int(ctx, "sws_flags", SWS_POINT, 0);
   av_opt_set(ctx, "dither", "none", 0);

@@ -35,10 +35,40 @@ function(vz_test_area area)
   set(_exe test_${area})
   add_executable(${_exe} ${_src} ${A_SOURCES})
   target_link_libraries(${_exe} PRIVATE ${A_LIBS} vz_testsupport GTest::gtest_main GTest::gmock)
+  # A test's ENVIRONMENT property keeps only the first entry of a list on
+  # its way through test discovery, so the environment is set by running
+  # the program under "cmake -E env" instead.
+  set_target_properties(${_exe} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${VZ_TEST_ENVIRONMENT}")
   gtest_discover_tests(${_exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${area} TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "${VZ_TEST_ENVIRONMENT}")
+    PROPERTIES LABELS ${area} TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# A program that loads plug-ins. Plug-ins call into the program's
+# subsystems, so the whole editor library goes into the program (not only
+# the objects the program itself uses) and its symbols are exported to the
+# shared objects it opens.
+#   vz_plugin_host(vizavuv)
+function(vz_plugin_host target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor>")
+endfunction()
+
+# A plug-in: a shared object NAME.plugin in OUTPUT_DIRECTORY, linked with
+# libvizavuv; the program's classes it derives from and calls are resolved
+# from the host program when it is loaded.
+#   vz_plugin(gain SOURCES gain.cpp OUTPUT_DIRECTORY ${dir})
+function(vz_plugin name)
+  cmake_parse_arguments(A "" "OUTPUT_DIRECTORY;TARGET" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_TARGET)
+    set(A_TARGET plugin_${name})
+  endif()
+  add_library(${A_TARGET} MODULE ${A_SOURCES})
+  target_link_libraries(${A_TARGET} PRIVATE libvizavuv ${A_LIBS})
+  set_target_properties(${A_TARGET} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ".plugin"
+    LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY})
 endfunction()

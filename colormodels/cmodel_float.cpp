@@ -5,18 +5,13 @@
 // number counts as 0 wherever it would become an integer, so that it can never
 // turn into a table index or a field value out of range. The float outputs
 // carry every value, NaN and infinities included, as it is.
+#include "colormodels/cmodel_forward16.h"
 #include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
 
 using namespace cmodel;
 
 namespace {
-
-inline float getf(const unsigned char *p, int k) {
-  float f;
-  memcpy(&f, p + 4 * k, 4);
-  return f;
-}
 
 // C(x): x clamped to 0..1, NaN as 0.
 inline float clamp01(float x) {
@@ -67,19 +62,33 @@ struct WeightedProduct {
   }
 };
 
+// Y, U and V of 16-bit RGB from the shared record's forward tables.
+struct TableForward {
+  const cmodel_tables *t;
+  Yuv16 yuv(int r, int g, int b) const { return yuv16(t, r, g, b); }
+  int y(int r, int g, int b) const { return cmodel_rgb_to_y16(t, r, g, b); }
+};
+// The same values by the exact integer form of those tables.
+struct ExactForward {
+  const Forward16 *f;
+  Yuv16 yuv(int r, int g, int b) const {
+    return {forward16_y(*f, r, g, b), forward16_u(*f, r, g, b), forward16_v(*f, r, g, b)};
+  }
+  int y(int r, int g, int b) const { return forward16_y(*f, r, g, b); }
+};
+
 // The YUV outputs without alpha, from a functor giving 16-bit RGB.
-template <int IN, class Rgb16>
-bool yuv_outputs(const cmodel_args *a, Rgb16 rgb) {
-  const cmodel_tables *t = yuv_table;
-  auto full = [t, rgb](const unsigned char *s) {
+template <int IN, class Rgb16, class Forward>
+bool yuv_outputs_(const cmodel_args *a, Rgb16 rgb, Forward forward) {
+  auto full = [forward, rgb](const unsigned char *s) {
     Rgb c = rgb(s);
-    return yuv16(t, c.r, c.g, c.b);
+    return forward.yuv(c.r, c.g, c.b);
   };
   // Shared chroma is worked out only for the pixel whose write stays, so the
-  // luma of the others needs its three tables alone.
-  auto luma = [t, rgb](const unsigned char *s) {
+  // luma of the others needs its three terms alone.
+  auto luma = [forward, rgb](const unsigned char *s) {
     Rgb c = rgb(s);
-    return cmodel_rgb_to_y16(t, c.r, c.g, c.b) >> 8;
+    return forward.y(c.r, c.g, c.b) >> 8;
   };
   auto chroma = [full](const unsigned char *s, int &u, int &v) {
     Yuv16 p = full(s);
@@ -115,6 +124,13 @@ bool yuv_outputs(const cmodel_args *a, Rgb16 rgb) {
       return true;
   }
   return false;
+}
+
+// Multiplying instead of reading the tables when the exact form holds.
+template <int IN, class Rgb16>
+bool yuv_outputs(const cmodel_args *a, Rgb16 rgb) {
+  if (forward16_ready()) return yuv_outputs_<IN>(a, rgb, ExactForward{&forward16()});
+  return yuv_outputs_<IN>(a, rgb, TableForward{yuv_table});
 }
 
 // YUVA outputs: the colour unweighted, then the alpha (largest value for an

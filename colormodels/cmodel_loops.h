@@ -12,10 +12,21 @@
 
 namespace cmodel {
 
-// Stores in host byte order at component K of a pixel.
+// Loads and stores in host byte order at component K of a pixel. Deep
+// samples come back unsigned, so that products of two stay in range.
+inline uint32_t get16(const unsigned char *p, int k) {
+  uint16_t w;
+  memcpy(&w, p + 2 * k, 2);
+  return w;
+}
 inline void put16(unsigned char *p, int k, int v) {
   uint16_t w = (uint16_t)v;
   memcpy(p + 2 * k, &w, 2);
+}
+inline float getf(const unsigned char *p, int k) {
+  float v;
+  memcpy(&v, p + 4 * k, 4);
+  return v;
 }
 inline void putf(unsigned char *p, int k, float v) { memcpy(p + 4 * k, &v, 4); }
 inline void putf(unsigned char *p, int k, double v) { putf(p, k, (float)v); }

@@ -7,12 +7,6 @@ using namespace cmodel;
 
 namespace {
 
-inline uint32_t get16(const unsigned char *p, int k) {
-  uint16_t w;
-  memcpy(&w, p + 2 * k, 2);
-  return w;
-}
-
 inline void put_rgb(unsigned char *d, uint32_t r, uint32_t g, uint32_t b) {
   d[0] = (unsigned char)r, d[1] = (unsigned char)g, d[2] = (unsigned char)b;
 }

@@ -7,12 +7,6 @@ using namespace cmodel;
 
 namespace {
 
-inline int get16(const unsigned char *p, int k) {
-  uint16_t w;
-  memcpy(&w, p + 2 * k, 2);
-  return w;
-}
-
 // One deep sample, whatever its storage.
 struct Yuv16 {
   int y, u, v;
@@ -27,7 +21,7 @@ inline Yuv16 read_yuv101010(const unsigned char *p) {
           (int)((((w >> 2) & 0x3ff) << 6) + 0x3f)};
 }
 inline Yuv16 read_words(const unsigned char *p) {
-  return {get16(p, 0), get16(p, 1), get16(p, 2)};
+  return {(int)get16(p, 0), (int)get16(p, 1), (int)get16(p, 2)};
 }
 
 // The 16-bit luma spread into 24 bits, as Y * 65793 does for a byte.

@@ -1,11 +1,10 @@
 // Opens the input as an MPEG source and reads every track's payload forward,
 // backward and forward again, as a decoder walking the stream would.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "fuzz/fuzzfile.h"
 #include "mpegstream/libpgst.h"
 
 // Packet fetches per direction: enough to cover any input the fuzzer makes.
@@ -31,14 +30,9 @@ static void walk(pgst_demuxer_t *d) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int fd = memfd_create("pgst", 0);
-  if (fd < 0) return 0;
-  if (size && write(fd, data, size) != (ssize_t)size) {
-    close(fd);
-    return 0;
-  }
-  char path[64];
-  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  std::string input = fuzz_input_file("fuzz_pgst", data, size);
+  if (input.empty()) return 0;
+  const char *path = input.c_str();
   pgst_check_sig(path);
   int error = 0;
   pgst_t *file = pgst_open(path, &error);
@@ -49,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pgst_tell_byte(file);
     pgst_close(file);
   }
-  close(fd);
   return 0;
 }

@@ -50,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   // Rewriting the tables must cope with whatever was read.
   if(size < 65536) {
-    std::string copy = path + ".out";
-    quicktime_make_streamable(path.c_str(), copy.c_str());
-    unlink(copy.c_str());
+    std::string copy = fuzz_input_file("fuzz_quicktime_out", nullptr, 0);
+    if(!copy.empty()) quicktime_make_streamable(path.c_str(), copy.c_str());
   }
   return 0;
 }

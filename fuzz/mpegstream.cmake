@@ -1,1 +1,2 @@
 vz_fuzz_target(pgst LIBS pgst)
+vz_fuzz_target(pgstaudio LIBS pgst)

@@ -249,11 +249,10 @@ int quicktime_decode_video(quicktime_t *file, unsigned char **row_pointers,
   codec = video_codec(file, track);
   if (!codec) return 1;
   if (!file->do_scaling) {
-    quicktime_trak_t *trak = file->vtracks[track].track;
     file->in_x = 0;
     file->in_y = 0;
-    file->in_w = file->out_w = (int)trak->tkhd.track_width;
-    file->in_h = file->out_h = (int)trak->tkhd.track_height;
+    file->in_w = file->out_w = quicktime_video_width(file, track);
+    file->in_h = file->out_h = quicktime_video_height(file, track);
   }
   result = codec->decode_video(file, row_pointers, track);
   file->vtracks[track].current_position++;

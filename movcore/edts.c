@@ -64,13 +64,23 @@ int quicktime_read_elst(quicktime_t *file, quicktime_elst_t *elst,
   elst->version = quicktime_read_char(file);
   elst->flags = quicktime_read_int24(file);
   count = quicktime_read_int32(file);
-  if (quicktime_atom_check_rows(file, atom, count, 12, "quicktime_read_elst"))
+  if (quicktime_atom_check_rows(file, atom, count, elst->version == 1 ? 20 : 12,
+                                "quicktime_read_elst"))
     return 1;
   elst->total_entries = count;
   elst->table = calloc(count ? count : 1, sizeof(quicktime_elst_table_t));
   for (i = 0; i < count; i++) {
     quicktime_elst_table_init(&elst->table[i]);
-    quicktime_read_elst_table(file, &elst->table[i]);
+    if (elst->version == 1) {
+      /* Long movies: 64-bit duration and media time. */
+      elst->table[i].duration =
+          quicktime_clamp_duration(quicktime_read_int64(file));
+      elst->table[i].time =
+          quicktime_clamp_duration(quicktime_read_int64(file));
+      elst->table[i].rate = quicktime_read_fixed32(file);
+    } else {
+      quicktime_read_elst_table(file, &elst->table[i]);
+    }
   }
   return 0;
 }
@@ -80,6 +90,7 @@ void quicktime_write_elst(quicktime_t *file, quicktime_elst_t *elst,
   quicktime_atom_t atom;
   int i;
   quicktime_atom_write_header(file, &atom, "elst");
+  elst->version = 0;
   quicktime_write_char(file, elst->version);
   quicktime_write_int24(file, elst->flags);
   quicktime_write_int32(file, elst->total_entries);
@@ -120,6 +131,7 @@ int quicktime_read_edts(quicktime_t *file, quicktime_edts_t *edts,
     if (child == 2) break;
     if (quicktime_atom_is(&leaf_atom, "elst")) {
       if (quicktime_read_elst(file, &edts->elst, &leaf_atom)) return 1;
+      quicktime_atom_skip(file, &leaf_atom);
     } else {
       quicktime_atom_skip(file, &leaf_atom);
     }

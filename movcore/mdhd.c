@@ -28,10 +28,17 @@ void quicktime_mdhd_delete(quicktime_mdhd_t *mdhd) {}
 void quicktime_read_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd) {
   mdhd->version = quicktime_read_char(file);
   mdhd->flags = quicktime_read_int24(file);
-  mdhd->creation_time = quicktime_read_uint32(file);
-  mdhd->modification_time = quicktime_read_uint32(file);
-  mdhd->time_scale = quicktime_read_int32(file);
-  mdhd->duration = quicktime_read_int32(file);
+  if (mdhd->version == 1) {
+    mdhd->creation_time = (uint32_t)quicktime_read_int64(file);
+    mdhd->modification_time = (uint32_t)quicktime_read_int64(file);
+    mdhd->time_scale = quicktime_read_int32(file);
+    mdhd->duration = quicktime_clamp_duration(quicktime_read_int64(file));
+  } else {
+    mdhd->creation_time = quicktime_read_uint32(file);
+    mdhd->modification_time = quicktime_read_uint32(file);
+    mdhd->time_scale = quicktime_read_int32(file);
+    mdhd->duration = quicktime_read_int32(file);
+  }
   mdhd->language = quicktime_read_int16(file);
   mdhd->quality = quicktime_read_int16(file);
 }
@@ -39,6 +46,7 @@ void quicktime_read_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd) {
 void quicktime_write_mdhd(quicktime_t *file, quicktime_mdhd_t *mdhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "mdhd");
+  mdhd->version = 0;
   quicktime_write_char(file, mdhd->version);
   quicktime_write_int24(file, mdhd->flags);
   quicktime_write_int32(file, mdhd->creation_time);

@@ -41,6 +41,7 @@ int quicktime_read_mdia(quicktime_t *file, quicktime_mdia_t *mdia,
     if (child == 2) break;
     if (quicktime_atom_is(&leaf_atom, "mdhd")) {
       quicktime_read_mdhd(file, &mdia->mdhd);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "hdlr")) {
       quicktime_read_hdlr(file, &mdia->hdlr);
       quicktime_atom_skip(file, &leaf_atom);

@@ -52,9 +52,11 @@ int quicktime_read_minf(quicktime_t *file, quicktime_minf_t *minf,
     if (quicktime_atom_is(&leaf_atom, "vmhd")) {
       minf->is_video = 1;
       quicktime_read_vmhd(file, &minf->vmhd);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "smhd")) {
       minf->is_audio = 1;
       quicktime_read_smhd(file, &minf->smhd);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "hdlr")) {
       quicktime_read_hdlr(file, &minf->hdlr);
       quicktime_atom_skip(file, &leaf_atom);

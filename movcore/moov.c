@@ -183,6 +183,7 @@ int quicktime_read_moov(quicktime_t *file, quicktime_moov_t *moov,
       /* read_cmvd leaves the position at the movie atom's end. */
     } else if (quicktime_atom_is(&leaf_atom, "mvhd")) {
       quicktime_read_mvhd(file, &moov->mvhd);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "trak")) {
       quicktime_trak_t *trak;
       if (moov->total_tracks >= MAXTRACKS) {

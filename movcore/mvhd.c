@@ -51,10 +51,17 @@ void quicktime_mhvd_init_video(quicktime_t *file, quicktime_mvhd_t *mvhd,
 void quicktime_read_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd) {
   mvhd->version = quicktime_read_char(file);
   mvhd->flags = quicktime_read_int24(file);
-  mvhd->creation_time = quicktime_read_uint32(file);
-  mvhd->modification_time = quicktime_read_uint32(file);
-  mvhd->time_scale = quicktime_read_int32(file);
-  mvhd->duration = quicktime_read_int32(file);
+  if (mvhd->version == 1) {
+    mvhd->creation_time = (uint32_t)quicktime_read_int64(file);
+    mvhd->modification_time = (uint32_t)quicktime_read_int64(file);
+    mvhd->time_scale = quicktime_read_int32(file);
+    mvhd->duration = quicktime_clamp_duration(quicktime_read_int64(file));
+  } else {
+    mvhd->creation_time = quicktime_read_uint32(file);
+    mvhd->modification_time = quicktime_read_uint32(file);
+    mvhd->time_scale = quicktime_read_int32(file);
+    mvhd->duration = quicktime_read_int32(file);
+  }
   mvhd->preferred_rate = quicktime_read_fixed32(file);
   mvhd->preferred_volume = quicktime_read_fixed16(file);
   quicktime_read_data(file, mvhd->reserved, 10);
@@ -71,6 +78,7 @@ void quicktime_read_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd) {
 void quicktime_write_mvhd(quicktime_t *file, quicktime_mvhd_t *mvhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "mvhd");
+  mvhd->version = 0;
   quicktime_write_char(file, mvhd->version);
   quicktime_write_int24(file, mvhd->flags);
   quicktime_write_int32(file, mvhd->creation_time);

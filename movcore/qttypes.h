@@ -213,6 +213,10 @@ typedef struct {
   float gamma;
   int fields;
   int field_dominance;
+  /* Uncompressed RGB of an AVI file: pixels stored B, G, R(, A), and the
+   * rows bottom-up (a positive biHeight) or top-down. */
+  int avi_bgr;
+  int bottom_up;
 
   int channels;
   int sample_size;
@@ -431,10 +435,114 @@ struct quicktime_video_map_s {
   quicktime_codec_t *codec;
 };
 
-/* AVI segment and ASF state; their contents belong to the AVI and ASF
- * readers and writers. */
+/* ----- AVI records ----- */
+
+/* A row of an OpenDML standard index: the chunk's data position minus the
+ * index's base offset, and its data size. */
+typedef struct {
+  uint32_t offset;
+  uint32_t size;
+} quicktime_ixtable_t;
+
+/* A standard index ("ix##"): the chunks of one stream in one segment. */
+typedef struct {
+  quicktime_atom_t atom;
+  quicktime_ixtable_t *table;
+  int total_entries;
+  int entries_allocated;
+  int longs_per_entry;
+  int index_type;
+  int64_t base_offset;
+  char tag[5];
+  char chunk_id[5];
+} quicktime_ix_t;
+
+/* A row of a super index: where a standard index chunk's header lies, its
+ * data size and its entry count. */
+typedef struct {
+  int64_t offset;
+  uint32_t size;
+  uint32_t duration;
+  quicktime_ix_t *ix;
+} quicktime_indxtable_t;
+
+/* A stream's super index ("indx"), listing its standard indexes. */
+typedef struct {
+  quicktime_atom_t atom;
+  int longs_per_entry;
+  int index_subtype;
+  int index_type;
+  char chunk_id[5];
+  int total_entries;
+  int entries_allocated;
+  quicktime_indxtable_t *table;
+} quicktime_indx_t;
+
+/* A stream list ("strl"). Writing keeps the positions of the fields that
+ * are patched when the first segment closes; reading fills the rest. */
+typedef struct {
+  char tag[5];
+  int64_t length_offset;
+  int64_t samples_per_chunk_offset;
+  int64_t sample_size_offset;
+  int64_t indx_offset;
+  int padding_size;
+  quicktime_indx_t indx;
+
+  int is_video;
+  int is_audio;
+  int have_indx;
+  /* The track this stream became, or -1 for streams that are neither
+   * video nor audio. */
+  int track;
+  int64_t total_bytes;
+  int rate;
+  int scale;
+  int64_t length;
+  int sample_size;
+} quicktime_strl_t;
+
+typedef struct {
+  quicktime_atom_t atom;
+  int64_t frames_offset;
+  int64_t bitrate_offset;
+  int64_t total_frames_offset;
+  /* Standard index rows read so far: a file cannot list more chunks than
+   * it has room for. */
+  int64_t index_rows;
+  int total_strl;
+  quicktime_strl_t *strl[MAXTRACKS];
+} quicktime_hdrl_t;
+
+typedef struct {
+  char tag[5];
+  uint32_t flags;
+  uint32_t offset;
+  uint32_t size;
+} quicktime_idx1table_t;
+
+/* The legacy index ("idx1") of the first segment. */
+typedef struct {
+  quicktime_atom_t atom;
+  quicktime_idx1table_t *table;
+  int total_entries;
+  int entries_allocated;
+} quicktime_idx1_t;
+
+/* A segment's "movi" list and, while writing, one standard index per
+ * track. */
+typedef struct {
+  quicktime_atom_t atom;
+  quicktime_ix_t *ix[MAXTRACKS];
+} quicktime_movi_t;
+
+/* One RIFF segment of an AVI file; only the first has the header list and
+ * the legacy index. */
 typedef struct quicktime_riff_s {
   quicktime_atom_t atom;
+  quicktime_movi_t movi;
+  quicktime_hdrl_t hdrl;
+  quicktime_idx1_t idx1;
   int have_hdrl;
 } quicktime_riff_t;
 

@@ -292,7 +292,19 @@ int quicktime_close(quicktime_t *file) {
     quicktime_set_presave(file, 1);
     /* AVI files get their indexes from the AVI writer; QuickTime files the
      * movie atom behind the media and the media-data size. */
-    if (!file->use_avi && file->stream) {
+    if (file->use_avi && file->total_riffs) {
+      quicktime_atom_t junk;
+      int64_t position;
+      static const char zeros[4120];
+      quicktime_finalize_riff(file, file->riff[file->total_riffs - 1]);
+      position = quicktime_position(file);
+      quicktime_finalize_odml(file, &file->riff[0]->hdrl);
+      quicktime_finalize_indx(file);
+      quicktime_set_position(file, position);
+      quicktime_atom_write_header(file, &junk, "JUNK");
+      quicktime_write_data(file, zeros, sizeof(zeros));
+      quicktime_atom_write_footer(file, &junk);
+    } else if (!file->use_avi && file->stream) {
       quicktime_write_moov(file, &file->moov, 1);
       quicktime_atom_write_footer(file, &file->mdat.atom);
     }

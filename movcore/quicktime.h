@@ -126,6 +126,8 @@ void quicktime_print_chars(const char *desc, const char *input, int len);
 int64_t quicktime_add(int64_t a, int64_t b);
 int64_t quicktime_add3(int64_t a, int64_t b, int64_t c);
 int quicktime_copy(int x);
+/* A 64-bit duration or time of a version-1 atom in the 32 bits kept. */
+int quicktime_clamp_duration(int64_t value);
 
 /* ----- atoms ----- */
 int quicktime_atom_read_header(quicktime_t *file, quicktime_atom_t *atom);
@@ -608,6 +610,14 @@ void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack);
 void *quicktime_init_codec_wmav1(quicktime_audio_map_t *atrack);
 void *quicktime_init_codec_wmav2(quicktime_audio_map_t *atrack);
 
+/* ----- uncompressed and PNG video ----- */
+/* Sets the zlib level (0 to 9) of every PNG video track. */
+void quicktime_set_png(quicktime_t *file, int level);
+/* 1 when each of HEIGHT rows starts WIDTH x BYTES_PER_PIXEL bytes after the
+ * one before it. */
+int quicktime_raw_rows_consecutive(unsigned char **rows, int width, int height,
+                                   int bytes_per_pixel);
+
 /* ----- PCM audio helpers ----- */
 int ulaw_init_ulawtofloat(quicktime_t *file, int track);
 int ulaw_init_ulawtoint16(quicktime_t *file, int track);
@@ -721,7 +731,34 @@ int quicktime_write_vbr_frame(quicktime_t *file, int track, char *data,
 
 /* ----- AVI output ----- */
 int quicktime_init_riff(quicktime_t *file);
+quicktime_riff_t *quicktime_new_riff(quicktime_t *file);
 void quicktime_finalize_riff(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_init_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_finalize_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_delete_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl);
+quicktime_strl_t *quicktime_new_strl(void);
+void quicktime_init_strl(quicktime_t *file, quicktime_audio_map_t *atrack,
+                         quicktime_video_map_t *vtrack, quicktime_trak_t *trak,
+                         quicktime_strl_t *strl);
+void quicktime_delete_strl(quicktime_strl_t *strl);
+void quicktime_init_odml(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_finalize_odml(quicktime_t *file, quicktime_hdrl_t *hdrl);
+void quicktime_init_movi(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_finalize_movi(quicktime_t *file, quicktime_riff_t *riff);
+void quicktime_delete_movi(quicktime_t *file, quicktime_movi_t *movi);
+quicktime_ix_t *quicktime_new_ix(quicktime_t *file, quicktime_trak_t *trak,
+                                 quicktime_strl_t *strl);
+void quicktime_delete_ix(quicktime_ix_t *ix);
+void quicktime_write_ix(quicktime_t *file, quicktime_ix_t *ix, int track);
+void quicktime_init_indx(quicktime_t *file, quicktime_indx_t *indx,
+                         quicktime_strl_t *strl);
+void quicktime_update_indx(quicktime_t *file, quicktime_indx_t *indx,
+                           quicktime_ix_t *ix);
+void quicktime_finalize_indx(quicktime_t *file);
+void quicktime_delete_indx(quicktime_indx_t *indx);
+void quicktime_write_idx1(quicktime_t *file, quicktime_idx1_t *idx1);
+/* The stream number of a track: its place in the track list. */
+int quicktime_avi_track_number(quicktime_t *file, quicktime_trak_t *trak);
 void quicktime_update_idx1table(quicktime_t *file, quicktime_trak_t *trak,
                                 int64_t offset, int size);
 void quicktime_update_ixtable(quicktime_t *file, quicktime_trak_t *trak,
@@ -737,9 +774,21 @@ int64_t quicktime_cache_usage(quicktime_cache_t *cache);
 void quicktime_delete_cache(quicktime_cache_t *cache);
 void quicktime_clear_vbr(quicktime_vbr_t *vbr);
 int quicktime_read_riff(quicktime_t *file, quicktime_atom_t *parent_atom);
+int quicktime_read_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl,
+                        quicktime_atom_t *parent_atom);
+int quicktime_read_strl(quicktime_t *file, quicktime_strl_t *strl,
+                        quicktime_atom_t *parent_atom);
+int quicktime_read_indx(quicktime_t *file, quicktime_strl_t *strl,
+                        quicktime_atom_t *parent_atom);
+int quicktime_read_ix(quicktime_t *file, quicktime_ix_t *ix);
+int quicktime_read_idx1(quicktime_t *file, quicktime_riff_t *riff,
+                        quicktime_atom_t *parent_atom);
+void quicktime_read_movi(quicktime_t *file, quicktime_atom_t *parent_atom,
+                         quicktime_movi_t *movi);
 int quicktime_import_avi(quicktime_t *file);
 void quicktime_delete_riff(quicktime_t *file, quicktime_riff_t *riff);
 int quicktime_read_asf(quicktime_t *file);
+void quicktime_dump_asf(quicktime_asf_t *asf);
 void quicktime_delete_asf(quicktime_asf_t *asf);
 
 #ifdef __cplusplus

@@ -281,7 +281,11 @@ int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset) {
     /* The inverse of the sample-range arithmetic: audio counts frames of
      * its channels and bits, other tracks samples of the table's size. */
     int64_t unit = constant_size_bytes(trak, 1);
-    return (int)(unit > 0 ? sample + (offset - chunk_offset) / unit : sample);
+    /* Chunk offsets come from the file: a wild one counts as no distance. */
+    int64_t distance;
+    if (__builtin_sub_overflow(offset, chunk_offset, &distance) || distance < 0)
+      distance = 0;
+    return (int)(unit > 0 ? sample + distance / unit : sample);
   }
   position = chunk_offset;
   while (position < offset && sample >= 0 && sample < stsz->total_entries) {

@@ -72,17 +72,22 @@ int quicktime_read_stbl(quicktime_t *file, quicktime_minf_t *minf,
       quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stts")) {
       failed = quicktime_read_stts(file, &stbl->stts, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stss")) {
       failed = quicktime_read_stss(file, &stbl->stss, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stsc")) {
       failed = quicktime_read_stsc(file, &stbl->stsc, &leaf_atom);
       quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stsz")) {
       failed = quicktime_read_stsz(file, &stbl->stsz, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "co64")) {
       failed = quicktime_read_stco64(file, &stbl->stco, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "stco")) {
       failed = quicktime_read_stco(file, &stbl->stco, &leaf_atom);
+      quicktime_atom_skip(file, &leaf_atom);
     } else {
       quicktime_atom_skip(file, &leaf_atom);
     }
@@ -97,7 +102,17 @@ void quicktime_write_stbl(quicktime_t *file, quicktime_minf_t *minf,
   quicktime_write_stsd(file, minf, &stbl->stsd);
   quicktime_write_stts(file, &stbl->stts);
   quicktime_write_stss(file, &stbl->stss);
-  quicktime_write_stsc(file, &stbl->stsc);
+  if (stbl->stco.total_entries) {
+    quicktime_write_stsc(file, &stbl->stsc);
+  } else {
+    /* A track whose encoder wrote nothing: a sample-to-chunk row without
+     * any chunk makes readers refuse the whole movie. */
+    quicktime_atom_t stsc;
+    quicktime_atom_write_header(file, &stsc, "stsc");
+    quicktime_write_int32(file, 0);
+    quicktime_write_int32(file, 0);
+    quicktime_atom_write_footer(file, &stsc);
+  }
   quicktime_write_stsz(file, &stbl->stsz);
   quicktime_write_stco(file, &stbl->stco);
   quicktime_atom_write_footer(file, &atom);

@@ -24,11 +24,20 @@ void quicktime_tkhd_delete(quicktime_tkhd_t *tkhd) {}
 void quicktime_read_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd) {
   tkhd->version = quicktime_read_char(file);
   tkhd->flags = quicktime_read_int24(file);
-  tkhd->creation_time = quicktime_read_uint32(file);
-  tkhd->modification_time = quicktime_read_uint32(file);
-  tkhd->track_id = quicktime_read_int32(file);
-  tkhd->reserved1 = quicktime_read_int32(file);
-  tkhd->duration = quicktime_read_int32(file);
+  if (tkhd->version == 1) {
+    /* Long movies: 64-bit times and duration. */
+    tkhd->creation_time = (uint32_t)quicktime_read_int64(file);
+    tkhd->modification_time = (uint32_t)quicktime_read_int64(file);
+    tkhd->track_id = quicktime_read_int32(file);
+    tkhd->reserved1 = quicktime_read_int32(file);
+    tkhd->duration = quicktime_clamp_duration(quicktime_read_int64(file));
+  } else {
+    tkhd->creation_time = quicktime_read_uint32(file);
+    tkhd->modification_time = quicktime_read_uint32(file);
+    tkhd->track_id = quicktime_read_int32(file);
+    tkhd->reserved1 = quicktime_read_int32(file);
+    tkhd->duration = quicktime_read_int32(file);
+  }
   quicktime_read_data(file, tkhd->reserved2, 8);
   tkhd->layer = quicktime_read_int16(file);
   tkhd->alternate_group = quicktime_read_int16(file);
@@ -42,6 +51,8 @@ void quicktime_read_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd) {
 void quicktime_write_tkhd(quicktime_t *file, quicktime_tkhd_t *tkhd) {
   quicktime_atom_t atom;
   quicktime_atom_write_header(file, &atom, "tkhd");
+  /* Durations are kept in 32 bits and written in the 32-bit form. */
+  tkhd->version = 0;
   quicktime_write_char(file, tkhd->version);
   quicktime_write_int24(file, tkhd->flags);
   quicktime_write_int32(file, tkhd->creation_time);

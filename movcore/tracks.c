@@ -242,14 +242,19 @@ int quicktime_has_audio(quicktime_t *file) {
   return quicktime_audio_tracks(file) != 0;
 }
 
+/* A frame dimension as an int; sizes no int holds count as none. */
+static int dimension(float size) {
+  return size > 0 && size < 2147483520.0f ? (int)size : 0;
+}
+
 int quicktime_video_width(quicktime_t *file, int track) {
   quicktime_trak_t *trak = video_trak(file, track);
-  return trak ? (int)trak->tkhd.track_width : 0;
+  return trak ? dimension(trak->tkhd.track_width) : 0;
 }
 
 int quicktime_video_height(quicktime_t *file, int track) {
   quicktime_trak_t *trak = video_trak(file, track);
-  return trak ? (int)trak->tkhd.track_height : 0;
+  return trak ? dimension(trak->tkhd.track_height) : 0;
 }
 
 int quicktime_video_depth(quicktime_t *file, int track) {

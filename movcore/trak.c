@@ -76,6 +76,7 @@ int quicktime_read_trak(quicktime_t *file, quicktime_trak_t *trak,
     if (child == 2) break;
     if (quicktime_atom_is(&leaf_atom, "tkhd")) {
       quicktime_read_tkhd(file, &trak->tkhd);
+      quicktime_atom_skip(file, &leaf_atom);
     } else if (quicktime_atom_is(&leaf_atom, "mdia")) {
       if (quicktime_read_mdia(file, &trak->mdia, &leaf_atom)) return 1;
     } else if (quicktime_atom_is(&leaf_atom, "edts")) {
@@ -160,8 +161,16 @@ int quicktime_track_samples(quicktime_t *file, quicktime_trak_t *trak) {
 int quicktime_trak_fix_counts(quicktime_t *file, quicktime_trak_t *trak) {
   quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
   int samples = quicktime_track_samples(file, trak);
+  int i, kept = 0;
   if (!stbl->stts.vbr_table && stbl->stts.total_entries)
     stbl->stts.table[0].count = samples;
+  /* Keyframes marked for frames that were never written (their encoder
+   * failed) are dropped. */
+  for (i = 0; i < stbl->stss.total_entries; i++)
+    if (stbl->stss.table[i].sample >= 1 &&
+        stbl->stss.table[i].sample <= samples)
+      stbl->stss.table[kept++] = stbl->stss.table[i];
+  stbl->stss.total_entries = kept;
   if (!stbl->stsz.total_entries) {
     stbl->stsz.sample_size = 1;
     stbl->stsz.total_entries = samples;

@@ -83,8 +83,13 @@ int quicktime_read_udta(quicktime_t *file, quicktime_udta_t *udta,
 int quicktime_set_udta_string(char **string, int *size,
                               const char *new_string) {
   size_t length = strlen(new_string);
-  if (*size) free(*string);
+  /* Freed by pointer: an empty string is allocated but has size 0. */
+  free(*string);
   *string = malloc(length + 1);
+  if (!*string) {
+    *size = 0;
+    return 1;
+  }
   memcpy(*string, new_string, length + 1);
   *size = (int)length + 1;
   return 0;
@@ -95,7 +100,7 @@ int quicktime_set_udta_string(char **string, int *size,
 int quicktime_read_udta_string(quicktime_t *file, char **string, int *size,
                                quicktime_atom_t *atom) {
   int length;
-  if (*size) free(*string);
+  free(*string);
   *string = NULL;
   *size = 0;
   length = quicktime_read_int16(file);
@@ -106,6 +111,7 @@ int quicktime_read_udta_string(quicktime_t *file, char **string, int *size,
     return 1;
   }
   *string = malloc(length + 1);
+  if (!*string) return 1;
   if (length && !quicktime_read_data(file, *string, length)) {
     free(*string);
     *string = NULL;

@@ -505,3 +505,9 @@ void quicktime_print_chars(const char *desc, const char *input, int len) {
 int64_t quicktime_add(int64_t a, int64_t b) { return a + b; }
 int64_t quicktime_add3(int64_t a, int64_t b, int64_t c) { return a + b + c; }
 int quicktime_copy(int x) { return x & 0xffff; }
+
+int quicktime_clamp_duration(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return (int)value;
+}

@@ -32,11 +32,11 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
   pgst_demuxer_t *d = (pgst_demuxer_t *)calloc(1, sizeof(pgst_demuxer_t));
   if (!d) return NULL;
   d->file = file;
-  d->raw_data = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->data_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->audio_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->video_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
-  d->subtitle_buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
+  d->raw_data = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->data_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->audio_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->video_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  d->subtitle_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
   d->astream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
   d->vstream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
   if (!d->raw_data || !d->data_buffer || !d->audio_buffer || !d->video_buffer ||
@@ -44,8 +44,8 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
     pgst_delete_demuxer(d);
     return NULL;
   }
-  d->data_allocated = d->audio_allocated = d->video_allocated = PGST_BUFFER_SIZE;
-  d->subtitle_allocated = PGST_BUFFER_SIZE;
+  d->data_allocated = d->audio_allocated = d->video_allocated = PGST_PACKET_BUFFER_SIZE;
+  d->subtitle_allocated = PGST_PACKET_BUFFER_SIZE;
   d->raw_size = 0;
   d->do_audio = do_audio;
   d->do_video = do_video;
@@ -367,11 +367,30 @@ static int read_byte_backward(pgst_demuxer_t *d, unsigned *c) {
  * none before it. */
 static int scan_back_pack(pgst_demuxer_t *d) {
   uint32_t code = 0;
+  unsigned char block[4096];
   while (d->program_byte > 0) {
-    unsigned c;
-    if (read_byte_backward(d, &c)) return 1;
-    code = (code >> 8) | ((uint32_t)c << 24);
-    if (code == PACK_START_CODE) return 0;
+    /* The bytes before program_byte in its cell are one run of its title
+     * file: read them a block at a time. */
+    if (pgst_seek_phys(d)) return 1;
+    pgst_title_t *title = pgstdemux_current_title(d);
+    pgst_cell_t *cell = &title->cell_table[d->title_cell];
+    int64_t run = d->program_byte - cell->program_start;
+    if (run > (int64_t)sizeof(block)) run = (int64_t)sizeof(block);
+    if (run <= 0) {
+      unsigned c;
+      if (read_byte_backward(d, &c)) return 1;
+      code = (code >> 8) | ((uint32_t)c << 24);
+      if (code == PACK_START_CODE) return 0;
+      continue;
+    }
+    pgst_fs_t *fs = title->fs;
+    pgstio_seek(fs, fs->current_byte - run);
+    pgstio_read_padded(block, run, fs);
+    for (int64_t i = run - 1; i >= 0; i--) {
+      code = (code >> 8) | ((uint32_t)block[i] << 24);
+      d->program_byte--;
+      if (code == PACK_START_CODE) return 0;
+    }
   }
   return 1;
 }

@@ -17,7 +17,9 @@ pgst_fs_t *pgst_new_fs(const char *path) {
   if (!path || strlen(path) >= PGST_PATH_MAX) return NULL;
   pgst_fs_t *fs = (pgst_fs_t *)calloc(1, sizeof(pgst_fs_t));
   if (!fs) return NULL;
-  fs->buffer = (unsigned char *)calloc(1, PGST_BUFFER_SIZE);
+  /* Only the bytes read into it are used: pages of a small source's
+   * buffer are never touched. */
+  fs->buffer = (unsigned char *)malloc(PGST_BUFFER_SIZE);
   if (!fs->buffer) {
     free(fs);
     return NULL;
@@ -153,6 +155,25 @@ int pgstio_read_data(unsigned char *dst, int64_t count, pgst_fs_t *fs) {
     done += n;
   }
   return 0;
+}
+
+void pgstio_read_padded(unsigned char *dst, int64_t count, pgst_fs_t *fs) {
+  int64_t done = 0;
+  while (done < count) {
+    pgstio_sync(fs);
+    int64_t n = 0;
+    if (fs->buffer_offset >= 0 && fs->buffer_offset < fs->buffer_size) {
+      n = fs->buffer_size - fs->buffer_offset;
+      if (n > count - done) n = count - done;
+      memcpy(dst + done, fs->buffer + fs->buffer_offset, (size_t)n);
+    } else {
+      n = 1;
+      dst[done] = 0;
+    }
+    fs->buffer_offset += n;
+    fs->current_byte += n;
+    done += n;
+  }
 }
 
 void pgstio_joinpath(char *out, const char *dir, const char *name) {

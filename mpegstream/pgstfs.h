@@ -55,6 +55,10 @@ static inline void pgstio_sync(pgst_fs_t *fs) {
     pgstio_read_buffer(fs);
 }
 
+/* COUNT bytes as pgstio_read_char would give them one by one: bytes past
+ * the end of the file read as 0. */
+void pgstio_read_padded(unsigned char *dst, int64_t count, pgst_fs_t *fs);
+
 /* One byte; past the end it returns 0 and still advances, so callers test
  * pgstio_eof first. */
 static inline unsigned int pgstio_read_char(pgst_fs_t *fs) {

@@ -34,11 +34,17 @@ enum {
   PGST_AUDIO_VORBIS = 5
 };
 
-/* Stream tables and track arrays are indexed by stream number. */
-#define PGST_MAX_STREAMS 65536
+/* Stream tables and track arrays are indexed by stream number: a 13-bit
+ * transport-stream PID or a program stream's (sub)stream number, both below
+ * 8192. */
+#define PGST_MAX_STREAMS 8192
 #define PGST_MAX_TITLES 65536
-/* Size of the file layer's read buffer and of each demultiplexer buffer. */
+/* Size of the file layer's read buffer. */
 #define PGST_BUFFER_SIZE 0x100000
+/* Room for one packet: a PES packet's 16-bit length, a transport packet or
+ * an elementary block. The payload buffers start at this size and grow, so
+ * small sources cost little to open. */
+#define PGST_PACKET_BUFFER_SIZE 0x10000
 /* Largest audio frame the audio decoders take: a rewritten LPCM packet must
  * fit in it whole. */
 #define PGST_AUDIO_FRAME_MAX 4096

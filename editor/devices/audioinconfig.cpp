@@ -41,6 +41,13 @@ static void audio_in_keys(AudioInConfig *c, Visitor &v) {
   v.item("IN_CHANNELS", c->in_channels);
 }
 
+int AudioInConfig::is_duplex(AudioInConfig *in, AudioOutConfig *out) {
+  return in->driver == out->driver &&
+         (in->driver == AUDIO_OSS || in->driver == AUDIO_OSS_ENVY24) &&
+         !strcmp(in->oss_in_device[0], out->oss_out_device[0]) &&
+         in->oss_in_bits == out->oss_out_bits;
+}
+
 AudioInConfig &AudioInConfig::operator=(AudioInConfig &that) {
   copy_from(&that);
   return *this;

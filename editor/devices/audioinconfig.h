@@ -13,6 +13,9 @@ class AudioInConfig {
   int copy_from(AudioInConfig *src);
   int load_defaults(GX_Hash *defaults);
   int save_defaults(GX_Hash *defaults);
+  // True when capture and playback would open the same OSS device with the
+  // same sample size.
+  static int is_duplex(AudioInConfig *in, AudioOutConfig *out);
 
   int driver;
   int oss_enable[MAX_OSS_DEVICES];

@@ -57,6 +57,39 @@ static void audio_out_keys(AudioOutConfig *c, Visitor &v) {
   v.item("ADV1394_OUT_SYT", c->adv1394_out_syt);
 }
 
+// The fields that decide whether playback must start over with new
+// settings: the OSS enable flags, the OSS paths past the first and the key
+// index take no part.
+template <class Visitor>
+static void audio_out_compared(AudioOutConfig *c, Visitor &v) {
+  v.item("fragment_size", c->fragment_size);
+  v.item("driver", c->driver);
+  v.item("audio_offset", c->audio_offset, 0.001);
+  v.item("oss_out_device", c->oss_out_device[0]);
+  v.item("oss_out_bits", c->oss_out_bits);
+  v.item("esound_out_server", c->esound_out_server);
+  v.item("esound_out_port", c->esound_out_port);
+  v.item("alsa_out_device", c->alsa_out_device);
+  v.item("alsa_out_bits", c->alsa_out_bits);
+  v.item("alsa_interrupt_workaround", c->alsa_interrupt_workaround);
+  v.item("afirewire_out_channel", c->afirewire_out_channel);
+  v.item("afirewire_out_port", c->afirewire_out_port);
+  v.item("afirewire_out_path", c->afirewire_out_path);
+  v.item("afirewire_out_syt", c->afirewire_out_syt);
+  v.item("adv1394_out_channel", c->adv1394_out_channel);
+  v.item("adv1394_out_port", c->adv1394_out_port);
+  v.item("adv1394_out_path", c->adv1394_out_path);
+  v.item("adv1394_out_syt", c->adv1394_out_syt);
+}
+
+int AudioOutConfig::operator==(AudioOutConfig &that) {
+  return settings_equal(this, &that, audio_out_compared<SettingsComparer>);
+}
+
+int AudioOutConfig::operator!=(AudioOutConfig &that) {
+  return !(*this == that);
+}
+
 AudioOutConfig &AudioOutConfig::operator=(AudioOutConfig &that) {
   copy_from(&that);
   return *this;
@@ -118,6 +151,38 @@ static void video_out_keys(VideoOutConfig *c, Visitor &v) {
   v.item("VDV1394_OUT_PORT", c->vdv1394_out_port);
   v.item("VDV1394_OUT_PATH", c->vdv1394_out_path);
   v.item("VDV1394_OUT_SYT", c->vdv1394_out_syt);
+}
+
+// Every keyed field and the picture values, which are not stored.
+template <class Visitor>
+static void video_out_compared(VideoOutConfig *c, Visitor &v) {
+  video_out_keys(c, v);
+  v.item("brightness", c->brightness);
+  v.item("hue", c->hue);
+  v.item("color", c->color);
+  v.item("contrast", c->contrast);
+  v.item("whiteness", c->whiteness);
+}
+
+int VideoOutConfig::operator==(VideoOutConfig &that) {
+  return settings_equal(this, &that, video_out_compared<SettingsComparer>);
+}
+
+int VideoOutConfig::operator!=(VideoOutConfig &that) {
+  return !(*this == that);
+}
+
+char *VideoOutConfig::get_path() {
+  switch (driver) {
+    case PLAYBACK_X11:
+    case PLAYBACK_X11_XV:
+      return x11_out_device;
+    case PLAYBACK_1394:
+      return vfirewire_out_path;
+    case PLAYBACK_DV1394:
+      return vdv1394_out_path;
+  }
+  return buz_out_device;
 }
 
 VideoOutConfig &VideoOutConfig::operator=(VideoOutConfig &that) {

@@ -37,6 +37,10 @@ class AudioOutConfig {
   AudioOutConfig(int duplex);
 
   AudioOutConfig &operator=(AudioOutConfig &that);
+  // Equal when playback would run the same: the offsets within a
+  // thousandth of a second, only the first OSS path counted.
+  int operator==(AudioOutConfig &that);
+  int operator!=(AudioOutConfig &that);
   // Every field but the key index, which stays the object's own.
   int copy_from(AudioOutConfig *src);
   int load_defaults(GX_Hash *defaults);
@@ -69,6 +73,11 @@ class VideoOutConfig {
   VideoOutConfig();
 
   VideoOutConfig &operator=(VideoOutConfig &that);
+  // Every field, the picture values included.
+  int operator==(VideoOutConfig &that);
+  int operator!=(VideoOutConfig &that);
+  // The device text of the selected driver.
+  char *get_path();
   // Every field but the picture values.
   int copy_from(VideoOutConfig *src);
   int load_defaults(GX_Hash *defaults);

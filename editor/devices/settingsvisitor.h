@@ -4,7 +4,12 @@
 #ifndef EDITOR_DEVICES_SETTINGSVISITOR_H
 #define EDITOR_DEVICES_SETTINGSVISITOR_H
 
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "base/gxhash.h"
 
@@ -27,6 +32,55 @@ class SettingsSaver {
   void item(const char *key, char *text) { defaults->update(key, text); }
   GX_Hash *defaults;
 };
+
+// Compares two objects by walking one field list over each: the first walk
+// records the values, the second compares against them. A float may carry a
+// tolerance: it then matches when the difference is below it.
+class SettingsComparer {
+ public:
+  void item(const char *name, int &value) { number(value, 0); }
+  void item(const char *name, float &value, double tolerance = 0) {
+    number(value, tolerance);
+  }
+  void item(const char *name, char *text) {
+    if (recording) {
+      texts.push_back(text);
+    } else if (next_text >= texts.size() || texts[next_text++] != text) {
+      equal = 0;
+    }
+  }
+  // The values of the first object are recorded; compare the next walk.
+  void compare_next() { recording = 0; }
+  int equal = 1;
+
+ private:
+  void number(double value, double tolerance) {
+    if (recording) {
+      numbers.push_back(value);
+    } else if (next_number >= numbers.size()) {
+      equal = 0;
+    } else {
+      double first = numbers[next_number++];
+      int same = tolerance > 0 ? fabs(first - value) < tolerance : first == value;
+      if (!same) equal = 0;
+    }
+  }
+  int recording = 1;
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  size_t next_number = 0;
+  size_t next_text = 0;
+};
+
+// Walks FIELDS over A and then over B and tells whether they matched.
+template <class Object, class Fields>
+static int settings_equal(Object *a, Object *b, Fields fields) {
+  SettingsComparer comparer;
+  fields(a, comparer);
+  comparer.compare_next();
+  fields(b, comparer);
+  return comparer.equal;
+}
 
 // A key name with numbers filled in.
 class SettingsKey {

@@ -45,6 +45,20 @@ static void video_in_keys(VideoInConfig *c, Visitor &v) {
   v.item("IN_FRAMERATE", c->in_framerate);
 }
 
+char *VideoInConfig::get_path() {
+  switch (driver) {
+    case CAPTURE_V4L2:
+      return v4l2_in_device;
+    case CAPTURE_V4L2JPEG:
+      return v4l2jpeg_in_device;
+    case CAPTURE_BUZ:
+      return buz_in_device;
+    case CAPTURE_DVB:
+      return dvb_in_host;
+  }
+  return v4l_in_device;
+}
+
 VideoInConfig &VideoInConfig::operator=(VideoInConfig &that) {
   copy_from(&that);
   return *this;

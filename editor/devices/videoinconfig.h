@@ -23,6 +23,9 @@ class VideoInConfig {
   int copy_from(VideoInConfig *src);
   int load_defaults(GX_Hash *defaults);
   int save_defaults(GX_Hash *defaults);
+  // The device text of the selected driver; the Video4Linux path for the
+  // drivers that have none of their own.
+  char *get_path();
 
   int driver;
   char v4l_in_device[DEVICE_TEXT_SIZE];

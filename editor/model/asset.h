@@ -173,11 +173,16 @@ class Asset : public ListItem<Asset>, public GarbageObject {
   // One entry per channel.
   int64_t *index_offsets;
   int64_t *index_sizes;
+  // Entries the two arrays hold: what was allocated, which a later change
+  // of the channel count does not change.
+  int index_channels;
   float *index_buffer;
+
+  // Zeroed offset and size arrays of COUNT entries.
+  void allocate_index_arrays(int count);
 
  private:
   void free_index_arrays();
-  void allocate_index_arrays(int count);
 };
 
 #endif

@@ -1,6 +1,10 @@
 #include "editor/model/assets.h"
 
+#include <ctype.h>
 #include <string.h>
+
+#include <string>
+#include <unordered_map>
 
 #include "editor/model/filexml.h"
 #include "editor/model/garbage.h"
@@ -95,7 +99,19 @@ int Assets::save(ArrayList<PluginServer *> *plugindb, FileXML *file, const char 
 
 // An asset already listed keeps its description: a paste or an undo never
 // rewrites what the project knows of a file.
+// Paths compare ignoring case, as Asset::test_path does.
+static std::string path_key(const char *path) {
+  std::string key(path);
+  for (char &c : key) c = (char)tolower((unsigned char)c);
+  return key;
+}
+
 int Assets::load(ArrayList<PluginServer *> *plugindb, FileXML *file, uint32_t load_flags) {
+  // The paths listed so far, kept while the list grows, so that a long list
+  // loads in time proportional to its length.
+  std::unordered_map<std::string, Asset *> listed;
+  for (Asset *current = first; current; current = current->next)
+    listed.emplace(path_key(current->path), current);
   while (!file->read_tag()) {
     if (file->tag.title_is("/ASSETS")) break;
     if (file->tag.title_is("ASSET")) {
@@ -103,7 +119,8 @@ int Assets::load(ArrayList<PluginServer *> *plugindb, FileXML *file, uint32_t lo
       file->tag.get_property("SRC", path);
       Asset *new_asset = new Asset(path);
       new_asset->read(file, 1);
-      update(new_asset);
+      std::string key = path_key(new_asset->path);
+      if (!listed.count(key)) listed.emplace(key, append(new Asset(*new_asset)));
       Garbage::delete_object(new_asset);
     }
   }

@@ -11,9 +11,10 @@
 #include "editor/model/localsession.h"
 #include "editor/model/track.h"
 
-Auto::Auto() : edl(nullptr), autos(nullptr), is_default(0), position(0) {}
+Auto::Auto() : edl(nullptr), autos(nullptr), is_default(0), position(0), index_slot(-1) {}
 
-Auto::Auto(EDL *edl, Autos *autos) : edl(edl), autos(autos), is_default(0), position(0) {}
+Auto::Auto(EDL *edl, Autos *autos)
+    : edl(edl), autos(autos), is_default(0), position(0), index_slot(-1) {}
 
 std::atomic<uint64_t> Auto::destroyed(0);
 
@@ -119,19 +120,52 @@ int Autos::positions_equivalent(int64_t a, int64_t b) {
 
 // How far a search walks from a hint before it turns to the index, and how
 // far a walk from the index may go before the index is rebuilt.
-#define HINT_STEPS 16
+#define HINT_STEPS 4
 #define INDEX_STEPS 32
 
-Auto *Autos::index_start(int64_t position) {
+Auto *Autos::index_start(int64_t position, Auto *hint) {
   if (index_busy.test_and_set(std::memory_order_acquire)) return first;
   uint64_t destroyed = Auto::destroyed.load(std::memory_order_relaxed);
   if (index_stale || index_destroyed != destroyed) {
     index.total = 0;
-    for (Auto *current = first; current; current = current->next) index.append(current);
+    for (Auto *current = first; current; current = current->next) {
+      current->index_slot = index.total;
+      index.append(current);
+    }
     index_destroyed = destroyed;
     index_stale = 0;
   }
+  // Entries before LOW lie at or before POSITION, those from HIGH after it.
   int low = 0, high = index.total;
+  // From a hint the index still holds where it put it, the range is found
+  // by doubling steps out from the hint's entry: a search a hundred
+  // keyframes away reads a dozen entries instead of the whole height.
+  int slot = hint ? hint->index_slot : -1;
+  if (slot >= 0 && slot < index.total && index.values[slot] == hint) {
+    if (hint->position <= position) {
+      low = slot + 1;
+      for (int step = 1;; step *= 2) {
+        if (step > index.total - 1 - slot) break;
+        int probe = slot + step;
+        if (index.values[probe]->position > position) {
+          high = probe;
+          break;
+        }
+        low = probe + 1;
+      }
+    } else {
+      high = slot;
+      for (int step = 1;; step *= 2) {
+        if (step > slot) break;
+        int probe = slot - step;
+        if (index.values[probe]->position <= position) {
+          low = probe + 1;
+          break;
+        }
+        high = probe;
+      }
+    }
+  }
   while (low < high) {
     int middle = low + (high - low) / 2;
     if (index.values[middle]->position <= position)
@@ -150,7 +184,7 @@ Auto *Autos::index_start(int64_t position) {
 template <class Ahead, class Behind>
 Auto *Autos::walk(int64_t position, Auto *hint, Ahead ahead, Behind behind) {
   for (int pass = hint ? 0 : 1; pass < 2; pass++) {
-    Auto *current = pass ? index_start(position) : hint;
+    Auto *current = pass ? index_start(position, hint) : hint;
     int steps = 0, limit = pass ? -1 : HINT_STEPS;
     while (current && ahead(current) && steps != limit) {
       current = current->next;

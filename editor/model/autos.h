@@ -51,6 +51,8 @@ class Auto : public ListItem<Auto> {
   Autos *autos;
   int is_default;
   int64_t position;
+  // Where the list's search index last put this keyframe.
+  int index_slot;
 
   // Counts destroyed keyframes, so a list's search index knows when it may
   // point at one.
@@ -158,8 +160,9 @@ class Autos : public List<Auto> {
 
  private:
   // A keyframe at or before POSITION to walk from, found by binary search
-  // in the index; the first keyframe when the index has none before it.
-  Auto *index_start(int64_t position);
+  // in the index, near HINT when the index holds it; the first keyframe when
+  // the index has none before it.
+  Auto *index_start(int64_t position, Auto *hint);
   // The frame of the three searches: AHEAD tells when to step forward from
   // a keyframe, BEHIND when to step back.
   template <class Ahead, class Behind>

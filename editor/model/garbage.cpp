@@ -10,6 +10,7 @@ Garbage *Garbage::garbage = nullptr;
 GarbageObject::GarbageObject(const char *title) {
   users = 0;
   deleted = 0;
+  listed = 0;
   this->title = new char[strlen(title) + 1];
   strcpy(this->title, title);
   Garbage::garbage->add_object(this);
@@ -36,8 +37,9 @@ void GarbageObject::remove_user() {
   Garbage::garbage->lock->lock("GarbageObject::remove_user");
   users--;
   if (users < 0) printf("GarbageObject::remove_user: users=%d Should be >= 0.\n", users);
-  Garbage::remove_expired();
-  Garbage::garbage->lock->unlock();
+  Garbage *garbage = Garbage::garbage;
+  Garbage::remove_if_expired(this);
+  garbage->lock->unlock();
 }
 
 Garbage::Garbage() {
@@ -53,6 +55,7 @@ Garbage::~Garbage() {
 void Garbage::add_object(GarbageObject *ptr) {
   lock->lock("Garbage::add_object");
   objects.append(ptr);
+  ptr->listed = 1;
   lock->unlock();
 }
 
@@ -60,7 +63,7 @@ void Garbage::delete_object(GarbageObject *ptr) {
   Garbage *garbage = Garbage::garbage;
   garbage->lock->lock("Garbage::delete_object");
   ptr->deleted = 1;
-  remove_expired();
+  remove_if_expired(ptr);
   garbage->lock->unlock();
 }
 
@@ -73,6 +76,7 @@ void Garbage::remove_expired() {
     if (ptr->users <= 0 && ptr->deleted) {
       for (int j = i; j < objects.total - 1; j++) objects.values[j] = objects.values[j + 1];
       objects.total--;
+      ptr->listed = 0;
       delete ptr;
     } else {
       i++;
@@ -80,8 +84,9 @@ void Garbage::remove_expired() {
   }
 }
 
-void Garbage::remove_object(GarbageObject *ptr) {
-  lock->lock("Garbage::remove_object");
+// Takes PTR out of the list, searching from the end, where the objects
+// made most recently are.
+static void unlist(ArrayList<GarbageObject *> &objects, GarbageObject *ptr) {
   for (int i = objects.total - 1; i >= 0; i--) {
     if (objects.values[i] == ptr) {
       for (int j = i; j < objects.total - 1; j++) objects.values[j] = objects.values[j + 1];
@@ -89,5 +94,17 @@ void Garbage::remove_object(GarbageObject *ptr) {
       break;
     }
   }
+  ptr->listed = 0;
+}
+
+void Garbage::remove_if_expired(GarbageObject *ptr) {
+  if (ptr->users > 0 || !ptr->deleted) return;
+  if (ptr->listed) unlist(garbage->objects, ptr);
+  delete ptr;
+}
+
+void Garbage::remove_object(GarbageObject *ptr) {
+  lock->lock("Garbage::remove_object");
+  if (ptr->listed) unlist(objects, ptr);
   lock->unlock();
 }

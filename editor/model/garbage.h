@@ -23,6 +23,8 @@ class GarbageObject {
   int users;
   int deleted;
   char *title;
+  // Set while the object is in the registry's list.
+  int listed;
 };
 
 class Garbage {
@@ -35,6 +37,10 @@ class Garbage {
   static void delete_object(GarbageObject *ptr);
   // Destroys every given-up object without users. The caller holds the lock.
   static void remove_expired();
+  // Destroys PTR when it was given up and has no users. The caller holds
+  // the lock. Only its own calls change that, so no other object is looked
+  // at: giving up thousands of objects costs time in proportion.
+  static void remove_if_expired(GarbageObject *ptr);
   // Forgets an object without destroying it.
   void remove_object(GarbageObject *ptr);
 

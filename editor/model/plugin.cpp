@@ -63,8 +63,9 @@ static Track *track_numbered(EDL *edl, int number) {
   return nullptr;
 }
 
-void SharedLocation::calculate_title(char *string, EDL *edl, double position, int convert_units,
-                                     int plugin_type, int use_nudge) {
+void SharedLocation::calculate_title(char *string, size_t size, EDL *edl, double position,
+                                     int convert_units, int plugin_type, int use_nudge) {
+  if (!size) return;
   if (plugin_type == PLUGIN_TYPE_SHARED_EFFECT) {
     const char *track_title = "None";
     const char *plugin_title = "None";
@@ -77,12 +78,14 @@ void SharedLocation::calculate_title(char *string, EDL *edl, double position, in
                            : nullptr;
       if (shared) plugin_title = shared->title;
     }
-    sprintf(string, "%s: %s", track_title, plugin_title);
+    snprintf(string, size, "%s: %s", track_title, plugin_title);
   } else if (plugin_type == PLUGIN_TYPE_SHARED_TRACK) {
     Track *track = track_numbered(edl, module);
-    strcpy(string, track ? track->title : "None");
+    snprintf(string, size, "%s", track ? track->title : "None");
   }
 }
+
+KeyFrame::KeyFrame() : Auto() { data[0] = 0; }
 
 KeyFrame::KeyFrame(EDL *edl, Autos *autos) : Auto(edl, autos) { data[0] = 0; }
 
@@ -303,11 +306,12 @@ void Plugin::change_plugin(const char *title, SharedLocation *shared_location, i
   this->plugin_type = plugin_type;
 }
 
-void Plugin::calculate_title(char *string, int use_nudge) {
+void Plugin::calculate_title(char *string, size_t size, int use_nudge) {
+  if (!size) return;
   if (plugin_type == PLUGIN_TYPE_NONE || plugin_type == PLUGIN_TYPE_EFFECT)
-    strcpy(string, title);
+    snprintf(string, size, "%s", title);
   else
-    shared_location.calculate_title(string, edl, (double)startproject, 0, plugin_type,
+    shared_location.calculate_title(string, size, edl, (double)startproject, 0, plugin_type,
                                     use_nudge);
 }
 

@@ -5,6 +5,7 @@
 #ifndef EDITOR_MODEL_PLUGIN_H
 #define EDITOR_MODEL_PLUGIN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "editor/model/autos.h"
@@ -35,9 +36,9 @@ class SharedLocation {
   int get_type();
   void load(FileXML *file);
   void save(FileXML *file);
-  // The label shown for a shared plug-in or track.
-  void calculate_title(char *string, EDL *edl, double position, int convert_units,
-                       int plugin_type, int use_nudge);
+  // The label shown for a shared plug-in or track, cut to fit SIZE bytes.
+  void calculate_title(char *string, size_t size, EDL *edl, double position,
+                       int convert_units, int plugin_type, int use_nudge);
 
   int module;
   int plugin;
@@ -45,6 +46,8 @@ class SharedLocation {
 
 class KeyFrame : public Auto {
  public:
+  // Empty text, in no list.
+  KeyFrame();
   KeyFrame(EDL *edl, Autos *autos);
   ~KeyFrame() override;
 
@@ -111,7 +114,12 @@ class Plugin : public Edit {
   Track *get_shared_track();
   void get_shared_location(SharedLocation *result);
   void change_plugin(const char *title, SharedLocation *shared_location, int plugin_type);
-  void calculate_title(char *string, int use_nudge);
+  // The title shown for the plug-in, cut to fit SIZE bytes.
+  void calculate_title(char *string, size_t size, int use_nudge);
+  template <size_t N>
+  void calculate_title(char (&string)[N], int use_nudge) {
+    calculate_title(string, N, use_nudge);
+  }
   void paste(FileXML *file);
   int is_synthesis(RenderEngine *renderengine, int64_t position, int direction);
   // The current tag is PLUGIN, whose LENGTH, TYPE and TITLE the set read.

@@ -10,25 +10,15 @@
 #include "base/filesystem.h"
 #include "base/gxhash.h"
 #include "base/mutex.h"
+#include "base/thread.h"
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
+#include "editor/model/preferencesfields.h"
 
 // Background renders go to the per-user directory, not a fixed name in a
 // directory that every user of the machine can write to.
 #define BRENDER_DEFAULT_PATH "~/.razoz/brender"
-
-static char *numbered_key(char *out, const char *name, int number) {
-  snprintf(out, 64, "%s%d", name, number);
-  return out;
-}
-
-static void copy_text(char *field, const char *text, size_t size) {
-  if (field == text) return;
-  size_t length = strnlen(text, size - 1);
-  memmove(field, text, length);
-  field[length] = 0;
-}
 
 static char *copy_string(const char *text) {
   char *result = new char[strlen(text) + 1];
@@ -39,16 +29,16 @@ static char *copy_string(const char *text) {
 // Completes a path in place (a leading "~", relative parts, "..").
 static void complete(char *path, size_t size) {
   char string[PREFERENCES_PATH_SIZE];
-  copy_text(string, path, sizeof(string));
+  copy_field_text(string, path, sizeof(string));
   FileSystem fs;
   fs.complete_path(string);
-  copy_text(path, string, size);
+  copy_field_text(path, string, size);
 }
 
 Preferences::Preferences() {
   preferences_lock = new Mutex("Preferences::preferences_lock", 0);
 
-  copy_text(index_directory, "~/.razoz/", sizeof(index_directory));
+  copy_field_text(index_directory, "~/.razoz/", sizeof(index_directory));
   complete(index_directory, sizeof(index_directory));
   index_size = 3145728;
   index_count = 100;
@@ -60,7 +50,7 @@ Preferences::Preferences() {
   use_tipwindow = 1;
 
   brender_asset = new Asset;
-  copy_text(brender_asset->path, BRENDER_DEFAULT_PATH, sizeof(brender_asset->path));
+  copy_field_text(brender_asset->path, BRENDER_DEFAULT_PATH, sizeof(brender_asset->path));
   complete(brender_asset->path, sizeof(brender_asset->path));
   brender_asset->format = FILE_JPEG_LIST;
   brender_asset->jpeg_quality = 80;
@@ -101,36 +91,19 @@ Preferences::~Preferences() {
   delete preferences_lock;
 }
 
+template <class V>
+static void walk(Preferences *p, V &v) {
+  preferences_fields(p, v);
+}
+
 void Preferences::copy_from(Preferences *that) {
   if (that == this) return;
-  copy_text(index_directory, that->index_directory, sizeof(index_directory));
-  index_size = that->index_size;
-  index_count = that->index_count;
-  use_thumbnails = that->use_thumbnails;
-  copy_text(theme, that->theme, sizeof(theme));
-  copy_text(global_plugin_dir, that->global_plugin_dir, sizeof(global_plugin_dir));
-  cache_size = that->cache_size;
-  force_uniprocessor = that->force_uniprocessor;
-  processors = that->processors;
-  real_processors = that->real_processors;
-  use_tipwindow = that->use_tipwindow;
-  *brender_asset = *that->brender_asset;
-  use_brender = that->use_brender;
-  brender_fragment = that->brender_fragment;
-  brender_preroll = that->brender_preroll;
-  use_renderfarm = that->use_renderfarm;
-  renderfarm_port = that->renderfarm_port;
-  renderfarm_preroll = that->renderfarm_preroll;
-  renderfarm_job_count = that->renderfarm_job_count;
-  renderfarm_consolidate = that->renderfarm_consolidate;
-  copy_text(renderfarm_mountpoint, that->renderfarm_mountpoint, sizeof(renderfarm_mountpoint));
-  renderfarm_vfs = that->renderfarm_vfs;
+  copy_fields(this, that, [](auto *p, auto &v) { walk(p, v); });
 
   delete_nodes();
   for (int i = 0; i < that->renderfarm_nodes.total; i++)
     add_node(that->renderfarm_nodes.values[i], that->renderfarm_ports.values[i],
              that->renderfarm_enabled.values[i], that->renderfarm_rate.values[i]);
-  local_rate = that->local_rate;
 
   FileSystem fs;
   if (index_directory[0]) {
@@ -156,42 +129,11 @@ void Preferences::boundaries() {
 }
 
 int Preferences::load_defaults(GX_Hash *defaults) {
-  char string[PREFERENCES_TEXT_SIZE];
-  char name[64];
-
-  use_tipwindow = defaults->get("USE_TIPWINDOW", use_tipwindow);
-  defaults->get("INDEX_DIRECTORY", index_directory);
-  index_size = defaults->get("INDEX_SIZE", (long long)index_size);
-  index_count = defaults->get("INDEX_COUNT", index_count);
-  use_thumbnails = defaults->get("USE_THUMBNAILS", use_thumbnails);
-
+  FieldLoader loader(defaults);
+  walk(this, loader);
   const char *plugin_dir = getenv("GLOBAL_PLUGIN_DIR");
-  copy_text(global_plugin_dir, plugin_dir ? plugin_dir : "/usr/lib/vizavuv",
+  copy_field_text(global_plugin_dir, plugin_dir ? plugin_dir : "/usr/lib/vizavuv",
             sizeof(global_plugin_dir));
-
-  copy_text(theme, "Z.I.Z.", sizeof(theme));
-  defaults->get("THEME", theme);
-
-  for (int c = 1; c <= MAX_CHANNELS; c++) {
-    print_channels(string, channel_positions[c - 1], c);
-    defaults->get(numbered_key(name, "CHANNEL_POSITIONS", c - 1), string);
-    scan_channels(string, channel_positions[c - 1], c);
-  }
-
-  brender_asset->load_defaults(defaults, "BRENDER_", 1, 1, 1, 0, 0);
-
-  force_uniprocessor = defaults->get("FORCE_UNIPROCESSOR", 0);
-  use_brender = defaults->get("USE_BRENDER", use_brender);
-  brender_fragment = defaults->get("BRENDER_FRAGMENT", brender_fragment);
-  cache_size = defaults->get("CACHE_SIZE", (long long)cache_size);
-  local_rate = defaults->get("LOCAL_RATE", local_rate);
-  use_renderfarm = defaults->get("USE_RENDERFARM", use_renderfarm);
-  renderfarm_port = defaults->get("RENDERFARM_PORT", renderfarm_port);
-  renderfarm_preroll = defaults->get("RENDERFARM_PREROLL", renderfarm_preroll);
-  brender_preroll = defaults->get("BRENDER_PREROLL", brender_preroll);
-  renderfarm_job_count = defaults->get("RENDERFARM_JOBS_COUNT", renderfarm_job_count);
-  renderfarm_consolidate = defaults->get("RENDERFARM_CONSOLIDATE", renderfarm_consolidate);
-  defaults->get("RENDERFARM_MOUNTPOINT", renderfarm_mountpoint);
 
   // The file cannot hold more nodes than it has lines, so a broken count
   // does not keep the loop going.
@@ -199,10 +141,10 @@ int Preferences::load_defaults(GX_Hash *defaults) {
   if (total_nodes > defaults->total) total_nodes = defaults->total;
   for (int i = 0; i < total_nodes; i++) {
     char hostname[PREFERENCES_TEXT_SIZE] = "";
-    defaults->get(numbered_key(name, "RENDERFARM_NODE", i), hostname);
-    int port = defaults->get(numbered_key(name, "RENDERFARM_PORT", i), renderfarm_port);
-    int enabled = defaults->get(numbered_key(name, "RENDERFARM_ENABLED", i), 0);
-    float rate = defaults->get(numbered_key(name, "RENDERFARM_RATE", i), (float)0);
+    int port = renderfarm_port;
+    int enabled = 0;
+    float rate = 0;
+    preferences_node_fields(loader, i, hostname, port, enabled, rate);
     if (hostname[0]) add_node(hostname, port, enabled, rate);
   }
 
@@ -211,38 +153,14 @@ int Preferences::load_defaults(GX_Hash *defaults) {
 }
 
 int Preferences::save_defaults(GX_Hash *defaults) {
-  char string[PREFERENCES_TEXT_SIZE];
-  char name[64];
-
-  defaults->update("USE_TIPWINDOW", use_tipwindow);
-  defaults->update("CACHE_SIZE", (long long)cache_size);
-  defaults->update("INDEX_DIRECTORY", index_directory);
-  defaults->update("INDEX_SIZE", (long long)index_size);
-  defaults->update("INDEX_COUNT", index_count);
-  defaults->update("USE_THUMBNAILS", use_thumbnails);
-  defaults->update("THEME", theme);
-  for (int c = 1; c <= MAX_CHANNELS; c++) {
-    print_channels(string, channel_positions[c - 1], c);
-    defaults->update(numbered_key(name, "CHANNEL_POSITIONS", c - 1), string);
-  }
-  defaults->update("FORCE_UNIPROCESSOR", force_uniprocessor);
-  brender_asset->save_defaults(defaults, "BRENDER_", 1, 1, 1, 0, 0);
-  defaults->update("USE_BRENDER", use_brender);
-  defaults->update("BRENDER_FRAGMENT", brender_fragment);
-  defaults->update("USE_RENDERFARM", use_renderfarm);
-  defaults->update("LOCAL_RATE", local_rate);
-  defaults->update("RENDERFARM_PORT", renderfarm_port);
-  defaults->update("RENDERFARM_PREROLL", renderfarm_preroll);
-  defaults->update("BRENDER_PREROLL", brender_preroll);
-  defaults->update("RENDERFARM_MOUNTPOINT", renderfarm_mountpoint);
-  defaults->update("RENDERFARM_JOBS_COUNT", renderfarm_job_count);
-  defaults->update("RENDERFARM_CONSOLIDATE", renderfarm_consolidate);
+  FieldSaver saver(defaults);
+  walk(this, saver);
   defaults->update("RENDERFARM_TOTAL", (long long)renderfarm_nodes.total);
   for (int i = 0; i < renderfarm_nodes.total; i++) {
-    defaults->update(numbered_key(name, "RENDERFARM_NODE", i), renderfarm_nodes.values[i]);
-    defaults->update(numbered_key(name, "RENDERFARM_PORT", i), renderfarm_ports.values[i]);
-    defaults->update(numbered_key(name, "RENDERFARM_ENABLED", i), renderfarm_enabled.values[i]);
-    defaults->update(numbered_key(name, "RENDERFARM_RATE", i), renderfarm_rate.values[i]);
+    char hostname[PREFERENCES_TEXT_SIZE];
+    copy_field_text(hostname, renderfarm_nodes.values[i], sizeof(hostname));
+    preferences_node_fields(saver, i, hostname, renderfarm_ports.values[i],
+                            renderfarm_enabled.values[i], renderfarm_rate.values[i]);
   }
   return 0;
 }
@@ -262,7 +180,10 @@ int Preferences::calculate_processors(int interactive) {
       result = atoi(colon + 1);
   }
   fclose(proc);
-  return result;
+  // A process held to fewer processors than the machine has runs no more
+  // threads than it may use.
+  int available = Thread::available_processors();
+  return result < available ? result : available;
 }
 
 void Preferences::add_node(const char *hostname, int port, int enabled, float rate) {
@@ -434,19 +355,9 @@ void Preferences::copy_rates_from(Preferences *preferences) {
 }
 
 void Preferences::print_channels(char *string, int *channel_positions, int channels) {
-  char *out = string;
-  *out = 0;
-  for (int j = 0; j < channels; j++) {
-    out += sprintf(out, "%s%d", j ? "," : "", channel_positions[j]);
-  }
+  field_print_list(string, channel_positions, channels);
 }
 
 void Preferences::scan_channels(const char *string, int *channel_positions, int channels) {
-  const char *in = string;
-  for (int j = 0; j < channels && *in; j++) {
-    channel_positions[j] = (int)strtol(in, nullptr, 10);
-    const char *comma = strchr(in, ',');
-    if (!comma) break;
-    in = comma + 1;
-  }
+  field_scan_list(string, channel_positions, channels);
 }

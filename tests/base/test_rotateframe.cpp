@@ -354,3 +354,37 @@ TEST(RotateFrameMagick, BilinearTurnsMatchImageMagickDistort) {
 }
 
 }  // namespace
+
+// Frames taller and wider than they are square, larger than one tile and
+// split over several workers: every output pixel is the turned square's or
+// the blank pixel, whichever band and tile it falls in.
+TEST(RotateFrame, QuarterTurnsOfLargeFramesOnSeveralWorkers) {
+  struct Case {
+    int w, h, model, angle;
+  };
+  const Case cases[] = {{70, 41, GX_RGBA8888, 90},  {41, 70, GX_YUV888, 270},
+                        {97, 66, GX_RGB161616, 90}, {66, 97, GX_RGBA_FLOAT, 270},
+                        {64, 64, GX_YUVA8888, 90}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    std::unique_ptr<VFrame> in = frame(c.w, c.h, c.model), out = frame(c.w, c.h, c.model);
+    std::unique_ptr<VFrame> blank = frame(1, 1, c.model);
+    blank->clear_frame();
+    randomize(*in, (unsigned)(c.w * c.h));
+    randomize(*out, 3);
+    RotateFrame rotate(4, c.w, c.h);
+    rotate.rotate(out.get(), in.get(), c.angle, 0);
+    int d = c.w < c.h ? c.w : c.h, x1 = c.w / 2 - d / 2, y1 = c.h / 2 - d / 2;
+    for (int y = 0; y < c.h; y++) {
+      for (int x = 0; x < c.w; x++) {
+        int u = x - x1, v = y - y1;
+        if (u < 0 || v < 0 || u >= d || v >= d) {
+          ASSERT_TRUE(same_pixel(*out, x, y, *blank, 0, 0)) << x << "," << y;
+        } else {
+          int su = c.angle == 90 ? v : d - 1 - v, sv = c.angle == 90 ? d - 1 - u : u;
+          ASSERT_TRUE(same_pixel(*out, x, y, *in, x1 + su, y1 + sv)) << x << "," << y;
+        }
+      }
+    }
+  }
+}

@@ -301,3 +301,23 @@ TEST(ThreadTest, FailedStartLeavesTheObjectNotRunning) {
 }
 
 }  // namespace
+
+// Pools are sized by the processors the process may use, not by how many
+// the machine has.
+TEST(ThreadTest, AvailableProcessorsFollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  EXPECT_EQ(Thread::available_processors(), CPU_COUNT(&all));
+
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &all)) first++;
+  int counted = 0;
+  std::thread held([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0) counted = Thread::available_processors();
+  });
+  held.join();
+  EXPECT_EQ(counted, 1);
+}

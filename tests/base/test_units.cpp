@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +212,45 @@ TEST(UnitsNumbers, RoundingRules) {
   EXPECT_FLOAT_EQ(1.2f, Units::quantize10(1.24f));
   EXPECT_FLOAT_EQ(1.5f, Units::quantize(1.3f, 0.5f));
   EXPECT_FLOAT_EQ(1.0f, Units::quantize(1.2f, 0.5f));
+}
+
+// Times and counts from project files and user input can be anything: NaN
+// and numbers beyond 64 bits give bounded results, never an undefined
+// conversion (the checked build stops on one).
+TEST(UnitsNumbers, WildNumbersSaturate) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_EQ(0, Units::saturate(nan));
+  EXPECT_EQ(LLONG_MAX, Units::saturate(inf));
+  EXPECT_EQ(LLONG_MIN, Units::saturate(-inf));
+  EXPECT_EQ(LLONG_MAX, Units::saturate(1e300));
+  EXPECT_EQ(-7, Units::saturate(-7.9));
+  EXPECT_EQ(LLONG_MAX, Units::round(1e19));
+  EXPECT_EQ(LLONG_MIN, Units::to_int64(-1e19));
+  EXPECT_EQ(0, Units::round(nan));
+  EXPECT_EQ(LLONG_MAX, Units::tosamples(1e30f, 48000, 30));
+  EXPECT_FLOAT_EQ(0, Units::quantize10(std::nanf("")));
+
+  const double wild[] = {nan, inf, -inf, 1e300, -1e300, 9.3e18, 1e17};
+  for (int format = 0; format <= TIME_SECONDS; format++) {
+    for (double seconds : wild) {
+      char text[256];
+      Units::totext(text, seconds, format, 48000, 30, 16);
+      EXPECT_LT(strlen(text), 100u) << format << " " << seconds;
+      Units::totext(text, seconds, format, 48000, (float)inf, 0);
+    }
+  }
+  for (const char *text : {"1e300", "nan", "-inf", "99999999999999999999:00:00:00"}) {
+    for (int format = 0; format <= TIME_SECONDS; format++)
+      Units::fromtext(text, 48000, format, 30, 16);
+  }
+
+  int x = 1, y = 1;
+  Units::polar_to_xy((float)nan, 10, x, y);
+  EXPECT_EQ(10, x);
+  EXPECT_EQ(0, y);
+  Units::polar_to_xy((float)-inf, 10, x, y);  // returns instead of looping
+  EXPECT_EQ(10, x);
+  Units::polar_to_xy(-1e9f, 10, x, y);
 }
 
 TEST(UnitsNumbers, PointersRoundTrip) {

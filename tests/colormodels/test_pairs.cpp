@@ -1,6 +1,8 @@
 // Every (input, output) pair: exactly the pairs the pair table lists write,
 // and no converter writes a byte outside the output rectangle.
+#include "colormodels/cmodel_forward16.h"
 #include "colormodels/cmodel_private.h"
+#include "tests/colormodels/cmodel_cpu.h"
 #include "tests/colormodels/cmodel_frame.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,7 @@ TEST(CmodelPairs, SteppedAndTableLoopsAgree) {
 // The fast forms of common pairs must give the bytes of the plain loops, for
 // widths that exercise their wide steps and their tails.
 TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
+  CMTEST_SKIP_WITHOUT(cmodel::cpu_has_avx2() && cmodel::cpu_has_ssse3(), "AVX2 or SSSE3");
   struct Shape {
     int frame_w, frame_h;
     Rect src, dst;
@@ -201,6 +204,7 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
 // run through every (U, V) pair, each sample's four pixels taking four more
 // luma values.
 TEST(CmodelPairs, PairChromaFastFormGivesEveryYuvTriple) {
+  CMTEST_SKIP_WITHOUT(cmodel::cpu_has_avx2(), "AVX2");
   const int w = 512, h = 512;
   Frame in(GX_YUV420P, w, h);
   for (int q = 0; q < h / 2; q++)
@@ -217,6 +221,9 @@ TEST(CmodelPairs, PairChromaFastFormGivesEveryYuvTriple) {
     cmtest::transfer(plain, in, {0, 0, w, h}, {0, 0, w, h});
     cmodel_fast_paths = 1;
     cmtest::transfer(fast, in, {0, 0, w, h}, {0, 0, w, h});
+    // With the instructions there, only tables other than the shared ones
+    // would keep the fast form out.
+    ASSERT_TRUE(cmodel::pair_terms_ready());
     ASSERT_EQ(fast.bytes(), plain.bytes()) << "luma from " << 4 * f;
   }
 }
@@ -224,6 +231,7 @@ TEST(CmodelPairs, PairChromaFastFormGivesEveryYuvTriple) {
 // The same form in every layout it writes, from both pair-chroma inputs, and
 // for the pixels after the last whole group of 32.
 TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
+  CMTEST_SKIP_WITHOUT(cmodel::cpu_has_avx2(), "AVX2");
   const int w = 531, h = 512;  // 265 samples a row: 16 whole groups and a tail
   for (int in_model : {GX_YUV420P, GX_YUV422P}) {
     Frame in(in_model, w, h);
@@ -244,9 +252,30 @@ TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
       cmtest::transfer(plain, in, {0, 0, w, h}, {0, 0, w, h});
       cmodel_fast_paths = 1;
       cmtest::transfer(fast, in, {0, 0, w, h}, {0, 0, w, h});
+      ASSERT_TRUE(cmodel::pair_terms_ready());
       ASSERT_EQ(fast.bytes(), plain.bytes());
     }
   }
 }
 
 }  // namespace
+
+// The float converters multiply instead of reading the 16-bit forward
+// tables; the form is taken only when it gives every entry of every table
+// back, so the comparison of fast and plain loops above covers the rest.
+TEST(FastPaths, ForwardTablesHaveAnExactIntegerForm) {
+  cmtest::Frame in(GX_RGB_FLOAT, 2, 2), out(GX_YUV888, 2, 2);
+  cmtest::transfer(out, in, {0, 0, 2, 2}, {0, 0, 2, 2});  // makes the shared tables
+  const cmodel::Forward16 &form = cmodel::forward16();
+  ASSERT_TRUE(form.ok);
+  const int32_t *tables[9] = {yuv_table->r_to_y16, yuv_table->g_to_y16, yuv_table->b_to_y16,
+                              yuv_table->r_to_u16, yuv_table->g_to_u16, yuv_table->b_to_u16,
+                              yuv_table->r_to_v16, yuv_table->g_to_v16, yuv_table->b_to_v16};
+  for (int k = 0; k < 9; k++)
+    for (int i : {0, 1, 2, 125, 255, 256, 32767, 32768, 65534, 65535})
+      ASSERT_EQ(cmodel::forward16_term(form, k, i), tables[k][i]) << k << " " << i;
+  cmodel_fast_paths = 0;
+  EXPECT_FALSE(cmodel::forward16_ready());
+  cmodel_fast_paths = 1;
+  EXPECT_TRUE(cmodel::forward16_ready());
+}

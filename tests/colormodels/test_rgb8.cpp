@@ -1,6 +1,7 @@
 // Conversions from the 8-bit packed RGB models.
 #include "colormodels/cmodel_private.h"
 #include "colormodels/colormodels.h"
+#include "tests/colormodels/cmodel_cpu.h"
 #include "tests/colormodels/cmodel_pixel.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,10 @@ TEST(Rgb8Conversions, LumaOnTableStepsInPlanarOutputs) {
       p[3] = 255;
     }
   for (int fast : {0, 1}) {
+    // The plain loops are checked; the fast form needs its instructions.
+    if (fast) {
+      CMTEST_SKIP_WITHOUT(cmodel::cpu_has_avx2(), "AVX2");
+    }
     cmodel_fast_paths = fast;
     Frame packed(GX_YUV888, w, 2), planar(GX_YUV420P, w, 2);
     transfer(packed, in, {0, 0, w, 2}, {0, 0, w, 2});

@@ -108,11 +108,11 @@ TEST(SampleTables, EmptyVideoTrackTables)
   EXPECT_EQ(be32(data, stts.body + 4), 1u);
   EXPECT_EQ(be32(data, stts.body + 8), 0u);
   EXPECT_EQ(be32(data, stts.body + 12), 20u);  // 600 / 30
+  // No chunks, so no sample-to-chunk rows: a row naming chunk 1 of a track
+  // without chunks makes other readers refuse the movie.
   Atom stsc = find_atom(data, "moov/trak/mdia/minf/stbl/stsc");
-  EXPECT_EQ(be32(data, stsc.body + 4), 1u);
-  EXPECT_EQ(be32(data, stsc.body + 8), 1u);
-  EXPECT_EQ(be32(data, stsc.body + 12), 1u);
-  EXPECT_EQ(be32(data, stsc.body + 16), 1u);
+  EXPECT_EQ(stsc.size, 16u);
+  EXPECT_EQ(be32(data, stsc.body + 4), 0u);
 }
 
 TEST(SampleTables, SampleToChunkRowsAreCompacted)

@@ -102,23 +102,63 @@ TEST(TrackSetup, MetadataStrings)
   quicktime_close(file);
 }
 
-// Until the AVI writer exists, asking for AVI output keeps the movie a
-// QuickTime movie that is still complete at close.
-TEST(TrackSetup, AviOutputRefusedCleanly)
+// Asking for AVI output after the tracks are set up makes the movie an
+// AVI file that is complete at close.
+TEST(TrackSetup, AviOutputCompleteAtClose)
 {
   VZ_REQUIRE_PROGRAM("ffprobe");
   vztest::TempDir dir;
-  std::string path = dir.file("avi.mov");
+  std::string path = dir.file("out.avi");
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_video(file, 1, 8, 8, 25, "raw ");
-  CaptureOutput out;
-  EXPECT_NE(quicktime_set_avi(file, 1), 0);
-  out.finish();
-  EXPECT_FALSE(quicktime_is_avi(file));
+  EXPECT_EQ(quicktime_set_avi(file, 1), 0);
+  EXPECT_TRUE(quicktime_is_avi(file));
   unsigned char frame[8 * 8 * 3] = {};
   ASSERT_EQ(quicktime_write_frame(file, frame, sizeof(frame), 0), 0);
   ASSERT_EQ(quicktime_close(file), 0);
   EXPECT_EQ(movtest::ffprobe_stream_field(path, 0, "nb_frames"), "1");
+}
+
+// A video track whose encoder fails (the run-length code has none) leaves
+// tables that agree with what was written, so other readers still open
+// the movie and its sound.
+TEST(TrackSetup, FailedEncoderLeavesReadableMovie)
+{
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  for(int written : {0, 1}) {
+    SCOPED_TRACE(written);
+    std::string path = dir.file("failed.mov");
+    quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+    quicktime_set_audio(file, 1, 8000, 16, "twos");
+    quicktime_set_video(file, 1, 8, 4, 10, "rle ");
+    unsigned char frame[8 * 4 * 3] = {};
+    unsigned char *rows[4] = {frame, frame + 24, frame + 48, frame + 72};
+    char pcm[200] = {};
+    if(written) {
+      ASSERT_EQ(quicktime_write_frame(file, frame, 20, 0), 0);
+    }
+    movtest::CaptureOutput quiet;
+    for(int i = 0; i < 3; i++) {
+      EXPECT_NE(quicktime_encode_video(file, rows, 0), 0);
+      quicktime_insert_keyframe(file, i, 0);
+      ASSERT_EQ(quicktime_write_audio(file, pcm, 100, 0), 0);
+    }
+    quiet.finish();
+    ASSERT_EQ(quicktime_close(file), 0);
+
+    EXPECT_EQ(movtest::ffprobe_stream_field(path, 1, "codec_type"), "audio");
+    EXPECT_EQ(movtest::ffprobe_stream_field(path, 1, "nb_frames"), "300");
+    EXPECT_EQ(movtest::ffprobe_stream_field(path, 0, "codec_type"), "video");
+    if(written) {
+      EXPECT_EQ(movtest::ffprobe_stream_field(path, 0, "nb_frames"), "1");
+    }
+    quicktime_t *back = quicktime_open(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(quicktime_video_length(back, 0), written);
+    EXPECT_EQ(back->vtracks[0].track->mdia.minf.stbl.stss.total_entries, written);
+    quicktime_close(back);
+  }
 }
 
 TEST(Decoding, WindowAndColourModel)

@@ -251,4 +251,69 @@ TEST(TrackAtoms, RefusesCountsBeyondTheirAtoms)
   }
 }
 
+
+// Long movies from other writers: version-1 headers with 64-bit times and
+// durations, and leaf atoms with bytes behind their fields.
+TEST(TrackAtoms, ReadsVersionOneHeadersAndSkipsTrailingBytes)
+{
+  vztest::TempDir dir;
+  Bytes tkhd{1, 0, 0, 3};
+  put64(tkhd, 5);
+  put64(tkhd, 6);
+  put32(tkhd, 9);            // track id
+  put32(tkhd, 0);
+  put64(tkhd, 0x123456789);  // duration past 32 bits
+  tkhd.resize(tkhd.size() + 8 + 8, 0);
+  for(int i = 0; i < 9; i++) put32(tkhd, i % 4 == 0 ? (i == 8 ? 0x40000000 : 0x10000) : 0);
+  put32(tkhd, 320 << 16);
+  put32(tkhd, 240 << 16);
+  tkhd.insert(tkhd.end(), {0xde, 0xad});  // trailing bytes
+  Bytes mdhd{1, 0, 0, 0};
+  put64(mdhd, 1);
+  put64(mdhd, 2);
+  put32(mdhd, 90000);
+  put64(mdhd, 4500000);
+  put16(mdhd, 0);
+  put16(mdhd, 0);
+  Bytes elst{1, 0, 0, 0};
+  put32(elst, 1);
+  put64(elst, 777);
+  put64(elst, 0xffffffffffffffffull);  // an empty edit
+  put32(elst, 0x00010000);
+  Bytes stts;
+  put32(stts, 0);
+  put32(stts, 1);
+  put32(stts, 10);
+  put32(stts, 3000);
+  stts.insert(stts.end(), 6, 0xaa);  // trailing bytes
+  Bytes stsd;
+  put32(stsd, 0);
+  Bytes data = atom(
+    "trak",
+    concat({atom("tkhd", tkhd), atom("edts", full_box("elst", Bytes(elst.begin() + 4, elst.end()))),
+            atom("mdia", concat({atom("mdhd", mdhd), full_box("hdlr", hdlr_body("mhlr", "vide", "")),
+                                 atom("minf", concat({atom("stbl", concat({full_box("stsd", stsd),
+                                                                           atom("stts", stts)}))}))}))}));
+  // The edit list's version byte.
+  Atom elst_atom = find_atom(data, "trak/edts/elst");
+  ASSERT_TRUE(elst_atom.found);
+  data[elst_atom.body] = 1;
+
+  quicktime_trak_t trak;
+  ASSERT_EQ(read_track(dir, data, &trak), 0);
+  EXPECT_EQ(trak.tkhd.track_id, 9);
+  EXPECT_EQ(trak.tkhd.duration, INT32_MAX);
+  EXPECT_FLOAT_EQ(trak.tkhd.track_width, 320);
+  EXPECT_FLOAT_EQ(trak.tkhd.track_height, 240);
+  EXPECT_EQ(trak.mdia.mdhd.time_scale, 90000);
+  EXPECT_EQ(trak.mdia.mdhd.duration, 4500000);
+  ASSERT_EQ(trak.edts.elst.total_entries, 1);
+  EXPECT_EQ(trak.edts.elst.table[0].duration, 777);
+  EXPECT_EQ(trak.edts.elst.table[0].time, -1);
+  EXPECT_FLOAT_EQ(trak.edts.elst.table[0].rate, 1.0f);
+  ASSERT_EQ(trak.mdia.minf.stbl.stts.total_entries, 1);
+  EXPECT_EQ(trak.mdia.minf.stbl.stts.table[0].duration, 3000);
+  quicktime_trak_delete(&trak);
+}
+
 }  // namespace

@@ -19,10 +19,15 @@ inline void put(Bytes &b, std::initializer_list<int> v) {
 inline void put(Bytes &b, const Bytes &v) { b.insert(b.end(), v.begin(), v.end()); }
 
 // A payload whose bytes tell their position, so that a lost, doubled or
-// reordered byte shows.
+// reordered byte shows. It opens with an MPEG audio frame header and an AC-3
+// sync frame header, so that an audio track carrying it finds the header its
+// decoder needs to be created.
 inline Bytes counting(size_t n, int seed) {
+  static const uint8_t kHeaders[12] = {0xFF, 0xFD, 0x90, 0x00, 0x0B, 0x77,
+                                       0x00, 0x00, 0x14, 0x40, 0x43, 0x00};
   Bytes b(n);
-  for (size_t i = 0; i < n; i++) b[i] = (uint8_t)(i * 7 + seed + (i >> 8));
+  for (size_t i = 0; i < n; i++)
+    b[i] = i < sizeof(kHeaders) ? kHeaders[i] : (uint8_t)(i * 7 + seed + (i >> 8));
   return b;
 }
 

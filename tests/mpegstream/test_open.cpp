@@ -48,11 +48,15 @@ TEST_P(FileType, FirstBytesDecide) {
   EXPECT_EQ(f->is_audio_stream, c.type == AUDIO);
   EXPECT_EQ(f->is_video_stream, c.type == VIDEO);
   EXPECT_EQ(f->packet_size, c.type == TS ? 188 : c.type == BD ? 192 : c.type == PS ? 0 : 2048);
-  // Elementary streams have one track of stream number -1.
+  // An elementary audio stream has one track of stream number -1 when its
+  // decoder finds a frame header in it; the tag and RIFF heads hold none.
   if (c.type == AUDIO) {
-    ASSERT_EQ(pgst_total_astreams(f), 1);
-    EXPECT_EQ(f->atrack[0]->pid, -1);
-    EXPECT_STREQ(pgst_audio_format(f, 0), "Unknown");
+    bool frame = c.head[0] == 0xFF || c.head[0] == 0x0B;
+    ASSERT_EQ(pgst_total_astreams(f), frame ? 1 : 0);
+    if (frame) {
+      EXPECT_EQ(f->atrack[0]->pid, -1);
+      EXPECT_STREQ(pgst_audio_format(f, 0), c.head[0] == 0x0B ? "AC3" : "MPEG");
+    }
   }
   if (c.type == VIDEO) {
     ASSERT_EQ(pgst_total_vstreams(f), 1);

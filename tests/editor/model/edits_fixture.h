@@ -11,6 +11,7 @@
 
 #include "editor/model/asset.h"
 #include "editor/model/transition.h"
+#include "tests/editor/model/edl_check.h"
 #include "tests/editor/model/project_fixture.h"
 
 namespace vztest {
@@ -75,7 +76,8 @@ class EditList : public testing::Test {
   }
 
   // The form every edit list returns to: sorted, gap-free from 0, no empty
-  // edit but the last, no neighbours that could merge, closing silence.
+  // edit but the last, no neighbours that could merge, closing silence; and
+  // the track as every project's tracks are.
   ::testing::AssertionResult canonical() {
     if (!edits->first) return ::testing::AssertionFailure() << "no edits";
     if (edits->first->startproject != 0)
@@ -101,7 +103,7 @@ class EditList : public testing::Test {
     }
     if (edits->last->next || edits->first->previous)
       return ::testing::AssertionFailure() << "open ends";
-    return ::testing::AssertionSuccess();
+    return track_consistent(&track);
   }
 
   Project project;

@@ -14,6 +14,8 @@
 #include "editor/model/filexml.h"
 #include "editor/model/garbage.h"
 #include "tests/support/testsupport.h"
+#include "editor/model/assetfields.h"
+#include "tests/editor/model/settings_fixture.h"
 
 namespace {
 
@@ -273,8 +275,9 @@ TEST(Asset, CopiesKeepEveryField) {
   strcpy(a->folder, "Other");
   a->index_status = INDEX_STATUS_READY;
   a->index_zoom = 512;
-  a->index_offsets = new int64_t[2]{0, 100};
-  a->index_sizes = new int64_t[2]{100, 100};
+  a->allocate_index_arrays(2);
+  a->index_offsets[1] = 100;
+  a->index_sizes[0] = a->index_sizes[1] = 100;
 
   AssetRef copy(new Asset(*a));
   EXPECT_TRUE(*copy == *a);
@@ -387,8 +390,9 @@ TEST(Asset, IndexFileHeaderIsByteExact) {
   a->video_data = 0;
   a->index_zoom = 256;
   a->index_bytes = 64;
-  a->index_offsets = new int64_t[2]{0, 32};
-  a->index_sizes = new int64_t[2]{32, 32};
+  a->allocate_index_arrays(2);
+  a->index_offsets[1] = 32;
+  a->index_sizes[0] = a->index_sizes[1] = 32;
   float data[16];
   for (int i = 0; i < 16; i++) data[i] = i * 0.25f;
   a->index_buffer = data;
@@ -589,6 +593,45 @@ TEST(Asset, LoadDefaultsHonoursItsFlags) {
   a->load_defaults(&defaults, "RECORD_", 0, 0, 0, 0, 0);
   EXPECT_STREQ(a->path, "/keep.mov");
   EXPECT_EQ(a->bits, 16);
+}
+
+// Every key of the asset's field list under a prefix, every attribute of its
+// FORMAT, AUDIO and VIDEO elements, and every field in a copy of the format.
+struct AssetFields {
+  using Object = Asset;
+  static Asset *fresh() { return new Asset("/media/fresh.mov"); }
+  static void destroy(Asset *a) { Garbage::delete_object(a); }
+  template <class V>
+  static void walk(Asset *a, V &v) {
+    asset_fields(a, v);
+  }
+  static void normalize(Asset *) {}
+  static std::string prefix() { return "P_"; }
+  static void save_defaults(Asset *a, GX_Hash *d) { a->save_defaults(d, "P_", 1, 1, 1, 1, 1); }
+  static void load_defaults(Asset *a, GX_Hash *d) { a->load_defaults(d, "P_", 1, 1, 1, 1, 1); }
+  static std::vector<std::string> titles(Asset *, int element) {
+    if (element == ASSET_FORMAT_ELEMENT) return {"FORMAT"};
+    if (element == ASSET_AUDIO_ELEMENT) return {"AUDIO", "AUDIO_OMIT"};
+    return {"VIDEO", "VIDEO_OMIT"};
+  }
+  static void save_element(Asset *a, int, FileXML &xml) { a->write(&xml, 0, ""); }
+  static void load_element(Asset *a, int, FileXML &xml) {
+    ASSERT_EQ(xml.read_tag(), 0);
+    a->read(&xml, 0);
+  }
+  static void copy(Asset *to, Asset *from) { to->copy_format(from, 0); }
+};
+
+TEST(AssetFields, EveryKeyRoundTripsThroughTheDefaultsFile) {
+  vztest::expect_defaults_round_trip_every_key<AssetFields>();
+}
+
+TEST(AssetFields, EveryAttributeRoundTripsThroughItsElement) {
+  vztest::expect_xml_round_trip_every_attribute<AssetFields>();
+}
+
+TEST(AssetFields, CopiesOfTheFormatTakeEveryField) {
+  vztest::expect_copy_takes_every_field<AssetFields>();
 }
 
 }  // namespace

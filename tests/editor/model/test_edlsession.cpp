@@ -15,6 +15,8 @@
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
 #include "tests/editor/model/project_fixture.h"
+#include "editor/model/edlsessionfields.h"
+#include "tests/editor/model/settings_fixture.h"
 
 namespace {
 
@@ -371,5 +373,52 @@ TEST_F(Session, FrameOffsetCopyAndComparisons) {
   view.cwindow_zoom = 3;
   EXPECT_EQ(view.need_rerender(&session), 0);
 }
+
+// Every key of the session's field list, in the defaults file and in the
+// three project elements, and every field in a copy.
+struct SessionFields {
+  using Object = EDLSession;
+  static EDLSession *fresh() {
+    EDLSession *s = new EDLSession(nullptr);
+    GX_Hash empty;
+    s->load_defaults(&empty);
+    return s;
+  }
+  static void destroy(EDLSession *s) { delete s; }
+  template <class V>
+  static void walk(EDLSession *s, V &v) {
+    edlsession_fields(s, v);
+  }
+  static void normalize(EDLSession *s) { s->boundaries(); }
+  static std::string prefix() { return ""; }
+  static void save_defaults(EDLSession *s, GX_Hash *d) { s->save_defaults(d); }
+  static void load_defaults(EDLSession *s, GX_Hash *d) { s->load_defaults(d); }
+  static std::vector<std::string> titles(EDLSession *, int element) {
+    const char *names[] = {"SESSION", "VIDEO", "AUDIO"};
+    return {names[element]};
+  }
+  static void save_element(EDLSession *s, int element, FileXML &xml) {
+    if (element == SESSION_ELEMENT) s->save_xml(&xml);
+    if (element == SESSION_VIDEO_ELEMENT) s->save_video_config(&xml);
+    if (element == SESSION_AUDIO_ELEMENT) s->save_audio_config(&xml);
+  }
+  static void load_element(EDLSession *s, int element, FileXML &xml) {
+    ASSERT_EQ(xml.read_tag(), 0);
+    if (element == SESSION_ELEMENT) s->load_xml(&xml, 0, LOAD_ALL);
+    if (element == SESSION_VIDEO_ELEMENT) s->load_video_config(&xml, 0, LOAD_ALL);
+    if (element == SESSION_AUDIO_ELEMENT) s->load_audio_config(&xml, 0, LOAD_ALL);
+  }
+  static void copy(EDLSession *to, EDLSession *from) { to->copy(from); }
+};
+
+TEST(SessionFields, EveryKeyRoundTripsThroughTheDefaultsFile) {
+  vztest::expect_defaults_round_trip_every_key<SessionFields>();
+}
+
+TEST(SessionFields, EveryAttributeRoundTripsThroughItsElement) {
+  vztest::expect_xml_round_trip_every_attribute<SessionFields>();
+}
+
+TEST(SessionFields, CopiesTakeEveryField) { vztest::expect_copy_takes_every_field<SessionFields>(); }
 
 }  // namespace

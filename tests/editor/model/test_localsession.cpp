@@ -8,6 +8,8 @@
 #include "editor/model/filexml.h"
 #include "editor/model/localsession.h"
 #include "tests/support/testsupport.h"
+#include "editor/model/localsessionfields.h"
+#include "tests/editor/model/settings_fixture.h"
 
 namespace {
 
@@ -245,6 +247,41 @@ TEST(LocalSession, CopiesAndSynchronizes) {
   EXPECT_EQ(sync.blue, 1);
   EXPECT_EQ(sync.selectionend, 0);
   EXPECT_STREQ(sync.clip_title, "Program");
+}
+
+// Every key of the view state's field list, in the defaults file and the
+// LOCALSESSION element, and every field in a copy.
+struct LocalSessionFields {
+  using Object = LocalSession;
+  static LocalSession *fresh() { return new LocalSession(nullptr); }
+  static void destroy(LocalSession *s) { delete s; }
+  template <class V>
+  static void walk(LocalSession *s, V &v) {
+    localsession_fields(s, v);
+  }
+  static void normalize(LocalSession *) {}
+  static std::string prefix() { return ""; }
+  static void save_defaults(LocalSession *s, GX_Hash *d) { s->save_defaults(d); }
+  static void load_defaults(LocalSession *s, GX_Hash *d) { s->load_defaults(d); }
+  static std::vector<std::string> titles(LocalSession *, int) { return {"LOCALSESSION"}; }
+  static void save_element(LocalSession *s, int, FileXML &xml) { s->save_xml(&xml, 0); }
+  static void load_element(LocalSession *s, int, FileXML &xml) {
+    ASSERT_EQ(xml.read_tag(), 0);
+    s->load_xml(&xml, LOAD_ALL);
+  }
+  static void copy(LocalSession *to, LocalSession *from) { to->copy_from(from); }
+};
+
+TEST(LocalSessionFields, EveryKeyRoundTripsThroughTheDefaultsFile) {
+  vztest::expect_defaults_round_trip_every_key<LocalSessionFields>();
+}
+
+TEST(LocalSessionFields, EveryAttributeRoundTripsThroughItsElement) {
+  vztest::expect_xml_round_trip_every_attribute<LocalSessionFields>();
+}
+
+TEST(LocalSessionFields, CopiesTakeEveryField) {
+  vztest::expect_copy_takes_every_field<LocalSessionFields>();
 }
 
 }  // namespace

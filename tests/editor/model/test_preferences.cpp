@@ -13,6 +13,8 @@
 #include "editor/model/asset.h"
 #include "editor/model/preferences.h"
 #include "tests/support/testsupport.h"
+#include "editor/model/preferencesfields.h"
+#include "tests/editor/model/settings_fixture.h"
 
 namespace {
 
@@ -369,6 +371,36 @@ TEST(Preferences, ProcessorCountMatchesNproc) {
   p.force_uniprocessor = 1;
   EXPECT_EQ(p.calculate_processors(0), 1);
   EXPECT_EQ(p.calculate_processors(1), p.real_processors);
+}
+
+// Every key of the preferences' field list through the defaults file, and
+// every field in a copy.
+struct PreferencesFields {
+  using Object = Preferences;
+  static Preferences *fresh() {
+    Preferences *p = new Preferences;
+    GX_Hash empty;
+    p->load_defaults(&empty);
+    return p;
+  }
+  static void destroy(Preferences *p) { delete p; }
+  template <class V>
+  static void walk(Preferences *p, V &v) {
+    preferences_fields(p, v);
+  }
+  static void normalize(Preferences *p) { p->boundaries(); }
+  static std::string prefix() { return ""; }
+  static void save_defaults(Preferences *p, GX_Hash *d) { p->save_defaults(d); }
+  static void load_defaults(Preferences *p, GX_Hash *d) { p->load_defaults(d); }
+  static void copy(Preferences *to, Preferences *from) { to->copy_from(from); }
+};
+
+TEST(PreferencesFields, EveryKeyRoundTripsThroughTheDefaultsFile) {
+  vztest::expect_defaults_round_trip_every_key<PreferencesFields>();
+}
+
+TEST(PreferencesFields, CopiesTakeEveryField) {
+  vztest::expect_copy_takes_every_field<PreferencesFields>();
 }
 
 }  // namespace

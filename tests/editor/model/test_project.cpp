@@ -2,6 +2,8 @@
 // plug-in sets, shared references across track changes, labels and undo.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "editor/plugins/pluginserver.h"
 #include "tests/editor/model/edl_fixture.h"
 #include "tests/support/testsupport.h"
+#include "tests/editor/model/edl_check.h"
 
 namespace {
 
@@ -226,6 +229,7 @@ class SharedReferences : public testing::Test {
                                      PLUGIN_TYPE_SHARED_TRACK);
     sharer_of_effect = tracks->number(3);
     sharer_of_output = tracks->number(0);
+    EXPECT_EDL_CONSISTENT(&project.edl);
   }
   SharedLocation location_on(Track *track) {
     if (!track->plugin_set.total) return SharedLocation();
@@ -239,6 +243,7 @@ class SharedReferences : public testing::Test {
 
 TEST_F(SharedReferences, AddingATrackAboveShiftsEveryReference) {
   project.edl.tracks->add_audio_track(1, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_TRUE(location_on(sharer_of_effect) == SharedLocation(2, 0));
   EXPECT_TRUE(location_on(sharer_of_output) == SharedLocation(3, -1));
   EXPECT_STREQ(project.edl.tracks->first->title, "Audio 5");
@@ -246,19 +251,23 @@ TEST_F(SharedReferences, AddingATrackAboveShiftsEveryReference) {
 
 TEST_F(SharedReferences, DeletingATrackDetachesItsSharersAndRenumbersTheRest) {
   project.edl.tracks->delete_track(project.edl.tracks->number(2));
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(sharer_of_output->plugin_set.total, 0);
   EXPECT_TRUE(location_on(sharer_of_effect) == SharedLocation(1, 0));
   project.edl.tracks->delete_track(project.edl.tracks->number(0));
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_TRUE(location_on(sharer_of_effect) == SharedLocation(0, 0));
 }
 
 TEST_F(SharedReferences, MovingTracksExchangesReferences) {
   Tracks *tracks = project.edl.tracks;
   tracks->move_track_up(tracks->number(1));
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_TRUE(location_on(sharer_of_effect) == SharedLocation(0, 0));
   // The first track moves up by changing places with the last one.
   Track *first = tracks->first;
   tracks->move_track_up(first);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(tracks->last, first);
 }
 
@@ -267,10 +276,13 @@ TEST_F(SharedReferences, RemovingAPluginSetRenamesLaterSets) {
   Track *owner = tracks->number(1);
   owner->insert_effect("Echo", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   owner->insert_effect("Pitch", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   SharedLocation third(1, 2);
   Track *sharer = tracks->number(2);
   sharer->insert_effect("", &third, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_SHARED_EFFECT);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   owner->remove_pluginset(owner->plugin_set.values[0]);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_TRUE(location_on(sharer) == SharedLocation(1, 1));
   EXPECT_STREQ(owner->plugin_set.values[1]->get_first_plugin()->title, "Pitch");
 }
@@ -291,11 +303,13 @@ TEST(PluginSets, InsertShiftAndCopyRanges) {
     PluginSet set(&project.edl, track);
     Plugin *effect = set.insert_plugin("Blur", c.start, c.length, PLUGIN_TYPE_EFFECT, nullptr,
                                        nullptr, 1);
+    EXPECT_TRUE(vztest::plugins_consistent(&set));
     int count = 0;
     for (Edit *e = set.first; e; e = e->next) count++;
     EXPECT_EQ(count, 3);
     EXPECT_EQ(set.last->length, EDITS_CLOSING_LENGTH);
     set.shift_effects(c.at, c.inserted);
+    EXPECT_TRUE(vztest::plugins_consistent(&set));
     EXPECT_EQ(effect->startproject, c.new_start);
     EXPECT_EQ(effect->end(), c.new_end);
   }
@@ -330,7 +344,9 @@ TEST(PluginSets, OptimizeMergesIdenticalNeighboursAndDropsStrayKeyframes) {
   a->keyframes->insert_auto(50);
   b->keyframes->insert_auto(150);
   b->keyframes->insert_auto(300);  // outside its plug-in
+  EXPECT_TRUE(vztest::plugins_consistent(&set));
   set.optimize();
+  EXPECT_TRUE(vztest::plugins_consistent(&set));
   Plugin *merged = set.get_first_plugin();
   EXPECT_EQ(merged->length, 200);
   std::vector<int64_t> positions;
@@ -340,6 +356,7 @@ TEST(PluginSets, OptimizeMergesIdenticalNeighboursAndDropsStrayKeyframes) {
   Plugin *c = set.insert_plugin("Blur", 200, 100, PLUGIN_TYPE_EFFECT, nullptr, nullptr, 0);
   c->on = 0;
   set.optimize();
+  EXPECT_TRUE(vztest::plugins_consistent(&set));
   EXPECT_EQ(set.get_first_plugin()->next, c);
 }
 
@@ -360,6 +377,7 @@ TEST(PluginSets, PastedKeyframesGoToTheMatchingSet) {
   Plugin *target_blur = target->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0,
                                               PLUGIN_TYPE_EFFECT);
   set_text(target_blur->keyframes->default_keyframe, "BLUR 0");
+  EXPECT_EDL_CONSISTENT(&project.edl);
 
   target->record = 0;
   FileXML clipboard;
@@ -369,6 +387,7 @@ TEST(PluginSets, PastedKeyframesGoToTheMatchingSet) {
   FileXML paste;
   paste.read_from_string(clipboard.buffer);
   project.edl.tracks->paste_automation(3.0, &paste, 0);
+  EXPECT_EDL_CONSISTENT(&project.edl);
 
   EXPECT_EQ(other->keyframes->first, nullptr);
   ASSERT_NE(target_blur->keyframes->first, nullptr);
@@ -386,12 +405,15 @@ TEST(Labels, EditingFollowsTheProject) {
   };
   for (double t : {1.0, 2.0, 3.0, 4.0, 6.0}) labels->append(new Label(&project.edl, labels, t));
   labels->clear(2, 4, 1);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(times(), (std::vector<double>{1, 2, 4}));
   labels->toggle_label(2, 5);  // removes the one at 2, adds one at 5
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(times(), (std::vector<double>{1, 4, 5}));
   EXPECT_EQ(labels->next_label(4)->position, 5);
   EXPECT_EQ(labels->prev_label(9)->position, 5);
   labels->paste_silence(0.5, 3.5);  // 1 lands on 4
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(times(), (std::vector<double>{4, 7, 8}));
 
   FileXML file;
@@ -407,6 +429,7 @@ int64_t fake_clock() { return fake_now; }
 TEST(MainUndo, UndoRedoAndMergingOfRapidPushes) {
   TopEDL project;
   project.edl.tracks->add_audio_track(0, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   Undo undo_item;
   Redo redo_item;
   MainUndo history(&project.edl, &undo_item, &redo_item);
@@ -416,35 +439,48 @@ TEST(MainUndo, UndoRedoAndMergingOfRapidPushes) {
 
   fake_now = 1000;
   project.edl.tracks->add_video_track(0, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   history.update_undo("add track", LOAD_ALL, &creator);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   std::string one = project.save();
   fake_now = 1100;  // 100 ms later: merged
   project.edl.tracks->add_video_track(0, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   history.update_undo("add track", LOAD_ALL, &creator);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   std::string two = project.save();
   fake_now = 1400;  // 300 ms later: a step of its own
   project.edl.tracks->add_video_track(0, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   history.update_undo("add track", LOAD_ALL, &creator);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   std::string three = project.save();
   EXPECT_STREQ(undo_item.get_text(), "Undo add track");
 
   history.undo();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(project.save(), two);
   history.undo();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(project.save(), initial);
   EXPECT_STREQ(undo_item.get_text(), "Undo ");
   EXPECT_STREQ(redo_item.get_text(), "Redo add track");
   history.redo();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(project.save(), two);
   history.redo();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(project.save(), three);
 
   // A push right after an undo is never merged, and drops the redo steps.
   history.undo();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   fake_now = 1450;
   history.update_undo("add track", LOAD_ALL, &creator);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(history.redo_stack.first, nullptr);
   history.undo();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(project.save(), two);
 }
 
@@ -508,8 +544,10 @@ TEST(Transitions, ParametersTravelInTheDefaultKeyframe) {
   Track *track = project.edl.tracks->add_video_track(0, nullptr);
   Edit *edit = track->edits->first;
   Transition *transition = edit->insert_transition("Dissolve");
+  EXPECT_EDL_CONSISTENT(&project.edl);
   set_text(transition->keyframes->default_keyframe, "<DISSOLVE SOFT=\"1\"></DISSOLVE>");
   transition->length = 12;
+  EXPECT_EDL_CONSISTENT(&project.edl);
   FileXML file;
   transition->save_xml(&file);
   file.terminate_string();
@@ -547,9 +585,11 @@ TEST(Plugins, KeyframeSearchesAndEditing) {
   Track *track = project.edl.tracks->add_video_track(0, nullptr);
   Plugin *plugin = track->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0,
                                         PLUGIN_TYPE_EFFECT);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(plugin->get_prev_keyframe(5, PLAY_FORWARD), plugin->keyframes->default_keyframe);
   Auto *k10 = plugin->keyframes->insert_auto(10);
   Auto *k20 = plugin->keyframes->insert_auto(20);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   struct Case {
     bool next;
     int64_t position;
@@ -573,6 +613,7 @@ TEST(Plugins, KeyframeSearchesAndEditing) {
   project.edl.local_session->set_selectionstart(1.5);
   project.edl.local_session->set_selectionend(1.5);
   KeyFrame *made = plugin->get_keyframe();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(made->position, 15);
   EXPECT_STREQ(made->data, "BLUR 10");
   EXPECT_EQ(plugin->get_keyframe(), made);
@@ -596,6 +637,7 @@ TEST(Plugins, SharedLocationAndSynthesis) {
   third->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   Plugin *generator = third->insert_effect("Colour bars", nullptr, nullptr, nullptr, 0, 1.0,
                                            PLUGIN_TYPE_EFFECT);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   SharedLocation location;
   generator->get_shared_location(&location);
   EXPECT_TRUE(location == SharedLocation(2, 1));
@@ -627,6 +669,39 @@ TEST(Plugins, SharedLocationAndSynthesis) {
                                        PLUGIN_TYPE_SHARED_EFFECT);
   shared->shared_location = SharedLocation(1, 0);
   EXPECT_EQ(back->is_synthesis(&engine, 0, PLAY_FORWARD), 0);
+}
+
+TEST(Plugins, TitlesFromLongNamesAreCutToTheBuffer) {
+  TopEDL project;
+  project.edl.tracks->add_video_track(0, nullptr);
+  Track *track = project.edl.tracks->first;
+  std::string long_track(TRACK_TITLE_SIZE - 1, 't');
+  std::string long_plugin(PLUGIN_TITLE_SIZE - 1, 'p');
+  snprintf(track->title, sizeof(track->title), "%s", long_track.c_str());
+  track->insert_effect(long_plugin.c_str(), nullptr, nullptr, nullptr, 0, 1.0,
+                       PLUGIN_TYPE_EFFECT);
+  SharedLocation location(0, 0);
+  Plugin *shared = track->insert_effect("", &location, nullptr, nullptr, 0, 1.0,
+                                        PLUGIN_TYPE_SHARED_EFFECT);
+  Plugin *effect = track->plugin_set.values[0]->get_first_plugin();
+
+  // Both names whole in a buffer that holds them.
+  std::vector<char> whole(TRACK_TITLE_SIZE + PLUGIN_TITLE_SIZE + 2);
+  shared->calculate_title(whole.data(), whole.size(), 0);
+  EXPECT_EQ(std::string(whole.data()), long_track + ": " + long_plugin);
+
+  // Cut, terminated, and nothing written past a small one.
+  struct Guarded {
+    char title[32];
+    char guard[16];
+  } small;
+  memset(&small, 'x', sizeof(small));
+  shared->calculate_title(small.title, 0);
+  EXPECT_EQ(std::string(small.title), long_track.substr(0, 31));
+  EXPECT_EQ(std::string(small.guard, sizeof(small.guard)), std::string(16, 'x'));
+  effect->calculate_title(small.title, 0);
+  EXPECT_EQ(std::string(small.title), long_plugin.substr(0, 31));
+  EXPECT_EQ(std::string(small.guard, sizeof(small.guard)), std::string(16, 'x'));
 }
 
 }  // namespace

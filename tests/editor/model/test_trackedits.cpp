@@ -18,6 +18,7 @@
 #include "editor/model/panautos.h"
 #include "editor/model/tracks.h"
 #include "tests/editor/model/edl_fixture.h"
+#include "tests/editor/model/edl_check.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class TrackEdits : public testing::Test {
 
 TEST_F(TrackEdits, RangeCopyOfNothingWritesNothing) {
   project.edl.tracks->add_video_track(0, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   FileXML file;
   EXPECT_EQ(project.edl.tracks->copy(2.0, 2.0, 0, &file, ""), 1);
   EXPECT_EQ(file.position, 0);
@@ -72,6 +74,7 @@ TEST_F(TrackEdits, AutomationClipboardFillsArmedTracksInOrder) {
     Auto *k = t->automation->autos[AUTOMATION_FADE]->insert_auto(48000 * (i + 1) / 10);
     ((FloatAuto *)k)->value = (float)(i + 1);
     sources.push_back(t);
+    EXPECT_EDL_CONSISTENT(&project.edl);
   }
   FileXML clipboard;
   tracks->copy_automation(0, 1.5, &clipboard, 0, 0);
@@ -84,6 +87,7 @@ TEST_F(TrackEdits, AutomationClipboardFillsArmedTracksInOrder) {
   FileXML paste;
   paste.read_from_string(clipboard.buffer);
   tracks->paste_automation(10.0, &paste, 0);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   auto values = [](Track *t) {
     std::vector<std::pair<int64_t, float>> result;
     for (Auto *k = t->automation->autos[AUTOMATION_FADE]->first; k; k = k->next)
@@ -111,16 +115,23 @@ TEST_F(TrackEdits, MovingAnEditLaterOnItsOwnTrack) {
     project.edl.tracks->delete_all_tracks();
     Track *track = project.edl.tracks->add_video_track(0, nullptr);
     track->insert_asset(a, 6.0, 0, 0);
+    EXPECT_EDL_CONSISTENT(&project.edl);
     track->optimize();
+    // Split into
+    EXPECT_EDL_CONSISTENT(&project.edl);
     // Split into 0-30, 30-40 (the moved one, source 30) and 40-60.
     track->edits->split_edit(30);
+    EXPECT_EDL_CONSISTENT(&project.edl);
     track->edits->split_edit(40);
+    EXPECT_EDL_CONSISTENT(&project.edl);
     track->automation->autos[AUTOMATION_FADE]->insert_auto(35);
+    EXPECT_EDL_CONSISTENT(&project.edl);
     Edit *moving = track->edits->first->next;
     ASSERT_EQ(moving->startsource, 30);
     ArrayList<Edit *> list;
     list.append(moving);
     project.edl.tracks->move_edits(&list, track, 5.0, 0, 0, c.behaviour);
+    EXPECT_EDL_CONSISTENT(&project.edl);
     EXPECT_EQ(state(track), c.after);
     if (c.behaviour == 0) {
       EXPECT_EQ(fade_keyframes(track), c.keyframes);
@@ -135,10 +146,13 @@ TEST_F(TrackEdits, ConcatenateAppendsUnarmedTracksToTheArmedOne) {
   Track *in2 = tracks->add_video_track(0, nullptr);
   in1->insert_asset(a, 2.0, 0, 0);
   in2->insert_asset(a, 3.0, 0, 0);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   in1->optimize();
   in2->optimize();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   in1->record = in2->record = 0;
   EXPECT_EQ(tracks->concatenate_tracks(0), 1);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(state(output), "A0+20@0 A0+30@20");
   EXPECT_EQ(state(in1), "A0+20@0");
 }
@@ -148,13 +162,16 @@ TEST_F(TrackEdits, TracksMoveAsABlockWithTheirReferences) {
   Track *t0 = tracks->add_audio_track(0, nullptr);
   Track *t1 = tracks->add_audio_track(0, nullptr);
   Track *t2 = tracks->add_audio_track(0, nullptr);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   t0->record = 0;
   t1->record = 0;
   EXPECT_EQ(tracks->move_tracks_up(), 1);
   EXPECT_EQ(tracks->first->next, t2);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(tracks->last, t1);
   EXPECT_EQ(tracks->move_tracks_up(), 1);
   EXPECT_EQ(tracks->first, t2);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(tracks->move_tracks_up(), 0);
   EXPECT_EQ(tracks->number(-5), t2);
   EXPECT_EQ(tracks->number(3), nullptr);
@@ -223,9 +240,11 @@ TEST_F(TrackEdits, InsertedRecordingFillsArmedTracksAndTrimKeepsTheSelection) {
   ArrayList<double> marks;
   marks.append(1.0);
   edl.insert_asset(&recording, 0, nullptr, &marks);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   video->optimize();
   left->optimize();
   right->optimize();
+  EXPECT_EDL_CONSISTENT(&project.edl);
   Asset *listed = edl.assets->get_asset("/media/take.mov");
   ASSERT_NE(listed, nullptr);
   EXPECT_EQ(video->edits->first->asset, listed);
@@ -236,6 +255,7 @@ TEST_F(TrackEdits, InsertedRecordingFillsArmedTracksAndTrimKeepsTheSelection) {
   EXPECT_DOUBLE_EQ(edl.labels->first->position, 1.0);
 
   edl.trim_selection(1.0, 3.0, 1, 1);
+  EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_DOUBLE_EQ(edl.tracks->total_length(), 2.0);
   EXPECT_EQ(video->edits->first->startsource, 10);
   EXPECT_EQ(state(video), "A10+20@0");

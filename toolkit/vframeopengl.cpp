@@ -18,6 +18,15 @@
 #include "toolkit/gxtexture.h"
 #include "toolkit/gxwindowbase.h"
 
+// Frames hand their OpenGL objects back here when they are cleared.
+static void release_opengl(GX_Texture *texture, GX_PBuffer *pbuffer) {
+  delete texture;
+  delete pbuffer;
+}
+static struct InstallOpenGLRelease {
+  InstallOpenGLRelease() { VFrame::set_opengl_release(release_opengl); }
+} install_opengl_release;
+
 int VFrame::get_texture_id() { return texture ? texture->texture_id : -1; }
 int VFrame::get_window_id() { return texture ? texture->window_id : -1; }
 int VFrame::get_texture_w() { return texture ? texture->texture_w : 0; }

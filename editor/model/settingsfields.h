@@ -1,0 +1,653 @@
+// The settings classes of the project model list their fields once, each
+// with its defaults key, its attribute in a project element, its default
+// and how it reads back, in the order the defaults file keeps them. The
+// walkers here load and save both forms and copy from that one list, so
+// that the forms cannot drift apart; they follow the devices' settings
+// visitor and add what projects need.
+//
+// A list is a function template over the walker:
+//   template <class V> void example_fields(Example *e, V &v) {
+//     v.item(SettingsField("RATE").xml(EXAMPLE_ELEMENT, 0), e->rate, 48000);
+//   }
+// item(field, member, default) reads the default when the key is missing;
+// item(field, member) keeps the member as it was. The list must not branch
+// on the object's values: copying walks two objects side by side.
+#ifndef EDITOR_MODEL_SETTINGSFIELDS_H
+#define EDITOR_MODEL_SETTINGSFIELDS_H
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/gxhash.h"
+#include "editor/devices/settingsvisitor.h"
+#include "editor/model/filexml.h"
+
+class Asset;
+
+enum : unsigned {
+  // Saved in the defaults file, and read back from it.
+  FIELD_SAVED = 1u << 0,
+  FIELD_READ = 1u << 1,
+  // Saved in a project element, and read back from it.
+  FIELD_XML_SAVED = 1u << 2,
+  FIELD_XML_READ = 1u << 3,
+  // A missing defaults key leaves the member as it was.
+  FIELD_KEEP = 1u << 4,
+  // A missing attribute sets the default (otherwise the member stays).
+  FIELD_XML_RESET = 1u << 5,
+  // A channel count: read as a 64-bit number and bounded; the per-channel
+  // fields after it in the element are written and read below it.
+  FIELD_COUNT = 1u << 6,
+  FIELD_PER_CHANNEL = 1u << 7,
+  // A time saved relative to the start of what is saved; the clamped kind
+  // is never saved below 0.
+  FIELD_RELATIVE = 1u << 8,
+  FIELD_RELATIVE_CLAMPED = 1u << 9,
+  // A part that is made anew before it loads its defaults or is copied.
+  FIELD_FRESH = 1u << 10,
+  // Written only when not empty (texts).
+  FIELD_UNLESS_EMPTY = 1u << 11,
+  // Read only while the member is 0.
+  FIELD_ONLY_UNSET = 1u << 12,
+  // Not copied: the object's own.
+  FIELD_OWN = 1u << 13,
+  // A coded int that the defaults file keeps as its number.
+  FIELD_NUMBER_IN_DEFAULTS = 1u << 14,
+};
+
+// One line of a field list. GROUPS lets a caller load or save a part of
+// the list; a field of no group is always taken.
+struct SettingsField {
+  explicit SettingsField(const char *key)
+      : key(key), flags(FIELD_SAVED | FIELD_READ) {}
+  // Only in a project element.
+  static SettingsField in(int element, int slot, const char *attribute) {
+    SettingsField f(nullptr);
+    f.flags = 0;
+    return f.xml(element, slot, attribute);
+  }
+  // A part with settings of its own (for an asset, KEY is the prefix of
+  // its keys).
+  static SettingsField part(const char *key = "") { return SettingsField(key); }
+  // Only copied.
+  static SettingsField copied() {
+    SettingsField f(nullptr);
+    f.flags = 0;
+    return f;
+  }
+
+  // Also kept as ATTRIBUTE (the defaults key when null) of ELEMENT, written
+  // in the order of SLOT among the element's attributes; fields sharing a
+  // slot are written in list order.
+  SettingsField xml(int element, int slot,
+                    const char *attribute = nullptr) const {
+    SettingsField f = *this;
+    f.attribute = attribute ? attribute : key;
+    f.element = element;
+    f.slot = slot;
+    f.flags |= FIELD_XML_SAVED | FIELD_XML_READ;
+    return f;
+  }
+  // Saved in the defaults file but never read back from it.
+  SettingsField unread() const { return with_flags(flags & ~FIELD_READ); }
+  // Saved in the project element but never read back from it.
+  SettingsField xml_unread() const {
+    return with_flags(flags & ~FIELD_XML_READ);
+  }
+  SettingsField keep() const { return with_flags(flags | FIELD_KEEP); }
+  SettingsField reset() const { return with_flags(flags | FIELD_XML_RESET); }
+  SettingsField fresh() const { return with_flags(flags | FIELD_FRESH); }
+  SettingsField own() const { return with_flags(flags | FIELD_OWN); }
+  SettingsField number_in_defaults() const {
+    return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS);
+  }
+  SettingsField count() const { return with_flags(flags | FIELD_COUNT); }
+  SettingsField unless_empty() const {
+    return with_flags(flags | FIELD_UNLESS_EMPTY);
+  }
+  SettingsField only_unset() const {
+    return with_flags(flags | FIELD_ONLY_UNSET);
+  }
+  SettingsField relative(int clamped = 0) const {
+    return with_flags(flags |
+                      (clamped ? FIELD_RELATIVE_CLAMPED : FIELD_RELATIVE));
+  }
+  SettingsField channel(int index) const {
+    SettingsField f = with_flags(flags | FIELD_PER_CHANNEL);
+    f.index = index;
+    return f;
+  }
+  SettingsField group(unsigned groups) const {
+    SettingsField f = *this;
+    f.groups = groups;
+    return f;
+  }
+  // A number read from a project passes through FILTER with the member's
+  // value, which it may keep (a value that is not finite, one out of range).
+  SettingsField loaded(double (*filter)(double value, double current)) const {
+    SettingsField f = *this;
+    f.filter = filter;
+    return f;
+  }
+
+  const char *key;
+  const char *attribute = nullptr;
+  int element = -1;
+  int slot = 0;
+  unsigned flags;
+  unsigned groups = 0;
+  int index = 0;
+  double (*filter)(double value, double current) = nullptr;
+
+ private:
+  SettingsField with_flags(unsigned new_flags) const {
+    SettingsField f = *this;
+    f.flags = new_flags;
+    return f;
+  }
+};
+
+// An int kept as a text (a colour model, an interlace mode).
+struct FieldCode {
+  void (*to_text)(char *buffer, int value);
+  int (*from_text)(const char *text, int default_value);
+};
+
+// A number read from a project that is not finite keeps the member.
+inline double field_finite(double value, double current) {
+  return isfinite(value) ? value : current;
+}
+
+// A row of ints kept as one text: the numbers joined by ",". Reading stops
+// where the text does, leaving the rest of the row as it was.
+inline void field_print_list(char *text, const int *values, int count) {
+  char *out = text;
+  *out = 0;
+  for (int j = 0; j < count; j++)
+    out += sprintf(out, "%s%d", j ? "," : "", values[j]);
+}
+inline void field_scan_list(const char *text, int *values, int count) {
+  const char *in = text;
+  for (int j = 0; j < count && *in; j++) {
+    values[j] = (int)strtol(in, nullptr, 10);
+    const char *comma = strchr(in, ',');
+    if (!comma) break;
+    in = comma + 1;
+  }
+}
+// Enough for a row of ints.
+#define FIELD_LIST_TEXT_SIZE 2048
+
+// Copies TEXT (null for none) into OUT of SIZE bytes, cut to fit; OUT and
+// TEXT may overlap.
+inline void copy_field_text(char *out, const char *text, size_t size) {
+  if (out == text) return;
+  if (!text) text = "";
+  size_t length = strnlen(text, size - 1);
+  memmove(out, text, length);
+  out[length] = 0;
+}
+template <size_t N>
+void copy_field_text(char (&out)[N], const char *text) {
+  copy_field_text(out, text, N);
+}
+
+namespace settings_detail {
+
+template <class T>
+struct identity {
+  using type = T;
+};
+template <class T>
+using no_deduce = typename identity<T>::type;
+// Numbers go one way, texts (arrays of char) another.
+template <class T>
+using number = std::enable_if_t<std::is_arithmetic_v<T>, int>;
+
+// The defaults file's types for the members' types.
+inline int hash_value(int value) { return value; }
+inline long long hash_value(int64_t value) { return value; }
+inline float hash_value(float value) { return value; }
+inline double hash_value(double value) { return value; }
+
+// Parts with a project element of their own attributes.
+template <class P, class = void>
+struct has_xml : std::false_type {};
+template <class P>
+struct has_xml<
+    P, std::void_t<decltype(std::declval<P *>()->save_xml((FileXML *)nullptr))>>
+    : std::true_type {};
+
+// An asset is kept under a key prefix (the field's key) and for the kinds
+// of settings its groups name.
+enum : unsigned {
+  ASSET_FORMAT_PART = 1,
+  ASSET_COMPRESSION_PART = 2,
+  ASSET_PATH_PART = 4,
+  ASSET_DATA_TYPES_PART = 8,
+  ASSET_BITS_PART = 16,
+  // Copies take the audio index too.
+  ASSET_INDEX_PART = 32,
+};
+// The asset's own loaders and savers take the groups as five flags.
+struct AssetPartFlags {
+  explicit AssetPartFlags(unsigned g)
+      : format(!!(g & ASSET_FORMAT_PART)),
+        compression(!!(g & ASSET_COMPRESSION_PART)),
+        path(!!(g & ASSET_PATH_PART)),
+        data_types(!!(g & ASSET_DATA_TYPES_PART)),
+        bits(!!(g & ASSET_BITS_PART)) {}
+  int format, compression, path, data_types, bits;
+};
+// Loads (LOAD set) or saves a part's defaults.
+template <class P>
+void part_defaults(P *part, GX_Hash *defaults, const SettingsField &f,
+                   int load) {
+  if constexpr (std::is_same_v<P, Asset>) {
+    AssetPartFlags k(f.groups);
+    if (load)
+      part->load_defaults(defaults, f.key, k.format, k.compression, k.path,
+                          k.data_types, k.bits);
+    else
+      part->save_defaults(defaults, f.key, k.format, k.compression, k.path,
+                          k.data_types, k.bits);
+  } else if (load) {
+    part->load_defaults(defaults);
+  } else {
+    part->save_defaults(defaults);
+  }
+}
+template <class P>
+void copy_part(P *to, P *from, unsigned groups) {
+  if constexpr (std::is_same_v<P, Asset>)
+    to->copy_from(from, !!(groups & ASSET_INDEX_PART));
+  else
+    to->copy_from(from);
+}
+
+}  // namespace settings_detail
+
+using settings_detail::ASSET_BITS_PART;
+using settings_detail::ASSET_COMPRESSION_PART;
+using settings_detail::ASSET_DATA_TYPES_PART;
+using settings_detail::ASSET_FORMAT_PART;
+using settings_detail::ASSET_INDEX_PART;
+using settings_detail::ASSET_PATH_PART;
+
+// What the defaults walkers share: the key prefix and the groups taken.
+class FieldDefaults {
+ public:
+  FieldDefaults(GX_Hash *defaults, const char *prefix, unsigned groups)
+      : defaults(defaults), prefix(prefix ? prefix : ""), groups(groups) {}
+  const char *key(const SettingsField &f) {
+    snprintf(buffer, sizeof(buffer), "%s%s", prefix, f.key);
+    return buffer;
+  }
+  int takes(const SettingsField &f, unsigned flag) {
+    return f.key && (f.flags & flag) && (!f.groups || (f.groups & groups));
+  }
+  GX_Hash *defaults;
+  const char *prefix;
+  unsigned groups;
+  char buffer[256];
+};
+
+class FieldLoader : public FieldDefaults {
+ public:
+  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr,
+                       unsigned groups = ~0u)
+      : FieldDefaults(defaults, prefix, groups) {}
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> default_value) {
+    if (!takes(f, FIELD_READ)) return;
+    T start = (f.flags & FIELD_KEEP) ? value : default_value;
+    value = (T)defaults->get(key(f), settings_detail::hash_value(start));
+  }
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value) {
+    item(f.keep(), value, value);
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N],
+            const char *default_value) {
+    if (!takes(f, FIELD_READ)) return;
+    if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
+    defaults->get(key(f), text);
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N]) {
+    item(f.keep(), text, text);
+  }
+  void coded(const SettingsField &f, int &value, int default_value,
+             const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS)
+      return item(f, value, default_value);
+    if (!takes(f, FIELD_READ)) return;
+    char text[GX_HASH_VALUE_SIZE];
+    code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
+    defaults->get(key(f), text);
+    value = code.from_text(text, default_value);
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_READ)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    defaults->get(key(f), text);
+    field_scan_list(text, values, count);
+  }
+  template <class P>
+  void part(const SettingsField &f, P *&part) {
+    if (!(f.flags & FIELD_READ)) return;
+    if constexpr (std::is_default_constructible_v<P>) {
+      if (f.flags & FIELD_FRESH) {
+        delete part;
+        part = new P;
+      }
+    }
+    settings_detail::part_defaults(part, defaults, f, 1);
+  }
+};
+
+class FieldSaver : public FieldDefaults {
+ public:
+  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr,
+                      unsigned groups = ~0u)
+      : FieldDefaults(defaults, prefix, groups) {}
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> = T()) {
+    if (takes(f, FIELD_SAVED))
+      defaults->update(key(f), settings_detail::hash_value(value));
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
+    if (takes(f, FIELD_SAVED)) defaults->update(key(f), text);
+  }
+  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value);
+    if (!takes(f, FIELD_SAVED)) return;
+    char text[GX_HASH_VALUE_SIZE];
+    code.to_text(text, value);
+    defaults->update(key(f), text);
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_SAVED)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    defaults->update(key(f), text);
+  }
+  template <class P>
+  void part(const SettingsField &f, P *&part) {
+    if (f.flags & FIELD_SAVED)
+      settings_detail::part_defaults(part, defaults, f, 0);
+  }
+};
+
+// What the element walkers share: which element, the channel count seen
+// so far and the most channels the per-channel fields have.
+class FieldElement {
+ public:
+  FieldElement(FileXML *file, int element, int max_channels)
+      : file(file), element(element), max_channels(max_channels) {}
+  int takes(const SettingsField &f, unsigned flag) {
+    if (f.element != element || !(f.flags & flag)) return 0;
+    return !(f.flags & FIELD_PER_CHANNEL) || f.index < channels;
+  }
+  int bounded(int64_t count) {
+    if (count < 0) return 0;
+    return count > max_channels ? max_channels : (int)count;
+  }
+  FileXML *file;
+  int element;
+  int max_channels;
+  int channels = 0;
+};
+
+// Reads one element's attributes from the file's current tag. Values are
+// taken while walking and stored when done, so a default that names
+// another member sees the value from before this element.
+class FieldXmlLoader : public FieldElement {
+ public:
+  FieldXmlLoader(FileXML *file, int element, int max_channels = 0,
+                 unsigned groups = ~0u)
+      : FieldElement(file, element, max_channels), groups(groups) {}
+  ~FieldXmlLoader() { store(); }
+
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> default_value) {
+    if (!takes_group(f)) return;
+    XMLTag &tag = file->tag;
+    if ((f.flags & FIELD_ONLY_UNSET) && value) return;
+    T start = (f.flags & FIELD_XML_RESET) ? default_value : value;
+    T loaded;
+    if (f.flags & FIELD_COUNT) {
+      channels = bounded(tag.get_property(f.attribute, (int64_t)start));
+      loaded = (T)channels;
+    } else {
+      loaded = tag.get_property(f.attribute, start);
+    }
+    if (f.filter) loaded = (T)f.filter((double)loaded, (double)value);
+    stores.push_back([&value, loaded] { value = loaded; });
+  }
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value) {
+    item(f, value, value);
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N],
+            const char *default_value = "") {
+    if (!takes_group(f)) return;
+    std::vector<char> loaded(N);
+    copy_field_text(loaded.data(),
+                    (f.flags & FIELD_XML_RESET) ? default_value : text, N);
+    file->tag.get_property(f.attribute, loaded.data(), (long)N);
+    std::string value(loaded.data());
+    stores.push_back(
+        [&text, value] { copy_field_text(text, value.c_str(), N); });
+  }
+  void coded(const SettingsField &f, int &value, int default_value,
+             const FieldCode &code) {
+    if (!takes_group(f)) return;
+    char text[XMLTAG_TEXT_SIZE];
+    code.to_text(text, (f.flags & FIELD_XML_RESET) ? default_value : value);
+    file->tag.get_property(f.attribute, text);
+    int loaded = code.from_text(text, default_value);
+    stores.push_back([&value, loaded] { value = loaded; });
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int count) {
+    if (!takes_group(f)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    file->tag.get_property(f.attribute, text);
+    std::vector<int> loaded(values, values + N);
+    field_scan_list(text, loaded.data(), count);
+    stores.push_back(
+        [&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
+  }
+  template <class P>
+  void part(const SettingsField &f, P *&part) {
+    if constexpr (settings_detail::has_xml<P>::value) {
+      if (takes(f, FIELD_XML_READ)) part->load_xml(file);
+    }
+  }
+  void store() {
+    for (auto &s : stores) s();
+    stores.clear();
+  }
+
+ private:
+  int takes_group(const SettingsField &f) {
+    return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
+  }
+  unsigned groups;
+  std::vector<std::function<void()>> stores;
+};
+
+// Sets one element's attributes on the file's current tag, in slot order.
+// START is subtracted from the relative times.
+class FieldXmlSaver : public FieldElement {
+ public:
+  FieldXmlSaver(FileXML *file, int element, int max_channels = 0,
+                double start = 0)
+      : FieldElement(file, element, max_channels), start(start) {}
+  ~FieldXmlSaver() { write(); }
+
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> = T()) {
+    if (!takes(f, FIELD_XML_SAVED)) return;
+    if (f.flags & FIELD_COUNT) channels = bounded(value);
+    T saved = value;
+    if constexpr (std::is_floating_point_v<T>) {
+      if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED))
+        saved = (T)(saved - start);
+      if ((f.flags & FIELD_RELATIVE_CLAMPED) && saved < 0) saved = 0;
+    }
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved);
+    });
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
+    if (!takes(f, FIELD_XML_SAVED)) return;
+    if ((f.flags & FIELD_UNLESS_EMPTY) && !text[0]) return;
+    std::string saved(text);
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved.c_str());
+    });
+  }
+  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
+    if (!takes(f, FIELD_XML_SAVED)) return;
+    char text[XMLTAG_TEXT_SIZE];
+    code.to_text(text, value);
+    std::string saved(text);
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved.c_str());
+    });
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_XML_SAVED)) return;
+    char text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(text, values, count);
+    std::string saved(text);
+    later(f, [this, saved](const char *name) {
+      file->tag.set_property(name, saved.c_str());
+    });
+  }
+  template <class P>
+  void part(const SettingsField &f, P *&part) {
+    if constexpr (settings_detail::has_xml<P>::value) {
+      P *p = part;
+      if (takes(f, FIELD_XML_SAVED))
+        later(f, [this, p](const char *) { p->save_xml(file); });
+    }
+  }
+  void write() {
+    std::stable_sort(
+        writes.begin(), writes.end(),
+        [](const Write &a, const Write &b) { return a.slot < b.slot; });
+    for (auto &w : writes) w.write(w.name.c_str());
+    writes.clear();
+  }
+
+ private:
+  // The attribute name is copied: numbered keys live only while listed.
+  struct Write {
+    int slot;
+    std::string name;
+    std::function<void(const char *)> write;
+  };
+  void later(const SettingsField &f, std::function<void(const char *)> write) {
+    writes.push_back(
+        {f.slot, f.attribute ? f.attribute : "", std::move(write)});
+  }
+  double start;
+  std::vector<Write> writes;
+};
+
+// The members of one object in list order, for copying between two.
+class FieldList {
+ public:
+  using Copy = void (*)(void *to, const void *from, unsigned groups);
+  struct Member {
+    void *address;
+    Copy copy;
+    unsigned groups;
+  };
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value,
+            settings_detail::no_deduce<T> = T()) {
+    add(f, &value, [](void *to, const void *from, unsigned) {
+      *(T *)to = *(const T *)from;
+    });
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
+    add(f, text, [](void *to, const void *from, unsigned) {
+      copy_field_text((char *)to, (const char *)from, N);
+    });
+  }
+  void coded(const SettingsField &f, int &value, int, const FieldCode &) {
+    item(f, value);
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int) {
+    add(f, values, [](void *to, const void *from, unsigned) {
+      memcpy(to, from, sizeof(int) * N);
+    });
+  }
+  template <class P>
+  void part(const SettingsField &f, P *&part) {
+    if constexpr (std::is_default_constructible_v<P>) {
+      if (f.flags & FIELD_FRESH) {
+        add(f, &part, [](void *to, const void *from, unsigned groups) {
+          P *&target = *(P **)to;
+          delete target;
+          target = new P;
+          settings_detail::copy_part(target, *(P *const *)from, groups);
+        });
+        return;
+      }
+    }
+    add(f, &part, [](void *to, const void *from, unsigned groups) {
+      settings_detail::copy_part(*(P **)to, *(P *const *)from, groups);
+    });
+  }
+  std::vector<Member> members;
+
+ private:
+  void add(const SettingsField &f, void *address, Copy copy) {
+    members.push_back(
+        {address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
+  }
+};
+
+// Copies every field but the objects' own from FROM to TO. WALK lists the
+// fields: [](auto *object, auto &walker) { example_fields(object, walker); }
+template <class C, class Walk>
+void copy_fields(C *to, C *from, Walk walk) {
+  if (to == from) return;
+  FieldList target, source;
+  walk(to, target);
+  walk(from, source);
+  for (size_t i = 0; i < target.members.size(); i++) {
+    const FieldList::Member &m = target.members[i];
+    if (m.copy) m.copy(m.address, source.members[i].address, m.groups);
+  }
+}
+
+#endif

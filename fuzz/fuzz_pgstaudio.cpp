@@ -1,0 +1,74 @@
+// Decodes the input's audio two ways: opened as a stream, every sample of
+// every audio track read through the track's decoder, and scanned for MPEG
+// audio frames that are handed to the layer decoder one by one, as the movie
+// library's MP3 codec does.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "mpegstream/libpgst.h"
+
+static void decode_tracks(const uint8_t *data, size_t size) {
+  int fd = memfd_create("pgstaudio", 0);
+  if (fd < 0) return;
+  if (size && write(fd, data, size) != (ssize_t)size) {
+    close(fd);
+    return;
+  }
+  char path[64];
+  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  int error = 0;
+  pgst_t *file = pgst_open(path, &error);
+  if (file) {
+    std::vector<float> f(4096);
+    std::vector<int16_t> s(4096);
+    for (int t = 0; t < file->total_astreams; t++) {
+      int channels = pgst_audio_channels(file, t);
+      for (int round = 0; round < 16; round++) {
+        for (int c = 0; c <= channels; c++) {
+          pgst_set_sample(file, round * 4096L, t);
+          pgst_read_audio(file, c & 1 ? nullptr : f.data(), s.data(), c, 4096,
+                          t);
+        }
+      }
+      // a jump back, which resets the decoder
+      pgst_set_sample(file, 10, t);
+      pgst_read_audio(file, f.data(), nullptr, 0, 4096, t);
+    }
+    pgst_close(file);
+  }
+  close(fd);
+}
+
+static void decode_frames(const uint8_t *data, size_t size) {
+  pgst_layer_t *scan = pgst_new_layer(), *l = pgst_new_layer();
+  std::vector<float> left(1152), right(1152);
+  float *out[2] = {left.data(), right.data()};
+  size_t i = 0;
+  while (i + 4 <= size) {
+    int n = pgst_layer_header(scan, data + i);
+    if (n <= 0 || i + (size_t)n > size) {
+      i++;
+      continue;
+    }
+    // exactly the frame: an overrun of it is seen by the sanitizer
+    std::vector<uint8_t> frame(data + i, data + i + n);
+    if (pgst_layer_header(l, frame.data()) == n) {
+      if (l->layer == 2) pgstaudio_dolayer2(l, frame.data(), n, out, 1);
+      if (l->layer == 3)
+        pgstaudio_dolayer3(l, frame.data(), n, out, (int)(i & 1) | 1);
+    }
+    i += (size_t)n;
+  }
+  pgst_delete_layer(scan);
+  pgst_delete_layer(l);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  decode_tracks(data, size);
+  decode_frames(data, size);
+  return 0;
+}

@@ -1,0 +1,79 @@
+/* Polyphase synthesis of MPEG audio: each time slot of 32 subband samples
+ * becomes 32 output samples. The matrixing runs as a 32-point DCT, whose
+ * 64 values for the slot are kept in a ring of 16 slots per channel; the
+ * window then sums 16 products per output sample. */
+#include <string.h>
+
+#include "mpegstream/libpgst.h"
+#include "mpegstream/pgstaudio_tables.h"
+
+/* DCT-II by halving: the sums of mirrored inputs give the even outputs, their
+ * scaled differences the odd ones. One function per size, so that the
+ * compiler flattens the whole transform. */
+static inline void dct2(const float *in, float *out) {
+  out[0] = in[0] + in[1];
+  out[1] = (in[0] - in[1]) * pgst_cos_stage[4][0];
+}
+
+#define DCT_HALVING(name, n, stage, half)                \
+  static inline void name(const float *in, float *out) { \
+    float a[n / 2], b[n / 2], ra[n / 2], rb[n / 2];      \
+    const float *c = pgst_cos_stage[stage];              \
+    for (int k = 0; k < n / 2; k++) {                    \
+      a[k] = in[k] + in[n - 1 - k];                      \
+      b[k] = (in[k] - in[n - 1 - k]) * c[k];             \
+    }                                                    \
+    half(a, ra);                                         \
+    half(b, rb);                                         \
+    for (int k = 0; k < n / 2 - 1; k++) {                \
+      out[2 * k] = ra[k];                                \
+      out[2 * k + 1] = rb[k] + rb[k + 1];                \
+    }                                                    \
+    out[n - 2] = ra[n / 2 - 1];                          \
+    out[n - 1] = rb[n / 2 - 1];                          \
+  }
+
+DCT_HALVING(dct4, 4, 3, dct2)
+DCT_HALVING(dct8, 8, 2, dct4)
+DCT_HALVING(dct16, 16, 1, dct8)
+DCT_HALVING(dct32, 32, 0, dct16)
+
+void pgstaudio_dct64(float *out, const float *samples) {
+  float x[32];
+  dct32(samples, x);
+  /* V(i) = sum cos((16 + i)(2k + 1) pi / 64) S(k) from the DCT outputs X(n):
+   * X(16 + i) for i < 16, 0 at 16, -X(48 - i) up to 47, -X(i - 48) after. */
+  for (int i = 0; i < 16; i++) out[i] = x[16 + i];
+  out[16] = 0;
+  for (int i = 17; i < 48; i++) out[i] = -x[48 - i];
+  for (int i = 48; i < 64; i++) out[i] = -x[i - 48];
+}
+
+void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr,
+                            int channel, float *out, int *pnt) {
+  if (channel == 0) layer->synth_offset = (layer->synth_offset - 1) & 15;
+  int offset = layer->synth_offset;
+  float *ring = layer->synth_v[channel & 1];
+  pgstaudio_dct64(ring + offset * 64, bandptr);
+  float acc[32] = {0};
+  for (int m = 0; m < 8; m++) {
+    const float *va = ring + ((offset + 2 * m) & 15) * 64;
+    const float *vb = ring + ((offset + 2 * m + 1) & 15) * 64 + 32;
+    const float *da = pgst_decwin + 64 * m, *db = da + 32;
+    for (int j = 0; j < 32; j++) acc[j] += va[j] * da[j] + vb[j] * db[j];
+  }
+  memcpy(out + *pnt, acc, sizeof(acc));
+  *pnt += 32;
+}
+
+int pgstaudio_reset_synths(pgst_layer_t *layer) {
+  memset(layer->synth_v, 0, sizeof(layer->synth_v));
+  memset(layer->scfsi_buf, 0, sizeof(layer->scfsi_buf));
+  memset(layer->mp3_block, 0, sizeof(layer->mp3_block));
+  return 0;
+}
+
+int pgst_new_decode_tables(pgst_layer_t *layer) {
+  pgst_build_tables();
+  return 0;
+}
