@@ -177,8 +177,9 @@ TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
   // an elementary stream counts its frames from its GOP time codes, which
   // count pictures, not the frames that repeated fields add
   if ((strstr(GetParam().name, ".m1v") || strstr(GetParam().name, ".m2v")) &&
-      !GetParam().display_rate)
+      !GetParam().display_rate) {
     EXPECT_EQ(ours.total_frames, (long)ours.frames.size());
+  }
   if (GetParam().display_rate) {
     // ffmpeg spreads the repeats by time stamp, so only the count is
     // compared at the display rate; each frame must be a decoded picture,
