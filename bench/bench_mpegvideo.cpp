@@ -28,17 +28,19 @@ class Fixture {
  public:
   Fixture() {
     const char *tmp = getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mpegvideo.XXXXXX";
+    std::string dir =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mpegvideo.XXXXXX";
     std::vector<char> buf(dir.begin(), dir.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return;
     dir_ = buf.data();
     for (const Stream &s : kStreams) {
       std::string path = dir_ + "/" + s.size + ".m2v";
-      std::string cmd = std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") + s.size +
-                        ":rate=25 -frames:v " + std::to_string(s.frames) +
-                        " -c:v mpeg2video -g 12 -bf 2 -flags +ildct+ilme -b:v " + s.rate +
-                        " -maxrate " + s.rate + " -bufsize 4M -f mpeg2video '" + path + "'";
+      std::string cmd =
+          std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") +
+          s.size + ":rate=25 -frames:v " + std::to_string(s.frames) +
+          " -c:v mpeg2video -g 12 -bf 2 -flags +ildct+ilme -b:v " + s.rate +
+          " -maxrate " + s.rate + " -bufsize 4M -f mpeg2video '" + path + "'";
       paths_.push_back(system(cmd.c_str()) == 0 ? path : std::string());
     }
   }
@@ -83,7 +85,8 @@ void BM_PgstDecode(benchmark::State &state) {
     pgst_close(file);
     state.ResumeTiming();
   }
-  state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
   state.SetLabel(kStreams[state.range(0)].size);
 }
 BENCHMARK(BM_PgstDecode)
@@ -99,7 +102,8 @@ void BM_FfmpegDecode(benchmark::State &state) {
     state.SkipWithError("no stream");
     return;
   }
-  std::string cmd = "ffmpeg -v error -threads 1 -c:v mpeg2video -i '" + path + "' -f null -";
+  std::string cmd =
+      "ffmpeg -v error -threads 1 -c:v mpeg2video -i '" + path + "' -f null -";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (system(cmd.c_str()) != 0) {
@@ -107,7 +111,8 @@ void BM_FfmpegDecode(benchmark::State &state) {
       return;
     }
     state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   state.SetLabel(kStreams[state.range(0)].size);
 }

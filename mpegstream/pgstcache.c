@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-pgst_cache_t *pgst_new_cache(void) { return (pgst_cache_t *)calloc(1, sizeof(pgst_cache_t)); }
+pgst_cache_t *pgst_new_cache(void) {
+  return (pgst_cache_t *)calloc(1, sizeof(pgst_cache_t));
+}
 
 void pgst_delete_cache(pgst_cache_t *c) {
   if (!c) return;
@@ -29,7 +31,8 @@ static int find(pgst_cache_t *c, int64_t number) {
 }
 
 /* Copies one plane into a slot's array, which grows to the new size. */
-static int store_plane(unsigned char **plane, int32_t *bytes, const unsigned char *src, int n) {
+static int store_plane(unsigned char **plane, int32_t *bytes,
+                       const unsigned char *src, int n) {
   if (!src) return 0;
   if (n < 0) return 1;
   unsigned char *p = (unsigned char *)realloc(*plane, n > 0 ? (size_t)n : 1);
@@ -40,16 +43,18 @@ static int store_plane(unsigned char **plane, int32_t *bytes, const unsigned cha
   return 0;
 }
 
-int pgst_cache_put_frame(pgst_cache_t *c, int64_t number, const unsigned char *y,
-                         const unsigned char *u, const unsigned char *v, int y_bytes,
-                         int u_bytes, int v_bytes) {
+int pgst_cache_put_frame(pgst_cache_t *c, int64_t number,
+                         const unsigned char *y, const unsigned char *u,
+                         const unsigned char *v, int y_bytes, int u_bytes,
+                         int v_bytes) {
   if (find(c, number) >= 0) return 0;
   if (c->used >= c->slot_count) {
     int32_t n = c->slot_count ? c->slot_count * 2 : 32;
-    pgst_cache_slot_t *slots =
-        (pgst_cache_slot_t *)realloc(c->slots, sizeof(pgst_cache_slot_t) * (size_t)n);
+    pgst_cache_slot_t *slots = (pgst_cache_slot_t *)realloc(
+        c->slots, sizeof(pgst_cache_slot_t) * (size_t)n);
     if (!slots) return 1;
-    memset(slots + c->slot_count, 0, sizeof(pgst_cache_slot_t) * (size_t)(n - c->slot_count));
+    memset(slots + c->slot_count, 0,
+           sizeof(pgst_cache_slot_t) * (size_t)(n - c->slot_count));
     c->slots = slots;
     c->slot_count = n;
   }
@@ -63,8 +68,8 @@ int pgst_cache_put_frame(pgst_cache_t *c, int64_t number, const unsigned char *y
   return 0;
 }
 
-int pgst_cache_get_frame(pgst_cache_t *c, int64_t number, unsigned char **y, unsigned char **u,
-                         unsigned char **v) {
+int pgst_cache_get_frame(pgst_cache_t *c, int64_t number, unsigned char **y,
+                         unsigned char **u, unsigned char **v) {
   int i = find(c, number);
   if (i < 0) return 0;
   *y = c->slots[i].y_plane;
@@ -73,11 +78,14 @@ int pgst_cache_get_frame(pgst_cache_t *c, int64_t number, unsigned char **y, uns
   return 1;
 }
 
-int pgst_cache_has_frame(pgst_cache_t *c, int64_t number) { return find(c, number) >= 0; }
+int pgst_cache_has_frame(pgst_cache_t *c, int64_t number) {
+  return find(c, number) >= 0;
+}
 
 int64_t pgst_cache_usage(pgst_cache_t *c) {
   int64_t total = 0;
   for (int i = 0; i < c->slot_count; i++)
-    total += (int64_t)c->slots[i].y_bytes + c->slots[i].u_bytes + c->slots[i].v_bytes;
+    total += (int64_t)c->slots[i].y_bytes + c->slots[i].u_bytes +
+             c->slots[i].v_bytes;
   return total;
 }

@@ -28,11 +28,13 @@ void pgst_delete_cache(pgst_cache_t *cache);
 void pgst_reset_cache(pgst_cache_t *cache);
 /* Adds a copy of the frame unless its number is held already; 1 when
  * memory runs out. */
-int pgst_cache_put_frame(pgst_cache_t *cache, int64_t frame_number, const unsigned char *y,
-                         const unsigned char *u, const unsigned char *v, int y_bytes,
-                         int u_bytes, int v_bytes);
-int pgst_cache_get_frame(pgst_cache_t *cache, int64_t frame_number, unsigned char **y,
-                         unsigned char **u, unsigned char **v);
+int pgst_cache_put_frame(pgst_cache_t *cache, int64_t frame_number,
+                         const unsigned char *y, const unsigned char *u,
+                         const unsigned char *v, int y_bytes, int u_bytes,
+                         int v_bytes);
+int pgst_cache_get_frame(pgst_cache_t *cache, int64_t frame_number,
+                         unsigned char **y, unsigned char **u,
+                         unsigned char **v);
 int pgst_cache_has_frame(pgst_cache_t *cache, int64_t frame_number);
 int64_t pgst_cache_usage(pgst_cache_t *cache);
 

@@ -49,12 +49,13 @@ static void *slice_loop(void *arg) {
     if (d->stop) break;
     pthread_mutex_lock(&v->claim_lock);
     int i = d->search_start;
-    while ((d->search_step > 0 ? i <= d->search_end : i >= d->search_end) && i >= 0 &&
-           i < v->slices_in_picture && v->slice_buffers[i]->taken)
+    while ((d->search_step > 0 ? i <= d->search_end : i >= d->search_end) &&
+           i >= 0 && i < v->slices_in_picture && v->slice_buffers[i]->taken)
       i += d->search_step;
     d->search_start = i;
-    int found = (d->search_step > 0 ? i <= d->search_end : i >= d->search_end) && i >= 0 &&
-                i < v->slices_in_picture;
+    int found =
+        (d->search_step > 0 ? i <= d->search_end : i >= d->search_end) &&
+        i >= 0 && i < v->slices_in_picture;
     if (found) {
       pgst_slice_buffer_t *s = v->slice_buffers[i];
       s->taken = 1;
@@ -110,7 +111,8 @@ int pgstvideo_allocate_decoders(pgstvideo_t *v) {
   }
   v->slice_decoder_count = 0;
   for (int i = 0; i < cpus; i++) {
-    pgst_slice_decoder_t *d = (pgst_slice_decoder_t *)malloc(sizeof(pgst_slice_decoder_t));
+    pgst_slice_decoder_t *d =
+        (pgst_slice_decoder_t *)malloc(sizeof(pgst_slice_decoder_t));
     if (!d) break;
     if (pgst_new_slice_decoder(v, d)) {
       free(d);
@@ -123,7 +125,8 @@ int pgstvideo_allocate_decoders(pgstvideo_t *v) {
 
 /* Collecting the slices of a picture */
 
-static int append_bytes(pgst_slice_buffer_t *b, const unsigned char *data, int n) {
+static int append_bytes(pgst_slice_buffer_t *b, const unsigned char *data,
+                        int n) {
   while (b->capacity - b->filled < n)
     if (pgst_expand_slice_buffer(b)) return 1;
   memcpy(b->bytes + b->filled, data, (size_t)n);
@@ -134,7 +137,8 @@ static int append_bytes(pgst_slice_buffer_t *b, const unsigned char *data, int n
 /* Leaves the start code prefix just copied in the bit reader, ahead of the
  * REST bits (a whole number of bytes) it still holds, and takes the prefix
  * off the slice. */
-static void give_back_prefix(pgst_bits_t *bits, pgst_slice_buffer_t *b, int rest) {
+static void give_back_prefix(pgst_bits_t *bits, pgst_slice_buffer_t *b,
+                             int rest) {
   b->filled -= 3;
   uint32_t low = rest ? bits->bfr & ((1u << rest) - 1) : 0;
   bits->bfr = (1u << rest) | low;
@@ -154,7 +158,8 @@ static int collect_slice(pgstvideo_t *v, pgst_slice_buffer_t *b) {
   b->bit_word = 0;
   b->taken = 0;
   uint32_t code = pgstbits_getbits(bits, 32);
-  unsigned char start[4] = {(unsigned char)(code >> 24), (unsigned char)(code >> 16),
+  unsigned char start[4] = {(unsigned char)(code >> 24),
+                            (unsigned char)(code >> 16),
                             (unsigned char)(code >> 8), (unsigned char)code};
   if (append_bytes(b, start, 4)) return 1;
   int zeros = 0; /* zero bytes just before the next byte, up to 2 */
@@ -186,11 +191,13 @@ static int collect_slice(pgstvideo_t *v, pgst_slice_buffer_t *b) {
     int n = d->data_size - d->data_position;
     int end = n; /* bytes to copy */
     for (int i = 0; i < n;) {
-      const unsigned char *one = (const unsigned char *)memchr(p + i, 1, (size_t)(n - i));
+      const unsigned char *one =
+          (const unsigned char *)memchr(p + i, 1, (size_t)(n - i));
       if (!one) break;
       int at = (int)(one - p);
-      int before = at >= 2 ? (p[at - 1] == 0) + (p[at - 2] == 0 && p[at - 1] == 0)
-                           : (at == 1 ? (p[0] == 0) + (p[0] == 0 && zeros >= 1) : zeros);
+      int before =
+          at >= 2 ? (p[at - 1] == 0) + (p[at - 2] == 0 && p[at - 1] == 0)
+                  : (at == 1 ? (p[0] == 0) + (p[0] == 0 && zeros >= 1) : zeros);
       if (before >= 2) {
         end = at + 1;
         found = 1;
@@ -221,7 +228,8 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
     if (code < SLICE_MIN_START || code > SLICE_MAX_START) break;
     if (v->slices_in_picture >= PGST_MAX_SLICES) break;
     if (v->slice_buffer_count <= v->slices_in_picture) {
-      pgst_slice_buffer_t *b = (pgst_slice_buffer_t *)malloc(sizeof(pgst_slice_buffer_t));
+      pgst_slice_buffer_t *b =
+          (pgst_slice_buffer_t *)malloc(sizeof(pgst_slice_buffer_t));
       if (!b) break;
       if (pgst_new_slice_buffer(b)) {
         pgst_delete_slice_buffer(b);
@@ -255,7 +263,8 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
     sem_wait(&v->slice_buffers[i]->decoded_sem);
     sem_post(&v->slice_buffers[i]->decoded_sem);
   }
-  for (int i = 0; i < v->slice_decoder_count; i++) sem_wait(&v->slice_decoders[i]->idle_sem);
+  for (int i = 0; i < v->slice_decoder_count; i++)
+    sem_wait(&v->slice_decoders[i]->idle_sem);
   return 0;
 }
 
@@ -268,12 +277,15 @@ static int quantiser_from_code(pgstvideo_t *v, int code) {
 
 int pgstvideo_getslicehdr(pgst_slice_decoder_t *d, pgstvideo_t *v) {
   pgst_slice_buffer_t *s = d->slice;
-  int extension = (v->mpeg2 && v->vertical_size > 2800) ? (int)pgst_slice_getbits(s, 3) : 0;
-  if (v->scalable_mode == PGST_SC_DP) d->priority_breakpoint = (int32_t)pgst_slice_getbits(s, 7);
+  int extension =
+      (v->mpeg2 && v->vertical_size > 2800) ? (int)pgst_slice_getbits(s, 3) : 0;
+  if (v->scalable_mode == PGST_SC_DP)
+    d->priority_breakpoint = (int32_t)pgst_slice_getbits(s, 7);
   d->quantiser_scale = quantiser_from_code(v, (int)pgst_slice_getbits(s, 5));
   if (pgst_slice_getbit(s)) {
     pgst_slice_getbits(s, 8); /* intra slice and reserved bits */
-    while (pgst_slice_getbit(s) && !pgst_slice_exhausted(s)) pgst_slice_getbits(s, 8);
+    while (pgst_slice_getbit(s) && !pgst_slice_exhausted(s))
+      pgst_slice_getbits(s, 8);
   }
   return extension;
 }
@@ -305,7 +317,8 @@ static int get_macroblock_address(pgst_slice_decoder_t *d) {
       d->syntax_error = 1;
       return 0;
     }
-    const pgst_vlc_t *e = code >= 128 ? &pgst_MBAtab1[code >> 6] : &pgst_MBAtab2[code - 24];
+    const pgst_vlc_t *e =
+        code >= 128 ? &pgst_MBAtab1[code >> 6] : &pgst_MBAtab2[code - 24];
     if (!e->len) {
       d->syntax_error = 1;
       return 0;
@@ -343,7 +356,8 @@ static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
         if (pgst_slice_getbit(s)) return PGST_MB_INTRA;
         d->syntax_error = 1;
         return 0;
-      default: break;
+      default:
+        break;
     }
   }
   if (!e || !e->len) {
@@ -354,21 +368,25 @@ static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
   return e->val;
 }
 
-static void macroblock_modes(pgst_slice_decoder_t *d, pgstvideo_t *v, pgst_mb_state_t *m) {
+static void macroblock_modes(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                             pgst_mb_state_t *m) {
   pgst_slice_buffer_t *s = d->slice;
   int type = get_mb_type(d, v);
   if (d->syntax_error) return;
   m->mb_type = type;
   if ((type & PGST_MB_WEIGHT) && v->stwc_table_index)
-    m->stwtype = pgst_stwc_table[v->stwc_table_index - 1][pgst_slice_getbits(s, 2)];
+    m->stwtype =
+        pgst_stwc_table[v->stwc_table_index - 1][pgst_slice_getbits(s, 2)];
   else
-    m->stwtype = (type & PGST_MB_WEIGHT) ? 4 : ((type & PGST_MB_CLASS4) ? 8 : 0);
+    m->stwtype =
+        (type & PGST_MB_WEIGHT) ? 4 : ((type & PGST_MB_CLASS4) ? 8 : 0);
   m->stwclass = pgst_stwc_class_table[m->stwtype];
 
   int frame = v->pict_struct == PGST_FRAME_PICTURE;
   if (type & (PGST_MB_FORWARD | PGST_MB_BACKWARD)) {
     if (frame)
-      m->motion_type = v->frame_pred_frame_dct ? PGST_MC_FRAME : (int)pgst_slice_getbits(s, 2);
+      m->motion_type = v->frame_pred_frame_dct ? PGST_MC_FRAME
+                                               : (int)pgst_slice_getbits(s, 2);
     else
       m->motion_type = (int)pgst_slice_getbits(s, 2);
   } else if ((type & PGST_MB_INTRA) && v->concealment_motion_vectors) {
@@ -380,10 +398,12 @@ static void macroblock_modes(pgst_slice_decoder_t *d, pgstvideo_t *v, pgst_mb_st
     m->mv_count = (m->motion_type == PGST_MC_FIELD && m->stwclass < 2) ? 2 : 1;
   else
     m->mv_count = m->motion_type == PGST_MC_16X8 ? 2 : 1;
-  m->mv_format = (frame && m->motion_type == PGST_MC_FRAME) ? PGST_MC_FRAME : PGST_MC_FIELD;
+  m->mv_format = (frame && m->motion_type == PGST_MC_FRAME) ? PGST_MC_FRAME
+                                                            : PGST_MC_FIELD;
   m->dmv = m->motion_type == PGST_MC_DMV;
   m->mvscale = m->mv_format == PGST_MC_FIELD && frame;
-  m->dct_type = (frame && !v->frame_pred_frame_dct && (type & (PGST_MB_INTRA | PGST_MB_PATTERN)))
+  m->dct_type = (frame && !v->frame_pred_frame_dct &&
+                 (type & (PGST_MB_INTRA | PGST_MB_PATTERN)))
                     ? (int)pgst_slice_getbit(s)
                     : 0;
 }
@@ -406,10 +426,13 @@ static int get_cbp(pgst_slice_decoder_t *d) {
   return e->val;
 }
 
-static inline unsigned char clip(int v) { return (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+static inline unsigned char clip(int v) {
+  return (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 /* Stores (intra) or adds the transformed block at DST, rows STRIDE apart. */
-static void put_block(const int16_t *b, unsigned char *dst, int stride, int intra) {
+static void put_block(const int16_t *b, unsigned char *dst, int stride,
+                      int intra) {
   for (int j = 0; j < 8; j++, b += 8, dst += stride) {
     if (intra) {
       for (int i = 0; i < 8; i++) dst[i] = clip(b[i] + 128);
@@ -429,8 +452,8 @@ static void put_flat(int value, unsigned char *dst, int stride, int intra) {
   }
 }
 
-static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx, int by,
-                      int dct_type, int intra) {
+static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx,
+                      int by, int dct_type, int intra) {
   const int field = v->pict_struct != PGST_FRAME_PICTURE;
   int W = v->coded_width, CW = v->chroma_width;
   unsigned char *dst;
@@ -476,7 +499,9 @@ static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx, in
   }
 }
 
-static void reset_dc(pgst_slice_decoder_t *d) { d->dc_pred[0] = d->dc_pred[1] = d->dc_pred[2] = 0; }
+static void reset_dc(pgst_slice_decoder_t *d) {
+  d->dc_pred[0] = d->dc_pred[1] = d->dc_pred[2] = 0;
+}
 
 int pgst_decode_slice(pgst_slice_decoder_t *d) {
   pgstvideo_t *v = d->video;
@@ -524,7 +549,8 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
         if (field) m.mvfs[0][0] = m.mvfs[0][1] = current_parity;
         m.stwtype = v->pict_type == PGST_I_TYPE ? 8 : 0;
         m.mb_type &= ~PGST_MB_INTRA;
-        if (v->pict_type != PGST_I_TYPE) pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
+        if (v->pict_type != PGST_I_TYPE)
+          pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
         continue;
       }
 
@@ -532,22 +558,28 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
       macroblock_modes(d, v, &m);
       if (d->syntax_error) return 1;
       if (m.mb_type & PGST_MB_QUANT)
-        d->quantiser_scale = quantiser_from_code(v, (int)pgst_slice_getbits(s, 5));
-      int concealment = (m.mb_type & PGST_MB_INTRA) && v->concealment_motion_vectors;
+        d->quantiser_scale =
+            quantiser_from_code(v, (int)pgst_slice_getbits(s, 5));
+      int concealment =
+          (m.mb_type & PGST_MB_INTRA) && v->concealment_motion_vectors;
       if ((m.mb_type & PGST_MB_FORWARD) || concealment) {
         if (v->mpeg2)
-          pgstvideo_motion_vectors(d, v, &m, 0, v->h_forward_r_size, v->v_forward_r_size);
+          pgstvideo_motion_vectors(d, v, &m, 0, v->h_forward_r_size,
+                                   v->v_forward_r_size);
         else
-          pgstvideo_motion_vector(d, v, m.PMV[0][0], m.dmvector, v->forward_r_size,
-                                  v->forward_r_size, 0, 0, v->full_pel_forward_vector);
+          pgstvideo_motion_vector(d, v, m.PMV[0][0], m.dmvector,
+                                  v->forward_r_size, v->forward_r_size, 0, 0,
+                                  v->full_pel_forward_vector);
       }
       if (d->syntax_error) return 1;
       if (m.mb_type & PGST_MB_BACKWARD) {
         if (v->mpeg2)
-          pgstvideo_motion_vectors(d, v, &m, 1, v->h_backward_r_size, v->v_backward_r_size);
+          pgstvideo_motion_vectors(d, v, &m, 1, v->h_backward_r_size,
+                                   v->v_backward_r_size);
         else
-          pgstvideo_motion_vector(d, v, m.PMV[0][1], m.dmvector, v->backward_r_size,
-                                  v->backward_r_size, 0, 0, v->full_pel_backward_vector);
+          pgstvideo_motion_vector(d, v, m.PMV[0][1], m.dmvector,
+                                  v->backward_r_size, v->backward_r_size, 0, 0,
+                                  v->full_pel_backward_vector);
       }
       if (d->syntax_error) return 1;
       if (concealment) pgst_slice_flushbits(s, 1);
@@ -585,7 +617,8 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
 
       if (!intra) reset_dc(d);
       if (intra && !concealment) memset(m.PMV, 0, sizeof(m.PMV));
-      if (v->pict_type == PGST_P_TYPE && !(m.mb_type & (PGST_MB_FORWARD | PGST_MB_INTRA))) {
+      if (v->pict_type == PGST_P_TYPE &&
+          !(m.mb_type & (PGST_MB_FORWARD | PGST_MB_INTRA))) {
         m.PMV[0][0][0] = m.PMV[0][0][1] = m.PMV[1][0][0] = m.PMV[1][0][1] = 0;
         m.motion_type = field ? PGST_MC_FIELD : PGST_MC_FRAME;
         m.mvfs[0][0] = current_parity;
@@ -594,7 +627,8 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
 
       if (!intra) pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
       for (int k = 0; k < bpm; k++)
-        if (cbp & (1 << (bpm - 1 - k))) add_block(d, v, k, bx, by, m.dct_type, intra);
+        if (cbp & (1 << (bpm - 1 - k)))
+          add_block(d, v, k, bx, by, m.dct_type, intra);
     }
     mb = target;
     if (pgst_slice_exhausted(s)) return 0;

@@ -89,21 +89,26 @@ int pgstvideo_getdcchrom(pgst_slice_buffer_t *s);
 /* Block decoders: block K of the current macroblock into decoder->blocks. */
 void pgstvideo_getintrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k);
 void pgstvideo_getinterblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k);
-void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k);
-void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k);
+void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                 int k);
+void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                 int k);
 
 /* Motion vectors of direction S of the current macroblock. */
-void pgstvideo_motion_vectors(pgst_slice_decoder_t *d, pgstvideo_t *v, pgst_mb_state_t *m,
-                              int s, int h_r_size, int v_r_size);
+void pgstvideo_motion_vectors(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                              pgst_mb_state_t *m, int s, int h_r_size,
+                              int v_r_size);
 /* MPEG-1: one vector of direction S. */
-void pgstvideo_motion_vector(pgst_slice_decoder_t *d, pgstvideo_t *v, int32_t *pmv,
-                             int32_t *dmvector, int h_r_size, int v_r_size, int dmv, int mvscale,
-                             int full_pel);
-int pgstvideo_calc_mv(int pred, int r_size, int motion_code, int motion_r, int full_pel);
-void pgstvideo_calc_dmv(pgstvideo_t *v, int32_t dmv_out[2][2], const int32_t *dmvector, int mvx,
-                        int mvy);
+void pgstvideo_motion_vector(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                             int32_t *pmv, int32_t *dmvector, int h_r_size,
+                             int v_r_size, int dmv, int mvscale, int full_pel);
+int pgstvideo_calc_mv(int pred, int r_size, int motion_code, int motion_r,
+                      int full_pel);
+void pgstvideo_calc_dmv(pgstvideo_t *v, int32_t dmv_out[2][2],
+                        const int32_t *dmvector, int mvx, int mvy);
 /* Forms the prediction of the macroblock whose top-left pixel is (BX, BY). */
-void pgstvideo_reconstruct(pgstvideo_t *v, int bx, int by, const pgst_mb_state_t *m);
+void pgstvideo_reconstruct(pgstvideo_t *v, int bx, int by,
+                           const pgst_mb_state_t *m);
 
 #ifdef __cplusplus
 }

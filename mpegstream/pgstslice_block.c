@@ -7,20 +7,24 @@
 
 /* Coefficients are held to the range a 12-bit reconstruction allows, which
  * also keeps the transform's 32-bit sums from overflowing on hostile data. */
-static inline int saturate(int v) { return v > 2047 ? 2047 : (v < -2048 ? -2048 : v); }
+static inline int saturate(int v) {
+  return v > 2047 ? 2047 : (v < -2048 ? -2048 : v);
+}
 
 static int get_luma_dc_size(pgst_slice_buffer_t *s) {
   unsigned code = pgst_slice_showbits(s, 5);
-  const pgst_vlc_t *e = code < 31 ? &pgst_DClumtab0[code]
-                                  : &pgst_DClumtab1[pgst_slice_showbits(s, 9) - 496];
+  const pgst_vlc_t *e = code < 31
+                            ? &pgst_DClumtab0[code]
+                            : &pgst_DClumtab1[pgst_slice_showbits(s, 9) - 496];
   pgst_slice_flushbits(s, e->len);
   return e->val;
 }
 
 static int get_chroma_dc_size(pgst_slice_buffer_t *s) {
   unsigned code = pgst_slice_showbits(s, 5);
-  const pgst_vlc_t *e = code < 31 ? &pgst_DCchromtab0[code]
-                                  : &pgst_DCchromtab1[pgst_slice_showbits(s, 10) - 992];
+  const pgst_vlc_t *e =
+      code < 31 ? &pgst_DCchromtab0[code]
+                : &pgst_DCchromtab1[pgst_slice_showbits(s, 10) - 992];
   pgst_slice_flushbits(s, e->len);
   return e->val;
 }
@@ -38,13 +42,15 @@ int pgstvideo_getdcchrom(pgst_slice_buffer_t *s) {
 
 /* The coefficient code at the reader: the table entry, or null for a code
  * that no table holds. */
-static inline const pgst_dct_t *dct_entry(unsigned code, int first, int intra_vlc) {
+static inline const pgst_dct_t *dct_entry(unsigned code, int first,
+                                          int intra_vlc) {
   if (intra_vlc) {
     if (code >= 1024) return &pgst_DCTtab0a[(code >> 8) - 4];
     if (code >= 512) return &pgst_DCTtab1a[(code >> 6) - 8];
   } else {
-    if (code >= 16384) return first ? &pgst_DCTtabfirst[(code >> 12) - 4]
-                                    : &pgst_DCTtabnext[(code >> 12) - 4];
+    if (code >= 16384)
+      return first ? &pgst_DCTtabfirst[(code >> 12) - 4]
+                   : &pgst_DCTtabnext[(code >> 12) - 4];
     if (code >= 1024) return &pgst_DCTtab0[(code >> 8) - 4];
     if (code >= 512) return &pgst_DCTtab1[(code >> 6) - 8];
   }
@@ -59,9 +65,11 @@ static inline const pgst_dct_t *dct_entry(unsigned code, int first, int intra_vl
 /* Reads the AC (or, for non-intra blocks, all) coefficients of one block.
  * MPEG2 picks the escape format and the quantisation; SHIFT and EXTRA give
  * v = ((2L + EXTRA) x Q x W) >> SHIFT, EXTRA 0 for intra. */
-static inline void read_coefficients(pgst_slice_decoder_t *d, pgst_slice_buffer_t *s,
-                                     int16_t *block, int32_t *ac, int position,
-                                     const unsigned char *scan, const int32_t *matrix, int mpeg2,
+static inline void read_coefficients(pgst_slice_decoder_t *d,
+                                     pgst_slice_buffer_t *s, int16_t *block,
+                                     int32_t *ac, int position,
+                                     const unsigned char *scan,
+                                     const int32_t *matrix, int mpeg2,
                                      int intra, int intra_vlc) {
   const int q = d->quantiser_scale;
   int first = !intra;
@@ -115,9 +123,11 @@ static inline void read_coefficients(pgst_slice_decoder_t *d, pgst_slice_buffer_
     int j = scan[position];
     int v;
     if (mpeg2) {
-      v = intra ? (level * q * matrix[j]) >> 4 : ((2 * level + 1) * q * matrix[j]) >> 5;
+      v = intra ? (level * q * matrix[j]) >> 4
+                : ((2 * level + 1) * q * matrix[j]) >> 5;
     } else {
-      v = intra ? (level * q * matrix[j]) >> 3 : ((2 * level + 1) * q * matrix[j]) >> 4;
+      v = intra ? (level * q * matrix[j]) >> 3
+                : ((2 * level + 1) * q * matrix[j]) >> 4;
       if (v) v = (v - 1) | 1;
     }
     v = saturate(sign ? -v : v);
@@ -128,7 +138,8 @@ static inline void read_coefficients(pgst_slice_decoder_t *d, pgst_slice_buffer_
 }
 
 /* Intra DC coefficient of block K; returns the predictor value. */
-static inline int intra_dc(pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int cc) {
+static inline int intra_dc(pgst_slice_decoder_t *d, pgst_slice_buffer_t *s,
+                           int cc) {
   int size = cc == 0 ? get_luma_dc_size(s) : get_chroma_dc_size(s);
   d->dc_pred[cc] += dc_differential(s, size);
   return d->dc_pred[cc];
@@ -140,32 +151,39 @@ void pgstvideo_getintrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
   int cc = k < 4 ? 0 : k - 3;
   block[0] = (int16_t)saturate(intra_dc(d, s, cc) * 8);
   if (d->syntax_error || v->pict_type == PGST_D_TYPE) return;
-  read_coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag, v->intra_matrix, 0, 1, 0);
+  read_coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag,
+                    v->intra_matrix, 0, 1, 0);
 }
 
 void pgstvideo_getinterblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
-  read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0, v->scan_zigzag,
-                    v->non_intra_matrix, 0, 0, 0);
+  read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
+                    v->scan_zigzag, v->non_intra_matrix, 0, 0, 0);
 }
 
-void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
+void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                 int k) {
   pgst_slice_buffer_t *s = d->slice;
   int16_t *block = d->blocks[k];
   int cc = k < 4 ? 0 : 1 + (k & 1);
-  const int32_t *matrix =
-      (cc == 0 || v->chroma_format == 1) ? v->intra_matrix : v->chroma_intra_matrix;
-  block[0] = (int16_t)saturate(intra_dc(d, s, cc) * (1 << (3 - v->intra_dc_precision)));
+  const int32_t *matrix = (cc == 0 || v->chroma_format == 1)
+                              ? v->intra_matrix
+                              : v->chroma_intra_matrix;
+  block[0] = (int16_t)saturate(intra_dc(d, s, cc) *
+                               (1 << (3 - v->intra_dc_precision)));
   if (d->syntax_error) return;
   read_coefficients(d, s, block, &d->block_ac[k], 1,
-                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix, 1, 1,
-                    v->intra_vlc_format);
+                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag,
+                    matrix, 1, 1, v->intra_vlc_format);
 }
 
-void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
-  const int32_t *matrix =
-      (k < 4 || v->chroma_format == 1) ? v->non_intra_matrix : v->chroma_non_intra_matrix;
+void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                 int k) {
+  const int32_t *matrix = (k < 4 || v->chroma_format == 1)
+                              ? v->non_intra_matrix
+                              : v->chroma_non_intra_matrix;
   read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
-                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix, 1, 0, 0);
+                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag,
+                    matrix, 1, 0, 0);
 }
 
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
@@ -184,12 +202,14 @@ int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
 
 /* (181 v + 128) >> 8 in 64 bits: with extreme coefficients the row pass
  * leaves values whose product with 181 leaves 32 bits. */
-static inline int scale181(int v) { return (int)((181 * (int64_t)v + 128) >> 8); }
+static inline int scale181(int v) {
+  return (int)((181 * (int64_t)v + 128) >> 8);
+}
 
 static void idct_row(int16_t *b) {
   int x0, x1, x2, x3, x4, x5, x6, x7, t;
-  if (!((x1 = b[4] * 2048) | (x2 = b[6]) | (x3 = b[2]) | (x4 = b[1]) | (x5 = b[7]) |
-        (x6 = b[5]) | (x7 = b[3]))) {
+  if (!((x1 = b[4] * 2048) | (x2 = b[6]) | (x3 = b[2]) | (x4 = b[1]) |
+        (x5 = b[7]) | (x6 = b[5]) | (x7 = b[3]))) {
     int16_t dc = (int16_t)(b[0] * 8);
     for (int i = 0; i < 8; i++) b[i] = dc;
     return;
@@ -231,8 +251,8 @@ static void idct_row(int16_t *b) {
 
 static void idct_col(int16_t *c) {
   int x0, x1, x2, x3, x4, x5, x6, x7, t;
-  if (!((x1 = c[32] * 256) | (x2 = c[48]) | (x3 = c[16]) | (x4 = c[8]) | (x5 = c[56]) |
-        (x6 = c[40]) | (x7 = c[24]))) {
+  if (!((x1 = c[32] * 256) | (x2 = c[48]) | (x3 = c[16]) | (x4 = c[8]) |
+        (x5 = c[56]) | (x6 = c[40]) | (x7 = c[24]))) {
     int16_t dc = (int16_t)((c[0] + 32) >> 6);
     for (int i = 0; i < 8; i++) c[8 * i] = dc;
     return;

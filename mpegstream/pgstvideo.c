@@ -25,7 +25,9 @@ int pgstvideo_init_scantables(pgstvideo_t *v) {
   return 0;
 }
 
-int pgstvideo_set_mmx(pgstvideo_t *v, int use_mmx) { return pgstvideo_init_scantables(v); }
+int pgstvideo_set_mmx(pgstvideo_t *v, int use_mmx) {
+  return pgstvideo_init_scantables(v);
+}
 
 pgstvideo_t *pgstvideo_allocate_struct(pgst_t *file, pgst_vtrack_t *track) {
   pgstvideo_t *v = (pgstvideo_t *)calloc(1, sizeof(pgstvideo_t));
@@ -68,18 +70,22 @@ static void free_frame_memory(pgstvideo_t *v) {
 
 /* Geometry that follows from the headers read so far. */
 typedef struct {
-  int32_t mb_width, mb_height, coded_width, coded_height, chroma_width, chroma_height, chroma_format;
+  int32_t mb_width, mb_height, coded_width, coded_height, chroma_width,
+      chroma_height, chroma_format;
 } geometry_t;
 
 static void derive_geometry(const pgstvideo_t *v, geometry_t *g) {
-  g->chroma_format = v->chroma_format >= 1 && v->chroma_format <= 3 ? v->chroma_format : 1;
+  g->chroma_format =
+      v->chroma_format >= 1 && v->chroma_format <= 3 ? v->chroma_format : 1;
   g->mb_width = (v->horizontal_size + 15) / 16;
-  g->mb_height = (!v->mpeg2 || v->prog_seq) ? (v->vertical_size + 15) / 16
-                                            : 2 * ((v->vertical_size + 31) / 32);
+  g->mb_height = (!v->mpeg2 || v->prog_seq)
+                     ? (v->vertical_size + 15) / 16
+                     : 2 * ((v->vertical_size + 31) / 32);
   g->coded_width = 16 * g->mb_width;
   g->coded_height = 16 * g->mb_height;
   g->chroma_width = g->chroma_format == 3 ? g->coded_width : 8 * g->mb_width;
-  g->chroma_height = g->chroma_format == 1 ? g->coded_height / 2 : g->coded_height;
+  g->chroma_height =
+      g->chroma_format == 1 ? g->coded_height / 2 : g->coded_height;
 }
 
 static int geometry_matches(const pgstvideo_t *v) {
@@ -100,7 +106,8 @@ int pgstvideo_initdecoder(pgstvideo_t *v) {
     v->matrix_coefficients = 5;
   }
   if (v->horizontal_size <= 0 || v->vertical_size <= 0 ||
-      v->horizontal_size > MAX_PICTURE_SIDE || v->vertical_size > MAX_PICTURE_SIDE)
+      v->horizontal_size > MAX_PICTURE_SIDE ||
+      v->vertical_size > MAX_PICTURE_SIDE)
     return 1;
   geometry_t g;
   derive_geometry(v, &g);
@@ -112,10 +119,13 @@ int pgstvideo_initdecoder(pgstvideo_t *v) {
   v->coded_height = g.coded_height;
   v->chroma_width = g.chroma_width;
   v->chroma_height = g.chroma_height;
-  v->blocks_per_macroblock = g.chroma_format == 1 ? 6 : (g.chroma_format == 2 ? 8 : 12);
+  v->blocks_per_macroblock =
+      g.chroma_format == 1 ? 6 : (g.chroma_format == 2 ? 8 : 12);
 
-  size_t luma = (size_t)v->coded_width * (size_t)(v->coded_height + PGST_PLANE_SPARE);
-  size_t chroma = (size_t)v->chroma_width * (size_t)(v->chroma_height + PGST_PLANE_SPARE);
+  size_t luma =
+      (size_t)v->coded_width * (size_t)(v->coded_height + PGST_PLANE_SPARE);
+  size_t chroma =
+      (size_t)v->chroma_width * (size_t)(v->chroma_height + PGST_PLANE_SPARE);
   for (int i = 0; i < 3; i++) {
     v->frame_buffer[i] = (unsigned char *)calloc(1, luma + 2 * chroma);
     if (!v->frame_buffer[i]) {
@@ -182,8 +192,9 @@ static void count_elementary_frames(pgstvideo_t *v) {
   if (pgstvideo_next_code(v->vstream, 0x1B8)) return;
   pgstbits_getbits(v->vstream, 32);
   pgstvideo_getgophdr(v);
-  v->gop_first_frame = (v->gop_hour * 3600 + v->gop_minute * 60 + v->gop_second) * rate +
-                       v->gop_frame;
+  v->gop_first_frame =
+      (v->gop_hour * 3600 + v->gop_minute * 60 + v->gop_second) * rate +
+      v->gop_frame;
 
   pgstdemux_seek_byte(d, pgstdemux_movie_size(d));
   pgstdemux_start_reverse(d);
@@ -195,7 +206,8 @@ static void count_elementary_frames(pgstvideo_t *v) {
   /* the demultiplexer stands on the code's first byte */
   pgstbits_getbits(v->vstream, 32);
   pgstvideo_getgophdr(v);
-  int last = (v->gop_hour * 3600 + v->gop_minute * 60 + v->gop_second) * rate + v->gop_frame;
+  int last = (v->gop_hour * 3600 + v->gop_minute * 60 + v->gop_second) * rate +
+             v->gop_frame;
   /* the pictures of the last group: its first has the time code's number */
   int pictures = 0;
   pgstbits_byte_align(v->vstream);
@@ -244,7 +256,8 @@ int pgstvideo_get_firstframe(pgstvideo_t *v) {
 }
 
 int pgstvideo_getpicture(pgstvideo_t *v, int framenum) {
-  if (v->pict_struct == PGST_FRAME_PICTURE && v->second_field) v->second_field = 0;
+  if (v->pict_struct == PGST_FRAME_PICTURE && v->second_field)
+    v->second_field = 0;
   if (!v->mpeg2) {
     v->repeat_count = 0;
     v->current_repeat = 0;
@@ -336,10 +349,10 @@ int32_t *pgstvideo_get_scaletable(int input_size, int output_size) {
 
 /* Stores the request's rectangle and rebuilds the scale tables when it
  * changed. */
-static void set_request(pgstvideo_t *v, int in_x, int in_y, int in_w, int in_h, int out_w,
-                        int out_h) {
-  if (v->in_x != in_x || v->in_y != in_y || v->in_w != in_w || v->in_h != in_h ||
-      v->out_w != out_w || v->out_h != out_h) {
+static void set_request(pgstvideo_t *v, int in_x, int in_y, int in_w, int in_h,
+                        int out_w, int out_h) {
+  if (v->in_x != in_x || v->in_y != in_y || v->in_w != in_w ||
+      v->in_h != in_h || v->out_w != out_w || v->out_h != out_h) {
     free(v->column_table);
     free(v->row_table);
     v->column_table = v->row_table = NULL;
@@ -364,7 +377,8 @@ static int wanted_frame(pgstvideo_t *v) {
 static int take_cached(pgstvideo_t *v, unsigned char *planes[3]) {
   int wanted = wanted_frame(v);
   if (!v->track->cache ||
-      !pgst_cache_get_frame(v->track->cache, wanted, &planes[0], &planes[1], &planes[2]))
+      !pgst_cache_get_frame(v->track->cache, wanted, &planes[0], &planes[1],
+                            &planes[2]))
     return 0;
   if (wanted == v->next_frame)
     v->next_frame = wanted + 1;
@@ -386,7 +400,8 @@ static int read_cached(pgstvideo_t *v) {
 
 /* The second case of a read: the frame read last is wanted again. */
 static int repeat_last(pgstvideo_t *v) {
-  if (v->pending_frame >= 0 && v->last_frame_read >= 0 && v->pending_frame == v->last_frame_read) {
+  if (v->pending_frame >= 0 && v->last_frame_read >= 0 &&
+      v->pending_frame == v->last_frame_read) {
     v->next_frame = v->pending_frame + 1;
     v->last_frame_read = v->pending_frame;
     v->pending_frame = -1;
@@ -401,8 +416,9 @@ static int decode_next(pgstvideo_t *v) {
   return result;
 }
 
-int pgstvideo_read_frame(pgstvideo_t *v, unsigned char **output_rows, int in_x, int in_y,
-                         int in_w, int in_h, int out_w, int out_h, int color_model) {
+int pgstvideo_read_frame(pgstvideo_t *v, unsigned char **output_rows, int in_x,
+                         int in_y, int in_w, int in_h, int out_w, int out_h,
+                         int color_model) {
   if (!v->decoder_ready) return 1;
   v->output_rows = output_rows;
   v->color_model = color_model;
@@ -414,8 +430,9 @@ int pgstvideo_read_frame(pgstvideo_t *v, unsigned char **output_rows, int in_x, 
   return result;
 }
 
-int pgstvideo_read_yuvframe(pgstvideo_t *v, char *y_output, char *u_output, char *v_output,
-                            int in_x, int in_y, int in_w, int in_h) {
+int pgstvideo_read_yuvframe(pgstvideo_t *v, char *y_output, char *u_output,
+                            char *v_output, int in_x, int in_y, int in_w,
+                            int in_h) {
   if (!v->decoder_ready) return 1;
   v->y_out = (unsigned char *)y_output;
   v->u_out = (unsigned char *)u_output;
@@ -435,8 +452,8 @@ int pgstvideo_read_yuvframe(pgstvideo_t *v, char *y_output, char *u_output, char
   return result;
 }
 
-int pgstvideo_read_yuvframe_ptr(pgstvideo_t *v, char **y_output, char **u_output,
-                                char **v_output) {
+int pgstvideo_read_yuvframe_ptr(pgstvideo_t *v, char **y_output,
+                                char **u_output, char **v_output) {
   *y_output = *u_output = *v_output = NULL;
   if (!v->decoder_ready) return 1;
   v->yuv_request = 1;
@@ -459,11 +476,14 @@ int pgstvideo_read_yuvframe_ptr(pgstvideo_t *v, char **y_output, char **u_output
   return result;
 }
 
-int pgstvideo_colormodel(pgstvideo_t *v) { return v->chroma_format == 2 ? 13 : 12; }
+int pgstvideo_colormodel(pgstvideo_t *v) {
+  return v->chroma_format == 2 ? 13 : 12;
+}
 
 int pgstvideo_set_cpus(pgstvideo_t *v, int cpus) { return 0; }
 
-int pgstvideo_read_raw(pgstvideo_t *v, unsigned char *output, int32_t *size, int32_t max_size) {
+int pgstvideo_read_raw(pgstvideo_t *v, unsigned char *output, int32_t *size,
+                       int32_t max_size) {
   *size = 0;
   uint32_t window = 0xFFFFFFFFu;
   pgst_bits_t *bits = v->vstream;
@@ -483,8 +503,8 @@ int pgstvideo_dump(pgstvideo_t *v) {
   printf(" *** picture header 1\n");
   printf("pict_type=%d field_sequence=%d\n", v->pict_type, v->field_sequence);
   printf(" *** picture coding extension 1\n");
-  printf("field_sequence=%d repeatfirst=%d prog_frame=%d pict_struct=%d\n", v->field_sequence,
-         v->repeatfirst, v->prog_frame, v->pict_struct);
+  printf("field_sequence=%d repeatfirst=%d prog_frame=%d pict_struct=%d\n",
+         v->field_sequence, v->repeatfirst, v->prog_frame, v->pict_struct);
   return 0;
 }
 

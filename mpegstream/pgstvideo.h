@@ -37,9 +37,20 @@ enum {
   PGST_MB_CLASS4 = 64
 };
 /* Motion types; 2 is frame motion in frame pictures and 16x8 in fields. */
-enum { PGST_MC_FIELD = 1, PGST_MC_FRAME = 2, PGST_MC_16X8 = 2, PGST_MC_DMV = 3 };
+enum {
+  PGST_MC_FIELD = 1,
+  PGST_MC_FRAME = 2,
+  PGST_MC_16X8 = 2,
+  PGST_MC_DMV = 3
+};
 /* Scalable modes (the stream's value plus one). */
-enum { PGST_SC_NONE = 0, PGST_SC_DP = 1, PGST_SC_SPAT = 2, PGST_SC_SNR = 3, PGST_SC_TEMP = 4 };
+enum {
+  PGST_SC_NONE = 0,
+  PGST_SC_DP = 1,
+  PGST_SC_SPAT = 2,
+  PGST_SC_SNR = 3,
+  PGST_SC_TEMP = 4
+};
 
 /* Library colour models. */
 enum {
@@ -218,12 +229,14 @@ pgstvideo_t *pgstvideo_new(pgst_t *file, pgst_vtrack_t *track);
 pgstvideo_t *pgstvideo_allocate_struct(pgst_t *file, pgst_vtrack_t *track);
 int pgstvideo_initdecoder(pgstvideo_t *video);
 int pgstvideo_delete(pgstvideo_t *video);
-int pgstvideo_read_frame(pgstvideo_t *video, unsigned char **output_rows, int in_x, int in_y,
-                         int in_w, int in_h, int out_w, int out_h, int color_model);
-int pgstvideo_read_yuvframe(pgstvideo_t *video, char *y_output, char *u_output, char *v_output,
-                            int in_x, int in_y, int in_w, int in_h);
-int pgstvideo_read_yuvframe_ptr(pgstvideo_t *video, char **y_output, char **u_output,
-                                char **v_output);
+int pgstvideo_read_frame(pgstvideo_t *video, unsigned char **output_rows,
+                         int in_x, int in_y, int in_w, int in_h, int out_w,
+                         int out_h, int color_model);
+int pgstvideo_read_yuvframe(pgstvideo_t *video, char *y_output, char *u_output,
+                            char *v_output, int in_x, int in_y, int in_w,
+                            int in_h);
+int pgstvideo_read_yuvframe_ptr(pgstvideo_t *video, char **y_output,
+                                char **u_output, char **v_output);
 int pgstvideo_read_frame_backend(pgstvideo_t *video, int skip_bframes);
 int pgstvideo_get_firstframe(pgstvideo_t *video);
 int pgstvideo_getpicture(pgstvideo_t *video, int framenum);
@@ -232,7 +245,8 @@ int pgstvideo_colormodel(pgstvideo_t *video);
 int pgstvideo_set_cpus(pgstvideo_t *video, int cpus);
 int pgstvideo_set_mmx(pgstvideo_t *video, int use_mmx);
 int pgstvideo_init_scantables(pgstvideo_t *video);
-int pgstvideo_read_raw(pgstvideo_t *video, unsigned char *output, int32_t *size, int32_t max_size);
+int pgstvideo_read_raw(pgstvideo_t *video, unsigned char *output, int32_t *size,
+                       int32_t max_size);
 int pgstvideo_dump(pgstvideo_t *video);
 int pgst_mmx_test(void);
 void *memcpy_fast(void *dst, const void *src, int64_t len);
@@ -284,8 +298,9 @@ void pgstvideo_idct_conversion(int16_t *block);
 /* Output */
 int pgstvideo_init_output(void);
 int pgstvideo_present_frame(pgstvideo_t *video);
-int pgstvideo_ditherframe(pgstvideo_t *video, unsigned char *y, unsigned char *u,
-                          unsigned char *v, unsigned char **output_rows);
+int pgstvideo_ditherframe(pgstvideo_t *video, unsigned char *y,
+                          unsigned char *u, unsigned char *v,
+                          unsigned char **output_rows);
 int pgstvideo_dithertop(pgstvideo_t *video, unsigned char *y, unsigned char *u,
                         unsigned char *v);
 int pgstvideo_ditherframe444(pgstvideo_t *video);

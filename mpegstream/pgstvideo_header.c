@@ -16,29 +16,47 @@
 #define GOP_START_CODE 0x1B8
 
 const unsigned char pgst_zig_zag_scan_nommx[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 const unsigned char pgst_alternate_scan_nommx[64] = {
-    0,  8,  16, 24, 1,  9,  2,  10, 17, 25, 32, 40, 48, 56, 57, 49, 41, 33, 26, 18, 3,  11,
-    4,  12, 19, 27, 34, 42, 50, 58, 35, 43, 51, 59, 20, 28, 5,  13, 6,  14, 21, 29, 36, 44,
-    52, 60, 37, 45, 53, 61, 22, 30, 7,  15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
+    0,  8,  16, 24, 1, 9,  2,  10, 17, 25, 32, 40, 48, 56, 57, 49,
+    41, 33, 26, 18, 3, 11, 4,  12, 19, 27, 34, 42, 50, 58, 35, 43,
+    51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
+    53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
 
 const unsigned char pgst_default_intra_quantizer_matrix[64] = {
-    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
-    34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
-    35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
+    19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
+    22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
+    26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
 
 const unsigned char pgst_non_linear_mquant_table[32] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 14, 16, 18, 20,  22,
     24, 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 96, 104, 112};
 
-const double pgst_frame_rate_table[16] = {
-    0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60, 1, 5, 10, 12, 15, 0,
-    0};
+const double pgst_frame_rate_table[16] = {0,
+                                          24000.0 / 1001,
+                                          24,
+                                          25,
+                                          30000.0 / 1001,
+                                          30,
+                                          50,
+                                          60000.0 / 1001,
+                                          60,
+                                          1,
+                                          5,
+                                          10,
+                                          12,
+                                          15,
+                                          0,
+                                          0};
 
-static inline uint32_t getbits(pgstvideo_t *v, int n) { return pgstbits_getbits(v->vstream, n); }
+static inline uint32_t getbits(pgstvideo_t *v, int n) {
+  return pgstbits_getbits(v->vstream, n);
+}
 
 uint32_t pgstbits_next_startcode(pgst_bits_t *stream) {
   pgstbits_byte_align(stream);
@@ -46,10 +64,12 @@ uint32_t pgstbits_next_startcode(pgst_bits_t *stream) {
   for (;;) {
     /* with fewer than three bytes held and nothing left to load, there is
      * no start code */
-    if (stream->bit_number < 24 && pgstdemux_eof(d) && d->data_position >= d->data_size)
+    if (stream->bit_number < 24 && pgstdemux_eof(d) &&
+        d->data_position >= d->data_size)
       return 0xFFFFFFFFu;
     if (pgstbits_showbits(stream, 24) == 1) {
-      if (stream->bit_number < 32 && pgstdemux_eof(d) && d->data_position >= d->data_size)
+      if (stream->bit_number < 32 && pgstdemux_eof(d) &&
+          d->data_position >= d->data_size)
         return 0xFFFFFFFFu;
       return pgstbits_showbits(stream, 32);
     }
@@ -59,7 +79,8 @@ uint32_t pgstbits_next_startcode(pgst_bits_t *stream) {
 
 /* Reads 64 bytes in zig-zag order into a matrix in natural order. */
 static void read_matrix(pgstvideo_t *v, int32_t *matrix) {
-  for (int i = 0; i < 64; i++) matrix[pgst_zig_zag_scan_nommx[i]] = (int32_t)getbits(v, 8);
+  for (int i = 0; i < 64; i++)
+    matrix[pgst_zig_zag_scan_nommx[i]] = (int32_t)getbits(v, 8);
 }
 
 int pgstvideo_getseqhdr(pgstvideo_t *v) {
@@ -75,7 +96,8 @@ int pgstvideo_getseqhdr(pgstvideo_t *v) {
   if (getbits(v, 1)) {
     read_matrix(v, v->intra_matrix);
   } else {
-    for (int i = 0; i < 64; i++) v->intra_matrix[i] = pgst_default_intra_quantizer_matrix[i];
+    for (int i = 0; i < 64; i++)
+      v->intra_matrix[i] = pgst_default_intra_quantizer_matrix[i];
   }
   if (getbits(v, 1)) {
     read_matrix(v, v->non_intra_matrix);
@@ -83,7 +105,8 @@ int pgstvideo_getseqhdr(pgstvideo_t *v) {
     for (int i = 0; i < 64; i++) v->non_intra_matrix[i] = 16;
   }
   memcpy(v->chroma_intra_matrix, v->intra_matrix, sizeof(v->intra_matrix));
-  memcpy(v->chroma_non_intra_matrix, v->non_intra_matrix, sizeof(v->non_intra_matrix));
+  memcpy(v->chroma_non_intra_matrix, v->non_intra_matrix,
+         sizeof(v->non_intra_matrix));
   return 0;
 }
 
@@ -156,7 +179,8 @@ int pgstvideo_quant_matrix_extension(pgstvideo_t *v) {
   }
   if (getbits(v, 1)) {
     read_matrix(v, v->non_intra_matrix);
-    memcpy(v->chroma_non_intra_matrix, v->non_intra_matrix, sizeof(v->non_intra_matrix));
+    memcpy(v->chroma_non_intra_matrix, v->non_intra_matrix,
+           sizeof(v->non_intra_matrix));
   }
   if (getbits(v, 1)) read_matrix(v, v->chroma_intra_matrix);
   if (getbits(v, 1)) read_matrix(v, v->chroma_non_intra_matrix);
@@ -177,7 +201,8 @@ int pgstvideo_sequence_scalable_extension(pgstvideo_t *v) {
   }
   if (v->scalable_mode == PGST_SC_TEMP)
     fprintf(stderr,
-            "pgstvideo_sequence_scalable_extension: temporal scalability not implemented\n");
+            "pgstvideo_sequence_scalable_extension: temporal scalability not "
+            "implemented\n");
   return 0;
 }
 
@@ -252,28 +277,50 @@ int pgstvideo_picture_spatial_scalable_extension(pgstvideo_t *v) {
 
 int pgstvideo_picture_temporal_scalable_extension(pgstvideo_t *v) {
   fprintf(stderr,
-          "pgstvideo_picture_temporal_scalable_extension: temporal scalability not supported\n");
+          "pgstvideo_picture_temporal_scalable_extension: temporal scalability "
+          "not supported\n");
   return 0;
 }
 
 int pgstvideo_ext_user_data(pgstvideo_t *v) {
   for (;;) {
     uint32_t code = pgstbits_next_startcode(v->vstream);
-    if ((code != EXT_START_CODE && code != USER_START_CODE) || pgstvideo_data_end(v)) break;
+    if ((code != EXT_START_CODE && code != USER_START_CODE) ||
+        pgstvideo_data_end(v))
+      break;
     getbits(v, 32);
     if (code != EXT_START_CODE) continue;
     int id = (int)getbits(v, 4);
     switch (id) {
-      case 1: pgstvideo_sequence_extension(v); break;
-      case 2: pgstvideo_sequence_display_extension(v); break;
-      case 3: pgstvideo_quant_matrix_extension(v); break;
-      case 5: pgstvideo_sequence_scalable_extension(v); break;
-      case 7: pgstvideo_picture_display_extension(v); break;
-      case 8: pgstvideo_picture_coding_extension(v); break;
-      case 9: pgstvideo_picture_spatial_scalable_extension(v); break;
-      case 10: pgstvideo_picture_temporal_scalable_extension(v); break;
+      case 1:
+        pgstvideo_sequence_extension(v);
+        break;
+      case 2:
+        pgstvideo_sequence_display_extension(v);
+        break;
+      case 3:
+        pgstvideo_quant_matrix_extension(v);
+        break;
+      case 5:
+        pgstvideo_sequence_scalable_extension(v);
+        break;
+      case 7:
+        pgstvideo_picture_display_extension(v);
+        break;
+      case 8:
+        pgstvideo_picture_coding_extension(v);
+        break;
+      case 9:
+        pgstvideo_picture_spatial_scalable_extension(v);
+        break;
+      case 10:
+        pgstvideo_picture_temporal_scalable_extension(v);
+        break;
       default:
-        fprintf(stderr, "pgstvideo_ext_user_data: reserved extension start code ID %d\n", id);
+        fprintf(
+            stderr,
+            "pgstvideo_ext_user_data: reserved extension start code ID %d\n",
+            id);
         break;
     }
   }
@@ -294,7 +341,8 @@ int pgstvideo_get_header(pgstvideo_t *v, int first_read) {
     if (code == 0xFFFFFFFFu || pgstvideo_data_end(v)) return 1;
     getbits(v, 32);
     switch (code) {
-      case SEQUENCE_END_CODE: break;
+      case SEQUENCE_END_CODE:
+        break;
       case SEQUENCE_HEADER_CODE:
         v->seen_sequence_header = 1;
         pgstvideo_getseqhdr(v);
@@ -309,7 +357,8 @@ int pgstvideo_get_header(pgstvideo_t *v, int first_read) {
         pgstvideo_ext_user_data(v);
         if (v->seen_sequence_header) return 0;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

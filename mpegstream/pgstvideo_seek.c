@@ -16,14 +16,16 @@ static int seek_forward(pgstvideo_t *v, int64_t byte) {
 
 int pgst_rewind_video(pgstvideo_t *v) {
   pgst_vtrack_t *t = v->track;
-  if (t->frame_offsets && t->total_frame_offsets > 0) return seek_forward(v, t->frame_offsets[0]);
+  if (t->frame_offsets && t->total_frame_offsets > 0)
+    return seek_forward(v, t->frame_offsets[0]);
   return seek_forward(v, 0);
 }
 
 int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
   pgst_demuxer_t *d = stream->demuxer;
   for (;;) {
-    if (stream->bit_number < 32 && pgstdemux_eof(d) && d->data_position >= d->data_size)
+    if (stream->bit_number < 32 && pgstdemux_eof(d) &&
+        d->data_position >= d->data_size)
       return 1;
     if (pgstbits_showbits(stream, 32) == code) return 0;
     pgstbits_getbits(stream, 8);
@@ -43,8 +45,10 @@ int pgstvideo_prev_code(pgst_demuxer_t *d, uint32_t code) {
 
 void pgstvideo_toc_error(void) {
   fprintf(stderr,
-          "pgstvideo_seek: frame accurate seeking without a table of contents \nis no longer "
-          "supported.  Use pgsttoc <mpeg file> <table of contents>\nto generate a table of "
+          "pgstvideo_seek: frame accurate seeking without a table of contents "
+          "\nis no longer "
+          "supported.  Use pgsttoc <mpeg file> <table of contents>\nto "
+          "generate a table of "
           "contents and load the table of contents instead.\n");
 }
 
@@ -73,9 +77,9 @@ static int drop_frames(pgstvideo_t *v, int64_t frames, int cache) {
       if (skipped > 0) {
         skipped--;
       } else {
-        pgst_cache_put_frame(v->track->cache, v->next_frame - 1, v->output_src[0],
-                             v->output_src[1], v->output_src[2],
-                             v->coded_width * v->coded_height,
+        pgst_cache_put_frame(v->track->cache, v->next_frame - 1,
+                             v->output_src[0], v->output_src[1],
+                             v->output_src[2], v->coded_width * v->coded_height,
                              v->chroma_width * v->chroma_height,
                              v->chroma_width * v->chroma_height);
       }

@@ -50,7 +50,8 @@ Decoded decode_all(const std::string &path, int cpus = 1) {
     if (!y) break;
     Frame f;
     for (int r = 0; r < out.height; r++)
-      f.y.insert(f.y.end(), y + (size_t)r * v->coded_width, y + (size_t)r * v->coded_width + out.width);
+      f.y.insert(f.y.end(), y + (size_t)r * v->coded_width,
+                 y + (size_t)r * v->coded_width + out.width);
     for (int r = 0; r < out.chroma_h; r++) {
       f.u.insert(f.u.end(), u + (size_t)r * v->chroma_width,
                  u + (size_t)r * v->chroma_width + out.chroma_w);
@@ -86,44 +87,61 @@ struct Stream {
 #define SRC "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -t 0.48 "
 #define SRC_MOVING \
   "ffmpeg -v error -y -f lavfi -i testsrc2=size=128x96:rate=25 -t 0.64 "
-#define Y4M_INTERLACED                                                                 \
-  "ffmpeg -v error -y -f lavfi -i testsrc2=size=176x128:rate=25 -t 0.48 -vf setfield=tff " \
+#define Y4M_INTERLACED                                                        \
+  "ffmpeg -v error -y -f lavfi -i testsrc2=size=176x128:rate=25 -t 0.48 -vf " \
+  "setfield=tff "                                                             \
   "-pix_fmt yuv420p -f yuv4mpegpipe - | "
-#define Y4M_FILM                                                                       \
-  "ffmpeg -v error -y -f lavfi -i testsrc2=size=176x128:rate=24000/1001 -t 0.5 "         \
+#define Y4M_FILM                                                             \
+  "ffmpeg -v error -y -f lavfi -i testsrc2=size=176x128:rate=24000/1001 -t " \
+  "0.5 "                                                                     \
   "-pix_fmt yuv420p -f yuv4mpegpipe - | "
 
 const Stream kStreams[] = {
-    {"intra1.m1v", SRC "-c:v mpeg1video -g 1 -q:v 2 -f mpeg1video %s", "yuv420p", 45},
-    {"intra2.m2v", SRC "-c:v mpeg2video -g 1 -q:v 2 -f mpeg2video %s", "yuv420p", 45},
-    {"intra422.m2v", SRC "-c:v mpeg2video -g 1 -q:v 2 -pix_fmt yuv422p -f mpeg2video %s",
+    {"intra1.m1v", SRC "-c:v mpeg1video -g 1 -q:v 2 -f mpeg1video %s",
+     "yuv420p", 45},
+    {"intra2.m2v", SRC "-c:v mpeg2video -g 1 -q:v 2 -f mpeg2video %s",
+     "yuv420p", 45},
+    {"intra422.m2v",
+     SRC "-c:v mpeg2video -g 1 -q:v 2 -pix_fmt yuv422p -f mpeg2video %s",
      "yuv422p", 45},
     {"intra_alt.m2v",
-     SRC "-c:v mpeg2video -g 1 -q:v 2 -intra_vlc 1 -alternate_scan 1 -non_linear_quant 1 "
+     SRC "-c:v mpeg2video -g 1 -q:v 2 -intra_vlc 1 -alternate_scan 1 "
+         "-non_linear_quant 1 "
          "-qmax 28 -dc 10 -f mpeg2video %s",
      "yuv420p", 45},
-    {"ibbp1.m1v", SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg1video %s", "yuv420p",
-     40},
-    {"ibbp2.m2v", SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpeg2video %s", "yuv420p",
-     40},
+    {"ibbp1.m1v",
+     SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg1video %s",
+     "yuv420p", 40},
+    {"ibbp2.m2v",
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpeg2video %s",
+     "yuv420p", 40},
     {"ibbp422.m2v",
-     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -pix_fmt yuv422p -f mpeg2video %s",
+     SRC_MOVING
+     "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -pix_fmt yuv422p -f mpeg2video %s",
      "yuv422p", 40},
     {"interlaced.m2v",
-     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 1 -f mpeg2video %s",
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 1 "
+                "-f mpeg2video %s",
      "yuv420p", 40},
     {"interlaced422.mpg",
-     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 0 -pix_fmt yuv422p "
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 0 "
+                "-pix_fmt yuv422p "
                 "-f vob %s",
      "yuv422p", 40},
-    {"program1.mpg", SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg %s", "yuv420p", 40},
-    {"transport.ts", SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpegts %s", "yuv420p", 40},
-    {"frames_mpeg2enc.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -o %s",
+    {"program1.mpg", SRC_MOVING "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg %s",
      "yuv420p", 40},
+    {"transport.ts",
+     SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpegts %s", "yuv420p",
+     40},
+    {"frames_mpeg2enc.m2v",
+     Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -o %s", "yuv420p",
+     40},
     // no B pictures: P pictures may predict with dual prime
-    {"dual_prime.m2v", Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -R 0 -o %s",
+    {"dual_prime.m2v",
+     Y4M_INTERLACED "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 1 -R 0 -o %s",
      "yuv420p", 40},
-    {"pulldown.m2v", Y4M_FILM "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 0 -p -F 4 -o %s", "yuv420p",
+    {"pulldown.m2v",
+     Y4M_FILM "mpeg2enc -v 0 -f 3 -b 3000 -q 4 -I 0 -p -F 4 -o %s", "yuv420p",
      40, true},
 };
 
@@ -137,8 +155,11 @@ class VideoStream : public ::testing::TestWithParam<Stream> {
     if (strstr(GetParam().make, "mpeg2enc")) VZ_REQUIRE_PROGRAM("mpeg2enc");
     path = dir.file(GetParam().name);
     char cmd[2048];
-    snprintf(cmd, sizeof(cmd), GetParam().make, vztest::shell_quote(path).c_str());
-    ASSERT_EQ(vztest::run_command("cd " + vztest::shell_quote(dir.path()) + " && " + cmd), 0)
+    snprintf(cmd, sizeof(cmd), GetParam().make,
+             vztest::shell_quote(path).c_str());
+    ASSERT_EQ(vztest::run_command("cd " + vztest::shell_quote(dir.path()) +
+                                  " && " + cmd),
+              0)
         << cmd;
   }
 
@@ -157,7 +178,8 @@ class VideoStream : public ::testing::TestWithParam<Stream> {
 };
 
 // PSNR of the three planes of F against the frame at R, the lowest of them.
-double frame_psnr(const Frame &f, const uint8_t *r, size_t luma, size_t chroma) {
+double frame_psnr(const Frame &f, const uint8_t *r, size_t luma,
+                  size_t chroma) {
   double y = psnr(f.y, r, luma), u = psnr(f.u, r + luma, chroma),
          v = psnr(f.v, r + luma + chroma, chroma);
   return std::min(y, std::min(u, v));
@@ -173,7 +195,9 @@ TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
   ASSERT_GT(ref.size(), 0u);
   ASSERT_EQ(ref.size() % frame_bytes, 0u);
   ASSERT_EQ(ours.frames.size(), ref.size() / frame_bytes);
-  EXPECT_EQ(ours.colormodel, strcmp(GetParam().pix_fmt, "yuv422p") ? PGST_YUV420P : PGST_YUV422P);
+  EXPECT_EQ(ours.colormodel, strcmp(GetParam().pix_fmt, "yuv422p")
+                                 ? PGST_YUV420P
+                                 : PGST_YUV422P);
   // an elementary stream counts its frames from its GOP time codes, which
   // count pictures, not the frames that repeated fields add
   if ((strstr(GetParam().name, ".m1v") || strstr(GetParam().name, ".m2v")) &&
@@ -189,10 +213,11 @@ TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
     size_t at = 0;
     for (size_t i = 0; i < ours.frames.size(); i++) {
       while (at < pictures &&
-             frame_psnr(ours.frames[i], coded.data() + at * frame_bytes, luma, chroma) <
-                 GetParam().min_psnr)
+             frame_psnr(ours.frames[i], coded.data() + at * frame_bytes, luma,
+                        chroma) < GetParam().min_psnr)
         at++;
-      ASSERT_LT(at, pictures) << "frame " << i << " is no decoded picture in order";
+      ASSERT_LT(at, pictures)
+          << "frame " << i << " is no decoded picture in order";
     }
     EXPECT_EQ(at, pictures - 1);
     return;
@@ -201,8 +226,10 @@ TEST_P(VideoStream, MatchesFfmpegFrameByFrame) {
     const uint8_t *r = ref.data() + i * frame_bytes;
     const Frame &f = ours.frames[i];
     EXPECT_GE(psnr(f.y, r, luma), GetParam().min_psnr) << "Y of frame " << i;
-    EXPECT_GE(psnr(f.u, r + luma, chroma), GetParam().min_psnr) << "Cb of frame " << i;
-    EXPECT_GE(psnr(f.v, r + luma + chroma, chroma), GetParam().min_psnr) << "Cr of frame " << i;
+    EXPECT_GE(psnr(f.u, r + luma, chroma), GetParam().min_psnr)
+        << "Cb of frame " << i;
+    EXPECT_GE(psnr(f.v, r + luma + chroma, chroma), GetParam().min_psnr)
+        << "Cr of frame " << i;
   }
 }
 
@@ -212,9 +239,12 @@ TEST(VideoThreads, OneAndEightSliceThreadsGiveTheSameFrames) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("threads.m2v");
-  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 6 -bf 2 -q:v 4 -flags +ildct+ilme "
-                                           "-f mpeg2video " + vztest::shell_quote(path)),
-            0);
+  ASSERT_EQ(
+      vztest::run_command(
+          SRC_MOVING "-c:v mpeg2video -g 6 -bf 2 -q:v 4 -flags +ildct+ilme "
+                     "-f mpeg2video " +
+          vztest::shell_quote(path)),
+      0);
   Decoded one = decode_all(path, 1), eight = decode_all(path, 8);
   ASSERT_EQ(one.frames.size(), 16u);
   ASSERT_EQ(eight.frames.size(), one.frames.size());
@@ -229,7 +259,9 @@ TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("cpus.m2v");
-  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " + vztest::shell_quote(path)), 0);
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
   Handle h(path);
   ASSERT_NE(h.file, nullptr);
   pgstvideo_t *v = h.file->vtrack[0]->video;
@@ -248,11 +280,13 @@ TEST(VideoReads, YuvCopiesAreCropsOfFfmpegsFrames) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("crop.m2v"), raw = dir.file("crop.yuv");
-  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpeg2video " +
-                                vztest::shell_quote(path)),
+  ASSERT_EQ(vztest::run_command(
+                SRC_MOVING "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f mpeg2video " +
+                vztest::shell_quote(path)),
             0);
-  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
-                                " -f rawvideo -pix_fmt yuv420p " + vztest::shell_quote(raw)),
+  ASSERT_EQ(vztest::run_command(
+                "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                " -f rawvideo -pix_fmt yuv420p " + vztest::shell_quote(raw)),
             0);
   Bytes ref;
   ASSERT_TRUE(vztest::read_file(raw, ref));
@@ -264,23 +298,28 @@ TEST(VideoReads, YuvCopiesAreCropsOfFfmpegsFrames) {
   size_t frames = 0;
   for (; frames < 100; frames++) {
     Bytes y(span * h, 0), u(span / 2 * h / 2, 0), v(span / 2 * h / 2, 0);
-    if (pgst_read_yuvframe(handle.file, (char *)y.data(), (char *)u.data(), (char *)v.data(), x0,
-                           y0, w, h, 0))
+    if (pgst_read_yuvframe(handle.file, (char *)y.data(), (char *)u.data(),
+                           (char *)v.data(), x0, y0, w, h, 0))
       break;
     ASSERT_LE((frames + 1) * frame_bytes, ref.size());
     const uint8_t *r = ref.data() + frames * frame_bytes;
     Bytes ours_y, theirs_y, ours_u, theirs_u;
     for (int row = 0; row < h; row++) {
-      ours_y.insert(ours_y.end(), y.begin() + row * span, y.begin() + row * span + w);
-      theirs_y.insert(theirs_y.end(), r + (y0 + row) * W + x0, r + (y0 + row) * W + x0 + w);
+      ours_y.insert(ours_y.end(), y.begin() + row * span,
+                    y.begin() + row * span + w);
+      theirs_y.insert(theirs_y.end(), r + (y0 + row) * W + x0,
+                      r + (y0 + row) * W + x0 + w);
     }
     for (int row = 0; row < h / 2; row++) {
-      ours_u.insert(ours_u.end(), u.begin() + row * span / 2, u.begin() + row * span / 2 + w / 2);
+      ours_u.insert(ours_u.end(), u.begin() + row * span / 2,
+                    u.begin() + row * span / 2 + w / 2);
       const uint8_t *cb = r + W * H + (y0 / 2 + row) * (W / 2) + x0 / 2;
       theirs_u.insert(theirs_u.end(), cb, cb + w / 2);
     }
-    EXPECT_GE(psnr(ours_y, theirs_y.data(), theirs_y.size()), 40) << "frame " << frames;
-    EXPECT_GE(psnr(ours_u, theirs_u.data(), theirs_u.size()), 40) << "frame " << frames;
+    EXPECT_GE(psnr(ours_y, theirs_y.data(), theirs_y.size()), 40)
+        << "frame " << frames;
+    EXPECT_GE(psnr(ours_u, theirs_u.data(), theirs_u.size()), 40)
+        << "frame " << frames;
   }
   EXPECT_EQ(frames, ref.size() / frame_bytes);
 }
@@ -289,9 +328,10 @@ TEST(VideoReads, TheFrameJustReadIsDeliveredAgainWithoutDecoding) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("again.m2v");
-  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 6 -bf 2 -f mpeg2video " +
-                                vztest::shell_quote(path)),
-            0);
+  ASSERT_EQ(
+      vztest::run_command(SRC "-c:v mpeg2video -g 6 -bf 2 -f mpeg2video " +
+                          vztest::shell_quote(path)),
+      0);
   Handle h(path);
   ASSERT_NE(h.file, nullptr);
   pgstvideo_t *v = h.file->vtrack[0]->video;
@@ -311,16 +351,22 @@ TEST(VideoReads, TheFrameJustReadIsDeliveredAgainWithoutDecoding) {
   std::vector<unsigned char *> rows(64);
   for (int i = 0; i < 64; i++) rows[(size_t)i] = rgb.data() + i * 96 * 3;
   pgst_set_frame(h.file, 1, 0);
-  ASSERT_EQ(pgst_read_frame(h.file, rows.data(), 0, 0, 96, 64, 96, 64, PGST_RGB888, 0), 0);
+  ASSERT_EQ(pgst_read_frame(h.file, rows.data(), 0, 0, 96, 64, 96, 64,
+                            PGST_RGB888, 0),
+            0);
   EXPECT_EQ(v->next_frame, 2);
-  EXPECT_EQ(rgb[0], std::min(255, std::max(0, (int)((first[0] * 65536 + v->cr_to_red[p0[0] & 0xFF]) >> 16))));
+  EXPECT_EQ(rgb[0],
+            std::min(255, std::max(0, (int)((first[0] * 65536 +
+                                             v->cr_to_red[p0[0] & 0xFF]) >>
+                                            16))));
 }
 
 TEST(VideoReads, ByteSeekToTheStartReturnsTheFirstFrameNext) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("start.m2v");
-  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 6 -bf 2 -f mpeg2video " +
+  ASSERT_EQ(vztest::run_command(SRC_MOVING
+                                "-c:v mpeg2video -g 6 -bf 2 -f mpeg2video " +
                                 vztest::shell_quote(path)),
             0);
   Handle h(path);
@@ -328,7 +374,8 @@ TEST(VideoReads, ByteSeekToTheStartReturnsTheFirstFrameNext) {
   char *y, *u, *p;
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
   Bytes first(y, y + 128 * 96);
-  for (int i = 0; i < 4; i++) ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  for (int i = 0; i < 4; i++)
+    ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
   EXPECT_FALSE(Bytes(y, y + 128 * 96) == first);
   pgst_seek_byte(h.file, 0);
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
@@ -339,7 +386,9 @@ TEST(VideoReads, FrameSeekWithoutATableOfContentsSaysSoAndReadsOn) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("notoc.m2v");
-  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " + vztest::shell_quote(path)), 0);
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
   Decoded all = decode_all(path);
   ASSERT_GE(all.frames.size(), 4u);
   Handle h(path);
@@ -350,9 +399,12 @@ TEST(VideoReads, FrameSeekWithoutATableOfContentsSaysSoAndReadsOn) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
   std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("pgstvideo_seek: frame accurate seeking without a table of contents"),
-            std::string::npos);
-  EXPECT_TRUE(Bytes(y, y + 96 * 64) == Bytes(all.frames[1].y.begin(), all.frames[1].y.end()));
+  EXPECT_NE(
+      said.find(
+          "pgstvideo_seek: frame accurate seeking without a table of contents"),
+      std::string::npos);
+  EXPECT_TRUE(Bytes(y, y + 96 * 64) ==
+              Bytes(all.frames[1].y.begin(), all.frames[1].y.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, VideoStream, ::testing::ValuesIn(kStreams),

@@ -32,7 +32,8 @@ std::vector<std::string> codes_of(const pgst_code_t *list) {
 
 // No code is the start of another, and the sum of 2^-length over the codes
 // is what the unused code space leaves.
-void expect_prefix_free(const std::vector<std::string> &codes, double kraft, const char *name) {
+void expect_prefix_free(const std::vector<std::string> &codes, double kraft,
+                        const char *name) {
   double sum = 0;
   for (size_t i = 0; i < codes.size(); i++) {
     sum += std::ldexp(1.0, -(int)codes[i].size());
@@ -56,8 +57,8 @@ TEST(VideoTables, CodeListsArePrefixFreeAndCoverTheirValues) {
   const CodeList lists[] = {
       // below 0000 0011: 0000 0010 is unused, 0000 0001 111 is stuffing and
       // 0000 0001 000 the escape
-      {"address increment", pgst_mba_codes, 1.0 - std::ldexp(1.0, -7) - std::ldexp(1.0, -8),
-       1, 33},
+      {"address increment", pgst_mba_codes,
+       1.0 - std::ldexp(1.0, -7) - std::ldexp(1.0, -8), 1, 33},
       {"coded block pattern", pgst_cbp_codes, 1.0 - std::ldexp(1.0, -9), 0, 63},
       {"motion code", pgst_mv_codes, 1.0 - 12 * std::ldexp(1.0, -10), 0, 16},
       {"luma dc size", pgst_dclum_codes, 1.0, 0, 11},
@@ -67,15 +68,18 @@ TEST(VideoTables, CodeListsArePrefixFreeAndCoverTheirValues) {
     expect_prefix_free(codes_of(c.list), c.kraft, c.name);
     std::map<int, int> seen;
     for (const pgst_code_t *e = c.list; e->bits[0]; e++) seen[e->a]++;
-    for (int v = c.first; v <= c.last; v++) EXPECT_EQ(seen[v], 1) << c.name << " value " << v;
+    for (int v = c.first; v <= c.last; v++)
+      EXPECT_EQ(seen[v], 1) << c.name << " value " << v;
     EXPECT_EQ(seen.size(), (size_t)(c.last - c.first + 1)) << c.name;
   }
 }
 
 TEST(VideoTables, MacroblockTypeListsArePrefixFree) {
   // P: codes below 0000 01 are forbidden; B likewise.
-  expect_prefix_free(codes_of(pgst_pmb_codes), 1.0 - std::ldexp(1.0, -6), "P types");
-  expect_prefix_free(codes_of(pgst_bmb_codes), 1.0 - std::ldexp(1.0, -6), "B types");
+  expect_prefix_free(codes_of(pgst_pmb_codes), 1.0 - std::ldexp(1.0, -6),
+                     "P types");
+  expect_prefix_free(codes_of(pgst_bmb_codes), 1.0 - std::ldexp(1.0, -6),
+                     "B types");
 }
 
 TEST(VideoTables, BothCoefficientTablesHoldTheSameRunsAndLevels) {
@@ -87,18 +91,23 @@ TEST(VideoTables, BothCoefficientTablesHoldTheSameRunsAndLevels) {
   expect_prefix_free(intra, 1.0 - std::ldexp(1.0, -7), "intra coefficients");
 
   std::set<std::pair<int, int>> first, second;
-  for (const pgst_code_t *e = pgst_dct_codes; e->bits[0]; e++) first.insert({e->a, e->b});
-  for (const pgst_code_t *e = pgst_dct_intra_codes; e->bits[0]; e++) second.insert({e->a, e->b});
   for (const pgst_code_t *e = pgst_dct_codes; e->bits[0]; e++)
-    if (bits_of(e->bits).compare(0, 7, "0000000") == 0) second.insert({e->a, e->b});
+    first.insert({e->a, e->b});
+  for (const pgst_code_t *e = pgst_dct_intra_codes; e->bits[0]; e++)
+    second.insert({e->a, e->b});
+  for (const pgst_code_t *e = pgst_dct_codes; e->bits[0]; e++)
+    if (bits_of(e->bits).compare(0, 7, "0000000") == 0)
+      second.insert({e->a, e->b});
   EXPECT_EQ(first.size(), 113u);  // 111 run-level pairs, end of block, escape
   EXPECT_TRUE(first == second);
   // Every run up to 31 has a code, and level 1 at each.
-  for (int run = 0; run <= 31; run++) EXPECT_EQ(first.count({run, 1}), 1u) << run;
+  for (int run = 0; run <= 31; run++)
+    EXPECT_EQ(first.count({run, 1}), 1u) << run;
 }
 
 TEST(VideoTables, ScansArePermutations) {
-  for (const unsigned char *scan : {pgst_zig_zag_scan_nommx, pgst_alternate_scan_nommx}) {
+  for (const unsigned char *scan :
+       {pgst_zig_zag_scan_nommx, pgst_alternate_scan_nommx}) {
     std::set<int> seen(scan, scan + 64);
     EXPECT_EQ(seen.size(), 64u);
     EXPECT_EQ(*seen.rbegin(), 63);
@@ -114,9 +123,15 @@ TEST(VideoTables, FrameRatesAndQuantiserTables) {
   const struct {
     int code;
     double rate;
-  } rates[] = {{1, 24000.0 / 1001}, {3, 25}, {4, 30000.0 / 1001}, {8, 60}, {9, 1}, {13, 15},
+  } rates[] = {{1, 24000.0 / 1001},
+               {3, 25},
+               {4, 30000.0 / 1001},
+               {8, 60},
+               {9, 1},
+               {13, 15},
                {14, 0}};
-  for (auto &r : rates) EXPECT_DOUBLE_EQ(pgst_frame_rate_table[r.code], r.rate) << r.code;
+  for (auto &r : rates)
+    EXPECT_DOUBLE_EQ(pgst_frame_rate_table[r.code], r.rate) << r.code;
   EXPECT_EQ(pgst_non_linear_mquant_table[0], 0);
   EXPECT_EQ(pgst_non_linear_mquant_table[9], 10);
   EXPECT_EQ(pgst_non_linear_mquant_table[31], 112);
@@ -150,7 +165,8 @@ TEST(VideoTransform, StaysWithinOneOfTheExactTransform) {
     for (int b = 0; b < blocks; b++) {
       int16_t block[64];
       // sparse blocks as well as full ones
-      for (int i = 0; i < 64; i++) block[i] = (int16_t)((b & 1) && i > 10 ? 0 : coefficient(rng));
+      for (int i = 0; i < 64; i++)
+        block[i] = (int16_t)((b & 1) && i > 10 ? 0 : coefficient(rng));
       double exact[64];
       reference_idct(block, exact);
       pgstvideo_idct_conversion(block);
@@ -257,8 +273,10 @@ TEST_F(Output, RgbModelsFromFlatColours) {
     fill(c.y, c.cb, c.cr);
     std::vector<uint8_t> row = rgb_row(c.model, 16, c.bytes);
     for (size_t i = 0; i < c.pixel.size(); i++)
-      EXPECT_EQ(row[i], c.pixel[i]) << "model " << c.model << " Y " << c.y << " byte " << i;
-    EXPECT_EQ(row[16 * c.bytes], 0xAA) << "model " << c.model << " wrote past the row";
+      EXPECT_EQ(row[i], c.pixel[i])
+          << "model " << c.model << " Y " << c.y << " byte " << i;
+    EXPECT_EQ(row[16 * c.bytes], 0xAA)
+        << "model " << c.model << " wrote past the row";
   }
 }
 
@@ -285,7 +303,8 @@ TEST_F(Output, WideModelsAndModelsThatWriteNothing) {
 TEST_F(Output, ScaledRowsPickSourcePixels) {
   make(16, 16);
   fill(16, 128, 128);
-  for (int x = 0; x < 16; x++) v->output_src[0][x] = (unsigned char)(16 + 10 * x);
+  for (int x = 0; x < 16; x++)
+    v->output_src[0][x] = (unsigned char)(16 + 10 * x);
   std::vector<uint8_t> row = rgb_row(PGST_RGB888, 8, 3);
   for (int x = 0; x < 8; x++) EXPECT_EQ(row[3 * x], 16 + 20 * x) << x;
   row = rgb_row(PGST_RGB888, 32, 3);
@@ -302,10 +321,13 @@ TEST_F(Output, FourFourFourIsNotConverted) {
 TEST_F(Output, YuvCropStartsChromaAtHalfTheRow) {
   make(32, 32);
   for (int r = 0; r < v->chroma_height; r++) {
-    memset(v->output_src[1] + r * v->chroma_width, 10 + r, (size_t)v->chroma_width);
-    memset(v->output_src[2] + r * v->chroma_width, 100 + r, (size_t)v->chroma_width);
+    memset(v->output_src[1] + r * v->chroma_width, 10 + r,
+           (size_t)v->chroma_width);
+    memset(v->output_src[2] + r * v->chroma_width, 100 + r,
+           (size_t)v->chroma_width);
   }
-  for (int r = 0; r < v->coded_height; r++) memset(v->output_src[0] + r * v->coded_width, r, 32);
+  for (int r = 0; r < v->coded_height; r++)
+    memset(v->output_src[0] + r * v->coded_width, r, 32);
   std::vector<uint8_t> y(16 * 8), u(8 * 4, 0xEE), p(8 * 4, 0xEE);
   v->yuv_request = 1;
   v->y_out = y.data();
@@ -360,7 +382,8 @@ TEST_F(Output, CropOutsideThePictureStaysInsideItsPlanes) {
   v->in_y = 8;
   v->in_w = 64;
   v->in_h = 64;
-  pgstvideo_present_frame(v);  // under the address checker: no read past the planes
+  pgstvideo_present_frame(
+      v);  // under the address checker: no read past the planes
   EXPECT_EQ(y[0], 1);
   EXPECT_EQ(y[8], 0xEE);
 }
@@ -393,7 +416,8 @@ TEST(VideoGeometry, MacroblockRowsAndPlaneSizes) {
     EXPECT_EQ(v->mb_height, g.mb_height) << g.width << "x" << g.height;
     EXPECT_EQ(v->chroma_width, g.chroma_width) << g.width << "x" << g.height;
     EXPECT_EQ(v->chroma_height, g.chroma_height) << g.width << "x" << g.height;
-    EXPECT_EQ(pgstvideo_colormodel(v), g.chroma == 2 ? PGST_YUV422P : PGST_YUV420P);
+    EXPECT_EQ(pgstvideo_colormodel(v),
+              g.chroma == 2 ? PGST_YUV422P : PGST_YUV420P);
     pgstvideo_delete(v);
   }
 }

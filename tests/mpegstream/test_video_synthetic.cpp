@@ -52,9 +52,10 @@ class BitWriter {
 };
 
 // DC size codes of luminance and chrominance for sizes 0 to 8.
-const char *const kLumaDc[] = {"100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110"};
-const char *const kChromaDc[] = {"00", "01", "10", "110", "1110", "11110", "111110", "1111110",
-                                 "11111110"};
+const char *const kLumaDc[] = {"100",  "00",    "01",     "101",    "110",
+                               "1110", "11110", "111110", "1111110"};
+const char *const kChromaDc[] = {
+    "00", "01", "10", "110", "1110", "11110", "111110", "1111110", "11111110"};
 
 // An intra block holding only a DC differential, then end of block.
 void dc_block(BitWriter &w, int diff, bool luma) {
@@ -67,7 +68,8 @@ void dc_block(BitWriter &w, int diff, bool luma) {
 
 // An intra macroblock of flat blocks: four luma values and one Cb and Cr
 // value, coded against the slice's DC predictors PRED.
-void intra_macroblock(BitWriter &w, const int luma[4], int cb, int cr, int pred[3]) {
+void intra_macroblock(BitWriter &w, const int luma[4], int cb, int cr,
+                      int pred[3]) {
   w.put("1");  // address increment 1
   w.put("1");  // intra
   for (int k = 0; k < 4; k++) {
@@ -84,9 +86,9 @@ void sequence(BitWriter &w, int width, int height, bool mpeg2) {
   w.start_code(0xB3);
   w.put(width, 12);
   w.put(height, 12);
-  w.put(1, 4);        // square pixels
-  w.put(3, 4);        // 25 frames a second
-  w.put(0x3FFFF, 18); // bit rate
+  w.put(1, 4);         // square pixels
+  w.put(3, 4);         // 25 frames a second
+  w.put(0x3FFFF, 18);  // bit rate
   w.put(1, 1);
   w.put(20, 10);  // buffer size
   w.put(0, 1);
@@ -205,11 +207,15 @@ class Synthetic : public ::testing::Test {
     for (;;) {
       char *y, *u, *p;
       if (pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0) || !y) break;
-      for (int r = 0; r < height; r++) out.insert(out.end(), y + r * v->coded_width, y + r * v->coded_width + width);
+      for (int r = 0; r < height; r++)
+        out.insert(out.end(), y + r * v->coded_width,
+                   y + r * v->coded_width + width);
       for (int r = 0; r < height / 2; r++)
-        out.insert(out.end(), u + r * v->chroma_width, u + r * v->chroma_width + width / 2);
+        out.insert(out.end(), u + r * v->chroma_width,
+                   u + r * v->chroma_width + width / 2);
       for (int r = 0; r < height / 2; r++)
-        out.insert(out.end(), p + r * v->chroma_width, p + r * v->chroma_width + width / 2);
+        out.insert(out.end(), p + r * v->chroma_width,
+                   p + r * v->chroma_width + width / 2);
       ++*frames;
     }
     return out;
@@ -217,9 +223,10 @@ class Synthetic : public ::testing::Test {
 
   Bytes ffmpeg_decode(const std::string &path) {
     std::string raw = dir.file("ffmpeg.yuv");
-    EXPECT_EQ(vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
-                                  " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " +
-                                  vztest::shell_quote(raw)),
+    EXPECT_EQ(vztest::run_command(
+                  "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                  " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " +
+                  vztest::shell_quote(raw)),
               0);
     Bytes data;
     vztest::read_file(raw, data);
@@ -237,7 +244,8 @@ struct FieldOrder {
 
 // A B field whose macroblocks average field FORWARD of the earlier anchor
 // with field BACKWARD of the later one, with zero motion.
-void bidirectional_field(BitWriter &w, int structure, int forward, int backward) {
+void bidirectional_field(BitWriter &w, int structure, int forward,
+                         int backward) {
   picture(w, 1, 3, 7);
   field_coding_extension(w, structure, 3);
   slice_start(w, 1);
@@ -254,7 +262,8 @@ void bidirectional_field(BitWriter &w, int structure, int forward, int backward)
   }
 }
 
-class FieldPictures : public Synthetic, public ::testing::WithParamInterface<FieldOrder> {};
+class FieldPictures : public Synthetic,
+                      public ::testing::WithParamInterface<FieldOrder> {};
 
 TEST_P(FieldPictures, DecodeLikeFfmpeg) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
@@ -351,7 +360,8 @@ void sixteen_by_eight_field(BitWriter &w, int structure) {
   }
 }
 
-class MotionKinds : public Synthetic, public ::testing::WithParamInterface<int> {};
+class MotionKinds : public Synthetic,
+                    public ::testing::WithParamInterface<int> {};
 
 TEST_P(MotionKinds, DualPrimeAndSixteenByEightDecodeLikeFfmpeg) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
@@ -404,7 +414,8 @@ TEST_F(Synthetic, VectorFarOutsideThePictureReadsOnlyTheReference) {
   int frames = 0;
   Bytes ours = decode(path, 16, 16, &frames);
   ASSERT_EQ(frames, 2);  // the last anchor is shown too
-  Bytes first(ours.begin(), ours.begin() + 384), second(ours.begin() + 384, ours.end());
+  Bytes first(ours.begin(), ours.begin() + 384),
+      second(ours.begin() + 384, ours.end());
   EXPECT_TRUE(first == second);
   EXPECT_EQ(second[0], 200);
   EXPECT_EQ(second[256], 60);
