@@ -324,6 +324,46 @@ TEST(VideoReads, YuvCopiesAreCropsOfFfmpegsFrames) {
   EXPECT_EQ(frames, ref.size() / frame_bytes);
 }
 
+// Zero bits in the middle of the second slice of the first picture end that
+// slice; the picture's other slices, and the other pictures, decode as in
+// the undamaged stream.
+TEST(VideoErrors, ADamagedSliceLeavesTheRestOfThePicture) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string clean = dir.file("clean.m2v"), damaged = dir.file("damaged.m2v");
+  ASSERT_EQ(
+      vztest::run_command(SRC "-c:v mpeg2video -g 1 -q:v 2 -f mpeg2video " +
+                          vztest::shell_quote(clean)),
+      0);
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(clean, data));
+  size_t second = 0;
+  for (size_t i = 0; i + 3 < data.size() && !second; i++)
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 &&
+        data[i + 3] == 0x02)
+      second = i;
+  ASSERT_GT(second, 0u);
+  for (size_t i = second + 12; i < second + 15; i++) data[i] = 0;
+  data[second + 15] = 0x80;
+  ASSERT_TRUE(vztest::write_file(damaged, data.data(), data.size()));
+
+  Decoded good = decode_all(clean), bad = decode_all(damaged);
+  ASSERT_EQ(bad.frames.size(), good.frames.size());
+  ASSERT_GE(good.frames.size(), 2u);
+  const Bytes &a = good.frames[0].y, &b = bad.frames[0].y;
+  for (int row = 0; row < 64; row++) {
+    bool same = std::equal(a.begin() + row * 96, a.begin() + row * 96 + 96,
+                           b.begin() + row * 96);
+    if (row < 16 || row >= 32) {
+      EXPECT_TRUE(same) << "row " << row;
+    }
+  }
+  EXPECT_FALSE(std::equal(a.begin() + 16 * 96, a.begin() + 32 * 96,
+                          b.begin() + 16 * 96));
+  for (size_t i = 1; i < good.frames.size(); i++)
+    EXPECT_TRUE(good.frames[i].y == bad.frames[i].y);
+}
+
 TEST(VideoReads, TheFrameJustReadIsDeliveredAgainWithoutDecoding) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
