@@ -476,6 +476,19 @@ int pgstvideo_read_yuvframe_ptr(pgstvideo_t *v, char **y_output,
   return result;
 }
 
+int pgstvideo_match_refframes(pgstvideo_t *v) {
+  if (!v->decoder_ready) return 0;
+  for (int i = 0; i < 3; i++) {
+    size_t width = i == 0 ? (size_t)v->coded_width : (size_t)v->chroma_width;
+    size_t rows = (i == 0 ? (size_t)v->coded_height : (size_t)v->chroma_height) + 32;
+    if (v->current_base[i] == v->backward_ref[i])
+      memcpy(v->forward_ref[i], v->current_base[i], width * rows);
+    else
+      memcpy(v->backward_ref[i], v->forward_ref[i], width * rows);
+  }
+  return 0;
+}
+
 int pgstvideo_colormodel(pgstvideo_t *v) {
   return v->chroma_format == 2 ? 13 : 12;
 }

@@ -242,6 +242,9 @@ int pgstvideo_get_firstframe(pgstvideo_t *video);
 int pgstvideo_getpicture(pgstvideo_t *video, int framenum);
 int32_t *pgstvideo_get_scaletable(int input_size, int output_size);
 int pgstvideo_colormodel(pgstvideo_t *video);
+/* Copies the picture being decoded over the other reference frame when it
+ * is the backward one, else the forward frame over the backward one. */
+int pgstvideo_match_refframes(pgstvideo_t *video);
 int pgstvideo_set_cpus(pgstvideo_t *video, int cpus);
 int pgstvideo_set_mmx(pgstvideo_t *video, int use_mmx);
 int pgstvideo_init_scantables(pgstvideo_t *video);
