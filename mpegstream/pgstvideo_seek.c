@@ -163,6 +163,29 @@ int pgstvideo_seek(pgstvideo_t *v) {
 }
 
 int pgstvideo_previous_frame(pgstvideo_t *v) {
-  if (pgstdemux_tell_byte(v->track->demuxer) <= 0) return 1;
-  return 1;
+  pgst_demuxer_t *d = v->track->demuxer;
+  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0) return 1;
+  /* three pictures back is where decoding has to arrive; it starts two
+   * groups of pictures before that, so that the references are there */
+  pgstdemux_start_reverse(d);
+  int found = 0;
+  while (found < 3 && !pgstvideo_prev_code(d, 0x100)) found++;
+  int64_t target = 0;
+  if (found == 3) {
+    target = pgstdemux_tell_byte(d);
+    uint32_t code = v->has_gop_headers ? 0x1B8 : 0x1B3;
+    if (!pgstvideo_prev_code(d, code)) pgstvideo_prev_code(d, code);
+  }
+  if (found < 3) {
+    seek_forward(v, 0);
+  } else {
+    /* forward reads go on from the unit read last */
+    pgstbits_reset(v->vstream);
+  }
+  pgstbits_reset(v->vstream);
+  v->repeat_count = 0;
+  while (!pgstvideo_data_end(v) && pgstdemux_tell_byte(d) < target)
+    if (pgstvideo_read_frame_backend(v, 0)) break;
+  v->repeat_count = 0;
+  return 0;
 }

@@ -422,6 +422,49 @@ TEST(VideoReads, ByteSeekToTheStartReturnsTheFirstFrameNext) {
   EXPECT_TRUE(Bytes(y, y + 128 * 96) == first);
 }
 
+TEST(VideoReads, StepBackAtTheStartDoesNothing) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("back.m2v");
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  pgst_demuxer_t *d = h.file->vtrack[0]->demuxer;
+  pgstdemux_seek_byte(d, 0);
+  EXPECT_EQ(pgst_previous_frame(h.file, 0), 1);
+  EXPECT_EQ(pgstdemux_tell_byte(d), 0);
+}
+
+// Stepping back from the end of the data lands on the pictures before it:
+// the next read gives one of the stream's last frames again.
+TEST(VideoReads, StepBackFromTheEndGivesAnEarlierFrame) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("back.m2v");
+  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i "
+                                "testsrc=size=96x64:rate=25 -frames:v 60 "
+                                "-c:v mpeg2video -g 1 -q:v 2 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Decoded all = decode_all(path);
+  ASSERT_EQ(all.frames.size(), 60u);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  char *y, *u, *p;
+  for (int i = 0; i < 60; i++)
+    ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  ASSERT_EQ(pgst_previous_frame(h.file, 0), 0);
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
+  Bytes got(y, y + 96 * 64);
+  int match = -1;
+  for (int i = 0; i < 60; i++)
+    if (all.frames[(size_t)i].y == got) match = i;
+  EXPECT_GE(match, 40);
+  EXPECT_LT(match, 60);
+}
+
 TEST(VideoReads, FrameSeekWithoutATableOfContentsSaysSoAndReadsOn) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
