@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "mpegstream/libpgst.h"
+#include "mpegstream/pgstcache.h"
 
 /* Grows an int64 table by the rule of the offset tables: to twice the
  * entries used, at least 1024. */
@@ -72,8 +73,12 @@ pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number, pgst_demuxer_t *demuxer
     free(t);
     return NULL;
   }
-  /* The decoded-frame cache arrives with the video decoder. */
-  t->cache = NULL;
+  t->cache = pgst_new_cache();
+  if (!t->cache) {
+    pgst_delete_demuxer(t->demuxer);
+    free(t);
+    return NULL;
+  }
   if (file->seekable && demuxer) pgstdemux_copy_titles(t->demuxer, demuxer);
   t->current_position = 0;
   t->pid = number;
@@ -97,6 +102,7 @@ int pgst_delete_vtrack(pgst_t *file, pgst_vtrack_t *t) {
   if (!t) return 0;
   if (t->video) pgstvideo_delete(t->video);
   if (t->demuxer) pgst_delete_demuxer(t->demuxer);
+  pgst_delete_cache(t->cache);
   if (t->private_offsets) {
     free(t->frame_offsets);
     free(t->keyframe_numbers);

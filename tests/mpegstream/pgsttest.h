@@ -91,6 +91,13 @@ inline Bytes ts_stream(int pid, const Bytes &pes_packet, int &cc) {
   return out;
 }
 
+// A track's demultiplexer moved back to the start: opening a video track
+// decodes its first picture, which reads ahead.
+inline pgst_demuxer_t *rewound(pgst_demuxer_t *d) {
+  pgstdemux_seek_byte(d, 0);
+  return d;
+}
+
 // Everything a demultiplexer delivers, packet by packet, to its end.
 inline Bytes drain(pgst_demuxer_t *d) {
   Bytes out;

@@ -163,7 +163,7 @@ TEST_P(FfmpegSource, PayloadsEqualFfmpegStreamCopy) {
   ASSERT_TRUE(vztest::read_file(path, file_bytes));
   if (s.video_format) {
     ASSERT_GE(pgst_total_vstreams(h.file), 1);
-    Bytes ours = pgsttest::drain(h.file->vtrack[0]->demuxer);
+    Bytes ours = pgsttest::drain(pgsttest::rewound(h.file->vtrack[0]->demuxer));
     Bytes theirs = ffmpeg_copy("0:v:0", s.video_format);
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(ours.size(), theirs.size());
@@ -183,7 +183,7 @@ TEST_P(FfmpegSource, PayloadsEqualFfmpegStreamCopy) {
     ASSERT_NE(again.file, nullptr);
     pgst_demuxer_t *d =
         s.kind == VIDEO ? again.file->vtrack[0]->demuxer : again.file->atrack[0]->demuxer;
-    EXPECT_TRUE(pgsttest::drain(d) == file_bytes);
+    EXPECT_TRUE(pgsttest::drain(pgsttest::rewound(d)) == file_bytes);
   }
 }
 
@@ -192,7 +192,7 @@ TEST_P(FfmpegSource, BackwardReadingGivesThePayloadReversed) {
   ASSERT_NE(h.file, nullptr);
   pgst_demuxer_t *d = h.file->total_vstreams ? h.file->vtrack[0]->demuxer
                                              : h.file->atrack[0]->demuxer;
-  Bytes forward = pgsttest::drain(d);
+  Bytes forward = pgsttest::drain(pgsttest::rewound(d));
   ASSERT_FALSE(forward.empty());
   Bytes backward = pgsttest::drain_backward(d);
   std::reverse(backward.begin(), backward.end());

@@ -1,0 +1,636 @@
+/* Slices of a picture: the caller's thread copies each slice into a slice
+ * buffer, a pool of slice decoder threads takes them from both ends of the
+ * list, and each thread decodes its slices down to pixels. */
+#include <stdlib.h>
+#include <string.h>
+
+#include "mpegstream/libpgst.h"
+#include "mpegstream/pgstslice.h"
+#include "mpegstream/pgstvlc.h"
+
+#define SLICE_MIN_START 0x101
+#define SLICE_MAX_START 0x1AF
+
+/* Slice buffers */
+
+int pgst_new_slice_buffer(pgst_slice_buffer_t *b) {
+  memset(b, 0, sizeof(*b));
+  b->capacity = 1024;
+  b->bytes = (unsigned char *)malloc((size_t)b->capacity);
+  sem_init(&b->decoded_sem, 0, 1);
+  return b->bytes ? 0 : 1;
+}
+
+int pgst_expand_slice_buffer(pgst_slice_buffer_t *b) {
+  if (b->capacity > INT32_MAX / 2) return 1;
+  int32_t n = b->capacity * 2;
+  unsigned char *bytes = (unsigned char *)malloc((size_t)n);
+  if (!bytes) return 1;
+  memcpy(bytes, b->bytes, (size_t)b->filled);
+  free(b->bytes);
+  b->bytes = bytes;
+  b->capacity = n;
+  return 0;
+}
+
+int pgst_delete_slice_buffer(pgst_slice_buffer_t *b) {
+  free(b->bytes);
+  sem_destroy(&b->decoded_sem);
+  return 0;
+}
+
+/* Slice decoder threads */
+
+static void *slice_loop(void *arg) {
+  pgst_slice_decoder_t *d = (pgst_slice_decoder_t *)arg;
+  pgstvideo_t *v = d->video;
+  for (;;) {
+    sem_wait(&d->work_sem);
+    if (d->stop) break;
+    pthread_mutex_lock(&v->claim_lock);
+    int i = d->search_start;
+    while ((d->search_step > 0 ? i <= d->search_end : i >= d->search_end) &&
+           i >= 0 && i < v->slices_in_picture && v->slice_buffers[i]->taken)
+      i += d->search_step;
+    d->search_start = i;
+    int found =
+        (d->search_step > 0 ? i <= d->search_end : i >= d->search_end) &&
+        i >= 0 && i < v->slices_in_picture;
+    if (found) {
+      pgst_slice_buffer_t *s = v->slice_buffers[i];
+      s->taken = 1;
+      d->slice = s;
+      pthread_mutex_unlock(&v->claim_lock);
+      sem_post(&d->work_sem);
+      pgst_decode_slice(d);
+      sem_post(&s->decoded_sem);
+    } else {
+      sem_post(&d->idle_sem);
+      pthread_mutex_unlock(&v->claim_lock);
+    }
+  }
+  return NULL;
+}
+
+int pgst_new_slice_decoder(pgstvideo_t *video, pgst_slice_decoder_t *d) {
+  memset(d, 0, sizeof(*d));
+  d->video = video;
+  d->stop = 0;
+  sem_init(&d->work_sem, 0, 0);
+  sem_init(&d->idle_sem, 0, 0);
+  if (pthread_create(&d->thread, NULL, slice_loop, d) != 0) {
+    sem_destroy(&d->work_sem);
+    sem_destroy(&d->idle_sem);
+    return 1;
+  }
+  d->running = 1;
+  return 0;
+}
+
+int pgst_delete_slice_decoder(pgst_slice_decoder_t *d) {
+  if (d->running) {
+    d->stop = 1;
+    sem_post(&d->work_sem);
+    pthread_join(d->thread, NULL);
+    d->running = 0;
+  }
+  sem_destroy(&d->work_sem);
+  sem_destroy(&d->idle_sem);
+  return 0;
+}
+
+int pgstvideo_allocate_decoders(pgstvideo_t *v) {
+  int cpus = v->file->cpus;
+  if (cpus < 1) cpus = 1;
+  if (cpus > PGST_MAX_CPUS) cpus = PGST_MAX_CPUS;
+  if (v->slice_decoder_count == cpus) return 0;
+  for (int i = 0; i < v->slice_decoder_count; i++) {
+    pgst_delete_slice_decoder(v->slice_decoders[i]);
+    free(v->slice_decoders[i]);
+    v->slice_decoders[i] = NULL;
+  }
+  v->slice_decoder_count = 0;
+  for (int i = 0; i < cpus; i++) {
+    pgst_slice_decoder_t *d =
+        (pgst_slice_decoder_t *)malloc(sizeof(pgst_slice_decoder_t));
+    if (!d) break;
+    if (pgst_new_slice_decoder(v, d)) {
+      free(d);
+      break;
+    }
+    v->slice_decoders[v->slice_decoder_count++] = d;
+  }
+  return v->slice_decoder_count ? 0 : 1;
+}
+
+/* Collecting the slices of a picture */
+
+static int append_bytes(pgst_slice_buffer_t *b, const unsigned char *data,
+                        int n) {
+  while (b->capacity - b->filled < n)
+    if (pgst_expand_slice_buffer(b)) return 1;
+  memcpy(b->bytes + b->filled, data, (size_t)n);
+  b->filled += n;
+  return 0;
+}
+
+/* Leaves the start code prefix just copied in the bit reader, ahead of the
+ * REST bits (a whole number of bytes) it still holds, and takes the prefix
+ * off the slice. */
+static void give_back_prefix(pgst_bits_t *bits, pgst_slice_buffer_t *b,
+                             int rest) {
+  b->filled -= 3;
+  uint32_t low = rest ? bits->bfr & ((1u << rest) - 1) : 0;
+  bits->bfr = (1u << rest) | low;
+  bits->bit_number = 24 + rest;
+  bits->bfr_size = 24 + rest;
+}
+
+/* Copies one slice, its start code first, up to the next start code. The
+ * payload in the demultiplexer's buffer is searched in place for the next
+ * 00 00 01 and copied in blocks. */
+static int collect_slice(pgstvideo_t *v, pgst_slice_buffer_t *b) {
+  pgst_bits_t *bits = v->vstream;
+  pgst_demuxer_t *d = bits->demuxer;
+  b->filled = 0;
+  b->read_pos = 0;
+  b->bits_left = 0;
+  b->bit_word = 0;
+  b->taken = 0;
+  uint32_t code = pgstbits_getbits(bits, 32);
+  unsigned char start[4] = {(unsigned char)(code >> 24),
+                            (unsigned char)(code >> 16),
+                            (unsigned char)(code >> 8), (unsigned char)code};
+  if (append_bytes(b, start, 4)) return 1;
+  int zeros = 0; /* zero bytes just before the next byte, up to 2 */
+  int found = 0;
+  /* bytes the bit reader already holds come first */
+  while (bits->bit_number >= 8 && !found) {
+    unsigned char c = (unsigned char)pgstbits_getbits(bits, 8);
+    if (append_bytes(b, &c, 1)) return 1;
+    if (c == 1 && zeros >= 2) found = 1;
+    zeros = c == 0 ? (zeros < 2 ? zeros + 1 : 2) : 0;
+  }
+  if (found) {
+    give_back_prefix(bits, b, bits->bit_number);
+    found = 0;
+  } else {
+    bits->bit_number = 0;
+  }
+  while (!found && bits->bit_number == 0) {
+    if (bits->input_ptr || d->data_position >= d->data_size) {
+      if (!bits->input_ptr && pgstdemux_eof(d)) break;
+      unsigned char c = (unsigned char)pgstbits_next_byte(bits);
+      if (!bits->input_ptr && d->error_flag) break;
+      if (append_bytes(b, &c, 1)) return 1;
+      if (c == 1 && zeros >= 2) found = 1;
+      zeros = c == 0 ? (zeros < 2 ? zeros + 1 : 2) : 0;
+      continue;
+    }
+    const unsigned char *p = d->data_buffer + d->data_position;
+    int n = d->data_size - d->data_position;
+    int end = n; /* bytes to copy */
+    for (int i = 0; i < n;) {
+      const unsigned char *one =
+          (const unsigned char *)memchr(p + i, 1, (size_t)(n - i));
+      if (!one) break;
+      int at = (int)(one - p);
+      int before =
+          at >= 2 ? (p[at - 1] == 0) + (p[at - 2] == 0 && p[at - 1] == 0)
+                  : (at == 1 ? (p[0] == 0) + (p[0] == 0 && zeros >= 1) : zeros);
+      if (before >= 2) {
+        end = at + 1;
+        found = 1;
+        break;
+      }
+      i = at + 1;
+    }
+    if (!found) {
+      /* the zero run at the end of the block carries over */
+      int z = 0;
+      while (z < 2 && z < n && p[n - 1 - z] == 0) z++;
+      zeros = z == n ? (zeros + z > 2 ? 2 : zeros + z) : z;
+    }
+    if (append_bytes(b, p, end)) return 1;
+    d->data_position += end;
+  }
+  if (found) give_back_prefix(bits, b, 0);
+  if (append_bytes(b, (const unsigned char *)"\0\0\1\0", 4)) return 1;
+  while (b->capacity - b->filled < 1)
+    if (pgst_expand_slice_buffer(b)) return 1;
+  return 0;
+}
+
+int pgstvideo_get_macroblocks(pgstvideo_t *v) {
+  v->slices_in_picture = 0;
+  while (!pgstvideo_data_end(v) || v->vstream->bit_number >= 32) {
+    uint32_t code = pgstbits_next_startcode(v->vstream);
+    if (code < SLICE_MIN_START || code > SLICE_MAX_START) break;
+    if (v->slices_in_picture >= PGST_MAX_SLICES) break;
+    if (v->slice_buffer_count <= v->slices_in_picture) {
+      pgst_slice_buffer_t *b =
+          (pgst_slice_buffer_t *)malloc(sizeof(pgst_slice_buffer_t));
+      if (!b) break;
+      if (pgst_new_slice_buffer(b)) {
+        pgst_delete_slice_buffer(b);
+        free(b);
+        break;
+      }
+      v->slice_buffers[v->slice_buffer_count++] = b;
+    }
+    pgst_slice_buffer_t *b = v->slice_buffers[v->slices_in_picture];
+    if (collect_slice(v, b)) break;
+    sem_wait(&b->decoded_sem);
+    v->slices_in_picture++;
+  }
+  if (v->slices_in_picture == 0) return 0;
+
+  int last = v->slices_in_picture - 1;
+  for (int i = 0; i < v->slice_decoder_count; i++) {
+    pgst_slice_decoder_t *d = v->slice_decoders[i];
+    if (i == 1) {
+      d->search_start = last;
+      d->search_step = -1;
+      d->search_end = 0;
+    } else {
+      d->search_start = i;
+      d->search_step = 1;
+      d->search_end = last;
+    }
+    sem_post(&d->work_sem);
+  }
+  for (int i = 0; i < v->slices_in_picture; i++) {
+    sem_wait(&v->slice_buffers[i]->decoded_sem);
+    sem_post(&v->slice_buffers[i]->decoded_sem);
+  }
+  for (int i = 0; i < v->slice_decoder_count; i++)
+    sem_wait(&v->slice_decoders[i]->idle_sem);
+  return 0;
+}
+
+/* Macroblock layer */
+
+static int quantiser_from_code(pgstvideo_t *v, int code) {
+  if (!v->mpeg2) return code;
+  return v->q_scale_type ? pgst_non_linear_mquant_table[code] : code * 2;
+}
+
+int pgstvideo_getslicehdr(pgst_slice_decoder_t *d, pgstvideo_t *v) {
+  pgst_slice_buffer_t *s = d->slice;
+  int extension =
+      (v->mpeg2 && v->vertical_size > 2800) ? (int)pgst_slice_getbits(s, 3) : 0;
+  if (v->scalable_mode == PGST_SC_DP)
+    d->priority_breakpoint = (int32_t)pgst_slice_getbits(s, 7);
+  d->quantiser_scale = quantiser_from_code(v, (int)pgst_slice_getbits(s, 5));
+  if (pgst_slice_getbit(s)) {
+    pgst_slice_getbits(s, 8); /* intra slice and reserved bits */
+    while (pgst_slice_getbit(s) && !pgst_slice_exhausted(s))
+      pgst_slice_getbits(s, 8);
+  }
+  return extension;
+}
+
+/* The macroblock address increment, or 0 on a syntax error. */
+static int get_macroblock_address(pgst_slice_decoder_t *d) {
+  pgst_slice_buffer_t *s = d->slice;
+  int increment = 0;
+  for (;;) {
+    unsigned code = pgst_slice_showbits(s, 11);
+    if (code >= 1024) {
+      pgst_slice_flushbits(s, 1);
+      return increment + 1;
+    }
+    if (code == 15) { /* stuffing */
+      pgst_slice_flushbits(s, 11);
+      if (pgst_slice_exhausted(s)) {
+        d->syntax_error = 1;
+        return 0;
+      }
+      continue;
+    }
+    if (code == 8) { /* escape */
+      pgst_slice_flushbits(s, 11);
+      increment += 33;
+      continue;
+    }
+    if (code < 24) {
+      d->syntax_error = 1;
+      return 0;
+    }
+    const pgst_vlc_t *e =
+        code >= 128 ? &pgst_MBAtab1[code >> 6] : &pgst_MBAtab2[code - 24];
+    if (!e->len) {
+      d->syntax_error = 1;
+      return 0;
+    }
+    pgst_slice_flushbits(s, e->len);
+    return increment + e->val;
+  }
+}
+
+static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
+  pgst_slice_buffer_t *s = d->slice;
+  const pgst_vlc_t *e = NULL;
+  if (v->scalable_mode == PGST_SC_SNR) {
+    e = &pgst_SNRMBtab[pgst_slice_showbits(s, 3)];
+  } else if (v->has_spatial_extension) {
+    e = NULL; /* spatially scalable macroblock types are not decoded */
+  } else {
+    switch (v->pict_type) {
+      case PGST_I_TYPE:
+        if (pgst_slice_getbit(s)) return PGST_MB_INTRA;
+        if (pgst_slice_getbit(s)) return PGST_MB_QUANT | PGST_MB_INTRA;
+        d->syntax_error = 1;
+        return 0;
+      case PGST_P_TYPE: {
+        unsigned code = pgst_slice_showbits(s, 6);
+        e = code >= 8 ? &pgst_PMBtab0[code >> 3] : &pgst_PMBtab1[code];
+        break;
+      }
+      case PGST_B_TYPE: {
+        unsigned code = pgst_slice_showbits(s, 6);
+        e = code >= 8 ? &pgst_BMBtab0[code >> 2] : &pgst_BMBtab1[code];
+        break;
+      }
+      case PGST_D_TYPE:
+        if (pgst_slice_getbit(s)) return PGST_MB_INTRA;
+        d->syntax_error = 1;
+        return 0;
+      default:
+        break;
+    }
+  }
+  if (!e || !e->len) {
+    d->syntax_error = 1;
+    return 0;
+  }
+  pgst_slice_flushbits(s, e->len);
+  return e->val;
+}
+
+static void macroblock_modes(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                             pgst_mb_state_t *m) {
+  pgst_slice_buffer_t *s = d->slice;
+  int type = get_mb_type(d, v);
+  if (d->syntax_error) return;
+  m->mb_type = type;
+  if ((type & PGST_MB_WEIGHT) && v->stwc_table_index)
+    m->stwtype =
+        pgst_stwc_table[v->stwc_table_index - 1][pgst_slice_getbits(s, 2)];
+  else
+    m->stwtype =
+        (type & PGST_MB_WEIGHT) ? 4 : ((type & PGST_MB_CLASS4) ? 8 : 0);
+  m->stwclass = pgst_stwc_class_table[m->stwtype];
+
+  int frame = v->pict_struct == PGST_FRAME_PICTURE;
+  if (type & (PGST_MB_FORWARD | PGST_MB_BACKWARD)) {
+    if (frame)
+      m->motion_type = v->frame_pred_frame_dct ? PGST_MC_FRAME
+                                               : (int)pgst_slice_getbits(s, 2);
+    else
+      m->motion_type = (int)pgst_slice_getbits(s, 2);
+  } else if ((type & PGST_MB_INTRA) && v->concealment_motion_vectors) {
+    m->motion_type = frame ? PGST_MC_FRAME : PGST_MC_FIELD;
+  } else {
+    m->motion_type = 0;
+  }
+  if (frame)
+    m->mv_count = (m->motion_type == PGST_MC_FIELD && m->stwclass < 2) ? 2 : 1;
+  else
+    m->mv_count = m->motion_type == PGST_MC_16X8 ? 2 : 1;
+  m->mv_format = (frame && m->motion_type == PGST_MC_FRAME) ? PGST_MC_FRAME
+                                                            : PGST_MC_FIELD;
+  m->dmv = m->motion_type == PGST_MC_DMV;
+  m->mvscale = m->mv_format == PGST_MC_FIELD && frame;
+  m->dct_type = (frame && !v->frame_pred_frame_dct &&
+                 (type & (PGST_MB_INTRA | PGST_MB_PATTERN)))
+                    ? (int)pgst_slice_getbit(s)
+                    : 0;
+}
+
+static int get_cbp(pgst_slice_decoder_t *d) {
+  pgst_slice_buffer_t *s = d->slice;
+  unsigned code = pgst_slice_showbits(s, 9);
+  const pgst_vlc_t *e;
+  if (code >= 128)
+    e = &pgst_CBPtab0[code >> 4];
+  else if (code >= 8)
+    e = &pgst_CBPtab1[code >> 1];
+  else
+    e = &pgst_CBPtab2[code];
+  if (code == 0 || !e->len) {
+    d->syntax_error = 1;
+    return 0;
+  }
+  pgst_slice_flushbits(s, e->len);
+  return e->val;
+}
+
+static inline unsigned char clip(int v) {
+  return (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+/* Stores (intra) or adds the transformed block at DST, rows STRIDE apart. */
+static void put_block(const int16_t *b, unsigned char *dst, int stride,
+                      int intra) {
+  for (int j = 0; j < 8; j++, b += 8, dst += stride) {
+    if (intra) {
+      for (int i = 0; i < 8; i++) dst[i] = clip(b[i] + 128);
+    } else {
+      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + b[i]);
+    }
+  }
+}
+
+static void put_flat(int value, unsigned char *dst, int stride, int intra) {
+  for (int j = 0; j < 8; j++, dst += stride) {
+    if (intra) {
+      memset(dst, clip(value + 128), 8);
+    } else {
+      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + value);
+    }
+  }
+}
+
+static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx,
+                      int by, int dct_type, int intra) {
+  const int field = v->pict_struct != PGST_FRAME_PICTURE;
+  int W = v->coded_width, CW = v->chroma_width;
+  unsigned char *dst;
+  int stride;
+  if (k < 4) {
+    int x = 16 * bx + 8 * (k & 1);
+    int row;
+    if (field) {
+      row = 16 * by + 8 * ((k >> 1) & 1);
+      stride = 2 * W;
+      dst = v->current_frame[0] + x + (ptrdiff_t)stride * row;
+    } else if (dct_type) {
+      row = 16 * by + ((k >> 1) & 1);
+      stride = 2 * W;
+      dst = v->current_frame[0] + x + (ptrdiff_t)W * row;
+    } else {
+      row = 16 * by + 8 * ((k >> 1) & 1);
+      stride = W;
+      dst = v->current_frame[0] + x + (ptrdiff_t)W * row;
+    }
+  } else {
+    unsigned char *plane = v->current_frame[(k & 1) ? 2 : 1];
+    int x = (v->chroma_format == 3 ? 16 * bx : 8 * bx) + ((k & 8) ? 8 : 0);
+    int base = v->chroma_format == 1 ? 8 * by : 16 * by;
+    if (field) {
+      stride = 2 * CW;
+      dst = plane + x + (ptrdiff_t)stride * (base + 8 * ((k >> 1) & 1));
+    } else if (dct_type && v->chroma_format != 1) {
+      stride = 2 * CW;
+      dst = plane + x + (ptrdiff_t)CW * (base + ((k >> 1) & 1));
+    } else {
+      stride = CW;
+      dst = plane + x + (ptrdiff_t)CW * (base + 8 * ((k >> 1) & 1));
+    }
+  }
+  if (d->block_ac[k]) {
+    pgstvideo_idct_conversion(d->blocks[k]);
+    put_block(d->blocks[k], dst, stride, intra);
+  } else {
+    /* the transform of a lone DC coefficient is flat: (8 DC + 32) >> 6 */
+    int value = (d->blocks[k][0] + 4) >> 3;
+    put_flat(value, dst, stride, intra);
+  }
+}
+
+static void reset_dc(pgst_slice_decoder_t *d) {
+  d->dc_pred[0] = d->dc_pred[1] = d->dc_pred[2] = 0;
+}
+
+int pgst_decode_slice(pgst_slice_decoder_t *d) {
+  pgstvideo_t *v = d->video;
+  pgst_slice_buffer_t *s = d->slice;
+  pgst_mb_state_t m;
+  memset(&m, 0, sizeof(m));
+  d->syntax_error = 0;
+  s->read_pos = 0;
+  s->bits_left = 0;
+  s->bit_word = 0;
+  uint32_t code = pgst_slice_getbits(s, 32);
+  int vertical = (int)(code & 0xFF);
+  int extension = pgstvideo_getslicehdr(d, v);
+  reset_dc(d);
+  if (pgst_slice_exhausted(s)) return 0;
+
+  const int field = v->pict_struct != PGST_FRAME_PICTURE;
+  const int mb_total = v->mb_width * (field ? v->mb_height / 2 : v->mb_height);
+  const int bpm = v->blocks_per_macroblock;
+  const int current_parity = v->pict_struct == PGST_BOTTOM_FIELD;
+  int mb = 0;
+  int first = 1;
+
+  for (;;) {
+    if (pgst_slice_showbits(s, 23) == 0) return 0;
+    int increment = get_macroblock_address(d);
+    if (d->syntax_error) return 1;
+    int target, pos;
+    if (first) {
+      target = increment - 1 + v->mb_width * (vertical + 128 * extension - 1);
+      pos = target;
+      first = 0;
+    } else {
+      target = mb + increment;
+      pos = mb + 1;
+    }
+    for (; pos <= target; pos++) {
+      if (pos < 0 || pos >= mb_total) return 1;
+      int bx = pos % v->mb_width, by = pos / v->mb_width;
+      if (pos < target) {
+        /* a skipped macroblock: predicted, nothing coded */
+        reset_dc(d);
+        if (v->pict_type == PGST_P_TYPE) memset(m.PMV, 0, sizeof(m.PMV));
+        m.motion_type = field ? PGST_MC_FIELD : PGST_MC_FRAME;
+        if (field) m.mvfs[0][0] = m.mvfs[0][1] = current_parity;
+        m.stwtype = v->pict_type == PGST_I_TYPE ? 8 : 0;
+        m.mb_type &= ~PGST_MB_INTRA;
+        if (v->pict_type != PGST_I_TYPE)
+          pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
+        continue;
+      }
+
+      /* the coded macroblock */
+      macroblock_modes(d, v, &m);
+      if (d->syntax_error) return 1;
+      if (m.mb_type & PGST_MB_QUANT)
+        d->quantiser_scale =
+            quantiser_from_code(v, (int)pgst_slice_getbits(s, 5));
+      int concealment =
+          (m.mb_type & PGST_MB_INTRA) && v->concealment_motion_vectors;
+      if ((m.mb_type & PGST_MB_FORWARD) || concealment) {
+        if (v->mpeg2)
+          pgstvideo_motion_vectors(d, v, &m, 0, v->h_forward_r_size,
+                                   v->v_forward_r_size);
+        else
+          pgstvideo_motion_vector(d, v, m.PMV[0][0], m.dmvector,
+                                  v->forward_r_size, v->forward_r_size, 0, 0,
+                                  v->full_pel_forward_vector);
+      }
+      if (d->syntax_error) return 1;
+      if (m.mb_type & PGST_MB_BACKWARD) {
+        if (v->mpeg2)
+          pgstvideo_motion_vectors(d, v, &m, 1, v->h_backward_r_size,
+                                   v->v_backward_r_size);
+        else
+          pgstvideo_motion_vector(d, v, m.PMV[0][1], m.dmvector,
+                                  v->backward_r_size, v->backward_r_size, 0, 0,
+                                  v->full_pel_backward_vector);
+      }
+      if (d->syntax_error) return 1;
+      if (concealment) pgst_slice_flushbits(s, 1);
+
+      int cbp;
+      if (m.mb_type & PGST_MB_PATTERN) {
+        cbp = get_cbp(d);
+        if (v->chroma_format == 2)
+          cbp = (cbp << 2) | (int)pgst_slice_getbits(s, 2);
+        else if (v->chroma_format == 3)
+          cbp = (cbp << 6) | (int)pgst_slice_getbits(s, 6);
+      } else {
+        cbp = (m.mb_type & PGST_MB_INTRA) ? (1 << bpm) - 1 : 0;
+      }
+      if (d->syntax_error) return 1;
+
+      int intra = m.mb_type & PGST_MB_INTRA;
+      pgstvideo_clearblock(d, 0, bpm);
+      for (int k = 0; k < bpm; k++) {
+        if (!(cbp & (1 << (bpm - 1 - k)))) continue;
+        if (intra) {
+          if (v->mpeg2)
+            pgstvideo_getmpg2intrablock(d, v, k);
+          else
+            pgstvideo_getintrablock(d, v, k);
+        } else {
+          if (v->mpeg2)
+            pgstvideo_getmpg2interblock(d, v, k);
+          else
+            pgstvideo_getinterblock(d, v, k);
+        }
+        if (d->syntax_error) return 1;
+      }
+      if (v->pict_type == PGST_D_TYPE) pgst_slice_flushbits(s, 1);
+
+      if (!intra) reset_dc(d);
+      if (intra && !concealment) memset(m.PMV, 0, sizeof(m.PMV));
+      if (v->pict_type == PGST_P_TYPE &&
+          !(m.mb_type & (PGST_MB_FORWARD | PGST_MB_INTRA))) {
+        m.PMV[0][0][0] = m.PMV[0][0][1] = m.PMV[1][0][0] = m.PMV[1][0][1] = 0;
+        m.motion_type = field ? PGST_MC_FIELD : PGST_MC_FRAME;
+        m.mvfs[0][0] = current_parity;
+      }
+      if (m.stwclass == 4) memset(m.PMV, 0, sizeof(m.PMV));
+
+      if (!intra) pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
+      for (int k = 0; k < bpm; k++)
+        if (cbp & (1 << (bpm - 1 - k)))
+          add_block(d, v, k, bx, by, m.dct_type, intra);
+    }
+    mb = target;
+    if (pgst_slice_exhausted(s)) return 0;
+  }
+}

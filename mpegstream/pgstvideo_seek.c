@@ -1,0 +1,191 @@
+/* Seek requests of the video decoder, carried out by the next read, frame
+ * dropping, and the start code searches they use. */
+#include <stdio.h>
+
+#include "mpegstream/libpgst.h"
+#include "mpegstream/pgstcache.h"
+#include "mpegstream/pgstvideo.h"
+
+/* Moves the bit reader to BYTE for reading forward. A backward search can
+ * leave the demultiplexer turned round; after a seek its buffers are empty,
+ * so it can be set forward without losing a unit. */
+static int seek_forward(pgstvideo_t *v, int64_t byte) {
+  pgstdemux_start_forward(v->vstream->demuxer);
+  return pgstbits_seek_byte(v->vstream, byte);
+}
+
+int pgst_rewind_video(pgstvideo_t *v) {
+  pgst_vtrack_t *t = v->track;
+  if (t->frame_offsets && t->total_frame_offsets > 0)
+    return seek_forward(v, t->frame_offsets[0]);
+  return seek_forward(v, 0);
+}
+
+int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
+  pgst_demuxer_t *d = stream->demuxer;
+  for (;;) {
+    if (stream->bit_number < 32 && pgstdemux_eof(d) &&
+        d->data_position >= d->data_size)
+      return 1;
+    if (pgstbits_showbits(stream, 32) == code) return 0;
+    pgstbits_getbits(stream, 8);
+  }
+}
+
+int pgstvideo_prev_code(pgst_demuxer_t *d, uint32_t code) {
+  uint32_t window = 0;
+  int count = 0;
+  for (;;) {
+    unsigned c = pgstdemux_read_prev_char_packet(d);
+    if (d->error_flag) return 1;
+    window = (window >> 8) | ((uint32_t)c << 24);
+    if (++count >= 4 && window == code) return 0;
+  }
+}
+
+void pgstvideo_toc_error(void) {
+  fprintf(stderr,
+          "pgstvideo_seek: frame accurate seeking without a table of contents "
+          "\nis no longer "
+          "supported.  Use pgsttoc <mpeg file> <table of contents>\nto "
+          "generate a table of "
+          "contents and load the table of contents instead.\n");
+}
+
+int pgstvideo_seek_frame(pgstvideo_t *v, int64_t frame) {
+  v->pending_frame = (int32_t)frame;
+  return 0;
+}
+
+int pgstvideo_seek_byte(pgstvideo_t *v, int64_t byte) {
+  v->pending_byte = byte;
+  seek_forward(v, byte);
+  return 0;
+}
+
+/* Decodes FRAMES frames without delivering them; with CACHE each one goes
+ * into the track's cache, except the first three after a jump, which can
+ * still carry pictures from before it. */
+static int drop_frames(pgstvideo_t *v, int64_t frames, int cache) {
+  int64_t target = v->next_frame + frames;
+  int skipped = 3;
+  while (v->next_frame < target) {
+    int left = (int)(target - v->next_frame);
+    int result = pgstvideo_read_frame_backend(v, cache ? 0 : left);
+    if (result) return result;
+    if (cache && v->output_src[0] && v->track->cache) {
+      if (skipped > 0) {
+        skipped--;
+      } else {
+        pgst_cache_put_frame(v->track->cache, v->next_frame - 1,
+                             v->output_src[0], v->output_src[1],
+                             v->output_src[2], v->coded_width * v->coded_height,
+                             v->chroma_width * v->chroma_height,
+                             v->chroma_width * v->chroma_height);
+      }
+    }
+  }
+  return 0;
+}
+
+int pgstvideo_drop_frames(pgstvideo_t *v, int64_t frames) {
+  if (!v->decoder_ready) return 1;
+  return drop_frames(v, frames, 0);
+}
+
+static int seek_to_frame(pgstvideo_t *v) {
+  pgst_vtrack_t *t = v->track;
+  int64_t frame = v->pending_frame;
+  v->pending_frame = -1;
+  if (!t->frame_offsets) {
+    pgstvideo_toc_error();
+    return 0;
+  }
+  if (frame < 0) frame = 0;
+  if (frame > v->total_frames) frame = v->total_frames;
+  if (t->cache) pgst_reset_cache(t->cache);
+  if (frame >= v->next_frame && frame - v->next_frame <= 16) {
+    v->repeat_count = 0;
+    return drop_frames(v, frame - v->next_frame, 0);
+  }
+  if (t->total_keyframe_numbers <= 0) return 0;
+  int i = t->total_keyframe_numbers - 1;
+  while (i >= 0 && t->keyframe_numbers[i] > frame) i--;
+  if (i < 0) return 0;
+  if (i > 0) i--;
+  int64_t k = t->keyframe_numbers[i];
+  if (k < 0 || k >= t->total_frame_offsets) return 0;
+  v->next_frame = (int32_t)k;
+  seek_forward(v, t->frame_offsets[k]);
+  if (t->frame_offsets[k] == 0) {
+    pgstvideo_get_firstframe(v);
+    pgstvideo_read_frame_backend(v, 0);
+  }
+  v->repeat_count = 0;
+  return drop_frames(v, frame - v->next_frame, 1);
+}
+
+static int seek_to_byte(pgstvideo_t *v) {
+  pgst_demuxer_t *d = v->track->demuxer;
+  int64_t byte = v->pending_byte;
+  v->pending_byte = -1;
+  seek_forward(v, byte);
+  if (byte > 0) {
+    pgstdemux_start_reverse(d);
+    uint32_t code = v->has_gop_headers ? 0x1B8 : 0x1B3;
+    if (!pgstvideo_prev_code(d, code)) pgstvideo_prev_code(d, code);
+  } else {
+    v->repeat_count = 0;
+    pgstbits_reset(v->vstream);
+    pgstvideo_read_frame_backend(v, 0);
+    pgst_rewind_video(v);
+    v->repeat_count = 0;
+  }
+  pgstbits_reset(v->vstream);
+  v->repeat_count = 0;
+  while (!pgstvideo_data_end(v) && pgstdemux_tell_byte(d) < byte) {
+    int result = pgstvideo_read_frame_backend(v, 0);
+    if (result) return result;
+  }
+  return 0;
+}
+
+int pgstvideo_seek(pgstvideo_t *v) {
+  int result = 0;
+  if (v->pending_byte >= 0)
+    result = seek_to_byte(v);
+  else if (v->pending_frame >= 0)
+    result = seek_to_frame(v);
+  else
+    return 0;
+  pgstdemux_reset_pts(v->track->demuxer);
+  return result;
+}
+
+int pgstvideo_previous_frame(pgstvideo_t *v) {
+  pgst_demuxer_t *d = v->track->demuxer;
+  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0) return 1;
+  /* three pictures back is where decoding has to arrive; it starts two
+   * groups of pictures before that, so that the references are there */
+  pgstdemux_start_reverse(d);
+  int found = 0;
+  while (found < 3 && !pgstvideo_prev_code(d, 0x100)) found++;
+  int64_t target = 0;
+  if (found == 3) {
+    target = pgstdemux_tell_byte(d);
+    uint32_t code = v->has_gop_headers ? 0x1B8 : 0x1B3;
+    if (!pgstvideo_prev_code(d, code)) pgstvideo_prev_code(d, code);
+  }
+  if (found < 3) {
+    seek_forward(v, 0);
+  } else {
+    /* forward reads go on from the unit read last */
+    pgstbits_reset(v->vstream);
+  }
+  pgstbits_reset(v->vstream);
+  v->repeat_count = 0;
+  while (!pgstvideo_data_end(v) && pgstdemux_tell_byte(d) < target)
+    if (pgstvideo_read_frame_backend(v, 0)) break;
+  v->repeat_count = 0;
+  return 0;
+}

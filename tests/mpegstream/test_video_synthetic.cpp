@@ -1,0 +1,430 @@
+// Hand-made MPEG video streams for what the encoders at hand do not make:
+// field pictures in both field orders, and motion vectors that point far
+// outside the picture. Each stream is also decoded by ffmpeg, and the two
+// decodes must agree where ffmpeg decodes rather than conceals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mpegstream/libpgst.h"
+#include "pgsttest.h"
+#include "tests/support/testsupport.h"
+
+using pgsttest::Bytes;
+using pgsttest::Handle;
+
+namespace {
+
+class BitWriter {
+ public:
+  void put(uint32_t value, int bits) {
+    for (int i = bits - 1; i >= 0; i--) bit((value >> i) & 1);
+  }
+  void put(const char *code) {
+    for (; *code; code++)
+      if (*code == '0' || *code == '1') bit(*code - '0');
+  }
+  void align() {
+    while (n_) bit(0);
+  }
+  void start_code(int code) {
+    align();
+    for (int b : {0, 0, 1, code}) bytes_.push_back((uint8_t)b);
+  }
+  const Bytes &bytes() {
+    align();
+    return bytes_;
+  }
+
+ private:
+  void bit(int b) {
+    acc_ = (uint8_t)((acc_ << 1) | b);
+    if (++n_ == 8) {
+      bytes_.push_back(acc_);
+      acc_ = 0;
+      n_ = 0;
+    }
+  }
+  Bytes bytes_;
+  uint8_t acc_ = 0;
+  int n_ = 0;
+};
+
+// DC size codes of luminance and chrominance for sizes 0 to 8.
+const char *const kLumaDc[] = {"100",  "00",    "01",     "101",    "110",
+                               "1110", "11110", "111110", "1111110"};
+const char *const kChromaDc[] = {
+    "00", "01", "10", "110", "1110", "11110", "111110", "1111110", "11111110"};
+
+// An intra block holding only a DC differential, then end of block.
+void dc_block(BitWriter &w, int diff, bool luma) {
+  int size = 0;
+  for (int m = diff < 0 ? -diff : diff; m; m >>= 1) size++;
+  w.put(luma ? kLumaDc[size] : kChromaDc[size]);
+  if (size) w.put((uint32_t)(diff > 0 ? diff : diff + (1 << size) - 1), size);
+  w.put("10");
+}
+
+// An intra macroblock of flat blocks: four luma values and one Cb and Cr
+// value, coded against the slice's DC predictors PRED.
+void intra_macroblock(BitWriter &w, const int luma[4], int cb, int cr,
+                      int pred[3]) {
+  w.put("1");  // address increment 1
+  w.put("1");  // intra
+  for (int k = 0; k < 4; k++) {
+    dc_block(w, luma[k] - pred[0], true);
+    pred[0] = luma[k];
+  }
+  dc_block(w, cb - pred[1], false);
+  pred[1] = cb;
+  dc_block(w, cr - pred[2], false);
+  pred[2] = cr;
+}
+
+void sequence(BitWriter &w, int width, int height, bool mpeg2) {
+  w.start_code(0xB3);
+  w.put(width, 12);
+  w.put(height, 12);
+  w.put(1, 4);         // square pixels
+  w.put(3, 4);         // 25 frames a second
+  w.put(0x3FFFF, 18);  // bit rate
+  w.put(1, 1);
+  w.put(20, 10);  // buffer size
+  w.put(0, 1);
+  w.put(0, 2);  // default matrices
+  if (mpeg2) {
+    w.start_code(0xB5);
+    w.put(1, 4);
+    w.put(0x48, 8);  // main profile, main level
+    w.put(0, 1);     // interlaced sequence
+    w.put(1, 2);     // 4:2:0
+    w.put(0, 4);
+    w.put(0, 12);
+    w.put(1, 1);
+    w.put(0, 8);
+    w.put(0, 1);
+    w.put(0, 7);
+  }
+  w.start_code(0xB8);
+  w.put(0, 1);
+  w.put(0, 11);
+  w.put(1, 1);
+  w.put(0, 12);
+  w.put(1, 1);  // closed
+  w.put(0, 1);
+}
+
+void picture(BitWriter &w, int temporal_reference, int type, int f_code) {
+  w.start_code(0x00);
+  w.put(temporal_reference, 10);
+  w.put(type, 3);
+  w.put(0xFFFF, 16);
+  if (type == 2 || type == 3) {
+    w.put(0, 1);
+    w.put(f_code, 3);
+  }
+  if (type == 3) {
+    w.put(0, 1);
+    w.put(f_code, 3);
+  }
+  w.put(0, 1);
+}
+
+// Picture coding extension of a field picture of TYPE (1 I, 2 P, 3 B): f_code
+// 1 for the directions the type predicts from.
+void field_coding_extension(BitWriter &w, int structure, int type) {
+  w.start_code(0xB5);
+  w.put(8, 4);
+  w.put(type >= 2 ? 1 : 15, 4);
+  w.put(type >= 2 ? 1 : 15, 4);
+  w.put(type == 3 ? 1 : 15, 4);
+  w.put(type == 3 ? 1 : 15, 4);
+  w.put(0, 2);  // 8-bit DC
+  w.put(structure, 2);
+  w.put(0, 8);  // flags: top_field_first ... progressive_frame, composite
+}
+
+void slice_start(BitWriter &w, int row) {
+  w.start_code(row);
+  w.put(8, 5);  // quantiser scale code
+  w.put(0, 1);
+}
+
+// Flat-block content of field FIELD of a frame 32 wide, its two
+// macroblocks a row each: distinct per field, macroblock and block.
+void field_values(int field, int mb, int luma[4], int &cb, int &cr) {
+  for (int k = 0; k < 4; k++) luma[k] = 40 + 60 * field + 20 * mb + 6 * k;
+  cb = 90 + 30 * field + 10 * mb;
+  cr = 160 - 30 * field - 10 * mb;
+}
+
+void intra_field(BitWriter &w, int structure) {
+  picture(w, 0, 1, 0);
+  field_coding_extension(w, structure, 1);
+  slice_start(w, 1);
+  int pred[3] = {128, 128, 128};
+  for (int mb = 0; mb < 2; mb++) {
+    int luma[4], cb, cr;
+    field_values(structure == 2, mb, luma, cb, cr);
+    intra_macroblock(w, luma, cb, cr, pred);
+  }
+}
+
+// A P field whose two macroblocks copy field SELECT with zero motion.
+void predicted_field(BitWriter &w, int structure, int select) {
+  picture(w, 2, 2, 7);
+  field_coding_extension(w, structure, 2);
+  slice_start(w, 1);
+  for (int mb = 0; mb < 2; mb++) {
+    w.put("1");    // address increment 1
+    w.put("001");  // forward motion, nothing coded
+    w.put(1, 2);   // field motion
+    w.put(select, 1);
+    w.put("1");  // horizontal motion code 0
+    w.put("1");  // vertical motion code 0
+  }
+}
+
+class Synthetic : public ::testing::Test {
+ protected:
+  vztest::TempDir dir;
+
+  std::string write(const std::string &name, const Bytes &data) {
+    std::string path = dir.file(name);
+    EXPECT_TRUE(vztest::write_file(path, data.data(), data.size()));
+    return path;
+  }
+
+  // Our frames as packed 4:2:0 planes of WIDTH x HEIGHT.
+  Bytes decode(const std::string &path, int width, int height, int *frames) {
+    Bytes out;
+    Handle h(path);
+    EXPECT_NE(h.file, nullptr);
+    *frames = 0;
+    if (!h.file) return out;
+    pgstvideo_t *v = h.file->vtrack[0]->video;
+    for (;;) {
+      char *y, *u, *p;
+      if (pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0) || !y) break;
+      for (int r = 0; r < height; r++)
+        out.insert(out.end(), y + r * v->coded_width,
+                   y + r * v->coded_width + width);
+      for (int r = 0; r < height / 2; r++)
+        out.insert(out.end(), u + r * v->chroma_width,
+                   u + r * v->chroma_width + width / 2);
+      for (int r = 0; r < height / 2; r++)
+        out.insert(out.end(), p + r * v->chroma_width,
+                   p + r * v->chroma_width + width / 2);
+      ++*frames;
+    }
+    return out;
+  }
+
+  Bytes ffmpeg_decode(const std::string &path) {
+    std::string raw = dir.file("ffmpeg.yuv");
+    EXPECT_EQ(vztest::run_command(
+                  "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                  " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " +
+                  vztest::shell_quote(raw)),
+              0);
+    Bytes data;
+    vztest::read_file(raw, data);
+    return data;
+  }
+};
+
+// Three frames of field pictures: I fields; P fields each copying a field
+// with zero motion, the second from the opposite parity, which is the first
+// field of its own frame; and B fields between them in display order.
+struct FieldOrder {
+  const char *name;
+  int first, second;  // picture structures in stream order
+};
+
+// A B field whose macroblocks average field FORWARD of the earlier anchor
+// with field BACKWARD of the later one, with zero motion.
+void bidirectional_field(BitWriter &w, int structure, int forward,
+                         int backward) {
+  picture(w, 1, 3, 7);
+  field_coding_extension(w, structure, 3);
+  slice_start(w, 1);
+  for (int mb = 0; mb < 2; mb++) {
+    w.put("1");   // address increment 1
+    w.put("10");  // forward and backward motion, nothing coded
+    w.put(1, 2);  // field motion
+    w.put(forward, 1);
+    w.put("1");
+    w.put("1");
+    w.put(backward, 1);
+    w.put("1");
+    w.put("1");
+  }
+}
+
+class FieldPictures : public Synthetic,
+                      public ::testing::WithParamInterface<FieldOrder> {};
+
+TEST_P(FieldPictures, DecodeLikeFfmpeg) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  const FieldOrder &o = GetParam();
+  BitWriter w;
+  sequence(w, 32, 32, true);
+  intra_field(w, o.first);
+  intra_field(w, o.second);
+  // first P field: the previous frame's other parity; second: the first
+  // field of this frame
+  int other_of_first = o.first == 1 ? 1 : 0;
+  int other_of_second = o.second == 1 ? 1 : 0;
+  predicted_field(w, o.first, other_of_first);
+  predicted_field(w, o.second, other_of_second);
+  // shown between the two: averages of the I frame's and the P frame's
+  // fields of opposite parities
+  bidirectional_field(w, o.first, 0, 1);
+  bidirectional_field(w, o.second, 1, 0);
+  w.start_code(0xB7);
+  std::string path = write(std::string(o.name) + ".m2v", w.bytes());
+
+  int frames = 0;
+  Bytes ours = decode(path, 32, 32, &frames);
+  EXPECT_EQ(frames, 3);
+  Bytes theirs = ffmpeg_decode(path);
+  ASSERT_EQ(theirs.size(), 3u * 32 * 48);
+  EXPECT_TRUE(ours == theirs);
+  // the rows of the first frame alternate between the two fields' values
+  ASSERT_GE(ours.size(), 64u);
+  EXPECT_EQ(ours[0], 40);
+  EXPECT_EQ(ours[32], 100);
+}
+
+const FieldOrder kOrders[] = {{"top_first", 1, 2}, {"bottom_first", 2, 1}};
+
+INSTANTIATE_TEST_SUITE_P(Orders, FieldPictures, ::testing::ValuesIn(kOrders),
+                         [](const ::testing::TestParamInfo<FieldOrder> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// Picture coding extension of a P frame picture with field and frame DCT
+// and prediction allowed.
+void frame_coding_extension(BitWriter &w, int top_field_first) {
+  w.start_code(0xB5);
+  w.put(8, 4);
+  w.put(1, 4);
+  w.put(1, 4);
+  w.put(15, 4);
+  w.put(15, 4);
+  w.put(0, 2);
+  w.put(3, 2);  // frame picture
+  w.put(top_field_first, 1);
+  w.put(0, 9);  // frame_pred_frame_dct 0 ... composite 0
+}
+
+// A P frame picture of 2 x 2 macroblocks predicted with dual prime: the top
+// row moves half a field line down with dmvector +1, the bottom row half a
+// line up with dmvector 0, so that every read stays inside the fields.
+void dual_prime_frame(BitWriter &w, int top_field_first) {
+  picture(w, 1, 2, 7);
+  frame_coding_extension(w, top_field_first);
+  for (int row = 0; row < 2; row++) {
+    slice_start(w, row + 1);
+    for (int mb = 0; mb < 2; mb++) {
+      w.put("1");    // address increment 1
+      w.put("001");  // forward motion, nothing coded
+      w.put(3, 2);   // dual prime
+      w.put("1");    // horizontal motion code 0
+      w.put("0");    // horizontal dmvector 0
+      if (mb == 0)
+        w.put(row == 0 ? "010" : "011");  // vertical motion code +1 / -1
+      else
+        w.put("1");
+      w.put(row == 0 ? "10" : "0");  // vertical dmvector +1 / 0
+    }
+  }
+}
+
+// A P field whose macroblocks take their upper half from field 0 and their
+// lower half from field 1 of the reference, with zero motion.
+void sixteen_by_eight_field(BitWriter &w, int structure) {
+  picture(w, 2, 2, 7);
+  field_coding_extension(w, structure, 2);
+  slice_start(w, 1);
+  for (int mb = 0; mb < 2; mb++) {
+    w.put("1");
+    w.put("001");
+    w.put(2, 2);  // 16x8 motion
+    for (int half = 0; half < 2; half++) {
+      w.put(half, 1);
+      w.put("1");
+      w.put("1");
+    }
+  }
+}
+
+class MotionKinds : public Synthetic,
+                    public ::testing::WithParamInterface<int> {};
+
+TEST_P(MotionKinds, DualPrimeAndSixteenByEightDecodeLikeFfmpeg) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  BitWriter w;
+  sequence(w, 32, 32, true);
+  intra_field(w, 1);
+  intra_field(w, 2);
+  dual_prime_frame(w, GetParam());
+  sixteen_by_eight_field(w, 1);
+  sixteen_by_eight_field(w, 2);
+  w.start_code(0xB7);
+  std::string path = write("motion.m2v", w.bytes());
+  int frames = 0;
+  Bytes ours = decode(path, 32, 32, &frames);
+  EXPECT_EQ(frames, 3);
+  Bytes theirs = ffmpeg_decode(path);
+  ASSERT_EQ(theirs.size(), 3u * 32 * 48);
+  EXPECT_TRUE(ours == theirs);
+  // the dual-prime frame mixes the fields: it is no copy of the intra frame
+  EXPECT_FALSE(Bytes(ours.begin(), ours.begin() + 1536) ==
+               Bytes(ours.begin() + 1536, ours.begin() + 3072));
+}
+
+INSTANTIATE_TEST_SUITE_P(TopFieldFirst, MotionKinds, ::testing::Values(1, 0));
+
+// An MPEG-1 P picture whose only macroblock carries a vector of 480 pixels
+// right and down in a 16 x 16 picture: prediction stays inside the
+// reference, which here is one flat colour, so the P frame repeats it.
+TEST_F(Synthetic, VectorFarOutsideThePictureReadsOnlyTheReference) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  BitWriter w;
+  sequence(w, 16, 16, false);
+  picture(w, 0, 1, 0);
+  slice_start(w, 1);
+  int pred[3] = {128, 128, 128};
+  const int luma[4] = {200, 200, 200, 200};
+  intra_macroblock(w, luma, 60, 180, pred);
+  picture(w, 1, 2, 7);
+  slice_start(w, 1);
+  w.put("1");    // address increment 1
+  w.put("001");  // forward motion, nothing coded
+  for (int component = 0; component < 2; component++) {
+    w.put("0000001101");  // motion code 15 ...
+    w.put(0, 1);          // ... positive
+    w.put(63, 6);         // residual: (14 << 6) + 63 + 1 = 960 half samples
+  }
+  w.start_code(0xB7);
+  std::string path = write("far.m1v", w.bytes());
+
+  int frames = 0;
+  Bytes ours = decode(path, 16, 16, &frames);
+  ASSERT_EQ(frames, 2);  // the last anchor is shown too
+  Bytes first(ours.begin(), ours.begin() + 384),
+      second(ours.begin() + 384, ours.end());
+  EXPECT_TRUE(first == second);
+  EXPECT_EQ(second[0], 200);
+  EXPECT_EQ(second[256], 60);
+  EXPECT_EQ(second[320], 180);
+  // ffmpeg conceals such a macroblock rather than predicting it, so only
+  // the intra frame is compared with its decode
+  Bytes theirs = ffmpeg_decode(path);
+  ASSERT_GE(theirs.size(), 384u);
+  EXPECT_TRUE(first == Bytes(theirs.begin(), theirs.begin() + 384));
+}
+
+}  // namespace
