@@ -1,5 +1,6 @@
 #include "editor/devices/videodevice.h"
 
+#include "base/vframe.h"
 #include "editor/devices/audiodevice.h"
 
 VideoDevice::VideoDevice(MWindow *controller)
@@ -14,9 +15,27 @@ VideoDevice::VideoDevice(MWindow *controller)
       quality(80),
       cpus(1),
       output_open(0),
+      output_frame(nullptr),
       interrupted(0) {}
 
-VideoDevice::~VideoDevice() { close_all(); }
+VideoDevice::~VideoDevice() {
+  close_all();
+  delete output_frame;
+}
+
+int VideoDevice::new_output_buffer(VFrame **output, int colormodel) {
+  int w = out_w > 0 ? out_w : 1, h = out_h > 0 ? out_h : 1;
+  if (!output_frame || output_frame->get_w() != w ||
+      output_frame->get_h() != h ||
+      output_frame->get_color_model() != colormodel) {
+    delete output_frame;
+    output_frame = new VFrame(nullptr, w, h, colormodel, -1);
+  }
+  *output = output_frame;
+  return 0;
+}
+
+int VideoDevice::write_buffer(VFrame *output, EDL *edl) { return 0; }
 
 int VideoDevice::open_output(VideoOutConfig *config, float rate, int out_w,
                              int out_h, Canvas *output, int single_frame) {

@@ -11,6 +11,8 @@ class AudioDevice;
 class Canvas;
 class Channel;
 class MWindow;
+class EDL;
+class VFrame;
 class VideoOutConfig;
 
 class VideoDevice {
@@ -30,6 +32,11 @@ class VideoDevice {
   int set_quality(int quality);
   int set_cpus(int cpus);
   // From a control thread: the render thread leaves its loop.
+  // Gives in OUTPUT the frame to render the next picture into, of the
+  // output size in COLORMODEL; the device keeps it.
+  virtual int new_output_buffer(VFrame **output, int colormodel);
+  // Shows a rendered frame. Without a driver it goes nowhere.
+  virtual int write_buffer(VFrame *output, EDL *edl);
   virtual int interrupt_playback();
   int get_interrupted();
 
@@ -43,6 +50,8 @@ class VideoDevice {
   int quality;
   int cpus;
   int output_open;
+  // The frame new_output_buffer lends; owned.
+  VFrame *output_frame;
 
  private:
   int interrupted;

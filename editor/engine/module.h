@@ -1,49 +1,132 @@
-// Track modules: a track rendered on its own, as an effect run over a
-// selection reads it. For now only the rendering interface plug-ins use;
-// without media handling a module renders silence or black. The renderers
-// are virtual so that modules built elsewhere can stand in.
+// Track modules: one track inside a render thread, or inside a plug-in
+// array that runs an effect over a selection. A module reads its track's
+// media, keeps one attachment point per plug-in set whose effect is on at
+// the render position, and keeps the plug-in server of the track's current
+// transition.
 #ifndef EDITOR_ENGINE_MODULE_H
 #define EDITOR_ENGINE_MODULE_H
 
 #include <stdint.h>
 
+class AttachmentPoint;
+class CICache;
+class CommonRender;
+class EDL;
+class File;
+class MaskEngine;
+class OverlayFrame;
+class Plugin;
+class PluginArray;
+class PluginServer;
+class RenderEngine;
 class Track;
+class Transition;
+class VEdit;
 class VFrame;
 
 class Module {
  public:
-  Module(Track *track);
+  Module(RenderEngine *renderengine, CommonRender *commonrender,
+         PluginArray *plugin_array, Track *track);
+  // A module on its own, outside any render thread.
+  explicit Module(Track *track);
   virtual ~Module();
+  Module(const Module &) = delete;
+  Module &operator=(const Module &) = delete;
 
-  // Builds what the module renders through; called again when the render
-  // graph is rebuilt.
+  // Makes the attachment points for the render position, keeping the ones
+  // whose effect is unchanged so their plug-ins keep their state.
   virtual int create_objects();
-  // Brings the module's effects up before a run and down after it.
+  virtual AttachmentPoint *new_attachment(Plugin *plugin);
+  virtual int get_buffer_size();
+
+  // 1 when the attachment points no longer match the effects at the render
+  // thread's position.
+  int test_plugins();
+  // Makes the transition server follow the track's transition at POSITION
+  // (project units).
+  void update_transition(int64_t position, int direction);
   virtual void render_init();
   virtual void render_stop();
+  void reset_attachments();
+  AttachmentPoint *attachment_of(Plugin *plugin);
+  AttachmentPoint *get_attachment(int number);
+  EDL *get_edl();
+  void dump();
 
+  CICache *cache;
+  EDL *edl;
+  CommonRender *commonrender;
+  RenderEngine *renderengine;
+  PluginArray *plugin_array;
   Track *track;
+  int data_type;
+  Transition *transition;
+  PluginServer *transition_server;
+  AttachmentPoint **attachments;
+  int total_attachments;
+  AttachmentPoint **new_attachments;
+  int new_total_attachments;
+
+ private:
+  // The active effect of plug-in set NUMBER at the render position.
+  Plugin *active_plugin(int number);
+  void create_new_attachments();
+  void swap_attachments();
 };
 
 class AModule : public Module {
  public:
-  AModule(Track *track);
+  AModule(RenderEngine *renderengine, CommonRender *commonrender,
+          PluginArray *plugin_array, Track *track);
+  explicit AModule(Track *track);
   ~AModule() override;
 
-  // INPUT_LEN samples of the track from INPUT_POSITION at SAMPLE_RATE.
+  AttachmentPoint *new_attachment(Plugin *plugin) override;
+  int get_buffer_size() override;
+  // INPUT_LEN samples of the track from INPUT_POSITION at SAMPLE_RATE. The
+  // base renders silence.
   virtual int render(double *buffer, int64_t input_position, int input_len,
                      int direction, int sample_rate, int use_nudge);
 };
 
 class VModule : public Module {
  public:
-  VModule(Track *track);
+  VModule(RenderEngine *renderengine, CommonRender *commonrender,
+          PluginArray *plugin_array, Track *track);
+  explicit VModule(Track *track);
   ~VModule() override;
 
-  // The track's frame at START_POSITION at FRAME_RATE.
+  AttachmentPoint *new_attachment(Plugin *plugin) override;
+  int get_buffer_size() override;
+  CICache *get_cache();
+
+  // The track's frame at START_POSITION (frames at FRAME_RATE) with the
+  // camera applied: the OR of the edits' read results, 0 without an edit.
   virtual int render(VFrame *output, int64_t start_position, int direction,
                      double frame_rate, int use_nudge, int debug_render,
                      int use_opengl);
+  // One edit's frame: 0 without an edit or media, 1 when its file cannot
+  // be opened, the read's result after a direct read, 1 after a scaled one.
+  int import_frame(VFrame *output, VEdit *current_edit, int64_t input_position,
+                   double frame_rate, int direction, int use_opengl);
+
+  // The file's length in frames at FRAME_RATE and its read of the current
+  // frame. Virtual so a reader can stand in for the file layer.
+  virtual int64_t file_video_length(File *file, double frame_rate);
+  virtual int file_read_frame(File *file, VFrame *frame);
+
+  VFrame *input_frame;
+  VFrame *transition_frame;
+  OverlayFrame *overlayer;
+  MaskEngine *masker;
+
+ private:
+  void init();
+  int processors();
+  // The frame a render thread shares among its modules, or the module's.
+  VFrame *&shared_input();
+  VFrame *&shared_transition();
 };
 
 #endif

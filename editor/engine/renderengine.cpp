@@ -9,6 +9,7 @@
 #include "editor/engine/commonrender.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
+#include "editor/engine/vrender.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
@@ -92,7 +93,7 @@ RenderEngine::~RenderEngine() {
 
 CommonRender *RenderEngine::new_arender() { return nullptr; }
 
-CommonRender *RenderEngine::new_vrender() { return nullptr; }
+CommonRender *RenderEngine::new_vrender() { return new VRender(this); }
 
 int RenderEngine::arm_command(TransportCommand *new_command) {
   int vchannel = 0, achannel = 0;

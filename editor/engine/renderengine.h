@@ -109,8 +109,8 @@ class RenderEngine : public Thread {
   MWindow *mwindow;
 
  protected:
-  // The render threads of the data types; none in the base, where a
-  // command renders nothing.
+  // The render threads of the data types: video renders through a VRender;
+  // audio has none in the base, where it renders nothing.
   virtual CommonRender *new_arender();
   virtual CommonRender *new_vrender();
 

@@ -1,39 +1,138 @@
-// The render graph's nodes, through which an effect reads its input: the
-// previous effect of the chain or, at its start, the track's media. For now
-// only the reading interface plug-ins use; without the graph a node's input
-// is silence or black. The readers are virtual so that a graph built
-// elsewhere can stand in.
+// The render graph's nodes. A module node stands for a track (an entry
+// node, or a shared track inside another track's chain); a plug-in node for
+// one effect, attached to the effect's attachment point. Rendering pulls
+// through the tree: a module node renders its last child; an effect asks
+// for its input through read_data of its node, which renders the previous
+// child of the same parent or, at the start of the chain, reads the
+// parent's media. So a track's media passes its effects in plug-in set
+// order.
 #ifndef EDITOR_ENGINE_VIRTUALNODE_H
 #define EDITOR_ENGINE_VIRTUALNODE_H
 
 #include <stdint.h>
 
+#include "base/arraylist.h"
+
+class AttachmentPoint;
+class Autos;
+class FadeEngine;
+class FloatAutos;
+class MaskEngine;
+class Module;
+class Plugin;
+class RenderEngine;
+class Track;
 class VFrame;
+class VirtualConsole;
+class VirtualVConsole;
 
 class VirtualNode {
  public:
+  VirtualNode(RenderEngine *renderengine, VirtualConsole *vconsole,
+              Module *module, Plugin *plugin, Track *track,
+              VirtualNode *parent);
+  // A node outside any graph.
   VirtualNode();
   virtual ~VirtualNode();
+  // A copy stands for the same thing but takes no children.
+  VirtualNode(const VirtualNode &that);
+  VirtualNode &operator=(const VirtualNode &) = delete;
+
+  virtual void create_buffer_ptrs();
+  virtual VirtualNode *create_module(Plugin *plugin, Module *module,
+                                     Track *track);
+  virtual VirtualNode *create_plugin(Plugin *plugin);
+
+  // Expands a module node into its track's effects, a plug-in node onto its
+  // attachment point.
+  int expand(int persistent_plugins, int64_t current_position);
+  int attach_virtual_plugin(Plugin *plugin, int plugin_number,
+                            int persistent_plugins, int64_t current_position);
+  // 1 when the shared track names no module or one already on the path.
+  int attach_virtual_module(Plugin *plugin, int plugin_number,
+                            int persistent_plugins, int64_t current_position);
+  VirtualNode *get_previous_plugin(VirtualNode *current_node);
+  // The mute state at POSITION, shortening FRAGMENT_LEN to where it changes.
+  void get_mute_fragment(int64_t input_position, int &mute_constant,
+                         int &fragment_len, Autos *autos, int direction,
+                         int use_nudge);
+  // 1 when TRACK is this node's or an ancestor's.
+  int on_path(Track *track);
+  void dump(int indent);
+
+  ArrayList<VirtualNode *> subnodes;
+  AttachmentPoint *attachment;
+  VirtualConsole *vconsole;
+  VirtualNode *parent;
+  Module *module;
+  Plugin *plugin;
+  Track *track;
+  RenderEngine *renderengine;
+  int plugin_type;
+  int channel_index;
+  int exit_node;
+
+ private:
+  int expand_as_module(int persistent_plugins, int64_t current_position);
+  int expand_as_plugin(int persistent_plugins);
 };
 
 class VirtualANode : public VirtualNode {
  public:
+  VirtualANode(RenderEngine *renderengine, VirtualConsole *vconsole,
+               Module *module, Plugin *plugin, Track *track,
+               VirtualNode *parent);
   VirtualANode();
   ~VirtualANode() override;
 
-  // LEN samples of the node's input from START_POSITION at SAMPLE_RATE.
+  VirtualNode *create_module(Plugin *plugin, Module *module,
+                             Track *track) override;
+  VirtualNode *create_plugin(Plugin *plugin) override;
+
+  // LEN samples of the node's input from START_POSITION at SAMPLE_RATE. The
+  // base gives silence.
   virtual int read_data(double *output_temp, int64_t start_position,
                         int64_t len, int64_t sample_rate);
 };
 
 class VirtualVNode : public VirtualNode {
  public:
+  VirtualVNode(RenderEngine *renderengine, VirtualConsole *vconsole,
+               Module *module, Plugin *plugin, Track *track,
+               VirtualNode *parent);
   VirtualVNode();
+  // A copy makes engines of its own.
+  VirtualVNode(const VirtualVNode &that);
   ~VirtualVNode() override;
 
+  VirtualNode *create_module(Plugin *plugin, Module *module,
+                             Track *track) override;
+  VirtualNode *create_plugin(Plugin *plugin) override;
+
+  // A module node renders its track into the console's output; a plug-in
+  // node runs its effect over VIDEO_OUT in place.
+  int render(VFrame *video_out, int64_t start_position, double frame_rate,
+             int use_opengl);
   // The node's input frame at START_POSITION at FRAME_RATE.
   virtual int read_data(VFrame *output_temp, int64_t start_position,
                         double frame_rate, int use_opengl);
+
+  FadeEngine *fader;
+  MaskEngine *masker;
+
+ private:
+  VirtualVConsole *get_vconsole();
+  int render_as_module(VFrame *video_out, VFrame *output_temp,
+                       int64_t start_position, double frame_rate,
+                       int use_opengl);
+  void render_as_plugin(VFrame *output_temp, int64_t start_position,
+                        double frame_rate, int use_opengl);
+  void render_fade(VFrame *output, int64_t start_position, double frame_rate,
+                   FloatAutos *autos, int direction);
+  void render_mask(VFrame *output_temp, int64_t start_position,
+                   double frame_rate, int use_opengl);
+  void render_projector(VFrame *input, VFrame *output, int64_t start_position,
+                        double frame_rate);
 };
 
 #endif
