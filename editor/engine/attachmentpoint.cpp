@@ -121,6 +121,13 @@ int AttachmentPoint::identical(AttachmentPoint *old) {
   return plugin_id == old->plugin_id;
 }
 
+int AttachmentPoint::server_open(int channel) {
+  if (!master || !is_on()) return 0;
+  int index = is_multichannel() ? 0 : channel;
+  if (index < 0 || index >= servers.total) return 0;
+  return servers.values[index]->plugin_open;
+}
+
 int AttachmentPoint::singlechannel() { return master && !master->multichannel; }
 
 int AttachmentPoint::multichannel_shared(int search_new) {

@@ -40,6 +40,8 @@ class AttachmentPoint {
   void render_stop();
   void reset_status();
   int identical(AttachmentPoint *old);
+  // 1 when the node of CHANNEL has an opened plug-in to run.
+  int server_open(int channel);
   int singlechannel();
   int multichannel_shared(int search_new);
 

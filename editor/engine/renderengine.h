@@ -77,7 +77,8 @@ class RenderEngine : public Thread {
   int get_output_levels(double *levels, int64_t position);
   int get_module_levels(ArrayList<double> *module_levels, int64_t position);
   int brender_available(int position, int direction);
-  void update_framerate(float framerate);
+  // Reports the frame rate the video thread achieved.
+  virtual void update_framerate(float framerate);
   Channel *get_current_channel();
   void close_output();
 

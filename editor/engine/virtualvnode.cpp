@@ -71,7 +71,13 @@ int VirtualVNode::render(VFrame *video_out, int64_t start_position,
 
 void VirtualVNode::render_as_plugin(VFrame *output_temp, int64_t start_position,
                                     double frame_rate, int use_opengl) {
-  if (!attachment || !plugin || !plugin->on) return;
+  // An effect without a plug-in to run passes its input on, so a missing
+  // or broken plug-in never blanks the track.
+  if (!attachment || !plugin || !plugin->on ||
+      !attachment->server_open(channel_index)) {
+    read_data(output_temp, start_position, frame_rate, use_opengl);
+    return;
+  }
   ((VAttachmentPoint *)attachment)
       ->render(output_temp, channel_index, start_position, frame_rate, 0,
                use_opengl);

@@ -72,6 +72,8 @@ int64_t VRender::clock_position() { return renderengine->sync_position(); }
 
 void VRender::delay(int64_t milliseconds) { Timer::delay((long)milliseconds); }
 
+int64_t VRender::framerate_milliseconds() { return framerate_timer.get_difference(); }
+
 int VRender::read_direct(VEdit *edit, int use_cache, int use_asynchronous) {
   return edit->read_frame(video_out, current_position,
                           renderengine->command->get_direction(),
@@ -243,7 +245,7 @@ void VRender::run() {
 
     framerate_counter++;
     if (framerate_counter >= session->frame_rate && command->realtime) {
-      double seconds = framerate_timer.get_difference() / 1000.0;
+      double seconds = framerate_milliseconds() / 1000.0;
       if (seconds > 0)
         renderengine->update_framerate((float)(framerate_counter / seconds));
       framerate_counter = 0;

@@ -49,6 +49,8 @@ class VRender : public CommonRender {
   // so a clock can stand in.
   virtual int64_t clock_position();
   virtual void delay(int64_t milliseconds);
+  // Milliseconds since the last frame-rate report.
+  virtual int64_t framerate_milliseconds();
   // The direct read of one edit into video_out.
   virtual int read_direct(VEdit *edit, int use_cache, int use_asynchronous);
 
