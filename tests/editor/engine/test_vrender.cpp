@@ -239,6 +239,79 @@ TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
   }
 }
 
+TEST_F(VideoRender, FadeScalesAlphaOnlyBetweenZeroAndAHundred) {
+  struct Case {
+    float fade;
+    float intensity;
+  } cases[] = {{50, 0.5}, {100, 1}, {150, 1}, {-10, 0}, {99.95f, 1}};
+  const RawSource &bars = media.sources[dir.file("bars")];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fade);
+    project.edl.tracks->delete_all_tracks();
+    set_float(add_track("bars"), AUTOMATION_FADE, c.fade);
+    VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
+    render(&frame);
+    int worst = 0;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        int expected = (int)(bars.frames[0][(y * W + x) * 4 + 3] * c.intensity + 0.5);
+        int d = abs(frame.get_rows()[y][x * 4 + 3] - expected);
+        if (d > worst) worst = d;
+      }
+    // Within 0.001 of 1 the frame is left exactly as read.
+    EXPECT_LE(worst, c.intensity == 1 ? 0 : 1);
+    delete engine;
+    engine = nullptr;
+  }
+}
+
+TEST_F(VideoRender, NoPlayableTrackLeavesTheOutputCleared) {
+  add_track("card", 0.5);
+  VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
+  memset(frame.get_data(), 0xff, frame.get_data_size());
+  render(&frame, 8);
+  EXPECT_EQ(engine->video_thread()->vconsole->total_entry_nodes, 0);
+  std::vector<uint8_t> black((size_t)W * H * 4, 0);
+  EXPECT_EQ(max_difference(&frame, black, 4), 0);
+}
+
+TEST_F(VideoRender, BuffersStopAtTheNextChange) {
+  VTrack *track = add_track("card", 0.5);
+  track->insert_asset(assets["bars"], 0.5, 0.5, 0);
+  track->optimize();
+  arm();
+  VirtualConsole *console = engine->video_thread()->vconsole;
+  struct Case {
+    int64_t length, cut;
+    int last_playback;
+  } cases[] = {{8, 5, 0}, {3, 3, 1}, {1, 1, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    int64_t length = c.length;
+    int last_playback = 1;
+    EXPECT_EQ(console->test_reconfigure(0, length, last_playback), 0);
+    EXPECT_EQ(length, c.cut);
+    EXPECT_EQ(last_playback, c.last_playback);
+  }
+
+  // Unmuted from 0, muted from 3: the unmuted fragment ends there.
+  Autos *mute = engine->edl->tracks->first->automation->autos[AUTOMATION_MUTE];
+  ((IntAuto *)mute->insert_auto(0))->value = 0;
+  ((IntAuto *)mute->insert_auto(3))->value = 1;
+  VirtualNode *node = console->entry_nodes[0];
+  struct Fragment {
+    int64_t position;
+    int length, mute, cut;
+  } fragments[] = {{0, 100, 0, 3}, {0, 2, 0, 2}, {4, 100, 1, 100}};
+  for (const Fragment &f : fragments) {
+    SCOPED_TRACE(f.position);
+    int muted = -1, length = f.length;
+    node->get_mute_fragment(f.position, muted, length, mute, PLAY_FORWARD, 0);
+    EXPECT_EQ(muted, f.mute);
+    EXPECT_EQ(length, f.cut);
+  }
+}
+
 TEST_F(VideoRender, LoneTrackOfTheOutputSizeIsReadDirectly) {
   Track *track = add_track("card");
   VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
