@@ -116,7 +116,6 @@ class MemoryEngine : public RenderEngine {
 // SCALED the camera of every track zooms by 1.5.
 struct Project {
   Project(int tracks, int scaled) {
-    set_up();
     edl.create_objects();
     GX_Hash empty;
     edl.session->load_defaults(&empty);
@@ -152,6 +151,10 @@ struct Project {
     engine->set_vcache(&cache);
     engine->arm_command(&command);
   }
+  // Before any project object exists.
+  struct Ready {
+    Ready() { set_up(); }
+  } ready;
   EDL edl;
   Preferences preferences;
   MemoryCache cache;
