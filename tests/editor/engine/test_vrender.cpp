@@ -411,9 +411,6 @@ TEST_F(VideoRender, SharedTracksNeverLeadBackOnTheirPath) {
 }
 
 TEST_F(VideoRender, AttachmentsFollowTheActiveEffects) {
-  PluginServer blur("Blur", 0, 1, 0);
-  ArrayList<PluginServer *> plugindb;
-  plugindb.append(&blur);
   Track *first = add_track("card");
   Track *second = add_track("bars");
   // Three sets on the first track; only the middle one's effect is on.
@@ -426,42 +423,59 @@ TEST_F(VideoRender, AttachmentsFollowTheActiveEffects) {
   second->insert_effect("", &shared, nullptr, nullptr, 0.0, 1.0,
                         PLUGIN_TYPE_SHARED_EFFECT);
 
-  TransportCommand command;
-  command.get_edl()->copy_all(&project.edl);
-  command.command = TRANSPORT_PLAY;
-  command.set_playback_range(command.get_edl(), 0);
-  engine = new MediaEngine(&preferences, &command, &media);
-  engine->plugindb = &plugindb;
-  engine->set_vcache(&cache);
-  engine->arm_command(&command);
+  // A multichannel plug-in runs one copy for both nodes, a single-channel
+  // one a copy per node.
+  for (int multichannel = 0; multichannel < 2; multichannel++) {
+    SCOPED_TRACE(multichannel);
+    PluginServer blur("Blur", 0, 1, 0);
+    blur.multichannel = multichannel;
+    ArrayList<PluginServer *> plugindb;
+    plugindb.append(&blur);
+    TransportCommand command;
+    command.get_edl()->copy_all(&project.edl);
+    command.command = TRANSPORT_PLAY;
+    command.set_playback_range(command.get_edl(), 0);
+    engine = new MediaEngine(&preferences, &command, &media);
+    engine->plugindb = &plugindb;
+    engine->set_vcache(&cache);
+    testing::internal::CaptureStdout();
+    engine->arm_command(&command);
 
-  VRender *vrender = engine->video_thread();
-  Module *module = vrender->modules[0];
-  ASSERT_EQ(module->total_attachments, 3);
-  EXPECT_EQ(module->attachments[0], nullptr);
-  ASSERT_NE(module->attachments[1], nullptr);
-  EXPECT_EQ(module->attachments[2], nullptr);
-  // The track's own node attached first, the sharing track's second.
-  AttachmentPoint *point = module->attachments[1];
-  EXPECT_EQ(point->nodes.total, 2);
-  VirtualNode *own = vrender->vconsole->entry_nodes[0]->subnodes.values[0];
-  VirtualNode *sharing = vrender->vconsole->entry_nodes[1]->subnodes.values[0];
-  EXPECT_EQ(own->channel_index, 0);
-  EXPECT_EQ(sharing->channel_index, 1);
-  EXPECT_EQ(sharing->attachment, point);
-  EXPECT_EQ(point->servers.total, 2);
-  EXPECT_EQ(module->test_plugins(), 0);
+    VRender *vrender = engine->video_thread();
+    Module *module = vrender->modules[0];
+    ASSERT_EQ(module->total_attachments, 3);
+    EXPECT_EQ(module->attachments[0], nullptr);
+    ASSERT_NE(module->attachments[1], nullptr);
+    EXPECT_EQ(module->attachments[2], nullptr);
+    // The track's own node attached first, the sharing track's second.
+    AttachmentPoint *point = module->attachments[1];
+    EXPECT_EQ(point->nodes.total, 2);
+    VirtualNode *own = vrender->vconsole->entry_nodes[0]->subnodes.values[0];
+    VirtualNode *sharing = vrender->vconsole->entry_nodes[1]->subnodes.values[0];
+    EXPECT_EQ(own->channel_index, 0);
+    EXPECT_EQ(sharing->channel_index, 1);
+    EXPECT_EQ(sharing->attachment, point);
+    ASSERT_EQ(point->servers.total, multichannel ? 1 : 2);
+    EXPECT_EQ(module->test_plugins(), 0);
 
-  // An effect switched on in the model no longer matches the graph.
-  ((Plugin *)vrender->modules[0]->track->plugin_set.values[2]->first)->on = 1;
-  EXPECT_EQ(module->test_plugins(), 1);
-  // Frames still render through effects whose plug-in did not open.
-  VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
-  vrender->process_buffer(&frame, 0, 0);
-  // The opaque upper track covers the lower.
-  EXPECT_EQ(max_difference(&frame, media.sources[dir.file("card")].frames[0], 3), 0);
-  delete engine;
-  engine = nullptr;
+    // A rebuild with the same effects keeps the point and its copies.
+    PluginServer *copy = point->servers.values[0];
+    vrender->restart_playback();
+    EXPECT_EQ(module->attachments[1], point);
+    EXPECT_EQ(point->servers.values[0], copy);
+
+    // An effect switched on in the model no longer matches the graph.
+    ((Plugin *)module->track->plugin_set.values[2]->first)->on = 1;
+    EXPECT_EQ(module->test_plugins(), 1);
+    // Frames still render through effects whose plug-in did not open.
+    VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
+    vrender->process_buffer(&frame, 0, 0);
+    testing::internal::GetCapturedStdout();
+    // The opaque upper track covers the lower.
+    EXPECT_EQ(max_difference(&frame, media.sources[dir.file("card")].frames[0], 3), 0);
+    delete engine;
+    engine = nullptr;
+  }
 }
 
 // The realtime loop from an armed engine, on the test's thread, against a
