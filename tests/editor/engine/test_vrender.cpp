@@ -541,6 +541,26 @@ TEST_F(FrameTiming, LateFramesSkipAndEarlyFramesWait) {
   }
 }
 
+TEST_F(FrameTiming, RealtimeRunOnItsThreadWaitsForTheClock) {
+  add_track("card");
+  TransportCommand command;
+  command.get_edl()->copy_all(&project.edl);
+  command.command = TRANSPORT_PLAY;
+  command.realtime = 1;
+  command.set_playback_range(command.get_edl(), 0);
+  engine = new MediaEngine(&preferences, &command, &media);
+  engine->set_vcache(&cache);
+  engine->arm_command(&command);
+  ASSERT_NE(engine->video, nullptr);
+  Timer timer;
+  engine->start_command();
+  engine->join();
+  // Ten frames at 10 per second: the last goes out no sooner than 0.8 s,
+  // when the frame before it begins, whether it waited or came late.
+  EXPECT_GE(timer.get_difference(), 750);
+  EXPECT_EQ(engine->video_thread()->current_position, 10);
+}
+
 TEST_F(FrameTiming, FrameRateIsReportedOncePerSecondOfFrames) {
   add_track("card", 2.5);
   std::vector<int64_t> windows = {500, 2000};

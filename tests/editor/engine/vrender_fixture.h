@@ -100,12 +100,16 @@ class MediaRender : public VRender {
   Module *new_module(Track *track) override {
     return new MediaModule(renderengine, this, track, media);
   }
+  // Without a clock of the test's, the engine's clock and real waits.
   int64_t clock_position() override {
-    return clock ? clock(session_frame) : 0;
+    return clock ? clock(session_frame) : VRender::clock_position();
   }
-  void delay(int64_t milliseconds) override { delays.push_back(milliseconds); }
+  void delay(int64_t milliseconds) override {
+    delays.push_back(milliseconds);
+    if (!clock) VRender::delay(milliseconds);
+  }
   int64_t framerate_milliseconds() override {
-    return framerate_ms ? framerate_ms() : 1000;
+    return framerate_ms ? framerate_ms() : VRender::framerate_milliseconds();
   }
   int read_direct(VEdit *edit, int use_cache, int use_asynchronous) override {
     direct_reads++;
