@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include "colormodels/interlacemodes.h"
 #include "editor/compositing/transfermodes.h"
 #include "editor/engine/attachmentpoint.h"
 #include "editor/engine/virtualnode.h"
@@ -327,6 +328,36 @@ TEST_F(VideoRender, LoneTrackOfTheOutputSizeIsReadDirectly) {
   EXPECT_EQ(engine->video_thread()->direct_reads, 0);
   EXPECT_LE(max_difference(&frame, reference({"card"}, "[0]crop=63:48:1:0,pad=64:48"), 3),
             2);
+}
+
+TEST_F(VideoRender, InterlaceFixShiftsTheSourceByOneRow) {
+  struct Case {
+    int method;
+    const char *graph;
+    bool warns;
+  } cases[] = {
+      {GX_ILACEFIX_SHIFT_UPONE, "[0]crop=64:47:0:1,pad=64:48:0:0:color=black@0", false},
+      {GX_ILACEFIX_SHIFT_DOWNONE, "[0]crop=64:47:0:0,pad=64:48:0:1:color=black@0", false},
+      {7, "[0]null", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.method);
+    project.edl.tracks->delete_all_tracks();
+    add_track("card");
+    Asset *asset = assets["card"];
+    asset->interlace_autofix = GX_ILACEAUTOFIX_MANUAL;
+    asset->interlace_fixmethod = c.method;
+    VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
+    testing::internal::CaptureStdout();
+    render(&frame);
+    std::string out = testing::internal::GetCapturedStdout();
+    // A source needing a shift never takes the direct path.
+    EXPECT_EQ(engine->video_thread()->direct_reads, 0);
+    EXPECT_EQ(max_difference(&frame, reference({"card"}, c.graph), 4), 0);
+    EXPECT_EQ(out.find("unknown fix method for interlacing") != std::string::npos, c.warns);
+    delete engine;
+    engine = nullptr;
+  }
 }
 
 TEST_F(VideoRender, SourceFrameIsClampedToTheFile) {
