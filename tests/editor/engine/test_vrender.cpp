@@ -93,6 +93,7 @@ class VideoRender : public testing::Test {
     command.realtime = 0;
     command.set_playback_range(command.get_edl(), 0);
     engine = new MediaEngine(&preferences, &command, &media);
+    engine->plugindb = plugindb;
     engine->set_vcache(&cache);
     engine->arm_command(&command);
     return engine;
@@ -165,6 +166,23 @@ class VideoRender : public testing::Test {
   TempDir dir;
   std::map<std::string, Asset *> assets;
   MediaEngine *engine = nullptr;
+  ArrayList<PluginServer *> *plugindb = nullptr;
+};
+
+// The test plug-ins as the plug-in database: each probed once, as the
+// program does at start-up.
+struct TestPlugins {
+  TestPlugins() {
+    for (const char *name : {"invert", "dissolve"}) {
+      std::string path = std::string(VZ_ENGINE_PLUGIN_DIR) + "/" + name + ".plugin";
+      PluginServer *server = new PluginServer(path.c_str());
+      if (server->open_plugin(1, nullptr, nullptr, nullptr, -1) == PLUGINSERVER_OK)
+        server->close_plugin();
+      db.append(server);
+    }
+  }
+  ~TestPlugins() { db.remove_all_objects(); }
+  ArrayList<PluginServer *> db;
 };
 
 TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
@@ -401,6 +419,45 @@ TEST_F(VideoRender, MissingTransitionPluginIsSkipped) {
   EXPECT_EQ(module->transition_server, nullptr);
   // The incoming edit shows unmixed.
   EXPECT_EQ(max_difference(&frame, media.sources[dir.file("bars")].frames[0], 4), 0);
+}
+
+TEST_F(VideoRender, EffectsAndTransitionsRunTheirPlugins) {
+  TestPlugins plugins;
+  plugindb = &plugins.db;
+  for (int i = 0; i < plugins.db.total; i++)
+    ASSERT_NE(plugins.db.values[i]->title, nullptr) << i;
+
+  // An effect on the upper track reads the track's media through its node.
+  Track *top = add_track("bars");
+  add_track("card");
+  top->insert_effect("Invert", nullptr, nullptr, nullptr, 0.0, 1.0,
+                     PLUGIN_TYPE_EFFECT);
+  VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
+  render(&frame);
+  EXPECT_LE(max_difference(&frame,
+                           reference({"card", "bars"},
+                                     "[1]negate[t];[0][t]overlay=format=rgb"),
+                           3),
+            2);
+  delete engine;
+  engine = nullptr;
+
+  // Halfway through a dissolve from the test card into the bars.
+  project.edl.tracks->delete_all_tracks();
+  VTrack *track = add_track("card", 0.5);
+  track->insert_asset(assets["bars"], 0.5, 0.5, 0);
+  track->optimize();
+  Transition *dissolve =
+      track->edits->editof(5, PLAY_FORWARD, 0)->insert_transition("Dissolve");
+  dissolve->length = 4;
+  render(&frame, 7);
+  EXPECT_NE(((VModule *)engine->video_thread()->modules[0])->transition_server,
+            nullptr);
+  EXPECT_LE(max_difference(&frame,
+                           reference({"card", "bars"},
+                                     "[0][1]blend=all_expr='A*0.5+B*0.5'"),
+                           4),
+            2);
 }
 
 TEST_F(VideoRender, SharedTracksNeverLeadBackOnTheirPath) {
