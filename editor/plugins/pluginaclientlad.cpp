@@ -48,6 +48,13 @@ void lad_to_upper(char *out, const char *in) {
   for (char *c = out; *c; c++) *c = toupper((unsigned char)*c);
 }
 
+// A library may leave a name out.
+static const char *port_name(const LADSPA_Descriptor *descriptor,
+                             unsigned long port) {
+  const char *name = descriptor->PortNames ? descriptor->PortNames[port] : 0;
+  return name ? name : "";
+}
+
 // lad_to_upper into a string of the right size.
 static std::string upper_key(const char *name) {
   std::vector<char> out(strlen(name ? name : "") + 1);
@@ -343,7 +350,7 @@ int PluginAClientLAD::load_defaults() {
   int k = 0;
   for (unsigned long i = 0; descriptor && i < descriptor->PortCount; i++) {
     if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
-    std::string key = upper_key(descriptor->PortNames[i]);
+    std::string key = upper_key(port_name(descriptor, i));
     config.value[k] = defaults->get(key.c_str(), config.value[k]);
     k++;
   }
@@ -357,7 +364,7 @@ int PluginAClientLAD::save_defaults() {
   for (unsigned long i = 0; descriptor && i < descriptor->PortCount; i++) {
     if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
     if (k < config.total) {
-      std::string key = upper_key(descriptor->PortNames[i]);
+      std::string key = upper_key(port_name(descriptor, i));
       defaults->update(key.c_str(), config.value[k]);
     }
     k++;
@@ -384,7 +391,7 @@ void PluginAClientLAD::save_data(KeyFrame *keyframe) {
   for (unsigned long i = 0; descriptor && i < descriptor->PortCount; i++) {
     if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
     if (k < config.total)
-      output.tag.set_property(upper_key(descriptor->PortNames[i]).c_str(),
+      output.tag.set_property(upper_key(port_name(descriptor, i)).c_str(),
                               config.value[k]);
     k++;
   }
@@ -406,7 +413,7 @@ void PluginAClientLAD::read_data(KeyFrame *keyframe) {
     for (unsigned long i = 0; i < descriptor->PortCount; i++) {
       if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
       config.value[k] = input.tag.get_property(
-          upper_key(descriptor->PortNames[i]).c_str(), config.value[k]);
+          upper_key(port_name(descriptor, i)).c_str(), config.value[k]);
       k++;
     }
   }

@@ -124,6 +124,13 @@ int PluginACLientToggle::handle_event() {
 
 // ------------------------------------------------------ PluginAClientWindow
 
+// A library may leave a name out.
+static const char *port_name(const LADSPA_Descriptor *descriptor,
+                             unsigned long port) {
+  const char *name = descriptor->PortNames ? descriptor->PortNames[port] : 0;
+  return name ? name : "";
+}
+
 static int control_ports(PluginAClientLAD *plugin) {
   const LADSPA_Descriptor *descriptor = plugin->get_descriptor();
   int count = 0;
@@ -160,7 +167,7 @@ void PluginAClientWindow::create_objects() {
   int widest = 0;
   for (unsigned long i = 0; i < ports; i++) {
     if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
-    int w = get_text_width(MEDIUMFONT, descriptor->PortNames[i]);
+    int w = get_text_width(MEDIUMFONT, port_name(descriptor, i));
     if (w > widest) widest = w;
   }
 
@@ -170,7 +177,7 @@ void PluginAClientWindow::create_objects() {
     if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
     if (k >= plugin->config.total) break;
     char text[GX_WIDGET_TEXT];
-    snprintf(text, sizeof(text), "%s:", descriptor->PortNames[i]);
+    snprintf(text, sizeof(text), "%s:", port_name(descriptor, i));
     add_subwindow(new GX_Title(10, y + 5, text, MEDIUMFONT));
 
     int x = k % 2 ? widest + 20 : widest + 55;
