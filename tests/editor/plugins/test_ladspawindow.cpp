@@ -341,4 +341,32 @@ TEST(LadspaWindow, CloseButtonClosesTheEffectsWindowInstance) {
   }
 }
 
+TEST(LadspaWindow, RetitledFromOtherThreadsAndDeletedWhileComingUp) {
+  VZ_REQUIRE_DISPLAY();
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  TempHome home;
+  Filter filter(true);
+  {
+    LadInstance lad(&filter.d);
+    ASSERT_EQ(lad.result, PLUGINSERVER_OK);
+    lad.server.show_gui();
+    PluginAClientWindow *window = window_of(lad.adapter());
+    ASSERT_NE(window, nullptr);
+    lad.server.set_string("Audio 2: Test Filter");
+    lad.server.raise_window();
+    window->lock_window("test");
+    EXPECT_STREQ(window->get_title(), "Audio 2: Test Filter");
+    window->unlock_window();
+  }
+  // Deleted before its window thread has published the window: the
+  // adapter waits for it rather than leave it writing into freed memory.
+  for (int i = 0; i < 5; i++) {
+    LadInstance lad(&filter.d);
+    ASSERT_EQ(lad.result, PLUGINSERVER_OK);
+    lad.server.show_gui();
+    lad.server.close_plugin();
+  }
+}
+
 }  // namespace
