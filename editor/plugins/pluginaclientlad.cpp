@@ -143,6 +143,11 @@ void PluginAClientConfig::initialize(const LADSPA_Descriptor *descriptor) {
   }
 }
 
+void PluginAClientConfig::initialize(PluginServer *server) {
+  initialize(server ? (const LADSPA_Descriptor *)server->lad_descriptor
+                    : nullptr);
+}
+
 void PluginAClientConfig::copy_from(PluginAClientConfig &that) {
   if (total != that.total) {
     delete_objects();

@@ -3,6 +3,10 @@
 // parameter set kept in keyframes and in a per-plug-in defaults file; the
 // audio ports get single-precision buffers that the program's doubles are
 // copied into and out of around every run.
+//
+// Frequency ports (those whose bounds are fractions of the sample rate)
+// keep fractions in keyframes and defaults, so a setting means the same at
+// any project rate; the instance and the window see hertz.
 #ifndef EDITOR_PLUGINS_PLUGINACLIENTLAD_H
 #define EDITOR_PLUGINS_PLUGINACLIENTLAD_H
 
@@ -45,8 +49,10 @@ class PluginAClientConfig {
   PluginAClientConfig &operator=(const PluginAClientConfig &) = delete;
 
   void reset();
-  // Kinds and initial values from the descriptor's port hints.
+  // Kinds and initial values from the descriptor's port hints; the
+  // server's form takes the descriptor it is bound to.
   void initialize(const LADSPA_Descriptor *descriptor);
+  void initialize(PluginServer *server);
   void copy_from(PluginAClientConfig &that);
   int equivalent(PluginAClientConfig &that);
   // Parameters step at keyframes: the previous set holds until the next.
