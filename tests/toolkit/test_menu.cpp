@@ -3,11 +3,13 @@
 // shortcut keys driven by xdotool.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/toolkit/widget_fixture.h"
 #include "toolkit/gxmenu.h"
 #include "toolkit/gxpopup.h"
+#include "toolkit/gxpopupmenu.h"
 #include "toolkit/gxresources.h"
 #include "toolkit/gxtextbox.h"
 
@@ -284,6 +286,29 @@ TEST(Menu, ShortcutKeys) {
   EXPECT_EQ(1, f.window.locked([&] { return f.undo->calls; }));
   EXPECT_STREQ("z", f.window.locked([&] { return std::string(box->get_text()); })
                         .c_str());
+  // The bar itself refuses keys while a text-taking widget is active,
+  // whether or not that widget used the key.
+  f.window.locked([&] {
+    f.window.key_pressed = 'z';
+    f.window.shift_mask = f.window.alt_mask = 0;
+    EXPECT_EQ(0, f.bar->keypress_event());
+    f.window.deactivate();
+    EXPECT_EQ(1, f.bar->keypress_event());
+    return 0;
+  });
+  EXPECT_EQ(2, f.undo->calls);
+}
+
+// Titles longer than their buffers are cut before a whole character.
+TEST(Menu, LongTitlesAreCut) {
+  std::string long_text;
+  for (int i = 0; i < 1500; i++) long_text += "\xc3\xa9";  // 3000 bytes
+  GX_Menu menu(long_text.c_str());
+  EXPECT_EQ(1022u, strlen(menu.text)) << "1023 would split a character";
+  GX_PopupMenu button(0, 0, 0, long_text.c_str());
+  EXPECT_EQ(2046u, strlen(button.get_text()));
+  GX_MenuItem item(long_text.c_str());
+  EXPECT_EQ(long_text, item.get_text()) << "items keep their whole text";
 }
 
 // Hovering an item with a submenu opens it beside the item, overlapping
