@@ -82,6 +82,8 @@ int FileJPEG::write(const char *path, VFrame *frame, Asset *asset) {
   jpeg_set_defaults(&info);
   int quality = asset->jpeg_quality > 0 && asset->jpeg_quality <= 100 ? asset->jpeg_quality : 80;
   jpeg_set_quality(&info, quality, TRUE);
+  // At high qualities the colour keeps full resolution too.
+  if (quality >= 90) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   jpeg_write_scanlines(&info, frame->get_rows(), frame->get_h());
   jpeg_finish_compress(&info);
