@@ -210,8 +210,12 @@ FileBase *File::new_handler(int format) {
   return nullptr;
 }
 
+// A project file, as probe reports it: format numbers are all positive.
+static const int PROBE_XML = -2;
+
 // The format of the file at PATH from its first bytes; FILE_UNKNOWN when
-// nothing here reads it, -1 when it cannot be read at all.
+// nothing here reads it, PROBE_XML for a project file, -1 when it cannot be
+// read at all.
 int File::probe(const char *path) {
   FILE *in = fopen(path, "rb");
   if (!in) return -1;
@@ -222,7 +226,7 @@ int File::probe(const char *path) {
 
   // A project file or a clipboard of one.
   const char *text = (const char *)head;
-  if (got >= 5 && (!strncmp(text, "<?xml", 5) || !strncmp(text, "<EDL", 4))) return FILE_IS_XML;
+  if (got >= 5 && (!strncmp(text, "<?xml", 5) || !strncmp(text, "<EDL", 4))) return PROBE_XML;
 
   int list = FileList::check_sig(path, head, got);
   if (list) return list;
@@ -254,7 +258,7 @@ int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
     if (format != FILE_PCM) {
       int found = probe(asset->path);
       if (found < 0) return FILE_NOT_FOUND;
-      if (found == FILE_IS_XML) return FILE_IS_XML;
+      if (found == PROBE_XML) return FILE_IS_XML;
       if (found == FILE_UNKNOWN) return FILE_UNRECOGNIZED_CODEC;
       format = found;
     }

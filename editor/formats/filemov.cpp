@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -39,7 +40,15 @@ int FileMOV::open_file(int rd, int wr) {
       fprintf(stderr, "FileMOV::open_file %s: %m\n", asset->path);
       return 1;
     }
-    if (asset->format == FILE_AVI) quicktime_set_avi(fd, 1);
+    // A movie asked for as AVI that cannot be one is refused rather than
+    // written as QuickTime under an AVI name.
+    if (asset->format == FILE_AVI && (quicktime_set_avi(fd, 1) || !quicktime_is_avi(fd))) {
+      fprintf(stderr, "FileMOV::open_file %s: AVI output is not available\n", asset->path);
+      quicktime_close(fd);
+      fd = nullptr;
+      unlink(asset->path);
+      return 1;
+    }
     quicktime_set_cpus(fd, file ? 1 : 1);
     if (asset->audio_data) {
       if (!asset->acodec[0]) strcpy(asset->acodec, QUICKTIME_TWOS);
@@ -51,7 +60,8 @@ int FileMOV::open_file(int rd, int wr) {
     }
     if (asset->video_data) {
       if (!asset->vcodec[0]) strcpy(asset->vcodec, "raw ");
-      if (!quicktime_set_video(fd, std::max(asset->layers, 1), asset->width, asset->height,
+      // Unlike the audio call, 0 is success here.
+      if (quicktime_set_video(fd, std::max(asset->layers, 1), asset->width, asset->height,
                                asset->frame_rate, asset->vcodec)) {
         fprintf(stderr, "FileMOV::open_file: no video track for codec %s\n", asset->vcodec);
         return 1;
