@@ -257,8 +257,8 @@ int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
     // Raw PCM has no signature: it is read as what the asset says.
     if (format != FILE_PCM) {
       int found = probe(asset->path);
-      if (found < 0) return FILE_NOT_FOUND;
       if (found == PROBE_XML) return FILE_IS_XML;
+      if (found < 0) return FILE_NOT_FOUND;
       if (found == FILE_UNKNOWN) return FILE_UNRECOGNIZED_CODEC;
       format = found;
     }
