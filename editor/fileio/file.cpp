@@ -556,8 +556,9 @@ void File::read_ahead_loop() {
     guard.unlock();
     VFrame *frame = decode_frame(next, layer, model);
     guard.lock();
+    // A frame that does not decode is tried again after the next read.
     if (!frame) {
-      ahead_wake.wait(guard);
+      if (!ahead_quit) ahead_wake.wait(guard);
       continue;
     }
     ahead.push_back({next, layer, frame, 0});
