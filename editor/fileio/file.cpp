@@ -566,11 +566,11 @@ void File::read_ahead_loop() {
 }
 
 int File::start_video_decode_thread() {
-  if (!file || !asset || asset->format == FILE_CR2 || video_thread_running) return 0;
-  if (!asset->video_data) return 0;
+  if (!asset || asset->format == FILE_CR2 || video_thread_running) return 0;
   ahead_quit = false;
   video_thread_running = 1;
-  ahead_thread = std::thread(&File::read_ahead_loop, this);
+  // Without a handler there is nothing to decode ahead yet.
+  if (file && asset->video_data) ahead_thread = std::thread(&File::read_ahead_loop, this);
   return 0;
 }
 
