@@ -158,6 +158,8 @@ File::File() {
   white_balance_raw = 1;
   cache_age = 0;
   ahead_model = GX_RGB888;
+  ahead_position = -1;
+  ahead_layer = 0;
   ahead_quit = false;
   audio_current = 0;
   audio_result = 0;
@@ -514,6 +516,8 @@ int File::read_frame(VFrame *frame, int is_thread) {
   if (video_thread_running) {
     std::lock_guard<std::mutex> guard(cache_lock);
     ahead_model = frame->get_color_model();
+    ahead_position = position;
+    ahead_layer = layer;
     ahead_wake.notify_all();
   }
   return 0;
@@ -527,8 +531,9 @@ void File::read_ahead_loop() {
   std::unique_lock<std::mutex> guard(cache_lock);
   while (!ahead_quit) {
     int64_t next = -1;
-    int layer = current_layer;
-    for (int64_t p = current_frame + 1; p <= current_frame + READ_AHEAD_FRAMES; p++) {
+    int layer = ahead_layer;
+    int64_t last_read = ahead_position;
+    for (int64_t p = last_read + 1; p <= last_read + READ_AHEAD_FRAMES; p++) {
       if (asset->video_length > 0 && p >= asset->video_length) break;
       bool have = false;
       for (auto &entry : ahead)
@@ -540,8 +545,8 @@ void File::read_ahead_loop() {
     }
     // Frames behind the reads are dropped.
     for (size_t i = 0; i < ahead.size();) {
-      if (ahead[i].position <= current_frame - 1 ||
-          ahead[i].position > current_frame + READ_AHEAD_FRAMES) {
+      if (ahead[i].position <= last_read || ahead[i].position > last_read + READ_AHEAD_FRAMES ||
+          ahead[i].layer != layer) {
         delete ahead[i].frame;
         ahead.erase(ahead.begin() + i);
       } else {
@@ -568,6 +573,8 @@ void File::read_ahead_loop() {
 int File::start_video_decode_thread() {
   if (!asset || asset->format == FILE_CR2 || video_thread_running) return 0;
   ahead_quit = false;
+  ahead_position = current_frame - 1;
+  ahead_layer = current_layer;
   video_thread_running = 1;
   // Without a handler there is nothing to decode ahead yet.
   if (file && asset->video_data) ahead_thread = std::thread(&File::read_ahead_loop, this);

@@ -227,7 +227,10 @@ class File {
   // Frames decoded ahead of the reads.
   std::vector<CachedFrame> ahead;
   std::condition_variable ahead_wake;
+  // What the last read asked for: the thread decodes the frames after it.
   int ahead_model;
+  int64_t ahead_position;
+  int ahead_layer;
   bool ahead_quit;
   std::thread ahead_thread;
 
