@@ -14,6 +14,7 @@
 #include "editor/formats/filelist.h"
 #include "editor/formats/filemov.h"
 #include "editor/formats/filempeg.h"
+#include "editor/formats/fileogg.h"
 #include "editor/formats/filesndfile.h"
 #include "editor/model/asset.h"
 #include "editor/model/edits.h"
@@ -198,6 +199,8 @@ FileBase *File::new_handler(int format) {
     case FILE_MOV:
     case FILE_AVI: return new FileMOV(asset, this);
     case FILE_MPEG: return new FileMPEG(asset, this);
+    case FILE_OGG:
+    case FILE_VORBIS: return new FileOGG(asset, this);
     case FILE_PNG:
     case FILE_PNG_LIST:
     case FILE_JPEG:
@@ -242,6 +245,7 @@ int File::probe(const char *path) {
     if (got >= 12 && !memcmp(head, "RIFF", 4)) return FILE_AVI;
     return FILE_MOV;
   }
+  if (FileOGG::check_sig(head, got)) return FILE_OGG;
   if (pgst_check_sig(path)) return FILE_MPEG;
   return FILE_UNKNOWN;
 }
