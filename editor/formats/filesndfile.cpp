@@ -58,7 +58,8 @@ sf_count_t FileSndFile::raw_tell(void *user) {
 
 static int sample_subtype(Asset *asset) {
   switch (asset->bits) {
-    case 8: return asset->is_signed || asset->format != FILE_WAV ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_U8;
+    // WAV holds 8-bit samples unsigned only, the others signed.
+    case 8: return asset->format == FILE_WAV ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
     case 16: return SF_FORMAT_PCM_16;
     case 24: return SF_FORMAT_PCM_24;
     case 32: return SF_FORMAT_PCM_32;

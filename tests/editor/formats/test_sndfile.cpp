@@ -152,7 +152,13 @@ TEST(SoundFile, WriteBehindMakesACompleteFile) {
     const char *file;
     int format;
     int bits;
-  } cases[] = {{"out.wav", FILE_WAV, 16}, {"out.aiff", FILE_AIFF, 24}, {"out.au", FILE_AU, 16}};
+    double lsb;
+  } cases[] = {{"out.wav", FILE_WAV, 16, 1.0 / 32768},
+               {"out8.wav", FILE_WAV, 8, 1.0 / 128},
+               {"out.aiff", FILE_AIFF, 24, 1.0 / 32768},
+               {"out8.aiff", FILE_AIFF, 8, 1.0 / 128},
+               {"out.au", FILE_AU, 16, 1.0 / 32768},
+               {"float.wav", FILE_WAV, BITSFLOAT, 1e-7}};
   for (auto &c : cases) {
     std::string path = dir.file(c.file);
     Asset *asset = new Asset(path.c_str());
@@ -161,6 +167,8 @@ TEST(SoundFile, WriteBehindMakesACompleteFile) {
     asset->channels = 2;
     asset->sample_rate = 16000;
     asset->bits = c.bits;
+    // Signed as render settings usually say; 8-bit WAV is unsigned anyway.
+    asset->is_signed = 1;
     File file;
     ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0) << c.file;
     ASSERT_EQ(file.start_audio_thread(1000, 2), 0);
@@ -186,8 +194,8 @@ TEST(SoundFile, WriteBehindMakesACompleteFile) {
     const double *back = (const double *)raw.data();
     for (int64_t i = 0; i < written; i++) {
       double expect = (i % 100) / 200.0;
-      ASSERT_NEAR(back[i * 2], expect, 1.0 / 32768) << c.file << " " << i;
-      ASSERT_NEAR(back[i * 2 + 1], -expect, 1.0 / 32768) << c.file << " " << i;
+      ASSERT_NEAR(back[i * 2], expect, c.lsb) << c.file << " " << i;
+      ASSERT_NEAR(back[i * 2 + 1], -expect, c.lsb) << c.file << " " << i;
     }
   }
 }
