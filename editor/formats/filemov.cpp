@@ -49,7 +49,7 @@ int FileMOV::open_file(int rd, int wr) {
       unlink(asset->path);
       return 1;
     }
-    quicktime_set_cpus(fd, file ? 1 : 1);
+    if (file) quicktime_set_cpus(fd, file->cpus);
     if (asset->audio_data) {
       if (!asset->acodec[0]) strcpy(asset->acodec, QUICKTIME_TWOS);
       int bits = asset->bits > 0 && asset->bits <= 32 ? asset->bits : 16;
@@ -74,6 +74,10 @@ int FileMOV::open_file(int rd, int wr) {
 
   fd = quicktime_open(asset->path, 1, 0);
   if (!fd) return 1;
+  if (file) {
+    quicktime_set_cpus(fd, file->cpus);
+    if (file->playback_preload > 0) quicktime_set_preload(fd, file->playback_preload);
+  }
   if (quicktime_is_avi(fd)) asset->format = FILE_AVI;
 
   asset->audio_data = quicktime_has_audio(fd);

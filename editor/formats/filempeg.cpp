@@ -32,7 +32,7 @@ int FileMPEG::open_file(int rd, int wr) {
   int error = 0;
   fd = pgst_open(asset->path, &error);
   if (!fd) return 1;
-  pgst_set_cpus(fd, 1);
+  pgst_set_cpus(fd, file ? file->cpus : 1);
 
   asset->audio_data = pgst_has_audio(fd);
   if (asset->audio_data) {
