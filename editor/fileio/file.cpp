@@ -120,6 +120,7 @@ int File::get_best_colormodel(Asset *asset, int driver) {
     case FILE_MOV:
     case FILE_AVI: return FileMOV::get_best_colormodel(asset, driver);
     case FILE_MPEG: return FileMPEG::get_best_colormodel(asset, driver);
+    case FILE_OGG: return GX_YUV420P;
     case FILE_PNG:
     case FILE_PNG_LIST:
     case FILE_JPEG:

@@ -293,7 +293,7 @@ int FileOGG::open_read() {
     restart_video();
   }
   if (!asset->audio_data && !asset->video_data) return 1;
-  asset->format = FILE_OGG;
+  asset->format = asset->video_data ? FILE_OGG : FILE_VORBIS;
   return 0;
 }
 

@@ -110,7 +110,8 @@ TEST(File, BestColormodelByFormat) {
       {FILE_AVI, "yv12", 0, GX_YUV420P},      {FILE_MPEG, "", 0, GX_YUV420P},
       {FILE_PNG, "", 1, GX_RGBA8888},         {FILE_PNG_LIST, "", 0, GX_RGB888},
       {FILE_JPEG_LIST, "", 0, GX_RGB888},     {FILE_EXR, "", 1, GX_RGBA_FLOAT},
-      {FILE_EXR_LIST, "", 0, GX_RGB_FLOAT},   {FILE_WAV, "", 0, GX_RGB888},
+      {FILE_EXR_LIST, "", 0, GX_RGB_FLOAT},   {FILE_OGG, "", 0, GX_YUV420P},
+      {FILE_WAV, "", 0, GX_RGB888},
       {FILE_UNKNOWN, "", 0, GX_RGB888},
   };
   for (auto &c : cases) {

@@ -180,6 +180,33 @@ TEST_F(Ogg, FfmpegFileMatchesFfmpegDecode) {
   }
 }
 
+// A file with only a Vorbis stream is an audio file.
+TEST_F(Ogg, VorbisOnlyFile) {
+  std::string path = dir.file("a.ogg");
+  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i sine=f=300:r=16000:d=0.5 -ac 2 -c:a libvorbis", path));
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
+  EXPECT_EQ(asset->format, FILE_VORBIS);
+  EXPECT_EQ(asset->video_data, 0);
+  EXPECT_EQ(asset->channels, 2);
+  EXPECT_EQ(asset->sample_rate, 16000);
+  std::vector<uint8_t> raw = mediatest::decode(path, "-f f32le -c:a pcm_f32le");
+  const float *reference = (const float *)raw.data();
+  int64_t length = std::min<int64_t>(asset->audio_length, raw.size() / 8);
+  ASSERT_GT(length, 7000);
+  std::vector<double> samples(length);
+  file.set_channel(1);
+  file.set_audio_position(0, 16000);
+  ASSERT_EQ(file.read_samples(samples.data(), length, 16000), 0);
+  double worst = 0;
+  for (int64_t i = 0; i < length; i++)
+    worst = std::max(worst, fabs(samples[i] - reference[i * 2 + 1]));
+  EXPECT_LT(worst, 1e-4);
+  file.close_file();
+  Garbage::delete_object(asset);
+}
+
 // Parts rendered one after the other join into one file as long as all of
 // them; the parts go.
 TEST_F(Ogg, JoinedPartsLastTheirSum) {
