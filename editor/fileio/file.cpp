@@ -93,14 +93,22 @@ int File::strtoformat(ArrayList<PluginServer *> *plugins, const char *format) {
 
 const char *File::bitstostr(int bits) {
   switch (bits) {
-    case 8: return "8 Bit Linear";
-    case 16: return "16 Bit Linear";
-    case 24: return "24 Bit Linear";
-    case 32: return "32 Bit Linear";
-    case BITSADPCM: return "ADPCM";
-    case BITSFLOAT: return "Float";
-    case BITSULAW: return "u Law";
-    case BITSIMA4: return "IMA 4";
+    case 8:
+      return "8 Bit Linear";
+    case 16:
+      return "16 Bit Linear";
+    case 24:
+      return "24 Bit Linear";
+    case 32:
+      return "32 Bit Linear";
+    case BITSADPCM:
+      return "ADPCM";
+    case BITSFLOAT:
+      return "Float";
+    case BITSULAW:
+      return "u Law";
+    case BITSIMA4:
+      return "IMA 4";
   }
   return "Unknown";
 }
@@ -118,9 +126,12 @@ int File::supports_video(int format) {
 int File::get_best_colormodel(Asset *asset, int driver) {
   switch (asset->format) {
     case FILE_MOV:
-    case FILE_AVI: return FileMOV::get_best_colormodel(asset, driver);
-    case FILE_MPEG: return FileMPEG::get_best_colormodel(asset, driver);
-    case FILE_OGG: return GX_YUV420P;
+    case FILE_AVI:
+      return FileMOV::get_best_colormodel(asset, driver);
+    case FILE_MPEG:
+      return FileMPEG::get_best_colormodel(asset, driver);
+    case FILE_OGG:
+      return GX_YUV420P;
     case FILE_PNG:
     case FILE_PNG_LIST:
     case FILE_JPEG:
@@ -128,9 +139,11 @@ int File::get_best_colormodel(Asset *asset, int driver) {
     case FILE_TIFF:
     case FILE_TIFF_LIST:
     case FILE_TGA:
-    case FILE_TGA_LIST: return FileList::get_best_colormodel(asset, driver);
+    case FILE_TGA_LIST:
+      return FileList::get_best_colormodel(asset, driver);
     case FILE_EXR:
-    case FILE_EXR_LIST: return FileEXR::get_best_colormodel(asset, driver);
+    case FILE_EXR_LIST:
+      return FileEXR::get_best_colormodel(asset, driver);
   }
   return GX_RGB888;
 }
@@ -196,12 +209,16 @@ FileBase *File::new_handler(int format) {
     case FILE_WAV:
     case FILE_AU:
     case FILE_AIFF:
-    case FILE_SND: return new FileSndFile(asset, this);
+    case FILE_SND:
+      return new FileSndFile(asset, this);
     case FILE_MOV:
-    case FILE_AVI: return new FileMOV(asset, this);
-    case FILE_MPEG: return new FileMPEG(asset, this);
+    case FILE_AVI:
+      return new FileMOV(asset, this);
+    case FILE_MPEG:
+      return new FileMPEG(asset, this);
     case FILE_OGG:
-    case FILE_VORBIS: return new FileOGG(asset, this);
+    case FILE_VORBIS:
+      return new FileOGG(asset, this);
     case FILE_PNG:
     case FILE_PNG_LIST:
     case FILE_JPEG:
@@ -211,7 +228,8 @@ FileBase *File::new_handler(int format) {
     case FILE_TGA:
     case FILE_TGA_LIST:
     case FILE_EXR:
-    case FILE_EXR_LIST: return new FileList(asset, this);
+    case FILE_EXR_LIST:
+      return new FileList(asset, this);
   }
   return nullptr;
 }
@@ -232,12 +250,15 @@ int File::probe(const char *path) {
 
   // A project file or a clipboard of one.
   const char *text = (const char *)head;
-  if (got >= 5 && (!strncmp(text, "<?xml", 5) || !strncmp(text, "<EDL", 4))) return PROBE_XML;
+  if (got >= 5 && (!strncmp(text, "<?xml", 5) || !strncmp(text, "<EDL", 4)))
+    return PROBE_XML;
 
   int list = FileList::check_sig(path, head, got);
   if (list) return list;
-  if (got >= 12 && !memcmp(head, "RIFF", 4) && !memcmp(head + 8, "WAVE", 4)) return FILE_WAV;
-  if (got >= 12 && !memcmp(head, "RF64", 4) && !memcmp(head + 8, "WAVE", 4)) return FILE_WAV;
+  if (got >= 12 && !memcmp(head, "RIFF", 4) && !memcmp(head + 8, "WAVE", 4))
+    return FILE_WAV;
+  if (got >= 12 && !memcmp(head, "RF64", 4) && !memcmp(head + 8, "WAVE", 4))
+    return FILE_WAV;
   if (got >= 12 && !memcmp(head, "FORM", 4) &&
       (!memcmp(head + 8, "AIFF", 4) || !memcmp(head + 8, "AIFC", 4)))
     return FILE_AIFF;
@@ -338,7 +359,8 @@ int File::set_audio_position(int64_t position, float base_samplerate) {
   if (base_samplerate > 0 && asset->sample_rate > 0 &&
       (int64_t)base_samplerate != asset->sample_rate) {
     last_base_samplerate = (int64_t)base_samplerate;
-    current_sample = (int64_t)((double)position * asset->sample_rate / base_samplerate);
+    current_sample =
+        (int64_t)((double)position * asset->sample_rate / base_samplerate);
   } else {
     last_base_samplerate = asset->sample_rate;
     current_sample = position;
@@ -348,15 +370,21 @@ int File::set_audio_position(int64_t position, float base_samplerate) {
 
 int64_t File::get_audio_position(int64_t base_samplerate) {
   if (!asset) return 0;
-  if (base_samplerate > 0 && asset->sample_rate > 0 && base_samplerate != asset->sample_rate)
-    return (int64_t)((double)current_sample * base_samplerate / asset->sample_rate + 0.5);
+  if (base_samplerate > 0 && asset->sample_rate > 0 &&
+      base_samplerate != asset->sample_rate)
+    return (int64_t)((double)current_sample * base_samplerate /
+                         asset->sample_rate +
+                     0.5);
   return current_sample;
 }
 
 int64_t File::get_audio_length(int64_t base_samplerate) {
   if (!asset) return 0;
-  if (base_samplerate > 0 && asset->sample_rate > 0 && base_samplerate != asset->sample_rate)
-    return (int64_t)((double)asset->audio_length * base_samplerate / asset->sample_rate + 0.5);
+  if (base_samplerate > 0 && asset->sample_rate > 0 &&
+      base_samplerate != asset->sample_rate)
+    return (int64_t)((double)asset->audio_length * base_samplerate /
+                         asset->sample_rate +
+                     0.5);
   return asset->audio_length;
 }
 
@@ -373,14 +401,16 @@ int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
 
   int result = 0;
   std::lock_guard<std::recursive_mutex> guard(handler_lock);
-  if (base_samplerate <= 0 || asset->sample_rate <= 0 || base_samplerate == asset->sample_rate) {
+  if (base_samplerate <= 0 || asset->sample_rate <= 0 ||
+      base_samplerate == asset->sample_rate) {
     result = file->read_samples(buffer, len, current_sample, current_channel);
     current_sample += len;
     base_position = current_sample;
   } else {
     // A change of base rate restarts the conversion from the file position.
     if (base_samplerate != last_base_samplerate) {
-      base_position = (int64_t)((double)current_sample * base_samplerate / asset->sample_rate);
+      base_position = (int64_t)((double)current_sample * base_samplerate /
+                                asset->sample_rate);
       last_base_samplerate = base_samplerate;
     }
     // Linear interpolation between the two file samples around the exact
@@ -391,7 +421,8 @@ int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
     int64_t last = (int64_t)floor((base_position + len - 1) * ratio) + 1;
     int64_t span = last - first + 1;
     resample_buffer.resize(span);
-    result = file->read_samples(resample_buffer.data(), span, first, current_channel);
+    result = file->read_samples(resample_buffer.data(), span, first,
+                                current_channel);
     for (int64_t i = 0; i < len; i++) {
       double source = (base_position + i) * ratio - first;
       int64_t j = (int64_t)source;
@@ -399,7 +430,8 @@ int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
       if (j >= span - 1) {
         buffer[i] = resample_buffer[span - 1];
       } else {
-        buffer[i] = resample_buffer[j] * (1 - fraction) + resample_buffer[j + 1] * fraction;
+        buffer[i] = resample_buffer[j] * (1 - fraction) +
+                    resample_buffer[j + 1] * fraction;
       }
     }
     base_position += len;
@@ -418,26 +450,35 @@ int File::set_layer(int layer, int is_thread) {
   return 0;
 }
 
-int File::set_video_position(int64_t position, float frame_rate, int is_thread) {
+int File::set_video_position(int64_t position, float frame_rate,
+                             int is_thread) {
   if (!asset) return 1;
   // From the caller's rate to the file's own.
-  if (frame_rate > 0 && asset->frame_rate > 0 && frame_rate != asset->frame_rate)
-    position = (int64_t)((double)position * asset->frame_rate / frame_rate + 0.5);
+  if (frame_rate > 0 && asset->frame_rate > 0 &&
+      frame_rate != asset->frame_rate)
+    position =
+        (int64_t)((double)position * asset->frame_rate / frame_rate + 0.5);
   current_frame = position;
   return 0;
 }
 
 int64_t File::get_video_position(float base_framerate) {
   if (!asset) return 0;
-  if (base_framerate > 0 && asset->frame_rate > 0 && base_framerate != asset->frame_rate)
-    return (int64_t)((double)current_frame * base_framerate / asset->frame_rate + 0.5);
+  if (base_framerate > 0 && asset->frame_rate > 0 &&
+      base_framerate != asset->frame_rate)
+    return (int64_t)((double)current_frame * base_framerate /
+                         asset->frame_rate +
+                     0.5);
   return current_frame;
 }
 
 int64_t File::get_video_length(float base_framerate) {
   if (!asset) return 0;
-  if (base_framerate > 0 && asset->frame_rate > 0 && base_framerate != asset->frame_rate)
-    return (int64_t)((double)asset->video_length * base_framerate / asset->frame_rate + 0.5);
+  if (base_framerate > 0 && asset->frame_rate > 0 &&
+      base_framerate != asset->frame_rate)
+    return (int64_t)((double)asset->video_length * base_framerate /
+                         asset->frame_rate +
+                     0.5);
   return asset->video_length;
 }
 
@@ -490,10 +531,9 @@ void File::cache_clear() {
 int File::purge_cache() {
   std::lock_guard<std::mutex> guard(cache_lock);
   if (frame_cache.empty()) return 1;
-  auto oldest = std::min_element(frame_cache.begin(), frame_cache.end(),
-                                 [](const CachedFrame &a, const CachedFrame &b) {
-                                   return a.age < b.age;
-                                 });
+  auto oldest = std::min_element(
+      frame_cache.begin(), frame_cache.end(),
+      [](const CachedFrame &a, const CachedFrame &b) { return a.age < b.age; });
   delete oldest->frame;
   frame_cache.erase(oldest);
   return 0;
@@ -501,17 +541,20 @@ int File::purge_cache() {
 
 int File::read_frame(VFrame *frame, int is_thread) {
   if (!file || !asset || !asset->video_data || !frame) return 1;
-  if (current_frame < 0 || (asset->video_length > 0 && current_frame >= asset->video_length))
+  if (current_frame < 0 ||
+      (asset->video_length > 0 && current_frame >= asset->video_length))
     return 1;
   int64_t position = current_frame;
   int layer = current_layer;
 
   VFrame *decoded = cache_take(position, layer);
-  if (!decoded) decoded = decode_frame(position, layer, frame->get_color_model());
+  if (!decoded)
+    decoded = decode_frame(position, layer, frame->get_color_model());
   if (!decoded) return 1;
   if (cache_frames) cache_put(position, layer, decoded);
 
-  if (decoded->params_match(frame->get_w(), frame->get_h(), frame->get_color_model()))
+  if (decoded->params_match(frame->get_w(), frame->get_h(),
+                            frame->get_color_model()))
     frame->copy_from(decoded);
   else
     transfer_frame(frame, decoded);
@@ -550,7 +593,8 @@ void File::read_ahead_loop() {
     }
     // Frames behind the reads are dropped.
     for (size_t i = 0; i < ahead.size();) {
-      if (ahead[i].position <= last_read || ahead[i].position > last_read + READ_AHEAD_FRAMES ||
+      if (ahead[i].position <= last_read ||
+          ahead[i].position > last_read + READ_AHEAD_FRAMES ||
           ahead[i].layer != layer) {
         delete ahead[i].frame;
         ahead.erase(ahead.begin() + i);
@@ -582,7 +626,8 @@ int File::start_video_decode_thread() {
   ahead_layer = current_layer;
   video_thread_running = 1;
   // Without a handler there is nothing to decode ahead yet.
-  if (file && asset->video_data) ahead_thread = std::thread(&File::read_ahead_loop, this);
+  if (file && asset->video_data)
+    ahead_thread = std::thread(&File::read_ahead_loop, this);
   return 0;
 }
 
@@ -653,7 +698,8 @@ int File::write_frames(VFrame ***frames, int len) {
   return result;
 }
 
-int File::can_copy_from(Edit *edit, int64_t position, int output_w, int output_h) {
+int File::can_copy_from(Edit *edit, int64_t position, int output_w,
+                        int output_h) {
   if (!file || !edit || !edit->asset) return 0;
   Asset *source = edit->asset;
   if (source->width != output_w || source->height != output_h) return 0;
@@ -757,8 +803,8 @@ void File::video_write_loop() {
   }
 }
 
-int File::start_video_thread(int64_t buffer_size, int color_model, int ring_buffers,
-                             int compressed) {
+int File::start_video_thread(int64_t buffer_size, int color_model,
+                             int ring_buffers, int compressed) {
   if (video_write_running || !file || !wr || buffer_size <= 0) return 1;
   if (ring_buffers < 1) ring_buffers = 1;
   int layers = std::max(asset->layers, 1);
@@ -768,9 +814,9 @@ int File::start_video_thread(int64_t buffer_size, int color_model, int ring_buff
     for (int l = 0; l < layers; l++) {
       buffer[l] = new VFrame *[buffer_size];
       for (int64_t f = 0; f < buffer_size; f++) {
-        buffer[l][f] = compressed
-                           ? new VFrame
-                           : new VFrame(nullptr, asset->width, asset->height, color_model, -1);
+        buffer[l][f] = compressed ? new VFrame
+                                  : new VFrame(nullptr, asset->width,
+                                               asset->height, color_model, -1);
       }
     }
     video_buffers.push_back(buffer);

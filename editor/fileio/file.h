@@ -82,11 +82,13 @@ class File {
 
   // The display name of a format number; "Unknown" for a number without one.
   static const char *formattostr(int format);
-  static const char *formattostr(ArrayList<PluginServer *> *plugins, int format);
+  static const char *formattostr(ArrayList<PluginServer *> *plugins,
+                                 int format);
   // The format number of a display name, compared ignoring case; 0 when the
   // name is not known.
   static int strtoformat(const char *format);
-  static int strtoformat(ArrayList<PluginServer *> *plugins, const char *format);
+  static int strtoformat(ArrayList<PluginServer *> *plugins,
+                         const char *format);
   // The display text of a sample format (Asset::bits).
   static const char *bitstostr(int bits);
   static int supports_audio(int format);

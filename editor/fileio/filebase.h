@@ -28,7 +28,8 @@ class FileBase {
   virtual int read_frame(VFrame *frame, int64_t position, int layer);
   // Reads LEN samples of CHANNEL from POSITION (the file's rate) as
   // doubles in -1..1.
-  virtual int read_samples(double *buffer, int64_t len, int64_t position, int channel);
+  virtual int read_samples(double *buffer, int64_t len, int64_t position,
+                           int channel);
   // Writes LEN samples of every channel.
   virtual int write_samples(double **buffer, int64_t len);
   // Writes LEN frames of every layer; frames are in any colour model.

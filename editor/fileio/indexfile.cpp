@@ -49,7 +49,8 @@ IndexFile::IndexFile(Preferences *preferences) {
 
 IndexFile::~IndexFile() { close_index(); }
 
-void IndexFile::get_index_filename(char *source_name, const char *index_directory,
+void IndexFile::get_index_filename(char *source_name,
+                                   const char *index_directory,
                                    char *index_filename, const char *path,
                                    const char *extension) {
   const char *name = strrchr(path, '/');
@@ -57,11 +58,14 @@ void IndexFile::get_index_filename(char *source_name, const char *index_director
   if (source_name) strcpy(source_name, name);
   // 64-bit FNV-1a of the whole path.
   uint64_t hash = 14695981039346656037ull;
-  for (const char *p = path; *p; p++) hash = (hash ^ (unsigned char)*p) * 1099511628211ull;
-  const char *slash = index_directory[0] && index_directory[strlen(index_directory) - 1] != '/'
-                          ? "/" : "";
-  snprintf(index_filename, ASSET_TEXT_SIZE, "%s%s%.200s.%016llx%s", index_directory, slash, name,
-           (unsigned long long)hash, extension);
+  for (const char *p = path; *p; p++)
+    hash = (hash ^ (unsigned char)*p) * 1099511628211ull;
+  const char *slash =
+      index_directory[0] && index_directory[strlen(index_directory) - 1] != '/'
+          ? "/"
+          : "";
+  snprintf(index_filename, ASSET_TEXT_SIZE, "%s%s%.200s.%016llx%s",
+           index_directory, slash, name, (unsigned long long)hash, extension);
 }
 
 void IndexFile::delete_index(Preferences *preferences, Asset *asset) {
@@ -94,7 +98,8 @@ int IndexFile::open_index(Asset *asset) {
   unsigned char word[8];
   int64_t start = 0;
   if (fread(word, 1, 8, in) == 8) start = (int64_t)get_le(word, 8);
-  if (start <= 8 || start - 8 > INDEX_MAX_HEADER || start + INDEX_PREAMBLE_SIZE > index.st_size) {
+  if (start <= 8 || start - 8 > INDEX_MAX_HEADER ||
+      start + INDEX_PREAMBLE_SIZE > index.st_size) {
     fclose(in);
     return 1;
   }
@@ -125,10 +130,13 @@ int IndexFile::open_index(Asset *asset) {
   // The data must hold what the header says each channel has.
   int64_t floats = (index.st_size - start - INDEX_PREAMBLE_SIZE) / 4;
   int valid = found && described->index_zoom > 0 && described->channels > 0 &&
-              described->index_offsets && described->index_bytes == index.st_size - start;
+              described->index_offsets &&
+              described->index_bytes == index.st_size - start;
   for (int c = 0; valid && c < described->channels; c++) {
-    int64_t offset = described->get_index_offset(c), size = described->get_index_size(c);
-    if (offset < 0 || size < 0 || (size & 1) || offset > floats || size > floats - offset)
+    int64_t offset = described->get_index_offset(c),
+            size = described->get_index_size(c);
+    if (offset < 0 || size < 0 || (size & 1) || offset > floats ||
+        size > floats - offset)
       valid = 0;
   }
   if (!valid) {
@@ -151,21 +159,27 @@ int IndexFile::open_index(Asset *asset) {
   return 0;
 }
 
-int64_t IndexFile::read_entries(int channel, int64_t first, int64_t count, float *high_low) {
-  if (!fd || !asset || channel < 0 || channel >= asset->channels || first < 0 || count <= 0)
+int64_t IndexFile::read_entries(int channel, int64_t first, int64_t count,
+                                float *high_low) {
+  if (!fd || !asset || channel < 0 || channel >= asset->channels || first < 0 ||
+      count <= 0)
     return 0;
   int64_t entries = asset->get_index_size(channel) / 2;
   if (first >= entries) return 0;
   count = std::min(count, entries - first);
   std::vector<unsigned char> bytes((size_t)count * 8);
-  if (fseeko(fd, data_start + (asset->get_index_offset(channel) + first * 2) * 4, SEEK_SET) ||
+  if (fseeko(fd,
+             data_start + (asset->get_index_offset(channel) + first * 2) * 4,
+             SEEK_SET) ||
       fread(bytes.data(), 1, bytes.size(), fd) != bytes.size())
     return 0;
-  for (int64_t i = 0; i < count * 2; i++) high_low[i] = float_from_le(&bytes[i * 4]);
+  for (int64_t i = 0; i < count * 2; i++)
+    high_low[i] = float_from_le(&bytes[i * 4]);
   return count;
 }
 
-int IndexFile::create_index(Asset *asset, File *source, std::atomic<bool> *interrupt) {
+int IndexFile::create_index(Asset *asset, File *source,
+                            std::atomic<bool> *interrupt) {
   File own;
   File *file = source;
   if (!file) {
@@ -173,7 +187,9 @@ int IndexFile::create_index(Asset *asset, File *source, std::atomic<bool> *inter
     file = &own;
   }
   Asset *info = file->asset;
-  if (!info || !info->audio_data || info->channels <= 0 || info->audio_length < 0) return 1;
+  if (!info || !info->audio_data || info->channels <= 0 ||
+      info->audio_length < 0)
+    return 1;
   struct stat media;
   if (stat(asset->path, &media)) return 1;
 
@@ -236,7 +252,8 @@ int IndexFile::create_index(Asset *asset, File *source, std::atomic<bool> *inter
   output->index_buffer = (float *)data.data();
 
   char source_name[ASSET_TEXT_SIZE], path[ASSET_TEXT_SIZE];
-  get_index_filename(source_name, preferences->index_directory, path, asset->path);
+  get_index_filename(source_name, preferences->index_directory, path,
+                     asset->path);
   // Written beside its final name and renamed, so that no reader sees half
   // an index.
   mkdir(preferences->index_directory, 0755);

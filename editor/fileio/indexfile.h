@@ -53,7 +53,8 @@ class IndexFile {
   // COUNT high/low pairs of CHANNEL from entry FIRST of the open index;
   // entries beyond the indexed length are left untouched. The number of
   // entries read.
-  int64_t read_entries(int channel, int64_t first, int64_t count, float *high_low);
+  int64_t read_entries(int channel, int64_t first, int64_t count,
+                       float *high_low);
 
  private:
   Preferences *preferences;

@@ -85,5 +85,6 @@ void MainIndexes::interrupt_build() {
 
 void MainIndexes::wait_idle() {
   std::unique_lock<std::mutex> guard(lock);
-  while (building || (build_requested && !queue.empty() && thread.joinable())) idle.wait(guard);
+  while (building || (build_requested && !queue.empty() && thread.joinable()))
+    idle.wait(guard);
 }

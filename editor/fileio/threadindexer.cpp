@@ -5,7 +5,8 @@
 #include "editor/fileio/indexfile.h"
 #include "editor/model/asset.h"
 
-ThreadIndexer::ThreadIndexer(Preferences *preferences) : interrupt(false), running(false) {
+ThreadIndexer::ThreadIndexer(Preferences *preferences)
+    : interrupt(false), running(false) {
   this->preferences = preferences;
 }
 

@@ -48,7 +48,8 @@ VFrame *FileJPEG::read(const char *path) {
     return nullptr;
   }
   jpeg_start_decompress(&info);
-  frame = new VFrame(nullptr, info.output_width, info.output_height, GX_RGB888, -1);
+  frame =
+      new VFrame(nullptr, info.output_width, info.output_height, GX_RGB888, -1);
   unsigned char **rows = frame->get_rows();
   while (info.output_scanline < info.output_height)
     jpeg_read_scanlines(&info, rows + info.output_scanline,
@@ -80,10 +81,13 @@ int FileJPEG::write(const char *path, VFrame *frame, Asset *asset) {
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  int quality = asset->jpeg_quality > 0 && asset->jpeg_quality <= 100 ? asset->jpeg_quality : 80;
+  int quality = asset->jpeg_quality > 0 && asset->jpeg_quality <= 100
+                    ? asset->jpeg_quality
+                    : 80;
   jpeg_set_quality(&info, quality, TRUE);
   // At high qualities the colour keeps full resolution too.
-  if (quality >= 90) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+  if (quality >= 90)
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   jpeg_write_scanlines(&info, frame->get_rows(), frame->get_h());
   jpeg_finish_compress(&info);

@@ -16,10 +16,10 @@
 static const ImageCodec codecs[] = {
     {FILE_PNG, FILE_PNG_LIST, ".png", "PNGLIST", FilePNG::read, FilePNG::write,
      FilePNG::write_model},
-    {FILE_JPEG, FILE_JPEG_LIST, ".jpg", "JPEGLIST", FileJPEG::read, FileJPEG::write,
-     FileJPEG::write_model},
-    {FILE_TIFF, FILE_TIFF_LIST, ".tif", "TIFFLIST", FileTIFF::read, FileTIFF::write,
-     FileTIFF::write_model},
+    {FILE_JPEG, FILE_JPEG_LIST, ".jpg", "JPEGLIST", FileJPEG::read,
+     FileJPEG::write, FileJPEG::write_model},
+    {FILE_TIFF, FILE_TIFF_LIST, ".tif", "TIFFLIST", FileTIFF::read,
+     FileTIFF::write, FileTIFF::write_model},
     {FILE_TGA, FILE_TGA_LIST, ".tga", "TGALIST", FileTGA::read, FileTGA::write,
      FileTGA::write_model},
     {FILE_EXR, FILE_EXR_LIST, ".exr", "EXRLIST", FileEXR::read, FileEXR::write,
@@ -31,7 +31,8 @@ static const size_t LIST_MAX_FRAMES = 10000000;
 
 const ImageCodec *FileList::codec_of(int format) {
   for (const auto &codec : codecs)
-    if (codec.still_format == format || codec.list_format == format) return &codec;
+    if (codec.still_format == format || codec.list_format == format)
+      return &codec;
   return nullptr;
 }
 
@@ -40,7 +41,8 @@ int FileList::get_best_colormodel(Asset *asset, int driver) {
   return codec ? codec->write_model(asset) : GX_RGB888;
 }
 
-int FileList::check_sig(const char *path, const unsigned char *head, size_t size) {
+int FileList::check_sig(const char *path, const unsigned char *head,
+                        size_t size) {
   for (const auto &codec : codecs) {
     size_t len = strlen(codec.list_header);
     if (size > len && !memcmp(head, codec.list_header, len) &&
@@ -48,8 +50,10 @@ int FileList::check_sig(const char *path, const unsigned char *head, size_t size
       return codec.list_format;
   }
   if (size >= 8 && !memcmp(head, "\x89PNG\r\n\x1a\n", 8)) return FILE_PNG;
-  if (size >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff) return FILE_JPEG;
-  if (size >= 4 && (!memcmp(head, "II*\0", 4) || !memcmp(head, "MM\0*", 4))) return FILE_TIFF;
+  if (size >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff)
+    return FILE_JPEG;
+  if (size >= 4 && (!memcmp(head, "II*\0", 4) || !memcmp(head, "MM\0*", 4)))
+    return FILE_TIFF;
   if (size >= 4 && !memcmp(head, "\x76\x2f\x31\x01", 4)) return FILE_EXR;
   // TGA has no signature: the name and a plausible header.
   const char *dot = strrchr(path, '.');
@@ -60,7 +64,8 @@ int FileList::check_sig(const char *path, const unsigned char *head, size_t size
   return 0;
 }
 
-std::string FileList::create_filename(const char *path, int64_t number, int digits) {
+std::string FileList::create_filename(const char *path, int64_t number,
+                                      int digits) {
   std::string text = path;
   size_t name_start = text.rfind('/');
   name_start = name_start == std::string::npos ? 0 : name_start + 1;
@@ -75,11 +80,14 @@ std::string FileList::create_filename(const char *path, int64_t number, int digi
   char number_text[32];
   if (end != std::string::npos) {
     size_t start = end;
-    while (start > name_start && isdigit((unsigned char)text[start - 1])) start--;
-    snprintf(number_text, sizeof(number_text), "%0*lld", (int)(end - start), (long long)number);
+    while (start > name_start && isdigit((unsigned char)text[start - 1]))
+      start--;
+    snprintf(number_text, sizeof(number_text), "%0*lld", (int)(end - start),
+             (long long)number);
     return text.substr(0, start) + number_text + text.substr(end);
   }
-  snprintf(number_text, sizeof(number_text), "%0*lld", digits, (long long)number);
+  snprintf(number_text, sizeof(number_text), "%0*lld", digits,
+           (long long)number);
   size_t dot = text.rfind('.');
   if (dot == std::string::npos || dot < name_start) return text + number_text;
   return text.substr(0, dot) + number_text + text.substr(dot);
@@ -126,7 +134,8 @@ int FileList::read_list(const char *path) {
     field++;
   }
   fclose(in);
-  if (paths.empty() || rate <= 0 || w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
+  if (paths.empty() || rate <= 0 || w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE ||
+      h > IMAGE_MAX_SIDE)
     return 1;
   asset->frame_rate = rate;
   asset->width = w;
@@ -137,8 +146,10 @@ int FileList::read_list(const char *path) {
 int FileList::write_list() {
   FILE *out = fopen(asset->path, "w");
   if (!out) return 1;
-  fprintf(out, "%s\n# Frame rate, width, height, then one frame a line.\n%f\n%d\n%d\n",
-          codec->list_header, asset->frame_rate, asset->width, asset->height);
+  fprintf(
+      out,
+      "%s\n# Frame rate, width, height, then one frame a line.\n%f\n%d\n%d\n",
+      codec->list_header, asset->frame_rate, asset->width, asset->height);
   for (const auto &path : paths) fprintf(out, "%s\n", path.c_str());
   return fclose(out) != 0;
 }
@@ -206,7 +217,8 @@ int FileList::read_frame(VFrame *frame, int64_t position, int layer) {
   VFrame *image = codec->read(paths[position].c_str());
   if (!image) return 1;
   // Frames of other sizes or models in one sequence are fitted to the first.
-  if (image->params_match(frame->get_w(), frame->get_h(), frame->get_color_model()))
+  if (image->params_match(frame->get_w(), frame->get_h(),
+                          frame->get_color_model()))
     frame->copy_from(image);
   else
     transfer_frame(frame, image);
@@ -226,7 +238,8 @@ int FileList::write_frames(VFrame ***frames, int len) {
       path = frame_path(number);
     VFrame *output = convert_for_write(frame, model, temp_frame);
     if (codec->write(path.c_str(), output, asset)) {
-      fprintf(stderr, "FileList::write_frames: cannot write %s\n", path.c_str());
+      fprintf(stderr, "FileList::write_frames: cannot write %s\n",
+              path.c_str());
       return 1;
     }
     if (is_list) paths.push_back(path);
@@ -235,4 +248,6 @@ int FileList::write_frames(VFrame ***frames, int len) {
   return 0;
 }
 
-int64_t FileList::get_memory_usage() { return temp_frame ? temp_frame->get_data_size() : 0; }
+int64_t FileList::get_memory_usage() {
+  return temp_frame ? temp_frame->get_data_size() : 0;
+}

@@ -33,12 +33,14 @@ class FileList : public FileBase {
   static int get_best_colormodel(Asset *asset, int driver);
   // The format of an image or list file from its first bytes and name; 0
   // when it is neither.
-  static int check_sig(const char *path, const unsigned char *head, size_t size);
+  static int check_sig(const char *path, const unsigned char *head,
+                       size_t size);
   static const ImageCodec *codec_of(int format);
   // PATH with NUMBER put in: in place of the last run of digits of the file
   // name (zero-padded to its length), else before the extension with at
   // least DIGITS digits.
-  static std::string create_filename(const char *path, int64_t number, int digits = 6);
+  static std::string create_filename(const char *path, int64_t number,
+                                     int digits = 6);
 
   int open_file(int rd, int wr) override;
   int close_file() override;

@@ -42,8 +42,10 @@ int FileMOV::open_file(int rd, int wr) {
     }
     // A movie asked for as AVI that cannot be one is refused rather than
     // written as QuickTime under an AVI name.
-    if (asset->format == FILE_AVI && (quicktime_set_avi(fd, 1) || !quicktime_is_avi(fd))) {
-      fprintf(stderr, "FileMOV::open_file %s: AVI output is not available\n", asset->path);
+    if (asset->format == FILE_AVI &&
+        (quicktime_set_avi(fd, 1) || !quicktime_is_avi(fd))) {
+      fprintf(stderr, "FileMOV::open_file %s: AVI output is not available\n",
+              asset->path);
       quicktime_close(fd);
       fd = nullptr;
       unlink(asset->path);
@@ -53,17 +55,21 @@ int FileMOV::open_file(int rd, int wr) {
     if (asset->audio_data) {
       if (!asset->acodec[0]) strcpy(asset->acodec, QUICKTIME_TWOS);
       int bits = asset->bits > 0 && asset->bits <= 32 ? asset->bits : 16;
-      if (!quicktime_set_audio(fd, asset->channels, asset->sample_rate, bits, asset->acodec)) {
-        fprintf(stderr, "FileMOV::open_file: no audio track for codec %s\n", asset->acodec);
+      if (!quicktime_set_audio(fd, asset->channels, asset->sample_rate, bits,
+                               asset->acodec)) {
+        fprintf(stderr, "FileMOV::open_file: no audio track for codec %s\n",
+                asset->acodec);
         return 1;
       }
     }
     if (asset->video_data) {
       if (!asset->vcodec[0]) strcpy(asset->vcodec, "raw ");
       // Unlike the audio call, 0 is success here.
-      if (quicktime_set_video(fd, std::max(asset->layers, 1), asset->width, asset->height,
-                               asset->frame_rate, asset->vcodec)) {
-        fprintf(stderr, "FileMOV::open_file: no video track for codec %s\n", asset->vcodec);
+      if (quicktime_set_video(fd, std::max(asset->layers, 1), asset->width,
+                              asset->height, asset->frame_rate,
+                              asset->vcodec)) {
+        fprintf(stderr, "FileMOV::open_file: no video track for codec %s\n",
+                asset->vcodec);
         return 1;
       }
     }
@@ -76,7 +82,8 @@ int FileMOV::open_file(int rd, int wr) {
   if (!fd) return 1;
   if (file) {
     quicktime_set_cpus(fd, file->cpus);
-    if (file->playback_preload > 0) quicktime_set_preload(fd, file->playback_preload);
+    if (file->playback_preload > 0)
+      quicktime_set_preload(fd, file->playback_preload);
   }
   if (quicktime_is_avi(fd)) asset->format = FILE_AVI;
 
@@ -91,7 +98,8 @@ int FileMOV::open_file(int rd, int wr) {
     asset->audio_length = quicktime_audio_length(fd, 0);
     char *codec = quicktime_audio_compressor(fd, 0);
     snprintf(asset->acodec, sizeof(asset->acodec), "%.4s", codec ? codec : "");
-    if (channels <= 0 || channels > ASSET_MAX_CHANNELS || asset->sample_rate <= 0)
+    if (channels <= 0 || channels > ASSET_MAX_CHANNELS ||
+        asset->sample_rate <= 0)
       asset->audio_data = 0;
   }
   asset->video_data = quicktime_has_video(fd);
@@ -124,8 +132,9 @@ int FileMOV::close_file() {
 int FileMOV::colormodel_supported(int color_model) {
   if (!fd) return color_model;
   if (quicktime_reads_cmodel(fd, color_model, 0)) return color_model;
-  static const int preferred[] = {GX_RGB888, GX_YUV888, GX_YUV422P, GX_YUV420P,
-                                  GX_YUV422, GX_RGBA8888, GX_YUVA8888};
+  static const int preferred[] = {GX_RGB888,  GX_YUV888, GX_YUV422P,
+                                  GX_YUV420P, GX_YUV422, GX_RGBA8888,
+                                  GX_YUVA8888};
   for (int model : preferred)
     if (quicktime_reads_cmodel(fd, model, 0)) return model;
   return GX_RGB888;
@@ -143,14 +152,16 @@ int FileMOV::read_frame(VFrame *frame, int64_t position, int layer) {
   return quicktime_decode_video(fd, frame->get_rows(), layer);
 }
 
-int FileMOV::read_samples(double *buffer, int64_t len, int64_t position, int channel) {
+int FileMOV::read_samples(double *buffer, int64_t len, int64_t position,
+                          int channel) {
   if (!fd || len < 0) return 1;
   std::fill(buffer, buffer + len, 0.0);
   if (position < 0 || position >= asset->audio_length) return 0;
   int64_t have = std::min<int64_t>(len, asset->audio_length - position);
   float_buffer.resize(have);
   quicktime_set_audio_position(fd, position, 0);
-  int result = quicktime_decode_audio(fd, nullptr, float_buffer.data(), (long)have, channel);
+  int result = quicktime_decode_audio(fd, nullptr, float_buffer.data(),
+                                      (long)have, channel);
   for (int64_t i = 0; i < have; i++) buffer[i] = float_buffer[i];
   return result;
 }
@@ -175,15 +186,15 @@ int FileMOV::write_frames(VFrame ***frames, int len) {
     for (int i = 0; i < len && !result; i++) {
       VFrame *frame = frames[layer][i];
       if (frame->get_color_model() == GX_COMPRESSED) {
-        result = quicktime_write_frame(fd, frame->get_data(), frame->get_compressed_size(),
-                                       layer);
+        result = quicktime_write_frame(fd, frame->get_data(),
+                                       frame->get_compressed_size(), layer);
         continue;
       }
       int model = frame->get_color_model();
       if (!quicktime_writes_cmodel(fd, model, layer)) model = GX_RGB888;
       if (!quicktime_writes_cmodel(fd, model, layer)) {
-        static const int others[] = {GX_YUV420P, GX_YUV422P, GX_YUV422, GX_YUV888,
-                                     GX_RGBA8888};
+        static const int others[] = {GX_YUV420P, GX_YUV422P, GX_YUV422,
+                                     GX_YUV888, GX_RGBA8888};
         for (int other : others)
           if (quicktime_writes_cmodel(fd, other, layer)) {
             model = other;
@@ -193,7 +204,8 @@ int FileMOV::write_frames(VFrame ***frames, int len) {
       VFrame *output = convert_for_write(frame, model, temp_frame);
       quicktime_set_cmodel(fd, model);
       if (cmodel_is_planar(model)) {
-        unsigned char *planes[3] = {output->get_y(), output->get_u(), output->get_v()};
+        unsigned char *planes[3] = {output->get_y(), output->get_u(),
+                                    output->get_v()};
         result = quicktime_encode_video(fd, planes, layer);
       } else {
         result = quicktime_encode_video(fd, output->get_rows(), layer);

@@ -10,11 +10,15 @@
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
 
-FileMPEG::FileMPEG(Asset *asset, File *file) : FileBase(asset, file) { fd = nullptr; }
+FileMPEG::FileMPEG(Asset *asset, File *file) : FileBase(asset, file) {
+  fd = nullptr;
+}
 
 FileMPEG::~FileMPEG() { close_file(); }
 
-int FileMPEG::get_best_colormodel(Asset *asset, int driver) { return GX_YUV420P; }
+int FileMPEG::get_best_colormodel(Asset *asset, int driver) {
+  return GX_YUV420P;
+}
 
 int FileMPEG::get_info(Asset *asset, int64_t *bytes, int *subtitle_tracks) {
   int error = 0;
@@ -42,8 +46,10 @@ int FileMPEG::open_file(int rd, int wr) {
     asset->channels = channels;
     asset->sample_rate = pgst_sample_rate(fd, 0);
     asset->audio_length = pgst_audio_samples(fd, 0);
-    snprintf(asset->acodec, sizeof(asset->acodec), "%s", pgst_audio_format(fd, 0));
-    if (channels <= 0 || channels > ASSET_MAX_CHANNELS || asset->sample_rate <= 0)
+    snprintf(asset->acodec, sizeof(asset->acodec), "%s",
+             pgst_audio_format(fd, 0));
+    if (channels <= 0 || channels > ASSET_MAX_CHANNELS ||
+        asset->sample_rate <= 0)
       asset->audio_data = 0;
   }
   asset->video_data = pgst_has_video(fd);
@@ -76,22 +82,25 @@ int FileMPEG::colormodel_supported(int color_model) {
     case GX_RGBA8888:
     case GX_BGR888:
     case GX_BGR8888:
-    case GX_YUV420P: return color_model;
+    case GX_YUV420P:
+      return color_model;
   }
   return GX_YUV420P;
 }
 
 int FileMPEG::read_frame(VFrame *frame, int64_t position, int layer) {
   if (!fd || layer < 0 || layer >= pgst_total_vstreams(fd)) return 1;
-  if (pgst_get_frame(fd, layer) != position) pgst_set_frame(fd, position, layer);
+  if (pgst_get_frame(fd, layer) != position)
+    pgst_set_frame(fd, position, layer);
   int result;
   if (frame->get_color_model() == GX_YUV420P) {
-    result = pgst_read_yuvframe(fd, (char *)frame->get_y(), (char *)frame->get_u(),
-                                (char *)frame->get_v(), 0, 0, asset->width, asset->height,
-                                layer);
+    result = pgst_read_yuvframe(fd, (char *)frame->get_y(),
+                                (char *)frame->get_u(), (char *)frame->get_v(),
+                                0, 0, asset->width, asset->height, layer);
   } else {
-    result = pgst_read_frame(fd, frame->get_rows(), 0, 0, asset->width, asset->height,
-                             frame->get_w(), frame->get_h(), frame->get_color_model(), layer);
+    result = pgst_read_frame(fd, frame->get_rows(), 0, 0, asset->width,
+                             asset->height, frame->get_w(), frame->get_h(),
+                             frame->get_color_model(), layer);
   }
   return result != 0;
 }
@@ -109,17 +118,19 @@ int FileMPEG::channel_location(int channel, int *stream, int *stream_channel) {
   return 1;
 }
 
-int FileMPEG::read_samples(double *buffer, int64_t len, int64_t position, int channel) {
+int FileMPEG::read_samples(double *buffer, int64_t len, int64_t position,
+                           int channel) {
   if (!fd || len < 0) return 1;
   std::fill(buffer, buffer + len, 0.0);
   int stream, stream_channel;
   if (channel_location(channel, &stream, &stream_channel)) return 1;
   if (position < 0 || position >= asset->audio_length) return 0;
   int64_t have = std::min<int64_t>(len, asset->audio_length - position);
-  if (pgst_get_sample(fd, stream) != position) pgst_set_sample(fd, position, stream);
+  if (pgst_get_sample(fd, stream) != position)
+    pgst_set_sample(fd, position, stream);
   float_buffer.resize(have);
-  int result = pgst_read_audio(fd, float_buffer.data(), nullptr, stream_channel, (long)have,
-                               stream);
+  int result = pgst_read_audio(fd, float_buffer.data(), nullptr, stream_channel,
+                               (long)have, stream);
   for (int64_t i = 0; i < have; i++) buffer[i] = float_buffer[i];
   return result != 0;
 }

@@ -23,7 +23,8 @@ class FileMPEG : public FileBase {
   int close_file() override;
   int colormodel_supported(int color_model) override;
   int read_frame(VFrame *frame, int64_t position, int layer) override;
-  int read_samples(double *buffer, int64_t len, int64_t position, int channel) override;
+  int read_samples(double *buffer, int64_t len, int64_t position,
+                   int channel) override;
   int64_t get_memory_usage() override;
 
  private:

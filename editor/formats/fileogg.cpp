@@ -45,12 +45,15 @@ FileOGG::FileOGG(Asset *asset, File *file) : FileBase(asset, file) {
 
 FileOGG::~FileOGG() { close_file(); }
 
-int FileOGG::open_file(int rd, int wr) { return wr ? open_write() : open_read(); }
+int FileOGG::open_file(int rd, int wr) {
+  return wr ? open_write() : open_read();
+}
 
 // Writing
 
 int FileOGG::write_page(ogg_page *page) {
-  if (fwrite(page->header, 1, page->header_len, out) != (size_t)page->header_len ||
+  if (fwrite(page->header, 1, page->header_len, out) !=
+          (size_t)page->header_len ||
       fwrite(page->body, 1, page->body_len, out) != (size_t)page->body_len)
     return 1;
   return 0;
@@ -58,7 +61,8 @@ int FileOGG::write_page(ogg_page *page) {
 
 double FileOGG::page_time(int video, ogg_int64_t granule) {
   if (granule < 0) return -1;
-  return video ? th_granule_time(encoder, granule) : vorbis_granule_time(&vd, granule);
+  return video ? th_granule_time(encoder, granule)
+               : vorbis_granule_time(&vd, granule);
 }
 
 int FileOGG::write_pages(int flush) {
@@ -74,9 +78,12 @@ int FileOGG::write_pages(int flush) {
     else if (audio_pages.empty())
       queue = &video_pages;
     else
-      queue = video_pages.front().time <= audio_pages.front().time ? &video_pages : &audio_pages;
+      queue = video_pages.front().time <= audio_pages.front().time
+                  ? &video_pages
+                  : &audio_pages;
     Page &page = queue->front();
-    if (fwrite(page.data.data(), 1, page.data.size(), out) != page.data.size()) write_result = 1;
+    if (fwrite(page.data.data(), 1, page.data.size(), out) != page.data.size())
+      write_result = 1;
     queue->pop_front();
   }
   return write_result;
@@ -92,7 +99,8 @@ int FileOGG::open_write() {
   ogg_packet op;
   ogg_page og;
   if (have_theora) {
-    if (asset->width <= 0 || asset->height <= 0 || asset->frame_rate <= 0) return 1;
+    if (asset->width <= 0 || asset->height <= 0 || asset->frame_rate <= 0)
+      return 1;
     th_info_init(&ti);
     ti.frame_width = (asset->width + 15) & ~15;
     ti.frame_height = (asset->height + 15) & ~15;
@@ -106,36 +114,45 @@ int FileOGG::open_write() {
     ti.colorspace = TH_CS_UNSPECIFIED;
     ti.pixel_fmt = TH_PF_420;
     ti.target_bitrate = asset->theora_fix_bitrate ? asset->theora_bitrate : 0;
-    ti.quality = asset->theora_fix_bitrate ? 0 : std::clamp(asset->theora_quality, 0, 63);
+    ti.quality = asset->theora_fix_bitrate
+                     ? 0
+                     : std::clamp(asset->theora_quality, 0, 63);
     int frequency = std::max(asset->theora_keyframe_frequency, 1);
     ti.keyframe_granule_shift = 0;
-    while ((1 << ti.keyframe_granule_shift) < frequency && ti.keyframe_granule_shift < 31)
+    while ((1 << ti.keyframe_granule_shift) < frequency &&
+           ti.keyframe_granule_shift < 31)
       ti.keyframe_granule_shift++;
     encoder = th_encode_alloc(&ti);
     if (!encoder) return 1;
     ogg_uint32_t force = std::max(asset->theora_force_keyframe_frequency, 1);
-    th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &force, sizeof(force));
+    th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &force,
+                  sizeof(force));
     th_comment_init(&tc);
     ogg_stream_init(&theora_out, THEORA_SERIAL);
     if (th_encode_flushheader(encoder, &tc, &op) <= 0) return 1;
     ogg_stream_packetin(&theora_out, &op);
     // The first page of each stream stands alone, before any other.
     if (ogg_stream_pageout(&theora_out, &og) != 1 || write_page(&og)) return 1;
-    yuv_frame = new VFrame(nullptr, ti.frame_width, ti.frame_height, GX_YUV420P, -1);
+    yuv_frame =
+        new VFrame(nullptr, ti.frame_width, ti.frame_height, GX_YUV420P, -1);
   }
   if (have_vorbis) {
-    if (asset->channels <= 0 || asset->channels > 255 || asset->sample_rate <= 0) return 1;
+    if (asset->channels <= 0 || asset->channels > 255 ||
+        asset->sample_rate <= 0)
+      return 1;
     vorbis_info_init(&vi);
     int result;
     if (asset->vorbis_vbr)
-      result = vorbis_encode_init(&vi, asset->channels, asset->sample_rate,
-                                  asset->vorbis_max_bitrate, asset->vorbis_bitrate,
-                                  asset->vorbis_min_bitrate);
+      result = vorbis_encode_init(
+          &vi, asset->channels, asset->sample_rate, asset->vorbis_max_bitrate,
+          asset->vorbis_bitrate, asset->vorbis_min_bitrate);
     else
       result = vorbis_encode_init(&vi, asset->channels, asset->sample_rate, -1,
                                   asset->vorbis_bitrate, -1);
     if (result) {
-      fprintf(stderr, "FileOGG::open_file: Vorbis cannot encode %d channels at %d Hz, %d bit/s\n",
+      fprintf(stderr,
+              "FileOGG::open_file: Vorbis cannot encode %d channels at %d Hz, "
+              "%d bit/s\n",
               asset->channels, asset->sample_rate, asset->vorbis_bitrate);
       vorbis_info_clear(&vi);
       have_vorbis = false;
@@ -154,7 +171,8 @@ int FileOGG::open_write() {
   }
   // The remaining headers, on pages of their own before any data.
   if (have_theora) {
-    while (th_encode_flushheader(encoder, &tc, &op) > 0) ogg_stream_packetin(&theora_out, &op);
+    while (th_encode_flushheader(encoder, &tc, &op) > 0)
+      ogg_stream_packetin(&theora_out, &op);
     while (ogg_stream_flush(&theora_out, &og) > 0)
       if (write_page(&og)) return 1;
   }
@@ -170,13 +188,16 @@ int FileOGG::open_write() {
 int FileOGG::flush_theora(int last) {
   ogg_packet op;
   ogg_page og;
-  while (th_encode_packetout(encoder, last, &op) > 0) ogg_stream_packetin(&theora_out, &op);
-  while (last ? ogg_stream_flush(&theora_out, &og) > 0 : ogg_stream_pageout(&theora_out, &og) > 0) {
+  while (th_encode_packetout(encoder, last, &op) > 0)
+    ogg_stream_packetin(&theora_out, &op);
+  while (last ? ogg_stream_flush(&theora_out, &og) > 0
+              : ogg_stream_pageout(&theora_out, &og) > 0) {
     Page page;
     page.data.assign(og.header, og.header + og.header_len);
     page.data.insert(page.data.end(), og.body, og.body + og.body_len);
     page.time = page_time(1, ogg_page_granulepos(&og));
-    if (page.time < 0) page.time = video_pages.empty() ? 0 : video_pages.back().time;
+    if (page.time < 0)
+      page.time = video_pages.empty() ? 0 : video_pages.back().time;
     video_pages.push_back(std::move(page));
   }
   return 0;
@@ -188,7 +209,8 @@ int FileOGG::flush_vorbis() {
   while (vorbis_analysis_blockout(&vd, &vb) == 1) {
     vorbis_analysis(&vb, nullptr);
     vorbis_bitrate_addblock(&vb);
-    while (vorbis_bitrate_flushpacket(&vd, &op)) ogg_stream_packetin(&vorbis_out, &op);
+    while (vorbis_bitrate_flushpacket(&vd, &op))
+      ogg_stream_packetin(&vorbis_out, &op);
   }
   while (vorbis_done ? ogg_stream_flush(&vorbis_out, &og) > 0
                      : ogg_stream_pageout(&vorbis_out, &og) > 0) {
@@ -196,7 +218,8 @@ int FileOGG::flush_vorbis() {
     page.data.assign(og.header, og.header + og.header_len);
     page.data.insert(page.data.end(), og.body, og.body + og.body_len);
     page.time = page_time(0, ogg_page_granulepos(&og));
-    if (page.time < 0) page.time = audio_pages.empty() ? 0 : audio_pages.back().time;
+    if (page.time < 0)
+      page.time = audio_pages.empty() ? 0 : audio_pages.back().time;
     audio_pages.push_back(std::move(page));
   }
   return 0;
@@ -207,11 +230,12 @@ int FileOGG::write_frames(VFrame ***frames, int len) {
   for (int i = 0; i < len; i++) {
     VFrame *frame = frames[0][i];
     // The picture in the top left of the encoder's frame of whole blocks.
-    cmodel_transfer(yuv_frame->get_rows(), frame->get_rows(), yuv_frame->get_y(),
-                    yuv_frame->get_u(), yuv_frame->get_v(), frame->get_y(), frame->get_u(),
-                    frame->get_v(), 0, 0, frame->get_w(), frame->get_h(), 0, 0, asset->width,
-                    asset->height, frame->get_color_model(), GX_YUV420P, 0, frame->get_w(),
-                    ti.frame_width);
+    cmodel_transfer(yuv_frame->get_rows(), frame->get_rows(),
+                    yuv_frame->get_y(), yuv_frame->get_u(), yuv_frame->get_v(),
+                    frame->get_y(), frame->get_u(), frame->get_v(), 0, 0,
+                    frame->get_w(), frame->get_h(), 0, 0, asset->width,
+                    asset->height, frame->get_color_model(), GX_YUV420P, 0,
+                    frame->get_w(), ti.frame_width);
     th_ycbcr_buffer buffer;
     buffer[0].width = ti.frame_width;
     buffer[0].height = ti.frame_height;
@@ -236,7 +260,8 @@ int FileOGG::write_samples(double **buffer, int64_t len) {
     int64_t chunk = std::min<int64_t>(len - done, 4096);
     float **input = vorbis_analysis_buffer(&vd, (int)chunk);
     for (int c = 0; c < asset->channels; c++)
-      for (int64_t i = 0; i < chunk; i++) input[c][i] = (float)buffer[c][done + i];
+      for (int64_t i = 0; i < chunk; i++)
+        input[c][i] = (float)buffer[c][done + i];
     vorbis_analysis_wrote(&vd, (int)chunk);
     flush_vorbis();
     done += chunk;
@@ -250,7 +275,8 @@ int FileOGG::open_read() {
   if (ov_fopen(asset->path, &vf) == 0) {
     have_vf = true;
     vorbis_info *info = ov_info(&vf, -1);
-    if (info && info->channels > 0 && info->channels <= ASSET_MAX_CHANNELS && info->rate > 0) {
+    if (info && info->channels > 0 && info->channels <= ASSET_MAX_CHANNELS &&
+        info->rate > 0) {
       asset->audio_data = 1;
       asset->channels = info->channels;
       asset->sample_rate = (int)info->rate;
@@ -276,16 +302,19 @@ int FileOGG::open_read() {
         ogg_sync_wrote(&sync, (long)got);
         continue;
       }
-      if (result > 0 && ogg_page_serialno(&og) == theora_serial && ogg_page_granulepos(&og) >= 0)
+      if (result > 0 && ogg_page_serialno(&og) == theora_serial &&
+          ogg_page_granulepos(&og) >= 0)
         last_granule = ogg_page_granulepos(&og);
     }
     asset->video_data = 1;
     asset->layers = 1;
     asset->width = ti_in.pic_width;
     asset->height = ti_in.pic_height;
-    asset->frame_rate = ti_in.fps_denominator ? (double)ti_in.fps_numerator / ti_in.fps_denominator
+    asset->frame_rate = ti_in.fps_denominator ? (double)ti_in.fps_numerator /
+                                                    ti_in.fps_denominator
                                               : 0;
-    asset->video_length = last_granule >= 0 ? th_granule_frame(decoder, last_granule) + 1 : 0;
+    asset->video_length =
+        last_granule >= 0 ? th_granule_frame(decoder, last_granule) + 1 : 0;
     strcpy(asset->vcodec, "theora");
     if (asset->width <= 0 || asset->height <= 0 || asset->width > 16384 ||
         asset->height > 16384 || asset->frame_rate <= 0)
@@ -348,7 +377,8 @@ int FileOGG::restart_video() {
       continue;
     }
     if (ogg_page_serialno(&og) != theora_serial) continue;
-    header_granule = std::max<int64_t>(header_granule, ogg_page_granulepos(&og));
+    header_granule =
+        std::max<int64_t>(header_granule, ogg_page_granulepos(&og));
     ogg_stream_pagein(&theora_in, &og);
     while (ogg_stream_packetpeek(&theora_in, &op) == 1) {
       int header = th_decode_headerin(&ti_in, &tc_in, &setup, &op);
@@ -377,7 +407,8 @@ int FileOGG::decode_next_frame() {
       ogg_sync_wrote(&sync, (long)got);
       continue;
     }
-    if (result > 0 && ogg_page_serialno(&og) == theora_serial) ogg_stream_pagein(&theora_in, &og);
+    if (result > 0 && ogg_page_serialno(&og) == theora_serial)
+      ogg_stream_pagein(&theora_in, &og);
   }
   int result = th_decode_packetin(decoder, &op, nullptr);
   if (result != 0 && result != TH_DUPFRAME) return 1;
@@ -395,9 +426,11 @@ int FileOGG::colormodel_supported(int color_model) {
 }
 
 int FileOGG::read_frame(VFrame *frame, int64_t position, int layer) {
-  if (!decoder || layer != 0 || position < 0 || position >= asset->video_length) return 1;
+  if (!decoder || layer != 0 || position < 0 || position >= asset->video_length)
+    return 1;
   if (frame->get_color_model() != colormodel_supported(0)) return 1;
-  if (position < next_frame - 1 || (position == next_frame - 1 && !have_picture))
+  if (position < next_frame - 1 ||
+      (position == next_frame - 1 && !have_picture))
     if (restart_video()) return 1;
   while (next_frame <= position)
     if (decode_next_frame()) return 1;
@@ -410,7 +443,9 @@ int FileOGG::read_frame(VFrame *frame, int64_t position, int layer) {
       unsigned char *out = frame->get_rows()[y];
       const unsigned char *planes[3];
       for (int p = 0; p < 3; p++)
-        planes[p] = picture[p].data + (int64_t)(ti_in.pic_y + y) * picture[p].stride + ti_in.pic_x;
+        planes[p] = picture[p].data +
+                    (int64_t)(ti_in.pic_y + y) * picture[p].stride +
+                    ti_in.pic_x;
       for (int x = 0; x < w; x++)
         for (int p = 0; p < 3; p++) *out++ = planes[p][x];
     }
@@ -418,20 +453,25 @@ int FileOGG::read_frame(VFrame *frame, int64_t position, int layer) {
   }
   for (int p = 0; p < 3; p++) {
     int xs = p ? x_shift : 0, ys = p ? y_shift : 0;
-    unsigned char *plane = p == 0 ? frame->get_y() : p == 1 ? frame->get_u() : frame->get_v();
+    unsigned char *plane = p == 0   ? frame->get_y()
+                           : p == 1 ? frame->get_u()
+                                    : frame->get_v();
     int plane_w = w >> xs, plane_h = h >> ys;
     for (int y = 0; y < plane_h; y++) {
-      const unsigned char *row = picture[p].data +
-                                 (int64_t)((ti_in.pic_y >> ys) + y) * picture[p].stride +
-                                 (ti_in.pic_x >> xs);
+      const unsigned char *row =
+          picture[p].data +
+          (int64_t)((ti_in.pic_y >> ys) + y) * picture[p].stride +
+          (ti_in.pic_x >> xs);
       memcpy(plane + (int64_t)y * plane_w, row, plane_w);
     }
   }
   return 0;
 }
 
-int FileOGG::read_samples(double *buffer, int64_t len, int64_t position, int channel) {
-  if (!have_vf || channel < 0 || channel >= asset->channels || len < 0) return 1;
+int FileOGG::read_samples(double *buffer, int64_t len, int64_t position,
+                          int channel) {
+  if (!have_vf || channel < 0 || channel >= asset->channels || len < 0)
+    return 1;
   std::fill(buffer, buffer + len, 0.0);
   if (position < 0 || position >= asset->audio_length) return 0;
   if (ov_pcm_tell(&vf) != position && ov_pcm_seek(&vf, position)) return 1;
@@ -439,7 +479,8 @@ int FileOGG::read_samples(double *buffer, int64_t len, int64_t position, int cha
   while (done < len) {
     float **pcm;
     int section;
-    long got = ov_read_float(&vf, &pcm, (int)std::min<int64_t>(len - done, 4096), &section);
+    long got = ov_read_float(
+        &vf, &pcm, (int)std::min<int64_t>(len - done, 4096), &section);
     if (got <= 0) break;
     for (long i = 0; i < got; i++) buffer[done + i] = pcm[channel][i];
     done += got;

@@ -43,7 +43,8 @@ sf_count_t FileSndFile::raw_read(void *ptr, sf_count_t count, void *user) {
   return fread(ptr, 1, count, self->raw_stream);
 }
 
-sf_count_t FileSndFile::raw_write(const void *ptr, sf_count_t count, void *user) {
+sf_count_t FileSndFile::raw_write(const void *ptr, sf_count_t count,
+                                  void *user) {
   FileSndFile *self = (FileSndFile *)user;
   sf_count_t done = fwrite(ptr, 1, count, self->raw_stream);
   int64_t end = ftello(self->raw_stream) - self->raw_offset;
@@ -59,14 +60,22 @@ sf_count_t FileSndFile::raw_tell(void *user) {
 static int sample_subtype(Asset *asset) {
   switch (asset->bits) {
     // WAV holds 8-bit samples unsigned only, the others signed.
-    case 8: return asset->format == FILE_WAV ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
-    case 16: return SF_FORMAT_PCM_16;
-    case 24: return SF_FORMAT_PCM_24;
-    case 32: return SF_FORMAT_PCM_32;
-    case BITSFLOAT: return SF_FORMAT_FLOAT;
-    case BITSULAW: return SF_FORMAT_ULAW;
-    case BITSIMA4: return SF_FORMAT_IMA_ADPCM;
-    case BITSADPCM: return SF_FORMAT_MS_ADPCM;
+    case 8:
+      return asset->format == FILE_WAV ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+    case 16:
+      return SF_FORMAT_PCM_16;
+    case 24:
+      return SF_FORMAT_PCM_24;
+    case 32:
+      return SF_FORMAT_PCM_32;
+    case BITSFLOAT:
+      return SF_FORMAT_FLOAT;
+    case BITSULAW:
+      return SF_FORMAT_ULAW;
+    case BITSIMA4:
+      return SF_FORMAT_IMA_ADPCM;
+    case BITSADPCM:
+      return SF_FORMAT_MS_ADPCM;
   }
   return SF_FORMAT_PCM_16;
 }
@@ -74,12 +83,21 @@ static int sample_subtype(Asset *asset) {
 int FileSndFile::sndfile_format(Asset *asset) {
   int major = 0;
   switch (asset->format) {
-    case FILE_WAV: major = SF_FORMAT_WAV; break;
-    case FILE_AIFF: major = SF_FORMAT_AIFF; break;
+    case FILE_WAV:
+      major = SF_FORMAT_WAV;
+      break;
+    case FILE_AIFF:
+      major = SF_FORMAT_AIFF;
+      break;
     case FILE_AU:
-    case FILE_SND: major = SF_FORMAT_AU; break;
-    case FILE_PCM: major = SF_FORMAT_RAW; break;
-    default: return 0;
+    case FILE_SND:
+      major = SF_FORMAT_AU;
+      break;
+    case FILE_PCM:
+      major = SF_FORMAT_RAW;
+      break;
+    default:
+      return 0;
   }
   int result = major | sample_subtype(asset);
   // 8-bit raw PCM is signed or unsigned as the asset says.
@@ -93,15 +111,23 @@ int FileSndFile::sndfile_format(Asset *asset) {
 static int bits_of(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: return 32;
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    case SF_FORMAT_PCM_16:
+      return 16;
+    case SF_FORMAT_PCM_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+      return 32;
     case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE: return BITSFLOAT;
-    case SF_FORMAT_ULAW: return BITSULAW;
-    case SF_FORMAT_IMA_ADPCM: return BITSIMA4;
-    case SF_FORMAT_MS_ADPCM: return BITSADPCM;
+    case SF_FORMAT_DOUBLE:
+      return BITSFLOAT;
+    case SF_FORMAT_ULAW:
+      return BITSULAW;
+    case SF_FORMAT_IMA_ADPCM:
+      return BITSIMA4;
+    case SF_FORMAT_MS_ADPCM:
+      return BITSADPCM;
   }
   return 16;
 }
@@ -113,13 +139,15 @@ int FileSndFile::open_file(int rd, int wr) {
     info.channels = asset->channels;
     info.samplerate = asset->sample_rate;
     if (!info.format || !sf_format_check(&info)) {
-      fprintf(stderr, "FileSndFile::open_file: %s cannot hold this sample format.\n",
+      fprintf(stderr,
+              "FileSndFile::open_file: %s cannot hold this sample format.\n",
               asset->path);
       return 1;
     }
     fd = sf_open(asset->path, SFM_WRITE, &info);
     if (!fd) {
-      fprintf(stderr, "FileSndFile::open_file %s: %s\n", asset->path, sf_strerror(nullptr));
+      fprintf(stderr, "FileSndFile::open_file %s: %s\n", asset->path,
+              sf_strerror(nullptr));
       return 1;
     }
     sf_command(fd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -128,7 +156,8 @@ int FileSndFile::open_file(int rd, int wr) {
   }
 
   if (asset->format == FILE_PCM) {
-    if (asset->channels <= 0 || asset->channels > ASSET_MAX_CHANNELS || asset->sample_rate <= 0)
+    if (asset->channels <= 0 || asset->channels > ASSET_MAX_CHANNELS ||
+        asset->sample_rate <= 0)
       return 1;
     raw_stream = fopen(asset->path, "rb");
     if (!raw_stream) return 1;
@@ -140,13 +169,16 @@ int FileSndFile::open_file(int rd, int wr) {
     info.format = sndfile_format(asset);
     info.channels = asset->channels;
     info.samplerate = asset->sample_rate;
-    SF_VIRTUAL_IO io = {raw_get_filelen, raw_seek, raw_read, raw_write, raw_tell};
+    SF_VIRTUAL_IO io = {raw_get_filelen, raw_seek, raw_read, raw_write,
+                        raw_tell};
     fd = sf_open_virtual(&io, SFM_READ, &info, this);
   } else {
     fd = sf_open(asset->path, SFM_READ, &info);
   }
   if (!fd) return 1;
-  if (info.channels <= 0 || info.channels > ASSET_MAX_CHANNELS || info.samplerate <= 0) return 1;
+  if (info.channels <= 0 || info.channels > ASSET_MAX_CHANNELS ||
+      info.samplerate <= 0)
+    return 1;
 
   asset->audio_data = 1;
   asset->video_data = 0;
@@ -158,9 +190,15 @@ int FileSndFile::open_file(int rd, int wr) {
     switch (info.format & SF_FORMAT_TYPEMASK) {
       case SF_FORMAT_WAV:
       case SF_FORMAT_WAVEX:
-      case SF_FORMAT_RF64: asset->format = FILE_WAV; break;
-      case SF_FORMAT_AIFF: asset->format = FILE_AIFF; break;
-      case SF_FORMAT_AU: asset->format = FILE_AU; break;
+      case SF_FORMAT_RF64:
+        asset->format = FILE_WAV;
+        break;
+      case SF_FORMAT_AIFF:
+        asset->format = FILE_AIFF;
+        break;
+      case SF_FORMAT_AU:
+        asset->format = FILE_AU;
+        break;
     }
     int endian = info.format & SF_FORMAT_ENDMASK;
     asset->byte_order = asset->format == FILE_WAV || endian == SF_ENDIAN_LITTLE;
@@ -180,7 +218,8 @@ int FileSndFile::close_file() {
   return result;
 }
 
-int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position, int channel) {
+int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
+                              int channel) {
   if (!fd || channel < 0 || channel >= info.channels || len < 0) return 1;
   int channels = info.channels;
   // Samples past the end read as silence.
@@ -204,7 +243,8 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position, int
   }
   int64_t offset = position - block_start;
   int64_t have = std::min<int64_t>(len, block_frames - offset);
-  for (int64_t i = 0; i < have; i++) buffer[i] = block[(offset + i) * channels + channel];
+  for (int64_t i = 0; i < have; i++)
+    buffer[i] = block[(offset + i) * channels + channel];
   return have < len;
 }
 
@@ -213,7 +253,8 @@ int FileSndFile::write_samples(double **buffer, int64_t len) {
   int channels = info.channels;
   interleave.resize((size_t)len * channels);
   for (int64_t i = 0; i < len; i++)
-    for (int c = 0; c < channels; c++) interleave[i * channels + c] = buffer[c][i];
+    for (int c = 0; c < channels; c++)
+      interleave[i * channels + c] = buffer[c][i];
   return sf_writef_double(fd, interleave.data(), len) != len;
 }
 

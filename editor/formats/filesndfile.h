@@ -17,7 +17,8 @@ class FileSndFile : public FileBase {
 
   int open_file(int rd, int wr) override;
   int close_file() override;
-  int read_samples(double *buffer, int64_t len, int64_t position, int channel) override;
+  int read_samples(double *buffer, int64_t len, int64_t position,
+                   int channel) override;
   int write_samples(double **buffer, int64_t len) override;
   int64_t get_memory_usage() override;
 

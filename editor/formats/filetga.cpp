@@ -16,7 +16,8 @@ VFrame *FileTGA::read(const char *path) {
   std::vector<unsigned char> data;
   unsigned char chunk[65536];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), in)) > 0) data.insert(data.end(), chunk, chunk + got);
+  while ((got = fread(chunk, 1, sizeof(chunk), in)) > 0)
+    data.insert(data.end(), chunk, chunk + got);
   fclose(in);
   if (data.size() < 18) return nullptr;
 
@@ -33,8 +34,10 @@ VFrame *FileTGA::read(const char *path) {
   bool grey = type == 3 || type == 11;
   if (!(type == 2 || type == 3 || type == 10 || type == 11)) return nullptr;
   if (grey ? depth != 8 : (depth != 24 && depth != 32)) return nullptr;
-  if (w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE) return nullptr;
-  size_t offset = 18 + id_length + (map_type ? (size_t)map_length * ((map_depth + 7) / 8) : 0);
+  if (w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
+    return nullptr;
+  size_t offset = 18 + id_length +
+                  (map_type ? (size_t)map_length * ((map_depth + 7) / 8) : 0);
   if (offset > data.size()) return nullptr;
 
   int bytes = depth / 8;
@@ -52,7 +55,8 @@ VFrame *FileTGA::read(const char *path) {
       if (count > pixels - done) return nullptr;
       if (packet & 0x80) {
         if (data.size() - offset < (size_t)bytes) return nullptr;
-        for (size_t i = 0; i < count; i++) memcpy(&raw[(done + i) * bytes], &data[offset], bytes);
+        for (size_t i = 0; i < count; i++)
+          memcpy(&raw[(done + i) * bytes], &data[offset], bytes);
         offset += bytes;
       } else {
         if (data.size() - offset < count * bytes) return nullptr;
@@ -66,7 +70,8 @@ VFrame *FileTGA::read(const char *path) {
   bool alpha = depth == 32;
   bool top_down = descriptor & 0x20;
   bool right_left = descriptor & 0x10;
-  VFrame *frame = new VFrame(nullptr, w, h, alpha ? GX_RGBA8888 : GX_RGB888, -1);
+  VFrame *frame =
+      new VFrame(nullptr, w, h, alpha ? GX_RGBA8888 : GX_RGB888, -1);
   for (int y = 0; y < h; y++) {
     int source_y = top_down ? y : h - 1 - y;
     unsigned char *row = frame->get_rows()[y];

@@ -10,7 +10,12 @@
 #include "editor/model/asset.h"
 
 // Compressions of Asset::tiff_compression.
-enum { TIFF_STORE_NONE = 0, TIFF_STORE_LZW = 1, TIFF_STORE_PACKBITS = 2, TIFF_STORE_DEFLATE = 3 };
+enum {
+  TIFF_STORE_NONE = 0,
+  TIFF_STORE_LZW = 1,
+  TIFF_STORE_PACKBITS = 2,
+  TIFF_STORE_DEFLATE = 3
+};
 
 static void tiff_quiet(const char *, const char *, va_list) {}
 
@@ -31,13 +36,15 @@ VFrame *FileTIFF::read(const char *path) {
     return nullptr;
   }
   std::vector<uint32_t> raster((size_t)w * h);
-  if (!TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+  if (!TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT,
+                                 0)) {
     TIFFClose(tiff);
     return nullptr;
   }
   TIFFClose(tiff);
   bool alpha = extra > 0;
-  VFrame *frame = new VFrame(nullptr, (int)w, (int)h, alpha ? GX_RGBA8888 : GX_RGB888, -1);
+  VFrame *frame =
+      new VFrame(nullptr, (int)w, (int)h, alpha ? GX_RGBA8888 : GX_RGB888, -1);
   for (uint32_t y = 0; y < h; y++) {
     unsigned char *row = frame->get_rows()[y];
     for (uint32_t x = 0; x < w; x++) {
@@ -74,9 +81,15 @@ int FileTIFF::write(const char *path, VFrame *frame, Asset *asset) {
   }
   int compression = COMPRESSION_NONE;
   switch (asset->tiff_compression) {
-    case TIFF_STORE_LZW: compression = COMPRESSION_LZW; break;
-    case TIFF_STORE_PACKBITS: compression = COMPRESSION_PACKBITS; break;
-    case TIFF_STORE_DEFLATE: compression = COMPRESSION_ADOBE_DEFLATE; break;
+    case TIFF_STORE_LZW:
+      compression = COMPRESSION_LZW;
+      break;
+    case TIFF_STORE_PACKBITS:
+      compression = COMPRESSION_PACKBITS;
+      break;
+    case TIFF_STORE_DEFLATE:
+      compression = COMPRESSION_ADOBE_DEFLATE;
+      break;
   }
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));

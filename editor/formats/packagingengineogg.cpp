@@ -17,7 +17,8 @@ int PackagingEngineOGG::create_packages(Asset *output, int count) {
   output_path = output->path;
   parts.clear();
   for (int i = 0; i < count; i++)
-    parts.push_back(FileList::create_filename((output_path + ".part").c_str(), i, 3));
+    parts.push_back(
+        FileList::create_filename((output_path + ".part").c_str(), i, 3));
   return count > 0 ? 0 : 1;
 }
 
@@ -52,12 +53,14 @@ struct JoinStream {
 };
 
 int write_page(FILE *out, ogg_page *page) {
-  return fwrite(page->header, 1, page->header_len, out) != (size_t)page->header_len ||
+  return fwrite(page->header, 1, page->header_len, out) !=
+             (size_t)page->header_len ||
          fwrite(page->body, 1, page->body_len, out) != (size_t)page->body_len;
 }
 
 // Copies the packets of one part into the joined streams.
-int join_part(const std::string &path, bool first, bool last, JoinStream streams[2], FILE *out) {
+int join_part(const std::string &path, bool first, bool last,
+              JoinStream streams[2], FILE *out) {
   FILE *in = fopen(path.c_str(), "rb");
   if (!in) return 1;
   ogg_sync_state sync;
@@ -105,8 +108,10 @@ int join_part(const std::string &path, bool first, bool last, JoinStream streams
       ogg_stream_pagein(&added.state, &og);
       added.kind = -1;
       if (ogg_stream_packetpeek(&added.state, &op) == 1) {
-        if (op.bytes >= 7 && !memcmp(op.packet, "\x80theora", 7)) added.kind = 0;
-        if (op.bytes >= 7 && !memcmp(op.packet, "\x01vorbis", 7)) added.kind = 1;
+        if (op.bytes >= 7 && !memcmp(op.packet, "\x80theora", 7))
+          added.kind = 0;
+        if (op.bytes >= 7 && !memcmp(op.packet, "\x01vorbis", 7))
+          added.kind = 1;
       }
       sources.push_back(added);
       source = &sources.back();
@@ -118,8 +123,9 @@ int join_part(const std::string &path, bool first, bool last, JoinStream streams
     while (!result && ogg_stream_packetout(&source->state, &op) == 1) {
       if (s.headers < 3) {
         // Each part has the headers; the joined file keeps the first's.
-        int header = source->kind == 0 ? th_decode_headerin(&s.ti, &s.tc, &s.setup, &op)
-                                       : vorbis_synthesis_headerin(&s.vi, &s.vc, &op);
+        int header = source->kind == 0
+                         ? th_decode_headerin(&s.ti, &s.tc, &s.setup, &op)
+                         : vorbis_synthesis_headerin(&s.vi, &s.vc, &op);
         if (header < 0 || (source->kind == 0 && header == 0)) {
           result = 1;
           break;
@@ -136,7 +142,8 @@ int join_part(const std::string &path, bool first, bool last, JoinStream streams
         ogg_stream_packetin(&s.out, &op);
         // The first page of each stream stands alone; the other headers
         // end their pages before any data.
-        while (ogg_stream_flush(&s.out, &og) > 0) result |= write_page(out, &og);
+        while (ogg_stream_flush(&s.out, &og) > 0)
+          result |= write_page(out, &og);
         continue;
       }
       if (!s.out_ready) {
@@ -148,7 +155,8 @@ int join_part(const std::string &path, bool first, bool last, JoinStream streams
         int64_t frame = s.frames_before + s.frame;
         if (th_packet_iskeyframe(&op) == 1) s.last_key = frame;
         int shift = s.ti.keyframe_granule_shift;
-        granule = ((ogg_int64_t)(s.last_key + 1) << shift) | (frame - s.last_key);
+        granule =
+            ((ogg_int64_t)(s.last_key + 1) << shift) | (frame - s.last_key);
         s.frame++;
       } else {
         int block = (int)vorbis_packet_blocksize(&s.vi, &op);
@@ -164,7 +172,8 @@ int join_part(const std::string &path, bool first, bool last, JoinStream streams
       if (!last) op.e_o_s = 0;
       op.b_o_s = 0;
       ogg_stream_packetin(&s.out, &op);
-      while (ogg_stream_pageout(&s.out, &og) > 0) result |= write_page(out, &og);
+      while (ogg_stream_pageout(&s.out, &og) > 0)
+        result |= write_page(out, &og);
     }
   }
   for (auto &source : sources) ogg_stream_clear(&source.state);
@@ -209,8 +218,10 @@ int PackagingEngineOGG::packages_are_done() {
   if (!result && rename(temp.c_str(), output_path.c_str())) result = 1;
   if (result) {
     unlink(temp.c_str());
-    fprintf(stderr, "PackagingEngineOGG::packages_are_done: cannot join the parts of %s\n",
-            output_path.c_str());
+    fprintf(
+        stderr,
+        "PackagingEngineOGG::packages_are_done: cannot join the parts of %s\n",
+        output_path.c_str());
     return 1;
   }
   for (auto &part : parts) unlink(part.c_str());

@@ -17,9 +17,11 @@ bool have_ffmpeg();
 // Runs "ffmpeg -y -v error ARGS OUT"; true on success.
 bool ffmpeg(const std::string &args, const std::string &out);
 // One field of one stream ("" when absent), or of the format with STREAM -1.
-std::string ffprobe_field(const std::string &path, int stream, const std::string &field);
+std::string ffprobe_field(const std::string &path, int stream,
+                          const std::string &field);
 // ffmpeg's decode of PATH to raw bytes in the given output options.
-std::vector<uint8_t> decode(const std::string &path, const std::string &output_args);
+std::vector<uint8_t> decode(const std::string &path,
+                            const std::string &output_args);
 // Peak signal-to-noise ratio of two 8-bit byte strings of equal size.
 double psnr(const uint8_t *a, const uint8_t *b, size_t size);
 

@@ -57,22 +57,38 @@ TEST(File, FormatTableIsPinned) {
     const char *name;
     int audio, video;
   } cases[] = {
-      {1, "Raw PCM", 1, 0},          {2, "Microsoft WAV", 1, 0},
-      {3, "Movcore", 1, 1},          {4, "PNG", 0, 1},
-      {5, "JPEG", 0, 1},             {6, "TIFF", 0, 1},
-      {7, "GIF", 0, 1},              {8, "JPEG Sequence", 0, 1},
-      {9, "Sun/NeXT AU", 1, 0},      {10, "Apple/SGI AIFF", 1, 0},
-      {11, "SND", 1, 0},             {12, "MPEG Audio", 1, 0},
-      {13, "AC3", 1, 0},             {14, "MPEG Video", 0, 1},
-      {15, "MPEG", 1, 1},            {16, "PNG Sequence", 0, 1},
-      {17, "TGA Sequence", 0, 1},    {18, "TGA", 0, 1},
-      {19, "TIFF Sequence", 0, 1},   {20, "Ogg Theora/Vorbis", 1, 1},
-      {21, "Ogg Vorbis", 1, 0},      {22, "Raw DV", 1, 1},
-      {23, "EXR", 0, 1},             {24, "Microsoft AVI", 1, 1},
-      {25, "EXR Sequence", 0, 1},    {26, "YUV4MPEG Stream", 0, 1},
-      {27, "Raw Camera", 0, 1},      {28, "GIF Sequence", 0, 1},
-      {29, "FLAC", 1, 0},            {30, "Matroska", 1, 1},
-      {31, "WebM", 1, 1},            {32, "MPEG-4", 1, 1},
+      {1, "Raw PCM", 1, 0},
+      {2, "Microsoft WAV", 1, 0},
+      {3, "Movcore", 1, 1},
+      {4, "PNG", 0, 1},
+      {5, "JPEG", 0, 1},
+      {6, "TIFF", 0, 1},
+      {7, "GIF", 0, 1},
+      {8, "JPEG Sequence", 0, 1},
+      {9, "Sun/NeXT AU", 1, 0},
+      {10, "Apple/SGI AIFF", 1, 0},
+      {11, "SND", 1, 0},
+      {12, "MPEG Audio", 1, 0},
+      {13, "AC3", 1, 0},
+      {14, "MPEG Video", 0, 1},
+      {15, "MPEG", 1, 1},
+      {16, "PNG Sequence", 0, 1},
+      {17, "TGA Sequence", 0, 1},
+      {18, "TGA", 0, 1},
+      {19, "TIFF Sequence", 0, 1},
+      {20, "Ogg Theora/Vorbis", 1, 1},
+      {21, "Ogg Vorbis", 1, 0},
+      {22, "Raw DV", 1, 1},
+      {23, "EXR", 0, 1},
+      {24, "Microsoft AVI", 1, 1},
+      {25, "EXR Sequence", 0, 1},
+      {26, "YUV4MPEG Stream", 0, 1},
+      {27, "Raw Camera", 0, 1},
+      {28, "GIF Sequence", 0, 1},
+      {29, "FLAC", 1, 0},
+      {30, "Matroska", 1, 1},
+      {31, "WebM", 1, 1},
+      {32, "MPEG-4", 1, 1},
       {33, "FFMPEG", 1, 1},
   };
   for (auto &c : cases) {
@@ -91,10 +107,11 @@ TEST(File, BitsTexts) {
   struct Case {
     int bits;
     const char *text;
-  } cases[] = {{8, "8 Bit Linear"}, {16, "16 Bit Linear"}, {24, "24 Bit Linear"},
-               {32, "32 Bit Linear"}, {252, "ADPCM"},      {253, "Float"},
-               {254, "u Law"},        {255, "IMA 4"},      {0, "Unknown"},
-               {12, "Unknown"},       {256, "Unknown"}};
+  } cases[] = {
+      {8, "8 Bit Linear"},   {16, "16 Bit Linear"}, {24, "24 Bit Linear"},
+      {32, "32 Bit Linear"}, {252, "ADPCM"},        {253, "Float"},
+      {254, "u Law"},        {255, "IMA 4"},        {0, "Unknown"},
+      {12, "Unknown"},       {256, "Unknown"}};
   for (auto &c : cases) EXPECT_STREQ(File::bitstostr(c.bits), c.text) << c.bits;
 }
 
@@ -106,20 +123,20 @@ TEST(File, BestColormodelByFormat) {
     int alpha;
     int model;
   } cases[] = {
-      {FILE_MOV, "raw ", 0, GX_RGB888},       {FILE_MOV, "yuv2", 0, GX_YUV422},
-      {FILE_AVI, "yv12", 0, GX_YUV420P},      {FILE_MPEG, "", 0, GX_YUV420P},
-      {FILE_PNG, "", 1, GX_RGBA8888},         {FILE_PNG_LIST, "", 0, GX_RGB888},
-      {FILE_JPEG_LIST, "", 0, GX_RGB888},     {FILE_EXR, "", 1, GX_RGBA_FLOAT},
-      {FILE_EXR_LIST, "", 0, GX_RGB_FLOAT},   {FILE_OGG, "", 0, GX_YUV420P},
-      {FILE_WAV, "", 0, GX_RGB888},
-      {FILE_UNKNOWN, "", 0, GX_RGB888},
+      {FILE_MOV, "raw ", 0, GX_RGB888},     {FILE_MOV, "yuv2", 0, GX_YUV422},
+      {FILE_AVI, "yv12", 0, GX_YUV420P},    {FILE_MPEG, "", 0, GX_YUV420P},
+      {FILE_PNG, "", 1, GX_RGBA8888},       {FILE_PNG_LIST, "", 0, GX_RGB888},
+      {FILE_JPEG_LIST, "", 0, GX_RGB888},   {FILE_EXR, "", 1, GX_RGBA_FLOAT},
+      {FILE_EXR_LIST, "", 0, GX_RGB_FLOAT}, {FILE_OGG, "", 0, GX_YUV420P},
+      {FILE_WAV, "", 0, GX_RGB888},         {FILE_UNKNOWN, "", 0, GX_RGB888},
   };
   for (auto &c : cases) {
     Asset *asset = new Asset("/media/x");
     asset->format = c.format;
     strcpy(asset->vcodec, c.vcodec);
     asset->png_use_alpha = asset->exr_use_alpha = c.alpha;
-    EXPECT_EQ(File::get_best_colormodel(asset, 0), c.model) << c.format << " " << c.vcodec;
+    EXPECT_EQ(File::get_best_colormodel(asset, 0), c.model)
+        << c.format << " " << c.vcodec;
     Garbage::delete_object(asset);
   }
 }
@@ -130,7 +147,8 @@ TEST(File, OpenResults) {
   mediatest::init_globals();
   vztest::TempDir dir;
   vztest::write_file(dir.file("noise.bin"), std::string(300, '\x17'));
-  vztest::write_file(dir.file("project.xml"), "<?xml version=\"1.0\"?>\n<EDL VERSION=\"1\">\n");
+  vztest::write_file(dir.file("project.xml"),
+                     "<?xml version=\"1.0\"?>\n<EDL VERSION=\"1\">\n");
   vztest::write_file(dir.file("empty"), "");
   struct Case {
     std::string path;

@@ -48,13 +48,16 @@ class Indexes : public ::testing::Test {
   }
 
   // ffmpeg's samples, channel after channel.
-  std::vector<std::vector<double>> reference(const std::string &path, int channels) {
-    std::vector<uint8_t> raw = mediatest::decode(path, "-f s16le -c:a pcm_s16le");
+  std::vector<std::vector<double>> reference(const std::string &path,
+                                             int channels) {
+    std::vector<uint8_t> raw =
+        mediatest::decode(path, "-f s16le -c:a pcm_s16le");
     const int16_t *samples = (const int16_t *)raw.data();
     size_t length = raw.size() / 2 / channels;
     std::vector<std::vector<double>> out(channels, std::vector<double>(length));
     for (size_t i = 0; i < length; i++)
-      for (int c = 0; c < channels; c++) out[c][i] = samples[i * channels + c] / 32768.0;
+      for (int c = 0; c < channels; c++)
+        out[c][i] = samples[i * channels + c] / 32768.0;
     return out;
   }
 
@@ -67,12 +70,15 @@ class Indexes : public ::testing::Test {
     int64_t entries = (length + zoom - 1) / zoom;
     for (int c = 0; c < asset->channels; c++) {
       std::vector<float> high_low(entries * 2 + 2);
-      ASSERT_EQ(index.read_entries(c, 0, entries + 1, high_low.data()), entries);
+      ASSERT_EQ(index.read_entries(c, 0, entries + 1, high_low.data()),
+                entries);
       for (int64_t e = 0; e < entries; e++) {
         auto first = samples[c].begin() + e * zoom;
         auto last = samples[c].begin() + std::min(length, (e + 1) * zoom);
-        ASSERT_EQ(high_low[e * 2], (float)*std::max_element(first, last)) << c << " " << e;
-        ASSERT_EQ(high_low[e * 2 + 1], (float)*std::min_element(first, last)) << c << " " << e;
+        ASSERT_EQ(high_low[e * 2], (float)*std::max_element(first, last))
+            << c << " " << e;
+        ASSERT_EQ(high_low[e * 2 + 1], (float)*std::min_element(first, last))
+            << c << " " << e;
       }
     }
   }
@@ -85,10 +91,11 @@ class Indexes : public ::testing::Test {
 
 TEST_F(Indexes, WavIndexMatchesSamples) {
   std::string path = dir.file("a.wav");
-  ASSERT_TRUE(mediatest::ffmpeg(
-      "-f lavfi -i sine=f=50:r=22050:d=1 -f lavfi -i anoisesrc=r=22050:d=1:a=0.3 "
-      "-filter_complex amerge=inputs=2 -c:a pcm_s16le",
-      path));
+  ASSERT_TRUE(
+      mediatest::ffmpeg("-f lavfi -i sine=f=50:r=22050:d=1 -f lavfi -i "
+                        "anoisesrc=r=22050:d=1:a=0.3 "
+                        "-filter_complex amerge=inputs=2 -c:a pcm_s16le",
+                        path));
   build(path);
 
   // A bare asset gets its description from the index file.
@@ -110,8 +117,10 @@ TEST_F(Indexes, WavIndexMatchesSamples) {
 
   // Another file with the same name elsewhere has an index of its own.
   char source[ASSET_TEXT_SIZE], a[ASSET_TEXT_SIZE], b[ASSET_TEXT_SIZE];
-  IndexFile::get_index_filename(source, preferences->index_directory, a, "/x/a.wav");
-  IndexFile::get_index_filename(source, preferences->index_directory, b, "/y/a.wav");
+  IndexFile::get_index_filename(source, preferences->index_directory, a,
+                                "/x/a.wav");
+  IndexFile::get_index_filename(source, preferences->index_directory, b,
+                                "/y/a.wav");
   EXPECT_STREQ(source, "a.wav");
   EXPECT_STRNE(a, b);
   EXPECT_EQ(std::string(a).substr(std::string(a).size() - 4), ".idx");
@@ -125,9 +134,11 @@ TEST_F(Indexes, WavIndexMatchesSamples) {
 // A stale, resized or damaged index is not used; one being built is.
 TEST_F(Indexes, StaleOrBrokenIndexIsRefused) {
   std::string path = dir.file("a.wav");
-  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i sine=r=8000:d=0.5 -c:a pcm_s16le", path));
+  ASSERT_TRUE(
+      mediatest::ffmpeg("-f lavfi -i sine=r=8000:d=0.5 -c:a pcm_s16le", path));
   char source[ASSET_TEXT_SIZE], index_path[ASSET_TEXT_SIZE];
-  IndexFile::get_index_filename(source, preferences->index_directory, index_path, path.c_str());
+  IndexFile::get_index_filename(source, preferences->index_directory,
+                                index_path, path.c_str());
   auto opens = [&]() {
     Asset *asset = new Asset(path.c_str());
     IndexFile index(preferences);
@@ -163,14 +174,17 @@ TEST_F(Indexes, StaleOrBrokenIndexIsRefused) {
     const char *name;
     std::string data;
   } damages[] = {
-      {"offset past the end", std::string("\xff\xff\xff\x7f\0\0\0\0", 8) + good.substr(8)},
+      {"offset past the end",
+       std::string("\xff\xff\xff\x7f\0\0\0\0", 8) + good.substr(8)},
       {"offset zero", std::string(8, '\0') + good.substr(8)},
       {"data cut short", good.substr(0, good.size() - 5)},
       {"no data", good.substr(0, 8)},
-      {"wrong preamble", [&] {
+      {"wrong preamble",
+       [&] {
          std::string bad = good;
          uint64_t start = 0;
-         for (int i = 7; i >= 0; i--) start = (start << 8) | (unsigned char)bad[i];
+         for (int i = 7; i >= 0; i--)
+           start = (start << 8) | (unsigned char)bad[i];
          bad[start] = 'X';
          return bad;
        }()},
@@ -195,7 +209,8 @@ TEST_F(Indexes, StaleOrBrokenIndexIsRefused) {
 // A file that went missing is handed to the hook; the rest are built.
 TEST_F(Indexes, IndexerReportsMissingFiles) {
   std::string path = dir.file("a.wav");
-  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i sine=r=8000:d=0.2 -c:a pcm_s16le", path));
+  ASSERT_TRUE(
+      mediatest::ffmpeg("-f lavfi -i sine=r=8000:d=0.2 -c:a pcm_s16le", path));
   Asset *present = new Asset(path.c_str());
   present->audio_data = 1;
   Asset *missing = new Asset(dir.file("gone.wav").c_str());
@@ -224,10 +239,12 @@ TEST_F(Indexes, MpegIndexMatchesSamples) {
   if (file.open_file(preferences, asset, 1, 0) != 0)
     GTEST_SKIP() << "the MPEG stream library does not open this stream yet";
   double probe[16];
-  int failed = !asset->audio_data || asset->audio_length <= 0 || file.read_samples(probe, 16, 0);
+  int failed = !asset->audio_data || asset->audio_length <= 0 ||
+               file.read_samples(probe, 16, 0);
   file.close_file();
   Garbage::delete_object(asset);
-  if (failed) GTEST_SKIP() << "the MPEG stream library has no audio decoder yet";
+  if (failed)
+    GTEST_SKIP() << "the MPEG stream library has no audio decoder yet";
   build(path);
   asset = new Asset(path.c_str());
   IndexFile index(preferences);

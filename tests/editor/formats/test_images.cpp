@@ -42,7 +42,8 @@ const ImageCase image_cases[] = {
 std::vector<uint8_t> rgb_bytes(VFrame *frame) {
   std::vector<uint8_t> out;
   for (int y = 0; y < frame->get_h(); y++)
-    out.insert(out.end(), frame->get_rows()[y], frame->get_rows()[y] + frame->get_w() * 3);
+    out.insert(out.end(), frame->get_rows()[y],
+               frame->get_rows()[y] + frame->get_w() * 3);
   return out;
 }
 
@@ -52,9 +53,10 @@ class StillImages : public ::testing::TestWithParam<ImageCase> {
     mediatest::init_globals();
     if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     path = dir.file(GetParam().file);
-    ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i testsrc=size=37x21 -frames:v 1 " +
-                                      std::string(GetParam().args),
-                                  path));
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i testsrc=size=37x21 -frames:v 1 " +
+                              std::string(GetParam().args),
+                          path));
   }
   vztest::TempDir dir;
   std::string path;
@@ -69,16 +71,19 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
   EXPECT_EQ(asset->height, 21);
   EXPECT_EQ(asset->video_length, 1);
   EXPECT_EQ(asset->layers, 1);
-  std::vector<uint8_t> reference = mediatest::decode(path, "-f rawvideo -pix_fmt rgb24");
+  std::vector<uint8_t> reference =
+      mediatest::decode(path, "-f rawvideo -pix_fmt rgb24");
   ASSERT_EQ(reference.size(), 37u * 21 * 3);
 
   if (GetParam().deep) {
-    std::vector<uint8_t> deep = mediatest::decode(path, "-f rawvideo -pix_fmt rgb48le");
+    std::vector<uint8_t> deep =
+        mediatest::decode(path, "-f rawvideo -pix_fmt rgb48le");
     VFrame frame(nullptr, 37, 21, GX_RGB161616, -1);
     ASSERT_EQ(file.read_frame(&frame), 0);
     std::vector<uint8_t> ours;
     for (int y = 0; y < 21; y++)
-      ours.insert(ours.end(), frame.get_rows()[y], frame.get_rows()[y] + 37 * 6);
+      ours.insert(ours.end(), frame.get_rows()[y],
+                  frame.get_rows()[y] + 37 * 6);
     EXPECT_EQ(ours, deep);
   }
   VFrame rgb(nullptr, 37, 21, GX_RGB888, -1);
@@ -86,11 +91,13 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
   std::vector<uint8_t> ours = rgb_bytes(&rgb);
   if (GetParam().deep) {
     // 16 to 8 bits takes the high byte, where ffmpeg rounds.
-    for (size_t i = 0; i < ours.size(); i++) ASSERT_NEAR(ours[i], reference[i], 1) << i;
+    for (size_t i = 0; i < ours.size(); i++)
+      ASSERT_NEAR(ours[i], reference[i], 1) << i;
   } else if (GetParam().psnr == 0) {
     EXPECT_EQ(ours, reference);
   } else {
-    EXPECT_GE(mediatest::psnr(ours.data(), reference.data(), ours.size()), GetParam().psnr);
+    EXPECT_GE(mediatest::psnr(ours.data(), reference.data(), ours.size()),
+              GetParam().psnr);
   }
 
   // Another model: RGBA with the same colours.
@@ -99,7 +106,8 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
   for (int y = 0; y < 21; y++)
     for (int x = 0; x < 37; x++)
       for (int c = 0; c < 3; c++)
-        ASSERT_EQ(rgba.get_rows()[y][x * 4 + c], rgb.get_rows()[y][x * 3 + c]) << x << "," << y;
+        ASSERT_EQ(rgba.get_rows()[y][x * 4 + c], rgb.get_rows()[y][x * 3 + c])
+            << x << "," << y;
 
   // Another size: twice as large, each pixel doubled.
   VFrame big(nullptr, 74, 42, GX_RGB888, -1);
@@ -107,7 +115,8 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
   for (int y = 0; y < 42; y++)
     for (int x = 0; x < 74; x++)
       for (int c = 0; c < 3; c++)
-        ASSERT_EQ(big.get_rows()[y][x * 3 + c], rgb.get_rows()[y / 2][(x / 2) * 3 + c]);
+        ASSERT_EQ(big.get_rows()[y][x * 3 + c],
+                  rgb.get_rows()[y / 2][(x / 2) * 3 + c]);
 
   file.set_video_position(1, asset->frame_rate);
   EXPECT_NE(file.read_frame(&rgb), 0) << "a still has one frame";
@@ -116,7 +125,9 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StillImages, ::testing::ValuesIn(image_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ImageSequence, NumberedFileNames) {
   struct Case {
@@ -131,7 +142,8 @@ TEST(ImageSequence, NumberedFileNames) {
       {"/tmp/v1.dir/frame", 3, "/tmp/v1.dir/frame000003"},
       {"/tmp/a7/b.jpg", 1234567, "/tmp/a7/b1234567.jpg"},
   };
-  for (auto &c : cases) EXPECT_EQ(FileList::create_filename(c.path, c.number), c.expect) << c.path;
+  for (auto &c : cases)
+    EXPECT_EQ(FileList::create_filename(c.path, c.number), c.expect) << c.path;
 }
 
 // A pattern frame that differs per frame number.
@@ -150,7 +162,8 @@ void fill_frame(VFrame *frame, int n) {
 // sequence. ImageMagick reads every frame written.
 TEST(ImageSequence, WrittenSequencesReadBack) {
   mediatest::init_globals();
-  if (!vztest::have_program("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!vztest::have_program("identify"))
+    GTEST_SKIP() << "ImageMagick is not installed";
   struct Case {
     const char *name;
     int format;
@@ -162,9 +175,11 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
                {"tga", FILE_TGA_LIST, "TGA", true}};
   for (auto &c : cases) {
     for (int use_header = 0; use_header < 2; use_header++) {
-      SCOPED_TRACE(std::string(c.name) + (use_header ? " with list" : " without list"));
+      SCOPED_TRACE(std::string(c.name) +
+                   (use_header ? " with list" : " without list"));
       vztest::TempDir dir;
-      std::string path = dir.file(use_header ? "seq.list" : std::string("frame.") + c.name);
+      std::string path =
+          dir.file(use_header ? "seq.list" : std::string("frame.") + c.name);
       Asset *asset = new Asset(path.c_str());
       asset->format = c.format;
       asset->use_header = use_header;
@@ -192,7 +207,8 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
 
       std::string base = use_header ? dir.file("seq") : dir.file("frame");
       for (int n = 0; n < 3; n++) {
-        std::string frame_path = base + "000" + std::to_string(100 + n) + "." + c.name;
+        std::string frame_path =
+            base + "000" + std::to_string(100 + n) + "." + c.name;
         std::string out;
         ASSERT_EQ(vztest::run_command("identify -format '%m %w %h' " +
                                           vztest::shell_quote(frame_path),
@@ -210,7 +226,8 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
       EXPECT_EQ(back->video_length, 3);
       EXPECT_EQ(back->width, 12);
       EXPECT_EQ(back->frame_rate, 25);
-      VFrame frame(nullptr, 12, 8, GX_RGB888, -1), expect(nullptr, 12, 8, GX_RGB888, -1);
+      VFrame frame(nullptr, 12, 8, GX_RGB888, -1),
+          expect(nullptr, 12, 8, GX_RGB888, -1);
       for (int n = 0; n < 3; n++) {
         fill_frame(&expect, n);
         reader.set_video_position(n, 25);
@@ -221,10 +238,13 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
         } else {
           // Our decode against ffmpeg's of the same file, and loosely
           // against what was written (a busy pattern on a tiny frame).
-          std::string frame_path = base + "000" + std::to_string(100 + n) + "." + c.name;
-          std::vector<uint8_t> theirs = mediatest::decode(frame_path, "-f rawvideo -pix_fmt rgb24");
+          std::string frame_path =
+              base + "000" + std::to_string(100 + n) + "." + c.name;
+          std::vector<uint8_t> theirs =
+              mediatest::decode(frame_path, "-f rawvideo -pix_fmt rgb24");
           ASSERT_EQ(theirs.size(), a.size());
-          EXPECT_GE(mediatest::psnr(a.data(), theirs.data(), a.size()), 35) << n;
+          EXPECT_GE(mediatest::psnr(a.data(), theirs.data(), a.size()), 35)
+              << n;
           EXPECT_GE(mediatest::psnr(a.data(), b.data(), a.size()), 18) << n;
         }
       }
@@ -252,7 +272,8 @@ TEST(ImageSequence, ExrRoundTripKeepsFloats) {
   ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0);
   VFrame frame(nullptr, 5, 3, GX_RGBA_FLOAT, -1);
   for (int y = 0; y < 3; y++)
-    for (int x = 0; x < 20; x++) ((float *)frame.get_rows()[y])[x] = (x + 1) * 0.25f - y;
+    for (int x = 0; x < 20; x++)
+      ((float *)frame.get_rows()[y])[x] = (x + 1) * 0.25f - y;
   VFrame *row[1] = {&frame};
   VFrame **layers[1] = {row};
   ASSERT_EQ(file.write_frames(layers, 1), 0);
@@ -267,12 +288,15 @@ TEST(ImageSequence, ExrRoundTripKeepsFloats) {
   ASSERT_EQ(reader.read_frame(&in), 0);
   for (int y = 0; y < 3; y++)
     for (int x = 0; x < 20; x++)
-      EXPECT_FLOAT_EQ(((float *)in.get_rows()[y])[x], (x + 1) * 0.25f - y) << x << "," << y;
+      EXPECT_FLOAT_EQ(((float *)in.get_rows()[y])[x], (x + 1) * 0.25f - y)
+          << x << "," << y;
   reader.close_file();
   Garbage::delete_object(back);
   if (vztest::have_program("identify")) {
     std::string out;
-    if (vztest::run_command("identify -format '%m %w %h' " + vztest::shell_quote(path), &out) == 0) {
+    if (vztest::run_command(
+            "identify -format '%m %w %h' " + vztest::shell_quote(path), &out) ==
+        0) {
       EXPECT_EQ(out, "EXR 5 3");
     }
   }
@@ -297,7 +321,8 @@ TEST(ImageSequence, BrokenFilesAreRefused) {
     std::string data;
   } cases[] = {
       {"short.tga", tga(2, 4, 4, 24, std::string(10, 'x'))},
-      {"rle_overrun.tga", tga(10, 2, 2, 24, std::string("\xff\x01\x02\x03", 4))},
+      {"rle_overrun.tga",
+       tga(10, 2, 2, 24, std::string("\xff\x01\x02\x03", 4))},
       {"rle_cut.tga", tga(10, 4, 4, 24, std::string("\x83\x01", 2))},
       {"huge.tga", tga(2, 65535, 65535, 24, "")},
       {"depth.tga", tga(2, 2, 2, 15, std::string(12, 'x'))},

@@ -105,17 +105,22 @@ TEST_F(Ogg, WrittenFilePlaysInFfmpeg) {
   EXPECT_EQ(mediatest::ffprobe_field(path, audio, "codec_name"), "vorbis");
   EXPECT_EQ(mediatest::ffprobe_field(path, video, "width"), std::to_string(W));
   EXPECT_EQ(mediatest::ffprobe_field(path, video, "height"), std::to_string(H));
-  EXPECT_NEAR(atof(mediatest::ffprobe_field(path, -1, "duration").c_str()), 0.8, 0.01);
+  EXPECT_NEAR(atof(mediatest::ffprobe_field(path, -1, "duration").c_str()), 0.8,
+              0.01);
   // ffmpeg's decoder leaves out a short start of the first block.
-  std::vector<uint8_t> samples = mediatest::decode(path, "-map 0:a -f f32le -c:a pcm_f32le");
+  std::vector<uint8_t> samples =
+      mediatest::decode(path, "-map 0:a -f f32le -c:a pcm_f32le");
   EXPECT_NEAR(samples.size() / 8.0, 20 * 1764, 256);
 
-  std::vector<uint8_t> frames = mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24");
+  std::vector<uint8_t> frames =
+      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24");
   ASSERT_EQ(frames.size(), 20u * W * H * 3);
   VFrame expect(nullptr, W, H, GX_RGB888, -1);
   for (int n = 0; n < 20; n++) {
     fill_frame(&expect, n);
-    EXPECT_GE(mediatest::psnr(expect.get_data(), frames.data() + n * W * H * 3, W * H * 3), 26)
+    EXPECT_GE(mediatest::psnr(expect.get_data(), frames.data() + n * W * H * 3,
+                              W * H * 3),
+              26)
         << n;
   }
 }
@@ -125,65 +130,71 @@ TEST_F(Ogg, FfmpegFileMatchesFfmpegDecode) {
     const char *pix_fmt;
     int model;
     size_t size;
-  } cases[] = {{"yuv420p", GX_YUV420P, 48 * 32 * 3 / 2}, {"yuv444p", GX_YUV888, 48 * 32 * 3}};
+  } cases[] = {{"yuv420p", GX_YUV420P, 48 * 32 * 3 / 2},
+               {"yuv444p", GX_YUV888, 48 * 32 * 3}};
   for (auto &c : cases) {
-  SCOPED_TRACE(c.pix_fmt);
-  std::string path = dir.file("in.ogg");
-  ASSERT_TRUE(mediatest::ffmpeg(
-      "-f lavfi -i testsrc=size=48x32:rate=10 -f lavfi -i sine=f=500:r=22050 -t 1 "
-      "-c:v libtheora -q:v 7 -g 4 -c:a libvorbis -ac 1 -pix_fmt " + std::string(c.pix_fmt),
-      path));
-  Asset *asset = new Asset(path.c_str());
-  File file;
-  ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
-  EXPECT_EQ(asset->format, FILE_OGG);
-  EXPECT_EQ(asset->width, 48);
-  EXPECT_EQ(asset->height, 32);
-  EXPECT_DOUBLE_EQ(asset->frame_rate, 10);
-  EXPECT_EQ(asset->video_length, 10);
-  EXPECT_EQ(asset->channels, 1);
-  EXPECT_EQ(asset->sample_rate, 22050);
+    SCOPED_TRACE(c.pix_fmt);
+    std::string path = dir.file("in.ogg");
+    ASSERT_TRUE(mediatest::ffmpeg(
+        "-f lavfi -i testsrc=size=48x32:rate=10 -f lavfi -i sine=f=500:r=22050 "
+        "-t 1 "
+        "-c:v libtheora -q:v 7 -g 4 -c:a libvorbis -ac 1 -pix_fmt " +
+            std::string(c.pix_fmt),
+        path));
+    Asset *asset = new Asset(path.c_str());
+    File file;
+    ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
+    EXPECT_EQ(asset->format, FILE_OGG);
+    EXPECT_EQ(asset->width, 48);
+    EXPECT_EQ(asset->height, 32);
+    EXPECT_DOUBLE_EQ(asset->frame_rate, 10);
+    EXPECT_EQ(asset->video_length, 10);
+    EXPECT_EQ(asset->channels, 1);
+    EXPECT_EQ(asset->sample_rate, 22050);
 
-  // The decoded pictures are the same as ffmpeg's, compared before any
-  // colour conversion; read out of order to go back through the stream.
-  std::vector<uint8_t> frames =
-      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt " + std::string(c.pix_fmt));
-  const size_t size = c.size;
-  ASSERT_EQ(frames.size(), size * 10);
-  VFrame frame(nullptr, 48, 32, c.model, -1);
-  for (int n : {0, 1, 2, 7, 3, 9, 8}) {
-    file.set_video_position(n, 10);
-    ASSERT_EQ(file.read_frame(&frame), 0) << n;
-    std::vector<uint8_t> ours(frame.get_data(), frame.get_data() + size);
-    if (c.model == GX_YUV888) {
-      // Packed here, planar from ffmpeg.
-      std::vector<uint8_t> planar(size);
-      for (int i = 0; i < 48 * 32; i++)
-        for (int p = 0; p < 3; p++) planar[p * 48 * 32 + i] = ours[i * 3 + p];
-      ours = planar;
+    // The decoded pictures are the same as ffmpeg's, compared before any
+    // colour conversion; read out of order to go back through the stream.
+    std::vector<uint8_t> frames = mediatest::decode(
+        path, "-map 0:v -f rawvideo -pix_fmt " + std::string(c.pix_fmt));
+    const size_t size = c.size;
+    ASSERT_EQ(frames.size(), size * 10);
+    VFrame frame(nullptr, 48, 32, c.model, -1);
+    for (int n : {0, 1, 2, 7, 3, 9, 8}) {
+      file.set_video_position(n, 10);
+      ASSERT_EQ(file.read_frame(&frame), 0) << n;
+      std::vector<uint8_t> ours(frame.get_data(), frame.get_data() + size);
+      if (c.model == GX_YUV888) {
+        // Packed here, planar from ffmpeg.
+        std::vector<uint8_t> planar(size);
+        for (int i = 0; i < 48 * 32; i++)
+          for (int p = 0; p < 3; p++) planar[p * 48 * 32 + i] = ours[i * 3 + p];
+        ours = planar;
+      }
+      EXPECT_EQ(memcmp(ours.data(), frames.data() + n * size, size), 0) << n;
     }
-    EXPECT_EQ(memcmp(ours.data(), frames.data() + n * size, size), 0) << n;
-  }
 
-  std::vector<uint8_t> raw = mediatest::decode(path, "-map 0:a -f f32le -c:a pcm_f32le");
-  const float *reference = (const float *)raw.data();
-  int64_t length = std::min<int64_t>(asset->audio_length, raw.size() / 4);
-  ASSERT_GT(length, 20000);
-  std::vector<double> samples(length);
-  file.set_audio_position(0, 22050);
-  ASSERT_EQ(file.read_samples(samples.data(), length, 22050), 0);
-  double worst = 0;
-  for (int64_t i = 0; i < length; i++) worst = std::max(worst, fabs(samples[i] - reference[i]));
-  EXPECT_LT(worst, 1e-4);
-  file.close_file();
-  Garbage::delete_object(asset);
+    std::vector<uint8_t> raw =
+        mediatest::decode(path, "-map 0:a -f f32le -c:a pcm_f32le");
+    const float *reference = (const float *)raw.data();
+    int64_t length = std::min<int64_t>(asset->audio_length, raw.size() / 4);
+    ASSERT_GT(length, 20000);
+    std::vector<double> samples(length);
+    file.set_audio_position(0, 22050);
+    ASSERT_EQ(file.read_samples(samples.data(), length, 22050), 0);
+    double worst = 0;
+    for (int64_t i = 0; i < length; i++)
+      worst = std::max(worst, fabs(samples[i] - reference[i]));
+    EXPECT_LT(worst, 1e-4);
+    file.close_file();
+    Garbage::delete_object(asset);
   }
 }
 
 // A file with only a Vorbis stream is an audio file.
 TEST_F(Ogg, VorbisOnlyFile) {
   std::string path = dir.file("a.ogg");
-  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i sine=f=300:r=16000:d=0.5 -ac 2 -c:a libvorbis", path));
+  ASSERT_TRUE(mediatest::ffmpeg(
+      "-f lavfi -i sine=f=300:r=16000:d=0.5 -ac 2 -c:a libvorbis", path));
   Asset *asset = new Asset(path.c_str());
   File file;
   ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
@@ -232,14 +243,19 @@ TEST_F(Ogg, JoinedPartsLastTheirSum) {
   int video = stream_of(path, "video"), audio = stream_of(path, "audio");
   ASSERT_GE(video, 0);
   ASSERT_GE(audio, 0);
-  EXPECT_NEAR(atof(mediatest::ffprobe_field(path, -1, "duration").c_str()), 30 / 25.0, 0.01);
-  EXPECT_NEAR(atof(mediatest::ffprobe_field(path, audio, "duration").c_str()), 30 / 25.0, 0.01);
-  std::vector<uint8_t> frames = mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24");
+  EXPECT_NEAR(atof(mediatest::ffprobe_field(path, -1, "duration").c_str()),
+              30 / 25.0, 0.01);
+  EXPECT_NEAR(atof(mediatest::ffprobe_field(path, audio, "duration").c_str()),
+              30 / 25.0, 0.01);
+  std::vector<uint8_t> frames =
+      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24");
   ASSERT_EQ(frames.size(), 30u * W * H * 3);
   VFrame expect(nullptr, W, H, GX_RGB888, -1);
   for (int n = 0; n < 30; n++) {
     fill_frame(&expect, n);
-    EXPECT_GE(mediatest::psnr(expect.get_data(), frames.data() + n * W * H * 3, W * H * 3), 26)
+    EXPECT_GE(mediatest::psnr(expect.get_data(), frames.data() + n * W * H * 3,
+                              W * H * 3),
+              26)
         << n;
   }
 

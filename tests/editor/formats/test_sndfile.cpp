@@ -36,10 +36,12 @@ class SoundFiles : public ::testing::TestWithParam<SoundCase> {
     if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     path = dir.file(GetParam().file);
     // Two different tones, so that swapped channels show.
-    ASSERT_TRUE(mediatest::ffmpeg(
-        "-f lavfi -i sine=f=440:r=22050:d=0.5 -f lavfi -i sine=f=1000:r=22050:d=0.5 "
-        "-filter_complex amerge=inputs=2 " + std::string(GetParam().args),
-        path));
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i sine=f=440:r=22050:d=0.5 -f lavfi -i "
+                          "sine=f=1000:r=22050:d=0.5 "
+                          "-filter_complex amerge=inputs=2 " +
+                              std::string(GetParam().args),
+                          path));
   }
   vztest::TempDir dir;
   std::string path;
@@ -53,8 +55,10 @@ TEST_P(SoundFiles, AssetAndSamplesMatchFfmpeg) {
   EXPECT_EQ(asset->bits, GetParam().bits);
   EXPECT_EQ(asset->audio_data, 1);
   EXPECT_EQ(asset->video_data, 0);
-  EXPECT_EQ(std::to_string(asset->channels), mediatest::ffprobe_field(path, 0, "channels"));
-  EXPECT_EQ(std::to_string(asset->sample_rate), mediatest::ffprobe_field(path, 0, "sample_rate"));
+  EXPECT_EQ(std::to_string(asset->channels),
+            mediatest::ffprobe_field(path, 0, "channels"));
+  EXPECT_EQ(std::to_string(asset->sample_rate),
+            mediatest::ffprobe_field(path, 0, "sample_rate"));
   std::vector<uint8_t> raw = mediatest::decode(path, "-f f64le -c:a pcm_f64le");
   ASSERT_EQ((size_t)asset->audio_length * 2 * 8, raw.size());
   const double *reference = (const double *)raw.data();
@@ -67,7 +71,8 @@ TEST_P(SoundFiles, AssetAndSamplesMatchFfmpeg) {
     file.set_audio_position(0, 22050);
     ASSERT_EQ(file.read_samples(samples.data(), 1000, 22050), 0);
     file.set_audio_position(1000, 22050);
-    ASSERT_EQ(file.read_samples(samples.data() + 1000, length - 1000, 22050), 0);
+    ASSERT_EQ(file.read_samples(samples.data() + 1000, length - 1000, 22050),
+              0);
     double worst = 0;
     for (int64_t i = 0; i < length; i++)
       worst = std::max(worst, fabs(samples[i] - reference[i * 2 + channel]));
@@ -80,7 +85,9 @@ TEST_P(SoundFiles, AssetAndSamplesMatchFfmpeg) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoundFiles, ::testing::ValuesIn(sound_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
 
 // Headerless PCM is read as the asset describes it, after its header bytes.
 TEST(SoundFile, RawPcmWithHeaderBytes) {
@@ -107,7 +114,8 @@ TEST(SoundFile, RawPcmWithHeaderBytes) {
   EXPECT_EQ(asset->audio_length, 6);
   double out[8];
   ASSERT_EQ(file.read_samples(out, 8, 8000), 0);
-  for (int i = 0; i < 6; i++) EXPECT_DOUBLE_EQ(out[i], values[i] / 32768.0) << i;
+  for (int i = 0; i < 6; i++)
+    EXPECT_DOUBLE_EQ(out[i], values[i] / 32768.0) << i;
   EXPECT_EQ(out[6], 0.0) << "past the end reads as silence";
   file.close_file();
   Garbage::delete_object(asset);
@@ -120,7 +128,8 @@ TEST(SoundFile, ResamplesToTheBaseRate) {
   if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   vztest::TempDir dir;
   std::string path = dir.file("a.wav");
-  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i sine=f=200:r=32000:d=0.25 -c:a pcm_s16le", path));
+  ASSERT_TRUE(mediatest::ffmpeg(
+      "-f lavfi -i sine=f=200:r=32000:d=0.25 -c:a pcm_s16le", path));
   Asset *asset = new Asset(path.c_str());
   File file;
   ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
@@ -188,8 +197,11 @@ TEST(SoundFile, WriteBehindMakesACompleteFile) {
     EXPECT_EQ(asset->audio_length, written);
     Garbage::delete_object(asset);
 
-    EXPECT_EQ(mediatest::ffprobe_field(path, 0, "duration_ts"), std::to_string(written)) << c.file;
-    std::vector<uint8_t> raw = mediatest::decode(path, "-f f64le -c:a pcm_f64le");
+    EXPECT_EQ(mediatest::ffprobe_field(path, 0, "duration_ts"),
+              std::to_string(written))
+        << c.file;
+    std::vector<uint8_t> raw =
+        mediatest::decode(path, "-f f64le -c:a pcm_f64le");
     ASSERT_EQ(raw.size(), (size_t)written * 16) << c.file;
     const double *back = (const double *)raw.data();
     for (int64_t i = 0; i < written; i++) {
