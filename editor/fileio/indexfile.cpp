@@ -198,7 +198,9 @@ int IndexFile::create_index(Asset *asset, File *source,
   // The smallest power-of-two zoom whose index fits the preferred size.
   int64_t budget = std::max<int64_t>(preferences->index_size, 1024);
   int64_t zoom = 1;
-  while ((length / zoom + 1) * channels * 2 * 4 > budget) zoom *= 2;
+  // Many channels of a short file may not fit at any zoom: one point each.
+  while (zoom < length && (length / zoom + 1) * channels * 2 * 4 > budget)
+    zoom *= 2;
   int64_t entries = (length + zoom - 1) / zoom;
 
   std::vector<float> high_low((size_t)entries * 2 * channels);

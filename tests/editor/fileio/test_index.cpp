@@ -206,6 +206,41 @@ TEST_F(Indexes, StaleOrBrokenIndexIsRefused) {
   Garbage::delete_object(building);
 }
 
+// More channels than the index size holds at any zoom still get one
+// point each for a short file, and the build ends.
+TEST_F(Indexes, ManyChannelsShortFile) {
+  std::string path = dir.file("many.wav");
+  {
+    Asset *out = new Asset(path.c_str());
+    out->format = FILE_WAV;
+    out->audio_data = 1;
+    out->channels = 200;
+    out->sample_rate = 8000;
+    out->bits = 16;
+    File writer;
+    ASSERT_EQ(writer.open_file(preferences, out, 0, 1), 0);
+    std::vector<std::vector<double>> data(200, std::vector<double>(80, 0.25));
+    std::vector<double *> rows;
+    for (auto &channel : data) rows.push_back(channel.data());
+    ASSERT_EQ(writer.write_samples(rows.data(), 80), 0);
+    writer.close_file();
+    Garbage::delete_object(out);
+  }
+  preferences->index_size = 1024;
+  build(path);
+  Asset *asset = new Asset(path.c_str());
+  IndexFile index(preferences);
+  ASSERT_EQ(index.open_index(asset), 0);
+  EXPECT_EQ(asset->channels, 200);
+  EXPECT_GE(asset->index_zoom, asset->audio_length);
+  float high_low[4];
+  ASSERT_EQ(index.read_entries(199, 0, 2, high_low), 1);
+  EXPECT_EQ(high_low[0], 0.25f);
+  EXPECT_EQ(high_low[1], 0.25f);
+  index.close_index();
+  Garbage::delete_object(asset);
+}
+
 // A file that went missing is handed to the hook; the rest are built.
 TEST_F(Indexes, IndexerReportsMissingFiles) {
   std::string path = dir.file("a.wav");
