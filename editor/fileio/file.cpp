@@ -176,6 +176,7 @@ File::File() {
   ahead_position = -1;
   ahead_layer = 0;
   ahead_quit = false;
+  audio_buffer_size = 0;
   audio_current = 0;
   audio_result = 0;
   audio_quit = false;
@@ -735,6 +736,7 @@ int File::start_audio_thread(int64_t buffer_size, int ring_buffers) {
     audio_buffers.push_back(buffer);
     audio_busy.push_back(false);
   }
+  audio_buffer_size = buffer_size;
   audio_current = 0;
   audio_result = 0;
   audio_quit = false;
@@ -751,7 +753,7 @@ double **File::get_audio_buffer() {
 }
 
 int File::write_audio_buffer(int64_t len) {
-  if (!audio_thread_running) return 1;
+  if (!audio_thread_running || len < 0 || len > audio_buffer_size) return 1;
   std::unique_lock<std::mutex> guard(audio_lock);
   while (audio_busy[audio_current]) audio_cond.wait(guard);
   audio_busy[audio_current] = true;

@@ -242,6 +242,7 @@ class File {
   std::deque<AudioJob> audio_jobs;
   std::vector<double **> audio_buffers;
   std::vector<bool> audio_busy;
+  int64_t audio_buffer_size;
   int audio_current;
   int audio_result;
   bool audio_quit;

@@ -181,6 +181,9 @@ TEST(SoundFile, WriteBehindMakesACompleteFile) {
     File file;
     ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0) << c.file;
     ASSERT_EQ(file.start_audio_thread(1000, 2), 0);
+    // More than a buffer holds is refused, not read past its end.
+    EXPECT_NE(file.write_audio_buffer(1001), 0);
+    EXPECT_NE(file.write_audio_buffer(-1), 0);
     int64_t written = 0;
     const int64_t lengths[] = {1000, 1000, 300, 1000, 700};
     for (int64_t len : lengths) {
