@@ -192,6 +192,7 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
       File file;
       ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0);
       ASSERT_EQ(file.start_video_thread(2, GX_RGB888, 2, 0), 0);
+      EXPECT_NE(file.write_video_buffer(3), 0) << "more than a buffer holds";
       for (int buffer = 0; buffer < 2; buffer++) {
         VFrame ***frames = file.get_video_buffer();
         int len = buffer ? 1 : 2;
