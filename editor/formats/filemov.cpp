@@ -40,17 +40,6 @@ int FileMOV::open_file(int rd, int wr) {
       fprintf(stderr, "FileMOV::open_file %s: %m\n", asset->path);
       return 1;
     }
-    // A movie asked for as AVI that cannot be one is refused rather than
-    // written as QuickTime under an AVI name.
-    if (asset->format == FILE_AVI &&
-        (quicktime_set_avi(fd, 1) || !quicktime_is_avi(fd))) {
-      fprintf(stderr, "FileMOV::open_file %s: AVI output is not available\n",
-              asset->path);
-      quicktime_close(fd);
-      fd = nullptr;
-      unlink(asset->path);
-      return 1;
-    }
     if (file) quicktime_set_cpus(fd, file->cpus);
     if (asset->audio_data) {
       if (!asset->acodec[0]) strcpy(asset->acodec, QUICKTIME_TWOS);
@@ -72,6 +61,18 @@ int FileMOV::open_file(int rd, int wr) {
                 asset->vcodec);
         return 1;
       }
+    }
+    // AVI output is switched on once the tracks exist and before any media.
+    // A movie asked for as AVI that cannot be one is refused rather than
+    // written as QuickTime under an AVI name.
+    if (asset->format == FILE_AVI &&
+        (quicktime_set_avi(fd, 1) || !quicktime_is_avi(fd))) {
+      fprintf(stderr, "FileMOV::open_file %s: AVI output is not available\n",
+              asset->path);
+      quicktime_close(fd);
+      fd = nullptr;
+      unlink(asset->path);
+      return 1;
     }
     asset->audio_length = 0;
     asset->video_length = 0;

@@ -185,18 +185,26 @@ TEST(MovieWriting, WriteBehindDurations) {
     }
     EXPECT_EQ(mediatest::ffprobe_field(path, -1, "format_name").substr(0, 3),
               c.format == FILE_AVI ? "avi" : "mov");
-    int audio_stream =
-        mediatest::ffprobe_field(path, 0, "codec_type") == "audio" ? 0 : 1;
-    EXPECT_NEAR(
-        atof(mediatest::ffprobe_field(path, audio_stream, "duration").c_str()),
-        0.5, 0.001);
+    // What ffmpeg decodes: 4,000 stereo 16-bit samples and ten frames, half
+    // a second each. (For AVI, ffprobe's stream durations are estimates from
+    // the bit rate, so the decode is what counts.)
+    EXPECT_EQ(mediatest::decode(path, "-map 0:a -f s16le").size(), 4000u * 4);
+    if (c.format == FILE_MOV) {
+      int audio_stream =
+          mediatest::ffprobe_field(path, 0, "codec_type") == "audio" ? 0 : 1;
+      EXPECT_NEAR(
+          atof(mediatest::ffprobe_field(path, audio_stream, "duration").c_str()),
+          0.5, 0.001);
+      if (c.video) {
+        EXPECT_EQ(mediatest::ffprobe_field(path, 1 - audio_stream, "nb_frames"), "10");
+        EXPECT_NEAR(atof(mediatest::ffprobe_field(path, 1 - audio_stream, "duration")
+                             .c_str()),
+                    0.5, 0.001);
+      }
+    }
     if (!c.video) continue;
-    EXPECT_EQ(mediatest::ffprobe_field(path, 1 - audio_stream, "nb_frames"),
-              "10");
-    EXPECT_NEAR(
-        atof(mediatest::ffprobe_field(path, 1 - audio_stream, "duration")
-                 .c_str()),
-        0.5, 0.001);
+    EXPECT_EQ(mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24").size(),
+              10u * 16 * 8 * 3);
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

@@ -58,20 +58,20 @@ TEST_F(Mpeg, AssetAndFramesMatchFfmpeg) {
   EXPECT_DOUBLE_EQ(asset->frame_rate, 25);
   EXPECT_EQ(asset->channels, 1);
   EXPECT_EQ(asset->sample_rate, 44100);
+  // Luma against ffmpeg's: the colour matrices and ranges of the two RGB
+  // conversions differ, the decoded pictures do not.
   std::vector<uint8_t> frames =
-      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24");
-  const size_t frame_size = 32 * 16 * 3;
-  VFrame frame(nullptr, 32, 16, GX_RGB888, -1);
+      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt yuv420p");
+  const size_t frame_size = 32 * 16, stored_size = frame_size * 3 / 2;
+  VFrame frame(nullptr, 32, 16, GX_YUV420P, -1);
   for (int64_t n = 0; n < 3; n++) {
     file.set_video_position(n, 25);
     ASSERT_EQ(file.read_frame(&frame), 0);
-    std::vector<uint8_t> ours;
-    for (int y = 0; y < 16; y++)
-      ours.insert(ours.end(), frame.get_rows()[y],
-                  frame.get_rows()[y] + 32 * 3);
-    EXPECT_GE(mediatest::psnr(ours.data(), frames.data() + n * frame_size,
+    std::vector<uint8_t> ours(frame.get_y(), frame.get_y() + frame_size);
+    ASSERT_GE(frames.size(), (n + 1) * stored_size);
+    EXPECT_GE(mediatest::psnr(ours.data(), frames.data() + n * stored_size,
                               frame_size),
-              30)
+              40)
         << n;
   }
   file.close_file();
