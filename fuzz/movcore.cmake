@@ -1,2 +1,3 @@
 vz_fuzz_target(quicktime LIBS movcore)
 vz_fuzz_target(movaudio LIBS movcore)
+vz_fuzz_target(mjpeg LIBS movcore)
