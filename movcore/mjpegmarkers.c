@@ -94,9 +94,10 @@ void mjpeg_video_size(unsigned char *data, int data_size, int *w, int *h) {
   *w = read_be16(data + offset + 5);
 }
 
-/* Opens GAP bytes at POSITION, growing the buffer when needed. */
-static void mjpeg_insert_gap(unsigned char **buffer, int *size, int *allocated,
-                             int position, int gap) {
+/* Opens GAP bytes at POSITION (at most the end), growing the buffer when
+ * needed; returns where the gap is. */
+static int mjpeg_insert_gap(unsigned char **buffer, int *size, int *allocated,
+                            int position, int gap) {
   if (position < 0 || position > *size) position = *size;
   if (*allocated - *size < gap) {
     *allocated += gap;
@@ -104,6 +105,7 @@ static void mjpeg_insert_gap(unsigned char **buffer, int *size, int *allocated,
   }
   memmove(*buffer + position + gap, *buffer + position, *size - position);
   *size += gap;
+  return position;
 }
 
 static void write_avi_marker(unsigned char *p, int polarity, int size) {
@@ -121,8 +123,10 @@ static void write_avi_marker(unsigned char *p, int polarity, int size) {
 void mjpeg_insert_avi_markers(unsigned char **buffer, int *buffer_size,
                               int *buffer_allocated, int fields,
                               int *field2_offset) {
-  int offset = 0, p, original = *buffer_size;
+  int offset = 0, p, at, original = *buffer_size;
   *field2_offset = -1;
+  /* Markers go behind a start of image. */
+  if (*buffer_size < 2) return;
   if (!mjpeg_find_marker(*buffer, &offset, *buffer_size, M_APP0) &&
       offset + 6 <= *buffer_size && !memcmp(*buffer + offset + 2, "AVI1", 4))
     return;
@@ -130,10 +134,9 @@ void mjpeg_insert_avi_markers(unsigned char **buffer, int *buffer_size,
   mjpeg_insert_gap(buffer, buffer_size, buffer_allocated, 2, AVI_MARKER_SIZE);
   write_avi_marker(*buffer + 2, 1, p + AVI_MARKER_SIZE);
   *field2_offset = p + AVI_MARKER_SIZE;
-  mjpeg_insert_gap(buffer, buffer_size, buffer_allocated, *field2_offset + 2,
-                   AVI_MARKER_SIZE);
-  write_avi_marker(*buffer + *field2_offset + 2, 2,
-                   original - p + AVI_MARKER_SIZE);
+  at = mjpeg_insert_gap(buffer, buffer_size, buffer_allocated,
+                        *field2_offset + 2, AVI_MARKER_SIZE);
+  write_avi_marker(*buffer + at, 2, original - p + AVI_MARKER_SIZE);
 }
 
 /* The values of one field's Motion JPEG A marker, in their stored order. */
@@ -178,7 +181,7 @@ void mjpeg_insert_quicktime_markers(unsigned char **buffer, int *buffer_size,
   int size = *buffer_size;
 
   *field2_offset = -1;
-  if (fields < 2) return;
+  if (fields < 2 || size < 2) return;
   memset(field, 0, sizeof(field));
 
   while (!done && offset + 1 < size) {
@@ -244,9 +247,9 @@ void mjpeg_insert_quicktime_markers(unsigned char **buffer, int *buffer_size,
   *field2_offset = field[0][QT_NEXT_OFFSET];
   mjpeg_insert_gap(buffer, buffer_size, buffer_allocated, 2, QT_MARKER_SIZE);
   write_qt_marker(*buffer + 2, field[0]);
-  mjpeg_insert_gap(buffer, buffer_size, buffer_allocated, *field2_offset + 2,
-                   QT_MARKER_SIZE);
-  write_qt_marker(*buffer + *field2_offset + 2, field[1]);
+  i = mjpeg_insert_gap(buffer, buffer_size, buffer_allocated,
+                       *field2_offset + 2, QT_MARKER_SIZE);
+  write_qt_marker(*buffer + i, field[1]);
 }
 
 void insert_lml33_markers(unsigned char **buffer, int field2_offset,

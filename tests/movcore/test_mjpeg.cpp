@@ -381,3 +381,22 @@ TEST(MjpegEngine, FieldWithoutHuffmanTables)
   mjpeg_delete(a);
   mjpeg_delete(b);
 }
+
+// Buffers too short to hold a start of image get no markers.
+TEST(MjpegMarkers, ShortBuffersAreLeftAlone)
+{
+  for(int length : {0, 1}) {
+    for(int quicktime : {0, 1}) {
+      int size = length, allocated = 1, field2 = 0;
+      auto *buffer = static_cast<unsigned char *>(malloc(1));
+      buffer[0] = 0xFF;
+      if(quicktime)
+        mjpeg_insert_quicktime_markers(&buffer, &size, &allocated, 2, &field2);
+      else
+        mjpeg_insert_avi_markers(&buffer, &size, &allocated, 2, &field2);
+      EXPECT_EQ(size, length) << quicktime;
+      EXPECT_EQ(field2, -1) << quicktime;
+      free(buffer);
+    }
+  }
+}
