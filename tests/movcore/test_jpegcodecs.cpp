@@ -285,4 +285,41 @@ TEST(JpegCodec, WindowAndSettings)
   quicktime_close(file);
 }
 
+// Two-field frames stored without markers are split at the second start
+// of image, with a note saying so.
+TEST(JpegCodec, TwoFieldsWithoutMarkers)
+{
+  vztest::TempDir dir;
+  std::string path = dir.file("plain.mov");
+  const int w = 32, h = 32;
+  Frame source(w, h, GX_YUV422P);
+  for(int p = 0; p < 3; p++)
+    for(size_t k = 0; k < source.planes[p].size(); k++) source.planes[p][k] = pattern(p, int(k % w), int(k / w), 1);
+  mjpeg_t *m = mjpeg_new(w, h, 2);
+  unsigned char **planes = source.rows();
+  mjpeg_compress(m, nullptr, planes[0], planes[1], planes[2], GX_YUV422P, 1);
+  Bytes frame(mjpeg_output_buffer(m), mjpeg_output_buffer(m) + mjpeg_output_size(m));
+  int field2 = mjpeg_output_field2(m);
+  mjpeg_delete(m);
+  {
+    quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+    quicktime_set_video(file, 1, w, h, 25, "mjpa");
+    EXPECT_EQ(quicktime_write_frame(file, frame.data(), int64_t(frame.size()), 0), 0);
+    quicktime_close(file);
+  }
+  std::string log;
+  Bytes ours = decode_all(path, GX_YUV422P, nullptr, &log);
+  EXPECT_NE(log.find("decode: FYI field2_offset=0\n"), std::string::npos) << log;
+
+  mjpeg_t *d = mjpeg_new(w, h, 2);
+  Frame expected(w, h, GX_YUV422P);
+  unsigned char **out = expected.rows();
+  ASSERT_EQ(mjpeg_decompress(d, frame.data(), int(frame.size()), field2, nullptr, out[0], out[1], out[2],
+                             GX_YUV422P, 1),
+            0);
+  mjpeg_delete(d);
+  EXPECT_EQ(ours, expected.all());
+  EXPECT_GT(psnr(ours, source.all()), 30);
+}
+
 }  // namespace
