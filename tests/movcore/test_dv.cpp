@@ -26,18 +26,39 @@ const Norm norms[] = {
   {"NTSC", 480, "30000/1001", "yuv411p", "dvc ", DV_NTSC_SIZE, "0.11"},
 };
 
-// Luma and chroma of packed 4:2:2 frames compared separately: the chroma
-// of 4:2:0 and 4:1:1 DV is widened differently by each decoder.
-void compare_yuv422(const Bytes &a, const Bytes &b, double luma_db, double chroma_db)
+// Our packed 4:2:2 frames against ffmpeg's planar decode of the same DV,
+// luma and chroma apart, each chroma sample of ours compared with the
+// stored sample it was widened from: 4:1:1 columns are doubled, and 4:2:0
+// chroma rows serve the two lines of their own field.
+void compare_with_native(const Bytes &ours, const Bytes &native, int height, int frames)
 {
-  ASSERT_EQ(a.size(), b.size());
+  const int w = 720, pal = height == 576;
+  const int cw = pal ? w / 2 : w / 4, ch = pal ? height / 2 : height;
+  const size_t native_frame = size_t(w) * height + size_t(cw) * ch * 2;
+  ASSERT_EQ(ours.size(), size_t(w) * height * 2 * frames);
+  ASSERT_EQ(native.size(), native_frame * frames);
   Bytes ya, yb, ca, cb;
-  for(size_t i = 0; i < a.size(); i++) {
-    (i % 2 ? ca : ya).push_back(a[i]);
-    (i % 2 ? cb : yb).push_back(b[i]);
+  for(int f = 0; f < frames; f++) {
+    const uint8_t *a = ours.data() + size_t(f) * w * height * 2;
+    const uint8_t *planes = native.data() + f * native_frame;
+    const uint8_t *u = planes + size_t(w) * height, *v = u + size_t(cw) * ch;
+    for(int y = 0; y < height; y++) {
+      int row = pal ? y / 4 * 2 + y % 2 : y;
+      for(int x = 0; x < w; x++) {
+        ya.push_back(a[(size_t(y) * w + x) * 2]);
+        yb.push_back(planes[size_t(y) * w + x]);
+      }
+      for(int pair = 0; pair < w / 2; pair++) {
+        int column = pal ? pair : pair / 2;
+        ca.push_back(a[(size_t(y) * w + pair * 2) * 2 + 1]);
+        cb.push_back(u[size_t(row) * cw + column]);
+        ca.push_back(a[(size_t(y) * w + pair * 2) * 2 + 3]);
+        cb.push_back(v[size_t(row) * cw + column]);
+      }
+    }
   }
-  EXPECT_GE(psnr(ya, yb), luma_db) << "luma";
-  EXPECT_GE(psnr(ca, cb), chroma_db) << "chroma";
+  EXPECT_GE(psnr(ya, yb), 40) << "luma";
+  EXPECT_GE(psnr(ca, cb), 40) << "chroma";
 }
 
 // Every frame of track 0 decoded here into contiguous 720-pixel rows.
@@ -84,8 +105,7 @@ TEST_P(DvNorms, MadeByFfmpegDecodesAsFfmpegDoes)
   int frames = 0;
   Bytes ours = decode_movie(path, GX_YUV422, &frames);
   ASSERT_EQ(frames, 3);
-  Bytes theirs = ffmpeg_raw(path, "yuyv422");
-  compare_yuv422(ours, theirs, 40, 30);
+  compare_with_native(ours, ffmpeg_raw(path, n.pix_fmt), n.height, frames);
 
   // The same frames through the wrapper, raw: the picture equals the
   // codec's, and the audio is ffmpeg's samples exactly.
@@ -177,9 +197,7 @@ TEST_P(DvNorms, WrittenHereDecodesInFfmpeg)
     int frames = 0;
     Bytes ours = decode_movie(path, GX_YUV422, &frames);
     ASSERT_EQ(frames, 3);
-    if(l.w == 720) {
-      compare_yuv422(ours, ffmpeg_raw(path, "yuyv422"), 40, 30);
-    }
+    if(l.w == 720) compare_with_native(ours, ffmpeg_raw(path, n.pix_fmt), n.height, frames);
   }
 }
 
