@@ -930,6 +930,23 @@ void *mjpeg_decompress_loop(void *arg) {
   return worker_loop((mjpeg_compressor_t *)arg, decompress_field);
 }
 
+/* Runs the field jobs of one frame. With several processors the workers
+ * code all fields but the last while the calling thread codes the last;
+ * otherwise the calling thread codes them one after another, which saves
+ * waking a worker for work that cannot overlap. */
+static void run_jobs(mjpeg_compressor_t **workers, int count, int parallel,
+                     void (*job)(mjpeg_compressor_t *)) {
+  int i;
+  if (count < 1) return;
+  if (!parallel || count == 1) {
+    for (i = 0; i < count; i++) job(workers[i]);
+    return;
+  }
+  for (i = 0; i < count - 1; i++) sem_post(&workers[i]->input_lock);
+  job(workers[count - 1]);
+  for (i = 0; i < count - 1; i++) sem_wait(&workers[i]->output_lock);
+}
+
 /* ----- the engine ----- */
 
 mjpeg_t *mjpeg_new(int w, int h, int fields) {
@@ -1008,14 +1025,9 @@ int mjpeg_compress(mjpeg_t *mjpeg, unsigned char **row_pointers,
   }
 
   run_fields = mjpeg->deinterlace ? 1 : mjpeg->fields;
-  for (i = 0; i < run_fields; i++) {
-    sem_post(&mjpeg->compressors[i]->input_lock);
-    if (mjpeg->cpus < 2 && i < run_fields - 1)
-      sem_wait(&mjpeg->compressors[i]->output_lock);
-  }
+  run_jobs(mjpeg->compressors, run_fields, mjpeg->cpus >= 2, compress_field);
   for (i = 0; i < run_fields; i++) {
     engine = mjpeg->compressors[i];
-    if (mjpeg->cpus >= 2 || i == run_fields - 1) sem_wait(&engine->output_lock);
     mjpeg_append_output(&mjpeg->output_data, &mjpeg->output_size,
                         &mjpeg->output_allocated, engine->output_buffer,
                         engine->output_size);
@@ -1069,7 +1081,6 @@ int mjpeg_decompress(mjpeg_t *mjpeg, unsigned char *buffer, int buffer_len,
                      unsigned char *y_plane, unsigned char *u_plane,
                      unsigned char *v_plane, int color_model, int cpus) {
   int i, fields, model;
-  int waited[2] = {0, 0};
 
   if (buffer_len <= 0 || !buffer) return 1;
   /* The second field has to start inside the frame; a frame without a
@@ -1103,16 +1114,14 @@ int mjpeg_decompress(mjpeg_t *mjpeg, unsigned char *buffer, int buffer_len,
   mjpeg->u_argument = u_plane;
   mjpeg->v_argument = v_plane;
 
-  for (i = 0; i < fields; i++) {
-    int have_planes = mjpeg->temp_data != NULL;
-    sem_post(&mjpeg->decompressors[i]->input_lock);
-    if (mjpeg->cpus < 2 || !have_planes) {
-      sem_wait(&mjpeg->decompressors[i]->output_lock);
-      waited[i] = 1;
-    }
+  /* The first frame's first field allocates the temporary planes alone. */
+  if (!mjpeg->temp_data) {
+    decompress_field(mjpeg->decompressors[0]);
+    run_jobs(mjpeg->decompressors + 1, fields - 1, mjpeg->cpus >= 2,
+             decompress_field);
+  } else {
+    run_jobs(mjpeg->decompressors, fields, mjpeg->cpus >= 2, decompress_field);
   }
-  for (i = 0; i < fields; i++)
-    if (!waited[i]) sem_wait(&mjpeg->decompressors[i]->output_lock);
 
   if (mjpeg->temp_data && !direct_planes(mjpeg)) {
     int span = mjpeg->rowspan ? mjpeg->rowspan : mjpeg->output_w;
