@@ -71,9 +71,8 @@ static void delete_temps(mjpeg_t *mjpeg) {
 /* ----- field rows ----- */
 
 /* Whether libjpeg can work on the caller's planes without a copy. */
-static int direct_planes(mjpeg_t *mjpeg) {
-  return mjpeg->color_model == mjpeg->jpeg_color_model &&
-         mjpeg->output_w == mjpeg->coded_w &&
+static int direct_planes(mjpeg_t *mjpeg, int model) {
+  return mjpeg->color_model == model && mjpeg->output_w == mjpeg->coded_w &&
          mjpeg->output_h == mjpeg->coded_h &&
          (mjpeg->rowspan == 0 || mjpeg->rowspan == mjpeg->output_w);
 }
@@ -81,10 +80,10 @@ static int direct_planes(mjpeg_t *mjpeg) {
 /* Points the worker's row tables at the lines of its field, in the caller's
  * planes or in the temporary planes. FIELDS is how many fields the frame
  * being coded holds. */
-static void mjpeg_set_field_rows(mjpeg_compressor_t *engine, int fields) {
+static void mjpeg_set_field_rows(mjpeg_compressor_t *engine, int fields,
+                                 int model) {
   mjpeg_t *mjpeg = engine->mjpeg;
-  int model = mjpeg->jpeg_color_model;
-  int direct = direct_planes(mjpeg);
+  int direct = direct_planes(mjpeg, model);
   int chroma_h = model == GX_YUV420P ? mjpeg->coded_h / 2 : mjpeg->coded_h;
   int chroma_span = model == GX_YUV444P ? mjpeg->coded_w : mjpeg->coded_w / 2;
   int rows = engine->job_coded_h;
@@ -797,7 +796,7 @@ static void compress_field(mjpeg_compressor_t *engine) {
   mjpeg_t *mjpeg = engine->mjpeg;
   struct jpeg_compress_struct *cinfo = &engine->jpeg_compress;
   engine->job_coded_h = engine->coded_field_h;
-  mjpeg_set_field_rows(engine, mjpeg->fields);
+  mjpeg_set_field_rows(engine, mjpeg->fields, mjpeg->jpeg_color_model);
   engine->output_size = 0;
   jpeg_buffer_dest(cinfo, engine);
   cinfo->raw_data_in = TRUE;
@@ -863,10 +862,11 @@ static void decompress_field(mjpeg_compressor_t *engine) {
   }
   engine->job_coded_h = fields > 1 ? engine->coded_field_h : mjpeg->coded_h;
 
+  engine->error = 0;
   if (setjmp(engine->jpeg_error.setjmp_buffer)) {
     jpeg_destroy_decompress(dinfo);
     mjpeg_init_decompress(engine);
-    mjpeg->error = 1;
+    engine->error = 1;
     return;
   }
 
@@ -889,7 +889,7 @@ static void decompress_field(mjpeg_compressor_t *engine) {
     fprintf(stderr, "mjpeg_decompress_field: unsupported %dx%d JPEG\n",
             dinfo->image_width, dinfo->image_height);
     jpeg_abort_decompress(dinfo);
-    mjpeg->error = 1;
+    engine->error = 1;
     return;
   }
 
@@ -900,15 +900,15 @@ static void decompress_field(mjpeg_compressor_t *engine) {
     pthread_mutex_unlock(&mjpeg->decompress_init);
     fprintf(stderr, "mjpeg_decompress_field: fields differ in sampling\n");
     jpeg_abort_decompress(dinfo);
-    mjpeg->error = 1;
+    engine->error = 1;
     return;
   }
-  mjpeg->jpeg_color_model = model;
+  if (mjpeg->jpeg_color_model != model) mjpeg->jpeg_color_model = model;
   allocate_temps(mjpeg);
   pthread_mutex_unlock(&mjpeg->decompress_init);
 
   jpeg_start_decompress(dinfo);
-  mjpeg_set_field_rows(engine, fields);
+  mjpeg_set_field_rows(engine, fields, model);
   while (dinfo->output_scanline < dinfo->output_height) {
     mjpeg_get_mcu_rows(engine, dinfo->comp_info, dinfo->num_components,
                        dinfo->max_v_samp_factor, dinfo->output_scanline);
@@ -1015,7 +1015,7 @@ int mjpeg_compress(mjpeg_t *mjpeg, unsigned char **row_pointers,
   mjpeg->y_argument = y_plane;
   mjpeg->u_argument = u_plane;
   mjpeg->v_argument = v_plane;
-  if (!direct_planes(mjpeg)) {
+  if (!direct_planes(mjpeg, mjpeg->jpeg_color_model)) {
     cmodel_transfer(0, row_pointers, mjpeg->temp_rows[0][0],
                     mjpeg->temp_rows[1][0], mjpeg->temp_rows[2][0], y_plane,
                     u_plane, v_plane, 0, 0, mjpeg->output_w, mjpeg->output_h, 0,
@@ -1123,7 +1123,9 @@ int mjpeg_decompress(mjpeg_t *mjpeg, unsigned char *buffer, int buffer_len,
     run_jobs(mjpeg->decompressors, fields, mjpeg->cpus >= 2, decompress_field);
   }
 
-  if (mjpeg->temp_data && !direct_planes(mjpeg)) {
+  for (i = 0; i < fields; i++)
+    if (mjpeg->decompressors[i]->error) mjpeg->error = 1;
+  if (mjpeg->temp_data && !direct_planes(mjpeg, mjpeg->jpeg_color_model)) {
     int span = mjpeg->rowspan ? mjpeg->rowspan : mjpeg->output_w;
     cmodel_transfer(
         row_pointers, 0, y_plane, u_plane, v_plane, mjpeg->temp_rows[0][0],

@@ -48,6 +48,8 @@ typedef struct {
   /* Lines of the frame this job covers: the field height, or the whole
    * frame when a two-field engine decodes a one-field frame. */
   int job_coded_h;
+  /* Set when this worker's last field failed. */
+  int error;
 } mjpeg_compressor_t;
 
 struct mjpeg_s {
@@ -60,7 +62,7 @@ struct mjpeg_s {
   int color_model;
   int jpeg_color_model;
   int greyscale;
-  int error;
+  int error; /* some field of the last decompressed frame failed */
   mjpeg_compressor_t *compressors[2];
   mjpeg_compressor_t *decompressors[2];
 

@@ -170,6 +170,10 @@ TEST(MjpegEngine, RoundTripOnWorkerThreads)
       Planar out(c.w, c.h, c.model, 5);
       EXPECT_EQ(out.decompress(d, frame, c.fields == 2 ? field2 : 0, cpus), 0);
       EXPECT_GT(out.worst_psnr(in), 30) << "cpus " << cpus;
+      // Later frames run the fields side by side once the planes exist.
+      Planar again(c.w, c.h, c.model, 6);
+      EXPECT_EQ(again.decompress(d, frame, c.fields == 2 ? field2 : 0, cpus), 0);
+      EXPECT_TRUE(again == out) << "cpus " << cpus;
       mjpeg_delete(d);
     }
     mjpeg_delete(one);
