@@ -326,6 +326,17 @@ TEST(DvCodec, StoredFramesAndParameters)
   EXPECT_EQ(codec->parameters_changed, 0);
   EXPECT_EQ(codec->decoder->clamp_luma, 1) << "decoder rebuilt with the new clamp";
 
+  // A window reaching past the DV frame reads only the frame's own pixels.
+  Bytes full = frame;
+  Bytes part(size_t(60) * 40 * 3);
+  std::vector<unsigned char *> part_rows(40);
+  for(int y = 0; y < 40; y++) part_rows[y] = part.data() + size_t(y) * 60 * 3;
+  quicktime_set_window(file, 660, 540, 120, 80, 60, 40);
+  quicktime_set_video_position(file, 1, 0);
+  ASSERT_EQ(quicktime_decode_video(file, part_rows.data(), 0), 0);
+  EXPECT_EQ(part[0], full[(540 * 720 + 660) * 3]) << "top left of the window";
+  quicktime_set_window(file, -1, 0, 0, 0, 0, 0);
+
   quicktime_stsz_t *stsz = &file->vtracks[0].track->mdia.minf.stbl.stsz;
   int64_t saved = stsz->sample_size;
   stsz->sample_size = 200000;
