@@ -588,6 +588,8 @@ void *quicktime_init_codec_dv25(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_jpeg(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_mjpa(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_mjpg(quicktime_video_map_t *vtrack);
+/* Quality and DCT choice of every JPEG track, used from its first frame. */
+void quicktime_set_jpeg(quicktime_t *file, int quality, int use_float);
 void *quicktime_init_codec_png(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_rle(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_yuv2(quicktime_video_map_t *vtrack);
