@@ -133,9 +133,10 @@ static int open_stream(quicktime_t *file, int track,
   param->i_fps_num = quicktime_frame_rate_n(file, track);
   param->i_fps_den = quicktime_frame_rate_d(file, track);
   param->rc.i_rc_method = X264_RC_CQP;
-  /* A quantiser of 0 would code losslessly: the defaults stand instead. */
-  if (!param->rc.i_qp_constant) {
-    param->rc.i_qp_constant = defaults.rc.i_qp_constant;
+  /* Without a quantiser of its own (0 would code losslessly, and x264's
+   * defaults name none) the track takes x264's usual one. */
+  if (param->rc.i_qp_constant <= 0) {
+    param->rc.i_qp_constant = 23;
     param->rc.i_qp_min = defaults.rc.i_qp_min;
     param->rc.i_qp_max = defaults.rc.i_qp_max;
   }

@@ -273,4 +273,256 @@ TEST(DecodeCache, BackwardStepsComeFromTheCache)
   quicktime_close(file);
 }
 
+// ----- movies written here -----
+
+// Planar 4:2:0 frames of W x H.
+struct Yuv {
+  int width, height;
+  std::vector<Bytes> frames;
+  size_t luma() const { return (size_t)width * height; }
+};
+
+// Moving test pictures from ffmpeg, or noise that does not compress.
+Yuv test_frames(const vztest::TempDir &dir, int width, int height, int count, bool noise = false)
+{
+  Yuv yuv{width, height, {}};
+  size_t size = (size_t)width * height * 3 / 2;
+  if(noise) {
+    uint32_t state = 2463534242u;
+    for(int i = 0; i < count; i++) {
+      Bytes frame(size);
+      for(auto &byte : frame) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = (uint8_t)state;
+      }
+      yuv.frames.push_back(frame);
+    }
+    return yuv;
+  }
+  std::string raw = dir.file("source.yuv");
+  EXPECT_TRUE(ffmpeg("-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                       ":rate=25 -frames:v " + std::to_string(count) + " -pix_fmt yuv420p -f rawvideo",
+                     raw));
+  Bytes all;
+  vztest::read_file(raw, all);
+  for(size_t at = 0; at + size <= all.size(); at += size) yuv.frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  EXPECT_EQ((int)yuv.frames.size(), count);
+  return yuv;
+}
+
+// Luma PSNR of B against A, both frames of YUV.
+double luma_psnr(const Yuv &yuv, const Bytes &a, const Bytes &b)
+{
+  double error = 0;
+  for(size_t i = 0; i < yuv.luma(); i++) error += ((double)a[i] - b[i]) * ((double)a[i] - b[i]);
+  if(error == 0) return 99;
+  return 10 * log10(255.0 * 255.0 * yuv.luma() / error);
+}
+
+struct Setting {
+  const char *key;
+  int value;
+};
+
+// Writes the frames through the codec FOURCC; the results of the encode
+// calls.
+std::vector<int> write_movie(const std::string &path, const char *fourcc, const Yuv &yuv,
+                             std::vector<Setting> settings = {})
+{
+  std::vector<int> results;
+  quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+  if(!file) return results;
+  quicktime_set_video(file, 1, yuv.width, yuv.height, 25, fourcc);
+  for(const Setting &setting : settings) quicktime_set_parameter(file, setting.key, &setting.value);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  for(const Bytes &frame : yuv.frames) {
+    Bytes copy = frame;
+    unsigned char *rows[3] = {&copy[0], &copy[yuv.luma()], &copy[yuv.luma() * 5 / 4]};
+    results.push_back(quicktime_encode_video(file, rows, 0));
+  }
+  EXPECT_EQ(quicktime_close(file), 0);
+  return results;
+}
+
+// ffmpeg's decode of the movie at PATH as planar 4:2:0 frames.
+std::vector<Bytes> ffmpeg_decode(const vztest::TempDir &dir, const std::string &path, const Yuv &yuv)
+{
+  std::vector<Bytes> frames;
+  std::string raw = dir.file("decoded.yuv");
+  if(!ffmpeg("-i " + vztest::shell_quote(path) + " -fps_mode passthrough -pix_fmt yuv420p -f rawvideo", raw))
+    return frames;
+  Bytes all;
+  vztest::read_file(raw, all);
+  size_t size = yuv.luma() * 3 / 2;
+  for(size_t at = 0; at + size <= all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  return frames;
+}
+
+// Our own decode of every frame of the movie at PATH.
+std::vector<Bytes> own_decode(const std::string &path, const Yuv &yuv)
+{
+  std::vector<Bytes> frames;
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  if(!file) return frames;
+  quicktime_set_cmodel(file, GX_YUV420P);
+  for(long i = 0; i < quicktime_video_length(file, 0); i++) {
+    Bytes frame(yuv.luma() * 3 / 2);
+    unsigned char *rows[3] = {&frame[0], &frame[yuv.luma()], &frame[yuv.luma() * 5 / 4]};
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0) << i;
+    frames.push_back(frame);
+  }
+  quicktime_close(file);
+  return frames;
+}
+
+struct EncodeCase {
+  const char *name;
+  const char *fourcc;
+  int width, height;
+  const char *codec_name;  // as ffprobe names it
+  bool ffmpeg_reads;       // false for the two-stream codes of this library only
+};
+
+void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
+
+const EncodeCase encode_cases[] = {
+  {"avc1", "avc1", 64, 48, "h264", true},
+  {"avc1_odd_size", "avc1", 40, 24, "h264", true},
+  {"kt64", "KT64", 64, 48, "", false},
+  {"mp4v", "mp4v", 64, 48, "mpeg4", true},
+  {"xvid", "XVID", 64, 48, "mpeg4", true},
+  {"dx50", "DX50", 64, 48, "mpeg4", true},
+  {"kt60", "KT60", 64, 48, "", false},
+  {"div3", "DIV3", 64, 48, "msmpeg4v3", true},
+  {"h263", "h263", 128, 96, "h263", true},
+};
+
+class InterEncode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  const EncodeCase &c = GetParam();
+  vztest::TempDir dir;
+  const int count = 10;
+  Yuv yuv = test_frames(dir, c.width, c.height, count);
+  std::string path = dir.file("written.mov");
+  CaptureOutput quiet;  // the encoders' notes
+  std::vector<int> results = write_movie(path, c.fourcc, yuv);
+  quiet.finish();
+  EXPECT_EQ(results, std::vector<int>(count, 0));
+
+  std::vector<Bytes> ours = own_decode(path, yuv);
+  ASSERT_EQ((int)ours.size(), count);
+  for(int i = 0; i < count; i++) EXPECT_GT(luma_psnr(yuv, yuv.frames[i], ours[i]), 28) << "frame " << i;
+  if(!c.ffmpeg_reads) return;
+
+  EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_name"), c.codec_name);
+  std::string counted;
+  vztest::run_command("ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "
+                      "-of default=nw=1:nk=1 " + vztest::shell_quote(path),
+                      &counted);
+  EXPECT_EQ(counted, std::to_string(count) + "\n");
+  std::vector<Bytes> theirs = ffmpeg_decode(dir, path, yuv);
+  ASSERT_EQ((int)theirs.size(), count);
+  // ffmpeg's decode and ours are the same pictures.
+  for(int i = 0; i < count; i++) EXPECT_EQ(theirs[i], ours[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, InterEncode, ::testing::ValuesIn(encode_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every stored H.264 frame is NAL units behind 4-byte lengths, the avcC
+// holds the first SPS and PPS, and a frame larger than the first packet
+// buffer (noise at the finest quantiser) is stored whole.
+TEST(H264Writing, LengthPrefixedNalsAndAvcc)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  Yuv yuv = test_frames(dir, 16, 16, 4, true);
+  std::string path = dir.file("noise.mov");
+  EXPECT_EQ(write_movie(path, "avc1", yuv, {{"h264_quantizer", 1}}), std::vector<int>(4, 0));
+
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(path, data));
+  Atom avcc = find_atom(data, "moov/trak/mdia/minf/stbl/stsd");
+  ASSERT_TRUE(avcc.found);
+  size_t at = avcc.start;
+  while(at + 4 < data.size() && memcmp(&data[at], "avcC", 4)) at++;
+  ASSERT_LT(at + 12, data.size());
+  const uint8_t *config = &data[at + 4];
+  EXPECT_EQ(config[0], 0x01);
+  EXPECT_EQ(config[1], 0x4D) << "Main profile";
+  EXPECT_EQ(config[2], 0x40);
+  EXPECT_EQ(config[4], 0xFF);
+  EXPECT_EQ(config[5], 0xE1);
+  EXPECT_EQ(config[8] & 0x1f, 7) << "an SPS";
+  EXPECT_NE(ffprobe_stream_field(path, 0, "extradata_size"), "0");
+
+  std::vector<Packet> packets = ffprobe_packets(path, 0);
+  ASSERT_EQ(packets.size(), 4u);
+  EXPECT_GT(packets[0].size, 3 * 16 * 16) << "larger than the first packet buffer";
+  for(const Packet &packet : packets) {
+    int64_t offset = 0;
+    while(offset + 4 <= packet.size) offset += 4 + be32(data, packet.pos + offset);
+    EXPECT_EQ(offset, packet.size) << "NAL lengths cover the sample at " << packet.pos;
+  }
+  std::vector<Bytes> theirs = ffmpeg_decode(dir, path, yuv);
+  ASSERT_EQ(theirs.size(), 4u);
+  for(int i = 0; i < 4; i++) EXPECT_GT(luma_psnr(yuv, yuv.frames[i], theirs[i]), 45) << i;
+}
+
+// The MPEG-4 bit rate setting is in bits per second.
+TEST(Mpeg4Writing, BitRateInBitsPerSecond)
+{
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  Yuv yuv = test_frames(dir, 128, 96, 25);
+  auto total = [&](int bitrate) {
+    std::string path = dir.file("rate" + std::to_string(bitrate) + ".mov");
+    EXPECT_EQ(write_movie(path, "mp4v", yuv, {{"ffmpeg_bitrate", bitrate}}), std::vector<int>(25, 0));
+    int64_t bytes = 0;
+    for(const Packet &packet : ffprobe_packets(path, 0)) bytes += packet.size;
+    return bytes;
+  };
+  // Bit rates taken as thousands of bits per second would both end at the
+  // coarsest quantiser and give movies of one size.
+  int64_t low = total(50000), high = total(1000000);
+  EXPECT_GT(high, 2 * low) << low;
+}
+
+// Tracks whose encoder is missing or refuses the frame size write nothing
+// and say why, frame after frame.
+TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
+{
+  struct Case {
+    const char *fourcc;
+    int width, height;
+    const char *message;
+  };
+  const Case cases[] = {
+    {"h263", 48, 48, "avcodec_open failed"},  // not an H.263 picture size
+    {"SVQ3", 64, 48, "avcodec_find_encoder returned NULL"},
+    {"DIVX", 64, 48, "built-in MPEG-4 encoder is not available"},
+  };
+  vztest::TempDir dir;
+  for(const Case &c : cases) {
+    Yuv yuv = test_frames(dir, c.width, c.height, 3, true);
+    std::string path = dir.file(std::string(c.fourcc) + ".mov");
+    CaptureOutput capture;
+    std::vector<int> results = write_movie(path, c.fourcc, yuv);
+    std::string said = capture.finish();
+    EXPECT_EQ(results, std::vector<int>(3, 1)) << c.fourcc;
+    EXPECT_NE(said.find(c.message), std::string::npos) << c.fourcc << ": " << said;
+    quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(quicktime_video_length(file, 0), 0) << c.fourcc;
+    quicktime_close(file);
+  }
+}
+
 }  // namespace
