@@ -272,16 +272,19 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   int64_t p = map->current_position;
   int fields = bridge->fields;
   int s = (int)(p % fields);
-  quicktime_avpicture_t *picture = &bridge->picture[s];
+  quicktime_avpicture_t *picture = &bridge->picture[s], cached;
   int result = 0, model, i;
   unsigned char *y, *u, *v;
 
   if (cache && quicktime_get_frame(cache, p, &y, &u, &v)) {
-    /* The cached planes stand in for the stream's picture; its line size
-     * and pixel format are those of the stream's decoder. */
-    picture->y = y;
-    picture->u = u;
-    picture->v = v;
+    /* The cached planes are delivered in the format of the stream's
+     * pictures; the stream's own picture stays that of its last decoded
+     * frame, which a request for that frame delivers. */
+    cached = *picture;
+    cached.y = y;
+    cached.u = u;
+    cached.v = v;
+    picture = &cached;
   } else {
     if (bridge->last_frame[s] < 0 && bridge->codec_id != AV_CODEC_ID_H264) {
       /* Every MPEG-4 stream is fed its first frame before anything else. */
@@ -303,7 +306,9 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       do {
         k = quicktime_get_keyframe_before(file, k - 1, track);
       } while (k > 0 && k % fields != s);
-      if (k < 0) k = 0;
+      /* The search ends at frame 0 whatever the stream; every stream
+       * starts at its own first frame. */
+      if (k < 0 || k % fields != s) k = s;
       if (k < bridge->last_frame[s] && bridge->last_frame[s] < p) {
         start = bridge->last_frame[s] + fields;
         result = decode_packet(bridge, file, track, start, s);

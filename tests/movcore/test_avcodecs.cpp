@@ -418,7 +418,26 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
   std::vector<Bytes> ours = own_decode(path, yuv);
   ASSERT_EQ((int)ours.size(), count);
   for(int i = 0; i < count; i++) EXPECT_GT(luma_psnr(yuv, yuv.frames[i], ours[i]), 28) << "frame " << i;
+
+  // Jumps (for the two-stream codes, within each stream) give the frames
+  // of sequential decoding.
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  std::mt19937 random(60);
+  for(int n = 0; n < 30; n++) {
+    int frame = (int)(random() % count);
+    Bytes out(yuv.luma() * 3 / 2);
+    unsigned char *rows[3] = {&out[0], &out[yuv.luma()], &out[yuv.luma() * 5 / 4]};
+    quicktime_set_video_position(file, frame, 0);
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
+    EXPECT_EQ(out, ours[frame]) << "jump to " << frame;
+  }
+  quicktime_close(file);
   if(!c.ffmpeg_reads) return;
+  if(std::string(c.fourcc) == "mp4v" || std::string(c.fourcc) == "avc1") {
+    EXPECT_NE(ffprobe_stream_field(path, 0, "extradata_size"), "0") << "esds or avcC";
+  }
 
   EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_name"), c.codec_name);
   std::string counted;
