@@ -99,6 +99,7 @@ struct InterCase {
   // 4:4:4 for 4:1:0 pictures, whose chroma is then each sample of
   // ffmpeg's repeated over 4 x 4 pixels.
   int model;
+  int cpus = 1;  // decoding threads
 };
 
 void PrintTo(const InterCase &c, std::ostream *out) { *out << c.name; }
@@ -117,6 +118,8 @@ const InterCase inter_cases[] = {
   {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
   // A size that is not a whole number of macroblocks.
   {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
+  {"h264_sliced", "-c:v libx264 -preset ultrafast -bf 0 -g 5 -x264-params slices=4", "64x64", "yuv420p",
+   GX_YUV420P, 4},
 };
 
 const int kDecodeFrames = 16;
@@ -197,6 +200,7 @@ TEST_P(InterDecode, SequentialAndJumpsMatchFfmpeg)
     quicktime_init_codec_div3v2(map);
   }
   ASSERT_TRUE(quicktime_supported_video(file, 0));
+  quicktime_set_cpus(file, GetParam().cpus);
   quicktime_set_cmodel(file, GetParam().model);
   for(int i = 0; i < kDecodeFrames; i++) ASSERT_EQ(decode(file), reference[i]) << "frame " << i;
 
@@ -329,11 +333,12 @@ struct Setting {
 // Writes the frames through the codec FOURCC; the results of the encode
 // calls.
 std::vector<int> write_movie(const std::string &path, const char *fourcc, const Yuv &yuv,
-                             std::vector<Setting> settings = {})
+                             std::vector<Setting> settings = {}, int cpus = 1)
 {
   std::vector<int> results;
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   if(!file) return results;
+  quicktime_set_cpus(file, cpus);
   quicktime_set_video(file, 1, yuv.width, yuv.height, 25, fourcc);
   for(const Setting &setting : settings) quicktime_set_parameter(file, setting.key, &setting.value);
   quicktime_set_cmodel(file, GX_YUV420P);
@@ -383,6 +388,7 @@ struct EncodeCase {
   int width, height;
   const char *codec_name;  // as ffprobe names it
   bool ffmpeg_reads;       // false for the two-stream codes of this library only
+  int cpus = 1;            // encoding threads
 };
 
 void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
@@ -390,6 +396,7 @@ void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
 const EncodeCase encode_cases[] = {
   {"avc1", "avc1", 64, 48, "h264", true},
   {"avc1_odd_size", "avc1", 40, 24, "h264", true},
+  {"avc1_four_cpus", "avc1", 64, 64, "h264", true, 4},
   {"kt64", "KT64", 64, 48, "", false},
   {"mp4v", "mp4v", 64, 48, "mpeg4", true},
   {"xvid", "XVID", 64, 48, "mpeg4", true},
@@ -411,7 +418,7 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
   Yuv yuv = test_frames(dir, c.width, c.height, count);
   std::string path = dir.file("written.mov");
   CaptureOutput quiet;  // the encoders' notes
-  std::vector<int> results = write_movie(path, c.fourcc, yuv);
+  std::vector<int> results = write_movie(path, c.fourcc, yuv, {}, c.cpus);
   quiet.finish();
   EXPECT_EQ(results, std::vector<int>(count, 0));
 
@@ -542,6 +549,76 @@ TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
     EXPECT_EQ(quicktime_video_length(file, 0), 0) << c.fourcc;
     quicktime_close(file);
   }
+}
+
+// Tracks closed without frames still get the decoder set-up data their
+// codec builds at the end.
+TEST(InterWriting, EmptyTracksGetTheirSetUpData)
+{
+  vztest::TempDir dir;
+  Yuv none{64, 48, {}};
+  std::string avc1 = dir.file("avc1.mov"), mp4v = dir.file("mp4v.mov");
+  EXPECT_TRUE(write_movie(avc1, "avc1", none).empty());
+  EXPECT_TRUE(write_movie(mp4v, "mp4v", none).empty());
+
+  quicktime_t *file = quicktime_open(avc1.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_stsd_table_t *desc = &file->vtracks[0].track->mdia.minf.stbl.stsd.table[0];
+  ASSERT_GT(desc->avcc.data_size, 8);
+  EXPECT_EQ((uint8_t)desc->avcc.data[0], 0x01);
+  EXPECT_EQ(desc->avcc.data[8] & 0x1f, 7);
+  EXPECT_EQ(quicktime_video_length(file, 0), 0);
+  quicktime_close(file);
+
+  file = quicktime_open(mp4v.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  desc = &file->vtracks[0].track->mdia.minf.stbl.stsd.table[0];
+  const Bytes vos = {0, 0, 1, 0xB0, 0x01, 0, 0, 1, 0xB5, 0x89, 0x13};
+  ASSERT_GT(desc->esds.mpeg4_header_size, (int)vos.size() + 8);
+  EXPECT_EQ(Bytes(desc->esds.mpeg4_header, desc->esds.mpeg4_header + vos.size()), vos);
+  EXPECT_TRUE(quicktime_mpeg4_has_vol((const unsigned char *)desc->esds.mpeg4_header + vos.size()));
+  EXPECT_STREQ(quicktime_get_info(file), "QuickTime 6.0 or greater");
+  quicktime_close(file);
+}
+
+// A movie cut short: the frames still there decode as before, the missing
+// ones are reported, and nothing is read past the end.
+TEST(InterDecoding, TruncatedMovie)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string whole = dir.file("whole.mov"), cut = dir.file("cut.mov");
+  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 12 -c:v libx264 -preset ultrafast -bf 0 "
+                     "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
+                     whole));
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(whole, data));
+  std::vector<Packet> packets = ffprobe_packets(whole, 0);
+  ASSERT_EQ(packets.size(), 12u);
+  // Cut inside frame 6.
+  data.resize(packets[6].pos + packets[6].size / 2);
+  ASSERT_TRUE(vztest::write_file(cut, data.data(), data.size()));
+
+  Yuv yuv{32, 32, {}};
+  std::vector<Bytes> reference = own_decode(whole, yuv);
+  ASSERT_EQ(reference.size(), 12u);
+  quicktime_t *file = quicktime_open(cut.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  for(int i = 0; i < 12; i++) {
+    Bytes frame(32 * 32 * 3 / 2);
+    unsigned char *rows[3] = {&frame[0], &frame[1024], &frame[1280]};
+    CaptureOutput quiet;
+    int result = quicktime_decode_video(file, rows, 0);
+    quiet.finish();
+    if(i < 6) {
+      EXPECT_EQ(result, 0) << i;
+      EXPECT_EQ(frame, reference[i]) << i;
+    } else {
+      EXPECT_EQ(result, -1) << i;
+    }
+  }
+  quicktime_close(file);
 }
 
 }  // namespace
