@@ -23,6 +23,8 @@ typedef struct {
   AVCodecContext *encoder_context[2];
   AVFrame *picture[2];
   int key_count[2];
+  /* Why a stream has no encoder, said again for each of its frames. */
+  const char *failure[2];
 
   /* Settings of the built-in encoder tracks. */
   int bitrate;
@@ -216,7 +218,8 @@ static int decode(quicktime_t *file, unsigned char **row_pointers, int track) {
         file->cpus, codec->fields, codec->codec_id,
         quicktime_video_width(file, track), quicktime_video_height(file, track),
         first_description(map->track));
-    if (!codec->bridge) return 0;
+    /* The caller's frame is left as it was, and that is a failure. */
+    if (!codec->bridge) return 1;
   }
   return quicktime_ffmpeg_decode(codec->bridge, file, row_pointers, track);
 }
@@ -242,13 +245,17 @@ static int open_encoder(quicktime_t *file, int track,
   if (!ffmpeg_initialized) quicktime_init_avcodec();
   codec->encoder[s] = avcodec_find_encoder(codec->codec_id);
   if (!codec->encoder[s]) {
-    printf("encode: avcodec_find_encoder returned NULL.\n");
+    codec->failure[s] = "encode: avcodec_find_encoder returned NULL.\n";
     return 1;
   }
   context = codec->encoder_context[s] =
       avcodec_alloc_context3(codec->encoder[s]);
   codec->picture[s] = av_frame_alloc();
-  if (!context || !codec->picture[s]) return 1;
+  if (!context || !codec->picture[s]) {
+    codec->failure[s] = "encode: out of memory.\n";
+    avcodec_free_context(&codec->encoder_context[s]);
+    return 1;
+  }
   context->width = width_q;
   context->height = height_q;
   context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -276,7 +283,7 @@ static int open_encoder(quicktime_t *file, int track,
   context->thread_count = file->cpus > 1 ? file->cpus : 1;
   context->thread_type = FF_THREAD_SLICE;
   if (avcodec_open2(context, codec->encoder[s], NULL) < 0) {
-    printf("encode: avcodec_open failed.\n");
+    codec->failure[s] = "encode: avcodec_open failed.\n";
     avcodec_free_context(&codec->encoder_context[s]);
     return 1;
   }
@@ -352,16 +359,17 @@ static int encode(quicktime_t *file, unsigned char **row_pointers, int track) {
   } else {
     AVCodecContext *context;
     AVFrame *picture;
-    if (!codec->initialised[s] &&
-        open_encoder(file, track, codec, s, width_q, height_q)) {
+    if (!codec->initialised[s])
+      open_encoder(file, track, codec, s, width_q, height_q);
+    context = codec->encoder_context[s];
+    picture = codec->picture[s];
+    if (!context) {
+      if (codec->failure[s]) printf("%s", codec->failure[s]);
       pthread_mutex_unlock(&ffmpeg_lock);
       return 1;
     }
-    context = codec->encoder_context[s];
-    picture = codec->picture[s];
-    if (!context || !planar_frame(file, track, codec, row_pointers, width_q,
-                                  height_q, planes)) {
-      if (!context) printf("encode: avcodec_find_encoder returned NULL.\n");
+    if (!planar_frame(file, track, codec, row_pointers, width_q, height_q,
+                      planes)) {
       pthread_mutex_unlock(&ffmpeg_lock);
       return 1;
     }

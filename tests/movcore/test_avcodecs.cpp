@@ -543,7 +543,9 @@ TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
     std::vector<int> results = write_movie(path, c.fourcc, yuv);
     std::string said = capture.finish();
     EXPECT_EQ(results, std::vector<int>(3, 1)) << c.fourcc;
-    EXPECT_NE(said.find(c.message), std::string::npos) << c.fourcc << ": " << said;
+    int times = 0;
+    for(size_t at = said.find(c.message); at != std::string::npos; at = said.find(c.message, at + 1)) times++;
+    EXPECT_EQ(times, 3) << c.fourcc << ": " << said;
     quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(quicktime_video_length(file, 0), 0) << c.fourcc;
