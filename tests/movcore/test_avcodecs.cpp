@@ -118,6 +118,8 @@ const InterCase inter_cases[] = {
   {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
   // A size that is not a whole number of macroblocks.
   {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
+  // Every frame a keyframe: the movie has no keyframe table.
+  {"mp4v_intra_only", "-c:v mpeg4 -g 1", "48x32", "yuv420p", GX_YUV420P},
   {"h264_sliced", "-c:v libx264 -preset ultrafast -bf 0 -g 5 -x264-params slices=4", "64x64", "yuv420p",
    GX_YUV420P, 4},
 };
