@@ -222,7 +222,7 @@ static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     header_size = desc->esds.mpeg4_header_size;
   if (size < 0 || size > QUICKTIME_MAX_FRAME_BYTES) return -1;
   total = header_size + size;
-  if (total > bridge->packet_allocated) {
+  if (!bridge->packet || total > bridge->packet_allocated) {
     unsigned char *grown = realloc(bridge->packet, total + PACKET_PADDING);
     if (!grown) return -1;
     bridge->packet = grown;
