@@ -124,7 +124,11 @@ static int pixel_model(int pix_fmt) {
     case AV_PIX_FMT_YUYV422:
       return GX_YUV422;
     case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
       return GX_YUV422P;
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+      return GX_YUV444P;
     case AV_PIX_FMT_YUV410P:
       return GX_YUV9P;
     default:
@@ -135,7 +139,7 @@ static int pixel_model(int pix_fmt) {
 /* Chroma plane shift of a model: how much smaller a chroma row (x) and
  * the plane's rows (y) are. */
 static void chroma_shift(int model, int *x, int *y) {
-  *x = model == GX_YUV9P ? 2 : 1;
+  *x = model == GX_YUV9P ? 2 : model == GX_YUV444P ? 0 : 1;
   *y = model == GX_YUV9P ? 2 : model == GX_YUV420P ? 1 : 0;
 }
 
@@ -333,7 +337,7 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   if (!model) {
     fprintf(stderr, "quicktime_ffmpeg_decode: unrecognized color model %d\n",
             picture->pix_fmt);
-    return result;
+    return 1;
   }
   {
     int width = bridge->width < picture->width ? bridge->width : picture->width;

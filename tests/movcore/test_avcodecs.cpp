@@ -95,9 +95,9 @@ struct InterCase {
   const char *args;     // codec options of ffmpeg
   const char *size;
   const char *pix_fmt;  // what the codec decodes to
-  // The model decoded into here: the decoder's own (planar 4:2:0), or
-  // 4:4:4 for 4:1:0 pictures, whose chroma is then each sample of
-  // ffmpeg's repeated over 4 x 4 pixels.
+  // The model decoded into here: the decoder's own, or 4:4:4 for 4:1:0
+  // pictures, whose chroma is then each sample of ffmpeg's repeated over
+  // 4 x 4 pixels.
   int model;
   int cpus = 1;  // decoding threads
 };
@@ -116,6 +116,7 @@ const InterCase inter_cases[] = {
   {"mp42", "-c:v msmpeg4v2 -g 5 -tag:v MP42", "48x32", "yuv420p", GX_YUV420P},
   {"h263", "-c:v h263 -g 5", "128x96", "yuv420p", GX_YUV420P},
   {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
+  {"h264_444", kH264, "48x32", "yuv444p", GX_YUV444P},
   // A size that is not a whole number of macroblocks.
   {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
   // Every frame a keyframe: the movie has no keyframe table.
@@ -142,7 +143,9 @@ class InterDecode : public ::testing::TestWithParam<InterCase> {
     ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo", raw));
     Bytes all;
     ASSERT_TRUE(vztest::read_file(raw, all));
-    int shift = std::string(c.pix_fmt) == "yuv410p" ? 2 : 1;
+    std::string format = c.pix_fmt;
+    bool expand = format == "yuv410p";
+    int shift = expand ? 2 : format == "yuv444p" ? 0 : 1;
     int in_cw = (width + (1 << shift) - 1) >> shift, in_ch = (height + (1 << shift) - 1) >> shift;
     size_t in_size = (size_t)width * height + 2 * (size_t)in_cw * in_ch;
     ASSERT_EQ(all.size(), in_size * kDecodeFrames);
@@ -156,7 +159,7 @@ class InterDecode : public ::testing::TestWithParam<InterCase> {
     frame_size = (size_t)width * height + 2 * (size_t)chroma_w * chroma_h;
     for(int i = 0; i < kDecodeFrames; i++) {
       const uint8_t *in = &all[i * in_size];
-      if(c.model != GX_YUV444P) {
+      if(!expand) {
         reference.emplace_back(in, in + in_size);
         continue;
       }
