@@ -276,9 +276,12 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   int64_t p = map->current_position;
   int fields = bridge->fields;
   int s = (int)(p % fields);
-  quicktime_avpicture_t *picture = &bridge->picture[s], cached;
+  quicktime_avpicture_t *picture, cached;
   int result = 0, model, i;
   unsigned char *y, *u, *v;
+
+  if (p < 0) return -1;
+  picture = &bridge->picture[s];
 
   if (cache && quicktime_get_frame(cache, p, &y, &u, &v)) {
     /* The cached planes are delivered in the format of the stream's

@@ -445,6 +445,13 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
     EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
     EXPECT_EQ(out, ours[frame]) << "jump to " << frame;
   }
+  // Positions before the first frame are refused.
+  {
+    Bytes out(yuv.luma() * 3 / 2);
+    unsigned char *rows[3] = {&out[0], &out[yuv.luma()], &out[yuv.luma() * 5 / 4]};
+    quicktime_set_video_position(file, -3, 0);
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), -1);
+  }
   quicktime_close(file);
   if(!c.ffmpeg_reads) return;
   if(std::string(c.fourcc) == "mp4v" || std::string(c.fourcc) == "avc1") {
