@@ -774,6 +774,17 @@ void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak,
 quicktime_cache_t *quicktime_new_cache(void);
 int64_t quicktime_cache_usage(quicktime_cache_t *cache);
 void quicktime_delete_cache(quicktime_cache_t *cache);
+/* The decoded-frame cache: entries are looked up by frame number; put
+ * copies the planes given (each may be NULL), get hands back the cache's
+ * own buffers. */
+void quicktime_reset_cache(quicktime_cache_t *cache);
+void quicktime_put_frame(quicktime_cache_t *cache, int64_t frame_number,
+                         unsigned char *y, unsigned char *u, unsigned char *v,
+                         int y_size, int u_size, int v_size);
+int quicktime_get_frame(quicktime_cache_t *cache, int64_t frame_number,
+                        unsigned char **y, unsigned char **u,
+                        unsigned char **v);
+int quicktime_has_frame(quicktime_cache_t *cache, int64_t frame_number);
 void quicktime_clear_vbr(quicktime_vbr_t *vbr);
 int quicktime_read_riff(quicktime_t *file, quicktime_atom_t *parent_atom);
 int quicktime_read_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl,
