@@ -1,6 +1,9 @@
 // Conversions from packed 4:2:2, GX_YUV422 (Y0 U Y1 V for each pixel pair).
+#include "colormodels/cmodel_fast.h"
 #include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
+
+#include <cstdlib>
 
 using namespace cmodel;
 
@@ -131,8 +134,50 @@ inline void rgbf(const cmodel_tables *t, Yuv p, float &r, float &g, float &b) {
   b = y + t->u_to_b_float[p.u - 128];
 }
 
+// Unscaled rows into GX_RGB888 or GX_RGBA8888 through the wide-register
+// kernels of planar pair chroma: each row is split into its luma and its
+// chroma pairs, with the cut group's V chosen as Source does, and converted
+// by the same arithmetic the planar models use, which gives these two
+// outputs' bytes exactly. False when the kernels cannot run.
+bool rows_fast(const cmodel_args *a) {
+  if (!cmodel_fast_paths || a->scale || !pair_terms_ready()) return false;
+  const int w = a->out_w, pairs = (w + 1) / 2;
+  if (w <= 0) return true;
+  // Luma, then U and V of each pair, then the chroma terms.
+  size_t plane_bytes = (size_t)w + 2 * (size_t)pairs + 32;
+  size_t terms_offset = (plane_bytes + 31) / 32 * 32;
+  size_t bytes = terms_offset + (pair_terms_bytes(w) + 31) / 32 * 32;
+  unsigned char *scratch = (unsigned char *)aligned_alloc(32, (bytes + 31) / 32 * 32);
+  if (!scratch) return false;
+  unsigned char *y = scratch, *u = y + w, *v = u + pairs;
+  int16_t *terms = (int16_t *)(scratch + terms_offset);
+  const Source<false> src(a);
+  for (int i = 0; i < a->out_h; i++) {
+    const unsigned char *row = in_row(a, i);
+    for (int k = 0; k < w / 2; k++) {
+      const unsigned char *g = row + 4 * k;
+      y[2 * k] = g[0];
+      y[2 * k + 1] = g[2];
+      u[k] = g[1];
+      v[k] = g[3];
+    }
+    if (w & 1) {
+      Yuv p = src.at(row, w - 1);
+      y[w - 1] = (unsigned char)p.y;
+      u[pairs - 1] = (unsigned char)p.u;
+      v[pairs - 1] = (unsigned char)p.v;
+    }
+    pair_terms_row_avx2(u, v, w, terms);
+    pair_terms_to_rgb_row_avx2(y, u, v, terms, out_row(a, i, a->out_pixelsize), w,
+                               a->out_cmodel);
+  }
+  free(scratch);
+  return true;
+}
+
 void convert(const cmodel_args *a) {
   const cmodel_tables *t = yuv_table;
+  if ((a->out_cmodel == GX_RGB888 || a->out_cmodel == GX_RGBA8888) && rows_fast(a)) return;
   switch (a->out_cmodel) {
     case GX_RGB8:
       rows<1>(a, [t](Yuv p, unsigned char *d) {

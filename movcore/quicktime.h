@@ -588,6 +588,8 @@ void *quicktime_init_codec_dv25(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_jpeg(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_mjpa(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_mjpg(quicktime_video_map_t *vtrack);
+/* Quality and DCT choice of every JPEG track, used from its first frame. */
+void quicktime_set_jpeg(quicktime_t *file, int quality, int use_float);
 void *quicktime_init_codec_png(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_rle(quicktime_video_map_t *vtrack);
 void *quicktime_init_codec_yuv2(quicktime_video_map_t *vtrack);
@@ -772,6 +774,17 @@ void quicktime_avi_stream_tag(quicktime_t *file, quicktime_trak_t *trak,
 quicktime_cache_t *quicktime_new_cache(void);
 int64_t quicktime_cache_usage(quicktime_cache_t *cache);
 void quicktime_delete_cache(quicktime_cache_t *cache);
+/* The decoded-frame cache: entries are looked up by frame number; put
+ * copies the planes given (each may be NULL), get hands back the cache's
+ * own buffers. */
+void quicktime_reset_cache(quicktime_cache_t *cache);
+void quicktime_put_frame(quicktime_cache_t *cache, int64_t frame_number,
+                         unsigned char *y, unsigned char *u, unsigned char *v,
+                         int y_size, int u_size, int v_size);
+int quicktime_get_frame(quicktime_cache_t *cache, int64_t frame_number,
+                        unsigned char **y, unsigned char **u,
+                        unsigned char **v);
+int quicktime_has_frame(quicktime_cache_t *cache, int64_t frame_number);
 void quicktime_clear_vbr(quicktime_vbr_t *vbr);
 int quicktime_read_riff(quicktime_t *file, quicktime_atom_t *parent_atom);
 int quicktime_read_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl,

@@ -156,6 +156,32 @@ void quicktime_init_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl) {
   quicktime_atom_write_footer(file, &hdrl->atom);
 }
 
+/* Bytes of one sample frame of a PCM track (every channel), which readers
+ * time the stream by; 0 for compressed audio, whose frames vary. */
+static int pcm_block_bytes(quicktime_audio_map_t *atrack,
+                           quicktime_stsd_table_t *desc) {
+  int pcm = atrack && atrack->codec && atrack->codec->wav_id == 1;
+  if (!pcm || desc->sample_size <= 0 || desc->sample_size % 8 ||
+      desc->channels <= 0)
+    return 0;
+  return desc->channels * desc->sample_size / 8;
+}
+
+/* The stream header's sample size: the block of a PCM track, else the
+ * sample size in bits as before. */
+static int audio_sample_bytes(quicktime_audio_map_t *atrack,
+                              quicktime_stsd_table_t *desc) {
+  int block = pcm_block_bytes(atrack, desc);
+  return block ? block : desc->sample_size;
+}
+
+static quicktime_audio_map_t *atrack_of(quicktime_t *file,
+                                        quicktime_trak_t *trak) {
+  for (int i = 0; i < file->total_atracks; i++)
+    if (file->atracks[i].track == trak) return &file->atracks[i];
+  return NULL;
+}
+
 /* Patches the lengths and rates that are known once the first segment is
  * complete, and the position is restored. */
 void quicktime_finalize_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl) {
@@ -185,7 +211,8 @@ void quicktime_finalize_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl) {
       quicktime_write_int32_le(file, (int32_t)average);
       quicktime_write_int32_le(file, (int32_t)(average * desc->sample_rate));
       quicktime_set_position(file, strl->sample_size_offset);
-      quicktime_write_int32_le(file, desc->sample_size);
+      quicktime_write_int32_le(file,
+                               audio_sample_bytes(atrack_of(file, trak), desc));
     }
   }
   if (frames && rate > 0) {
@@ -298,8 +325,12 @@ static void write_audio_headers(quicktime_t *file,
                            atrack && atrack->codec ? atrack->codec->wav_id : 0);
   quicktime_write_int16_le(file, desc->channels);
   quicktime_write_int32_le(file, (int32_t)desc->sample_rate);
-  quicktime_write_int32_le(file, 32000);
-  quicktime_write_int16_le(file, 1);
+  /* PCM is timed by its byte rate and block; compressed audio keeps the
+   * nominal values. */
+  int block = pcm_block_bytes(atrack, desc);
+  quicktime_write_int32_le(
+      file, block ? (int32_t)(desc->sample_rate * block) : 32000);
+  quicktime_write_int16_le(file, block ? block : 1);
   quicktime_write_int16_le(file, desc->sample_size);
   quicktime_write_int16_le(file, 0);
   quicktime_atom_write_footer(file, &atom);

@@ -199,9 +199,16 @@ int64_t quicktime_sample_range_size(quicktime_trak_t *trak,
 int64_t quicktime_sample_to_offset(quicktime_t *file, quicktime_trak_t *trak,
                                    int64_t sample) {
   int64_t chunk_sample, chunk;
+  int64_t offset, result;
   quicktime_chunk_of_sample(&chunk_sample, &chunk, trak, sample);
-  return quicktime_chunk_to_offset(file, trak, chunk) +
-         quicktime_sample_range_size(trak, chunk_sample, sample);
+  offset = quicktime_chunk_to_offset(file, trak, chunk);
+  /* Chunk offsets come from the file: a sum past the range is the end of
+   * the range, where every read fails. */
+  if (__builtin_add_overflow(
+          offset, quicktime_sample_range_size(trak, chunk_sample, sample),
+          &result))
+    result = INT64_MAX;
+  return result;
 }
 
 int64_t quicktime_chunk_to_offset(quicktime_t *file, quicktime_trak_t *trak,

@@ -24,7 +24,9 @@ int pgst_rewind_video(pgstvideo_t *v) {
 int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
   pgst_demuxer_t *d = stream->demuxer;
   for (;;) {
-    if (stream->bit_number < 32 && pgstdemux_eof(d) &&
+    /* The end of the data, or a read that failed (a stream whose last cell
+     * ends before the file does reports no end), ends the search. */
+    if (stream->bit_number < 32 && (pgstdemux_eof(d) || d->error_flag) &&
         d->data_position >= d->data_size)
       return 1;
     if (pgstbits_showbits(stream, 32) == code) return 0;

@@ -230,6 +230,69 @@ VFrame **scroll_set(int vertical) {
   return set;
 }
 
+// Knob (3 states) and track (3 states). The knob is a raised block across
+// the track; the track is a sunken groove as long as three knobs.
+VFrame **slider_set(int vertical) {
+  const int span = 20, knob = 12, track = 36;
+  int kw = vertical ? span : knob, kh = vertical ? knob : span;
+  int tw = vertical ? span : track, th = vertical ? track : span;
+  static const int faces[3] = {up_face, hi_face, down_face};
+  VFrame **set = new VFrame *[6];
+  for (int i = 0; i < 3; i++) {
+    set[i] = bevel(kw, kh, faces[i], i == 2);
+    set[3 + i] = new_image(tw, th);
+    // A groove four pixels wide along the middle of the track.
+    if (vertical)
+      fill(set[3 + i], span / 2 - 2, 0, 4, th, i == 1 ? 0x606060 : 0x404040);
+    else
+      fill(set[3 + i], 0, span / 2 - 2, tw, 4, i == 1 ? 0x606060 : 0x404040);
+  }
+  return set;
+}
+
+// Unlit, below -20 dB, -5 to 0 dB, -20 to -5 dB, above 0 dB, and the over
+// sign. The bar images are as long as the horizontal ones are wide.
+VFrame **meter_set(int vertical) {
+  const int length = 40, span = 10;
+  static const int colors[5] = {0x303030, 0x00c000, 0xe0a000, 0xa0e000,
+                                0xff0000};
+  VFrame **set = new VFrame *[6];
+  for (int i = 0; i < 5; i++) {
+    int w = vertical ? span : length, h = vertical ? length : span;
+    set[i] = new_image(w, h);
+    fill(set[i], 0, 0, w, h, colors[i]);
+  }
+  set[5] = new_image(vertical ? span - 4 : 20, vertical ? 20 : span - 4);
+  fill(set[5], 0, 0, set[5]->get_w(), set[5]->get_h(), 0xff00ff);
+  return set;
+}
+
+// A disc of RGB with a darker rim, D pixels across.
+VFrame *disc(int d, int rgb, int rim) {
+  VFrame *frame = new_image(d, d);
+  int r = d / 2;
+  for (int j = 0; j < d; j++)
+    for (int i = 0; i < d; i++) {
+      int dx = i - r, dy = j - r, d2 = dx * dx + dy * dy;
+      if (d2 <= r * r) put(frame, i, j, d2 >= (r - 1) * (r - 1) ? rim : rgb);
+    }
+  return frame;
+}
+
+VFrame **pan_set() {
+  VFrame **set = new VFrame *[7];
+  set[0] = disc(40, 0x505050, 0x202020);
+  set[1] = disc(40, 0x707070, 0x202020);
+  set[2] = disc(150, 0x505050, 0x202020);
+  // The speaker arrow points right (angle 0) before the popup turns it.
+  set[3] = new_image(16, 16);
+  arrow(set[3], 2, 2, 12, 12, 3, 0xffffff);
+  set[4] = disc(12, 0xff0000, 0x800000);
+  set[5] = disc(6, 0xffffff, 0xffffff);
+  set[6] = disc(6, 0xff0000, 0xff0000);
+  return set;
+}
+
 }  // namespace
 
 VFrame **gx_widget_images(VFrame **set, GX_ImageKind kind) {
@@ -243,6 +306,11 @@ VFrame **gx_widget_images(VFrame **set, GX_ImageKind kind) {
   static VFrame **tumble = tumble_set();
   static VFrame **hscroll = scroll_set(0);
   static VFrame **vscroll = scroll_set(1);
+  static VFrame **hslider = slider_set(0);
+  static VFrame **vslider = slider_set(1);
+  static VFrame **xmeter = meter_set(0);
+  static VFrame **ymeter = meter_set(1);
+  static VFrame **pan = pan_set();
   switch (kind) {
     case GX_GENERIC_BUTTON_IMAGES:
       return generic;
@@ -258,6 +326,16 @@ VFrame **gx_widget_images(VFrame **set, GX_ImageKind kind) {
       return hscroll;
     case GX_VSCROLL_IMAGES:
       return vscroll;
+    case GX_HSLIDER_IMAGES:
+      return hslider;
+    case GX_VSLIDER_IMAGES:
+      return vslider;
+    case GX_XMETER_IMAGES:
+      return xmeter;
+    case GX_YMETER_IMAGES:
+      return ymeter;
+    case GX_PAN_IMAGES:
+      return pan;
   }
   return 0;
 }

@@ -48,6 +48,12 @@ enum GX_ImageKind {
   GX_TUMBLE_IMAGES,          // 4: normal, highlighted, down pressed, up pressed
   GX_HSCROLL_IMAGES,         // 10: scroll-bar parts
   GX_VSCROLL_IMAGES,         // 10
+  GX_HSLIDER_IMAGES,         // 6: knob up, hi, down; track up, hi, down
+  GX_VSLIDER_IMAGES,         // 6
+  GX_XMETER_IMAGES,          // 6: unlit, low, high, medium, over 0 dB, over
+  GX_YMETER_IMAGES,          // 6
+  GX_PAN_IMAGES,             // 7: face, face hi, popup, arrow, popup stick,
+                             //    speaker dot, stick dot
 };
 
 // SET when it is not null, else the plain set of KIND.

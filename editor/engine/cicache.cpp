@@ -9,6 +9,7 @@
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/model/preferences.h"
 
 CICacheItem::CICacheItem(CICache *cache, EDL *edl, Asset *asset)
@@ -27,13 +28,32 @@ CICacheItem::~CICacheItem() {
   delete item_lock;
 }
 
-// The media file front end of this build opens no format yet, so no file
-// is kept and readers render nothing from it.
-int CICacheItem::open_file(EDL *edl) { return 1; }
+// A File set up as the session asks, opened for reading; on failure no
+// file is kept and readers render nothing from it.
+int CICacheItem::open_file(EDL *edl) {
+  Preferences *preferences = cache ? cache->preferences : nullptr;
+  EDLSession *session = edl ? edl->session : nullptr;
+  File *opened = new File;
+  opened->set_processors(preferences ? preferences->processors : 1);
+  if (session) {
+    opened->set_preload(session->playback_preload);
+    opened->set_subtitle(session->decode_subtitles ? session->subtitle_number : -1);
+    opened->set_interpolate_raw(session->interpolate_raw);
+    opened->set_white_balance_raw(session->white_balance_raw);
+    asset->divx_use_deblocking = session->mpeg4_deblock;
+  }
+  if (opened->open_file(preferences, asset, 1, 0, 0, 0)) {
+    delete opened;
+    return 1;
+  }
+  file = opened;
+  return 0;
+}
 
-int64_t CICacheItem::get_memory_usage() { return 0; }
+int64_t CICacheItem::get_memory_usage() { return file ? file->get_memory_usage() : 0; }
 
-int CICacheItem::purge_cache() { return 1; }
+// 0 when the file dropped a decoded frame.
+int CICacheItem::purge_cache() { return file ? file->purge_cache() : 1; }
 
 CICache::CICache(Preferences *preferences, ArrayList<PluginServer *> *plugindb)
     : preferences(preferences), plugindb(plugindb), check_ins(0) {

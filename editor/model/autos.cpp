@@ -128,26 +128,35 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
   uint64_t destroyed = Auto::destroyed.load(std::memory_order_relaxed);
   if (index_stale || index_destroyed != destroyed) {
     index.total = 0;
+    index_positions.total = 0;
     for (Auto *current = first; current; current = current->next) {
       current->index_slot = index.total;
       index.append(current);
+      index_positions.append(current->position);
     }
     index_destroyed = destroyed;
     index_stale = 0;
   }
+  // The search reads the positions as they were at the rebuild, side by
+  // side in one array; a keyframe moved since only lengthens the walk that
+  // follows, which checks the list itself.
+  const int64_t *at = index_positions.values;
   // Entries before LOW lie at or before POSITION, those from HIGH after it.
   int low = 0, high = index.total;
   // From a hint the index still holds where it put it, the range is found
   // by doubling steps out from the hint's entry: a search a hundred
-  // keyframes away reads a dozen entries instead of the whole height.
+  // keyframes away reads a dozen entries instead of the whole height. A
+  // target further than a few hundred entries away is left to the plain
+  // search over what remains, so far jumps cost no more than without a hint.
   int slot = hint ? hint->index_slot : -1;
+  const int far = 256;
   if (slot >= 0 && slot < index.total && index.values[slot] == hint) {
-    if (hint->position <= position) {
+    if (at[slot] <= position) {
       low = slot + 1;
-      for (int step = 1;; step *= 2) {
+      for (int step = 1; step <= far; step *= 2) {
         if (step > index.total - 1 - slot) break;
         int probe = slot + step;
-        if (index.values[probe]->position > position) {
+        if (at[probe] > position) {
           high = probe;
           break;
         }
@@ -155,10 +164,10 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
       }
     } else {
       high = slot;
-      for (int step = 1;; step *= 2) {
+      for (int step = 1; step <= far; step *= 2) {
         if (step > slot) break;
         int probe = slot - step;
-        if (index.values[probe]->position <= position) {
+        if (at[probe] <= position) {
           low = probe + 1;
           break;
         }
@@ -168,7 +177,7 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
   }
   while (low < high) {
     int middle = low + (high - low) / 2;
-    if (index.values[middle]->position <= position)
+    if (at[middle] <= position)
       low = middle + 1;
     else
       high = middle;

@@ -174,6 +174,8 @@ class Autos : public List<Auto> {
   // list, so two threads may search one list at once: the one that finds
   // the index busy walks from the first keyframe instead.
   ArrayList<Auto *> index;
+  // Their positions at the rebuild, for a search that stays in one array.
+  ArrayList<int64_t> index_positions;
   uint64_t index_destroyed;
   std::atomic<int> index_stale;
   std::atomic_flag index_busy;

@@ -15,6 +15,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/garbage.h"
 #include "editor/model/preferences.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -251,3 +252,25 @@ TEST_F(OpenFileCache, ReadersOfManyThreadsNeverShareAFile) {
 }
 
 }  // namespace
+
+// The plain cache opens media through the file layer: a WAV made here comes
+// back described, a path that is no media file is not cached.
+TEST(RealOpenFileCache, OpensMediaThroughTheFileLayer) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string wav = dir.file("tone.wav");
+  ASSERT_EQ(vztest::run_command("ffmpeg -nostdin -v error -f lavfi -i sine=f=440:r=8000 -t 0.5 " +
+                                vztest::shell_quote(wav)),
+            0);
+  Preferences preferences;
+  EDL edl;
+  edl.create_objects();
+  CICache cache(&preferences);
+  TestAsset tone(wav.c_str()), nothing(dir.file("none.wav").c_str());
+  File *file = cache.check_out(tone.asset, &edl);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->asset->sample_rate, 8000);
+  EXPECT_EQ(file->asset->audio_length, 4000);
+  cache.check_in(tone.asset);
+  EXPECT_EQ(cache.check_out(nothing.asset, &edl), nullptr);
+}

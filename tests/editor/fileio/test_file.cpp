@@ -1,4 +1,5 @@
-// The format vocabulary and the frame calls of a file with nothing open.
+// The format vocabulary, the frame calls of a file with nothing open and
+// what opening tells about a path.
 #include <gtest/gtest.h>
 
 #include "base/mutex.h"
@@ -6,6 +7,8 @@
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/garbage.h"
+#include "colormodels/colormodels.h"
+#include "tests/editor/fileio/mediatest.h"
 
 namespace {
 
@@ -44,6 +47,124 @@ TEST(File, FrameCallsWithoutAnOpenFile) {
   EXPECT_EQ(file.current_frame, 20);
   file.asset = nullptr;
   Garbage::delete_object(asset);
+}
+
+// Project files store these numbers and names: a change breaks every
+// project written before it.
+TEST(File, FormatTableIsPinned) {
+  struct Case {
+    int format;
+    const char *name;
+    int audio, video;
+  } cases[] = {
+      {1, "Raw PCM", 1, 0},
+      {2, "Microsoft WAV", 1, 0},
+      {3, "Movcore", 1, 1},
+      {4, "PNG", 0, 1},
+      {5, "JPEG", 0, 1},
+      {6, "TIFF", 0, 1},
+      {7, "GIF", 0, 1},
+      {8, "JPEG Sequence", 0, 1},
+      {9, "Sun/NeXT AU", 1, 0},
+      {10, "Apple/SGI AIFF", 1, 0},
+      {11, "SND", 1, 0},
+      {12, "MPEG Audio", 1, 0},
+      {13, "AC3", 1, 0},
+      {14, "MPEG Video", 0, 1},
+      {15, "MPEG", 1, 1},
+      {16, "PNG Sequence", 0, 1},
+      {17, "TGA Sequence", 0, 1},
+      {18, "TGA", 0, 1},
+      {19, "TIFF Sequence", 0, 1},
+      {20, "Ogg Theora/Vorbis", 1, 1},
+      {21, "Ogg Vorbis", 1, 0},
+      {22, "Raw DV", 1, 1},
+      {23, "EXR", 0, 1},
+      {24, "Microsoft AVI", 1, 1},
+      {25, "EXR Sequence", 0, 1},
+      {26, "YUV4MPEG Stream", 0, 1},
+      {27, "Raw Camera", 0, 1},
+      {28, "GIF Sequence", 0, 1},
+      {29, "FLAC", 1, 0},
+      {30, "Matroska", 1, 1},
+      {31, "WebM", 1, 1},
+      {32, "MPEG-4", 1, 1},
+      {33, "FFMPEG", 1, 1},
+  };
+  for (auto &c : cases) {
+    EXPECT_STREQ(File::formattostr(c.format), c.name) << c.format;
+    EXPECT_EQ(File::strtoformat(c.name), c.format) << c.name;
+    EXPECT_EQ(File::supports_audio(c.format), c.audio) << c.name;
+    EXPECT_EQ(File::supports_video(c.format), c.video) << c.name;
+  }
+  EXPECT_STREQ(File::formattostr(0), "Unknown");
+  EXPECT_STREQ(File::formattostr(34), "Unknown");
+  EXPECT_STREQ(File::formattostr(-1), "Unknown");
+  EXPECT_EQ(File::supports_audio(34) | File::supports_video(34), 0);
+}
+
+TEST(File, BitsTexts) {
+  struct Case {
+    int bits;
+    const char *text;
+  } cases[] = {
+      {8, "8 Bit Linear"},   {16, "16 Bit Linear"}, {24, "24 Bit Linear"},
+      {32, "32 Bit Linear"}, {252, "ADPCM"},        {253, "Float"},
+      {254, "u Law"},        {255, "IMA 4"},        {0, "Unknown"},
+      {12, "Unknown"},       {256, "Unknown"}};
+  for (auto &c : cases) EXPECT_STREQ(File::bitstostr(c.bits), c.text) << c.bits;
+}
+
+TEST(File, BestColormodelByFormat) {
+  mediatest::init_globals();
+  struct Case {
+    int format;
+    const char *vcodec;
+    int alpha;
+    int model;
+  } cases[] = {
+      {FILE_MOV, "raw ", 0, GX_RGB888},     {FILE_MOV, "yuv2", 0, GX_YUV422},
+      {FILE_AVI, "yv12", 0, GX_YUV420P},    {FILE_MPEG, "", 0, GX_YUV420P},
+      {FILE_PNG, "", 1, GX_RGBA8888},       {FILE_PNG_LIST, "", 0, GX_RGB888},
+      {FILE_JPEG_LIST, "", 0, GX_RGB888},   {FILE_EXR, "", 1, GX_RGBA_FLOAT},
+      {FILE_EXR_LIST, "", 0, GX_RGB_FLOAT}, {FILE_OGG, "", 0, GX_YUV420P},
+      {FILE_WAV, "", 0, GX_RGB888},         {FILE_UNKNOWN, "", 0, GX_RGB888},
+  };
+  for (auto &c : cases) {
+    Asset *asset = new Asset("/media/x");
+    asset->format = c.format;
+    strcpy(asset->vcodec, c.vcodec);
+    asset->png_use_alpha = asset->exr_use_alpha = c.alpha;
+    EXPECT_EQ(File::get_best_colormodel(asset, 0), c.model)
+        << c.format << " " << c.vcodec;
+    Garbage::delete_object(asset);
+  }
+}
+
+// Opening tells a missing file, a file of no known format and a project
+// file apart, and leaves the caller's asset alone when it fails.
+TEST(File, OpenResults) {
+  mediatest::init_globals();
+  vztest::TempDir dir;
+  vztest::write_file(dir.file("noise.bin"), std::string(300, '\x17'));
+  vztest::write_file(dir.file("project.xml"),
+                     "<?xml version=\"1.0\"?>\n<EDL VERSION=\"1\">\n");
+  vztest::write_file(dir.file("empty"), "");
+  struct Case {
+    std::string path;
+    int result;
+  } cases[] = {{dir.file("missing.wav"), FILE_NOT_FOUND},
+               {dir.file("noise.bin"), FILE_UNRECOGNIZED_CODEC},
+               {dir.file("empty"), FILE_UNRECOGNIZED_CODEC},
+               {dir.file("project.xml"), FILE_IS_XML}};
+  for (auto &c : cases) {
+    Asset *asset = new Asset(c.path.c_str());
+    File file;
+    EXPECT_EQ(file.open_file(nullptr, asset, 1, 0), c.result) << c.path;
+    EXPECT_EQ(file.asset, nullptr);
+    EXPECT_EQ(asset->format, FILE_UNKNOWN);
+    Garbage::delete_object(asset);
+  }
 }
 
 }  // namespace

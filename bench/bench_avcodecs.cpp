@@ -1,0 +1,174 @@
+// Decoding an H.264 movie through the library: frame after frame, and
+// stepping backwards through a group of pictures, where the frame cache
+// saves decoding from the keyframe at every step. The outside reference
+// is libavcodec decoding the same stored frames directly (for the
+// backward steps: from the keyframe each time, as without a cache).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "colormodels/colormodels.h"
+#include "movcore/quicktime.h"
+
+namespace {
+
+const int kWidth = 640, kHeight = 360, kFrames = 48;
+
+// A movie of moving gradients written through the library's x264 codec.
+const std::string &movie_path()
+{
+  static std::string path;
+  if(!path.empty()) return path;
+  char name[] = "/tmp/bench_avcodecs_XXXXXX";
+  int fd = mkstemp(name);
+  close(fd);
+  path = name;
+  quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+  quicktime_set_video(file, 1, kWidth, kHeight, 25, "avc1");
+  quicktime_set_cmodel(file, GX_YUV420P);
+  std::vector<unsigned char> frame(kWidth * kHeight * 3 / 2);
+  for(int i = 0; i < kFrames; i++) {
+    for(int y = 0; y < kHeight; y++)
+      for(int x = 0; x < kWidth; x++) frame[y * kWidth + x] = (unsigned char)(x + y + 4 * i);
+    for(size_t c = kWidth * kHeight; c < frame.size(); c++) frame[c] = (unsigned char)(128 + (c + i) % 32);
+    unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight], &frame[kWidth * kHeight * 5 / 4]};
+    quicktime_encode_video(file, rows, 0);
+  }
+  quicktime_close(file);
+  return path;
+}
+
+struct Output {
+  std::vector<unsigned char> frame = std::vector<unsigned char>(kWidth * kHeight * 3 / 2);
+  unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight], &frame[kWidth * kHeight * 5 / 4]};
+};
+
+void BM_LibrarySequential(benchmark::State &state)
+{
+  quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  Output out;
+  for(auto _ : state) {
+    quicktime_set_video_position(file, 0, 0);
+    for(int i = 0; i < kFrames; i++) quicktime_decode_video(file, out.rows, 0);
+    benchmark::DoNotOptimize(out.frame[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  quicktime_close(file);
+}
+BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryBackwards(benchmark::State &state)
+{
+  Output out;
+  for(auto _ : state) {
+    // A fresh handle each time: the first step decodes the whole group of
+    // pictures, the cache serves the rest.
+    state.PauseTiming();
+    quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
+    quicktime_set_cmodel(file, GX_YUV420P);
+    state.ResumeTiming();
+    for(int i = kFrames - 1; i >= 0; i--) {
+      quicktime_set_video_position(file, i, 0);
+      quicktime_decode_video(file, out.rows, 0);
+    }
+    benchmark::DoNotOptimize(out.frame[0]);
+    state.PauseTiming();
+    quicktime_close(file);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_LibraryBackwards)->Unit(benchmark::kMillisecond);
+
+// The stored frames and the avcC, read once through the library.
+struct Stored {
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<uint8_t> avcc;
+};
+
+const Stored &stored()
+{
+  static Stored s;
+  if(!s.frames.empty()) return s;
+  quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
+  quicktime_stsd_table_t *desc = &file->vtracks[0].track->mdia.minf.stbl.stsd.table[0];
+  s.avcc.assign(desc->avcc.data, desc->avcc.data + desc->avcc.data_size);
+  for(int i = 0; i < kFrames; i++) {
+    std::vector<uint8_t> frame(quicktime_frame_size(file, i, 0) + AV_INPUT_BUFFER_PADDING_SIZE);
+    quicktime_set_video_position(file, i, 0);
+    quicktime_read_frame(file, frame.data(), 0);
+    s.frames.push_back(frame);
+  }
+  quicktime_close(file);
+  return s;
+}
+
+AVCodecContext *open_decoder()
+{
+  const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  AVCodecContext *context = avcodec_alloc_context3(codec);
+  const Stored &s = stored();
+  context->extradata = (uint8_t *)av_mallocz(s.avcc.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+  memcpy(context->extradata, s.avcc.data(), s.avcc.size());
+  context->extradata_size = (int)s.avcc.size();
+  context->thread_count = 1;
+  avcodec_open2(context, codec, nullptr);
+  return context;
+}
+
+void decode_direct(AVCodecContext *context, AVPacket *packet, AVFrame *frame, int i)
+{
+  const Stored &s = stored();
+  packet->data = const_cast<uint8_t *>(s.frames[i].data());
+  packet->size = (int)(s.frames[i].size() - AV_INPUT_BUFFER_PADDING_SIZE);
+  avcodec_send_packet(context, packet);
+  avcodec_receive_frame(context, frame);
+}
+
+void BM_LibavcodecSequential(benchmark::State &state)
+{
+  stored();
+  AVCodecContext *context = open_decoder();
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *frame = av_frame_alloc();
+  for(auto _ : state) {
+    for(int i = 0; i < kFrames; i++) decode_direct(context, packet, frame, i);
+    benchmark::DoNotOptimize(frame->data[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+}
+BENCHMARK(BM_LibavcodecSequential)->Unit(benchmark::kMillisecond);
+
+// Backwards without a cache: every step decodes from frame 0 (the movie's
+// one keyframe) up to the frame asked for.
+void BM_LibavcodecBackwardsFromKeyframe(benchmark::State &state)
+{
+  stored();
+  AVCodecContext *context = open_decoder();
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *frame = av_frame_alloc();
+  for(auto _ : state) {
+    for(int target = kFrames - 1; target >= 0; target--)
+      for(int i = 0; i <= target; i++) decode_direct(context, packet, frame, i);
+    benchmark::DoNotOptimize(frame->data[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+}
+BENCHMARK(BM_LibavcodecBackwardsFromKeyframe)->Unit(benchmark::kMillisecond);
+
+}  // namespace

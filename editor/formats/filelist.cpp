@@ -1,0 +1,253 @@
+#include "editor/formats/filelist.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "editor/fileio/file.h"
+#include "editor/formats/fileexr.h"
+#include "editor/formats/fileimages.h"
+#include "editor/model/asset.h"
+
+static const ImageCodec codecs[] = {
+    {FILE_PNG, FILE_PNG_LIST, ".png", "PNGLIST", FilePNG::read, FilePNG::write,
+     FilePNG::write_model},
+    {FILE_JPEG, FILE_JPEG_LIST, ".jpg", "JPEGLIST", FileJPEG::read,
+     FileJPEG::write, FileJPEG::write_model},
+    {FILE_TIFF, FILE_TIFF_LIST, ".tif", "TIFFLIST", FileTIFF::read,
+     FileTIFF::write, FileTIFF::write_model},
+    {FILE_TGA, FILE_TGA_LIST, ".tga", "TGALIST", FileTGA::read, FileTGA::write,
+     FileTGA::write_model},
+    {FILE_EXR, FILE_EXR_LIST, ".exr", "EXRLIST", FileEXR::read, FileEXR::write,
+     FileEXR::write_model},
+};
+
+// The most frames a list file may name.
+static const size_t LIST_MAX_FRAMES = 10000000;
+
+const ImageCodec *FileList::codec_of(int format) {
+  for (const auto &codec : codecs)
+    if (codec.still_format == format || codec.list_format == format)
+      return &codec;
+  return nullptr;
+}
+
+int FileList::get_best_colormodel(Asset *asset, int driver) {
+  const ImageCodec *codec = codec_of(asset->format);
+  return codec ? codec->write_model(asset) : GX_RGB888;
+}
+
+int FileList::check_sig(const char *path, const unsigned char *head,
+                        size_t size) {
+  for (const auto &codec : codecs) {
+    size_t len = strlen(codec.list_header);
+    if (size > len && !memcmp(head, codec.list_header, len) &&
+        (head[len] == '\n' || head[len] == '\r'))
+      return codec.list_format;
+  }
+  if (size >= 8 && !memcmp(head, "\x89PNG\r\n\x1a\n", 8)) return FILE_PNG;
+  if (size >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff)
+    return FILE_JPEG;
+  if (size >= 4 && (!memcmp(head, "II*\0", 4) || !memcmp(head, "MM\0*", 4)))
+    return FILE_TIFF;
+  if (size >= 4 && !memcmp(head, "\x76\x2f\x31\x01", 4)) return FILE_EXR;
+  // TGA has no signature: the name and a plausible header.
+  const char *dot = strrchr(path, '.');
+  if (dot && !strcasecmp(dot, ".tga") && size >= 18) {
+    int type = head[2];
+    if (type == 2 || type == 3 || type == 10 || type == 11) return FILE_TGA;
+  }
+  return 0;
+}
+
+std::string FileList::create_filename(const char *path, int64_t number,
+                                      int digits) {
+  std::string text = path;
+  size_t name_start = text.rfind('/');
+  name_start = name_start == std::string::npos ? 0 : name_start + 1;
+  // The last run of digits in the file name.
+  size_t end = std::string::npos;
+  for (size_t i = text.size(); i > name_start; i--) {
+    if (isdigit((unsigned char)text[i - 1])) {
+      end = i;
+      break;
+    }
+  }
+  char number_text[32];
+  if (end != std::string::npos) {
+    size_t start = end;
+    while (start > name_start && isdigit((unsigned char)text[start - 1]))
+      start--;
+    snprintf(number_text, sizeof(number_text), "%0*lld", (int)(end - start),
+             (long long)number);
+    return text.substr(0, start) + number_text + text.substr(end);
+  }
+  snprintf(number_text, sizeof(number_text), "%0*lld", digits,
+           (long long)number);
+  size_t dot = text.rfind('.');
+  if (dot == std::string::npos || dot < name_start) return text + number_text;
+  return text.substr(0, dot) + number_text + text.substr(dot);
+}
+
+FileList::FileList(Asset *asset, File *file) : FileBase(asset, file) {
+  codec = codec_of(asset->format);
+  is_list = false;
+  native_model = GX_RGB888;
+  temp_frame = nullptr;
+  written = 0;
+}
+
+FileList::~FileList() { close_file(); }
+
+int FileList::read_list(const char *path) {
+  FILE *in = fopen(path, "r");
+  if (!in) return 1;
+  std::string directory = path;
+  size_t slash = directory.rfind('/');
+  directory = slash == std::string::npos ? "" : directory.substr(0, slash + 1);
+  char line[4096];
+  int field = 0;
+  double rate = 0;
+  int w = 0, h = 0;
+  bool header_seen = false;
+  while (fgets(line, sizeof(line), in)) {
+    line[strcspn(line, "\r\n")] = 0;
+    if (!header_seen) {
+      header_seen = true;
+      continue;
+    }
+    if (!line[0] || line[0] == '#') continue;
+    if (field == 0) {
+      rate = atof(line);
+    } else if (field == 1) {
+      w = atoi(line);
+    } else if (field == 2) {
+      h = atoi(line);
+    } else {
+      if (paths.size() >= LIST_MAX_FRAMES) break;
+      paths.push_back(line[0] == '/' ? std::string(line) : directory + line);
+    }
+    field++;
+  }
+  fclose(in);
+  if (paths.empty() || rate <= 0 || w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE ||
+      h > IMAGE_MAX_SIDE)
+    return 1;
+  asset->frame_rate = rate;
+  asset->width = w;
+  asset->height = h;
+  return 0;
+}
+
+int FileList::write_list() {
+  FILE *out = fopen(asset->path, "w");
+  if (!out) return 1;
+  fprintf(
+      out,
+      "%s\n# Frame rate, width, height, then one frame a line.\n%f\n%d\n%d\n",
+      codec->list_header, asset->frame_rate, asset->width, asset->height);
+  for (const auto &path : paths) fprintf(out, "%s\n", path.c_str());
+  return fclose(out) != 0;
+}
+
+std::string FileList::frame_path(int64_t number) {
+  if (!is_list) return create_filename(asset->path, number);
+  // Beside the list file, named after it with the image extension.
+  std::string base = asset->path;
+  size_t slash = base.rfind('/');
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    base = base.substr(0, dot);
+  return create_filename((base + codec->extension).c_str(), number);
+}
+
+int FileList::open_file(int rd, int wr) {
+  if (!codec) return 1;
+  if (wr) {
+    // A sequence gets a list file only with the header switched on.
+    is_list = asset->format == codec->list_format && asset->use_header;
+    asset->video_data = 1;
+    asset->audio_data = 0;
+    asset->layers = 1;
+    asset->video_length = 0;
+    return 0;
+  }
+
+  is_list = asset->format == codec->list_format;
+  if (is_list) {
+    if (read_list(asset->path)) return 1;
+  } else {
+    paths.push_back(asset->path);
+  }
+  // The first frame gives the size of a still and the model of them all.
+  VFrame *first = codec->read(paths[0].c_str());
+  if (!first) return 1;
+  native_model = first->get_color_model();
+  if (!is_list) {
+    asset->width = first->get_w();
+    asset->height = first->get_h();
+    if (asset->frame_rate <= 0) asset->frame_rate = 1;
+  }
+  delete first;
+  asset->video_data = 1;
+  asset->audio_data = 0;
+  asset->layers = 1;
+  asset->video_length = (int64_t)paths.size();
+  return 0;
+}
+
+int FileList::close_file() {
+  int result = 0;
+  if (codec && is_list && !paths.empty() && written > 0) result = write_list();
+  written = 0;
+  paths.clear();
+  delete temp_frame;
+  temp_frame = nullptr;
+  return result;
+}
+
+int FileList::colormodel_supported(int color_model) { return native_model; }
+
+int FileList::read_frame(VFrame *frame, int64_t position, int layer) {
+  if (layer != 0 || position < 0 || position >= (int64_t)paths.size()) return 1;
+  VFrame *image = codec->read(paths[position].c_str());
+  if (!image) return 1;
+  // Frames of other sizes or models in one sequence are fitted to the first.
+  if (image->params_match(frame->get_w(), frame->get_h(),
+                          frame->get_color_model()))
+    frame->copy_from(image);
+  else
+    transfer_frame(frame, image);
+  delete image;
+  return 0;
+}
+
+int FileList::write_frames(VFrame ***frames, int len) {
+  int model = codec->write_model(asset);
+  for (int i = 0; i < len; i++) {
+    VFrame *frame = frames[0][i];
+    int64_t number = frame->get_number() >= 0 ? frame->get_number() : written;
+    std::string path;
+    if (asset->format == codec->still_format)
+      path = asset->path;
+    else
+      path = frame_path(number);
+    VFrame *output = convert_for_write(frame, model, temp_frame);
+    if (codec->write(path.c_str(), output, asset)) {
+      fprintf(stderr, "FileList::write_frames: cannot write %s\n",
+              path.c_str());
+      return 1;
+    }
+    if (is_list) paths.push_back(path);
+    written++;
+  }
+  return 0;
+}
+
+int64_t FileList::get_memory_usage() {
+  return temp_frame ? temp_frame->get_data_size() : 0;
+}

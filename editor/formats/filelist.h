@@ -1,0 +1,67 @@
+// Still images and image sequences: PNG, JPEG, TIFF, TGA and EXR. A still
+// image is a one-frame video. A sequence is either a list file (a header
+// naming the kind, the frame rate and size, then one image path a line) or,
+// when written without a list file, frames named from the asset's path
+// with their frame number put in.
+#ifndef EDITOR_FORMATS_FILELIST_H
+#define EDITOR_FORMATS_FILELIST_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/fileio/filebase.h"
+
+// One image format's reader and writer. read gives a new frame in the
+// format's own colour model; write takes a frame in write_model(asset).
+struct ImageCodec {
+  int still_format;
+  int list_format;
+  const char *extension;
+  const char *list_header;
+  VFrame *(*read)(const char *path);
+  int (*write)(const char *path, VFrame *frame, Asset *asset);
+  int (*write_model)(Asset *asset);
+};
+
+class FileList : public FileBase {
+ public:
+  FileList(Asset *asset, File *file);
+  ~FileList() override;
+
+  static int get_best_colormodel(Asset *asset, int driver);
+  // The format of an image or list file from its first bytes and name; 0
+  // when it is neither.
+  static int check_sig(const char *path, const unsigned char *head,
+                       size_t size);
+  static const ImageCodec *codec_of(int format);
+  // PATH with NUMBER put in: in place of the last run of digits of the file
+  // name (zero-padded to its length), else before the extension with at
+  // least DIGITS digits.
+  static std::string create_filename(const char *path, int64_t number,
+                                     int digits = 6);
+
+  int open_file(int rd, int wr) override;
+  int close_file() override;
+  int colormodel_supported(int color_model) override;
+  int read_frame(VFrame *frame, int64_t position, int layer) override;
+  int write_frames(VFrame ***frames, int len) override;
+  int64_t get_memory_usage() override;
+
+ private:
+  int read_list(const char *path);
+  int write_list();
+  // The path of frame NUMBER of a sequence being written.
+  std::string frame_path(int64_t number);
+
+  const ImageCodec *codec;
+  bool is_list;
+  std::vector<std::string> paths;
+  // The model of the first frame, which the others share.
+  int native_model;
+  VFrame *temp_frame;
+  int64_t written;
+};
+
+#endif

@@ -1,0 +1,138 @@
+#include "editor/formats/filempeg.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "editor/fileio/file.h"
+#include "editor/model/asset.h"
+
+FileMPEG::FileMPEG(Asset *asset, File *file) : FileBase(asset, file) {
+  fd = nullptr;
+}
+
+FileMPEG::~FileMPEG() { close_file(); }
+
+int FileMPEG::get_best_colormodel(Asset *asset, int driver) {
+  return GX_YUV420P;
+}
+
+int FileMPEG::get_info(Asset *asset, int64_t *bytes, int *subtitle_tracks) {
+  int error = 0;
+  pgst_t *fd = pgst_open(asset->path, &error);
+  if (!fd) return 1;
+  if (bytes) *bytes = pgst_get_bytes(fd);
+  if (subtitle_tracks) *subtitle_tracks = fd->total_stracks;
+  pgst_close(fd);
+  return 0;
+}
+
+int FileMPEG::open_file(int rd, int wr) {
+  // Writing MPEG streams is left to the render pipes.
+  if (wr) return 1;
+  int error = 0;
+  fd = pgst_open(asset->path, &error);
+  if (!fd) return 1;
+  pgst_set_cpus(fd, file ? file->cpus : 1);
+
+  asset->audio_data = pgst_has_audio(fd);
+  if (asset->audio_data) {
+    int channels = 0;
+    for (int i = 0; i < pgst_total_astreams(fd); i++)
+      channels += std::max(pgst_audio_channels(fd, i), 0);
+    asset->channels = channels;
+    asset->sample_rate = pgst_sample_rate(fd, 0);
+    asset->audio_length = pgst_audio_samples(fd, 0);
+    snprintf(asset->acodec, sizeof(asset->acodec), "%s",
+             pgst_audio_format(fd, 0));
+    if (channels <= 0 || channels > ASSET_MAX_CHANNELS ||
+        asset->sample_rate <= 0)
+      asset->audio_data = 0;
+  }
+  asset->video_data = pgst_has_video(fd);
+  if (asset->video_data) {
+    asset->layers = pgst_total_vstreams(fd);
+    asset->width = pgst_video_width(fd, 0);
+    asset->height = pgst_video_height(fd, 0);
+    asset->frame_rate = pgst_frame_rate(fd, 0);
+    asset->aspect_ratio = pgst_aspect_ratio(fd, 0);
+    asset->video_length = pgst_video_frames(fd, 0);
+    if (asset->width <= 0 || asset->height <= 0 || asset->width > 16384 ||
+        asset->height > 16384 || asset->frame_rate <= 0)
+      asset->video_data = 0;
+  }
+  if (!asset->audio_data && !asset->video_data) return 1;
+  return 0;
+}
+
+int FileMPEG::close_file() {
+  if (fd) pgst_close(fd);
+  fd = nullptr;
+  return 0;
+}
+
+int FileMPEG::colormodel_supported(int color_model) {
+  // The decoder scales and converts into the packed RGB models itself; the
+  // rest come from its planar output.
+  switch (color_model) {
+    case GX_RGB888:
+    case GX_RGBA8888:
+    case GX_BGR888:
+    case GX_BGR8888:
+    case GX_YUV420P:
+      return color_model;
+  }
+  return GX_YUV420P;
+}
+
+int FileMPEG::read_frame(VFrame *frame, int64_t position, int layer) {
+  if (!fd || layer < 0 || layer >= pgst_total_vstreams(fd)) return 1;
+  if (pgst_get_frame(fd, layer) != position)
+    pgst_set_frame(fd, position, layer);
+  int result;
+  if (frame->get_color_model() == GX_YUV420P) {
+    result = pgst_read_yuvframe(fd, (char *)frame->get_y(),
+                                (char *)frame->get_u(), (char *)frame->get_v(),
+                                0, 0, asset->width, asset->height, layer);
+  } else {
+    result = pgst_read_frame(fd, frame->get_rows(), 0, 0, asset->width,
+                             asset->height, frame->get_w(), frame->get_h(),
+                             frame->get_color_model(), layer);
+  }
+  return result != 0;
+}
+
+int FileMPEG::channel_location(int channel, int *stream, int *stream_channel) {
+  for (int i = 0; i < pgst_total_astreams(fd); i++) {
+    int channels = pgst_audio_channels(fd, i);
+    if (channel < channels) {
+      *stream = i;
+      *stream_channel = channel;
+      return 0;
+    }
+    channel -= channels;
+  }
+  return 1;
+}
+
+int FileMPEG::read_samples(double *buffer, int64_t len, int64_t position,
+                           int channel) {
+  if (!fd || len < 0) return 1;
+  std::fill(buffer, buffer + len, 0.0);
+  int stream, stream_channel;
+  if (channel_location(channel, &stream, &stream_channel)) return 1;
+  if (position < 0 || position >= asset->audio_length) return 0;
+  int64_t have = std::min<int64_t>(len, asset->audio_length - position);
+  if (pgst_get_sample(fd, stream) != position)
+    pgst_set_sample(fd, position, stream);
+  float_buffer.resize(have);
+  int result = pgst_read_audio(fd, float_buffer.data(), nullptr, stream_channel,
+                               (long)have, stream);
+  for (int64_t i = 0; i < have; i++) buffer[i] = float_buffer[i];
+  return result != 0;
+}
+
+int64_t FileMPEG::get_memory_usage() { return fd ? pgst_memory_usage(fd) : 0; }

@@ -1,0 +1,263 @@
+#include "editor/formats/filesndfile.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "editor/fileio/file.h"
+#include "editor/model/asset.h"
+
+FileSndFile::FileSndFile(Asset *asset, File *file) : FileBase(asset, file) {
+  fd = nullptr;
+  memset(&info, 0, sizeof(info));
+  raw_stream = nullptr;
+  raw_offset = 0;
+  raw_length = 0;
+  block_start = 0;
+  block_frames = 0;
+}
+
+FileSndFile::~FileSndFile() { close_file(); }
+
+// Headerless files skip the asset's header bytes through these: libsndfile
+// sees the file from the first sample on.
+sf_count_t FileSndFile::raw_get_filelen(void *user) {
+  FileSndFile *self = (FileSndFile *)user;
+  return self->raw_length;
+}
+
+sf_count_t FileSndFile::raw_seek(sf_count_t offset, int whence, void *user) {
+  FileSndFile *self = (FileSndFile *)user;
+  int64_t target = offset;
+  if (whence == SEEK_CUR) target += ftello(self->raw_stream) - self->raw_offset;
+  if (whence == SEEK_END) target += self->raw_length;
+  if (target < 0) target = 0;
+  fseeko(self->raw_stream, target + self->raw_offset, SEEK_SET);
+  return target;
+}
+
+sf_count_t FileSndFile::raw_read(void *ptr, sf_count_t count, void *user) {
+  FileSndFile *self = (FileSndFile *)user;
+  return fread(ptr, 1, count, self->raw_stream);
+}
+
+sf_count_t FileSndFile::raw_write(const void *ptr, sf_count_t count,
+                                  void *user) {
+  FileSndFile *self = (FileSndFile *)user;
+  sf_count_t done = fwrite(ptr, 1, count, self->raw_stream);
+  int64_t end = ftello(self->raw_stream) - self->raw_offset;
+  self->raw_length = std::max<int64_t>(self->raw_length, end);
+  return done;
+}
+
+sf_count_t FileSndFile::raw_tell(void *user) {
+  FileSndFile *self = (FileSndFile *)user;
+  return ftello(self->raw_stream) - self->raw_offset;
+}
+
+static int sample_subtype(Asset *asset) {
+  switch (asset->bits) {
+    // WAV holds 8-bit samples unsigned only, the others signed.
+    case 8:
+      return asset->format == FILE_WAV ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+    case 16:
+      return SF_FORMAT_PCM_16;
+    case 24:
+      return SF_FORMAT_PCM_24;
+    case 32:
+      return SF_FORMAT_PCM_32;
+    case BITSFLOAT:
+      return SF_FORMAT_FLOAT;
+    case BITSULAW:
+      return SF_FORMAT_ULAW;
+    case BITSIMA4:
+      return SF_FORMAT_IMA_ADPCM;
+    case BITSADPCM:
+      return SF_FORMAT_MS_ADPCM;
+  }
+  return SF_FORMAT_PCM_16;
+}
+
+int FileSndFile::sndfile_format(Asset *asset) {
+  int major = 0;
+  switch (asset->format) {
+    case FILE_WAV:
+      major = SF_FORMAT_WAV;
+      break;
+    case FILE_AIFF:
+      major = SF_FORMAT_AIFF;
+      break;
+    case FILE_AU:
+    case FILE_SND:
+      major = SF_FORMAT_AU;
+      break;
+    case FILE_PCM:
+      major = SF_FORMAT_RAW;
+      break;
+    default:
+      return 0;
+  }
+  int result = major | sample_subtype(asset);
+  // 8-bit raw PCM is signed or unsigned as the asset says.
+  if (asset->format == FILE_PCM && asset->bits == 8)
+    result = major | (asset->is_signed ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_U8);
+  if (asset->format == FILE_PCM && asset->bits != 8)
+    result |= asset->byte_order ? SF_ENDIAN_LITTLE : SF_ENDIAN_BIG;
+  return result;
+}
+
+static int bits_of(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    case SF_FORMAT_PCM_16:
+      return 16;
+    case SF_FORMAT_PCM_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+      return 32;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+      return BITSFLOAT;
+    case SF_FORMAT_ULAW:
+      return BITSULAW;
+    case SF_FORMAT_IMA_ADPCM:
+      return BITSIMA4;
+    case SF_FORMAT_MS_ADPCM:
+      return BITSADPCM;
+  }
+  return 16;
+}
+
+int FileSndFile::open_file(int rd, int wr) {
+  memset(&info, 0, sizeof(info));
+  if (wr) {
+    info.format = sndfile_format(asset);
+    info.channels = asset->channels;
+    info.samplerate = asset->sample_rate;
+    if (!info.format || !sf_format_check(&info)) {
+      fprintf(stderr,
+              "FileSndFile::open_file: %s cannot hold this sample format.\n",
+              asset->path);
+      return 1;
+    }
+    fd = sf_open(asset->path, SFM_WRITE, &info);
+    if (!fd) {
+      fprintf(stderr, "FileSndFile::open_file %s: %s\n", asset->path,
+              sf_strerror(nullptr));
+      return 1;
+    }
+    sf_command(fd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    asset->audio_length = 0;
+    return 0;
+  }
+
+  if (asset->format == FILE_PCM) {
+    if (asset->channels <= 0 || asset->channels > ASSET_MAX_CHANNELS ||
+        asset->sample_rate <= 0)
+      return 1;
+    raw_stream = fopen(asset->path, "rb");
+    if (!raw_stream) return 1;
+    struct stat st;
+    if (fstat(fileno(raw_stream), &st)) return 1;
+    raw_offset = std::min<int64_t>(std::max(asset->header, 0), st.st_size);
+    raw_length = st.st_size - raw_offset;
+    fseeko(raw_stream, raw_offset, SEEK_SET);
+    info.format = sndfile_format(asset);
+    info.channels = asset->channels;
+    info.samplerate = asset->sample_rate;
+    SF_VIRTUAL_IO io = {raw_get_filelen, raw_seek, raw_read, raw_write,
+                        raw_tell};
+    fd = sf_open_virtual(&io, SFM_READ, &info, this);
+  } else {
+    fd = sf_open(asset->path, SFM_READ, &info);
+  }
+  if (!fd) return 1;
+  if (info.channels <= 0 || info.channels > ASSET_MAX_CHANNELS ||
+      info.samplerate <= 0)
+    return 1;
+
+  asset->audio_data = 1;
+  asset->video_data = 0;
+  asset->channels = info.channels;
+  asset->sample_rate = info.samplerate;
+  asset->audio_length = info.frames;
+  if (asset->format != FILE_PCM) {
+    asset->bits = bits_of(info.format);
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+      case SF_FORMAT_WAV:
+      case SF_FORMAT_WAVEX:
+      case SF_FORMAT_RF64:
+        asset->format = FILE_WAV;
+        break;
+      case SF_FORMAT_AIFF:
+        asset->format = FILE_AIFF;
+        break;
+      case SF_FORMAT_AU:
+        asset->format = FILE_AU;
+        break;
+    }
+    int endian = info.format & SF_FORMAT_ENDMASK;
+    asset->byte_order = asset->format == FILE_WAV || endian == SF_ENDIAN_LITTLE;
+    asset->is_signed = (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_U8;
+  }
+  return 0;
+}
+
+int FileSndFile::close_file() {
+  int result = 0;
+  if (fd) result = sf_close(fd) ? 1 : 0;
+  fd = nullptr;
+  if (raw_stream) fclose(raw_stream);
+  raw_stream = nullptr;
+  block.clear();
+  block_frames = 0;
+  return result;
+}
+
+int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
+                              int channel) {
+  if (!fd || channel < 0 || channel >= info.channels || len < 0) return 1;
+  int channels = info.channels;
+  // Samples past the end read as silence.
+  std::fill(buffer, buffer + len, 0.0);
+  if (position < 0) {
+    int64_t skip = std::min(-position, len);
+    buffer += skip;
+    len -= skip;
+    position = 0;
+  }
+  if (position >= info.frames || len == 0) return 0;
+  len = std::min<int64_t>(len, info.frames - position);
+
+  if (position < block_start || position + len > block_start + block_frames) {
+    if (sf_seek(fd, position, SEEK_SET) < 0) return 1;
+    block.resize((size_t)len * channels);
+    sf_count_t got = sf_readf_double(fd, block.data(), len);
+    if (got < 0) got = 0;
+    block_start = position;
+    block_frames = got;
+  }
+  int64_t offset = position - block_start;
+  int64_t have = std::min<int64_t>(len, block_frames - offset);
+  for (int64_t i = 0; i < have; i++)
+    buffer[i] = block[(offset + i) * channels + channel];
+  return have < len;
+}
+
+int FileSndFile::write_samples(double **buffer, int64_t len) {
+  if (!fd || len < 0) return 1;
+  int channels = info.channels;
+  interleave.resize((size_t)len * channels);
+  for (int64_t i = 0; i < len; i++)
+    for (int c = 0; c < channels; c++)
+      interleave[i * channels + c] = buffer[c][i];
+  return sf_writef_double(fd, interleave.data(), len) != len;
+}
+
+int64_t FileSndFile::get_memory_usage() {
+  return (int64_t)((block.capacity() + interleave.capacity()) * sizeof(double));
+}

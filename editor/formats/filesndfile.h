@@ -1,0 +1,48 @@
+// Audio files through libsndfile: WAV, AIFF, AU and headerless PCM, read
+// and written. Headerless files are read as the asset describes them,
+// after its header bytes.
+#ifndef EDITOR_FORMATS_FILESNDFILE_H
+#define EDITOR_FORMATS_FILESNDFILE_H
+
+#include <sndfile.h>
+
+#include <vector>
+
+#include "editor/fileio/filebase.h"
+
+class FileSndFile : public FileBase {
+ public:
+  FileSndFile(Asset *asset, File *file);
+  ~FileSndFile() override;
+
+  int open_file(int rd, int wr) override;
+  int close_file() override;
+  int read_samples(double *buffer, int64_t len, int64_t position,
+                   int channel) override;
+  int write_samples(double **buffer, int64_t len) override;
+  int64_t get_memory_usage() override;
+
+  // The libsndfile format word for the asset's format and sample format;
+  // 0 when libsndfile cannot write it.
+  static int sndfile_format(Asset *asset);
+
+ private:
+  SNDFILE *fd;
+  SF_INFO info;
+  FILE *raw_stream;
+  int64_t raw_offset;
+  int64_t raw_length;
+  // The interleaved samples of the last read, kept for the other channels.
+  std::vector<double> block;
+  int64_t block_start;
+  int64_t block_frames;
+  std::vector<double> interleave;
+
+  static sf_count_t raw_get_filelen(void *user);
+  static sf_count_t raw_seek(sf_count_t offset, int whence, void *user);
+  static sf_count_t raw_read(void *ptr, sf_count_t count, void *user);
+  static sf_count_t raw_write(const void *ptr, sf_count_t count, void *user);
+  static sf_count_t raw_tell(void *user);
+};
+
+#endif

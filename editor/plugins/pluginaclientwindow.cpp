@@ -1,0 +1,236 @@
+#include "editor/plugins/pluginaclientwindow.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "editor/plugins/pluginaclientlad.h"
+#include "toolkit/gxdisplayinfo.h"
+#include "toolkit/gxtitle.h"
+#include "toolkit/gxtumble.h"
+
+// ------------------------------------------------------ PluginAClientThread
+
+PluginAClientThread::PluginAClientThread(PluginAClientLAD *plugin)
+    : Thread(0, 0, 1), window(nullptr), plugin(plugin) {}
+
+PluginAClientThread::~PluginAClientThread() { delete window; }
+
+void PluginAClientThread::run() {
+  GX_DisplayInfo info;
+  int x = info.get_abs_cursor_x() - 75;
+  int y = info.get_abs_cursor_y() - 65;
+  window = new PluginAClientWindow(plugin, x, y);
+  window->create_objects();
+  plugin->window_published(this);
+
+  int result = window->run_window();
+  // The user closed the window: the effect's window instance goes, which
+  // may delete the adapter on this thread, and then plugin is null.
+  if (result && plugin->window_may_close()) plugin->client_side_close();
+  if (plugin) plugin->window_detach();
+  // The window goes before the adapter hears that the thread is done, so a
+  // deleted adapter leaves no window on the screen.
+  delete window;
+  window = nullptr;
+  if (plugin) plugin->window_finished();
+}
+
+// ------------------------------------------------------- the number boxes
+
+static float clamp_value(float value, float min, float max) {
+  if (!(value >= min)) return min;  // NaN too
+  if (value > max) return max;
+  return value;
+}
+
+PluginACLientNumber::PluginACLientNumber(PluginAClientLAD *plugin,
+                                         float *output, int x, int y,
+                                         float text, int precision, float min,
+                                         float max)
+    : GX_TextBox(x, y, PLUGINACLIENT_BOX_W, 1, text, 1, MEDIUMFONT, precision),
+      plugin(plugin),
+      output(output),
+      min(min),
+      max(max) {}
+
+PluginACLientNumber::PluginACLientNumber(PluginAClientLAD *plugin,
+                                         float *output, int x, int y,
+                                         int64_t text, float min, float max)
+    : GX_TextBox(x, y, PLUGINACLIENT_BOX_W, 1, text, 1, MEDIUMFONT),
+      plugin(plugin),
+      output(output),
+      min(min),
+      max(max) {}
+
+float PluginACLientNumber::parse(const char *text) {
+  return clamp_value(strtof(text, nullptr), min, max);
+}
+
+int PluginACLientNumber::handle_event() {
+  *output = parse(get_text());
+  plugin->send_configure_change();
+  return 1;
+}
+
+PluginACLientFLinear::PluginACLientFLinear(PluginAClientLAD *plugin,
+                                           float *output, int x, int y,
+                                           float min, float max)
+    : PluginACLientNumber(plugin, output, x, y, *output, 2, min, max) {}
+
+// Whole hertz from 0 to a little above the highest rate the program plays.
+#define PLUGINACLIENT_FREQ_MAX 192000
+
+static int64_t freq_text(PluginAClientLAD *plugin, float value, int use_scale) {
+  double hz = use_scale ? (double)value * plugin->project_sample_rate : value;
+  return (int64_t)llround(clamp_value(hz, 0, PLUGINACLIENT_FREQ_MAX));
+}
+
+PluginACLientFreq::PluginACLientFreq(PluginAClientLAD *plugin, float *output,
+                                     int x, int y, int use_scale)
+    : PluginACLientNumber(plugin, output, x, y,
+                          freq_text(plugin, *output, use_scale), 0,
+                          PLUGINACLIENT_FREQ_MAX),
+      use_scale(use_scale) {}
+
+float PluginACLientFreq::parse(const char *text) {
+  float hz = roundf(clamp_value(strtof(text, nullptr), min, max));
+  if (use_scale && plugin->project_sample_rate > 0)
+    return hz / plugin->project_sample_rate;
+  return hz;
+}
+
+PluginACLientILinear::PluginACLientILinear(PluginAClientLAD *plugin,
+                                           float *output, int x, int y,
+                                           int min, int max)
+    : PluginACLientNumber(plugin, output, x, y,
+                          (int64_t)clamp_value(*output, min, max), min, max) {}
+
+float PluginACLientILinear::parse(const char *text) {
+  return (int)clamp_value(strtof(text, nullptr), min, max);
+}
+
+PluginACLientToggle::PluginACLientToggle(PluginAClientLAD *plugin,
+                                         float *output, int x, int y)
+    : GX_CheckBox(x, y, (int)*output, "", MEDIUMFONT),
+      plugin(plugin),
+      output(output) {}
+
+int PluginACLientToggle::handle_event() {
+  *output = get_value() ? 1 : 0;
+  plugin->send_configure_change();
+  return 1;
+}
+
+// ------------------------------------------------------ PluginAClientWindow
+
+// A library may leave a name out.
+static const char *port_name(const LADSPA_Descriptor *descriptor,
+                             unsigned long port) {
+  const char *name = descriptor->PortNames ? descriptor->PortNames[port] : 0;
+  return name ? name : "";
+}
+
+static int control_ports(PluginAClientLAD *plugin) {
+  const LADSPA_Descriptor *descriptor = plugin->get_descriptor();
+  int count = 0;
+  for (unsigned long i = 0; descriptor && i < descriptor->PortCount; i++)
+    if (lad_is_control(descriptor->PortDescriptors[i])) count++;
+  return count;
+}
+
+int PluginAClientWindow::window_h(int control_ports) {
+  return PLUGINACLIENT_ROW_H * control_ports + 60;
+}
+
+PluginAClientWindow::PluginAClientWindow(PluginAClientLAD *plugin, int x,
+                                         int y)
+    : GX_Window(plugin->gui_string, x, y, PLUGINACLIENT_WINDOW_W,
+                window_h(control_ports(plugin)), PLUGINACLIENT_WINDOW_W,
+                window_h(control_ports(plugin)), 0, 0, 0, -1, "", 1),
+      plugin(plugin) {}
+
+PluginAClientWindow::~PluginAClientWindow() {}
+
+// A port's range as a control shows it: the hint's bounds where it has
+// them, else 0 and 100.
+static void port_range(const LADSPA_PortRangeHint &hint, float &min,
+                       float &max) {
+  min = LADSPA_IS_HINT_BOUNDED_BELOW(hint.HintDescriptor) ? hint.LowerBound : 0;
+  max = LADSPA_IS_HINT_BOUNDED_ABOVE(hint.HintDescriptor) ? hint.UpperBound
+                                                          : 100;
+}
+
+void PluginAClientWindow::create_objects() {
+  const LADSPA_Descriptor *descriptor = plugin->get_descriptor();
+  unsigned long ports = descriptor ? descriptor->PortCount : 0;
+  int widest = 0;
+  for (unsigned long i = 0; i < ports; i++) {
+    if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
+    int w = get_text_width(MEDIUMFONT, port_name(descriptor, i));
+    if (w > widest) widest = w;
+  }
+
+  int y = ports ? 10 : 20;
+  int k = 0;
+  for (unsigned long i = 0; i < ports; i++) {
+    if (!lad_is_control(descriptor->PortDescriptors[i])) continue;
+    if (k >= plugin->config.total) break;
+    char text[GX_WIDGET_TEXT];
+    snprintf(text, sizeof(text), "%s:", port_name(descriptor, i));
+    add_subwindow(new GX_Title(10, y + 5, text, MEDIUMFONT));
+
+    int x = k % 2 ? widest + 20 : widest + 55;
+    float *value = plugin->config.value + k;
+    float min, max;
+    port_range(descriptor->PortRangeHints[i], min, max);
+    switch (plugin->config.type[k]) {
+      case PLUGINACLIENT_TOGGLE:
+        toggles.append((PluginACLientToggle *)add_subwindow(
+            new PluginACLientToggle(plugin, value, x, y)));
+        break;
+      case PLUGINACLIENT_INTEGER: {
+        PluginACLientILinear *box = new PluginACLientILinear(
+            plugin, value, x, y, (int)min, (int)max);
+        int_pots.append((PluginACLientILinear *)add_subwindow(box));
+        add_subwindow(new GX_ITumbler(box, (int64_t)min, (int64_t)max,
+                                      x + PLUGINACLIENT_BOX_W, y));
+        break;
+      }
+      case PLUGINACLIENT_FREQUENCY: {
+        PluginACLientFreq *box = new PluginACLientFreq(plugin, value, x, y, 1);
+        freq_pots.append((PluginACLientFreq *)add_subwindow(box));
+        add_subwindow(new GX_ITumbler(box, 0, PLUGINACLIENT_FREQ_MAX,
+                                      x + PLUGINACLIENT_BOX_W, y));
+        break;
+      }
+      default: {
+        PluginACLientFLinear *box =
+            new PluginACLientFLinear(plugin, value, x, y, min, max);
+        float_pots.append((PluginACLientFLinear *)add_subwindow(box));
+        GX_FTumbler *tumbler =
+            new GX_FTumbler(box, min, max, x + PLUGINACLIENT_BOX_W, y);
+        tumbler->set_increment(0.01);
+        add_subwindow(tumbler);
+        break;
+      }
+    }
+    y += PLUGINACLIENT_ROW_H;
+    k++;
+  }
+  if (ports) y += 10;
+
+  char text[GX_WIDGET_TEXT];
+  snprintf(text, sizeof(text), "Author: %s",
+           descriptor && descriptor->Maker ? descriptor->Maker : "");
+  add_subwindow(new GX_Title(10, y, text, MEDIUMFONT));
+  snprintf(text, sizeof(text), "License: %s",
+           descriptor && descriptor->Copyright ? descriptor->Copyright : "");
+  add_subwindow(new GX_Title(10, y + 20, text, MEDIUMFONT));
+  flush();
+}
+
+int PluginAClientWindow::close_event() {
+  set_done(1);
+  return 1;
+}

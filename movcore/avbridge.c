@@ -1,0 +1,368 @@
+/* The libavcodec decoding bridge (see avbridge.h). Each stored frame is one
+ * packet and gives one picture: the decoders run with slice threading only,
+ * since frame threading delays pictures behind their packets. */
+#include "movcore/avbridge.h"
+
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "colormodels/colormodels.h"
+#include "movcore/videoframe.h"
+
+pthread_mutex_t ffmpeg_lock = PTHREAD_MUTEX_INITIALIZER;
+int ffmpeg_initialized = 0;
+
+/* Zeroed bytes behind every packet: the decoders read a little past the
+ * end of their input. */
+#define PACKET_PADDING 100
+
+void quicktime_init_avcodec(void) {
+  /* Today's libavcodec registers its codecs by itself. */
+  ffmpeg_initialized = 1;
+}
+
+static void close_streams(quicktime_ffmpeg_t *bridge) {
+  int s;
+  for (s = 0; s < 2; s++) avcodec_free_context(&bridge->decoder_context[s]);
+}
+
+/* A copy of the set-up data in libavcodec's own padded memory. */
+static int set_extradata(AVCodecContext *context, const char *data, int size) {
+  if (!data || size <= 0) return 0;
+  context->extradata = av_mallocz((size_t)size + AV_INPUT_BUFFER_PADDING_SIZE);
+  if (!context->extradata) return 1;
+  memcpy(context->extradata, data, size);
+  context->extradata_size = size;
+  return 0;
+}
+
+quicktime_ffmpeg_t *quicktime_new_ffmpeg(int cpus, int fields, int codec_id,
+                                         int width, int height,
+                                         quicktime_stsd_table_t *desc) {
+  quicktime_ffmpeg_t *bridge = calloc(1, sizeof(*bridge));
+  int s;
+  if (!bridge) return NULL;
+  bridge->fields = fields == 2 ? 2 : 1;
+  bridge->codec_id = codec_id;
+  bridge->width = width;
+  bridge->height = height;
+  if (codec_id == AV_CODEC_ID_SVQ1) {
+    bridge->width_q = quicktime_quantize32(width);
+    bridge->height_q = quicktime_quantize32(height);
+  } else {
+    bridge->width_q = quicktime_quantize16(width);
+    bridge->height_q = quicktime_quantize16(height);
+  }
+
+  pthread_mutex_lock(&ffmpeg_lock);
+  if (!ffmpeg_initialized) quicktime_init_avcodec();
+  for (s = 0; s < bridge->fields; s++) {
+    AVCodecContext *context;
+    bridge->decoder[s] = avcodec_find_decoder(codec_id);
+    if (!bridge->decoder[s]) {
+      printf("quicktime_new_ffmpeg: avcodec_find_decoder returned NULL.\n");
+      goto fail;
+    }
+    context = bridge->decoder_context[s] =
+        avcodec_alloc_context3(bridge->decoder[s]);
+    if (!context) goto fail;
+    context->coded_width = bridge->width_q;
+    context->coded_height = bridge->height_q;
+    /* The avcC replaces an esds when a description holds both. */
+    if (desc && desc->avcc.data && desc->avcc.data_size > 0) {
+      if (set_extradata(context, desc->avcc.data, desc->avcc.data_size))
+        goto fail;
+    } else if (desc && desc->esds.mpeg4_header &&
+               desc->esds.mpeg4_header_size > 0) {
+      if (set_extradata(context, desc->esds.mpeg4_header,
+                        desc->esds.mpeg4_header_size))
+        goto fail;
+    }
+    context->thread_count = cpus > 1 ? cpus : 1;
+    context->thread_type = FF_THREAD_SLICE;
+    if (avcodec_open2(context, bridge->decoder[s], NULL) < 0) {
+      printf("quicktime_new_ffmpeg: avcodec_open failed.\n");
+      goto fail;
+    }
+    bridge->last_frame[s] = -1;
+  }
+  bridge->frame = av_frame_alloc();
+  if (!bridge->frame) goto fail;
+  pthread_mutex_unlock(&ffmpeg_lock);
+  return bridge;
+
+fail:
+  close_streams(bridge);
+  pthread_mutex_unlock(&ffmpeg_lock);
+  av_frame_free(&bridge->frame);
+  free(bridge);
+  return NULL;
+}
+
+void quicktime_delete_ffmpeg(quicktime_ffmpeg_t *bridge) {
+  int s;
+  if (!bridge) return;
+  pthread_mutex_lock(&ffmpeg_lock);
+  close_streams(bridge);
+  pthread_mutex_unlock(&ffmpeg_lock);
+  av_frame_free(&bridge->frame);
+  for (s = 0; s < 2; s++) free(bridge->planes[s]);
+  free(bridge->rows);
+  free(bridge->packet);
+  free(bridge);
+}
+
+/* The colour model of a libavcodec pixel format; 0 for one not handled. */
+static int pixel_model(int pix_fmt) {
+  switch (pix_fmt) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+      return GX_YUV420P;
+    case AV_PIX_FMT_YUYV422:
+      return GX_YUV422;
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+      return GX_YUV422P;
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+      return GX_YUV444P;
+    case AV_PIX_FMT_YUV410P:
+      return GX_YUV9P;
+    default:
+      return 0;
+  }
+}
+
+/* Chroma plane shift of a model: how much smaller a chroma row (x) and
+ * the plane's rows (y) are. */
+static void chroma_shift(int model, int *x, int *y) {
+  *x = model == GX_YUV9P ? 2 : model == GX_YUV444P ? 0 : 1;
+  *y = model == GX_YUV9P ? 2 : model == GX_YUV420P ? 1 : 0;
+}
+
+/* Luma plane size of a picture as the cache keeps it: the coded height of
+ * rows of LINE bytes. */
+static int64_t luma_size(quicktime_ffmpeg_t *bridge,
+                         const quicktime_avpicture_t *picture) {
+  int rows =
+      bridge->height_q > picture->height ? bridge->height_q : picture->height;
+  return (int64_t)rows * picture->line;
+}
+
+/* Copies the decoded frame into stream S's own planes: luma rows of the
+ * frame's luma line size and chroma rows exactly that size over the chroma
+ * factor, so that the cache and the converters can find every row from
+ * the luma line size alone. 1 when the frame cannot be kept. */
+static int keep_picture(quicktime_ffmpeg_t *bridge, int s, AVFrame *frame) {
+  quicktime_avpicture_t *picture = &bridge->picture[s];
+  int model = pixel_model(frame->format);
+  int64_t y_size, c_size = 0, c_line = 0;
+  int sx, sy, rows, c_rows, i, line = frame->linesize[0];
+  unsigned char *planes;
+
+  picture->y = picture->u = picture->v = NULL;
+  if (!frame->data[0] || line <= 0 || frame->width <= 0 || frame->height <= 0)
+    return 1;
+  picture->line = line;
+  picture->width = frame->width;
+  picture->height = frame->height;
+  picture->pix_fmt = frame->format;
+  rows = bridge->height_q > frame->height ? bridge->height_q : frame->height;
+  y_size = (int64_t)rows * line;
+  if (y_size > QUICKTIME_MAX_FRAME_BYTES) return 1;
+  chroma_shift(model, &sx, &sy);
+  if (model && model != GX_YUV422) {
+    c_line = line >> sx;
+    c_size = y_size >> (sx + sy);
+  }
+  if (quicktime_grow_frame(&bridge->planes[s], &bridge->planes_allocated[s],
+                           y_size + 2 * c_size))
+    return 1;
+  planes = bridge->planes[s];
+  for (i = 0; i < frame->height; i++)
+    memcpy(planes + (int64_t)i * line, frame->data[0] + (int64_t)i * line,
+           line);
+  picture->y = planes;
+  if (c_size) {
+    int copy = (frame->width + (1 << sx) - 1) >> sx;
+    c_rows = (frame->height + (1 << sy) - 1) >> sy;
+    if (copy > c_line) copy = (int)c_line;
+    if (copy > frame->linesize[1]) copy = frame->linesize[1];
+    if (copy > frame->linesize[2]) copy = frame->linesize[2];
+    picture->u = planes + y_size;
+    picture->v = planes + y_size + c_size;
+    for (i = 0; i < c_rows && (int64_t)(i + 1) * c_line <= c_size; i++) {
+      memcpy(picture->u + i * c_line,
+             frame->data[1] + (int64_t)i * frame->linesize[1], copy);
+      memcpy(picture->v + i * c_line,
+             frame->data[2] + (int64_t)i * frame->linesize[2], copy);
+    }
+  }
+  return 0;
+}
+
+/* Seeks to FRAME, reads it into the packet buffer (behind the MPEG-4
+ * header for frame 0) and decodes it with stream S. 0 when a picture came
+ * out, 1 when none did, -1 when the frame cannot be read. */
+static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
+                         int track, int64_t frame, int s) {
+  quicktime_trak_t *trak = file->vtracks[track].track;
+  quicktime_stsd_table_t *desc = trak->mdia.minf.stbl.stsd.total_entries
+                                     ? &trak->mdia.minf.stbl.stsd.table[0]
+                                     : NULL;
+  AVCodecContext *context = bridge->decoder_context[s];
+  int header_size = 0;
+  int64_t size, total;
+  AVPacket *packet;
+  int result = 1;
+
+  quicktime_set_video_position(file, frame, track);
+  size = quicktime_frame_size(file, frame, track);
+  if (frame == 0 && desc && desc->esds.mpeg4_header &&
+      desc->esds.mpeg4_header_size > 0)
+    header_size = desc->esds.mpeg4_header_size;
+  if (size < 0 || size > QUICKTIME_MAX_FRAME_BYTES) return -1;
+  total = header_size + size;
+  if (!bridge->packet || total > bridge->packet_allocated) {
+    unsigned char *grown = realloc(bridge->packet, total + PACKET_PADDING);
+    if (!grown) return -1;
+    bridge->packet = grown;
+    bridge->packet_allocated = (int)total;
+  }
+  memset(bridge->packet + total, 0, PACKET_PADDING);
+  if (header_size) memcpy(bridge->packet, desc->esds.mpeg4_header, header_size);
+  if (size &&
+      !quicktime_read_data(file, (char *)bridge->packet + header_size, size))
+    return -1;
+
+  context->workaround_bugs = FF_BUG_NO_PADDING;
+  packet = av_packet_alloc();
+  if (!packet) return -1;
+  packet->data = bridge->packet;
+  packet->size = (int)total;
+  if (total > 0 && avcodec_send_packet(context, packet) >= 0 &&
+      avcodec_receive_frame(context, bridge->frame) >= 0) {
+    result = keep_picture(bridge, s, bridge->frame) ? 1 : 0;
+    av_frame_unref(bridge->frame);
+  } else {
+    /* No picture: the stream's format stays for its cached frames. */
+    bridge->picture[s].y = bridge->picture[s].u = bridge->picture[s].v = NULL;
+  }
+  av_packet_free(&packet);
+  return result;
+}
+
+/* Puts the picture stream S just decoded into the track's cache as frame
+ * FRAME. */
+static void cache_picture(quicktime_ffmpeg_t *bridge, quicktime_cache_t *cache,
+                          int64_t frame, int s) {
+  quicktime_avpicture_t *picture = &bridge->picture[s];
+  int model = pixel_model(picture->pix_fmt), sx, sy;
+  int64_t y_size = luma_size(bridge, picture), c_size = 0;
+  if (!cache || !picture->y) return;
+  chroma_shift(model, &sx, &sy);
+  if (model && model != GX_YUV422) c_size = y_size >> (sx + sy);
+  quicktime_put_frame(cache, frame, picture->y, picture->u, picture->v,
+                      (int)y_size, (int)c_size, (int)c_size);
+}
+
+int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
+                            unsigned char **row_pointers, int track) {
+  quicktime_video_map_t *map = &file->vtracks[track];
+  quicktime_cache_t *cache = map->frame_cache;
+  int64_t p = map->current_position;
+  int fields = bridge->fields;
+  int s = (int)(p % fields);
+  quicktime_avpicture_t *picture, cached;
+  int result = 0, model, i;
+  unsigned char *y, *u, *v;
+
+  if (p < 0) return -1;
+  picture = &bridge->picture[s];
+
+  if (cache && quicktime_get_frame(cache, p, &y, &u, &v)) {
+    /* The cached planes are delivered in the format of the stream's
+     * pictures; the stream's own picture stays that of its last decoded
+     * frame, which a request for that frame delivers. */
+    cached = *picture;
+    cached.y = y;
+    cached.u = u;
+    cached.v = v;
+    picture = &cached;
+  } else {
+    if (bridge->last_frame[s] < 0 && bridge->codec_id != AV_CODEC_ID_H264) {
+      /* Every MPEG-4 stream is fed its first frame before anything else. */
+      decode_packet(bridge, file, track, s, s);
+      quicktime_set_video_position(file, p, track);
+      bridge->last_frame[s] = s;
+    }
+    if (!quicktime_has_keyframes(file, track)) {
+      if (p != bridge->last_frame[s])
+        result = decode_packet(bridge, file, track, p, s);
+      bridge->last_frame[s] = p;
+    } else if (p == bridge->last_frame[s] + fields) {
+      result = decode_packet(bridge, file, track, p, s);
+      bridge->last_frame[s] = p;
+    } else if (p != bridge->last_frame[s]) {
+      int64_t k = p, start, t;
+      if (cache && !quicktime_has_frame(cache, p + 1))
+        quicktime_reset_cache(cache);
+      do {
+        k = quicktime_get_keyframe_before(file, k - 1, track);
+      } while (k > 0 && k % fields != s);
+      /* The search ends at frame 0 whatever the stream; every stream
+       * starts at its own first frame. */
+      if (k < 0 || k % fields != s) k = s;
+      if (k < bridge->last_frame[s] && bridge->last_frame[s] < p) {
+        start = bridge->last_frame[s] + fields;
+        result = decode_packet(bridge, file, track, start, s);
+      } else {
+        start = k;
+        decode_packet(bridge, file, track, start, s);
+        result = decode_packet(bridge, file, track, start, s);
+      }
+      if (start <= p) {
+        for (t = start + fields; t <= p; t += fields) {
+          result = decode_packet(bridge, file, track, t, s);
+          if (picture->y) cache_picture(bridge, cache, t, s);
+        }
+      }
+      map->current_position = p;
+      bridge->last_frame[s] = p;
+    }
+  }
+
+  if (!picture->y) return result;
+  model = pixel_model(picture->pix_fmt);
+  if (!model) {
+    fprintf(stderr, "quicktime_ffmpeg_decode: unrecognized color model %d\n",
+            picture->pix_fmt);
+    return 1;
+  }
+  {
+    int width = bridge->width < picture->width ? bridge->width : picture->width;
+    int height =
+        bridge->height < picture->height ? bridge->height : picture->height;
+    quicktime_window_t window = quicktime_frame_window(file, width, height);
+    if (bridge->rows_allocated < picture->height) {
+      unsigned char **grown =
+          realloc(bridge->rows, sizeof(*grown) * (size_t)picture->height);
+      if (!grown) return 1;
+      bridge->rows = grown;
+      bridge->rows_allocated = picture->height;
+    }
+    for (i = 0; i < picture->height; i++)
+      bridge->rows[i] = picture->y + (int64_t)i * picture->line;
+    cmodel_transfer(row_pointers, bridge->rows, row_pointers[0],
+                    quicktime_plane(row_pointers, 1, file->color_model),
+                    quicktime_plane(row_pointers, 2, file->color_model),
+                    picture->y, picture->u, picture->v, window.in_x,
+                    window.in_y, window.in_w, window.in_h, 0, 0, window.out_w,
+                    window.out_h, model, file->color_model, 0, picture->line,
+                    window.out_w);
+  }
+  return result;
+}

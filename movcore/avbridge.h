@@ -1,0 +1,75 @@
+/* The libavcodec decoding bridge of the inter-coded video codecs: one
+ * decoder per stream (two for the codecs whose even and odd frames form two
+ * streams), seeking back to the right keyframe when the position jumps and
+ * delivering the picture in the caller's colour model and window. */
+#ifndef MOVCORE_AVBRIDGE_H
+#define MOVCORE_AVBRIDGE_H
+
+#include <pthread.h>
+
+#include "movcore/quicktime.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Held while libavcodec contexts are opened and closed, and by the MPEG-4
+ * encoders for their whole encode step. */
+extern pthread_mutex_t ffmpeg_lock;
+/* Set under ffmpeg_lock by the first bridge or encoder of the process. */
+extern int ffmpeg_initialized;
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVFrame;
+
+/* The picture a stream delivers: planes owned by the bridge (or, after a
+ * cache hit, by the track's cache), LINE bytes a luma row. */
+typedef struct {
+  unsigned char *y, *u, *v;
+  int line;
+  int width, height;
+  int pix_fmt;
+} quicktime_avpicture_t;
+
+typedef struct {
+  const struct AVCodec *decoder[2];
+  struct AVCodecContext *decoder_context[2];
+  quicktime_avpicture_t picture[2];
+  int64_t last_frame[2];
+  int width_q, height_q;
+  int width, height;
+  int fields;
+  unsigned char *packet;
+  int packet_allocated;
+  int codec_id;
+  /* What libavcodec decodes into, and the bridge's own copy of each
+   * stream's picture with chroma rows laid out as the cache keeps them. */
+  struct AVFrame *frame;
+  unsigned char *planes[2];
+  int64_t planes_allocated[2];
+  unsigned char **rows;
+  int rows_allocated;
+} quicktime_ffmpeg_t;
+
+/* Registers libavcodec once per process; the caller holds ffmpeg_lock. */
+void quicktime_init_avcodec(void);
+
+/* CODEC_ID is libavcodec's; DESC the track's first sample description,
+ * whose esds or avcC becomes the decoders' set-up data. NULL when there is
+ * no decoder or it does not open. */
+quicktime_ffmpeg_t *quicktime_new_ffmpeg(int cpus, int fields, int codec_id,
+                                         int width, int height,
+                                         quicktime_stsd_table_t *desc);
+void quicktime_delete_ffmpeg(quicktime_ffmpeg_t *bridge);
+/* Decodes the frame at the track's position into ROW_POINTERS: 0 when it
+ * was delivered, 1 when the decoder produced no picture, -1 when the
+ * stored frame could not be read. */
+int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
+                            unsigned char **row_pointers, int track);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,348 @@
+// Still images and image sequences: files made by ffmpeg read through
+// File and compared with ffmpeg's decode; sequences written here read by
+// ImageMagick and ffmpeg; broken files refused.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "editor/fileio/file.h"
+#include "editor/formats/filelist.h"
+#include "editor/model/asset.h"
+#include "tests/editor/fileio/mediatest.h"
+
+namespace {
+
+struct ImageCase {
+  const char *name;
+  const char *file;
+  const char *args;
+  int format;
+  // 0: exact, else the least PSNR.
+  double psnr;
+  // Compared at 16 bits a channel, as stored.
+  bool deep;
+};
+
+void PrintTo(const ImageCase &c, std::ostream *os) { *os << c.name; }
+
+const ImageCase image_cases[] = {
+    {"png", "a.png", "-pix_fmt rgb24", FILE_PNG, 0},
+    {"png_alpha", "a.png", "-pix_fmt rgba", FILE_PNG, 0},
+    {"png_16bit", "a.png", "-pix_fmt rgb48be", FILE_PNG, 0, true},
+    {"jpeg", "a.jpg", "-q:v 2", FILE_JPEG, 30},
+    {"tiff", "a.tif", "-pix_fmt rgb24", FILE_TIFF, 0},
+    {"tiff_lzw", "a.tif", "-pix_fmt rgba -compression_algo lzw", FILE_TIFF, 0},
+    {"tga", "a.tga", "-pix_fmt bgr24", FILE_TGA, 0},
+    {"tga_rle", "a.tga", "-pix_fmt bgra -rle 1", FILE_TGA, 0},
+};
+
+// The frame's pixels as packed RGB bytes.
+std::vector<uint8_t> rgb_bytes(VFrame *frame) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < frame->get_h(); y++)
+    out.insert(out.end(), frame->get_rows()[y],
+               frame->get_rows()[y] + frame->get_w() * 3);
+  return out;
+}
+
+class StillImages : public ::testing::TestWithParam<ImageCase> {
+ protected:
+  void SetUp() override {
+    mediatest::init_globals();
+    if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    path = dir.file(GetParam().file);
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i testsrc=size=37x21 -frames:v 1 " +
+                              std::string(GetParam().args),
+                          path));
+  }
+  vztest::TempDir dir;
+  std::string path;
+};
+
+TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
+  EXPECT_EQ(asset->format, GetParam().format);
+  EXPECT_EQ(asset->width, 37);
+  EXPECT_EQ(asset->height, 21);
+  EXPECT_EQ(asset->video_length, 1);
+  EXPECT_EQ(asset->layers, 1);
+  std::vector<uint8_t> reference =
+      mediatest::decode(path, "-f rawvideo -pix_fmt rgb24");
+  ASSERT_EQ(reference.size(), 37u * 21 * 3);
+
+  if (GetParam().deep) {
+    std::vector<uint8_t> deep =
+        mediatest::decode(path, "-f rawvideo -pix_fmt rgb48le");
+    VFrame frame(nullptr, 37, 21, GX_RGB161616, -1);
+    ASSERT_EQ(file.read_frame(&frame), 0);
+    std::vector<uint8_t> ours;
+    for (int y = 0; y < 21; y++)
+      ours.insert(ours.end(), frame.get_rows()[y],
+                  frame.get_rows()[y] + 37 * 6);
+    EXPECT_EQ(ours, deep);
+  }
+  VFrame rgb(nullptr, 37, 21, GX_RGB888, -1);
+  ASSERT_EQ(file.read_frame(&rgb), 0);
+  std::vector<uint8_t> ours = rgb_bytes(&rgb);
+  if (GetParam().deep) {
+    // 16 to 8 bits takes the high byte, where ffmpeg rounds.
+    for (size_t i = 0; i < ours.size(); i++)
+      ASSERT_NEAR(ours[i], reference[i], 1) << i;
+  } else if (GetParam().psnr == 0) {
+    EXPECT_EQ(ours, reference);
+  } else {
+    EXPECT_GE(mediatest::psnr(ours.data(), reference.data(), ours.size()),
+              GetParam().psnr);
+  }
+
+  // Another model: RGBA with the same colours.
+  VFrame rgba(nullptr, 37, 21, GX_RGBA8888, -1);
+  ASSERT_EQ(file.read_frame(&rgba), 0);
+  for (int y = 0; y < 21; y++)
+    for (int x = 0; x < 37; x++)
+      for (int c = 0; c < 3; c++)
+        ASSERT_EQ(rgba.get_rows()[y][x * 4 + c], rgb.get_rows()[y][x * 3 + c])
+            << x << "," << y;
+
+  // Another size: twice as large, each pixel doubled.
+  VFrame big(nullptr, 74, 42, GX_RGB888, -1);
+  ASSERT_EQ(file.read_frame(&big), 0);
+  for (int y = 0; y < 42; y++)
+    for (int x = 0; x < 74; x++)
+      for (int c = 0; c < 3; c++)
+        ASSERT_EQ(big.get_rows()[y][x * 3 + c],
+                  rgb.get_rows()[y / 2][(x / 2) * 3 + c]);
+
+  file.set_video_position(1, asset->frame_rate);
+  EXPECT_NE(file.read_frame(&rgb), 0) << "a still has one frame";
+  file.close_file();
+  Garbage::delete_object(asset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StillImages, ::testing::ValuesIn(image_cases),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ImageSequence, NumberedFileNames) {
+  struct Case {
+    const char *path;
+    int64_t number;
+    const char *expect;
+  } cases[] = {
+      {"/tmp/out.png", 7, "/tmp/out000007.png"},
+      {"/tmp/out0100.png", 12, "/tmp/out0012.png"},
+      {"/tmp/shot3_take000.tga", 45, "/tmp/shot3_take045.tga"},
+      {"/tmp/out", 3, "/tmp/out000003"},
+      {"/tmp/v1.dir/frame", 3, "/tmp/v1.dir/frame000003"},
+      {"/tmp/a7/b.jpg", 1234567, "/tmp/a7/b1234567.jpg"},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(FileList::create_filename(c.path, c.number), c.expect) << c.path;
+}
+
+// A pattern frame that differs per frame number.
+void fill_frame(VFrame *frame, int n) {
+  for (int y = 0; y < frame->get_h(); y++)
+    for (int x = 0; x < frame->get_w(); x++) {
+      unsigned char *p = frame->get_rows()[y] + x * 3;
+      p[0] = (unsigned char)(x * 20 + n * 50);
+      p[1] = (unsigned char)(y * 30);
+      p[2] = (unsigned char)(n * 70 + x * y);
+    }
+}
+
+// Sequences written through the write-behind thread: without a list file
+// each frame is named by its number; with one, the list opens back as the
+// sequence. ImageMagick reads every frame written.
+TEST(ImageSequence, WrittenSequencesReadBack) {
+  mediatest::init_globals();
+  if (!vztest::have_program("identify"))
+    GTEST_SKIP() << "ImageMagick is not installed";
+  struct Case {
+    const char *name;
+    int format;
+    const char *identify_type;
+    bool lossless;
+  } cases[] = {{"png", FILE_PNG_LIST, "PNG", true},
+               {"jpg", FILE_JPEG_LIST, "JPEG", false},
+               {"tif", FILE_TIFF_LIST, "TIFF", true},
+               {"tga", FILE_TGA_LIST, "TGA", true}};
+  for (auto &c : cases) {
+    for (int use_header = 0; use_header < 2; use_header++) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (use_header ? " with list" : " without list"));
+      vztest::TempDir dir;
+      std::string path =
+          dir.file(use_header ? "seq.list" : std::string("frame.") + c.name);
+      Asset *asset = new Asset(path.c_str());
+      asset->format = c.format;
+      asset->use_header = use_header;
+      asset->video_data = 1;
+      asset->layers = 1;
+      asset->width = 12;
+      asset->height = 8;
+      asset->frame_rate = 25;
+      asset->jpeg_quality = 100;
+      File file;
+      ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0);
+      ASSERT_EQ(file.start_video_thread(2, GX_RGB888, 2, 0), 0);
+      EXPECT_NE(file.write_video_buffer(3), 0) << "more than a buffer holds";
+      for (int buffer = 0; buffer < 2; buffer++) {
+        VFrame ***frames = file.get_video_buffer();
+        int len = buffer ? 1 : 2;
+        for (int i = 0; i < len; i++) {
+          fill_frame(frames[0][i], buffer * 2 + i);
+          frames[0][i]->set_number(100 + buffer * 2 + i);
+        }
+        ASSERT_EQ(file.write_video_buffer(len), 0);
+      }
+      file.close_file();
+      EXPECT_EQ(asset->video_length, 3);
+      Garbage::delete_object(asset);
+
+      std::string base = use_header ? dir.file("seq") : dir.file("frame");
+      for (int n = 0; n < 3; n++) {
+        std::string frame_path =
+            base + "000" + std::to_string(100 + n) + "." + c.name;
+        std::string out;
+        ASSERT_EQ(vztest::run_command("identify -format '%m %w %h' " +
+                                          vztest::shell_quote(frame_path),
+                                      &out),
+                  0)
+            << frame_path;
+        EXPECT_EQ(out, std::string(c.identify_type) + " 12 8");
+      }
+      if (!use_header) continue;
+
+      Asset *back = new Asset(path.c_str());
+      File reader;
+      ASSERT_EQ(reader.open_file(nullptr, back, 1, 0), 0);
+      EXPECT_EQ(back->format, c.format);
+      EXPECT_EQ(back->video_length, 3);
+      EXPECT_EQ(back->width, 12);
+      EXPECT_EQ(back->frame_rate, 25);
+      VFrame frame(nullptr, 12, 8, GX_RGB888, -1),
+          expect(nullptr, 12, 8, GX_RGB888, -1);
+      for (int n = 0; n < 3; n++) {
+        fill_frame(&expect, n);
+        reader.set_video_position(n, 25);
+        ASSERT_EQ(reader.read_frame(&frame), 0);
+        std::vector<uint8_t> a = rgb_bytes(&frame), b = rgb_bytes(&expect);
+        if (c.lossless) {
+          EXPECT_EQ(a, b) << n;
+        } else {
+          // Our decode against ffmpeg's of the same file, and loosely
+          // against what was written (a busy pattern on a tiny frame).
+          std::string frame_path =
+              base + "000" + std::to_string(100 + n) + "." + c.name;
+          std::vector<uint8_t> theirs =
+              mediatest::decode(frame_path, "-f rawvideo -pix_fmt rgb24");
+          ASSERT_EQ(theirs.size(), a.size());
+          EXPECT_GE(mediatest::psnr(a.data(), theirs.data(), a.size()), 35)
+              << n;
+          EXPECT_GE(mediatest::psnr(a.data(), b.data(), a.size()), 18) << n;
+        }
+      }
+      reader.close_file();
+      Garbage::delete_object(back);
+    }
+  }
+}
+
+// EXR keeps floats, beyond the 0..1 range too.
+TEST(ImageSequence, ExrRoundTripKeepsFloats) {
+  mediatest::init_globals();
+  vztest::TempDir dir;
+  std::string path = dir.file("a.exr");
+  Asset *asset = new Asset(path.c_str());
+  asset->format = FILE_EXR;
+  asset->video_data = 1;
+  asset->layers = 1;
+  asset->width = 5;
+  asset->height = 3;
+  asset->frame_rate = 1;
+  asset->exr_use_alpha = 1;
+  asset->exr_compression = 1;
+  File file;
+  ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0);
+  VFrame frame(nullptr, 5, 3, GX_RGBA_FLOAT, -1);
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 20; x++)
+      ((float *)frame.get_rows()[y])[x] = (x + 1) * 0.25f - y;
+  VFrame *row[1] = {&frame};
+  VFrame **layers[1] = {row};
+  ASSERT_EQ(file.write_frames(layers, 1), 0);
+  file.close_file();
+  Garbage::delete_object(asset);
+
+  Asset *back = new Asset(path.c_str());
+  File reader;
+  ASSERT_EQ(reader.open_file(nullptr, back, 1, 0), 0);
+  EXPECT_EQ(back->format, FILE_EXR);
+  VFrame in(nullptr, 5, 3, GX_RGBA_FLOAT, -1);
+  ASSERT_EQ(reader.read_frame(&in), 0);
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 20; x++)
+      EXPECT_FLOAT_EQ(((float *)in.get_rows()[y])[x], (x + 1) * 0.25f - y)
+          << x << "," << y;
+  reader.close_file();
+  Garbage::delete_object(back);
+  if (vztest::have_program("identify")) {
+    std::string out;
+    if (vztest::run_command(
+            "identify -format '%m %w %h' " + vztest::shell_quote(path), &out) ==
+        0) {
+      EXPECT_EQ(out, "EXR 5 3");
+    }
+  }
+}
+
+// Broken and hostile images are refused without reading out of bounds.
+TEST(ImageSequence, BrokenFilesAreRefused) {
+  mediatest::init_globals();
+  vztest::TempDir dir;
+  auto tga = [](int type, int w, int h, int depth, const std::string &body) {
+    std::string header(18, '\0');
+    header[2] = (char)type;
+    header[12] = (char)(w & 0xff);
+    header[13] = (char)(w >> 8);
+    header[14] = (char)(h & 0xff);
+    header[15] = (char)(h >> 8);
+    header[16] = (char)depth;
+    return header + body;
+  };
+  struct Case {
+    const char *name;
+    std::string data;
+  } cases[] = {
+      {"short.tga", tga(2, 4, 4, 24, std::string(10, 'x'))},
+      {"rle_overrun.tga",
+       tga(10, 2, 2, 24, std::string("\xff\x01\x02\x03", 4))},
+      {"rle_cut.tga", tga(10, 4, 4, 24, std::string("\x83\x01", 2))},
+      {"huge.tga", tga(2, 65535, 65535, 24, "")},
+      {"depth.tga", tga(2, 2, 2, 15, std::string(12, 'x'))},
+      {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10", 20)},
+      {"cut.jpg", std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10)},
+      {"cut.tif", std::string("II*\0\x08\0\0\0\xff\xff", 10)},
+      {"cut.exr", std::string("\x76\x2f\x31\x01\x02\0\0\0", 8)},
+      {"list.list", "PNGLIST\n25\n10\n10\nmissing.png\n"},
+      {"emptylist.list", "PNGLIST\n25\n10\n10\n"},
+      {"badsize.list", "PNGLIST\n25\n0\n10\nx.png\n"},
+  };
+  for (auto &c : cases) {
+    std::string path = dir.file(c.name);
+    vztest::write_file(path, c.data);
+    Asset *asset = new Asset(path.c_str());
+    File file;
+    EXPECT_NE(file.open_file(nullptr, asset, 1, 0), 0) << c.name;
+    Garbage::delete_object(asset);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// MPEG program streams made by ffmpeg, read through the MPEG stream
+// library. Parts that need its decoders skip while they are missing.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <sys/stat.h>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "editor/fileio/file.h"
+#include "editor/formats/filempeg.h"
+#include "editor/model/asset.h"
+#include "tests/editor/fileio/mediatest.h"
+
+namespace {
+
+class Mpeg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mediatest::init_globals();
+    if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    path = dir.file("a.mpg");
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i testsrc=size=32x16:rate=25 -f lavfi -i "
+                          "sine=f=100:r=44100 -t 1 "
+                          "-c:v mpeg2video -q:v 2 -c:a mp2 -f mpeg",
+                          path));
+  }
+  vztest::TempDir dir;
+  std::string path;
+};
+
+TEST_F(Mpeg, InfoGivesSizeAndSubtitles) {
+  Asset *asset = new Asset(path.c_str());
+  int64_t bytes = -1;
+  int subtitles = -1;
+  ASSERT_EQ(FileMPEG::get_info(asset, &bytes, &subtitles), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(bytes, st.st_size);
+  EXPECT_EQ(subtitles, 0);
+  Garbage::delete_object(asset);
+
+  Asset *missing = new Asset(dir.file("none.mpg").c_str());
+  EXPECT_NE(FileMPEG::get_info(missing, &bytes, &subtitles), 0);
+  Garbage::delete_object(missing);
+}
+
+TEST_F(Mpeg, AssetAndFramesMatchFfmpeg) {
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  if (file.open_file(nullptr, asset, 1, 0) != 0)
+    GTEST_SKIP() << "the MPEG stream library has no decoders yet to describe "
+                    "the streams";
+  EXPECT_EQ(asset->format, FILE_MPEG);
+  EXPECT_EQ(asset->width, 32);
+  EXPECT_EQ(asset->height, 16);
+  EXPECT_DOUBLE_EQ(asset->frame_rate, 25);
+  EXPECT_EQ(asset->channels, 1);
+  EXPECT_EQ(asset->sample_rate, 44100);
+  // Luma against ffmpeg's: the colour matrices and ranges of the two RGB
+  // conversions differ, the decoded pictures do not.
+  std::vector<uint8_t> frames =
+      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt yuv420p");
+  const size_t frame_size = 32 * 16, stored_size = frame_size * 3 / 2;
+  VFrame frame(nullptr, 32, 16, GX_YUV420P, -1);
+  for (int64_t n = 0; n < 3; n++) {
+    file.set_video_position(n, 25);
+    ASSERT_EQ(file.read_frame(&frame), 0);
+    std::vector<uint8_t> ours(frame.get_y(), frame.get_y() + frame_size);
+    ASSERT_GE(frames.size(), (n + 1) * stored_size);
+    EXPECT_GE(mediatest::psnr(ours.data(), frames.data() + n * stored_size,
+                              frame_size),
+              40)
+        << n;
+  }
+  file.close_file();
+  Garbage::delete_object(asset);
+}
+
+}  // namespace

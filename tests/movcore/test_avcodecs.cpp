@@ -1,0 +1,638 @@
+// Inter-coded video through libavcodec and x264: movies ffmpeg makes decode
+// here exactly as ffmpeg decodes them, sequentially and after jumps; the
+// decoded-frame cache; movies written here are read back by ffprobe and
+// decoded by ffmpeg.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "colormodels/colormodels.h"
+#include "movcore/avbridge.h"
+#include "movcore/mpeg4vol.h"
+#include "tests/movcore/movtest.h"
+
+using namespace movtest;
+
+namespace {
+
+// ----- the frame cache -----
+
+TEST(FrameCache, KeepsCopiesByFrameNumberAndReusesBuffersAfterReset)
+{
+  quicktime_cache_t *cache = quicktime_new_cache();
+  unsigned char y[64], u[16], v[16];
+  // More frames than the first table holds, so the table grows.
+  for(int i = 0; i < 40; i++) {
+    memset(y, i, sizeof(y));
+    memset(u, i + 100, sizeof(u));
+    memset(v, i + 200, sizeof(v));
+    quicktime_put_frame(cache, i * 3, y, u, v, sizeof(y), sizeof(u), sizeof(v));
+  }
+  // A frame number already held is not stored twice.
+  memset(y, 0xee, sizeof(y));
+  quicktime_put_frame(cache, 9, y, u, v, sizeof(y), sizeof(u), sizeof(v));
+  EXPECT_EQ(cache->total, 40);
+  EXPECT_EQ(quicktime_cache_usage(cache), 40 * 96);
+
+  unsigned char *cy, *cu, *cv;
+  ASSERT_TRUE(quicktime_get_frame(cache, 39 * 3, &cy, &cu, &cv));
+  EXPECT_EQ(cy[63], 39);
+  EXPECT_EQ(cu[0], 139);
+  EXPECT_EQ(cv[15], 239);
+  ASSERT_TRUE(quicktime_get_frame(cache, 9, &cy, &cu, &cv));
+  EXPECT_EQ(cy[0], 3) << "the first copy stays";
+  EXPECT_FALSE(quicktime_has_frame(cache, 10));
+
+  // A reset forgets the frames but keeps the buffers, which still count.
+  quicktime_reset_cache(cache);
+  EXPECT_FALSE(quicktime_has_frame(cache, 0));
+  EXPECT_EQ(quicktime_cache_usage(cache), 40 * 96);
+  // Planes may be absent.
+  quicktime_put_frame(cache, 5, y, nullptr, nullptr, sizeof(y), 0, 0);
+  ASSERT_TRUE(quicktime_get_frame(cache, 5, &cy, &cu, &cv));
+  EXPECT_EQ(cy[0], 0xee);
+  quicktime_delete_cache(cache);
+  quicktime_delete_cache(quicktime_new_cache());  // never used
+}
+
+// ----- MPEG-4 headers -----
+
+TEST(Mpeg4Headers, VolHeaderBits)
+{
+  unsigned char vol[64];
+  const unsigned char expected[] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20, 0x00, 0xC8, 0x88,
+                                    0xF5, 0x30, 0x60, 0xFA, 0x51, 0x68, 0x43, 0xC1, 0x41, 0x80};
+  ASSERT_EQ(quicktime_mpeg4_write_vol(vol, 720, 480, 60000, 30000.0 / 1001), (int)sizeof(expected));
+  EXPECT_EQ(Bytes(vol, vol + sizeof(expected)), Bytes(expected, expected + sizeof(expected)));
+  EXPECT_TRUE(quicktime_mpeg4_has_vol(vol));
+  vol[7] = 0x21;
+  EXPECT_FALSE(quicktime_mpeg4_has_vol(vol));
+}
+
+TEST(Mpeg4Headers, IntraVopsOfTheMpeg4CodesOnly)
+{
+  struct Case {
+    Bytes data;
+    const char *fourcc;
+    int key;
+  };
+  const Bytes intra = {0, 0, 1, 0xb3, 0, 0, 0, 1, 0xb6, 0x10, 0, 0};
+  const Bytes inter = {0, 0, 1, 0xb6, 0x50, 0, 0};
+  const Case cases[] = {
+    {intra, "DIVX", 1}, {intra, "mp4v", 1},      {intra, "KT60", 1},
+    {inter, "mp4v", 0}, {intra, "XVID", 0},      {{0, 0, 1, 0xb6, 0}, "mp4v", 0},  // cut short
+    {{0, 0, 1, 0xb3, 0, 0}, "DIVX", 0},
+  };
+  for(const Case &c : cases)
+    EXPECT_EQ(quicktime_mpeg4_is_key(c.data.data(), (long)c.data.size(), c.fourcc), c.key)
+      << c.fourcc << " " << c.data.size();
+}
+
+// ----- decoding movies ffmpeg made -----
+
+struct InterCase {
+  const char *name;
+  const char *args;     // codec options of ffmpeg
+  const char *size;
+  const char *pix_fmt;  // what the codec decodes to
+  // The model decoded into here: the decoder's own, or 4:4:4 for 4:1:0
+  // pictures, whose chroma is then each sample of ffmpeg's repeated over
+  // 4 x 4 pixels.
+  int model;
+  int cpus = 1;  // decoding threads
+};
+
+void PrintTo(const InterCase &c, std::ostream *out) { *out << c.name; }
+
+const char *const kH264 = "-c:v libx264 -preset ultrafast -bf 0 -g 5";
+
+const InterCase inter_cases[] = {
+  {"h264", kH264, "48x32", "yuv420p", GX_YUV420P},
+  {"mp4v", "-c:v mpeg4 -g 5", "48x32", "yuv420p", GX_YUV420P},
+  {"divx", "-c:v mpeg4 -g 5 -tag:v DIVX", "48x32", "yuv420p", GX_YUV420P},
+  {"xvid", "-c:v mpeg4 -g 5 -tag:v XVID", "48x32", "yuv420p", GX_YUV420P},
+  {"dx50", "-c:v mpeg4 -g 5 -tag:v DX50", "48x32", "yuv420p", GX_YUV420P},
+  {"div3", "-c:v msmpeg4 -g 5 -tag:v DIV3", "48x32", "yuv420p", GX_YUV420P},
+  {"mp42", "-c:v msmpeg4v2 -g 5 -tag:v MP42", "48x32", "yuv420p", GX_YUV420P},
+  {"h263", "-c:v h263 -g 5", "128x96", "yuv420p", GX_YUV420P},
+  {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
+  {"h264_444", kH264, "48x32", "yuv444p", GX_YUV444P},
+  // A size that is not a whole number of macroblocks.
+  {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
+  // Every frame a keyframe: the movie has no keyframe table.
+  {"mp4v_intra_only", "-c:v mpeg4 -g 1", "48x32", "yuv420p", GX_YUV420P},
+  {"h264_sliced", "-c:v libx264 -preset ultrafast -bf 0 -g 5 -x264-params slices=4", "64x64", "yuv420p",
+   GX_YUV420P, 4},
+};
+
+const int kDecodeFrames = 16;
+
+class InterDecode : public ::testing::TestWithParam<InterCase> {
+ protected:
+  void SetUp() override
+  {
+    VZ_REQUIRE_PROGRAM("ffmpeg");
+    const InterCase &c = GetParam();
+    sscanf(c.size, "%dx%d", &width, &height);
+    movie = dir.file("made.mov");
+    ASSERT_TRUE(ffmpeg(std::string("-f lavfi -i testsrc=size=") + c.size + ":rate=25 -frames:v " +
+                         std::to_string(kDecodeFrames) + " " + c.args + " -pix_fmt " + c.pix_fmt +
+                         " -strict -2 -f mov",
+                       movie));
+    std::string raw = dir.file("made.yuv");
+    ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo", raw));
+    Bytes all;
+    ASSERT_TRUE(vztest::read_file(raw, all));
+    std::string format = c.pix_fmt;
+    bool expand = format == "yuv410p";
+    int shift = expand ? 2 : format == "yuv444p" ? 0 : 1;
+    int in_cw = (width + (1 << shift) - 1) >> shift, in_ch = (height + (1 << shift) - 1) >> shift;
+    size_t in_size = (size_t)width * height + 2 * (size_t)in_cw * in_ch;
+    ASSERT_EQ(all.size(), in_size * kDecodeFrames);
+    if(c.model == GX_YUV444P) {
+      chroma_w = width;
+      chroma_h = height;
+    } else {
+      chroma_w = in_cw;
+      chroma_h = in_ch;
+    }
+    frame_size = (size_t)width * height + 2 * (size_t)chroma_w * chroma_h;
+    for(int i = 0; i < kDecodeFrames; i++) {
+      const uint8_t *in = &all[i * in_size];
+      if(!expand) {
+        reference.emplace_back(in, in + in_size);
+        continue;
+      }
+      Bytes frame(in, in + width * height);
+      for(int plane = 0; plane < 2; plane++) {
+        const uint8_t *chroma = in + width * height + plane * in_cw * in_ch;
+        for(int y = 0; y < height; y++)
+          for(int x = 0; x < width; x++) frame.push_back(chroma[(y >> shift) * in_cw + (x >> shift)]);
+      }
+      reference.push_back(frame);
+    }
+  }
+
+  // Decodes the frame at the track's position.
+  Bytes decode(quicktime_t *file)
+  {
+    Bytes frame(frame_size, 0x55);
+    unsigned char *rows[3] = {&frame[0], &frame[width * height],
+                              &frame[width * height + chroma_w * chroma_h]};
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
+    return frame;
+  }
+
+  vztest::TempDir dir;
+  std::string movie;
+  int width = 0, height = 0, chroma_w = 0, chroma_h = 0;
+  size_t frame_size = 0;
+  std::vector<Bytes> reference;
+};
+
+TEST_P(InterDecode, SequentialAndJumpsMatchFfmpeg)
+{
+  CaptureOutput quiet;  // "MP42" is not in the registry
+  quicktime_t *file = quicktime_open(movie.c_str(), 1, 0);
+  quiet.finish();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(quicktime_video_length(file, 0), kDecodeFrames);
+  if(!file->vtracks[0].codec && std::string(GetParam().name) == "mp42") {
+    // Its initialiser is there for callers that name the codec.
+    quicktime_video_map_t *map = &file->vtracks[0];
+    map->codec = (quicktime_codec_t *)calloc(1, sizeof(quicktime_codec_t));
+    quicktime_codec_defaults(map->codec);
+    quicktime_init_codec_div3v2(map);
+  }
+  ASSERT_TRUE(quicktime_supported_video(file, 0));
+  quicktime_set_cpus(file, GetParam().cpus);
+  quicktime_set_cmodel(file, GetParam().model);
+  for(int i = 0; i < kDecodeFrames; i++) ASSERT_EQ(decode(file), reference[i]) << "frame " << i;
+
+  // Random positions, backwards and forwards, and the same frame twice.
+  std::mt19937 random(26);
+  for(int n = 0; n < 100; n++) {
+    int frame = (int)(random() % kDecodeFrames);
+    quicktime_set_video_position(file, frame, 0);
+    ASSERT_EQ(decode(file), reference[frame]) << "jump " << n << " to " << frame;
+    if(n % 10 == 0) {
+      quicktime_set_video_position(file, frame, 0);
+      ASSERT_EQ(decode(file), reference[frame]) << "again " << frame;
+    }
+  }
+  quicktime_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, InterDecode, ::testing::ValuesIn(inter_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Stepping back inside a GOP comes from the cache the jump filled; a jump
+// out of the cached span resets it.
+TEST(DecodeCache, BackwardStepsComeFromTheCache)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string movie = dir.file("gop.mov");
+  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 40 -c:v libx264 -preset ultrafast "
+                     "-bf 0 -g 10 -keyint_min 10 -sc_threshold 0 -pix_fmt yuv420p -f mov",
+                     movie));
+  std::string raw = dir.file("gop.yuv");
+  ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p", raw));
+  Bytes all;
+  ASSERT_TRUE(vztest::read_file(raw, all));
+  const size_t size = 32 * 32 * 3 / 2;
+  ASSERT_EQ(all.size(), size * 40);
+
+  quicktime_t *file = quicktime_open(movie.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  quicktime_cache_t *cache = file->vtracks[0].frame_cache;
+  auto decode_at = [&](int frame) {
+    Bytes out(size);
+    unsigned char *rows[3] = {&out[0], &out[1024], &out[1024 + 256]};
+    quicktime_set_video_position(file, frame, 0);
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
+    EXPECT_EQ(out, Bytes(all.begin() + frame * size, all.begin() + (frame + 1) * size)) << frame;
+  };
+  // A jump to 29 decodes from keyframe 20 and keeps 21 ... 29.
+  decode_at(29);
+  for(int i = 21; i <= 29; i++) EXPECT_TRUE(quicktime_has_frame(cache, i)) << i;
+  EXPECT_FALSE(quicktime_has_frame(cache, 20));
+  int64_t usage = quicktime_memory_usage(file);
+  EXPECT_GE(usage, 9 * (int64_t)size);
+  // Steps back come from the cache: nothing is added.
+  decode_at(28);
+  decode_at(25);
+  EXPECT_EQ(file->vtracks[0].frame_cache->total, 9);
+  // A jump out of the cached span resets the cache.
+  decode_at(5);
+  EXPECT_FALSE(quicktime_has_frame(cache, 29));
+  for(int i = 1; i <= 5; i++) EXPECT_TRUE(quicktime_has_frame(cache, i)) << i;
+  EXPECT_EQ(quicktime_memory_usage(file), usage) << "buffers are kept after a reset";
+  // A jump forwards within the GOP goes on from the last frame decoded.
+  decode_at(10);
+  for(int i = 7; i <= 10; i++) EXPECT_TRUE(quicktime_has_frame(cache, i)) << i;
+  EXPECT_FALSE(quicktime_has_frame(cache, 6));
+  EXPECT_FALSE(quicktime_has_frame(cache, 5));
+  // A jump back to a keyframe just before a cached span keeps the span and
+  // decodes from the keyframe before the target.
+  decode_at(29);
+  decode_at(20);
+  for(int i = 11; i <= 29; i++) EXPECT_TRUE(quicktime_has_frame(cache, i)) << i;
+  quicktime_close(file);
+}
+
+// ----- movies written here -----
+
+// Planar 4:2:0 frames of W x H.
+struct Yuv {
+  int width, height;
+  std::vector<Bytes> frames;
+  size_t luma() const { return (size_t)width * height; }
+};
+
+// Moving test pictures from ffmpeg, or noise that does not compress.
+Yuv test_frames(const vztest::TempDir &dir, int width, int height, int count, bool noise = false)
+{
+  Yuv yuv{width, height, {}};
+  size_t size = (size_t)width * height * 3 / 2;
+  if(noise) {
+    uint32_t state = 2463534242u;
+    for(int i = 0; i < count; i++) {
+      Bytes frame(size);
+      for(auto &byte : frame) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = (uint8_t)state;
+      }
+      yuv.frames.push_back(frame);
+    }
+    return yuv;
+  }
+  std::string raw = dir.file("source.yuv");
+  EXPECT_TRUE(ffmpeg("-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                       ":rate=25 -frames:v " + std::to_string(count) + " -pix_fmt yuv420p -f rawvideo",
+                     raw));
+  Bytes all;
+  vztest::read_file(raw, all);
+  for(size_t at = 0; at + size <= all.size(); at += size) yuv.frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  EXPECT_EQ((int)yuv.frames.size(), count);
+  return yuv;
+}
+
+// Luma PSNR of B against A, both frames of YUV.
+double luma_psnr(const Yuv &yuv, const Bytes &a, const Bytes &b)
+{
+  double error = 0;
+  for(size_t i = 0; i < yuv.luma(); i++) error += ((double)a[i] - b[i]) * ((double)a[i] - b[i]);
+  if(error == 0) return 99;
+  return 10 * log10(255.0 * 255.0 * yuv.luma() / error);
+}
+
+struct Setting {
+  const char *key;
+  int value;
+};
+
+// Writes the frames through the codec FOURCC; the results of the encode
+// calls.
+std::vector<int> write_movie(const std::string &path, const char *fourcc, const Yuv &yuv,
+                             std::vector<Setting> settings = {}, int cpus = 1)
+{
+  std::vector<int> results;
+  quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+  if(!file) return results;
+  quicktime_set_cpus(file, cpus);
+  quicktime_set_video(file, 1, yuv.width, yuv.height, 25, fourcc);
+  for(const Setting &setting : settings) quicktime_set_parameter(file, setting.key, &setting.value);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  for(const Bytes &frame : yuv.frames) {
+    Bytes copy = frame;
+    unsigned char *rows[3] = {&copy[0], &copy[yuv.luma()], &copy[yuv.luma() * 5 / 4]};
+    results.push_back(quicktime_encode_video(file, rows, 0));
+  }
+  EXPECT_EQ(quicktime_close(file), 0);
+  return results;
+}
+
+// ffmpeg's decode of the movie at PATH as planar 4:2:0 frames.
+std::vector<Bytes> ffmpeg_decode(const vztest::TempDir &dir, const std::string &path, const Yuv &yuv)
+{
+  std::vector<Bytes> frames;
+  std::string raw = dir.file("decoded.yuv");
+  if(!ffmpeg("-i " + vztest::shell_quote(path) + " -fps_mode passthrough -pix_fmt yuv420p -f rawvideo", raw))
+    return frames;
+  Bytes all;
+  vztest::read_file(raw, all);
+  size_t size = yuv.luma() * 3 / 2;
+  for(size_t at = 0; at + size <= all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  return frames;
+}
+
+// Our own decode of every frame of the movie at PATH.
+std::vector<Bytes> own_decode(const std::string &path, const Yuv &yuv)
+{
+  std::vector<Bytes> frames;
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  if(!file) return frames;
+  quicktime_set_cmodel(file, GX_YUV420P);
+  for(long i = 0; i < quicktime_video_length(file, 0); i++) {
+    Bytes frame(yuv.luma() * 3 / 2);
+    unsigned char *rows[3] = {&frame[0], &frame[yuv.luma()], &frame[yuv.luma() * 5 / 4]};
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0) << i;
+    frames.push_back(frame);
+  }
+  quicktime_close(file);
+  return frames;
+}
+
+struct EncodeCase {
+  const char *name;
+  const char *fourcc;
+  int width, height;
+  const char *codec_name;  // as ffprobe names it
+  bool ffmpeg_reads;       // false for the two-stream codes of this library only
+  int cpus = 1;            // encoding threads
+};
+
+void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
+
+const EncodeCase encode_cases[] = {
+  {"avc1", "avc1", 64, 48, "h264", true},
+  {"avc1_odd_size", "avc1", 40, 24, "h264", true},
+  {"avc1_four_cpus", "avc1", 64, 64, "h264", true, 4},
+  {"kt64", "KT64", 64, 48, "", false},
+  {"mp4v", "mp4v", 64, 48, "mpeg4", true},
+  {"xvid", "XVID", 64, 48, "mpeg4", true},
+  {"dx50", "DX50", 64, 48, "mpeg4", true},
+  {"kt60", "KT60", 64, 48, "", false},
+  {"div3", "DIV3", 64, 48, "msmpeg4v3", true},
+  {"h263", "h263", 128, 96, "h263", true},
+};
+
+class InterEncode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  const EncodeCase &c = GetParam();
+  vztest::TempDir dir;
+  const int count = 10;
+  Yuv yuv = test_frames(dir, c.width, c.height, count);
+  std::string path = dir.file("written.mov");
+  CaptureOutput quiet;  // the encoders' notes
+  std::vector<int> results = write_movie(path, c.fourcc, yuv, {}, c.cpus);
+  quiet.finish();
+  EXPECT_EQ(results, std::vector<int>(count, 0));
+
+  std::vector<Bytes> ours = own_decode(path, yuv);
+  ASSERT_EQ((int)ours.size(), count);
+  for(int i = 0; i < count; i++) EXPECT_GT(luma_psnr(yuv, yuv.frames[i], ours[i]), 28) << "frame " << i;
+
+  // Jumps (for the two-stream codes, within each stream) give the frames
+  // of sequential decoding.
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  std::mt19937 random(60);
+  for(int n = 0; n < 30; n++) {
+    int frame = (int)(random() % count);
+    Bytes out(yuv.luma() * 3 / 2);
+    unsigned char *rows[3] = {&out[0], &out[yuv.luma()], &out[yuv.luma() * 5 / 4]};
+    quicktime_set_video_position(file, frame, 0);
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
+    EXPECT_EQ(out, ours[frame]) << "jump to " << frame;
+  }
+  // Positions before the first frame are refused.
+  {
+    Bytes out(yuv.luma() * 3 / 2);
+    unsigned char *rows[3] = {&out[0], &out[yuv.luma()], &out[yuv.luma() * 5 / 4]};
+    quicktime_set_video_position(file, -3, 0);
+    EXPECT_EQ(quicktime_decode_video(file, rows, 0), -1);
+  }
+  quicktime_close(file);
+  if(!c.ffmpeg_reads) return;
+  if(std::string(c.fourcc) == "mp4v" || std::string(c.fourcc) == "avc1") {
+    EXPECT_NE(ffprobe_stream_field(path, 0, "extradata_size"), "0") << "esds or avcC";
+  }
+
+  EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_name"), c.codec_name);
+  std::string counted;
+  vztest::run_command("ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "
+                      "-of default=nw=1:nk=1 " + vztest::shell_quote(path),
+                      &counted);
+  EXPECT_EQ(counted, std::to_string(count) + "\n");
+  std::vector<Bytes> theirs = ffmpeg_decode(dir, path, yuv);
+  ASSERT_EQ((int)theirs.size(), count);
+  // ffmpeg's decode and ours are the same pictures.
+  for(int i = 0; i < count; i++) EXPECT_EQ(theirs[i], ours[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, InterEncode, ::testing::ValuesIn(encode_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every stored H.264 frame is NAL units behind 4-byte lengths, the avcC
+// holds the first SPS and PPS, and a frame larger than the first packet
+// buffer (noise at the finest quantiser) is stored whole.
+TEST(H264Writing, LengthPrefixedNalsAndAvcc)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  Yuv yuv = test_frames(dir, 16, 16, 4, true);
+  std::string path = dir.file("noise.mov");
+  EXPECT_EQ(write_movie(path, "avc1", yuv, {{"h264_quantizer", 1}}), std::vector<int>(4, 0));
+
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(path, data));
+  Atom avcc = find_atom(data, "moov/trak/mdia/minf/stbl/stsd");
+  ASSERT_TRUE(avcc.found);
+  size_t at = avcc.start;
+  while(at + 4 < data.size() && memcmp(&data[at], "avcC", 4)) at++;
+  ASSERT_LT(at + 12, data.size());
+  const uint8_t *config = &data[at + 4];
+  EXPECT_EQ(config[0], 0x01);
+  EXPECT_EQ(config[1], 0x4D) << "Main profile";
+  EXPECT_EQ(config[2], 0x40);
+  EXPECT_EQ(config[4], 0xFF);
+  EXPECT_EQ(config[5], 0xE1);
+  EXPECT_EQ(config[8] & 0x1f, 7) << "an SPS";
+  EXPECT_NE(ffprobe_stream_field(path, 0, "extradata_size"), "0");
+
+  std::vector<Packet> packets = ffprobe_packets(path, 0);
+  ASSERT_EQ(packets.size(), 4u);
+  EXPECT_GT(packets[0].size, 3 * 16 * 16) << "larger than the first packet buffer";
+  for(const Packet &packet : packets) {
+    int64_t offset = 0;
+    while(offset + 4 <= packet.size) offset += 4 + be32(data, packet.pos + offset);
+    EXPECT_EQ(offset, packet.size) << "NAL lengths cover the sample at " << packet.pos;
+  }
+  std::vector<Bytes> theirs = ffmpeg_decode(dir, path, yuv);
+  ASSERT_EQ(theirs.size(), 4u);
+  for(int i = 0; i < 4; i++) EXPECT_GT(luma_psnr(yuv, yuv.frames[i], theirs[i]), 45) << i;
+}
+
+// The MPEG-4 bit rate setting is in bits per second.
+TEST(Mpeg4Writing, BitRateInBitsPerSecond)
+{
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  Yuv yuv = test_frames(dir, 128, 96, 25);
+  auto total = [&](int bitrate) {
+    std::string path = dir.file("rate" + std::to_string(bitrate) + ".mov");
+    EXPECT_EQ(write_movie(path, "mp4v", yuv, {{"ffmpeg_bitrate", bitrate}}), std::vector<int>(25, 0));
+    int64_t bytes = 0;
+    for(const Packet &packet : ffprobe_packets(path, 0)) bytes += packet.size;
+    return bytes;
+  };
+  // Bit rates taken as thousands of bits per second would both end at the
+  // coarsest quantiser and give movies of one size.
+  int64_t low = total(50000), high = total(1000000);
+  EXPECT_GT(high, 2 * low) << low;
+}
+
+// Tracks whose encoder is missing or refuses the frame size write nothing
+// and say why, frame after frame.
+TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
+{
+  struct Case {
+    const char *fourcc;
+    int width, height;
+    const char *message;
+  };
+  const Case cases[] = {
+    {"h263", 48, 48, "avcodec_open failed"},  // not an H.263 picture size
+    {"SVQ3", 64, 48, "avcodec_find_encoder returned NULL"},
+    {"DIVX", 64, 48, "built-in MPEG-4 encoder is not available"},
+  };
+  vztest::TempDir dir;
+  for(const Case &c : cases) {
+    Yuv yuv = test_frames(dir, c.width, c.height, 3, true);
+    std::string path = dir.file(std::string(c.fourcc) + ".mov");
+    CaptureOutput capture;
+    std::vector<int> results = write_movie(path, c.fourcc, yuv);
+    std::string said = capture.finish();
+    EXPECT_EQ(results, std::vector<int>(3, 1)) << c.fourcc;
+    int times = 0;
+    for(size_t at = said.find(c.message); at != std::string::npos; at = said.find(c.message, at + 1)) times++;
+    EXPECT_EQ(times, 3) << c.fourcc << ": " << said;
+    quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(quicktime_video_length(file, 0), 0) << c.fourcc;
+    quicktime_close(file);
+  }
+}
+
+// Tracks closed without frames still get the decoder set-up data their
+// codec builds at the end.
+TEST(InterWriting, EmptyTracksGetTheirSetUpData)
+{
+  vztest::TempDir dir;
+  Yuv none{64, 48, {}};
+  std::string avc1 = dir.file("avc1.mov"), mp4v = dir.file("mp4v.mov");
+  EXPECT_TRUE(write_movie(avc1, "avc1", none).empty());
+  EXPECT_TRUE(write_movie(mp4v, "mp4v", none).empty());
+
+  quicktime_t *file = quicktime_open(avc1.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_stsd_table_t *desc = &file->vtracks[0].track->mdia.minf.stbl.stsd.table[0];
+  ASSERT_GT(desc->avcc.data_size, 8);
+  EXPECT_EQ((uint8_t)desc->avcc.data[0], 0x01);
+  EXPECT_EQ(desc->avcc.data[8] & 0x1f, 7);
+  EXPECT_EQ(quicktime_video_length(file, 0), 0);
+  quicktime_close(file);
+
+  file = quicktime_open(mp4v.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  desc = &file->vtracks[0].track->mdia.minf.stbl.stsd.table[0];
+  const Bytes vos = {0, 0, 1, 0xB0, 0x01, 0, 0, 1, 0xB5, 0x89, 0x13};
+  ASSERT_GT(desc->esds.mpeg4_header_size, (int)vos.size() + 8);
+  EXPECT_EQ(Bytes(desc->esds.mpeg4_header, desc->esds.mpeg4_header + vos.size()), vos);
+  EXPECT_TRUE(quicktime_mpeg4_has_vol((const unsigned char *)desc->esds.mpeg4_header + vos.size()));
+  EXPECT_STREQ(quicktime_get_info(file), "QuickTime 6.0 or greater");
+  quicktime_close(file);
+}
+
+// A movie cut short: the frames still there decode as before, the missing
+// ones are reported, and nothing is read past the end.
+TEST(InterDecoding, TruncatedMovie)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string whole = dir.file("whole.mov"), cut = dir.file("cut.mov");
+  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 12 -c:v libx264 -preset ultrafast -bf 0 "
+                     "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
+                     whole));
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(whole, data));
+  std::vector<Packet> packets = ffprobe_packets(whole, 0);
+  ASSERT_EQ(packets.size(), 12u);
+  // Cut inside frame 6.
+  data.resize(packets[6].pos + packets[6].size / 2);
+  ASSERT_TRUE(vztest::write_file(cut, data.data(), data.size()));
+
+  Yuv yuv{32, 32, {}};
+  std::vector<Bytes> reference = own_decode(whole, yuv);
+  ASSERT_EQ(reference.size(), 12u);
+  quicktime_t *file = quicktime_open(cut.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  for(int i = 0; i < 12; i++) {
+    Bytes frame(32 * 32 * 3 / 2);
+    unsigned char *rows[3] = {&frame[0], &frame[1024], &frame[1280]};
+    CaptureOutput quiet;
+    int result = quicktime_decode_video(file, rows, 0);
+    quiet.finish();
+    if(i < 6) {
+      EXPECT_EQ(result, 0) << i;
+      EXPECT_EQ(frame, reference[i]) << i;
+    } else {
+      EXPECT_EQ(result, -1) << i;
+    }
+  }
+  quicktime_close(file);
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// The Motion JPEG engine: coded sizes, field coding on worker threads, the
+// second-field searches, the field markers, and broken or hostile frames.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "colormodels/colormodels.h"
+#include "movcore/mjpeg.h"
+#include "tests/movcore/videotest.h"
+
+using namespace videotest;
+
+namespace {
+
+// A frame in one of the planar models, chroma planes sized as the model
+// lays them out.
+struct Planar {
+  Planar(int w, int h, int model, int frame = 0) : w(w), h(h), model(model)
+  {
+    cw = model == GX_YUV444P ? w : w / 2;
+    ch = model == GX_YUV420P ? h / 2 : h;
+    y.resize(size_t(w) * h);
+    u.resize(size_t(cw) * ch);
+    v.resize(size_t(cw) * ch);
+    for(int j = 0; j < h; j++)
+      for(int i = 0; i < w; i++) y[j * w + i] = pattern(0, i, j, frame);
+    for(int j = 0; j < ch; j++)
+      for(int i = 0; i < cw; i++) {
+        u[j * cw + i] = pattern(1, i, j, frame);
+        v[j * cw + i] = pattern(2, i, j, frame);
+      }
+  }
+  int compress(mjpeg_t *m, int cpus)
+  {
+    return mjpeg_compress(m, nullptr, y.data(), u.data(), v.data(), model, cpus);
+  }
+  int decompress(mjpeg_t *m, const Bytes &data, int field2, int cpus = 1)
+  {
+    return mjpeg_decompress(m, const_cast<uint8_t *>(data.data()), int(data.size()), field2,
+                            nullptr, y.data(), u.data(), v.data(), model, cpus);
+  }
+  bool operator==(const Planar &o) const { return y == o.y && u == o.u && v == o.v; }
+  double worst_psnr(const Planar &o) const
+  {
+    return std::min({psnr(y, o.y), psnr(u, o.u), psnr(v, o.v)});
+  }
+  int w, h, model, cw, ch;
+  Bytes y, u, v;
+};
+
+Bytes output_of(mjpeg_t *m)
+{
+  return Bytes(mjpeg_output_buffer(m), mjpeg_output_buffer(m) + mjpeg_output_size(m));
+}
+
+// One compressed frame of the given engine shape.
+Bytes make_frame(int w, int h, int fields, int quality = 80, int frame = 0)
+{
+  mjpeg_t *m = mjpeg_new(w, h, fields);
+  mjpeg_set_quality(m, quality);
+  Planar in(w, h, fields == 2 ? GX_YUV422P : GX_YUV420P, frame);
+  in.compress(m, 1);
+  Bytes out = output_of(m);
+  mjpeg_delete(m);
+  return out;
+}
+
+}  // namespace
+
+TEST(MjpegEngine, CodedAndFieldSizes)
+{
+  struct {
+    int w, h, fields;
+    int coded_w, coded_h, field_h, coded_field_h, jpeg_model;
+  } cases[] = {
+    {720, 480, 2, 720, 480, 240, 240, GX_YUV422P},
+    {720, 486, 2, 720, 512, 243, 256, GX_YUV422P},
+    {100, 50, 1, 112, 64, 50, 64, GX_YUV420P},
+  };
+  for(const auto &c : cases) {
+    mjpeg_t *m = mjpeg_new(c.w, c.h, c.fields);
+    EXPECT_EQ(m->coded_w, c.coded_w) << c.w << "x" << c.h;
+    EXPECT_EQ(m->coded_h, c.coded_h) << c.w << "x" << c.h;
+    EXPECT_EQ(mjpeg_get_fields(m), c.fields);
+    EXPECT_EQ(m->quality, 80);
+    EXPECT_EQ(m->color_model, GX_RGB888);
+    EXPECT_EQ(m->compressors[0], nullptr) << "no worker before the first frame";
+    Planar in(c.w, c.h, GX_YUV422P);
+    in.compress(m, 2);
+    EXPECT_EQ(m->jpeg_color_model, c.jpeg_model);
+    for(int f = 0; f < c.fields; f++) {
+      ASSERT_NE(m->compressors[f], nullptr);
+      EXPECT_EQ(m->compressors[f]->field_h, c.field_h);
+      EXPECT_EQ(m->compressors[f]->coded_field_h, c.coded_field_h);
+    }
+    int w = 0, h = 0;
+    mjpeg_video_size(mjpeg_output_buffer(m), mjpeg_output_size(m), &w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.field_h) << "each field is its own image";
+    mjpeg_delete(m);
+  }
+}
+
+// The typical tables the decoder falls back on are the ones libjpeg
+// writes by default.
+TEST(MjpegEngine, StandardHuffmanTablesMatchLibjpeg)
+{
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  cinfo.in_color_space = JCS_YCbCr;
+  cinfo.input_components = 3;
+  jpeg_set_defaults(&cinfo);
+  ASSERT_EQ(mjpeg_std_huffman[0], 0xFF);
+  ASSERT_EQ(mjpeg_std_huffman[1], 0xC4);
+  ASSERT_EQ((mjpeg_std_huffman[2] << 8) | mjpeg_std_huffman[3], 418);
+  const uint8_t *p = mjpeg_std_huffman + 4;
+  JHUFF_TBL *expected[4] = {cinfo.dc_huff_tbl_ptrs[0], cinfo.dc_huff_tbl_ptrs[1],
+                            cinfo.ac_huff_tbl_ptrs[0], cinfo.ac_huff_tbl_ptrs[1]};
+  const int ids[4] = {0x00, 0x01, 0x10, 0x11};
+  for(int t = 0; t < 4; t++) {
+    ASSERT_EQ(*p, ids[t]);
+    int count = 0;
+    for(int i = 1; i <= 16; i++) {
+      EXPECT_EQ(p[i], expected[t]->bits[i]) << "table " << t << " length " << i;
+      count += p[i];
+    }
+    EXPECT_EQ(memcmp(p + 17, expected[t]->huffval, count), 0) << "table " << t;
+    p += 17 + count;
+  }
+  EXPECT_EQ(p, mjpeg_std_huffman + sizeof(mjpeg_std_huffman));
+  jpeg_destroy_compress(&cinfo);
+}
+
+// Frames survive coding in each engine shape; one or two processors give
+// the same bytes; the frame is field 0's JPEG then field 1's.
+TEST(MjpegEngine, RoundTripOnWorkerThreads)
+{
+  struct {
+    int w, h, fields, model;
+  } cases[] = {
+    {64, 48, 1, GX_YUV420P},   // the coded size: no conversion
+    {64, 64, 2, GX_YUV422P},   // two fields straight from the caller's planes
+    {40, 24, 1, GX_YUV422P},   // converted through the temporary planes
+    {48, 32, 2, GX_YUV444P},
+  };
+  for(const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " fields " +
+                 std::to_string(c.fields));
+    Planar in(c.w, c.h, c.model);
+    mjpeg_t *one = mjpeg_new(c.w, c.h, c.fields), *two = mjpeg_new(c.w, c.h, c.fields);
+    mjpeg_set_quality(one, 95);
+    mjpeg_set_quality(two, 95);
+    EXPECT_EQ(in.compress(one, 1), 0);
+    EXPECT_EQ(in.compress(two, 2), 0);
+    Bytes frame = output_of(one);
+    EXPECT_EQ(frame, output_of(two));
+    int field2 = mjpeg_output_field2(one);
+    if(c.fields == 1) {
+      EXPECT_EQ(field2, int(frame.size()));
+    } else {
+      EXPECT_EQ(mjpeg_get_field2(frame.data(), int(frame.size())), field2);
+    }
+
+    for(int cpus : {1, 2}) {
+      mjpeg_t *d = mjpeg_new(c.w, c.h, c.fields);
+      Planar out(c.w, c.h, c.model, 5);
+      EXPECT_EQ(out.decompress(d, frame, c.fields == 2 ? field2 : 0, cpus), 0);
+      EXPECT_GT(out.worst_psnr(in), 30) << "cpus " << cpus;
+      // Later frames run the fields side by side once the planes exist.
+      Planar again(c.w, c.h, c.model, 6);
+      EXPECT_EQ(again.decompress(d, frame, c.fields == 2 ? field2 : 0, cpus), 0);
+      EXPECT_TRUE(again == out) << "cpus " << cpus;
+      mjpeg_delete(d);
+    }
+    mjpeg_delete(one);
+    mjpeg_delete(two);
+  }
+}
+
+TEST(MjpegEngine, DeinterlaceRepeatsTheFirstField)
+{
+  mjpeg_t *m = mjpeg_new(32, 32, 2);
+  mjpeg_set_deinterlace(m, 1);
+  Planar in(32, 32, GX_YUV422P);
+  in.compress(m, 2);
+  Bytes frame = output_of(m);
+  int field2 = mjpeg_output_field2(m);
+  ASSERT_EQ(size_t(field2) * 2, frame.size());
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + field2), Bytes(frame.begin() + field2, frame.end()));
+  mjpeg_delete(m);
+}
+
+TEST(MjpegMarkers, SecondFieldSearch)
+{
+  struct {
+    const char *name;
+    Bytes data;
+    int field2;
+  } cases[] = {
+    {"two images", {0, 0xFF, 0xD8, 1, 0xFF, 0xD9, 0xFF, 0xD8, 2}, 6},
+    {"one image", {0, 0, 0, 0, 0, 0xFF, 0xD8, 3}, 5},
+    {"none", {1, 2, 3, 0xFF, 0xFF, 4}, 0},
+    {"a last 0xFF is not half a marker", {0xFF, 0xD8, 7, 0xFF}, 0},
+    {"padding 0xFF before the code", {9, 0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xD8}, 5},
+  };
+  for(auto &c : cases) EXPECT_EQ(mjpeg_get_field2(c.data.data(), int(c.data.size())), c.field2) << c.name;
+}
+
+TEST(MjpegMarkers, AviMarkers)
+{
+  Bytes frame = make_frame(32, 32, 2);
+  int field2_plain = mjpeg_get_field2(frame.data(), int(frame.size()));
+  int size = int(frame.size()), allocated = size, field2 = 0;
+  auto *buffer = static_cast<unsigned char *>(malloc(size));
+  memcpy(buffer, frame.data(), size);
+
+  mjpeg_insert_avi_markers(&buffer, &size, &allocated, 2, &field2);
+  EXPECT_EQ(size, int(frame.size()) + 36);
+  EXPECT_EQ(field2, field2_plain + 18);
+  EXPECT_EQ(memcmp(buffer + 2, "\xFF\xE0\x00\x10" "AVI1\x01", 9), 0);
+  EXPECT_EQ(memcmp(buffer + field2, "\xFF\xD8\xFF\xE0\x00\x10" "AVI1\x02", 11), 0);
+  int dominance = 0;
+  EXPECT_EQ(mjpeg_get_avi_field2(buffer, size, &dominance), field2);
+  EXPECT_EQ(dominance, 1);
+
+  // Marked frames are left alone.
+  int again = 0, before = size;
+  mjpeg_insert_avi_markers(&buffer, &size, &allocated, 2, &again);
+  EXPECT_EQ(again, -1);
+  EXPECT_EQ(size, before);
+
+  // A stored field size past the frame is not taken as the offset.
+  buffer[2 + 10] = 0x7F;
+  EXPECT_EQ(mjpeg_get_avi_field2(buffer, size, &dominance), field2);
+
+  // The marked frame decodes like the plain one.
+  mjpeg_t *a = mjpeg_new(32, 32, 2), *b = mjpeg_new(32, 32, 2);
+  Planar pa(32, 32, GX_YUV422P, 3), pb(32, 32, GX_YUV422P, 4);
+  EXPECT_EQ(pa.decompress(a, frame, field2_plain), 0);
+  EXPECT_EQ(pb.decompress(b, Bytes(buffer, buffer + size), field2), 0);
+  EXPECT_TRUE(pa == pb);
+  mjpeg_delete(a);
+  mjpeg_delete(b);
+  free(buffer);
+}
+
+TEST(MjpegMarkers, QuicktimeMarkers)
+{
+  Bytes frame = make_frame(32, 32, 2);
+  int field2_plain = mjpeg_get_field2(frame.data(), int(frame.size()));
+  int size = int(frame.size()), allocated = size, field2 = 0;
+  auto *buffer = static_cast<unsigned char *>(malloc(size));
+  memcpy(buffer, frame.data(), size);
+
+  // One field: nothing to mark.
+  mjpeg_insert_quicktime_markers(&buffer, &size, &allocated, 1, &field2);
+  EXPECT_EQ(field2, -1);
+  EXPECT_EQ(size, int(frame.size()));
+
+  mjpeg_insert_quicktime_markers(&buffer, &size, &allocated, 2, &field2);
+  ASSERT_EQ(size, int(frame.size()) + 88);
+  EXPECT_EQ(field2, field2_plain + 44);
+  EXPECT_EQ(mjpeg_get_quicktime_field2(buffer, size), field2);
+
+  // Each value points at what it names, counted from its field's start.
+  struct {
+    int index;
+    int code;
+  } pointers[] = {{3, 0xDB}, {4, 0xC4}, {5, 0xC0}, {6, 0xDA}};
+  for(int f = 0; f < 2; f++) {
+    int start = f ? field2 : 0;
+    const uint8_t *marker = buffer + start + 2;
+    ASSERT_EQ(memcmp(marker, "\xFF\xE1\x00\x2A\0\0\0\0mjpg", 12), 0) << f;
+    auto value = [&](int i) { return int(movtest::be32(Bytes(marker + 12, marker + 44), i * 4)); };
+    EXPECT_EQ(value(0), f ? size - field2 : field2) << "field size";
+    EXPECT_EQ(value(1), value(0)) << "padded field size";
+    EXPECT_EQ(value(2), f ? 0 : field2) << "offset to next field";
+    for(const auto &p : pointers) {
+      EXPECT_EQ(buffer[start + value(p.index)], 0xFF) << f << " " << p.index;
+      EXPECT_EQ(buffer[start + value(p.index) + 1], p.code) << f << " " << p.index;
+    }
+    int sos = start + value(6);
+    EXPECT_EQ(value(7), value(6) + 2 + ((buffer[sos + 2] << 8) | buffer[sos + 3])) << "scan data";
+  }
+  EXPECT_EQ(buffer[size - 2], 0xFF);
+  EXPECT_EQ(buffer[size - 1], 0xD9);
+
+  int again = 0, before = size;
+  mjpeg_insert_quicktime_markers(&buffer, &size, &allocated, 2, &again);
+  EXPECT_EQ(again, -1);
+  EXPECT_EQ(size, before);
+  free(buffer);
+}
+
+// A progressive frame (one image of the whole height, no second-field
+// offset) decodes in a two-field engine as it does in a one-field one.
+TEST(MjpegEngine, OneFieldFrameInTwoFieldEngine)
+{
+  Bytes frame = make_frame(32, 32, 1);
+  mjpeg_t *one = mjpeg_new(32, 32, 1), *two = mjpeg_new(32, 32, 2);
+  Planar a(32, 32, GX_YUV420P, 1), b(32, 32, GX_YUV420P, 2);
+  EXPECT_EQ(a.decompress(one, frame, 0), 0);
+  for(int field2 : {0, int(frame.size()), -5, int(frame.size()) + 100}) {
+    Planar c(32, 32, GX_YUV420P, 2);
+    EXPECT_EQ(c.decompress(two, frame, field2, 2), 0) << field2;
+    EXPECT_TRUE(a == c) << field2;
+  }
+  EXPECT_EQ(b.decompress(two, Bytes(), 0), 1) << "no data";
+  mjpeg_delete(one);
+  mjpeg_delete(two);
+}
+
+// Broken and hostile frames give an error and leave the engine usable.
+TEST(MjpegEngine, BadFramesAreRefused)
+{
+  Bytes good = make_frame(32, 32, 1);
+  Bytes wide = make_frame(128, 32, 1);
+  Bytes garbled = good;
+  for(size_t i = garbled.size() / 3; i < garbled.size() - 2; i += 7) garbled[i] ^= 0x5A;
+  Bytes header_only(good.begin(), good.begin() + 20);
+  Bytes noise(300, 0xC3);
+  noise[0] = 0xFF;
+  noise[1] = 0xD8;
+
+  mjpeg_t *reference = mjpeg_new(32, 32, 1);
+  Planar expected(32, 32, GX_YUV420P, 1);
+  ASSERT_EQ(expected.decompress(reference, good, 0), 0);
+
+  mjpeg_t *m = mjpeg_new(32, 32, 1);
+  struct {
+    const char *name;
+    const Bytes &data;
+  } cases[] = {{"wider than the coded width", wide},
+               {"cut after the header", header_only},
+               {"noise after the start of image", noise}};
+  for(const auto &c : cases) {
+    movtest::CaptureOutput quiet;
+    Planar out(32, 32, GX_YUV420P, 2);
+    EXPECT_EQ(out.decompress(m, c.data, 0), 1) << c.name;
+    EXPECT_EQ(m->error, 1) << c.name;
+    quiet.finish();
+    Planar next(32, 32, GX_YUV420P, 3);
+    EXPECT_EQ(next.decompress(m, good, 0), 0) << "after " << c.name;
+    EXPECT_TRUE(next == expected) << "after " << c.name;
+  }
+  {
+    // Damaged entropy data decodes to something, with or without a warning.
+    movtest::CaptureOutput quiet;
+    Planar out(32, 32, GX_YUV420P, 2);
+    out.decompress(m, garbled, 0);
+  }
+  mjpeg_delete(m);
+  mjpeg_delete(reference);
+}
+
+// Fields without Huffman tables decode with the typical ones.
+TEST(MjpegEngine, FieldWithoutHuffmanTables)
+{
+  Bytes frame = make_frame(32, 32, 1);
+  Bytes stripped;
+  size_t i = 0;
+  bool removed = false;
+  while(i < frame.size()) {
+    if(i + 3 < frame.size() && frame[i] == 0xFF && frame[i + 1] == 0xC4) {
+      i += 2 + ((frame[i + 2] << 8) | frame[i + 3]);
+      removed = true;
+      continue;
+    }
+    if(i + 1 < frame.size() && frame[i] == 0xFF && frame[i + 1] == 0xDA) {
+      stripped.insert(stripped.end(), frame.begin() + i, frame.end());
+      break;
+    }
+    stripped.push_back(frame[i++]);
+  }
+  ASSERT_TRUE(removed);
+  mjpeg_t *a = mjpeg_new(32, 32, 1), *b = mjpeg_new(32, 32, 1);
+  Planar pa(32, 32, GX_YUV420P, 1), pb(32, 32, GX_YUV420P, 2);
+  EXPECT_EQ(pa.decompress(a, frame, 0), 0);
+  EXPECT_EQ(pb.decompress(b, stripped, 0), 0);
+  EXPECT_TRUE(pa == pb);
+  mjpeg_delete(a);
+  mjpeg_delete(b);
+}
+
+// Buffers too short to hold a start of image get no markers.
+TEST(MjpegMarkers, ShortBuffersAreLeftAlone)
+{
+  for(int length : {0, 1}) {
+    for(int quicktime : {0, 1}) {
+      int size = length, allocated = 1, field2 = 0;
+      auto *buffer = static_cast<unsigned char *>(malloc(1));
+      buffer[0] = 0xFF;
+      if(quicktime)
+        mjpeg_insert_quicktime_markers(&buffer, &size, &allocated, 2, &field2);
+      else
+        mjpeg_insert_avi_markers(&buffer, &size, &allocated, 2, &field2);
+      EXPECT_EQ(size, length) << quicktime;
+      EXPECT_EQ(field2, -1) << quicktime;
+      free(buffer);
+    }
+  }
+}
