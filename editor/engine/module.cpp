@@ -273,9 +273,7 @@ static void fit_frame(VFrame *&frame, int w, int h, int color_model) {
 }
 
 int64_t VModule::file_video_length(File *file, double frame_rate) {
-  Asset *asset = file->asset;
-  if (!asset || asset->frame_rate <= 0) return 0;
-  return (int64_t)((double)asset->video_length * frame_rate / asset->frame_rate);
+  return file->get_video_length((float)frame_rate);
 }
 
 int VModule::file_read_frame(File *file, VFrame *frame) {

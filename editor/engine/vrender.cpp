@@ -4,6 +4,7 @@
 #include "base/vframe.h"
 #include "colormodels/interlacemodes.h"
 #include "editor/compositing/overlayframe.h"
+#include "editor/devices/playbackconfig.h"
 #include "editor/devices/videodevice.h"
 #include "editor/engine/cicache.h"
 #include "editor/engine/module.h"
@@ -112,11 +113,23 @@ int VRender::get_use_vconsole(Edit *&playable_edit, int64_t position,
   return 0;
 }
 
-// The file layer names no preferred model of its own yet, so every path
-// asks the device for the session's.
 int VRender::get_colormodel(Edit *playable_edit, int use_vconsole,
                             int use_brender) {
-  return renderengine->edl->session->color_model;
+  int colormodel = renderengine->edl->session->color_model;
+  if (use_vconsole || renderengine->command->single_frame()) return colormodel;
+  // A frame read straight into the device's buffer comes in the model the
+  // file decodes best for the output driver.
+  Asset *asset = use_brender ? renderengine->preferences->brender_asset
+                             : playable_edit ? playable_edit->asset : nullptr;
+  CICache *cache = renderengine->get_vcache();
+  File *file = asset && cache ? cache->check_out(asset, renderengine->edl, 1)
+                              : nullptr;
+  if (file) {
+    colormodel =
+        file->get_best_colormodel(renderengine->config->video_config->driver);
+    cache->check_in(asset);
+  }
+  return colormodel;
 }
 
 int VRender::process_buffer(VFrame *video_out, int64_t input_position,

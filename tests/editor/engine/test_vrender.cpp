@@ -258,6 +258,48 @@ TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
   }
 }
 
+// PNG pictures ffmpeg wrote, opened and decoded by the file layer through
+// the open-file cache, composited by the engine's own render thread.
+TEST_F(VideoRender, FilesReadThroughTheFileLayerComposite) {
+  project.edl.tracks->delete_all_tracks();
+  Asset *pictures[2];
+  const char *names[2] = {"bars", "card"};
+  for (int i = 0; i < 2; i++) {
+    std::string png = dir.file(std::string(names[i]) + ".png");
+    ASSERT_TRUE(ffmpeg("-f rawvideo -pix_fmt rgba -s 64x48 -i " +
+                       shell_quote(dir.file(names[i]) + ".rgba") +
+                       " -frames:v 1 -pix_fmt rgba " + shell_quote(png)));
+    pictures[i] = project.edl.assets->update(png.c_str());
+    File probe;
+    ASSERT_EQ(probe.open_file(&preferences, pictures[i], 1, 0), 0) << png;
+    probe.close_file();
+    ASSERT_EQ(pictures[i]->width, W);
+    VTrack *track = project.edl.tracks->add_video_track(0, nullptr);
+    track->track_w = W;
+    track->track_h = H;
+    track->insert_asset(pictures[i], 1.0, 0.0, 0);
+    track->optimize();
+  }
+  CICache files(&preferences);
+  TransportCommand command;
+  command.get_edl()->copy_all(&project.edl);
+  command.command = TRANSPORT_PLAY;
+  command.realtime = 0;
+  command.set_playback_range(command.get_edl(), 0);
+  RenderEngine plain(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
+  plain.set_vcache(&files);
+  plain.arm_command(&command);
+  VRender *vrender = dynamic_cast<VRender *>(plain.vrender);
+  ASSERT_NE(vrender, nullptr);
+  VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
+  for (int64_t position : {0, 3}) {
+    vrender->process_buffer(&frame, position, 0);
+    EXPECT_LE(max_difference(&frame, reference({"card", "bars"}, "[0][1]overlay=format=rgb"), 3),
+              2)
+        << position;
+  }
+}
+
 TEST_F(VideoRender, FadeScalesAlphaOnlyBetweenZeroAndAHundred) {
   struct Case {
     float fade;
