@@ -1,0 +1,91 @@
+// Helpers of the compressed audio tests: a test tone, tone movies made by
+// ffmpeg, and the signal-to-noise ratio of two decodes that may be offset
+// by an encoder's or decoder's delay.
+#ifndef VZ_TESTS_MOVCORE_PACKETAUDIO_H
+#define VZ_TESTS_MOVCORE_PACKETAUDIO_H
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/movcore/audiotest.h"
+
+namespace packetaudio {
+
+// 440 Hz in channel 0, 660 Hz in channel 1, at half scale.
+inline audiotest::Channels tone(int channels, int samples, int rate)
+{
+  audiotest::Channels out(channels, std::vector<int16_t>(samples));
+  for(int c = 0; c < channels; c++)
+    for(int i = 0; i < samples; i++)
+      out[c][i] = (int16_t)lrint(16384 * sin(2 * M_PI * (440 + 220 * c) * i / rate));
+  return out;
+}
+
+// One second of the same tone, coded by ffmpeg with CODEC_ARGS into a
+// container FORMAT.
+inline bool make_tone(const std::string &path, int rate, int channels,
+                      const std::string &codec_args, const std::string &format = "mov")
+{
+  std::string expr = channels == 1 ? "0.5*sin(2*PI*440*t)"
+                                   : "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t)";
+  return movtest::ffmpeg("-f lavfi -i \"aevalsrc=" + expr + ":s=" + std::to_string(rate) +
+                             ":d=1\" " + codec_args + " -f " + format,
+                         path);
+}
+
+// The SNR in dB of TEST against REF (interleaved, CHANNELS wide) at the
+// frame offset within +-MAX_SHIFT that fits them best, over the frames
+// both hold, leaving out the first and last 1024 frames where decoders
+// differ in their start-up and padding.
+inline double best_snr(const std::vector<int16_t> &ref, const std::vector<int16_t> &test,
+                       int channels, int max_shift)
+{
+  long ref_frames = (long)ref.size() / channels, test_frames = (long)test.size() / channels;
+  auto snr = [&](int shift, int stride) {
+    double signal = 0, noise = 0;
+    long margin = std::min<long>(1024, std::min(ref_frames, test_frames) / 4);
+    long from = std::max<long>(margin, -shift + margin);
+    long to = std::min(ref_frames, test_frames - shift) - margin;
+    if(to - from < margin) return -1000.0;
+    for(long i = from; i < to; i += stride)
+      for(int c = 0; c < channels; c++) {
+        double r = ref[i * channels + c], t = test[(i + shift) * channels + c];
+        signal += r * r;
+        noise += (r - t) * (r - t);
+      }
+    if(noise == 0) return 200.0;
+    return 10 * log10(signal / noise);
+  };
+  int best = 0;
+  double best_value = -1000;
+  for(int shift = -max_shift; shift <= max_shift; shift++) {
+    double value = snr(shift, 13);
+    if(value > best_value) {
+      best_value = value;
+      best = shift;
+    }
+  }
+  return snr(best, 1);
+}
+
+// A file decoded by ffmpeg to CHANNELS interleaved 16-bit channels.
+inline std::vector<int16_t> decode_file(const vztest::TempDir &dir, const std::string &path,
+                                        int channels)
+{
+  std::string raw = dir.file("decoded.raw");
+  std::vector<int16_t> out;
+  if(!movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -ac " + std::to_string(channels) +
+                          " -f s16le -c:a pcm_s16le",
+                      raw))
+    return out;
+  std::vector<uint8_t> bytes;
+  vztest::read_file(raw, bytes);
+  out.resize(bytes.size() / 2);
+  for(size_t i = 0; i < out.size(); i++) out[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  return out;
+}
+
+}  // namespace packetaudio
+
+#endif
