@@ -34,48 +34,84 @@ inline bool make_tone(const std::string &path, int rate, int channels,
                          path);
 }
 
-// The SNR in dB of TEST against REF (interleaved, CHANNELS wide) at the
-// frame offset within +-MAX_SHIFT that fits them best, over the frames
-// both hold, leaving out the first and last 1024 frames where decoders
-// differ in their start-up and padding.
-inline double best_snr(const std::vector<int16_t> &ref, const std::vector<int16_t> &test,
-                       int channels, int max_shift)
+// The frames both REF and TEST (interleaved, CHANNELS wide) hold when TEST
+// is offset by SHIFT frames, leaving out the first and last 1024 (fewer in
+// short tracks) where decoders differ in their start-up and padding.
+struct Overlap {
+  long from = 0, to = 0;
+};
+inline Overlap overlap(size_t ref_size, size_t test_size, int channels, int shift)
 {
-  long ref_frames = (long)ref.size() / channels, test_frames = (long)test.size() / channels;
-  auto snr = [&](int shift, int stride) {
-    double signal = 0, noise = 0;
-    long margin = std::min<long>(1024, std::min(ref_frames, test_frames) / 4);
-    long from = std::max<long>(margin, -shift + margin);
-    long to = std::min(ref_frames, test_frames - shift) - margin;
-    if(to - from < margin) return -1000.0;
-    for(long i = from; i < to; i += stride)
-      for(int c = 0; c < channels; c++) {
-        double r = ref[i * channels + c], t = test[(i + shift) * channels + c];
-        signal += r * r;
-        noise += (r - t) * (r - t);
-      }
-    if(noise == 0) return 200.0;
-    return 10 * log10(signal / noise);
-  };
+  long ref_frames = (long)ref_size / channels, test_frames = (long)test_size / channels;
+  long margin = std::min<long>(1024, std::min(ref_frames, test_frames) / 4);
+  Overlap o;
+  o.from = std::max<long>(margin, -shift + margin);
+  o.to = std::min(ref_frames, test_frames - shift) - margin;
+  return o;
+}
+
+// The SNR in dB of TEST against REF at offset SHIFT, sampling every
+// STRIDE-th frame.
+inline double snr_at(const std::vector<int16_t> &ref, const std::vector<int16_t> &test,
+                     int channels, int shift, int stride = 1)
+{
+  Overlap o = overlap(ref.size(), test.size(), channels, shift);
+  if(o.to - o.from < 16) return -1000.0;
+  double signal = 0, noise = 0;
+  for(long i = o.from; i < o.to; i += stride)
+    for(int c = 0; c < channels; c++) {
+      double r = ref[i * channels + c], t = test[(i + shift) * channels + c];
+      signal += r * r;
+      noise += (r - t) * (r - t);
+    }
+  if(noise == 0) return 200.0;
+  return 10 * log10(signal / noise);
+}
+
+// The offset within +-MAX_SHIFT frames at which TEST fits REF best.
+inline int best_shift(const std::vector<int16_t> &ref, const std::vector<int16_t> &test,
+                      int channels, int max_shift)
+{
   int best = 0;
   double best_value = -1000;
   for(int shift = -max_shift; shift <= max_shift; shift++) {
-    double value = snr(shift, 13);
+    double value = snr_at(ref, test, channels, shift, 13);
     if(value > best_value) {
       best_value = value;
       best = shift;
     }
   }
-  return snr(best, 1);
+  return best;
+}
+
+// The SNR at the offset that fits best.
+inline double best_snr(const std::vector<int16_t> &ref, const std::vector<int16_t> &test,
+                       int channels, int max_shift)
+{
+  return snr_at(ref, test, channels, best_shift(ref, test, channels, max_shift));
+}
+
+// The largest difference of two samples at offset SHIFT.
+inline int max_difference(const std::vector<int16_t> &ref, const std::vector<int16_t> &test,
+                          int channels, int shift)
+{
+  Overlap o = overlap(ref.size(), test.size(), channels, shift);
+  if(o.to <= o.from) return 65536;
+  int most = 0;
+  for(long i = o.from; i < o.to; i++)
+    for(int c = 0; c < channels; c++)
+      most = std::max(most, std::abs(ref[i * channels + c] - test[(i + shift) * channels + c]));
+  return most;
 }
 
 // A file decoded by ffmpeg to CHANNELS interleaved 16-bit channels.
+// INPUT_ARGS go before the input (a decoder to use).
 inline std::vector<int16_t> decode_file(const vztest::TempDir &dir, const std::string &path,
-                                        int channels)
+                                        int channels, const std::string &input_args = "")
 {
   std::string raw = dir.file("decoded.raw");
   std::vector<int16_t> out;
-  if(!movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -ac " + std::to_string(channels) +
+  if(!movtest::ffmpeg(input_args + " -i " + vztest::shell_quote(path) + " -ac " + std::to_string(channels) +
                           " -f s16le -c:a pcm_s16le",
                       raw))
     return out;
