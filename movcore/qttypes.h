@@ -227,6 +227,9 @@ typedef struct {
   int bytes_per_packet;
   int bytes_per_frame;
   int bytes_per_sample;
+  /* AVI audio: the stream format's block alignment; its extra format
+   * bytes (the codec's set-up data) go into frma. */
+  int block_align;
 
   quicktime_esds_t esds;
   quicktime_avcc_t avcc;
