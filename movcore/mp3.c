@@ -333,6 +333,7 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f,
   if (!codec->encoder_initialized && init_encoder(file, track, codec)) return 1;
   if (!codec->lame) return 1;
   if (samples <= 0) return 0;
+  if (!input_i && !input_f) return 1;
   if (samples > codec->input_allocated) {
     if (!codec->input) codec->input = calloc(channels, sizeof(float *));
     for (i = 0; i < channels; i++) {

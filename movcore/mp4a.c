@@ -240,6 +240,7 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f,
   }
   if (!codec->encoder) return 1;
   if (samples <= 0) return 0;
+  if (!input_i && !input_f) return 1;
   per_frame = codec->samples_per_frame;
 
   if (codec->input_buffered + samples > codec->input_allocated) {

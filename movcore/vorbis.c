@@ -445,7 +445,7 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f,
   if (!codec->encode_initialized)
     result = init_encoder(file, atrack, codec, rate, &chunk_atom, &chunk_open);
 
-  if (samples > 0) {
+  if (samples > 0 && (input_i || input_f)) {
     buffer = vorbis_analysis_buffer(&codec->enc_vd, (int)samples);
     for (j = 0; j < atrack->channels; j++)
       for (i = 0; i < samples; i++)
