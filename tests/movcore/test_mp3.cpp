@@ -13,11 +13,14 @@ struct MadeCase {
   const char *name;
   int rate;
   int channels;
+  const char *format;
 };
 
 const MadeCase made_cases[] = {
-  {"stereo44100", 44100, 2},
-  {"mono22050", 22050, 1},
+  {"stereo44100", 44100, 2, "mov"},
+  {"mono22050", 22050, 1, "mov"},
+  // AVI names the codec by its WAV format tag.
+  {"avi", 44100, 2, "avi"},
 };
 
 class Mp3MadeByFfmpeg : public ::testing::TestWithParam<MadeCase> {};
@@ -27,14 +30,15 @@ TEST_P(Mp3MadeByFfmpeg, DecodesWithinOneStepOfFfmpeg)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   const MadeCase &c = GetParam();
   vztest::TempDir dir;
-  std::string path = dir.file("made.mov");
-  ASSERT_TRUE(packetaudio::make_tone(path, c.rate, c.channels, "-c:a libmp3lame -b:a 128k"));
+  std::string path = dir.file(std::string("made.") + c.format);
+  ASSERT_TRUE(packetaudio::make_tone(path, c.rate, c.channels, "-c:a libmp3lame -b:a 128k", c.format));
   std::vector<int16_t> theirs = packetaudio::decode_file(dir, path, c.channels, "-c:a mp3float");
-  std::vector<int16_t> ours = decode_movie(path, 5000, true);
+  // The first second, whatever length the container states.
+  std::vector<int16_t> ours = packetaudio::decode_frames(path, c.rate, 5000, true);
   ASSERT_FALSE(ours.empty());
   int shift = packetaudio::best_shift(theirs, ours, c.channels, 2048);
   EXPECT_LE(packetaudio::max_difference(theirs, ours, c.channels, shift), 1);
-  EXPECT_EQ(decode_movie(path, 1700, false), ours);
+  EXPECT_EQ(packetaudio::decode_frames(path, c.rate, 1700, false), ours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3, Mp3MadeByFfmpeg, ::testing::ValuesIn(made_cases),

@@ -8,31 +8,6 @@ using namespace audiotest;
 
 namespace {
 
-// Decodes the first FRAMES frames of every channel, SPAN samples per call,
-// in a player's order (every channel of a span in turn) or channel by
-// channel, interleaved.
-std::vector<int16_t> decode_frames(const std::string &path, long frames, int span, bool by_span)
-{
-  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
-  if(!file) return {};
-  int channels = quicktime_track_channels(file, 0);
-  std::vector<int16_t> out((size_t)frames * channels), piece(span);
-  long spans = (frames + span - 1) / span;
-  for(long step = 0; step < spans * channels; step++) {
-    int c = (int)(by_span ? step % channels : step / spans);
-    long at = (by_span ? step / channels : step % spans) * span;
-    long n = std::min<long>(span, frames - at);
-    quicktime_set_audio_position(file, at, 0);
-    if(quicktime_decode_audio(file, piece.data(), nullptr, n, c)) {
-      quicktime_close(file);
-      return {};
-    }
-    for(long i = 0; i < n; i++) out[(at + i) * channels + c] = piece[i];
-  }
-  quicktime_close(file);
-  return out;
-}
-
 struct WmaCase {
   const char *name;
   const char *codec;
@@ -58,11 +33,11 @@ TEST_P(WmaMadeByFfmpeg, DecodesLikeFfmpeg)
   std::vector<int16_t> theirs = ffmpeg_decode(dir, path);
   long frames = (long)theirs.size() / c.channels;
   ASSERT_GE(frames, c.rate * 9 / 10);
-  std::vector<int16_t> ours = decode_frames(path, frames, 3000, true);
+  std::vector<int16_t> ours = packetaudio::decode_frames(path, frames, 3000, true);
   ASSERT_FALSE(ours.empty());
   size_t common = ours.size();
   EXPECT_TRUE(std::equal(ours.begin(), ours.end(), theirs.begin()));
-  EXPECT_EQ(decode_frames(path, frames, 1000, false), ours);
+  EXPECT_EQ(packetaudio::decode_frames(path, frames, 1000, false), ours);
 
   // An oversized request only says so and still decodes.
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
