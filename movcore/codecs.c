@@ -147,7 +147,10 @@ int quicktime_find_acodec(quicktime_audio_map_t *atrack) {
     code_le = (unsigned char)format[0] | ((unsigned char)format[1] << 8) |
               ((unsigned char)format[2] << 16) |
               ((uint32_t)(unsigned char)format[3] << 24);
-    if ((format[0] == 0 && codec->wav_id && codec->wav_id == compression_id) ||
+    /* A handler that is no four-character code (writers put 0 or 1 there)
+     * leaves the format tag alone to name the codec. */
+    if (((format[0] == 0 || code_le < 0x100) && codec->wav_id &&
+         codec->wav_id == compression_id) ||
         (format[0] != 0 && (uint32_t)codec->wav_id == code_le &&
          (uint32_t)compression_id == code_le)) {
       if (codec->fourcc) quicktime_copy_char32(format, codec->fourcc);

@@ -227,6 +227,9 @@ typedef struct {
   int bytes_per_packet;
   int bytes_per_frame;
   int bytes_per_sample;
+  /* AVI audio: the stream format's block alignment; its extra format
+   * bytes (the codec's set-up data) go into frma. */
+  int block_align;
 
   quicktime_esds_t esds;
   quicktime_avcc_t avcc;
@@ -398,16 +401,21 @@ typedef struct {
   void *priv;
 } quicktime_codec_t;
 
-/* Variable-bit-rate sample buffer of an audio track (filled in by the
- * packet-based audio codecs). */
+/* Variable-bit-rate sample buffer of an audio track: the compressed frames
+ * read so far and a ring of the samples decoded from them, so that the
+ * channels of one span come from one decoding pass. The ring holds the
+ * samples output_end - output_size .. output_end. */
+#define QUICKTIME_VBR_RING 0x200000
 typedef struct {
-  int64_t start_position;
-  int64_t end_position;
-  float **output_buffer;
+  int64_t output_end;
+  int output_size;
+  int output_write;
+  double **output_buffer;
   int channels;
-  unsigned char *input_buffer;
   int input_size;
   int input_allocated;
+  unsigned char *input_buffer;
+  int64_t next_frame;
 } quicktime_vbr_t;
 
 /* Decoded-frame cache of a video track. */

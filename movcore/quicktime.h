@@ -785,7 +785,25 @@ int quicktime_get_frame(quicktime_cache_t *cache, int64_t frame_number,
                         unsigned char **y, unsigned char **u,
                         unsigned char **v);
 int quicktime_has_frame(quicktime_cache_t *cache, int64_t frame_number);
+
+/* ----- variable-bit-rate sample buffer ----- */
+void quicktime_init_vbr(quicktime_vbr_t *vbr, int channels);
 void quicktime_clear_vbr(quicktime_vbr_t *vbr);
+void quicktime_vbr_set_channels(quicktime_vbr_t *vbr, int channels);
+int64_t quicktime_vbr_end(quicktime_vbr_t *vbr);
+unsigned char *quicktime_vbr_input(quicktime_vbr_t *vbr);
+int quicktime_vbr_input_size(quicktime_vbr_t *vbr);
+int quicktime_read_vbr(quicktime_t *file, quicktime_audio_map_t *atrack);
+void quicktime_shift_vbr(quicktime_audio_map_t *atrack, int bytes);
+void quicktime_store_vbr_float(quicktime_audio_map_t *atrack,
+                               const float *values, int frames);
+void quicktime_store_vbr_int16(quicktime_audio_map_t *atrack,
+                               const int16_t *values, int frames);
+void quicktime_copy_vbr_float(quicktime_vbr_t *vbr, int64_t start, int count,
+                              float *output, int channel);
+void quicktime_copy_vbr_int16(quicktime_vbr_t *vbr, int64_t start, int count,
+                              int16_t *output, int channel);
+int quicktime_align_vbr(quicktime_audio_map_t *atrack, int samples);
 int quicktime_read_riff(quicktime_t *file, quicktime_atom_t *parent_atom);
 int quicktime_read_hdrl(quicktime_t *file, quicktime_hdrl_t *hdrl,
                         quicktime_atom_t *parent_atom);

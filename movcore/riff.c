@@ -139,7 +139,11 @@ typedef struct {
   int width, height, depth, bottom_up;
   char compression[4];
   int have_format;
-  int format_tag, channels, sample_rate, bits;
+  int format_tag, channels, sample_rate, bits, block_align;
+  /* The bytes behind the format's size field (cbSize), for codecs that
+   * need their set-up data. */
+  char *extra;
+  int extra_size;
 } stream_info_t;
 
 static void read_strh(quicktime_t *file, quicktime_strl_t *strl,
@@ -185,9 +189,19 @@ static void read_strf(quicktime_t *file, quicktime_strl_t *strl,
     info->format_tag = quicktime_read_int16_le(file);
     info->channels = quicktime_read_int16_le(file);
     info->sample_rate = quicktime_read_int32_le(file);
-    quicktime_set_position(file, quicktime_position(file) + 6);
+    quicktime_set_position(file, quicktime_position(file) + 4);
+    info->block_align = (uint16_t)quicktime_read_int16_le(file);
     info->bits = quicktime_read_int16_le(file);
     info->have_format = 1;
+    if (atom->end - quicktime_position(file) >= 2) {
+      int extra = (uint16_t)quicktime_read_int16_le(file);
+      /* Only what the atom holds, and padded for the decoders' readers. */
+      if (extra > 0 && extra <= atom->end - quicktime_position(file) &&
+          (info->extra = calloc(1, (size_t)extra + 64))) {
+        if (quicktime_read_data(file, info->extra, extra))
+          info->extra_size = extra;
+      }
+    }
   }
 }
 
@@ -240,6 +254,13 @@ static void setup_audio(quicktime_t *file, quicktime_trak_t *trak,
                             info->handler);
   desc = &trak->mdia.minf.stbl.stsd.table[0];
   desc->compression_id = info->format_tag;
+  desc->block_align = info->block_align;
+  if (info->extra_size) {
+    free(desc->frma.data);
+    desc->frma.data = info->extra;
+    desc->frma.data_size = info->extra_size;
+    info->extra = NULL;
+  }
   strl->rate = info->rate;
   strl->scale = info->scale;
   strl->length = info->length;
@@ -271,16 +292,22 @@ int quicktime_read_strl(quicktime_t *file, quicktime_strl_t *strl,
     quicktime_atom_skip(file, &leaf_atom);
   }
 
-  if (!strl->is_video && !strl->is_audio) return 0;
-  if (file->moov.total_tracks >= MAXTRACKS) return 1;
-  trak = quicktime_add_trak(file);
-  if (!trak) return 1;
+  if (!strl->is_video && !strl->is_audio) {
+    free(info.extra);
+    return 0;
+  }
+  if (file->moov.total_tracks >= MAXTRACKS ||
+      !(trak = quicktime_add_trak(file))) {
+    free(info.extra);
+    return 1;
+  }
   trak->tkhd.track_id = file->moov.mvhd.next_track_id++;
   strl->track = file->moov.total_tracks - 1;
   if (strl->is_video)
     setup_video(file, trak, &info);
   else
     setup_audio(file, trak, strl, &info);
+  free(info.extra);
   return 0;
 }
 
