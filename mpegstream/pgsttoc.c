@@ -11,6 +11,9 @@
 
 #define TOC_VERSION 0xFA
 #define PATH_FIELD 1024
+/* Bit (tag - 9) of each record the writer always writes: audio 9, video 10,
+ * subtitles 11, palette 13, source 14. */
+#define REQUIRED_RECORDS ((1 << 0) | (1 << 1) | (1 << 2) | (1 << 4) | (1 << 5))
 
 /* A bounded reader over the file's bytes; reading past the end sets
  * FAILED and gives zeros. */
@@ -300,8 +303,12 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
   pgst_demuxer_t *d = file->demuxer;
   int64_t start_byte = 0;
   int result = 0;
+  /* records every table of contents holds: a file cut short at a record's
+   * boundary lacks one of them */
+  int seen = 0;
   while (!result && !r.failed && r.position < r.size - 3) {
     uint32_t tag = get32(&r);
+    if (tag == 9 || tag == 10 || tag == 11 || tag == 13 || tag == 14) seen |= 1 << (tag - 9);
     switch (tag) {
       case 0: file->is_program_stream = 1; break;
       case 1: file->is_transport_stream = 1; break;
@@ -350,7 +357,7 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
   }
   free(data);
   if (result) return result;
-  if (r.failed) {
+  if (r.failed || seen != REQUIRED_RECORDS) {
     fprintf(stderr, "pgst_read_toc: %s: truncated or damaged table of contents\n", fs->path);
     return 1;
   }

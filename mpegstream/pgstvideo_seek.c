@@ -181,7 +181,8 @@ int pgstvideo_seek(pgstvideo_t *v) {
 
 int pgstvideo_previous_frame(pgstvideo_t *v) {
   pgst_demuxer_t *d = v->track->demuxer;
-  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0) return 1;
+  /* nothing lies before the first frame, though opening has read into it */
+  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0 || v->next_frame <= 0) return 1;
   /* three pictures back is where decoding has to arrive; it starts two
    * groups of pictures before that, so that the references are there */
   pgstdemux_start_reverse(d);

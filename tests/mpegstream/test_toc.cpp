@@ -351,3 +351,140 @@ std::string source_name(const ::testing::TestParamInfo<Source> &info) {
 INSTANTIATE_TEST_SUITE_P(Sources, TocSource, ::testing::ValuesIn(kSources), source_name);
 
 }  // namespace
+
+// One small table of contents, damaged, moved and reordered.
+class TocFile : public ::testing::Test {
+ protected:
+  vztest::TempDir dir;
+  std::string path, toc;
+  Bytes bytes;
+
+  void SetUp() override {
+    VZ_REQUIRE_PROGRAM("ffmpeg");
+    path = dir.file("source.mpg");
+    toc = dir.file("source.toc");
+    ASSERT_EQ(vztest::run_command(
+                  "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i "
+                  "sine=sample_rate=48000 -t 1 -c:v mpeg1video -c:a mp2 -f mpeg " +
+                  vztest::shell_quote(path)),
+              0);
+    ASSERT_TRUE(build_toc(path, toc));
+    ASSERT_TRUE(vztest::read_file(toc, bytes));
+  }
+
+  // Opens BYTES written as NAME; the error of pgst_open, 0 when it opened,
+  // with the frame count through FRAMES.
+  int open_bytes(const Bytes &b, const std::string &name, long *frames = nullptr) {
+    std::string p = dir.file(name);
+    EXPECT_TRUE(vztest::write_file(p, b.data(), b.size()));
+    Handle h(p);
+    if (h.file && frames) *frames = pgst_video_frames(h.file, 0);
+    return h.file ? 0 : h.error;
+  }
+
+  // Offset of the first path field holding STRING.
+  size_t find_path(const Bytes &b, const std::string &s, size_t from = 0) {
+    for (size_t i = from; i + s.size() < b.size(); i++)
+      if (!memcmp(&b[i], s.data(), s.size()) && b[i + s.size()] == 0) return i;
+    return std::string::npos;
+  }
+};
+
+TEST_F(TocFile, DamagedFilesGiveErrors) {
+  long frames = 0;
+  ASSERT_EQ(open_bytes(bytes, "whole.toc", &frames), 0);
+  EXPECT_EQ(frames, 25);
+  // cut anywhere: inside the header, a path, a count, the tables, the
+  // peak index, or just before the last record
+  const size_t cuts[] = {6, 12, 500, 1040, 1100, bytes.size() / 2, bytes.size() - 100,
+                         bytes.size() - 68, bytes.size() - 1};
+  for (size_t cut : cuts) {
+    Bytes b(bytes.begin(), bytes.begin() + (long)cut);
+    EXPECT_EQ(open_bytes(b, "cut.toc"), 1) << "cut at " << cut;
+  }
+  Bytes version = bytes;
+  version[7] = 0xFB;
+  EXPECT_EQ(open_bytes(version, "version.toc"), 2);
+  // a frame count far beyond the file's bytes
+  Bytes counts = bytes;
+  Layout l = parse(bytes);
+  size_t video = 0;
+  for (size_t i = 0; i + 8 < counts.size(); i++)
+    if (counts[i] == 0 && counts[i + 1] == 0 && counts[i + 2] == 0 && counts[i + 3] == 10 &&
+        counts[i + 7] == 1 && (int64_t)(counts[i + 16] << 24 | counts[i + 17] << 16 |
+                                        counts[i + 18] << 8 | counts[i + 19]) ==
+                                  (int64_t)l.frames[0].size())
+      video = i;
+  ASSERT_NE(video, 0u);
+  counts[video + 16] = 0x7F;
+  EXPECT_EQ(open_bytes(counts, "counts.toc"), 1);
+}
+
+TEST_F(TocFile, SourceChangesAndMoves) {
+  // a touched source
+  struct timeval times[2] = {{time(nullptr) + 100, 0}, {time(nullptr) + 100, 0}};
+  std::string moved_dir = dir.file("moved");
+  ASSERT_EQ(mkdir(moved_dir.c_str(), 0755), 0);
+  ASSERT_EQ(vztest::run_command("cp -p " + vztest::shell_quote(path) + " " +
+                                vztest::shell_quote(moved_dir + "/source.mpg")),
+            0);
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+  EXPECT_EQ(open_bytes(bytes, "touched.toc"), 3);
+
+  // relative paths are looked up next to the table of contents
+  Bytes relative = bytes;
+  for (size_t at = find_path(relative, path); at != std::string::npos;
+       at = find_path(relative, path, at + 1)) {
+    memset(&relative[at], 0, 1024);
+    memcpy(&relative[at], "source.mpg", 10);
+  }
+  long frames = 0;
+  EXPECT_EQ(open_bytes(relative, "moved/source.toc", &frames), 0);
+  EXPECT_EQ(frames, 25);
+
+  // an absolute title path that is gone
+  EXPECT_EQ(remove(path.c_str()), 0);
+  Bytes gone = bytes;
+  size_t source = find_path(gone, path);
+  ASSERT_NE(source, std::string::npos);
+  memset(&gone[source], 0, 1024);
+  memcpy(&gone[source], "source.mpg", 10);  // the source record no longer names it
+  EXPECT_EQ(open_bytes(gone, "moved/gone.toc"), 1);
+}
+
+TEST_F(TocFile, RecordsInAnyOrder) {
+  // the palette record moved in front of all others
+  Bytes b(bytes.begin(), bytes.begin() + 8);
+  b.insert(b.end(), bytes.end() - 68, bytes.end());
+  b.insert(b.end(), bytes.begin() + 8, bytes.end() - 68);
+  long frames = 0;
+  EXPECT_EQ(open_bytes(b, "reordered.toc", &frames), 0);
+  EXPECT_EQ(frames, 25);
+}
+
+TEST_F(TocFile, StepBackAndTheStart) {
+  Handle h(toc);
+  ASSERT_NE(h.file, nullptr);
+  char *y, *u, *v;
+  // at the start there is nothing before
+  EXPECT_EQ(pgst_previous_frame(h.file, 0), 1);
+  std::vector<std::string> seen;
+  int w = pgst_video_width(h.file, 0), ht = pgst_video_height(h.file, 0);
+  pgstvideo_t *video = h.file->vtrack[0]->video;
+  auto luma = [&](const char *p) {
+    std::string s;
+    for (int r = 0; r < ht; r++) s.append(p + (size_t)r * video->coded_width, (size_t)w);
+    return s;
+  };
+  for (int i = 0; i < 20; i++) {
+    ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &v, 0), 0);
+    seen.push_back(luma(y));
+  }
+  ASSERT_EQ(pgst_previous_frame(h.file, 0), 0);
+  ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &v, 0), 0);
+  // a frame a little before the last one read
+  auto at = std::find(seen.begin(), seen.end(), luma(y));
+  ASSERT_NE(at, seen.end());
+  EXPECT_GE(at - seen.begin(), 10);
+  EXPECT_LT(at - seen.begin(), 20);
+}
