@@ -398,8 +398,3 @@ float *pgst_index_data(pgst_t *file, int track, int channel) {
   if (!index || channel < 0 || channel >= index->index_channels) return NULL;
   return index->index_data[channel];
 }
-
-int pgst_read_ifo(pgst_t *file, int read_cells) {
-  fprintf(stderr, "pgst_read_ifo: %s: IFO files are not supported\n", file->fs->path);
-  return 1;
-}
