@@ -248,6 +248,9 @@ pgst_t *pgst_open_copy(const char *path, pgst_t *old, int *error) {
   else if (file->demuxer->total_titles == 0)
     pgst_create_title(file->demuxer, 0);
 
+  /* units the opening scans met are not shown: the video reads them again
+   * where they stand */
+  pgst_reset_subtitles(file);
   create_tracks(file, toc_atracks, toc_vtracks);
   pgstio_close_file(file->fs);
   return file;

@@ -223,7 +223,11 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
       d->custom_id = sub;
       memcpy(d->subtitle_buffer, payload + 1, (size_t)(size - 1));
       d->subtitle_size = size - 1;
-      pgstdemux_collect_subtitle(d, sub, d->subtitle_buffer, d->subtitle_size, d->program_byte);
+      /* units go to the handle's tracks once: from the demultiplexer of
+       * the video, or of a scan of every stream */
+      if (d->do_video || d->read_all)
+        pgstdemux_collect_subtitle(d, sub, d->subtitle_buffer, d->subtitle_size,
+                                   d->program_byte);
     } else if ((sub >= 0x80 && sub <= 0x8F) || (sub >= 0xA0 && sub <= 0xAF)) {
       int format = sub < 0xA0 ? PGST_AUDIO_AC3 : PGST_AUDIO_PCM;
       d->stream_id = sub;
