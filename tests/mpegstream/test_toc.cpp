@@ -488,3 +488,45 @@ TEST_F(TocFile, StepBackAndTheStart) {
   EXPECT_GE(at - seen.begin(), 10);
   EXPECT_LT(at - seen.begin(), 20);
 }
+
+// A sample seek through the table lands where the frame holding the sample
+// starts, never after it: the samples read from there are ffmpeg's own,
+// at most the frames of one packet early.
+TEST(TocSampleSeek, LandsAtTheFrameThatHoldsTheSample) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  const char *formats[] = {"-f mpeg", "-f mpegts"};
+  for (const char *format : formats) {
+    vztest::TempDir dir;
+    std::string path = dir.file("chirp.mpg"), toc = dir.file("chirp.toc");
+    // a chirp, so that no two stretches of it look alike
+    ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 "
+                                  "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(100+300*t)*t):s=48000' "
+                                  "-t 4 -c:v mpeg1video -c:a mp2 " + std::string(format) + " " +
+                                  vztest::shell_quote(path)),
+              0);
+    ASSERT_TRUE(build_toc(path, toc));
+    std::vector<float> theirs = ffmpeg_audio(path, dir.path());
+    Handle h(toc);
+    ASSERT_NE(h.file, nullptr);
+    for (long block = 1; block * 65536 + 8192 < (long)theirs.size(); block++) {
+      long sample = block * 65536;
+      std::vector<float> ours(4096);
+      ASSERT_EQ(pgst_set_sample(h.file, sample, 0), 0);
+      pgst_read_audio(h.file, ours.data(), nullptr, 0, (long)ours.size(), 0);
+      // the stretch of ffmpeg's decode ours matches: ours[i] is theirs[sample - early + i]
+      long best = 0;
+      double best_error = 1e30;
+      for (long early = -4096; early <= 4096; early++) {
+        double error = 0;
+        for (size_t i = 2048; i < ours.size() && error < best_error; i += 3) {
+          double d = ours[i] - theirs[(size_t)(sample - early + (long)i)];
+          error += d * d;
+        }
+        if (error < best_error) best_error = error, best = early;
+      }
+      EXPECT_LT(best_error, 0.05) << format << " block " << block;
+      EXPECT_GE(best, 0) << format << " block " << block << ": landed late";
+      EXPECT_LE(best, 2304) << format << " block " << block;
+    }
+  }
+}
