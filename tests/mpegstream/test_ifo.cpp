@@ -126,6 +126,42 @@ TEST_F(TitleSet, PaletteOfTheFirstProgramChain) {
   pgst_close(file);
 }
 
+// A table of contents built from the IFO file keeps its titles, cells and
+// palette, and plays the same frames.
+TEST_F(TitleSet, TableOfContentsOfTheSet) {
+  std::string toc = dir.file("set.toc");
+  int64_t total = 0;
+  pgst_t *scan = pgst_start_toc(ifo.c_str(), toc.c_str(), &total);
+  ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(total, (int64_t)vob.size());
+  int64_t position = 0;
+  while (position < total) pgst_do_toc(scan, &position);
+  pgst_stop_toc(scan);
+
+  int error = -1;
+  pgst_t *direct = pgst_open(ifo.c_str(), &error);
+  pgst_t *file = pgst_open(toc.c_str(), &error);
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(file, nullptr) << error;
+  ASSERT_EQ(file->demuxer->total_titles, 2);
+  for (int t = 0; t < 2; t++) {
+    pgst_title_t *a = direct->demuxer->titles[t], *b = file->demuxer->titles[t];
+    EXPECT_STREQ(a->fs->path, b->fs->path);
+    ASSERT_EQ(a->cell_table_size, b->cell_table_size);
+    for (int c = 0; c < a->cell_table_size; c++) {
+      EXPECT_EQ(a->cell_table[c].program_start, b->cell_table[c].program_start);
+      EXPECT_EQ(a->cell_table[c].title_end, b->cell_table[c].title_end);
+    }
+  }
+  EXPECT_EQ(memcmp(direct->palette, file->palette, 64), 0);
+  int frames = 0;
+  char *y, *u, *v;
+  while (frames < 1000 && !pgst_read_yuvframe_ptr(direct, &y, &u, &v, 0) && y) frames++;
+  EXPECT_EQ(pgst_video_frames(file, 0), frames);
+  pgst_close(direct);
+  pgst_close(file);
+}
+
 TEST_F(TitleSet, DamagedInformationFilesAreRefused) {
   Bytes b;
   ASSERT_TRUE(vztest::read_file(ifo, b));

@@ -67,6 +67,23 @@ TEST(SpumuxSubtitle, OverlaysWhereItsPictureIsOpaque) {
   EXPECT_GE(shown, 28);
   EXPECT_LE(shown, 30);
   pgst_close(file);
+
+  // a table of contents records where the unit begins
+  std::string toc = dir.file("subbed.toc");
+  int64_t total = 0, position = 0;
+  pgst_t *scan = pgst_start_toc(dir.file("subbed.mpg").c_str(), toc.c_str(), &total);
+  ASSERT_NE(scan, nullptr);
+  while (position < total) pgst_do_toc(scan, &position);
+  pgst_stop_toc(scan);
+  file = pgst_open(toc.c_str(), &error);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(pgst_subtitle_tracks(file), 1);
+  pgst_strack_t *track = pgst_get_strack(file, 0);
+  EXPECT_EQ(track->id, 0x20);
+  ASSERT_EQ(track->total_offsets, 1);
+  EXPECT_GT(track->offsets[0], 0);
+  EXPECT_EQ(track->offsets[0] % 2048, 0);  // the start of its pack
+  pgst_close(file);
 }
 
 // Units built by hand: header, pixel data, one control sequence.
