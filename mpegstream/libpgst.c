@@ -31,16 +31,20 @@ pgst_t *pgst_new(const char *path) {
 }
 
 static void free_toc_tables(pgst_t *file) {
+  /* the tables hold an entry per track of the table of contents, and at
+   * least one per track made on them */
+  int vtracks = file->toc_vtracks > file->total_vstreams ? file->toc_vtracks : file->total_vstreams;
+  int atracks = file->toc_atracks > file->total_astreams ? file->toc_atracks : file->total_astreams;
   if (file->frame_offsets) {
-    for (int i = 0; i < file->total_vstreams; i++) free(file->frame_offsets[i]);
+    for (int i = 0; i < vtracks; i++) free(file->frame_offsets[i]);
     free(file->frame_offsets);
   }
   if (file->keyframe_numbers) {
-    for (int i = 0; i < file->total_vstreams; i++) free(file->keyframe_numbers[i]);
+    for (int i = 0; i < vtracks; i++) free(file->keyframe_numbers[i]);
     free(file->keyframe_numbers);
   }
   if (file->sample_offsets) {
-    for (int i = 0; i < file->total_astreams; i++) free(file->sample_offsets[i]);
+    for (int i = 0; i < atracks; i++) free(file->sample_offsets[i]);
     free(file->sample_offsets);
   }
   free(file->total_frame_offsets);
@@ -51,7 +55,7 @@ static void free_toc_tables(pgst_t *file) {
   free(file->video_eof);
   free(file->audio_eof);
   if (file->indexes) {
-    for (int i = 0; i < file->total_indexes; i++) free(file->indexes[i]);
+    for (int i = 0; i < file->total_indexes; i++) pgst_delete_index(file->indexes[i]);
     free(file->indexes);
   }
 }
@@ -67,6 +71,7 @@ int pgst_delete(pgst_t *file) {
   }
   if (file->demuxer) pgst_delete_demuxer(file->demuxer);
   free_toc_tables(file);
+  if (file->toc_fd) fclose(file->toc_fd);
   free(file);
   return 0;
 }
@@ -243,6 +248,9 @@ pgst_t *pgst_open_copy(const char *path, pgst_t *old, int *error) {
   else if (file->demuxer->total_titles == 0)
     pgst_create_title(file->demuxer, 0);
 
+  /* units the opening scans met are not shown: the video reads them again
+   * where they stand */
+  pgst_reset_subtitles(file);
   create_tracks(file, toc_atracks, toc_vtracks);
   pgstio_close_file(file->fs);
   return file;

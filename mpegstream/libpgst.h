@@ -52,6 +52,9 @@ struct pgst_s {
   int32_t *channel_counts;
   pgst_index_t **indexes;
   int32_t total_indexes;
+  /* tracks the tables above were allocated for */
+  int32_t toc_atracks;
+  int32_t toc_vtracks;
   int64_t index_bytes;
 
   int32_t is_transport_stream;
@@ -70,6 +73,8 @@ struct pgst_s {
   int32_t have_palette;
   unsigned char palette[16 * 4];
   int64_t source_date;
+  /* path of the table of contents being written */
+  char toc_path[PGST_PATH_MAX];
 };
 
 pgst_t *pgst_new(const char *path);
@@ -134,9 +139,37 @@ int pgst_set_rowspan(pgst_t *file, int bytes, int stream);
 int pgst_set_index_bytes(pgst_t *file, int64_t bytes);
 int64_t pgst_get_source_date(pgst_t *file);
 
+/* Peak index of an audio track: per channel, entries of two floats (the
+ * maximum, then the minimum, of ZOOM consecutive samples). */
+struct pgst_index_s {
+  float **index_data;
+  int32_t index_allocated;
+  int32_t index_channels;
+  int32_t index_size;
+  int32_t index_zoom;
+};
+
+pgst_index_t *pgst_new_index(void);
+void pgst_delete_index(pgst_index_t *index);
+
+/* Building a table of contents: start, one packet unit per step until the
+ * position reaches the total, then stop, which writes the file and frees
+ * the handle. */
+pgst_t *pgst_start_toc(const char *path, const char *toc_path, int64_t *total_bytes);
+int pgst_do_toc(pgst_t *file, int64_t *bytes_processed);
+int pgst_stop_toc(pgst_t *file);
+int pgst_update_index(pgst_t *file, int track, int flush);
+int64_t pgst_calculate_source_date(const char *path);
+
 /* Readers of tables of contents and DVD IFO files. */
 int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return);
 int pgst_read_ifo(pgst_t *file, int read_cells);
+int pgst_has_toc(pgst_t *file);
+int pgst_index_tracks(pgst_t *file);
+int pgst_index_channels(pgst_t *file, int track);
+int pgst_index_zoom(pgst_t *file);
+int pgst_index_size(pgst_t *file, int track);
+float *pgst_index_data(pgst_t *file, int track, int channel);
 
 #ifdef __cplusplus
 }

@@ -191,12 +191,47 @@ static int ensure_buffers(pgstaudio_t *a, int channels, int capacity) {
   return 0;
 }
 
+static void note_frame(pgstaudio_t *a, int64_t sample, int64_t byte) {
+  if (a->total_frames >= a->frames_allocated) {
+    int n = a->frames_allocated ? 2 * a->frames_allocated : 64;
+    int64_t *s = (int64_t *)realloc(a->frame_samples, sizeof(int64_t) * (size_t)n);
+    if (!s) return;
+    a->frame_samples = s;
+    int64_t *b = (int64_t *)realloc(a->frame_bytes, sizeof(int64_t) * (size_t)n);
+    if (!b) return;
+    a->frame_bytes = b;
+    a->frames_allocated = n;
+  }
+  a->frame_samples[a->total_frames] = sample;
+  a->frame_bytes[a->total_frames] = byte;
+  a->total_frames++;
+}
+
+int64_t pgstaudio_frame_byte(pgstaudio_t *a, int64_t sample, int64_t fallback) {
+  int found = -1;
+  for (int i = 0; i < a->total_frames && a->frame_samples[i] <= sample; i++) found = i;
+  if (found < 0) return fallback;
+  int64_t byte = a->frame_bytes[found];
+  memmove(a->frame_samples, a->frame_samples + found,
+          sizeof(int64_t) * (size_t)(a->total_frames - found));
+  memmove(a->frame_bytes, a->frame_bytes + found,
+          sizeof(int64_t) * (size_t)(a->total_frames - found));
+  a->total_frames -= found;
+  return byte;
+}
+
 /* Reads and decodes one frame; returns the samples per channel it gave. */
 static int read_frame(pgstaudio_t *a, int render) {
   pgst_atrack_t *t = a->track;
   int format = t->format;
   if (format == PGST_AUDIO_AC3) pthread_mutex_lock(&ac3_lock);
   int ok = !read_header(a);
+  int64_t frame_byte = 0;
+  if (ok && streaming(a)) {
+    /* the header's window is the frame's first bytes */
+    int32_t at = t->demuxer->data_position - a->buffer_fill;
+    frame_byte = pgst_marks_byte_at(&t->marks, at > 0 ? at : 0, t->prev_offset);
+  }
   if (ok) {
     if (a->framesize < a->buffer_fill ||
         a->framesize > PGST_AUDIO_FRAME_BUFFER ||
@@ -235,10 +270,15 @@ static int read_frame(pgstaudio_t *a, int render) {
       default:
         break;
     }
+    if (render && samples > 0 && streaming(a))
+      note_frame(a, (int64_t)a->output_position + a->output_size, frame_byte);
     if (render) a->output_size += samples;
   }
   if (format == PGST_AUDIO_AC3) pthread_mutex_unlock(&ac3_lock);
-  if (streaming(a)) pgstdemux_shift_data(t->demuxer, t->demuxer->data_position);
+  if (streaming(a)) {
+    pgst_marks_shift(&t->marks, t->demuxer->data_position);
+    pgstdemux_shift_data(t->demuxer, t->demuxer->data_position);
+  }
   return samples;
 }
 
@@ -255,6 +295,8 @@ static void free_buffers(pgstaudio_t *a) {
 int pgstaudio_delete(pgstaudio_t *audio) {
   if (!audio) return 0;
   free_buffers(audio);
+  free(audio->frame_samples);
+  free(audio->frame_bytes);
   if (audio->ac3) pgst_delete_ac3(audio->ac3);
   if (audio->layer) pgst_delete_layer(audio->layer);
   if (audio->pcm) pgst_delete_pcm(audio->pcm);
@@ -395,7 +437,7 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
   pgst_atrack_t *t = a->track;
   pgst_demuxer_t *d = t->demuxer;
   if (len < 0) len = 0;
-  if (streaming(a) && d->data_size < STREAMING_MIN_BYTES) return 1;
+  if (streaming(a) && !t->drain && d->data_size < STREAMING_MIN_BYTES) return 1;
   if (t->format == PGST_AUDIO_UNKNOWN) {
     if (calculate_format(a->file, t)) return 1;
   }
@@ -413,7 +455,7 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
   while ((int64_t)a->output_position + a->output_size <
          (int64_t)t->current_position + len) {
     if (track_eof(a) || empty >= EMPTY_FRAMES_MAX) break;
-    if (streaming(a) && d->data_size < STREAMING_MIN_BYTES) break;
+    if (streaming(a) && !t->drain && d->data_size < STREAMING_MIN_BYTES) break;
     int before = a->output_size;
     read_frame(a, 1);
     empty = a->output_size > before ? 0 : empty + 1;

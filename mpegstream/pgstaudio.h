@@ -39,6 +39,12 @@ struct pgstaudio_s {
   int64_t byte_seek;
   unsigned char buffer[PGST_AUDIO_FRAME_BUFFER];
   int32_t buffer_fill;
+  /* while a table of contents is built: the first sample and the program
+   * byte of the packet where each decoded frame starts, oldest first */
+  int64_t *frame_samples;
+  int64_t *frame_bytes;
+  int32_t total_frames;
+  int32_t frames_allocated;
 };
 
 pgstaudio_t *pgstaudio_new(pgst_t *file, pgst_atrack_t *track, int format);
@@ -50,6 +56,9 @@ int pgstaudio_seek_sample(pgstaudio_t *audio, int sample);
 int pgstaudio_read_raw(pgstaudio_t *audio, unsigned char *output, int32_t *size,
                        int32_t max_size);
 int pgst_shift_audio(pgstaudio_t *audio, int n);
+/* Program byte where the decoded frame holding SAMPLE starts; the frames
+ * before it are forgotten. FALLBACK when no frame is known. */
+int64_t pgstaudio_frame_byte(pgstaudio_t *audio, int64_t sample, int64_t fallback);
 int calculate_format(pgst_t *file, pgst_atrack_t *track);
 
 /* MPEG audio layer decoder. */

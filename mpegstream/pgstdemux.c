@@ -223,7 +223,11 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
       d->custom_id = sub;
       memcpy(d->subtitle_buffer, payload + 1, (size_t)(size - 1));
       d->subtitle_size = size - 1;
-      pgstdemux_collect_subtitle(d, sub, d->subtitle_buffer, d->subtitle_size, d->program_byte);
+      /* units go to the handle's tracks once: from the demultiplexer of
+       * the video, or of a scan of every stream */
+      if (d->do_video || d->read_all)
+        pgstdemux_collect_subtitle(d, sub, d->subtitle_buffer, d->subtitle_size,
+                                   d->program_byte);
     } else if ((sub >= 0x80 && sub <= 0x8F) || (sub >= 0xA0 && sub <= 0xAF)) {
       int format = sub < 0xA0 ? PGST_AUDIO_AC3 : PGST_AUDIO_PCM;
       d->stream_id = sub;
@@ -577,6 +581,23 @@ int pgstdemux_read_data(pgst_demuxer_t *d, unsigned char *output, int size) {
   return 0;
 }
 
+/* 1 when no cell of the program being read lies at or after the program
+ * byte: the last cell can end before its title file does. Only looked up
+ * once the byte has left the current cell. */
+static int past_last_cell(pgst_demuxer_t *d, pgst_title_t *title) {
+  if (title->cell_table_size <= 0 || d->title_cell < 0 || d->title_cell >= title->cell_table_size)
+    return 0;
+  if (d->program_byte < title->cell_table[d->title_cell].program_end) return 0;
+  for (int i = d->current_title; i < d->total_titles; i++) {
+    pgst_title_t *t = d->titles[i];
+    for (int j = i == d->current_title ? d->title_cell : 0; j < t->cell_table_size; j++) {
+      pgst_cell_t *c = &t->cell_table[j];
+      if (c->program == d->current_program && c->program_end > d->program_byte) return 0;
+    }
+  }
+  return 1;
+}
+
 int pgstdemux_eof(pgst_demuxer_t *d) {
   if (!d->file->seekable) return d->data_position >= d->data_size;
   pgst_title_t *title = pgstdemux_current_title(d);
@@ -585,6 +606,7 @@ int pgstdemux_eof(pgst_demuxer_t *d) {
       d->current_title >= d->total_titles - 1)
     return 1;
   if (d->stream_end > 0 && d->program_byte >= d->stream_end) return 1;
+  if (!d->reverse && past_last_cell(d, title)) return 1;
   return 0;
 }
 
@@ -600,6 +622,12 @@ int pgstdemux_seek_byte(pgst_demuxer_t *d, int64_t byte) {
   if (d->file->is_transport_stream && d->file->packet_size > 0)
     byte -= byte % d->file->packet_size;
   d->program_byte = byte;
+  /* nothing lies before the start: place it by the forward rule, whatever
+   * the direction */
+  if (d->reverse && byte <= 0) {
+    d->program_byte = 0;
+    return position_forward(d);
+  }
   return pgst_seek_phys(d);
 }
 

@@ -58,6 +58,13 @@ void pgst_pop_all_subtitles(pgst_strack_t *track);
 void pgst_reset_subtitles(pgst_t *file);
 void pgst_delete_subtitle(pgst_subtitle_t *subtitle);
 
+/* Decoding and display: parses a unit into its planes (1 when it is cut
+ * short), blends it over the video decoder's output, and the step run after
+ * every decoded picture. */
+int decompress_subtitle(pgst_t *file, pgst_subtitle_t *subtitle);
+void overlay_subtitle(pgstvideo_t *video, pgst_subtitle_t *subtitle);
+int pgst_decode_subtitle(pgstvideo_t *video);
+
 #ifdef __cplusplus
 }
 #endif

@@ -83,6 +83,8 @@ static int add_title(pgst_demuxer_t *d, pgst_title_t *title) {
   return 0;
 }
 
+int pgst_append_title(pgst_demuxer_t *d, pgst_title_t *title) { return add_title(d, title); }
+
 int pgstdemux_open_title(pgst_demuxer_t *d, int number) {
   if (number < 0 || number >= d->total_titles) {
     fprintf(stderr, "pgstdemux_open_title title_number = %d\n", number);

@@ -38,6 +38,8 @@ int pgst_delete_title(pgst_title_t *title);
 int pgst_copy_title(pgst_title_t *dst, pgst_title_t *src);
 int pgst_new_cell(pgst_title_t *title, int64_t program_start, int64_t program_end,
                   int64_t title_start, int64_t title_end, int program);
+/* Appends TITLE to the demultiplexer, which then owns it; 1 when full. */
+int pgst_append_title(pgst_demuxer_t *demuxer, pgst_title_t *title);
 int pgstdemux_open_title(pgst_demuxer_t *demuxer, int number);
 int pgstdemux_copy_titles(pgst_demuxer_t *dst, pgst_demuxer_t *src);
 int pgst_create_title(pgst_demuxer_t *demuxer, int full_scan);

@@ -2,6 +2,7 @@
 #include "mpegstream/pgsttrack.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "mpegstream/libpgst.h"
 #include "mpegstream/pgstcache.h"
@@ -52,6 +53,7 @@ int pgst_delete_atrack(pgst_t *file, pgst_atrack_t *t) {
   if (t->audio) pgstaudio_delete(t->audio);
   if (t->demuxer) pgst_delete_demuxer(t->demuxer);
   if (t->private_offsets) free(t->sample_offsets);
+  pgst_marks_free(&t->marks);
   free(t);
   return 0;
 }
@@ -63,6 +65,58 @@ int pgst_append_samples(pgst_atrack_t *t, int64_t offset) {
   t->sample_offsets[t->total_sample_offsets++] = offset;
   t->private_offsets = 1;
   return 0;
+}
+
+/* Makes room for one more entry in a pair of parallel arrays. */
+static int grow_pair(void **a, size_t a_size, void **b, size_t b_size, int32_t *allocated,
+                     int32_t used) {
+  if (used < *allocated) return 0;
+  int64_t n = *allocated ? 2 * (int64_t)*allocated : 64;
+  if (n > INT32_MAX / 2) return 1;
+  void *na = realloc(*a, a_size * (size_t)n);
+  if (!na) return 1;
+  *a = na;
+  void *nb = realloc(*b, b_size * (size_t)n);
+  if (!nb) return 1;
+  *b = nb;
+  *allocated = (int32_t)n;
+  return 0;
+}
+
+int pgst_marks_add(pgst_marks_t *m, int32_t position, int64_t byte) {
+  if (grow_pair((void **)&m->positions, sizeof(int32_t), (void **)&m->bytes, sizeof(int64_t),
+                &m->allocated, m->total))
+    return 1;
+  m->positions[m->total] = position;
+  m->bytes[m->total] = byte;
+  m->total++;
+  return 0;
+}
+
+int64_t pgst_marks_byte_at(const pgst_marks_t *m, int32_t position, int64_t fallback) {
+  int64_t byte = fallback;
+  for (int i = 0; i < m->total && m->positions[i] <= position; i++) byte = m->bytes[i];
+  return byte;
+}
+
+void pgst_marks_shift(pgst_marks_t *m, int32_t bytes) {
+  if (bytes <= 0) return;
+  for (int i = 0; i < m->total; i++) m->positions[i] -= bytes;
+  /* keep the last mark at or before the buffer's start: it names the
+   * packet of the bytes there */
+  int first = 0;
+  while (first + 1 < m->total && m->positions[first + 1] <= 0) first++;
+  if (first > 0) {
+    memmove(m->positions, m->positions + first, sizeof(int32_t) * (size_t)(m->total - first));
+    memmove(m->bytes, m->bytes + first, sizeof(int64_t) * (size_t)(m->total - first));
+    m->total -= first;
+  }
+}
+
+void pgst_marks_free(pgst_marks_t *m) {
+  free(m->positions);
+  free(m->bytes);
+  memset(m, 0, sizeof(*m));
 }
 
 pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number, pgst_demuxer_t *demuxer, int track) {
@@ -107,6 +161,7 @@ int pgst_delete_vtrack(pgst_t *file, pgst_vtrack_t *t) {
     free(t->frame_offsets);
     free(t->keyframe_numbers);
   }
+  pgst_marks_free(&t->marks);
   for (int i = 0; i < t->total_subtitles; i++) pgst_delete_subtitle(t->subtitles[i]);
   free(t->subtitles);
   free(t);

@@ -413,6 +413,7 @@ static int repeat_last(pgstvideo_t *v) {
 static int decode_next(pgstvideo_t *v) {
   int result = pgstvideo_seek(v);
   if (!result) result = pgstvideo_read_frame_backend(v, 0);
+  if (!result && v->output_src[0]) pgst_decode_subtitle(v);
   return result;
 }
 

@@ -205,6 +205,9 @@ struct pgstvideo_s {
   int32_t current_repeat;
   int32_t second_field;
   int32_t skip_bframes;
+  /* anchor pictures decoded since the last jump of a frame seek, counted
+   * from its first I picture (2 means both references are trustworthy) */
+  int32_t anchors_since_jump;
 
   /* colour conversion tables */
   int32_t *cr_to_red;

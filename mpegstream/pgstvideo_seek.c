@@ -65,28 +65,32 @@ int pgstvideo_seek_byte(pgstvideo_t *v, int64_t byte) {
   return 0;
 }
 
-/* Decodes FRAMES frames without delivering them; with CACHE each one goes
- * into the track's cache, except the first three after a jump, which can
- * still carry pictures from before it. */
+/* Decodes FRAMES frames without delivering them. With CACHE, the drop
+ * follows a jump and each frame goes into the track's cache once it can be
+ * trusted: after an I picture and one more anchor picture have been
+ * decoded, since before that the output still depends on pictures from
+ * before the jump (the anchor shown first, and B pictures of an open group
+ * that predict from the anchor before the I picture). */
 static int drop_frames(pgstvideo_t *v, int64_t frames, int cache) {
   int64_t target = v->next_frame + frames;
-  int skipped = 3;
+  int anchors = v->anchors_since_jump;
   while (v->next_frame < target) {
     int left = (int)(target - v->next_frame);
     int result = pgstvideo_read_frame_backend(v, cache ? 0 : left);
     if (result) return result;
-    if (cache && v->output_src[0] && v->track->cache) {
-      if (skipped > 0) {
-        skipped--;
-      } else {
-        pgst_cache_put_frame(v->track->cache, v->next_frame - 1,
-                             v->output_src[0], v->output_src[1],
-                             v->output_src[2], v->coded_width * v->coded_height,
-                             v->chroma_width * v->chroma_height,
-                             v->chroma_width * v->chroma_height);
-      }
+    if (v->pict_type == PGST_I_TYPE && anchors == 0)
+      anchors = 1;
+    else if ((v->pict_type == PGST_I_TYPE || v->pict_type == PGST_P_TYPE) && anchors > 0)
+      anchors++;
+    if (cache && anchors >= 2 && v->output_src[0] && v->track->cache) {
+      pgst_cache_put_frame(v->track->cache, v->next_frame - 1, v->output_src[0],
+                           v->output_src[1], v->output_src[2],
+                           v->coded_width * v->coded_height,
+                           v->chroma_width * v->chroma_height,
+                           v->chroma_width * v->chroma_height);
     }
   }
+  v->anchors_since_jump = anchors;
   return 0;
 }
 
@@ -117,11 +121,24 @@ static int seek_to_frame(pgstvideo_t *v) {
   if (i > 0) i--;
   int64_t k = t->keyframe_numbers[i];
   if (k < 0 || k >= t->total_frame_offsets) return 0;
-  v->next_frame = (int32_t)k;
   seek_forward(v, t->frame_offsets[k]);
-  if (t->frame_offsets[k] == 0) {
+  pgstbits_reset(v->vstream);
+  v->anchors_since_jump = 0;
+  if (i == 0) {
+    /* from the first keyframe the decoder is primed as at opening: the
+     * first picture is decoded without output and frame 0 comes next */
+    v->next_frame = -1;
+    v->anchor_pending = 0;
     pgstvideo_get_firstframe(v);
-    pgstvideo_read_frame_backend(v, 0);
+  } else {
+    /* Decoding starts with the first picture that begins in the packet at
+     * that offset, which small pictures can share with picture k. Each
+     * picture decoded outputs the frame before it in coded order, so the
+     * first gives the frame before its own number; the frames up to the
+     * next anchor are unusable and never reach the cache. */
+    int64_t first = k;
+    while (first > 0 && t->frame_offsets[first - 1] == t->frame_offsets[k]) first--;
+    v->next_frame = (int32_t)first - 1;
   }
   v->repeat_count = 0;
   return drop_frames(v, frame - v->next_frame, 1);
@@ -166,7 +183,8 @@ int pgstvideo_seek(pgstvideo_t *v) {
 
 int pgstvideo_previous_frame(pgstvideo_t *v) {
   pgst_demuxer_t *d = v->track->demuxer;
-  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0) return 1;
+  /* nothing lies before the first frame, though opening has read into it */
+  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0 || v->next_frame <= 0) return 1;
   /* three pictures back is where decoding has to arrive; it starts two
    * groups of pictures before that, so that the references are there */
   pgstdemux_start_reverse(d);

@@ -81,8 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"picture", {0x00, 0x00, 0x01, 0x00, 0x04}, VIDEO},
         TypeCase{"text", {'h', 'e', 'l', 'l', 'o'}, NONE},
         TypeCase{"gop_start", {0x00, 0x00, 0x01, 0xB8}, NONE},
-        // Table-of-contents and IFO files are not read yet.
-        TypeCase{"toc", {'T', 'O', 'C', ' ', 0xFA}, NONE},
+        // A table of contents without titles and an IFO file that is not
+        // a title set's are refused.
+        TypeCase{"toc", {'T', 'O', 'C', ' ', 0, 0, 0, 0xFA}, NONE},
         TypeCase{"ifo", {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O'}, NONE}),
     [](const ::testing::TestParamInfo<TypeCase> &i) { return std::string(i.param.label); });
 

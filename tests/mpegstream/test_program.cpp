@@ -154,10 +154,9 @@ TEST_F(ProgramStream, SubpictureUnitSplitOverThreePacketsCompletesInTheThird) {
   ASSERT_EQ(pgst_subtitle_tracks(file()), 1);
   pgst_strack_t *t = pgst_get_strack_id(file(), 0x21);
   ASSERT_NE(t, nullptr);
-  // the scan at open and the video track's search for a sequence header
-  // each collect the unit
-  ASSERT_EQ(t->total_subtitles, 2);
-  EXPECT_EQ(Bytes(t->subtitles[1]->data, t->subtitles[1]->data + t->subtitles[1]->size), unit);
+  // queued once, by the video track's search for a sequence header: the
+  // scan at open leaves its units out
+  ASSERT_EQ(t->total_subtitles, 1);
   pgst_subtitle_t *u = t->subtitles[0];
   EXPECT_TRUE(u->complete);
   EXPECT_EQ(u->id, 0x21);
@@ -177,10 +176,9 @@ TEST_F(ProgramStream, SubpictureUnitsResynchroniseAndKeepTheirOrder) {
   open(pack({pes(0xE0, counting(10, 1)), subpicture_packet(0x20, part)}));
   pgst_strack_t *t = pgst_get_strack_id(file(), 0x20);
   ASSERT_NE(t, nullptr);
-  // collected by the scan at open, then again by the video track's search
-  // for a sequence header
-  ASSERT_EQ(t->total_subtitles, 4);
-  for (int i = 0; i < 4; i += 2) {
+  // queued once, by the video track's search for a sequence header
+  ASSERT_EQ(t->total_subtitles, 2);
+  for (int i = 0; i < 2; i += 2) {
     EXPECT_EQ(Bytes(t->subtitles[i]->data, t->subtitles[i]->data + t->subtitles[i]->size), a);
     EXPECT_EQ(Bytes(t->subtitles[i + 1]->data, t->subtitles[i + 1]->data + t->subtitles[i + 1]->size),
               b);

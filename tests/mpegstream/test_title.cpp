@@ -245,3 +245,45 @@ TEST(Titles, OpeningScansTheFirst16MiBUnlessAskedForAll) {
 }
 
 }  // namespace
+
+// Seeking near the ends: a last cell that stops short of its file's end is
+// the end of the stream, and a seek to the start while reading backward
+// places the stream there.
+TEST(Titles, EndsOfAShortLastCell) {
+  vztest::TempDir dir;
+  Bytes file_bytes, first;
+  std::vector<int64_t> pack_starts;
+  for (int i = 0; i < 5; i++) {
+    pack_starts.push_back((int64_t)file_bytes.size());
+    Bytes v = counting(120 + 10 * i, i);
+    if (i == 0) first = v;
+    put(file_bytes, pack_header());
+    put(file_bytes, pes(0xE0, v));
+  }
+  ASSERT_TRUE(vztest::write_file(dir.file("t0"), file_bytes.data(), file_bytes.size()));
+  pgst_t *file = pgst_new(dir.file("t0").c_str());
+  file->is_program_stream = 1;
+  pgst_demuxer_t *main = file->demuxer;
+  pgst_title_t *title = pgst_new_title(file, dir.file("t0").c_str());
+  title->total_bytes = title->end_byte = (int64_t)file_bytes.size();
+  ASSERT_EQ(pgst_append_title(main, title), 0);
+  int64_t end = pack_starts[3];
+  pgst_new_cell(title, 0, end, 0, end, 0);
+  pgstdemux_open_title(main, 0);
+
+  pgst_demuxer_t *d = pgst_new_demuxer(file, 0, 1, 0);
+  pgstdemux_copy_titles(d, main);
+  EXPECT_FALSE(pgstdemux_eof(d));
+  drain(d);
+  EXPECT_EQ(pgstdemux_tell_byte(d), end);
+  EXPECT_TRUE(pgstdemux_eof(d));
+
+  pgstdemux_start_reverse(d);
+  EXPECT_EQ(pgstdemux_seek_byte(d, 0), 0);
+  EXPECT_EQ(pgstdemux_tell_byte(d), 0);
+  pgstdemux_start_forward(d);
+  ASSERT_EQ(pgst_read_next_packet(d), 0);
+  EXPECT_EQ(Bytes(d->data_buffer, d->data_buffer + d->data_size), first);
+  pgst_delete_demuxer(d);
+  pgst_delete(file);
+}

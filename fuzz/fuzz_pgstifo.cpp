@@ -1,0 +1,65 @@
+// Opens the input as a DVD title set's information file beside a small
+// title file, then reads what it gave across the cells. The information
+// file has to sit in a directory with the title files, so both live in a
+// private directory that is removed when the run ends.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mpegstream/libpgst.h"
+
+static std::string directory;
+
+static void remove_directory() {
+  if (directory.empty()) return;
+  unlink((directory + "/VTS_01_0.IFO").c_str());
+  unlink((directory + "/VTS_01_1.VOB").c_str());
+  rmdir(directory.c_str());
+}
+
+static bool write_all(const std::string &path, const uint8_t *data, size_t size) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(data, 1, size, f) == size;
+  return fclose(f) == 0 && ok;
+}
+
+// A title file of program stream packs, each with one video packet.
+static bool make_title() {
+  std::vector<uint8_t> vob;
+  for (int i = 0; i < 48; i++) {
+    const uint8_t pack[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8};
+    vob.insert(vob.end(), pack, pack + sizeof(pack));
+    const uint8_t pes[] = {0, 0, 1, 0xE0, 0x07, 0xEB, 0x81, 0, 0};
+    vob.insert(vob.end(), pes, pes + sizeof(pes));
+    vob.resize(vob.size() + 2048 - sizeof(pack) - sizeof(pes), (uint8_t)i);
+  }
+  return write_all(directory + "/VTS_01_1.VOB", vob.data(), vob.size());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (directory.empty()) {
+    char name[] = "/tmp/fuzz_pgstifo.XXXXXX";
+    if (!mkdtemp(name)) return 0;
+    directory = name;
+    atexit(remove_directory);
+    if (!make_title()) return 0;
+  }
+  std::string ifo = directory + "/VTS_01_0.IFO";
+  if (!write_all(ifo, data, size)) return 0;
+  int error = 0;
+  pgst_t *file = pgst_open(ifo.c_str(), &error);
+  if (!file) return 0;
+  pgst_demuxer_t *d = file->demuxer;
+  pgstdemux_seek_byte(d, 0);
+  for (int i = 0; i < 256 && !pgst_read_next_packet(d); i++) {
+  }
+  for (int i = 0; i < 256 && !pgst_read_prev_packet(d); i++) {
+  }
+  pgst_close(file);
+  return 0;
+}
