@@ -84,6 +84,12 @@ int main(int argc, char *argv[]) {
       MWindow *mwindow = new MWindow;
       mwindow->create_objects(1, command_line.filenames.empty(),
                               command_line.config_path.c_str());
+      // Loading files into the project comes with the load commands; until
+      // then the user is told which files were not loaded.
+      for (const std::string &name : command_line.filenames) {
+        std::string text = "Loading files is not part of this build: " + name;
+        MainError::show_error(text.c_str());
+      }
       mwindow->start();
       mwindow->save_defaults();
       GX_Signals::disable_memory();
