@@ -31,7 +31,9 @@
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
 #include "editor/model/mainundo.h"
+#include "editor/model/pluginset.h"
 #include "editor/model/tracks.h"
+#include "editor/model/transition.h"
 #include "toolkit/gxlistboxitem.h"
 #include "toolkit/gxsynchronous.h"
 #include "editor/model/plugin.h"
@@ -595,4 +597,49 @@ void MWindow::toggle_loop_playback() {
   edl->local_session->loop_playback = !edl->local_session->loop_playback;
   set_loop_boundaries();
   sync_parameters(CHANGE_PARAMS);
+}
+
+// A master of TITLE for DATA_TYPE whose transition flag is TRANSITION.
+static bool installed(ArrayList<PluginServer *> *plugindb, const char *title,
+                      int data_type, int transition) {
+  for (int i = 0; i < plugindb->total; i++) {
+    PluginServer *server = plugindb->values[i];
+    if (!server->title || strcasecmp(server->title, title)) continue;
+    if ((data_type == TRACK_AUDIO && !server->audio) ||
+        (data_type == TRACK_VIDEO && !server->video))
+      continue;
+    if ((server->transition != 0) == (transition != 0)) return true;
+  }
+  return false;
+}
+
+void MWindow::test_plugins(EDL *new_edl, const char *path) {
+  const char *file = path ? path : "";
+  for (Track *track = new_edl->tracks->first; track; track = track->next) {
+    for (int i = 0; i < track->plugin_set.total; i++) {
+      for (Edit *edit = track->plugin_set.values[i]->first; edit;
+           edit = edit->next) {
+        Plugin *plugin = (Plugin *)edit;
+        if (plugin->plugin_type != PLUGIN_TYPE_EFFECT) continue;
+        if (installed(plugindb, plugin->title, track->data_type, 0)) continue;
+        std::string text = std::string("The effect '") + plugin->title +
+                           "' in file '" + file +
+                           "' is not part of your installation of Vizavuv.\n"
+                           "The project won't be rendered as it was meant and "
+                           "Vizavuv might crash.\n";
+        MainError::show_error(text.c_str());
+      }
+    }
+    for (Edit *edit = track->edits->first; edit; edit = edit->next) {
+      if (!edit->transition) continue;
+      if (installed(plugindb, edit->transition->title, track->data_type, 1))
+        continue;
+      std::string text = std::string("The transition '") +
+                         edit->transition->title + "' in file '" + file +
+                         "' is not part of your installation of Vizavuv.\n"
+                         "The project won't be rendered as it was meant and "
+                         "Vizavuv might crash.\n";
+      MainError::show_error(text.c_str());
+    }
+  }
 }
