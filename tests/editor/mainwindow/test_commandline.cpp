@@ -279,3 +279,26 @@ TEST(Program, WithoutTheThemePluginEndsWithStatusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramWindow, TerminationEndsThroughTheFaultReportWithoutHanging) {
+  pid_t pid = start_program({"-c", home.file("rc")}, home.path(), server.display());
+  ASSERT_TRUE(find_window(display, "Vizavuv: Program", 30));
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; i++) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(50000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program hung after SIGTERM";
+  // The fault path reports and aborts: not a clean exit.
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
