@@ -395,6 +395,16 @@ std::string MWindow::create_defaults_path() {
 void MWindow::init_defaults(GX_Hash *&defaults, const char *path) {
   std::string file =
       path && path[0] ? std::string(path) : create_defaults_path();
+  // The settings table holds its file's path in a fixed field: a longer
+  // path would be cut and the settings written elsewhere.
+  std::string expanded = CommandLine::complete_path(file);
+  if (expanded.size() >= sizeof(((GX_Hash *)nullptr)->filename)) {
+    fprintf(stderr,
+            "MWindow::init_defaults: the settings path is longer than %d "
+            "bytes: %s\n",
+            (int)sizeof(((GX_Hash *)nullptr)->filename) - 1, file.c_str());
+    exit(1);
+  }
   defaults = new GX_Hash(file.c_str());
   // A missing file is not an error: every key takes its default.
   defaults->load();

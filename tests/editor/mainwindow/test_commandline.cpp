@@ -302,3 +302,19 @@ TEST_F(ProgramWindow, TerminationEndsThroughTheFaultReportWithoutHanging) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Program, RefusesASettingsPathItCannotKeepWhole) {
+  vztest::TempDir home;
+  std::string long_path = home.file(std::string(3000, 'r'));
+  std::string out, err;
+  int status = run_program("-c " + vztest::shell_quote(long_path), &out, &err,
+                           "HOME=" + home.path() + " DISPLAY=");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("the settings path is longer than 2047 bytes"),
+            std::string::npos)
+      << err;
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "base/gxhash.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/mainwindow/themeimages.h"
@@ -234,6 +235,55 @@ TEST_F(ThemePlugin, UnknownThemeEndsWithStatusOne) {
   snprintf(preferences.theme, sizeof(preferences.theme), "%s", "Nothing");
   EXPECT_EXIT(mwindow.init_theme(), testing::ExitedWithCode(1),
               "theme Nothing not found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Theme, SessionSizedLayouts) {
+  MWindow mwindow;
+  MainSession session(&mwindow);
+  mwindow.session = &session;
+  session.abins_w = 120;
+  session.awindow_w = 600;
+  session.awindow_h = 400;
+  session.rmonitor_w = 800;
+  session.rmonitor_h = 500;
+  Theme theme;
+  theme.mwindow = &mwindow;
+  theme.get_awindow_sizes(nullptr);
+  EXPECT_EQ(theme.afolders_w, 120);
+  EXPECT_EQ(theme.afolders_h, 400);
+  EXPECT_EQ(theme.adivider_x, 120);
+  EXPECT_EQ(theme.alist_x, 125);
+  EXPECT_EQ(theme.alist_w, 475);
+
+  struct Case {
+    int audio, channel, interlace, avc;
+    int canvas_y, interlace_x, tx_x;
+    bool meters;
+  } cases[] = {
+      {1, 1, 1, 1, 35, 245, 10, true},
+      {0, 0, 0, 1, 30, 10, 10, false},
+      {0, 0, 0, 0, 0, 10, 0, false},
+  };
+  for (const Case &c : cases) {
+    theme.get_rmonitor_sizes(c.audio, 1, c.channel, c.interlace, c.avc, 2);
+    EXPECT_EQ(theme.rmonitor_canvas_y, c.canvas_y);
+    EXPECT_EQ(theme.rmonitor_canvas_h, 500 - c.canvas_y);
+    EXPECT_EQ(theme.rmonitor_interlace_x, c.interlace_x);
+    EXPECT_EQ(theme.rmonitor_tx_x, c.tx_x);
+    if (c.meters) {
+      EXPECT_LT(theme.rmonitor_meter_x, 800);
+      EXPECT_EQ(theme.rmonitor_canvas_w, theme.rmonitor_meter_x - 10);
+      EXPECT_EQ(theme.rmonitor_meter_h, 450);
+    } else {
+      EXPECT_EQ(theme.rmonitor_meter_x, 800);
+      EXPECT_EQ(theme.rmonitor_canvas_w, 800);
+    }
+  }
+  mwindow.session = nullptr;
 }
 
 }  // namespace
