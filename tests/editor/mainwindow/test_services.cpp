@@ -1,11 +1,13 @@
 // The controller's services on a project: the report of effects and
 // transitions that are not installed, the loop boundaries, and the title
-// that follows the project's file name.
+// of the main window that follows the project's file name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "base/gxhash.h"
+#include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/atrack.h"
 #include "editor/model/edits.h"
 #include "editor/model/localsession.h"
@@ -90,6 +92,36 @@ TEST(MWindowServices, LoopFollowsTheSelectionOrTheWholeProject) {
   mwindow.toggle_loop_playback();
   EXPECT_EQ(local->loop_playback, 0);
   mwindow.edl = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MWindowServices, TitleFollowsTheProjectFileName) {
+  vztest::XvfbServer server;
+  if (!server.start(1024, 768)) GTEST_SKIP() << "no Xvfb";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  MWindow mwindow;
+  MainSession session(&mwindow);
+  session.default_window_positions(1024, 768, 0, 0, 0, 0);
+  mwindow.session = &session;
+  mwindow.gui = new MWindowGUI(&mwindow);
+  EXPECT_STREQ(mwindow.gui->get_title(), "Vizavuv: Program");
+  struct Case {
+    const char *path;
+    const char *title;
+  } cases[] = {{"/home/a/film.xml", "Vizavuv: film.xml"},
+               {"relative.xml", "Vizavuv: relative.xml"},
+               {"", "Vizavuv"}};
+  for (const Case &c : cases) {
+    mwindow.set_filename(c.path);
+    EXPECT_EQ(session.filename, c.path);
+    EXPECT_STREQ(mwindow.gui->get_title(), c.title);
+  }
+  delete mwindow.gui;
+  mwindow.gui = nullptr;
+  mwindow.session = nullptr;
 }
 
 }  // namespace
