@@ -96,14 +96,18 @@ int RenderFarmClient::main_loop() {
       close(fd);
       return 1;
     }
-    socklen_t len = sizeof(addr);
-    getsockname(fd, (struct sockaddr *)&addr, &len);
-    bound_port = ntohs(addr.sin_port);
   }
   if (listen(fd, 256) < 0) {
     perror("RenderFarmClient::main_loop: listen");
     close(fd);
     return 1;
+  }
+  if (socket_path.empty()) {
+    // Known once masters can connect.
+    struct sockaddr_in addr = {};
+    socklen_t len = sizeof(addr);
+    getsockname(fd, (struct sockaddr *)&addr, &len);
+    bound_port = ntohs(addr.sin_port);
   }
   for (int served = 0; max_connections < 0 || served < max_connections;
        served++) {

@@ -6,6 +6,7 @@
 #ifndef EDITOR_RENDER_RENDERFARMCLIENT_H
 #define EDITOR_RENDER_RENDERFARMCLIENT_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class RenderFarmClient {
   std::vector<std::string> allowed_masters;
   GX_Hash *defaults;
   // The port the TCP socket got (PORT, or the system's choice for 0).
-  int bound_port;
+  std::atomic<int> bound_port;
 };
 
 #endif
