@@ -1,12 +1,106 @@
 #include "editor/mainwindow/mainerror.h"
 
+#include <libintl.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
+#include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mwindow.h"
+#include "toolkit/gxbutton.h"
+#include "toolkit/gxdisplayinfo.h"
+#include "toolkit/gxlistboxitem.h"
+#include "toolkit/gxtitle.h"
+
+#define _(text) gettext(text)
+
 MainError *MainError::main_error = nullptr;
+
+MainErrorGUI::MainErrorGUI(MWindow *mwindow, MainError *thread, int x, int y)
+    : GX_Window(_("Vizavuv: Errors"), x, y,
+                mwindow && mwindow->session ? mwindow->session->ewindow_w : 640,
+                mwindow && mwindow->session ? mwindow->session->ewindow_h : 240,
+                50, 50, 1, 0, 1),
+      mwindow(mwindow),
+      thread(thread),
+      title(nullptr),
+      list_x(0),
+      list_y(0),
+      list_w(0),
+      list_h(0) {}
+
+MainErrorGUI::~MainErrorGUI() {}
+
+void MainErrorGUI::create_objects() {
+  lock_window("MainErrorGUI::create_objects");
+  GX_Button *ok = new GX_OKButton(this);
+  add_subwindow(ok);
+  title = new GX_Title(10, 10, _("The following errors occurred:"));
+  add_subwindow(title);
+  list_x = 10;
+  list_y = title->get_h() + 15;
+  list_w = get_w() - 20;
+  list_h = ok->get_y() - title->get_h() - 20;
+  update_list();
+  show_window();
+  unlock_window();
+}
+
+void MainErrorGUI::update_list() {
+  clear_box(list_x, list_y, list_w, list_h);
+  set_color(0xffffff);
+  draw_box(list_x, list_y, list_w, list_h);
+  set_color(0x000000);
+  int line_h = get_text_height(MEDIUMFONT);
+  int y = list_y + get_text_ascent(MEDIUMFONT) + 2;
+  // The newest lines are the ones kept in view.
+  int visible = line_h > 0 ? (list_h - 4) / line_h : 0;
+  int first = thread->errors.total > visible ? thread->errors.total - visible : 0;
+  for (int i = first; i < thread->errors.total; i++, y += line_h)
+    draw_text(list_x + 4, y, thread->errors.values[i]->get_text());
+  flash();
+}
+
+int MainErrorGUI::resize_event(int w, int h) {
+  int dw = w - get_w();
+  int dh = h - get_h();
+  list_w += dw;
+  list_h += dh;
+  if (mwindow && mwindow->session) {
+    mwindow->session->ewindow_w = w;
+    mwindow->session->ewindow_h = h;
+  }
+  GX_Window::resize_event(w, h);
+  update_list();
+  return 1;
+}
+
+MainError::MainError(MWindow *mwindow) : mwindow(mwindow) {
+  main_error = this;
+}
+
+MainError::~MainError() {
+  stop_dialog();
+  if (main_error == this) main_error = nullptr;
+  errors.remove_all_objects();
+}
+
+GX_WindowBase *MainError::new_gui() {
+  GX_DisplayInfo info("", 0);
+  int x = info.display ? info.get_abs_cursor_x() : 0;
+  int y = info.display ? info.get_abs_cursor_y() : 0;
+  MainErrorGUI *gui = new MainErrorGUI(mwindow, this, x, y);
+  gui->create_objects();
+  return gui;
+}
 
 void MainError::show_error(const char *text) {
   if (!text) text = "";
+  if (main_error) {
+    main_error->show_error_local(text);
+    return;
+  }
   // One write per message, so that reports of several threads stay whole.
   size_t len = strlen(text);
   if (len && text[len - 1] == '\n')
@@ -14,4 +108,37 @@ void MainError::show_error(const char *text) {
   else
     printf("%s\n", text);
   fflush(stdout);
+}
+
+void MainError::append_error(const char *text) {
+  // Lines of any length are kept whole; a final newline ends the last line
+  // rather than starting an empty one.
+  std::string rest = text;
+  if (!rest.empty() && rest.back() == '\n') rest.pop_back();
+  size_t begin = 0;
+  for (bool first = true;; first = false) {
+    size_t end = rest.find('\n', begin);
+    std::string line = rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    if (!first) line = "  " + line;
+    errors.append(new GX_ListBoxItem(line.c_str()));
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+}
+
+void MainError::show_error_local(const char *text) {
+  lock_window("MainError::show_error_local");
+  MainErrorGUI *gui = (MainErrorGUI *)get_gui();
+  if (gui) {
+    gui->lock_window("MainError::show_error_local");
+    append_error(text);
+    gui->update_list();
+    gui->unlock_window();
+  } else {
+    // A window that was closed starts with only the new message.
+    errors.remove_all_objects();
+    append_error(text);
+  }
+  unlock_window();
+  start();
 }

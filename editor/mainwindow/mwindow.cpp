@@ -1,24 +1,60 @@
 #include "editor/mainwindow/mwindow.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <libintl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
 #include <string>
+#include <vector>
 
 #include "base/filesystem.h"
+#include "base/gxhash.h"
+#include "base/gxsignals.h"
+#include "base/units.h"
 #include "base/mutex.h"
 #include "editor/engine/transportque.h"
+#include "colormodels/colormodels.h"
+#include "colormodels/interlacemodes.h"
+#include "editor/mainwindow/commandline.h"
+#include "editor/mainwindow/mainerror.h"
+#include "editor/mainwindow/mainprogress.h"
+#include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/localsession.h"
+#include "editor/model/mainundo.h"
+#include "editor/model/pluginset.h"
+#include "editor/model/tracks.h"
+#include "editor/model/transition.h"
+#include "toolkit/gxlistboxitem.h"
+#include "toolkit/gxsynchronous.h"
 #include "editor/model/plugin.h"
 #include "editor/model/preferences.h"
 #include "editor/model/track.h"
 #include "editor/plugins/pluginserver.h"
 
 MWindow::MWindow()
-    : preferences(nullptr),
+    : Thread(1, 0, 0),
+      playback_3d(nullptr),
+      sighandler(nullptr),
+      mainerror(nullptr),
+      defaults(nullptr),
+      session(nullptr),
+      gui(nullptr),
+      brender(nullptr),
+      brender_lock(new Mutex("MWindow::brender_lock")),
+      dvb_input(nullptr),
+      dvb_input_lock(new Mutex("MWindow::dvb_input_lock")),
+      started(0),
+      preferences(nullptr),
       edl(nullptr),
       undo(nullptr),
       theme(nullptr),
@@ -28,11 +64,29 @@ MWindow::MWindow()
       plugin_gui_lock(new Mutex("MWindow::plugin_gui_lock")) {}
 
 MWindow::~MWindow() {
+  if (started) {
+    // The windows, engines and project are left to the end of the
+    // process: their threads may still run.
+    brender_lock->lock("MWindow::~MWindow");
+    brender = nullptr;
+    brender_lock->unlock();
+    clean_indexes();
+    save_defaults();
+    fflush(stdout);
+    fflush(stderr);
+    _exit(0);
+  }
   hide_plugins();
   plugindb->remove_all_objects();
   delete plugindb;
   delete plugin_guis;
   delete plugin_gui_lock;
+  delete brender_lock;
+  delete dvb_input_lock;
+  colormodels.remove_all_objects();
+  interlace_project_modes.remove_all_objects();
+  interlace_asset_modes.remove_all_objects();
+  interlace_asset_fixmethods.remove_all_objects();
 }
 
 void MWindow::init_plugins() {
@@ -267,3 +321,335 @@ void MWindow::sync_parameters(int change_type) {}
 void MWindow::restart_brender() {}
 
 void MWindow::draw_overlays() {}
+
+#define _(text) gettext(text)
+
+void MWindow::create_objects(int want_gui, int want_new,
+                             const char *config_path) {
+  started = 1;
+  edl = nullptr;
+  // The OpenGL command server; its loop runs on the caller's thread.
+  playback_3d = new GX_Synchronous;
+  playback_3d->create_objects();
+  sighandler = new GX_Signals;
+  sighandler->initialize();
+  GX_Signals::enable_memory();
+  mainerror = new MainError(this);
+  init_defaults(defaults, config_path);
+  preferences = new Preferences;
+  preferences->load_defaults(defaults);
+  session = new MainSession(this);
+  session->load_defaults(defaults);
+  init_plugins();
+  init_theme();
+  edl = new EDL;
+  edl->create_objects();
+  edl->load_defaults(defaults);
+  edl->create_default_tracks();
+  edl->tracks->update_y_pixels(theme);
+  gui = new MWindowGUI(this);
+  gui->create_objects();
+  GX_WindowBase::load_defaults(defaults);
+  mainprogress = new MainProgress(this);
+  undo = new MainUndo(edl);
+  gui->lock_window("MWindow::create_objects");
+  gui->show_window();
+  gui->raise_window();
+  gui->unlock_window();
+  init_shm();
+}
+
+void MWindow::start() {
+  GX_Signals::enable_memory();
+  Thread::start();
+  playback_3d->start();
+}
+
+void MWindow::run() {
+  if (gui) gui->run_window();
+}
+
+void MWindow::quit() {
+  if (gui) gui->set_done(0);
+  if (playback_3d) playback_3d->quit();
+}
+
+int MWindow::save_defaults() {
+  if (!defaults) return 0;
+  if (gui) gui->save_defaults(defaults);
+  if (edl) edl->save_defaults(defaults);
+  if (session) session->save_defaults(defaults);
+  if (preferences) preferences->save_defaults(defaults);
+  if (defaults->save())
+    fprintf(stderr, "MWindow::save_defaults: couldn't write %s\n",
+            defaults->filename);
+  return 0;
+}
+
+std::string MWindow::create_defaults_path() {
+  std::string folder = CommandLine::complete_path(VIZAVUV_SETTINGS_DIR);
+  mkdir(folder.c_str(), 0755);
+  return folder + VIZAVUV_DEFAULTS_FILE;
+}
+
+void MWindow::init_defaults(GX_Hash *&defaults, const char *path) {
+  std::string file =
+      path && path[0] ? std::string(path) : create_defaults_path();
+  // The settings table holds its file's path in a fixed field: a longer
+  // path would be cut and the settings written elsewhere.
+  std::string expanded = CommandLine::complete_path(file);
+  if (expanded.size() >= sizeof(((GX_Hash *)nullptr)->filename)) {
+    fprintf(stderr,
+            "MWindow::init_defaults: the settings path is longer than %d "
+            "bytes: %s\n",
+            (int)sizeof(((GX_Hash *)nullptr)->filename) - 1, file.c_str());
+    exit(1);
+  }
+  defaults = new GX_Hash(file.c_str());
+  // A missing file is not an error: every key takes its default.
+  defaults->load();
+}
+
+void MWindow::init_theme() {
+  theme = nullptr;
+  if (!strcasecmp(preferences->theme, "Vuvoz"))
+    snprintf(preferences->theme, sizeof(preferences->theme), "%s", "Z.I.Z.");
+  for (int i = 0; i < plugindb->total; i++) {
+    PluginServer *server = plugindb->values[i];
+    if (!server->theme || !server->title ||
+        strcasecmp(server->title, preferences->theme))
+      continue;
+    PluginServer copy(*server);
+    if (copy.open_plugin(0, preferences, nullptr, nullptr, -1)) continue;
+    Theme *new_theme = copy.new_theme();
+    if (new_theme) {
+      // The theme's code must outlive the server that made it: this handle
+      // keeps the library loaded for the rest of the run.
+      dlopen(copy.path, RTLD_NOW);
+      delete theme;
+      theme = new_theme;
+      theme->mwindow = this;
+      theme->path = copy.path ? copy.path : "";
+    }
+    copy.close_plugin();
+  }
+  if (!theme) {
+    fprintf(stderr, _("MWindow::init_theme: theme %s not found.\n"),
+            preferences->theme);
+    exit(1);
+  }
+  theme->Theme::initialize();
+  theme->initialize();
+  theme->build_menus();
+  init_menus();
+  theme->check_used();
+}
+
+void MWindow::init_menus() {
+  const int models[] = {GX_RGB888,     GX_RGBA8888, GX_RGB_FLOAT,
+                        GX_RGBA_FLOAT, GX_YUV888,   GX_YUVA8888};
+  for (int model : models) {
+    char text[64];
+    cmodel_to_text(text, model);
+    colormodels.append(new GX_ListBoxItem(text));
+  }
+  for (int mode = 0; mode <= 3; mode++) {
+    char text[64];
+    ilacemode_to_text(text, mode);
+    interlace_asset_modes.append(new GX_ListBoxItem(text));
+    if (mode) interlace_project_modes.append(new GX_ListBoxItem(text));
+  }
+  for (int method = 0; method <= 2; method++) {
+    char text[64];
+    ilacefixmethod_to_text(text, method);
+    interlace_asset_fixmethods.append(new GX_ListBoxItem(text));
+  }
+}
+
+void MWindow::clean_indexes() {
+  if (!preferences) return;
+  std::string folder = CommandLine::complete_path(preferences->index_directory);
+  struct Entry {
+    std::string path;
+    time_t mtime;
+  };
+  std::vector<Entry> entries;
+  FileSystem fs;
+  fs.set_filter("*.idx");
+  fs.update(folder.c_str());
+  for (int i = 0; i < fs.total_files(); i++) {
+    FileItem *item = fs.get_entry(i);
+    if (item->is_dir) continue;
+    std::string path = item->path;
+    if (path.empty() || path[0] != '/') path = folder + "/" + item->name;
+    struct stat st;
+    if (stat(path.c_str(), &st)) continue;
+    entries.push_back({path, st.st_mtime});
+  }
+  while ((int)entries.size() > preferences->index_count && !entries.empty()) {
+    // The oldest; of equal times the one later in the listing.
+    size_t oldest = 0;
+    for (size_t i = 1; i < entries.size(); i++)
+      if (entries[i].mtime <= entries[oldest].mtime) oldest = i;
+    std::string path = entries[oldest].path;
+    if (remove(path.c_str())) perror("delete_indexes");
+    entries.erase(entries.begin() + oldest);
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+      remove((path.substr(0, dot) + ".toc").c_str());
+  }
+}
+
+void MWindow::init_shm(const char *path) {
+  FILE *file = fopen(path, "r");
+  if (!file) {
+    std::string text = std::string("MWindow::init_shm: couldn't open ") +
+                       path + " for reading.\n";
+    MainError::show_error(text.c_str());
+    return;
+  }
+  unsigned long long value = 0;
+  int got = fscanf(file, "%llu", &value);
+  fclose(file);
+  if (got != 1) return;
+  if (value >= 0x7fffffffULL) return;
+  char text[512];
+  snprintf(text, sizeof(text),
+           "%s: WARNING: /proc/sys/kernel/shmmax is 0x%llx, which is too "
+           "low.\nBefore running Vizavuv do the following as root:\necho "
+           "\"0x7fffffff\" > /proc/sys/kernel/shmmax\n",
+           "void MWindow::init_shm()", value);
+  MainError::show_error(text);
+}
+
+void MWindow::set_filename(const char *path) {
+  std::string name = path ? path : "";
+  if (session) session->filename = name;
+  if (!gui) return;
+  if (name.empty()) {
+    gui->set_title("Vizavuv");
+    return;
+  }
+  size_t slash = name.rfind('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  gui->set_title(("Vizavuv: " + base).c_str());
+}
+
+int MWindow::create_aspect_ratio(float &w, float &h, int width, int height) {
+  if (!width || !height) return 1;
+  int n = 100;
+  for (int i = 1; i < 100; i++) {
+    double value = (double)width / height * i;
+    if (value - (int64_t)value < 0.001) {
+      n = i;
+      break;
+    }
+  }
+  w = (float)((int64_t)width * n / height);
+  h = (float)n;
+  return 0;
+}
+
+int MWindow::brender_available(int64_t frame) {
+  brender_lock->lock("MWindow::brender_available 1");
+  // No background renderer is made yet, so no frame is available.
+  int result = 0;
+  brender_lock->unlock();
+  return result;
+}
+
+namespace {
+const int time_format_cycle[] = {TIME_HMS,         TIME_HMSF,   TIME_SAMPLES,
+                                 TIME_SAMPLES_HEX, TIME_FRAMES, TIME_FEET_FRAMES,
+                                 TIME_SECONDS};
+const int time_format_count =
+    sizeof(time_format_cycle) / sizeof(time_format_cycle[0]);
+}  // namespace
+
+int MWindow::next_time_format(int format) {
+  for (int i = 0; i < time_format_count; i++)
+    if (time_format_cycle[i] == format)
+      return time_format_cycle[(i + 1) % time_format_count];
+  return format;
+}
+
+int MWindow::prev_time_format(int format) {
+  for (int i = 0; i < time_format_count; i++)
+    if (time_format_cycle[i] == format)
+      return time_format_cycle[(i + time_format_count - 1) % time_format_count];
+  return format;
+}
+
+void MWindow::next_time_format() {
+  if (edl) edl->session->time_format = next_time_format(edl->session->time_format);
+}
+
+void MWindow::prev_time_format() {
+  if (edl) edl->session->time_format = prev_time_format(edl->session->time_format);
+}
+
+void MWindow::set_loop_boundaries() {
+  if (!edl) return;
+  double start = edl->local_session->get_selectionstart();
+  double end = edl->local_session->get_selectionend();
+  if (start == end) {
+    start = 0;
+    end = edl->tracks->total_length();
+  }
+  if (edl->local_session->loop_playback && start != end) {
+    edl->local_session->loop_start = start;
+    edl->local_session->loop_end = end;
+  }
+}
+
+void MWindow::toggle_loop_playback() {
+  if (!edl) return;
+  edl->local_session->loop_playback = !edl->local_session->loop_playback;
+  set_loop_boundaries();
+  sync_parameters(CHANGE_PARAMS);
+}
+
+// A master of TITLE for DATA_TYPE whose transition flag is TRANSITION.
+static bool installed(ArrayList<PluginServer *> *plugindb, const char *title,
+                      int data_type, int transition) {
+  for (int i = 0; i < plugindb->total; i++) {
+    PluginServer *server = plugindb->values[i];
+    if (!server->title || strcasecmp(server->title, title)) continue;
+    if ((data_type == TRACK_AUDIO && !server->audio) ||
+        (data_type == TRACK_VIDEO && !server->video))
+      continue;
+    if ((server->transition != 0) == (transition != 0)) return true;
+  }
+  return false;
+}
+
+void MWindow::test_plugins(EDL *new_edl, const char *path) {
+  const char *file = path ? path : "";
+  for (Track *track = new_edl->tracks->first; track; track = track->next) {
+    for (int i = 0; i < track->plugin_set.total; i++) {
+      for (Edit *edit = track->plugin_set.values[i]->first; edit;
+           edit = edit->next) {
+        Plugin *plugin = (Plugin *)edit;
+        if (plugin->plugin_type != PLUGIN_TYPE_EFFECT) continue;
+        if (installed(plugindb, plugin->title, track->data_type, 0)) continue;
+        std::string text = std::string("The effect '") + plugin->title +
+                           "' in file '" + file +
+                           "' is not part of your installation of Vizavuv.\n"
+                           "The project won't be rendered as it was meant and "
+                           "Vizavuv might crash.\n";
+        MainError::show_error(text.c_str());
+      }
+    }
+    for (Edit *edit = track->edits->first; edit; edit = edit->next) {
+      if (!edit->transition) continue;
+      if (installed(plugindb, edit->transition->title, track->data_type, 1))
+        continue;
+      std::string text = std::string("The transition '") +
+                         edit->transition->title + "' in file '" + file +
+                         "' is not part of your installation of Vizavuv.\n"
+                         "The project won't be rendered as it was meant and "
+                         "Vizavuv might crash.\n";
+      MainError::show_error(text.c_str());
+    }
+  }
+}

@@ -1,18 +1,30 @@
-// The main controller. For now the part the plug-in host needs: the
-// plug-in database and its scan, the instances behind open plug-in windows
-// with their lock, and the hand-over of parameter changes. The project,
-// preferences, undo history, theme and progress service are set by whoever
-// makes the controller and stay theirs; the controller owns the plug-in
-// database and the window instances. The calls into the engines are
-// virtual so that a controller with engines can stand in.
+// The main controller: made by the program in its GUI mode, it builds the
+// settings, preferences, session, plug-in database, theme, project and main
+// window in a fixed order (create_objects), runs the main window's event
+// loop on its own thread while the caller runs the OpenGL command loop
+// (start), and ends the process when it is destroyed. A controller made
+// without create_objects serves only its plug-in database and plug-in
+// windows; the project, preferences, undo history, theme and progress
+// service are then set by whoever made it and stay theirs. The calls into
+// the engines are virtual so that a controller with engines can stand in.
 #ifndef EDITOR_MAINWINDOW_MWINDOW_H
 #define EDITOR_MAINWINDOW_MWINDOW_H
 
 #include <stdint.h>
 
+#include <string>
+
 #include "base/arraylist.h"
+#include "base/thread.h"
 
 class EDL;
+class GX_Hash;
+class GX_ListBoxItem;
+class GX_Signals;
+class GX_Synchronous;
+class MainError;
+class MainSession;
+class MWindowGUI;
 class KeyFrame;
 class MainProgress;
 class MainUndo;
@@ -25,12 +37,61 @@ class SharedLocation;
 class Theme;
 class Track;
 
-class MWindow {
+// The shared-memory limit the program reads at start-up.
+#define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
+
+class MWindow : public Thread {
  public:
   MWindow();
-  virtual ~MWindow();
+  // After create_objects: stops the index builder, trims the index folder,
+  // saves the settings and ends the process with status 0.
+  ~MWindow() override;
   MWindow(const MWindow &) = delete;
   MWindow &operator=(const MWindow &) = delete;
+
+  // Builds everything, in order. The first two arguments are accepted and
+  // not used: the editor always builds its GUI and starts with a new
+  // project. An empty CONFIG_PATH means the default settings file.
+  void create_objects(int want_gui, int want_new, const char *config_path);
+  // Runs the main window on this controller's thread and the OpenGL loop
+  // on the caller's; returns when that loop quits.
+  void start();
+  void run() override;
+  // Ends the editor: the main window's loop and the OpenGL loop quit.
+  void quit();
+  // Writes every owner's settings into the table and the file.
+  int save_defaults();
+  // Opens the settings: PATH, or the default file when it is empty.
+  static void init_defaults(GX_Hash *&defaults, const char *path);
+  // The default settings file, its folder made when missing.
+  static std::string create_defaults_path();
+  // The theme plug-in titled by the preferences' THEME; without one the
+  // process ends with status 1.
+  void init_theme();
+  void init_menus();
+  // Deletes the oldest index files beyond the preferences' INDEX_COUNT,
+  // each with its table of contents.
+  void clean_indexes();
+  // Warns through the error report when the shared-memory limit read from
+  // PATH is below 0x7fffffff.
+  void init_shm(const char *path = MWINDOW_SHMMAX_PATH);
+
+  // The project's file name and the main window's title.
+  void set_filename(const char *path);
+  // W : H for a frame of WIDTH x HEIGHT; 1 when either is 0.
+  static int create_aspect_ratio(float &w, float &h, int width, int height);
+  // 1 when a background-rendered frame exists for FRAME.
+  int brender_available(int64_t frame);
+  // The time format cycle: 0, 1, 2, 3, 4, 5, 8, back to 0.
+  static int next_time_format(int format);
+  static int prev_time_format(int format);
+  void next_time_format();
+  void prev_time_format();
+  // The loop follows the selection, or the whole project without one.
+  void set_loop_boundaries();
+  void toggle_loop_playback();
+  // Reports every effect and transition of EDL that is not installed.
+  void test_plugins(EDL *new_edl, const char *path);
 
   // Fills the plug-in database from the preferences' plug-in directory,
   // then from each directory of LADSPA_PATH.
@@ -67,6 +128,24 @@ class MWindow {
   virtual void restart_brender();
   // Redraws the timeline's overlays after keyframes changed.
   virtual void draw_overlays();
+
+  GX_Synchronous *playback_3d;
+  GX_Signals *sighandler;
+  MainError *mainerror;
+  GX_Hash *defaults;
+  MainSession *session;
+  MWindowGUI *gui;
+  ArrayList<GX_ListBoxItem *> colormodels;
+  ArrayList<GX_ListBoxItem *> interlace_project_modes;
+  ArrayList<GX_ListBoxItem *> interlace_asset_modes;
+  ArrayList<GX_ListBoxItem *> interlace_asset_fixmethods;
+  // The background renderer (none is made yet) under its lock.
+  void *brender;
+  Mutex *brender_lock;
+  void *dvb_input;
+  Mutex *dvb_input_lock;
+  // Set by create_objects: this controller runs the editor.
+  int started;
 
   Preferences *preferences;
   EDL *edl;

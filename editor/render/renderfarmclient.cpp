@@ -1,0 +1,136 @@
+#include "editor/render/renderfarmclient.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "base/gxhash.h"
+#include "editor/mainwindow/mwindow.h"
+
+RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
+                                   int nice_value, const char *config_path)
+    : max_connections(-1),
+      port(port),
+      socket_path(socket_path ? socket_path : ""),
+      bind_address(RENDERFARM_BIND_DEFAULT),
+      defaults(nullptr),
+      bound_port(0) {
+  if (nice_value) setpriority(PRIO_PROCESS, 0, nice_value);
+  MWindow::init_defaults(defaults, config_path);
+  load_defaults(defaults);
+}
+
+RenderFarmClient::~RenderFarmClient() { delete defaults; }
+
+void RenderFarmClient::load_defaults(GX_Hash *defaults) {
+  char text[GX_HASH_VALUE_SIZE];
+  snprintf(text, sizeof(text), "%s", RENDERFARM_BIND_DEFAULT);
+  bind_address = defaults->get("RENDERFARM_BIND_ADDRESS", text);
+  text[0] = 0;
+  std::string list = defaults->get("RENDERFARM_ALLOWED_MASTERS", text);
+  allowed_masters.clear();
+  size_t begin = 0;
+  while (begin < list.size()) {
+    size_t end = list.find_first_of(", ", begin);
+    if (end == std::string::npos) end = list.size();
+    if (end > begin) allowed_masters.push_back(list.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  if (allowed_masters.empty() && bind_address == RENDERFARM_BIND_DEFAULT)
+    allowed_masters.push_back(RENDERFARM_BIND_DEFAULT);
+}
+
+bool RenderFarmClient::master_allowed(const std::string &address) const {
+  for (const std::string &allowed : allowed_masters)
+    if (allowed == address) return true;
+  return false;
+}
+
+int RenderFarmClient::main_loop() {
+  int fd;
+  if (!socket_path.empty()) {
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof(addr.sun_path)) {
+      fprintf(stderr, "RenderFarmClient::main_loop: socket path too long: %s\n",
+              socket_path.c_str());
+      return 1;
+    }
+    memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    fd = socket(PF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) {
+      perror("RenderFarmClient::main_loop: socket");
+      return 1;
+    }
+    if (bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0) {
+      fprintf(stderr, "RenderFarmClient::main_loop: bind socket %s: %s\n",
+              socket_path.c_str(), strerror(errno));
+      close(fd);
+      return 1;
+    }
+  } else {
+    struct sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (inet_pton(AF_INET, bind_address.c_str(), &addr.sin_addr) != 1) {
+      fprintf(stderr, "RenderFarmClient::main_loop: bad bind address %s\n",
+              bind_address.c_str());
+      return 1;
+    }
+    fd = socket(PF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+      perror("RenderFarmClient::main_loop: socket");
+      return 1;
+    }
+    int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    if (bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0) {
+      fprintf(stderr, "RenderFarmClient::main_loop: bind %s port %d: %s\n",
+              bind_address.c_str(), port, strerror(errno));
+      close(fd);
+      return 1;
+    }
+  }
+  if (listen(fd, 256) < 0) {
+    perror("RenderFarmClient::main_loop: listen");
+    close(fd);
+    return 1;
+  }
+  if (socket_path.empty()) {
+    // Known once masters can connect.
+    struct sockaddr_in addr = {};
+    socklen_t len = sizeof(addr);
+    getsockname(fd, (struct sockaddr *)&addr, &len);
+    bound_port = ntohs(addr.sin_port);
+  }
+  for (int served = 0; max_connections < 0 || served < max_connections;
+       served++) {
+    struct sockaddr_storage peer = {};
+    socklen_t len = sizeof(peer);
+    int connection = accept(fd, (struct sockaddr *)&peer, &len);
+    if (connection < 0) {
+      perror("RenderFarmClient::main_loop: accept");
+      close(fd);
+      return 1;
+    }
+    if (peer.ss_family == AF_INET) {
+      char text[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &((struct sockaddr_in *)&peer)->sin_addr, text,
+                sizeof(text));
+      if (!master_allowed(text))
+        fprintf(stderr,
+                "RenderFarmClient::main_loop: master %s is not allowed\n",
+                text);
+    }
+    // The job protocol is not served yet.
+    close(connection);
+  }
+  close(fd);
+  return 0;
+}

@@ -1,0 +1,47 @@
+// A render-farm node: listens for masters on a local socket (the internal
+// background-render node) or on a TCP port. The TCP socket is bound to the
+// settings' bind address (the loopback address unless set), and a master
+// whose address is not in the allowed list is turned away at accept. Until
+// the job protocol is built, accepted masters are told nothing and closed.
+#ifndef EDITOR_RENDER_RENDERFARMCLIENT_H
+#define EDITOR_RENDER_RENDERFARMCLIENT_H
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class GX_Hash;
+
+#define RENDERFARM_BIND_DEFAULT "127.0.0.1"
+
+class RenderFarmClient {
+ public:
+  // An empty or null SOCKET_PATH means a TCP node on PORT.
+  RenderFarmClient(int port, const char *socket_path, int nice_value,
+                   const char *config_path);
+  ~RenderFarmClient();
+  RenderFarmClient(const RenderFarmClient &) = delete;
+  RenderFarmClient &operator=(const RenderFarmClient &) = delete;
+
+  // Serves masters until socket, bind, listen or accept fails (each
+  // reported); returns 1 then.
+  int main_loop();
+  // Reads RENDERFARM_BIND_ADDRESS and RENDERFARM_ALLOWED_MASTERS (addresses
+  // separated by commas or spaces; empty means the bind address only when
+  // it is the loopback address, else nobody).
+  void load_defaults(GX_Hash *defaults);
+  // True when the numeric address ADDRESS may send jobs.
+  bool master_allowed(const std::string &address) const;
+  // For tests: stops main_loop after this many accepted connections.
+  int max_connections;
+
+  int port;
+  std::string socket_path;
+  std::string bind_address;
+  std::vector<std::string> allowed_masters;
+  GX_Hash *defaults;
+  // The port the TCP socket got (PORT, or the system's choice for 0).
+  std::atomic<int> bound_port;
+};
+
+#endif
