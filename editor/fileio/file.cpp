@@ -177,15 +177,7 @@ File::File() {
   ahead_layer = 0;
   ahead_quit = false;
   audio_buffer_size = 0;
-  audio_current = 0;
-  audio_result = 0;
-  audio_quit = false;
-  audio_thread_running = false;
   video_buffer_size = 0;
-  video_current = 0;
-  video_result = 0;
-  video_quit = false;
-  video_write_running = false;
 }
 
 File::~File() {
@@ -647,14 +639,8 @@ int File::stop_video_thread() {
   }
   video_thread_running = 0;
 
-  if (video_write_running) {
-    {
-      std::unique_lock<std::mutex> guard(video_lock);
-      video_quit = true;
-      video_cond.notify_all();
-    }
-    if (video_thread.joinable()) video_thread.join();
-    video_write_running = false;
+  if (video_ring.running()) {
+    video_ring.stop();
     delete_video_buffers();
   }
   return 0;
@@ -707,110 +693,49 @@ int File::can_copy_from(Edit *edit, int64_t position, int output_w,
   return file->can_copy_from(source, position);
 }
 
-void File::audio_write_loop() {
-  std::unique_lock<std::mutex> guard(audio_lock);
-  while (true) {
-    if (audio_jobs.empty()) {
-      if (audio_quit) break;
-      audio_cond.wait(guard);
-      continue;
-    }
-    AudioJob job = audio_jobs.front();
-    audio_jobs.pop_front();
-    guard.unlock();
-    int result = write_samples(audio_buffers[job.index], job.len);
-    guard.lock();
-    if (result) audio_result = result;
-    audio_busy[job.index] = false;
-    audio_cond.notify_all();
-  }
-}
-
 int File::start_audio_thread(int64_t buffer_size, int ring_buffers) {
-  if (audio_thread_running || !file || !wr || buffer_size <= 0) return 1;
+  if (audio_ring.running() || !file || !wr || buffer_size <= 0) return 1;
   if (ring_buffers < 1) ring_buffers = 1;
   int channels = std::max(asset->channels, 1);
+  std::vector<double **> buffers;
   for (int i = 0; i < ring_buffers; i++) {
     double **buffer = new double *[channels];
     for (int c = 0; c < channels; c++) buffer[c] = new double[buffer_size]();
-    audio_buffers.push_back(buffer);
-    audio_busy.push_back(false);
+    buffers.push_back(buffer);
   }
   audio_buffer_size = buffer_size;
-  audio_current = 0;
-  audio_result = 0;
-  audio_quit = false;
-  audio_thread_running = true;
-  audio_thread = std::thread(&File::audio_write_loop, this);
+  audio_ring.start(std::move(buffers), buffer_size,
+                   [this](double **buffer, int64_t len) { return write_samples(buffer, len); });
   return 0;
 }
 
-double **File::get_audio_buffer() {
-  if (!audio_thread_running) return nullptr;
-  std::unique_lock<std::mutex> guard(audio_lock);
-  while (audio_busy[audio_current]) audio_cond.wait(guard);
-  return audio_buffers[audio_current];
-}
+double **File::get_audio_buffer() { return audio_ring.get(); }
 
-int File::write_audio_buffer(int64_t len) {
-  if (!audio_thread_running || len < 0 || len > audio_buffer_size) return 1;
-  std::unique_lock<std::mutex> guard(audio_lock);
-  while (audio_busy[audio_current]) audio_cond.wait(guard);
-  audio_busy[audio_current] = true;
-  audio_jobs.push_back({audio_current, len});
-  audio_current = (audio_current + 1) % (int)audio_buffers.size();
-  audio_cond.notify_all();
-  return audio_result;
-}
+int File::write_audio_buffer(int64_t len) { return audio_ring.put(len); }
 
 void File::delete_audio_buffers() {
   int channels = std::max(asset ? asset->channels : 1, 1);
-  for (double **buffer : audio_buffers) {
+  for (double **buffer : audio_ring.buffers()) {
     for (int c = 0; c < channels; c++) delete[] buffer[c];
     delete[] buffer;
   }
-  audio_buffers.clear();
-  audio_busy.clear();
+  audio_ring.buffers().clear();
 }
 
 int File::stop_audio_thread() {
-  if (!audio_thread_running) return 0;
-  {
-    std::lock_guard<std::mutex> guard(audio_lock);
-    audio_quit = true;
-    audio_cond.notify_all();
-  }
-  if (audio_thread.joinable()) audio_thread.join();
-  audio_thread_running = false;
+  if (!audio_ring.running()) return 0;
+  int result = audio_ring.stop();
   delete_audio_buffers();
-  return audio_result;
-}
-
-void File::video_write_loop() {
-  std::unique_lock<std::mutex> guard(video_lock);
-  while (true) {
-    if (video_jobs.empty()) {
-      if (video_quit) break;
-      video_cond.wait(guard);
-      continue;
-    }
-    VideoJob job = video_jobs.front();
-    video_jobs.pop_front();
-    guard.unlock();
-    int result = write_frames(video_buffers[job.index], (int)job.len);
-    guard.lock();
-    if (result) video_result = result;
-    video_busy[job.index] = false;
-    video_cond.notify_all();
-  }
+  return result;
 }
 
 int File::start_video_thread(int64_t buffer_size, int color_model,
                              int ring_buffers, int compressed) {
-  if (video_write_running || !file || !wr || buffer_size <= 0) return 1;
+  if (video_ring.running() || !file || !wr || buffer_size <= 0) return 1;
   if (ring_buffers < 1) ring_buffers = 1;
   int layers = std::max(asset->layers, 1);
   video_buffer_size = buffer_size;
+  std::vector<VFrame ***> buffers;
   for (int i = 0; i < ring_buffers; i++) {
     VFrame ***buffer = new VFrame **[layers];
     for (int l = 0; l < layers; l++) {
@@ -821,44 +746,26 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
                                                asset->height, color_model, -1);
       }
     }
-    video_buffers.push_back(buffer);
-    video_busy.push_back(false);
+    buffers.push_back(buffer);
   }
-  video_current = 0;
-  video_result = 0;
-  video_quit = false;
-  video_write_running = true;
-  video_thread = std::thread(&File::video_write_loop, this);
+  video_ring.start(std::move(buffers), buffer_size, [this](VFrame ***buffer, int64_t len) {
+    return write_frames(buffer, (int)len);
+  });
   return 0;
 }
 
-VFrame ***File::get_video_buffer() {
-  if (!video_write_running) return nullptr;
-  std::unique_lock<std::mutex> guard(video_lock);
-  while (video_busy[video_current]) video_cond.wait(guard);
-  return video_buffers[video_current];
-}
+VFrame ***File::get_video_buffer() { return video_ring.get(); }
 
-int File::write_video_buffer(int64_t len) {
-  if (!video_write_running || len < 0 || len > video_buffer_size) return 1;
-  std::unique_lock<std::mutex> guard(video_lock);
-  while (video_busy[video_current]) video_cond.wait(guard);
-  video_busy[video_current] = true;
-  video_jobs.push_back({video_current, len});
-  video_current = (video_current + 1) % (int)video_buffers.size();
-  video_cond.notify_all();
-  return video_result;
-}
+int File::write_video_buffer(int64_t len) { return video_ring.put(len); }
 
 void File::delete_video_buffers() {
   int layers = std::max(asset ? asset->layers : 1, 1);
-  for (VFrame ***buffer : video_buffers) {
+  for (VFrame ***buffer : video_ring.buffers()) {
     for (int l = 0; l < layers; l++) {
       for (int64_t f = 0; f < video_buffer_size; f++) delete buffer[l][f];
       delete[] buffer[l];
     }
     delete[] buffer;
   }
-  video_buffers.clear();
-  video_busy.clear();
+  video_ring.buffers().clear();
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/fileio/writebehind.h"
 #include "base/arraylist.h"
 
 class Asset;
@@ -189,14 +190,6 @@ class File {
     VFrame *frame;
     uint64_t age;
   };
-  struct AudioJob {
-    int index;
-    int64_t len;
-  };
-  struct VideoJob {
-    int index;
-    int64_t len;
-  };
 
   FileBase *new_handler(int format);
   int probe(const char *path);
@@ -207,8 +200,6 @@ class File {
   void cache_put(int64_t position, int layer, VFrame *frame);
   void cache_clear();
   void read_ahead_loop();
-  void audio_write_loop();
-  void video_write_loop();
   void delete_video_buffers();
   void delete_audio_buffers();
 
@@ -236,31 +227,12 @@ class File {
   bool ahead_quit;
   std::thread ahead_thread;
 
-  // Audio write-behind.
-  std::mutex audio_lock;
-  std::condition_variable audio_cond;
-  std::deque<AudioJob> audio_jobs;
-  std::vector<double **> audio_buffers;
-  std::vector<bool> audio_busy;
+  // Write-behind rings: buffers of samples per channel, and of frames per
+  // layer, and the number of units each holds.
+  WriteBehind<double **> audio_ring;
   int64_t audio_buffer_size;
-  int audio_current;
-  int audio_result;
-  bool audio_quit;
-  bool audio_thread_running;
-  std::thread audio_thread;
-
-  // Video write-behind.
-  std::mutex video_lock;
-  std::condition_variable video_cond;
-  std::deque<VideoJob> video_jobs;
-  std::vector<VFrame ***> video_buffers;
-  std::vector<bool> video_busy;
+  WriteBehind<VFrame ***> video_ring;
   int64_t video_buffer_size;
-  int video_current;
-  int video_result;
-  bool video_quit;
-  bool video_write_running;
-  std::thread video_thread;
 };
 
 #endif
