@@ -44,39 +44,22 @@ static float clamp_value(float value, float min, float max) {
   return value;
 }
 
-PluginACLientNumber::PluginACLientNumber(PluginAClientLAD *plugin,
-                                         float *output, int x, int y,
-                                         float text, int precision, float min,
-                                         float max)
-    : GX_TextBox(x, y, PLUGINACLIENT_BOX_W, 1, text, 1, MEDIUMFONT, precision),
-      plugin(plugin),
-      output(output),
-      min(min),
-      max(max) {}
-
-PluginACLientNumber::PluginACLientNumber(PluginAClientLAD *plugin,
-                                         float *output, int x, int y,
-                                         int64_t text, float min, float max)
-    : GX_TextBox(x, y, PLUGINACLIENT_BOX_W, 1, text, 1, MEDIUMFONT),
-      plugin(plugin),
-      output(output),
-      min(min),
-      max(max) {}
-
-float PluginACLientNumber::parse(const char *text) {
-  return clamp_value(strtof(text, nullptr), min, max);
-}
-
-int PluginACLientNumber::handle_event() {
-  *output = parse(get_text());
-  plugin->send_configure_change();
-  return 1;
-}
-
 PluginACLientFLinear::PluginACLientFLinear(PluginAClientLAD *plugin,
                                            float *output, int x, int y,
                                            float min, float max)
-    : PluginACLientNumber(plugin, output, x, y, *output, 2, min, max) {}
+    : GX_FPot(x, y, clamp_value(*output, min, max), min, max),
+      plugin(plugin),
+      output(output),
+      min(min),
+      max(max) {
+  set_precision(0.01);
+}
+
+int PluginACLientFLinear::handle_event() {
+  *output = get_value();
+  plugin->send_configure_change();
+  return 1;
+}
 
 // Whole hertz from 0 to a little above the highest rate the program plays.
 #define PLUGINACLIENT_FREQ_MAX 192000
@@ -88,26 +71,33 @@ static int64_t freq_text(PluginAClientLAD *plugin, float value, int use_scale) {
 
 PluginACLientFreq::PluginACLientFreq(PluginAClientLAD *plugin, float *output,
                                      int x, int y, int use_scale)
-    : PluginACLientNumber(plugin, output, x, y,
-                          freq_text(plugin, *output, use_scale), 0,
-                          PLUGINACLIENT_FREQ_MAX),
+    : GX_QPot(x, y, freq_text(plugin, *output, use_scale)),
+      plugin(plugin),
+      output(output),
       use_scale(use_scale) {}
 
-float PluginACLientFreq::parse(const char *text) {
-  float hz = roundf(clamp_value(strtof(text, nullptr), min, max));
-  if (use_scale && plugin->project_sample_rate > 0)
-    return hz / plugin->project_sample_rate;
-  return hz;
+int PluginACLientFreq::handle_event() {
+  float hz = (float)get_value();
+  *output = use_scale && plugin->project_sample_rate > 0
+                ? hz / plugin->project_sample_rate
+                : hz;
+  plugin->send_configure_change();
+  return 1;
 }
 
 PluginACLientILinear::PluginACLientILinear(PluginAClientLAD *plugin,
                                            float *output, int x, int y,
                                            int min, int max)
-    : PluginACLientNumber(plugin, output, x, y,
-                          (int64_t)clamp_value(*output, min, max), min, max) {}
+    : GX_IPot(x, y, (int64_t)clamp_value(*output, min, max), min, max),
+      plugin(plugin),
+      output(output),
+      min(min),
+      max(max) {}
 
-float PluginACLientILinear::parse(const char *text) {
-  return (int)clamp_value(strtof(text, nullptr), min, max);
+int PluginACLientILinear::handle_event() {
+  *output = (float)get_value();
+  plugin->send_configure_change();
+  return 1;
 }
 
 PluginACLientToggle::PluginACLientToggle(PluginAClientLAD *plugin,
@@ -189,31 +179,18 @@ void PluginAClientWindow::create_objects() {
         toggles.append((PluginACLientToggle *)add_subwindow(
             new PluginACLientToggle(plugin, value, x, y)));
         break;
-      case PLUGINACLIENT_INTEGER: {
-        PluginACLientILinear *box = new PluginACLientILinear(
-            plugin, value, x, y, (int)min, (int)max);
-        int_pots.append((PluginACLientILinear *)add_subwindow(box));
-        add_subwindow(new GX_ITumbler(box, (int64_t)min, (int64_t)max,
-                                      x + PLUGINACLIENT_BOX_W, y));
+      case PLUGINACLIENT_INTEGER:
+        int_pots.append((PluginACLientILinear *)add_subwindow(
+            new PluginACLientILinear(plugin, value, x, y, (int)min, (int)max)));
         break;
-      }
-      case PLUGINACLIENT_FREQUENCY: {
-        PluginACLientFreq *box = new PluginACLientFreq(plugin, value, x, y, 1);
-        freq_pots.append((PluginACLientFreq *)add_subwindow(box));
-        add_subwindow(new GX_ITumbler(box, 0, PLUGINACLIENT_FREQ_MAX,
-                                      x + PLUGINACLIENT_BOX_W, y));
+      case PLUGINACLIENT_FREQUENCY:
+        freq_pots.append((PluginACLientFreq *)add_subwindow(
+            new PluginACLientFreq(plugin, value, x, y, 1)));
         break;
-      }
-      default: {
-        PluginACLientFLinear *box =
-            new PluginACLientFLinear(plugin, value, x, y, min, max);
-        float_pots.append((PluginACLientFLinear *)add_subwindow(box));
-        GX_FTumbler *tumbler =
-            new GX_FTumbler(box, min, max, x + PLUGINACLIENT_BOX_W, y);
-        tumbler->set_increment(0.01);
-        add_subwindow(tumbler);
+      default:
+        float_pots.append((PluginACLientFLinear *)add_subwindow(
+            new PluginACLientFLinear(plugin, value, x, y, min, max)));
         break;
-      }
     }
     y += PLUGINACLIENT_ROW_H;
     k++;

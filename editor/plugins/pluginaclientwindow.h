@@ -2,15 +2,12 @@
 // row per control port with the port's name and a control chosen by its
 // hint, and the maker and licence at the bottom. It runs on a detached
 // thread of its own that the adapter starts.
-//
-// The number controls are text boxes with a tumbler beside them: the value
-// is typed or stepped, and kept inside the port's range.
 #ifndef EDITOR_PLUGINS_PLUGINACLIENTWINDOW_H
 #define EDITOR_PLUGINS_PLUGINACLIENTWINDOW_H
 
 #include "base/arraylist.h"
 #include "base/thread.h"
-#include "toolkit/gxtextbox.h"
+#include "toolkit/gxpot.h"
 #include "toolkit/gxtoggle.h"
 #include "toolkit/gxwindow.h"
 
@@ -19,7 +16,6 @@ class PluginAClientLAD;
 // Window geometry.
 #define PLUGINACLIENT_WINDOW_W 500
 #define PLUGINACLIENT_ROW_H 30
-#define PLUGINACLIENT_BOX_W 100
 
 class PluginAClientThread : public Thread {
  public:
@@ -31,45 +27,42 @@ class PluginAClientThread : public Thread {
   PluginAClientLAD *plugin;
 };
 
-// A number box for one control port: typed text is read, kept within the
-// port's range and stored in the adapter's value; every change is sent as
-// keyframe text.
-class PluginACLientNumber : public GX_TextBox {
+// The pots of the control ports: a turn stores the pot's value in the
+// adapter's value, kept within the port's range by the pot, and sends the
+// change as keyframe text.
+class PluginACLientFLinear : public GX_FPot {
  public:
-  PluginACLientNumber(PluginAClientLAD *plugin, float *output, int x, int y,
-                      float text, int precision, float min, float max);
-  PluginACLientNumber(PluginAClientLAD *plugin, float *output, int x, int y,
-                      int64_t text, float min, float max);
+  PluginACLientFLinear(PluginAClientLAD *plugin, float *output, int x, int y,
+                       float min, float max);
   int handle_event() override;
-  // The typed text as the value to store.
-  virtual float parse(const char *text);
 
   PluginAClientLAD *plugin;
   float *output;
   float min, max;
 };
 
-class PluginACLientFLinear : public PluginACLientNumber {
- public:
-  PluginACLientFLinear(PluginAClientLAD *plugin, float *output, int x, int y,
-                       float min, float max);
-};
-
-// Hertz as whole numbers; with USE_SCALE the stored value is a fraction of
-// the project's sample rate.
-class PluginACLientFreq : public PluginACLientNumber {
+// Whole hertz; with USE_SCALE the stored value is a fraction of the
+// project's sample rate.
+class PluginACLientFreq : public GX_QPot {
  public:
   PluginACLientFreq(PluginAClientLAD *plugin, float *output, int x, int y,
                     int use_scale);
-  float parse(const char *text) override;
+  int handle_event() override;
+
+  PluginAClientLAD *plugin;
+  float *output;
   int use_scale;
 };
 
-class PluginACLientILinear : public PluginACLientNumber {
+class PluginACLientILinear : public GX_IPot {
  public:
   PluginACLientILinear(PluginAClientLAD *plugin, float *output, int x, int y,
                        int min, int max);
-  float parse(const char *text) override;
+  int handle_event() override;
+
+  PluginAClientLAD *plugin;
+  float *output;
+  int min, max;
 };
 
 class PluginACLientToggle : public GX_CheckBox {

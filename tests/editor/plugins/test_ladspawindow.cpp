@@ -201,8 +201,8 @@ TEST(LadspaWindow, RowsPerControlPortAndTheMakerBelow) {
     EXPECT_EQ(window->float_pots.values[1]->min, 0);
     EXPECT_EQ(window->float_pots.values[1]->max, 100);
     EXPECT_EQ(window->int_pots.values[0]->max, 8);
-    EXPECT_STREQ(window->float_pots.values[0]->get_text(), "20.00");
-    EXPECT_STREQ(window->int_pots.values[0]->get_text(), "8");
+    EXPECT_FLOAT_EQ(window->float_pots.values[0]->get_value(), 20);
+    EXPECT_EQ(window->int_pots.values[0]->get_value(), 8);
     // Deleting the adapter closes its window.
     std::string id = std::to_string(window->win);
     ASSERT_EQ(server.run("xwininfo -id " + id), 0);
@@ -227,7 +227,7 @@ TEST(LadspaWindow, ControlsWriteTheKeyframeWithinTheirRange) {
   ASSERT_NE(window, nullptr);
   XSync(window->display, False);
 
-  auto click = [&](GX_WindowBase *widget, int x, int y) {
+  auto click_button = [&](GX_WindowBase *widget, int x, int y, int button) {
     int rx, ry;
     Window child;
     window->lock_window("test");
@@ -235,48 +235,40 @@ TEST(LadspaWindow, ControlsWriteTheKeyframeWithinTheirRange) {
                           &rx, &ry, &child);
     window->unlock_window();
     return server.run("xdotool mousemove " + std::to_string(rx) + " " +
-                      std::to_string(ry) + " click 1");
+                      std::to_string(ry) + " sleep 0.1 click " + std::to_string(button));
   };
+  auto click = [&](GX_WindowBase *widget, int x, int y) { return click_button(widget, x, y, 1); };
   ASSERT_EQ(click(window->toggles.values[0], 5, 5), 0);
   EXPECT_TRUE(wait_until([&] { return adapter->config.value[2] == 1; }));
   EXPECT_NE(std::string(lad.keyframe.data).find("BYPASS=\"1\""),
             std::string::npos)
       << lad.keyframe.data;
 
-  struct Typed {
-    const char *keys;
+  // The wheel over a pot turns it one step; at the end of its range it
+  // stays there. Each turn reaches the keyframe.
+  PluginACLientFLinear *pot = window->float_pots.values[0];
+  auto wheel = [&](int button) {
+    return click_button(pot, pot->get_w() / 2, pot->get_h() / 2, button);
+  };
+  struct Turn {
+    float start;
+    int button;
     float value;
-  } typed[] = {{"5", 20}, {"350", 350}, {"98765", 20000}};
-  GX_WindowBase *box = window->float_pots.values[0];
-  for (const Typed &t : typed) {
-    SCOPED_TRACE(t.keys);
-    ASSERT_EQ(click(box, PLUGINACLIENT_BOX_W - 5, 5), 0);
-    std::string erase;
-    for (int i = 0; i < 9; i++) erase += " BackSpace Delete";
-    // Keys go to the box once the click has made it the active one.
-    ASSERT_TRUE(wait_until([&] {
-      window->lock_window("test");
-      bool active = window->active_subwindow == box;
-      window->unlock_window();
-      return active;
-    }));
-    ASSERT_EQ(server.run("xdotool key --delay 20" + erase), 0);
-    ASSERT_TRUE(wait_until([&] {
-      window->lock_window("test");
-      bool empty = !*window->float_pots.values[0]->get_text();
-      window->unlock_window();
-      return empty;
-    }));
-    ASSERT_EQ(server.run("xdotool type --delay 20 " + std::string(t.keys)), 0);
-    EXPECT_TRUE(
-        wait_until([&] { return adapter->config.value[0] == t.value; }))
-        << adapter->config.value[0] << " "
-        << window->float_pots.values[0]->get_text();
+  } turns[] = {{20, 4, 20.01f}, {350, 5, 349.99f}, {20000, 4, 20000}, {20, 5, 20}};
+  for (const Turn &t : turns) {
+    SCOPED_TRACE(t.start);
+    window->lock_window("test");
+    pot->update(t.start);
+    window->unlock_window();
+    adapter->config.value[0] = -1;
+    ASSERT_EQ(wheel(t.button), 0);
+    EXPECT_TRUE(wait_until([&] { return adapter->config.value[0] != -1; }));
+    EXPECT_NEAR(adapter->config.value[0], t.value, 1e-3);
     KeyFrame check;
     memcpy(check.data, lad.keyframe.data, sizeof(check.data));
     LadInstance reader(&filter.d);
     reader.adapter()->read_data(&check);
-    EXPECT_FLOAT_EQ(reader.adapter()->config.value[0], t.value);
+    EXPECT_NEAR(reader.adapter()->config.value[0], t.value, 1e-3);
   }
 }
 
