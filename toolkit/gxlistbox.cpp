@@ -238,6 +238,7 @@ GX_ListBox::GX_ListBox(int x, int y, int w, int h, int display_format,
   rect_x1 = rect_y1 = rect_x2 = rect_y2 = 0;
   drag_popup = 0;
   justify = 1;
+  scroll_repeating = 0;
   if ((column_titles == 0) != (column_widths == 0))
     printf(
         "GX_ListBox::GX_ListBox either column_titles or column_widths == "
@@ -248,8 +249,7 @@ GX_ListBox::GX_ListBox(int x, int y, int w, int h, int display_format,
 }
 
 GX_ListBox::~GX_ListBox() {
-  if (top_level && current_operation != LISTBOX_NO_OPERATION)
-    unset_repeat(get_resources()->scroll_repeat);
+  stop_scroll_repeat();
   expanders.remove_all_objects();
   delete drag_popup;
   if (is_popup && gui) {
@@ -1558,7 +1558,7 @@ int GX_ListBox::button_release_event() {
   switch (current_operation) {
     case LISTBOX_BUTTON_OUTSIDE:
     case LISTBOX_SELECT: {
-      unset_repeat(get_resources()->scroll_repeat);
+      stop_scroll_repeat();
       current_operation = LISTBOX_NO_OPERATION;
       int row = -1;
       if (gui) row = get_cursor_item(data, popup_cursor_x(), popup_cursor_y());
@@ -1597,7 +1597,7 @@ int GX_ListBox::button_release_event() {
       current_operation = LISTBOX_NO_OPERATION;
       return 1;
     case LISTBOX_RUBBER_BAND:
-      unset_repeat(get_resources()->scroll_repeat);
+      stop_scroll_repeat();
       promote_selections(data, 2, 1);
       current_operation = LISTBOX_NO_OPERATION;
       draw_items(1);
@@ -1740,6 +1740,7 @@ int GX_ListBox::cursor_motion_event() {
     }
     case LISTBOX_SELECT: {
       int cx = popup_cursor_x(), cy = popup_cursor_y();
+      if (drag_scroll) check_scroll_repeat(cx, cy);
       GX_ListBoxItem *ptr = 0;
       int row = get_cursor_item(data, cx, cy, &ptr);
       selection_number = row;
@@ -1769,6 +1770,7 @@ int GX_ListBox::cursor_motion_event() {
     }
     case LISTBOX_RUBBER_BAND: {
       int cx = popup_cursor_x(), cy = popup_cursor_y();
+      check_scroll_repeat(cx, cy);
       rect_x2 = cx;
       rect_y2 = cy;
       update_rubber_band();
@@ -1828,8 +1830,61 @@ int GX_ListBox::cursor_leave_event() {
   return 0;
 }
 
+int GX_ListBox::scroll_overshoot(int cx, int cy, int &dx, int &dy) {
+  dx = dy = 0;
+  if (cy < title_h) dy = cy - title_h;
+  else if (cy > title_h + view_h + 3) dy = cy - title_h - view_h - 4;
+  if (cx < 2) dx = cx - 2;
+  else if (cx > view_w + 1) dx = cx - view_w - 2;
+  return dx || dy;
+}
+
+void GX_ListBox::check_scroll_repeat(int cx, int cy) {
+  int dx, dy;
+  if (scroll_repeating || !scroll_overshoot(cx, cy, dx, dy)) return;
+  scroll_repeating = 1;
+  set_repeat(get_resources()->scroll_repeat);
+}
+
+void GX_ListBox::stop_scroll_repeat() {
+  if (!scroll_repeating) return;
+  scroll_repeating = 0;
+  if (top_level) unset_repeat(get_resources()->scroll_repeat);
+}
+
 int GX_ListBox::repeat_event(int64_t duration) {
   GX_Resources *resources = get_resources();
+  if (scroll_repeating && duration == resources->scroll_repeat && gui &&
+      (current_operation == LISTBOX_SELECT ||
+       current_operation == LISTBOX_RUBBER_BAND)) {
+    int cx = popup_cursor_x(), cy = popup_cursor_y();
+    int dx, dy;
+    if (!scroll_overshoot(cx, cy, dx, dy)) {
+      stop_scroll_repeat();
+      return 1;
+    }
+    int old_x = xposition, old_y = yposition;
+    xposition += dx;
+    yposition += dy;
+    clamp_positions();
+    if (current_operation == LISTBOX_SELECT) {
+      highlighted_item = get_cursor_item(data, cx, cy, &highlighted_ptr);
+      draw_items(1);
+      update_scrollbars();
+      selection_changed();
+    } else {
+      // The band's first corner stays on the content it started on.
+      rect_x1 -= xposition - old_x;
+      rect_y1 -= yposition - old_y;
+      rect_x2 = cx;
+      rect_y2 = cy;
+      update_rubber_band();
+      selection_changed();
+      draw_items(1);
+      update_scrollbars();
+    }
+    return 1;
+  }
   if (duration == resources->tooltip_delay && tooltip_text[0] &&
       current_operation == LISTBOX_NO_OPERATION && is_popup &&
       button_highlighted)

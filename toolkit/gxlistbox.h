@@ -255,6 +255,12 @@ class GX_ListBox : public GX_SubWindow {
   int justify;
 
  private:
+  // Starts the scroll repeat when the pointer is past the view while
+  // selecting; the repeat scrolls by the overshoot.
+  void check_scroll_repeat(int cursor_x, int cursor_y);
+  void stop_scroll_repeat();
+  int scroll_overshoot(int cursor_x, int cursor_y, int &dx, int &dy);
+  int scroll_repeating;
   void set_autoplacement(ArrayList<GX_ListBoxItem *> *data, int do_icons,
                          int do_text);
   void draw_text_column(ArrayList<GX_ListBoxItem *> *data, int column,

@@ -432,3 +432,126 @@ TEST(ListBox, PopupOpensWhereItFitsAndChooses) {
     EXPECT_EQ(1, window.locked([&] { return list->handled; }));
   }
 }
+
+namespace {
+
+class SortingList : public GX_ListBox {
+ public:
+  using GX_ListBox::GX_ListBox;
+  int sort_order_event() override {
+    events++;
+    return 0;
+  }
+  int events = 0;
+};
+
+}  // namespace
+
+// Title clicks change nothing until the program sets a sort column; then
+// the same title flips the order and another title takes the arrow.
+TEST(ListBox, TitleClicksSortOnlyOnceSortingIsOn) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  ArrayList<GX_ListBoxItem *> lists[2];
+  for (int i = 0; i < 3; i++) {
+    lists[0].append(new GX_ListBoxItem("n"));
+    lists[1].append(new GX_ListBoxItem("s"));
+  }
+  {
+    char a[] = "Name", b[] = "Size";
+    char *titles[] = {a, b};
+    int widths[] = {100, 100};
+    WidgetWindow window(server.display());
+    SortingList *list = new SortingList(10, 10, 250, 200, LISTBOX_TEXT, lists,
+                                        titles, widths, 2);
+    window.add_subwindow(list);
+    LoopRunner loop(&window);
+    ASSERT_GT(window.locked([&] { return list->get_title_h(); }), 0);
+    std::string first = move(window, list, 30, 8);
+    std::string second = move(window, list, 150, 8);
+    ASSERT_EQ(0, server.run(xdo(first + " click 1 sleep 0.5")));
+    ASSERT_TRUE(window.settle_server());
+    EXPECT_EQ(-1, window.locked([&] { return list->get_sort_column(); }));
+    EXPECT_EQ(0, window.locked([&] { return list->events; }));
+    window.locked([&] { list->set_sort_column(0); });
+    struct Step {
+      const std::string &where;
+      int column, order;
+    } steps[] = {{first, 0, 1}, {first, 0, 0}, {second, 1, 0}, {second, 1, 1}};
+    int events = 0;
+    for (const Step &s : steps) {
+      ASSERT_EQ(0, server.run(xdo(s.where + " click 1 sleep 0.5")));
+      ASSERT_TRUE(window.settle_server());
+      EXPECT_EQ(s.column, window.locked([&] { return list->get_sort_column(); }));
+      EXPECT_EQ(s.order, window.locked([&] { return list->get_sort_order(); }));
+      EXPECT_EQ(++events, window.locked([&] { return list->events; }));
+    }
+  }
+  for (auto &l : lists) l.remove_all_objects();
+}
+
+// A two-level tree: expanding shows the children collapsed, collapsing and
+// expanding again collapses the grandchildren.
+TEST(ListBox, ExpandingShowsChildrenCollapsed) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  Rows rows({"a", "b"});
+  ArrayList<GX_ListBoxItem *> *sub = rows.list[0].values[0]->new_sublist(1);
+  sub[0].append(new GX_ListBoxItem("a0"));
+  ArrayList<GX_ListBoxItem *> *subsub = sub[0].values[0]->new_sublist(1);
+  subsub[0].append(new GX_ListBoxItem("a00"));
+  WidgetWindow window(server.display());
+  GX_ListBox *list =
+      new GX_ListBox(10, 10, 200, 200, LISTBOX_TEXT, rows.data());
+  window.add_subwindow(list);
+  int text_h = list->get_text_height(MEDIUMFONT);
+  GX_ListBoxItem *b = rows.list[0].values[1];
+  EXPECT_EQ(text_h, b->text_y);
+  EXPECT_EQ(1, list->expanders.total);  // only "a" has children
+  list->expand_item(rows.list[0].values[0], 1);
+  EXPECT_EQ(2 * text_h, b->text_y);
+  EXPECT_EQ(text_h, sub[0].values[0]->text_y);
+  EXPECT_EQ(2, list->expanders.total);
+  list->expand_item(sub[0].values[0], 1);
+  EXPECT_EQ(3 * text_h, b->text_y);
+  // Row numbers count collapsed rows too.
+  EXPECT_EQ(3, list->item_to_index(rows.data(), b));
+  list->expand_item(rows.list[0].values[0], 0);
+  EXPECT_EQ(text_h, b->text_y);
+  list->expand_item(rows.list[0].values[0], 1);
+  EXPECT_EQ(0, sub[0].values[0]->get_expand());
+  EXPECT_EQ(2 * text_h, b->text_y);
+}
+
+// Icons fill a column from the top until the next would reach the list's
+// height, then go on right of the widest so far; a placed icon stays.
+TEST(ListBox, IconsFillColumns) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  Rows rows({"a", "bbbbbbbb", "c", "d", "e"});
+  rows.list[0].values[4]->set_icon_x(300);
+  rows.list[0].values[4]->set_icon_y(5);
+  WidgetWindow window(server.display());
+  int text_h = window.locked([&] { return window.get_text_height(MEDIUMFONT); });
+  // Without an icon an item is a 2-pixel icon box over a caption box of
+  // text height + 2.
+  int item_h = text_h + 4;
+  int start = 5 + item_h;  // below the fixed icon
+  // The third icon would reach the list's height.
+  GX_ListBox *list = new GX_ListBox(10, 10, 400, start + 2 * item_h + 1,
+                                    LISTBOX_ICONS, rows.data(), 0, 0, 1, 0, 0,
+                                    LISTBOX_SINGLE, ICON_TOP);
+  window.add_subwindow(list);
+  int wide = window.get_text_width(MEDIUMFONT, "bbbbbbbb") + 2;
+  struct Expect {
+    int row, x, y;
+  } expect[] = {{0, 300, start}, {1, 300, start + item_h}, {2, 300 + wide, 0},
+                {3, 300 + wide, item_h}, {4, 300, 5}};
+  for (const Expect &e : expect) {
+    SCOPED_TRACE(e.row);
+    GX_ListBoxItem *item = rows.list[0].values[e.row];
+    EXPECT_EQ(e.x, item->icon_x);
+    EXPECT_EQ(e.y, item->icon_y);
+  }
+}
