@@ -266,3 +266,30 @@ TEST(RecentList, KeysFollowTheOrder) {
   EXPECT_EQ(2, reader.load_items(0));
   EXPECT_STREQ("one", reader.items.values[1]->get_text());
 }
+
+// Typing in the list jumps to the first file at or after the letters,
+// passing over directories; a plain w leaves the box open, Ctrl+W cancels.
+TEST(FileBox, TypeAheadSkipsDirectoriesAndCtrlWCancels) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server, 1024, 768);
+  TempDir dir;
+  ASSERT_EQ(0, mkdir(dir.file("bdir").c_str(), 0755));
+  ASSERT_TRUE(write_file(dir.file("alpha"), "a", 1));
+  ASSERT_TRUE(write_file(dir.file("beta"), "b", 1));
+  GX_FileBox box(0, 0, dir.path().c_str(), "Vizavuv: Load", "");
+  box.create_objects();
+  LoopRunner loop(&box);
+  ASSERT_EQ(0, server.run("xdotool mousemove 300 300 key b"));
+  ASSERT_TRUE(wait_until([&] {
+    box.lock_window("test");
+    bool typed = !strcmp(box.textbox->get_text(), "beta");
+    box.unlock_window();
+    return typed;
+  }));
+  EXPECT_EQ(dir.file("beta"), std::string(box.get_current_path()));
+  ASSERT_EQ(0, server.run("xdotool key w sleep 0.3"));
+  EXPECT_FALSE(loop.finished());
+  ASSERT_EQ(0, server.run("xdotool key ctrl+w"));
+  EXPECT_EQ(1, loop.join());
+}
