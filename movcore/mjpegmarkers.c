@@ -164,11 +164,16 @@ static void write_qt_marker(unsigned char *p, const int *values) {
 }
 
 /* Moves past the segment whose length field is at *offset. */
+/* Steps over a marker segment. A segment length counts its own two bytes;
+ * a shorter one is stepped over as two, and a segment cut by the end of the
+ * data ends the scan, so the offset always moves forward. */
 static void skip_segment(const unsigned char *buffer, int size, int *offset) {
-  if (*offset + 2 <= size)
-    *offset += read_be16(buffer + *offset);
-  else
-    *offset = size - 2;
+  if (*offset + 2 <= size) {
+    int length = read_be16(buffer + *offset);
+    *offset += length >= 2 ? length : 2;
+  } else {
+    *offset = size;
+  }
 }
 
 void mjpeg_insert_quicktime_markers(unsigned char **buffer, int *buffer_size,

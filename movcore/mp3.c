@@ -208,6 +208,9 @@ static int decode(quicktime_t *file, int16_t *output_i, float *output_f,
   if (output_i) memset(output_i, 0, samples * sizeof(int16_t));
   if (output_f) memset(output_f, 0, samples * sizeof(float));
   if (channel < 0 || channel >= atrack->channels) return 0;
+  /* An MPEG audio stream carries one or two channels: a track claiming
+   * more is refused before it sizes a window for each. */
+  if (atrack->channels > 2) return 1;
 
   if (!codec->decoder_initialized) {
     codec->decoder_initialized = 1;
