@@ -93,9 +93,13 @@ static int decode(quicktime_t *file, unsigned char **row_pointers, int track) {
   if (file->in_x == 0 && file->in_y == 0 && file->in_w == track_w &&
       file->in_h == track_h && file->out_w == file->in_w &&
       file->out_h == file->in_h) {
-    return mjpeg_decompress(mjpeg, codec->buffer, (int)size, field2_offset,
-                            row_pointers, row_pointers[0], row_pointers[1],
-                            row_pointers[2], file->color_model, file->cpus);
+    /* Only planar models hand their planes in the first three rows; a
+     * packed frame may hold fewer rows than that. */
+    int planar = cmodel_is_planar(file->color_model);
+    return mjpeg_decompress(
+        mjpeg, codec->buffer, (int)size, field2_offset, row_pointers,
+        planar ? row_pointers[0] : NULL, planar ? row_pointers[1] : NULL,
+        planar ? row_pointers[2] : NULL, file->color_model, file->cpus);
   } else {
     int result;
     int pixel = cmodel_calculate_pixelsize(GX_YUV888);

@@ -64,7 +64,7 @@ uint32_t pgstbits_next_startcode(pgst_bits_t *stream) {
   for (;;) {
     /* with fewer than three bytes held and nothing left to load, there is
      * no start code */
-    if (stream->bit_number < 24 && pgstdemux_eof(d) &&
+    if (stream->bit_number < 24 && (pgstdemux_eof(d) || d->error_flag) &&
         d->data_position >= d->data_size)
       return 0xFFFFFFFFu;
     if (pgstbits_showbits(stream, 24) == 1) {
