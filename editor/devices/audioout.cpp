@@ -195,6 +195,13 @@ void AudioDevice::run_output() {
       if (lowlevel_out) lowlevel_out->flush_device();
     }
   }
+  // The last buffer may be marked before the loop looks again: the device
+  // is flushed then as well, once.
+  if (load_shared(playing) && !load_shared(interrupted) &&
+      load_shared(is_last[thread_index])) {
+    store_shared(playing, 0);
+    if (lowlevel_out) lowlevel_out->flush_device();
+  }
 }
 
 int64_t AudioDevice::current_position() {
