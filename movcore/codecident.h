@@ -28,6 +28,24 @@ static inline void *quicktime_video_identity(quicktime_video_map_t *vtrack,
   return codec->priv;
 }
 
+/* The functions of a video codec that codes frames itself: deleting its
+ * record, decoding, encoding and the colour models it reads; it codes no
+ * audio. */
+static inline void quicktime_video_coding(
+    quicktime_video_map_t *vtrack,
+    int (*delete_vcodec)(quicktime_video_map_t *),
+    int (*decode_video)(quicktime_t *, unsigned char **, int),
+    int (*encode_video)(quicktime_t *, unsigned char **, int),
+    int (*reads_colormodel)(quicktime_t *, int, int)) {
+  quicktime_codec_t *codec = vtrack->codec;
+  codec->delete_vcodec = delete_vcodec;
+  codec->decode_video = decode_video;
+  codec->encode_video = encode_video;
+  codec->decode_audio = NULL;
+  codec->encode_audio = NULL;
+  codec->reads_colormodel = reads_colormodel;
+}
+
 static inline void *quicktime_audio_identity(quicktime_audio_map_t *atrack,
                                              const char *fourcc,
                                              const char *title,

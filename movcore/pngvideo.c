@@ -274,12 +274,8 @@ void *quicktime_init_codec_png(quicktime_video_map_t *vtrack) {
   quicktime_video_identity(vtrack, "png ", "PNG", "Lossless RGB compression");
   if (priv) priv->compression_level = 9;
   codec->priv = priv;
-  codec->delete_vcodec = quicktime_delete_png;
-  codec->decode_video = quicktime_decode_png;
-  codec->encode_video = quicktime_encode_png;
-  codec->decode_audio = NULL;
-  codec->encode_audio = NULL;
-  codec->reads_colormodel = quicktime_png_reads_colormodel;
+  quicktime_video_coding(vtrack, quicktime_delete_png, quicktime_decode_png,
+                         quicktime_encode_png, quicktime_png_reads_colormodel);
   codec->set_parameter = quicktime_png_set_parameter;
   return codec->priv;
 }

@@ -124,11 +124,7 @@ void *quicktime_init_codec_raw(quicktime_video_map_t *vtrack) {
   quicktime_video_identity(vtrack, "raw ", "RGB uncompressed",
                            "RGB uncompressed");
   codec->priv = calloc(1, sizeof(quicktime_raw_codec_t));
-  codec->delete_vcodec = quicktime_delete_raw;
-  codec->decode_video = quicktime_decode_raw;
-  codec->encode_video = quicktime_encode_raw;
-  codec->decode_audio = NULL;
-  codec->encode_audio = NULL;
-  codec->reads_colormodel = quicktime_raw_reads_colormodel;
+  quicktime_video_coding(vtrack, quicktime_delete_raw, quicktime_decode_raw,
+                         quicktime_encode_raw, quicktime_raw_reads_colormodel);
   return codec->priv;
 }

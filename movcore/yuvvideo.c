@@ -131,12 +131,8 @@ static void *v4xx_init(quicktime_video_map_t *vtrack, const char *fourcc,
   quicktime_codec_t *codec = vtrack->codec;
   quicktime_video_identity(vtrack, fourcc, title, title);
   codec->priv = calloc(1, sizeof(quicktime_v4xx_codec_t));
-  codec->delete_vcodec = v4xx_delete;
-  codec->decode_video = v4xx_decode;
-  codec->encode_video = v4xx_encode;
-  codec->decode_audio = NULL;
-  codec->encode_audio = NULL;
-  codec->reads_colormodel = v4xx_reads_colormodel;
+  quicktime_video_coding(vtrack, v4xx_delete, v4xx_decode, v4xx_encode,
+                         v4xx_reads_colormodel);
   codec->writes_colormodel = v4xx_writes_colormodel;
   return codec->priv;
 }
@@ -282,12 +278,8 @@ static void *yuv2_init(quicktime_video_map_t *vtrack, const char *fourcc,
   quicktime_video_identity(vtrack, fourcc, title, "YUV 4:2:2");
   if (priv) priv->is_2vuy = is_2vuy;
   codec->priv = priv;
-  codec->delete_vcodec = yuv2_delete;
-  codec->decode_video = yuv2_decode;
-  codec->encode_video = yuv2_encode;
-  codec->decode_audio = NULL;
-  codec->encode_audio = NULL;
-  codec->reads_colormodel = yuv2_colormodel;
+  quicktime_video_coding(vtrack, yuv2_delete, yuv2_decode, yuv2_encode,
+                         yuv2_colormodel);
   codec->writes_colormodel = yuv2_colormodel;
   return codec->priv;
 }
@@ -452,12 +444,8 @@ void *quicktime_init_codec_yuv4(quicktime_video_map_t *vtrack) {
   quicktime_video_identity(vtrack, "yuv4", "YUV 4:2:0 packed",
                            "YUV 4:2:0 packed (Not standardized)");
   codec->priv = calloc(1, sizeof(quicktime_yuv4_codec_t));
-  codec->delete_vcodec = yuv4_delete;
-  codec->decode_video = yuv4_decode;
-  codec->encode_video = yuv4_encode;
-  codec->decode_audio = NULL;
-  codec->encode_audio = NULL;
-  codec->reads_colormodel = yuv4_reads_colormodel;
+  quicktime_video_coding(vtrack, yuv4_delete, yuv4_decode, yuv4_encode,
+                         yuv4_reads_colormodel);
   return codec->priv;
 }
 
@@ -566,11 +554,7 @@ void *quicktime_init_codec_yv12(quicktime_video_map_t *vtrack) {
   quicktime_video_identity(vtrack, "yv12", "YUV 4:2:0 Planar",
                            "YUV 4:2:0 Planar");
   codec->priv = calloc(1, sizeof(quicktime_yv12_codec_t));
-  codec->delete_vcodec = yv12_delete;
-  codec->decode_video = yv12_decode;
-  codec->encode_video = yv12_encode;
-  codec->decode_audio = NULL;
-  codec->encode_audio = NULL;
-  codec->reads_colormodel = yv12_reads_colormodel;
+  quicktime_video_coding(vtrack, yv12_delete, yv12_decode, yv12_encode,
+                         yv12_reads_colormodel);
   return codec->priv;
 }
