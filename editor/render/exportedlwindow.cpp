@@ -31,8 +31,8 @@ namespace {
 
 char column_no[] = "No.";
 char column_name[] = "Track name";
-char *column_titles[EXPORTEDL_COLUMNS] = {column_no, column_name};
-int column_widths[EXPORTEDL_COLUMNS] = {40, 200};
+char *track_column_titles[EXPORTEDL_COLUMNS] = {column_no, column_name};
+int track_column_widths[EXPORTEDL_COLUMNS] = {40, 200};
 
 }  // namespace
 
@@ -141,8 +141,8 @@ int ExportEDLPathText::handle_event() {
 ExportEDLWindowTrackList::ExportEDLWindowTrackList(
     ExportEDLWindow *window, int x, int y, int w, int h,
     ArrayList<GX_ListBoxItem *> *track_list)
-    : GX_ListBox(x, y, w, h, LISTBOX_TEXT, track_list, column_titles,
-                 column_widths, EXPORTEDL_COLUMNS, 0, 0, LISTBOX_SINGLE, ICON_LEFT, 0),
+    : GX_ListBox(x, y, w, h, LISTBOX_TEXT, track_list, track_column_titles,
+                 track_column_widths, EXPORTEDL_COLUMNS, 0, 0, LISTBOX_SINGLE, ICON_LEFT, 0),
       window(window) {}
 
 static int screen_x() {
