@@ -34,8 +34,8 @@ GX_WindowBase *BrowseButtonThread::new_gui() {
   // Under the pointer, read on a connection of our own: the button's
   // window is locked by the click that started us.
   GX_DisplayInfo info("", 0);
-  int x = info.display ? info.get_abs_cursor_x() - 50 : 0;
-  int y = info.display ? info.get_abs_cursor_y() - 50 : 0;
+  int x = info.get_abs_cursor_x() - 50;
+  int y = info.get_abs_cursor_y() - 50;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   BrowseButtonWindow *window =

@@ -3,15 +3,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "base/gxhash.h"
 #include "base/mutex.h"
 #include "editor/fileio/browsebutton.h"
-#if __has_include("editor/mainwindow/confirmsave.h")
 #include "editor/mainwindow/confirmsave.h"
-#define HAVE_CONFIRMSAVE 1
-#endif
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/edl.h"
@@ -48,7 +44,7 @@ int ExportEDLItem::handle_event() {
 }
 
 ExportEDL::ExportEDL(MWindow *mwindow)
-    : Thread(0, 0, 0),
+    : Thread(1, 0, 0),
       mwindow(mwindow),
       exportasset(nullptr),
       window(nullptr),
@@ -81,12 +77,7 @@ int ExportEDL::test_overwrite(const char *path) {
   ArrayList<char *> paths;
   paths.array_delete = 2;
   paths.append(strdup(path));
-#ifdef HAVE_CONFIRMSAVE
   int answer = ConfirmSave::test_files(mwindow, &paths);
-#else
-  // Until the overwrite question is there, an existing file is kept.
-  int answer = access(path, F_OK) == 0;
-#endif
   paths.remove_all_objects();
   return answer;
 }
@@ -147,12 +138,14 @@ ExportEDLWindowTrackList::ExportEDLWindowTrackList(
 
 static int screen_x() {
   GX_DisplayInfo info("", 0);
-  return info.display ? info.get_root_w() / 2 - WIDTH / 2 : 0;
+  int w = info.get_root_w();
+  return w ? w / 2 - WIDTH / 2 : 0;
 }
 
 static int screen_y() {
   GX_DisplayInfo info("", 0);
-  return info.display ? info.get_root_h() / 2 - HEIGHT / 2 : 0;
+  int h = info.get_root_h();
+  return h ? h / 2 - HEIGHT / 2 : 0;
 }
 
 ExportEDLWindow::ExportEDLWindow(MWindow *mwindow, ExportEDL *exportedl,
@@ -165,7 +158,9 @@ ExportEDLWindow::ExportEDLWindow(MWindow *mwindow, ExportEDL *exportedl,
       path_textbox(nullptr),
       path_recent(nullptr),
       path_button(nullptr),
-      track_list(nullptr) {}
+      track_list(nullptr),
+      ok_button(nullptr),
+      cancel_button(nullptr) {}
 
 ExportEDLWindow::~ExportEDLWindow() {
   for (int i = 0; i < EXPORTEDL_COLUMNS; i++) items_tracks[i].remove_all_objects();
@@ -210,8 +205,8 @@ void ExportEDLWindow::create_objects() {
   y += track_list->get_h() + 5;
   add_subwindow(new GX_Title(x, y, "Currently only CMX 3600 format is supported"));
 
-  add_subwindow(new GX_OKButton(this));
-  add_subwindow(new GX_CancelButton(this));
+  add_subwindow(ok_button = new GX_OKButton(this));
+  add_subwindow(cancel_button = new GX_CancelButton(this));
   show_window(1);
   unlock_window();
 }

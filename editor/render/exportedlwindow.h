@@ -15,7 +15,9 @@ class BrowseButton;
 class ExportEDL;
 class ExportEDLAsset;
 class ExportEDLWindow;
+class GX_CancelButton;
 class GX_ListBoxItem;
+class GX_OKButton;
 class GX_RecentList;
 class Mutex;
 class MWindow;
@@ -83,6 +85,8 @@ class ExportEDLWindow : public GX_Window {
   GX_RecentList *path_recent;
   BrowseButton *path_button;
   ExportEDLWindowTrackList *track_list;
+  GX_OKButton *ok_button;
+  GX_CancelButton *cancel_button;
   ArrayList<GX_ListBoxItem *> items_tracks[EXPORTEDL_COLUMNS];
 };
 
