@@ -20,7 +20,7 @@
 #include "editor/render/exportedl.h"
 #include "editor/render/exportedlwindow.h"
 #include "tests/editor/model/edl_fixture.h"
-#include "tests/editor/render/xdriver.h"
+#include "tests/editor/fileio/xdriver.h"
 #include "tests/support/testsupport.h"
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxlistboxitem.h"

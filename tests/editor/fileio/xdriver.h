@@ -1,8 +1,10 @@
 // Driving our windows from outside with xdotool, as a user would: find a
 // window by its title, click at a point of it, type text, press keys.
-#ifndef VZ_TESTS_EDITOR_RENDER_XDRIVER_H
-#define VZ_TESTS_EDITOR_RENDER_XDRIVER_H
+#ifndef VZ_TESTS_EDITOR_FILEIO_XDRIVER_H
+#define VZ_TESTS_EDITOR_FILEIO_XDRIVER_H
 
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
