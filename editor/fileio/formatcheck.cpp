@@ -42,7 +42,9 @@ int FormatCheck::check_format() {
     return 1;
   }
   ErrorBox box("Vizavuv: Error", info.get_abs_cursor_x(), info.get_abs_cursor_y());
+  box.lock_window("FormatCheck::check_format");
   box.create_objects(text.c_str());
+  box.unlock_window();
   box.run_window();
   return 1;
 }

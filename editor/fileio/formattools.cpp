@@ -430,9 +430,7 @@ void FormatTools::update_driver(int driver) {
     if (audio_switch) audio_switch->update(asset->audio_data);
     if (video_switch) video_switch->update(asset->video_data);
   }
-  if (format_text)
-    format_text->update(format_text_override.empty() ? File::formattostr(asset->format)
-                                                     : format_text_override.c_str());
+  update_format();
 }
 
 void FormatTools::close_format_windows() {

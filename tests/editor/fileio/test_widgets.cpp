@@ -15,6 +15,7 @@
 #include "editor/fileio/bitspopup.h"
 #include "editor/fileio/browsebutton.h"
 #include "editor/fileio/file.h"
+#include "tests/editor/fileio/testwindow.h"
 #include "tests/editor/fileio/xdriver.h"
 #include "tests/support/testsupport.h"
 #include "toolkit/gxbutton.h"
@@ -33,25 +34,6 @@ class CountingBox : public GX_TextBox {
     return 1;
   }
   int calls = 0;
-};
-
-// A window running its loop on a thread of its own, closed by the test.
-class TestWindow : public GX_Window {
- public:
-  explicit TestWindow(const char *title)
-      : GX_Window(title, 100, 100, 500, 200, -1, -1, 0, 0, 1) {}
-  void start() {
-    show_window(1);
-    unlock_window();
-    loop = std::thread([this] { run_window(); });
-  }
-  void stop() {
-    lock_window("TestWindow::stop");
-    set_done(0);
-    unlock_window();
-    loop.join();
-  }
-  std::thread loop;
 };
 
 class Widgets : public ::testing::Test {
