@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/gxhash.h"
@@ -241,6 +242,31 @@ TEST_F(ExportEDLDialog, CancelWritesNothingAndMissingTrackIsReported) {
   ASSERT_TRUE(finished(exportedl));
   EXPECT_EQ(exportedl.result, 1);
   EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportEDLDialog, MenuItemOpensOneDialogOnItsOwnThread) {
+  ExportSetup setup;
+  ExportEDLItem item(&setup.mwindow);
+  EXPECT_STREQ(item.get_text(), "Export EDL...");
+  item.handle_event();
+  ASSERT_TRUE(setup.mwindow.exportedl);
+  std::string id = xdriver::find_window(kDialog);
+  ASSERT_FALSE(id.empty());
+  // Chosen again while open: still one dialog, and this thread is free.
+  item.handle_event();
+  std::string out;
+  vztest::run_command("xdotool search --onlyvisible --name '^Vizavuv: Export EDL$'", &out);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+  DialogPoints p;
+  ASSERT_TRUE(points(*setup.mwindow.exportedl, p));
+  xdriver::click(id, p.cancel_x, p.cancel_y);
+  ASSERT_TRUE(finished(*setup.mwindow.exportedl));
+  delete setup.mwindow.exportedl;
+  setup.mwindow.exportedl = nullptr;
 }
 
 }  // namespace
