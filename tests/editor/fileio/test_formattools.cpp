@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,35 @@ TEST_F(FormatBlock, CaptureDriversFixFormatAndCodec) {
     window->unlock_window();
     EXPECT_EQ(shown(), c.shown) << c.driver;
   }
+
+  // A driver change closes an open settings window of the block.
+  window->lock_window("test");
+  tools->update_driver(2);
+  GX_Button *settings = tools->aparams_button;
+  int sx = settings->get_x() + settings->get_w() / 2, sy = settings->get_y() + settings->get_h() / 2;
+  window->unlock_window();
+  xdriver::click(id, sx, sy);
+  ASSERT_FALSE(xdriver::find_window("Vizavuv: Audio Compression").empty());
+  window->lock_window("test");
+  tools->update_driver(5);
+  window->unlock_window();
+  EXPECT_TRUE(xdriver::window_gone("Vizavuv: Audio Compression"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormatBlock, RefusedAssetShowsAnErrorBoxUntilAcknowledged) {
+  asset_ref->asset->format = FILE_WAV;
+  int result = -1;
+  std::thread check([&] { result = FormatCheck(asset_ref->asset).check_format(); });
+  std::string box = xdriver::find_window("Vizavuv: Error");
+  EXPECT_FALSE(box.empty());
+  xdriver::click(box, 200, 60);
+  xdriver::key("Return");
+  check.join();
+  EXPECT_EQ(result, 1);
 }
 
 }  // namespace
