@@ -18,6 +18,7 @@
 #include "base/thread.h"
 
 class EDL;
+class ExportEDL;
 class GX_Hash;
 class GX_ListBoxItem;
 class GX_Signals;
@@ -155,6 +156,10 @@ class MWindow : public Thread {
   ArrayList<PluginServer *> *plugindb;
   ArrayList<PluginServer *> *plugin_guis;
   Mutex *plugin_gui_lock;
+
+  // The edit-list export: its thread and dialog, made by the first choice
+  // of its menu item.
+  ExportEDL *exportedl = nullptr;
 };
 
 #endif
