@@ -199,7 +199,9 @@ void VirtualANode::render_pan(double *input, double *output, int64_t len,
     // time, so the gain moves the other way.
     slope = slope * project / rate;
     if (reverse) slope = -slope;
-    if (fabs(slope) < 0.001) {
+    // A gain that moves by less than a billionth over the piece is applied
+    // as a constant; any real ramp, however slow, is followed.
+    if (fabs(slope) * (double)piece < 1e-9) {
       for (int64_t k = 0; k < piece; k++) output[i + k] += input[i + k] * intercept;
     } else {
       for (int64_t k = 0; k < piece; k++)

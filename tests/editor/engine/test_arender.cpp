@@ -1,0 +1,397 @@
+// The audio render thread, its console and the audio track module over WAV
+// files sox makes: three-track renders (to files, and played in real time
+// through an ALSA file PCM) against sox mixes of the same sources with the
+// same fades, pans, mutes, edits, transitions, direction and speed; the
+// meters of a real-time play; the graph's pieces, boundaries and faults.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/devices/audiodevice.h"
+#include "editor/devices/playbackconfig.h"
+#include "editor/engine/arender.h"
+#include "editor/engine/cicache.h"
+#include "editor/engine/module.h"
+#include "editor/engine/renderengine.h"
+#include "editor/engine/transportque.h"
+#include "editor/engine/virtualaconsole.h"
+#include "editor/engine/virtualnode.h"
+#include "editor/model/automation.h"
+#include "editor/model/edits.h"
+#include "editor/model/floatautos.h"
+#include "editor/model/intautos.h"
+#include "editor/model/panautos.h"
+#include "editor/model/preferences.h"
+#include "editor/model/transition.h"
+#include "editor/plugins/pluginserver.h"
+#include "tests/editor/engine/engine_fixture.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace vztest;
+
+const int kRate = 48000;
+// Half a second: every render covers this much of the project.
+const int64_t kLength = 24000;
+
+// Mono sources of one second, 16 bits, a quarter of full scale.
+const struct {
+  const char *name;
+  const char *synth;
+} kSources[] = {
+    {"a", "sine 440"},
+    {"b", "sine 660"},
+    {"c", "sine 300-3000"},
+    {"d", "sine 880"},
+};
+
+// The pan gains of the three tracks into the two output channels.
+const double kPan[3][2] = {{1.0, 0.5}, {0.3, 1.0}, {0.7, 0.7}};
+
+// One ALSA configuration per test program: the library reads it once per
+// process. The file PCM writes what is played into a WAV file.
+struct AlsaFile {
+  AlsaFile() {
+    played = dir.file("played.wav");
+    std::string conf = "</usr/share/alsa/alsa.conf>\n"
+                       "pcm.vz_engine { type file slave.pcm \"null\" file \"" +
+                       played + "\" format \"wav\" }\n";
+    std::string path = dir.file("asound.conf");
+    write_file(path, conf);
+    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+  }
+  TempDir dir;
+  std::string played;
+};
+
+AlsaFile &alsa_file() {
+  static AlsaFile setup;
+  return setup;
+}
+
+// The test plug-ins, probed once as the program does at start-up.
+struct Plugins {
+  Plugins() {
+    std::string path = std::string(VZ_ENGINE_PLUGIN_DIR) + "/crossfade.plugin";
+    PluginServer *server = new PluginServer(path.c_str());
+    if (server->open_plugin(1, nullptr, nullptr, nullptr, -1) == PLUGINSERVER_OK)
+      server->close_plugin();
+    db.append(server);
+  }
+  ~Plugins() { db.remove_all_objects(); }
+  ArrayList<PluginServer *> db;
+};
+
+class AudioRender : public testing::Test {
+ public:
+  void SetUp() override {
+    VZ_REQUIRE_PROGRAM("sox");
+    EDLSession *session = project.edl.session;
+    session->sample_rate = kRate;
+    session->audio_channels = 2;
+    for (auto &s : kSources) {
+      ASSERT_TRUE(sox(std::string("-n -r 48000 -c 1 -b 16 ") + s.name +
+                      ".wav synth 1 " + s.synth + " vol 0.25"))
+          << s.name;
+      Asset *asset = project.edl.assets->update(dir.file(std::string(s.name) + ".wav").c_str());
+      asset->audio_data = 1;
+      asset->channels = 1;
+      asset->sample_rate = kRate;
+      asset->audio_length = kRate;
+      assets[s.name] = asset;
+    }
+  }
+  void TearDown() override { delete engine; }
+
+  // Runs sox in the test's folder; true on success.
+  bool sox(const std::string &args) {
+    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args +
+                       " 2>/dev/null") == 0;
+  }
+
+  // An audio track below the others playing SOURCE from 0 for a second,
+  // panned as track NUMBER of kPan.
+  ATrack *add_track(const char *source, int number) {
+    ATrack *track = project.edl.tracks->add_audio_track(0, nullptr);
+    track->insert_asset(assets[source], 1.0, 0.0, 0);
+    track->optimize();
+    PanAuto *pan = (PanAuto *)track->automation->autos[AUTOMATION_PAN]->default_keyframe;
+    for (int c = 0; c < MAXCHANNELS; c++) pan->values[c] = c < 2 ? kPan[number][c] : 0;
+    tracks.push_back(track);
+    return track;
+  }
+  void add_tracks() {
+    add_track("a", 0);
+    add_track("b", 1);
+    add_track("c", 2);
+  }
+  Edit *edit_at(Track *track, int64_t position) {
+    return track->edits->editof(position, PLAY_FORWARD, 0);
+  }
+  // TRACK plays NEXT from START (samples) on, from SOURCE_START of NEXT.
+  void split(Track *track, const char *next, int64_t start, int64_t source_start) {
+    Edit *edit = edit_at(track, 0);
+    Asset *first = edit->asset;
+    edit->asset = assets[next];
+    edit->startsource = source_start;
+    track->insert_asset(first, (double)start / kRate, 0.0, 0);
+    track->optimize();
+  }
+
+  // Fills COMMAND for CODE over the range.
+  void make_command(TransportCommand &command, int code, int realtime) {
+    command.get_edl()->copy_all(&project.edl);
+    command.command = code;
+    command.realtime = realtime;
+    command.set_playback_range(command.get_edl(), 0);
+    command.start_position = 0;
+    command.end_position = (double)kLength / kRate;
+    command.playback_start =
+        command.get_direction() == PLAY_REVERSE ? command.end_position : 0;
+  }
+  RenderEngine *arm(int code, int realtime) {
+    delete engine;
+    TransportCommand command;
+    make_command(command, code, realtime);
+    engine = new RenderEngine(nullptr, &preferences, &command, nullptr,
+                              &plugins.db, nullptr);
+    engine->set_acache(&cache);
+    engine->arm_command(&command);
+    return engine;
+  }
+  ARender *audio_thread() { return (ARender *)engine->arender; }
+
+  // Renders the range to files in buffers of BUFFER samples, as the file
+  // renderer pulls them: one vector per output channel.
+  std::vector<std::vector<double>> render(int code, int64_t buffer = 4096) {
+    arm(code, 0);
+    std::vector<std::vector<double>> out(2, std::vector<double>(kLength));
+    int reverse = code == TRANSPORT_REVERSE;
+    for (int64_t done = 0; done < kLength; done += buffer) {
+      int64_t n = std::min(buffer, kLength - done);
+      double *buffers[MAXCHANNELS] = {out[0].data() + done, out[1].data() + done};
+      audio_thread()->process_buffer(buffers, n,
+                                     reverse ? kLength - done : done,
+                                     done + n >= kLength);
+    }
+    return out;
+  }
+
+  // Plays the range in real time through the ALSA file PCM: the WAV's
+  // samples, one vector per channel.
+  std::vector<std::vector<double>> play(int code) {
+    AlsaFile &alsa = alsa_file();
+    remove(alsa.played.c_str());
+    AudioOutConfig *config = project.edl.session->playback_config->audio_config;
+    config->driver = AUDIO_ALSA;
+    snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_engine");
+    config->alsa_out_bits = 16;
+    config->fragment_size = 4096;
+    arm(code, 1);
+    EXPECT_NE(engine->audio, nullptr);
+    engine->start_command();
+    engine->join();
+    return read_wav(alsa.played, 2);
+  }
+
+  // The samples of a WAV of CHANNELS channels, through sox.
+  std::vector<std::vector<double>> read_wav(const std::string &path, int channels) {
+    std::vector<std::vector<double>> result(channels);
+    std::string raw = dir.file("read.raw");
+    std::vector<uint8_t> data;
+    if (!sox(shell_quote(path) + " -t f32 " + shell_quote(raw)) || !read_file(raw, data)) {
+      ADD_FAILURE() << "sox could not read " << path;
+      return result;
+    }
+    const float *samples = (const float *)data.data();
+    size_t frames = data.size() / sizeof(float) / channels;
+    for (int c = 0; c < channels; c++)
+      for (size_t i = 0; i < frames; i++) result[c].push_back(samples[i * channels + c]);
+    return result;
+  }
+
+  // sox's mix into CHANNEL of the tracks' reference signals t0.wav ..
+  // t2.wav with the gains, cut to the range, then EFFECTS, written with
+  // OUTPUT's options.
+  std::vector<double> reference(int channel, const std::string &output,
+                                const std::string &effects,
+                                std::function<double(int, int)> gain) {
+    std::string args = "-m";
+    for (int t = 0; t < 3; t++) {
+      char text[64];
+      snprintf(text, sizeof(text), " -v %.9f t%d.wav", gain(t, channel), t);
+      args += text;
+    }
+    std::string out = "ref" + std::to_string(channel) + ".wav";
+    if (!sox(args + " -e floating-point -b 32 " + output + " " + out + " trim 0 " +
+             std::to_string(kLength) + "s " + effects))
+      ADD_FAILURE() << "sox failed on " << args << " " << effects;
+    return read_wav(dir.file(out), 1)[0];
+  }
+
+  // After a play of the three tracks: the output meter of the first
+  // buffer's second window holds the largest sample played there, and
+  // every track meter the peak of its sine.
+  void check_meters(const std::vector<std::vector<double>> &played) {
+    double levels[MAXCHANNELS] = {0};
+    ASSERT_EQ(engine->get_output_levels(levels, 4096 + 2048), 1);
+    for (int ch = 0; ch < 2; ch++) {
+      double peak = 0;
+      for (int64_t i = 4096 + 1024; i < 4096 + 2048 && i < (int64_t)played[ch].size(); i++)
+        peak = std::max(peak, fabs(played[ch][i]));
+      EXPECT_NEAR(levels[ch], peak, 2.0 / 32768) << ch;
+    }
+    ArrayList<double> module_levels;
+    ASSERT_EQ(engine->get_module_levels(&module_levels, 8192), 1);
+    ASSERT_EQ(module_levels.total, 3);
+    for (int t = 0; t < 3; t++) EXPECT_NEAR(module_levels.values[t], 0.25, 0.002) << t;
+  }
+
+  EngineProject project;
+  Preferences preferences;
+  Plugins plugins;
+  CICache cache{&preferences};
+  TempDir dir;
+  std::map<std::string, Asset *> assets;
+  std::vector<Track *> tracks;
+  RenderEngine *engine = nullptr;
+};
+
+// One comparison: the project change, the sox commands making each
+// track's reference signal (t0.wav .. t2.wav; by default its source) and
+// the effects applied to sox's mix.
+struct MixCase {
+  const char *name;
+  int code;
+  int realtime;
+  std::function<void(AudioRender *, std::vector<Track *> &)> setup;
+  std::map<int, std::vector<std::string>> track_commands;
+  // sox's output options and effects after the mix.
+  std::string output, effects;
+  // Commands run before the mix of the right channel only.
+  std::vector<std::string> right_commands;
+  // The gain of TRACK into CHANNEL when not kPan's.
+  std::function<double(int track, int channel)> gain;
+  int64_t played_length;
+};
+
+const char *kFloat = " -e floating-point -b 32 ";
+
+TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
+  const MixCase cases[] = {
+      {"fade of -6 dB on the second track", TRANSPORT_PLAY, 0,
+       [](AudioRender *, std::vector<Track *> &t) {
+         ((FloatAuto *)t[1]->automation->autos[AUTOMATION_FADE]->default_keyframe)
+             ->value = -6;
+       },
+       {{1, {std::string("b.wav") + kFloat + "t1.wav vol -6dB"}}}, "", "", {}, nullptr,
+       kLength},
+      {"pan of the first track into the right channel ramping up", TRANSPORT_PLAY,
+       0,
+       [](AudioRender *, std::vector<Track *> &t) {
+         Autos *pan = t[0]->automation->autos[AUTOMATION_PAN];
+         PanAuto *start = (PanAuto *)pan->insert_auto(0);
+         PanAuto *end = (PanAuto *)pan->insert_auto(kLength);
+         start->values[0] = end->values[0] = 1;
+         start->values[1] = 0;
+         end->values[1] = 1;
+       },
+       {}, "", "", {std::string("a.wav") + kFloat + "t0.wav fade t 24000s"},
+       // The ramp is in the right channel's t0.wav.
+       [](int t, int channel) { return t == 0 ? 1.0 : kPan[t][channel]; }, kLength},
+      {"mute of the last track from sample 10000", TRANSPORT_PLAY, 0,
+       [](AudioRender *, std::vector<Track *> &t) {
+         Autos *mute = t[2]->automation->autos[AUTOMATION_MUTE];
+         ((IntAuto *)mute->insert_auto(0))->value = 0;
+         ((IntAuto *)mute->insert_auto(10000))->value = 1;
+       },
+       {{2, {std::string("c.wav") + kFloat + "t2.wav trim 0 10000s pad 0 38000s"}}},
+       "", "", {}, nullptr, kLength},
+      {"edit boundary at 12000 into the fourth source from 5000", TRANSPORT_PLAY, 0,
+       [](AudioRender *r, std::vector<Track *> &t) { r->split(t[0], "d", 12000, 5000); },
+       {{0,
+         {std::string("a.wav") + kFloat + "x.wav trim 0 12000s",
+          std::string("d.wav") + kFloat + "y.wav trim 5000s",
+          std::string("x.wav y.wav t0.wav")}}},
+       "", "", {}, nullptr, kLength},
+      {"crossfade of 8000 samples at an edit boundary at 12000", TRANSPORT_PLAY, 0,
+       [](AudioRender *r, std::vector<Track *> &t) {
+         r->split(t[0], "d", 12000, 0);
+         r->edit_at(t[0], 12000)->insert_transition("Crossfade")->length = 8000;
+       },
+       {{0,
+         {std::string("a.wav") + kFloat + "x.wav trim 0 12000s",
+          std::string("a.wav") + kFloat + "out.wav trim 12000s 8000s fade t 0 8000s 8000s",
+          std::string("d.wav") + kFloat + "in.wav trim 0 8000s fade t 8000s",
+          std::string("-m -v 1 out.wav -v 1 in.wav") + kFloat + "y.wav",
+          std::string("d.wav") + kFloat + "z.wav trim 8000s",
+          std::string("x.wav y.wav z.wav t0.wav")}}},
+       "", "", {}, nullptr, kLength},
+      {"reverse", TRANSPORT_REVERSE, 0, nullptr, {}, "", "reverse", {}, nullptr, kLength},
+      {"played in real time", TRANSPORT_PLAY, 1, nullptr, {}, "", "", {}, nullptr, kLength},
+      {"played at speed 2", TRANSPORT_FAST_PLAY, 1, nullptr, {}, "-r 24000",
+       "fir 0.5 0.5 trim 1s downsample 2", {}, nullptr, kLength / 2},
+      {"played at speed 0.5", TRANSPORT_SLOW_PLAY, 1, nullptr, {}, "-r 96000",
+       "upsample 2 fir 1 1", {}, nullptr, kLength * 2},
+  };
+  for (const MixCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    project.edl.tracks->delete_all_tracks();
+    tracks.clear();
+    add_tracks();
+    if (c.setup) c.setup(this, tracks);
+
+    std::map<int, std::vector<std::string>> commands = c.track_commands;
+    const char *names[] = {"a", "b", "c"};
+    for (int t = 0; t < 3; t++)
+      if (!commands.count(t))
+        commands[t] = {std::string(names[t]) + ".wav" + kFloat + "t" +
+                       std::to_string(t) + ".wav"};
+    for (auto &entry : commands)
+      for (const std::string &command : entry.second)
+        ASSERT_TRUE(sox(command)) << command;
+
+    // Our samples and sox's in 16-bit steps: rendered to files both are
+    // compared as they are; played, sox's mix goes through the device's
+    // conversion (scaled by 32767 and truncated).
+    std::vector<std::vector<double>> ours;
+    if (c.realtime) {
+      ours = play(c.code);
+      if (c.code == TRANSPORT_PLAY) check_meters(ours);
+    } else {
+      ours = render(c.code);
+    }
+    for (int ch = 0; ch < 2; ch++) {
+      SCOPED_TRACE(ch);
+      if (ch == 1) {
+        for (const std::string &command : c.right_commands)
+          ASSERT_TRUE(sox(command)) << command;
+      }
+      std::vector<double> ref = reference(ch, c.output, c.effects, [&](int t, int channel) {
+        return c.gain ? c.gain(t, channel) : kPan[t][channel];
+      });
+      ASSERT_EQ((int64_t)ours[ch].size(), c.played_length);
+      ASSERT_EQ(ref.size(), ours[ch].size());
+      double worst = 0;
+      size_t where = 0;
+      for (size_t i = 0; i < ref.size(); i++) {
+        double d = c.realtime ? fabs(ours[ch][i] * 32768 - (int)(ref[i] * 32767))
+                              : fabs(ours[ch][i] - ref[i]) * 32768;
+        if (d > worst) {
+          worst = d;
+          where = i;
+        }
+      }
+      EXPECT_LE(worst, 1) << "at sample " << where;
+    }
+  }
+}
+
+}  // namespace
