@@ -395,3 +395,151 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vztest;
+
+// A node asked for samples at half the project rate, with mute and pan
+// keyframes one project sample apart: every piece of the walks is at least
+// one sample, so the walks end, and each sample takes the mute state of its
+// own project position.
+TEST_F(AudioRender, WalksAtALowerRateMoveOnOverKeyframesOneSampleApart) {
+  ATrack *track = add_track("a", 0);
+  Autos *mute = track->automation->autos[AUTOMATION_MUTE];
+  ((IntAuto *)mute->insert_auto(0))->value = 0;
+  ((IntAuto *)mute->insert_auto(1))->value = 1;
+  ((IntAuto *)mute->insert_auto(3))->value = 0;
+  Autos *pan = track->automation->autos[AUTOMATION_PAN];
+  for (int64_t position : {0, 1, 2}) {
+    PanAuto *keyframe = (PanAuto *)pan->insert_auto(position);
+    keyframe->values[0] = 1;
+    keyframe->values[1] = 0.5;
+  }
+  arm(TRANSPORT_PLAY, 0);
+  VirtualConsole *console = audio_thread()->vconsole;
+  ASSERT_EQ(console->exit_nodes.total, 1);
+  VirtualANode *node = (VirtualANode *)console->exit_nodes.values[0];
+
+  const int64_t n = 64;
+  std::vector<double> work(n), left(n, 0), right(n, 0);
+  audio_thread()->audio_out[0] = left.data();
+  audio_thread()->audio_out[1] = right.data();
+  node->render(work.data(), 0, n, kRate / 2);
+  audio_thread()->audio_out[0] = audio_thread()->audio_out[1] = nullptr;
+
+  // Sample k lies at project sample 2k: only sample 1 (project 2) is muted.
+  EXPECT_NE(work[5], 0);
+  for (int64_t k = 0; k < n; k++) {
+    SCOPED_TRACE(k);
+    double expected = k == 1 ? 0 : work[k];
+    EXPECT_DOUBLE_EQ(left[k], expected);
+    EXPECT_DOUBLE_EQ(right[k], expected * 0.5);
+  }
+}
+
+// Speed changes in place: groups averaged above speed 1 (a short last
+// group from its rendered samples only), samples repeated below it.
+TEST(AudioSpeed, GroupsAndRepeatsUseOnlyRenderedSamples) {
+  const double stale = 1000;
+  struct Case {
+    double speed;
+    std::vector<double> rendered, played;
+  } cases[] = {
+      {2, {1, 2, 3, 4}, {1.5, 3.5}},
+      {2, {1, 2, 3, 4, 5}, {1.5, 3.5, 5}},
+      {3, {3, 6, 9, 1, 2}, {6, 1.5}},
+      {1, {1, 2, 3}, {1, 2, 3}},
+      {0.5, {1, 2, 3}, {1, 1, 2, 2, 3, 3}},
+      {0.25, {1, -1}, {1, 1, 1, 1, -1, -1, -1, -1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.speed);
+    SCOPED_TRACE(c.rendered.size());
+    // The buffer holds stale samples past the rendered ones, as the
+    // thread's buffers do, and room for slow play.
+    std::vector<double> left(32, stale), right(32, stale);
+    std::copy(c.rendered.begin(), c.rendered.end(), left.begin());
+    for (size_t i = 0; i < c.rendered.size(); i++) right[i] = -c.rendered[i];
+    double *buffers[2] = {left.data(), right.data()};
+    int64_t played = VirtualAConsole::change_speed(buffers, 2, c.rendered.size(), c.speed);
+    ASSERT_EQ(played, (int64_t)c.played.size());
+    for (size_t i = 0; i < c.played.size(); i++) {
+      EXPECT_DOUBLE_EQ(left[i], c.played[i]) << i;
+      EXPECT_DOUBLE_EQ(right[i], -c.played[i]) << i;
+    }
+  }
+}
+
+// A transition whose outgoing file will not open mixes in silence, even
+// after the transition buffer held samples of a readable outgoing edit.
+TEST_F(AudioRender, UnreadableOutgoingEditMixesSilenceIntoTheTransition) {
+  ATrack *track = add_track("a", 0);
+  split(track, "d", 12000, 0);
+  edit_at(track, 12000)->insert_transition("Crossfade")->length = 8000;
+  arm(TRANSPORT_PLAY, 0);
+  AModule *module = (AModule *)audio_thread()->modules[0];
+  const int n = 4096;
+  std::vector<double> mixed(n), silent(n);
+  EXPECT_EQ(module->render(mixed.data(), 12000, n, PLAY_FORWARD, kRate, 0), 0);
+  ASSERT_NE(module->transition_server, nullptr);
+
+  Asset *missing = engine->edl->assets->update(dir.file("missing.wav").c_str());
+  missing->audio_data = 1;
+  missing->channels = 1;
+  missing->sample_rate = kRate;
+  Edit *incoming = engine->edl->tracks->first->edits->editof(12000, PLAY_FORWARD, 0);
+  incoming->previous->asset = missing;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(module->render(silent.data(), 12000, n, PLAY_FORWARD, kRate, 0), 1);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Couldn't open " + dir.file("missing.wav")), std::string::npos)
+      << printed;
+
+  // The incoming edit alone, faded in: d.wav times k / 8000.
+  std::vector<double> d = read_wav(dir.file("d.wav"), 1)[0];
+  ASSERT_GE(d.size(), (size_t)n);
+  double mixed_difference = 0;
+  for (int k = 0; k < n; k++) {
+    ASSERT_NEAR(silent[k], d[k] * k / 8000.0, 1e-9) << k;
+    mixed_difference = std::max(mixed_difference, fabs(mixed[k] - silent[k]));
+  }
+  // The first render did mix the outgoing edit in.
+  EXPECT_GT(mixed_difference, 0.1);
+}
+
+// The meter ring: windows of at most a 24th of a second, halved from the
+// fragment, sixteen fragments long; the slot nearest a position answers,
+// the lower one on ties.
+TEST_F(AudioRender, MeterRingSizeAndNearestSlot) {
+  struct Case {
+    int rate;
+    int64_t fragment, window;
+    int peaks;
+  } cases[] = {{44100, 2048, 1024, 32}, {48000, 16384, 1024, 256}, {48000, 1000, 1000, 16}};
+  add_track("a", 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rate);
+    SCOPED_TRACE(c.fragment);
+    project.edl.session->sample_rate = c.rate;
+    project.edl.session->playback_config->audio_config->fragment_size = (int)c.fragment;
+    arm(TRANSPORT_PLAY, 0);
+    EXPECT_EQ(audio_thread()->meter_render_fragment, c.window);
+    EXPECT_EQ(audio_thread()->total_peaks, c.peaks);
+    // Kept at the next arm.
+    audio_thread()->arm_command();
+    EXPECT_EQ(audio_thread()->total_peaks, c.peaks);
+  }
+  ARender *render = audio_thread();
+  std::vector<int64_t> positions(render->total_peaks, -1);
+  positions[3] = 1000;
+  positions[4] = 2000;
+  EXPECT_EQ(render->get_history_number(positions.data(), 1400), 3);
+  EXPECT_EQ(render->get_history_number(positions.data(), 1600), 4);
+  EXPECT_EQ(render->get_history_number(positions.data(), 1500), 3);
+  std::vector<int64_t> empty(render->total_peaks, -1);
+  EXPECT_EQ(render->get_history_number(empty.data(), 1500), 0);
+  EXPECT_EQ(render->get_next_peak(render->total_peaks - 1), 0);
+}
+
+}  // namespace
