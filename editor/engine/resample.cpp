@@ -133,22 +133,23 @@ struct ResampleImpl {
     Sample *input = c.input;
     memcpy(input - RESAMPLE_HISTORY, c.history[channel],
            sizeof(Sample) * RESAMPLE_HISTORY);
-    Sample sample_ratio = (Sample)ratio;
-    Sample itime = c.itime[channel];
+    // Times are kept in double precision in both converters: in single
+    // precision they would lose the fraction of a sample within a chunk.
+    double itime = c.itime[channel];
     int64_t u = 0;
     for (;; u++) {
-      Sample v = (Sample)u * sample_ratio - itime;
+      double v = (double)u * ratio - itime;
       int64_t first;
       Sample offset;
       if (last_tap == 20) {
         // An odd filter is centred on the nearest input sample.
-        int64_t centre = (int64_t)floor(v + (Sample)0.5);
-        offset = v - (Sample)centre;
+        int64_t centre = (int64_t)floor(v + 0.5);
+        offset = (Sample)(v - (double)centre);
         first = centre - 10;
       } else {
         // An even one between the two input samples around the time.
         int64_t below = (int64_t)floor(v);
-        offset = v - (Sample)below - (Sample)0.5;
+        offset = (Sample)(v - (double)below - 0.5);
         first = below - 9;
       }
       if (first + last_tap >= len) break;
@@ -161,7 +162,7 @@ struct ResampleImpl {
       if (c.output_size[channel] >= c.output_allocation) grow_output(c);
       c.output[channel][c.output_size[channel]++] = (double)sum;
     }
-    c.itime[channel] = itime + (Sample)len - (Sample)u * sample_ratio;
+    c.itime[channel] = (Sample)(itime + (double)len - (double)u * ratio);
     if (len >= RESAMPLE_HISTORY) {
       memcpy(c.history[channel], input + len - RESAMPLE_HISTORY,
              sizeof(Sample) * RESAMPLE_HISTORY);
