@@ -7,6 +7,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include "editor/model/floatautos.h"
 #include "editor/model/intautos.h"
 #include "editor/model/panautos.h"
+#include "editor/model/plugin.h"
 #include "editor/model/preferences.h"
 #include "editor/model/transition.h"
 #include "editor/plugins/pluginserver.h"
@@ -76,15 +78,23 @@ AlsaFile &alsa_file() {
   return setup;
 }
 
-// The test plug-ins, probed once as the program does at start-up.
+const char *kAmplifier = "/usr/lib/ladspa/amp_1181.so";
+
+// The test transition and a LADSPA amplifier of Debian's, probed once as
+// the program does at start-up.
 struct Plugins {
   Plugins() {
-    std::string path = std::string(VZ_ENGINE_PLUGIN_DIR) + "/crossfade.plugin";
+    probe(std::string(VZ_ENGINE_PLUGIN_DIR) + "/crossfade.plugin", -1);
+    if (!access(kAmplifier, R_OK)) amplifier = probe(kAmplifier, 0);
+  }
+  PluginServer *probe(const std::string &path, int index) {
     PluginServer *server = new PluginServer(path.c_str());
-    if (server->open_plugin(1, nullptr, nullptr, nullptr, -1) == PLUGINSERVER_OK)
+    if (server->open_plugin(1, nullptr, nullptr, nullptr, index) == PLUGINSERVER_OK)
       server->close_plugin();
     db.append(server);
+    return server;
   }
+  PluginServer *amplifier = nullptr;
   ~Plugins() { db.remove_all_objects(); }
   ArrayList<PluginServer *> db;
 };
@@ -334,6 +344,17 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
           std::string("d.wav") + kFloat + "z.wav trim 8000s",
           std::string("x.wav y.wav z.wav t0.wav")}}},
        "", "", {}, nullptr, kLength},
+      {"LADSPA amplifier of -6 dB on the second track", TRANSPORT_PLAY, 0,
+       [](AudioRender *r, std::vector<Track *> &t) {
+         ASSERT_NE(r->plugins.amplifier, nullptr);
+         Plugin *effect = t[1]->insert_effect(r->plugins.amplifier->title, nullptr, nullptr,
+                                              nullptr, 0.0, 1.0, PLUGIN_TYPE_EFFECT);
+         ASSERT_NE(effect, nullptr);
+         set_text(effect->keyframes->default_keyframe,
+                  "<SIMPLE_AMPLIFIER AMPS_GAIN_(DB)=\"-6\">");
+       },
+       {{1, {std::string("b.wav") + kFloat + "t1.wav vol -6dB"}}}, "", "", {}, nullptr,
+       kLength},
       {"reverse", TRANSPORT_REVERSE, 0, nullptr, {}, "", "reverse", {}, nullptr, kLength},
       {"played in real time", TRANSPORT_PLAY, 1, nullptr, {}, "", "", {}, nullptr, kLength},
       {"played at speed 2", TRANSPORT_FAST_PLAY, 1, nullptr, {}, "-r 24000",
