@@ -44,8 +44,11 @@ void set_up() {
 
 // The 16 sources, made once by sox: tones of different pitch at a
 // sixteenth of full scale.
+// Outlives the removal of the folder at exit, which is declared after it.
+std::string sources_folder;
+
 const std::string &folder() {
-  static std::string dir;
+  std::string &dir = sources_folder;
   if (dir.empty()) {
     char name[] = "/tmp/vz_bench_arender_XXXXXX";
     if (!mkdtemp(name)) return dir;
@@ -66,7 +69,6 @@ void cleanup() {
 
 struct Project {
   explicit Project(int changing_fades) {
-    set_up();
     edl.create_objects();
     GX_Hash empty;
     edl.session->load_defaults(&empty);
@@ -103,6 +105,10 @@ struct Project {
     engine->set_acache(&cache);
     engine->arm_command(&command);
   }
+  // Before any project object exists.
+  struct Ready {
+    Ready() { set_up(); }
+  } ready;
   EDL edl;
   Preferences preferences;
   CICache cache{&preferences};

@@ -101,6 +101,41 @@ struct ResampleImpl {
     c.output_allocation = allocation;
   }
 
+  // The outputs of one chunk with a filter of LAST + 1 taps, until the
+  // taps would run past the chunk; gives their number. Times are kept in
+  // double precision in both converters: in single precision they would
+  // lose the fraction of a sample within a chunk. Times never fall below
+  // -11 samples, so adding 64 before truncating floors them.
+  template <int LAST>
+  static int64_t filter(const Sample (*table)[RESAMPLE_TAPS], const Sample *input,
+                        int64_t len, double ratio, double itime, double *out) {
+    int64_t u = 0;
+    for (;; u++) {
+      double v = (double)u * ratio - itime;
+      int64_t first;
+      Sample offset;
+      if (LAST == 20) {
+        // An odd filter is centred on the nearest input sample.
+        int64_t centre = (int64_t)(v + 64.5) - 64;
+        offset = (Sample)(v - (double)centre);
+        first = centre - 10;
+      } else {
+        // An even one between the two input samples around the time.
+        int64_t below = (int64_t)(v + 64.0) - 64;
+        offset = (Sample)(v - (double)below - 0.5);
+        first = below - 9;
+      }
+      if (first + LAST >= len) break;
+      int phase = std::min(RESAMPLE_PHASES - 1, (int)(320 * offset + (Sample)160.5));
+      const Sample *row = table[phase];
+      const Sample *taps = input + first;
+      Sample sum = 0;
+      for (int j = 0; j <= LAST; j++) sum += row[j] * taps[j];
+      out[u] = (double)sum;
+    }
+    return u;
+  }
+
   // Filters the LEN samples in INPUT into the channel's output. The time
   // origin of the next chunk is the sample after this one, which is where
   // the next chunk is read from, so consecutive chunks join without a gap
@@ -133,35 +168,15 @@ struct ResampleImpl {
     Sample *input = c.input;
     memcpy(input - RESAMPLE_HISTORY, c.history[channel],
            sizeof(Sample) * RESAMPLE_HISTORY);
-    // Times are kept in double precision in both converters: in single
-    // precision they would lose the fraction of a sample within a chunk.
+    // Room for every output this chunk can make, so the filter loop writes
+    // without checking.
     double itime = c.itime[channel];
-    int64_t u = 0;
-    for (;; u++) {
-      double v = (double)u * ratio - itime;
-      int64_t first;
-      Sample offset;
-      if (last_tap == 20) {
-        // An odd filter is centred on the nearest input sample.
-        int64_t centre = (int64_t)floor(v + 0.5);
-        offset = (Sample)(v - (double)centre);
-        first = centre - 10;
-      } else {
-        // An even one between the two input samples around the time.
-        int64_t below = (int64_t)floor(v);
-        offset = (Sample)(v - (double)below - 0.5);
-        first = below - 9;
-      }
-      if (first + last_tap >= len) break;
-      int phase = (int)floor(320 * offset + 160 + (Sample)0.5);
-      phase = std::max(0, std::min(RESAMPLE_PHASES - 1, phase));
-      const Sample *row = c.table[phase];
-      const Sample *taps = input + first;
-      Sample sum = 0;
-      for (int j = 0; j <= last_tap; j++) sum += row[j] * taps[j];
-      if (c.output_size[channel] >= c.output_allocation) grow_output(c);
-      c.output[channel][c.output_size[channel]++] = (double)sum;
-    }
+    int64_t most = (int64_t)(((double)len + fabs(itime) + 32) / ratio) + 2;
+    while ((int64_t)c.output_allocation < c.output_size[channel] + most) grow_output(c);
+    double *out = c.output[channel] + c.output_size[channel];
+    int64_t u = last_tap == 20 ? filter<20>(c.table, input, len, ratio, itime, out)
+                               : filter<19>(c.table, input, len, ratio, itime, out);
+    c.output_size[channel] += (int)u;
     c.itime[channel] = (Sample)(itime + (double)len - (double)u * ratio);
     if (len >= RESAMPLE_HISTORY) {
       memcpy(c.history[channel], input + len - RESAMPLE_HISTORY,

@@ -269,11 +269,40 @@ void VirtualANode::render_fade(double *buffer, int64_t len, int64_t start_positi
     for (int64_t k = 0; k < len; k++) buffer[k] *= gain;
     return;
   }
+  // A changing fade is evaluated in blocks: where the level is a straight
+  // line in decibels across a block (checked at a third and two thirds of
+  // it, which no cubic piece passes unless it is straight), the gain is a
+  // geometric progression; elsewhere every sample is evaluated.
   FloatAuto *previous = nullptr, *next = nullptr;
-  for (int64_t k = 0; k < len; k++) {
+  auto level_at = [&](int64_t k) {
     int64_t position = reverse ? start_position - k : start_position + k;
-    level = autos->get_value(convert_rate(position, project, rate), direction,
-                             previous, next);
-    buffer[k] *= fade_gain(level);
+    return (double)autos->get_value(convert_rate(position, project, rate), direction,
+                                    previous, next);
+  };
+  const int64_t block = 48;
+  for (int64_t k0 = 0; k0 < len; k0 += block) {
+    int64_t last = std::min(k0 + block, len) - 1;
+    int64_t span = last - k0;
+    if (span >= 3) {
+      double first = level_at(k0), end = level_at(last);
+      int64_t third = k0 + span / 3, two_thirds = k0 + 2 * span / 3;
+      double a = level_at(third), b = level_at(two_thirds);
+      double slope = (end - first) / (double)span;
+      // Levels come in single precision: a straight line is one within a
+      // couple of steps of it.
+      double tolerance = 1e-6 + std::max(fabs(first), fabs(end)) / (1 << 22);
+      if (first > -40 && end > -40 && a > -40 && b > -40 &&
+          fabs(a - (first + slope * (double)(third - k0))) < tolerance &&
+          fabs(b - (first + slope * (double)(two_thirds - k0))) < tolerance) {
+        double gain = fade_gain(first);
+        double step = pow(10.0, slope / 20);
+        for (int64_t k = k0; k <= last; k++) {
+          buffer[k] *= gain;
+          gain *= step;
+        }
+        continue;
+      }
+    }
+    for (int64_t k = k0; k <= last; k++) buffer[k] *= fade_gain(level_at(k));
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/engine/arender.h"
@@ -561,6 +562,33 @@ TEST_F(AudioRender, MeterRingSizeAndNearestSlot) {
   std::vector<int64_t> empty(render->total_peaks, -1);
   EXPECT_EQ(render->get_history_number(empty.data(), 1500), 0);
   EXPECT_EQ(render->get_next_peak(render->total_peaks - 1), 0);
+}
+
+// A fade that changes over the buffer follows its keyframes' curve at
+// every sample, curved or straight, and silences the track from -40 dB on.
+TEST_F(AudioRender, ChangingFadeFollowsTheCurveAtEverySample) {
+  ATrack *track = add_track("a", 0);
+  FloatAutos *fade = (FloatAutos *)track->automation->autos[AUTOMATION_FADE];
+  FloatAuto *top = fade->add_auto(0, 0);
+  FloatAuto *middle = fade->add_auto(9000, -12);
+  fade->add_auto(20000, -60);
+  // The first stretch bends, the second is straight.
+  top->control_out_value = -8;
+  top->control_out_position = 3000;
+  middle->control_in_value = 5;
+  middle->control_in_position = -3000;
+  std::vector<std::vector<double>> out = render(TRANSPORT_PLAY, 1000);
+  std::vector<double> a = read_wav(dir.file("a.wav"), 1)[0];
+  FloatAuto *previous = nullptr, *next = nullptr;
+  int silent = 0;
+  for (int64_t k = 0; k < kLength; k++) {
+    double level = fade->get_value(k, PLAY_FORWARD, previous, next);
+    double gain = level <= -40 ? 0 : DB::fromdb((float)level);
+    silent += gain == 0;
+    // Levels are single precision: within a few of their steps.
+    ASSERT_NEAR(out[0][k], a[k] * gain, 3e-6 * fabs(a[k] * gain) + 1e-12) << k;
+  }
+  EXPECT_GT(silent, 4000);
 }
 
 }  // namespace
