@@ -345,6 +345,10 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
           std::string("d.wav") + kFloat + "z.wav trim 8000s",
           std::string("x.wav y.wav z.wav t0.wav")}}},
        "", "", {}, nullptr, kLength},
+      {"nudge of 100 samples on the first track", TRANSPORT_PLAY, 0,
+       [](AudioRender *, std::vector<Track *> &t) { t[0]->nudge = 100; },
+       {{0, {std::string("a.wav") + kFloat + "t0.wav trim 100s"}}}, "", "", {}, nullptr,
+       kLength},
       {"LADSPA amplifier of -6 dB on the second track", TRANSPORT_PLAY, 0,
        [](AudioRender *r, std::vector<Track *> &t) {
          ASSERT_NE(r->plugins.amplifier, nullptr);
@@ -589,6 +593,48 @@ TEST_F(AudioRender, ChangingFadeFollowsTheCurveAtEverySample) {
     ASSERT_NEAR(out[0][k], a[k] * gain, 3e-6 * fabs(a[k] * gain) + 1e-12) << k;
   }
   EXPECT_GT(silent, 4000);
+}
+
+// The file renderer's pull of 10000 samples across an edit boundary at
+// 6000 renders the two parts into the same caller buffers.
+class PartsRender : public ARender {
+ public:
+  using ARender::ARender;
+  using ARender::process_buffer;
+  int process_buffer(int64_t len, int64_t position) override {
+    parts.push_back({position, len});
+    return ARender::process_buffer(len, position);
+  }
+  std::vector<std::pair<int64_t, int64_t>> parts;
+};
+
+class PartsEngine : public RenderEngine {
+ public:
+  using RenderEngine::RenderEngine;
+  CommonRender *new_arender() override { return new PartsRender(this); }
+};
+
+TEST_F(AudioRender, FileRenderSplitsAtEditBoundaries) {
+  ATrack *track = add_track("a", 0);
+  split(track, "d", 6000, 0);
+  TransportCommand command;
+  make_command(command, TRANSPORT_PLAY, 0);
+  PartsEngine parts(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
+  parts.set_acache(&cache);
+  parts.arm_command(&command);
+  PartsRender *render = (PartsRender *)parts.arender;
+  std::vector<double> left(10000), right(10000);
+  double *buffers[MAXCHANNELS] = {left.data(), right.data()};
+  render->parts.clear();
+  render->process_buffer(buffers, 10000, 0, 1);
+  EXPECT_EQ(render->parts, (std::vector<std::pair<int64_t, int64_t>>{{0, 6000}, {6000, 4000}}));
+  std::vector<double> a = read_wav(dir.file("a.wav"), 1)[0];
+  std::vector<double> d = read_wav(dir.file("d.wav"), 1)[0];
+  EXPECT_NEAR(left[5999], a[5999], 1e-9);
+  EXPECT_NEAR(left[6000], d[0], 1e-9);
+  EXPECT_NEAR(right[9999], d[3999] * 0.5, 1e-9);
+  // The caller's buffers are not kept.
+  for (int i = 0; i < MAXCHANNELS; i++) EXPECT_EQ(render->audio_out[i], nullptr);
 }
 
 }  // namespace
