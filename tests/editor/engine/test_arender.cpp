@@ -65,7 +65,8 @@ struct AlsaFile {
     played = dir.file("played.wav");
     std::string conf = "</usr/share/alsa/alsa.conf>\n"
                        "pcm.vz_engine { type file slave.pcm \"null\" file \"" +
-                       played + "\" format \"wav\" }\n";
+                       played + "\" format \"wav\" }\n"
+                       "pcm.vz_engine_null { type null }\n";
     std::string path = dir.file("asound.conf");
     write_file(path, conf);
     setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
@@ -635,6 +636,32 @@ TEST_F(AudioRender, FileRenderSplitsAtEditBoundaries) {
   EXPECT_NEAR(right[9999], d[3999] * 0.5, 1e-9);
   // The caller's buffers are not kept.
   for (int i = 0; i < MAXCHANNELS; i++) EXPECT_EQ(render->audio_out[i], nullptr);
+}
+
+// A stop during a long real-time play ends the run early, with the
+// position where the thread stopped.
+TEST_F(AudioRender, InterruptEndsARealtimePlay) {
+  add_tracks();
+  alsa_file();
+  AudioOutConfig *config = project.edl.session->playback_config->audio_config;
+  config->driver = AUDIO_ALSA;
+  snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_engine_null");
+  config->alsa_out_bits = 16;
+  config->fragment_size = 4096;
+  TransportCommand command;
+  make_command(command, TRANSPORT_PLAY, 1);
+  // Ten minutes, mostly past the sources' end.
+  command.end_position = 600;
+  engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
+  engine->set_acache(&cache);
+  engine->arm_command(&command);
+  ASSERT_NE(engine->audio, nullptr);
+  engine->start_command();
+  usleep(20000);
+  engine->interrupt_playback();
+  engine->join();
+  EXPECT_EQ(engine->get_interrupted(), 1);
+  EXPECT_LT(audio_thread()->current_position, (int64_t)600 * kRate);
 }
 
 }  // namespace
