@@ -279,7 +279,7 @@ void VirtualANode::render_fade(double *buffer, int64_t len, int64_t start_positi
     return (double)autos->get_value(convert_rate(position, project, rate), direction,
                                     previous, next);
   };
-  const int64_t block = 48;
+  const int64_t block = 256;
   for (int64_t k0 = 0; k0 < len; k0 += block) {
     int64_t last = std::min(k0 + block, len) - 1;
     int64_t span = last - k0;
