@@ -417,14 +417,8 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
       size_hints.x = this->x;
       size_hints.y = this->y;
     }
-    XSetStandardProperties(display, win, title ? title : "",
-                           title ? title : "", None, 0, 0, &size_hints);
-
-    get_atoms();
-
-    clipboard = new GX_Clipboard(display_name);
-    clipboard->start_clipboard();
-
+    // The class goes on before the title, so that whoever finds the window
+    // by its title also finds its class.
     if (group_it) {
       if (!XGroupLeader) XGroupLeader = win;
       XClassHint *class_hints = XAllocClassHint();
@@ -437,6 +431,14 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
         XChangeProperty(display, win, leader_atom, XA_WINDOW, 32,
                         PropModeReplace, (unsigned char *)&XGroupLeader, 1);
     }
+    XSetStandardProperties(display, win, title ? title : "",
+                           title ? title : "", None, 0, 0, &size_hints);
+
+    get_atoms();
+
+    clipboard = new GX_Clipboard(display_name);
+    clipboard->start_clipboard();
+
   }
 
   if (window_type == POPUP_WINDOW || window_type == VIDMODE_SCALED_WINDOW) {

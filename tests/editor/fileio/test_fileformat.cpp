@@ -100,7 +100,7 @@ TEST_F(RawDialog, TypedParametersReadTheRawFileAsFfmpegDoes) {
   retype(dialog->channels, "0");
   EXPECT_EQ(asset->channels, 2);
   retype(dialog->channels, "2");
-  xdriver::key("Return");
+  xdriver::key(id, "Return");
   ASSERT_EQ(close(), 0);
   EXPECT_EQ(asset->channels, 2);
   EXPECT_EQ(asset->sample_rate, 22050);
@@ -141,7 +141,7 @@ TEST_F(RawDialog, CancelReportsItself) {
   asset->channels = 2;
   open(asset);
   ASSERT_FALSE(id.empty());
-  xdriver::key("Escape");
+  xdriver::key(id, "Escape");
   EXPECT_NE(close(), 0);
   Garbage::delete_object(asset);
 }

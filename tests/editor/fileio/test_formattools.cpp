@@ -184,7 +184,7 @@ TEST_F(FormatBlock, SwitchesAndFormatsWriteIntoTheAsset) {
   EXPECT_EQ(asset_ref->asset->video_data, 1);
   // Typing at the end of the path edits the asset's path.
   xdriver::click(id, px, py);
-  xdriver::key("End");
+  xdriver::key(id, "End");
   xdriver::type("x");
   EXPECT_STREQ(asset_ref->asset->path, "/tmp/out.movx");
 
@@ -269,7 +269,7 @@ TEST_F(FormatBlock, RefusedAssetShowsAnErrorBoxUntilAcknowledged) {
   std::string box = xdriver::find_window("Vizavuv: Error");
   EXPECT_FALSE(box.empty());
   xdriver::click(box, 200, 60);
-  xdriver::key("Return");
+  xdriver::key(box, "Return");
   check.join();
   EXPECT_EQ(result, 1);
 }

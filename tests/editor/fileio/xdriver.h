@@ -51,8 +51,11 @@ inline void type(const std::string &text) {
   usleep(100000);
 }
 
-inline void key(const std::string &keys) {
-  vztest::run_command("xdotool key " + keys + " sleep 0.1");
+// Keys go to the window under the pointer (a server without a window
+// manager gives the focus to it), so the pointer is first moved into WINDOW.
+inline void key(const std::string &window, const std::string &keys) {
+  vztest::run_command("xdotool mousemove --window " + window + " 2 2 sleep 0.1 key " + keys +
+                      " sleep 0.1");
 }
 
 // Absolute position and size of WINDOW from xwininfo.

@@ -189,7 +189,7 @@ TEST_F(ExportEDLDialog, ExistingFileAsksAndDecliningReturnsToTheDialog) {
   std::string question = xdriver::find_window(kQuestion);
   ASSERT_FALSE(question.empty());
   ASSERT_TRUE(xdriver::window_gone(kDialog));
-  xdriver::key("Escape");
+  xdriver::key(question, "Escape");
   ASSERT_TRUE(xdriver::window_gone(kQuestion));
   id = xdriver::find_window(kDialog);
   ASSERT_FALSE(id.empty());
@@ -206,7 +206,7 @@ TEST_F(ExportEDLDialog, ExistingFileAsksAndDecliningReturnsToTheDialog) {
   xdriver::click(id, p.ok_x, p.ok_y);
   question = xdriver::find_window(kQuestion);
   ASSERT_FALSE(question.empty());
-  xdriver::key("Return");
+  xdriver::key(question, "Return");
   ASSERT_TRUE(finished(exportedl));
   std::string written;
   vztest::read_file(out, written);
