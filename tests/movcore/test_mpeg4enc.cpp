@@ -270,8 +270,8 @@ TEST(Mpeg4EncCodes, HeaderVectorAndDcCodes)
     {"DC size 0 chroma", [](Bitstream *bs) { PutDCsize_chrom(bs, 0); }, "11"},
     {"DC -1 luma", [](Bitstream *bs) { IntraDC_dpcm(bs, -1, 1); }, "110"},
     {"DC 300 chroma, marker", [](Bitstream *bs) { IntraDC_dpcm(bs, 300, 0); }, "000000001" "100101100" "1"},
-    {"fcode 1, 33 half-pels as -31", [](Bitstream *bs) { EXPECT_EQ(WriteMVcomponent(bs, 1, 33), 12); },
-     "000000000111"},
+    {"fcode 1, 33 half-pels as -31", [](Bitstream *bs) { EXPECT_EQ(WriteMVcomponent(bs, 1, 33), 13); },
+     "000000000011" "1"},
     {"fcode 2, 5: code 3 and residual 0", [](Bitstream *bs) { WriteMVcomponent(bs, 2, 5); }, "000100"},
   };
   for(const Case &c : cases) EXPECT_EQ(written(c.write), c.bits) << c.name;
