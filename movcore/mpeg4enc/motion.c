@@ -243,9 +243,12 @@ static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
         (o.y > 0 && no_down))
       continue;
     p = s->half + (size_t)(Y + o.y) * line + X + o.x;
-    for (j = 0; j < h; j++)
-      for (i = 0; i < w; i++)
-        cost += abs(p[(size_t)2 * j * line + 2 * i] - blk[j * 16 + i]);
+    /* A candidate whose partial sum already reaches the best cannot win:
+     * ties go to the earlier one. The first candidate runs in full. */
+    for (j = 0; j < h && (k == 0 || cost < best_cost); j++) {
+      const int16_t *row = p + (size_t)2 * j * line, *b = blk + j * 16;
+      for (i = 0; i < w; i++) cost += abs(row[2 * i] - b[i]);
+    }
     if (k == 0 && bonus) cost -= ZERO_BONUS;
     if (cost < best_cost) {
       best_cost = cost;

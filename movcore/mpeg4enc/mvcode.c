@@ -90,7 +90,7 @@ int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,
   first = mode == MB_MODE_INTER ? 0 : 1;
   count = mode == MB_MODE_INTER ? 1 : 4;
   for (k = first; k < first + count; k++) {
-    int px, py, vx, vy, block = k ? k - 1 : 0;
+    int px, py, vx = 0, vy = 0, block = k ? k - 1 : 0;
     find_pmvs(mv_x, mv_y, modes, column, row, k, &px, &py);
     candidate(mv_x, mv_y, column, row, block, &vx, &vy);
     bits += WriteMVcomponent(bs, fcode, vx - px);

@@ -25,22 +25,34 @@ void init_fdct_enc(void) { pthread_once(&cosine_once, fill_cosine); }
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
 
+/* One 8-point transform: the even outputs from the sums of mirrored
+ * inputs, the odd ones from their differences. */
+static void fdct_1d(const double *in, int stride, double *out) {
+  double sum[4], diff[4];
+  int k, n;
+  for (n = 0; n < 4; n++) {
+    sum[n] = in[n * stride] + in[(7 - n) * stride];
+    diff[n] = in[n * stride] - in[(7 - n) * stride];
+  }
+  for (k = 0; k < 8; k += 2)
+    out[k] = cosine[k][0] * sum[0] + cosine[k][1] * sum[1] +
+             cosine[k][2] * sum[2] + cosine[k][3] * sum[3];
+  for (k = 1; k < 8; k += 2)
+    out[k] = cosine[k][0] * diff[0] + cosine[k][1] * diff[1] +
+             cosine[k][2] * diff[2] + cosine[k][3] * diff[3];
+}
+
 void fdct_enc(int16_t *block) {
-  double t[8][8];
-  int i, j, k;
+  double in[64], rows[64], column[8];
+  int i, k;
   init_fdct_enc();
-  for (i = 0; i < 8; i++)
-    for (k = 0; k < 8; k++) {
-      double s = 0;
-      for (j = 0; j < 8; j++) s += cosine[k][j] * block[i * 8 + j];
-      t[i][k] = s;
-    }
-  for (j = 0; j < 8; j++)
-    for (k = 0; k < 8; k++) {
-      double s = 0;
-      for (i = 0; i < 8; i++) s += cosine[k][i] * t[i][j];
-      block[k * 8 + j] = (int16_t)floor(s + 0.499999);
-    }
+  for (i = 0; i < 64; i++) in[i] = block[i];
+  for (i = 0; i < 8; i++) fdct_1d(in + 8 * i, 1, rows + 8 * i);
+  for (i = 0; i < 8; i++) {
+    fdct_1d(rows + i, 8, column);
+    for (k = 0; k < 8; k++)
+      block[k * 8 + i] = (int16_t)floor(column[k] + 0.499999);
+  }
 }
 
 #define W1 2841
@@ -237,9 +249,16 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     for (i = 0; i < 64; i++) coeff[i] = block[i];
     memset(lv, 0, 64 * sizeof(int));
     BlockQuantH263(coeff, q, mode, type, lv);
-    BlockDequantH263(lv, q, mode, type, coeff, source->bits_per_pixel);
-    for (i = 0; i < 64; i++) block[i] = (int16_t)coeff[i];
-    idct_enc(block);
+    for (i = 0; i < 64 && !lv[i]; i++) {
+    }
+    if (i == 64 && !is_intra(mode)) {
+      /* No levels: the decoded residual is zero. */
+      memset(block, 0, sizeof(block));
+    } else {
+      BlockDequantH263(lv, q, mode, type, coeff, source->bits_per_pixel);
+      for (i = 0; i < 64; i++) block[i] = (int16_t)coeff[i];
+      idct_enc(block);
+    }
     if (is_intra(mode))
       for (i = 0; i < 64; i++) block[i] = (int16_t)clip(block[i], 0, white);
     BlockRebuild((int16_t *)target->samples,
