@@ -100,11 +100,13 @@ void PutVoVolHeader(Bitstream *bs, int width, int height,
   Bitstream_NextStartCode(bs);
 }
 
-int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, float time,
+int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, double time,
                           VolConfig *config) {
   int bits = time_increment_bits(vop->time_increment_resolution);
   int m = GetVolConfigModTimeBase(config, 1);
-  int n = (int)time - 1000 * m;
+  /* The time is in milliseconds, in double precision so that hours of
+   * frames still give exact increments. */
+  long long n = (long long)time - 1000LL * m;
   int increment;
   Bitstream_PutBits(bs, 32, 0x000001B6);
   Bitstream_PutBits(bs, 2, (uint32_t)vop->prediction_type);
@@ -117,10 +119,9 @@ int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, float time,
   }
   Bitstream_PutBits(bs, 1, 0);
   PutVolConfigModTimeBase(m, config);
-  increment = (int)((float)(vop->time_increment_resolution *
-                            (time - 1000.0f * (float)m)) /
-                        1000.0f +
-                    0.001f);
+  increment =
+      (int)(vop->time_increment_resolution * (time - 1000.0 * m) / 1000.0 +
+            0.001);
   Bitstream_PutBits(bs, 1, 1);
   Bitstream_PutBits(bs, bits, (uint32_t)increment);
   Bitstream_PutBits(bs, 1, 1);

@@ -64,7 +64,8 @@ static void free_instance(encore_instance *e) {
 static int valid(const encore_param *p) {
   return p->width > 0 && p->height > 0 && p->width % 16 == 0 &&
          p->height % 16 == 0 && p->width < 8192 && p->height < 8192 &&
-         p->framerate > 0 && p->max_key_interval >= 1 && p->search_range >= 0 &&
+         p->framerate >= 1.0f / 32 && p->framerate <= 1000 &&
+         p->max_key_interval >= 1 && p->search_range >= 0 &&
          p->search_range <= 1024 && p->rc_period > 0 &&
          p->rc_reaction_period > 0 && p->rc_reaction_ratio > 0 &&
          p->bitrate > 0 && p->min_quantizer >= 1 && p->max_quantizer <= 31 &&
@@ -138,7 +139,7 @@ static void destroy(encore_instance *e) {
 static void encode(encore_instance *e, encore_frame *frame,
                    encore_result *result) {
   Vop *vop = e->current;
-  float time = (float)(1000.0 * (double)e->frame_count / e->frame_rate);
+  double time = 1000.0 * (double)e->frame_count / e->frame_rate;
   min_quantizer = e->min_quantizer;
   max_quantizer = e->max_quantizer;
   vop->width = e->width;

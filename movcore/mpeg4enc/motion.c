@@ -145,6 +145,16 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
     return MV_MAX_ERROR;
   }
   best_cost = cost16(s, w16, block, x0, y0, best, 0x7fffffff) - ZERO_BONUS;
+  /* The start vector (the left neighbour's) is a candidate of its own:
+   * in a steady pan it is the answer, and the diamond around it would
+   * never look at it again. */
+  if (centre.x || centre.y) {
+    int cost = cost16(s, w16, block, x0, y0, centre, best_cost);
+    if (better(cost, centre, best_cost, best)) {
+      best = centre;
+      best_cost = cost;
+    }
+  }
   for (rounds = 0; rounds < 4096; rounds++) {
     int moved = -1;
     for (k = 0; k < count; k++) {

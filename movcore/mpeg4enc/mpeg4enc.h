@@ -159,7 +159,7 @@ long Bitstream_GetLength(const Bitstream *bs);
 
 void PutVoVolHeader(Bitstream *bs, int width, int height,
                     int time_increment_resolution, float frame_rate);
-int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, float time,
+int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, double time,
                           VolConfig *config);
 
 /* ----- code writers ----- */
@@ -233,7 +233,7 @@ int RateCtlGetQ(const RateControl *rc);
 void RateCtlUpdate(RateControl *rc, int bits);
 
 int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
-            Vop *prediction, Vop *residual, int enable_8x8, float time,
+            Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer);
 int FindCBP(const int *levels, int mode);
 int IntraDC_dpcm(Bitstream *bs, int diff, int luminance);

@@ -241,7 +241,7 @@ void VopShapeMotText(Bitstream *bs, Vop *residual, Vop *prediction,
 }
 
 int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
-            Vop *prediction, Vop *residual, int enable_8x8, float time,
+            Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer) {
   Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
   int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);

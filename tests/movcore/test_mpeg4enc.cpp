@@ -240,6 +240,23 @@ TEST(Mpeg4EncBits, VopTimesAndModuloBits)
     EXPECT_EQ(h.seconds, c.seconds) << c.frame;
     EXPECT_EQ(h.increment, c.increment) << c.frame;
   }
+
+  // Five hours into a 29.97 frames per second stream the increment is
+  // still exact to the tick.
+  Vop *vop = AllocVop(16, 16);
+  init_vop(vop);
+  VolConfig config;
+  init_vol_config(&config);
+  PutVolConfigModTimeBase(18000, &config);
+  unsigned char buffer[32];
+  Bitstream bs;
+  Bitstream_Init(&bs, buffer, sizeof(buffer));
+  BitstreamPutVopHeader(&bs, vop, 18000000 + 1000 / 29.97, &config);
+  Bitstream_Close(&bs);
+  VopHeader h = vop_header(Bytes(buffer, buffer + Bitstream_GetLength(&bs)));
+  EXPECT_EQ(h.seconds, 0);
+  EXPECT_EQ(h.increment, 1001);
+  FreeVop(vop);
 }
 
 // ----- code writers -----
@@ -474,6 +491,54 @@ TEST(Mpeg4EncVectors, FcodesAndPredictors)
   FreeImage(x), FreeImage(y), FreeImage(modes);
 }
 
+// ----- motion -----
+
+// A smooth textured picture against its reference moved by two pixels:
+// every
+// macroblock away from the left edge finds the move; the same picture
+// finds the zero vector everywhere.
+TEST(Mpeg4EncMotion, FindsTheMoveOfATexturedPicture)
+{
+  const int w = 64, h = 48;
+  auto texture = [](int x, int y) {
+    return int16_t(128 + 60 * std::sin(x * 0.35) * std::cos(y * 0.3) + 30 * std::sin(x * 0.11 + y * 0.17));
+  };
+  for(int shift : {0, 2}) {
+    Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
+    init_vop(current), init_vop(reference), init_vop(prediction);
+    current->sr_for = 15;
+    current->rounding_type = 0;
+    reference->hor_spat_ref = reference->ver_spat_ref = -16;
+    int16_t *cur = (int16_t *)GetImageData(GetVopY(current)), *ref = (int16_t *)GetImageData(GetVopY(reference));
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        cur[y * w + x] = texture(x, y);
+        ref[(y + 16) * (w + 32) + x + 16] = texture(x + shift, y);
+      }
+    ImageRepetitivePadding(GetVopY(reference), 16);
+    float error = -1;
+    Image *vx, *vy, *modes;
+    MotionEstimationCompensation(current, reference, 1, 1, prediction, &error, &vx, &vy, &modes);
+    const float *fx = (const float *)GetImageData(vx), *fy = (const float *)GetImageData(vy);
+    for(int r = 0; r < h / 16; r++)
+      for(int c = shift ? 1 : 0; c < w / 16; c++) {
+        int at = 2 * r * (w / 8) + 2 * c;
+        EXPECT_EQ(ModeMB(modes, c, r), MB_MODE_INTER) << c << "," << r;
+        EXPECT_EQ(fx[at], -shift) << c << "," << r;
+        EXPECT_EQ(fy[at], 0) << c << "," << r;
+        // The prediction is the reference at that vector: the current
+        // picture itself.
+        const int16_t *pred = (const int16_t *)GetImageData(GetVopY(prediction));
+        for(int i = 0; i < 16; i++) EXPECT_EQ(pred[(16 * r + i) * w + 16 * c + 7], cur[(16 * r + i) * w + 16 * c + 7]);
+      }
+    if(!shift) {
+      EXPECT_EQ(error, 0);
+    }
+    FreeImage(vx), FreeImage(vy), FreeImage(modes);
+    FreeVop(current), FreeVop(reference), FreeVop(prediction);
+  }
+}
+
 // ----- whole streams -----
 
 // All-intra streams decode in ffmpeg as the encoder reconstructed them,
@@ -515,6 +580,8 @@ TEST(Mpeg4EncStreams, StaticSceneSkipsEveryMacroblock)
   e.encode(grey, 4);
   e.encode(grey);
   for(const Bytes &r : e.recon) EXPECT_EQ(r, grey);
+  EXPECT_EQ(vop_header(e.coded[0]).quantizer, 4) << "the caller's quantizer";
+  EXPECT_EQ(vop_header(e.coded[1]).quantizer, 4);
   // 99 macroblocks of 1 (MCBPC) + 1 (ac_pred) + 4 (CBPY) + 4 x 3 + 2 x 2
   // (zero DC sizes) bits after a 61-bit VOP header.
   EXPECT_EQ(e.coded[0].size(), 21 + (61 + 99 * 22 + 1 + 7) / 8);
