@@ -733,7 +733,13 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
   VZ_REQUIRE_PROGRAM("ffprobe");
   vztest::TempDir dir;
   const int count = 20;
-  for(auto [width, height] : {std::pair{64, 48}, std::pair{72, 40}}) {
+  // Planes one after the other, a size that is no multiple of 16, and
+  // planes the caller keeps apart.
+  const struct {
+    int width, height;
+    bool apart;
+  } cases[] = {{64, 48, false}, {72, 40, false}, {48, 32, true}};
+  for(auto [width, height, apart] : cases) {
     std::vector<Bytes> frames = source_frames(dir, "testsrc2", width, height, count);
     std::string path = dir.file("divx" + std::to_string(width) + ".mov");
     quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
@@ -746,7 +752,9 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
     size_t luma = (size_t)width * height;
     CaptureOutput quiet;
     for(Bytes frame : frames) {
-      unsigned char *rows[3] = {&frame[0], &frame[luma], &frame[luma * 5 / 4]};
+      Bytes u(frame.begin() + luma, frame.begin() + luma * 5 / 4), v(frame.begin() + luma * 5 / 4, frame.end());
+      unsigned char *rows[3] = {&frame[0], apart ? u.data() : &frame[luma], apart ? v.data() : &frame[luma * 5 / 4]};
+      if(apart) memset(&frame[luma], 0, luma / 2);  // only the caller's planes count
       EXPECT_EQ(quicktime_encode_video(file, rows, 0), 0);
     }
     quiet.finish();
