@@ -140,8 +140,12 @@ static void encode(encore_instance *e, encore_frame *frame,
                    encore_result *result) {
   Vop *vop = e->current;
   double time = 1000.0 * (double)e->frame_count / e->frame_rate;
+  /* Kept for callers that read the bounds of the latest frame; the rate
+   * controller uses the instance's own. */
+  pthread_mutex_lock(&instances_lock);
   min_quantizer = e->min_quantizer;
   max_quantizer = e->max_quantizer;
+  pthread_mutex_unlock(&instances_lock);
   vop->width = e->width;
   vop->height = e->height;
   vop->sr_for = e->search_range;
