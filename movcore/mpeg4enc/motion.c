@@ -6,6 +6,9 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -25,10 +28,12 @@ typedef struct {
 
 /* Everything the per-macroblock searches read. */
 typedef struct {
-  const int16_t *cur;  /* current luminance, width x height */
-  const int16_t *ref;  /* padded reference luminance */
-  const int16_t *half; /* its half-pel picture */
-  int width, height;   /* current picture */
+  const int16_t *cur; /* current luminance, width x height */
+  const int16_t *ref; /* padded reference luminance */
+  /* The reference at the four half-pel phases (horizontal + 2 x
+   * vertical), each the size of the reference; phase 0 is the reference. */
+  const int16_t *phase[4];
+  int width, height; /* current picture */
   int ref_width, ref_height;
   int range;
 } search_t;
@@ -84,29 +89,53 @@ void SetArea(const int16_t *area, int x, int y, int width, int height, int line,
            width * sizeof(int16_t));
 }
 
+/* Sum of absolute differences of W (8 or 16) samples. */
+static inline int row_sad(const int16_t *p, const int16_t *b, int w) {
+#if defined(__SSE2__)
+  __m128i sum = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+  int i;
+  for (i = 0; i < w; i += 8) {
+    __m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+    __m128i y = _mm_loadu_si128((const __m128i *)(b + i));
+    __m128i d = _mm_sub_epi16(_mm_max_epi16(x, y), _mm_min_epi16(x, y));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(d, ones));
+  }
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+  return _mm_cvtsi128_si32(sum);
+#else
+  int i, sad = 0;
+  for (i = 0; i < w; i++) sad += abs(p[i] - b[i]);
+  return sad;
+#endif
+}
+
+/* SAD of a W x H block of SAMPLES (rows LINE apart) against BLOCK (rows of
+ * 16), stopping after the first row that ends above LIMIT; that partial
+ * sum is then returned. */
+static int block_sad(const int16_t *samples, int line, const int16_t *block,
+                     int w, int h, int limit) {
+  int j, sad = 0;
+  for (j = 0; j < h; j++) {
+    sad += row_sad(samples + (size_t)j * line, block + 16 * j, w);
+    if (sad > limit) break;
+  }
+  return sad;
+}
+
 /* SAD of a 16 x 16 block against BLOCK (rows of 16); gives up with
  * MV_MAX_ERROR once a row ends above LIMIT. */
 int SAD_Macroblock(const int16_t *samples, const int16_t *block, int line,
                    int limit) {
-  int i, j, sad = 0;
-  for (j = 0; j < 16; j++) {
-    const int16_t *p = samples + (size_t)j * line, *b = block + 16 * j;
-    for (i = 0; i < 16; i++) sad += abs(p[i] - b[i]);
-    if (sad > limit) return MV_MAX_ERROR;
-  }
-  return sad;
+  int sad = block_sad(samples, line, block, 16, 16, limit);
+  return sad > limit ? MV_MAX_ERROR : sad;
 }
 
 /* The same for 8 x 8; BLOCK rows are 16 apart. */
 int SAD_Block(const int16_t *samples, const int16_t *block, int line,
               int limit) {
-  int i, j, sad = 0;
-  for (j = 0; j < 8; j++) {
-    const int16_t *p = samples + (size_t)j * line, *b = block + 16 * j;
-    for (i = 0; i < 8; i++) sad += abs(p[i] - b[i]);
-    if (sad > limit) return 2147483647;
-  }
-  return sad;
+  int sad = block_sad(samples, line, block, 8, 8, limit);
+  return sad > limit ? 2147483647 : sad;
 }
 
 static int better(int cost, point_t p, int best_cost, point_t best) {
@@ -228,6 +257,38 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
   return total8 < best_cost ? total8 : best_cost;
 }
 
+/* The sample at half-pel position (X, Y) of the reference, in the phase
+ * plane that holds it. */
+static const int16_t *half_pel(const search_t *s, int x, int y) {
+  return s->phase[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
+         (x >> 1);
+}
+
+/* The reference's three half-pel phases with rounding type R, into
+ * OUT[0..2] (horizontal, vertical, both); the last column and row repeat
+ * their samples outward. */
+static void build_phases(const Image *reference, int r, int16_t *out[3]) {
+  int w = (int)reference->width, h = (int)reference->height, x, y;
+  const int16_t *in = reference->samples;
+  for (y = 0; y < h; y++) {
+    const int16_t *row = in + (size_t)y * w;
+    const int16_t *below = y + 1 < h ? row + w : row;
+    int16_t *o0 = out[0] + (size_t)y * w, *o1 = out[1] + (size_t)y * w;
+    int16_t *o2 = out[2] + (size_t)y * w;
+    for (x = 0; x < w - 1; x++) {
+      int a = row[x], b = row[x + 1], c = below[x], d = below[x + 1];
+      o0[x] = (int16_t)((a + b + 1 - r) >> 1);
+      o1[x] = (int16_t)((a + c + 1 - r) >> 1);
+      o2[x] = (int16_t)((a + b + c + d + 2 - r) >> 2);
+    }
+    {
+      int a = row[w - 1], c = below[w - 1];
+      o0[w - 1] = (int16_t)a;
+      o1[w - 1] = o2[w - 1] = (int16_t)((a + c + 1 - r) >> 1);
+    }
+  }
+}
+
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
  * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. */
@@ -239,11 +300,11 @@ static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
                                      {-1, 1}, {0, 1},   {1, 1}};
   int X = 2 * (x0 + v.x + BORDER) + 16 * (b & 1);
   int Y = 2 * (y0 + v.y + BORDER) + 8 * (b & 2);
-  int line = 2 * s->ref_width, no_left = X < 2 || win->stop[0];
+  int line = s->ref_width, no_left = X < 2 || win->stop[0];
   int no_right = X / 2 >= s->ref_width - w || win->stop[1];
   int no_up = Y < 2 || win->stop[2];
   int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
-  int best = -1, best_cost = 0x7fffffff, k, i, j;
+  int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
   for (k = 0; k < 9; k++) {
     const point_t o = offsets[k];
@@ -252,13 +313,10 @@ static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
     if ((o.x < 0 && no_left) || (o.x > 0 && no_right) || (o.y < 0 && no_up) ||
         (o.y > 0 && no_down))
       continue;
-    p = s->half + (size_t)(Y + o.y) * line + X + o.x;
-    /* A candidate whose partial sum already reaches the best cannot win:
+    p = half_pel(s, X + o.x, Y + o.y);
+    /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    for (j = 0; j < h && (k == 0 || cost < best_cost); j++) {
-      const int16_t *row = p + (size_t)2 * j * line, *b = blk + j * 16;
-      for (i = 0; i < w; i++) cost += abs(row[2 * i] - b[i]);
-    }
+    cost = block_sad(p, line, blk, w, h, k == 0 ? 0x7fffffff : best_cost);
     if (k == 0 && bonus) cost -= ZERO_BONUS;
     if (cost < best_cost) {
       best_cost = cost;
@@ -267,10 +325,9 @@ static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
   }
   {
     const point_t o = offsets[best];
-    const int16_t *p = s->half + (size_t)(Y + o.y) * line + X + o.x;
+    const int16_t *p = half_pel(s, X + o.x, Y + o.y);
     for (j = 0; j < h; j++)
-      for (i = 0; i < w; i++)
-        pred[j * 16 + i] = p[(size_t)2 * j * line + 2 * i];
+      memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
     *out_x = (float)v.x + o.x * 0.5f;
     *out_y = (float)v.y + o.y * 0.5f;
   }
@@ -329,8 +386,9 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
                                   Image **mv_x, Image **mv_y, Image **modes) {
   int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
   int c, r, k, i, j, rounding = current->rounding_type;
-  Image *half = AllocImage(2 * reference->y_chan->width,
-                           2 * reference->y_chan->height, IMAGE_SHORT);
+  size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
+  int16_t *phases = malloc(3 * plane * sizeof(int16_t) + 1);
+  int16_t *phase[3] = {phases, phases + plane, phases + 2 * plane};
   float *vx, *vy;
   int16_t *mode, *pred_y = prediction->y_chan->samples;
   const int16_t *cur = current->y_chan->samples;
@@ -339,7 +397,13 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   *mv_x = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
-  InterpolateImage(reference->y_chan, half, rounding);
+  if (!phases || !*mv_x || !*mv_y || !*modes) {
+    /* Without memory for the search the frame is coded as an I-VOP. */
+    free(phases);
+    *mean_error = 1e30f;
+    return;
+  }
+  build_phases(reference->y_chan, rounding, phase);
   SetConstantImage(prediction->u_chan, 0);
   SetConstantImage(prediction->v_chan, 0);
   vx = (*mv_x)->samples;
@@ -347,7 +411,10 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   mode = (*modes)->samples;
   s.cur = cur;
   s.ref = reference->y_chan->samples;
-  s.half = half->samples;
+  s.phase[0] = reference->y_chan->samples;
+  s.phase[1] = phase[0];
+  s.phase[2] = phase[1];
+  s.phase[3] = phase[2];
   s.width = w;
   s.height = h;
   s.ref_width = (int)reference->y_chan->width;
@@ -412,5 +479,5 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
     }
   }
   *mean_error = (float)(total / ((double)w * h));
-  FreeImage(half);
+  free(phases);
 }

@@ -252,11 +252,15 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
     MotionEstimationCompensation(current, reference, enable_8x8,
                                  current->fcode_for, prediction, &error, &mv_x,
                                  &mv_y, &modes);
-    mode_of = modes->samples;
-    count = (int)(modes->width * modes->height);
-    for (i = 0; i < count; i++) intra += mode_of[i] == MB_MODE_INTRA;
-    if (!(error < 16 || (error < 50 && (double)intra / count < 0.4)))
+    if (!modes || !mv_x || !mv_y) {
       current->prediction_type = 0;
+    } else {
+      mode_of = modes->samples;
+      count = (int)(modes->width * modes->height);
+      for (i = 0; i < count; i++) intra += mode_of[i] == MB_MODE_INTRA;
+      if (!(error < 16 || (error < 50 && (double)intra / count < 0.4)))
+        current->prediction_type = 0;
+    }
   }
   if (current->prediction_type == 1) {
     residual->prediction_type = 1;
