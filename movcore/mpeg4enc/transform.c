@@ -8,51 +8,64 @@
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
-static double cosine[8][8];
-static pthread_once_t cosine_once = PTHREAD_ONCE_INIT;
-
-static void fill_cosine(void) {
-  int k, n;
-  for (n = 0; n < 8; n++) cosine[0][n] = sqrt(0.125);
-  for (k = 1; k < 8; k++)
-    for (n = 0; n < 8; n++)
-      cosine[k][n] = 0.5 * cos((2 * n + 1) * k * M_PI / 16.0);
-}
-
-/* Built once for the process; later calls find the table ready. */
-void init_fdct_enc(void) { pthread_once(&cosine_once, fill_cosine); }
-
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
 
-/* One 8-point transform: the even outputs from the sums of mirrored
- * inputs, the odd ones from their differences. */
-static void fdct_1d(const double *in, int stride, double *out) {
-  double sum[4], diff[4];
-  int k, n;
-  for (n = 0; n < 4; n++) {
-    sum[n] = in[n * stride] + in[(7 - n) * stride];
-    diff[n] = in[n * stride] - in[(7 - n) * stride];
-  }
-  for (k = 0; k < 8; k += 2)
-    out[k] = cosine[k][0] * sum[0] + cosine[k][1] * sum[1] +
-             cosine[k][2] * sum[2] + cosine[k][3] * sum[3];
-  for (k = 1; k < 8; k += 2)
-    out[k] = cosine[k][0] * diff[0] + cosine[k][1] * diff[1] +
-             cosine[k][2] * diff[2] + cosine[k][3] * diff[3];
+/* One 8-point transform by the fast factorisation of the DCT-II: the
+ * outputs come scaled by 8 a(k) a(l) over both passes, which the table of
+ * final factors removes. */
+static void fdct_1d(double *d, int stride) {
+  double t0 = d[0] + d[7 * stride], t7 = d[0] - d[7 * stride];
+  double t1 = d[stride] + d[6 * stride], t6 = d[stride] - d[6 * stride];
+  double t2 = d[2 * stride] + d[5 * stride], t5 = d[2 * stride] - d[5 * stride];
+  double t3 = d[3 * stride] + d[4 * stride], t4 = d[3 * stride] - d[4 * stride];
+  double e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2, z1;
+  double o10, o11, o12, z2, z3, z4, z5, z11, z13;
+  d[0] = e10 + e11;
+  d[4 * stride] = e10 - e11;
+  z1 = (e12 + e13) * 0.70710678118654752;
+  d[2 * stride] = e13 + z1;
+  d[6 * stride] = e13 - z1;
+  o10 = t4 + t5;
+  o11 = t5 + t6;
+  o12 = t6 + t7;
+  z5 = (o10 - o12) * 0.38268343236508977;
+  z2 = 0.54119610014619698 * o10 + z5;
+  z4 = 1.30656296487637652 * o12 + z5;
+  z3 = o11 * 0.70710678118654752;
+  z11 = t7 + z3;
+  z13 = t7 - z3;
+  d[5 * stride] = z13 + z2;
+  d[3 * stride] = z13 - z2;
+  d[stride] = z11 + z4;
+  d[7 * stride] = z11 - z4;
 }
 
+static double final_factor[64];
+
+static void fill_final_factors(void) {
+  double a[8];
+  int k, l;
+  a[0] = 1;
+  for (k = 1; k < 8; k++) a[k] = cos(k * M_PI / 16) * sqrt(2.0);
+  for (k = 0; k < 8; k++)
+    for (l = 0; l < 8; l++) final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
+}
+
+static pthread_once_t final_once = PTHREAD_ONCE_INIT;
+
+/* Built once for the process; later calls find the table ready. */
+void init_fdct_enc(void) { pthread_once(&final_once, fill_final_factors); }
+
 void fdct_enc(int16_t *block) {
-  double in[64], rows[64], column[8];
-  int i, k;
+  double d[64];
+  int i;
   init_fdct_enc();
-  for (i = 0; i < 64; i++) in[i] = block[i];
-  for (i = 0; i < 8; i++) fdct_1d(in + 8 * i, 1, rows + 8 * i);
-  for (i = 0; i < 8; i++) {
-    fdct_1d(rows + i, 8, column);
-    for (k = 0; k < 8; k++)
-      block[k * 8 + i] = (int16_t)floor(column[k] + 0.499999);
-  }
+  for (i = 0; i < 64; i++) d[i] = block[i];
+  for (i = 0; i < 8; i++) fdct_1d(d + 8 * i, 1);
+  for (i = 0; i < 8; i++) fdct_1d(d + i, 8);
+  for (i = 0; i < 64; i++)
+    block[i] = (int16_t)floor(d[i] * final_factor[i] + 0.499999);
 }
 
 #define W1 2841
