@@ -11,6 +11,7 @@
 
 #include "colormodels/colormodels.h"
 #include "movcore/avbridge.h"
+#include "movcore/mpeg4enc/encore.h"
 #include "movcore/mpeg4vol.h"
 #include "movcore/videoframe.h"
 
@@ -22,6 +23,8 @@ typedef struct {
   const AVCodec *encoder[2];
   AVCodecContext *encoder_context[2];
   AVFrame *picture[2];
+  int encore_handle[2];
+  encore_param encore_param[2];
   int key_count[2];
   /* Why a stream has no encoder, said again for each of its frames. */
   const char *failure[2];
@@ -47,7 +50,13 @@ typedef struct {
   unsigned char *temp_frame;
   int64_t temp_allocated;
   AVPacket *packet;
+  /* Coded frames of the built-in encoder, sized for its largest frame. */
+  unsigned char *encore_buffer;
+  long encore_buffer_size;
 } quicktime_mpeg4_codec_t;
+
+/* Handles of the built-in encoder streams, used under ffmpeg_lock. */
+static int next_encore_handle;
 
 /* ----- headers ----- */
 
@@ -226,13 +235,57 @@ static int decode(quicktime_t *file, unsigned char **row_pointers, int track) {
 
 /* ----- encoding ----- */
 
-/* The built-in MPEG-4 encoder's entry for one frame of stream S: the coded
- * size goes to *SIZE and the key flag to *KEY. The encoder itself is not
- * part of this library yet, so tracks coded by it fail every frame. */
-static int encore_frame(quicktime_t *file, quicktime_mpeg4_codec_t *codec,
-                        int s, unsigned char *image, int *size, int *key) {
-  printf("encode: the built-in MPEG-4 encoder is not available.\n");
-  return 1;
+/* Codes one frame of stream S with the built-in MPEG-4 encoder, creating
+ * the stream's encoder at its first frame: the coded frame goes to *CODED
+ * and *SIZE, the key flag to *KEY. 1 when the stream has no encoder. */
+static int encore_encode(quicktime_t *file, int track,
+                         quicktime_mpeg4_codec_t *codec, int s,
+                         unsigned char *image, int width_q, int height_q,
+                         const unsigned char **coded, int *size, int *key) {
+  encore_frame frame;
+  encore_result result = {0};
+  long needed = encore_max_frame_bytes(width_q, height_q);
+  if (!codec->initialised[s]) {
+    encore_param *param = &codec->encore_param[s];
+    codec->initialised[s] = 1;
+    codec->encore_handle[s] = next_encore_handle++;
+    param->width = width_q;
+    param->height = height_q;
+    param->framerate =
+        (float)(quicktime_frame_rate(file, track) / codec->fields);
+    param->bitrate = codec->bitrate / codec->fields;
+    param->rc_period = codec->rc_period;
+    param->rc_reaction_period = codec->rc_reaction_period;
+    param->rc_reaction_ratio = codec->rc_reaction_ratio;
+    param->max_key_interval = codec->max_key_interval;
+    param->max_quantizer = codec->max_quantizer;
+    param->min_quantizer = codec->min_quantizer;
+    param->search_range = codec->quality * 3 > 15 ? 15 : codec->quality * 3;
+    encore(codec->encore_handle[s], ENCORE_CREATE, param, NULL);
+  }
+  if (codec->encore_buffer_size < needed) {
+    unsigned char *buffer = realloc(codec->encore_buffer, needed);
+    if (!buffer) {
+      printf("encode: out of memory.\n");
+      return 1;
+    }
+    codec->encore_buffer = buffer;
+    codec->encore_buffer_size = needed;
+  }
+  frame.image = image;
+  frame.bitstream = codec->encore_buffer;
+  frame.length = 0;
+  frame.quantizer = codec->fix_bitrate ? 0 : codec->quantizer;
+  encore(codec->encore_handle[s], 0, &frame, &result);
+  if (frame.length <= 0) {
+    /* The encoder refused the stream's settings when it was created. */
+    printf("encode: the built-in MPEG-4 encoder refused the settings.\n");
+    return 1;
+  }
+  *coded = codec->encore_buffer;
+  *size = frame.length;
+  *key = result.is_key_frame;
+  return 0;
 }
 
 /* Opens stream S's libavcodec encoder; 1 when there is none or it does
@@ -321,6 +374,29 @@ static unsigned char *planar_frame(quicktime_t *file, int track,
   return planes[0];
 }
 
+/* The frame as one run of planar 4:2:0 bytes (Y, Cb, Cr), as the built-in
+ * encoder takes it: the caller's planes when they already lie that way,
+ * else a copy in the temporary frame. NULL when the memory cannot be had. */
+static unsigned char *contiguous_frame(quicktime_t *file, int track,
+                                       quicktime_mpeg4_codec_t *codec,
+                                       unsigned char **rows, int width_q,
+                                       int height_q) {
+  int64_t luma = (int64_t)width_q * height_q;
+  unsigned char *planes[3];
+  if (!planar_frame(file, track, codec, rows, width_q, height_q, planes))
+    return NULL;
+  if (planes[1] == planes[0] + luma && planes[2] == planes[1] + luma / 4)
+    return planes[0];
+  /* Separate planes of the caller's: gathered in the temporary frame. */
+  if (quicktime_grow_frame(&codec->temp_frame, &codec->temp_allocated,
+                           luma * 3 / 2))
+    return NULL;
+  memmove(codec->temp_frame, planes[0], luma);
+  memmove(codec->temp_frame + luma, planes[1], luma / 4);
+  memmove(codec->temp_frame + luma + luma / 4, planes[2], luma / 4);
+  return codec->temp_frame;
+}
+
 /* An MPEG-4 stream's header: the bytes of its first frame before the first
  * group-of-VOP start code. */
 static void take_mpeg4_header(quicktime_stsd_table_t *desc,
@@ -350,9 +426,10 @@ static int encode(quicktime_t *file, unsigned char **row_pointers, int track) {
 
   pthread_mutex_lock(&ffmpeg_lock);
   if (codec->codec_id == AV_CODEC_ID_MPEG4 && codec->use_encore) {
-    unsigned char *image = planar_frame(file, track, codec, row_pointers,
-                                        width_q, height_q, planes);
-    if (!image || encore_frame(file, codec, s, image, &size, &key)) {
+    unsigned char *image =
+        contiguous_frame(file, track, codec, row_pointers, width_q, height_q);
+    if (!image || encore_encode(file, track, codec, s, image, width_q, height_q,
+                                &coded, &size, &key)) {
       pthread_mutex_unlock(&ffmpeg_lock);
       return 1;
     }
@@ -435,11 +512,14 @@ static int delete_codec(quicktime_video_map_t *vtrack) {
   for (s = 0; s < 2; s++) {
     if (!codec->initialised[s]) continue;
     pthread_mutex_lock(&ffmpeg_lock);
+    if (codec->use_encore)
+      encore(codec->encore_handle[s], ENCORE_DESTROY, NULL, NULL);
     avcodec_free_context(&codec->encoder_context[s]);
     pthread_mutex_unlock(&ffmpeg_lock);
     av_frame_free(&codec->picture[s]);
   }
   av_packet_free(&codec->packet);
+  free(codec->encore_buffer);
   free(codec->temp_frame);
   quicktime_delete_ffmpeg(codec->bridge);
   free(codec);

@@ -545,7 +545,6 @@ TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
   const Case cases[] = {
     {"h263", 48, 48, "avcodec_open failed"},  // not an H.263 picture size
     {"SVQ3", 64, 48, "avcodec_find_encoder returned NULL"},
-    {"DIVX", 64, 48, "built-in MPEG-4 encoder is not available"},
   };
   vztest::TempDir dir;
   for(const Case &c : cases) {

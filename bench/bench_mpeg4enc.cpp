@@ -1,0 +1,172 @@
+// The built-in MPEG-4 encoder beside libavcodec's MPEG-4 encoder (one
+// thread, no B-frames, the same bit rate) on the same 720x576 clip of
+// moving detail. Each iteration codes the whole clip with a new encoder;
+// the counters give the frame rate, the bit rate reached and the luma PSNR
+// of libavcodec's decode of each stream against the source.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+#include "movcore/mpeg4enc/encore.h"
+
+namespace {
+
+const int kW = 720, kH = 576, kFrames = 50, kRate = 2000000;
+const double kFps = 25;
+
+using Frame = std::vector<uint8_t>;
+
+// Panning gradients, edges and grain: motion to search and texture to code.
+const std::vector<Frame> &clip() {
+  static std::vector<Frame> frames = [] {
+    std::vector<Frame> out;
+    uint32_t state = 2463534242u;
+    for (int f = 0; f < kFrames; f++) {
+      Frame frame(size_t(kW) * kH * 3 / 2);
+      for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+          int sx = x + 3 * f, sy = y + f;
+          state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+          int v = 128 + int(60 * std::sin(sx * 0.05) * std::cos(sy * 0.03)) + ((sx / 32 + sy / 32) % 2 ? 30 : -30) +
+                  int(state % 7) - 3;
+          frame[size_t(y) * kW + x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+      uint8_t *u = &frame[size_t(kW) * kH], *v = u + kW * kH / 4;
+      for (int y = 0; y < kH / 2; y++)
+        for (int x = 0; x < kW / 2; x++) {
+          u[y * kW / 2 + x] = uint8_t(128 + ((x + f) / 16 % 2 ? 20 : -20));
+          v[y * kW / 2 + x] = uint8_t(128 + 40 * std::sin((y + f) * 0.04));
+        }
+      out.push_back(frame);
+    }
+    return out;
+  }();
+  return frames;
+}
+
+// Luma PSNR of libavcodec's decode of STREAM against the clip.
+double decoded_psnr(const std::vector<uint8_t> &stream) {
+  const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+  AVCodecContext *ctx = avcodec_alloc_context3(codec);
+  ctx->thread_count = 1;
+  avcodec_open2(ctx, codec, nullptr);
+  AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_MPEG4);
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *picture = av_frame_alloc();
+  double error = 0;
+  int frames = 0;
+  auto take = [&] {
+    while (avcodec_receive_frame(ctx, picture) == 0 && frames < kFrames) {
+      const Frame &src = clip()[frames++];
+      for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+          double d = double(picture->data[0][y * picture->linesize[0] + x]) - src[size_t(y) * kW + x];
+          error += d * d;
+        }
+    }
+  };
+  const uint8_t *data = stream.data();
+  int left = int(stream.size());
+  while (left > 0) {
+    int used = av_parser_parse2(parser, ctx, &packet->data, &packet->size, data, left, AV_NOPTS_VALUE,
+                                AV_NOPTS_VALUE, 0);
+    data += used, left -= used;
+    if (packet->size && avcodec_send_packet(ctx, packet) == 0) take();
+  }
+  av_parser_parse2(parser, ctx, &packet->data, &packet->size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+  if (packet->size) avcodec_send_packet(ctx, packet);
+  avcodec_send_packet(ctx, nullptr);
+  take();
+  av_frame_free(&picture);
+  av_packet_free(&packet);
+  av_parser_close(parser);
+  avcodec_free_context(&ctx);
+  if (frames != kFrames || error == 0) return 0;
+  return 10 * std::log10(255.0 * 255.0 * kW * kH * frames / error);
+}
+
+void report(benchmark::State &state, const std::vector<uint8_t> &stream) {
+  state.counters["frames/s"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["kbit/s"] = double(stream.size()) * 8 * kFps / kFrames / 1000;
+  state.counters["psnr_y"] = decoded_psnr(stream);
+}
+
+void BM_Encore(benchmark::State &state) {
+  const std::vector<Frame> &frames = clip();
+  std::vector<uint8_t> stream, buffer(encore_max_frame_bytes(kW, kH));
+  int handle = 0;
+  for (auto _ : state) {
+    encore_param param = {kW, kH, float(kFps), kRate, 50, 10, 45, 45, 31, 2, 15};
+    encore(++handle, ENCORE_CREATE, &param, nullptr);
+    stream.clear();
+    for (const Frame &f : frames) {
+      encore_frame frame = {(void *)f.data(), buffer.data(), 0, 0};
+      encore_result result;
+      encore(handle, 0, &frame, &result);
+      stream.insert(stream.end(), buffer.begin(), buffer.begin() + frame.length);
+    }
+    encore(handle, ENCORE_DESTROY, nullptr, nullptr);
+  }
+  report(state, stream);
+}
+
+void BM_LibavcodecMpeg4(benchmark::State &state) {
+  const std::vector<Frame> &frames = clip();
+  const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  std::vector<uint8_t> stream;
+  AVFrame *picture = av_frame_alloc();
+  AVPacket *packet = av_packet_alloc();
+  for (auto _ : state) {
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->width = kW;
+    ctx->height = kH;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->time_base = AVRational{1, int(kFps)};
+    ctx->framerate = AVRational{int(kFps), 1};
+    ctx->bit_rate = kRate;
+    ctx->max_b_frames = 0;
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    stream.clear();
+    auto drain = [&] {
+      while (avcodec_receive_packet(ctx, packet) == 0) {
+        stream.insert(stream.end(), packet->data, packet->data + packet->size);
+        av_packet_unref(packet);
+      }
+    };
+    for (int i = 0; i < kFrames; i++) {
+      uint8_t *base = const_cast<uint8_t *>(frames[i].data());
+      picture->format = AV_PIX_FMT_YUV420P;
+      picture->width = kW;
+      picture->height = kH;
+      picture->data[0] = base;
+      picture->data[1] = base + kW * kH;
+      picture->data[2] = base + kW * kH * 5 / 4;
+      picture->linesize[0] = kW;
+      picture->linesize[1] = picture->linesize[2] = kW / 2;
+      picture->pts = i;
+      avcodec_send_frame(ctx, picture);
+      drain();
+    }
+    avcodec_send_frame(ctx, nullptr);
+    drain();
+    avcodec_free_context(&ctx);
+  }
+  av_packet_free(&packet);
+  av_frame_free(&picture);
+  report(state, stream);
+}
+
+BENCHMARK(BM_Encore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibavcodecMpeg4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+

@@ -1,0 +1,483 @@
+/* Motion estimation and compensation of a P-VOP: a diamond search of each
+ * macroblock's integer vector in the padded reference, a small full search
+ * of the four 8 x 8 vectors around it, half-pel refinement, the choice
+ * between intra, one vector and four vectors, and the motion-compensated
+ * prediction picture. Costs are sums of absolute differences. */
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "movcore/mpeg4enc/mpeg4enc.h"
+
+#define ZERO_BONUS 129
+#define BORDER 16
+
+typedef struct {
+  int x, y;
+} point_t;
+
+/* A search window in whole pixels, with the half-pel stop flags of its
+ * edges (left, right, up, down). */
+typedef struct {
+  int low_x, high_x, low_y, high_y;
+  int stop[4];
+} window_t;
+
+/* Everything the per-macroblock searches read. */
+typedef struct {
+  const int16_t *cur; /* current luminance, width x height */
+  const int16_t *ref; /* padded reference luminance */
+  /* The reference at the four half-pel phases (horizontal + 2 x
+   * vertical), each the size of the reference; phase 0 is the reference. */
+  const int16_t *phase[4];
+  int width, height; /* current picture */
+  int ref_width, ref_height;
+  int range;
+} search_t;
+
+static int near_integer(float v) { return fabsf(v - roundf(v)) < 0.1f; }
+
+/* Narrows the float window [lx, hx] x [ly, hy] so that a block of SIZE at
+ * (X0 + OFF_X, Y0 + OFF_Y) displaced by any vector in it stays inside the
+ * padded reference; 0 when nothing is left. */
+static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
+                                int off_y, int size, float lx, float hx,
+                                float ly, float hy, window_t *w) {
+  float left = (float)(-BORDER - x0 - off_x);
+  float right = (float)(s->width + BORDER - x0 - off_x - size);
+  float top = (float)(-BORDER - y0 - off_y);
+  float bottom = (float)(s->height + BORDER - y0 - off_y - size);
+  if (lx < left) lx = left;
+  if (hx > right) hx = right;
+  if (ly < top) ly = top;
+  if (hy > bottom) hy = bottom;
+  if (lx > hx || ly > hy) return 0;
+  w->low_x = (int)ceilf(lx);
+  w->high_x = (int)floorf(hx);
+  w->low_y = (int)ceilf(ly);
+  w->high_y = (int)floorf(hy);
+  w->stop[0] = near_integer(lx);
+  w->stop[1] = near_integer(hx);
+  w->stop[2] = near_integer(ly);
+  w->stop[3] = near_integer(hy);
+  return w->low_x <= w->high_x && w->low_y <= w->high_y;
+}
+
+static void keep_stops(window_t *w, point_t v) {
+  w->stop[0] = w->stop[0] && v.x == w->low_x;
+  w->stop[1] = w->stop[1] && v.x == w->high_x;
+  w->stop[2] = w->stop[2] && v.y == w->low_y;
+  w->stop[3] = w->stop[3] && v.y == w->high_y;
+}
+
+void LoadArea(const int16_t *plane, int x, int y, int width, int height,
+              int line, int16_t *out) {
+  int j;
+  for (j = 0; j < height; j++)
+    memcpy(out + j * width, plane + (size_t)(y + j) * line + x,
+           width * sizeof(int16_t));
+}
+
+void SetArea(const int16_t *area, int x, int y, int width, int height, int line,
+             int16_t *plane) {
+  int j;
+  for (j = 0; j < height; j++)
+    memcpy(plane + (size_t)(y + j) * line + x, area + j * width,
+           width * sizeof(int16_t));
+}
+
+/* Sum of absolute differences of W (8 or 16) samples. */
+static inline int row_sad(const int16_t *p, const int16_t *b, int w) {
+#if defined(__SSE2__)
+  __m128i sum = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+  int i;
+  for (i = 0; i < w; i += 8) {
+    __m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+    __m128i y = _mm_loadu_si128((const __m128i *)(b + i));
+    __m128i d = _mm_sub_epi16(_mm_max_epi16(x, y), _mm_min_epi16(x, y));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(d, ones));
+  }
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+  return _mm_cvtsi128_si32(sum);
+#else
+  int i, sad = 0;
+  for (i = 0; i < w; i++) sad += abs(p[i] - b[i]);
+  return sad;
+#endif
+}
+
+/* SAD of a W x H block of SAMPLES (rows LINE apart) against BLOCK (rows of
+ * 16), stopping after the first row that ends above LIMIT; that partial
+ * sum is then returned. */
+static int block_sad(const int16_t *samples, int line, const int16_t *block,
+                     int w, int h, int limit) {
+  int j, sad = 0;
+  for (j = 0; j < h; j++) {
+    sad += row_sad(samples + (size_t)j * line, block + 16 * j, w);
+    if (sad > limit) break;
+  }
+  return sad;
+}
+
+/* SAD of a 16 x 16 block against BLOCK (rows of 16); gives up with
+ * MV_MAX_ERROR once a row ends above LIMIT. */
+int SAD_Macroblock(const int16_t *samples, const int16_t *block, int line,
+                   int limit) {
+  int sad = block_sad(samples, line, block, 16, 16, limit);
+  return sad > limit ? MV_MAX_ERROR : sad;
+}
+
+/* The same for 8 x 8; BLOCK rows are 16 apart. */
+int SAD_Block(const int16_t *samples, const int16_t *block, int line,
+              int limit) {
+  int sad = block_sad(samples, line, block, 8, 8, limit);
+  return sad > limit ? 2147483647 : sad;
+}
+
+static int better(int cost, point_t p, int best_cost, point_t best) {
+  return cost < best_cost ||
+         (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
+}
+
+static const point_t large[8] = {{0, 2},  {1, 1},   {2, 0},  {1, -1},
+                                 {0, -2}, {-1, -1}, {-2, 0}, {-1, 1}};
+static const int large_next[8] = {6, 0, 0, 2, 2, 4, 4, 6};
+static const point_t small[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+
+static int cost16(const search_t *s, const window_t *w, const int16_t *block,
+                  int x0, int y0, point_t v, int limit) {
+  if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
+    return MV_MAX_ERROR;
+  return SAD_Macroblock(
+      s->ref + (size_t)(y0 + v.y + BORDER) * s->ref_width + x0 + v.x + BORDER,
+      block, s->ref_width, limit);
+}
+
+/* The integer-pel search of one macroblock. Fills the 16 x 16 vector, the
+ * four 8 x 8 vectors and their windows; returns the cost S. */
+static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
+                              int y0, point_t start, int enable_8x8,
+                              point_t *mv, window_t *w16, point_t mv8[4],
+                              window_t w8[4], int *cost16_out) {
+  float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
+  point_t best = {0, 0}, centre = start;
+  int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
+  if (!RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16)) {
+    mv->x = mv->y = 0;
+    for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
+    memset(w16->stop, 0, sizeof(w16->stop));
+    *cost16_out = MV_MAX_ERROR;
+    return MV_MAX_ERROR;
+  }
+  best_cost = cost16(s, w16, block, x0, y0, best, 0x7fffffff) - ZERO_BONUS;
+  /* The start vector (the left neighbour's) is a candidate of its own:
+   * in a steady pan it is the answer, and the diamond around it would
+   * never look at it again. */
+  if (centre.x || centre.y) {
+    int cost = cost16(s, w16, block, x0, y0, centre, best_cost);
+    if (better(cost, centre, best_cost, best)) {
+      best = centre;
+      best_cost = cost;
+    }
+  }
+  for (rounds = 0; rounds < 4096; rounds++) {
+    int moved = -1;
+    for (k = 0; k < count; k++) {
+      int i = (index + k) & 7;
+      point_t p = {centre.x + large[i].x, centre.y + large[i].y};
+      int cost = cost16(s, w16, block, x0, y0, p, best_cost);
+      if (better(cost, p, best_cost, best)) {
+        best = p;
+        best_cost = cost;
+        moved = i;
+      }
+    }
+    if (best.x == centre.x && best.y == centre.y) break;
+    if (first && moved < 0) {
+      /* The zero vector beat everything around a non-zero start. */
+      centre = best;
+      index = 6;
+      count = 5;
+      first = 0;
+      continue;
+    }
+    first = 0;
+    if (moved < 0) break;
+    count = large[moved].x == 0 || large[moved].y == 0 ? 5 : 3;
+    index = large_next[moved];
+    centre = best;
+  }
+  centre = best;
+  for (k = 0; k < 4; k++) {
+    point_t p = {centre.x + small[k].x, centre.y + small[k].y};
+    int cost = cost16(s, w16, block, x0, y0, p, best_cost);
+    if (better(cost, p, best_cost, best)) {
+      best = p;
+      best_cost = cost;
+    }
+  }
+  keep_stops(w16, best);
+  *mv = best;
+  *cost16_out = best_cost;
+  if (!enable_8x8) return best_cost;
+
+  for (k = 0; k < 4; k++) {
+    int ox = 8 * (k & 1), oy = 8 * (k >> 1), bc = MV_MAX_ERROR, x, y;
+    float lx = -r, hx = hi, ly = -r, hy = hi;
+    point_t b8 = {0, 0};
+    if (lx < best.x - 1) lx = (float)(best.x - 1);
+    if (hx > best.x + 1) hx = (float)(best.x + 1);
+    if (ly < best.y - 1) ly = (float)(best.y - 1);
+    if (hy > best.y + 1) hy = (float)(best.y + 1);
+    if (RestrictSearchWindow(s, x0, y0, ox, oy, 8, lx, hx, ly, hy, &w8[k])) {
+      for (y = w8[k].low_y; y <= w8[k].high_y; y++)
+        for (x = w8[k].low_x; x <= w8[k].high_x; x++) {
+          point_t p = {x, y};
+          int cost =
+              SAD_Block(s->ref + (size_t)(y0 + oy + y + BORDER) * s->ref_width +
+                            x0 + ox + x + BORDER,
+                        block + oy * 16 + ox, s->ref_width, bc);
+          if (better(cost, p, bc, b8)) {
+            b8 = p;
+            bc = cost;
+          }
+        }
+      keep_stops(&w8[k], b8);
+    } else {
+      memset(w8[k].stop, 0, sizeof(w8[k].stop));
+      bc = MV_MAX_ERROR;
+    }
+    mv8[k] = b8;
+    total8 += bc > MV_MAX_ERROR ? MV_MAX_ERROR : bc;
+  }
+  return total8 < best_cost ? total8 : best_cost;
+}
+
+/* The sample at half-pel position (X, Y) of the reference, in the phase
+ * plane that holds it. */
+static const int16_t *half_pel(const search_t *s, int x, int y) {
+  return s->phase[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
+         (x >> 1);
+}
+
+/* The reference's three half-pel phases with rounding type R, into
+ * OUT[0..2] (horizontal, vertical, both); the last column and row repeat
+ * their samples outward. */
+static void build_phases(const Image *reference, int r, int16_t *out[3]) {
+  int w = (int)reference->width, h = (int)reference->height, x, y;
+  const int16_t *in = reference->samples;
+  for (y = 0; y < h; y++) {
+    const int16_t *row = in + (size_t)y * w;
+    const int16_t *below = y + 1 < h ? row + w : row;
+    int16_t *o0 = out[0] + (size_t)y * w, *o1 = out[1] + (size_t)y * w;
+    int16_t *o2 = out[2] + (size_t)y * w;
+    for (x = 0; x < w - 1; x++) {
+      int a = row[x], b = row[x + 1], c = below[x], d = below[x + 1];
+      o0[x] = (int16_t)((a + b + 1 - r) >> 1);
+      o1[x] = (int16_t)((a + c + 1 - r) >> 1);
+      o2[x] = (int16_t)((a + b + c + d + 2 - r) >> 2);
+    }
+    {
+      int a = row[w - 1], c = below[w - 1];
+      o0[w - 1] = (int16_t)a;
+      o1[w - 1] = o2[w - 1] = (int16_t)((a + c + 1 - r) >> 1);
+    }
+  }
+}
+
+/* Half-pel refinement of a W x H block (number B of its macroblock at
+ * (X0, Y0)) around the integer vector V; the prediction goes to PRED
+ * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. */
+static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
+                      int w, int h, int b, point_t v, const window_t *win,
+                      int bonus, int16_t *pred, float *out_x, float *out_y) {
+  static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
+                                     {1, -1}, {-1, 0},  {1, 0},
+                                     {-1, 1}, {0, 1},   {1, 1}};
+  int X = 2 * (x0 + v.x + BORDER) + 16 * (b & 1);
+  int Y = 2 * (y0 + v.y + BORDER) + 8 * (b & 2);
+  int line = s->ref_width, no_left = X < 2 || win->stop[0];
+  int no_right = X / 2 >= s->ref_width - w || win->stop[1];
+  int no_up = Y < 2 || win->stop[2];
+  int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
+  int best = -1, best_cost = 0x7fffffff, k, j;
+  const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
+  for (k = 0; k < 9; k++) {
+    const point_t o = offsets[k];
+    const int16_t *p;
+    int cost = 0;
+    if ((o.x < 0 && no_left) || (o.x > 0 && no_right) || (o.y < 0 && no_up) ||
+        (o.y > 0 && no_down))
+      continue;
+    p = half_pel(s, X + o.x, Y + o.y);
+    /* A candidate whose partial sum already passes the best cannot win:
+     * ties go to the earlier one. The first candidate runs in full. */
+    cost = block_sad(p, line, blk, w, h, k == 0 ? 0x7fffffff : best_cost);
+    if (k == 0 && bonus) cost -= ZERO_BONUS;
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = k;
+    }
+  }
+  {
+    const point_t o = offsets[best];
+    const int16_t *p = half_pel(s, X + o.x, Y + o.y);
+    for (j = 0; j < h; j++)
+      memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
+    *out_x = (float)v.x + o.x * 0.5f;
+    *out_y = (float)v.y + o.y * 0.5f;
+  }
+  return best_cost;
+}
+
+/* The 8 x 8 chrominance prediction of the macroblock at (X0, Y0) for a
+ * vector in chrominance half-pels, into both planes of PRED. */
+static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
+                           int y0, int cx, int cy, int rounding) {
+  int plane, i, j, line = (int)reference->u_chan->width;
+  int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
+  int hx = cx & 1, hy = cy & 1, out_line = (int)prediction->u_chan->width;
+  for (plane = 0; plane < 2; plane++) {
+    const int16_t *src =
+        (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
+            ->samples +
+        (size_t)py * line + px;
+    int16_t *out =
+        (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
+        (size_t)(y0 / 2) * out_line + x0 / 2;
+    for (j = 0; j < 8; j++)
+      for (i = 0; i < 8; i++) {
+        const int16_t *a = src + (size_t)j * line + i;
+        int v;
+        if (!hx && !hy)
+          v = a[0];
+        else if (hx && !hy)
+          v = (a[0] + a[1] + 1 - rounding) >> 1;
+        else if (!hx)
+          v = (a[0] + a[line] + 1 - rounding) >> 1;
+        else
+          v = (a[0] + a[1] + a[line] + a[line + 1] + 2 - rounding) >> 2;
+        out[j * out_line + i] = (int16_t)v;
+      }
+  }
+}
+
+static int chroma_one(float luma) {
+  int v = (int)lroundf(2 * luma);
+  return (v & 3) ? (v >> 1) | 1 : v >> 1;
+}
+
+static int chroma_four(const float *v) {
+  static const int rounding[16] = {0, 0, 0, 1, 1, 1, 1, 1,
+                                   1, 1, 1, 1, 1, 1, 2, 2};
+  int s = 0, k, a;
+  for (k = 0; k < 4; k++) s += (int)lroundf(2 * v[k]);
+  a = abs(s);
+  a = 2 * (a >> 4) + rounding[a & 15];
+  return s < 0 ? -a : a;
+}
+
+void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
+                                  int fcode, Vop *prediction, float *mean_error,
+                                  Image **mv_x, Image **mv_y, Image **modes) {
+  int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
+  int c, r, k, i, j, rounding = current->rounding_type;
+  size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
+  int16_t *phases = malloc(3 * plane * sizeof(int16_t) + 1);
+  int16_t *phase[3] = {phases, phases + plane, phases + 2 * plane};
+  float *vx, *vy;
+  int16_t *mode, *pred_y = prediction->y_chan->samples;
+  const int16_t *cur = current->y_chan->samples;
+  double total = 0;
+  search_t s;
+  *mv_x = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
+  *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
+  *modes = AllocImage(cols, rows, IMAGE_SHORT);
+  if (!phases || !*mv_x || !*mv_y || !*modes) {
+    /* Without memory for the search the frame is coded as an I-VOP. */
+    free(phases);
+    *mean_error = 1e30f;
+    return;
+  }
+  build_phases(reference->y_chan, rounding, phase);
+  SetConstantImage(prediction->u_chan, 0);
+  SetConstantImage(prediction->v_chan, 0);
+  vx = (*mv_x)->samples;
+  vy = (*mv_y)->samples;
+  mode = (*modes)->samples;
+  s.cur = cur;
+  s.ref = reference->y_chan->samples;
+  s.phase[0] = reference->y_chan->samples;
+  s.phase[1] = phase[0];
+  s.phase[2] = phase[1];
+  s.phase[3] = phase[2];
+  s.width = w;
+  s.height = h;
+  s.ref_width = (int)reference->y_chan->width;
+  s.ref_height = (int)reference->y_chan->height;
+  s.range = current->sr_for;
+
+  for (r = 0; r < rows; r++) {
+    point_t start = {0, 0};
+    for (c = 0; c < cols; c++) {
+      int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
+      int16_t block[256], pred[256];
+      point_t mv, mv8[4];
+      window_t w16, w8[4];
+      int c16, at = (2 * r) * (w / 8) + 2 * c;
+      int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
+      LoadArea(cur, x0, y0, 16, 16, w, block);
+      cost = MBMotionEstimation(&s, block, x0, y0, start, enable_8x8, &mv, &w16,
+                                mv8, w8, &c16);
+      for (i = 0; i < 256; i++) sum += block[i];
+      mean = sum / 256;
+      for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
+      start = mv;
+      if (dev < cost - 512) {
+        mode[r * cols + c] = MB_MODE_INTRA;
+        memset(pred, 0, sizeof(pred));
+        total += sum;
+        for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
+      } else {
+        float fx, fy, bx[4], by[4];
+        int e8 = 0, cx, cy;
+        int16_t pred8[256];
+        e16 = FindSubPel(&s, block, x0, y0, 16, 16, 0, mv, &w16,
+                         mv.x == 0 && mv.y == 0, pred, &fx, &fy);
+        mode[r * cols + c] = MB_MODE_INTER;
+        if (enable_8x8) {
+          for (k = 0; k < 4; k++) {
+            int16_t tmp[256];
+            e8 += FindSubPel(&s, block, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, tmp,
+                             &bx[k], &by[k]);
+            for (j = 0; j < 8; j++)
+              memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1),
+                     tmp + j * 16, 8 * sizeof(int16_t));
+          }
+          if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
+        }
+        if (mode[r * cols + c] == MB_MODE_INTER) {
+          if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
+          total += e16;
+          for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
+          cx = chroma_one(fx);
+          cy = chroma_one(fy);
+        } else {
+          total += e8;
+          memcpy(pred, pred8, sizeof(pred));
+          for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
+          cx = chroma_four(bx);
+          cy = chroma_four(by);
+        }
+        GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
+      }
+      SetArea(pred, x0, y0, 16, 16, w, pred_y);
+    }
+  }
+  *mean_error = (float)(total / ((double)w * h));
+  free(phases);
+}

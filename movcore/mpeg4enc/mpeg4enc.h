@@ -1,0 +1,245 @@
+/* Records and functions shared by the parts of the built-in MPEG-4
+ * encoder: planes and VOPs, the bounded bit writer, the code writers,
+ * transforms, motion estimation, vector coding and rate control. Every
+ * piece of mutable state belongs to one encoder instance, so instances
+ * may run at once in different threads. */
+#ifndef MOVCORE_MPEG4ENC_MPEG4ENC_H
+#define MOVCORE_MPEG4ENC_MPEG4ENC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ----- planes and VOPs ----- */
+
+#define IMAGE_SHORT 0
+#define IMAGE_FLOAT 1
+#define IMAGE_UCHAR 2
+
+typedef struct {
+  int version;
+  unsigned int width;
+  unsigned int height;
+  char upper_odd;
+  char grid;
+  void *samples;
+  void **holder; /* holds the sample pointer; GetImageData reads it */
+  int type;
+} Image;
+
+typedef struct {
+  int prediction_type; /* 0 I-VOP, 1 P-VOP */
+  int mod_time_base;
+  float time_inc;
+  int rounding_type;
+  int width;
+  int height;
+  int hor_spat_ref;
+  int ver_spat_ref;
+  int intra_dc_vlc_thr;
+  int quantizer;
+  int intra_quantizer;
+  int time_increment_resolution;
+  int intra_acdc_pred_disable;
+  int sr_for;
+  int fcode_for;
+  int quant_precision;
+  int bits_per_pixel;
+  Image *y_chan;
+  Image *u_chan;
+  Image *v_chan;
+} Vop;
+
+typedef struct {
+  float frame_rate;
+  int M;
+  int start_frame;
+  int end_frame;
+  int bit_rate;
+  int frame_skip;
+  int quantizer;
+  int intra_quantizer;
+  int intra_period;
+  int modulo_time_base[2]; /* previous, current */
+} VolConfig;
+
+void *emalloc(size_t size);
+void *ecalloc(size_t count, size_t size);
+void *erealloc(void *p, size_t size);
+
+Image *AllocImage(unsigned int width, unsigned int height, int type);
+int FreeImage(Image *image);
+Vop *AllocVop(unsigned int width, unsigned int height);
+void FreeVop(Vop *vop);
+Vop *SallocVop(void);
+void SfreeVop(Vop *vop);
+
+unsigned int GetImageSize(Image *image);
+unsigned int GetImageSizeX(Image *image);
+unsigned int GetImageSizeY(Image *image);
+int GetImageVersion(Image *image);
+int GetImageType(Image *image);
+void *GetImageData(Image *image);
+
+#define VOP_ACCESSORS(Name, type)    \
+  type GetVop##Name(const Vop *vop); \
+  void PutVop##Name(type value, Vop *vop);
+VOP_ACCESSORS(PredictionType, int)
+VOP_ACCESSORS(ModTimeBase, int)
+VOP_ACCESSORS(RoundingType, int)
+VOP_ACCESSORS(Width, int)
+VOP_ACCESSORS(Height, int)
+VOP_ACCESSORS(HorSpatRef, int)
+VOP_ACCESSORS(VerSpatRef, int)
+VOP_ACCESSORS(IntraDCVlcThr, int)
+VOP_ACCESSORS(Quantizer, int)
+VOP_ACCESSORS(IntraQuantizer, int)
+VOP_ACCESSORS(TimeIncrementResolution, int)
+VOP_ACCESSORS(IntraACDCPredDisable, int)
+VOP_ACCESSORS(SearchRangeFor, int)
+VOP_ACCESSORS(FCodeFor, int)
+VOP_ACCESSORS(QuantPrecision, int)
+VOP_ACCESSORS(BitsPerPixel, int)
+VOP_ACCESSORS(TimeInc, int)
+#undef VOP_ACCESSORS
+Image *GetVopY(const Vop *vop);
+Image *GetVopU(const Vop *vop);
+Image *GetVopV(const Vop *vop);
+void PutVopY(Image *image, Vop *vop);
+void PutVopU(Image *image, Vop *vop);
+void PutVopV(Image *image, Vop *vop);
+int GetVopNot8Bit(const Vop *vop);
+int GetVopMidGrey(const Vop *vop);
+int GetVopBrightWhite(const Vop *vop);
+void CopyVopNonImageField(const Vop *from, Vop *to);
+
+int GetVolConfigModTimeBase(const VolConfig *config, int i);
+void PutVolConfigModTimeBase(int value, VolConfig *config);
+
+void CopyImage(Image *from, Image *to);
+void CopyImageI(Image *from, Image *to);
+void CopyImageF(Image *from, Image *to);
+void SubImage(Image *a, Image *b, Image *result);
+void SubImageI(Image *a, Image *b, Image *result);
+void SubImageF(Image *a, Image *b, Image *result);
+void SetConstantImage(Image *image, float value);
+void SetConstantImageI(Image *image, int16_t value);
+void SetConstantImageF(Image *image, float value);
+void ImageRepetitivePadding(Image *image, int pad);
+void InterpolateImage(Image *in, Image *out, int rounding_type);
+long double compute_MAD(Vop *vop);
+
+void init_vop(Vop *vop);
+void init_vol_config(VolConfig *config);
+int get_fcode(int search_range);
+int YUV2YUV(int width, int height, const unsigned char *source, int16_t *y,
+            int16_t *u, int16_t *v);
+
+/* ----- the bit writer ----- */
+
+/* Appends to a caller's buffer of CAPACITY bytes. Bits that would not fit
+ * are dropped and OVERFLOW is set: nothing is ever stored past the end. */
+typedef struct {
+  unsigned char *out;
+  long capacity;
+  long bytes;
+  unsigned int pending;
+  int free_bits;
+  int overflow;
+} Bitstream;
+
+void Bitstream_Init(Bitstream *bs, unsigned char *buffer, long capacity);
+void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value);
+long Bitstream_Close(Bitstream *bs);
+int Bitstream_NextStartCode(Bitstream *bs);
+long Bitstream_GetLength(const Bitstream *bs);
+
+void PutVoVolHeader(Bitstream *bs, int width, int height,
+                    int time_increment_resolution, float frame_rate);
+int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, double time,
+                          VolConfig *config);
+
+/* ----- code writers ----- */
+
+int PutCBPY(Bitstream *bs, int cbpy, int intra);
+int PutMCBPC_Intra(Bitstream *bs, int cbpc, int type);
+int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type);
+int PutMV(Bitstream *bs, int index);
+int PutDCsize_lum(Bitstream *bs, int size);
+int PutDCsize_chrom(Bitstream *bs, int size);
+int PutCoeff_Intra(Bitstream *bs, int run, int level, int last);
+int PutCoeff_Inter(Bitstream *bs, int run, int level, int last);
+int PutLevelCoeff_Intra(Bitstream *bs, int run, int level, int last);
+int PutLevelCoeff_Inter(Bitstream *bs, int run, int level, int last);
+int PutRunCoeff_Intra(Bitstream *bs, int run, int level, int last);
+int PutRunCoeff_Inter(Bitstream *bs, int run, int level, int last);
+/* Run-level codes of LEVELS (scan order) from position FIRST on, with the
+ * intra codes for modes 0 and 2 and the inter codes otherwise. */
+int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels);
+
+/* ----- transforms and quantisation ----- */
+
+void init_fdct_enc(void);
+void init_idct_enc(void);
+void fdct_enc(int16_t *block);
+void idct_enc(int16_t *block);
+int cal_dc_scaler(int quantizer, int type);
+void BlockQuantH263(const int *coeff, int quantizer, int mode, int type,
+                    int *levels);
+void BlockDequantH263(int *levels, int quantizer, int mode, int type,
+                      int *coeff, int bits_per_pixel);
+void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
+            int width, int quantizer, int mode, int *levels);
+
+/* ----- motion ----- */
+
+#define MB_MODE_INTRA 0
+#define MB_MODE_INTER 1
+#define MB_MODE_INTER4V 4
+#define MB_MODE_SKIPPED 6
+#define MV_MAX_ERROR 0x2000000
+
+void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
+                                  int fcode, Vop *prediction, float *mean_error,
+                                  Image **mv_x, Image **mv_y, Image **modes);
+int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
+              int column, int row, int block, int *pred_x, int *pred_y);
+void ScaleMVD(int fcode, int diff, int *residual, int *code);
+int WriteMVcomponent(Bitstream *bs, int fcode, int diff);
+int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,
+                        const Image *modes, int column, int row, int fcode);
+int ModeMB(const Image *modes, int column, int row);
+
+/* ----- VOP coding ----- */
+
+typedef struct {
+  double quantizer;
+  double target;
+  double average;
+  double reaction_average;
+  double average_weight;
+  double reaction_weight;
+  double reaction_ratio;
+  int min_quantizer;
+  int max_quantizer;
+} RateControl;
+
+int RateCtlInit(RateControl *rc, double quantizer, double target, int rc_period,
+                int rc_reaction_period, int rc_reaction_ratio);
+int RateCtlGetQ(const RateControl *rc);
+void RateCtlUpdate(RateControl *rc, int bits);
+
+int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
+            Vop *prediction, Vop *residual, int enable_8x8, double time,
+            VolConfig *config, int quantizer);
+int FindCBP(const int *levels, int mode);
+int IntraDC_dpcm(Bitstream *bs, int diff, int luminance);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

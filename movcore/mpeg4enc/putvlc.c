@@ -1,0 +1,576 @@
+/* Variable-length code writers: macroblock headers, vector magnitudes, DC
+ * sizes and the transform coefficient codes with their three escapes.
+ * Codes are right-aligned, sign bits appended by the writers. */
+#include <stdio.h>
+
+#include "movcore/mpeg4enc/mpeg4enc.h"
+
+typedef struct {
+  unsigned short code;
+  unsigned char len;
+} vlc_t;
+
+#define VRFCHECK(ok)                                                       \
+  do {                                                                     \
+    if (!(ok))                                                             \
+      printf("VRFCHECK failed in file %s, line %i\n", "putvlc", __LINE__); \
+  } while (0)
+
+/* Coefficient codes in (last, run, level) order; each (last, run) row
+ * holds the levels 1 to its largest coded level. */
+static const vlc_t intra_codes[102] = {
+    /* last 0, run 0 */
+    {0x2, 2},
+    {0x6, 3},
+    {0xf, 4},
+    {0xd, 5},
+    {0xc, 5},
+    {0x15, 6},
+    {0x13, 6},
+    {0x12, 6},
+    {0x17, 7},
+    {0x1f, 8},
+    {0x1e, 8},
+    {0x1d, 8},
+    {0x25, 9},
+    {0x24, 9},
+    {0x23, 9},
+    {0x21, 9},
+    {0x21, 10},
+    {0x20, 10},
+    {0xf, 10},
+    {0xe, 10},
+    {0x7, 11},
+    {0x6, 11},
+    {0x20, 11},
+    {0x21, 11},
+    {0x50, 12},
+    {0x51, 12},
+    {0x52, 12},
+    /* last 0, run 1 */
+    {0xe, 4},
+    {0x14, 6},
+    {0x16, 7},
+    {0x1c, 8},
+    {0x20, 9},
+    {0x1f, 9},
+    {0xd, 10},
+    {0x22, 11},
+    {0x53, 12},
+    {0x55, 12},
+    /* last 0, run 2 */
+    {0xb, 5},
+    {0x15, 7},
+    {0x1e, 9},
+    {0xc, 10},
+    {0x56, 12},
+    /* last 0, run 3 */
+    {0x11, 6},
+    {0x1b, 8},
+    {0x1d, 9},
+    {0xb, 10},
+    /* last 0, run 4 */
+    {0x10, 6},
+    {0x22, 9},
+    {0xa, 10},
+    /* last 0, run 5 */
+    {0xd, 6},
+    {0x1c, 9},
+    {0x8, 10},
+    /* last 0, run 6 */
+    {0x12, 7},
+    {0x1b, 9},
+    {0x54, 12},
+    /* last 0, run 7 */
+    {0x14, 7},
+    {0x1a, 9},
+    {0x57, 12},
+    /* last 0, run 8 */
+    {0x19, 8},
+    {0x9, 10},
+    /* last 0, run 9 */
+    {0x18, 8},
+    {0x23, 11},
+    /* last 0, run 10 */
+    {0x17, 8},
+    /* last 0, run 11 */
+    {0x19, 9},
+    /* last 0, run 12 */
+    {0x18, 9},
+    /* last 0, run 13 */
+    {0x7, 10},
+    /* last 0, run 14 */
+    {0x58, 12},
+    /* last 1, run 0 */
+    {0x7, 4},
+    {0xc, 6},
+    {0x16, 8},
+    {0x17, 9},
+    {0x6, 10},
+    {0x5, 11},
+    {0x4, 11},
+    {0x59, 12},
+    /* last 1, run 1 */
+    {0xf, 6},
+    {0x16, 9},
+    {0x5, 10},
+    /* last 1, run 2 */
+    {0xe, 6},
+    {0x4, 10},
+    /* last 1, run 3 */
+    {0x11, 7},
+    {0x24, 11},
+    /* last 1, run 4 */
+    {0x10, 7},
+    {0x25, 11},
+    /* last 1, run 5 */
+    {0x13, 7},
+    {0x5a, 12},
+    /* last 1, run 6 */
+    {0x15, 8},
+    {0x5b, 12},
+    /* last 1, run 7 */
+    {0x14, 8},
+    /* last 1, run 8 */
+    {0x13, 8},
+    /* last 1, run 9 */
+    {0x1a, 8},
+    /* last 1, run 10 */
+    {0x15, 9},
+    /* last 1, run 11 */
+    {0x14, 9},
+    /* last 1, run 12 */
+    {0x13, 9},
+    /* last 1, run 13 */
+    {0x12, 9},
+    /* last 1, run 14 */
+    {0x11, 9},
+    /* last 1, run 15 */
+    {0x26, 11},
+    /* last 1, run 16 */
+    {0x27, 11},
+    /* last 1, run 17 */
+    {0x5c, 12},
+    /* last 1, run 18 */
+    {0x5d, 12},
+    /* last 1, run 19 */
+    {0x5e, 12},
+    /* last 1, run 20 */
+    {0x5f, 12},
+};
+static const unsigned char intra_start0[15] = {0,  27, 37, 42, 46, 49, 52, 55,
+                                               58, 60, 62, 63, 64, 65, 66};
+static const unsigned char intra_lmax0[15] = {27, 10, 5, 4, 3, 3, 3, 3,
+                                              2,  2,  1, 1, 1, 1, 1};
+static const unsigned char intra_start1[21] = {67, 75, 78, 80, 82, 84,  86,
+                                               88, 89, 90, 91, 92, 93,  94,
+                                               95, 96, 97, 98, 99, 100, 101};
+static const unsigned char intra_lmax1[21] = {8, 3, 2, 2, 2, 2, 2, 1, 1, 1, 1,
+                                              1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+static const vlc_t inter_codes[102] = {
+    /* last 0, run 0 */
+    {0x2, 2},
+    {0xf, 4},
+    {0x15, 6},
+    {0x17, 7},
+    {0x1f, 8},
+    {0x25, 9},
+    {0x24, 9},
+    {0x21, 10},
+    {0x20, 10},
+    {0x7, 11},
+    {0x6, 11},
+    {0x20, 11},
+    /* last 0, run 1 */
+    {0x6, 3},
+    {0x14, 6},
+    {0x1e, 8},
+    {0xf, 10},
+    {0x21, 11},
+    {0x50, 12},
+    /* last 0, run 2 */
+    {0xe, 4},
+    {0x1d, 8},
+    {0xe, 10},
+    {0x51, 12},
+    /* last 0, run 3 */
+    {0xd, 5},
+    {0x23, 9},
+    {0xd, 10},
+    /* last 0, run 4 */
+    {0xc, 5},
+    {0x22, 9},
+    {0x52, 12},
+    /* last 0, run 5 */
+    {0xb, 5},
+    {0xc, 10},
+    {0x53, 12},
+    /* last 0, run 6 */
+    {0x13, 6},
+    {0xb, 10},
+    {0x54, 12},
+    /* last 0, run 7 */
+    {0x12, 6},
+    {0xa, 10},
+    /* last 0, run 8 */
+    {0x11, 6},
+    {0x9, 10},
+    /* last 0, run 9 */
+    {0x10, 6},
+    {0x8, 10},
+    /* last 0, run 10 */
+    {0x16, 7},
+    {0x55, 12},
+    /* last 0, run 11 */
+    {0x15, 7},
+    /* last 0, run 12 */
+    {0x14, 7},
+    /* last 0, run 13 */
+    {0x1c, 8},
+    /* last 0, run 14 */
+    {0x1b, 8},
+    /* last 0, run 15 */
+    {0x21, 9},
+    /* last 0, run 16 */
+    {0x20, 9},
+    /* last 0, run 17 */
+    {0x1f, 9},
+    /* last 0, run 18 */
+    {0x1e, 9},
+    /* last 0, run 19 */
+    {0x1d, 9},
+    /* last 0, run 20 */
+    {0x1c, 9},
+    /* last 0, run 21 */
+    {0x1b, 9},
+    /* last 0, run 22 */
+    {0x1a, 9},
+    /* last 0, run 23 */
+    {0x22, 11},
+    /* last 0, run 24 */
+    {0x23, 11},
+    /* last 0, run 25 */
+    {0x56, 12},
+    /* last 0, run 26 */
+    {0x57, 12},
+    /* last 1, run 0 */
+    {0x7, 4},
+    {0x19, 9},
+    {0x5, 11},
+    /* last 1, run 1 */
+    {0xf, 6},
+    {0x4, 11},
+    /* last 1, run 2 */
+    {0xe, 6},
+    /* last 1, run 3 */
+    {0xd, 6},
+    /* last 1, run 4 */
+    {0xc, 6},
+    /* last 1, run 5 */
+    {0x13, 7},
+    /* last 1, run 6 */
+    {0x12, 7},
+    /* last 1, run 7 */
+    {0x11, 7},
+    /* last 1, run 8 */
+    {0x10, 7},
+    /* last 1, run 9 */
+    {0x1a, 8},
+    /* last 1, run 10 */
+    {0x19, 8},
+    /* last 1, run 11 */
+    {0x18, 8},
+    /* last 1, run 12 */
+    {0x17, 8},
+    /* last 1, run 13 */
+    {0x16, 8},
+    /* last 1, run 14 */
+    {0x15, 8},
+    /* last 1, run 15 */
+    {0x14, 8},
+    /* last 1, run 16 */
+    {0x13, 8},
+    /* last 1, run 17 */
+    {0x18, 9},
+    /* last 1, run 18 */
+    {0x17, 9},
+    /* last 1, run 19 */
+    {0x16, 9},
+    /* last 1, run 20 */
+    {0x15, 9},
+    /* last 1, run 21 */
+    {0x14, 9},
+    /* last 1, run 22 */
+    {0x13, 9},
+    /* last 1, run 23 */
+    {0x12, 9},
+    /* last 1, run 24 */
+    {0x11, 9},
+    /* last 1, run 25 */
+    {0x7, 10},
+    /* last 1, run 26 */
+    {0x6, 10},
+    /* last 1, run 27 */
+    {0x5, 10},
+    /* last 1, run 28 */
+    {0x4, 10},
+    /* last 1, run 29 */
+    {0x24, 11},
+    /* last 1, run 30 */
+    {0x25, 11},
+    /* last 1, run 31 */
+    {0x26, 11},
+    /* last 1, run 32 */
+    {0x27, 11},
+    /* last 1, run 33 */
+    {0x58, 12},
+    /* last 1, run 34 */
+    {0x59, 12},
+    /* last 1, run 35 */
+    {0x5a, 12},
+    /* last 1, run 36 */
+    {0x5b, 12},
+    /* last 1, run 37 */
+    {0x5c, 12},
+    /* last 1, run 38 */
+    {0x5d, 12},
+    /* last 1, run 39 */
+    {0x5e, 12},
+    /* last 1, run 40 */
+    {0x5f, 12},
+};
+static const unsigned char inter_start0[27] = {
+    0,  12, 18, 22, 25, 28, 31, 34, 36, 38, 40, 42, 43, 44,
+    45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
+static const unsigned char inter_lmax0[27] = {12, 6, 4, 3, 3, 3, 3, 2, 2,
+                                              2,  2, 1, 1, 1, 1, 1, 1, 1,
+                                              1,  1, 1, 1, 1, 1, 1, 1, 1};
+static const unsigned char inter_start1[41] = {
+    58, 61, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,  73, 74,
+    75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86,  87, 88,
+    89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101};
+static const unsigned char inter_lmax1[41] = {
+    3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+/* The largest run with a code, by last and level (index level - 1). */
+static const unsigned char intra_rmax0[10] = {14, 9, 7, 3, 2, 1, 1, 1, 1, 1};
+static const unsigned char intra_rmax1[3] = {20, 6, 1};
+static const unsigned char inter_rmax0[6] = {26, 10, 6, 2, 1, 1};
+static const unsigned char inter_rmax1[2] = {40, 1};
+
+typedef struct {
+  const vlc_t *codes;
+  const unsigned char *start[2], *lmax[2], *rmax[2];
+  int runs[2], levels[2];
+  int limit[2]; /* largest level a plain code may carry */
+} tcoef_table_t;
+
+static const tcoef_table_t intra_table = {intra_codes,
+                                          {intra_start0, intra_start1},
+                                          {intra_lmax0, intra_lmax1},
+                                          {intra_rmax0, intra_rmax1},
+                                          {15, 21},
+                                          {10, 3},
+                                          {27, 8}};
+static const tcoef_table_t inter_table = {inter_codes,
+                                          {inter_start0, inter_start1},
+                                          {inter_lmax0, inter_lmax1},
+                                          {inter_rmax0, inter_rmax1},
+                                          {27, 41},
+                                          {6, 2},
+                                          {12, 3}};
+
+static int lmax(const tcoef_table_t *t, int last, int run) {
+  return run >= 0 && run < t->runs[last] ? t->lmax[last][run] : 0;
+}
+
+static int rmax(const tcoef_table_t *t, int last, int level) {
+  return level >= 1 && level <= t->levels[last] ? t->rmax[last][level - 1] : 0;
+}
+
+/* The code of (last, run, level), NULL when there is none. */
+static const vlc_t *tcoef(const tcoef_table_t *t, int last, int run,
+                          int level) {
+  const vlc_t *v;
+  if (run < 0 || level < 1 || level > lmax(t, last, run)) return NULL;
+  v = &t->codes[t->start[last][run] + level - 1];
+  return v->len ? v : NULL;
+}
+
+static int put(Bitstream *bs, const vlc_t *v) {
+  Bitstream_PutBits(bs, v->len, v->code);
+  return v->len;
+}
+
+/* ----- macroblock headers ----- */
+
+static const vlc_t cbpy_codes[16] = {{0x3, 4}, {0x5, 5}, {0x4, 5}, {0x9, 4},
+                                     {0x3, 5}, {0x7, 4}, {0x2, 6}, {0xb, 4},
+                                     {0x2, 5}, {0x3, 6}, {0x5, 4}, {0xa, 4},
+                                     {0x4, 4}, {0x8, 4}, {0x6, 4}, {0x3, 2}};
+
+int PutCBPY(Bitstream *bs, int cbpy, int intra) {
+  return put(bs, &cbpy_codes[(intra ? cbpy : 15 - cbpy) & 15]);
+}
+
+/* I-VOPs: by CBPC for the intra type and for intra with DQUANT. */
+static const vlc_t mcbpc_intra_codes[2][4] = {
+    {{0x1, 1}, {0x1, 3}, {0x2, 3}, {0x3, 3}},
+    {{0x1, 4}, {0x1, 6}, {0x2, 6}, {0x3, 6}}};
+
+int PutMCBPC_Intra(Bitstream *bs, int cbpc, int type) {
+  VRFCHECK(type == 3 || type == 4);
+  return put(bs, &mcbpc_intra_codes[type == 4][cbpc & 3]);
+}
+
+/* P-VOPs: by type (inter, inter with DQUANT, four vectors, intra, intra
+ * with DQUANT) and CBPC. */
+static const vlc_t mcbpc_inter_codes[5][4] = {
+    {{0x1, 1}, {0x3, 4}, {0x2, 4}, {0x5, 6}},
+    {{0x3, 3}, {0x7, 7}, {0x6, 7}, {0x5, 9}},
+    {{0x2, 3}, {0x5, 7}, {0x4, 7}, {0x5, 8}},
+    {{0x3, 5}, {0x4, 8}, {0x3, 8}, {0x3, 7}},
+    {{0x4, 6}, {0x4, 9}, {0x3, 9}, {0x2, 9}}};
+
+int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type) {
+  VRFCHECK(type >= 0 && type <= 4);
+  if (type < 0 || type > 4) return 0;
+  return put(bs, &mcbpc_inter_codes[type][cbpc & 3]);
+}
+
+/* ----- motion vector magnitudes 0 to 32 ----- */
+
+static const vlc_t mv_codes[33] = {
+    {0x1, 1},   {0x1, 2},  {0x1, 3},  {0x1, 4},  {0x3, 6},  {0x5, 7},
+    {0x4, 7},   {0x3, 7},  {0xb, 9},  {0xa, 9},  {0x9, 9},  {0x11, 10},
+    {0x10, 10}, {0xf, 10}, {0xe, 10}, {0xd, 10}, {0xc, 10}, {0xb, 10},
+    {0xa, 10},  {0x9, 10}, {0x8, 10}, {0x7, 10}, {0x6, 10}, {0x5, 10},
+    {0x4, 10},  {0x7, 11}, {0x6, 11}, {0x5, 11}, {0x4, 11}, {0x3, 11},
+    {0x2, 11},  {0x3, 12}, {0x2, 12}};
+
+int PutMV(Bitstream *bs, int index) {
+  int bits;
+  if (index < 0 || index > 64) return 0;
+  if (index <= 32) {
+    bits = put(bs, &mv_codes[index]);
+    if (index) {
+      Bitstream_PutBits(bs, 1, 0);
+      bits++;
+    }
+    return bits;
+  }
+  bits = put(bs, &mv_codes[65 - index]);
+  Bitstream_PutBits(bs, 1, 1);
+  return bits + 1;
+}
+
+/* ----- intra DC sizes 0 to 12 ----- */
+
+static const vlc_t dc_lum_codes[13] = {
+    {0x3, 3}, {0x3, 2}, {0x2, 2}, {0x2, 3}, {0x1, 3},  {0x1, 4}, {0x1, 5},
+    {0x1, 6}, {0x1, 7}, {0x1, 8}, {0x1, 9}, {0x1, 10}, {0x1, 11}};
+static const vlc_t dc_chrom_codes[13] = {
+    {0x3, 2}, {0x2, 2}, {0x1, 2}, {0x1, 3},  {0x1, 4},  {0x1, 5}, {0x1, 6},
+    {0x1, 7}, {0x1, 8}, {0x1, 9}, {0x1, 10}, {0x1, 11}, {0x1, 12}};
+
+int PutDCsize_lum(Bitstream *bs, int size) {
+  VRFCHECK(size >= 0 && size <= 12);
+  return size >= 0 && size <= 12 ? put(bs, &dc_lum_codes[size]) : 0;
+}
+
+int PutDCsize_chrom(Bitstream *bs, int size) {
+  VRFCHECK(size >= 0 && size <= 12);
+  return size >= 0 && size <= 12 ? put(bs, &dc_chrom_codes[size]) : 0;
+}
+
+/* ----- coefficients ----- */
+
+static int check(int run, int level, int last) {
+  VRFCHECK(last == 0 || last == 1);
+  VRFCHECK(run >= 0 && run <= 63);
+  VRFCHECK(level >= 1 && level <= 127);
+  return (last == 0 || last == 1) && run >= 0 && run <= 63;
+}
+
+static int put_plain(Bitstream *bs, const tcoef_table_t *t, int run, int level,
+                     int last) {
+  const vlc_t *v;
+  if (!check(run, level, last) || !(v = tcoef(t, last, run, level))) return 0;
+  return put(bs, v);
+}
+
+static int put_escaped(Bitstream *bs, const tcoef_table_t *t, int run,
+                       int level, int last, uint32_t mode, int mode_bits) {
+  const vlc_t *v;
+  if (!check(run, level, last) || !(v = tcoef(t, last, run, level))) return 0;
+  Bitstream_PutBits(bs, 7, 0x3);
+  Bitstream_PutBits(bs, mode_bits, mode);
+  return 7 + mode_bits + put(bs, v);
+}
+
+int PutCoeff_Intra(Bitstream *bs, int run, int level, int last) {
+  return put_plain(bs, &intra_table, run, level, last);
+}
+int PutCoeff_Inter(Bitstream *bs, int run, int level, int last) {
+  return put_plain(bs, &inter_table, run, level, last);
+}
+int PutLevelCoeff_Intra(Bitstream *bs, int run, int level, int last) {
+  return put_escaped(bs, &intra_table, run, level, last, 0, 1);
+}
+int PutLevelCoeff_Inter(Bitstream *bs, int run, int level, int last) {
+  return put_escaped(bs, &inter_table, run, level, last, 0, 1);
+}
+int PutRunCoeff_Intra(Bitstream *bs, int run, int level, int last) {
+  return put_escaped(bs, &intra_table, run, level, last, 2, 2);
+}
+int PutRunCoeff_Inter(Bitstream *bs, int run, int level, int last) {
+  return put_escaped(bs, &inter_table, run, level, last, 2, 2);
+}
+
+/* One (run, level) pair: the plain code, the level escape, the run escape
+ * or the fixed-length escape, whichever comes first. */
+static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
+                     int last) {
+  int level = value < 0 ? -value : value, sign = value < 0,
+      limit = t->limit[last];
+  int bits = 0;
+  if (run <= 63 && level <= limit && tcoef(t, last, run, level)) {
+    bits = put(bs, tcoef(t, last, run, level));
+  } else if (run <= 63 && level - lmax(t, last, run) <= limit &&
+             tcoef(t, last, run, level - lmax(t, last, run))) {
+    bits = put_escaped(bs, t, run, level - lmax(t, last, run), last, 0, 1);
+  } else if (level <= limit && run - (rmax(t, last, level) + 1) <= 63 &&
+             tcoef(t, last, run - (rmax(t, last, level) + 1), level)) {
+    bits =
+        put_escaped(bs, t, run - (rmax(t, last, level) + 1), level, last, 2, 2);
+  } else {
+    Bitstream_PutBits(bs, 7, 0x3);
+    Bitstream_PutBits(bs, 2, 3);
+    Bitstream_PutBits(bs, 1, (uint32_t)last);
+    Bitstream_PutBits(bs, 6, (uint32_t)run);
+    Bitstream_PutBits(bs, 1, 1);
+    Bitstream_PutBits(bs, 12, (uint32_t)value & 0xfff);
+    Bitstream_PutBits(bs, 1, 1);
+    return 30;
+  }
+  Bitstream_PutBits(bs, 1, (uint32_t)sign);
+  return bits + 1;
+}
+
+int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
+  const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
+  int i, run = 0, bits = 0, pending = 0, pending_run = 0;
+  for (i = first; i < 64; i++) {
+    if (!levels[i]) {
+      run++;
+      continue;
+    }
+    if (pending) bits += code_pair(bs, t, pending_run, pending, 0);
+    pending = levels[i];
+    pending_run = run;
+    run = 0;
+  }
+  if (pending) bits += code_pair(bs, t, pending_run, pending, 1);
+  return bits;
+}

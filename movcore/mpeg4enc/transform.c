@@ -1,0 +1,282 @@
+/* Block transforms, H.263 quantisation and the reconstruction of each
+ * macroblock into the reference picture, exactly as a decoder rebuilds
+ * it. */
+#include <math.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "movcore/mpeg4enc/mpeg4enc.h"
+
+/* The inverse transform clips through arithmetic, so there is no table. */
+void init_idct_enc(void) {}
+
+/* One 8-point transform by the fast factorisation of the DCT-II: the
+ * outputs come scaled by 8 a(k) a(l) over both passes, which the table of
+ * final factors removes. */
+static void fdct_1d(double *d, int stride) {
+  double t0 = d[0] + d[7 * stride], t7 = d[0] - d[7 * stride];
+  double t1 = d[stride] + d[6 * stride], t6 = d[stride] - d[6 * stride];
+  double t2 = d[2 * stride] + d[5 * stride], t5 = d[2 * stride] - d[5 * stride];
+  double t3 = d[3 * stride] + d[4 * stride], t4 = d[3 * stride] - d[4 * stride];
+  double e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2, z1;
+  double o10, o11, o12, z2, z3, z4, z5, z11, z13;
+  d[0] = e10 + e11;
+  d[4 * stride] = e10 - e11;
+  z1 = (e12 + e13) * 0.70710678118654752;
+  d[2 * stride] = e13 + z1;
+  d[6 * stride] = e13 - z1;
+  o10 = t4 + t5;
+  o11 = t5 + t6;
+  o12 = t6 + t7;
+  z5 = (o10 - o12) * 0.38268343236508977;
+  z2 = 0.54119610014619698 * o10 + z5;
+  z4 = 1.30656296487637652 * o12 + z5;
+  z3 = o11 * 0.70710678118654752;
+  z11 = t7 + z3;
+  z13 = t7 - z3;
+  d[5 * stride] = z13 + z2;
+  d[3 * stride] = z13 - z2;
+  d[stride] = z11 + z4;
+  d[7 * stride] = z11 - z4;
+}
+
+static double final_factor[64];
+
+static void fill_final_factors(void) {
+  double a[8];
+  int k, l;
+  a[0] = 1;
+  for (k = 1; k < 8; k++) a[k] = cos(k * M_PI / 16) * sqrt(2.0);
+  for (k = 0; k < 8; k++)
+    for (l = 0; l < 8; l++) final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
+}
+
+static pthread_once_t final_once = PTHREAD_ONCE_INIT;
+
+/* Built once for the process; later calls find the table ready. */
+void init_fdct_enc(void) { pthread_once(&final_once, fill_final_factors); }
+
+void fdct_enc(int16_t *block) {
+  double d[64];
+  int i;
+  init_fdct_enc();
+  for (i = 0; i < 64; i++) d[i] = block[i];
+  for (i = 0; i < 8; i++) fdct_1d(d + 8 * i, 1);
+  for (i = 0; i < 8; i++) fdct_1d(d + i, 8);
+  for (i = 0; i < 64; i++)
+    block[i] = (int16_t)floor(d[i] * final_factor[i] + 0.499999);
+}
+
+#define W1 2841
+#define W2 2676
+#define W3 2408
+#define W5 1609
+#define W6 1108
+#define W7 565
+
+static int clip256(int v) { return v < -256 ? -256 : v > 255 ? 255 : v; }
+
+static void idct_row(int16_t *b) {
+  int x0, x1, x2, x3, x4, x5, x6, x7, x8;
+  if (!((x1 = b[4] * 2048) | (x2 = b[6]) | (x3 = b[2]) | (x4 = b[1]) |
+        (x5 = b[7]) | (x6 = b[5]) | (x7 = b[3]))) {
+    b[0] = b[1] = b[2] = b[3] = b[4] = b[5] = b[6] = b[7] = (int16_t)(b[0] * 8);
+    return;
+  }
+  x0 = (b[0] * 2048) + 128;
+  x8 = W7 * (x4 + x5);
+  x4 = x8 + (W1 - W7) * x4;
+  x5 = x8 - (W1 + W7) * x5;
+  x8 = W3 * (x6 + x7);
+  x6 = x8 - (W3 - W5) * x6;
+  x7 = x8 - (W3 + W5) * x7;
+  x8 = x0 + x1;
+  x0 -= x1;
+  x1 = W6 * (x3 + x2);
+  x2 = x1 - (W2 + W6) * x2;
+  x3 = x1 + (W2 - W6) * x3;
+  x1 = x4 + x6;
+  x4 -= x6;
+  x6 = x5 + x7;
+  x5 -= x7;
+  x7 = x8 + x3;
+  x8 -= x3;
+  x3 = x0 + x2;
+  x0 -= x2;
+  x2 = (181 * (x4 + x5) + 128) >> 8;
+  x4 = (181 * (x4 - x5) + 128) >> 8;
+  b[0] = (int16_t)((x7 + x1) >> 8);
+  b[1] = (int16_t)((x3 + x2) >> 8);
+  b[2] = (int16_t)((x0 + x4) >> 8);
+  b[3] = (int16_t)((x8 + x6) >> 8);
+  b[4] = (int16_t)((x8 - x6) >> 8);
+  b[5] = (int16_t)((x0 - x4) >> 8);
+  b[6] = (int16_t)((x3 - x2) >> 8);
+  b[7] = (int16_t)((x7 - x1) >> 8);
+}
+
+static void idct_column(int16_t *b) {
+  int x0, x1, x2, x3, x4, x5, x6, x7, x8, i;
+  if (!((x1 = b[8 * 4] * 256) | (x2 = b[8 * 6]) | (x3 = b[8 * 2]) |
+        (x4 = b[8 * 1]) | (x5 = b[8 * 7]) | (x6 = b[8 * 5]) |
+        (x7 = b[8 * 3]))) {
+    int16_t v = (int16_t)clip256((b[0] + 32) >> 6);
+    for (i = 0; i < 8; i++) b[8 * i] = v;
+    return;
+  }
+  x0 = (b[0] * 256) + 8192;
+  x8 = W7 * (x4 + x5) + 4;
+  x4 = (x8 + (W1 - W7) * x4) >> 3;
+  x5 = (x8 - (W1 + W7) * x5) >> 3;
+  x8 = W3 * (x6 + x7) + 4;
+  x6 = (x8 - (W3 - W5) * x6) >> 3;
+  x7 = (x8 - (W3 + W5) * x7) >> 3;
+  x8 = x0 + x1;
+  x0 -= x1;
+  x1 = W6 * (x3 + x2) + 4;
+  x2 = (x1 - (W2 + W6) * x2) >> 3;
+  x3 = (x1 + (W2 - W6) * x3) >> 3;
+  x1 = x4 + x6;
+  x4 -= x6;
+  x6 = x5 + x7;
+  x5 -= x7;
+  x7 = x8 + x3;
+  x8 -= x3;
+  x3 = x0 + x2;
+  x0 -= x2;
+  x2 = (181 * (x4 + x5) + 128) >> 8;
+  x4 = (181 * (x4 - x5) + 128) >> 8;
+  b[8 * 0] = (int16_t)clip256((x7 + x1) >> 14);
+  b[8 * 1] = (int16_t)clip256((x3 + x2) >> 14);
+  b[8 * 2] = (int16_t)clip256((x0 + x4) >> 14);
+  b[8 * 3] = (int16_t)clip256((x8 + x6) >> 14);
+  b[8 * 4] = (int16_t)clip256((x8 - x6) >> 14);
+  b[8 * 5] = (int16_t)clip256((x0 - x4) >> 14);
+  b[8 * 6] = (int16_t)clip256((x3 - x2) >> 14);
+  b[8 * 7] = (int16_t)clip256((x7 - x1) >> 14);
+}
+
+void idct_enc(int16_t *block) {
+  int i;
+  for (i = 0; i < 8; i++) idct_row(block + 8 * i);
+  for (i = 0; i < 8; i++) idct_column(block + i);
+}
+
+int cal_dc_scaler(int q, int type) {
+  if (type == 1) {
+    if (q <= 4) return 8;
+    if (q <= 8) return 2 * q;
+    if (q <= 24) return q + 8;
+    return 2 * q - 16;
+  }
+  if (q <= 4) return 8;
+  if (q <= 24) return (q + 13) / 2;
+  return q - 6;
+}
+
+static int clip(int v, int low, int high) {
+  return v < low ? low : v > high ? high : v;
+}
+
+static int is_intra(int mode) { return mode == 0 || mode == 2; }
+
+void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
+  int i;
+  if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return;
+  if (is_intra(mode)) {
+    int s = cal_dc_scaler(q, type);
+    levels[0] = clip((coeff[0] + s / 2) / s, 1, 254);
+    for (i = 1; i < 64; i++) {
+      int a = coeff[i] < 0 ? -coeff[i] : coeff[i], l = a / (2 * q);
+      levels[i] = clip(coeff[i] < 0 ? -l : l, -2048, 2047);
+    }
+    return;
+  }
+  for (i = 0; i < 64; i++) {
+    int a = coeff[i] < 0 ? -coeff[i] : coeff[i], l = (a - q / 2) / (2 * q);
+    levels[i] = clip(coeff[i] < 0 ? -l : l, -2048, 2047);
+  }
+}
+
+void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
+                      int bits_per_pixel) {
+  int i, high = (1 << (bits_per_pixel + 3)) - 1;
+  if (is_intra(mode) && (q < 1 || q > 31 || (type != 1 && type != 2)))
+    printf("VRFCHECK failed in file %s, line %i\n", "text_code_mb", __LINE__);
+  for (i = 0; i < 64; i++) {
+    int l = levels[i] = clip(levels[i], -2048, 2047), a;
+    if (!q) {
+      coeff[i] = l;
+      continue;
+    }
+    if (!l) {
+      coeff[i] = 0;
+      continue;
+    }
+    a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
+    coeff[i] = l < 0 ? -a : a;
+  }
+  if (is_intra(mode)) coeff[0] = levels[0] * (q ? cal_dc_scaler(q, type) : 8);
+  for (i = 0; i < 64; i++) coeff[i] = clip(coeff[i], -high - 1, high);
+}
+
+/* Writes the decoded block into PLANE at (X, Y): added to the co-located
+ * prediction samples for P-VOPs, clipped to the sample range. */
+static void BlockRebuild(int16_t *plane, const int16_t *prediction,
+                         int prediction_type, int white, int x, int y,
+                         int width, int border, const int16_t *block) {
+  int i, j, line = width + 2 * border;
+  int16_t *out = plane + (size_t)(y + border) * line + x + border;
+  const int16_t *pred = prediction ? prediction + (size_t)y * width + x : NULL;
+  for (j = 0; j < 8; j++)
+    for (i = 0; i < 8; i++) {
+      int v = block[j * 8 + i];
+      if (prediction_type == 1 && pred) v += pred[j * width + i];
+      out[j * line + i] = (int16_t)clip(v, 0, white);
+    }
+}
+
+void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
+            int width, int q, int mode, int *levels) {
+  int b, i, white = GetVopBrightWhite(source);
+  for (b = 0; b < 6; b++) {
+    const Image *plane = b < 4    ? source->y_chan
+                         : b == 4 ? source->u_chan
+                                  : source->v_chan;
+    Image *target = b < 4    ? reference->y_chan
+                    : b == 4 ? reference->u_chan
+                             : reference->v_chan;
+    const Image *pred = !prediction ? NULL
+                        : b < 4     ? prediction->y_chan
+                        : b == 4    ? prediction->u_chan
+                                    : prediction->v_chan;
+    int bx = b < 4 ? x + 8 * (b & 1) : x / 2,
+        by = b < 4 ? y + 8 * (b >> 1) : y / 2;
+    int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2;
+    const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
+    int16_t block[64];
+    int coeff[64], *lv = levels + 64 * b;
+    for (i = 0; i < 64; i++) block[i] = src[(i >> 3) * w + (i & 7)];
+    fdct_enc(block);
+    for (i = 0; i < 64; i++) coeff[i] = block[i];
+    memset(lv, 0, 64 * sizeof(int));
+    BlockQuantH263(coeff, q, mode, type, lv);
+    for (i = 0; i < 64 && !lv[i]; i++) {
+    }
+    if (i == 64 && !is_intra(mode)) {
+      /* No levels: the decoded residual is zero. */
+      memset(block, 0, sizeof(block));
+    } else {
+      BlockDequantH263(lv, q, mode, type, coeff, source->bits_per_pixel);
+      for (i = 0; i < 64; i++) block[i] = (int16_t)coeff[i];
+      idct_enc(block);
+    }
+    if (is_intra(mode))
+      for (i = 0; i < 64; i++) block[i] = (int16_t)clip(block[i], 0, white);
+    BlockRebuild((int16_t *)target->samples,
+                 pred ? (const int16_t *)pred->samples : NULL,
+                 is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
+                 b < 4 ? 16 : 8, block);
+  }
+}

@@ -1,0 +1,288 @@
+/* One frame coded as one VOP: the choice between a P-VOP and an I-VOP, the
+ * VOP header, the macroblock loops with intra DC and AC prediction, and the
+ * padded reconstruction left in the reference for the next frame. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "movcore/mpeg4enc/mpeg4enc.h"
+
+/* Scan position -> raster position. */
+static const unsigned char zigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+static const unsigned char alternate_horizontal[64] = {
+    0,  1,  2,  3,  8,  9,  16, 17, 10, 11, 4,  5,  6,  7,  15, 14,
+    13, 12, 19, 18, 24, 25, 32, 33, 26, 27, 20, 21, 22, 23, 28, 29,
+    30, 31, 34, 35, 40, 41, 48, 49, 42, 43, 36, 37, 38, 39, 44, 45,
+    46, 47, 50, 51, 56, 57, 58, 59, 52, 53, 54, 55, 60, 61, 62, 63};
+static const unsigned char alternate_vertical[64] = {
+    0,  8,  16, 24, 1, 9,  2,  10, 17, 25, 32, 40, 48, 56, 57, 49,
+    41, 33, 26, 18, 3, 11, 4,  12, 19, 27, 34, 42, 50, 58, 35, 43,
+    51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
+    53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
+
+/* Per macroblock and block: reconstructed DC, first-row ACs 1 to 7 and
+ * first-column ACs 8 to 56 as levels. */
+typedef int store_t[6][15];
+
+typedef struct {
+  Bitstream *bs;
+  store_t *store;
+  int columns;
+  int q;
+  int mid_grey;
+} mbloop_t;
+
+void nullfill(int *entry, int mid_grey) {
+  int i;
+  entry[0] = mid_grey * 8;
+  for (i = 1; i < 15; i++) entry[i] = 0;
+}
+
+int Idir_c(int value, int divisor) {
+  return value >= 0 ? (value + divisor / 2) / divisor
+                    : (value - divisor / 2) / divisor;
+}
+
+int IntraDCSwitch_Decision(int mode, int threshold, int q) {
+  if (mode != MB_MODE_INTRA && mode != 2) return 0;
+  return threshold == 7 || (threshold != 0 && q > 2 * threshold + 10);
+}
+
+int FindCBP(const int *levels, int mode) {
+  int b, i, cbp = 0, intra = mode == MB_MODE_INTRA || mode == 2;
+  for (b = 0; b < 6; b++)
+    for (i = intra ? 1 : 0; i < 64; i++)
+      if (levels[64 * b + i]) {
+        cbp |= 0x20 >> b;
+        break;
+      }
+  return cbp;
+}
+
+static void fill_store(int (*entry)[15], const int *levels, int q) {
+  int b, i;
+  for (b = 0; b < 6; b++) {
+    const int *l = levels + 64 * b;
+    entry[b][0] = l[0] * cal_dc_scaler(q, b < 4 ? 1 : 2);
+    for (i = 1; i < 8; i++) entry[b][i] = l[i];
+    for (i = 1; i < 8; i++) entry[b][7 + i] = l[8 * i];
+  }
+}
+
+/* Replaces the levels by their prediction differences; gives the
+ * ac_pred_flag and each block's direction (0 none, 1 left, 2 above). */
+static int doDCACpred(const mbloop_t *m, int *levels, int c, int r,
+                      int dirs[6]) {
+  /* Per block: (column offset, row offset, block) of A (left), B (above
+   * left) and C (above). */
+  static const int where[6][3][3] = {{{-1, 0, 1}, {-1, -1, 3}, {0, -1, 2}},
+                                     {{0, 0, 0}, {0, -1, 2}, {0, -1, 3}},
+                                     {{-1, 0, 3}, {-1, 0, 1}, {0, 0, 0}},
+                                     {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
+                                     {{-1, 0, 4}, {-1, -1, 4}, {0, -1, 4}},
+                                     {{-1, 0, 5}, {-1, -1, 5}, {0, -1, 5}}};
+  int diff[6][64], b, i, k, gain = 0, overflow = 0;
+  int fallback[15];
+  nullfill(fallback, m->mid_grey);
+  for (b = 0; b < 6; b++) {
+    const int *n[3];
+    const int *l = levels + 64 * b;
+    int s = cal_dc_scaler(m->q, b < 4 ? 1 : 2), p;
+    for (k = 0; k < 3; k++) {
+      int cc = c + where[b][k][0], rr = r + where[b][k][1];
+      n[k] = cc < 0 || rr < 0 ? fallback
+                              : m->store[rr * m->columns + cc][where[b][k][2]];
+    }
+    memcpy(diff[b], l, sizeof(diff[b]));
+    dirs[b] = abs(n[0][0] - n[1][0]) < abs(n[1][0] - n[2][0]) ? 2 : 1;
+    p = dirs[b] == 2 ? n[2][0] : n[0][0];
+    diff[b][0] = l[0] - (p + s / 2) / s;
+    for (i = 1; i < 8; i++) {
+      int pos = dirs[b] == 1 ? 8 * i : i;
+      int pred = dirs[b] == 1 ? n[0][7 + i] : n[2][i];
+      diff[b][pos] = l[pos] - pred;
+      gain += abs(l[pos]) - abs(diff[b][pos]);
+      if (abs(diff[b][pos]) > 2047) overflow = 1;
+    }
+  }
+  if (overflow) printf("predicted AC out of range");
+  if (gain >= 0 && !overflow) {
+    for (b = 0; b < 6; b++) memcpy(levels + 64 * b, diff[b], sizeof(diff[b]));
+    return 1;
+  }
+  for (b = 0; b < 6; b++) {
+    levels[64 * b] = diff[b][0];
+    dirs[b] = 0;
+  }
+  return 0;
+}
+
+int IntraDC_dpcm(Bitstream *bs, int diff, int luminance) {
+  int a = abs(diff), size = 0, bits;
+  while (a >> size) size++;
+  bits = luminance ? PutDCsize_lum(bs, size) : PutDCsize_chrom(bs, size);
+  if (size) {
+    Bitstream_PutBits(bs, size,
+                      (uint32_t)(diff < 0 ? ((1 << size) - 1) ^ a : a));
+    bits += size;
+    if (size > 8) {
+      Bitstream_PutBits(bs, 1, 1);
+      bits++;
+    }
+  }
+  return bits;
+}
+
+static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
+                         const int dirs[6], int dc_with_ac) {
+  int b, i, scanned[64];
+  for (b = 0; b < 6; b++) {
+    const int *l = levels + 64 * b;
+    if (mode == MB_MODE_INTRA) {
+      const unsigned char *scan = dirs[b] == 1   ? alternate_vertical
+                                  : dirs[b] == 2 ? alternate_horizontal
+                                                 : zigzag;
+      for (i = 0; i < 64; i++) scanned[i] = l[scan[i]];
+      if (!dc_with_ac) IntraDC_dpcm(bs, scanned[0], b < 4);
+      if (cbp & (0x20 >> b))
+        CodeCoeff(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, scanned);
+    } else if (cbp & (0x20 >> b)) {
+      for (i = 0; i < 64; i++) scanned[i] = l[zigzag[i]];
+      CodeCoeff(bs, 0, mode, scanned);
+    }
+  }
+}
+
+/* The intra part shared by both loops: prediction store, CBP, DC and AC
+ * prediction and the DC switch. Returns the CBP. */
+static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
+                         int *ac_pred, int dirs[6], int *dc_with_ac) {
+  int cbp;
+  fill_store(m->store[r * m->columns + c], levels, m->q);
+  *ac_pred = doDCACpred(m, levels, c, r, dirs);
+  cbp = FindCBP(levels, MB_MODE_INTRA);
+  *dc_with_ac = IntraDCSwitch_Decision(MB_MODE_INTRA, threshold, m->q);
+  if (*dc_with_ac) cbp = FindCBP(levels, MB_MODE_INTER);
+  return cbp;
+}
+
+static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
+  int i, b;
+  m->bs = bs;
+  m->columns = vop->width / 16;
+  m->q = q;
+  m->mid_grey = GetVopMidGrey(vop);
+  m->store =
+      ecalloc((size_t)m->columns * (vop->height / 16) + 1, sizeof(store_t));
+  for (i = 0; i < m->columns * (vop->height / 16); i++)
+    for (b = 0; b < 6; b++) nullfill(m->store[i][b], m->mid_grey);
+}
+
+void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
+  mbloop_t m;
+  int c, r, levels[6 * 64], dirs[6], ac_pred, dc_with_ac, cbp;
+  begin_loop(&m, bs, vop, vop->intra_quantizer);
+  if (!m.store) return;
+  for (r = 0; r < vop->height / 16; r++)
+    for (c = 0; c < m.columns; c++) {
+      CodeMB(vop, reference, NULL, 16 * c, 16 * r, vop->width, m.q,
+             MB_MODE_INTRA, levels);
+      cbp = intra_texture(&m, levels, c, r, vop->intra_dc_vlc_thr, &ac_pred,
+                          dirs, &dc_with_ac);
+      PutMCBPC_Intra(bs, cbp & 3, 3);
+      Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
+      PutCBPY(bs, cbp >> 2, 1);
+      MB_CodeCoeff(bs, levels, cbp, MB_MODE_INTRA, dirs, dc_with_ac);
+    }
+  free(m.store);
+}
+
+void VopShapeMotText(Bitstream *bs, Vop *residual, Vop *prediction,
+                     Image *modes, Image *mv_x, Image *mv_y, int fcode,
+                     Vop *reference) {
+  mbloop_t m;
+  int c, r, levels[6 * 64], dirs[6] = {0}, ac_pred = 0, dc_with_ac = 0, cbp;
+  int16_t *mode_of = modes->samples;
+  begin_loop(&m, bs, residual, residual->quantizer);
+  if (!m.store) return;
+  for (r = 0; r < residual->height / 16; r++)
+    for (c = 0; c < m.columns; c++) {
+      int mode = mode_of[r * m.columns + c];
+      int at = 2 * r * (int)mv_x->width + 2 * c;
+      CodeMB(residual, reference, prediction, 16 * c, 16 * r, residual->width,
+             m.q, mode, levels);
+      cbp = FindCBP(levels, mode);
+      if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
+          ((float *)mv_y->samples)[at] == 0) {
+        Bitstream_PutBits(bs, 1, 1); /* not coded */
+        mode_of[r * m.columns + c] = MB_MODE_SKIPPED;
+        continue;
+      }
+      Bitstream_PutBits(bs, 1, 0);
+      if (mode == MB_MODE_INTRA) {
+        cbp = intra_texture(&m, levels, c, r, residual->intra_dc_vlc_thr,
+                            &ac_pred, dirs, &dc_with_ac);
+        PutMCBPC_Inter(bs, cbp & 3, 3);
+        Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
+        PutCBPY(bs, cbp >> 2, 1);
+      } else {
+        PutMCBPC_Inter(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0);
+        PutCBPY(bs, cbp >> 2, 0);
+        Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
+      }
+      MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1,
+                   dirs, dc_with_ac);
+    }
+  free(m.store);
+}
+
+int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
+            Vop *prediction, Vop *residual, int enable_8x8, double time,
+            VolConfig *config, int quantizer) {
+  Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
+  int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
+  if (current->prediction_type == 1) {
+    float error = 0;
+    int i, intra = 0, count;
+    const int16_t *mode_of;
+    MotionEstimationCompensation(current, reference, enable_8x8,
+                                 current->fcode_for, prediction, &error, &mv_x,
+                                 &mv_y, &modes);
+    if (!modes || !mv_x || !mv_y) {
+      current->prediction_type = 0;
+    } else {
+      mode_of = modes->samples;
+      count = (int)(modes->width * modes->height);
+      for (i = 0; i < count; i++) intra += mode_of[i] == MB_MODE_INTRA;
+      if (!(error < 16 || (error < 50 && (double)intra / count < 0.4)))
+        current->prediction_type = 0;
+    }
+  }
+  if (current->prediction_type == 1) {
+    residual->prediction_type = 1;
+    current->quantizer = residual->quantizer = q;
+    SubImage(current->y_chan, prediction->y_chan, residual->y_chan);
+    SubImage(current->u_chan, prediction->u_chan, residual->u_chan);
+    SubImage(current->v_chan, prediction->v_chan, residual->v_chan);
+    BitstreamPutVopHeader(bs, current, time, config);
+    VopShapeMotText(bs, residual, prediction, modes, mv_x, mv_y,
+                    current->fcode_for, reference);
+  } else {
+    current->prediction_type = 0;
+    current->rounding_type = 1;
+    current->intra_quantizer = q;
+    BitstreamPutVopHeader(bs, current, time, config);
+    VopCodeShapeTextIntraCom(bs, current, reference);
+  }
+  FreeImage(mv_x);
+  FreeImage(mv_y);
+  FreeImage(modes);
+  ImageRepetitivePadding(reference->y_chan, 16);
+  ImageRepetitivePadding(reference->u_chan, 8);
+  ImageRepetitivePadding(reference->v_chan, 8);
+  return Bitstream_NextStartCode(bs);
+}
