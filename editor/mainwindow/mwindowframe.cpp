@@ -4,6 +4,7 @@
 #include <libintl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/gxsignals.h"
@@ -39,6 +40,10 @@ void MWindow::init_remove_thread() {
 }
 
 void MWindow::show_splash() {
+  // Without a display there is nothing to show it on; start-up goes on to
+  // report what it finds before the main window needs one.
+  const char *display_name = getenv("DISPLAY");
+  if (!display_name || !display_name[0]) return;
   splash_picture = new VFrame(SplashGUI::splash_png());
   GX_DisplayInfo display;
   int x = display.get_root_w() / 2 - splash_picture->get_w() / 2;
