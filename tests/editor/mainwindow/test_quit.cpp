@@ -3,6 +3,8 @@
 // typed on a private X server.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/question.h"
 #include "editor/mainwindow/quit.h"
+#include "tests/editor/mainwindow/frame_fixture.h"
 #include "tests/toolkit/draw_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/gxtitle.h"
@@ -147,6 +150,74 @@ TEST_F(QuestionKeys, QuestionAnswers) {
   QuestionWindow window(&mwindow);
   window.create_objects("Overwrite the recording?", 0);
   EXPECT_EQ(answer(&window, {"Escape", "y"}), QUESTION_YES);
+}
+
+}  // namespace
+
+namespace {
+
+using MainFrameQuit = vztest::MainFrame;
+
+// Waits up to five seconds for a top-level window titled TITLE.
+Window find_window(const std::string &display_name, const char *title) {
+  Display *display = XOpenDisplay(display_name.c_str());
+  Window found = 0;
+  vztest::wait_until([&] {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
+               &count);
+    for (unsigned int i = 0; i < count && !found; i++) {
+      char *name = nullptr;
+      XWindowAttributes attributes;
+      if (XFetchName(display, children[i], &name) && name) {
+        if (!strcmp(name, title) &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+          found = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    return found != 0;
+  });
+  XCloseDisplay(display);
+  return found;
+}
+
+// The window manager closes the main window of a changed project: the
+// question comes up, and what is typed into it decides.
+TEST_F(MainFrameQuit, ClosingAChangedProjectAsks) {
+  struct Case {
+    const char *key;
+    bool quits;
+  } cases[] = {{"Escape", false}, {"y", false}, {"n", true}};
+  session->changes_made = 1;
+  server.run("xdotool mousemove 300 300");
+  show_and_run();
+  for (const Case &c : cases) {
+    gui->lock_window("test");
+    gui->close_event();
+    gui->unlock_window();
+    Window question = find_window(server.display(), "Vizavuv: Question");
+    ASSERT_TRUE(question) << c.key;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, server.run("xdotool mousemove --window " +
+                            vztest::window_id(question) + " 5 5 key " + c.key));
+    // The question's thread ends with the answer.
+    ASSERT_TRUE(vztest::wait_until([&] { return !gui->quit->running(); }));
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (!strcmp(c.key, "y")) {
+      // Nothing can save the project yet: it is said, and the program
+      // keeps running with its changes.
+      EXPECT_NE(printed.find("The project could not be saved."),
+                std::string::npos);
+    }
+    EXPECT_EQ(vztest::wait_until([&] { return loop->finished(); },
+                                 c.quits ? 5000 : 300),
+              c.quits)
+        << c.key;
+  }
 }
 
 }  // namespace
