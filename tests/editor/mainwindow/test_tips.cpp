@@ -3,6 +3,9 @@
 // start-up with the plug-in scan's progress.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "base/vframe.h"
 #include "editor/mainwindow/splash.h"
 #include "editor/mainwindow/tipwindow.h"
+#include "editor/plugins/pluginserver.h"
 #include "tests/editor/mainwindow/frame_fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/draw_fixture.h"
@@ -189,6 +193,30 @@ TEST_F(MainFrame, SplashShowsThePluginScan) {
   EXPECT_STREQ(splash->operation->get_text(), "Z.I.Z.");
   mwindow.hide_splash();
   EXPECT_EQ(mwindow.splash_window, nullptr);
+}
+
+// The plug-in scan counts the files of every folder it lists in the bar
+// and names each plug-in it finds.
+TEST_F(MainFrame, SplashFollowsThePluginScan) {
+  const char *amp = "/usr/lib/ladspa/amp.so";
+  if (access(amp, R_OK)) GTEST_SKIP() << "no " << amp;
+  vztest::TempDir plugins, ladspa;
+  ASSERT_EQ(symlink(amp, ladspa.file("amp.so").c_str()), 0);
+  ASSERT_TRUE(vztest::write_file(ladspa.file("notes.so"), "not a library"));
+  snprintf(preferences.global_plugin_dir, sizeof(preferences.global_plugin_dir),
+           "%s", plugins.path().c_str());
+  setenv("LADSPA_PATH", (":" + ladspa.path() + "::").c_str(), 1);
+  mwindow.show_splash();
+  int before = mwindow.plugindb->total;
+  mwindow.init_plugins();
+  unsetenv("LADSPA_PATH");
+  SplashGUI *splash = mwindow.splash_window;
+  EXPECT_EQ(splash->progress_bar->get_length(), 2);
+  EXPECT_EQ(splash->progress_bar->get_position(), 2);
+  ASSERT_GE(mwindow.plugindb->total, before + 2) << "amp.so holds two";
+  EXPECT_STREQ(splash->operation->get_text(),
+               mwindow.plugindb->values[mwindow.plugindb->total - 1]->title);
+  mwindow.hide_splash();
 }
 
 }  // namespace
