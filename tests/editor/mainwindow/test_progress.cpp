@@ -136,6 +136,8 @@ TEST_F(Progress, CaptionsOfAnyLengthAreKeptWhole) {
   age(bar, 2);
   bar->update(5);
   EXPECT_EQ(bar->shown_title, caption + " ETA: 0:00:02");
+  EXPECT_EQ(locked([&] { return gui->statusbar->message; }),
+            caption + " ETA: 0:00:02");
   bar->stop_progress();
   delete bar;
 }
