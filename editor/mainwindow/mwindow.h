@@ -20,6 +20,7 @@
 class CacheBase;
 class CICache;
 class EDL;
+class ExportEDL;
 class FrameCache;
 class GX_Hash;
 class GX_ListBoxItem;
@@ -162,6 +163,10 @@ class MWindow : public Thread {
   ArrayList<PluginServer *> *plugindb;
   ArrayList<PluginServer *> *plugin_guis;
   Mutex *plugin_gui_lock;
+
+  // The edit-list export: its thread and dialog, made by the first choice
+  // of its menu item.
+  ExportEDL *exportedl = nullptr;
 
   // The main window frame and the program around it.
   // Start-up steps: the background file removal, the splash window shown
