@@ -17,6 +17,8 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/statusbar.h"
 #include "editor/mainwindow/theme.h"
+#include "editor/model/asset.h"
+#include "editor/model/garbage.h"
 #include "editor/model/preferences.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
@@ -314,6 +316,32 @@ TEST(MainFrameCaches, OldestItemOfAllCachesGoesFirst) {
     EXPECT_EQ(count_items(&frame_cache), c.frames_left) << c.what;
     EXPECT_EQ(count_items(&wave_cache), c.waves_left) << c.what;
   }
+}
+
+// A removed asset leaves every cache; the others' items stay. Emptying
+// the caches leaves nothing.
+TEST(MainFrameCaches, AssetsLeaveTheCaches) {
+  Asset *kept = new Asset("/media/kept.mov");
+  Asset *removed = new Asset("/media/removed.mov");
+  FrameCache frame_cache, wave_cache;
+  for (Asset *asset : {kept, removed})
+    for (FrameCache *cache : {&frame_cache, &wave_cache})
+      for (int64_t position : {0, 1})
+        cache->put_frame(new VFrame(0, 8, 8, GX_RGBA8888, -1), position, 0, 10,
+                         0, asset);
+  MWindow mwindow;
+  mwindow.frame_cache = &frame_cache;
+  mwindow.wave_cache = &wave_cache;
+  mwindow.remove_asset_from_caches(removed);
+  EXPECT_EQ(count_items(&frame_cache), 2);
+  EXPECT_EQ(count_items(&wave_cache), 2);
+  mwindow.reset_caches();
+  EXPECT_EQ(count_items(&frame_cache), 0);
+  EXPECT_EQ(count_items(&wave_cache), 0);
+  mwindow.frame_cache = nullptr;
+  mwindow.wave_cache = nullptr;
+  Garbage::delete_object(kept);
+  Garbage::delete_object(removed);
 }
 
 }  // namespace
