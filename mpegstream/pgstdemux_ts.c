@@ -136,11 +136,9 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
   if (d->raw_size < 188 || d->raw_size > 192) return 1;
 
   if (file->is_bd) pgstio_seek_relative(fs, 4);
-  for (;;) {
-    unsigned c = pgstio_read_char(fs);
-    if (fs->current_byte >= fs->total_bytes) return 1;
-    if (c == SYNC_BYTE) break;
-  }
+  /* the byte after the next sync byte; a sync byte that ends the file
+   * starts no packet */
+  if (pgstio_skip_past_byte(fs, SYNC_BYTE)) return 1;
   d->raw_data[0] = SYNC_BYTE;
   if (file->is_bd) d->raw_size -= 4;
   if (pgstio_read_data(d->raw_data + 1, d->raw_size - 1, fs)) return 1;
