@@ -56,6 +56,7 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
   d->astream_selected = d->vstream_selected = custom_id;
   d->custom_id = -1;
   d->audio_pts = d->video_pts = -1;
+  d->unit_pts = d->pes_pts = -1;
   d->current_title = -1;
   d->stream_end = -1;
   return d;
@@ -140,6 +141,11 @@ static void route_stream(pgst_demuxer_t *d, int number, int audio, int format, i
     else if (d->astream_selected == -1)
       d->astream_selected = number;
     if (have_pts) d->audio_pts = pts / 90000.0;
+    if (number == d->astream_selected && d->do_audio && !d->read_all && d->unit_fresh) {
+      d->unit_fresh = 0;
+      d->unit_pts = have_pts ? pts / 90000.0 : -1;
+      d->units++;
+    }
     if ((number == d->astream_selected && d->do_audio) || d->read_all) {
       if (format == PGST_AUDIO_PCM)
         deliver_lpcm(d, p, size);
@@ -276,6 +282,7 @@ int pgstdemux_read_program(pgst_demuxer_t *d) {
   d->stream_id = 0;
   d->custom_id = -1;
   if (fs->current_byte >= fs->total_bytes) return 1;
+  d->unit_fresh = 1;
 
   int begun = 0;
   for (;;) {
