@@ -1,5 +1,6 @@
-// Opens the input as an MPEG source and reads every track's payload forward,
-// backward and forward again, as a decoder walking the stream would.
+// Opens the input as an MPEG source and reads the payload of its first video
+// and first audio track forward, backward and forward again, as a decoder
+// walking the stream would.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,10 @@
 
 // Packet fetches per direction: enough to cover any input the fuzzer makes.
 static const int kMaxFetches = 4096;
+// Tracks of each kind walked. Every track is opened, but a further track of
+// a kind walks the same code with another stream number, at the cost of a
+// full walk of the input.
+static const int kWalkedTracks = 1;
 
 static void walk(pgst_demuxer_t *d) {
   for (int i = 0; i < kMaxFetches && !pgst_read_next_packet(d); i++) {
@@ -37,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int error = 0;
   pgst_t *file = pgst_open(path, &error);
   if (file) {
-    for (int i = 0; i < file->total_vstreams; i++) walk(file->vtrack[i]->demuxer);
-    for (int i = 0; i < file->total_astreams; i++) walk(file->atrack[i]->demuxer);
+    for (int i = 0; i < file->total_vstreams && i < kWalkedTracks; i++)
+      walk(file->vtrack[i]->demuxer);
+    for (int i = 0; i < file->total_astreams && i < kWalkedTracks; i++)
+      walk(file->atrack[i]->demuxer);
     pgst_get_time(file);
     pgst_tell_byte(file);
     pgst_close(file);

@@ -205,16 +205,35 @@ static void copy_from_old(pgst_t *file, pgst_t *old, pgst_demuxer_t *old_demuxer
   file->source_date = old->source_date;
 }
 
+/* The first stream number from FROM on with an entry in TABLE, or
+ * PGST_MAX_STREAMS. Nearly all entries are empty, so whole empty runs are
+ * passed over by comparing them with zeros. */
+#define STREAM_RUN 256
+static int next_stream(const int32_t *table, int from) {
+  static const int32_t zeros[STREAM_RUN];
+  while (from < PGST_MAX_STREAMS) {
+    if (!(from % STREAM_RUN) && !memcmp(table + from, zeros, sizeof(zeros))) {
+      from += STREAM_RUN;
+      continue;
+    }
+    if (table[from]) return from;
+    from++;
+  }
+  return PGST_MAX_STREAMS;
+}
+
 static void create_tracks(pgst_t *file, int toc_atracks, int toc_vtracks) {
   pgst_demuxer_t *d = file->demuxer;
   if (file->is_transport_stream || file->is_program_stream) {
-    for (int i = 0; i < PGST_MAX_STREAMS && file->total_vstreams < toc_vtracks; i++) {
-      if (!d->vstream_table[i]) continue;
+    for (int i = next_stream(d->vstream_table, 0);
+         i < PGST_MAX_STREAMS && file->total_vstreams < toc_vtracks;
+         i = next_stream(d->vstream_table, i + 1)) {
       pgst_vtrack_t *t = pgst_new_vtrack(file, i, d, file->total_vstreams);
       if (t) file->vtrack[file->total_vstreams++] = t;
     }
-    for (int i = 0; i < PGST_MAX_STREAMS && file->total_astreams < toc_atracks; i++) {
-      if (!d->astream_table[i]) continue;
+    for (int i = next_stream(d->astream_table, 0);
+         i < PGST_MAX_STREAMS && file->total_astreams < toc_atracks;
+         i = next_stream(d->astream_table, i + 1)) {
       pgst_atrack_t *t = pgst_new_atrack(file, i, d->astream_table[i], d, file->total_astreams);
       if (t) file->atrack[file->total_astreams++] = t;
     }

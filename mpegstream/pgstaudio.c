@@ -4,6 +4,7 @@
  * of the caller. */
 #include "mpegstream/pgstaudio.h"
 
+#include <math.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,9 @@ static pthread_mutex_t ac3_lock = PTHREAD_MUTEX_INITIALIZER;
 
 /* Consecutive frames without samples after which decoding gives up. */
 #define EMPTY_FRAMES_MAX 256
+/* Frames decoded after a seek through the table of contents while waiting
+ * for one with a time stamp. */
+#define ANCHOR_FRAMES_MAX 64
 /* Streaming mode decodes only with this many bytes waiting. */
 #define STREAMING_MIN_BYTES 4096
 
@@ -220,12 +224,38 @@ int64_t pgstaudio_frame_byte(pgstaudio_t *a, int64_t sample, int64_t fallback) {
   return byte;
 }
 
+/* The time stamp of the frame whose header was just read: that of its
+ * packet when the frame is the first to begin there, else -1. */
+static double header_pts(pgstaudio_t *a) {
+  pgst_demuxer_t *d = a->track->demuxer;
+  /* the header's window is the frame's first bytes */
+  if (d->data_position - a->buffer_fill < 0) return -1; /* begun before */
+  int first = d->units != a->header_unit;
+  a->header_unit = d->units;
+  return first ? d->unit_pts : -1;
+}
+
+/* After a seek through the table of contents: the first frame with a time
+ * stamp gives the label of the samples decoded since the seek. A label
+ * beyond the entry's, or more than a block before it, is not believed. */
+static void anchor_frame(pgstaudio_t *a) {
+  double pts = header_pts(a);
+  if (pts < 0 || a->track->sample_rate <= 0) return;
+  a->anchor_pending = 0;
+  int64_t sample = llround((pts - a->start_pts) * a->track->sample_rate);
+  int64_t label = sample - a->output_size;
+  if (label <= a->anchor_limit && label >= a->anchor_limit - PGST_AUDIO_CHUNKSIZE &&
+      label >= 0)
+    a->output_position = (int32_t)label;
+}
+
 /* Reads and decodes one frame; returns the samples per channel it gave. */
 static int read_frame(pgstaudio_t *a, int render) {
   pgst_atrack_t *t = a->track;
   int format = t->format;
   if (format == PGST_AUDIO_AC3) pthread_mutex_lock(&ac3_lock);
   int ok = !read_header(a);
+  if (ok && a->anchor_pending) anchor_frame(a);
   int64_t frame_byte = 0;
   if (ok && streaming(a)) {
     /* the header's window is the frame's first bytes */
@@ -343,12 +373,16 @@ pgstaudio_t *pgstaudio_new(pgst_t *file, pgst_atrack_t *track, int format) {
   a->track = track;
   a->sample_seek = -1;
   a->byte_seek = -1;
+  a->start_pts = -1;
+  a->header_unit = -1;
   track->format = format;
   if (!file->seekable) return a;
   track->audio = a;
   if (calculate_format(file, track) || create_decoder(a)) goto fail;
   rewind_track(a);
   int result = read_header(a);
+  /* the first frame of the track: sample 0 */
+  if (!result) a->start_pts = header_pts(a);
   if (file->is_audio_stream)
     a->start_byte = pgstdemux_tell_byte(track->demuxer) - file->packet_size;
   if (result || track->channels <= 0) goto fail;
@@ -401,6 +435,9 @@ static void do_seeks(pgstaudio_t *a) {
         pgstdemux_seek_byte(t->demuxer, t->sample_offsets[index]);
         a->output_position = (int32_t)(index * PGST_AUDIO_CHUNKSIZE);
         after_seek(a);
+        a->anchor_pending = a->start_pts >= 0;
+        a->anchor_limit = a->output_position;
+        a->header_unit = -1;
         /* the decoder starts afresh at an entry, as the table expects */
         if (a->layer) a->layer->skip_next = 0;
       } else if (a->file->is_audio_stream && t->total_samples > 0) {
@@ -432,6 +469,17 @@ static void do_seeks(pgstaudio_t *a) {
   a->byte_seek = -1;
 }
 
+/* Channel buffers for the request of LEN samples from the track's position
+ * and the headroom of a frame; 1 when that cannot be had. */
+static int reserve_request(pgstaudio_t *a, int len) {
+  pgst_atrack_t *t = a->track;
+  int64_t needed = (int64_t)t->current_position + PGST_AUDIO_HEADROOM -
+                   a->output_position + len;
+  if (needed > INT32_MAX / 2) return 1;
+  return t->channels > 0 &&
+         ensure_buffers(a, t->channels, (int)(needed > 4 ? needed : 4));
+}
+
 int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
                            int channel, int len) {
   pgst_atrack_t *t = a->track;
@@ -444,14 +492,19 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
   if (create_decoder(a)) return 1;
   if (!streaming(a)) do_seeks(a);
 
-  int64_t needed = (int64_t)t->current_position + PGST_AUDIO_HEADROOM -
-                   a->output_position + len;
-  if (needed > INT32_MAX / 2) return 1;
-  if (t->channels > 0 &&
-      ensure_buffers(a, t->channels, (int)(needed > 4 ? needed : 4)))
-    return 1;
+  if (reserve_request(a, len)) return 1;
 
   int empty = 0;
+  /* decode until the samples since a seek have their true label, so that
+   * the request is measured against it */
+  for (int frames = 0; a->anchor_pending && frames < ANCHOR_FRAMES_MAX; frames++) {
+    if (track_eof(a) || empty >= EMPTY_FRAMES_MAX) break;
+    int before = a->output_size;
+    read_frame(a, 1);
+    empty = a->output_size > before ? 0 : empty + 1;
+  }
+  a->anchor_pending = 0;
+  if (reserve_request(a, len)) return 1;
   while ((int64_t)a->output_position + a->output_size <
          (int64_t)t->current_position + len) {
     if (track_eof(a) || empty >= EMPTY_FRAMES_MAX) break;

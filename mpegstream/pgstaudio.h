@@ -45,6 +45,18 @@ struct pgstaudio_s {
   int64_t *frame_bytes;
   int32_t total_frames;
   int32_t frames_allocated;
+  /* A seek through the table of contents labels the first sample decoded
+   * by the entry, though decoding starts with the first frame of the
+   * entry's packet, which can lie before it. The time stamp of the first
+   * frame that begins in a packet with one then relabels the samples:
+   * start_pts is the time stamp of the track's first frame (-1 when it has
+   * none), anchor_pending is set from the seek until the relabelling,
+   * anchor_limit the highest label it may give, and header_unit is the
+   * demultiplexer unit of the last frame header read. */
+  double start_pts;
+  int32_t anchor_pending;
+  int64_t anchor_limit;
+  int64_t header_unit;
 };
 
 pgstaudio_t *pgstaudio_new(pgst_t *file, pgst_atrack_t *track, int format);

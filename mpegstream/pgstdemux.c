@@ -32,11 +32,14 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
   pgst_demuxer_t *d = (pgst_demuxer_t *)calloc(1, sizeof(pgst_demuxer_t));
   if (!d) return NULL;
   d->file = file;
-  d->raw_data = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
-  d->data_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
-  d->audio_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
-  d->video_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
-  d->subtitle_buffer = (unsigned char *)calloc(1, PGST_PACKET_BUFFER_SIZE);
+  /* Every byte of these buffers is written before it is read (each has
+   * its own fill count), so they are not cleared: clearing five of them
+   * for every track costs more than opening a small source. */
+  d->raw_data = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
+  d->data_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
+  d->audio_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
+  d->video_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
+  d->subtitle_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
   d->astream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
   d->vstream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
   if (!d->raw_data || !d->data_buffer || !d->audio_buffer || !d->video_buffer ||
@@ -53,6 +56,7 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
   d->astream_selected = d->vstream_selected = custom_id;
   d->custom_id = -1;
   d->audio_pts = d->video_pts = -1;
+  d->unit_pts = d->pes_pts = -1;
   d->current_title = -1;
   d->stream_end = -1;
   return d;
@@ -137,6 +141,11 @@ static void route_stream(pgst_demuxer_t *d, int number, int audio, int format, i
     else if (d->astream_selected == -1)
       d->astream_selected = number;
     if (have_pts) d->audio_pts = pts / 90000.0;
+    if (number == d->astream_selected && d->do_audio && !d->read_all && d->unit_fresh) {
+      d->unit_fresh = 0;
+      d->unit_pts = have_pts ? pts / 90000.0 : -1;
+      d->units++;
+    }
     if ((number == d->astream_selected && d->do_audio) || d->read_all) {
       if (format == PGST_AUDIO_PCM)
         deliver_lpcm(d, p, size);
@@ -273,6 +282,7 @@ int pgstdemux_read_program(pgst_demuxer_t *d) {
   d->stream_id = 0;
   d->custom_id = -1;
   if (fs->current_byte >= fs->total_bytes) return 1;
+  d->unit_fresh = 1;
 
   int begun = 0;
   for (;;) {
@@ -290,7 +300,9 @@ int pgstdemux_read_program(pgst_demuxer_t *d) {
     } else if (begun && (code >> 8) == 1 && code != PROGRAM_END_CODE) {
       if (read_pes_packet(d, fs, code & 0xFF)) break;
     } else {
+      /* only a start code prefix can match: go straight to the next one */
       pgstio_seek_relative(fs, -3);
+      pgstio_skip_to_prefix(fs);
     }
     if (fs->current_byte >= fs->total_bytes) break;
   }

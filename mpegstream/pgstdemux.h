@@ -101,6 +101,14 @@ struct pgst_demuxer_s {
   double audio_pts;
   double video_pts;
   int32_t trace;
+  /* The unit of payload in data_buffer: how many units were delivered, and
+   * the time stamp in seconds of the first packet of audio in it, -1 when
+   * that packet carries none. A time stamp belongs to the first frame that
+   * begins in the packet. */
+  int64_t units;
+  double unit_pts;
+  int32_t unit_fresh; /* no audio delivered yet from the unit being read */
+  double pes_pts;     /* time stamp of the transport PES packet begun last */
 };
 
 /* The title the demultiplexer reads, or NULL when none is open. */

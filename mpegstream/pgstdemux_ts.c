@@ -38,7 +38,16 @@ static void copy_payload(pgst_demuxer_t *d, int kind) {
   d->raw_offset += size;
 }
 
+/* Each transport packet of audio is a unit of its own: only one that begins
+ * a PES packet can carry a time stamp. */
+static void note_audio_unit(pgst_demuxer_t *d, double pts) {
+  if (!d->do_audio || d->read_all) return;
+  d->unit_pts = pts;
+  d->units++;
+}
+
 static void deliver_audio(pgst_demuxer_t *d) {
+  note_audio_unit(d, d->pes_pts);
   d->audio_pts = d->time;
   d->astream = d->pid;
   copy_payload(d, 1);
@@ -76,7 +85,11 @@ static void read_pes_start(pgst_demuxer_t *d) {
   at += 3;
   if (at + header > end) return;
   double pts = 0;
-  if ((flags == 2 || flags == 3) && header >= 5) pts = timestamp(p + at);
+  d->pes_pts = -1;
+  if ((flags == 2 || flags == 3) && header >= 5) {
+    pts = timestamp(p + at);
+    d->pes_pts = pts / 90000.0;
+  }
   d->time = pts / 90000.0;
   d->raw_offset = at + header;
 
@@ -102,6 +115,7 @@ static void read_continuation(pgst_demuxer_t *d) {
    * so the kind it delivers decides which match counts. */
   if (d->pid == d->astream && (d->do_audio || d->read_all)) {
     if (d->do_audio) d->got_audio = 1;
+    note_audio_unit(d, -1);
     copy_payload(d, 1);
   } else if (d->pid == d->vstream && (d->do_video || d->read_all)) {
     if (d->do_video) d->got_video = 1;
@@ -136,11 +150,9 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
   if (d->raw_size < 188 || d->raw_size > 192) return 1;
 
   if (file->is_bd) pgstio_seek_relative(fs, 4);
-  for (;;) {
-    unsigned c = pgstio_read_char(fs);
-    if (fs->current_byte >= fs->total_bytes) return 1;
-    if (c == SYNC_BYTE) break;
-  }
+  /* the byte after the next sync byte; a sync byte that ends the file
+   * starts no packet */
+  if (pgstio_skip_past_byte(fs, SYNC_BYTE)) return 1;
   d->raw_data[0] = SYNC_BYTE;
   if (file->is_bd) d->raw_size -= 4;
   if (pgstio_read_data(d->raw_data + 1, d->raw_size - 1, fs)) return 1;

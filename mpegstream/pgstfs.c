@@ -17,13 +17,6 @@ pgst_fs_t *pgst_new_fs(const char *path) {
   if (!path || strlen(path) >= PGST_PATH_MAX) return NULL;
   pgst_fs_t *fs = (pgst_fs_t *)calloc(1, sizeof(pgst_fs_t));
   if (!fs) return NULL;
-  /* Only the bytes read into it are used: pages of a small source's
-   * buffer are never touched. */
-  fs->buffer = (unsigned char *)malloc(PGST_BUFFER_SIZE);
-  if (!fs->buffer) {
-    free(fs);
-    return NULL;
-  }
   fs->fd = -1;
   fs->buffer_position = PGST_NO_BUFFER;
   strcpy(fs->path, path);
@@ -107,8 +100,28 @@ static int64_t read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count, int64_t
   return done;
 }
 
+/* Grows the buffer to what the file needs: the whole file when it is
+ * smaller than a backward step, else the full size. Kept bytes stay. */
+static int reserve_buffer(pgst_fs_t *fs) {
+  int64_t want = fs->total_bytes < PGST_BACK_STEP ? fs->total_bytes : PGST_BUFFER_SIZE;
+  if (want < 1) want = 1;
+  if (want <= fs->buffer_allocated) return 0;
+  unsigned char *b = (unsigned char *)realloc(fs->buffer, (size_t)want);
+  if (!b) return 1;
+  fs->buffer = b;
+  fs->buffer_allocated = want;
+  return 0;
+}
+
 int pgstio_read_buffer(pgst_fs_t *fs) {
   int64_t cur = fs->current_byte;
+  if (reserve_buffer(fs)) {
+    /* without memory nothing is read: the bytes read as the end */
+    fs->buffer_position = cur;
+    fs->buffer_offset = 0;
+    fs->buffer_size = 0;
+    return 1;
+  }
   if (cur < fs->buffer_position && cur >= fs->buffer_position - PGST_BACK_STEP &&
       fs->buffer_size >= 0) {
     /* Walking backward: keep the front of the old buffer that is still
@@ -122,11 +135,13 @@ int pgstio_read_buffer(pgst_fs_t *fs) {
     }
     int64_t overlap = start + size - fs->buffer_position;
     int64_t to_read = size;
-    if (overlap > 0) {
+    if (size > fs->buffer_allocated) {
+      /* a file grown past its buffer: the forward refill below */
+    } else if (overlap > 0) {
       to_read = size - overlap;
       memmove(fs->buffer + to_read, fs->buffer, (size_t)overlap);
     }
-    if (read_at(fs, fs->buffer, to_read, start) == to_read) {
+    if (size <= fs->buffer_allocated && read_at(fs, fs->buffer, to_read, start) == to_read) {
       fs->buffer_position = start;
       fs->buffer_size = size;
       fs->buffer_offset = cur - start;
@@ -136,7 +151,7 @@ int pgstio_read_buffer(pgst_fs_t *fs) {
   }
   fs->buffer_position = cur;
   fs->buffer_offset = 0;
-  fs->buffer_size = read_at(fs, fs->buffer, PGST_BUFFER_SIZE, cur);
+  fs->buffer_size = read_at(fs, fs->buffer, fs->buffer_allocated, cur);
   return 0;
 }
 
@@ -174,6 +189,58 @@ void pgstio_read_padded(unsigned char *dst, int64_t count, pgst_fs_t *fs) {
     fs->current_byte += n;
     done += n;
   }
+}
+
+/* Positions the buffer on current_byte; 0 when no byte can be read there
+ * (the end, or a read that fails, where pgstio_read_char gives zeros). */
+static int buffer_at_current(pgst_fs_t *fs) {
+  if (fs->current_byte >= fs->total_bytes) return 0;
+  pgstio_sync(fs);
+  return fs->buffer_offset >= 0 && fs->buffer_offset < fs->buffer_size;
+}
+
+void pgstio_skip_to_prefix(pgst_fs_t *fs) {
+  if (fs->current_byte >= fs->total_bytes) return;
+  while (buffer_at_current(fs)) {
+    const unsigned char *b = fs->buffer;
+    int64_t end = fs->buffer_size;
+    for (int64_t i = fs->buffer_offset; i + 2 < end;) {
+      const unsigned char *one = (const unsigned char *)memchr(b + i + 2, 1, (size_t)(end - i - 2));
+      if (!one) break;
+      int64_t k = one - b - 2;
+      if (!b[k] && !b[k + 1]) {
+        fs->current_byte = fs->buffer_position + k;
+        return;
+      }
+      i = k + 1;
+    }
+    /* none lies wholly in the buffer: its last two bytes may begin one
+     * that the next refill completes */
+    if (fs->buffer_position + end >= fs->total_bytes) break;
+    int64_t next = end - 2 > fs->buffer_offset ? end - 2 : fs->buffer_offset;
+    fs->current_byte = fs->buffer_position + next;
+    pgstio_read_buffer(fs);
+  }
+  fs->current_byte = fs->total_bytes;
+}
+
+int pgstio_skip_past_byte(pgst_fs_t *fs, unsigned value) {
+  if (fs->current_byte >= fs->total_bytes) {
+    fs->current_byte++;
+    return 1;
+  }
+  while (buffer_at_current(fs)) {
+    const unsigned char *b = fs->buffer + fs->buffer_offset;
+    const unsigned char *found =
+        (const unsigned char *)memchr(b, (int)value, (size_t)(fs->buffer_size - fs->buffer_offset));
+    if (found) {
+      fs->current_byte += found - b + 1;
+      return fs->current_byte >= fs->total_bytes;
+    }
+    fs->current_byte += fs->buffer_size - fs->buffer_offset;
+  }
+  fs->current_byte = fs->total_bytes;
+  return 1;
 }
 
 void pgstio_joinpath(char *out, const char *dir, const char *name) {

@@ -1,6 +1,8 @@
 /* File layer: every byte read from disk goes through a pgst_fs_t, which keeps
  * a 64-bit position and a 1 MiB buffer refilled forward, or backward in
- * steps of 512 KiB when the caller walks the file in reverse. */
+ * steps of 512 KiB when the caller walks the file in reverse. A file smaller
+ * than one backward step gets a buffer of its own size, made at the first
+ * read. */
 #ifndef PGST_PGSTFS_H
 #define PGST_PGSTFS_H
 
@@ -25,6 +27,7 @@ struct pgst_fs_s {
   int64_t buffer_position; /* file offset of buffer[0] */
   int64_t current_byte;    /* next byte to read */
   int64_t total_bytes;     /* file size when opened */
+  int64_t buffer_allocated; /* bytes allocated for buffer */
 };
 
 /* Returns null when the path does not fit the record. */
@@ -58,6 +61,17 @@ static inline void pgstio_sync(pgst_fs_t *fs) {
 /* COUNT bytes as pgstio_read_char would give them one by one: bytes past
  * the end of the file read as 0. */
 void pgstio_read_padded(unsigned char *dst, int64_t count, pgst_fs_t *fs);
+
+/* Moves current_byte to the next position at or after it where the bytes
+ * 00 00 01 begin, or to the end of the file when none is left; a position
+ * already at or past the end stays. */
+void pgstio_skip_to_prefix(pgst_fs_t *fs);
+
+/* Reads up to and including the next byte equal to VALUE, as a loop of
+ * pgstio_read_char would: 0 when it is found with data after it, else 1
+ * with current_byte at the end of the file (one past where it stood when
+ * it already was at or past the end). */
+int pgstio_skip_past_byte(pgst_fs_t *fs, unsigned value);
 
 /* One byte; past the end it returns 0 and still advances, so callers test
  * pgstio_eof first. */

@@ -334,7 +334,24 @@ static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
   if (v->scalable_mode == PGST_SC_SNR) {
     e = &pgst_SNRMBtab[pgst_slice_showbits(s, 3)];
   } else if (v->has_spatial_extension) {
-    e = NULL; /* spatially scalable macroblock types are not decoded */
+    unsigned code;
+    switch (v->pict_type) {
+      case PGST_I_TYPE:
+        e = &pgst_spIMBtab[pgst_slice_showbits(s, 4)];
+        break;
+      case PGST_P_TYPE:
+        code = pgst_slice_showbits(s, 8);
+        e = code >= 32 ? &pgst_spPMBtab0[code >> 4] : &pgst_spPMBtab1[code];
+        break;
+      case PGST_B_TYPE:
+        code = pgst_slice_showbits(s, 9);
+        e = code >= 64   ? &pgst_spBMBtab0[code >> 5]
+            : code >= 16 ? &pgst_spBMBtab1[code >> 2]
+                         : &pgst_spBMBtab2[code];
+        break;
+      default:
+        break;
+    }
   } else {
     switch (v->pict_type) {
       case PGST_I_TYPE:

@@ -24,10 +24,30 @@ int pgst_rewind_video(pgstvideo_t *v) {
 int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
   pgst_demuxer_t *d = stream->demuxer;
   for (;;) {
+    /* Byte-aligned on the payload buffer, the window slides over its bytes
+     * in place, as the byte steps below would move it. */
+    if (!stream->input_ptr && stream->bit_number == 24 && d->data_position >= 0 &&
+        d->data_position < d->data_size) {
+      const unsigned char *b = d->data_buffer;
+      int pos = d->data_position;
+      uint32_t window = stream->bfr;
+      while (pos < d->data_size) {
+        window = (window << 8) | b[pos++];
+        if (window == code) break;
+      }
+      d->data_position = pos;
+      d->next_char = b[pos - 1];
+      stream->bfr = window;
+      stream->bfr_size = 32;
+      if (window == code) {
+        stream->bit_number = 32;
+        return 0;
+      }
+    }
     /* The end of the data, or a read that failed (a stream whose last cell
      * ends before the file does reports no end), ends the search. */
-    if (stream->bit_number < 32 && (pgstdemux_eof(d) || d->error_flag) &&
-        d->data_position >= d->data_size)
+    if (stream->bit_number < 32 && d->data_position >= d->data_size &&
+        (pgstdemux_eof(d) || d->error_flag))
       return 1;
     if (pgstbits_showbits(stream, 32) == code) return 0;
     pgstbits_getbits(stream, 8);
@@ -38,6 +58,21 @@ int pgstvideo_prev_code(pgst_demuxer_t *d, uint32_t code) {
   uint32_t window = 0;
   int count = 0;
   for (;;) {
+    /* the bytes before the read position in the payload buffer are taken
+     * from it in place, as pgstdemux_read_prev_char_packet gives them */
+    if (d->data_position > 0 && d->data_position <= d->data_size) {
+      const unsigned char *b = d->data_buffer;
+      int pos = d->data_position;
+      d->error_flag = 0;
+      while (pos > 0) {
+        window = (window >> 8) | ((uint32_t)b[--pos] << 24);
+        if (++count >= 4 && window == code) break;
+      }
+      d->data_position = pos;
+      d->next_char = b[pos];
+      if (count >= 4 && window == code) return 0;
+      continue;
+    }
     unsigned c = pgstdemux_read_prev_char_packet(d);
     if (d->error_flag) return 1;
     window = (window >> 8) | ((uint32_t)c << 24);

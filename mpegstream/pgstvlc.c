@@ -76,6 +76,62 @@ const pgst_code_t pgst_bmb_codes[] = {{"10", F | B, 0},
 static const pgst_code_t snr_codes[] = {
     {"1", P, 0}, {"01", Q | P, 0}, {"001", 0, 0}, {"", 0, 0}};
 
+/* Spatially scalable pictures. W marks a macroblock whose prediction mixes
+ * the lower layer in by a coded weight; C (weight class 4) one predicted
+ * from the lower layer alone, "compatible" in the standard's words. */
+#define W PGST_MB_WEIGHT
+#define C PGST_MB_CLASS4
+
+const pgst_code_t pgst_spimb_codes[] = {{"1", P | C, 0},
+                                        {"01", Q | P | C, 0},
+                                        {"0011", I, 0},
+                                        {"0010", Q | I, 0},
+                                        {"0001", C, 0},
+                                        {"", 0, 0}};
+
+const pgst_code_t pgst_sppmb_codes[] = {{"10", F | P, 0},
+                                        {"011", F | P | W, 0},
+                                        {"0000 100", P, 0},
+                                        {"0001 11", P | W, 0},
+                                        {"0010", F, 0},
+                                        {"0000 111", I, 0},
+                                        {"0011", F | W, 0},
+                                        {"010", Q | F | P, 0},
+                                        {"0001 00", Q | P, 0},
+                                        {"0000 110", Q | I, 0},
+                                        {"11", Q | F | P | W, 0},
+                                        {"0001 01", Q | P | W, 0},
+                                        {"0001 10", W, 0},
+                                        {"0000 101", P | C, 0},
+                                        {"0000 0100", Q | P | C, 0},
+                                        {"0000 0101", C, 0},
+                                        {"", 0, 0}};
+
+const pgst_code_t pgst_spbmb_codes[] = {{"10", F | B, 0},
+                                        {"11", F | B | P, 0},
+                                        {"010", B, 0},
+                                        {"011", B | P, 0},
+                                        {"0010", F, 0},
+                                        {"0011", F | P, 0},
+                                        {"0001 10", B | W, 0},
+                                        {"0001 11", B | P | W, 0},
+                                        {"0001 00", F | W, 0},
+                                        {"0001 01", F | P | W, 0},
+                                        {"0000 110", I, 0},
+                                        {"0000 111", Q | F | B | P, 0},
+                                        {"0000 100", Q | F | P, 0},
+                                        {"0000 101", Q | B | P, 0},
+                                        {"0000 0100", Q | I, 0},
+                                        {"0000 0101", Q | F | P | W, 0},
+                                        {"0000 0110 0", Q | B | P | W, 0},
+                                        {"0000 0111 0", P | C, 0},
+                                        {"0000 0111 1", Q | P | C, 0},
+                                        {"0000 0110 1", C, 0},
+                                        {"", 0, 0}};
+
+#undef W
+#undef C
+
 #undef I
 #undef P
 #undef B
@@ -368,6 +424,12 @@ pgst_vlc_t pgst_PMBtab1[8];
 pgst_vlc_t pgst_BMBtab0[16];
 pgst_vlc_t pgst_BMBtab1[8];
 pgst_vlc_t pgst_SNRMBtab[8];
+pgst_vlc_t pgst_spIMBtab[16];
+pgst_vlc_t pgst_spPMBtab0[16];
+pgst_vlc_t pgst_spPMBtab1[32];
+pgst_vlc_t pgst_spBMBtab0[16];
+pgst_vlc_t pgst_spBMBtab1[16];
+pgst_vlc_t pgst_spBMBtab2[16];
 pgst_vlc_t pgst_CBPtab0[32];
 pgst_vlc_t pgst_CBPtab1[64];
 pgst_vlc_t pgst_CBPtab2[8];
@@ -450,6 +512,12 @@ static void build_tables(void) {
   fill_vlc(pgst_BMBtab0, 16, 0, 4, pgst_bmb_codes);
   fill_vlc(pgst_BMBtab1, 8, 0, 6, pgst_bmb_codes);
   fill_vlc(pgst_SNRMBtab, 8, 0, 3, snr_codes);
+  fill_vlc(pgst_spIMBtab, 16, 0, 4, pgst_spimb_codes);
+  fill_vlc(pgst_spPMBtab0, 16, 0, 4, pgst_sppmb_codes);
+  fill_vlc(pgst_spPMBtab1, 32, 0, 8, pgst_sppmb_codes);
+  fill_vlc(pgst_spBMBtab0, 16, 0, 4, pgst_spbmb_codes);
+  fill_vlc(pgst_spBMBtab1, 16, 0, 7, pgst_spbmb_codes);
+  fill_vlc(pgst_spBMBtab2, 16, 0, 9, pgst_spbmb_codes);
   fill_vlc(pgst_CBPtab0, 32, 0, 5, pgst_cbp_codes);
   fill_vlc(pgst_CBPtab1, 64, 0, 8, pgst_cbp_codes);
   fill_vlc(pgst_CBPtab2, 8, 0, 9, pgst_cbp_codes);

@@ -41,6 +41,15 @@ extern pgst_vlc_t pgst_BMBtab0[16];
 extern pgst_vlc_t pgst_BMBtab1[8];
 /* Macroblock types of SNR-scalable pictures: 3-bit peek. */
 extern pgst_vlc_t pgst_SNRMBtab[8];
+/* Macroblock types of pictures with a spatial scalable extension. I: by a
+ * 4-bit peek. P: by an 8-bit peek >> 4 from 32, by the peek below. B: by a
+ * 9-bit peek >> 5 from 64, >> 2 from 16, by the peek below. */
+extern pgst_vlc_t pgst_spIMBtab[16];
+extern pgst_vlc_t pgst_spPMBtab0[16];
+extern pgst_vlc_t pgst_spPMBtab1[32];
+extern pgst_vlc_t pgst_spBMBtab0[16];
+extern pgst_vlc_t pgst_spBMBtab1[16];
+extern pgst_vlc_t pgst_spBMBtab2[16];
 /* Coded block pattern: by a 9-bit peek >> 4 from 128, >> 1 from 8, and the
  * peek itself below 8. */
 extern pgst_vlc_t pgst_CBPtab0[32];
@@ -87,6 +96,9 @@ typedef struct {
 extern const pgst_code_t pgst_mba_codes[];
 extern const pgst_code_t pgst_pmb_codes[];
 extern const pgst_code_t pgst_bmb_codes[];
+extern const pgst_code_t pgst_spimb_codes[];
+extern const pgst_code_t pgst_sppmb_codes[];
+extern const pgst_code_t pgst_spbmb_codes[];
 extern const pgst_code_t pgst_cbp_codes[];
 extern const pgst_code_t pgst_mv_codes[];
 extern const pgst_code_t pgst_dclum_codes[];

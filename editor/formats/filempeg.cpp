@@ -2,13 +2,19 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/indexfile.h"
 #include "editor/model/asset.h"
+#include "editor/model/preferences.h"
 
 FileMPEG::FileMPEG(Asset *asset, File *file) : FileBase(asset, file) {
   fd = nullptr;
@@ -30,11 +36,58 @@ int FileMPEG::get_info(Asset *asset, int64_t *bytes, int *subtitle_tracks) {
   return 0;
 }
 
+// Scans SOURCE into a table of contents at TOC, through a temporary file of
+// this process and call renamed into place, so that no reader meets half a
+// table and two opens of one source at once do not write into one file.
+// 0 on success.
+static int build_toc(const char *source, const char *toc) {
+  static std::atomic<unsigned> calls{0};
+  std::string partial = std::string(toc) + "." + std::to_string(getpid()) + "." +
+                        std::to_string(calls++) + ".partial";
+  int64_t total = 0;
+  pgst_t *scan = pgst_start_toc(source, partial.c_str(), &total);
+  if (!scan) return 1;
+  int64_t position = 0, last = -1;
+  // Each step reads one packet; a scan that stops moving has reached its end.
+  while (position < total && position != last) {
+    last = position;
+    pgst_do_toc(scan, &position);
+  }
+  pgst_stop_toc(scan);
+  if (rename(partial.c_str(), toc)) {
+    unlink(partial.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// A handle on the stream through its table of contents in the index
+// directory, made on the first open (and again when it no longer opens, as
+// after the source changed); null when there is no index directory or the
+// table cannot be made.
+static pgst_t *open_through_toc(const char *path, const char *index_directory) {
+  if (!index_directory || !index_directory[0]) return nullptr;
+  char source[ASSET_TEXT_SIZE], toc[ASSET_TEXT_SIZE];
+  IndexFile::get_index_filename(source, index_directory, toc, path, ".toc");
+  mkdir(index_directory, 0755);
+  int error = 0;
+  for (int attempt = 0; attempt < 2; attempt++) {
+    if (access(toc, R_OK) != 0 || attempt) {
+      if (build_toc(path, toc)) return nullptr;
+    }
+    pgst_t *opened = pgst_open(toc, &error);
+    if (opened) return opened;
+  }
+  return nullptr;
+}
+
 int FileMPEG::open_file(int rd, int wr) {
   // Writing MPEG streams is left to the render pipes.
   if (wr) return 1;
   int error = 0;
-  fd = pgst_open(asset->path, &error);
+  Preferences *preferences = file ? file->preferences : nullptr;
+  fd = open_through_toc(asset->path, preferences ? preferences->index_directory : nullptr);
+  if (!fd) fd = pgst_open(asset->path, &error);
   if (!fd) return 1;
   pgst_set_cpus(fd, file ? file->cpus : 1);
 

@@ -465,7 +465,7 @@ char *FileXML::read_text() {
   long i = start;
   while (i < end) {
     char c = buffer[i];
-    if (c == '\n' && (stored == 0 || stored >= span - 1)) {
+    if (c == '\n' && stored == 0) {
       i++;
       continue;
     }
@@ -486,6 +486,10 @@ char *FileXML::read_text() {
       i++;
     }
   }
+  // Newlines that open or close the text are layout, however many: all of
+  // them go, so that the text saved again reads back the same. (An entity
+  // never decodes to a newline.)
+  while (stored > 0 && output[stored - 1] == '\n') stored--;
   output[stored] = 0;
   position = end;
   return output;

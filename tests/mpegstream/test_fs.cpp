@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "mpegstream/libpgst.h"
 #include "pgsttest.h"
 #include "tests/support/testsupport.h"
@@ -104,6 +107,87 @@ TEST_F(FsFixture, BackwardRefillNearTheStartShrinksTheBuffer) {
   pgstio_seek(fs, 0);
   ASSERT_EQ(pgstio_read_data(out.data(), (int64_t)out.size(), fs), 0);
   EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 600000));
+}
+
+// The scans that skip to the next start code prefix or past the next byte
+// of a value must stop where reading byte by byte would: also when the
+// prefix straddles a refill of the 1 MiB buffer, lies in the last bytes, or
+// is missing, and in files smaller than one backward step.
+TEST_F(FsFixture, ScansStopWhereByteReadsWould) {
+  const int64_t kMiB = PGST_BUFFER_SIZE;
+  struct Case {
+    size_t size;
+    std::vector<int64_t> prefixes;  // positions of planted 00 00 01
+    std::vector<int64_t> starts;
+  } cases[] = {
+      {3 * (size_t)kMiB, {kMiB - 2, kMiB - 1, 2 * kMiB + 5}, {0, kMiB - 3, kMiB - 1, 2 * kMiB}},
+      {3 * (size_t)kMiB, {3 * kMiB - 3}, {2 * kMiB + 10, 3 * kMiB - 3, 3 * kMiB - 2}},
+      {4000, {100, 3997}, {0, 101, 3996, 3999, 4000}},
+      {4000, {}, {0, 3990}},
+  };
+  for (const Case &c : cases) {
+    data = pgsttest::counting(c.size, 5);
+    for (uint8_t &b : data)
+      if (b < 2) b = 2;  // no prefix but the planted ones
+    for (int64_t p : c.prefixes) {
+      data[(size_t)p] = data[(size_t)p + 1] = 0;
+      data[(size_t)p + 2] = 1;
+    }
+    std::string path = dir.file("scan.bin");
+    ASSERT_TRUE(vztest::write_file(path, data.data(), data.size()));
+    pgst_fs_t *f = pgst_new_fs(path.c_str());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(pgstio_open_file(f), 0);
+    const int64_t total = (int64_t)data.size();
+    for (int64_t start : c.starts) {
+      SCOPED_TRACE("size " + std::to_string(c.size) + " from " + std::to_string(start));
+      int64_t want = total;
+      for (int64_t i = start; i + 2 < total; i++)
+        if (!data[(size_t)i] && !data[(size_t)i + 1] && data[(size_t)i + 2] == 1) {
+          want = i;
+          break;
+        }
+      // walk backward first, so that the buffer stands after the start
+      pgstio_seek(f, total - 1);
+      pgstio_read_char(f);
+      pgstio_seek(f, start);
+      pgstio_skip_to_prefix(f);
+      EXPECT_EQ(f->current_byte, want);
+      if (want < total) {
+        EXPECT_EQ(pgstio_read_int24(f), 1u);
+      }
+
+      // past the next 0: the byte after the prefix's first
+      int64_t zero = -1;
+      for (int64_t i = start; i < total && zero < 0; i++)
+        if (!data[(size_t)i]) zero = i;
+      pgstio_seek(f, start);
+      int result = pgstio_skip_past_byte(f, 0);
+      if (zero >= 0 && zero + 1 < total) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(f->current_byte, zero + 1);
+      } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(f->current_byte, start >= total ? start + 1 : total);
+      }
+    }
+    pgstio_close_file(f);
+    pgst_delete_fs(f);
+  }
+}
+
+TEST_F(FsFixture, SmallFileGetsABufferOfItsSize) {
+  open_file(5000);
+  pgstio_seek(fs, 4999);
+  EXPECT_EQ(pgstio_read_char(fs), data[4999]);
+  EXPECT_EQ(fs->buffer_allocated, 5000);
+  // walking back from the end reads the whole file into it
+  for (int64_t i = 4998; i >= 0; i--) {
+    pgstio_seek(fs, i);
+    ASSERT_EQ(pgstio_read_char(fs), data[(size_t)i]) << "at " << i;
+  }
+  EXPECT_EQ(fs->buffer_position, 0);
+  EXPECT_EQ(fs->buffer_allocated, 5000);
 }
 
 TEST(FileLayer, EmptyAndMissingFilesDoNotOpen) {

@@ -530,3 +530,68 @@ TEST(TocSampleSeek, LandsAtTheFrameThatHoldsTheSample) {
     }
   }
 }
+
+// Audio read through the table of contents starts at the sample asked for,
+// wherever the seek lands in the table's blocks: on the samples a plain open
+// gives reading from the start, and on ffmpeg's own (a chirp, so that no
+// two stretches of it look alike). MPEG audio decodes the same after a
+// seek; AC-3 carries the overlap of the block before, so its first block
+// after a seek differs.
+TEST(TocAudioSeek, StartsAtTheSampleOfAPlainRead) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  const struct {
+    const char *args;
+    bool exact;
+  } formats[] = {
+      {"-c:v mpeg1video -c:a mp2 -f mpeg", true},
+      {"-c:v mpeg2video -c:a mp2 -f mpegts", true},
+      {"-c:v mpeg2video -c:a ac3 -f vob", false},
+  };
+  for (const auto &format : formats) {
+    SCOPED_TRACE(format.args);
+    vztest::TempDir dir;
+    std::string path = dir.file("chirp.mpg"), toc = dir.file("chirp.toc");
+    ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 "
+                                  "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(100+300*t)*t):s=48000' "
+                                  "-t 3 -ac 1 " + std::string(format.args) + " " +
+                                  vztest::shell_quote(path)),
+              0);
+    ASSERT_TRUE(build_toc(path, toc));
+    std::vector<float> theirs = ffmpeg_audio(path, dir.path());
+    Handle plain(path), table(toc);
+    ASSERT_NE(plain.file, nullptr);
+    ASSERT_NE(table.file, nullptr);
+    const long total = pgst_audio_samples(table.file, 0);
+    ASSERT_EQ(total, (long)theirs.size());
+    std::vector<float> sequential((size_t)total);
+    for (long at = 0; at < total; at += 4096)
+      pgst_read_audio(plain.file, sequential.data() + at, nullptr, 0,
+                      std::min(4096L, total - at), 0);
+
+    const long kLength = 4096, kWarmUp = 512;
+    for (long sample : {0L, 1151L, 40000L, 65535L, 65536L, 65536L + 1153, 100000L,
+                        131072L + 2000, total - kLength}) {
+      SCOPED_TRACE(sample);
+      std::vector<float> ours((size_t)kLength);
+      ASSERT_EQ(pgst_set_sample(table.file, sample, 0), 0);
+      ASSERT_EQ(pgst_read_audio(table.file, ours.data(), nullptr, 0, kLength, 0), 0);
+      double worst = 0;
+      for (long i = format.exact ? 0 : kWarmUp; i < kLength; i++)
+        worst = std::max(worst, (double)std::fabs(ours[i] - sequential[sample + i]));
+      EXPECT_LE(worst, format.exact ? 0.0 : 0.002);
+      // against ffmpeg: no other alignment fits better
+      long best = 0;
+      double best_error = 1e30;
+      for (long shift = -2304; shift <= 2304; shift++) {
+        double error = 0;
+        for (long i = kWarmUp; i < kLength && error < best_error; i += 3) {
+          long k = sample + i + shift;
+          double d = k >= 0 && k < total ? ours[i] - theirs[k] : 1;
+          error += d * d;
+        }
+        if (error < best_error) best_error = error, best = shift;
+      }
+      EXPECT_EQ(best, 0);
+    }
+  }
+}

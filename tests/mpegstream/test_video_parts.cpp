@@ -80,6 +80,15 @@ TEST(VideoTables, MacroblockTypeListsArePrefixFree) {
                      "P types");
   expect_prefix_free(codes_of(pgst_bmb_codes), 1.0 - std::ldexp(1.0, -6),
                      "B types");
+  // Spatially scalable: I leaves 0000 unused, P 0000 00 and 0000 011, B
+  // 0000 00.
+  expect_prefix_free(codes_of(pgst_spimb_codes), 1.0 - std::ldexp(1.0, -4),
+                     "spatial I types");
+  expect_prefix_free(codes_of(pgst_sppmb_codes),
+                     1.0 - std::ldexp(1.0, -6) - std::ldexp(1.0, -7),
+                     "spatial P types");
+  expect_prefix_free(codes_of(pgst_spbmb_codes), 1.0 - std::ldexp(1.0, -6),
+                     "spatial B types");
 }
 
 TEST(VideoTables, BothCoefficientTablesHoldTheSameRunsAndLevels) {

@@ -61,9 +61,11 @@ class Indexes : public ::testing::Test {
     return out;
   }
 
-  // Every entry of the open index against the high and low of its span.
+  // Every entry of the open index against the high and low of its span,
+  // exactly or within TOLERANCE.
   void expect_matches(IndexFile &index, Asset *asset,
-                      const std::vector<std::vector<double>> &samples) {
+                      const std::vector<std::vector<double>> &samples,
+                      double tolerance = 0) {
     int64_t zoom = asset->index_zoom;
     ASSERT_GT(zoom, 1);
     int64_t length = samples[0].size();
@@ -75,9 +77,11 @@ class Indexes : public ::testing::Test {
       for (int64_t e = 0; e < entries; e++) {
         auto first = samples[c].begin() + e * zoom;
         auto last = samples[c].begin() + std::min(length, (e + 1) * zoom);
-        ASSERT_EQ(high_low[e * 2], (float)*std::max_element(first, last))
+        ASSERT_NEAR(high_low[e * 2], (float)*std::max_element(first, last),
+                    tolerance)
             << c << " " << e;
-        ASSERT_EQ(high_low[e * 2 + 1], (float)*std::min_element(first, last))
+        ASSERT_NEAR(high_low[e * 2 + 1],
+                    (float)*std::min_element(first, last), tolerance)
             << c << " " << e;
       }
     }
@@ -286,7 +290,9 @@ TEST_F(Indexes, MpegIndexMatchesSamples) {
   ASSERT_EQ(index.open_index(asset), 0);
   std::vector<std::vector<double>> samples = reference(path, 1);
   samples[0].resize(std::min<size_t>(samples[0].size(), asset->audio_length));
-  expect_matches(index, asset, samples);
+  // Our decoder and ffmpeg's agree within a 16-bit step, and ffmpeg's samples
+  // are rounded to one: a span shifted by a sample misses by dozens.
+  expect_matches(index, asset, samples, 1.5 / 32768);
   index.close_index();
   Garbage::delete_object(asset);
 }

@@ -3,13 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <dirent.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/indexfile.h"
 #include "editor/formats/filempeg.h"
 #include "editor/model/asset.h"
+#include "editor/model/garbage.h"
+#include "editor/model/preferences.h"
+#include "tests/support/testsupport.h"
 #include "tests/editor/fileio/mediatest.h"
 
 namespace {
@@ -79,3 +90,60 @@ TEST_F(Mpeg, AssetAndFramesMatchFfmpeg) {
 }
 
 }  // namespace
+
+// With an index directory, the first open makes the stream's table of
+// contents there (through a temporary file) and later opens read it; frames
+// found through it are the ones sequential decoding gives.
+TEST_F(Mpeg, FirstOpenMakesTheTableOfContents) {
+  vztest::TempDir index;
+  Preferences preferences;
+  snprintf(preferences.index_directory, sizeof(preferences.index_directory), "%s",
+           index.path().c_str());
+  char source[ASSET_TEXT_SIZE], toc[ASSET_TEXT_SIZE];
+  IndexFile::get_index_filename(source, preferences.index_directory, toc, path.c_str(), ".toc");
+  std::vector<uint8_t> frames =
+      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt yuv420p");
+  const size_t luma = 32 * 16, stored = luma * 3 / 2;
+  struct stat first, again;
+  for (int open = 0; open < 2; open++) {
+    SCOPED_TRACE(open);
+    Asset *asset = new Asset(path.c_str());
+    File file;
+    ASSERT_EQ(file.open_file(&preferences, asset, 1, 0), 0);
+    ASSERT_EQ(stat(toc, open ? &again : &first), 0) << toc;
+    // nothing but the table is left there
+    std::vector<std::string> names;
+    if (DIR *d = opendir(index.path().c_str())) {
+      while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{strrchr(toc, '/') + 1});
+    EXPECT_EQ(asset->video_length, 25);
+    VFrame frame(nullptr, 32, 16, GX_YUV420P, -1);
+    for (int64_t n : {20, 3, 11}) {
+      file.set_video_position(n, 25);
+      ASSERT_EQ(file.read_frame(&frame), 0);
+      ASSERT_GE(frames.size(), (n + 1) * stored);
+      EXPECT_GE(mediatest::psnr(frame.get_y(), frames.data() + n * stored, luma), 40) << n;
+    }
+    file.close_file();
+    Garbage::delete_object(asset);
+  }
+  EXPECT_EQ(first.st_mtim.tv_sec, again.st_mtim.tv_sec);
+  EXPECT_EQ(first.st_mtim.tv_nsec, again.st_mtim.tv_nsec);
+
+  // a source changed since makes the table again
+  struct timeval later[2] = {{first.st_mtim.tv_sec + 100, 0}, {first.st_mtim.tv_sec + 100, 0}};
+  ASSERT_EQ(utimes(path.c_str(), later), 0);
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  ASSERT_EQ(file.open_file(&preferences, asset, 1, 0), 0);
+  struct stat remade;
+  ASSERT_EQ(stat(toc, &remade), 0);
+  EXPECT_TRUE(remade.st_mtim.tv_sec != first.st_mtim.tv_sec ||
+              remade.st_mtim.tv_nsec != first.st_mtim.tv_nsec);
+  EXPECT_EQ(asset->video_length, 25);
+  file.close_file();
+  Garbage::delete_object(asset);
+}

@@ -282,6 +282,10 @@ TEST(FileXML, ReadTextDecodesTheThreeEntities) {
       {"<F>&lt;a&gt; &amp; b</F>", "<a> & b"},
       {"<F>&#034;kept&quot;</F>", "&#034;kept&quot;"},
       {"<F>line1\nline2\n</F>", "line1\nline2"},
+      // every closing newline goes, also after an entity
+      {"<F>x\n\n</F>", "x"},
+      {"<F>&amp;\n</F>", "&"},
+      {"<F>\n</F>", ""},
       {"<F>&amp;lt;</F>", "&lt;"},
       {"<F>&l</F>", "&l"},
       {"<F>tail without close", "tail without close"},
