@@ -1,4 +1,5 @@
 #include "toolkit/gxcapture.h"
+#include "toolkit/gxdisplayinfo.h"
 
 #include <libintl.h>
 #include <stdio.h>
@@ -40,7 +41,7 @@ GX_Capture::~GX_Capture() {
 int GX_Capture::init_window(const char *display_name) {
   if (display_name && !display_name[0]) display_name = 0;
   XInitThreads();
-  display = XOpenDisplay(display_name);
+  display = gx_open_display(display_name);
   if (!display) {
     printf("%s", gettext("cannot connect to X server.\n"));
     if (!getenv("DISPLAY"))

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <X11/Xutil.h>
 
 #include "base/timer.h"
@@ -48,10 +49,18 @@ void GX_DisplayInfo::open_display() {
   init_window(display_name, show_error);
 }
 
+Display *gx_open_display(const char *display_name) {
+  for (int attempt = 0;; attempt++) {
+    Display *display = XOpenDisplay(display_name);
+    if (display || attempt >= 20) return display;
+    usleep(50000);
+  }
+}
+
 void GX_DisplayInfo::init_window(const char *display_name, int show_error) {
   if (display_name && !display_name[0]) display_name = 0;
   XInitThreads();
-  display = XOpenDisplay(display_name);
+  display = gx_open_display(display_name);
   if (!display) {
     if (show_error) {
       printf("GX_DisplayInfo::init_window: cannot connect to X server.\n");

@@ -5,6 +5,10 @@
 
 #include <X11/Xlib.h>
 
+// XOpenDisplay, tried again for about a second: a server busy accepting
+// other clients refuses a connection while its queue is full.
+Display *gx_open_display(const char *display_name);
+
 class GX_DisplayInfo {
  public:
   GX_DisplayInfo(const char *display_name = "", int show_error = 1);

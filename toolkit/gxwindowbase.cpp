@@ -505,12 +505,12 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
 
 Display *GX_WindowBase::init_display(const char *display_name) {
   if (display_name && !display_name[0]) display_name = 0;
-  Display *result = XOpenDisplay(display_name);
+  Display *result = gx_open_display(display_name);
   if (!result) {
     printf("GX_WindowBase::init_display: cannot connect to X server %s\n",
            display_name ? display_name : "");
     if (getenv("DISPLAY")) {
-      result = XOpenDisplay(0);
+      result = gx_open_display(0);
       if (!result)
         printf("GX_WindowBase::init_display: cannot connect to default X "
                "server.\n");
