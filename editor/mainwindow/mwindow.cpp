@@ -23,6 +23,7 @@
 #include "colormodels/interlacemodes.h"
 #include "editor/mainwindow/commandline.h"
 #include "editor/mainwindow/mainerror.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainprogress.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -349,9 +350,11 @@ void MWindow::create_objects(int want_gui, int want_new,
   edl->tracks->update_y_pixels(theme);
   gui = new MWindowGUI(this);
   gui->create_objects();
+  init_edit_windows();
   GX_WindowBase::load_defaults(defaults);
   mainprogress = new MainProgress(this);
-  undo = new MainUndo(edl);
+  undo = new MainUndo(edl, mainmenu ? mainmenu->undo : nullptr,
+                      mainmenu ? mainmenu->redo : nullptr);
   gui->lock_window("MWindow::create_objects");
   gui->show_window();
   gui->raise_window();
@@ -377,6 +380,7 @@ void MWindow::quit() {
 int MWindow::save_defaults() {
   if (!defaults) return 0;
   if (gui) gui->save_defaults(defaults);
+  if (mainmenu) mainmenu->save_defaults(defaults);
   if (edl) edl->save_defaults(defaults);
   if (session) session->save_defaults(defaults);
   if (preferences) preferences->save_defaults(defaults);

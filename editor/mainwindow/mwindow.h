@@ -283,6 +283,17 @@ class MWindow : public Thread {
   // 1 while Shift is held in the main window.
   virtual int edit_shift_down();
   virtual GX_Clipboard *edit_clipboard();
+  // Loads a project chosen from the recent files.
+  virtual void edit_load_file(const char *path);
+  // Starts rendering an effect of TITLE (null: none chosen yet) over the
+  // selection, for audio (VIDEO 0) or video.
+  virtual void edit_render_effect(int video, const char *title);
+  // The Quit item: asks to save, then ends the editor.
+  virtual void edit_quit();
+  // The overlays window: shown, raised and ticked in the Window menu.
+  void show_gwindow();
+  // Makes the menu bar of the main window and the hidden overlays window.
+  void init_edit_windows();
   // Where the undo steps' captions are shown, and the menu bar whose
   // checks follow the project.
   MainMenu *mainmenu = nullptr;

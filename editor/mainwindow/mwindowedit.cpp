@@ -11,6 +11,9 @@
 #include "base/gxhash.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/engine/transportque.h"
+#include "editor/mainwindow/gwindow.h"
+#include "editor/mainwindow/gwindowgui.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -911,3 +914,34 @@ void MWindow::new_folder(const char *new_folder) {
 }
 
 void MWindow::delete_folder(const char *folder) {}
+
+// ---- The menus' windows ----
+
+void MWindow::edit_load_file(const char *path) {}
+void MWindow::edit_render_effect(int video, const char *title) {}
+void MWindow::edit_quit() { quit(); }
+
+void MWindow::init_edit_windows() {
+  gui->lock_window("MWindow::init_edit_windows");
+  mainmenu = new MainMenu(this, gui);
+  gui->add_menubar(mainmenu);
+  mainmenu->create_objects();
+  if (defaults) mainmenu->load_defaults(defaults);
+  gui->unlock_window();
+  gwindow = new GWindow(this);
+  gwindow->create_objects();
+  gwindow->start();
+  if (session->show_gwindow) show_gwindow();
+}
+
+void MWindow::show_gwindow() {
+  session->show_gwindow = 1;
+  if (gwindow && gwindow->gui) {
+    gwindow->gui->lock_window("MWindow::show_gwindow");
+    gwindow->gui->show_window();
+    gwindow->gui->raise_window();
+    gwindow->gui->flush();
+    gwindow->gui->unlock_window();
+  }
+  if (mainmenu && mainmenu->show_gwindow) mainmenu->show_gwindow->set_checked(1);
+}
