@@ -73,7 +73,7 @@ void GWindowGUI::update_toggles(int use_lock) {
 
 void GWindowGUI::update_mwindow() {
   unlock_window();
-  if (mwindow->mainmenu) mwindow->mainmenu->update_toggles(1);
+  if (mwindow->gui && mwindow->gui->mainmenu) mwindow->gui->mainmenu->update_toggles(1);
   lock_window("GWindowGUI::update_mwindow");
 }
 
@@ -89,8 +89,8 @@ int GWindowGUI::close_event() {
   unlock_window();
   if (mwindow->gui) {
     mwindow->gui->lock_window("GWindowGUI::close_event");
-    if (mwindow->mainmenu && mwindow->mainmenu->show_gwindow)
-      mwindow->mainmenu->show_gwindow->set_checked(0);
+    MainMenu *mainmenu = mwindow->gui->mainmenu;
+    if (mainmenu && mainmenu->show_gwindow) mainmenu->show_gwindow->set_checked(0);
     mwindow->gui->unlock_window();
   }
   lock_window("GWindowGUI::close_event");

@@ -191,7 +191,7 @@ int LoadPrevious::handle_event() {
   snprintf(chosen, sizeof(chosen), "%s", path);
   if (!chosen[0]) return 1;
   mwindow->edit_load_file(chosen);
-  if (mwindow->mainmenu) mwindow->mainmenu->add_load(chosen);
+  if (mwindow->gui && mwindow->gui->mainmenu) mwindow->gui->mainmenu->add_load(chosen);
   return 1;
 }
 
@@ -398,8 +398,7 @@ void MainMenu::create_objects() {
                              mwindow, _("Edit labels"), nullptr, 0, 0, 0,
                              [](MWindow *mwindow, MainMenuCommand *item) {
                                item->set_checked(!item->get_checked());
-                               mwindow->edl->session->labels_follow_edits =
-                                   item->get_checked();
+                               mwindow->set_labels_follow_edits(item->get_checked());
                                return 1;
                              }));
   settingsmenu->add_item(plugins_follow_edits = new MainMenuCommand(
@@ -471,8 +470,8 @@ void MainMenu::create_objects() {
   show_gwindow->set_checked(session->show_gwindow);
   windowmenu->add_item(show_lwindow = new MainMenuWindowItem(mwindow, _("Show Levels"),
                                                              &session->show_lwindow));
-  windowmenu->add_item(
-      new MainMenuPending(mwindow, _("Default positions"), nullptr, 0, 0));
+  windowmenu->add_item(new MainMenuCommand(mwindow, _("Default positions"), nullptr, 0, 0,
+                                           0, COMMAND(mwindow->tile_windows())));
 }
 
 void MainMenu::load_defaults(GX_Hash *defaults) {

@@ -17,7 +17,10 @@
 #include "base/arraylist.h"
 #include "base/thread.h"
 
+class CacheBase;
+class CICache;
 class EDL;
+class FrameCache;
 class GX_Hash;
 class GX_ListBoxItem;
 class GX_Signals;
@@ -33,6 +36,10 @@ class Plugin;
 class PluginServer;
 class PluginSet;
 class Preferences;
+class RemoveThread;
+class SigHandler;
+class SplashGUI;
+class TipWindow;
 class SharedLocation;
 class Theme;
 class Track;
@@ -294,16 +301,14 @@ class MWindow : public Thread {
   void show_gwindow();
   // Makes the menu bar of the main window and the hidden overlays window.
   void init_edit_windows();
-  // Where the undo steps' captions are shown, and the menu bar whose
-  // checks follow the project.
-  MainMenu *mainmenu = nullptr;
+  // The overlays window.
   // The automation group whose value range the zoom bar shows.
   int zoombar_showautotype = 0;
   GWindow *gwindow = nullptr;
   // ---- end of the editing commands ----
 
   GX_Synchronous *playback_3d;
-  GX_Signals *sighandler;
+  SigHandler *sighandler;
   MainError *mainerror;
   GX_Hash *defaults;
   MainSession *session;
@@ -328,6 +333,57 @@ class MWindow : public Thread {
   ArrayList<PluginServer *> *plugindb;
   ArrayList<PluginServer *> *plugin_guis;
   Mutex *plugin_gui_lock;
+
+  // The main window frame and the program around it.
+  // Start-up steps: the background file removal, the splash window shown
+  // centred on the screen and removed at the end, the fatal-signal file
+  // closing, the caches of the timeline's drawing and the tip of the day.
+  void init_remove_thread();
+  void show_splash();
+  void hide_splash();
+  void init_signals();
+  void init_cache();
+  void init_gui();
+  void init_tipwindow();
+  // The plug-in scan's progress in the splash window, when there is one:
+  // the number of files to look at, then a title to show, or null to
+  // advance the bar by one file.
+  void splash_length(int64_t total);
+  void splash_progress(const char *title);
+  // Stops the index build under way and waits for it.
+  void interrupt_indexes();
+  // Trims the four caches of the timeline's drawing to the cache size.
+  void age_caches();
+  // The same over caches that may be missing: while the memory they use
+  // exceeds LIMIT, the cache with the oldest item loses it.
+  static void age_caches(int64_t limit, CICache *audio_cache,
+                         CICache *video_cache, CacheBase *frame_cache,
+                         CacheBase *wave_cache);
+  void reset_caches();
+  // The session switches shown in several windows.
+  void set_editing_mode(int new_editing_mode);
+  void toggle_editing_mode();
+  void set_auto_keyframes(int value);
+  void set_labels_follow_edits(int value);
+  // Closes the plug-in windows whose effect left the project or changed
+  // its plug-in; refreshes the titles of the others.
+  void update_plugin_states();
+  void update_plugin_titles();
+  // Recomputes the default window layout and moves the windows there.
+  void tile_windows();
+  // The status bar tells the time format now in use.
+  void show_time_format();
+
+  RemoveThread *remove_thread;
+  SplashGUI *splash_window;
+  // The splash picture, kept while the window shows it.
+  class VFrame *splash_picture;
+  TipWindow *twindow;
+  CICache *audio_cache;
+  CICache *video_cache;
+  FrameCache *frame_cache;
+  // The timeline's waveform cache, once it is made.
+  CacheBase *wave_cache;
 };
 
 #endif

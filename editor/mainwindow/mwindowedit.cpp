@@ -17,6 +17,7 @@
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/quit.h"
 #include "editor/model/asset.h"
 #include "editor/model/automation.h"
 #include "editor/model/edits.h"
@@ -108,7 +109,7 @@ void MWindow::edit_stop_playback() {}
 int MWindow::edit_playing_position(double &position) { return 0; }
 void MWindow::edit_update_timebars() {}
 void MWindow::edit_update_assets() {}
-void MWindow::edit_update_plugin_states() {}
+void MWindow::edit_update_plugin_states() { update_plugin_states(); }
 
 void MWindow::edit_open_clip(EDL *clip) {
   // Without the clip editor the project keeps the clip.
@@ -116,7 +117,7 @@ void MWindow::edit_open_clip(EDL *clip) {
 }
 
 void MWindow::edit_show_message(const char *text) {
-  fprintf(stderr, "%s\n", text);
+  if (gui) gui->show_message(text, -1);
 }
 
 void MWindow::edit_show_error(const char *text) {
@@ -919,15 +920,19 @@ void MWindow::delete_folder(const char *folder) {}
 
 void MWindow::edit_load_file(const char *path) {}
 void MWindow::edit_render_effect(int video, const char *title) {}
-void MWindow::edit_quit() { quit(); }
+void MWindow::edit_quit() {
+  if (gui && gui->quit)
+    gui->quit->handle_event();
+  else
+    quit();
+}
 
 void MWindow::init_edit_windows() {
-  gui->lock_window("MWindow::init_edit_windows");
-  mainmenu = new MainMenu(this, gui);
-  gui->add_menubar(mainmenu);
-  mainmenu->create_objects();
-  if (defaults) mainmenu->load_defaults(defaults);
-  gui->unlock_window();
+  if (gui->mainmenu && defaults) {
+    gui->lock_window("MWindow::init_edit_windows");
+    gui->mainmenu->load_defaults(defaults);
+    gui->unlock_window();
+  }
   gwindow = new GWindow(this);
   gwindow->create_objects();
   gwindow->start();
@@ -943,5 +948,6 @@ void MWindow::show_gwindow() {
     gwindow->gui->flush();
     gwindow->gui->unlock_window();
   }
-  if (mainmenu && mainmenu->show_gwindow) mainmenu->show_gwindow->set_checked(1);
+  if (gui && gui->mainmenu && gui->mainmenu->show_gwindow)
+    gui->mainmenu->show_gwindow->set_checked(1);
 }
