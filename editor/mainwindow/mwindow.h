@@ -172,6 +172,8 @@ class MWindow : public Thread {
   // The text of the main clipboard, checked and bounded: null when it is
   // empty, too long or not text. The caller deletes it with delete [].
   char *read_clipboard();
+  // The longest clipboard text read, in bytes.
+  static int64_t clipboard_max;
   void write_clipboard(const char *text);
 
   // Tracks, effects, transitions, handle drags and sizes.

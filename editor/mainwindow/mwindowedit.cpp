@@ -42,7 +42,7 @@
 
 // The clipboard carries text from any client of the display: a text
 // longer than this is refused rather than allocated.
-#define MWINDOW_CLIPBOARD_MAX (64 << 20)
+int64_t MWindow::clipboard_max = 64 << 20;
 // The status-bar message of a missing default transition is cut to this.
 #define MWINDOW_MESSAGE_SIZE 2048
 
@@ -52,12 +52,18 @@ void record_undo(MWindow *mwindow, const char *label, uint32_t mask) {
   if (mwindow->undo) mwindow->undo->update_undo(label, mask, nullptr, 1);
 }
 
-// The root tag of clipboard text; 0 when the text has none.
-int root_is(const char *text, const char *title) {
+// 1 when TEXT is a whole document of TITLE: its first tag is TITLE and
+// it ends with the closing tag, so that a text cut short is not taken for
+// a smaller one.
+int whole_document(const char *text, const char *title) {
   FileXML file;
   file.read_from_string(text);
-  if (file.read_tag()) return 0;
-  return file.tag.title_is(title);
+  if (file.read_tag() || !file.tag.title_is(title)) return 0;
+  size_t end = strlen(text);
+  while (end > 0 && strchr(" \t\r\n", text[end - 1])) end--;
+  char closing[64];
+  int closing_len = snprintf(closing, sizeof(closing), "</%s>", title);
+  return end >= (size_t)closing_len && !memcmp(text + end - closing_len, closing, closing_len);
 }
 
 }  // namespace
@@ -80,6 +86,8 @@ int MWindow::edit_insert(double position, FileXML *file, int edit_labels,
   if (new_edl->session->frame_rate != edl->session->frame_rate)
     new_edl->resample(new_edl->session->frame_rate, edl->session->frame_rate,
                       TRACK_VIDEO);
+  // The lengths the clipboard was loaded with are in its own rates.
+  new_edl->tracks->loaded_lengths_to_tracklengths(1);
   double length = new_edl->local_session->clipboard_length;
   if (length <= 0) length = new_edl->tracks->total_length();
   Track *source[2] = {nullptr, nullptr};
@@ -139,7 +147,7 @@ char *MWindow::read_clipboard() {
   GX_Clipboard *clipboard = edit_clipboard();
   if (!clipboard) return nullptr;
   long length = clipboard->clipboard_len(SECONDARY_SELECTION);
-  if (length <= 0 || length > MWINDOW_CLIPBOARD_MAX) return nullptr;
+  if (length <= 0 || length > clipboard_max) return nullptr;
   char *text = new char[length + 1];
   clipboard->from_clipboard(text, length, SECONDARY_SELECTION);
   text[length] = 0;
@@ -194,7 +202,7 @@ void MWindow::paste() {
   // Outside text must be a project range with something to paste before
   // the selection it would replace is removed.
   int usable = 0;
-  if (root_is(text, "EDL")) {
+  if (whole_document(text, "EDL")) {
     FileXML probe;
     probe.read_from_string(text);
     EDL *probe_edl = new EDL;
@@ -372,7 +380,7 @@ int MWindow::cut_automation() {
 int MWindow::paste_automation() {
   char *text = read_clipboard();
   if (!text) return 0;
-  if (!root_is(text, "AUTO_CLIPBOARD")) {
+  if (!whole_document(text, "AUTO_CLIPBOARD")) {
     delete[] text;
     return 0;
   }
@@ -420,7 +428,7 @@ int MWindow::cut_default_keyframe() {
 int MWindow::paste_default_keyframe() {
   char *text = read_clipboard();
   if (!text) return 0;
-  if (!root_is(text, "AUTO_CLIPBOARD")) {
+  if (!whole_document(text, "AUTO_CLIPBOARD")) {
     delete[] text;
     return 0;
   }
