@@ -9,6 +9,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "toolkit/gxresources.h"
+#include "toolkit/gxwidget.h"
 
 const GWindowSwitch GWindowGUI::switches[GWINDOW_TOGGLES] = {
     {0, NONAUTOTOGGLES_ASSETS, "Assets"},
@@ -43,8 +44,10 @@ void GWindowGUI::calculate_extents(GX_WindowBase *window, int *w, int *h) {
   for (int i = 0; i < GWINDOW_TOGGLES; i++) {
     int text_line, toggle_w, toggle_h, toggle_x, toggle_y, text_x, text_y, text_w,
         text_h;
-    GX_Toggle::calculate_extents(window, GX_WindowBase::get_resources()->checkbox_images,
-                                 0, &text_line, &toggle_w, &toggle_h, &toggle_x,
+    // The pictures the boxes will have: the theme's, else the built-in ones.
+    VFrame **images = gx_widget_images(GX_WindowBase::get_resources()->checkbox_images,
+                                       GX_CHECKBOX_IMAGES);
+    GX_Toggle::calculate_extents(window, images, 0, &text_line, &toggle_w, &toggle_h, &toggle_x,
                                  &toggle_y, &text_x, &text_y, &text_w, &text_h,
                                  switches[i].text);
     if (toggle_w > *w) *w = toggle_w;
@@ -100,11 +103,11 @@ int GWindowGUI::close_event() {
 
 int GWindowGUI::keypress_event() {
   int key = get_keypress();
-  if ((key == 'w' || key == 'W') && ctrl_down()) {
-    close_event();
-    return 1;
-  }
-  return 0;
+  if (key != 'w' && key != 'W') return 0;
+  // Only Ctrl+W closes: a plain "w" is taken here, or the window's
+  // default handling of unused keys would close it as well.
+  if (ctrl_down()) close_event();
+  return 1;
 }
 
 GWindowToggle::GWindowToggle(MWindow *mwindow, GWindowGUI *gui, int x, int y,

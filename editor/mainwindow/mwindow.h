@@ -266,7 +266,8 @@ class MWindow : public Thread {
   virtual int edit_insert(double position, FileXML *file, int edit_labels,
                           int edit_plugins);
   virtual void edit_redraw(int scrollbars, int canvas, int timebar,
-                           int zoombar, int patchbay, int clock);
+                           int zoombar, int patchbay, int clock,
+                           int buttonbar = 0);
   // The compositor: CWindow::update with these flags.
   virtual void edit_update_cwindow(int position, int overlays, int tool,
                                    int active, int timebar);

@@ -106,8 +106,8 @@ int MWindow::edit_insert(double position, FileXML *file, int edit_labels,
 }
 
 void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
-                          int patchbay, int clock) {
-  if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, 0);
+                          int patchbay, int clock, int buttonbar) {
+  if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
 }
 
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,

@@ -159,7 +159,7 @@ void replay(MWindow *mwindow, GX_WindowBase *calling_window, int redo) {
   mwindow->edit_update_plugin_states();
   mwindow->update_plugin_guis();
   if (redo) mwindow->restart_brender();
-  if (gui) gui->update(1, 2, 1, 1, 1, 1, 1);
+  mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 1);
   mwindow->edit_update_cwindow(1, 1, 1, 1, 1);
   if (gui && calling_window != gui) gui->unlock_window();
   if (!redo) mwindow->edit_update_assets();

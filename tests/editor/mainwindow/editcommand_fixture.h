@@ -37,7 +37,7 @@ class RecordingMWindow : public MWindow {
     calls.push_back("sync " + std::to_string(change));
   }
   void draw_overlays() override { calls.push_back("overlays"); }
-  void edit_redraw(int s, int c, int t, int z, int p, int k) override {
+  void edit_redraw(int s, int c, int t, int z, int p, int k, int b = 0) override {
     char text[64];
     snprintf(text, sizeof(text), "redraw %d%d%d%d%d%d", s, c, t, z, p, k);
     calls.push_back(text);
@@ -65,6 +65,7 @@ class RecordingMWindow : public MWindow {
   int edit_have_vscroll() override { return 1; }
   int edit_shift_down() override { return shift; }
   GX_Clipboard *edit_clipboard() override { return clipboard; }
+  void edit_quit() override { calls.push_back("quit"); }
 
   std::vector<std::string> calls;
   std::vector<std::string> messages;

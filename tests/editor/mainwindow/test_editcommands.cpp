@@ -14,6 +14,7 @@
 #include "editor/model/panautos.h"
 #include "editor/model/plugin.h"
 #include "tests/support/testsupport.h"
+#include "tests/toolkit/toolkit_fixture.h"
 
 using namespace vztest;
 
@@ -156,12 +157,15 @@ TEST(EditCommands, CloseRunsInTheOrderOfEachCommand) {
 
 // ---- The X clipboard ----
 
+// Each test has a server of its own: the CLIPBOARD selection is one per
+// server, and tests running side by side must not take it from each other.
 class Clipboard : public testing::Test {
  protected:
   void SetUp() override {
-    VZ_REQUIRE_DISPLAY();
     VZ_REQUIRE_PROGRAM("xclip");
+    VZ_START_SERVER(server);
   }
+  ToolkitServer server;
   // Hands TEXT to xclip, which then owns the CLIPBOARD selection.
   static void set_with_xclip(const std::string &text) {
     TempDir dir;
@@ -174,9 +178,8 @@ class Clipboard : public testing::Test {
   }
   // Taking the selection back ends the xclip left serving it.
   void TearDown() override {
-    const char *display = getenv("DISPLAY");
-    if (!display || !*display) return;
-    GX_Clipboard clipboard(display);
+    if (server.display().empty()) return;
+    GX_Clipboard clipboard(server.display().c_str());
     clipboard.start_clipboard();
     clipboard.to_clipboard("", 0, SECONDARY_SELECTION);
     clipboard.stop_clipboard();
