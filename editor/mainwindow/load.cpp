@@ -131,27 +131,6 @@ int LoadFileWindow::resize_event(int w, int h) {
   return 1;
 }
 
-LoadPrevious::LoadPrevious(MWindow *mwindow)
-    : GX_MenuItem(""), Thread(0, 0, 0), mwindow(mwindow) {}
-
-int LoadPrevious::handle_event() {
-  if (path.empty()) return 1;
-  std::vector<std::string> paths = {path};
-  mwindow->load_filenames(paths, LOADMODE_REPLACE, 1);
-  mwindow->add_recent_load(path.c_str());
-  if (mwindow->undo) mwindow->undo->update_undo(_("load previous"), LOAD_ALL);
-  mwindow->save_backup();
-  mwindow->set_changes_made(0);
-  return 1;
-}
-
-void LoadPrevious::run() {}
-
-void LoadPrevious::set_path(const char *path) {
-  this->path = path ? path : "";
-  set_text(this->path.c_str());
-}
-
 LoadBackup::LoadBackup(MWindow *mwindow) : GX_MenuItem(_("Load backup")), mwindow(mwindow) {}
 
 int LoadBackup::handle_event() {

@@ -1,5 +1,6 @@
 // The File menu's loading items: the load dialog with its choice of load
-// mode, the recent loads, the backup, and the file box that asks where a
+// mode and the backup (the recent loads are the menu's own, through
+// MWindow::load_previous), and the file box that asks where a
 // moved media file has gone.
 #ifndef EDITOR_MAINWINDOW_LOAD_H
 #define EDITOR_MAINWINDOW_LOAD_H
@@ -56,18 +57,6 @@ class LoadFileWindow : public GX_FileBox {
   MWindow *mwindow;
   LoadFileThread *thread;
   LoadMode *loadmode;
-};
-
-// One recent load of the File menu.
-class LoadPrevious : public GX_MenuItem, public Thread {
- public:
-  LoadPrevious(MWindow *mwindow);
-  int handle_event() override;
-  void run() override;
-  void set_path(const char *path);
-
-  MWindow *mwindow;
-  std::string path;
 };
 
 class LoadBackup : public GX_MenuItem {

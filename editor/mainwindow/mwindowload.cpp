@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "base/gxhash.h"
+#include "editor/engine/cicache.h"
 #include "editor/fileio/file.h"
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainerror.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/statusbar.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/assets.h"
@@ -282,35 +285,51 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
   return 0;
 }
 
-// Until the status bar, the engines, the caches and the index builder are
-// part of the controller, these keep what can be kept.
+// The services of the main window, the engines and the index builder
+// that loading uses; without a main window they keep what can be kept.
 void MWindow::show_status(const char *text, int color) {
   status_text = text ? text : "";
   status_color = color;
+  if (gui) gui->show_message(status_text.c_str(), color);
 }
 
 void MWindow::default_status() {
   status_text = _("Welcome to Vizavuv.");
   status_color = -1;
+  if (gui && gui->statusbar) gui->statusbar->default_message();
 }
 
-void MWindow::stop_playback() {}
+void MWindow::stop_playback() { edit_stop_playback(); }
 
-void MWindow::reset_caches() {}
-
-void MWindow::remove_asset_from_caches(Asset *asset) {}
+void MWindow::remove_asset_from_caches(Asset *asset) {
+  if (audio_cache) audio_cache->delete_entry(asset);
+  if (video_cache) video_cache->delete_entry(asset);
+}
 
 void MWindow::update_project(int load_mode) {
   if (theme && edl) edl->tracks->update_y_pixels(theme);
-  if (gui) gui->update(1, 1, 1, 1, 1, 1, 1);
+  if (gui) {
+    if (gui->mainmenu) gui->mainmenu->update_toggles(0);
+    gui->update(1, 1, 1, 1, 1, 1, 1);
+  }
 }
-
-void MWindow::interrupt_indexes() {}
 
 void MWindow::queue_index(File *file, Asset *asset) {}
 
 void MWindow::start_index_build() {}
 
-void MWindow::add_recent_load(const char *path) {}
+void MWindow::add_recent_load(const char *path) {
+  if (gui && gui->mainmenu) gui->mainmenu->add_load(path);
+}
 
 int MWindow::ask_raw_format(Asset *asset, const char *text) { return 1; }
+
+void MWindow::load_previous(const char *path) {
+  if (!path || !path[0]) return;
+  std::vector<std::string> paths = {path};
+  load_filenames(paths, LOADMODE_REPLACE, 1);
+  add_recent_load(path);
+  if (undo) undo->update_undo(_("load previous"), LOAD_ALL);
+  save_backup();
+  set_changes_made(0);
+}

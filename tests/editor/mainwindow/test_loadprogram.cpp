@@ -31,23 +31,15 @@ std::string title_of(Display *display, Window window) {
   return title;
 }
 
-// The first top-level window of class Vizavuv whose title starts so,
-// waited for up to SECONDS.
-Window find_program(Display *display, double seconds) {
+// The top-level window titled TITLE, waited for up to SECONDS.
+Window find_window(Display *display, const std::string &title, double seconds) {
   for (int i = 0; i < seconds * 20; i++) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
     Window found = 0;
-    for (unsigned int j = 0; j < count && !found; j++) {
-      XClassHint hint;
-      if (!XGetClassHint(display, children[j], &hint)) continue;
-      if (hint.res_class && !strcmp(hint.res_class, "Vizavuv") &&
-          title_of(display, children[j]).rfind("Vizavuv", 0) == 0)
-        found = children[j];
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
+    for (unsigned int j = 0; j < count && !found; j++)
+      if (title_of(display, children[j]) == title) found = children[j];
     if (children) XFree(children);
     if (found) return found;
     usleep(50000);
@@ -104,12 +96,15 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
     std::vector<std::string> files;
     int tracks;
     const char *title;
+    // The answer to the quit question: what is loaded counts as a change.
+    const char *answer;
   } cases[] = {
-      // A file that cannot be opened is left out; the others load.
-      {{wav, png, media.file("missing.wav"), mov}, 5, "Vizavuv"},
+      // A file that cannot be opened is left out; the others load. Media
+      // give the project no name.
+      {{wav, png, media.file("missing.wav"), mov}, 5, "Vizavuv", "n"},
       // The backup of the first run, as a project file: it names the
-      // project.
-      {{media.file("p.xml")}, 5, "Vizavuv: p.xml"},
+      // project, and saving before quitting writes it there.
+      {{media.file("p.xml")}, 5, "Vizavuv: p.xml", "y"},
   };
   for (const Case &c : cases) {
     vztest::TempDir home;
@@ -127,15 +122,29 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
       execv(VIZAVUV_PROGRAM, argv.data());
       _exit(127);
     }
-    Window window = find_program(display, 60);
-    ASSERT_TRUE(window) << "no main window";
+    // The title follows the loaded project's name.
+    Window window = find_window(display, c.title, 60);
+    ASSERT_TRUE(window) << "no main window titled " << c.title;
     // The backup is written once the files are in.
     std::string backup;
     for (int i = 0; i < 600 && !vztest::read_file(home.file(".razoz/backup.xml"), backup); i++)
       usleep(50000);
-    EXPECT_EQ(title_of(display, window), c.title);
+    unlink(media.file("p.xml").c_str());
     send_close(display, window);
+    Window question = find_window(display, "Vizavuv: Question", 30);
+    ASSERT_TRUE(question) << "quitting did not ask";
+    int x, y;
+    Window child;
+    XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
+    ASSERT_EQ(run_command("DISPLAY=" + server.display() + " xdotool mousemove " +
+                          std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 key " +
+                          c.answer),
+              0);
     EXPECT_EQ(wait_exit(pid, 60), 0);
+    std::string saved;
+    // Saved only when the answer was yes.
+    EXPECT_EQ(vztest::read_file(media.file("p.xml"), saved), c.answer[0] == 'y');
+    if (!saved.empty()) EXPECT_EQ(count_of(saved, "<TRACK "), c.tracks);
     ASSERT_TRUE(vztest::read_file(home.file(".razoz/backup.xml"), backup)) << "no backup";
     EXPECT_EQ(count_of(backup, "<TRACK "), c.tracks);
     EXPECT_EQ(count_of(backup, "TYPE=\"AUDIO\""), 3);
@@ -143,7 +152,7 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
       EXPECT_NE(backup.find("<FILE SRC=\"" + file + "\">"), std::string::npos) << file;
     EXPECT_EQ(backup.find("missing.wav"), std::string::npos);
     EXPECT_EQ(run_command("xmllint --noout " + shell_quote(home.file(".razoz/backup.xml"))), 0);
-    vztest::write_file(media.file("p.xml"), backup);
+    if (saved.empty()) vztest::write_file(media.file("p.xml"), backup);
   }
   XCloseDisplay(display);
 }
