@@ -144,7 +144,9 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
     std::string saved;
     // Saved only when the answer was yes.
     EXPECT_EQ(vztest::read_file(media.file("p.xml"), saved), c.answer[0] == 'y');
-    if (!saved.empty()) EXPECT_EQ(count_of(saved, "<TRACK "), c.tracks);
+    if (!saved.empty()) {
+      EXPECT_EQ(count_of(saved, "<TRACK "), c.tracks);
+    }
     ASSERT_TRUE(vztest::read_file(home.file(".razoz/backup.xml"), backup)) << "no backup";
     EXPECT_EQ(count_of(backup, "<TRACK "), c.tracks);
     EXPECT_EQ(count_of(backup, "TYPE=\"AUDIO\""), 3);
