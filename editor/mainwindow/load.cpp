@@ -46,36 +46,43 @@ LoadFileThread::LoadFileThread(MWindow *mwindow, Load *load)
 LoadFileThread::~LoadFileThread() {}
 
 void LoadFileThread::run() {
-  char directory[GX_FILEBOX_TEXT] = "~";
+  char start[GX_FILEBOX_TEXT] = "~";
   if (mwindow->defaults) {
-    mwindow->defaults->get("DEFAULT_LOADPATH", directory);
+    mwindow->defaults->get("DEFAULT_LOADPATH", start);
     load_mode = mwindow->defaults->get("LOAD_MODE", LOADMODE_REPLACE);
   }
-  std::vector<std::string> paths;
-  int result;
-  {
-    LoadFileWindow window(mwindow, this, directory);
-    window.create_objects();
-    result = window.run_window();
-    if (!result) {
-      // The chosen files, each once, in order.
-      for (int i = 0;; i++) {
-        const char *path = window.get_path(i);
-        if (!path) break;
-        if (!path[0]) continue;
-        bool seen = false;
-        for (const std::string &known : paths) seen = seen || known == path;
-        if (!seen) paths.push_back(path);
-      }
-    }
-    if (mwindow->defaults) {
-      mwindow->defaults->update("DEFAULT_LOADPATH", window.get_submitted_path());
-      mwindow->defaults->update("LOAD_MODE", load_mode);
-    }
+  std::string directory = start;
+  std::vector<std::string> chosen;
+  int result = choose_files(directory, chosen);
+  if (mwindow->defaults) {
+    mwindow->defaults->update("DEFAULT_LOADPATH", directory.c_str());
+    mwindow->defaults->update("LOAD_MODE", load_mode);
   }
-  if (result || paths.empty()) return;
+  if (result) return;
+  // Each file once, in the order chosen.
+  std::vector<std::string> paths;
+  for (const std::string &path : chosen) {
+    if (path.empty()) continue;
+    bool seen = false;
+    for (const std::string &known : paths) seen = seen || known == path;
+    if (!seen) paths.push_back(path);
+  }
+  if (paths.empty()) return;
   if (load_mode == LOADMODE_REPLACE) mwindow->set_filename(paths[0].c_str());
   load(paths, load_mode);
+}
+
+int LoadFileThread::choose_files(std::string &directory, std::vector<std::string> &paths) {
+  LoadFileWindow window(mwindow, this, directory.c_str());
+  window.create_objects();
+  int result = window.run_window();
+  for (int i = 0; !result; i++) {
+    const char *path = window.get_path(i);
+    if (!path) break;
+    paths.push_back(path);
+  }
+  directory = window.get_submitted_path();
+  return result;
 }
 
 void LoadFileThread::load(const std::vector<std::string> &paths, int load_mode) {

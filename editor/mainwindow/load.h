@@ -38,6 +38,9 @@ class LoadFileThread : public Thread {
   LoadFileThread(MWindow *mwindow, Load *load);
   ~LoadFileThread() override;
   void run() override;
+  // Shows the load dialog in DIRECTORY; DIRECTORY becomes the submitted
+  // path and PATHS the chosen files. 0 for OK, 1 for Cancel.
+  virtual int choose_files(std::string &directory, std::vector<std::string> &paths);
   // What follows the dialog's OK: PATHS (in order, each once) are loaded
   // by LOAD_MODE into the project.
   void load(const std::vector<std::string> &paths, int load_mode);

@@ -109,25 +109,28 @@ std::string SaveAs::with_extension(const std::string &path) {
 }
 
 void SaveAs::run() {
-  char directory[GX_FILEBOX_TEXT] = "~";
-  if (mwindow->defaults) mwindow->defaults->get("DIRECTORY", directory);
+  char start[GX_FILEBOX_TEXT] = "~";
+  if (mwindow->defaults) mwindow->defaults->get("DIRECTORY", start);
+  std::string directory = start;
   std::string path;
   for (;;) {
-    int result;
-    {
-      SaveFileWindow window(mwindow, directory);
-      window.create_objects();
-      result = window.run_window();
-      snprintf(directory, sizeof(directory), "%s", window.get_submitted_path());
-      if (mwindow->defaults) mwindow->defaults->update("DIRECTORY", directory);
-      path = window.get_submitted_path();
-    }
+    int result = choose_path(directory, path);
+    if (mwindow->defaults) mwindow->defaults->update("DIRECTORY", directory.c_str());
     if (result || path.empty()) return;
     path = with_extension(path);
     // Declined: choose again.
     if (!ConfirmSave::test_file(mwindow, path.c_str())) break;
   }
   save_to(path);
+}
+
+int SaveAs::choose_path(std::string &directory, std::string &path) {
+  SaveFileWindow window(mwindow, directory.c_str());
+  window.create_objects();
+  int result = window.run_window();
+  directory = window.get_submitted_path();
+  path = directory;
+  return result;
 }
 
 int SaveAs::save_to(const std::string &path) {

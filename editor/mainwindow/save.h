@@ -39,6 +39,9 @@ class SaveAs : public GX_MenuItem, public Thread {
   static std::string with_extension(const std::string &path);
   // Names the project PATH and writes it there. 0 on success.
   int save_to(const std::string &path);
+  // Shows the file box in DIRECTORY; DIRECTORY and PATH become what was
+  // submitted. 0 for OK, 1 for Cancel.
+  virtual int choose_path(std::string &directory, std::string &path);
 
   MWindow *mwindow;
   MainMenu *mainmenu;
