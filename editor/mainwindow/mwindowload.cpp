@@ -118,7 +118,11 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
     int failed = 0;
     int keep_asset = 0;
     int use_edl = 0;
-    int result = new_file->open_file(preferences, new_asset, 1, 0);
+    // A name the asset cannot hold whole would be probed cut short, maybe
+    // as another file: it counts as one that cannot be opened.
+    int result = path.size() < sizeof(new_asset->path)
+                     ? new_file->open_file(preferences, new_asset, 1, 0)
+                     : FILE_NOT_FOUND;
     switch (result) {
       case FILE_OK:
         if (new_asset->video_data &&

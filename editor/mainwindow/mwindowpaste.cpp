@@ -2,7 +2,10 @@
 // (loading, pasting, dropping, rendering, recording) ends in paste_edls.
 #include <vector>
 
+#include "editor/mainwindow/gwindow.h"
+#include "editor/mainwindow/gwindowgui.h"
 #include "editor/mainwindow/loadmode.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -61,10 +64,10 @@ int MWindow::paste_edls(ArrayList<EDL *> *new_edls, int load_mode,
     if (undo) undo->edl = edl;
     // The menu and overlay toggles follow the new session; the overlays
     // window takes its own lock, so the main window's is let go meanwhile.
-    if (gui) {
-      gui->unlock_window();
-      gui->lock_window("MWindow::paste_edls");
-    }
+    if (gui && gui->mainmenu) gui->mainmenu->update_toggles(0);
+    if (gui) gui->unlock_window();
+    if (gwindow && gwindow->gui) gwindow->gui->update_toggles(1);
+    if (gui) gui->lock_window("MWindow::paste_edls");
     original_length = 0;
     original_preview_end = -1;
     edit_labels = 1;

@@ -115,6 +115,15 @@ int MWindow::save_project(const char *path, const char *output_path,
     error = strerror(ENOENT);
     return -1;
   }
+  // The project's own fields hold paths of a bounded length; a longer name
+  // is refused rather than written with its asset names cut.
+  if (strlen(path) >= EDL_PATH_SIZE ||
+      (output_path && strlen(output_path) >= EDL_PATH_SIZE)) {
+    error = strerror(ENAMETOOLONG);
+    std::string text = std::string("Error while opening \"") + path + "\": " + error + "\n";
+    MainError::show_error(text.c_str());
+    return -1;
+  }
   FileXML file;
   edl->save_xml(plugindb, &file, output_path ? output_path : path, 0, 0);
   file.terminate_string();

@@ -4,6 +4,9 @@
 // files and the pasting of a selection.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "editor/fileio/file.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/model/assets.h"
@@ -83,6 +86,31 @@ TEST(LoadFilenames, FailedFilesAreReportedAndTheOthersLoaded) {
       EXPECT_EQ(mw.status_text, "Welcome to Vizavuv.");
     }
   }
+}
+
+TEST(LoadFilenames, ANameLongerThanAnAssetHoldsIsNotLoaded) {
+  Media media;
+  REQUIRE_MEDIA(media);
+  // Two real files: one whose name just fits an asset, and one whose name
+  // is that name and more. Cut short, the second would load the first.
+  std::string folder = media.dir.path();
+  while (folder.size() < 1850) {
+    folder += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  const size_t fits = sizeof(((Asset *)nullptr)->path) - 1;
+  std::string fitting = folder + "/" + std::string(fits - folder.size() - 5, 'w') + ".png";
+  std::string longer = fitting + ".png";
+  ASSERT_EQ(link(media.png.c_str(), fitting.c_str()), 0);
+  ASSERT_EQ(link(media.png.c_str(), longer.c_str()), 0);
+  TestMWindow mw;
+  mw.load_filenames({longer, media.wav}, LOADMODE_REPLACE);
+  EXPECT_EQ(summary(mw.edl), "A: a10");
+  ASSERT_GE(mw.statuses.size(), 2u);
+  EXPECT_EQ(mw.statuses[1], "Failed to open " + longer);
+  // The one that fits loads.
+  mw.load_filenames({fitting}, LOADMODE_NEW_TRACKS);
+  EXPECT_TRUE(mw.edl->assets->get_asset(fitting.c_str()));
 }
 
 TEST(LoadFilenames, OddImageSizeWarnsAndStillLoads) {

@@ -152,6 +152,42 @@ TEST(SaveAs, FailureClearsTheNameAndKeepsTheChangedFlag) {
   EXPECT_TRUE(mw.recent.empty());
 }
 
+TEST(SaveAs, LongNamesAreSavedWholeOrRefused) {
+  TempDir dir;
+  // Folders of 200 characters, deep enough for each length.
+  std::string folder = dir.path();
+  while (folder.size() < 2200) {
+    folder += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  struct Case {
+    size_t length;
+    int result;
+  } cases[] = {{1500, 0}, {2100, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    // The deepest folder that leaves room for a name of a few characters.
+    std::string path = folder.substr(0, folder.rfind('/', c.length - 10));
+    path += "/" + std::string(c.length - path.size() - 5, 'p') + ".xml";
+    ASSERT_EQ(path.size(), c.length);
+    SavingMWindow mw;
+    fill(mw);
+    SaveAs saveas(&mw);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(saveas.save_to(path), c.result);
+    std::string printed = testing::internal::GetCapturedStdout();
+    std::string data;
+    EXPECT_EQ(read_file(path, data), c.result == 0);
+    if (c.result) {
+      EXPECT_NE(printed.find("File name too long"), std::string::npos) << printed;
+      EXPECT_EQ(mw.session->filename, "");
+    } else {
+      EXPECT_EQ(mw.status_text.find("\"" + path + "\" "), 0u);
+      EXPECT_EQ(mw.session->filename, path);
+    }
+  }
+}
+
 TEST(Save, WritesTheProjectFileOrReportsIt) {
   TempDir dir;
   SavingMWindow mw;
