@@ -7,9 +7,11 @@
 #include "base/gxhash.h"
 #include "editor/mainwindow/gwindow.h"
 #include "editor/mainwindow/gwindowgui.h"
+#include "editor/mainwindow/load.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/save.h"
 #include "editor/model/autoconf.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
@@ -343,10 +345,13 @@ void MainMenu::create_objects() {
   MainSession *session = mwindow->session;
   add_menu(filemenu = new GX_Menu(_("File")));
   filemenu->add_item(new_project = new MainMenuPending(mwindow, _("New..."), "n", 'n', 0));
-  filemenu->add_item(load_file =
-                         new MainMenuPending(mwindow, _("Load files..."), "o", 'o', 0));
-  filemenu->add_item(new MainMenuPending(mwindow, _("Save"), "s", 's', 0));
-  filemenu->add_item(new MainMenuPending(mwindow, _("Save as..."), nullptr, 0, 0));
+  Load *load_files = new Load(mwindow, this);
+  load_files->create_objects();
+  filemenu->add_item(load_file = load_files);
+  filemenu->add_item(save = new Save(mwindow));
+  filemenu->add_item(saveas = new SaveAs(mwindow));
+  save->create_objects(saveas);
+  saveas->set_mainmenu(this);
   filemenu->add_item(record = new MainMenuPending(mwindow, _("Record..."), "r", 'r', 0));
   filemenu->add_item(render =
                          new MainMenuPending(mwindow, _("Render..."), "Shift+R", 'R', 1));
@@ -363,8 +368,8 @@ void MainMenu::create_objects() {
                                          COMMAND(mwindow->edl->dump())));
   filemenu->add_item(new MainMenuCommand(mwindow, _("Dump Plugins"), nullptr, 0, 0, 0,
                                          COMMAND(mwindow->dump_plugins())));
-  filemenu->add_item(new MainMenuPending(mwindow, _("Load backup"), nullptr, 0, 0));
-  filemenu->add_item(new MainMenuPending(mwindow, _("Save backup"), nullptr, 0, 0));
+  filemenu->add_item(new LoadBackup(mwindow));
+  filemenu->add_item(new SaveBackup(mwindow));
 
   add_menu(editmenu = new GX_Menu(_("Edit")));
   editmenu->add_item(undo = new Undo(mwindow));

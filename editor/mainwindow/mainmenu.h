@@ -61,6 +61,9 @@ class MainMenu : public GX_MenuBar {
       *trackmenu, *settingsmenu, *viewmenu, *windowmenu;
   GX_MenuItem *load_file, *new_project, *record, *render;
   GX_MenuItem *quit_program;
+  // The File menu's Save items; the quit question saves through them.
+  class Save *save = nullptr;
+  class SaveAs *saveas = nullptr;
   Undo *undo;
   Redo *redo;
   GX_RecentList *recent_load;

@@ -13,13 +13,17 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "base/arraylist.h"
 #include "base/thread.h"
 
+class Asset;
 class CacheBase;
 class CICache;
 class EDL;
+class File;
+class FileXML;
 class FrameCache;
 class GX_Hash;
 class GX_ListBoxItem;
@@ -137,6 +141,71 @@ class MWindow : public Thread {
   int plugin_gui_open(Plugin *plugin);
   void render_plugin_gui(void *data, Plugin *plugin);
   void render_plugin_gui(void *data, int size, Plugin *plugin);
+
+  // Loading files, placing EDLs into the project, saving and the backup.
+  // Every path given is absolute. Returns 0.
+  int load_filenames(ArrayList<char *> *filenames, int load_mode,
+                     int update_filename = 1);
+  int load_filenames(const std::vector<std::string> &filenames, int load_mode,
+                     int update_filename = 1);
+  // Fills the empty NEW_EDL with default tracks around NEW_ASSET. LABELS
+  // (recorded label positions) may be null.
+  int asset_to_edl(EDL *new_edl, Asset *new_asset,
+                   ArrayList<double> *labels = nullptr);
+  // Places EDLS into the project by LOAD_MODE. Changes the project only: no
+  // undo step, no redraw, nothing sent to the engines.
+  int paste_edls(ArrayList<EDL *> *new_edls, int load_mode, Track *first_track,
+                 double current_position, int edit_labels, int edit_plugins,
+                 int overwrite);
+  // Pastes the project XML in FILE (a clipboard text) at POSITION.
+  void insert(double position, FileXML *file, int edit_labels,
+              int edit_plugins, EDL *parent_edl = nullptr);
+  // Wraps each asset into an EDL of its own and pastes them all.
+  void load_assets(ArrayList<Asset *> *new_assets, double position,
+                   int load_mode, Track *first_track,
+                   ArrayList<double> *labels, int edit_labels,
+                   int edit_plugins, int overwrite);
+  // Pastes the session's dragged assets and clips; 1 when there were any.
+  int paste_assets(double position, Track *dest_track, int overwrite);
+  // A recent load of the File menu: PATH replaces the project.
+  void load_previous(const char *path);
+  // Writes the project to the per-user backup file.
+  void save_backup();
+  // The per-user backup file, absolute.
+  static std::string backup_path();
+  // Writes the project XML to PATH through a temporary file beside it,
+  // which replaces PATH only once it is completely on disk. Returns the
+  // characters of the XML text (the declaration line not counted), or -1
+  // with the system's reason in ERROR.
+  int save_project(const char *path, const char *output_path,
+                   std::string &error);
+  // Marks the project as changed or saved, in the session and the undo
+  // history.
+  void set_changes_made(int value);
+
+  // What loading and saving ask of the rest of the editor. Where a service
+  // is not part of this build yet they do what can be done without it.
+  // The status bar's message, in COLOR (-1 the default colour).
+  virtual void show_status(const char *text, int color = -1);
+  // The status bar's default message.
+  virtual void default_status();
+  // Stops the compositor's and the viewer's playback.
+  virtual void stop_playback();
+  virtual void remove_asset_from_caches(Asset *asset);
+  // Redraws everything after a load and refreshes the compositor.
+  virtual void update_project(int load_mode);
+  // The background index builder.
+  virtual void queue_index(File *file, Asset *asset);
+  virtual void start_index_build();
+  // The recent-loads list of the File menu.
+  virtual void add_recent_load(const char *path);
+  // Asks for the format of a file that was not recognised, the asset
+  // filled with the raw-audio settings. 1 when the user cancels. Without a
+  // format dialog the file is not loaded.
+  virtual int ask_raw_format(Asset *asset, const char *text);
+  // The last text given to show_status (for the status bar's owner).
+  std::string status_text;
+  int status_color = -1;
 
   // Hands a change of the project to the playback engines.
   virtual void sync_parameters(int change_type);

@@ -70,7 +70,7 @@ int whole_document(const char *text, const char *title) {
 
 // ---- Services of other windows: the stand-ins ----
 
-void MWindow::edit_save_backup() {}
+void MWindow::edit_save_backup() { save_backup(); }
 
 int MWindow::edit_insert(double position, FileXML *file, int edit_labels,
                          int edit_plugins) {
@@ -926,7 +926,7 @@ void MWindow::delete_folder(const char *folder) {}
 
 // ---- The menus' windows ----
 
-void MWindow::edit_load_file(const char *path) {}
+void MWindow::edit_load_file(const char *path) { load_previous(path); }
 void MWindow::edit_render_effect(int video, const char *title) {}
 void MWindow::edit_quit() {
   if (gui && gui->quit)

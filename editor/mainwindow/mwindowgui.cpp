@@ -68,6 +68,7 @@ void MWindowGUI::create_objects() {
   add_subwindow(statusbar = new StatusBar(mwindow, this));
   statusbar->create_objects();
   quit = new Quit(mwindow);
+  quit->create_objects(mainmenu->save);
   flash();
   unlock_window();
 }
