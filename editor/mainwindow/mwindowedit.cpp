@@ -74,34 +74,7 @@ void MWindow::edit_save_backup() { save_backup(); }
 
 int MWindow::edit_insert(double position, FileXML *file, int edit_labels,
                          int edit_plugins) {
-  // The clipboard text becomes a project of its own, is brought to this
-  // project's rates and goes into the armed tracks, each taking the next
-  // clipboard track of its kind.
-  EDL *new_edl = new EDL;
-  new_edl->create_objects();
-  new_edl->load_xml(plugindb, file, LOAD_ALL);
-  if (new_edl->session->sample_rate != edl->session->sample_rate)
-    new_edl->resample(new_edl->session->sample_rate, edl->session->sample_rate,
-                      TRACK_AUDIO);
-  if (new_edl->session->frame_rate != edl->session->frame_rate)
-    new_edl->resample(new_edl->session->frame_rate, edl->session->frame_rate,
-                      TRACK_VIDEO);
-  // The lengths the clipboard was loaded with are in its own rates.
-  new_edl->tracks->loaded_lengths_to_tracklengths(1);
-  double length = new_edl->local_session->clipboard_length;
-  if (length <= 0) length = new_edl->tracks->total_length();
-  Track *source[2] = {nullptr, nullptr};
-  for (Track *dest = edl->tracks->first; dest; dest = dest->next) {
-    if (!dest->record) continue;
-    int type = dest->data_type == TRACK_VIDEO ? 1 : 0;
-    Track *&next = source[type];
-    next = next ? next->next : new_edl->tracks->first;
-    while (next && next->data_type != dest->data_type) next = next->next;
-    if (!next) continue;
-    dest->insert_track(next, position, 0, edit_plugins);
-  }
-  edl->labels->insert_labels(new_edl->labels, position, length, edit_labels);
-  delete new_edl;
+  insert(position, file, edit_labels, edit_plugins, nullptr);
   return 0;
 }
 

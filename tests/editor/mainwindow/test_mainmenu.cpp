@@ -47,6 +47,11 @@ struct MenuProject {
     menu = gui->mainmenu;
   }
   ~MenuProject() {
+    for (Replaced &r : replaced) {
+      GX_MenuItem *pending = r.popup->menu_items.values[r.index];
+      r.popup->menu_items.values[r.index] = r.real;
+      delete pending;
+    }
     project.mwindow.gui = nullptr;
     delete gui;
   }
@@ -64,6 +69,30 @@ struct MenuProject {
         return m->menu_popup->menu_items.values[i];
     return nullptr;
   }
+  // The dialogs of Load and Save run on threads of their own that the
+  // key test does not drive: a counting item with the same text and key
+  // stands in for each until the fixture ends.
+  MainMenuPending *stand_in(const char *menu_title, const char *text) {
+    GX_MenuPopup *popup = menu_titled(menu_title)->menu_popup;
+    for (int i = 0; i < popup->menu_items.total; i++) {
+      GX_MenuItem *real = popup->menu_items.values[i];
+      if (strcmp(real->get_text(), text)) continue;
+      MainMenuPending *pending = new MainMenuPending(&project.mwindow, text, real->hotkey_text,
+                                                     real->hotkey, real->shift);
+      pending->initialize(gui, menu, popup);
+      popup->menu_items.values[i] = pending;
+      replaced.push_back({popup, i, real});
+      return pending;
+    }
+    return nullptr;
+  }
+  struct Replaced {
+    GX_MenuPopup *popup;
+    int index;
+    GX_MenuItem *real;
+  };
+  std::vector<Replaced> replaced;
+
   template <class F>
   auto locked(F f) -> decltype(f()) {
     gui->lock_window("MenuProject::locked");
@@ -223,6 +252,8 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
   snprintf(p.edl->session->default_vtransition, EDLSESSION_TEXT_SIZE, "Dissolve");
   p.video->automation->autos[AUTOMATION_FADE]->insert_auto(25);
   f.locked([&] {
+    f.stand_in("File", "Load files...");
+    f.stand_in("File", "Save");
     f.gui->show_window();
     f.gui->flush();
     return 0;

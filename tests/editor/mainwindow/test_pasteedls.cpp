@@ -180,6 +180,9 @@ TEST(PasteEdls, SourcesAtOtherRatesArriveConverted) {
   edl->session->frame_rate = 5;
   edl->tracks->first->edits->first->length = 5;
   edl->tracks->last->edits->first->length = 44100;
+  // As loaded at those rates.
+  edl->tracks->first->edits->loaded_length = 5;
+  edl->tracks->last->edits->loaded_length = 44100;
   mw.paste_edls(&sources.list, LOADMODE_NEW_TRACKS, nullptr, -1, 1, 1, 0);
   EXPECT_EQ(summary(mw.edl), "V: a10 | A: a10");
 }
