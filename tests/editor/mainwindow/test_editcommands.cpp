@@ -186,7 +186,7 @@ class Clipboard : public testing::Test {
   }
   static std::string read_with_xclip() {
     std::string out;
-    EXPECT_EQ(run_command("xclip -o -selection clipboard -t STRING", &out), 0);
+    EXPECT_EQ(run_command("xclip -o -selection clipboard", &out), 0);
     return out;
   }
 };
