@@ -13,6 +13,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/save.h"
 #include "editor/model/autoconf.h"
+#include "editor/render/exportedlwindow.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -355,7 +356,7 @@ void MainMenu::create_objects() {
   filemenu->add_item(record = new MainMenuPending(mwindow, _("Record..."), "r", 'r', 0));
   filemenu->add_item(render =
                          new MainMenuPending(mwindow, _("Render..."), "Shift+R", 'R', 1));
-  filemenu->add_item(new MainMenuPending(mwindow, _("Export EDL..."), "Shift+E", 'E', 1));
+  filemenu->add_item(new ExportEDLItem(mwindow));
   filemenu->add_item(new MainMenuPending(mwindow, _("Batch Render..."), "Shift-B", 'B', 1));
   filemenu->add_item(new GX_MenuItem("-"));
   filemenu->add_item(quit_program = new MainMenuCommand(

@@ -25,6 +25,7 @@ class EDL;
 class File;
 class FileXML;
 class FrameCache;
+class ExportEDL;
 class GX_Hash;
 class GX_ListBoxItem;
 class GX_Signals;
@@ -456,6 +457,9 @@ class MWindow : public Thread {
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
   CacheBase *wave_cache;
+  // The edit-list export: its thread and dialog, made by the first choice
+  // of its menu item.
+  ExportEDL *exportedl = nullptr;
 };
 
 #endif

@@ -69,8 +69,8 @@ struct MenuProject {
         return m->menu_popup->menu_items.values[i];
     return nullptr;
   }
-  // The dialogs of Load and Save run on threads of their own that the
-  // key test does not drive: a counting item with the same text and key
+  // The dialogs of Load, Save and Export EDL run on threads of their own
+  // that the key test does not drive: a counting item with the same text and key
   // stands in for each until the fixture ends.
   MainMenuPending *stand_in(const char *menu_title, const char *text) {
     GX_MenuPopup *popup = menu_titled(menu_title)->menu_popup;
@@ -254,6 +254,7 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
   f.locked([&] {
     f.stand_in("File", "Load files...");
     f.stand_in("File", "Save");
+    f.stand_in("File", "Export EDL...");
     f.gui->show_window();
     f.gui->flush();
     return 0;
