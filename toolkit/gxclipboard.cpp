@@ -23,6 +23,7 @@ GX_Clipboard::GX_Clipboard(const char *display_name) : Thread(1, 0, 0) {
   primary = XA_PRIMARY;
   secondary = XInternAtom(out_display, "CLIPBOARD", False);
   targets_list = XInternAtom(out_display, "TARGETS", False);
+  utf8_string = XInternAtom(out_display, "UTF8_STRING", False);
   in_win = make_selection_window(in_display);
   out_win = make_selection_window(out_display);
   data[0] = data[1] = 0;
@@ -101,16 +102,16 @@ void GX_Clipboard::handle_selection_request(XSelectionRequestEvent *request) {
   // Obsolete clients leave the property None and mean the target's name.
   if (property == None) property = request->target;
 
-  if (request->target == XA_STRING) {
+  if (request->target == XA_STRING || request->target == utf8_string) {
     char *text = request->selection == primary ? data[0] : data[1];
     const char *send = text ? text : "";
-    XChangeProperty(out_display, request->requestor, property, XA_STRING, 8,
+    XChangeProperty(out_display, request->requestor, property, request->target, 8,
                     PropModeReplace, (const unsigned char *)send,
                     strlen(send));
   } else if (request->target == targets_list) {
-    Atom targets[2] = {targets_list, XA_STRING};
+    Atom targets[3] = {targets_list, utf8_string, XA_STRING};
     XChangeProperty(out_display, request->requestor, property, XA_ATOM, 32,
-                    PropModeReplace, (const unsigned char *)targets, 2);
+                    PropModeReplace, (const unsigned char *)targets, 3);
   } else {
     property = None;
   }

@@ -34,6 +34,8 @@ class GX_Clipboard : public Thread {
   Atom primary;
   Atom secondary;
   Atom targets_list;
+  // Clients asking for UTF-8 text get the same bytes as for STRING.
+  Atom utf8_string;
   Window in_win;
   Window out_win;
   char *data[2];

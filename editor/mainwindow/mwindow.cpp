@@ -23,6 +23,7 @@
 #include "colormodels/interlacemodes.h"
 #include "editor/mainwindow/commandline.h"
 #include "editor/mainwindow/mainerror.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainprogress.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/sighandler.h"
@@ -373,8 +374,10 @@ void MWindow::create_objects(int want_gui, int want_new,
   edl->tracks->update_y_pixels(theme);
   init_cache();
   init_gui();
+  init_edit_windows();
   mainprogress = new MainProgress(this, gui);
-  undo = new MainUndo(edl);
+  undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
+                      gui->mainmenu ? gui->mainmenu->redo : nullptr);
   gui->lock_window("MWindow::create_objects");
   gui->update(1, 1, 1, 1, 1, 1, 1);
   gui->show_window();
@@ -403,6 +406,7 @@ void MWindow::quit() {
 int MWindow::save_defaults() {
   if (!defaults) return 0;
   if (gui) gui->save_defaults(defaults);
+  if (gui && gui->mainmenu) gui->mainmenu->save_defaults(defaults);
   if (edl) edl->save_defaults(defaults);
   if (session) session->save_defaults(defaults);
   if (preferences) preferences->save_defaults(defaults);

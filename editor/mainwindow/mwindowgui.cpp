@@ -1,5 +1,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 
+#include "editor/mainwindow/mainmenu.h"
+
 #include <libintl.h>
 
 #include <string>
@@ -52,6 +54,9 @@ MWindowGUI::~MWindowGUI() {
 
 void MWindowGUI::create_objects() {
   lock_window("MWindowGUI::create_objects");
+  // The menu bar.
+  add_menubar(mainmenu = new MainMenu(mwindow, this));
+  mainmenu->create_objects();
   Theme *theme = mwindow->theme;
   VFrame *icon = theme->get_image("mwindow_icon");
   if (icon) set_icon(icon);
@@ -63,6 +68,7 @@ void MWindowGUI::create_objects() {
   add_subwindow(statusbar = new StatusBar(mwindow, this));
   statusbar->create_objects();
   quit = new Quit(mwindow);
+  quit->create_objects(mainmenu->save);
   flash();
   unlock_window();
 }
@@ -262,7 +268,28 @@ int MWindowGUI::arm_tracks(Tracks *tracks, Track *under, int solo) {
   return 1;
 }
 
-int MWindowGUI::navigation_command(int command, int shift) { return 0; }
+int MWindowGUI::navigation_command(int command, int shift) {
+  // The zooms and scrolls of the timeline, at the cursor.
+  switch (command) {
+    case MWINDOW_KEY_EXPAND_SAMPLE: return mwindow->expand_sample(-1), 1;
+    case MWINDOW_KEY_EXPAND_Y: return mwindow->expand_y(), 1;
+    case MWINDOW_KEY_EXPAND_AUTOS_GROUP: return mwindow->expand_autos(0, 1, 1), 1;
+    case MWINDOW_KEY_EXPAND_AUTOS_ALL: return mwindow->expand_autos(1, 1, 1), 1;
+    case MWINDOW_KEY_ZOOM_IN_SAMPLE: return mwindow->zoom_in_sample(-1), 1;
+    case MWINDOW_KEY_ZOOM_IN_Y: return mwindow->zoom_in_y(), 1;
+    case MWINDOW_KEY_SHRINK_AUTOS_GROUP: return mwindow->shrink_autos(0, 1, 1), 1;
+    case MWINDOW_KEY_SHRINK_AUTOS_ALL: return mwindow->shrink_autos(1, 1, 1), 1;
+    case MWINDOW_KEY_MOVE_LEFT: return mwindow->move_left(), 1;
+    case MWINDOW_KEY_PREV_EDIT_HANDLE: return mwindow->prev_edit_handle(shift), 1;
+    case MWINDOW_KEY_MOVE_RIGHT: return mwindow->move_right(), 1;
+    case MWINDOW_KEY_NEXT_EDIT_HANDLE: return mwindow->next_edit_handle(shift), 1;
+    case MWINDOW_KEY_MOVE_UP: return mwindow->move_up(), 1;
+    case MWINDOW_KEY_EXPAND_T: return mwindow->expand_t(), 1;
+    case MWINDOW_KEY_MOVE_DOWN: return mwindow->move_down(), 1;
+    case MWINDOW_KEY_ZOOM_IN_T: return mwindow->zoom_in_t(), 1;
+  }
+  return 0;
+}
 
 int MWindowGUI::keypress_event() {
   int command = key_command(get_keypress(), ctrl_down(), alt_down(),

@@ -7,6 +7,7 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/question.h"
+#include "editor/mainwindow/save.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxsynchronous.h"
 #include "toolkit/gxtitle.h"
@@ -28,6 +29,12 @@ int Quit::record_state() { return 0; }
 int Quit::render_running() { return 0; }
 
 int Quit::save_before_quit() {
+  // The Save item ends the program itself once the project is written,
+  // after asking for a name when it has none.
+  if (save) {
+    save->save_before_quit();
+    return 1;
+  }
   // Until the File menu's Save command is given to this item nothing can
   // be saved: the program keeps running rather than lose the changes.
   MainError::show_error(_("The project could not be saved."));

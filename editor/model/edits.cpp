@@ -570,6 +570,9 @@ void Edits::resample(double old_rate, double new_rate) {
     previous = current;
   }
   if (last) last->length = Units::to_int64(new_rate * last->length / old_rate);
+  // The length the list was loaded with is in the same units: a clipboard
+  // brought to another rate must end where its material now ends.
+  loaded_length = Units::to_int64(new_rate * loaded_length / old_rate);
 }
 
 void Edits::equivalent_output(Edits *edits, int64_t *result) {

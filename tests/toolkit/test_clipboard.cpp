@@ -99,7 +99,11 @@ TEST_F(ClipboardTest, AnswersTargetsAndRefusesOtherTargets) {
   clipboard->to_clipboard("abc", 3, SECONDARY_SELECTION);
   std::string out;
   ASSERT_EQ(0, xclip_out(selections[1], &out, "TARGETS"));
-  EXPECT_EQ("TARGETS\nSTRING\n", out);
+  EXPECT_EQ("TARGETS\nUTF8_STRING\nSTRING\n", out);
+  // UTF-8 text, xclip's default target, is the same text.
+  out.clear();
+  ASSERT_EQ(0, xclip_out(selections[1], &out, "UTF8_STRING"));
+  EXPECT_EQ("abc", out);
   // A target it does not speak gets property None: xclip reads nothing.
   out.clear();
   xclip_out(selections[1], &out, "image/png");
