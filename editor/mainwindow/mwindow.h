@@ -192,6 +192,7 @@ class MWindow : public Thread {
   virtual void default_status();
   // Stops the compositor's and the viewer's playback.
   virtual void stop_playback();
+  // Drops what the caches hold of ASSET; files lent out stay.
   virtual void remove_asset_from_caches(Asset *asset);
   // Redraws everything after a load and refreshes the compositor.
   virtual void update_project(int load_mode);
@@ -433,8 +434,6 @@ class MWindow : public Thread {
                          CICache *video_cache, CacheBase *frame_cache,
                          CacheBase *wave_cache);
   void reset_caches();
-  // Drops what the caches hold of ASSET; files lent out stay.
-  void remove_asset_from_caches(class Asset *asset);
   // The session switches shown in several windows.
   void set_editing_mode(int new_editing_mode);
   void toggle_editing_mode();
