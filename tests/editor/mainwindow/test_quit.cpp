@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/question.h"
 #include "editor/mainwindow/quit.h"
+#include "editor/mainwindow/save.h"
 #include "tests/editor/mainwindow/frame_fixture.h"
 #include "tests/toolkit/draw_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
@@ -208,10 +210,14 @@ TEST_F(MainFrameQuit, ClosingAChangedProjectAsks) {
     ASSERT_TRUE(vztest::wait_until([&] { return !gui->quit->running(); }));
     std::string printed = testing::internal::GetCapturedStdout();
     if (!strcmp(c.key, "y")) {
-      // Nothing can save the project yet: it is said, and the program
-      // keeps running with its changes.
-      EXPECT_NE(printed.find("The project could not be saved."),
-                std::string::npos);
+      // A project without a name is saved through "Save as": its file box
+      // comes up; cancelled, the program keeps running with its changes.
+      Window box = find_window(server.display(), "Vizavuv: Save");
+      ASSERT_TRUE(box) << printed;
+      ASSERT_EQ(0, server.run("xdotool mousemove --window " + vztest::window_id(box) +
+                              " 5 5 key Escape"));
+      ASSERT_TRUE(vztest::wait_until([&] { return !gui->mainmenu->saveas->running(); }));
+      EXPECT_EQ(session->changes_made, 1);
     }
     EXPECT_EQ(vztest::wait_until([&] { return loop->finished(); },
                                  c.quits ? 5000 : 300),
