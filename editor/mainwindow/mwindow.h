@@ -36,6 +36,9 @@ class Preferences;
 class SharedLocation;
 class Theme;
 class Track;
+class CICache;
+class FrameCache;
+class WaveCache;
 
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
@@ -155,6 +158,18 @@ class MWindow : public Thread {
   ArrayList<PluginServer *> *plugindb;
   ArrayList<PluginServer *> *plugin_guis;
   Mutex *plugin_gui_lock;
+
+  // The timeline (editor/timeline/mwindowtimeline.cpp): the file and
+  // picture caches the timeline draws from, and the cursor and view moves
+  // its rulers and scroll bars ask for.
+  CICache *audio_cache = nullptr;
+  CICache *video_cache = nullptr;
+  FrameCache *frame_cache = nullptr;
+  WaveCache *wave_cache = nullptr;
+  // Puts the insertion point at POSITION seconds.
+  void select_point(double position);
+  // Scrolls the timeline to VIEW_START pixels.
+  void samplemovement(int64_t view_start);
 };
 
 #endif

@@ -23,6 +23,7 @@ MWindowGUI::~MWindowGUI() {}
 void MWindowGUI::create_objects() {
   lock_window("MWindowGUI::create_objects");
   draw_layout();
+  create_timeline();
   unlock_window();
 }
 
@@ -56,6 +57,7 @@ void MWindowGUI::draw_layout() {
 
 int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
                        int patchbay, int clock, int buttonbar) {
+  if (update_timeline(scrollbars, canvas, timebar)) return 0;
   draw_layout();
   return 0;
 }
@@ -70,6 +72,7 @@ int MWindowGUI::resize_event(int w, int h) {
   mwindow->session->mwindow_h = h;
   GX_Window::resize_event(w, h);
   draw_layout();
+  resize_timeline();
   return 1;
 }
 
