@@ -18,7 +18,7 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
       view_w(0),
       view_h(0) {}
 
-MWindowGUI::~MWindowGUI() {}
+MWindowGUI::~MWindowGUI() { delete_timeline(); }
 
 void MWindowGUI::create_objects() {
   lock_window("MWindowGUI::create_objects");

@@ -42,6 +42,8 @@ class MWindowGUI : public GX_Window {
   SampleScroll *samplescroll = nullptr;
   TrackScroll *trackscroll = nullptr;
   void create_timeline();
+  // The canvas with its media thread goes first, then the cursor.
+  void delete_timeline();
   void resize_timeline();
   // Redraws the timeline's parts: scroll bars, the canvas with redraw mode
   // CANVAS_MODE (0 for none), time bar. 0 when there is no timeline yet.

@@ -49,6 +49,13 @@ void MWindowGUI::create_timeline() {
   update_timeline(1, 0, 0);
 }
 
+void MWindowGUI::delete_timeline() {
+  delete canvas;
+  canvas = nullptr;
+  delete cursor;
+  cursor = nullptr;
+}
+
 void MWindowGUI::resize_timeline() {
   if (!canvas) return;
   Theme *theme = mwindow->theme;

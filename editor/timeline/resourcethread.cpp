@@ -78,7 +78,8 @@ ResourceThread::ResourceThread(MWindow *mwindow)
       prev_x(-1),
       prev_high(0),
       prev_low(0),
-      done(0) {}
+      done(0),
+      processing(0) {}
 
 ResourceThread::~ResourceThread() {
   if (running()) {
@@ -120,7 +121,7 @@ void ResourceThread::add_picon(ResourcePixmap *pixmap, int x, int y,
 
 int ResourceThread::total_items() {
   item_lock->lock("ResourceThread::total_items");
-  int result = items.total;
+  int result = items.total + processing;
   item_lock->unlock();
   return result;
 }
@@ -163,12 +164,16 @@ void ResourceThread::run() {
       ResourceThreadItem *item = items.values[0];
       for (int i = 1; i < items.total; i++) items.values[i - 1] = items.values[i];
       items.total--;
+      processing = 1;
       item_lock->unlock();
       if (item->data_type == TRACK_AUDIO)
         do_audio((AResourceThreadItem *)item);
       else
         do_video((VResourceThreadItem *)item);
       delete item;
+      item_lock->lock("ResourceThread::run");
+      processing = 0;
+      item_lock->unlock();
     }
   }
 }

@@ -93,6 +93,7 @@ class ResourceThread : public Thread {
                 double &high, double &low);
   void do_audio(AResourceThreadItem *item);
   void do_video(VResourceThreadItem *item);
+  // Items queued or in hand.
   int total_items();
 
   MWindow *mwindow;
@@ -115,6 +116,8 @@ class ResourceThread : public Thread {
 
  private:
   std::atomic<int> done;
+  // 1 while an item taken from the queue is processed.
+  int processing;
 };
 
 #endif
