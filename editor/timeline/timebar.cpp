@@ -1,6 +1,7 @@
 #include "editor/timeline/timebar.h"
 
 #include <math.h>
+#include <stdio.h>
 
 #include "base/vframe.h"
 #include "editor/mainwindow/mainsession.h"
