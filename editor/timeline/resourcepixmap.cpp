@@ -45,6 +45,7 @@ void ResourcePixmap::reset() {
   zoom_sample = 0;
   zoom_track = 0;
   zoom_y = 0;
+  media_top = 0;
   visible = 1;
 }
 
@@ -54,16 +55,11 @@ void ResourcePixmap::resize(int w, int h) {
   if (new_w != get_w() || new_h != get_h()) GX_Pixmap::resize(new_w, new_h);
 }
 
-int ResourcePixmap::title_height() {
-  if (!mwindow->edl->session->show_titles || !mwindow->theme) return 0;
-  VFrame *title = mwindow->theme->get_image("title_bg_data");
-  return title ? title->get_h() : 0;
-}
+int ResourcePixmap::title_height() { return canvas->title_height(); }
 
 int ResourcePixmap::wave_y(double value) {
-  LocalSession *local = mwindow->edl->local_session;
-  int center = title_height() + (int)(local->zoom_track / 2);
-  return (int)(center - 0.5 * local->zoomy * value);
+  int center = media_top + (int)(zoom_track / 2);
+  return (int)(center - 0.5 * zoom_y * value);
 }
 
 void ResourcePixmap::draw_data(Edit *edit, int64_t edit_x, int64_t edit_w,
@@ -93,6 +89,7 @@ void ResourcePixmap::draw_data(Edit *edit, int64_t edit_x, int64_t edit_w,
   zoom_sample = edl->local_session->zoom_sample;
   zoom_track = edl->local_session->zoom_track;
   zoom_y = edl->local_session->zoomy;
+  media_top = t;
 
   // The media area starts out as the canvas's background so that a theme
   // drawing only part of it leaves nothing undefined.
@@ -266,8 +263,8 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
 }
 
 void ResourcePixmap::draw_wave(int x, double high, double low) {
-  int top = title_height();
-  int bottom = top + (int)mwindow->edl->local_session->zoom_track;
+  int top = media_top;
+  int bottom = top + (int)zoom_track;
   int y_high = std::clamp(wave_y(high), top, bottom);
   int y_low = std::clamp(wave_y(low), top, bottom);
   canvas->set_color(mwindow->theme ? mwindow->theme->audio_color : 0);
@@ -341,8 +338,7 @@ std::string ResourcePixmap::title_text(Edit *edit) {
 void ResourcePixmap::draw_title(Edit *edit, int64_t edit_x, int64_t edit_w,
                                 int64_t pixmap_x, int64_t pixmap_w) {
   int64_t x = edit_x - pixmap_x;
-  VFrame *strip = mwindow->theme ? mwindow->theme->get_image("title_bg_data")
-                                 : nullptr;
+  GX_Pixmap *strip = canvas->title_picture();
   int64_t visible_w = x >= 0 ? edit_w : edit_w + x;
   if (strip)
     canvas->draw_3segmenth((int)std::max<int64_t>(x, 0), 0,

@@ -60,6 +60,8 @@ class ResourcePixmap : public GX_Pixmap {
   int64_t zoom_track;
   int64_t zoom_y;
   int data_type;
+  // Top row of the media area at the last draw.
+  int media_top;
 
  private:
   // Draws the waveform from the asset's index; 0 when it did.

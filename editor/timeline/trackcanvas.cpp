@@ -50,7 +50,11 @@ TrackCanvas::TrackCanvas(MWindow *mwindow, MWindowGUI *gui)
       hourglass_enabled(0),
       resource_timer(new Timer),
       resource_thread(new ResourceThread(mwindow)),
-      selection_midpoint(0) {}
+      selection_midpoint(0),
+      indexed_total(-1),
+      title_bg(nullptr),
+      title_bg_h(-1),
+      plugin_bg_h(-1) {}
 
 TrackCanvas::~TrackCanvas() {
   // The media thread draws into the pictures: it goes first.
@@ -60,6 +64,7 @@ TrackCanvas::~TrackCanvas() {
   delete pankeyframe_pixmap;
   delete modekeyframe_pixmap;
   delete maskkeyframe_pixmap;
+  delete title_bg;
   delete background_pixmap;
   delete resource_timer;
 }
@@ -82,16 +87,30 @@ int TrackCanvas::create_objects() {
   return 0;
 }
 
-int TrackCanvas::title_height() {
-  if (!mwindow->edl->session->show_titles || !mwindow->theme) return 0;
-  VFrame *image = mwindow->theme->get_image("title_bg_data");
+// The height of a theme image, 0 without one.
+static int image_height(Theme *theme, const char *name) {
+  VFrame *image = theme ? theme->get_image(name) : nullptr;
   return image ? image->get_h() : 0;
 }
 
+int TrackCanvas::title_height() {
+  if (!mwindow->edl->session->show_titles) return 0;
+  if (title_bg_h < 0) title_bg_h = image_height(mwindow->theme, "title_bg_data");
+  return title_bg_h;
+}
+
 int TrackCanvas::plugin_row_height() {
-  VFrame *image =
-      mwindow->theme ? mwindow->theme->get_image("plugin_bg_data") : nullptr;
-  return image ? image->get_h() : 0;
+  if (plugin_bg_h < 0)
+    plugin_bg_h = image_height(mwindow->theme, "plugin_bg_data");
+  return plugin_bg_h;
+}
+
+GX_Pixmap *TrackCanvas::title_picture() {
+  if (!title_bg && mwindow->theme) {
+    VFrame *image = mwindow->theme->get_image("title_bg_data");
+    if (image) title_bg = new GX_Pixmap(this, image, PIXMAP_ALPHA);
+  }
+  return title_bg;
 }
 
 int64_t TrackCanvas::time_to_pixel(double seconds) {
@@ -195,16 +214,32 @@ void TrackCanvas::draw_indexes(Asset *asset) {
   flush();
 }
 
+void TrackCanvas::index_pixmaps() {
+  // The list only grows by appending and shrinks by deleting, so its
+  // length tells whether the index is stale.
+  if (indexed_total == resource_pixmaps.total) return;
+  pixmap_index.clear();
+  for (int i = 0; i < resource_pixmaps.total; i++)
+    pixmap_index[resource_pixmaps.values[i]->edit] = resource_pixmaps.values[i];
+  indexed_total = resource_pixmaps.total;
+}
+
+ResourcePixmap *TrackCanvas::find_pixmap(int64_t edit_id) {
+  index_pixmaps();
+  auto found = pixmap_index.find(edit_id);
+  return found == pixmap_index.end() ? nullptr : found->second;
+}
+
 ResourcePixmap *TrackCanvas::create_pixmap(Edit *edit, int64_t edit_x,
                                            int64_t edit_w, int64_t pixmap_x,
                                            int64_t pixmap_w,
                                            int64_t pixmap_h) {
-  for (int i = 0; i < resource_pixmaps.total; i++)
-    if (resource_pixmaps.values[i]->edit == edit->id)
-      return resource_pixmaps.values[i];
-  ResourcePixmap *result =
-      new ResourcePixmap(mwindow, this, edit, (int)pixmap_w, (int)pixmap_h);
+  ResourcePixmap *result = find_pixmap(edit->id);
+  if (result) return result;
+  result = new ResourcePixmap(mwindow, this, edit, (int)pixmap_w, (int)pixmap_h);
   resource_pixmaps.append(result);
+  pixmap_index[edit->id] = result;
+  indexed_total = resource_pixmaps.total;
   return result;
 }
 
@@ -224,6 +259,8 @@ void TrackCanvas::draw_resources(int mode, int indexes_only,
     for (int i = 0; i < resource_pixmaps.total; i++)
       resource_pixmaps.values[i]->visible--;
   if (mode == 2) resource_pixmaps.remove_all_objects();
+  // Others may have changed the list since the last redraw.
+  indexed_total = -1;
 
   for (Track *track = edl->tracks->first; track; track = track->next) {
     for (Edit *edit = track->edits->first; edit; edit = edit->next) {
@@ -236,9 +273,8 @@ void TrackCanvas::draw_resources(int mode, int indexes_only,
       if (!MWindowGUI::visible(edit_x, edit_x + edit_w, get_w()) ||
           !MWindowGUI::visible(edit_y, edit_y + edit_h, get_h()))
         continue;
-      for (int i = 0; i < resource_pixmaps.total; i++)
-        if (resource_pixmaps.values[i]->edit == edit->id)
-          resource_pixmaps.values[i]->visible = 1;
+      ResourcePixmap *existing = find_pixmap(edit->id);
+      if (existing) existing->visible = 1;
       int64_t pixmap_x, pixmap_w, pixmap_h;
       get_pixmap_size(edit, edit_x, edit_w, pixmap_x, pixmap_w, pixmap_h);
       if (pixmap_w <= 0 || pixmap_h <= 0) continue;
@@ -256,8 +292,10 @@ void TrackCanvas::draw_resources(int mode, int indexes_only,
 
   if (!indexes_only) {
     for (int i = resource_pixmaps.total - 1; i >= 0; i--)
-      if (resource_pixmaps.values[i]->visible < -5)
+      if (resource_pixmaps.values[i]->visible < -5) {
         resource_pixmaps.remove_object_number(i);
+        indexed_total = -1;
+      }
   }
   if (hourglass_enabled) {
     gui->stop_hourglass();

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <unordered_map>
+
 #include "base/arraylist.h"
 #include "toolkit/gxsubwindow.h"
 
@@ -76,6 +78,10 @@ class TrackCanvas : public GX_SubWindow {
                                 int64_t pixmap_h);
   // 1 while PIXMAP is one of this canvas's media pictures.
   int has_pixmap(ResourcePixmap *pixmap);
+  // The media picture of an edit id, or null.
+  ResourcePixmap *find_pixmap(int64_t edit_id);
+  // The theme's title strip as a picture of this window, made once.
+  GX_Pixmap *title_picture();
   // Shows the hourglass once one media redraw takes longer than a second.
   int test_timer();
   void refresh_plugintoggles();
@@ -129,6 +135,16 @@ class TrackCanvas : public GX_SubWindow {
   Timer *resource_timer;
   ResourceThread *resource_thread;
   double selection_midpoint;
+
+ private:
+  // Edit ids to media pictures, rebuilt when the list was changed.
+  void index_pixmaps();
+  std::unordered_map<int64_t, ResourcePixmap *> pixmap_index;
+  int indexed_total;
+  GX_Pixmap *title_bg;
+  // Heights of the theme's title and effect strips, looked up once.
+  int title_bg_h;
+  int plugin_bg_h;
 };
 
 #endif
