@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "editor/engine/framecache.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -19,6 +21,7 @@
 #include "editor/timeline/resourcepixmap.h"
 #include "editor/timeline/resourcethread.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/timeline/wavecache.h"
 #include "tests/editor/fileio/mediatest.h"
 #include "tests/editor/timeline/timeline_fixture.h"
 
@@ -52,9 +55,12 @@ class Canvas : public tltest::TimelineTest {
     return read(canvas->background_pixmap, 0, track->y_pixel + t, w,
                 (int)edl->local_session->zoom_track);
   }
+  // Returns how many reads the redraw queued.
   int draw_and_wait(int mode) {
+    int queued = 0;
     locked([&] {
       mwindow.gui->canvas->draw(mode, 1);
+      queued = mwindow.gui->canvas->resource_thread->total_items();
       return true;
     });
     EXPECT_TRUE(wait_resources());
@@ -63,7 +69,7 @@ class Canvas : public tltest::TimelineTest {
       mwindow.gui->canvas->draw(3, 0);
       return true;
     });
-    return 0;
+    return queued;
   }
 
   std::string wav, movie;
@@ -86,11 +92,13 @@ TEST_F(Canvas, WaveformColumnsShowTheSampleExtremes) {
     const char *what;
     int64_t zoom;
     int64_t view_start;
+    bool queued;
   } cases[] = {
-      {"from the index", asset->index_zoom * 4, 0},
-      {"through the resource thread", asset->index_zoom / 4, 0},
-      {"scrolled, through the resource thread", asset->index_zoom / 4, 700},
-      {"sample by sample from the file", 1, 24000},
+      {"from the index", asset->index_zoom * 4, 0, false},
+      {"through the resource thread", asset->index_zoom / 4, 0, true},
+      // The first pass left every column in the wave cache.
+      {"scrolled, from the wave cache", asset->index_zoom / 4, 700, false},
+      {"sample by sample from the file", 1, 24000, false},
   };
   LocalSession *local = edl->local_session;
   int color = mwindow.theme->audio_color;
@@ -98,7 +106,7 @@ TEST_F(Canvas, WaveformColumnsShowTheSampleExtremes) {
     SCOPED_TRACE(c.what);
     local->zoom_sample = c.zoom;
     local->view_start = c.view_start;
-    draw_and_wait(0);
+    EXPECT_EQ(draw_and_wait(0) > 0, c.queued);
     int64_t edit_w = (int64_t)samples.size() / c.zoom - c.view_start;
     int w = (int)std::min<int64_t>(mwindow.gui->canvas->get_w(), edit_w);
     tltest::Picture picture = media(track, w);
@@ -186,6 +194,37 @@ TEST_F(Canvas, ThumbnailsAreTheFramesScaledToTheTrackHeight) {
     EXPECT_EQ(mwindow.gui->canvas->resource_thread->total_items(), 0);
     return true;
   });
+}
+
+// Columns the thread had already taken when a redraw stopped it are read
+// into the wave cache but drawn nowhere.
+TEST_F(Canvas, StoppedWorkFillsTheCacheButDrawsNothing) {
+  make_wav();
+  Asset *asset = add_asset(wav);
+  build_index(asset);
+  Track *track = add_track(TRACK_AUDIO, asset, 8.0);
+  open_window();
+  edl->local_session->zoom_sample = asset->index_zoom / 4;
+  TrackCanvas *canvas = mwindow.gui->canvas;
+  int color = mwindow.theme->audio_color;
+  locked([&] {
+    canvas->draw(0, 1);
+    EXPECT_GT(canvas->resource_thread->total_items(), 100);
+    // The thread takes items and waits for this window's lock to draw them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    canvas->resource_thread->stop_draw(1);
+    return true;
+  });
+  ASSERT_TRUE(wait_resources());
+  EXPECT_GT(mwindow.wave_cache->get_memory_usage(), 0);
+  locked([&] {
+    canvas->draw(3, 0);
+    return true;
+  });
+  tltest::Picture picture = media(track, 200);
+  int waveform = 0;
+  for (uint32_t pixel : picture.pixels) waveform += pixel == (uint32_t)color;
+  EXPECT_EQ(waveform, 0);
 }
 
 }  // namespace
