@@ -1,8 +1,9 @@
 // The timeline's drawing costs. A main window whose track canvas is
 // 1920x1080 shows ten audio tracks of 100 edits each, their waveforms
 // drawn from the wave cache once the resource thread has filled it:
-// BM_TimelineFullRedraw redraws canvas image, media pictures and overlays,
-// BM_TimelineOverlays only the overlays, and BM_CopyAreaFloor copies a
+// BM_TimelineFullRedraw redraws canvas image, media pictures and overlays
+// (reusing the pictures that would come out the same), BM_TimelineRebuild
+// makes and draws every picture anew, BM_TimelineOverlays only the overlays, and BM_CopyAreaFloor copies a
 // 1920x1080 pixmap to a window, the least any full redraw can cost.
 // BM_WaveExtraction reads a channel's extremes through the file layer the
 // way the resource thread does; BM_ReadMinMaxLoop reads the same WAV file
@@ -208,6 +209,21 @@ void BM_TimelineFullRedraw(benchmark::State &state) {
   state.counters["edits"] = edits;
 }
 BENCHMARK(BM_TimelineFullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every media picture made and drawn anew from the caches.
+void BM_TimelineRebuild(benchmark::State &state) {
+  Timeline *t = get_timeline(state);
+  if (!t) return;
+  MWindowGUI *gui = t->mwindow.gui;
+  for (auto _ : state) {
+    gui->lock_window("BM_TimelineRebuild");
+    gui->canvas->draw(2, 1);
+    gui->canvas->flash(0);
+    XSync(gui->get_display(), False);
+    gui->unlock_window();
+  }
+}
+BENCHMARK(BM_TimelineRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TimelineOverlays(benchmark::State &state) {
   Timeline *t = get_timeline(state);

@@ -46,6 +46,8 @@ void ResourcePixmap::reset() {
   zoom_track = 0;
   zoom_y = 0;
   media_top = 0;
+  complete = 0;
+  drawn.clear();
   visible = 1;
 }
 
@@ -81,6 +83,15 @@ void ResourcePixmap::draw_data(Edit *edit, int64_t edit_x, int64_t edit_w,
       return;
   }
 
+  // Modes 0 and 1 keep a picture that would come out the same.
+  std::string now = drawn_as(edit, edit_w);
+  now += " " + std::to_string(edit_x) + " " + std::to_string(pixmap_x) + " " +
+         std::to_string(pixmap_w) + " " + std::to_string(pixmap_h) + " " +
+         std::to_string(t);
+  if (!indexes_only && mode < 2 && complete && now == drawn) return;
+  drawn = now;
+  complete = 1;
+
   this->edit = edit->id;
   this->edit_x = edit_x;
   this->pixmap_x = pixmap_x;
@@ -112,6 +123,27 @@ void ResourcePixmap::draw_data(Edit *edit, int64_t edit_x, int64_t edit_w,
     draw_title(edit, edit_x, edit_w, pixmap_x, pixmap_w);
 }
 
+std::string ResourcePixmap::drawn_as(Edit *edit, int64_t edit_w) {
+  EDL *edl = mwindow->edl;
+  LocalSession *local = edl->local_session;
+  Asset *asset = edit->asset;
+  std::string result = std::to_string(edit_w) + " " +
+                       std::to_string(edit->startsource) + " " +
+                       std::to_string(edit->channel) + " " +
+                       std::to_string(edit->track->draw) + " " +
+                       std::to_string(local->zoom_sample) + " " +
+                       std::to_string(local->zoom_track) + " " +
+                       std::to_string(local->zoomy) + " " +
+                       std::to_string(edl->session->sample_rate) + " " +
+                       std::to_string(edl->session->frame_rate) + " " +
+                       std::to_string(edl->session->show_titles);
+  if (asset)
+    result += " " + std::to_string(asset->id) + " " +
+              std::to_string(asset->index_status) + " " +
+              std::to_string(asset->index_zoom) + " " + asset->path;
+  return result + " " + edit->user_title;
+}
+
 void ResourcePixmap::draw_audio_resource(Edit *edit, int x, int w) {
   if (w <= 0 || !edit->asset) return;
   Asset *asset = edit->asset;
@@ -125,6 +157,8 @@ void ResourcePixmap::draw_audio_resource(Edit *edit, int x, int w) {
     draw_audio_source(edit, x, w);
     return;
   }
+  // A growing index draws more at every redraw.
+  if (asset->index_status == INDEX_STATUS_BUILDING) complete = 0;
   if (draw_index(edit, x, w)) draw_audio_source(edit, x, w);
 }
 
@@ -207,6 +241,7 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
     printf("ResourcePixmap::draw_audio_source: failed to check out %s for "
            "drawing.\n",
            asset->path);
+    complete = 0;
     return;
   }
   double rate = (double)asset->sample_rate / edl->session->sample_rate;
@@ -254,6 +289,7 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
         prev_low = y_low;
       } else {
         have_prev = 0;
+        complete = 0;
         canvas->resource_thread->add_wave(this, asset, c, edit->channel,
                                           start, end);
       }
@@ -308,6 +344,7 @@ void ResourcePixmap::draw_video_resource(Edit *edit, int64_t edit_x,
       draw_vframe(picon, (int)x, t, picon_w, picon_h, 0, 0);
       mwindow->frame_cache->unlock();
     } else if (mode != 3) {
+      complete = 0;
       canvas->resource_thread->add_picon(this, (int)x, t, picon_w, picon_h,
                                          frame_rate, position, edit->channel,
                                          asset);

@@ -62,10 +62,17 @@ class ResourcePixmap : public GX_Pixmap {
   int data_type;
   // Top row of the media area at the last draw.
   int media_top;
+  // Set while everything of the last draw was drawn; a read queued to the
+  // resource thread or a file that could not be had clears it, so that
+  // the next redraw draws the picture again.
+  int complete;
 
  private:
   // Draws the waveform from the asset's index; 0 when it did.
   int draw_index(Edit *edit, int x, int w);
+  // What the last complete draw showed: the same again needs no drawing.
+  std::string drawn_as(Edit *edit, int64_t edit_w);
+  std::string drawn;
 };
 
 #endif
