@@ -3,6 +3,7 @@
 // what is checked here is where things go, not what media shows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "editor/mainwindow/mwindowgui.h"
@@ -95,6 +96,45 @@ TEST_F(CanvasParts, PictureOutOfViewLastsSixRedraws) {
   draw();
   ASSERT_TRUE(picture_of(edit));
   EXPECT_EQ(picture_of(edit)->visible, 1);
+}
+
+// A redraw keeps a picture that would come out the same, and draws it
+// again when anything it shows changed.
+TEST_F(CanvasParts, UnchangedPicturesAreKept) {
+  draw();
+  ResourcePixmap *picture = picture_of(edit);
+  ASSERT_TRUE(picture);
+  const uint32_t mark = 0xff00ff;
+  auto marked = [&] {
+    tltest::Picture p = read(picture, 5, 40, 1, 1);
+    return p.w == 1 && p.at(0, 0) == mark;
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> change;
+    int mode;
+    bool kept;
+  } cases[] = {
+      {"nothing changed", [] {}, 0, true},
+      {"redraw mode 1", [] {}, 1, true},
+      {"every picture rebuilt", [] {}, 2, false},
+      {"edit title", [&] { strcpy(edit->user_title, "renamed"); }, 0, false},
+      {"waveform height", [&] { edl->local_session->zoomy *= 2; }, 0, false},
+      {"scrolled", [&] { edl->local_session->view_start += 10; }, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    locked([&] {
+      picture = picture_of(edit);
+      canvas->set_color(mark);
+      canvas->draw_box(5, 40, 1, 1, picture);
+      c.change();
+      canvas->draw(c.mode, 1);
+      picture = picture_of(edit);
+      EXPECT_EQ(marked(), c.kept);
+      return true;
+    });
+  }
 }
 
 TEST_F(CanvasParts, NothingOfTheMediaWithoutAssetsShown) {
