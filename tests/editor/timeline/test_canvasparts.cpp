@@ -16,8 +16,12 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
+#include "editor/timeline/mtimebar.h"
 #include "editor/timeline/resourcepixmap.h"
+#include "editor/timeline/samplescroll.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/timeline/trackscroll.h"
+#include "toolkit/gxresources.h"
 #include "tests/editor/timeline/timeline_fixture.h"
 
 namespace {
@@ -225,6 +229,73 @@ TEST_F(CanvasParts, CursorBoxAndItsErasing) {
       return true;
     });
   }
+}
+
+// The cursor blinks only at a point, with the focus, and stays shown
+// while playing back.
+TEST_F(CanvasParts, CursorBlinksAtAPointOnly) {
+  MainCursor *cursor = mwindow.gui->cursor;
+  LocalSession *local = edl->local_session;
+  int blink = mwindow.gui->get_resources()->blink_rate;
+  struct Case {
+    const char *what;
+    double start, end;
+    int focus, playing_back, shown;
+    int64_t duration;
+    int handled, toggles;
+  } cases[] = {
+      {"point", 1.0, 1.0, 1, 0, 1, blink, 1, 1},
+      {"point, hidden", 1.0, 1.0, 1, 0, 0, blink, 1, 1},
+      {"range", 1.0, 2.0, 1, 0, 1, blink, 1, 0},
+      {"playing back, shown", 1.0, 1.0, 1, 1, 1, blink, 1, 0},
+      {"playing back, hidden", 1.0, 1.0, 1, 1, 0, blink, 1, 1},
+      {"no focus", 1.0, 1.0, 0, 0, 1, blink, 0, 0},
+      {"another repeater", 1.0, 1.0, 1, 0, 1, blink + 1, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    locked([&] {
+      cursor->hide(0);
+      local->set_selectionstart(c.start);
+      local->set_selectionend(c.end);
+      if (c.shown) cursor->show(0);
+      cursor->activate();
+      cursor->playing_back = c.playing_back;
+      mwindow.gui->has_focus = c.focus;
+      int before = cursor->visible;
+      EXPECT_EQ(cursor->repeat_event(c.duration), c.handled);
+      EXPECT_EQ(cursor->visible != before, c.toggles == 1);
+      cursor->playing_back = 0;
+      // Stopping the blinking leaves the cursor shown.
+      cursor->deactivate();
+      EXPECT_EQ(cursor->visible, 1);
+      return true;
+    });
+  }
+}
+
+// The horizontal bar moves the view and the ruler with it, the vertical
+// bar the track rows.
+TEST_F(CanvasParts, ScrollBarsMoveTheView) {
+  MWindowGUI *gui = mwindow.gui;
+  locked([&] {
+    gui->samplescroll->set_position();
+    // 100 s at 1024 samples a pixel.
+    EXPECT_EQ(gui->samplescroll->get_length(), 4688);
+    tltest::Picture ruler = read_window(gui->timebar);
+    gui->samplescroll->update_value(500);
+    gui->samplescroll->handle_event();
+    EXPECT_EQ(edl->local_session->view_start, 500);
+    EXPECT_NE(read_window(gui->timebar).pixels, ruler.pixels);
+    ResourcePixmap *picture = picture_of(edit);
+    EXPECT_TRUE(picture && picture->edit_x == -500);
+    int row = track->y_pixel;
+    gui->trackscroll->update_value(30);
+    gui->trackscroll->handle_event();
+    EXPECT_EQ(edl->local_session->track_start, 30);
+    EXPECT_EQ(track->y_pixel, row - 30);
+    return true;
+  });
 }
 
 // A title made from a path as long as paths get, and one from a long user
