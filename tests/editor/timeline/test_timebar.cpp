@@ -96,6 +96,19 @@ TEST_F(Rulers, ClicksAndDragsMoveTheInsertionPoint) {
   }));
 }
 
+// A label's toggle puts the insertion point on the label; with Shift it
+// moves the nearer end of the selection there.
+TEST_F(Rulers, LabelTogglesSelectTheirLabel) {
+  MTimeBar *bar = mwindow.gui->timebar;
+  ASSERT_TRUE(wait_for([&] { return bar->labels.total == 2; }));
+  LabelGUI *first = bar->labels.values[0], *second = bar->labels.values[1];
+  ASSERT_TRUE(xdotool(second, "mousemove --window WID 3 3 click 1"));
+  EXPECT_TRUE(selection_is(5.0, 5.0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(xdotool(first, "mousemove --window WID 3 3 keydown shift click 1 keyup shift"));
+  EXPECT_TRUE(selection_is(2.0, 5.0));
+}
+
 TEST_F(Rulers, CtrlClickCyclesTheTimeFormat) {
   MTimeBar *bar = mwindow.gui->timebar;
   edl->local_session->set_selectionstart(1.0);
