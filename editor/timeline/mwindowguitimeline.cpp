@@ -50,8 +50,10 @@ void MWindowGUI::create_timeline() {
 }
 
 void MWindowGUI::delete_timeline() {
-  delete canvas;
+  // The media thread finds no canvas to draw on while it is stopped.
+  TrackCanvas *doomed = canvas;
   canvas = nullptr;
+  delete doomed;
   delete cursor;
   cursor = nullptr;
 }
