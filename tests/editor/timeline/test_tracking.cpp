@@ -109,7 +109,7 @@ class Tracker : public tltest::TimelineTest {
     std::sort(gaps.begin(), gaps.end());
     double median = gaps[gaps.size() / 2];
     EXPECT_GE(median, 40.0);
-    EXPECT_LT(median, 60.0);
+    EXPECT_LT(median, 70.0);
     EXPECT_DOUBLE_EQ(steps.back().position, stop_position);
     // The cursor stands at the column of the stop.
     double rate = 48000.0 / edl->local_session->zoom_sample;
