@@ -3,11 +3,11 @@
 // drawn from the wave cache once the resource thread has filled it:
 // BM_TimelineFullRedraw redraws canvas image, media pictures and overlays
 // (reusing the pictures that would come out the same), BM_TimelineRebuild
-// makes and draws every picture anew, BM_TimelineOverlays only the overlays, and BM_CopyAreaFloor copies a
-// 1920x1080 pixmap to a window, the least any full redraw can cost.
-// BM_WaveExtraction reads a channel's extremes through the file layer the
-// way the resource thread does; BM_ReadMinMaxLoop reads the same WAV file
-// with plain reads and finds its extremes in a plain loop.
+// makes and draws every picture anew, BM_TimelineOverlays only the overlays,
+// and BM_CopyAreaFloor copies a 1920x1080 pixmap to a window, the least any
+// full redraw can cost. BM_WaveExtraction reads a channel's extremes through
+// the file layer the way the resource thread does; BM_ReadMinMaxLoop reads the
+// same WAV file with plain reads and finds its extremes in a plain loop.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -129,6 +129,7 @@ struct Timeline {
     mwindow.preferences = &preferences;
     mwindow.init_plugins();
     mwindow.init_theme();
+    mwindow.init_cache();
     session = new MainSession(&mwindow);
     session->default_window_positions(2560, 1440, 0, 0, 0, 0);
     // The main window's frame around a canvas of 1920x1080.

@@ -22,8 +22,10 @@
 class Asset;
 class Edit;
 class FileBase;
+class PackagingEngine;
 class PluginServer;
 class Preferences;
+class Resample;
 class VFrame;
 
 // File format numbers. Project files and defaults store them: a number
@@ -98,6 +100,10 @@ class File {
   // DRIVER; GX_RGB888 for formats without a preference.
   static int get_best_colormodel(Asset *asset, int driver);
   int get_best_colormodel(int driver);
+  // A new packaging engine for rendering ASSET's format as one file on the
+  // render farm: Ogg joins its parts afterwards, every other format uses
+  // the default engine. The caller deletes it.
+  static PackagingEngine *new_packaging_engine(Asset *asset);
 
   // Settings taken before open_file.
   void set_processors(int cpus);
@@ -208,7 +214,8 @@ class File {
   // Exact position at the base rate, for resampling without drift.
   int64_t base_position;
   int64_t last_base_samplerate;
-  std::vector<double> resample_buffer;
+  // Converts to the base rate; made on the first read that needs it.
+  Resample *resampler;
 
   // Handler calls from the reading side and the read-ahead thread.
   std::recursive_mutex handler_lock;

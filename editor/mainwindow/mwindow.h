@@ -17,7 +17,11 @@
 #include "base/arraylist.h"
 #include "base/thread.h"
 
+class CacheBase;
+class CICache;
 class EDL;
+class ExportEDL;
+class FrameCache;
 class GX_Hash;
 class GX_ListBoxItem;
 class GX_Signals;
@@ -33,12 +37,13 @@ class Plugin;
 class PluginServer;
 class PluginSet;
 class Preferences;
+class RemoveThread;
+class SigHandler;
+class SplashGUI;
+class TipWindow;
 class SharedLocation;
 class Theme;
 class Track;
-class CICache;
-class FrameCache;
-class WaveCache;
 
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
@@ -133,7 +138,7 @@ class MWindow : public Thread {
   virtual void draw_overlays();
 
   GX_Synchronous *playback_3d;
-  GX_Signals *sighandler;
+  SigHandler *sighandler;
   MainError *mainerror;
   GX_Hash *defaults;
   MainSession *session;
@@ -159,13 +164,65 @@ class MWindow : public Thread {
   ArrayList<PluginServer *> *plugin_guis;
   Mutex *plugin_gui_lock;
 
-  // The timeline (editor/timeline/mwindowtimeline.cpp): the file and
-  // picture caches the timeline draws from, and the cursor and view moves
-  // its rulers and scroll bars ask for.
-  CICache *audio_cache = nullptr;
-  CICache *video_cache = nullptr;
-  FrameCache *frame_cache = nullptr;
-  WaveCache *wave_cache = nullptr;
+  // The edit-list export: its thread and dialog, made by the first choice
+  // of its menu item.
+  ExportEDL *exportedl = nullptr;
+
+  // The main window frame and the program around it.
+  // Start-up steps: the background file removal, the splash window shown
+  // centred on the screen and removed at the end, the fatal-signal file
+  // closing, the caches of the timeline's drawing and the tip of the day.
+  void init_remove_thread();
+  void show_splash();
+  void hide_splash();
+  void init_signals();
+  void init_cache();
+  void init_gui();
+  void init_tipwindow();
+  // The plug-in scan's progress in the splash window, when there is one:
+  // the number of files to look at, then a title to show, or null to
+  // advance the bar by one file.
+  void splash_length(int64_t total);
+  void splash_progress(const char *title);
+  // Stops the index build under way and waits for it.
+  void interrupt_indexes();
+  // Trims the four caches of the timeline's drawing to the cache size.
+  void age_caches();
+  // The same over caches that may be missing: while the memory they use
+  // exceeds LIMIT, the cache with the oldest item loses it.
+  static void age_caches(int64_t limit, CICache *audio_cache,
+                         CICache *video_cache, CacheBase *frame_cache,
+                         CacheBase *wave_cache);
+  void reset_caches();
+  // Drops what the caches hold of ASSET; files lent out stay.
+  void remove_asset_from_caches(class Asset *asset);
+  // The session switches shown in several windows.
+  void set_editing_mode(int new_editing_mode);
+  void toggle_editing_mode();
+  void set_auto_keyframes(int value);
+  void set_labels_follow_edits(int value);
+  // Closes the plug-in windows whose effect left the project or changed
+  // its plug-in; refreshes the titles of the others.
+  void update_plugin_states();
+  void update_plugin_titles();
+  // Recomputes the default window layout and moves the windows there.
+  void tile_windows();
+  // The status bar tells the time format now in use.
+  void show_time_format();
+
+  RemoveThread *remove_thread;
+  SplashGUI *splash_window;
+  // The splash picture, kept while the window shows it.
+  class VFrame *splash_picture;
+  TipWindow *twindow;
+  CICache *audio_cache;
+  CICache *video_cache;
+  FrameCache *frame_cache;
+  // The timeline's waveform cache, once it is made.
+  CacheBase *wave_cache;
+
+  // The timeline (editor/timeline/mwindowtimeline.cpp): the cursor and
+  // view moves its rulers and scroll bars ask for.
   // Puts the insertion point at POSITION seconds.
   void select_point(double position);
   // Scrolls the timeline to VIEW_START pixels.

@@ -60,8 +60,7 @@ int MainCursor::draw(int do_plugintoggles) {
   }
   canvas->set_color(0xffffff);
   canvas->set_inverse();
-  canvas->draw_box((int)pixel1, 0, (int)(pixel2 - pixel1 + 1),
-                   canvas->get_h());
+  canvas->draw_box((int)pixel1, 0, (int)(pixel2 - pixel1 + 1), canvas->get_h());
   canvas->set_opaque();
   if (do_plugintoggles) canvas->refresh_plugintoggles();
   visible = !visible;

@@ -23,7 +23,7 @@
 #define TIME_FORMAT_FEET_FRAMES 5
 
 // Spacings in whole seconds for texts more than a second apart.
-static const double second_spacings[] = {2,   5,   10,   15,   20,   30,  60,
+static const double second_spacings[] = {2,   5,   10,  15,   20,   30,  60,
                                          120, 300, 600, 1200, 1800, 3600};
 
 // The first multiple FACTOR x UNIT not below MIN for the factors 10, 25,
@@ -137,7 +137,8 @@ void MTimeBar::select_label(double position) {
   position = edl->align_to_frame(position, 1);
   LocalSession *local = edl->local_session;
   if (shift_down()) {
-    if (position > (local->get_selectionend(1) + local->get_selectionstart(1)) / 2)
+    if (position >
+        (local->get_selectionend(1) + local->get_selectionstart(1)) / 2)
       local->set_selectionend(position);
     else
       local->set_selectionstart(position);
@@ -167,8 +168,8 @@ void MTimeBar::draw_range() {
   EDL *edl = mwindow->edl;
   if (playable_vtracks(edl) && mwindow->preferences &&
       mwindow->preferences->use_brender && mwindow->session) {
-    double s = (double)edl->local_session->zoom_sample /
-               edl->session->sample_rate;
+    double s =
+        (double)edl->local_session->zoom_sample / edl->session->sample_rate;
     int64_t x1 = (int64_t)(edl->session->brender_start / s) -
                  edl->local_session->view_start;
     int64_t x2 = (int64_t)(mwindow->session->brender_end / s) -
@@ -178,8 +179,8 @@ void MTimeBar::draw_range() {
       int64_t left = std::max<int64_t>(x1, 0);
       int64_t right = std::min<int64_t>(x2, get_w());
       draw_top_background(get_parent(), 0, 0, (int)left, get_h());
-      draw_3segmenth((int)left, 0, (int)(right - left), (int)x1,
-                     (int)(x2 - x1), strip);
+      draw_3segmenth((int)left, 0, (int)(right - left), (int)x1, (int)(x2 - x1),
+                     strip);
       draw_top_background(get_parent(), (int)right, 0, get_w() - (int)right,
                           get_h());
       return;

@@ -1,8 +1,6 @@
 // The timeline's parts of the main window: made at the theme's places,
 // moved with the layout, redrawn by the window's general update, and the
 // cursor's blink and focus events.
-#include "editor/engine/cicache.h"
-#include "editor/engine/framecache.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"
@@ -14,36 +12,23 @@
 #include "editor/timeline/samplescroll.h"
 #include "editor/timeline/trackcanvas.h"
 #include "editor/timeline/trackscroll.h"
-#include "editor/timeline/wavecache.h"
 
 void MWindowGUI::create_timeline() {
   Theme *theme = mwindow->theme;
   if (!theme || !mwindow->edl || canvas) return;
-  // The controller's caches, when start-up has not made them.
-  if (!mwindow->audio_cache)
-    mwindow->audio_cache =
-        new CICache(mwindow->preferences, mwindow->plugindb);
-  if (!mwindow->video_cache)
-    mwindow->video_cache =
-        new CICache(mwindow->preferences, mwindow->plugindb);
-  if (!mwindow->frame_cache) mwindow->frame_cache = new FrameCache;
-  if (!mwindow->wave_cache) mwindow->wave_cache = new WaveCache;
-
   cursor = new MainCursor(mwindow, this);
   cursor->create_objects();
   add_subwindow(timebar = new MTimeBar(mwindow, this, theme->mtimebar_x,
                                        theme->mtimebar_y, theme->mtimebar_w,
                                        theme->mtimebar_h));
   timebar->create_objects();
-  add_subwindow(samplescroll = new SampleScroll(mwindow, this,
-                                                theme->mhscroll_x,
-                                                theme->mhscroll_y,
-                                                theme->mhscroll_w));
-  samplescroll->set_position();
-  add_subwindow(trackscroll = new TrackScroll(mwindow, this,
-                                              theme->mvscroll_x,
-                                              theme->mvscroll_y,
-                                              theme->mvscroll_h));
+  add_subwindow(sample_scroll =
+                    new SampleScroll(mwindow, this, theme->mhscroll_x,
+                                     theme->mhscroll_y, theme->mhscroll_w));
+  sample_scroll->set_position();
+  add_subwindow(track_scroll =
+                    new TrackScroll(mwindow, this, theme->mvscroll_x,
+                                    theme->mvscroll_y, theme->mvscroll_h));
   add_subwindow(canvas = new TrackCanvas(mwindow, this));
   canvas->create_objects();
   update_timeline(1, 0, 0);
@@ -65,8 +50,8 @@ void MWindowGUI::resize_timeline() {
                             theme->mcanvas_w, theme->mcanvas_h);
   canvas->resize_event();
   timebar->resize_event();
-  samplescroll->resize_event();
-  trackscroll->resize_event();
+  sample_scroll->resize_event();
+  track_scroll->resize_event();
   update_timeline(1, 0, 0);
 }
 
@@ -74,11 +59,11 @@ int MWindowGUI::update_timeline(int scrollbars, int canvas_mode,
                                 int timebar_too) {
   if (!canvas) return 0;
   if (scrollbars) {
-    samplescroll->set_position();
+    sample_scroll->set_position();
     EDL *edl = mwindow->edl;
-    trackscroll->update_length(edl->get_tracks_height(mwindow->theme),
-                               edl->local_session->track_start,
-                               canvas->get_h());
+    track_scroll->update_length(edl->get_tracks_height(mwindow->theme),
+                                edl->local_session->track_start,
+                                canvas->get_h());
   }
   if (canvas_mode) {
     canvas->draw(canvas_mode, 1);
@@ -88,13 +73,4 @@ int MWindowGUI::update_timeline(int scrollbars, int canvas_mode,
   }
   if (timebar_too) timebar->update(1, 1);
   return 1;
-}
-
-int MWindowGUI::repeat_event(int64_t duration) {
-  return cursor ? cursor->repeat_event(duration) : 0;
-}
-
-int MWindowGUI::focus_out_event() {
-  if (cursor) cursor->focus_out_event();
-  return 0;
 }

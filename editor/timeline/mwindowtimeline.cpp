@@ -33,5 +33,5 @@ void MWindow::samplemovement(int64_t view_start) {
     gui->canvas->flash();
   }
   if (gui->timebar) gui->timebar->update(1, 1);
-  if (gui->samplescroll) gui->samplescroll->set_position();
+  if (gui->sample_scroll) gui->sample_scroll->set_position();
 }

@@ -77,9 +77,9 @@ void ResourcePixmap::draw_data(Edit *edit, int64_t edit_x, int64_t edit_w,
     index.close_index();
     Asset *asset = edit->asset;
     if (asset->index_zoom <= 0) return;
-    if (asset->index_zoom > edl->local_session->zoom_sample *
-                                ((double)asset->sample_rate /
-                                 edl->session->sample_rate))
+    if (asset->index_zoom >
+        edl->local_session->zoom_sample *
+            ((double)asset->sample_rate / edl->session->sample_rate))
       return;
   }
 
@@ -127,16 +127,14 @@ std::string ResourcePixmap::drawn_as(Edit *edit, int64_t edit_w) {
   EDL *edl = mwindow->edl;
   LocalSession *local = edl->local_session;
   Asset *asset = edit->asset;
-  std::string result = std::to_string(edit_w) + " " +
-                       std::to_string(edit->startsource) + " " +
-                       std::to_string(edit->channel) + " " +
-                       std::to_string(edit->track->draw) + " " +
-                       std::to_string(local->zoom_sample) + " " +
-                       std::to_string(local->zoom_track) + " " +
-                       std::to_string(local->zoomy) + " " +
-                       std::to_string(edl->session->sample_rate) + " " +
-                       std::to_string(edl->session->frame_rate) + " " +
-                       std::to_string(edl->session->show_titles);
+  std::string result =
+      std::to_string(edit_w) + " " + std::to_string(edit->startsource) + " " +
+      std::to_string(edit->channel) + " " + std::to_string(edit->track->draw) +
+      " " + std::to_string(local->zoom_sample) + " " +
+      std::to_string(local->zoom_track) + " " + std::to_string(local->zoomy) +
+      " " + std::to_string(edl->session->sample_rate) + " " +
+      std::to_string(edl->session->frame_rate) + " " +
+      std::to_string(edl->session->show_titles);
   if (asset)
     result += " " + std::to_string(asset->id) + " " +
               std::to_string(asset->index_status) + " " +
@@ -192,12 +190,13 @@ int ResourcePixmap::draw_index(Edit *edit, int x, int w) {
   int64_t first_source =
       (int64_t)(((x + pixmap_x - edit_x) * zoom + edit->startsource) * rate);
   int64_t last_source =
-      (int64_t)(((x + w + pixmap_x - edit_x) * zoom + edit->startsource) * rate);
+      (int64_t)(((x + w + pixmap_x - edit_x) * zoom + edit->startsource) *
+                rate);
   int64_t first_entry = first_source / asset->index_zoom;
   int64_t entries = last_source / asset->index_zoom + 1 - first_entry;
   std::vector<float> high_low;
-  int got = read_index_range(index, asset, edit->channel, first_entry,
-                             entries, high_low);
+  int got = read_index_range(index, asset, edit->channel, first_entry, entries,
+                             high_low);
   index.close_index();
   canvas->set_color(mwindow->theme ? mwindow->theme->audio_color : 0);
   int have_prev = 0, prev_high = 0, prev_low = 0;
@@ -206,8 +205,9 @@ int ResourcePixmap::draw_index(Edit *edit, int x, int w) {
     int64_t start = (int64_t)((d * zoom + edit->startsource) * rate);
     int64_t end = (int64_t)(((d + 1) * zoom + edit->startsource) * rate);
     int64_t e1 = start / asset->index_zoom - first_entry;
-    int64_t e2 = std::max(end / asset->index_zoom, start / asset->index_zoom + 1) -
-                 first_entry;
+    int64_t e2 =
+        std::max(end / asset->index_zoom, start / asset->index_zoom + 1) -
+        first_entry;
     if (e1 < 0 || e1 >= got) {
       have_prev = 0;
       continue;
@@ -238,9 +238,10 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
                      ? mwindow->audio_cache->check_out(asset, edl)
                      : nullptr;
   if (!source) {
-    printf("ResourcePixmap::draw_audio_source: failed to check out %s for "
-           "drawing.\n",
-           asset->path);
+    printf(
+        "ResourcePixmap::draw_audio_source: failed to check out %s for "
+        "drawing.\n",
+        asset->path);
     complete = 0;
     return;
   }
@@ -273,12 +274,12 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
       int64_t end = (int64_t)(((d + 1) * zoom + edit->startsource) * rate);
       WaveCacheItem *item =
           mwindow->wave_cache
-              ? mwindow->wave_cache->get_wave(asset->id, edit->channel, start,
-                                              end)
+              ? ((WaveCache *)mwindow->wave_cache)
+                    ->get_wave(asset->id, edit->channel, start, end)
               : nullptr;
       if (item) {
         int y_high = wave_y(item->high), y_low = wave_y(item->low);
-        mwindow->wave_cache->unlock();
+        ((WaveCache *)mwindow->wave_cache)->unlock();
         if (have_prev)
           canvas->draw_line(c, std::min(y_high, prev_low), c,
                             std::max(y_low, prev_high), this);
@@ -290,8 +291,8 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
       } else {
         have_prev = 0;
         complete = 0;
-        canvas->resource_thread->add_wave(this, asset, c, edit->channel,
-                                          start, end);
+        canvas->resource_thread->add_wave(this, asset, c, edit->channel, start,
+                                          end);
       }
     }
   }
@@ -334,12 +335,11 @@ void ResourcePixmap::draw_video_resource(Edit *edit, int64_t edit_x,
   double frame_rate = edl->session->frame_rate;
   while (x < refresh_x + refresh_w) {
     int64_t position = source_frame + edit->startsource;
-    VFrame *picon =
-        mwindow->frame_cache
-            ? mwindow->frame_cache->get_frame_ptr(position, edit->channel,
-                                                  frame_rate, GX_RGB888,
-                                                  picon_w, picon_h, asset->id)
-            : nullptr;
+    VFrame *picon = mwindow->frame_cache
+                        ? mwindow->frame_cache->get_frame_ptr(
+                              position, edit->channel, frame_rate, GX_RGB888,
+                              picon_w, picon_h, asset->id)
+                        : nullptr;
     if (picon) {
       draw_vframe(picon, (int)x, t, picon_w, picon_h, 0, 0);
       mwindow->frame_cache->unlock();
@@ -351,8 +351,8 @@ void ResourcePixmap::draw_video_resource(Edit *edit, int64_t edit_x,
     }
     if (frames_per_picon > 1) {
       x += picon_w;
-      source_frame = Units::to_int64(
-          (double)(((x + o) / picon_w) * frames_per_picon));
+      source_frame =
+          Units::to_int64((double)(((x + o) / picon_w) * frames_per_picon));
     } else {
       x += Units::round(frame_w);
       source_frame = (int64_t)((x + o) / frame_w);
@@ -392,8 +392,9 @@ void ResourcePixmap::draw_title(Edit *edit, int64_t edit_x, int64_t edit_w,
 }
 
 void ResourcePixmap::dump() {
-  printf("ResourcePixmap %p edit=%lld edit_x=%lld pixmap_x=%lld "
-         "pixmap_w=%lld visible=%d\n",
-         (void *)this, (long long)edit, (long long)edit_x, (long long)pixmap_x,
-         (long long)pixmap_w, visible);
+  printf(
+      "ResourcePixmap %p edit=%lld edit_x=%lld pixmap_x=%lld "
+      "pixmap_w=%lld visible=%d\n",
+      (void *)this, (long long)edit, (long long)edit_x, (long long)pixmap_x,
+      (long long)pixmap_w, visible);
 }

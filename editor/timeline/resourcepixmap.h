@@ -36,8 +36,8 @@ class ResourcePixmap : public GX_Pixmap {
   void draw_video_resource(Edit *edit, int64_t edit_x, int64_t edit_w,
                            int64_t pixmap_x, int64_t pixmap_w, int refresh_x,
                            int refresh_w, int mode);
-  void draw_title(Edit *edit, int64_t edit_x, int64_t edit_w,
-                  int64_t pixmap_x, int64_t pixmap_w);
+  void draw_title(Edit *edit, int64_t edit_x, int64_t edit_w, int64_t pixmap_x,
+                  int64_t pixmap_w);
   void dump();
 
   // Top of the media area: the title bar's height when titles are shown.

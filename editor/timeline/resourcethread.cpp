@@ -162,7 +162,8 @@ void ResourceThread::run() {
         break;
       }
       ResourceThreadItem *item = items.values[0];
-      for (int i = 1; i < items.total; i++) items.values[i - 1] = items.values[i];
+      for (int i = 1; i < items.total; i++)
+        items.values[i - 1] = items.values[i];
       items.total--;
       processing = 1;
       item_lock->unlock();
@@ -226,22 +227,23 @@ int ResourceThread::read_wave(Asset *asset, int channel, int64_t start,
 
 void ResourceThread::do_audio(AResourceThreadItem *item) {
   double high = 0, low = 0;
-  WaveCacheItem *cached =
-      mwindow->wave_cache
-          ? mwindow->wave_cache->get_wave(item->asset->id, item->channel,
-                                          item->start, item->end)
-          : nullptr;
+  WaveCacheItem *cached = mwindow->wave_cache
+                              ? ((WaveCache *)mwindow->wave_cache)
+                                    ->get_wave(item->asset->id, item->channel,
+                                               item->start, item->end)
+                              : nullptr;
   if (cached) {
     high = cached->high;
     low = cached->low;
-    mwindow->wave_cache->unlock();
+    ((WaveCache *)mwindow->wave_cache)->unlock();
   } else {
     if (read_wave(item->asset, item->channel, item->start, item->end, high,
                   low))
       return;
     if (mwindow->wave_cache)
-      mwindow->wave_cache->put_wave(item->asset, item->channel, item->start,
-                                    item->end, high, low);
+      ((WaveCache *)mwindow->wave_cache)
+          ->put_wave(item->asset, item->channel, item->start, item->end, high,
+                     low);
   }
   if (interrupted || !mwindow->gui) return;
   mwindow->gui->lock_window("ResourceThread::do_audio");
@@ -278,12 +280,11 @@ void ResourceThread::do_video(VResourceThreadItem *item) {
     picon_frame =
         new VFrame(nullptr, item->picon_w, item->picon_h, GX_RGB888, -1);
   }
-  VFrame *cached =
-      mwindow->frame_cache
-          ? mwindow->frame_cache->get_frame_ptr(
-                item->position, item->layer, item->frame_rate, GX_RGB888,
-                item->picon_w, item->picon_h, asset->id)
-          : nullptr;
+  VFrame *cached = mwindow->frame_cache
+                       ? mwindow->frame_cache->get_frame_ptr(
+                             item->position, item->layer, item->frame_rate,
+                             GX_RGB888, item->picon_w, item->picon_h, asset->id)
+                       : nullptr;
   if (cached) {
     picon_frame->copy_from(cached);
     mwindow->frame_cache->unlock();

@@ -44,9 +44,8 @@ class ResourceThreadItem {
 
 class AResourceThreadItem : public ResourceThreadItem {
  public:
-  AResourceThreadItem(ResourcePixmap *pixmap, Asset *asset, int x,
-                      int channel, int64_t start, int64_t end,
-                      int operation_count);
+  AResourceThreadItem(ResourcePixmap *pixmap, Asset *asset, int x, int channel,
+                      int64_t start, int64_t end, int operation_count);
   int x;
   int channel;
   int64_t start;
@@ -77,9 +76,8 @@ class ResourceThread : public Thread {
   void create_objects();
   void add_wave(ResourcePixmap *pixmap, Asset *asset, int x, int channel,
                 int64_t start, int64_t end);
-  void add_picon(ResourcePixmap *pixmap, int x, int y, int picon_w,
-                 int picon_h, double frame_rate, int64_t position, int layer,
-                 Asset *asset);
+  void add_picon(ResourcePixmap *pixmap, int x, int y, int picon_w, int picon_h,
+                 double frame_rate, int64_t position, int layer, Asset *asset);
   // Stops drawing; with RESET the queue is emptied. Items already taken
   // finish their read but draw nothing.
   void stop_draw(int reset);

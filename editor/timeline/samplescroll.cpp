@@ -23,9 +23,9 @@ SampleScroll::~SampleScroll() {}
 void SampleScroll::set_position() {
   if (!gui->canvas) return;
   EDL *edl = mwindow->edl;
-  int64_t length = Units::round(edl->tracks->total_length() *
-                                edl->session->sample_rate /
-                                edl->local_session->zoom_sample);
+  int64_t length =
+      Units::round(edl->tracks->total_length() * edl->session->sample_rate /
+                   edl->local_session->zoom_sample);
   int64_t handle = (mwindow->theme ? mwindow->theme->mcanvas_w : get_pixels()) -
                    GX_ScrollBar::get_span(SCROLL_VERT);
   update_length(length, edl->local_session->view_start, handle);

@@ -51,7 +51,8 @@ void LabelGUI::reposition() {
 int LabelGUI::button_press_event() {
   int result = 0;
   // The label editor opens on a right click once it is part of the bar.
-  if (!(label && get_buttonpress() == 3 && timebar->label_edit && is_event_win()))
+  if (!(label && get_buttonpress() == 3 && timebar->label_edit &&
+        is_event_win()))
     result = GX_Toggle::button_press_event();
   if (label) set_tooltip(label->textstr);
   return result;
@@ -317,9 +318,9 @@ void TimeBar::select_region(double position) {
 
 void TimeBar::update_cursor() {
   EDL *edl = mwindow->edl;
-  double position = (double)(get_relative_cursor_x() +
-                             edl->local_session->view_start) *
-                    edl->local_session->zoom_sample / edl->session->sample_rate;
+  double position =
+      (double)(get_relative_cursor_x() + edl->local_session->view_start) *
+      edl->local_session->zoom_sample / edl->session->sample_rate;
   position = edl->align_to_frame(position, 0);
   if (position < 0) position = 0;
   current_operation = TIMEBAR_SELECT;
@@ -427,10 +428,9 @@ int TimeBar::button_press_event() {
   stop_playback();
   EDL *edl = mwindow->edl;
   if (get_double_click()) {
-    double position = (double)(get_relative_cursor_x() +
-                               edl->local_session->view_start) *
-                      edl->local_session->zoom_sample /
-                      edl->session->sample_rate;
+    double position =
+        (double)(get_relative_cursor_x() + edl->local_session->view_start) *
+        edl->local_session->zoom_sample / edl->session->sample_rate;
     select_region(position);
     return 1;
   }

@@ -35,8 +35,8 @@
 
 TrackCanvas::TrackCanvas(MWindow *mwindow, MWindowGUI *gui)
     : GX_SubWindow(mwindow->theme ? mwindow->theme->mcanvas_x : 0,
-                   mwindow->theme ? mwindow->theme->mcanvas_y : 0,
-                   gui->view_w, gui->view_h),
+                   mwindow->theme ? mwindow->theme->mcanvas_y : 0, gui->view_w,
+                   gui->view_h),
       mwindow(mwindow),
       gui(gui),
       background_pixmap(nullptr),
@@ -95,7 +95,8 @@ static int image_height(Theme *theme, const char *name) {
 
 int TrackCanvas::title_height() {
   if (!mwindow->edl->session->show_titles) return 0;
-  if (title_bg_h < 0) title_bg_h = image_height(mwindow->theme, "title_bg_data");
+  if (title_bg_h < 0)
+    title_bg_h = image_height(mwindow->theme, "title_bg_data");
   return title_bg_h;
 }
 
@@ -193,8 +194,7 @@ void TrackCanvas::draw(int mode, int hide_cursor) {
     background_pixmap = new GX_Pixmap(this, get_w(), get_h());
   }
   if (hide_cursor && gui->cursor) gui->cursor->hide(0);
-  draw_top_background(get_parent(), 0, 0, get_w(), get_h(),
-                      background_pixmap);
+  draw_top_background(get_parent(), 0, 0, get_w(), get_h(), background_pixmap);
   draw_resources(mode, 0, nullptr);
   draw_overlays();
 }
@@ -232,11 +232,11 @@ ResourcePixmap *TrackCanvas::find_pixmap(int64_t edit_id) {
 
 ResourcePixmap *TrackCanvas::create_pixmap(Edit *edit, int64_t edit_x,
                                            int64_t edit_w, int64_t pixmap_x,
-                                           int64_t pixmap_w,
-                                           int64_t pixmap_h) {
+                                           int64_t pixmap_w, int64_t pixmap_h) {
   ResourcePixmap *result = find_pixmap(edit->id);
   if (result) return result;
-  result = new ResourcePixmap(mwindow, this, edit, (int)pixmap_w, (int)pixmap_h);
+  result =
+      new ResourcePixmap(mwindow, this, edit, (int)pixmap_w, (int)pixmap_h);
   resource_pixmaps.append(result);
   pixmap_index[edit->id] = result;
   indexed_total = resource_pixmaps.total;
@@ -270,16 +270,16 @@ void TrackCanvas::draw_resources(int mode, int indexes_only,
         continue;
       int64_t edit_x, edit_y, edit_w, edit_h;
       edit_dimensions(edit, edit_x, edit_y, edit_w, edit_h);
-      if (!MWindowGUI::visible(edit_x, edit_x + edit_w, get_w()) ||
-          !MWindowGUI::visible(edit_y, edit_y + edit_h, get_h()))
+      if (!MWindowGUI::visible(edit_x, edit_x + edit_w, 0, get_w()) ||
+          !MWindowGUI::visible(edit_y, edit_y + edit_h, 0, get_h()))
         continue;
       ResourcePixmap *existing = find_pixmap(edit->id);
       if (existing) existing->visible = 1;
       int64_t pixmap_x, pixmap_w, pixmap_h;
       get_pixmap_size(edit, edit_x, edit_w, pixmap_x, pixmap_w, pixmap_h);
       if (pixmap_w <= 0 || pixmap_h <= 0) continue;
-      ResourcePixmap *pixmap = create_pixmap(edit, edit_x, edit_w, pixmap_x,
-                                             pixmap_w, pixmap_h);
+      ResourcePixmap *pixmap =
+          create_pixmap(edit, edit_x, edit_w, pixmap_x, pixmap_w, pixmap_h);
       if (pixmap->pixmap_w < pixmap_w || pixmap->pixmap_h < pixmap_h)
         pixmap->resize((int)pixmap_w, (int)pixmap_h);
       pixmap->draw_data(edit, edit_x, edit_w, pixmap_x, pixmap_w, pixmap_h,
@@ -349,13 +349,13 @@ void TrackCanvas::draw_transitions() {
       int64_t x, y, w, h;
       edit_dimensions(edit, x, y, w, h);
       int64_t bar_x = x, bar_y = y + title_height();
-      int64_t bar_w = Units::round(
-          track->from_units(edit->transition->length) *
-          edl->session->sample_rate / edl->local_session->zoom_sample);
+      int64_t bar_w = Units::round(track->from_units(edit->transition->length) *
+                                   edl->session->sample_rate /
+                                   edl->local_session->zoom_sample);
       int64_t box_x = x, box_y = y, box_w = w, box_h = h;
       get_transition_coords(box_x, box_y, box_w, box_h);
-      if (MWindowGUI::visible(box_x, box_x + box_w, get_w()) &&
-          MWindowGUI::visible(box_y, box_y + box_h, get_h())) {
+      if (MWindowGUI::visible(box_x, box_x + box_w, 0, get_w()) &&
+          MWindowGUI::visible(box_y, box_y + box_h, 0, get_h())) {
         PluginServer *server =
             mwindow->scan_plugindb(edit->transition->title, track->data_type);
         if (server && server->picon)
@@ -363,8 +363,8 @@ void TrackCanvas::draw_transitions() {
                       (int)box_h, 0, 0, server->picon->get_w(),
                       server->picon->get_h());
       }
-      if (bar && MWindowGUI::visible(bar_x, bar_x + bar_w, get_w()) &&
-          MWindowGUI::visible(bar_y, bar_y + 30, get_h())) {
+      if (bar && MWindowGUI::visible(bar_x, bar_x + bar_w, 0, get_w()) &&
+          MWindowGUI::visible(bar_y, bar_y + 30, 0, get_h())) {
         int64_t clip_x = bar_x, clip_w = bar_w;
         clip_span(clip_x, clip_w, get_w());
         draw_3segmenth((int)clip_x, (int)bar_y, (int)clip_w, (int)bar_x,
@@ -389,8 +389,8 @@ void TrackCanvas::draw_plugins() {
           if (plugin->plugin_type == PLUGIN_TYPE_NONE) continue;
           int64_t x, y, w, h;
           plugin_dimensions(plugin, x, y, w, h);
-          if (!MWindowGUI::visible(x, x + w, get_w()) ||
-              !MWindowGUI::visible(y, y + h, get_h()))
+          if (!MWindowGUI::visible(x, x + w, 0, get_w()) ||
+              !MWindowGUI::visible(y, y + h, 0, get_h()))
             continue;
           int64_t clip_x = x, clip_w = w;
           clip_span(clip_x, clip_w, get_w());
@@ -437,7 +437,7 @@ void TrackCanvas::refresh_plugintoggles() {
 }
 
 void TrackCanvas::draw_vertical_line(int64_t x, int color) {
-  if (!MWindowGUI::visible(x, x + 1, get_w())) return;
+  if (!MWindowGUI::visible(x, x + 1, 0, get_w())) return;
   set_color(color);
   draw_line((int)x, 0, (int)x, get_h());
 }
@@ -462,7 +462,7 @@ void TrackCanvas::draw_drag_handle() {
       operation != DRAG_PLUGIN_HANDLE_MOVE)
     return;
   int64_t x = time_to_pixel(mwindow->session->drag_position);
-  if (!MWindowGUI::visible(x, x + 1, get_w())) return;
+  if (!MWindowGUI::visible(x, x + 1, 0, get_w())) return;
   set_color(0x00ff00);
   set_inverse();
   draw_line((int)x, 0, (int)x, get_h());

@@ -62,8 +62,7 @@ class TrackCanvas : public GX_SubWindow {
                          int64_t &h);
   void get_transition_coords(int64_t &x, int64_t &y, int64_t &w, int64_t &h);
   void get_pixmap_size(Edit *edit, int64_t edit_x, int64_t edit_w,
-                       int64_t &pixmap_x, int64_t &pixmap_w,
-                       int64_t &pixmap_h);
+                       int64_t &pixmap_x, int64_t &pixmap_w, int64_t &pixmap_h);
   // Seconds that the canvas's width spans.
   double time_visible();
   // The column of a time and the time of a column.
@@ -98,15 +97,15 @@ class TrackCanvas : public GX_SubWindow {
   // by the parts that edit on the canvas.
   virtual void draw_highlighting();
   virtual int do_keyframes(int cursor_x, int cursor_y, int draw,
-                           int buttonpress, int &new_cursor,
-                           int &update_cursor, int &rerender);
+                           int buttonpress, int &new_cursor, int &update_cursor,
+                           int &rerender);
   virtual int update_cursor();
   virtual void start_dragscroll();
   virtual void stop_dragscroll();
   // Places the on and show toggles of effect bar number COUNTER; the bar's
   // right end is RIGHT.
-  virtual void update_plugin_toggles(int counter, Plugin *plugin,
-                                     int64_t right, int64_t y);
+  virtual void update_plugin_toggles(int counter, Plugin *plugin, int64_t right,
+                                     int64_t y);
 
   int repeat_event(int64_t duration) override;
   int button_press_event() override;

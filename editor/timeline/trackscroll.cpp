@@ -9,8 +9,7 @@
 #include "editor/timeline/maincursor.h"
 #include "editor/timeline/trackcanvas.h"
 
-TrackScroll::TrackScroll(MWindow *mwindow, MWindowGUI *gui, int x, int y,
-                         int h)
+TrackScroll::TrackScroll(MWindow *mwindow, MWindowGUI *gui, int x, int y, int h)
     : GX_ScrollBar(x, y, SCROLL_VERT, h, 0, 0, 0), mwindow(mwindow), gui(gui) {}
 
 TrackScroll::~TrackScroll() {}

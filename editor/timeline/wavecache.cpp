@@ -33,8 +33,8 @@ WaveCacheItem *WaveCache::get_wave(int asset_id, int channel, int64_t start,
   return nullptr;
 }
 
-void WaveCache::put_wave(Asset *asset, int channel, int64_t start,
-                         int64_t end, double high, double low) {
+void WaveCache::put_wave(Asset *asset, int channel, int64_t start, int64_t end,
+                         double high, double low) {
   lock->lock("WaveCache::put_wave");
   WaveCacheItem *item = new WaveCacheItem;
   item->source_id = asset ? asset->id : -1;

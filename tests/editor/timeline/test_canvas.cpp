@@ -31,22 +31,23 @@ class Canvas : public tltest::TimelineTest {
  protected:
   void make_wav() {
     wav = dir.file("tone.wav");
-    ASSERT_TRUE(mediatest::ffmpeg(
-        "-f lavfi -i "
-        "aevalsrc='0.9*sin(2*PI*3*t)*(0.3+0.7*abs(sin(2*PI*0.2*t)))':s=48000:d=8 "
-        "-c:a pcm_s16le",
-        wav));
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i "
+                          "aevalsrc='0.9*sin(2*PI*3*t)*(0.3+0.7*abs(sin(2*PI*0."
+                          "2*t)))':s=48000:d=8 "
+                          "-c:a pcm_s16le",
+                          wav));
     samples = tltest::decode_samples(wav, 0, 1);
   }
   void make_movie() {
     movie = dir.file("picture.mov");
     // Colours that change slowly across a frame and from frame to frame, so
     // that any fair scaling gives the same thumbnail within a level or two.
-    ASSERT_TRUE(mediatest::ffmpeg(
-        "-f lavfi -i color=c=black:s=320x240:r=10:d=8 -vf "
-        "format=rgb24,geq=r='X*64/W':g='N*3':b='40+Y*64/H' "
-        "-c:v rawvideo -pix_fmt rgb24 -f mov",
-        movie));
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i color=c=black:s=320x240:r=10:d=8 -vf "
+                          "format=rgb24,geq=r='X*64/W':g='N*3':b='40+Y*64/H' "
+                          "-c:v rawvideo -pix_fmt rgb24 -f mov",
+                          movie));
   }
   // The media area of TRACK's edit picture as the canvas image shows it.
   tltest::Picture media(Track *track, int w) {
@@ -122,8 +123,10 @@ TEST_F(Canvas, WaveformColumnsShowTheSampleExtremes) {
         high = std::max(samples[previous], samples[first]);
         low = std::min(samples[previous], samples[first]);
       } else {
-        high = *std::max_element(samples.begin() + first, samples.begin() + last);
-        low = *std::min_element(samples.begin() + first, samples.begin() + last);
+        high =
+            *std::max_element(samples.begin() + first, samples.begin() + last);
+        low =
+            *std::min_element(samples.begin() + first, samples.begin() + last);
       }
       int y_high = row(high, local->zoom_track, local->zoomy);
       int y_low = row(low, local->zoom_track, local->zoomy);

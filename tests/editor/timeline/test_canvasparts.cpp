@@ -161,8 +161,10 @@ TEST_F(CanvasParts, GeometryWithAndWithoutTitles) {
     SCOPED_TRACE(c.show_titles);
     edl->session->show_titles = c.show_titles;
     int t = canvas->title_height();
-    if (c.title_h >= 0) EXPECT_EQ(t, c.title_h);
-    else EXPECT_GT(t, 0);
+    if (c.title_h >= 0)
+      EXPECT_EQ(t, c.title_h);
+    else
+      EXPECT_GT(t, 0);
     int64_t x, y, w, h;
     canvas->edit_dimensions(edit, x, y, w, h);
     EXPECT_EQ(x, 0);
@@ -180,8 +182,7 @@ TEST_F(CanvasParts, GeometryWithAndWithoutTitles) {
     EXPECT_EQ(w, canvas->get_w());
     EXPECT_EQ(h, edl->local_session->zoom_track + t);
   }
-  EXPECT_DOUBLE_EQ(canvas->time_visible(),
-                   canvas->get_w() * 1024.0 / 48000);
+  EXPECT_DOUBLE_EQ(canvas->time_visible(), canvas->get_w() * 1024.0 / 48000);
 }
 
 // The box of a point or a range, kept within ten pixels of the canvas.
@@ -279,19 +280,19 @@ TEST_F(CanvasParts, CursorBlinksAtAPointOnly) {
 TEST_F(CanvasParts, ScrollBarsMoveTheView) {
   MWindowGUI *gui = mwindow.gui;
   locked([&] {
-    gui->samplescroll->set_position();
+    gui->sample_scroll->set_position();
     // 100 s at 1024 samples a pixel.
-    EXPECT_EQ(gui->samplescroll->get_length(), 4688);
+    EXPECT_EQ(gui->sample_scroll->get_length(), 4688);
     tltest::Picture ruler = read_window(gui->timebar);
-    gui->samplescroll->update_value(500);
-    gui->samplescroll->handle_event();
+    gui->sample_scroll->update_value(500);
+    gui->sample_scroll->handle_event();
     EXPECT_EQ(edl->local_session->view_start, 500);
     EXPECT_NE(read_window(gui->timebar).pixels, ruler.pixels);
     ResourcePixmap *picture = picture_of(edit);
     EXPECT_TRUE(picture && picture->edit_x == -500);
     int row = track->y_pixel;
-    gui->trackscroll->update_value(30);
-    gui->trackscroll->handle_event();
+    gui->track_scroll->update_value(30);
+    gui->track_scroll->handle_event();
     EXPECT_EQ(edl->local_session->track_start, 30);
     EXPECT_EQ(track->y_pixel, row - 30);
     return true;

@@ -42,7 +42,8 @@ TEST(RulerSpacing, TextAndTickSpacingPerFormat) {
       {"frame factors", 5, 4, 25, 16, 0.01, 10, 10},
       {"no frame factor fits", 10000, 4, 25, 16, 100, 16384, 16384},
       {"feet: one frame", 0.03, 5, 24, 16, 0.001, 1 / 24.0, 1 / 24.0},
-      {"feet: a quarter foot", 0.1, 5, 24, 16, 0.01, 16 / 24.0 / 4, 16 / 24.0 / 4},
+      {"feet: a quarter foot", 0.1, 5, 24, 16, 0.01, 16 / 24.0 / 4,
+       16 / 24.0 / 4},
       {"feet: two feet", 1, 5, 24, 16, 0.01, 2 * 16 / 24.0, 2 * 16 / 24.0},
       {"feet: ten feet", 5, 5, 24, 16, 0.01, 10 * 16 / 24.0, 10 * 16 / 24.0},
   };
@@ -69,12 +70,12 @@ TEST_F(Ruler, LinesFallOnTheSpacingAtSeveralZooms) {
     int64_t view_start;
     int format;
   } cases[] = {
-      {1, 0, 0}, {64, 100, 0}, {1024, 0, 0}, {16384, 37, 0},
-      {262144, 0, 0}, {256, 0, 4}, {64, 50, 4},
+      {1, 0, 0},      {64, 100, 0}, {1024, 0, 0}, {16384, 37, 0},
+      {262144, 0, 0}, {256, 0, 4},  {64, 50, 4},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.zoom_sample << " " << c.view_start
-                                    << " " << c.format);
+    SCOPED_TRACE(testing::Message()
+                 << c.zoom_sample << " " << c.view_start << " " << c.format);
     edl->local_session->zoom_sample = c.zoom_sample;
     edl->local_session->view_start = c.view_start;
     edl->session->time_format = c.format;
@@ -91,8 +92,10 @@ TEST_F(Ruler, LinesFallOnTheSpacingAtSeveralZooms) {
       for (int y = 3; y < 16; y++) upper &= picture.at(x, y) == (uint32_t)color;
       for (int y = 16; y < picture.h - 2; y++)
         lower &= picture.at(x, y) == (uint32_t)color;
-      if (upper && lower) texts.insert(x);
-      else if (lower) ticks.insert(x);
+      if (upper && lower)
+        texts.insert(x);
+      else if (lower)
+        ticks.insert(x);
     }
     // The spacing the ruler's own rule gives for its widest text.
     double s = (double)c.zoom_sample / edl->session->sample_rate;
@@ -104,8 +107,8 @@ TEST_F(Ruler, LinesFallOnTheSpacingAtSeveralZooms) {
     Units::totext(start_text, start, c.format, 48000, 10, 16);
     Units::totext(end_text, end, c.format, 48000, 10, 16);
     double min = (4.0 + std::max(bar->get_text_width(MEDIUMFONT, start_text),
-                          bar->get_text_width(MEDIUMFONT, end_text))) *
-          c.zoom_sample / edl->session->sample_rate;
+                                 bar->get_text_width(MEDIUMFONT, end_text))) *
+                 c.zoom_sample / edl->session->sample_rate;
     MTimeBar::get_spacing(min, c.format, 10, 16, s, text, tick);
     double p0 = text * (int64_t)(start / text);
     for (double p = p0, n = 0; p < end; p = p0 + ++n * text) {

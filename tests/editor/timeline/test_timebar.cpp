@@ -45,7 +45,8 @@ class Rulers : public tltest::TimelineTest {
   }
   // The time under column X of the main ruler, on a frame.
   double time_at(int x) {
-    return std::floor((x + edl->local_session->view_start) * 0.1 * 10 + 1e-9) / 10;
+    return std::floor((x + edl->local_session->view_start) * 0.1 * 10 + 1e-9) /
+           10;
   }
   bool selection_is(double start, double end) {
     return wait_for([&] {
@@ -65,16 +66,17 @@ TEST_F(Rulers, ClicksAndDragsMoveTheInsertionPoint) {
   } cases[] = {
       {"click", "mousemove --window WID 300 Y click 1", time_at(300),
        time_at(300)},
-      {"drag", "mousemove --window WID 100 Y mousedown 1 sleep 0.2 mousemove "
-               "--window WID 400 Y sleep 0.2 mousemove --window WID 450 Y "
-               "sleep 0.2 mouseup 1",
+      {"drag",
+       "mousemove --window WID 100 Y mousedown 1 sleep 0.2 mousemove "
+       "--window WID 400 Y sleep 0.2 mousemove --window WID 450 Y "
+       "sleep 0.2 mouseup 1",
        time_at(450), time_at(450)},
-      {"double click between labels", "mousemove --window WID 30 Y click --repeat 2 --delay 50 1",
-       2.0, 5.0},
-      {"double click left of the first label", "mousemove --window WID 10 Y click --repeat 2 --delay 50 1",
-       0.0, 2.0},
-      {"double click right of the last label", "mousemove --window WID 200 Y click --repeat 2 --delay 50 1",
-       5.0, 60.0},
+      {"double click between labels",
+       "mousemove --window WID 30 Y click --repeat 2 --delay 50 1", 2.0, 5.0},
+      {"double click left of the first label",
+       "mousemove --window WID 10 Y click --repeat 2 --delay 50 1", 0.0, 2.0},
+      {"double click right of the last label",
+       "mousemove --window WID 200 Y click --repeat 2 --delay 50 1", 5.0, 60.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,7 +107,8 @@ TEST_F(Rulers, LabelTogglesSelectTheirLabel) {
   ASSERT_TRUE(xdotool(second, "mousemove --window WID 3 3 click 1"));
   EXPECT_TRUE(selection_is(5.0, 5.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  ASSERT_TRUE(xdotool(first, "mousemove --window WID 3 3 keydown shift click 1 keyup shift"));
+  ASSERT_TRUE(xdotool(
+      first, "mousemove --window WID 3 3 keydown shift click 1 keyup shift"));
   EXPECT_TRUE(selection_is(2.0, 5.0));
 }
 
@@ -113,7 +116,8 @@ TEST_F(Rulers, CtrlClickCyclesTheTimeFormat) {
   MTimeBar *bar = mwindow.gui->timebar;
   edl->local_session->set_selectionstart(1.0);
   edl->local_session->set_selectionend(1.0);
-  ASSERT_TRUE(xdotool(bar, "mousemove --window WID 300 10 keydown ctrl click 1 keyup ctrl"));
+  ASSERT_TRUE(xdotool(
+      bar, "mousemove --window WID 300 10 keydown ctrl click 1 keyup ctrl"));
   EXPECT_TRUE(wait_for([&] { return edl->session->time_format == 1; }));
   // The selection stays where it was.
   EXPECT_TRUE(selection_is(1.0, 1.0));
@@ -125,8 +129,10 @@ TEST_F(Rulers, DragPastTheCanvasScrollsTheTimeline) {
   // The ruler reaches over the vertical scroll bar, beyond the canvas.
   ASSERT_GT(bar->get_w(), canvas->get_w() + 5);
   std::string right = std::to_string(bar->get_w() - 2);
-  ASSERT_TRUE(xdotool(bar, "mousemove --window WID 100 10 mousedown 1 "
-                           "sleep 0.2 mousemove --window WID " + right + " 10"));
+  ASSERT_TRUE(xdotool(bar,
+                      "mousemove --window WID 100 10 mousedown 1 "
+                      "sleep 0.2 mousemove --window WID " +
+                          right + " 10"));
   EXPECT_TRUE(wait_for([&] { return edl->local_session->view_start > 0; }));
   ASSERT_TRUE(xdotool(bar, "mouseup 1"));
   EXPECT_TRUE(wait_for([&] { return !canvas->drag_scroll; }));
@@ -136,7 +142,8 @@ TEST_F(Rulers, DragPastTheCanvasScrollsTheTimeline) {
     return true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_TRUE(wait_for([&] { return edl->local_session->view_start == stopped; }));
+  EXPECT_TRUE(
+      wait_for([&] { return edl->local_session->view_start == stopped; }));
 }
 
 TEST_F(Rulers, ToggleOnlyForLabelsAndPointsInsideTheBar) {
@@ -196,7 +203,8 @@ TEST_F(Rulers, PreviewRegionDragsKeepItInsideTheProject) {
     local->preview_start = 10;
     local->preview_end = 20;
     mwindow.gui->add_subwindow(bar = new PreviewBar(&mwindow, mwindow.gui, 50,
-                                                    mwindow.theme->mzoom_y, 600, 24));
+                                                    mwindow.theme->mzoom_y, 600,
+                                                    24));
     bar->create_objects();
     return true;
   });
@@ -215,16 +223,18 @@ TEST_F(Rulers, PreviewRegionDragsKeepItInsideTheProject) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ASSERT_TRUE(xdotool(bar, "mousemove --window WID " + std::to_string(c.from) +
-                                 " 10 mousedown 1 sleep 0.2 mousemove --window WID " +
-                                 std::to_string((c.from + c.to) / 2) +
-                                 " 10 sleep 0.2 mousemove --window WID " +
-                                 std::to_string(c.to) + " 10 sleep 0.2 mouseup 1"));
+    ASSERT_TRUE(
+        xdotool(bar, "mousemove --window WID " + std::to_string(c.from) +
+                         " 10 mousedown 1 sleep 0.2 mousemove --window WID " +
+                         std::to_string((c.from + c.to) / 2) +
+                         " 10 sleep 0.2 mousemove --window WID " +
+                         std::to_string(c.to) + " 10 sleep 0.2 mouseup 1"));
     EXPECT_TRUE(wait_for([&] {
       return std::fabs(local->preview_start - c.start) < 1e-6 &&
              std::fabs(local->preview_end - c.end) < 1e-6 &&
              bar->current_operation == 0;
-    })) << local->preview_start << " " << local->preview_end;
+    })) << local->preview_start
+        << " " << local->preview_end;
   }
   locked([&] {
     delete bar;

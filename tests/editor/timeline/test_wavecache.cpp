@@ -63,7 +63,8 @@ TEST(WaveCache, ReturnsOnlyTheItemOfTheSameAssetChannelAndRange) {
     cache.unlock();
   }
   // Each item costs its path and a fixed part.
-  EXPECT_EQ(cache.get_memory_usage(), 4 * (64 + (int64_t)strlen("/media/a.wav")));
+  EXPECT_EQ(cache.get_memory_usage(),
+            4 * (64 + (int64_t)strlen("/media/a.wav")));
 }
 
 class WaveRead : public testing::Test {
@@ -73,7 +74,8 @@ class WaveRead : public testing::Test {
     path = dir.file("tone.wav");
     // Two channels of different shapes, 1 s at 8000 Hz.
     ASSERT_TRUE(mediatest::ffmpeg(
-        "-f lavfi -i aevalsrc='0.8*sin(2*PI*7*t)*t|0.5*sin(2*PI*3*t)':s=8000:d=1 "
+        "-f lavfi -i "
+        "aevalsrc='0.8*sin(2*PI*7*t)*t|0.5*sin(2*PI*3*t)':s=8000:d=1 "
         "-c:a pcm_s16le",
         path));
     preferences.load_defaults(&defaults);
@@ -114,12 +116,13 @@ TEST_F(WaveRead, ExtremesMatchTheDecodedSamplesAndSilencePastTheEnd) {
     int channel;
     int64_t start, end;
   } cases[] = {
-      {0, 0, 100},     {0, 100, 2000},  {1, 100, 2000}, {0, 3000, 3001},
-      {1, 5000, 5000}, {0, 7990, 8000}, {0, 7990, 9000},
-      {1, 7999, 70000}, {0, 8000, 8100}, {1, 20000, 30000},
+      {0, 0, 100},     {0, 100, 2000},    {1, 100, 2000},  {0, 3000, 3001},
+      {1, 5000, 5000}, {0, 7990, 8000},   {0, 7990, 9000}, {1, 7999, 70000},
+      {0, 8000, 8100}, {1, 20000, 30000},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.channel << " " << c.start << " " << c.end);
+    SCOPED_TRACE(testing::Message()
+                 << c.channel << " " << c.start << " " << c.end);
     double high = 0, low = 0;
     ASSERT_EQ(thread.read_wave(asset, c.channel, c.start, c.end, high, low), 0);
     const std::vector<double> &s = samples[c.channel];
@@ -145,7 +148,8 @@ TEST_F(WaveRead, UnreadableFileIsDropped) {
   double high = 0, low = 0;
   EXPECT_EQ(thread.read_wave(missing, 0, 0, 100, high, low), 1);
   EXPECT_EQ(thread.read_wave(asset, 1, 0, 8000, high, low), 0);
-  EXPECT_NEAR(high, *std::max_element(samples[1].begin(), samples[1].end()), 1e-4);
+  EXPECT_NEAR(high, *std::max_element(samples[1].begin(), samples[1].end()),
+              1e-4);
 }
 
 }  // namespace

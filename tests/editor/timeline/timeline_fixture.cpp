@@ -70,6 +70,7 @@ void TimelineTest::SetUp() {
   mwindow.init_plugins();
   testing::internal::GetCapturedStderr();
   mwindow.init_theme();
+  mwindow.init_cache();
   session = new MainSession(&mwindow);
   session->default_window_positions(1920, 1080, 0, 0, 0, 0);
   session->mwindow_x = session->mwindow_y = 0;
@@ -175,8 +176,8 @@ Picture TimelineTest::read(GX_Pixmap *pixmap, int x, int y, int w, int h) {
   Picture picture;
   Display *display = mwindow.gui->get_display();
   XSync(display, False);
-  XImage *image = XGetImage(display, pixmap->get_pixmap(), x, y, w, h,
-                            AllPlanes, ZPixmap);
+  XImage *image =
+      XGetImage(display, pixmap->get_pixmap(), x, y, w, h, AllPlanes, ZPixmap);
   if (!image) return picture;
   picture.w = w;
   picture.h = h;
