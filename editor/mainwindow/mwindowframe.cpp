@@ -29,6 +29,7 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/plugins/pluginserver.h"
+#include "editor/timeline/wavecache.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxprogress.h"
 #include "toolkit/gxtitle.h"
@@ -90,6 +91,7 @@ void MWindow::init_cache() {
   audio_cache = new CICache(preferences, plugindb);
   video_cache = new CICache(preferences, plugindb);
   frame_cache = new FrameCache;
+  wave_cache = new WaveCache;
 }
 
 void MWindow::init_gui() {

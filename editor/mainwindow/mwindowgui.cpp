@@ -15,6 +15,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
+#include "editor/timeline/maincursor.h"
 #include "toolkit/gxresources.h"
 
 #define _(text) gettext(text)
@@ -47,6 +48,7 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
       view_h(0) {}
 
 MWindowGUI::~MWindowGUI() {
+  delete_timeline();
   // The status bar is a child window: the toolkit deletes it with the
   // window. The quit item is this window's own.
   delete quit;
@@ -69,6 +71,7 @@ void MWindowGUI::create_objects() {
   statusbar->create_objects();
   quit = new Quit(mwindow);
   quit->create_objects(mainmenu->save);
+  create_timeline();
   flash();
   unlock_window();
 }
@@ -111,7 +114,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   EDL *edl = mwindow->edl;
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
-  if (canvas) {
+  if (!update_timeline(scrollbars, canvas, timebar) && canvas) {
     draw_placeholders();
     flash();
   }
@@ -162,6 +165,7 @@ int MWindowGUI::resize_event(int w, int h) {
   flash();
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
+  resize_timeline();
   return 0;
 }
 
@@ -173,11 +177,16 @@ int MWindowGUI::translation_event() {
 
 // The insertion cursor blinks with the window's repeat and hides while the
 // window has no focus; it joins the window with the timeline.
-int MWindowGUI::repeat_event(int64_t duration) { return 0; }
+int MWindowGUI::repeat_event(int64_t duration) {
+  return cursor ? cursor->repeat_event(duration) : 0;
+}
 
 int MWindowGUI::focus_in_event() { return 1; }
 
-int MWindowGUI::focus_out_event() { return 1; }
+int MWindowGUI::focus_out_event() {
+  if (cursor) cursor->focus_out_event();
+  return 1;
+}
 
 void MWindowGUI::save_defaults(GX_Hash *defaults) {
   defaults->update("MWINDOWWIDTH", get_w());

@@ -125,6 +125,17 @@ class MWindowGUI : public GX_Window {
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
+
+  // The timeline (editor/timeline/mwindowguitimeline.cpp): makes the track
+  // canvas, insertion cursor, time ruler and scroll bars at the theme's
+  // places, deletes the canvas with its media thread before the cursor,
+  // moves them with the layout, and redraws the scroll bars, the canvas in
+  // redraw mode CANVAS_MODE (0 for none) and the ruler. update_timeline
+  // returns 0 while there is no timeline.
+  void create_timeline();
+  void delete_timeline();
+  void resize_timeline();
+  int update_timeline(int scrollbars, int canvas_mode, int timebar);
 };
 
 #endif

@@ -22,6 +22,8 @@
 #include "editor/model/preferences.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
+#include "editor/timeline/trackcanvas.h"
+#include "toolkit/gxpixmap.h"
 #include "tests/editor/mainwindow/frame_fixture.h"
 #include "tests/toolkit/draw_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
@@ -100,6 +102,17 @@ TEST_F(MainFrame, ServerResizeRedrawsTheLayout) {
     Display *display = XOpenDisplay(server.display().c_str());
     vztest::Image image =
         vztest::read_drawable(display, gui->win, 0, 0, 1000, 700);
+    // With the timeline in the window its canvas shows its own image
+    // there, else the window paints the canvas's area.
+    int want = 0x202020;
+    if (gui->canvas) {
+      gui->lock_window("ServerResizeRedrawsTheLayout");
+      Pixmap drawn = gui->canvas->background_pixmap->get_pixmap();
+      gui->unlock_window();
+      vztest::Image own = vztest::read_drawable(
+          display, drawn, theme->mcanvas_w / 2, theme->mcanvas_h / 2, 1, 1);
+      want = own.w ? own.at(0, 0) : -1;
+    }
     XCloseDisplay(display);
     if (!image.w) return false;
     int canvas = image.at(theme->mcanvas_x + theme->mcanvas_w / 2,
@@ -113,7 +126,7 @@ TEST_F(MainFrame, ServerResizeRedrawsTheLayout) {
         if ((image.at(x, y) & 0xff) < 0x40) dark++;
     last_canvas = canvas;
     last_dark = dark;
-    return canvas == 0x202020 && dark > 20;
+    return canvas == want && dark > 20;
   })) << vztest::hex(last_canvas) << " " << last_dark;
   EXPECT_EQ(theme->mstatus_y, 700 - theme->mstatus_h);
 }

@@ -1,0 +1,76 @@
+// The timeline's parts of the main window: made at the theme's places,
+// moved with the layout, redrawn by the window's general update, and the
+// cursor's blink and focus events.
+#include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/theme.h"
+#include "editor/model/edl.h"
+#include "editor/model/localsession.h"
+#include "editor/model/tracks.h"
+#include "editor/timeline/maincursor.h"
+#include "editor/timeline/mtimebar.h"
+#include "editor/timeline/samplescroll.h"
+#include "editor/timeline/trackcanvas.h"
+#include "editor/timeline/trackscroll.h"
+
+void MWindowGUI::create_timeline() {
+  Theme *theme = mwindow->theme;
+  if (!theme || !mwindow->edl || canvas) return;
+  cursor = new MainCursor(mwindow, this);
+  cursor->create_objects();
+  add_subwindow(timebar = new MTimeBar(mwindow, this, theme->mtimebar_x,
+                                       theme->mtimebar_y, theme->mtimebar_w,
+                                       theme->mtimebar_h));
+  timebar->create_objects();
+  add_subwindow(sample_scroll =
+                    new SampleScroll(mwindow, this, theme->mhscroll_x,
+                                     theme->mhscroll_y, theme->mhscroll_w));
+  sample_scroll->set_position();
+  add_subwindow(track_scroll =
+                    new TrackScroll(mwindow, this, theme->mvscroll_x,
+                                    theme->mvscroll_y, theme->mvscroll_h));
+  add_subwindow(canvas = new TrackCanvas(mwindow, this));
+  canvas->create_objects();
+  update_timeline(1, 0, 0);
+}
+
+void MWindowGUI::delete_timeline() {
+  // The media thread finds no canvas to draw on while it is stopped.
+  TrackCanvas *doomed = canvas;
+  canvas = nullptr;
+  delete doomed;
+  delete cursor;
+  cursor = nullptr;
+}
+
+void MWindowGUI::resize_timeline() {
+  if (!canvas) return;
+  Theme *theme = mwindow->theme;
+  canvas->reposition_window(theme->mcanvas_x, theme->mcanvas_y,
+                            theme->mcanvas_w, theme->mcanvas_h);
+  canvas->resize_event();
+  timebar->resize_event();
+  sample_scroll->resize_event();
+  track_scroll->resize_event();
+  update_timeline(1, 0, 0);
+}
+
+int MWindowGUI::update_timeline(int scrollbars, int canvas_mode,
+                                int timebar_too) {
+  if (!canvas) return 0;
+  if (scrollbars) {
+    sample_scroll->set_position();
+    EDL *edl = mwindow->edl;
+    track_scroll->update_length(edl->get_tracks_height(mwindow->theme),
+                                edl->local_session->track_start,
+                                canvas->get_h());
+  }
+  if (canvas_mode) {
+    canvas->draw(canvas_mode, 1);
+    cursor->show(1);
+    canvas->flash();
+    if (canvas_mode != 3) canvas->activate();
+  }
+  if (timebar_too) timebar->update(1, 1);
+  return 1;
+}
