@@ -22,6 +22,7 @@
 class Asset;
 class Edit;
 class FileBase;
+class PackagingEngine;
 class PluginServer;
 class Preferences;
 class VFrame;
@@ -98,6 +99,10 @@ class File {
   // DRIVER; GX_RGB888 for formats without a preference.
   static int get_best_colormodel(Asset *asset, int driver);
   int get_best_colormodel(int driver);
+  // A new packaging engine for rendering ASSET's format as one file on the
+  // render farm: Ogg joins its parts afterwards, every other format uses
+  // the default engine. The caller deletes it.
+  static PackagingEngine *new_packaging_engine(Asset *asset);
 
   // Settings taken before open_file.
   void set_processors(int cpus);

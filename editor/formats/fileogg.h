@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/fileio/filebase.h"
+#include "editor/render/packagingengine.h"
 
 class FileOGG : public FileBase {
  public:
@@ -94,18 +95,25 @@ class FileOGG : public FileBase {
 
 // Joins Ogg parts rendered one after the other, each with identical
 // stream headers, into one file: the headers of the first part, then the
-// data packets of every part with their positions continued.
-class PackagingEngineOGG {
+// data packets of every part with their positions continued. Planned and
+// handed out like the default farm packages, each part named from the
+// output's path with ".part" and its number.
+class PackagingEngineOGG : public PackagingEngineDefault {
  public:
   PackagingEngineOGG();
-  ~PackagingEngineOGG();
+  ~PackagingEngineOGG() override;
 
-  // COUNT parts of OUTPUT, named from its path with a part number.
-  int create_packages(Asset *output, int count);
-  void get_package_paths(std::vector<std::string> &paths);
+  int create_packages_single_farm(EDL *edl, Preferences *preferences,
+                                  Asset *default_asset, double total_start,
+                                  double total_end) override;
+  void get_package_paths(ArrayList<char *> *path_list) override;
   // Joins the parts into the output's path and removes them; nonzero on
   // failure, which leaves the parts where they are.
-  int packages_are_done();
+  int packages_are_done() override;
+
+  // COUNT parts of OUTPUT, without planning their ranges.
+  int create_packages(Asset *output, int count);
+  void get_package_paths(std::vector<std::string> &paths);
 
  private:
   std::string output_path;

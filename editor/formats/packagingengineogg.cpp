@@ -1,5 +1,6 @@
 #include <ogg/ogg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <theora/theoradec.h>
 #include <unistd.h>
@@ -22,8 +23,29 @@ int PackagingEngineOGG::create_packages(Asset *output, int count) {
   return count > 0 ? 0 : 1;
 }
 
+int PackagingEngineOGG::create_packages_single_farm(EDL *edl,
+                                                    Preferences *preferences,
+                                                    Asset *default_asset,
+                                                    double total_start,
+                                                    double total_end) {
+  int result = PackagingEngineDefault::create_packages_single_farm(
+      edl, preferences, default_asset, total_start, total_end);
+  if (result) return result;
+  // The parts are written beside the output, which only the join makes.
+  result = create_packages(default_asset, (int)total_packages);
+  for (int64_t i = 0; i < total_packages && !result; i++)
+    snprintf(packages[i]->path, sizeof(packages[i]->path), "%s",
+             parts[i].c_str());
+  return result;
+}
+
 void PackagingEngineOGG::get_package_paths(std::vector<std::string> &paths) {
   paths.insert(paths.end(), parts.begin(), parts.end());
+}
+
+void PackagingEngineOGG::get_package_paths(ArrayList<char *> *path_list) {
+  for (auto &part : parts) path_list->append(strdup(part.c_str()));
+  path_list->array_delete = 2;
 }
 
 namespace {

@@ -22,6 +22,7 @@ class Asset;
 class CacheBase;
 class CICache;
 class EDL;
+class ExportEDL;
 class File;
 class FileXML;
 class FrameCache;
@@ -200,8 +201,8 @@ class MWindow : public Thread {
   // The recent-loads list of the File menu.
   virtual void add_recent_load(const char *path);
   // Asks for the format of a file that was not recognised, the asset
-  // filled with the raw-audio settings. 1 when the user cancels. Without a
-  // format dialog the file is not loaded.
+  // filled with the raw-audio settings. 1 when the user cancels, and
+  // always without a main window to ask in.
   virtual int ask_raw_format(Asset *asset, const char *text);
   // The last text given to show_status (for the status bar's owner).
   std::string status_text;
@@ -453,6 +454,10 @@ class MWindow : public Thread {
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
   CacheBase *wave_cache;
+
+  // The edit-list export: its thread and dialog, made by the first choice
+  // of its menu item.
+  ExportEDL *exportedl = nullptr;
 };
 
 #endif
