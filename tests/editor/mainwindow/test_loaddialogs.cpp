@@ -167,9 +167,9 @@ TEST(SaveAsDialog, AnExistingFileIsAskedAboutAndNoChoosesAgain) {
     mw.defaults = &defaults;
     ScriptedSaveAs saveas(&mw, c.answers);
     auto done = std::async(std::launch::async, [&] { saveas.run(); });
-    std::string id;
-    ASSERT_EQ(server.run("xdotool search --sync --onlyvisible --name 'Vizavuv: File Exists'", &id),
-              0);
+    // The answer is given even when the window was not seen, so that the
+    // save ends either way.
+    EXPECT_NE(vztest::wait_for_window(server, "Vizavuv: File Exists"), "");
     ASSERT_EQ(server.run(std::string("xdotool mousemove 400 300 sleep 0.2 key ") + c.key), 0);
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(saveas.opened_in.size(), c.openings);

@@ -104,13 +104,7 @@ TEST(LoadStatus, AFileOfUnknownFormatAsksInTheFormatDialog) {
       mw.load_filenames({raw}, LOADMODE_REPLACE);
       mw.gui->unlock_window();
     });
-    std::string id;
-    vztest::wait_until(
-        [&] {
-          return server.run("xdotool search --onlyvisible --name 'Vizavuv: File Format'", &id) ==
-                 0;
-        },
-        10000);
+    std::string id = vztest::wait_for_window(server, "Vizavuv: File Format");
     ASSERT_FALSE(id.empty()) << "the format was not asked for";
     // Keys go to the window under the pointer.
     ASSERT_EQ(server.run("xdotool mousemove --window " + id.substr(0, id.find('\n')) +
