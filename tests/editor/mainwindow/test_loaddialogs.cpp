@@ -235,4 +235,32 @@ TEST(LoadModeList, ItemsTextsAndPlaces) {
   }
 }
 
+TEST(LoadDialog, TheModeListSitsAboveTheButtonsAndFollowsResizes) {
+  VZ_REQUIRE_DISPLAY();
+  ToolkitServer server;
+  VZ_START_SERVER(server, 1280, 1024);
+  TempDir dir;
+  TestMWindow mw;
+  LoadFileThread thread(&mw, nullptr);
+  thread.load_mode = LOADMODE_CONCATENATE;
+  LoadFileWindow window(&mw, &thread, dir.path().c_str());
+  window.create_objects();
+  window.lock_window("test");
+  EXPECT_STREQ(window.get_title(), "Vizavuv: Load");
+  ASSERT_TRUE(window.loadmode);
+  auto expect_placed = [&] {
+    EXPECT_EQ(window.loadmode->get_x(), window.get_w() / 2 - 200);
+    EXPECT_EQ(window.loadmode->get_y(), window.get_cancel_button()->get_y() - 50);
+    EXPECT_EQ(window.loadmode->title->get_x(), window.loadmode->get_x());
+  };
+  expect_placed();
+  // The dialog offers no "Insert nothing" and shows the thread's mode.
+  EXPECT_EQ(window.loadmode->load_modes.total, 6);
+  EXPECT_STREQ(window.loadmode->textbox->get_text(), "Concatenate to existing tracks");
+  window.resize_window(900, 700);
+  window.resize_event(900, 700);
+  expect_placed();
+  window.unlock_window();
+}
+
 }  // namespace
