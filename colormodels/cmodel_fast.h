@@ -45,6 +45,16 @@ void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);
 // reproduces; the caller then takes the plain loop.
 bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w);
 
+// Rows of GX_RGBA_FLOAT laid over black (the weighting of alpha scaled to
+// 257) into 8-bit luma, and into the shared chroma samples of a 4:2:0 or
+// 4:2:2 row (sample k from pixel 2k + 1, or the lone last pixel), exactly
+// as the integer form of the 16-bit forward tables gives them: the same
+// products in double precision, where every one of them is exact. Each
+// returns false, writing nothing, when the processor lacks the
+// instructions or the form does not hold for the shared tables.
+bool rgba_float_luma_row_avx2(const uint8_t *src, uint8_t *y, int w);
+bool rgba_float_chroma_row_avx2(const uint8_t *src, uint8_t *u, uint8_t *v, int w);
+
 }  // namespace cmodel
 
 #endif

@@ -2,11 +2,15 @@
 // instruction sets and chosen at run time.
 #include "colormodels/cmodel_fast.h"
 
+#include "colormodels/cmodel_forward16.h"
 #include "colormodels/cmodel_private.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace cmodel {
 
@@ -498,6 +502,210 @@ void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_
     case GX_ARGB8888: pair_rgb_row<4, 3, 0, 1, 2, false>(y, u, v, terms, dst, w); break;
     case GX_ABGR8888: pair_rgb_row<4, 3, 2, 1, 0, false>(y, u, v, terms, dst, w); break;
   }
+}
+
+// ---- GX_RGBA_FLOAT laid over black, into 8-bit Y, U and V ------------------
+
+namespace {
+
+// The integer form of the forward tables, four 64-bit lanes at a time:
+// term k of entry i is (i * m + add) >> shift. AVX2 multiplies 32-bit
+// halves only, so m is split into mh * 2^16 + ml (ml below 2^16, both
+// products exact), and the shift is taken as the high half of the sum
+// moved left by 32 - shift, which fits because every term fits 32 bits.
+// A term whose products stay below 2^53 is also worked out in double
+// precision, as floor(i * dm + dadd): m and add scaled by 2^-shift, every
+// product and sum exact. DEXACT says the form gave every entry back.
+struct LaneForward {
+  int64_t mh[9], ml[9], add[9];
+  int lshift[9];
+  double dm[9], dadd[9];
+  bool dexact[9];
+  bool ok;
+};
+
+// One term's constants, spread over the lanes once a row.
+struct TermLanes {
+  __m256i mh, ml, add;
+  __m128i lshift;
+  __m256d dm, dadd;
+  bool exact;
+};
+
+__attribute__((target("avx2"))) inline TermLanes term_lanes(const LaneForward &f, int k) {
+  return {_mm256_set1_epi64x(f.mh[k]), _mm256_set1_epi64x(f.ml[k]),
+          _mm256_set1_epi64x(f.add[k]), _mm_cvtsi32_si128(f.lshift[k]),
+          _mm256_set1_pd(f.dm[k]),      _mm256_set1_pd(f.dadd[k]),
+          f.dexact[k]};
+}
+
+// The term of four entries I held in 64-bit lanes.
+__attribute__((target("avx2"))) inline __m128i lane_term(const TermLanes &t, __m256i i) {
+  __m256i hi = _mm256_mul_epi32(i, t.mh);
+  __m256i lo = _mm256_mul_epu32(i, t.ml);
+  __m256i x = _mm256_add_epi64(_mm256_add_epi64(_mm256_slli_epi64(hi, 16), lo), t.add);
+  x = _mm256_sll_epi64(x, t.lshift);
+  __m256i odd = _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7));
+  return _mm256_castsi256_si128(odd);
+}
+
+// The term of four entries I held as doubles, by the cheaper double form
+// where it is exact.
+__attribute__((target("avx2"))) inline __m128i term_epi32(const TermLanes &t, __m256d i) {
+  if (t.exact)
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(i, t.dm), t.dadd)));
+  return lane_term(t, _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(i)));
+}
+
+// The three terms of one output.
+struct OutputLanes {
+  TermLanes r, g, b;
+};
+
+__attribute__((target("avx2"))) inline OutputLanes output_lanes(const LaneForward &f, int k) {
+  return {term_lanes(f, 3 * k), term_lanes(f, 3 * k + 1), term_lanes(f, 3 * k + 2)};
+}
+
+__attribute__((target("avx2"))) bool lane_form_holds(const LaneForward &f) {
+  const Forward16 &form = forward16();
+  for (int k = 0; k < 9; k++)
+    for (int i = 0; i < 65536; i += 4) {
+      __m128i t = lane_term(term_lanes(f, k), _mm256_setr_epi64x(i, i + 1, i + 2, i + 3));
+      int32_t got[4];
+      memcpy(got, &t, sizeof(got));
+      for (int n = 0; n < 4; n++)
+        if (got[n] != forward16_term(form, k, i + n)) return false;
+    }
+  return true;
+}
+
+LaneForward make_lane_forward() {
+  LaneForward d = {};
+  if (!yuv_table) return d;
+  const Forward16 &f = forward16();
+  if (!f.ok) return d;
+  for (int k = 0; k < 9; k++) {
+    if (f.shift[k] < 0 || f.shift[k] > 32 || std::llabs(f.m[k]) >= ((int64_t)1 << 46)) return d;
+    d.mh[k] = f.m[k] >> 16;
+    d.ml[k] = f.m[k] & 0xffff;
+    d.add[k] = f.add[k];
+    d.lshift[k] = 32 - f.shift[k];
+    d.dm[k] = std::ldexp((double)f.m[k], -f.shift[k]);
+    d.dadd[k] = std::ldexp((double)f.add[k], -f.shift[k]);
+    d.dexact[k] = std::llabs(f.m[k]) < ((int64_t)1 << 36) && std::llabs(f.add[k]) < ((int64_t)1 << 52);
+    for (int i = 0; i < 65536 && d.dexact[k]; i++)
+      if (std::floor((double)i * d.dm[k] + d.dadd[k]) != (double)forward16_term(f, k, i))
+        d.dexact[k] = false;
+  }
+  d.ok = lane_form_holds(d);
+  return d;
+}
+
+const LaneForward *lane_forward() {
+  if (!cpu_has_avx2() || !yuv_table) return nullptr;
+  static const LaneForward form = make_lane_forward();
+  return form.ok ? &form : nullptr;
+}
+
+// C(x): clamped to 0..1, NaN as 0 (the maximum gives its second operand
+// when the first is not a number).
+__attribute__((target("avx2"))) inline __m128 clamp01_ps(__m128 x) {
+  return _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+}
+
+__attribute__((target("avx2"))) inline __m256d trunc_pd(__m256d x) {
+  return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+struct Rgb4d {
+  __m256d r, g, b;
+};
+
+// Four pixels STRIDE bytes apart: 255 * C(c) * Q(a, 257) for each channel,
+// in the order and precision of the plain loop, truncated.
+__attribute__((target("avx2"))) inline Rgb4d weighted257_4d(const uint8_t *p, ptrdiff_t stride) {
+  __m128 p0 = _mm_loadu_ps((const float *)p);
+  __m128 p1 = _mm_loadu_ps((const float *)(p + stride));
+  __m128 p2 = _mm_loadu_ps((const float *)(p + 2 * stride));
+  __m128 p3 = _mm_loadu_ps((const float *)(p + 3 * stride));
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  const __m256d k255 = _mm256_set1_pd(255.0);
+  __m256d a257 = trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p3)), _mm256_set1_pd(257.0)));
+  return {trunc_pd(_mm256_mul_pd(_mm256_mul_pd(k255, _mm256_cvtps_pd(clamp01_ps(p0))), a257)),
+          trunc_pd(_mm256_mul_pd(_mm256_mul_pd(k255, _mm256_cvtps_pd(clamp01_ps(p1))), a257)),
+          trunc_pd(_mm256_mul_pd(_mm256_mul_pd(k255, _mm256_cvtps_pd(clamp01_ps(p2))), a257))};
+}
+
+// One output of four pixels as bytes: the 24.8 sum shifted to 16 bits and
+// clamped, then its high byte, which is the sum shifted by 16 and clamped
+// to 0..255.
+__attribute__((target("avx2"))) inline void store4(const OutputLanes &o, const Rgb4d &c,
+                                                   uint8_t *out) {
+  __m128i sum = _mm_add_epi32(_mm_add_epi32(term_epi32(o.r, c.r), term_epi32(o.g, c.g)),
+                              term_epi32(o.b, c.b));
+  __m128i v = _mm_srai_epi32(sum, 16);
+  v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+  int32_t word = _mm_cvtsi128_si32(v);
+  memcpy(out, &word, 4);
+}
+
+// One pixel the plain way: the channels as the plain loop weights them and
+// the integer form of the tables.
+inline int weighted257(const uint8_t *s, int c) {
+  float x[4];
+  memcpy(x, s, sizeof(x));
+  auto clamp = [](float v) -> float { return !(v >= 0) ? 0.0f : v > 1 ? 1.0f : v; };
+  double a257 = (int)((double)clamp(x[3]) * 257);
+  return (int)(255.0 * clamp(x[c]) * a257);
+}
+inline uint8_t plain_output(const uint8_t *s, int k) {
+  const Forward16 &f = forward16();
+  int r = weighted257(s, 0), g = weighted257(s, 1), b = weighted257(s, 2);
+  int32_t sum = forward16_term(f, 3 * k, r) + forward16_term(f, 3 * k + 1, g) +
+                forward16_term(f, 3 * k + 2, b);
+  return (uint8_t)(cmodel_clamp8_16(sum) >> 8);
+}
+
+__attribute__((target("avx2"))) void float_luma_row(const LaneForward &f, const uint8_t *src,
+                                                    uint8_t *y, int w) {
+  const OutputLanes luma = output_lanes(f, 0);
+  int j = 0;
+  for (; j + 4 <= w; j += 4) store4(luma, weighted257_4d(src + 16 * j, 16), y + j);
+  for (; j < w; j++) y[j] = plain_output(src + 16 * j, 0);
+}
+
+__attribute__((target("avx2"))) void float_chroma_row(const LaneForward &f, const uint8_t *src,
+                                                      uint8_t *u, uint8_t *v, int w) {
+  const int samples = (w + 1) / 2;
+  const OutputLanes cu = output_lanes(f, 1), cv = output_lanes(f, 2);
+  int k = 0;
+  // Sample k comes from pixel 2k + 1 while that lies in the row.
+  for (; k + 4 <= samples && 2 * (k + 3) + 1 < w; k += 4) {
+    Rgb4d c = weighted257_4d(src + 16 * (2 * k + 1), 32);
+    store4(cu, c, u + k);
+    store4(cv, c, v + k);
+  }
+  for (; k < samples; k++) {
+    const uint8_t *s = src + 16 * (2 * k + 1 < w ? 2 * k + 1 : 2 * k);
+    u[k] = plain_output(s, 1);
+    v[k] = plain_output(s, 2);
+  }
+}
+
+}  // namespace
+
+bool rgba_float_luma_row_avx2(const uint8_t *src, uint8_t *y, int w) {
+  const LaneForward *f = lane_forward();
+  if (!f) return false;
+  float_luma_row(*f, src, y, w);
+  return true;
+}
+
+bool rgba_float_chroma_row_avx2(const uint8_t *src, uint8_t *u, uint8_t *v, int w) {
+  const LaneForward *f = lane_forward();
+  if (!f) return false;
+  float_chroma_row(*f, src, u, v, w);
+  return true;
 }
 
 }  // namespace cmodel

@@ -5,9 +5,12 @@
 // number counts as 0 wherever it would become an integer, so that it can never
 // turn into a table index or a field value out of range. The float outputs
 // carry every value, NaN and infinities included, as it is.
+#include "colormodels/cmodel_fast.h"
 #include "colormodels/cmodel_forward16.h"
 #include "colormodels/cmodel_loops.h"
 #include "colormodels/cmodel_private.h"
+
+#include <type_traits>
 
 using namespace cmodel;
 
@@ -117,6 +120,18 @@ bool yuv_outputs_(const cmodel_args *a, Rgb16 rgb, Forward forward) {
     case GX_YUV420P:
     case GX_YUV422P:
     case GX_YUV444P:
+      // Alpha-weighted RGBA rows have wide-register forms of the same sums.
+      if constexpr (IN == 16 && std::is_same_v<Rgb16, Weighted257>) {
+        packed_to_planar<IN>(
+            a, luma, chroma,
+            [](const unsigned char *src, unsigned char *y, int w) {
+              return cmodel_fast_paths && rgba_float_luma_row_avx2(src, y, w);
+            },
+            [](const unsigned char *src, unsigned char *u, unsigned char *v, int w) {
+              return cmodel_fast_paths && rgba_float_chroma_row_avx2(src, u, v, w);
+            });
+        return true;
+      }
       packed_to_planar<IN>(a, luma, chroma);
       return true;
     case GX_YUV422:

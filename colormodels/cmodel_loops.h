@@ -69,8 +69,11 @@ void packed_rows(const cmodel_args *a, Px px) {
 // (or an odd row's lone last one) and, in 4:2:0, the lower row of a pair.
 // LUMA_ROW(src, y, w) may write a whole unscaled luma row in a faster way
 // and return true; returning false leaves the row to the per-pixel loop.
-template <bool Scaled, int IN, class Luma, class Chroma, class LumaRow>
-void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row) {
+// CHROMA_ROW(src, u, v, w) may likewise write the (w + 1) / 2 shared chroma
+// samples of an unscaled 4:2:0 or 4:2:2 row.
+template <bool Scaled, int IN, class Luma, class Chroma, class LumaRow, class ChromaRow>
+void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row,
+                       ChromaRow chroma_row) {
   const int w = a->out_w, h = a->out_h, span = a->out_rowspan, x = a->out_x;
   const int *columns = a->column_table;
   const int model = a->out_cmodel;
@@ -102,6 +105,7 @@ void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow l
       base = ((long)i * span) / 2 + x / 2;
     }
     unsigned char *u = a->out_u_plane + base, *v = a->out_v_plane + base;
+    if (!Scaled && chroma_row(row, u, v, w)) continue;
     for (int k = 0; k < (w + 1) / 2; k++) {
       int j = 2 * k + 1 < w ? 2 * k + 1 : 2 * k;
       int cu, cv;
@@ -111,12 +115,20 @@ void packed_to_planar_(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow l
     }
   }
 }
+template <int IN, class Luma, class Chroma, class LumaRow, class ChromaRow>
+void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row,
+                      ChromaRow chroma_row) {
+  if (a->scale)
+    packed_to_planar_<true, IN>(a, luma, chroma, luma_row, chroma_row);
+  else
+    packed_to_planar_<false, IN>(a, luma, chroma, luma_row, chroma_row);
+}
 template <int IN, class Luma, class Chroma, class LumaRow>
 void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row) {
-  if (a->scale)
-    packed_to_planar_<true, IN>(a, luma, chroma, luma_row);
-  else
-    packed_to_planar_<false, IN>(a, luma, chroma, luma_row);
+  packed_to_planar<IN>(a, luma, chroma, luma_row,
+                       [](const unsigned char *, unsigned char *, unsigned char *, int) {
+                         return false;
+                       });
 }
 template <int IN, class Luma, class Chroma>
 void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma) {

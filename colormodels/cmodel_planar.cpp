@@ -213,6 +213,53 @@ bool rgb_rows_fast(const cmodel_args *a) {
   return true;
 }
 
+// Scaled rows (nearest input column of each output pixel) into the same
+// models: the terms of every chroma sample the row reads are made once per
+// chroma row, each pixel's luma and terms are then gathered through the
+// column table, and the eight-pixel kernel with one term a pixel adds luma
+// and packs.
+template <int Model>
+bool scaled_rgb_rows_fast(const cmodel_args *a) {
+  if (!cpu_has_avx2()) return false;
+  const int cs = Geometry<Model>::cshift;
+  const int w = a->out_w;
+  const int *columns = a->column_table;
+  int samples = 0;  // chroma samples up to the last one read
+  for (int j = 0; j < w; j++)
+    if ((columns[j] >> cs) + 1 > samples) samples = (columns[j] >> cs) + 1;
+  const size_t n = (size_t)w, m = (size_t)samples;
+  int32_t *terms = (int32_t *)malloc(sizeof(int32_t) * (3 * n + 3 * m + n) + n);
+  if (!terms) return false;
+  int32_t *cr = terms, *cg = cr + n, *cb = cg + n;
+  int32_t *sr = cb + n, *sg = sr + m, *sb = sg + m;
+  int32_t *chroma_columns = sb + m;
+  unsigned char *luma = (unsigned char *)(chroma_columns + n);
+  for (int j = 0; j < w; j++) chroma_columns[j] = columns[j] >> cs;
+  const cmodel_tables *t = yuv_table;
+  const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
+  const int out_ps = a->out_pixelsize;
+  const unsigned char *terms_u = nullptr, *terms_v = nullptr;
+  for (int i = 0; i < a->out_h; i++) {
+    SourceRow s = source_row<Model>(a, i, false);
+    if (s.u != terms_u || s.v != terms_v) {
+      for (int k = 0; k < samples; k++) {
+        int U = s.u[k], V = s.v[k];
+        sr[k] = vr[V], sg[k] = vg[V] + ug[U], sb[k] = ub[U];
+      }
+      for (int j = 0; j < w; j++) {
+        int c = chroma_columns[j];
+        cr[j] = sr[c], cg[j] = sg[c], cb[j] = sb[c];
+      }
+      terms_u = s.u;
+      terms_v = s.v;
+    }
+    for (int j = 0; j < w; j++) luma[j] = s.y[columns[j]];
+    yuv_terms_to_rgb_row_avx2(luma, cr, cg, cb, 0, out_row(a, i, out_ps), w, a->out_cmodel);
+  }
+  free(terms);
+  return true;
+}
+
 template <int Model>
 void convert_model(const cmodel_args *a) {
   const cmodel_tables *t = yuv_table;
@@ -387,7 +434,7 @@ void convert_model(const cmodel_args *a) {
 // Fast forms of the most used pairs; each gives exactly the bytes of the
 // general loop, which stays as the reference (tests compare the two).
 bool convert_fast(const cmodel_args *a) {
-  if (!cmodel_fast_paths || a->scale) return false;
+  if (!cmodel_fast_paths) return false;
   switch (a->out_cmodel) {
     case GX_RGB888:
     case GX_BGR888:
@@ -396,6 +443,15 @@ bool convert_fast(const cmodel_args *a) {
     case GX_ARGB8888:
     case GX_ABGR8888: break;
     default: return false;
+  }
+  if (a->scale) {
+    switch (a->in_cmodel) {
+      case GX_YUV420P: return scaled_rgb_rows_fast<GX_YUV420P>(a);
+      case GX_YUV422P: return scaled_rgb_rows_fast<GX_YUV422P>(a);
+      case GX_YUV444P: return scaled_rgb_rows_fast<GX_YUV444P>(a);
+      case GX_YUV9P: return scaled_rgb_rows_fast<GX_YUV9P>(a);
+      default: return false;
+    }
   }
   switch (a->in_cmodel) {
     case GX_YUV420P: return rgb_rows_fast<GX_YUV420P>(a);

@@ -189,30 +189,6 @@ void Module::dump() {
     if (attachments[i]) attachments[i]->dump();
 }
 
-AModule::AModule(RenderEngine *renderengine, CommonRender *commonrender,
-                 PluginArray *plugin_array, Track *track)
-    : Module(renderengine, commonrender, plugin_array, track) {
-  data_type = TRACK_AUDIO;
-}
-
-AModule::AModule(Track *track) : AModule(nullptr, nullptr, nullptr, track) {}
-
-AModule::~AModule() {}
-
-AttachmentPoint *AModule::new_attachment(Plugin *plugin) {
-  return new AAttachmentPoint(renderengine, plugin);
-}
-
-int AModule::get_buffer_size() {
-  return renderengine ? (int)renderengine->fragment_len : 0;
-}
-
-int AModule::render(double *buffer, int64_t input_position, int input_len,
-                    int direction, int sample_rate, int use_nudge) {
-  if (input_len > 0) memset(buffer, 0, sizeof(double) * input_len);
-  return 0;
-}
-
 VModule::VModule(RenderEngine *renderengine, CommonRender *commonrender,
                  PluginArray *plugin_array, Track *track)
     : Module(renderengine, commonrender, plugin_array, track) {

@@ -12,6 +12,7 @@ class AttachmentPoint;
 class CICache;
 class CommonRender;
 class EDL;
+class Edit;
 class File;
 class MaskEngine;
 class OverlayFrame;
@@ -75,6 +76,11 @@ class Module {
   void swap_attachments();
 };
 
+// The module of an audio track: reads a stretch of the track's samples
+// before any effect, edit by edit through the file cache, with the nudge,
+// the transition between two edits, and reverse play made by reading
+// forward and reversing. It also holds the track's meter ring, which the
+// audio console fills and the render engine reads.
 class AModule : public Module {
  public:
   AModule(RenderEngine *renderengine, CommonRender *commonrender,
@@ -82,12 +88,29 @@ class AModule : public Module {
   explicit AModule(Track *track);
   ~AModule() override;
 
+  int create_objects() override;
   AttachmentPoint *new_attachment(Plugin *plugin) override;
   int get_buffer_size() override;
-  // INPUT_LEN samples of the track from INPUT_POSITION at SAMPLE_RATE. The
-  // base renders silence.
+  CICache *get_cache();
+
+  // INPUT_LEN samples of the track from INPUT_POSITION at SAMPLE_RATE
+  // (before INPUT_POSITION in reverse). 1 when a file failed to open.
   virtual int render(double *buffer, int64_t input_position, int input_len,
                      int direction, int sample_rate, int use_nudge);
+  static void reverse_buffer(double *buffer, int64_t len);
+
+  double *level_history;
+  int64_t *level_samples;
+  int current_level;
+  double *transition_buffer;
+  int64_t transition_buffer_size;
+
+ private:
+  // Reads LEN samples of EDIT's media at rate R into BUFFER, as if the
+  // edit went on at PIECE_START (rate R): 0, or 1 when its file would not
+  // open. An edit without media reads silence.
+  int read_edit(Edit *edit, double *buffer, int64_t piece_start, int64_t len,
+                int64_t sample_rate);
 };
 
 class VModule : public Module {

@@ -2,11 +2,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "base/condition.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videodevice.h"
+#include "editor/engine/arender.h"
 #include "editor/engine/commonrender.h"
+#include "editor/engine/module.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/engine/vrender.h"
@@ -91,7 +95,7 @@ RenderEngine::~RenderEngine() {
   delete interrupt_lock;
 }
 
-CommonRender *RenderEngine::new_arender() { return nullptr; }
+CommonRender *RenderEngine::new_arender() { return new ARender(this); }
 
 CommonRender *RenderEngine::new_vrender() { return new VRender(this); }
 
@@ -290,15 +294,29 @@ PluginServer *RenderEngine::scan_plugindb(const char *title, int data_type) {
   return nullptr;
 }
 
-// The meter history belongs to the audio render thread; without one there
-// are no levels to give.
+// The meters read the audio thread's rings without a lock: a slot being
+// rewritten only changes one meter value.
 int RenderEngine::get_output_levels(double *levels, int64_t position) {
-  return 0;
+  ARender *audio_thread = dynamic_cast<ARender *>(arender);
+  if (!do_audio || !audio_thread || !audio_thread->level_samples) return 0;
+  int slot = audio_thread->get_history_number(audio_thread->level_samples, position);
+  int channels = std::min(edl->session->audio_channels, (int)MAXCHANNELS);
+  for (int i = 0; i < channels; i++)
+    if (audio_thread->level_history[i]) levels[i] = audio_thread->level_history[i][slot];
+  return 1;
 }
 
 int RenderEngine::get_module_levels(ArrayList<double> *module_levels,
                                     int64_t position) {
-  return 0;
+  ARender *audio_thread = dynamic_cast<ARender *>(arender);
+  if (!do_audio || !audio_thread) return 0;
+  for (int i = 0; i < audio_thread->total_modules; i++) {
+    AModule *module = dynamic_cast<AModule *>(audio_thread->modules[i]);
+    if (!module || !module->level_history) continue;
+    int slot = audio_thread->get_history_number(module->level_samples, position);
+    module_levels->append(module->level_history[slot]);
+  }
+  return 1;
 }
 
 int RenderEngine::brender_available(int position, int direction) {

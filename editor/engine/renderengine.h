@@ -110,8 +110,7 @@ class RenderEngine : public Thread {
   MWindow *mwindow;
 
  protected:
-  // The render threads of the data types: video renders through a VRender;
-  // audio has none in the base, where it renders nothing.
+  // The render threads of the data types: an ARender and a VRender.
   virtual CommonRender *new_arender();
   virtual CommonRender *new_vrender();
 

@@ -172,27 +172,3 @@ void VirtualNode::dump(int indent) {
          (void *)this, track ? track->title : "", (void *)module, exit_node);
   for (int i = 0; i < subnodes.total; i++) subnodes.values[i]->dump(indent + 2);
 }
-
-VirtualANode::VirtualANode(RenderEngine *renderengine, VirtualConsole *vconsole,
-                           Module *module, Plugin *plugin, Track *track,
-                           VirtualNode *parent)
-    : VirtualNode(renderengine, vconsole, module, plugin, track, parent) {}
-
-VirtualANode::VirtualANode() {}
-
-VirtualANode::~VirtualANode() {}
-
-VirtualNode *VirtualANode::create_module(Plugin *plugin, Module *module,
-                                         Track *track) {
-  return new VirtualANode(renderengine, vconsole, module, nullptr, track, this);
-}
-
-VirtualNode *VirtualANode::create_plugin(Plugin *plugin) {
-  return new VirtualANode(renderengine, vconsole, nullptr, plugin, track, this);
-}
-
-int VirtualANode::read_data(double *output_temp, int64_t start_position,
-                            int64_t len, int64_t sample_rate) {
-  if (len > 0) memset(output_temp, 0, sizeof(double) * len);
-  return 0;
-}

@@ -24,6 +24,7 @@ class RenderEngine;
 class Track;
 class VFrame;
 class VirtualConsole;
+class VirtualAConsole;
 class VirtualVConsole;
 
 class VirtualNode {
@@ -77,6 +78,10 @@ class VirtualNode {
   int expand_as_plugin(int persistent_plugins);
 };
 
+// An audio node. A module node renders its track's chain into a working
+// buffer (media, effects, fade, meter) and adds it through the track's mute
+// and pan into every output channel of the audio thread; a plug-in node
+// runs its effect over the buffer in place.
 class VirtualANode : public VirtualNode {
  public:
   VirtualANode(RenderEngine *renderengine, VirtualConsole *vconsole,
@@ -89,10 +94,35 @@ class VirtualANode : public VirtualNode {
                              Track *track) override;
   VirtualNode *create_plugin(Plugin *plugin) override;
 
-  // LEN samples of the node's input from START_POSITION at SAMPLE_RATE. The
-  // base gives silence.
+  // LEN samples from START_POSITION at SAMPLE_RATE through the node.
+  int render(double *output_temp, int64_t start_position, int64_t len,
+             int64_t sample_rate);
+  // LEN samples of the node's input from START_POSITION at SAMPLE_RATE.
   virtual int read_data(double *output_temp, int64_t start_position,
                         int64_t len, int64_t sample_rate);
+
+  // Multiplies LEN samples by the fade (decibels) from START_POSITION.
+  void render_fade(double *buffer, int64_t len, int64_t start_position,
+                   int64_t sample_rate, FloatAutos *autos, int direction,
+                   int use_nudge);
+  // Adds LEN samples of INPUT to OUTPUT with the gain of CHANNEL.
+  void render_pan(double *input, double *output, int64_t len,
+                  int64_t start_position, int64_t sample_rate, Autos *autos,
+                  int channel, int direction, int use_nudge);
+  // The gain of CHANNEL as a line (intercept + slope * k, project
+  // samples) from INPUT_POSITION, shortening SLOPE_LEN to where it bends.
+  void get_pan_automation(double &slope, double &intercept,
+                          int64_t input_position, int64_t &slope_len,
+                          Autos *autos, int channel, int direction);
+
+ private:
+  VirtualAConsole *get_aconsole();
+  int render_as_module(double **audio_out, double *output_temp,
+                       int64_t start_position, int64_t len,
+                       int64_t sample_rate);
+  void render_as_plugin(double *output_temp, int64_t start_position,
+                        int64_t len, int64_t sample_rate);
+  int64_t project_rate();
 };
 
 class VirtualVNode : public VirtualNode {

@@ -9,6 +9,7 @@
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/engine/resample.h"
 #include "editor/fileio/filebase.h"
 #include "editor/formats/fileexr.h"
 #include "editor/formats/filelist.h"
@@ -164,6 +165,7 @@ File::File() {
   current_sample = 0;
   base_position = 0;
   last_base_samplerate = 0;
+  resampler = nullptr;
   cache_frames = 0;
   video_thread_running = 0;
   cpus = 1;
@@ -188,6 +190,7 @@ File::~File() {
     stop_video_thread();
     cache_clear();
   }
+  delete resampler;
 }
 
 void File::set_processors(int cpus) { this->cpus = cpus > 0 ? cpus : 1; }
@@ -331,6 +334,8 @@ int File::close_file(int ignore_thread) {
     }
   }
   cache_clear();
+  delete resampler;
+  resampler = nullptr;
   if (asset) Garbage::delete_object(asset);
   asset = nullptr;
   caller_asset = nullptr;
@@ -401,34 +406,20 @@ int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
     base_position = current_sample;
   } else {
     // A change of base rate restarts the conversion from the file position.
-    if (base_samplerate != last_base_samplerate) {
+    if (base_samplerate != last_base_samplerate)
       base_position = (int64_t)((double)current_sample * base_samplerate /
                                 asset->sample_rate);
-      last_base_samplerate = base_samplerate;
-    }
-    // Linear interpolation between the two file samples around the exact
-    // source position of each output sample.
-    double ratio = (double)asset->sample_rate / base_samplerate;
-    double start = base_position * ratio;
-    int64_t first = (int64_t)floor(start);
-    int64_t last = (int64_t)floor((base_position + len - 1) * ratio) + 1;
-    int64_t span = last - first + 1;
-    resample_buffer.resize(span);
-    result = file->read_samples(resample_buffer.data(), span, first,
-                                current_channel);
-    for (int64_t i = 0; i < len; i++) {
-      double source = (base_position + i) * ratio - first;
-      int64_t j = (int64_t)source;
-      double fraction = source - j;
-      if (j >= span - 1) {
-        buffer[i] = resample_buffer[span - 1];
-      } else {
-        buffer[i] = resample_buffer[j] * (1 - fraction) +
-                    resample_buffer[j + 1] * fraction;
-      }
-    }
-    base_position += len;
-    current_sample = (int64_t)(base_position * ratio);
+    // The converter reads the file at its own rate through this object,
+    // which moves the positions; they are set again from the request.
+    if (!resampler) resampler = new Resample(this, asset->channels);
+    int64_t position = base_position;
+    resampler->resample(buffer, len, (int)asset->sample_rate,
+                        (int)base_samplerate, current_channel, current_sample,
+                        position);
+    base_position = position + len;
+    last_base_samplerate = base_samplerate;
+    current_sample = (int64_t)((double)base_position * asset->sample_rate /
+                               base_samplerate);
   }
   if (buffer_float && !float_temp.empty())
     for (int64_t i = 0; i < len; i++) buffer_float[i] = (float)buffer[i];

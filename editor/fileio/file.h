@@ -25,6 +25,7 @@ class FileBase;
 class PackagingEngine;
 class PluginServer;
 class Preferences;
+class Resample;
 class VFrame;
 
 // File format numbers. Project files and defaults store them: a number
@@ -213,7 +214,8 @@ class File {
   // Exact position at the base rate, for resampling without drift.
   int64_t base_position;
   int64_t last_base_samplerate;
-  std::vector<double> resample_buffer;
+  // Converts to the base rate; made on the first read that needs it.
+  Resample *resampler;
 
   // Handler calls from the reading side and the read-ahead thread.
   std::recursive_mutex handler_lock;

@@ -192,7 +192,6 @@ class MWindow : public Thread {
   virtual void default_status();
   // Stops the compositor's and the viewer's playback.
   virtual void stop_playback();
-  virtual void remove_asset_from_caches(Asset *asset);
   // Redraws everything after a load and refreshes the compositor.
   virtual void update_project(int load_mode);
   // The background index builder.
@@ -404,6 +403,10 @@ class MWindow : public Thread {
   ArrayList<PluginServer *> *plugin_guis;
   Mutex *plugin_gui_lock;
 
+  // The edit-list export: its thread and dialog, made by the first choice
+  // of its menu item.
+  ExportEDL *exportedl = nullptr;
+
   // The main window frame and the program around it.
   // Start-up steps: the background file removal, the splash window shown
   // centred on the screen and removed at the end, the fatal-signal file
@@ -430,6 +433,8 @@ class MWindow : public Thread {
                          CICache *video_cache, CacheBase *frame_cache,
                          CacheBase *wave_cache);
   void reset_caches();
+  // Drops what the caches hold of ASSET; files lent out stay.
+  void remove_asset_from_caches(class Asset *asset);
   // The session switches shown in several windows.
   void set_editing_mode(int new_editing_mode);
   void toggle_editing_mode();
@@ -454,10 +459,6 @@ class MWindow : public Thread {
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
   CacheBase *wave_cache;
-
-  // The edit-list export: its thread and dialog, made by the first choice
-  // of its menu item.
-  ExportEDL *exportedl = nullptr;
 };
 
 #endif

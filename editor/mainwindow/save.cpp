@@ -49,8 +49,10 @@ std::string written_text(const std::string &path, int chars) {
   return text;
 }
 
+// After the quit question's Yes: the main window's loop and the OpenGL
+// loop both end, which ends the program.
 void quit_after_save(MWindow *mwindow, SaveAs *saveas) {
-  if (saveas && saveas->quit_now && mwindow->playback_3d) mwindow->playback_3d->quit();
+  if (saveas && saveas->quit_now) mwindow->quit();
 }
 
 }  // namespace

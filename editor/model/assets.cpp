@@ -119,9 +119,13 @@ int Assets::load(ArrayList<PluginServer *> *plugindb, FileXML *file, uint32_t lo
       file->tag.get_property("SRC", path);
       Asset *new_asset = new Asset(path);
       new_asset->read(file, 1);
+      // A path not listed yet keeps the asset just read; a repeated one
+      // leaves the first in place.
       std::string key = path_key(new_asset->path);
-      if (!listed.count(key)) listed.emplace(key, append(new Asset(*new_asset)));
-      Garbage::delete_object(new_asset);
+      if (!listed.count(key))
+        listed.emplace(key, append(new_asset));
+      else
+        Garbage::delete_object(new_asset);
     }
   }
   return 0;

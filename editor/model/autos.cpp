@@ -52,7 +52,7 @@ void Auto::value_to_str(char *string, float value) {}
 
 Autos::Autos(EDL *edl, Track *track)
     : edl(edl), track(track), default_keyframe(nullptr), automation_slot(-1), autogrouptype(-1),
-      type(-1), index_destroyed(0), index_stale(1) {
+      type(-1), index_spacing(0), index_destroyed(0), index_stale(1) {
   index_busy.clear();
 }
 
@@ -122,6 +122,8 @@ int Autos::positions_equivalent(int64_t a, int64_t b) {
 // far a walk from the index may go before the index is rebuilt.
 #define HINT_STEPS 4
 #define INDEX_STEPS 32
+// Entries of the position array a coarse entry stands for.
+#define INDEX_BLOCK 64
 
 Auto *Autos::index_start(int64_t position, Auto *hint) {
   if (index_busy.test_and_set(std::memory_order_acquire)) return first;
@@ -129,12 +131,17 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
   if (index_stale || index_destroyed != destroyed) {
     index.total = 0;
     index_positions.total = 0;
+    index_coarse.total = 0;
     for (Auto *current = first; current; current = current->next) {
+      if (index.total % INDEX_BLOCK == 0) index_coarse.append(current->position);
       current->index_slot = index.total;
       index.append(current);
       index_positions.append(current->position);
     }
     index_destroyed = destroyed;
+    int64_t spacing = 0;
+    if (index.total > 1) spacing = (last->position - first->position) / (index.total - 1);
+    index_spacing.store(spacing, std::memory_order_relaxed);
     index_stale = 0;
   }
   // The search reads the positions as they were at the rebuild, side by
@@ -175,6 +182,25 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
       }
     }
   }
+  // A wide range is first narrowed to one block through the coarse array:
+  // a search of a long list then reads a few cached entries and one block
+  // instead of a probe per level of the whole array.
+  if (high - low > 2 * INDEX_BLOCK) {
+    const int64_t *coarse = index_coarse.values;
+    int clow = 0, chigh = index_coarse.total;
+    while (clow < chigh) {
+      int middle = clow + (chigh - clow) / 2;
+      if (coarse[middle] <= position)
+        clow = middle + 1;
+      else
+        chigh = middle;
+    }
+    // Entry (clow - 1) * INDEX_BLOCK lies at or before POSITION, entry
+    // clow * INDEX_BLOCK after it.
+    if (clow > 0 && (clow - 1) * INDEX_BLOCK + 1 > low) low = (clow - 1) * INDEX_BLOCK + 1;
+    if (clow < index_coarse.total && clow * INDEX_BLOCK < high) high = clow * INDEX_BLOCK;
+    if (low > high) low = high;
+  }
   while (low < high) {
     int middle = low + (high - low) / 2;
     if (at[middle] <= position)
@@ -192,6 +218,13 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
 // gives up after HINT_STEPS; one from the index always finishes.
 template <class Ahead, class Behind>
 Auto *Autos::walk(int64_t position, Auto *hint, Ahead ahead, Behind behind) {
+  // A hint further than a few keyframes away would only be walked from in
+  // vain; the spacing is a guess, so a wrong one costs time, never a result.
+  if (hint) {
+    int64_t spacing = index_spacing.load(std::memory_order_relaxed);
+    int64_t distance = position > hint->position ? position - hint->position : hint->position - position;
+    if (spacing > 0 && distance / 4 > spacing * HINT_STEPS) hint = nullptr;
+  }
   for (int pass = hint ? 0 : 1; pass < 2; pass++) {
     Auto *current = pass ? index_start(position, hint) : hint;
     int steps = 0, limit = pass ? -1 : HINT_STEPS;

@@ -176,6 +176,12 @@ class Autos : public List<Auto> {
   ArrayList<Auto *> index;
   // Their positions at the rebuild, for a search that stays in one array.
   ArrayList<int64_t> index_positions;
+  // Every INDEX_BLOCK-th of those positions: small enough to stay in the
+  // cache, it narrows a search to one block of the long array.
+  ArrayList<int64_t> index_coarse;
+  // The mean distance between keyframes at the rebuild: a search whose
+  // hint lies many of these away skips the walk from the hint.
+  std::atomic<int64_t> index_spacing;
   uint64_t index_destroyed;
   std::atomic<int> index_stale;
   std::atomic_flag index_busy;

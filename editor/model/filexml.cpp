@@ -168,9 +168,24 @@ int XMLTag::set_property(const char *name, double value) {
   return set_property(name, number_text);
 }
 
+// Property names are ASCII; comparing folded bytes inline, and rejecting
+// on the first one, saves a library call for nearly every name a loader
+// asks for that the tag does not hold at that place.
+static inline unsigned char fold_ascii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? (unsigned char)(c + ('a' - 'A')) : c;
+}
+
+static inline int names_equal(const char *a, const char *b) {
+  for (;; a++, b++) {
+    unsigned char x = fold_ascii((unsigned char)*a), y = fold_ascii((unsigned char)*b);
+    if (x != y) return 0;
+    if (!x) return 1;
+  }
+}
+
 char *XMLTag::get_property(const char *name) {
   for (int i = 0; i < property_count; i++)
-    if (!strcasecmp(property_names[i], name)) return property_values[i];
+    if (names_equal(property_names[i], name)) return property_values[i];
   return nullptr;
 }
 
@@ -212,7 +227,7 @@ double XMLTag::get_property(const char *name, double default_) {
 
 int XMLTag::test_property(const char *name, const char *value) {
   for (int i = 0; i < property_count; i++)
-    if (!strcasecmp(property_names[i], name) && !strcasecmp(property_values[i], value)) return 1;
+    if (names_equal(property_names[i], name) && !strcasecmp(property_values[i], value)) return 1;
   return 0;
 }
 

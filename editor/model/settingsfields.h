@@ -421,7 +421,9 @@ class FieldXmlLoader : public FieldElement {
  public:
   FieldXmlLoader(FileXML *file, int element, int max_channels = 0,
                  unsigned groups = ~0u)
-      : FieldElement(file, element, max_channels), groups(groups) {}
+      : FieldElement(file, element, max_channels), groups(groups) {
+    stores.reserve(64);
+  }
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
@@ -449,13 +451,11 @@ class FieldXmlLoader : public FieldElement {
   void item(const SettingsField &f, char (&text)[N],
             const char *default_value = "") {
     if (!takes_group(f)) return;
-    std::vector<char> loaded(N);
-    copy_field_text(loaded.data(),
-                    (f.flags & FIELD_XML_RESET) ? default_value : text, N);
-    file->tag.get_property(f.attribute, loaded.data(), (long)N);
-    std::string value(loaded.data());
-    stores.push_back(
-        [&text, value] { copy_field_text(text, value.c_str(), N); });
+    char loaded[N];
+    copy_field_text(loaded, (f.flags & FIELD_XML_RESET) ? default_value : text,
+                    N);
+    file->tag.get_property(f.attribute, loaded, (long)N);
+    text_stores.push_back({text, N, std::string(loaded)});
   }
   void coded(const SettingsField &f, int &value, int default_value,
              const FieldCode &code) {
@@ -486,6 +486,8 @@ class FieldXmlLoader : public FieldElement {
   void store() {
     for (auto &s : stores) s();
     stores.clear();
+    for (auto &t : text_stores) copy_field_text(t.target, t.value.c_str(), t.size);
+    text_stores.clear();
   }
 
  private:
@@ -494,6 +496,13 @@ class FieldXmlLoader : public FieldElement {
   }
   unsigned groups;
   std::vector<std::function<void()>> stores;
+  // Texts wait apart from the numbers, without a closure each.
+  struct TextStore {
+    char *target;
+    size_t size;
+    std::string value;
+  };
+  std::vector<TextStore> text_stores;
 };
 
 // Sets one element's attributes on the file's current tag, in slot order.
@@ -642,6 +651,8 @@ template <class C, class Walk>
 void copy_fields(C *to, C *from, Walk walk) {
   if (to == from) return;
   FieldList target, source;
+  target.members.reserve(96);
+  source.members.reserve(96);
   walk(to, target);
   walk(from, source);
   for (size_t i = 0; i < target.members.size(); i++) {

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -259,6 +264,45 @@ TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
 }
 
 }  // namespace
+
+// The wide form of alpha-weighted float rows into planar YUV must give the
+// plain loop's bytes for the values where truncation and clamping decide:
+// quantisation steps of alpha (k / 257) and of the channels, their float
+// neighbours, out-of-range values, infinities and NaN, over widths that
+// leave every tail of the four-pixel groups.
+TEST(FastPaths, FloatRowsIntoPlanarYuvMatchThePlainLoops) {
+  CMTEST_SKIP_WITHOUT(cmodel::cpu_has_avx2(), "AVX2");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1e-30f, 1e-30f, 2.0f, -0.5f, inf, -inf, nan};
+  for (int k = 0; k <= 257; k += 7) {
+    float step = (float)k / 257.0f;
+    values.push_back(step);
+    values.push_back(std::nextafter(step, 0.0f));
+    values.push_back(std::nextafter(step, 2.0f));
+  }
+  for (int k = 0; k <= 255; k += 5) values.push_back((float)k / 255.0f);
+  std::mt19937 rng(5);
+  for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 64, 67}) {
+    const int h = 5;
+    Frame in(GX_RGBA_FLOAT, w, h);
+    for (int i = 0; i < h; i++)
+      for (int j = 0; j < 4 * w; j++) {
+        float f = values[rng() % values.size()];
+        memcpy(in.row(i) + 4 * j, &f, 4);
+      }
+    for (int out_model : {GX_YUV420P, GX_YUV422P, GX_YUV444P}) {
+      SCOPED_TRACE(std::to_string(out_model) + " width " + std::to_string(w));
+      Frame plain(out_model, w, h, 0x5a);
+      Frame fast(plain);
+      cmodel_fast_paths = 0;
+      cmtest::transfer(plain, in, {0, 0, w, h}, {0, 0, w, h});
+      cmodel_fast_paths = 1;
+      cmtest::transfer(fast, in, {0, 0, w, h}, {0, 0, w, h});
+      ASSERT_EQ(fast.bytes(), plain.bytes());
+    }
+  }
+}
 
 // The float converters multiply instead of reading the 16-bit forward
 // tables; the form is taken only when it gives every entry of every table

@@ -1,0 +1,308 @@
+#include <limits.h>
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "base/units.h"
+#include "editor/engine/arender.h"
+#include "editor/engine/attachmentpoint.h"
+#include "editor/engine/module.h"
+#include "editor/engine/renderengine.h"
+#include "editor/engine/transportque.h"
+#include "editor/engine/virtualaconsole.h"
+#include "editor/engine/virtualnode.h"
+#include "editor/model/automation.h"
+#include "editor/model/edits.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/floatautos.h"
+#include "editor/model/intautos.h"
+#include "editor/model/panautos.h"
+#include "editor/model/plugin.h"
+#include "editor/model/track.h"
+
+// VALUE (samples at FROM) at rate TO, truncated.
+static int64_t convert_rate(int64_t value, int64_t to, int64_t from) {
+  if (from <= 0 || to == from) return value;
+  return (int64_t)((__int128)value * to / from);
+}
+
+// A fade level of -40 dB or less is silence.
+static double fade_gain(double level) {
+  return level <= -40 ? 0 : DB::fromdb((float)level);
+}
+
+VirtualANode::VirtualANode(RenderEngine *renderengine, VirtualConsole *vconsole,
+                           Module *module, Plugin *plugin, Track *track,
+                           VirtualNode *parent)
+    : VirtualNode(renderengine, vconsole, module, plugin, track, parent) {}
+
+VirtualANode::VirtualANode() {}
+
+VirtualANode::~VirtualANode() {}
+
+VirtualNode *VirtualANode::create_module(Plugin *plugin, Module *module,
+                                         Track *track) {
+  return new VirtualANode(renderengine, vconsole, module, nullptr, track, this);
+}
+
+VirtualNode *VirtualANode::create_plugin(Plugin *plugin) {
+  return new VirtualANode(renderengine, vconsole, nullptr, plugin, track, this);
+}
+
+VirtualAConsole *VirtualANode::get_aconsole() {
+  return dynamic_cast<VirtualAConsole *>(vconsole);
+}
+
+int64_t VirtualANode::project_rate() {
+  return renderengine && renderengine->edl ? renderengine->edl->session->sample_rate
+                                           : 0;
+}
+
+int VirtualANode::render(double *output_temp, int64_t start_position,
+                         int64_t len, int64_t sample_rate) {
+  if (module) {
+    VirtualAConsole *console = get_aconsole();
+    double **audio_out = console && console->arender ? console->arender->audio_out
+                                                     : nullptr;
+    render_as_module(audio_out, output_temp, start_position, len, sample_rate);
+  } else if (plugin) {
+    render_as_plugin(output_temp, start_position, len, sample_rate);
+  }
+  return 0;
+}
+
+void VirtualANode::render_as_plugin(double *output_temp, int64_t start_position,
+                                    int64_t len, int64_t sample_rate) {
+  // An effect that cannot run passes its input on unchanged.
+  if (!attachment || !plugin || !plugin->on ||
+      !attachment->server_open(channel_index)) {
+    read_data(output_temp, start_position, len, sample_rate);
+    return;
+  }
+  ((AAttachmentPoint *)attachment)
+      ->render(output_temp, channel_index, start_position, len, sample_rate);
+}
+
+int VirtualANode::read_data(double *output_temp, int64_t start_position,
+                            int64_t len, int64_t sample_rate) {
+  if (len <= 0) return 0;
+  // Outside a graph there is nothing to read.
+  if (!renderengine || !vconsole || len > INT_MAX) {
+    memset(output_temp, 0, sizeof(double) * len);
+    return 0;
+  }
+  int direction = renderengine->command->get_direction();
+  Edit *parent_edit = nullptr;
+  if (parent && parent->track)
+    parent_edit = parent->track->edits->editof(
+        convert_rate(start_position, project_rate(), sample_rate), direction, 0);
+  VirtualANode *previous =
+      parent ? (VirtualANode *)parent->get_previous_plugin(this) : nullptr;
+  if (previous) return previous->render(output_temp, start_position, len, sample_rate);
+  if (parent && (parent_edit || !module))
+    return ((VirtualANode *)parent)
+        ->read_data(output_temp, start_position, len, sample_rate);
+  if (module)
+    return ((AModule *)module)
+        ->render(output_temp, start_position, (int)len, direction,
+                 (int)sample_rate, 0);
+  memset(output_temp, 0, sizeof(double) * len);
+  return 0;
+}
+
+int VirtualANode::render_as_module(double **audio_out, double *output_temp,
+                                   int64_t start_position, int64_t len,
+                                   int64_t sample_rate) {
+  if (len <= 0) return 0;
+  int direction = renderengine->command->get_direction();
+  int reverse = direction == PLAY_REVERSE;
+  int64_t rate = sample_rate > 0 ? sample_rate : 1;
+  int64_t project = project_rate() > 0 ? project_rate() : rate;
+  Automation *automation = track->automation;
+
+  if (subnodes.total)
+    ((VirtualANode *)subnodes.values[subnodes.total - 1])
+        ->render(output_temp, start_position, len, rate);
+  else
+    read_data(output_temp, start_position, len, rate);
+
+  render_fade(output_temp, len, start_position, rate,
+              (FloatAutos *)automation->autos[AUTOMATION_FADE], direction, 0);
+
+  // The track meter records each window's start.
+  AModule *amodule = dynamic_cast<AModule *>(module);
+  VirtualAConsole *console = get_aconsole();
+  if (amodule && amodule->level_history && console && console->arender &&
+      renderengine->command->realtime) {
+    ARender *arender = console->arender;
+    int64_t window = std::max<int64_t>(
+        1, convert_rate(arender->meter_render_fragment, rate, project));
+    for (int64_t start = 0; start < len; start += window) {
+      int64_t end = std::min(start + window, len);
+      double peak = 0;
+      for (int64_t i = start; i < end; i++) peak = std::max(peak, fabs(output_temp[i]));
+      int slot = amodule->current_level;
+      amodule->level_history[slot] = peak;
+      int64_t position = convert_rate(start_position, project, rate);
+      int64_t offset = convert_rate(start, project, rate);
+      amodule->level_samples[slot] = reverse ? position - offset : position + offset;
+      amodule->current_level = arender->get_next_peak(slot);
+    }
+  }
+
+  if (!audio_out) return 0;
+  // Mute and pan, in pieces that end where the mute state changes. Every
+  // piece is at least one sample, whatever the rates, so the walk always
+  // moves on.
+  Autos *mute_autos = automation->autos[AUTOMATION_MUTE];
+  Autos *pan_autos = automation->autos[AUTOMATION_PAN];
+  for (int64_t i = 0; i < len;) {
+    int64_t piece = len - i;
+    int64_t piece_rate_position = reverse ? start_position - i : start_position + i;
+    int64_t piece_position = convert_rate(piece_rate_position, project, rate);
+    int64_t project_len = std::max<int64_t>(1, convert_rate(piece, project, rate));
+    int fragment = (int)std::min<int64_t>(project_len, INT_MAX);
+    int muted = 0;
+    get_mute_fragment(piece_position, muted, fragment, mute_autos, direction, 0);
+    piece = std::min(piece, convert_rate(fragment, rate, project));
+    piece = std::max<int64_t>(1, piece);
+    if (!muted) {
+      for (int channel = 0; channel < MAXCHANNELS; channel++) {
+        if (!audio_out[channel]) continue;
+        render_pan(output_temp + i, audio_out[channel] + i, piece,
+                   piece_rate_position, rate, pan_autos, channel, direction, 0);
+      }
+    }
+    i += piece;
+  }
+  return 0;
+}
+
+void VirtualANode::render_pan(double *input, double *output, int64_t len,
+                              int64_t start_position, int64_t sample_rate,
+                              Autos *autos, int channel, int direction,
+                              int use_nudge) {
+  int64_t rate = sample_rate > 0 ? sample_rate : 1;
+  int64_t project = project_rate() > 0 ? project_rate() : rate;
+  int reverse = direction == PLAY_REVERSE;
+  if (use_nudge) start_position += convert_rate(track->nudge, rate, project);
+  for (int64_t i = 0; i < len;) {
+    int64_t piece = len - i;
+    int64_t project_len = std::max<int64_t>(1, convert_rate(piece, project, rate));
+    double slope = 0, intercept = 0;
+    get_pan_automation(slope, intercept, convert_rate(start_position, project, rate),
+                       project_len, autos, channel, direction);
+    piece = std::max<int64_t>(1, std::min(piece, convert_rate(project_len, rate, project)));
+    // Per sample at the node's rate; in reverse the samples run back in
+    // time, so the gain moves the other way.
+    slope = slope * project / rate;
+    if (reverse) slope = -slope;
+    // A gain that moves by less than a billionth over the piece is applied
+    // as a constant; any real ramp, however slow, is followed.
+    if (fabs(slope) * (double)piece < 1e-9) {
+      for (int64_t k = 0; k < piece; k++) output[i + k] += input[i + k] * intercept;
+    } else {
+      for (int64_t k = 0; k < piece; k++)
+        output[i + k] += input[i + k] * (slope * k + intercept);
+    }
+    i += piece;
+    start_position += reverse ? -piece : piece;
+  }
+}
+
+void VirtualANode::get_pan_automation(double &slope, double &intercept,
+                                      int64_t input_position, int64_t &slope_len,
+                                      Autos *autos, int channel, int direction) {
+  slope = 0;
+  intercept = 0;
+  if (channel < 0 || channel >= MAXCHANNELS) return;
+  Auto *hint = nullptr;
+  PanAuto *previous = (PanAuto *)autos->get_prev_auto(input_position, direction, hint, 1);
+  hint = nullptr;
+  PanAuto *next = (PanAuto *)autos->get_next_auto(input_position, direction, hint, 1);
+  if (!previous && !next) return;
+  if (!previous) previous = next;
+  if (!next) next = previous;
+
+  if (direction == PLAY_FORWARD) {
+    if (next->position > previous->position) {
+      slope = (double)(next->values[channel] - previous->values[channel]) /
+              (double)(next->position - previous->position);
+      intercept = previous->values[channel] +
+                  slope * (double)(input_position - previous->position);
+      if (input_position + slope_len > next->position)
+        slope_len = next->position - input_position;
+    } else {
+      intercept = previous->values[channel];
+    }
+  } else {
+    if (next->position < previous->position) {
+      slope = (double)(next->values[channel] - previous->values[channel]) /
+              (double)(next->position - previous->position);
+      intercept = previous->values[channel] +
+                  slope * (double)(input_position - previous->position);
+      if (input_position - slope_len < next->position)
+        slope_len = input_position - next->position;
+    } else {
+      intercept = next->values[channel];
+    }
+  }
+}
+
+void VirtualANode::render_fade(double *buffer, int64_t len, int64_t start_position,
+                               int64_t sample_rate, FloatAutos *autos,
+                               int direction, int use_nudge) {
+  if (len <= 0 || !autos) return;
+  int64_t rate = sample_rate > 0 ? sample_rate : 1;
+  int64_t project = project_rate() > 0 ? project_rate() : rate;
+  int reverse = direction == PLAY_REVERSE;
+  if (use_nudge) start_position += convert_rate(track->nudge, rate, project);
+
+  double level = 0;
+  if (autos->automation_is_constant(convert_rate(start_position, project, rate),
+                                    convert_rate(len, project, rate), direction,
+                                    level)) {
+    double gain = fade_gain(level);
+    if (gain == 1) return;
+    for (int64_t k = 0; k < len; k++) buffer[k] *= gain;
+    return;
+  }
+  // A changing fade is evaluated in blocks: where the level is a straight
+  // line in decibels across a block (checked at a third and two thirds of
+  // it, which no cubic piece passes unless it is straight), the gain is a
+  // geometric progression; elsewhere every sample is evaluated.
+  FloatAuto *previous = nullptr, *next = nullptr;
+  auto level_at = [&](int64_t k) {
+    int64_t position = reverse ? start_position - k : start_position + k;
+    return (double)autos->get_value(convert_rate(position, project, rate), direction,
+                                    previous, next);
+  };
+  const int64_t block = 256;
+  for (int64_t k0 = 0; k0 < len; k0 += block) {
+    int64_t last = std::min(k0 + block, len) - 1;
+    int64_t span = last - k0;
+    if (span >= 3) {
+      double first = level_at(k0), end = level_at(last);
+      int64_t third = k0 + span / 3, two_thirds = k0 + 2 * span / 3;
+      double a = level_at(third), b = level_at(two_thirds);
+      double slope = (end - first) / (double)span;
+      // Levels come in single precision: a straight line is one within a
+      // couple of steps of it.
+      double tolerance = 1e-6 + std::max(fabs(first), fabs(end)) / (1 << 22);
+      if (first > -40 && end > -40 && a > -40 && b > -40 &&
+          fabs(a - (first + slope * (double)(third - k0))) < tolerance &&
+          fabs(b - (first + slope * (double)(two_thirds - k0))) < tolerance) {
+        double gain = fade_gain(first);
+        double step = pow(10.0, slope / 20);
+        for (int64_t k = k0; k <= last; k++) {
+          buffer[k] *= gain;
+          gain *= step;
+        }
+        continue;
+      }
+    }
+    for (int64_t k = k0; k <= last; k++) buffer[k] *= fade_gain(level_at(k));
+  }
+}

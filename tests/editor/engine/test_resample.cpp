@@ -1,0 +1,265 @@
+// The sample-rate converter as the file layer uses it, over WAV files sox
+// makes: conversions against sox's and libsamplerate's best converters
+// (within what a 20-tap windowed sinc allows), requests of any size giving
+// the same samples across chunk boundaries, seeks, single precision, and
+// positions beyond 32 bits.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <samplerate.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/engine/resample.h"
+#include "editor/fileio/file.h"
+#include "editor/model/asset.h"
+#include "editor/model/garbage.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace vztest;
+
+// Two tones at a quarter of full scale each, long enough for several
+// chunks of 65536 input samples.
+const char *kTones = "synth 3 sine 1000 synth 3 sine mix 5000 vol 0.5";
+
+class Resampling : public testing::Test {
+ protected:
+  void SetUp() override {
+    VZ_REQUIRE_PROGRAM("sox");
+    if (!Garbage::garbage) Garbage::garbage = new Garbage;
+  }
+
+  bool sox(const std::string &args) {
+    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args +
+                       " 2>/dev/null") == 0;
+  }
+  // A mono WAV of the tones at RATE; its path.
+  std::string source(int rate) {
+    std::string name = "tones" + std::to_string(rate) + ".wav";
+    EXPECT_TRUE(sox("-n -r " + std::to_string(rate) + " -c 1 -e floating-point -b 32 " +
+                    name + " " + kTones));
+    return dir.file(name);
+  }
+  std::vector<float> read_f32(const std::string &path) {
+    std::string raw = dir.file("read.raw");
+    std::vector<uint8_t> data;
+    if (!sox(shell_quote(path) + " -t f32 " + shell_quote(raw)) || !read_file(raw, data))
+      ADD_FAILURE() << "sox could not read " << path;
+    const float *f = (const float *)data.data();
+    return std::vector<float>(f, f + data.size() / sizeof(float));
+  }
+
+  // The file's samples at RATE through the file layer, read from START in
+  // requests of the sizes given (the last repeated) until LENGTH.
+  std::vector<double> read(const std::string &path, int rate, int64_t start,
+                           int64_t length, std::vector<int64_t> requests) {
+    std::vector<double> out(length);
+    Asset *asset = new Asset(path.c_str());
+    File file;
+    EXPECT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
+    file.set_audio_position(start, (float)rate);
+    size_t r = 0;
+    for (int64_t done = 0; done < length;) {
+      int64_t n = std::min(requests[std::min(r++, requests.size() - 1)], length - done);
+      EXPECT_EQ(file.read_samples(out.data() + done, n, rate), 0);
+      done += n;
+    }
+    file.close_file();
+    Garbage::delete_object(asset);
+    return out;
+  }
+
+  // Signal to difference in dB over [FROM, TO).
+  static double snr(const std::vector<double> &ours, const std::vector<float> &ref,
+                    size_t from, size_t to) {
+    double signal = 0, noise = 0;
+    for (size_t i = from; i < to && i < ours.size() && i < ref.size(); i++) {
+      signal += (double)ref[i] * ref[i];
+      noise += (ours[i] - ref[i]) * (ours[i] - ref[i]);
+    }
+    return 10 * log10(signal / std::max(noise, 1e-30));
+  }
+
+  TempDir dir;
+};
+
+// sox's very high quality rate and libsamplerate's best sinc are both far
+// more exact than 20 taps: the difference measures our filter's passband
+// error and aliasing. Each stretch of 16384 output samples is measured on
+// its own, so a fault at a chunk boundary shows.
+TEST_F(Resampling, MatchesSoxAndLibsamplerate) {
+  struct Case {
+    int in_rate, out_rate;
+    double min_snr;
+  } cases[] = {
+      // The tone of 5000 Hz lies higher in the band of a lower rate, where
+      // the short filter droops more.
+      {44100, 48000, 85},
+      {48000, 44100, 60},
+      {96000, 48000, 82},
+      {32000, 48000, 58},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_rate) + " to " + std::to_string(c.out_rate));
+    std::string path = source(c.in_rate);
+    int64_t length = (int64_t)3 * c.out_rate;
+    std::vector<double> ours = read(path, c.out_rate, 0, length, {4096});
+
+    ASSERT_TRUE(sox(shell_quote(path) + " -r " + std::to_string(c.out_rate) +
+                    " -e floating-point -b 32 sox.wav rate -v"));
+    std::vector<float> by_sox = read_f32(dir.file("sox.wav"));
+
+    std::vector<float> input = read_f32(path);
+    std::vector<float> by_src(length + 64);
+    SRC_DATA data = {};
+    data.data_in = input.data();
+    data.input_frames = (long)input.size();
+    data.data_out = by_src.data();
+    data.output_frames = (long)by_src.size();
+    data.src_ratio = (double)c.out_rate / c.in_rate;
+    ASSERT_EQ(src_simple(&data, SRC_SINC_BEST_QUALITY, 1), 0);
+    by_src.resize(data.output_frames_gen);
+
+    // The ends, where the references fade in and out, are left out.
+    for (size_t from = 512; from + 16384 < (size_t)length - 512; from += 16384) {
+      SCOPED_TRACE(from);
+      EXPECT_GT(snr(ours, by_sox, from, from + 16384), c.min_snr);
+      EXPECT_GT(snr(ours, by_src, from, from + 16384), c.min_snr);
+    }
+  }
+}
+
+// However the reads are cut, the samples are those of one long read; a
+// read after a seek gives what the long read gave there, also across a
+// chunk boundary; single precision stays within float rounding.
+TEST_F(Resampling, RequestsAndSeeksReadTheSameSamples) {
+  std::string path = source(44100);
+  const int rate = 48000;
+  const int64_t length = 150000;
+  std::vector<double> whole = read(path, rate, 0, length, {length});
+  struct Case {
+    const char *name;
+    int64_t start;
+    std::vector<int64_t> requests;
+  } cases[] = {
+      {"fragments of 4096", 0, {4096}},
+      {"uneven requests", 0, {1, 1023, 70000, 3, 17}},
+      {"a seek to 5000", 5000, {2048}},
+      {"a seek across the first chunk's end", 71000, {700, 5000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> part = read(path, rate, c.start, length - c.start, c.requests);
+    double worst = 0;
+    for (int64_t i = 0; i < length - c.start; i++)
+      worst = std::max(worst, fabs(part[i] - whole[c.start + i]));
+    EXPECT_LT(worst, 1e-9);
+  }
+
+  // The float converter over the same file.
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
+  Resample_float single(&file, 1);
+  std::vector<double> out(length);
+  for (int64_t done = 0; done < length; done += 4096) {
+    int64_t n = std::min<int64_t>(4096, length - done);
+    single.resample(out.data() + done, n, 44100, rate, 0, 0, done);
+  }
+  double worst = 0;
+  for (int64_t i = 0; i < length; i++) worst = std::max(worst, fabs(out[i] - whole[i]));
+  EXPECT_LT(worst, 2e-5);
+  file.close_file();
+  Garbage::delete_object(asset);
+}
+
+// A converter over a counting source: the positions of the chunks read,
+// and whether each started afresh.
+class CountingResample : public Resample {
+ public:
+  CountingResample() : Resample(nullptr, 2) {}
+  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+    int64_t &position = input_position[reading_channel];
+    starts.push_back(position);
+    resets.push_back(reset);
+    reset = 0;
+    for (int64_t i = 0; i < len; i++) input[i] = sin((double)(position + i) * 0.01);
+    position += len;
+    return 0;
+  }
+  std::vector<int64_t> starts;
+  std::vector<int> resets;
+};
+
+// Requests that follow each other go on without a reset, a jump starts
+// afresh from the time asked for, at positions far past 32 bits too.
+TEST(ResampleChannels, ContinueOrStartAfreshAtAnyPosition) {
+  const int64_t far = (int64_t)3 << 32;
+  struct Case {
+    const char *name;
+    int64_t first, second;
+    int second_resets;
+  } cases[] = {
+      {"following requests from 0", 0, 1024, 0},
+      {"a jump from 2048 to 5000", 0, 5000, 1},
+      {"following requests past 32 bits", far, far + 1024, 0},
+      {"one sample early still follows", 0, 1023, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingResample resample;
+    std::vector<double> out(1024);
+    // Ratio 2: the time asked for is twice the output position.
+    resample.resample(out.data(), 1024, 96000, 48000, 1, 0, c.first);
+    ASSERT_EQ(resample.resets.size(), 1u);
+    EXPECT_EQ(resample.resets[0], c.first != 0);
+    if (c.first) {
+      EXPECT_EQ(resample.starts[0], 2 * c.first - 25);
+      // With a reset the first sample is the source at twice the position.
+      EXPECT_NEAR(out[0], sin(2.0 * c.first * 0.01), 0.02);
+    }
+    size_t chunks = resample.starts.size();
+    resample.resample(out.data(), 1024, 96000, 48000, 1, 0, c.second);
+    // A following request is served from what the first chunk made.
+    if (!c.second_resets) {
+      EXPECT_EQ(resample.starts.size(), chunks);
+    } else {
+      ASSERT_GT(resample.starts.size(), chunks);
+      EXPECT_EQ(resample.resets[chunks], 1);
+      EXPECT_EQ(resample.starts[chunks], 2 * c.second - 25);
+    }
+    // The other channel was never touched.
+    EXPECT_EQ(resample.get_output_size(0), 0);
+  }
+}
+
+// Integral ratios filter with 21 taps centred on the middle phase, others
+// with 20, cut off at 0.9 of the lower Nyquist frequency; at ratio 1 the
+// output is the input, without delay.
+TEST(ResampleFilter, TapsAndCutoffFollowTheRatio) {
+  struct Case {
+    int in_rate, out_rate;
+    int taps;
+    double cutoff;
+  } cases[] = {{48000, 48000, 21, 0.9}, {44100, 48000, 20, 0}, {96000, 48000, 21, 0.45}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in_rate);
+    CountingResample resample;
+    std::vector<double> out(4096);
+    resample.resample(out.data(), 4096, c.in_rate, c.out_rate, 0, 0, 0);
+    int used = 0;
+    for (int j = 0; j < RESAMPLE_TAPS; j++) used += fabs(resample.table[160][j]) > 1e-12;
+    // The window's ends weigh nothing.
+    EXPECT_EQ(used, c.taps - 2);
+    if (c.cutoff) {
+      EXPECT_DOUBLE_EQ(resample.table[160][c.taps / 2], c.cutoff);
+    }
+    if (c.in_rate == c.out_rate) {
+      for (int k = 16; k < 4096; k++) ASSERT_NEAR(out[k], sin(k * 0.01), 1e-3) << k;
+    }
+  }
+}
+
+}  // namespace
