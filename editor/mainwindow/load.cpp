@@ -28,7 +28,7 @@ Load::Load(MWindow *mwindow, MainMenu *mainmenu)
 
 Load::~Load() {
   if (thread) {
-    if (thread->running()) thread->join();
+    thread->join();
     delete thread;
   }
 }
@@ -36,7 +36,12 @@ Load::~Load() {
 void Load::create_objects() { thread = new LoadFileThread(mwindow, this); }
 
 int Load::handle_event() {
-  if (thread && !thread->running()) thread->start();
+  // While the dialog is open a second choice does nothing; a finished
+  // dialog's thread is collected before the next one starts.
+  if (thread && !thread->running()) {
+    thread->join();
+    thread->start();
+  }
   return 1;
 }
 

@@ -202,8 +202,8 @@ class MWindow : public Thread {
   // The recent-loads list of the File menu.
   virtual void add_recent_load(const char *path);
   // Asks for the format of a file that was not recognised, the asset
-  // filled with the raw-audio settings. 1 when the user cancels. Without a
-  // format dialog the file is not loaded.
+  // filled with the raw-audio settings. 1 when the user cancels, and
+  // always without a main window to ask in.
   virtual int ask_raw_format(Asset *asset, const char *text);
   // The last text given to show_status (for the status bar's owner).
   std::string status_text;

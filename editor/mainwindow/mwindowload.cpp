@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/gxhash.h"
-#include "editor/engine/cicache.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/fileformat.h"
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainerror.h"
@@ -321,7 +321,14 @@ void MWindow::add_recent_load(const char *path) {
   if (gui && gui->mainmenu) gui->mainmenu->add_load(path);
 }
 
-int MWindow::ask_raw_format(Asset *asset, const char *text) { return 1; }
+int MWindow::ask_raw_format(Asset *asset, const char *text) {
+  // Without a main window there is no one to ask: the file is left out.
+  if (!gui) return 1;
+  FileFormat window(this);
+  window.create_objects(asset, text);
+  window.raise_window();
+  return window.run_window();
+}
 
 void MWindow::load_previous(const char *path) {
   if (!path || !path[0]) return;

@@ -49,8 +49,10 @@ std::string written_text(const std::string &path, int chars) {
   return text;
 }
 
+// After the quit question's Yes: the main window's loop and the OpenGL
+// loop both end, which ends the program.
 void quit_after_save(MWindow *mwindow, SaveAs *saveas) {
-  if (saveas && saveas->quit_now && mwindow->playback_3d) mwindow->playback_3d->quit();
+  if (saveas && saveas->quit_now) mwindow->quit();
 }
 
 }  // namespace
@@ -83,12 +85,10 @@ int Save::save_before_quit() {
 }
 
 SaveAs::SaveAs(MWindow *mwindow)
-    : GX_MenuItem(_("Save as...")), Thread(0, 0, 0), mwindow(mwindow), mainmenu(nullptr),
+    : GX_MenuItem(_("Save as...")), Thread(1, 0, 0), mwindow(mwindow), mainmenu(nullptr),
       quit_now(0) {}
 
-SaveAs::~SaveAs() {
-  if (running()) join();
-}
+SaveAs::~SaveAs() { join(); }
 
 void SaveAs::set_mainmenu(MainMenu *mainmenu) { this->mainmenu = mainmenu; }
 
@@ -99,7 +99,11 @@ int SaveAs::handle_event() {
 }
 
 void SaveAs::start_dialog() {
-  if (!running()) start();
+  // A finished dialog's thread is collected before the next one starts.
+  if (!running()) {
+    join();
+    start();
+  }
 }
 
 std::string SaveAs::with_extension(const std::string &path) {
@@ -133,12 +137,20 @@ int SaveAs::choose_path(std::string &directory, std::string &path) {
   return result;
 }
 
+// The window title changes under the main window's lock: this runs on the
+// dialog's own thread.
+static void set_name(MWindow *mwindow, const char *path) {
+  if (mwindow->gui) mwindow->gui->lock_window("SaveAs::run");
+  mwindow->set_filename(path);
+  if (mwindow->gui) mwindow->gui->unlock_window();
+}
+
 int SaveAs::save_to(const std::string &path) {
-  mwindow->set_filename(path.c_str());
+  set_name(mwindow, path.c_str());
   std::string error;
   int chars = mwindow->save_project(path.c_str(), path.c_str(), error);
   if (chars < 0) {
-    mwindow->set_filename("");
+    set_name(mwindow, "");
     show_error_box(mwindow, format_path(_("Couldn't open %s."), path));
     return 1;
   }

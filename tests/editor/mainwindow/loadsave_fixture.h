@@ -5,6 +5,7 @@
 #define VZ_TESTS_EDITOR_MAINWINDOW_LOADSAVE_FIXTURE_H
 
 #include <stdlib.h>
+#include <unistd.h>
 #include <string.h>
 
 #include <string>
@@ -154,6 +155,22 @@ inline std::string summary(EDL *edl) {
     for (size_t i = 0; i < track.size(); i++) result += (i ? " " : "") + track[i];
   }
   return result;
+}
+
+// The id of the visible window named NAME on the X server RUN reaches,
+// polled for up to SECONDS (a search that waits can fail while other
+// windows come and go); empty when none appeared.
+template <class Server>
+std::string wait_for_window(const Server &server, const std::string &name, int seconds = 10) {
+  std::string id;
+  for (int i = 0; i < seconds * 20; i++) {
+    id.clear();
+    if (server.run("xdotool search --onlyvisible --name '" + name + "'", &id) == 0 &&
+        !id.empty())
+      return id.substr(0, id.find('\n'));
+    usleep(50000);
+  }
+  return "";
 }
 
 inline std::string labels_of(EDL *edl) {

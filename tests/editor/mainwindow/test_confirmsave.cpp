@@ -14,6 +14,7 @@
 
 #include "editor/mainwindow/confirmsave.h"
 #include "editor/mainwindow/mwindow.h"
+#include "tests/editor/mainwindow/loadsave_fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
@@ -118,8 +119,12 @@ TEST(ConfirmSaveWindow, AnswersAndLayout) {
     auto answer = std::async(std::launch::async, [&] {
       return ConfirmSave::test_files(&mwindow, std::vector<std::string>{n.missing, n.unreadable});
     });
-    std::string id;
-    ASSERT_EQ(server.run("xdotool search --sync --onlyvisible --name 'Vizavuv: File Exists'", &id), 0);
+    std::string id = vztest::wait_for_window(server, "Vizavuv: File Exists");
+    if (id.empty()) {
+      // Answered all the same, so that the question ends.
+      server.run(std::string("xdotool mousemove 400 300 sleep 0.2 key ") + c.key);
+      FAIL() << "the question did not appear";
+    }
     Window win = std::stoul(id);
     Geometry g = geometry(display, win);
     EXPECT_EQ(g.x, 240);

@@ -167,9 +167,9 @@ TEST(SaveAsDialog, AnExistingFileIsAskedAboutAndNoChoosesAgain) {
     mw.defaults = &defaults;
     ScriptedSaveAs saveas(&mw, c.answers);
     auto done = std::async(std::launch::async, [&] { saveas.run(); });
-    std::string id;
-    ASSERT_EQ(server.run("xdotool search --sync --onlyvisible --name 'Vizavuv: File Exists'", &id),
-              0);
+    // The answer is given even when the window was not seen, so that the
+    // save ends either way.
+    EXPECT_NE(vztest::wait_for_window(server, "Vizavuv: File Exists"), "");
     ASSERT_EQ(server.run(std::string("xdotool mousemove 400 300 sleep 0.2 key ") + c.key), 0);
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(saveas.opened_in.size(), c.openings);
@@ -233,6 +233,34 @@ TEST(LoadModeList, ItemsTextsAndPlaces) {
     EXPECT_EQ(mode.get_h(), std::max(mode.title->get_h(), mode.textbox->get_h()));
     window.unlock_window();
   }
+}
+
+TEST(LoadDialog, TheModeListSitsAboveTheButtonsAndFollowsResizes) {
+  VZ_REQUIRE_DISPLAY();
+  ToolkitServer server;
+  VZ_START_SERVER(server, 1280, 1024);
+  TempDir dir;
+  TestMWindow mw;
+  LoadFileThread thread(&mw, nullptr);
+  thread.load_mode = LOADMODE_CONCATENATE;
+  LoadFileWindow window(&mw, &thread, dir.path().c_str());
+  window.create_objects();
+  window.lock_window("test");
+  EXPECT_STREQ(window.get_title(), "Vizavuv: Load");
+  ASSERT_TRUE(window.loadmode);
+  auto expect_placed = [&] {
+    EXPECT_EQ(window.loadmode->get_x(), window.get_w() / 2 - 200);
+    EXPECT_EQ(window.loadmode->get_y(), window.get_cancel_button()->get_y() - 50);
+    EXPECT_EQ(window.loadmode->title->get_x(), window.loadmode->get_x());
+  };
+  expect_placed();
+  // The dialog offers no "Insert nothing" and shows the thread's mode.
+  EXPECT_EQ(window.loadmode->load_modes.total, 6);
+  EXPECT_STREQ(window.loadmode->textbox->get_text(), "Concatenate to existing tracks");
+  window.resize_window(900, 700);
+  window.resize_event(900, 700);
+  expect_placed();
+  window.unlock_window();
 }
 
 }  // namespace

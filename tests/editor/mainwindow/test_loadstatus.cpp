@@ -4,6 +4,8 @@
 // whose last file loaded.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/statusbar.h"
@@ -42,6 +44,10 @@ class WindowedMWindow : public vztest::TestMWindow {
     delete theme;
     theme = nullptr;
   }
+  // The real dialog, not the fixture's answer.
+  int ask_raw_format(Asset *asset, const char *text) override {
+    return MWindow::ask_raw_format(asset, text);
+  }
   bool have_theme = false;
 };
 
@@ -72,6 +78,40 @@ TEST(LoadStatus, TheStatusBarTellsWhatFailed) {
     EXPECT_EQ(std::string(text->get_text()), c.shown);
     EXPECT_EQ(text->color, c.error_colour ? mw.theme->message_error : mw.theme->message_normal);
     mw.gui->unlock_window();
+  }
+}
+
+TEST(LoadStatus, AFileOfUnknownFormatAsksInTheFormatDialog) {
+  VZ_REQUIRE_DISPLAY();
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server, 1280, 1024);
+  TempDir dir;
+  std::string raw = dir.file("noise.pcm");
+  ASSERT_EQ(vztest::run_command("ffmpeg -nostdin -y -v error -f lavfi -i anoisesrc=r=48000:a=0.5 "
+                                "-t 0.5 -ac 2 -f s16le " + vztest::shell_quote(raw)),
+            0);
+  WindowedMWindow mw;
+  ASSERT_TRUE(mw.open()) << "no theme plug-in in " << VZ_PLUGIN_DIR;
+  struct Case {
+    const char *key;
+    int audio_tracks;
+  } cases[] = {{"Escape", 0}, {"Return", 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    auto done = std::async(std::launch::async, [&] {
+      mw.gui->lock_window("test");
+      mw.load_filenames({raw}, LOADMODE_REPLACE);
+      mw.gui->unlock_window();
+    });
+    std::string id = vztest::wait_for_window(server, "Vizavuv: File Format");
+    ASSERT_FALSE(id.empty()) << "the format was not asked for";
+    // Keys go to the window under the pointer.
+    ASSERT_EQ(server.run("xdotool mousemove --window " + id.substr(0, id.find('\n')) +
+                         " 40 40 sleep 0.2 key " + c.key),
+              0);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(mw.edl->tracks->total_audio_tracks(), c.audio_tracks);
   }
 }
 

@@ -310,6 +310,23 @@ TEST(Backup, WrittenToTheUserFolderAndLoadedBack) {
   EXPECT_STREQ(mw.undo->undo_stack.last->description, "load backup");
 }
 
+TEST(Backup, EditingCommandsRewriteIt) {
+  TempHome home;
+  std::string backup = home.dir.file(".razoz/backup.xml");
+  TestMWindow mw;
+  fill(mw);
+  std::string data;
+  // Each change of the project leaves a backup of the project as it is now.
+  for (int tracks = 3; tracks <= 4; tracks++) {
+    mw.add_audio_track_entry();
+    ASSERT_TRUE(read_file(backup, data));
+    int found = 0;
+    for (size_t at = data.find("<TRACK "); at != std::string::npos; at = data.find("<TRACK ", at + 1))
+      found++;
+    EXPECT_EQ(found, tracks);
+  }
+}
+
 TEST(Backup, AnUnwritableFolderIsReportedInTheStatusBar) {
   TempHome home;
   // The settings folder is a file: nothing can be written into it.
