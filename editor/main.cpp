@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "base/gxsignals.h"
 #include "base/mutex.h"
 #include "editor/mainwindow/commandline.h"
+#include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/edl.h"
 #include "editor/model/garbage.h"
 #include "editor/render/renderfarmclient.h"
@@ -84,11 +87,16 @@ int main(int argc, char *argv[]) {
       MWindow *mwindow = new MWindow;
       mwindow->create_objects(1, command_line.filenames.empty(),
                               command_line.config_path.c_str());
-      // Loading files into the project comes with the load commands; until
-      // then the user is told which files were not loaded.
-      for (const std::string &name : command_line.filenames) {
-        std::string text = "Loading files is not part of this build: " + name;
-        MainError::show_error(text.c_str());
+      if (!command_line.filenames.empty()) {
+        std::vector<std::string> paths;
+        for (const std::string &name : command_line.filenames)
+          paths.push_back(CommandLine::complete_path(name));
+        mwindow->gui->lock_window("main");
+        mwindow->load_filenames(paths, LOADMODE_REPLACE, 1);
+        if (paths.size() == 1) mwindow->add_recent_load(paths[0].c_str());
+        mwindow->gui->unlock_window();
+        // What was loaded survives a crash from the start.
+        mwindow->save_backup();
       }
       mwindow->start();
       mwindow->save_defaults();

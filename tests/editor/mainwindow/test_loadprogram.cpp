@@ -1,0 +1,162 @@
+// The program loading the files named on its command line, under a private
+// X server: media of each kind lands in tracks, the window title follows
+// the project's name, and the backup holds what was loaded.
+#include <gtest/gtest.h>
+// After the test framework: X's macros clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using vztest::run_command;
+using vztest::shell_quote;
+
+std::string title_of(Display *display, Window window) {
+  char *name = nullptr;
+  std::string title;
+  if (XFetchName(display, window, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// The top-level window titled TITLE, waited for up to SECONDS.
+Window find_window(Display *display, const std::string &title, double seconds) {
+  for (int i = 0; i < seconds * 20; i++) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    Window found = 0;
+    for (unsigned int j = 0; j < count && !found; j++)
+      if (title_of(display, children[j]) == title) found = children[j];
+    if (children) XFree(children);
+    if (found) return found;
+    usleep(50000);
+  }
+  return 0;
+}
+
+void send_close(Display *display, Window window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+int wait_exit(pid_t pid, double seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 20; i++) {
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(50000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+int count_of(const std::string &text, const std::string &what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) count++;
+  return count;
+}
+
+TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("convert");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir media;
+  std::string wav = media.file("a.wav"), png = media.file("b.png"), mov = media.file("c.mov");
+  ASSERT_EQ(run_command("ffmpeg -nostdin -y -v error -f lavfi -i sine=r=48000 -t 1 " +
+                        shell_quote(wav)), 0);
+  ASSERT_EQ(run_command("convert -size 64x48 xc:green " + shell_quote(png)), 0);
+  ASSERT_EQ(run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=32x24:rate=10 "
+                        "-f lavfi -i sine=r=48000 -ac 2 -t 0.5 -c:v rawvideo -pix_fmt rgb24 "
+                        "-c:a pcm_s16be -f mov " + shell_quote(mov)), 0);
+  struct Case {
+    std::vector<std::string> files;
+    int tracks;
+    const char *title;
+    // The answer to the quit question: what is loaded counts as a change.
+    const char *answer;
+  } cases[] = {
+      // A file that cannot be opened is left out; the others load. Media
+      // give the project no name.
+      {{wav, png, media.file("missing.wav"), mov}, 5, "Vizavuv", "n"},
+      // The backup of the first run, as a project file: it names the
+      // project, and saving before quitting writes it there.
+      {{media.file("p.xml")}, 5, "Vizavuv: p.xml", "y"},
+  };
+  for (const Case &c : cases) {
+    vztest::TempDir home;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (!pid) {
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("DISPLAY", server.display().c_str(), 1);
+      std::vector<char *> argv = {(char *)VIZAVUV_PROGRAM};
+      for (const std::string &file : c.files) argv.push_back((char *)file.c_str());
+      argv.push_back(nullptr);
+      FILE *quiet = freopen("/dev/null", "w", stderr);
+      quiet = freopen("/dev/null", "w", stdout);
+      (void)quiet;
+      execv(VIZAVUV_PROGRAM, argv.data());
+      _exit(127);
+    }
+    // The title follows the loaded project's name.
+    Window window = find_window(display, c.title, 60);
+    ASSERT_TRUE(window) << "no main window titled " << c.title;
+    // The backup is written once the files are in.
+    std::string backup;
+    for (int i = 0; i < 600 && !vztest::read_file(home.file(".razoz/backup.xml"), backup); i++)
+      usleep(50000);
+    unlink(media.file("p.xml").c_str());
+    send_close(display, window);
+    Window question = find_window(display, "Vizavuv: Question", 30);
+    ASSERT_TRUE(question) << "quitting did not ask";
+    int x, y;
+    Window child;
+    XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
+    ASSERT_EQ(run_command("DISPLAY=" + server.display() + " xdotool mousemove " +
+                          std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 key " +
+                          c.answer),
+              0);
+    EXPECT_EQ(wait_exit(pid, 60), 0);
+    std::string saved;
+    // Saved only when the answer was yes.
+    EXPECT_EQ(vztest::read_file(media.file("p.xml"), saved), c.answer[0] == 'y');
+    if (!saved.empty()) {
+      EXPECT_EQ(count_of(saved, "<TRACK "), c.tracks);
+    }
+    ASSERT_TRUE(vztest::read_file(home.file(".razoz/backup.xml"), backup)) << "no backup";
+    EXPECT_EQ(count_of(backup, "<TRACK "), c.tracks);
+    EXPECT_EQ(count_of(backup, "TYPE=\"AUDIO\""), 3);
+    for (const std::string &file : {wav, png, mov})
+      EXPECT_NE(backup.find("<FILE SRC=\"" + file + "\">"), std::string::npos) << file;
+    EXPECT_EQ(backup.find("missing.wav"), std::string::npos);
+    EXPECT_EQ(run_command("xmllint --noout " + shell_quote(home.file(".razoz/backup.xml"))), 0);
+    if (saved.empty()) vztest::write_file(media.file("p.xml"), backup);
+  }
+  XCloseDisplay(display);
+}
+
+}  // namespace
