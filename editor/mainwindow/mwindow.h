@@ -48,6 +48,7 @@ class TipWindow;
 class SharedLocation;
 class Theme;
 class Track;
+class WaveCache;
 // Used by the editing commands.
 class Edit;
 class FileXML;
@@ -459,7 +460,7 @@ class MWindow : public Thread {
   CICache *video_cache;
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
-  CacheBase *wave_cache;
+  WaveCache *wave_cache;
 };
 
 #endif

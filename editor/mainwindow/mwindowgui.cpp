@@ -49,6 +49,7 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
 MWindowGUI::~MWindowGUI() {
   // The status bar is a child window: the toolkit deletes it with the
   // window. The quit item is this window's own.
+  delete_timeline();
   delete quit;
 }
 
@@ -65,6 +66,7 @@ void MWindowGUI::create_objects() {
   theme->draw_mwindow_bg(this);
   draw_placeholders();
   get_scrollbars();
+  create_timeline();
   add_subwindow(statusbar = new StatusBar(mwindow, this));
   statusbar->create_objects();
   quit = new Quit(mwindow);
@@ -117,6 +119,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   }
   // Rebuilding or re-placing pictures leaves the caches as they are.
   if (canvas != 2 && canvas != 3) mwindow->age_caches();
+  update_timeline(scrollbars, canvas, timebar);
   return 0;
 }
 
@@ -162,6 +165,7 @@ int MWindowGUI::resize_event(int w, int h) {
   flash();
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
+  resize_timeline();
   return 0;
 }
 
@@ -172,12 +176,8 @@ int MWindowGUI::translation_event() {
 }
 
 // The insertion cursor blinks with the window's repeat and hides while the
-// window has no focus; it joins the window with the timeline.
-int MWindowGUI::repeat_event(int64_t duration) { return 0; }
-
+// window has no focus (editor/timeline/mwindowguitimeline.cpp).
 int MWindowGUI::focus_in_event() { return 1; }
-
-int MWindowGUI::focus_out_event() { return 1; }
 
 void MWindowGUI::save_defaults(GX_Hash *defaults) {
   defaults->update("MWINDOWWIDTH", get_w());
