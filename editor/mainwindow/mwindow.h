@@ -437,6 +437,8 @@ class MWindow : public Thread {
                          CICache *video_cache, CacheBase *frame_cache,
                          CacheBase *wave_cache);
   void reset_caches();
+  // Drops what the caches hold of ASSET; files lent out stay.
+  void remove_asset_from_caches(class Asset *asset);
   // The session switches shown in several windows.
   void set_editing_mode(int new_editing_mode);
   void toggle_editing_mode();

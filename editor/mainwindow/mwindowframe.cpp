@@ -21,6 +21,7 @@
 #include "editor/mainwindow/splash.h"
 #include "editor/mainwindow/tipwindow.h"
 #include "editor/timeline/wavecache.h"
+#include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/plugin.h"
@@ -148,6 +149,13 @@ void MWindow::reset_caches() {
   if (wave_cache) wave_cache->remove_all();
   if (audio_cache) audio_cache->remove_all();
   if (video_cache) video_cache->remove_all();
+}
+
+void MWindow::remove_asset_from_caches(Asset *asset) {
+  if (frame_cache) frame_cache->remove_asset(asset);
+  if (wave_cache) wave_cache->remove_asset(asset);
+  if (audio_cache) audio_cache->delete_entry(asset);
+  if (video_cache) video_cache->delete_entry(asset);
 }
 
 void MWindow::set_editing_mode(int new_editing_mode) {
