@@ -437,8 +437,6 @@ class MWindow : public Thread {
                          CICache *video_cache, CacheBase *frame_cache,
                          CacheBase *wave_cache);
   void reset_caches();
-  // Drops what the caches hold of ASSET; files lent out stay.
-  void remove_asset_from_caches(class Asset *asset);
   // The session switches shown in several windows.
   void set_editing_mode(int new_editing_mode);
   void toggle_editing_mode();
@@ -462,7 +460,7 @@ class MWindow : public Thread {
   CICache *video_cache;
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
-  WaveCache *wave_cache;
+  CacheBase *wave_cache;
 };
 
 #endif

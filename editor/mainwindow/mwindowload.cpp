@@ -305,11 +305,6 @@ void MWindow::default_status() {
 
 void MWindow::stop_playback() { edit_stop_playback(); }
 
-void MWindow::remove_asset_from_caches(Asset *asset) {
-  if (audio_cache) audio_cache->delete_entry(asset);
-  if (video_cache) video_cache->delete_entry(asset);
-}
-
 void MWindow::update_project(int load_mode) {
   if (theme && edl) edl->tracks->update_y_pixels(theme);
   if (gui) {

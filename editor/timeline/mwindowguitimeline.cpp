@@ -11,9 +11,9 @@
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
 #include "editor/timeline/mtimebar.h"
-#include "editor/timeline/sample_scroll.h"
+#include "editor/timeline/samplescroll.h"
 #include "editor/timeline/trackcanvas.h"
-#include "editor/timeline/track_scroll.h"
+#include "editor/timeline/trackscroll.h"
 #include "editor/timeline/wavecache.h"
 
 void MWindowGUI::create_timeline() {

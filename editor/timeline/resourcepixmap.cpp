@@ -238,12 +238,12 @@ void ResourcePixmap::draw_audio_source(Edit *edit, int x, int w) {
       int64_t end = (int64_t)(((d + 1) * zoom + edit->startsource) * rate);
       WaveCacheItem *item =
           mwindow->wave_cache
-              ? mwindow->wave_cache->get_wave(asset->id, edit->channel, start,
+              ? static_cast<WaveCache *>(mwindow->wave_cache)->get_wave(asset->id, edit->channel, start,
                                               end)
               : nullptr;
       if (item) {
         int y_high = wave_y(item->high), y_low = wave_y(item->low);
-        mwindow->wave_cache->unlock();
+        static_cast<WaveCache *>(mwindow->wave_cache)->unlock();
         if (have_prev)
           canvas->draw_line(c, std::min(y_high, prev_low), c,
                             std::max(y_low, prev_high), this);

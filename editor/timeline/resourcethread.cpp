@@ -228,19 +228,19 @@ void ResourceThread::do_audio(AResourceThreadItem *item) {
   double high = 0, low = 0;
   WaveCacheItem *cached =
       mwindow->wave_cache
-          ? mwindow->wave_cache->get_wave(item->asset->id, item->channel,
+          ? static_cast<WaveCache *>(mwindow->wave_cache)->get_wave(item->asset->id, item->channel,
                                           item->start, item->end)
           : nullptr;
   if (cached) {
     high = cached->high;
     low = cached->low;
-    mwindow->wave_cache->unlock();
+    static_cast<WaveCache *>(mwindow->wave_cache)->unlock();
   } else {
     if (read_wave(item->asset, item->channel, item->start, item->end, high,
                   low))
       return;
     if (mwindow->wave_cache)
-      mwindow->wave_cache->put_wave(item->asset, item->channel, item->start,
+      static_cast<WaveCache *>(mwindow->wave_cache)->put_wave(item->asset, item->channel, item->start,
                                     item->end, high, low);
   }
   if (interrupted || !mwindow->gui) return;
