@@ -23,8 +23,13 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/floatautos.h"
+#include "editor/model/intautos.h"
 #include "editor/model/localsession.h"
 #include "editor/model/mainundo.h"
+#include "editor/model/plugin.h"
+#include "editor/model/pluginset.h"
+#include "editor/model/transition.h"
+#include "editor/plugins/pluginserver.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/dragoperations.h"
@@ -398,6 +403,184 @@ TEST_F(CanvasMouse, VideoOnlyMediaIsRefusedOnAnAudioTrack) {
   EXPECT_EQ(project_edits(), original);
 }
 
+// Hovering sets the pointer: arrows at edit handles, the mode's shape
+// elsewhere, the upright arrow over an automation line.
+TEST_F(CanvasMouse, HoverSetsThePointerShape) {
+  struct Case {
+    const char *what;
+    int mode, x, fade;
+    int cursor;
+  } cases[] = {
+      {"in handle", 0, 103, 0, LEFT_CURSOR},
+      {"out handle", 0, 95, 0, RIGHT_CURSOR},
+      {"middle, arrow mode", 0, 50, 0, ARROW_CURSOR},
+      {"middle, i-beam mode", 1, 50, 0, IBEAM_CURSOR},
+      {"fade line", 0, 300, 1, UPRIGHT_ARROW_CURSOR},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int y = row(0);
+    locked([&] {
+      edl->session->editing_mode = c.mode;
+      edl->session->auto_conf->autos[AUTOMATION_FADE] = c.fade;
+      if (c.fade) {
+        // The default fade of 0 dB lies this far above the band's centre.
+        y = canvas->title_height() + track(0)->y_pixel +
+            (int)edl->local_session->zoom_track / 2 +
+            (int)((80.0f / 86 - 0.5f) * -edl->local_session->zoom_track);
+      }
+      return true;
+    });
+    ASSERT_TRUE(mouse("mousemove --window WID " + std::to_string(c.x + 1) +
+                      " " + std::to_string(y) + " mousemove --window WID " +
+                      std::to_string(c.x) + " " + std::to_string(y)));
+    EXPECT_TRUE(wait_for([&] { return canvas->get_cursor() == c.cursor; }))
+        << canvas->get_cursor();
+  }
+}
+
+// Effects from the asset window cover the effect, plug-in set, selection
+// or edit under the pointer; an effect for the other data type is refused.
+TEST_F(CanvasMouse, EffectDropsCoverTheirTarget) {
+  PluginServer gain("Gain", 1, 0, 0), blur("Blur", 0, 1, 0);
+  std::string original = project_edits();
+  int y = row(1);
+  struct Case {
+    const char *what;
+    PluginServer *server;
+    int operation;
+    double selection_start, selection_end;
+    int taken;
+    double start, length;  // -1: no effect made
+  } cases[] = {
+      {"over an edit", &gain, DRAG_AUDIO_EFFECT, 0, 0, 1, 10, 10},
+      {"over the selection", &gain, DRAG_AUDIO_EFFECT, 2, 6, 1, 2, 4},
+      {"video effect on audio", &blur, DRAG_VIDEO_EFFECT, 0, 0, 1, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    locked([&] {
+      edl->local_session->set_selectionstart(c.selection_start);
+      edl->local_session->set_selectionend(c.selection_end);
+      session->current_operation = c.operation;
+      session->drag_pluginservers->append(c.server);
+      return true;
+    });
+    ASSERT_TRUE(mouse("mousemove --window WID 150 " + std::to_string(y)));
+    int result = 0;
+    locked([&] {
+      mwindow.gui->drag_motion();
+      result = mwindow.gui->drag_stop();
+      session->drag_pluginservers->total = 0;
+      session->current_operation = DRAG_IDLE;
+      return true;
+    });
+    EXPECT_EQ(result, c.taken);
+    Track *t = track(1);
+    if (c.start < 0) {
+      EXPECT_EQ(t->plugin_set.total, 0);
+      continue;
+    }
+    ASSERT_EQ(t->plugin_set.total, 1);
+    Plugin *effect = nullptr;
+    for (Plugin *p = (Plugin *)t->plugin_set.values[0]->first; p;
+         p = (Plugin *)p->next)
+      if (p->plugin_type != PLUGIN_TYPE_NONE) effect = p;
+    ASSERT_TRUE(effect);
+    EXPECT_STREQ(effect->title, "Gain");
+    EXPECT_NEAR(t->from_units(effect->startproject), c.start, 1e-6);
+    EXPECT_NEAR(t->from_units(effect->length), c.length, 1e-6);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(track(1)->plugin_set.total, 0);
+  }
+  EXPECT_EQ(project_edits(), original);
+}
+
+// A transition lands on the edit under the pointer; away from every
+// track the drop is left to the other windows.
+TEST_F(CanvasMouse, TransitionDropsOnTheEditUnderThePointer) {
+  PluginServer crossfade("Crossfade", 1, 0, 0);
+  struct Case {
+    const char *what;
+    int y;
+    int taken;
+  } cases[] = {
+      {"over the second edit", row(0), 1},
+      {"below the tracks", canvas->get_h() - 5, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(mouse("mousemove --window WID 150 " + std::to_string(c.y)));
+    int result = 0;
+    locked([&] {
+      session->current_operation = DRAG_AUDIO_TRANSITION;
+      session->drag_pluginservers->append(&crossfade);
+      mwindow.gui->drag_motion();
+      result = mwindow.gui->drag_stop();
+      session->drag_pluginservers->total = 0;
+      session->current_operation = DRAG_IDLE;
+      return true;
+    });
+    EXPECT_EQ(result, c.taken);
+    Edit *second = track(0)->edits->first->next;
+    if (!c.taken) {
+      EXPECT_FALSE(second->transition);
+      continue;
+    }
+    ASSERT_TRUE(second->transition);
+    EXPECT_STREQ(second->transition->title, "Crossfade");
+    ASSERT_TRUE(undo());
+    EXPECT_FALSE(track(0)->edits->first->next->transition);
+  }
+}
+
+// An effect on the first track, shown: its out handle trims it, and
+// dragged by its middle it moves to the edit under the pointer on the
+// other track. Each undoes.
+TEST_F(CanvasMouse, EffectsTrimAndMoveOnTheCanvas) {
+  locked([&] {
+    track(0)->expand_view = 1;
+    mwindow.insert_effect("Gain", nullptr, track(0), nullptr, 0, 10,
+                          PLUGIN_TYPE_EFFECT);
+    edl->tracks->update_y_pixels(mwindow.theme);
+    mwindow.undo->capture_state();
+    mwindow.gui->update(1, 1, 0, 0, 0, 0, 0);
+    return true;
+  });
+  auto effect_of = [&](Track *t) -> Plugin * {
+    for (int i = 0; i < t->plugin_set.total; i++)
+      for (Plugin *p = (Plugin *)t->plugin_set.values[i]->first; p;
+           p = (Plugin *)p->next)
+        if (p->plugin_type != PLUGIN_TYPE_NONE) return p;
+    return nullptr;
+  };
+  int64_t x, y, w, h;
+  locked([&] {
+    canvas->plugin_dimensions(effect_of(track(0)), x, y, w, h);
+    return true;
+  });
+  ASSERT_EQ(x, 0);
+  ASSERT_EQ(w, 100);
+  int effect_y = (int)(y + h / 2);
+  ASSERT_TRUE(mouse(drag(98, effect_y, 50, effect_y)));
+  ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+  Plugin *effect = effect_of(track(0));
+  ASSERT_TRUE(effect);
+  EXPECT_NEAR(track(0)->from_units(effect->end()), 5.0, 1e-6);
+  ASSERT_TRUE(undo());
+  EXPECT_NEAR(track(0)->from_units(effect_of(track(0))->end()), 10.0, 1e-6);
+
+  ASSERT_TRUE(mouse(drag(40, effect_y, 150, row(1))));
+  ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+  EXPECT_FALSE(effect_of(track(0)));
+  Plugin *moved = effect_of(track(1));
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(track(1)->from_units(moved->startproject), 10.0, 1e-6);
+  ASSERT_TRUE(undo());
+  EXPECT_TRUE(effect_of(track(0)));
+  EXPECT_FALSE(effect_of(track(1)));
+}
+
 class CanvasKeyframes : public CanvasMouse {
  protected:
   void SetUp() override {
@@ -504,6 +687,82 @@ TEST_F(CanvasKeyframes, DraggedOntoANeighbourItIsDeleted) {
   EXPECT_EQ(fade(0)->first->position, 300 * RATE / 10);
   ASSERT_TRUE(undo());
   EXPECT_EQ(count(0), 2);
+}
+
+// Shift snaps a dragged keyframe to a neighbour's value, or to the
+// list's default when it has none.
+TEST_F(CanvasKeyframes, ShiftDragSnapsTheValue) {
+  locked([&] {
+    track(1)->gang = 0;
+    fade(0)->add_auto(300 * RATE / 10, -20);
+    canvas->draw_overlays();
+    canvas->flash();
+    return true;
+  });
+  int y = value_row(0, -20);
+  ASSERT_TRUE(mouse("keydown shift " + drag(300, y, 300, y + 10) +
+                    " keyup shift"));
+  ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+  ASSERT_EQ(count(0), 1);
+  EXPECT_FLOAT_EQ(((FloatAuto *)fade(0)->first)->value,
+                  fade(0)->default_value);
+}
+
+// A click on the mute line adds a keyframe with the line's value; a drag
+// upward turns it on. Only after the release is there an undo step.
+TEST_F(CanvasKeyframes, MuteStepLineTakesKeyframes) {
+  locked([&] {
+    edl->session->auto_conf->autos[AUTOMATION_MUTE] = 1;
+    edl->session->auto_conf->autos[AUTOMATION_FADE] = 0;
+    canvas->draw_overlays();
+    canvas->flash();
+    return true;
+  });
+  Autos *mute = track(0)->automation->autos[AUTOMATION_MUTE];
+  int zoom = (int)edl->local_session->zoom_track;
+  int center = canvas->title_height() + track(0)->y_pixel + zoom / 2;
+  int off = center + (int)(0.4 * zoom);
+  ASSERT_TRUE(mouse(drag(300, off, 300, off - zoom)));
+  ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+  ASSERT_TRUE(mute->first);
+  EXPECT_EQ(mute->first->position, 300 * RATE / 10);
+  EXPECT_EQ(((IntAuto *)mute->first)->value, 1);
+  ASSERT_TRUE(undo());
+  EXPECT_FALSE(track(0)->automation->autos[AUTOMATION_MUTE]->first);
+}
+
+// An icon keyframe moves only once the pointer has travelled more than 8
+// pixels; pressing it moves the insertion point to it.
+TEST_F(CanvasKeyframes, PanKeyframesWaitForTheThreshold) {
+  locked([&] {
+    edl->session->auto_conf->autos[AUTOMATION_PAN] = 1;
+    edl->session->auto_conf->autos[AUTOMATION_FADE] = 0;
+    track(0)->automation->autos[AUTOMATION_PAN]->insert_auto(300 * RATE / 10);
+    mwindow.undo->capture_state();
+    canvas->draw_overlays();
+    canvas->flash();
+    return true;
+  });
+  Autos *pan = track(0)->automation->autos[AUTOMATION_PAN];
+  int center = canvas->title_height() + track(0)->y_pixel +
+               (int)edl->local_session->zoom_track / 2;
+  struct Case {
+    const char *what;
+    int to_x;
+    int64_t position;
+  } cases[] = {
+      {"within the threshold", 306, 300 * RATE / 10},
+      {"beyond it", 350, 350 * RATE / 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(mouse(drag(300, center, c.to_x, center)));
+    ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+    ASSERT_TRUE(pan->first);
+    EXPECT_EQ(pan->first->position, c.position);
+    EXPECT_NEAR(edl->local_session->selectionstart,
+                (double)c.position / RATE, 1e-6);
+  }
 }
 
 // Thirteen hours in, past 2^31 samples, a keyframe drags from where it is.
