@@ -96,8 +96,7 @@ void TrackCanvas::calculate_viewport(Track *track, AutoView &view) {
       (double)(local->view_start + get_w()) * local->zoom_sample / rate;
   view.unit_end = track->to_doubleunits(view.view_end);
   view.yscale = local->zoom_track;
-  view.center_pixel =
-      title_height() + (int)(track->y_pixel + view.yscale / 2);
+  view.center_pixel = title_height() + (int)(track->y_pixel + view.yscale / 2);
   view.zoom_units = track->to_doubleunits(local->zoom_sample / rate);
 }
 
@@ -109,23 +108,20 @@ void TrackCanvas::calculate_auto_position(double *x, double *y, double *in_x,
   LocalSession *local = mwindow->edl->local_session;
   FloatAuto *ptr = (FloatAuto *)current;
   *x = (ptr->position - view.unit_start) / view.zoom_units;
-  *y = -view.yscale *
-       (fraction(local, autogrouptype, ptr->value) - 0.5);
+  *y = -view.yscale * (fraction(local, autogrouptype, ptr->value) - 0.5);
   if (in_x) {
     *in_x = (ptr->position + ptr->control_in_position - view.unit_start) /
             view.zoom_units;
-    *in_y = -view.yscale *
-            (fraction(local, autogrouptype,
-                      ptr->value + ptr->control_in_value) -
-             0.5);
+    *in_y = -view.yscale * (fraction(local, autogrouptype,
+                                     ptr->value + ptr->control_in_value) -
+                            0.5);
   }
   if (out_x) {
     *out_x = (ptr->position + ptr->control_out_position - view.unit_start) /
              view.zoom_units;
-    *out_y = -view.yscale *
-             (fraction(local, autogrouptype,
-                       ptr->value + ptr->control_out_value) -
-              0.5);
+    *out_y = -view.yscale * (fraction(local, autogrouptype,
+                                      ptr->value + ptr->control_out_value) -
+                             0.5);
   }
 }
 
@@ -179,8 +175,8 @@ int TrackCanvas::do_keyframes(int cursor_x, int cursor_y, int draw,
     if (!result && conf && conf->plugins && edl->session->show_assets) {
       Plugin *plugin = nullptr;
       KeyFrame *keyframe = nullptr;
-      if (do_plugin_autos(track, cursor_x, cursor_y, draw, buttonpress,
-                          plugin, keyframe) &&
+      if (do_plugin_autos(track, cursor_x, cursor_y, draw, buttonpress, plugin,
+                          keyframe) &&
           !draw) {
         result = 1;
         if (session->current_operation == DRAG_PLUGIN_KEY) rerender = 1;
@@ -235,12 +231,11 @@ int TrackCanvas::do_float_autos(Track *track, Autos *autos, int cursor_x,
   };
   auto value_at = [&](int64_t position) {
     FloatAuto *previous = nullptr, *next = nullptr;
-    return display_value(group, list->get_value(position, PLAY_FORWARD,
-                                                previous, next));
+    return display_value(
+        group, list->get_value(position, PLAY_FORWARD, previous, next));
   };
   auto line_y = [&](float value) {
-    return center + (int)((fraction(local, group, value) - 0.5) *
-                          -view.yscale);
+    return center + (int)((fraction(local, group, value) - 0.5) * -view.yscale);
   };
   auto draw_line_span = [&](double x1, double x2) {
     int previous_y = 0;
@@ -258,8 +253,7 @@ int TrackCanvas::do_float_autos(Track *track, Autos *autos, int cursor_x,
     }
   };
   auto test_line = [&](double x1, double x2) {
-    int64_t position =
-        (int64_t)(cursor_x * view.zoom_units + view.unit_start);
+    int64_t position = (int64_t)(cursor_x * view.zoom_units + view.unit_start);
     float value = value_at(position);
     if (cursor_x < x1 || cursor_x >= x2) return 0;
     int y = line_y(value);
@@ -314,8 +308,8 @@ int TrackCanvas::do_float_autos(Track *track, Autos *autos, int cursor_x,
   } else {
     current = list->first ? list->first : autos->default_keyframe;
     if (current)
-      calculate_auto_position(&dummy, &y1, nullptr, nullptr, nullptr,
-                              nullptr, current, view, group);
+      calculate_auto_position(&dummy, &y1, nullptr, nullptr, nullptr, nullptr,
+                              current, view, group);
     x1 = 0;
   }
 
@@ -434,8 +428,7 @@ int TrackCanvas::do_toggle_autos(Track *track, Autos *autos, int cursor_x,
       return 0;
     if (buttonpress) {
       double time = (double)(cursor_x + edl->local_session->view_start) *
-                    edl->local_session->zoom_sample /
-                    edl->session->sample_rate;
+                    edl->local_session->zoom_sample / edl->session->sample_rate;
       int64_t position = track->to_units(time, 0);
       int value = (int)autos->get_automation_constant(position, position);
       IntAuto *keyframe = (IntAuto *)autos->insert_auto(position);
@@ -449,17 +442,16 @@ int TrackCanvas::do_toggle_autos(Track *track, Autos *autos, int cursor_x,
   Auto *current = autos->last;
   while (current && current->position >= view.unit_start)
     current = current->previous;
-  Auto *start = current ? current
-                        : (autos->first ? autos->first
-                                        : autos->default_keyframe);
+  Auto *start = current
+                    ? current
+                    : (autos->first ? autos->first : autos->default_keyframe);
   if (!start) return 0;
   int y1 = (int)level(start);
   int x1 = 0;
   current = current ? current->next : autos->first;
   while (current && !result) {
-    int x2 = (int)std::min((double)width,
-                           (current->position - view.unit_start) /
-                               view.zoom_units);
+    int x2 = (int)std::min(
+        (double)width, (current->position - view.unit_start) / view.zoom_units);
     int y2 = (int)level(current);
     if (draw) {
       if (current != autos->default_keyframe) draw_box_at(x2, y2);
@@ -568,8 +560,7 @@ int TrackCanvas::do_plugin_autos(Track *track, int cursor_x, int cursor_y,
         if (current->position < view.unit_start ||
             current->position >= view.unit_end)
           continue;
-        int x = (int)((current->position - view.unit_start) /
-                      view.zoom_units);
+        int x = (int)((current->position - view.unit_start) / view.zoom_units);
         int y = (int)(row_center - icon_h / 2);
         if (draw) {
           if (pixmap) draw_pixmap(pixmap, x, y);
@@ -626,8 +617,7 @@ int TrackCanvas::update_drag_floatauto(int cursor_x, int cursor_y) {
   LocalSession *local = mwindow->edl->local_session;
   AutoView view;
   calculate_viewport(track, view);
-  int group = Automation::autogrouptype(current->autos->automation_slot,
-                                        track);
+  int group = Automation::autogrouptype(current->autos->automation_slot, track);
   float min = local->automation_mins[group];
   float max = local->automation_maxs[group];
   float value_fraction =
@@ -635,9 +625,9 @@ int TrackCanvas::update_drag_floatauto(int cursor_x, int cursor_y) {
       session->drag_start_percentage;
   if (session->drag_handle == 0)
     value_fraction = std::min(1.0f, std::max(0.0f, value_fraction));
-  int64_t position = Units::to_int64(
-      (cursor_x - session->drag_origin_x) * view.zoom_units +
-      (double)session->drag_start_position);
+  int64_t position =
+      Units::to_int64((cursor_x - session->drag_origin_x) * view.zoom_units +
+                      (double)session->drag_start_position);
 
   switch (session->drag_handle) {
     case 1:
@@ -654,8 +644,7 @@ int TrackCanvas::update_drag_floatauto(int cursor_x, int cursor_y) {
       control_value = value;
       control_position = position;
       synchronize_autos(0, track, current, 0);
-      show_time(mwindow, track, control_position, "%s, %.2f", control_value,
-                0);
+      show_time(mwindow, track, control_position, "%s, %.2f", control_value, 0);
       return 1;
     }
     case 0:
@@ -670,10 +659,9 @@ int TrackCanvas::update_drag_floatauto(int cursor_x, int cursor_y) {
     FloatAuto *previous = (FloatAuto *)current->previous;
     FloatAuto *next = (FloatAuto *)current->next;
     if (previous) value = previous->value;
-    if (next && (!previous || fabsf(min + value_fraction * (max - min) -
-                                    previous->value) >
-                                  fabsf(min + value_fraction * (max - min) -
-                                        next->value)))
+    if (next && (!previous ||
+                 fabsf(min + value_fraction * (max - min) - previous->value) >
+                     fabsf(min + value_fraction * (max - min) - next->value)))
       value = next->value;
     if (!previous && !next)
       value = ((FloatAutos *)current->autos)->default_value;
@@ -698,9 +686,9 @@ int TrackCanvas::update_drag_toggleauto(int cursor_x, int cursor_y) {
   float f = (float)(session->drag_origin_y - cursor_y) / (float)view.yscale +
             session->drag_start_percentage;
   int value = f < 0 ? 0 : f > 1 ? 1 : f > 0.5 ? 1 : 0;
-  int64_t position = Units::to_int64(
-      (cursor_x - session->drag_origin_x) * view.zoom_units +
-      (double)session->drag_start_position);
+  int64_t position =
+      Units::to_int64((cursor_x - session->drag_origin_x) * view.zoom_units +
+                      (double)session->drag_start_position);
   if (position < 0) position = 0;
   if (value == current->value && position == current->position) return 0;
   current->value = value;
@@ -717,15 +705,15 @@ int TrackCanvas::update_drag_pluginauto(int cursor_x, int cursor_y) {
   if (!track->record) return 0;
   AutoView view;
   calculate_viewport(track, view);
-  int64_t position = Units::to_int64(
-      (cursor_x - session->drag_origin_x) * view.zoom_units +
-      (double)session->drag_start_position);
+  int64_t position =
+      Units::to_int64((cursor_x - session->drag_origin_x) * view.zoom_units +
+                      (double)session->drag_start_position);
   if (position < 0) position = 0;
   if (position == current->position) return 0;
   Plugin *owner = nullptr;
   for (int i = 0; i < track->plugin_set.total && !owner; i++)
-    for (Plugin *plugin = (Plugin *)track->plugin_set.values[i]->first;
-         plugin; plugin = (Plugin *)plugin->next)
+    for (Plugin *plugin = (Plugin *)track->plugin_set.values[i]->first; plugin;
+         plugin = (Plugin *)plugin->next)
       if ((Autos *)plugin->keyframes == current->autos) {
         owner = plugin;
         break;
@@ -739,8 +727,8 @@ int TrackCanvas::update_drag_pluginauto(int cursor_x, int cursor_y) {
   return 1;
 }
 
-void TrackCanvas::synchronize_autos(float change, Track *skip,
-                                    FloatAuto *fauto, int mode) {
+void TrackCanvas::synchronize_autos(float change, Track *skip, FloatAuto *fauto,
+                                    int mode) {
   MainSession *session = mwindow->session;
   LocalSession *local = mwindow->edl->local_session;
   ArrayList<Auto *> *gang = session->drag_auto_gang;
@@ -751,7 +739,8 @@ void TrackCanvas::synchronize_autos(float change, Track *skip,
       if (track == skip || track->data_type != skip->data_type ||
           !track->gang || !track->record)
         continue;
-      FloatAutos *fade = (FloatAutos *)track->automation->autos[AUTOMATION_FADE];
+      FloatAutos *fade =
+          (FloatAutos *)track->automation->autos[AUTOMATION_FADE];
       if (!fade) continue;
       FloatAuto *keyframe = (FloatAuto *)fade->get_auto_at_position(
           skip->from_units(fauto->position));
@@ -774,13 +763,12 @@ void TrackCanvas::synchronize_autos(float change, Track *skip,
   } else if (mode == 0) {
     for (int i = 0; i < gang->total; i++) {
       FloatAuto *keyframe = (FloatAuto *)gang->values[i];
-      int group = Automation::autogrouptype(
-          keyframe->autos->automation_slot, keyframe->autos->track);
+      int group = Automation::autogrouptype(keyframe->autos->automation_slot,
+                                            keyframe->autos->track);
       keyframe->position = fauto->position;
-      keyframe->value =
-          std::min(local->automation_maxs[group],
-                   std::max(local->automation_mins[group],
-                            keyframe->value + change));
+      keyframe->value = std::min(
+          local->automation_maxs[group],
+          std::max(local->automation_mins[group], keyframe->value + change));
       keyframe->control_in_value = fauto->control_in_value;
       keyframe->control_out_value = fauto->control_out_value;
       keyframe->control_in_position = fauto->control_in_position;

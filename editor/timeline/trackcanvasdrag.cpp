@@ -91,15 +91,14 @@ int TrackCanvas::do_edits(int cursor_x, int cursor_y, int button_press,
         if (ctrl_down())
           session->drag_edits->append(edit);
         else
-          edl->tracks->get_affected_edits(
-              session->drag_edits, track->from_units(edit->startproject),
-              track);
+          edl->tracks->get_affected_edits(session->drag_edits,
+                                          track->from_units(edit->startproject),
+                                          track);
         session->drag_origin_x = cursor_x;
         session->drag_origin_y = cursor_y;
-        session->drag_position = (double)(cursor_x +
-                                          edl->local_session->view_start) *
-                                 edl->local_session->zoom_sample /
-                                 edl->session->sample_rate;
+        session->drag_position =
+            (double)(cursor_x + edl->local_session->view_start) *
+            edl->local_session->zoom_sample / edl->session->sample_rate;
         VFrame *icon = mwindow->theme->get_image("clip_icon");
         if (icon && !drag_popup)
           drag_popup = new GX_DragWindow(
@@ -278,9 +277,8 @@ int64_t TrackCanvas::get_drop_position(int *is_insertion, Edit *moved_edit,
   int64_t wanted;
   if (moved_edit)
     wanted = track->to_units(
-        pointer_time - (session->drag_position -
-                        moved_edit->track->from_units(
-                            moved_edit->startproject)),
+        pointer_time - (session->drag_position - moved_edit->track->from_units(
+                                                     moved_edit->startproject)),
         1);
   else
     wanted = track->to_units(pointer_time, 1) - moved_edit_length / 2;
@@ -300,8 +298,7 @@ int64_t TrackCanvas::get_drop_position(int *is_insertion, Edit *moved_edit,
       Region &last = regions.back();
       if (moved_edit && edit == moved_edit && edit->previous &&
           edit->previous->silence() && !last.moved &&
-          last.start == edit->previous->startproject &&
-          regions.size() > 1) {
+          last.start == edit->previous->startproject && regions.size() > 1) {
         // The silence before the moved edit joins its region.
         last.length += edit->length;
         last.free = true;
@@ -320,8 +317,8 @@ int64_t TrackCanvas::get_drop_position(int *is_insertion, Edit *moved_edit,
     if (regions.back().moved)
       regions.back().length += OPEN_END;
     else
-      regions.push_back({regions.back().start + regions.back().length,
-                         OPEN_END, true, false});
+      regions.push_back({regions.back().start + regions.back().length, OPEN_END,
+                         true, false});
 
     bool found = false;
     for (const Region &region : regions) {
@@ -475,10 +472,10 @@ void TrackCanvas::draw_highlighting() {
       } else if (last) {
         plugin_dimensions(last, x, y, w, h);
         x += w;
-        int64_t end = Units::round(track->get_length() *
-                                       edl->session->sample_rate /
-                                       edl->local_session->zoom_sample -
-                                   edl->local_session->view_start);
+        int64_t end =
+            Units::round(track->get_length() * edl->session->sample_rate /
+                             edl->local_session->zoom_sample -
+                         edl->local_session->view_start);
         w = end <= x ? get_w() : end - x;
       } else {
         track_dimensions(track, x, y, w, h);
@@ -569,8 +566,7 @@ void TrackCanvas::draw_paste_destination() {
         if (asset->frame_rate > 0)
           video_length = (double)asset->video_length / asset->frame_rate;
       }
-      if (asset->video_data && asset->video_length < 0 &&
-          asset->frame_rate > 0)
+      if (asset->video_data && asset->video_length < 0 && asset->frame_rate > 0)
         video_length = video_seconds(asset, es);
       if (asset->audio_data) {
         double length = asset->video_data && dest->data_type == TRACK_VIDEO
@@ -581,8 +577,8 @@ void TrackCanvas::draw_paste_destination() {
         audio_position = position < 0 ? -1 : dest->from_units(position);
       }
       if (asset->video_data) {
-        int64_t position = get_drop_position(
-            &insertion, nullptr, dest->to_units(video_length, 1));
+        int64_t position = get_drop_position(&insertion, nullptr,
+                                             dest->to_units(video_length, 1));
         video_position = position < 0 ? -1 : dest->from_units(position);
       }
     } else {
@@ -633,8 +629,8 @@ void TrackCanvas::draw_paste_destination() {
       if (audio)
         pixels = edit->length / local->zoom_sample;
       else
-        pixels = Units::to_int64(edit->track->from_units(edit->length) *
-                                 rate / local->zoom_sample);
+        pixels = Units::to_int64(edit->track->from_units(edit->length) * rate /
+                                 local->zoom_sample);
       int64_t units = get_drop_position(&insertion, session->drag_edit,
                                         session->drag_edit->length);
       position = units < 0 ? -1 : dest->from_units(units);
@@ -689,8 +685,9 @@ int TrackCanvas::drag_stop() {
       } else if (session->drag_clips->total) {
         length = session->drag_clips->values[0]->tracks->total_length();
       } else {
-        printf("DRAG_ASSET error: Asset dropped, but both drag_clips and "
-               "drag_assets total is zero\n");
+        printf(
+            "DRAG_ASSET error: Asset dropped, but both drag_clips and "
+            "drag_assets total is zero\n");
       }
       int insertion = 0;
       int64_t position =
@@ -704,8 +701,7 @@ int TrackCanvas::drag_stop() {
     }
     case DRAG_AUDIO_TRANSITION:
     case DRAG_VIDEO_TRANSITION: {
-      int type =
-          operation == DRAG_AUDIO_TRANSITION ? TRACK_AUDIO : TRACK_VIDEO;
+      int type = operation == DRAG_AUDIO_TRANSITION ? TRACK_AUDIO : TRACK_VIDEO;
       if (session->edit_highlighted && track && track->data_type == type) {
         session->current_operation = DRAG_IDLE;
         mwindow->paste_transition();
@@ -762,8 +758,8 @@ int TrackCanvas::drag_stop() {
       Plugin *plugin = session->plugin_highlighted;
       PluginSet *set = session->pluginset_highlighted;
       if (plugin)
-        mwindow->move_effect(session->drag_plugin, plugin->plugin_set,
-                             nullptr, plugin->startproject);
+        mwindow->move_effect(session->drag_plugin, plugin->plugin_set, nullptr,
+                             plugin->startproject);
       else if (set && set->last)
         mwindow->move_effect(session->drag_plugin, set, nullptr,
                              set->last->startproject);

@@ -134,8 +134,9 @@ int TrackCanvas::button_press_event() {
       hit = true;
       if (mode == 1) update_overlay = 1;
     }
-    hit = hit || do_edit_handles(cursor_x, cursor_y, 1, rerender,
-                                 update_overlay, new_cursor, update_cursor) ||
+    hit = hit ||
+          do_edit_handles(cursor_x, cursor_y, 1, rerender, update_overlay,
+                          new_cursor, update_cursor) ||
           do_plugin_handles(cursor_x, cursor_y, 1, rerender, update_overlay,
                             new_cursor, update_cursor) ||
           do_edits(cursor_x, cursor_y, button, 0, update_cursor, rerender,
@@ -234,8 +235,7 @@ int TrackCanvas::do_edit_handles(int cursor_x, int cursor_y, int button_press,
     for (Edit *edit = track->edits->first; edit; edit = edit->next) {
       int64_t x, y, w, h;
       edit_dimensions(edit, x, y, w, h);
-      if (cursor_x < x || cursor_x > x + w || cursor_y < y ||
-          cursor_y >= y + h)
+      if (cursor_x < x || cursor_x > x + w || cursor_y < y || cursor_y >= y + h)
         continue;
       int handle;
       double position;
@@ -270,10 +270,9 @@ int TrackCanvas::do_edit_handles(int cursor_x, int cursor_y, int button_press,
   return 0;
 }
 
-int TrackCanvas::do_plugin_handles(int cursor_x, int cursor_y,
-                                   int button_press, int &rerender,
-                                   int &update_overlay, int &new_cursor,
-                                   int &update_cursor) {
+int TrackCanvas::do_plugin_handles(int cursor_x, int cursor_y, int button_press,
+                                   int &rerender, int &update_overlay,
+                                   int &new_cursor, int &update_cursor) {
   EDL *edl = mwindow->edl;
   if (!edl->tracks->first) {
     update_cursor = 1;
@@ -350,8 +349,7 @@ void TrackCanvas::open_keyframe_menu(Plugin *plugin, Autos *autos,
 
 void TrackCanvas::update_drag_handle() {
   EDL *edl = mwindow->edl;
-  double position =
-      edl->align_to_frame(column_time(edl, get_cursor_x()), 0);
+  double position = edl->align_to_frame(column_time(edl, get_cursor_x()), 0);
   if (position != mwindow->session->drag_position)
     mwindow->session->drag_position = position;
 }
@@ -361,8 +359,8 @@ int TrackCanvas::cursor_motion_event() {
   MainSession *session = mwindow->session;
   int cursor_x = get_cursor_x(), cursor_y = get_cursor_y();
   int rerender = 0, update_overlay = 0, update_cursor = 0;
-  int new_cursor = edl->session->editing_mode == 1 ? IBEAM_CURSOR
-                                                   : ARROW_CURSOR;
+  int new_cursor =
+      edl->session->editing_mode == 1 ? IBEAM_CURSOR : ARROW_CURSOR;
   int region = 0;
   auto beyond_threshold = [&] {
     return cursor_x > session->drag_origin_x + DRAG_THRESHOLD ||
@@ -414,8 +412,7 @@ int TrackCanvas::cursor_motion_event() {
       break;
     case DRAG_SELECT_REGION: {
       region = 1;
-      double position =
-          edl->align_to_frame(column_time(edl, cursor_x), 0);
+      double position = edl->align_to_frame(column_time(edl, cursor_x), 0);
       if (position <= 0) position = 0;
       LocalSession *local = edl->local_session;
       if (selection_midpoint > position) {
@@ -436,14 +433,13 @@ int TrackCanvas::cursor_motion_event() {
     default:
       if (is_event_win() && cursor_inside()) {
         int dummy = 0;
-        if (!do_transitions(cursor_x, cursor_y, 0, new_cursor,
-                            update_cursor) &&
-            !do_keyframes(cursor_x, cursor_y, 0, 0, new_cursor,
-                          update_cursor, rerender) &&
+        if (!do_transitions(cursor_x, cursor_y, 0, new_cursor, update_cursor) &&
+            !do_keyframes(cursor_x, cursor_y, 0, 0, new_cursor, update_cursor,
+                          rerender) &&
             !do_edit_handles(cursor_x, cursor_y, 0, rerender, update_overlay,
                              new_cursor, update_cursor) &&
-            !do_plugin_handles(cursor_x, cursor_y, 0, rerender,
-                               update_overlay, new_cursor, update_cursor))
+            !do_plugin_handles(cursor_x, cursor_y, 0, rerender, update_overlay,
+                               new_cursor, update_cursor))
           do_edits(cursor_x, cursor_y, 0, 0, update_overlay, rerender,
                    new_cursor, dummy);
       }
@@ -490,8 +486,7 @@ int TrackCanvas::repeat_event(int64_t duration) {
   else if (cursor_y < 0)
     dy = cursor_y;
   if (dx) {
-    double position =
-        edl->align_to_frame(column_time(edl, cursor_x + dx), 0);
+    double position = edl->align_to_frame(column_time(edl, cursor_x + dx), 0);
     if (position < 0) position = 0;
     if (position < selection_midpoint) {
       local->set_selectionstart(position);

@@ -42,8 +42,8 @@ namespace {
 const int64_t RATE = 48000;
 
 // Two armed, ganged audio tracks, each holding the first 10 s of tone A
-// at 0..10 s and of tone B at 10..20 s; ten pixels a second, frames of a tenth of a
-// second.
+// at 0..10 s and of tone B at 10..20 s; ten pixels a second, frames of a tenth
+// of a second.
 class CanvasMouse : public tltest::TimelineTest {
  protected:
   void SetUp() override {
@@ -77,8 +77,8 @@ class CanvasMouse : public tltest::TimelineTest {
   std::string tone(const std::string &name, int frequency, int seconds) {
     std::string path = dir.file(name);
     EXPECT_TRUE(mediatest::ffmpeg(
-        "-f lavfi -i sine=f=" + std::to_string(frequency) +
-            ":r=48000 -t " + std::to_string(seconds) + " -c:a pcm_s16le",
+        "-f lavfi -i sine=f=" + std::to_string(frequency) + ":r=48000 -t " +
+            std::to_string(seconds) + " -c:a pcm_s16le",
         path));
     return path;
   }
@@ -94,7 +94,10 @@ class CanvasMouse : public tltest::TimelineTest {
     for (Edit *edit = t->edits->first; edit; edit = edit->next) {
       char text[128];
       snprintf(text, sizeof(text), "%s%s:%g-%g", out.empty() ? "" : " ",
-               !edit->asset ? "-" : edit->asset == a ? "a" : edit->asset == b ? "b" : "c",
+               !edit->asset       ? "-"
+               : edit->asset == a ? "a"
+               : edit->asset == b ? "b"
+                                  : "c",
                (double)edit->startproject / RATE, (double)edit->end() / RATE);
       out += text;
     }
@@ -125,10 +128,10 @@ class CanvasMouse : public tltest::TimelineTest {
     std::string b = std::to_string(button);
     return "mousemove --window WID " + std::to_string(x1) + " " +
            std::to_string(y1) + " mousedown " + b +
-           " sleep 0.15 mousemove --window WID " + std::to_string((x1 + x2) / 2) +
-           " " + std::to_string(y2) + " sleep 0.15 mousemove --window WID " +
-           std::to_string(x2) + " " + std::to_string(y2) + " sleep 0.15 mouseup " +
-           b;
+           " sleep 0.15 mousemove --window WID " +
+           std::to_string((x1 + x2) / 2) + " " + std::to_string(y2) +
+           " sleep 0.15 mousemove --window WID " + std::to_string(x2) + " " +
+           std::to_string(y2) + " sleep 0.15 mouseup " + b;
   }
   // Undo as the Edit menu does it, redrawing the timeline.
   bool undo() {
@@ -211,8 +214,8 @@ TEST_F(CanvasMouse, RegionDragSelectsAndScrollsAtTheEdge) {
     return operation() == DRAG_IDLE &&
            std::fabs(edl->local_session->selectionstart - 5.0) < 1e-6 &&
            std::fabs(edl->local_session->selectionend - 15.0) < 1e-6;
-  })) << edl->local_session->selectionstart << " "
-      << edl->local_session->selectionend;
+  })) << edl->local_session->selectionstart
+      << " " << edl->local_session->selectionend;
   // Leftward from the anchor the selection runs back to it.
   ASSERT_TRUE(mouse(drag(150, y, 80, y)));
   EXPECT_TRUE(wait_for([&] {
@@ -230,8 +233,7 @@ TEST_F(CanvasMouse, RegionDragSelectsAndScrollsAtTheEdge) {
   EXPECT_TRUE(wait_for([&] { return edl->local_session->view_start >= 30; }));
   EXPECT_TRUE(wait_for([&] {
     return canvas->drag_scroll &&
-           edl->local_session->selectionend >
-               (double)(w + 10) / 10.0 - 0.2;
+           edl->local_session->selectionend > (double)(w + 10) / 10.0 - 0.2;
   }));
   // Back inside, the scrolling stops.
   ASSERT_TRUE(mouse("mousemove --window WID " + std::to_string(w - 50) + " " +
@@ -278,8 +280,8 @@ TEST_F(CanvasMouse, WheelZoomsAndScrolls) {
       return edl->local_session->zoom_sample == c.zoom_sample &&
              edl->local_session->view_start == c.view_start &&
              edl->local_session->track_start == c.track_start;
-    })) << edl->local_session->zoom_sample << " "
-        << edl->local_session->view_start << " "
+    })) << edl->local_session->zoom_sample
+        << " " << edl->local_session->view_start << " "
         << edl->local_session->track_start;
   }
 }
@@ -303,7 +305,8 @@ TEST_F(CanvasMouse, EditMovesSnapToBoundaries) {
   ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
   moved = project_edits();
   EXPECT_EQ(moved.substr(0, 14), "b:0-10 a:10-20") << moved;
-  EXPECT_EQ(moved.substr(moved.find("| ") + 2), original.substr(original.find("| ") + 2))
+  EXPECT_EQ(moved.substr(moved.find("| ") + 2),
+            original.substr(original.find("| ") + 2))
       << moved;
   ASSERT_TRUE(undo());
   EXPECT_EQ(project_edits(), original);
@@ -620,8 +623,8 @@ TEST_F(CanvasKeyframes, LineHitTest) {
     int dy;
     int armed;
     int hit;
-  } cases[] = {{0, 1, 1}, {-4, 1, 1}, {3, 1, 1}, {-5, 1, 0}, {4, 1, 0},
-               {0, 0, 0}};
+  } cases[] = {{0, 1, 1},  {-4, 1, 1}, {3, 1, 1},
+               {-5, 1, 0}, {4, 1, 0},  {0, 0, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dy);
     int hit = 0;
@@ -700,12 +703,11 @@ TEST_F(CanvasKeyframes, ShiftDragSnapsTheValue) {
     return true;
   });
   int y = value_row(0, -20);
-  ASSERT_TRUE(mouse("keydown shift " + drag(300, y, 300, y + 10) +
-                    " keyup shift"));
+  ASSERT_TRUE(
+      mouse("keydown shift " + drag(300, y, 300, y + 10) + " keyup shift"));
   ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
   ASSERT_EQ(count(0), 1);
-  EXPECT_FLOAT_EQ(((FloatAuto *)fade(0)->first)->value,
-                  fade(0)->default_value);
+  EXPECT_FLOAT_EQ(((FloatAuto *)fade(0)->first)->value, fade(0)->default_value);
 }
 
 // A click on the mute line adds a keyframe with the line's value; a drag
@@ -760,8 +762,8 @@ TEST_F(CanvasKeyframes, PanKeyframesWaitForTheThreshold) {
     ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
     ASSERT_TRUE(pan->first);
     EXPECT_EQ(pan->first->position, c.position);
-    EXPECT_NEAR(edl->local_session->selectionstart,
-                (double)c.position / RATE, 1e-6);
+    EXPECT_NEAR(edl->local_session->selectionstart, (double)c.position / RATE,
+                1e-6);
   }
 }
 
@@ -780,7 +782,8 @@ TEST_F(CanvasKeyframes, KeyframesFarIntoTheProjectDragFromTheirPlace) {
   int y = value_row(0, -20);
   ASSERT_TRUE(mouse("mousemove --window WID 100 " + std::to_string(y) +
                     " mousedown 1 sleep 0.15 mousemove --window WID 105 " +
-                    std::to_string(y) + " sleep 0.15 mousemove --window WID 110 " +
+                    std::to_string(y) +
+                    " sleep 0.15 mousemove --window WID 110 " +
                     std::to_string(y) + " sleep 0.15"));
   EXPECT_TRUE(wait_for([&] { return operation() == DRAG_FADE_KEY; }));
   EXPECT_EQ(session->drag_start_position, far);
