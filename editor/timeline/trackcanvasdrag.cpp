@@ -195,6 +195,8 @@ int TrackCanvas::drag_motion_event() { return drag_motion(); }
 
 int TrackCanvas::drop_cursor_x() { return get_relative_cursor_x(); }
 
+Track *TrackCanvas::patch_track_under_pointer() { return nullptr; }
+
 int TrackCanvas::drag_motion() {
   MainSession *session = mwindow->session;
   int cursor_x = get_relative_cursor_x(), cursor_y = get_relative_cursor_y();
@@ -238,8 +240,9 @@ int TrackCanvas::drag_motion() {
       break;
     }
   }
-  // Over the patch bay the destination is the track of the patch under
-  // the pointer, once the patch bay reports it.
+  // Off the canvas's tracks the destination is the track whose patch is
+  // under the pointer, with nothing on it.
+  if (!track) track = patch_track_under_pointer();
 
   int changed = session->track_highlighted != track ||
                 session->edit_highlighted != edit ||
