@@ -767,6 +767,70 @@ TEST_F(CanvasKeyframes, PanKeyframesWaitForTheThreshold) {
   }
 }
 
+// With Ctrl only the control points are grabbed: the in point is
+// dragged right and stops at the keyframe, never after it.
+TEST_F(CanvasKeyframes, CtrlDragsTheInControlPoint) {
+  locked([&] {
+    track(1)->gang = 0;
+    FloatAuto *key = fade(0)->add_auto(300 * RATE / 10, -20);
+    key->control_in_position = -10 * RATE / 10;
+    mwindow.undo->capture_state();
+    canvas->draw_overlays();
+    canvas->flash();
+    return true;
+  });
+  int y = value_row(0, -20);
+  ASSERT_TRUE(mouse("keydown ctrl " + drag(290, y, 320, y) + " keyup ctrl"));
+  ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+  ASSERT_EQ(count(0), 1);
+  FloatAuto *key = (FloatAuto *)fade(0)->first;
+  EXPECT_EQ(key->position, 300 * RATE / 10);
+  EXPECT_EQ(key->control_in_position, 0);
+  EXPECT_NEAR(key->value, -20, 1e-3);
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(((FloatAuto *)fade(0)->first)->control_in_position,
+            -10 * RATE / 10);
+}
+
+// Effect keyframes on an expanded track move in time once dragged past
+// the threshold; the move is one undo step.
+TEST_F(CanvasKeyframes, EffectKeyframesMoveInTime) {
+  Plugin *effect = nullptr;
+  locked([&] {
+    edl->session->auto_conf->autos[AUTOMATION_FADE] = 0;
+    edl->session->auto_conf->plugins = 1;
+    track(0)->expand_view = 1;
+    effect = mwindow.insert_effect("Gain", nullptr, track(0), nullptr, 0, 20,
+                                   PLUGIN_TYPE_EFFECT);
+    effect->keyframes->insert_auto(50 * RATE / 10);
+    edl->tracks->update_y_pixels(mwindow.theme);
+    mwindow.undo->capture_state();
+    mwindow.gui->update(1, 1, 0, 0, 0, 0, 0);
+    return true;
+  });
+  ASSERT_TRUE(effect);
+  int row_center = canvas->title_height() + track(0)->y_pixel +
+                   (int)edl->local_session->zoom_track +
+                   canvas->plugin_row_height() / 2;
+  ASSERT_TRUE(mouse(drag(52, row_center, 82, row_center)));
+  ASSERT_TRUE(wait_for([&] { return operation() == DRAG_IDLE; }));
+  Auto *key = nullptr;
+  for (Auto *k = effect->keyframes->first; k; k = k->next)
+    if (k->position > 0) key = k;
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->position, 80 * RATE / 10);
+  EXPECT_NEAR(edl->local_session->selectionstart, 8.0, 1e-6);
+  ASSERT_TRUE(undo());
+  Plugin *restored = (Plugin *)track(0)->plugin_set.values[0]->first;
+  while (restored && restored->plugin_type == PLUGIN_TYPE_NONE)
+    restored = (Plugin *)restored->next;
+  ASSERT_TRUE(restored);
+  bool back = false;
+  for (Auto *k = restored->keyframes->first; k; k = k->next)
+    back = back || k->position == 50 * RATE / 10;
+  EXPECT_TRUE(back);
+}
+
 // Thirteen hours in, past 2^31 samples, a keyframe drags from where it is.
 TEST_F(CanvasKeyframes, KeyframesFarIntoTheProjectDragFromTheirPlace) {
   int64_t far = 13LL * 3600 * RATE;
