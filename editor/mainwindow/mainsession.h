@@ -72,7 +72,9 @@ class MainSession {
   double drag_start;
   int drag_origin_x, drag_origin_y;
   float drag_start_percentage;
-  int32_t drag_start_position;
+  // Track units: 64 bits, so keyframes hours into a project drag from
+  // their true place.
+  int64_t drag_start_position;
 
   // Window layout, each under the settings key of its name.
   int mwindow_x, mwindow_y, mwindow_w, mwindow_h;

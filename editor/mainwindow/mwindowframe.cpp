@@ -20,6 +20,7 @@
 #include "editor/mainwindow/sighandler.h"
 #include "editor/mainwindow/splash.h"
 #include "editor/mainwindow/tipwindow.h"
+#include "editor/timeline/wavecache.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"

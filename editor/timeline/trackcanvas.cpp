@@ -489,15 +489,7 @@ int TrackCanvas::deactivate() {
   return 0;
 }
 
-void TrackCanvas::draw_highlighting() {}
 
-int TrackCanvas::do_keyframes(int cursor_x, int cursor_y, int draw,
-                              int buttonpress, int &new_cursor,
-                              int &update_cursor, int &rerender) {
-  return 0;
-}
-
-int TrackCanvas::update_cursor() { return 0; }
 
 void TrackCanvas::start_dragscroll() {
   if (!drag_scroll) {
@@ -513,12 +505,5 @@ void TrackCanvas::stop_dragscroll() {
   }
 }
 
-int TrackCanvas::repeat_event(int64_t duration) { return 0; }
-int TrackCanvas::button_press_event() { return 0; }
-int TrackCanvas::button_release_event() { return 0; }
-int TrackCanvas::cursor_motion_event() { return 0; }
 int TrackCanvas::cursor_leave_event() { return 0; }
 int TrackCanvas::keypress_event() { return 0; }
-int TrackCanvas::drag_start_event() { return 0; }
-int TrackCanvas::drag_motion_event() { return 0; }
-int TrackCanvas::drag_stop_event() { return 0; }

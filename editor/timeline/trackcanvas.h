@@ -24,6 +24,10 @@
 #endif
 
 class Asset;
+class Auto;
+class Autos;
+class FloatAuto;
+class KeyFrame;
 class Edit;
 class GX_DragWindow;
 class GX_Pixmap;
@@ -106,6 +110,91 @@ class TrackCanvas : public GX_SubWindow {
   // right end is RIGHT.
   virtual void update_plugin_toggles(int counter, Plugin *plugin, int64_t right,
                                      int64_t y);
+
+  // Mouse editing (trackcanvasmouse.cpp), drag and drop
+  // (trackcanvasdrag.cpp) and automation (trackcanvasautos.cpp).
+  // The hit tests report through the flags: rerender (compositor, effect
+  // windows and patch bay follow), update overlay, update cursor, and the
+  // pointer shape to show.
+  // Starts a selection at POSITION seconds; 1 when the insertion point
+  // moved.
+  int start_selection(double position);
+  void update_drag_handle();
+  int do_transitions(int cursor_x, int cursor_y, int button_press,
+                     int &new_cursor, int &update_cursor);
+  int do_edit_handles(int cursor_x, int cursor_y, int button_press,
+                      int &rerender, int &update_overlay, int &new_cursor,
+                      int &update_cursor);
+  int do_plugin_handles(int cursor_x, int cursor_y, int button_press,
+                        int &rerender, int &update_overlay, int &new_cursor,
+                        int &update_cursor);
+  int do_edits(int cursor_x, int cursor_y, int button_press, int drag_start,
+               int &redraw, int &rerender, int &new_cursor,
+               int &update_cursor);
+  int do_plugins(int cursor_x, int cursor_y, int drag_start,
+                 int button_press, int &redraw, int &rerender);
+  int do_tracks(int cursor_x, int cursor_y, int button_press);
+  // The compositor, effect windows and patch bay after a change of the
+  // insertion point, with the main window's lock released around the
+  // compositor; LOCATION names the caller for the lock.
+  void follow_rerender(const char *location, int timebar);
+  // The timeline's popup menus; they open once the menus are wired in.
+  virtual void open_edit_menu(Track *track, Edit *edit);
+  virtual void open_plugin_menu(Plugin *plugin);
+  virtual void open_transition_menu(Edit *edit);
+  virtual void open_keyframe_menu(Plugin *plugin, Autos *autos,
+                                  Auto *keyframe);
+
+  // Drag and drop.
+  int drag_motion();
+  int drag_stop();
+  // The snapped drop position on the destination track in its units, -1
+  // for no place; IS_INSERTION tells whether later material moves along.
+  int64_t get_drop_position(int *is_insertion, Edit *moved_edit,
+                            int64_t moved_edit_length);
+  // The pointer's column used by drops; the server's pointer by default.
+  virtual int drop_cursor_x();
+  // The track whose patch is under the pointer in the patch bay, the
+  // destination of a drag that leaves the canvas; none until the patch
+  // bay joins the main window.
+  virtual Track *patch_track_under_pointer();
+  void draw_paste_destination();
+  void draw_highlight_rectangle(int x, int y, int w, int h);
+  void draw_highlight_insertion(int x, int y, int w, int h);
+  // Set by the last get_drop_position.
+  int drop_insertion = 0;
+
+  // Automation. The geometry of one track's band.
+  struct AutoView {
+    double view_start, unit_start, view_end, unit_end;
+    double yscale, zoom_units;
+    int center_pixel;
+  };
+  void calculate_viewport(Track *track, AutoView &view);
+  int do_float_autos(Track *track, Autos *autos, int cursor_x, int cursor_y,
+                     int draw, int buttonpress, int color, Auto *&auto_instance);
+  int do_toggle_autos(Track *track, Autos *autos, int cursor_x, int cursor_y,
+                      int draw, int buttonpress, int color,
+                      Auto *&auto_instance);
+  int do_autos(Track *track, Autos *autos, int cursor_x, int cursor_y,
+               int draw, int buttonpress, GX_Pixmap *pixmap,
+               Auto *&auto_instance);
+  int do_plugin_autos(Track *track, int cursor_x, int cursor_y, int draw,
+                      int buttonpress, Plugin *&keyframe_plugin,
+                      KeyFrame *&keyframe_instance);
+  void calculate_auto_position(double *x, double *y, double *in_x,
+                               double *in_y, double *out_x, double *out_y,
+                               Auto *current, const AutoView &view,
+                               int autogrouptype);
+  int update_drag_floatauto(int cursor_x, int cursor_y);
+  int update_drag_toggleauto(int cursor_x, int cursor_y);
+  int update_drag_pluginauto(int cursor_x, int cursor_y);
+  // The fade keyframes of ganged tracks: MODE 1 collects them at the
+  // press, 0 moves them by CHANGE, -1 lets them go at the release.
+  void synchronize_autos(float change, Track *skip, FloatAuto *fauto,
+                         int mode);
+  // The release of a keyframe drag: one undo step.
+  int release_keyframe();
 
   int repeat_event(int64_t duration) override;
   int button_press_event() override;
