@@ -16,6 +16,7 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
+#include "editor/timeline/trackcanvas.h"
 #include "toolkit/gxresources.h"
 
 #define _(text) gettext(text)
@@ -199,12 +200,14 @@ int MWindowGUI::menu_h() { return mwindow->theme->mbuttons_y; }
 
 int MWindowGUI::drag_motion() {
   if (get_hidden()) return 0;
+  // The track canvas follows drags from the asset window.
+  if (canvas) canvas->drag_motion();
   return 0;
 }
 
 int MWindowGUI::drag_stop() {
   if (get_hidden()) return 0;
-  return 0;
+  return canvas ? canvas->drag_stop() : 0;
 }
 
 int MWindowGUI::visible(int64_t x1, int64_t x2, int64_t y1, int64_t y2) {

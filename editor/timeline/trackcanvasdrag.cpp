@@ -126,8 +126,8 @@ int TrackCanvas::do_plugins(int cursor_x, int cursor_y, int drag_start,
            plugin = (Plugin *)plugin->next) {
         int64_t x, y, w, h;
         plugin_dimensions(plugin, x, y, w, h);
-        if (!MWindowGUI::visible(x, x + w, get_w()) ||
-            !MWindowGUI::visible(y, y + h, get_h()))
+        if (!MWindowGUI::visible(x, x + w, 0, get_w()) ||
+            !MWindowGUI::visible(y, y + h, 0, get_h()))
           continue;
         if (plugin->plugin_type != PLUGIN_TYPE_NONE &&
             inside(cursor_x, cursor_y, x, y, w, h)) {
@@ -437,15 +437,15 @@ void TrackCanvas::draw_highlighting() {
   int64_t x = 0, y = 0, w = 0, h = 0;
   bool draw = false;
   auto span_visible = [&] {
-    return MWindowGUI::visible(x, x + w, get_w()) &&
-           MWindowGUI::visible(y, y + h, get_h());
+    return MWindowGUI::visible(x, x + w, 0, get_w()) &&
+           MWindowGUI::visible(y, y + h, 0, get_h());
   };
   switch (session->current_operation) {
     case DRAG_ASSET:
     case DRAG_EDIT_MOVE:
       if (track) {
         track_dimensions(track, x, y, w, h);
-        if (MWindowGUI::visible(y, y + h, get_h())) draw_paste_destination();
+        if (MWindowGUI::visible(y, y + h, 0, get_h())) draw_paste_destination();
       }
       return;
     case DRAG_AUDIO_TRANSITION:

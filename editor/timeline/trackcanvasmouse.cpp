@@ -208,8 +208,8 @@ int TrackCanvas::do_transitions(int cursor_x, int cursor_y, int button_press,
       int64_t x, y, w, h;
       edit_dimensions(edit, x, y, w, h);
       get_transition_coords(x, y, w, h);
-      if (!MWindowGUI::visible(x, x + w, get_w()) ||
-          !MWindowGUI::visible(y, y + h, get_h()))
+      if (!MWindowGUI::visible(x, x + w, 0, get_w()) ||
+          !MWindowGUI::visible(y, y + h, 0, get_h()))
         continue;
       if (cursor_x >= x && cursor_x < x + w && cursor_y >= y &&
           cursor_y < y + h) {
