@@ -5,8 +5,21 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
+
+static int plain_paths;
+
+void mpeg4enc_set_plain(int plain) {
+  __atomic_store_n(&plain_paths, plain != 0, __ATOMIC_RELAXED);
+}
+
+int mpeg4enc_plain(void) {
+  return __atomic_load_n(&plain_paths, __ATOMIC_RELAXED);
+}
 
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
@@ -42,6 +55,7 @@ static void fdct_1d(double *d, int stride) {
 }
 
 static double final_factor[64];
+static float final_factor_f[64];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -49,7 +63,10 @@ static void fill_final_factors(void) {
   a[0] = 1;
   for (k = 1; k < 8; k++) a[k] = cos(k * M_PI / 16) * sqrt(2.0);
   for (k = 0; k < 8; k++)
-    for (l = 0; l < 8; l++) final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
+    for (l = 0; l < 8; l++) {
+      final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
+      final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
+    }
 }
 
 static pthread_once_t final_once = PTHREAD_ONCE_INIT;
@@ -57,10 +74,97 @@ static pthread_once_t final_once = PTHREAD_ONCE_INIT;
 /* Built once for the process; later calls find the table ready. */
 void init_fdct_enc(void) { pthread_once(&final_once, fill_final_factors); }
 
+#if defined(__SSE2__)
+/* fdct_1d in single precision on four columns at once: V holds eight rows
+ * of four samples. */
+static inline __attribute__((always_inline)) void fdct_1d_ps(__m128 *v) {
+  const __m128 c707 = _mm_set1_ps(0.70710678f), c383 = _mm_set1_ps(0.38268343f);
+  const __m128 c541 = _mm_set1_ps(0.54119610f),
+               c1306 = _mm_set1_ps(1.30656296f);
+  __m128 t0 = _mm_add_ps(v[0], v[7]), t7 = _mm_sub_ps(v[0], v[7]);
+  __m128 t1 = _mm_add_ps(v[1], v[6]), t6 = _mm_sub_ps(v[1], v[6]);
+  __m128 t2 = _mm_add_ps(v[2], v[5]), t5 = _mm_sub_ps(v[2], v[5]);
+  __m128 t3 = _mm_add_ps(v[3], v[4]), t4 = _mm_sub_ps(v[3], v[4]);
+  __m128 e10 = _mm_add_ps(t0, t3), e13 = _mm_sub_ps(t0, t3);
+  __m128 e11 = _mm_add_ps(t1, t2), e12 = _mm_sub_ps(t1, t2);
+  __m128 z1 = _mm_mul_ps(_mm_add_ps(e12, e13), c707);
+  __m128 o10 = _mm_add_ps(t4, t5), o11 = _mm_add_ps(t5, t6);
+  __m128 o12 = _mm_add_ps(t6, t7);
+  __m128 z5 = _mm_mul_ps(_mm_sub_ps(o10, o12), c383);
+  __m128 z2 = _mm_add_ps(_mm_mul_ps(c541, o10), z5);
+  __m128 z4 = _mm_add_ps(_mm_mul_ps(c1306, o12), z5);
+  __m128 z3 = _mm_mul_ps(o11, c707);
+  __m128 z11 = _mm_add_ps(t7, z3), z13 = _mm_sub_ps(t7, z3);
+  v[0] = _mm_add_ps(e10, e11);
+  v[4] = _mm_sub_ps(e10, e11);
+  v[2] = _mm_add_ps(e13, z1);
+  v[6] = _mm_sub_ps(e13, z1);
+  v[5] = _mm_add_ps(z13, z2);
+  v[3] = _mm_sub_ps(z13, z2);
+  v[1] = _mm_add_ps(z11, z4);
+  v[7] = _mm_sub_ps(z11, z4);
+}
+
+/* Transposes the 8 x 8 matrix whose row R is (LO[R], HI[R]). */
+static inline __attribute__((always_inline)) void transpose8_ps(__m128 *lo,
+                                                                __m128 *hi) {
+  __m128 t;
+  int r;
+  _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+  _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+  _MM_TRANSPOSE4_PS(lo[4], lo[5], lo[6], lo[7]);
+  _MM_TRANSPOSE4_PS(hi[4], hi[5], hi[6], hi[7]);
+  for (r = 0; r < 4; r++) {
+    t = hi[r];
+    hi[r] = lo[r + 4];
+    lo[r + 4] = t;
+  }
+}
+
+/* The same transform in single precision, four columns per register; its
+ * coefficients differ from the double-precision ones by at most 1, and
+ * only where those land within a hair of a rounding step. */
+static void fdct_enc_sse2(int16_t *block) {
+  __m128 lo[8], hi[8];
+  const __m128 half = _mm_set1_ps(0.499999f);
+  int r;
+  for (r = 0; r < 8; r++) {
+    __m128i row = _mm_loadu_si128((const __m128i *)(block + 8 * r));
+    lo[r] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(row, row), 16));
+    hi[r] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(row, row), 16));
+  }
+  fdct_1d_ps(lo);
+  fdct_1d_ps(hi);
+  transpose8_ps(lo, hi);
+  fdct_1d_ps(lo);
+  fdct_1d_ps(hi);
+  transpose8_ps(lo, hi);
+  for (r = 0; r < 8; r++) {
+    __m128 a = _mm_add_ps(
+        _mm_mul_ps(lo[r], _mm_loadu_ps(final_factor_f + 8 * r)), half);
+    __m128 b = _mm_add_ps(
+        _mm_mul_ps(hi[r], _mm_loadu_ps(final_factor_f + 8 * r + 4)), half);
+    /* floor: truncation, less one where that went up (below zero). */
+    __m128i ia = _mm_cvttps_epi32(a), ib = _mm_cvttps_epi32(b);
+    ia = _mm_add_epi32(ia,
+                       _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ia), a)));
+    ib = _mm_add_epi32(ib,
+                       _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ib), b)));
+    _mm_storeu_si128((__m128i *)(block + 8 * r), _mm_packs_epi32(ia, ib));
+  }
+}
+#endif
+
 void fdct_enc(int16_t *block) {
   double d[64];
   int i;
   init_fdct_enc();
+#if defined(__SSE2__)
+  if (!mpeg4enc_plain()) {
+    fdct_enc_sse2(block);
+    return;
+  }
+#endif
   for (i = 0; i < 64; i++) d[i] = block[i];
   for (i = 0; i < 8; i++) fdct_1d(d + 8 * i, 1);
   for (i = 0; i < 8; i++) fdct_1d(d + i, 8);
@@ -199,6 +303,30 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
   }
 }
 
+/* BlockQuantH263 on the transform's own 16-bit coefficients, with each
+ * division by 2 q done as a multiplication by its rounded-up reciprocal:
+ * for dividends below 2^26 that gives the exact quotient, so the levels
+ * are the same. */
+void BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
+                        int *levels) {
+  uint64_t m;
+  int i, first = 0, bias = 0;
+  if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return;
+  m = (UINT64_C(1) << 32) / (uint64_t)(2 * q) + 1;
+  if (is_intra(mode)) {
+    int s = cal_dc_scaler(q, type);
+    levels[0] = clip((coeff[0] + s / 2) / s, 1, 254);
+    first = 1;
+  } else {
+    bias = q / 2;
+  }
+  for (i = first; i < 64; i++) {
+    int c = coeff[i], a = (c < 0 ? -c : c) - bias, l;
+    l = a > 0 ? (int)(((uint64_t)a * m) >> 32) : 0;
+    levels[i] = clip(c < 0 ? -l : l, -2048, 2047);
+  }
+}
+
 void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
                       int bits_per_pixel) {
   int i, high = (1 << (bits_per_pixel + 3)) - 1;
@@ -237,9 +365,13 @@ static void BlockRebuild(int16_t *plane, const int16_t *prediction,
     }
 }
 
+/* Codes the macroblock at (X, Y) of SOURCE: with a PREDICTION each block is
+ * coded as its difference from the prediction (zero for intra macroblocks
+ * of a P-VOP). The levels go to LEVELS (six blocks of 64, raster order)
+ * and the decoded macroblock into REFERENCE. */
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
-  int b, i, white = GetVopBrightWhite(source);
+  int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
@@ -253,15 +385,26 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
                                     : prediction->v_chan;
     int bx = b < 4 ? x + 8 * (b & 1) : x / 2,
         by = b < 4 ? y + 8 * (b >> 1) : y / 2;
-    int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2;
+    int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b;
-    for (i = 0; i < 64; i++) block[i] = src[(i >> 3) * w + (i & 7)];
+    if (pred) {
+      const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
+      for (j = 0; j < 8; j++)
+        for (i = 0; i < 8; i++)
+          block[8 * j + i] = (int16_t)(src[j * w + i] - p[j * w + i]);
+    } else {
+      for (j = 0; j < 8; j++) memcpy(block + 8 * j, src + j * w, 16);
+    }
     fdct_enc(block);
-    for (i = 0; i < 64; i++) coeff[i] = block[i];
     memset(lv, 0, 64 * sizeof(int));
-    BlockQuantH263(coeff, q, mode, type, lv);
+    if (plain) {
+      for (i = 0; i < 64; i++) coeff[i] = block[i];
+      BlockQuantH263(coeff, q, mode, type, lv);
+    } else {
+      BlockQuantH263Fast(block, q, mode, type, lv);
+    }
     for (i = 0; i < 64 && !lv[i]; i++) {
     }
     if (i == 64 && !is_intra(mode)) {
