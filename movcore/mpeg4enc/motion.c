@@ -480,20 +480,27 @@ static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
     int16_t *out =
         (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
         (size_t)(y0 / 2) * out_line + x0 / 2;
-    for (j = 0; j < 8; j++)
-      for (i = 0; i < 8; i++) {
-        const int16_t *a = src + (size_t)j * line + i;
-        int v;
-        if (!hx && !hy)
-          v = a[0];
-        else if (hx && !hy)
-          v = (a[0] + a[1] + 1 - rounding) >> 1;
-        else if (!hx)
-          v = (a[0] + a[line] + 1 - rounding) >> 1;
-        else
-          v = (a[0] + a[1] + a[line] + a[line + 1] + 2 - rounding) >> 2;
-        out[j * out_line + i] = (int16_t)v;
+    /* One loop per phase, so that each runs across whole rows. */
+    if (!hx && !hy) {
+      for (j = 0; j < 8; j++)
+        memcpy(out + j * out_line, src + (size_t)j * line, 8 * sizeof(*out));
+    } else if (!hy || !hx) {
+      int step = hx ? 1 : line;
+      for (j = 0; j < 8; j++) {
+        const int16_t *a = src + (size_t)j * line, *b = a + step;
+        int16_t *o = out + j * out_line;
+        for (i = 0; i < 8; i++)
+          o[i] = (int16_t)((a[i] + b[i] + 1 - rounding) >> 1);
       }
+    } else {
+      for (j = 0; j < 8; j++) {
+        const int16_t *a = src + (size_t)j * line, *c = a + line;
+        int16_t *o = out + j * out_line;
+        for (i = 0; i < 8; i++)
+          o[i] = (int16_t)((a[i] + a[i + 1] + c[i] + c[i + 1] + 2 - rounding) >>
+                           2);
+      }
+    }
   }
 }
 
@@ -592,7 +599,9 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
       window_t w16, w8[4];
       int c16, at = (2 * r) * (w / 8) + 2 * c;
       int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
-      LoadArea(cur, x0, y0, 16, 16, w, block);
+      for (j = 0; j < 16; j++)
+        memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
+               16 * sizeof(int16_t));
       if (bytes)
         for (j = 0; j < 16; j++)
           memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
@@ -640,7 +649,9 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
         }
         GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
       }
-      SetArea(pred, x0, y0, 16, 16, w, pred_y);
+      for (j = 0; j < 16; j++)
+        memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
+               16 * sizeof(int16_t));
     }
   }
   *mean_error = (float)(total / ((double)w * h));

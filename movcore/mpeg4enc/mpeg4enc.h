@@ -195,8 +195,8 @@ void idct_enc(int16_t *block);
 int cal_dc_scaler(int quantizer, int type);
 void BlockQuantH263(const int *coeff, int quantizer, int mode, int type,
                     int *levels);
-void BlockQuantH263Fast(const int16_t *coeff, int quantizer, int mode, int type,
-                        int *levels);
+int BlockQuantH263Fast(const int16_t *coeff, int quantizer, int mode, int type,
+                       int *levels);
 void BlockDequantH263(int *levels, int quantizer, int mode, int type,
                       int *coeff, int bits_per_pixel);
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,

@@ -7,6 +7,11 @@
 #include <string.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+/* Whether all bits of V are clear. */
+static inline int _mm_testz_si128_sse2(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xffff;
+}
 #endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
@@ -303,28 +308,64 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
   }
 }
 
-/* BlockQuantH263 on the transform's own 16-bit coefficients, with each
- * division by 2 q done as a multiplication by its rounded-up reciprocal:
- * for dividends below 2^26 that gives the exact quotient, so the levels
- * are the same. */
-void BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
-                        int *levels) {
-  uint64_t m;
-  int i, first = 0, bias = 0;
-  if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return;
-  m = (UINT64_C(1) << 32) / (uint64_t)(2 * q) + 1;
+/* BlockQuantH263 on the transform's own 16-bit coefficients, giving the
+ * same levels without a division per coefficient; returns whether any
+ * level is non-zero (0 when the quantizer or type is refused and nothing
+ * is written). */
+int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
+                       int *levels) {
+  int i, bias = 0, any = 0, d = 2 * q;
+  if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return 0;
+  if (!is_intra(mode)) bias = q / 2;
+#if defined(__SSE2__)
+  {
+    /* |c| - bias, at least 0, over 2 q: the high half of the product with
+     * floor(2^16 / 2 q) is the quotient or one less (the dividend is below
+     * 2^15 + 1), and one comparison of the remainder settles which. */
+    const __m128i vm = _mm_set1_epi16((short)(65536 / d));
+    const __m128i vd = _mm_set1_epi16((short)d);
+    const __m128i vd1 = _mm_set1_epi16((short)(d - 1));
+    const __m128i vbias = _mm_set1_epi16((short)bias);
+    const __m128i high = _mm_set1_epi16(2047), low = _mm_set1_epi16(-2048);
+    __m128i seen = _mm_setzero_si128();
+    for (i = 0; i < 64; i += 8) {
+      __m128i c = _mm_loadu_si128((const __m128i *)(coeff + i));
+      __m128i sign = _mm_srai_epi16(c, 15);
+      __m128i a =
+          _mm_subs_epu16(_mm_sub_epi16(_mm_xor_si128(c, sign), sign), vbias);
+      __m128i l = _mm_mulhi_epu16(a, vm);
+      __m128i r = _mm_sub_epi16(a, _mm_mullo_epi16(l, vd));
+      l = _mm_sub_epi16(l, _mm_cmpgt_epi16(r, vd1));
+      l = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
+      l = _mm_max_epi16(_mm_min_epi16(l, high), low);
+      if (i == 0 && is_intra(mode)) l = _mm_insert_epi16(l, 0, 0);
+      seen = _mm_or_si128(seen, l);
+      _mm_storeu_si128((__m128i *)(levels + i),
+                       _mm_srai_epi32(_mm_unpacklo_epi16(l, l), 16));
+      _mm_storeu_si128((__m128i *)(levels + i + 4),
+                       _mm_srai_epi32(_mm_unpackhi_epi16(l, l), 16));
+    }
+    any = !_mm_testz_si128_sse2(seen);
+  }
+#else
+  {
+    /* For dividends below 2^26 the rounded-up reciprocal gives the exact
+     * quotient. */
+    uint64_t m = (UINT64_C(1) << 32) / (uint64_t)d + 1;
+    for (i = 0; i < 64; i++) {
+      int c = coeff[i], a = (c < 0 ? -c : c) - bias, l;
+      l = a > 0 ? (int)(((uint64_t)a * m) >> 32) : 0;
+      levels[i] = clip(c < 0 ? -l : l, -2048, 2047);
+      if (i || !is_intra(mode)) any |= levels[i];
+    }
+  }
+#endif
   if (is_intra(mode)) {
     int s = cal_dc_scaler(q, type);
     levels[0] = clip((coeff[0] + s / 2) / s, 1, 254);
-    first = 1;
-  } else {
-    bias = q / 2;
+    any = 1;
   }
-  for (i = first; i < 64; i++) {
-    int c = coeff[i], a = (c < 0 ? -c : c) - bias, l;
-    l = a > 0 ? (int)(((uint64_t)a * m) >> 32) : 0;
-    levels[i] = clip(c < 0 ? -l : l, -2048, 2047);
-  }
+  return any != 0;
 }
 
 void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
@@ -357,21 +398,53 @@ static void BlockRebuild(int16_t *plane, const int16_t *prediction,
   int i, j, line = width + 2 * border;
   int16_t *out = plane + (size_t)(y + border) * line + x + border;
   const int16_t *pred = prediction ? prediction + (size_t)y * width + x : NULL;
-  for (j = 0; j < 8; j++)
-    for (i = 0; i < 8; i++) {
-      int v = block[j * 8 + i];
-      if (prediction_type == 1 && pred) v += pred[j * width + i];
-      out[j * line + i] = (int16_t)clip(v, 0, white);
-    }
+  if (prediction_type == 1 && pred) {
+    for (j = 0; j < 8; j++)
+      for (i = 0; i < 8; i++)
+        out[j * line + i] =
+            (int16_t)clip(block[j * 8 + i] + pred[j * width + i], 0, white);
+  } else {
+    for (j = 0; j < 8; j++)
+      for (i = 0; i < 8; i++)
+        out[j * line + i] = (int16_t)clip(block[j * 8 + i], 0, white);
+  }
 }
 
 /* Codes the macroblock at (X, Y) of SOURCE: with a PREDICTION each block is
  * coded as its difference from the prediction (zero for intra macroblocks
  * of a P-VOP). The levels go to LEVELS (six blocks of 64, raster order)
  * and the decoded macroblock into REFERENCE. */
+/* Asks for the rows of the macroblock two to the right (the next cache
+ * line of each row) in every plane CodeMB reads or writes: the rows lie a
+ * picture's width apart, too many streams for the hardware to follow. */
+static void prefetch_next(const Vop *source, const Vop *reference,
+                          const Vop *prediction, int x, int y, int width) {
+  int j, k;
+  if (x % 32 || x + 32 >= width) return;
+  x += 32;
+  for (k = 0; k < 3; k++) {
+    const Vop *vop = k == 0 ? source : k == 1 ? reference : prediction;
+    int border = vop == reference ? 16 : 0, line = width + 2 * border;
+    const int16_t *luma = vop ? vop->y_chan->samples : NULL;
+    const int16_t *u = vop ? vop->u_chan->samples : NULL;
+    const int16_t *v = vop ? vop->v_chan->samples : NULL;
+    if (!vop) continue;
+    for (j = 0; j < 16; j++)
+      __builtin_prefetch(luma + (size_t)(y + border + j) * line + x + border);
+    if (x % 64) continue;
+    for (j = 0; j < 8; j++) {
+      size_t at =
+          (size_t)(y / 2 + border / 2 + j) * (line / 2) + x / 2 + border / 2;
+      __builtin_prefetch(u + at);
+      __builtin_prefetch(v + at);
+    }
+  }
+}
+
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
   int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
+  prefetch_next(source, reference, prediction, x, y, width);
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
@@ -388,7 +461,7 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
-    int coeff[64], *lv = levels + 64 * b;
+    int coeff[64], *lv = levels + 64 * b, any;
     if (pred) {
       const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
       for (j = 0; j < 8; j++)
@@ -402,12 +475,13 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     if (plain) {
       for (i = 0; i < 64; i++) coeff[i] = block[i];
       BlockQuantH263(coeff, q, mode, type, lv);
+      for (i = 0; i < 64 && !lv[i]; i++) {
+      }
+      any = i < 64;
     } else {
-      BlockQuantH263Fast(block, q, mode, type, lv);
+      any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
-    for (i = 0; i < 64 && !lv[i]; i++) {
-    }
-    if (i == 64 && !is_intra(mode)) {
+    if (!any && !is_intra(mode)) {
       /* No levels: the decoded residual is zero. */
       memset(block, 0, sizeof(block));
     } else {

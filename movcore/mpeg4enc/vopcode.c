@@ -54,12 +54,12 @@ int IntraDCSwitch_Decision(int mode, int threshold, int q) {
 
 int FindCBP(const int *levels, int mode) {
   int b, i, cbp = 0, intra = mode == MB_MODE_INTRA || mode == 2;
-  for (b = 0; b < 6; b++)
-    for (i = intra ? 1 : 0; i < 64; i++)
-      if (levels[64 * b + i]) {
-        cbp |= 0x20 >> b;
-        break;
-      }
+  for (b = 0; b < 6; b++) {
+    /* Without an early exit the loop runs in wide registers. */
+    int any = 0;
+    for (i = intra ? 1 : 0; i < 64; i++) any |= levels[64 * b + i];
+    if (any) cbp |= 0x20 >> b;
+  }
   return cbp;
 }
 
