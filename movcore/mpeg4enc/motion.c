@@ -143,20 +143,26 @@ int SAD_Block(const int16_t *samples, const int16_t *block, int line,
   return sad > limit ? 2147483647 : sad;
 }
 
-/* Full SAD of a W (8 or 16) x H block of bytes (rows LINE apart) against
- * BLOCK (rows of 16). Sums only grow row by row, so comparing the full sum
- * with a limit decides as the row-by-row early stop does. */
-static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w,
-                    int h) {
+/* SAD of a W (8 or 16) x H block of bytes (rows LINE apart) against BLOCK
+ * (rows of 16), giving up with a partial sum once half the rows pass
+ * LIMIT. Sums only grow row by row, so a caller comparing the result with
+ * LIMIT decides as with the full sum. */
+static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
+                    int limit) {
 #if defined(__SSE2__)
   __m128i sum = _mm_setzero_si128();
-  int j;
+  int j, half = h / 2;
   if (w == 16) {
-    for (j = 0; j < h; j++)
+    for (j = 0; j < h; j++) {
       sum = _mm_add_epi64(
           sum,
           _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(p + (size_t)j * line)),
                        _mm_loadu_si128((const __m128i *)(b + 16 * j))));
+      if (j == half - 1) {
+        __m128i t = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+        if (_mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
+      }
+    }
   } else {
     for (j = 0; j < h; j += 2) {
       __m128i x = _mm_unpacklo_epi64(
@@ -166,14 +172,20 @@ static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w,
           _mm_loadl_epi64((const __m128i *)(b + 16 * j)),
           _mm_loadl_epi64((const __m128i *)(b + 16 * (j + 1))));
       sum = _mm_add_epi64(sum, _mm_sad_epu8(x, y));
+      if (j + 2 == half) {
+        __m128i t = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+        if (_mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
+      }
     }
   }
   sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
   return _mm_cvtsi128_si32(sum);
 #else
   int i, j, sad = 0;
-  for (j = 0; j < h; j++)
+  for (j = 0; j < h; j++) {
     for (i = 0; i < w; i++) sad += abs(p[(size_t)j * line + i] - b[16 * j + i]);
+    if (j == h / 2 - 1 && sad > limit) break;
+  }
   return sad;
 #endif
 }
@@ -195,7 +207,7 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
   if (s->bytes) {
     int sad = byte_sad(s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
                            x0 + v.x + BORDER,
-                       s->ref_width, block8, 16, 16);
+                       s->ref_width, block8, 16, 16, limit);
     return sad > limit ? MV_MAX_ERROR : sad;
   }
   return SAD_Macroblock(
@@ -290,7 +302,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
           int cost;
           if (s->bytes) {
             cost = byte_sad(s->ref8 + at, s->ref_width, block8 + oy * 16 + ox,
-                            8, 8);
+                            8, 8, bc);
             if (cost > bc) cost = 2147483647;
           } else {
             cost =
@@ -437,7 +449,8 @@ static int FindSubPel(const search_t *s, const int16_t *block,
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
     if (s->bytes)
-      cost = byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w, h);
+      cost = byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w, h,
+                      k == 0 ? 0x7fffffff : best_cost);
     else
       cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
                        k == 0 ? 0x7fffffff : best_cost);

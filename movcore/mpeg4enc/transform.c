@@ -471,8 +471,8 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
       for (j = 0; j < 8; j++) memcpy(block + 8 * j, src + j * w, 16);
     }
     fdct_enc(block);
-    memset(lv, 0, 64 * sizeof(int));
-    if (plain) {
+    if (plain || q <= 0 || q >= 32) {
+      memset(lv, 0, 64 * sizeof(int));
       for (i = 0; i < 64; i++) coeff[i] = block[i];
       BlockQuantH263(coeff, q, mode, type, lv);
       for (i = 0; i < 64 && !lv[i]; i++) {
