@@ -266,8 +266,167 @@ static void idct_column(int16_t *b) {
   b[8 * 7] = (int16_t)clip256((x7 - x1) >> 14);
 }
 
+#if defined(__SSE2__)
+/* The same integer inverse transform eight rows or columns at a time,
+ * every product taken in 32 bits by pairing the two samples that share
+ * it, so the output is the plain one's to the bit. The shortcuts of the
+ * plain passes for blocks with no AC give what the full arithmetic gives,
+ * so this version has none. */
+
+/* 32-bit halves (lanes 0-3, 4-7) of one value. */
+typedef struct {
+  __m128i lo, hi;
+} wide_t;
+
+/* A * P + B * Q per lane of the sample vectors A and B. */
+static inline wide_t pair_products(__m128i a, __m128i b, int p, int q) {
+  const __m128i k =
+      _mm_set1_epi32((int)(((uint32_t)(uint16_t)q << 16) | (uint16_t)p));
+  wide_t w;
+  w.lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
+  w.hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+  return w;
+}
+
+static inline wide_t widen_scaled(__m128i a, int shift, int add) {
+  const __m128i k = _mm_set1_epi32(add);
+  wide_t w;
+  w.lo = _mm_add_epi32(
+      _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), shift), k);
+  w.hi = _mm_add_epi32(
+      _mm_slli_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16), shift), k);
+  return w;
+}
+
+static inline wide_t wadd(wide_t a, wide_t b) {
+  wide_t w = {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
+  return w;
+}
+
+static inline wide_t wsub(wide_t a, wide_t b) {
+  wide_t w = {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
+  return w;
+}
+
+static inline wide_t wshift(wide_t a, int add, int shift) {
+  const __m128i k = _mm_set1_epi32(add);
+  wide_t w = {_mm_srai_epi32(_mm_add_epi32(a.lo, k), shift),
+              _mm_srai_epi32(_mm_add_epi32(a.hi, k), shift)};
+  return w;
+}
+
+/* 181 A, with the wrap-around of 32-bit arithmetic. */
+static inline __m128i times181(__m128i a) {
+  return _mm_add_epi32(
+      _mm_add_epi32(_mm_slli_epi32(a, 7), _mm_slli_epi32(a, 5)),
+      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 4), _mm_slli_epi32(a, 2)),
+                    a));
+}
+
+/* To 16 bits as a cast does: the low half of each lane. */
+static inline __m128i narrow(wide_t a) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a.lo, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(a.hi, 16), 16));
+}
+
+/* One pass over V[0..7] (the eight inputs of each lane); ROW selects the
+ * scaling and rounding of the row pass, else those of the column pass
+ * with its clipping. */
+static inline void idct_pass(__m128i *v, int row) {
+  int up = row ? 11 : 8, add0 = row ? 128 : 8192, r = row ? 0 : 4;
+  int s = row ? 0 : 3;
+  wide_t x0 = widen_scaled(v[0], up, add0), x1 = widen_scaled(v[4], up, 0);
+  wide_t x4 = wshift(pair_products(v[1], v[7], W1, W7), r, s);
+  wide_t x5 = wshift(pair_products(v[1], v[7], W7, -W1), r, s);
+  wide_t x6 = wshift(pair_products(v[5], v[3], W5, W3), r, s);
+  wide_t x7 = wshift(pair_products(v[5], v[3], W3, -W5), r, s);
+  wide_t x2 = wshift(pair_products(v[2], v[6], W6, -W2), r, s);
+  wide_t x3 = wshift(pair_products(v[2], v[6], W2, W6), r, s);
+  wide_t x8 = wadd(x0, x1), t;
+  int out_shift = row ? 8 : 14, k;
+  wide_t o[8];
+  x0 = wsub(x0, x1);
+  x1 = wadd(x4, x6);
+  x4 = wsub(x4, x6);
+  x6 = wadd(x5, x7);
+  x5 = wsub(x5, x7);
+  x7 = wadd(x8, x3);
+  x8 = wsub(x8, x3);
+  x3 = wadd(x0, x2);
+  x0 = wsub(x0, x2);
+  t = wadd(x4, x5);
+  t.lo = times181(t.lo);
+  t.hi = times181(t.hi);
+  x2 = wshift(t, 128, 8);
+  t = wsub(x4, x5);
+  t.lo = times181(t.lo);
+  t.hi = times181(t.hi);
+  x4 = wshift(t, 128, 8);
+  o[0] = wadd(x7, x1);
+  o[1] = wadd(x3, x2);
+  o[2] = wadd(x0, x4);
+  o[3] = wadd(x8, x6);
+  o[4] = wsub(x8, x6);
+  o[5] = wsub(x0, x4);
+  o[6] = wsub(x3, x2);
+  o[7] = wsub(x7, x1);
+  for (k = 0; k < 8; k++) {
+    wide_t w = wshift(o[k], 0, out_shift);
+    if (row) {
+      v[k] = narrow(w);
+    } else {
+      __m128i n = _mm_packs_epi32(w.lo, w.hi);
+      v[k] = _mm_max_epi16(_mm_min_epi16(n, _mm_set1_epi16(255)),
+                           _mm_set1_epi16(-256));
+    }
+  }
+}
+
+static inline void transpose8_epi16(__m128i *v) {
+  __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]),
+          a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]),
+          a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]),
+          a5 = _mm_unpackhi_epi16(v[4], v[5]);
+  __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]),
+          a7 = _mm_unpackhi_epi16(v[6], v[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  v[0] = _mm_unpacklo_epi64(b0, b4);
+  v[1] = _mm_unpackhi_epi64(b0, b4);
+  v[2] = _mm_unpacklo_epi64(b1, b5);
+  v[3] = _mm_unpackhi_epi64(b1, b5);
+  v[4] = _mm_unpacklo_epi64(b2, b6);
+  v[5] = _mm_unpackhi_epi64(b2, b6);
+  v[6] = _mm_unpacklo_epi64(b3, b7);
+  v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+static void idct_enc_sse2(int16_t *block) {
+  __m128i v[8];
+  int k;
+  for (k = 0; k < 8; k++)
+    v[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  /* Lanes are rows for the row pass, then columns for the column pass. */
+  transpose8_epi16(v);
+  idct_pass(v, 1);
+  transpose8_epi16(v);
+  idct_pass(v, 0);
+  for (k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), v[k]);
+}
+#endif
+
 void idct_enc(int16_t *block) {
   int i;
+#if defined(__SSE2__)
+  if (!mpeg4enc_plain()) {
+    idct_enc_sse2(block);
+    return;
+  }
+#endif
   for (i = 0; i < 8; i++) idct_row(block + 8 * i);
   for (i = 0; i < 8; i++) idct_column(block + i);
 }

@@ -1,7 +1,7 @@
 // The encoder's fast paths held against their plain forms: the
 // single-precision forward transform within one of the double-precision
-// one, the reciprocal quantiser and the byte-plane motion search giving
-// exactly what the plain code gives.
+// one; the quantiser, the inverse transform and the byte-plane motion
+// search giving exactly what the plain code gives.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +93,41 @@ TEST(Mpeg4EncFast, ReciprocalQuantiserMatchesTheDivisions)
           for(int i = 0; i < 64; i++)
             ASSERT_EQ(plain[i], fast[i]) << "mode " << mode << " type " << type << " q " << q << " coeff " << coeff[i];
         }
+}
+
+// The inverse transform is the decoder's, so its fast form must match the
+// plain one to the bit: on what the encoder feeds it (dequantised levels of
+// picture and residual blocks at every quantizer) and on every single
+// coefficient at both extremes.
+TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
+{
+  std::vector<std::vector<int16_t>> inputs;
+  uint32_t state = 777;
+  for(int q = 1; q <= 31; q++)
+    for(int n = 0; n < 40; n++) {
+      int16_t block[64];
+      bool residual = n % 2, intra = !residual;
+      for(int i = 0; i < 64; i++)
+        block[i] = int16_t(residual ? int(next(state) % 511) - 255 : int(next(state) % 256));
+      with_plain(true, [&] { fdct_enc(block); });
+      int coeff[64], levels[64] = {0}, rebuilt[64];
+      for(int i = 0; i < 64; i++) coeff[i] = block[i];
+      BlockQuantH263(coeff, q, intra ? 0 : 1, 1, levels);
+      BlockDequantH263(levels, q, intra ? 0 : 1, 1, rebuilt, 8);
+      inputs.emplace_back(rebuilt, rebuilt + 64);
+    }
+  for(int at = 0; at < 64; at++)
+    for(int v : {2047, -2048}) {
+      std::vector<int16_t> one(64, 0);
+      one[at] = int16_t(v);
+      inputs.push_back(one);
+    }
+  for(size_t n = 0; n < inputs.size(); n++) {
+    std::vector<int16_t> plain = inputs[n], fast = inputs[n];
+    with_plain(true, [&] { idct_enc(plain.data()); });
+    with_plain(false, [&] { idct_enc(fast.data()); });
+    ASSERT_EQ(fast, plain) << "input " << n;
+  }
 }
 
 // The motion search of one picture, with its outputs.
