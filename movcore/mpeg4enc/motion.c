@@ -9,10 +9,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define HAVE_AVX2_PATH 1
-#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -43,7 +39,6 @@ typedef struct {
   /* With every luminance sample of both pictures in 0..255 the search runs
    * on byte copies of the same planes, whose sums come out the same. */
   int bytes;
-  int avx2; /* 16 x 16 byte SADs two rows per instruction */
   const uint8_t *ref8;
   const uint8_t *phase8[4];
 } search_t;
@@ -195,43 +190,6 @@ static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
 #endif
 }
 
-#if HAVE_AVX2_PATH
-/* byte_sad of a 16 x 16 block, two rows per register. */
-__attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
-                                                           int line,
-                                                           const uint8_t *b,
-                                                           int limit) {
-  __m256i sum = _mm256_setzero_si256();
-  __m128i t;
-  int j;
-  for (j = 0; j < 16; j += 2) {
-    __m256i rows = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(
-            _mm_loadu_si128((const __m128i *)(p + (size_t)j * line))),
-        _mm_loadu_si128((const __m128i *)(p + (size_t)(j + 1) * line)), 1);
-    sum = _mm256_add_epi64(
-        sum, _mm256_sad_epu8(
-                 rows, _mm256_loadu_si256((const __m256i *)(b + 16 * j))));
-    if (j == 6 || j == 14) {
-      t = _mm_add_epi64(_mm256_castsi256_si128(sum),
-                        _mm256_extracti128_si256(sum, 1));
-      t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
-      if (j == 14 || _mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
-    }
-  }
-  return 0; /* not reached */
-}
-#endif
-
-/* byte_sad of a 16 x 16 block by the widest registers the search may use. */
-static int byte_sad16(const search_t *s, const uint8_t *p, int line,
-                      const uint8_t *b, int limit) {
-#if HAVE_AVX2_PATH
-  if (s->avx2) return byte_sad16_avx2(p, line, b, limit);
-#endif
-  return byte_sad(p, line, b, 16, 16, limit);
-}
-
 static int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
@@ -247,10 +205,9 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
   if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
     return MV_MAX_ERROR;
   if (s->bytes) {
-    int sad = byte_sad16(s,
-                         s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
-                             x0 + v.x + BORDER,
-                         s->ref_width, block8, limit);
+    int sad = byte_sad(s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
+                           x0 + v.x + BORDER,
+                       s->ref_width, block8, 16, 16, limit);
     return sad > limit ? MV_MAX_ERROR : sad;
   }
   return SAD_Macroblock(
@@ -492,10 +449,8 @@ static int FindSubPel(const search_t *s, const int16_t *block,
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
     if (s->bytes)
-      cost = w == 16 ? byte_sad16(s, half_pel8(s, X + o.x, Y + o.y), line, blk8,
-                                  k == 0 ? 0x7fffffff : best_cost)
-                     : byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w,
-                                h, k == 0 ? 0x7fffffff : best_cost);
+      cost = byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w, h,
+                      k == 0 ? 0x7fffffff : best_cost);
     else
       cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
                        k == 0 ? 0x7fffffff : best_cost);
@@ -633,7 +588,6 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   s.cur = cur;
   s.ref = reference->y_chan->samples;
   s.bytes = bytes != NULL;
-  s.avx2 = s.bytes && mpeg4enc_avx2();
   s.ref8 = bytes;
   if (bytes) {
     s.phase8[0] = bytes;

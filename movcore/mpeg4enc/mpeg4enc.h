@@ -18,10 +18,6 @@ extern "C" {
  * can hold the two against each other. Process-wide. */
 void mpeg4enc_set_plain(int plain);
 int mpeg4enc_plain(void);
-/* Paths in AVX2 registers run where the processor has them, unless barred
- * here (so tests can reach the SSE2 forms on such machines too). */
-void mpeg4enc_allow_avx2(int allow);
-int mpeg4enc_avx2(void);
 
 /* ----- planes and VOPs ----- */
 

@@ -26,21 +26,6 @@ int mpeg4enc_plain(void) {
   return __atomic_load_n(&plain_paths, __ATOMIC_RELAXED);
 }
 
-static int avx2_barred;
-
-void mpeg4enc_allow_avx2(int allow) {
-  __atomic_store_n(&avx2_barred, !allow, __ATOMIC_RELAXED);
-}
-
-int mpeg4enc_avx2(void) {
-#if defined(__x86_64__) || defined(__i386__)
-  return !__atomic_load_n(&avx2_barred, __ATOMIC_RELAXED) &&
-         __builtin_cpu_supports("avx2");
-#else
-  return 0;
-#endif
-}
-
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
 

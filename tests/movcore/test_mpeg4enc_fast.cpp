@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,18 +204,12 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
     Search plain, fast;
     with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
-    // Both register widths where the processor has AVX2.
-    for(int avx2 : {0, 1}) {
-      mpeg4enc_allow_avx2(avx2);
-      with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
-      mpeg4enc_allow_avx2(1);
-      std::string name = std::string(c.name) + (avx2 && mpeg4enc_avx2() ? ", AVX2" : ", SSE2");
-      EXPECT_EQ(fast.vx, plain.vx) << name;
-      EXPECT_EQ(fast.vy, plain.vy) << name;
-      EXPECT_EQ(fast.modes, plain.modes) << name;
-      EXPECT_EQ(fast.error, plain.error) << name;
-      EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << name;
-    }
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
+    EXPECT_EQ(fast.vx, plain.vx) << c.name;
+    EXPECT_EQ(fast.vy, plain.vy) << c.name;
+    EXPECT_EQ(fast.modes, plain.modes) << c.name;
+    EXPECT_EQ(fast.error, plain.error) << c.name;
+    EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
     if(!c.reference_offset) {
       // The search does find the move in most blocks.
       size_t found = 0;
