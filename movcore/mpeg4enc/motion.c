@@ -612,12 +612,16 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
       window_t w16, w8[4];
       int c16, at = (2 * r) * (w / 8) + 2 * c;
       int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
-      for (j = 0; j < 16; j++)
-        memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
-               16 * sizeof(int16_t));
-      if (bytes)
+      if (bytes) {
+        /* The byte copy is half the memory to read. */
         for (j = 0; j < 16; j++)
           memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
+        for (i = 0; i < 256; i++) block[i] = block8[i];
+      } else {
+        for (j = 0; j < 16; j++)
+          memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
+                 16 * sizeof(int16_t));
+      }
       cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8,
                                 &mv, &w16, mv8, w8, &c16);
       for (i = 0; i < 256; i++) sum += block[i];
