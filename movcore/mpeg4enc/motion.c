@@ -36,6 +36,11 @@ typedef struct {
   int width, height; /* current picture */
   int ref_width, ref_height;
   int range;
+  /* With every luminance sample of both pictures in 0..255 the search runs
+   * on byte copies of the same planes, whose sums come out the same. */
+  int bytes;
+  const uint8_t *ref8;
+  const uint8_t *phase8[4];
 } search_t;
 
 static int near_integer(float v) { return fabsf(v - roundf(v)) < 0.1f; }
@@ -138,6 +143,53 @@ int SAD_Block(const int16_t *samples, const int16_t *block, int line,
   return sad > limit ? 2147483647 : sad;
 }
 
+/* SAD of a W (8 or 16) x H block of bytes (rows LINE apart) against BLOCK
+ * (rows of 16), giving up with a partial sum once half the rows pass
+ * LIMIT. Sums only grow row by row, so a caller comparing the result with
+ * LIMIT decides as with the full sum. */
+static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
+                    int limit) {
+#if defined(__SSE2__)
+  __m128i sum = _mm_setzero_si128();
+  int j, half = h / 2;
+  if (w == 16) {
+    for (j = 0; j < h; j++) {
+      sum = _mm_add_epi64(
+          sum,
+          _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(p + (size_t)j * line)),
+                       _mm_loadu_si128((const __m128i *)(b + 16 * j))));
+      if (j == half - 1) {
+        __m128i t = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+        if (_mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
+      }
+    }
+  } else {
+    for (j = 0; j < h; j += 2) {
+      __m128i x = _mm_unpacklo_epi64(
+          _mm_loadl_epi64((const __m128i *)(p + (size_t)j * line)),
+          _mm_loadl_epi64((const __m128i *)(p + (size_t)(j + 1) * line)));
+      __m128i y = _mm_unpacklo_epi64(
+          _mm_loadl_epi64((const __m128i *)(b + 16 * j)),
+          _mm_loadl_epi64((const __m128i *)(b + 16 * (j + 1))));
+      sum = _mm_add_epi64(sum, _mm_sad_epu8(x, y));
+      if (j + 2 == half) {
+        __m128i t = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+        if (_mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
+      }
+    }
+  }
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum);
+#else
+  int i, j, sad = 0;
+  for (j = 0; j < h; j++) {
+    for (i = 0; i < w; i++) sad += abs(p[(size_t)j * line + i] - b[16 * j + i]);
+    if (j == h / 2 - 1 && sad > limit) break;
+  }
+  return sad;
+#endif
+}
+
 static int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
@@ -149,9 +201,15 @@ static const int large_next[8] = {6, 0, 0, 2, 2, 4, 4, 6};
 static const point_t small[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
 static int cost16(const search_t *s, const window_t *w, const int16_t *block,
-                  int x0, int y0, point_t v, int limit) {
+                  const uint8_t *block8, int x0, int y0, point_t v, int limit) {
   if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
     return MV_MAX_ERROR;
+  if (s->bytes) {
+    int sad = byte_sad(s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
+                           x0 + v.x + BORDER,
+                       s->ref_width, block8, 16, 16, limit);
+    return sad > limit ? MV_MAX_ERROR : sad;
+  }
   return SAD_Macroblock(
       s->ref + (size_t)(y0 + v.y + BORDER) * s->ref_width + x0 + v.x + BORDER,
       block, s->ref_width, limit);
@@ -159,10 +217,11 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
 
 /* The integer-pel search of one macroblock. Fills the 16 x 16 vector, the
  * four 8 x 8 vectors and their windows; returns the cost S. */
-static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
-                              int y0, point_t start, int enable_8x8,
-                              point_t *mv, window_t *w16, point_t mv8[4],
-                              window_t w8[4], int *cost16_out) {
+static int MBMotionEstimation(const search_t *s, const int16_t *block,
+                              const uint8_t *block8, int x0, int y0,
+                              point_t start, int enable_8x8, point_t *mv,
+                              window_t *w16, point_t mv8[4], window_t w8[4],
+                              int *cost16_out) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
   point_t best = {0, 0}, centre = start;
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
@@ -173,12 +232,13 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
-  best_cost = cost16(s, w16, block, x0, y0, best, 0x7fffffff) - ZERO_BONUS;
+  best_cost =
+      cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff) - ZERO_BONUS;
   /* The start vector (the left neighbour's) is a candidate of its own:
    * in a steady pan it is the answer, and the diamond around it would
    * never look at it again. */
   if (centre.x || centre.y) {
-    int cost = cost16(s, w16, block, x0, y0, centre, best_cost);
+    int cost = cost16(s, w16, block, block8, x0, y0, centre, best_cost);
     if (better(cost, centre, best_cost, best)) {
       best = centre;
       best_cost = cost;
@@ -189,7 +249,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
     for (k = 0; k < count; k++) {
       int i = (index + k) & 7;
       point_t p = {centre.x + large[i].x, centre.y + large[i].y};
-      int cost = cost16(s, w16, block, x0, y0, p, best_cost);
+      int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
       if (better(cost, p, best_cost, best)) {
         best = p;
         best_cost = cost;
@@ -214,7 +274,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
   centre = best;
   for (k = 0; k < 4; k++) {
     point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-    int cost = cost16(s, w16, block, x0, y0, p, best_cost);
+    int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
     if (better(cost, p, best_cost, best)) {
       best = p;
       best_cost = cost;
@@ -237,10 +297,17 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
       for (y = w8[k].low_y; y <= w8[k].high_y; y++)
         for (x = w8[k].low_x; x <= w8[k].high_x; x++) {
           point_t p = {x, y};
-          int cost =
-              SAD_Block(s->ref + (size_t)(y0 + oy + y + BORDER) * s->ref_width +
-                            x0 + ox + x + BORDER,
-                        block + oy * 16 + ox, s->ref_width, bc);
+          size_t at = (size_t)(y0 + oy + y + BORDER) * s->ref_width + x0 + ox +
+                      x + BORDER;
+          int cost;
+          if (s->bytes) {
+            cost = byte_sad(s->ref8 + at, s->ref_width, block8 + oy * 16 + ox,
+                            8, 8, bc);
+            if (cost > bc) cost = 2147483647;
+          } else {
+            cost =
+                SAD_Block(s->ref + at, block + oy * 16 + ox, s->ref_width, bc);
+          }
           if (better(cost, p, bc, b8)) {
             b8 = p;
             bc = cost;
@@ -262,6 +329,71 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block, int x0,
 static const int16_t *half_pel(const search_t *s, int x, int y) {
   return s->phase[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
          (x >> 1);
+}
+
+static const uint8_t *half_pel8(const search_t *s, int x, int y) {
+  return s->phase8[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
+         (x >> 1);
+}
+
+/* Byte copy of N samples; 0 when one lies outside 0..255. */
+static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
+  size_t i;
+  int outside = 0;
+  for (i = 0; i < n; i++) {
+    outside |= in[i] & ~0xff;
+    out[i] = (uint8_t)in[i];
+  }
+  return !outside;
+}
+
+/* build_phases on byte planes of W x H. */
+static void build_phases8(const uint8_t *in, int w, int h, int r,
+                          uint8_t *out[3]) {
+  int x, y;
+  for (y = 0; y < h; y++) {
+    const uint8_t *row = in + (size_t)y * w;
+    const uint8_t *below = y + 1 < h ? row + w : row;
+    uint8_t *o0 = out[0] + (size_t)y * w, *o1 = out[1] + (size_t)y * w;
+    uint8_t *o2 = out[2] + (size_t)y * w;
+    x = 0;
+#if defined(__SSE2__)
+    {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i one = _mm_set1_epi16((short)(1 - r));
+      const __m128i two = _mm_set1_epi16((short)(2 - r));
+      for (; x + 9 <= w; x += 8) {
+        __m128i a = _mm_unpacklo_epi8(
+            _mm_loadl_epi64((const __m128i *)(row + x)), zero);
+        __m128i b = _mm_unpacklo_epi8(
+            _mm_loadl_epi64((const __m128i *)(row + x + 1)), zero);
+        __m128i c = _mm_unpacklo_epi8(
+            _mm_loadl_epi64((const __m128i *)(below + x)), zero);
+        __m128i d = _mm_unpacklo_epi8(
+            _mm_loadl_epi64((const __m128i *)(below + x + 1)), zero);
+        __m128i ab = _mm_add_epi16(a, b), ac = _mm_add_epi16(a, c);
+        __m128i all = _mm_add_epi16(ab, _mm_add_epi16(c, d));
+        ab = _mm_srli_epi16(_mm_add_epi16(ab, one), 1);
+        ac = _mm_srli_epi16(_mm_add_epi16(ac, one), 1);
+        all = _mm_srli_epi16(_mm_add_epi16(all, two), 2);
+        _mm_storel_epi64((__m128i *)(o0 + x), _mm_packus_epi16(ab, ab));
+        _mm_storel_epi64((__m128i *)(o1 + x), _mm_packus_epi16(ac, ac));
+        _mm_storel_epi64((__m128i *)(o2 + x), _mm_packus_epi16(all, all));
+      }
+    }
+#endif
+    for (; x < w - 1; x++) {
+      int a = row[x], b = row[x + 1], c = below[x], d = below[x + 1];
+      o0[x] = (uint8_t)((a + b + 1 - r) >> 1);
+      o1[x] = (uint8_t)((a + c + 1 - r) >> 1);
+      o2[x] = (uint8_t)((a + b + c + d + 2 - r) >> 2);
+    }
+    {
+      int a = row[w - 1], c = below[w - 1];
+      o0[w - 1] = (uint8_t)a;
+      o1[w - 1] = o2[w - 1] = (uint8_t)((a + c + 1 - r) >> 1);
+    }
+  }
 }
 
 /* The reference's three half-pel phases with rounding type R, into
@@ -292,9 +424,10 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
  * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. */
-static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
-                      int w, int h, int b, point_t v, const window_t *win,
-                      int bonus, int16_t *pred, float *out_x, float *out_y) {
+static int FindSubPel(const search_t *s, const int16_t *block,
+                      const uint8_t *block8, int x0, int y0, int w, int h,
+                      int b, point_t v, const window_t *win, int bonus,
+                      int16_t *pred, float *out_x, float *out_y) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
                                      {-1, 1}, {0, 1},   {1, 1}};
@@ -306,17 +439,21 @@ static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
   int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
+  const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
   for (k = 0; k < 9; k++) {
     const point_t o = offsets[k];
-    const int16_t *p;
     int cost = 0;
     if ((o.x < 0 && no_left) || (o.x > 0 && no_right) || (o.y < 0 && no_up) ||
         (o.y > 0 && no_down))
       continue;
-    p = half_pel(s, X + o.x, Y + o.y);
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    cost = block_sad(p, line, blk, w, h, k == 0 ? 0x7fffffff : best_cost);
+    if (s->bytes)
+      cost = byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w, h,
+                      k == 0 ? 0x7fffffff : best_cost);
+    else
+      cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
+                       k == 0 ? 0x7fffffff : best_cost);
     if (k == 0 && bonus) cost -= ZERO_BONUS;
     if (cost < best_cost) {
       best_cost = cost;
@@ -325,9 +462,16 @@ static int FindSubPel(const search_t *s, const int16_t *block, int x0, int y0,
   }
   {
     const point_t o = offsets[best];
-    const int16_t *p = half_pel(s, X + o.x, Y + o.y);
-    for (j = 0; j < h; j++)
-      memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
+    if (s->bytes) {
+      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y);
+      int i;
+      for (j = 0; j < h; j++)
+        for (i = 0; i < w; i++) pred[j * 16 + i] = p[(size_t)j * line + i];
+    } else {
+      const int16_t *p = half_pel(s, X + o.x, Y + o.y);
+      for (j = 0; j < h; j++)
+        memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
+    }
     *out_x = (float)v.x + o.x * 0.5f;
     *out_y = (float)v.y + o.y * 0.5f;
   }
@@ -349,20 +493,27 @@ static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
     int16_t *out =
         (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
         (size_t)(y0 / 2) * out_line + x0 / 2;
-    for (j = 0; j < 8; j++)
-      for (i = 0; i < 8; i++) {
-        const int16_t *a = src + (size_t)j * line + i;
-        int v;
-        if (!hx && !hy)
-          v = a[0];
-        else if (hx && !hy)
-          v = (a[0] + a[1] + 1 - rounding) >> 1;
-        else if (!hx)
-          v = (a[0] + a[line] + 1 - rounding) >> 1;
-        else
-          v = (a[0] + a[1] + a[line] + a[line + 1] + 2 - rounding) >> 2;
-        out[j * out_line + i] = (int16_t)v;
+    /* One loop per phase, so that each runs across whole rows. */
+    if (!hx && !hy) {
+      for (j = 0; j < 8; j++)
+        memcpy(out + j * out_line, src + (size_t)j * line, 8 * sizeof(*out));
+    } else if (!hy || !hx) {
+      int step = hx ? 1 : line;
+      for (j = 0; j < 8; j++) {
+        const int16_t *a = src + (size_t)j * line, *b = a + step;
+        int16_t *o = out + j * out_line;
+        for (i = 0; i < 8; i++)
+          o[i] = (int16_t)((a[i] + b[i] + 1 - rounding) >> 1);
       }
+    } else {
+      for (j = 0; j < 8; j++) {
+        const int16_t *a = src + (size_t)j * line, *c = a + line;
+        int16_t *o = out + j * out_line;
+        for (i = 0; i < 8; i++)
+          o[i] = (int16_t)((a[i] + a[i + 1] + c[i] + c[i + 1] + 2 - rounding) >>
+                           2);
+      }
+    }
   }
 }
 
@@ -387,8 +538,11 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
   int c, r, k, i, j, rounding = current->rounding_type;
   size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
-  int16_t *phases = malloc(3 * plane * sizeof(int16_t) + 1);
-  int16_t *phase[3] = {phases, phases + plane, phases + 2 * plane};
+  /* Byte planes: the reference, its three phases and the current picture. */
+  uint8_t *bytes =
+      mpeg4enc_plain() ? NULL : malloc(4 * plane + (size_t)w * h + 1);
+  int16_t *phases = NULL, *phase[3] = {NULL, NULL, NULL};
+  uint8_t *phase8[3] = {NULL, NULL, NULL}, *cur8 = NULL;
   float *vx, *vy;
   int16_t *mode, *pred_y = prediction->y_chan->samples;
   const int16_t *cur = current->y_chan->samples;
@@ -397,13 +551,35 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   *mv_x = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
-  if (!phases || !*mv_x || !*mv_y || !*modes) {
+  if (bytes) {
+    cur8 = bytes + 4 * plane;
+    phase8[0] = bytes + plane;
+    phase8[1] = bytes + 2 * plane;
+    phase8[2] = bytes + 3 * plane;
+    if (!to_bytes(reference->y_chan->samples, plane, bytes) ||
+        !to_bytes(current->y_chan->samples, (size_t)w * h, cur8)) {
+      free(bytes);
+      bytes = NULL;
+    }
+  }
+  if (!bytes) {
+    phases = malloc(3 * plane * sizeof(int16_t) + 1);
+    phase[0] = phases;
+    phase[1] = phases + plane;
+    phase[2] = phases + 2 * plane;
+  }
+  if ((!bytes && !phases) || !*mv_x || !*mv_y || !*modes) {
     /* Without memory for the search the frame is coded as an I-VOP. */
     free(phases);
+    free(bytes);
     *mean_error = 1e30f;
     return;
   }
-  build_phases(reference->y_chan, rounding, phase);
+  if (bytes)
+    build_phases8(bytes, (int)reference->y_chan->width,
+                  (int)reference->y_chan->height, rounding, phase8);
+  else
+    build_phases(reference->y_chan, rounding, phase);
   SetConstantImage(prediction->u_chan, 0);
   SetConstantImage(prediction->v_chan, 0);
   vx = (*mv_x)->samples;
@@ -411,10 +587,15 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   mode = (*modes)->samples;
   s.cur = cur;
   s.ref = reference->y_chan->samples;
-  s.phase[0] = reference->y_chan->samples;
-  s.phase[1] = phase[0];
-  s.phase[2] = phase[1];
-  s.phase[3] = phase[2];
+  s.bytes = bytes != NULL;
+  s.ref8 = bytes;
+  if (bytes) {
+    s.phase8[0] = bytes;
+    for (k = 0; k < 3; k++) s.phase8[k + 1] = phase8[k];
+  } else {
+    s.phase[0] = reference->y_chan->samples;
+    for (k = 0; k < 3; k++) s.phase[k + 1] = phase[k];
+  }
   s.width = w;
   s.height = h;
   s.ref_width = (int)reference->y_chan->width;
@@ -426,13 +607,23 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
     for (c = 0; c < cols; c++) {
       int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
       int16_t block[256], pred[256];
+      uint8_t block8[256];
       point_t mv, mv8[4];
       window_t w16, w8[4];
       int c16, at = (2 * r) * (w / 8) + 2 * c;
       int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
-      LoadArea(cur, x0, y0, 16, 16, w, block);
-      cost = MBMotionEstimation(&s, block, x0, y0, start, enable_8x8, &mv, &w16,
-                                mv8, w8, &c16);
+      if (bytes) {
+        /* The byte copy is half the memory to read. */
+        for (j = 0; j < 16; j++)
+          memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
+        for (i = 0; i < 256; i++) block[i] = block8[i];
+      } else {
+        for (j = 0; j < 16; j++)
+          memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
+                 16 * sizeof(int16_t));
+      }
+      cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8,
+                                &mv, &w16, mv8, w8, &c16);
       for (i = 0; i < 256; i++) sum += block[i];
       mean = sum / 256;
       for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
@@ -446,14 +637,14 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
         float fx, fy, bx[4], by[4];
         int e8 = 0, cx, cy;
         int16_t pred8[256];
-        e16 = FindSubPel(&s, block, x0, y0, 16, 16, 0, mv, &w16,
+        e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
                          mv.x == 0 && mv.y == 0, pred, &fx, &fy);
         mode[r * cols + c] = MB_MODE_INTER;
         if (enable_8x8) {
           for (k = 0; k < 4; k++) {
             int16_t tmp[256];
-            e8 += FindSubPel(&s, block, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, tmp,
-                             &bx[k], &by[k]);
+            e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k],
+                             0, tmp, &bx[k], &by[k]);
             for (j = 0; j < 8; j++)
               memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1),
                      tmp + j * 16, 8 * sizeof(int16_t));
@@ -475,9 +666,12 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
         }
         GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
       }
-      SetArea(pred, x0, y0, 16, 16, w, pred_y);
+      for (j = 0; j < 16; j++)
+        memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
+               16 * sizeof(int16_t));
     }
   }
   *mean_error = (float)(total / ((double)w * h));
   free(phases);
+  free(bytes);
 }

@@ -13,6 +13,12 @@
 extern "C" {
 #endif
 
+/* Set non-zero, every fast path (byte planes, wide registers, the
+ * single-precision transform) gives way to its plain form, so that tests
+ * can hold the two against each other. Process-wide. */
+void mpeg4enc_set_plain(int plain);
+int mpeg4enc_plain(void);
+
 /* ----- planes and VOPs ----- */
 
 #define IMAGE_SHORT 0
@@ -189,6 +195,8 @@ void idct_enc(int16_t *block);
 int cal_dc_scaler(int quantizer, int type);
 void BlockQuantH263(const int *coeff, int quantizer, int mode, int type,
                     int *levels);
+int BlockQuantH263Fast(const int16_t *coeff, int quantizer, int mode, int type,
+                       int *levels);
 void BlockDequantH263(int *levels, int quantizer, int mode, int type,
                       int *coeff, int bits_per_pixel);
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,

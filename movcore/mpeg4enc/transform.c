@@ -5,8 +5,26 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+/* Whether all bits of V are clear. */
+static inline int _mm_testz_si128_sse2(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xffff;
+}
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
+
+static int plain_paths;
+
+void mpeg4enc_set_plain(int plain) {
+  __atomic_store_n(&plain_paths, plain != 0, __ATOMIC_RELAXED);
+}
+
+int mpeg4enc_plain(void) {
+  return __atomic_load_n(&plain_paths, __ATOMIC_RELAXED);
+}
 
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
@@ -42,6 +60,7 @@ static void fdct_1d(double *d, int stride) {
 }
 
 static double final_factor[64];
+static float final_factor_f[64];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -49,7 +68,10 @@ static void fill_final_factors(void) {
   a[0] = 1;
   for (k = 1; k < 8; k++) a[k] = cos(k * M_PI / 16) * sqrt(2.0);
   for (k = 0; k < 8; k++)
-    for (l = 0; l < 8; l++) final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
+    for (l = 0; l < 8; l++) {
+      final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
+      final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
+    }
 }
 
 static pthread_once_t final_once = PTHREAD_ONCE_INIT;
@@ -57,10 +79,97 @@ static pthread_once_t final_once = PTHREAD_ONCE_INIT;
 /* Built once for the process; later calls find the table ready. */
 void init_fdct_enc(void) { pthread_once(&final_once, fill_final_factors); }
 
+#if defined(__SSE2__)
+/* fdct_1d in single precision on four columns at once: V holds eight rows
+ * of four samples. */
+static inline __attribute__((always_inline)) void fdct_1d_ps(__m128 *v) {
+  const __m128 c707 = _mm_set1_ps(0.70710678f), c383 = _mm_set1_ps(0.38268343f);
+  const __m128 c541 = _mm_set1_ps(0.54119610f),
+               c1306 = _mm_set1_ps(1.30656296f);
+  __m128 t0 = _mm_add_ps(v[0], v[7]), t7 = _mm_sub_ps(v[0], v[7]);
+  __m128 t1 = _mm_add_ps(v[1], v[6]), t6 = _mm_sub_ps(v[1], v[6]);
+  __m128 t2 = _mm_add_ps(v[2], v[5]), t5 = _mm_sub_ps(v[2], v[5]);
+  __m128 t3 = _mm_add_ps(v[3], v[4]), t4 = _mm_sub_ps(v[3], v[4]);
+  __m128 e10 = _mm_add_ps(t0, t3), e13 = _mm_sub_ps(t0, t3);
+  __m128 e11 = _mm_add_ps(t1, t2), e12 = _mm_sub_ps(t1, t2);
+  __m128 z1 = _mm_mul_ps(_mm_add_ps(e12, e13), c707);
+  __m128 o10 = _mm_add_ps(t4, t5), o11 = _mm_add_ps(t5, t6);
+  __m128 o12 = _mm_add_ps(t6, t7);
+  __m128 z5 = _mm_mul_ps(_mm_sub_ps(o10, o12), c383);
+  __m128 z2 = _mm_add_ps(_mm_mul_ps(c541, o10), z5);
+  __m128 z4 = _mm_add_ps(_mm_mul_ps(c1306, o12), z5);
+  __m128 z3 = _mm_mul_ps(o11, c707);
+  __m128 z11 = _mm_add_ps(t7, z3), z13 = _mm_sub_ps(t7, z3);
+  v[0] = _mm_add_ps(e10, e11);
+  v[4] = _mm_sub_ps(e10, e11);
+  v[2] = _mm_add_ps(e13, z1);
+  v[6] = _mm_sub_ps(e13, z1);
+  v[5] = _mm_add_ps(z13, z2);
+  v[3] = _mm_sub_ps(z13, z2);
+  v[1] = _mm_add_ps(z11, z4);
+  v[7] = _mm_sub_ps(z11, z4);
+}
+
+/* Transposes the 8 x 8 matrix whose row R is (LO[R], HI[R]). */
+static inline __attribute__((always_inline)) void transpose8_ps(__m128 *lo,
+                                                                __m128 *hi) {
+  __m128 t;
+  int r;
+  _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+  _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+  _MM_TRANSPOSE4_PS(lo[4], lo[5], lo[6], lo[7]);
+  _MM_TRANSPOSE4_PS(hi[4], hi[5], hi[6], hi[7]);
+  for (r = 0; r < 4; r++) {
+    t = hi[r];
+    hi[r] = lo[r + 4];
+    lo[r + 4] = t;
+  }
+}
+
+/* The same transform in single precision, four columns per register; its
+ * coefficients differ from the double-precision ones by at most 1, and
+ * only where those land within a hair of a rounding step. */
+static void fdct_enc_sse2(int16_t *block) {
+  __m128 lo[8], hi[8];
+  const __m128 half = _mm_set1_ps(0.499999f);
+  int r;
+  for (r = 0; r < 8; r++) {
+    __m128i row = _mm_loadu_si128((const __m128i *)(block + 8 * r));
+    lo[r] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(row, row), 16));
+    hi[r] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(row, row), 16));
+  }
+  fdct_1d_ps(lo);
+  fdct_1d_ps(hi);
+  transpose8_ps(lo, hi);
+  fdct_1d_ps(lo);
+  fdct_1d_ps(hi);
+  transpose8_ps(lo, hi);
+  for (r = 0; r < 8; r++) {
+    __m128 a = _mm_add_ps(
+        _mm_mul_ps(lo[r], _mm_loadu_ps(final_factor_f + 8 * r)), half);
+    __m128 b = _mm_add_ps(
+        _mm_mul_ps(hi[r], _mm_loadu_ps(final_factor_f + 8 * r + 4)), half);
+    /* floor: truncation, less one where that went up (below zero). */
+    __m128i ia = _mm_cvttps_epi32(a), ib = _mm_cvttps_epi32(b);
+    ia = _mm_add_epi32(ia,
+                       _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ia), a)));
+    ib = _mm_add_epi32(ib,
+                       _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ib), b)));
+    _mm_storeu_si128((__m128i *)(block + 8 * r), _mm_packs_epi32(ia, ib));
+  }
+}
+#endif
+
 void fdct_enc(int16_t *block) {
   double d[64];
   int i;
   init_fdct_enc();
+#if defined(__SSE2__)
+  if (!mpeg4enc_plain()) {
+    fdct_enc_sse2(block);
+    return;
+  }
+#endif
   for (i = 0; i < 64; i++) d[i] = block[i];
   for (i = 0; i < 8; i++) fdct_1d(d + 8 * i, 1);
   for (i = 0; i < 8; i++) fdct_1d(d + i, 8);
@@ -157,8 +266,167 @@ static void idct_column(int16_t *b) {
   b[8 * 7] = (int16_t)clip256((x7 - x1) >> 14);
 }
 
+#if defined(__SSE2__)
+/* The same integer inverse transform eight rows or columns at a time,
+ * every product taken in 32 bits by pairing the two samples that share
+ * it, so the output is the plain one's to the bit. The shortcuts of the
+ * plain passes for blocks with no AC give what the full arithmetic gives,
+ * so this version has none. */
+
+/* 32-bit halves (lanes 0-3, 4-7) of one value. */
+typedef struct {
+  __m128i lo, hi;
+} wide_t;
+
+/* A * P + B * Q per lane of the sample vectors A and B. */
+static inline wide_t pair_products(__m128i a, __m128i b, int p, int q) {
+  const __m128i k =
+      _mm_set1_epi32((int)(((uint32_t)(uint16_t)q << 16) | (uint16_t)p));
+  wide_t w;
+  w.lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
+  w.hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+  return w;
+}
+
+static inline wide_t widen_scaled(__m128i a, int shift, int add) {
+  const __m128i k = _mm_set1_epi32(add);
+  wide_t w;
+  w.lo = _mm_add_epi32(
+      _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), shift), k);
+  w.hi = _mm_add_epi32(
+      _mm_slli_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16), shift), k);
+  return w;
+}
+
+static inline wide_t wadd(wide_t a, wide_t b) {
+  wide_t w = {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
+  return w;
+}
+
+static inline wide_t wsub(wide_t a, wide_t b) {
+  wide_t w = {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
+  return w;
+}
+
+static inline wide_t wshift(wide_t a, int add, int shift) {
+  const __m128i k = _mm_set1_epi32(add);
+  wide_t w = {_mm_srai_epi32(_mm_add_epi32(a.lo, k), shift),
+              _mm_srai_epi32(_mm_add_epi32(a.hi, k), shift)};
+  return w;
+}
+
+/* 181 A, with the wrap-around of 32-bit arithmetic. */
+static inline __m128i times181(__m128i a) {
+  return _mm_add_epi32(
+      _mm_add_epi32(_mm_slli_epi32(a, 7), _mm_slli_epi32(a, 5)),
+      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 4), _mm_slli_epi32(a, 2)),
+                    a));
+}
+
+/* To 16 bits as a cast does: the low half of each lane. */
+static inline __m128i narrow(wide_t a) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a.lo, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(a.hi, 16), 16));
+}
+
+/* One pass over V[0..7] (the eight inputs of each lane); ROW selects the
+ * scaling and rounding of the row pass, else those of the column pass
+ * with its clipping. */
+static inline void idct_pass(__m128i *v, int row) {
+  int up = row ? 11 : 8, add0 = row ? 128 : 8192, r = row ? 0 : 4;
+  int s = row ? 0 : 3;
+  wide_t x0 = widen_scaled(v[0], up, add0), x1 = widen_scaled(v[4], up, 0);
+  wide_t x4 = wshift(pair_products(v[1], v[7], W1, W7), r, s);
+  wide_t x5 = wshift(pair_products(v[1], v[7], W7, -W1), r, s);
+  wide_t x6 = wshift(pair_products(v[5], v[3], W5, W3), r, s);
+  wide_t x7 = wshift(pair_products(v[5], v[3], W3, -W5), r, s);
+  wide_t x2 = wshift(pair_products(v[2], v[6], W6, -W2), r, s);
+  wide_t x3 = wshift(pair_products(v[2], v[6], W2, W6), r, s);
+  wide_t x8 = wadd(x0, x1), t;
+  int out_shift = row ? 8 : 14, k;
+  wide_t o[8];
+  x0 = wsub(x0, x1);
+  x1 = wadd(x4, x6);
+  x4 = wsub(x4, x6);
+  x6 = wadd(x5, x7);
+  x5 = wsub(x5, x7);
+  x7 = wadd(x8, x3);
+  x8 = wsub(x8, x3);
+  x3 = wadd(x0, x2);
+  x0 = wsub(x0, x2);
+  t = wadd(x4, x5);
+  t.lo = times181(t.lo);
+  t.hi = times181(t.hi);
+  x2 = wshift(t, 128, 8);
+  t = wsub(x4, x5);
+  t.lo = times181(t.lo);
+  t.hi = times181(t.hi);
+  x4 = wshift(t, 128, 8);
+  o[0] = wadd(x7, x1);
+  o[1] = wadd(x3, x2);
+  o[2] = wadd(x0, x4);
+  o[3] = wadd(x8, x6);
+  o[4] = wsub(x8, x6);
+  o[5] = wsub(x0, x4);
+  o[6] = wsub(x3, x2);
+  o[7] = wsub(x7, x1);
+  for (k = 0; k < 8; k++) {
+    wide_t w = wshift(o[k], 0, out_shift);
+    if (row) {
+      v[k] = narrow(w);
+    } else {
+      __m128i n = _mm_packs_epi32(w.lo, w.hi);
+      v[k] = _mm_max_epi16(_mm_min_epi16(n, _mm_set1_epi16(255)),
+                           _mm_set1_epi16(-256));
+    }
+  }
+}
+
+static inline void transpose8_epi16(__m128i *v) {
+  __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]),
+          a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]),
+          a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]),
+          a5 = _mm_unpackhi_epi16(v[4], v[5]);
+  __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]),
+          a7 = _mm_unpackhi_epi16(v[6], v[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  v[0] = _mm_unpacklo_epi64(b0, b4);
+  v[1] = _mm_unpackhi_epi64(b0, b4);
+  v[2] = _mm_unpacklo_epi64(b1, b5);
+  v[3] = _mm_unpackhi_epi64(b1, b5);
+  v[4] = _mm_unpacklo_epi64(b2, b6);
+  v[5] = _mm_unpackhi_epi64(b2, b6);
+  v[6] = _mm_unpacklo_epi64(b3, b7);
+  v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+static void idct_enc_sse2(int16_t *block) {
+  __m128i v[8];
+  int k;
+  for (k = 0; k < 8; k++)
+    v[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  /* Lanes are rows for the row pass, then columns for the column pass. */
+  transpose8_epi16(v);
+  idct_pass(v, 1);
+  transpose8_epi16(v);
+  idct_pass(v, 0);
+  for (k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), v[k]);
+}
+#endif
+
 void idct_enc(int16_t *block) {
   int i;
+#if defined(__SSE2__)
+  if (!mpeg4enc_plain()) {
+    idct_enc_sse2(block);
+    return;
+  }
+#endif
   for (i = 0; i < 8; i++) idct_row(block + 8 * i);
   for (i = 0; i < 8; i++) idct_column(block + i);
 }
@@ -199,6 +467,66 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
   }
 }
 
+/* BlockQuantH263 on the transform's own 16-bit coefficients, giving the
+ * same levels without a division per coefficient; returns whether any
+ * level is non-zero (0 when the quantizer or type is refused and nothing
+ * is written). */
+int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
+                       int *levels) {
+  int i, bias = 0, any = 0, d = 2 * q;
+  if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return 0;
+  if (!is_intra(mode)) bias = q / 2;
+#if defined(__SSE2__)
+  {
+    /* |c| - bias, at least 0, over 2 q: the high half of the product with
+     * floor(2^16 / 2 q) is the quotient or one less (the dividend is below
+     * 2^15 + 1), and one comparison of the remainder settles which. */
+    const __m128i vm = _mm_set1_epi16((short)(65536 / d));
+    const __m128i vd = _mm_set1_epi16((short)d);
+    const __m128i vd1 = _mm_set1_epi16((short)(d - 1));
+    const __m128i vbias = _mm_set1_epi16((short)bias);
+    const __m128i high = _mm_set1_epi16(2047), low = _mm_set1_epi16(-2048);
+    __m128i seen = _mm_setzero_si128();
+    for (i = 0; i < 64; i += 8) {
+      __m128i c = _mm_loadu_si128((const __m128i *)(coeff + i));
+      __m128i sign = _mm_srai_epi16(c, 15);
+      __m128i a =
+          _mm_subs_epu16(_mm_sub_epi16(_mm_xor_si128(c, sign), sign), vbias);
+      __m128i l = _mm_mulhi_epu16(a, vm);
+      __m128i r = _mm_sub_epi16(a, _mm_mullo_epi16(l, vd));
+      l = _mm_sub_epi16(l, _mm_cmpgt_epi16(r, vd1));
+      l = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
+      l = _mm_max_epi16(_mm_min_epi16(l, high), low);
+      if (i == 0 && is_intra(mode)) l = _mm_insert_epi16(l, 0, 0);
+      seen = _mm_or_si128(seen, l);
+      _mm_storeu_si128((__m128i *)(levels + i),
+                       _mm_srai_epi32(_mm_unpacklo_epi16(l, l), 16));
+      _mm_storeu_si128((__m128i *)(levels + i + 4),
+                       _mm_srai_epi32(_mm_unpackhi_epi16(l, l), 16));
+    }
+    any = !_mm_testz_si128_sse2(seen);
+  }
+#else
+  {
+    /* For dividends below 2^26 the rounded-up reciprocal gives the exact
+     * quotient. */
+    uint64_t m = (UINT64_C(1) << 32) / (uint64_t)d + 1;
+    for (i = 0; i < 64; i++) {
+      int c = coeff[i], a = (c < 0 ? -c : c) - bias, l;
+      l = a > 0 ? (int)(((uint64_t)a * m) >> 32) : 0;
+      levels[i] = clip(c < 0 ? -l : l, -2048, 2047);
+      if (i || !is_intra(mode)) any |= levels[i];
+    }
+  }
+#endif
+  if (is_intra(mode)) {
+    int s = cal_dc_scaler(q, type);
+    levels[0] = clip((coeff[0] + s / 2) / s, 1, 254);
+    any = 1;
+  }
+  return any != 0;
+}
+
 void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
                       int bits_per_pixel) {
   int i, high = (1 << (bits_per_pixel + 3)) - 1;
@@ -229,17 +557,53 @@ static void BlockRebuild(int16_t *plane, const int16_t *prediction,
   int i, j, line = width + 2 * border;
   int16_t *out = plane + (size_t)(y + border) * line + x + border;
   const int16_t *pred = prediction ? prediction + (size_t)y * width + x : NULL;
-  for (j = 0; j < 8; j++)
-    for (i = 0; i < 8; i++) {
-      int v = block[j * 8 + i];
-      if (prediction_type == 1 && pred) v += pred[j * width + i];
-      out[j * line + i] = (int16_t)clip(v, 0, white);
+  if (prediction_type == 1 && pred) {
+    for (j = 0; j < 8; j++)
+      for (i = 0; i < 8; i++)
+        out[j * line + i] =
+            (int16_t)clip(block[j * 8 + i] + pred[j * width + i], 0, white);
+  } else {
+    for (j = 0; j < 8; j++)
+      for (i = 0; i < 8; i++)
+        out[j * line + i] = (int16_t)clip(block[j * 8 + i], 0, white);
+  }
+}
+
+/* Codes the macroblock at (X, Y) of SOURCE: with a PREDICTION each block is
+ * coded as its difference from the prediction (zero for intra macroblocks
+ * of a P-VOP). The levels go to LEVELS (six blocks of 64, raster order)
+ * and the decoded macroblock into REFERENCE. */
+/* Asks for the rows of the macroblock two to the right (the next cache
+ * line of each row) in every plane CodeMB reads or writes: the rows lie a
+ * picture's width apart, too many streams for the hardware to follow. */
+static void prefetch_next(const Vop *source, const Vop *reference,
+                          const Vop *prediction, int x, int y, int width) {
+  int j, k;
+  if (x % 32 || x + 32 >= width) return;
+  x += 32;
+  for (k = 0; k < 3; k++) {
+    const Vop *vop = k == 0 ? source : k == 1 ? reference : prediction;
+    int border = vop == reference ? 16 : 0, line = width + 2 * border;
+    const int16_t *luma = vop ? vop->y_chan->samples : NULL;
+    const int16_t *u = vop ? vop->u_chan->samples : NULL;
+    const int16_t *v = vop ? vop->v_chan->samples : NULL;
+    if (!vop) continue;
+    for (j = 0; j < 16; j++)
+      __builtin_prefetch(luma + (size_t)(y + border + j) * line + x + border);
+    if (x % 64) continue;
+    for (j = 0; j < 8; j++) {
+      size_t at =
+          (size_t)(y / 2 + border / 2 + j) * (line / 2) + x / 2 + border / 2;
+      __builtin_prefetch(u + at);
+      __builtin_prefetch(v + at);
     }
+  }
 }
 
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
-  int b, i, white = GetVopBrightWhite(source);
+  int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
+  prefetch_next(source, reference, prediction, x, y, width);
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
@@ -253,18 +617,30 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
                                     : prediction->v_chan;
     int bx = b < 4 ? x + 8 * (b & 1) : x / 2,
         by = b < 4 ? y + 8 * (b >> 1) : y / 2;
-    int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2;
+    int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
-    int coeff[64], *lv = levels + 64 * b;
-    for (i = 0; i < 64; i++) block[i] = src[(i >> 3) * w + (i & 7)];
-    fdct_enc(block);
-    for (i = 0; i < 64; i++) coeff[i] = block[i];
-    memset(lv, 0, 64 * sizeof(int));
-    BlockQuantH263(coeff, q, mode, type, lv);
-    for (i = 0; i < 64 && !lv[i]; i++) {
+    int coeff[64], *lv = levels + 64 * b, any;
+    if (pred) {
+      const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
+      for (j = 0; j < 8; j++)
+        for (i = 0; i < 8; i++)
+          block[8 * j + i] = (int16_t)(src[j * w + i] - p[j * w + i]);
+    } else {
+      for (j = 0; j < 8; j++) memcpy(block + 8 * j, src + j * w, 16);
     }
-    if (i == 64 && !is_intra(mode)) {
+    fdct_enc(block);
+    if (plain || q <= 0 || q >= 32) {
+      memset(lv, 0, 64 * sizeof(int));
+      for (i = 0; i < 64; i++) coeff[i] = block[i];
+      BlockQuantH263(coeff, q, mode, type, lv);
+      for (i = 0; i < 64 && !lv[i]; i++) {
+      }
+      any = i < 64;
+    } else {
+      any = BlockQuantH263Fast(block, q, mode, type, lv);
+    }
+    if (!any && !is_intra(mode)) {
       /* No levels: the decoded residual is zero. */
       memset(block, 0, sizeof(block));
     } else {

@@ -54,12 +54,12 @@ int IntraDCSwitch_Decision(int mode, int threshold, int q) {
 
 int FindCBP(const int *levels, int mode) {
   int b, i, cbp = 0, intra = mode == MB_MODE_INTRA || mode == 2;
-  for (b = 0; b < 6; b++)
-    for (i = intra ? 1 : 0; i < 64; i++)
-      if (levels[64 * b + i]) {
-        cbp |= 0x20 >> b;
-        break;
-      }
+  for (b = 0; b < 6; b++) {
+    /* Without an early exit the loop runs in wide registers. */
+    int any = 0;
+    for (i = intra ? 1 : 0; i < 64; i++) any |= levels[64 * b + i];
+    if (any) cbp |= 0x20 >> b;
+  }
   return cbp;
 }
 
@@ -201,19 +201,19 @@ void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
   free(m.store);
 }
 
-void VopShapeMotText(Bitstream *bs, Vop *residual, Vop *prediction,
-                     Image *modes, Image *mv_x, Image *mv_y, int fcode,
-                     Vop *reference) {
+/* Codes the P-VOP PICTURE against its PREDICTION. */
+void VopShapeMotText(Bitstream *bs, Vop *picture, Vop *prediction, Image *modes,
+                     Image *mv_x, Image *mv_y, int fcode, Vop *reference) {
   mbloop_t m;
   int c, r, levels[6 * 64], dirs[6] = {0}, ac_pred = 0, dc_with_ac = 0, cbp;
   int16_t *mode_of = modes->samples;
-  begin_loop(&m, bs, residual, residual->quantizer);
+  begin_loop(&m, bs, picture, picture->quantizer);
   if (!m.store) return;
-  for (r = 0; r < residual->height / 16; r++)
+  for (r = 0; r < picture->height / 16; r++)
     for (c = 0; c < m.columns; c++) {
       int mode = mode_of[r * m.columns + c];
       int at = 2 * r * (int)mv_x->width + 2 * c;
-      CodeMB(residual, reference, prediction, 16 * c, 16 * r, residual->width,
+      CodeMB(picture, reference, prediction, 16 * c, 16 * r, picture->width,
              m.q, mode, levels);
       cbp = FindCBP(levels, mode);
       if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
@@ -224,7 +224,7 @@ void VopShapeMotText(Bitstream *bs, Vop *residual, Vop *prediction,
       }
       Bitstream_PutBits(bs, 1, 0);
       if (mode == MB_MODE_INTRA) {
-        cbp = intra_texture(&m, levels, c, r, residual->intra_dc_vlc_thr,
+        cbp = intra_texture(&m, levels, c, r, picture->intra_dc_vlc_thr,
                             &ac_pred, dirs, &dc_with_ac);
         PutMCBPC_Inter(bs, cbp & 3, 3);
         Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
@@ -265,11 +265,10 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
   if (current->prediction_type == 1) {
     residual->prediction_type = 1;
     current->quantizer = residual->quantizer = q;
-    SubImage(current->y_chan, prediction->y_chan, residual->y_chan);
-    SubImage(current->u_chan, prediction->u_chan, residual->u_chan);
-    SubImage(current->v_chan, prediction->v_chan, residual->v_chan);
+    /* The residual is formed block by block as each macroblock is coded,
+     * while the samples are still at hand. */
     BitstreamPutVopHeader(bs, current, time, config);
-    VopShapeMotText(bs, residual, prediction, modes, mv_x, mv_y,
+    VopShapeMotText(bs, current, prediction, modes, mv_x, mv_y,
                     current->fcode_for, reference);
   } else {
     current->prediction_type = 0;

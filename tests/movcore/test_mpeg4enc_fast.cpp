@@ -1,0 +1,222 @@
+// The encoder's fast paths held against their plain forms: the
+// single-precision forward transform within one of the double-precision
+// one; the quantiser, the inverse transform and the byte-plane motion
+// search giving exactly what the plain code gives.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movcore/mpeg4enc/mpeg4enc.h"
+
+namespace {
+
+// Runs BODY with the plain paths forced on or off, restoring the default.
+template <typename F> void with_plain(bool plain, F body)
+{
+  mpeg4enc_set_plain(plain);
+  body();
+  mpeg4enc_set_plain(0);
+}
+
+uint32_t next(uint32_t &state)
+{
+  state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+  return state;
+}
+
+// Residual-like and picture-like blocks, smooth and sharp, up to the
+// extremes of both ranges.
+TEST(Mpeg4EncFast, TransformStaysWithinOneOfDoublePrecision)
+{
+  struct Kind {
+    const char *name;
+    int low, high;  // sample range
+    bool smooth;
+  };
+  const Kind kinds[] = {{"picture noise", 0, 255, false},
+                        {"residual noise", -255, 255, false},
+                        {"small residual", -8, 8, false},
+                        {"picture gradient", 0, 255, true},
+                        {"residual extremes", -255, 255, true}};
+  uint32_t state = 12345;
+  for(const Kind &k : kinds) {
+    int differing = 0, worst = 0, blocks = 500;  // coefficients
+    for(int n = 0; n < blocks; n++) {
+      int16_t plain[64], fast[64];
+      int a = int(next(state) % 17) - 8, b = int(next(state) % 17) - 8;
+      for(int i = 0; i < 64; i++) {
+        int v;
+        if(!k.smooth)
+          v = k.low + int(next(state) % uint32_t(k.high - k.low + 1));
+        else if(k.low < 0)
+          v = ((i >> 3) + (i & 7) + n) % 2 ? k.high : k.low;  // checkerboard
+        else
+          v = 128 + a * (i >> 3) + b * (i & 7);
+        plain[i] = fast[i] = int16_t(v < k.low ? k.low : v > k.high ? k.high : v);
+      }
+      with_plain(true, [&] { fdct_enc(plain); });
+      with_plain(false, [&] { fdct_enc(fast); });
+      for(int i = 0; i < 64; i++) {
+        int d = std::abs(plain[i] - fast[i]);
+        if(d > worst) worst = d;
+        differing += d != 0;
+      }
+    }
+    EXPECT_LE(worst, 1) << k.name;
+    // Off by one only where the exact value sits on a rounding step (the
+    // halves of the coefficients whose factors are rational).
+    EXPECT_LE(differing, blocks * 64 / 100) << k.name;
+  }
+}
+
+// Every 16-bit coefficient at every quantizer, intra and inter, luminance
+// and chrominance.
+TEST(Mpeg4EncFast, ReciprocalQuantiserMatchesTheDivisions)
+{
+  for(int mode : {0, 1})
+    for(int type : {1, 2})
+      for(int q = 1; q <= 31; q++)
+        for(int base = -32768; base < 32768; base += 64) {
+          int16_t coeff16[64];
+          int coeff[64], plain[64], fast[64];
+          for(int i = 0; i < 64; i++) {
+            coeff16[i] = int16_t(base + i);
+            // The DC of an intra block is never negative.
+            if(mode == 0 && i == 0) coeff16[i] = int16_t(std::abs(base) % 2048);
+            coeff[i] = coeff16[i];
+          }
+          BlockQuantH263(coeff, q, mode, type, plain);
+          BlockQuantH263Fast(coeff16, q, mode, type, fast);
+          for(int i = 0; i < 64; i++)
+            ASSERT_EQ(plain[i], fast[i]) << "mode " << mode << " type " << type << " q " << q << " coeff " << coeff[i];
+        }
+}
+
+// The inverse transform is the decoder's, so its fast form must match the
+// plain one to the bit: on what the encoder feeds it (dequantised levels of
+// picture and residual blocks at every quantizer) and on every single
+// coefficient at both extremes.
+TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
+{
+  std::vector<std::vector<int16_t>> inputs;
+  uint32_t state = 777;
+  for(int q = 1; q <= 31; q++)
+    for(int n = 0; n < 40; n++) {
+      int16_t block[64];
+      bool residual = n % 2, intra = !residual;
+      for(int i = 0; i < 64; i++)
+        block[i] = int16_t(residual ? int(next(state) % 511) - 255 : int(next(state) % 256));
+      with_plain(true, [&] { fdct_enc(block); });
+      int coeff[64], levels[64] = {0}, rebuilt[64];
+      for(int i = 0; i < 64; i++) coeff[i] = block[i];
+      BlockQuantH263(coeff, q, intra ? 0 : 1, 1, levels);
+      BlockDequantH263(levels, q, intra ? 0 : 1, 1, rebuilt, 8);
+      inputs.emplace_back(rebuilt, rebuilt + 64);
+    }
+  for(int at = 0; at < 64; at++)
+    for(int v : {2047, -2048}) {
+      std::vector<int16_t> one(64, 0);
+      one[at] = int16_t(v);
+      inputs.push_back(one);
+    }
+  for(size_t n = 0; n < inputs.size(); n++) {
+    std::vector<int16_t> plain = inputs[n], fast = inputs[n];
+    with_plain(true, [&] { idct_enc(plain.data()); });
+    with_plain(false, [&] { idct_enc(fast.data()); });
+    ASSERT_EQ(fast, plain) << "input " << n;
+  }
+}
+
+// The motion search of one picture, with its outputs.
+struct Search {
+  std::vector<float> vx, vy;
+  std::vector<int16_t> modes, y, u, v;
+  float error = 0;
+};
+
+Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, const std::vector<int16_t> &chroma,
+              int w, int h, int rounding)
+{
+  Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
+  init_vop(current), init_vop(reference), init_vop(prediction);
+  current->sr_for = 15;
+  current->rounding_type = rounding;
+  reference->hor_spat_ref = reference->ver_spat_ref = -16;
+  std::copy(cur.begin(), cur.end(), (int16_t *)GetImageData(GetVopY(current)));
+  std::copy(ref.begin(), ref.end(), (int16_t *)GetImageData(GetVopY(reference)));
+  std::copy(chroma.begin(), chroma.end(), (int16_t *)GetImageData(GetVopU(reference)));
+  std::copy(chroma.rbegin(), chroma.rend(), (int16_t *)GetImageData(GetVopV(reference)));
+  Search out;
+  Image *vx, *vy, *modes;
+  MotionEstimationCompensation(current, reference, 1, 1, prediction, &out.error, &vx, &vy, &modes);
+  const float *fx = (const float *)GetImageData(vx), *fy = (const float *)GetImageData(vy);
+  out.vx.assign(fx, fx + (w / 8) * (h / 8));
+  out.vy.assign(fy, fy + (w / 8) * (h / 8));
+  const int16_t *m = (const int16_t *)GetImageData(modes);
+  out.modes.assign(m, m + (w / 16) * (h / 16));
+  auto plane = [](Image *image, size_t n) {
+    const int16_t *p = (const int16_t *)GetImageData(image);
+    return std::vector<int16_t>(p, p + n);
+  };
+  out.y = plane(GetVopY(prediction), size_t(w) * h);
+  out.u = plane(GetVopU(prediction), size_t(w) * h / 4);
+  out.v = plane(GetVopV(prediction), size_t(w) * h / 4);
+  FreeImage(vx), FreeImage(vy), FreeImage(modes);
+  FreeVop(current), FreeVop(reference), FreeVop(prediction);
+  return out;
+}
+
+// Textured pictures moving by whole and half pixels, with grain, a patch
+// no vector fits (intra) and both rounding types; and a reference holding
+// samples outside the byte range, which the byte planes cannot carry.
+TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
+{
+  struct Case {
+    const char *name;
+    double dx, dy;
+    int rounding;
+    int reference_offset;  // added to every reference sample
+  };
+  const Case cases[] = {{"still", 0, 0, 0, 0},
+                        {"whole-pel pan", 3, -2, 1, 0},
+                        {"half-pel pan", 1.5, 0.5, 0, 0},
+                        {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
+                        {"reference past the byte range", 1, 1, 0, -40}};
+  const int w = 96, h = 64, rw = w + 32, rh = h + 32;
+  for(const Case &c : cases) {
+    uint32_t state = 99;
+    auto texture = [](double x, double y) {
+      return 128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) + 30 * std::sin(x * 0.09 + y * 0.13);
+    };
+    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh), chroma(size_t(rw / 2) * (rh / 2));
+    for(int y = 0; y < rh; y++)
+      for(int x = 0; x < rw; x++)
+        ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)) + c.reference_offset);
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        double v = texture(x + c.dx, y + c.dy) + int(next(state) % 5) - 2;
+        if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
+        cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
+      }
+    for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
+    Search plain, fast;
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
+    EXPECT_EQ(fast.vx, plain.vx) << c.name;
+    EXPECT_EQ(fast.vy, plain.vy) << c.name;
+    EXPECT_EQ(fast.modes, plain.modes) << c.name;
+    EXPECT_EQ(fast.error, plain.error) << c.name;
+    EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
+    if(!c.reference_offset) {
+      // The search does find the move in most blocks.
+      size_t found = 0;
+      for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
+      EXPECT_GE(found, fast.vx.size() / 2) << c.name;
+    }
+  }
+}
+
+}  // namespace
