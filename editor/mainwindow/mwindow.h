@@ -52,6 +52,7 @@ class GX_Clipboard;
 class GX_WindowBase;
 class MainMenu;
 class Transition;
+class WaveCache;
 
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
@@ -386,11 +387,13 @@ class MWindow : public Thread {
   // The splash picture, kept while the window shows it.
   class VFrame *splash_picture;
   TipWindow *twindow;
-  CICache *audio_cache;
-  CICache *video_cache;
-  FrameCache *frame_cache;
-  // The timeline's waveform cache, once it is made.
-  CacheBase *wave_cache;
+  // The timeline (editor/timeline/mwindowtimeline.cpp): the file and
+  // picture caches the timeline draws from, and the cursor and view moves
+  // its rulers and scroll bars ask for.
+  CICache *audio_cache = nullptr;
+  CICache *video_cache = nullptr;
+  FrameCache *frame_cache = nullptr;
+  WaveCache *wave_cache = nullptr;
 };
 
 #endif

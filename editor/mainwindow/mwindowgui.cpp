@@ -29,19 +29,14 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
       mwindow(mwindow),
       mainmenu(nullptr),
       mbuttons(nullptr),
-      timebar(nullptr),
       patchbay(nullptr),
-      canvas(nullptr),
       zoombar(nullptr),
       statusbar(nullptr),
       mainclock(nullptr),
-      cursor(nullptr),
       edit_menu(nullptr),
       plugin_menu(nullptr),
       keyframe_menu(nullptr),
       transition_menu(nullptr),
-      sample_scroll(nullptr),
-      track_scroll(nullptr),
       quit(nullptr),
       view_w(0),
       view_h(0) {}
@@ -49,6 +44,7 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
 MWindowGUI::~MWindowGUI() {
   // The status bar is a child window: the toolkit deletes it with the
   // window. The quit item is this window's own.
+  delete_timeline();
   delete quit;
 }
 
@@ -68,6 +64,7 @@ void MWindowGUI::create_objects() {
   add_subwindow(statusbar = new StatusBar(mwindow, this));
   statusbar->create_objects();
   quit = new Quit(mwindow);
+  create_timeline();
   flash();
   unlock_window();
 }
@@ -110,6 +107,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   EDL *edl = mwindow->edl;
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
+  update_timeline(scrollbars, canvas, timebar);
   if (canvas) {
     draw_placeholders();
     flash();
@@ -161,6 +159,7 @@ int MWindowGUI::resize_event(int w, int h) {
   flash();
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
+  resize_timeline();
   return 0;
 }
 
@@ -172,11 +171,9 @@ int MWindowGUI::translation_event() {
 
 // The insertion cursor blinks with the window's repeat and hides while the
 // window has no focus; it joins the window with the timeline.
-int MWindowGUI::repeat_event(int64_t duration) { return 0; }
 
 int MWindowGUI::focus_in_event() { return 1; }
 
-int MWindowGUI::focus_out_event() { return 1; }
 
 void MWindowGUI::save_defaults(GX_Hash *defaults) {
   defaults->update("MWINDOWWIDTH", get_w());
