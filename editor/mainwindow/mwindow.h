@@ -387,9 +387,7 @@ class MWindow : public Thread {
   // The splash picture, kept while the window shows it.
   class VFrame *splash_picture;
   TipWindow *twindow;
-  // The timeline (editor/timeline/mwindowtimeline.cpp): the file and
-  // picture caches the timeline draws from, and the cursor and view moves
-  // its rulers and scroll bars ask for.
+  // The file and picture caches the timeline draws from.
   CICache *audio_cache = nullptr;
   CICache *video_cache = nullptr;
   FrameCache *frame_cache = nullptr;
