@@ -48,6 +48,8 @@ class Track;
 class Edit;
 class FileXML;
 class GWindow;
+class LevelWindow;
+class PlaybackEngine;
 class GX_Clipboard;
 class GX_WindowBase;
 class MainMenu;
@@ -310,6 +312,20 @@ class MWindow : public Thread {
   int zoombar_showautotype = 0;
   GWindow *gwindow = nullptr;
   // ---- end of the editing commands ----
+
+  // ---- Transport, meters, levels window ----
+  // The compositor's playback engine, which the main window's transport
+  // drives; COMPOSITOR_ENGINE until the compositor window provides it.
+  virtual PlaybackEngine *cwindow_engine();
+  PlaybackEngine *compositor_engine = nullptr;
+  // Clears the over indicators of every meter of the program, each under
+  // its window's lock.
+  void reset_meters();
+  // The levels window: made hidden at start-up, shown from the Window menu.
+  void init_lwindow();
+  void show_lwindow();
+  LevelWindow *lwindow = nullptr;
+  // ---- end of the transport ----
 
   GX_Synchronous *playback_3d;
   SigHandler *sighandler;

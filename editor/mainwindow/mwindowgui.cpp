@@ -65,6 +65,7 @@ void MWindowGUI::create_objects() {
   statusbar->create_objects();
   quit = new Quit(mwindow);
   create_timeline();
+  create_buttons();
   flash();
   unlock_window();
 }
@@ -108,6 +109,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
   update_timeline(scrollbars, canvas, timebar);
+  update_buttons(zoombar, clock, buttonbar);
   if (canvas) {
     draw_placeholders();
     flash();
@@ -130,8 +132,8 @@ void MWindowGUI::update_title(const char *path) {
 }
 
 void MWindowGUI::redraw_time_dependancies() {
-  // The zoom bar, the ruler and the clock redraw their times once they
-  // join the window.
+  // The ruler redraws its times once it joins the window.
+  redraw_button_times();
 }
 
 void MWindowGUI::default_positions() {
@@ -160,6 +162,7 @@ int MWindowGUI::resize_event(int w, int h) {
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
   resize_timeline();
+  resize_buttons();
   return 0;
 }
 

@@ -10,6 +10,8 @@
 
 #include "base/gxhash.h"
 #include "editor/engine/cachebase.h"
+#include "editor/engine/cicache.h"
+#include "editor/engine/framecache.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -17,6 +19,7 @@
 #include "editor/model/preferences.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
+#include "editor/timeline/wavecache.h"
 #include "tests/editor/model/edl_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
@@ -57,6 +60,14 @@ class MainFrame : public testing::Test {
     loop.reset();
     delete gui;
     mwindow.gui = nullptr;
+    // The timeline makes the drawing caches when start-up has not.
+    delete mwindow.audio_cache;
+    delete mwindow.video_cache;
+    delete mwindow.frame_cache;
+    delete mwindow.wave_cache;
+    mwindow.audio_cache = mwindow.video_cache = nullptr;
+    mwindow.frame_cache = nullptr;
+    mwindow.wave_cache = nullptr;
     mwindow.edl = nullptr;
     mwindow.session = nullptr;
     delete mwindow.theme;
