@@ -324,6 +324,10 @@ class MWindow : public Thread {
   // The levels window: made hidden at start-up, shown from the Window menu.
   void init_lwindow();
   void show_lwindow();
+  // The levels window's meters follow playback: LEVELS, one per output
+  // channel, from the tracking thread, under the levels window's lock.
+  void update_lwindow_meters(double *levels);
+  void stop_lwindow_meters();
   LevelWindow *lwindow = nullptr;
   // ---- end of the transport ----
 

@@ -38,3 +38,17 @@ void MWindow::show_lwindow() {
   if (gui && gui->mainmenu && gui->mainmenu->show_lwindow)
     gui->mainmenu->show_lwindow->set_checked(1);
 }
+
+void MWindow::update_lwindow_meters(double *levels) {
+  if (!lwindow || !lwindow->gui) return;
+  lwindow->gui->lock_window("Tracking::update_meters 2");
+  lwindow->gui->panel->update(levels);
+  lwindow->gui->unlock_window();
+}
+
+void MWindow::stop_lwindow_meters() {
+  if (!lwindow || !lwindow->gui) return;
+  lwindow->gui->lock_window("Tracking::stop_meters 2");
+  lwindow->gui->panel->stop_meters();
+  lwindow->gui->unlock_window();
+}
