@@ -6,12 +6,19 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <type_traits>
 
 #include "base/units.h"
 #include "editor/devices/playbackconfig.h"
+#include "editor/engine/arender.h"
+#include "editor/engine/module.h"
 #include "editor/engine/playbackengine.h"
+#include "editor/engine/renderengine.h"
+#include "editor/mainwindow/mainprogress.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/levelwindow.h"
 #include "editor/mainwindow/meterpanel.h"
@@ -191,6 +198,20 @@ class LevelsPlayback : public ButtonBar {
   std::pair<double, bool> play_and_read() {
     PlaybackEngine real(&mwindow, nullptr);
     real.create_objects();
+    // The window side reads the rings and the tracking state all through
+    // the playback, as the tracking thread does.
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0}, out_of_range{0};
+    std::thread reader([&] {
+      double levels[16];
+      while (reading) {
+        if (real.get_output_levels(levels, 24000)) {
+          reads++;
+          if (levels[0] < 0 || levels[0] > 2) out_of_range++;
+        }
+        if (real.tracking_active < 0 || real.tracking_active > 2) out_of_range++;
+      }
+    });
     gui->mbuttons->transport->set_engine(&real);
     mwindow.init_lwindow();
     mwindow.show_lwindow();
@@ -200,6 +221,9 @@ class LevelsPlayback : public ButtonBar {
     EXPECT_TRUE(vztest::wait_until([&] {
       return real.get_tracking_position() > 1.0 && real.get_playing_back() == 0;
     }, 20000));
+    reading = false;
+    reader.join();
+    EXPECT_EQ(out_of_range, 0);
     tracking.update_meters((int64_t)(1.0 * 48000));
     MeterMeter *meter = mwindow.lwindow->gui->panel->meters.values[0];
     mwindow.lwindow->gui->lock_window("test");
@@ -219,6 +243,23 @@ class LevelsPlayback : public ButtonBar {
   }
   vztest::TempDir dir;
 };
+
+// What the playback threads write and the windows poll is atomic: the
+// meter rings, the tracking state, the command's code and the status
+// bar's cancel flag.
+TEST(SharedFlags, PlaybackAndWindowsShareOnlyAtomics) {
+  static_assert(std::is_same<decltype(ARender::level_history),
+                             std::atomic<double> *[MAXCHANNELS]>::value, "");
+  static_assert(std::is_same<decltype(ARender::level_samples),
+                             std::atomic<int64_t> *>::value, "");
+  static_assert(std::is_same<decltype(AModule::level_history),
+                             std::atomic<double> *>::value, "");
+  static_assert(std::is_same<decltype(PlaybackEngine::tracking_active),
+                             std::atomic<int>>::value, "");
+  static_assert(std::is_same<decltype(MainProgress::cancelled),
+                             std::atomic<int>>::value, "");
+  SUCCEED();
+}
 
 TEST_F(LevelsPlayback, LevelsWindowShowsTheTonesPeak) {
   VZ_REQUIRE_PROGRAM("xdotool");
