@@ -11,6 +11,8 @@
 #include "editor/mainwindow/editpanel.h"
 #include "editor/mainwindow/meterpanel.h"
 #include "editor/model/edlsession.h"
+#include "editor/model/labels.h"
+#include "editor/model/localsession.h"
 #include "tests/editor/mainwindow/transport_fixture.h"
 
 namespace {
@@ -130,6 +132,46 @@ TEST_F(ButtonBar, ModeTogglesStayExclusiveAndFollowTheProject) {
   });
   EXPECT_EQ(state(), "011");
   EXPECT_EQ(locked([&] { return panel->keyframe->get_value(); }), 1);
+}
+
+// The label jumps stop the compositor's playback before the cursor moves;
+// the end button stops before the insertion point jumps.
+TEST_F(ButtonBar, JumpsStopPlaybackFirst) {
+  LocalSession *local = project.edl.local_session;
+  project.edl.labels->toggle_label(2, 2);
+  project.edl.labels->toggle_label(6, 6);
+  EditPanel *panel = gui->mbuttons->edit;
+  const struct {
+    const char *what;
+    bool next;
+    double from, to;
+  } jumps[] = {
+      {"previous label", false, 5, 2},
+      {"next label", true, 5, 6},
+  };
+  for (const auto &j : jumps) {
+    local->set_selectionstart(j.from);
+    local->set_selectionend(j.from);
+    engine.in_hand(TRANSPORT_PLAY);
+    locked([&] {
+      if (j.next)
+        panel->next_label();
+      else
+        panel->prev_label();
+      return 0;
+    });
+    EXPECT_EQ(engine.queued(), TRANSPORT_STOP) << j.what;
+    EXPECT_EQ(local->get_selectionstart(1), j.to) << j.what;
+  }
+  local->set_selectionstart(1);
+  local->set_selectionend(1);
+  engine.in_hand(TRANSPORT_PLAY);
+  locked([&] {
+    gui->mbuttons->transport->goto_end();
+    return 0;
+  });
+  EXPECT_EQ(engine.queued(), TRANSPORT_STOP);
+  EXPECT_EQ(local->get_selectionstart(1), project.edl.tracks->total_length());
 }
 
 }  // namespace
