@@ -217,7 +217,16 @@ class LevelsPlayback : public ButtonBar {
     mwindow.show_lwindow();
     MeterTracking tracking(&mwindow, &real);
     tracking.start_playback(0);
-    click(gui->mbuttons->transport->forward_play);
+    // A press made before the new window is mapped is lost: pressed again
+    // until playback started.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; attempt++) {
+      click(gui->mbuttons->transport->forward_play);
+      started = vztest::wait_until([&] {
+        return real.get_playing_back() || real.get_tracking_position() > 0;
+      }, 3000);
+    }
+    EXPECT_TRUE(started);
     EXPECT_TRUE(vztest::wait_until([&] {
       return real.get_tracking_position() > 1.0 && real.get_playing_back() == 0;
     }, 20000));
