@@ -52,8 +52,9 @@ int AModule::create_objects() {
   // Only modules of an audio render thread meter their track.
   ARender *arender = dynamic_cast<ARender *>(commonrender);
   if (arender && !level_history && arender->total_peaks > 0) {
-    level_history = new double[arender->total_peaks]();
-    level_samples = new int64_t[arender->total_peaks];
+    level_history = new std::atomic<double>[arender->total_peaks];
+    std::fill(level_history, level_history + arender->total_peaks, 0.0);
+    level_samples = new std::atomic<int64_t>[arender->total_peaks];
     std::fill(level_samples, level_samples + arender->total_peaks, -1);
     current_level = 0;
   }

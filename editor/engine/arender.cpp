@@ -142,30 +142,44 @@ int ARender::calculate_history_size() {
 
 void ARender::init_meters() {
   delete[] level_samples;
-  level_samples = new int64_t[std::max(total_peaks, 1)];
+  level_samples = new std::atomic<int64_t>[std::max(total_peaks, 1)];
   std::fill(level_samples, level_samples + std::max(total_peaks, 1), -1);
   for (int i = 0; i < MAXCHANNELS; i++) {
     current_level[i] = 0;
     if (!audio_out[i]) continue;
-    if (!level_history[i]) level_history[i] = new double[std::max(total_peaks, 1)];
+    if (!level_history[i])
+      level_history[i] = new std::atomic<double>[std::max(total_peaks, 1)];
     std::fill(level_history[i], level_history[i] + std::max(total_peaks, 1), 0.0);
   }
 }
 
-int ARender::get_history_number(int64_t *positions, int64_t position) {
+namespace {
+template <class Position>
+int nearest_slot(const Position *positions, int total_peaks,
+                 int64_t position) {
   if (!positions || total_peaks <= 0) return 0;
   int best = 0;
   int64_t best_distance = -1;
   for (int i = 0; i < total_peaks; i++) {
-    if (positions[i] < 0) continue;
-    int64_t distance = positions[i] > position ? positions[i] - position
-                                               : position - positions[i];
+    int64_t at = positions[i];
+    if (at < 0) continue;
+    int64_t distance = at > position ? at - position : position - at;
     if (best_distance < 0 || distance < best_distance) {
       best = i;
       best_distance = distance;
     }
   }
   return best;
+}
+}  // namespace
+
+int ARender::get_history_number(const int64_t *positions, int64_t position) {
+  return nearest_slot(positions, total_peaks, position);
+}
+
+int ARender::get_history_number(const std::atomic<int64_t> *positions,
+                                int64_t position) {
+  return nearest_slot(positions, total_peaks, position);
 }
 
 int ARender::get_next_peak(int current_peak) {

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "editor/engine/commonrender.h"
 #include "editor/model/panautos.h"
 
@@ -41,13 +43,17 @@ class ARender : public CommonRender {
   void init_meters();
   // The slot of POSITIONS (TOTAL_PEAKS of them) recorded nearest
   // POSITION; the first such slot on ties, 0 for an empty ring.
-  int get_history_number(int64_t *positions, int64_t position);
+  int get_history_number(const int64_t *positions, int64_t position);
+  int get_history_number(const std::atomic<int64_t> *positions,
+                         int64_t position);
   int get_next_peak(int current_peak);
 
   double *audio_out[MAXCHANNELS];
   int64_t meter_render_fragment;
-  double *level_history[MAXCHANNELS];
-  int64_t *level_samples;
+  // The meters' rings: written by this thread, read by the windows'
+  // tracking while playback runs, so every slot is atomic.
+  std::atomic<double> *level_history[MAXCHANNELS];
+  std::atomic<int64_t> *level_samples;
   int total_peaks;
   int current_level[MAXCHANNELS];
   int first_buffer;

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 class AttachmentPoint;
 class CICache;
 class CommonRender;
@@ -99,8 +101,9 @@ class AModule : public Module {
                      int direction, int sample_rate, int use_nudge);
   static void reverse_buffer(double *buffer, int64_t len);
 
-  double *level_history;
-  int64_t *level_samples;
+  // The track meter's ring, read by the patch bay while playback runs.
+  std::atomic<double> *level_history;
+  std::atomic<int64_t> *level_samples;
   int current_level;
   double *transition_buffer;
   int64_t transition_buffer_size;

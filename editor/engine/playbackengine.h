@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "base/arraylist.h"
 #include "base/thread.h"
 #include "base/timer.h"
@@ -76,7 +78,10 @@ class PlaybackEngine : public Thread {
 
   CICache *audio_cache;
   CICache *video_cache;
-  int tracking_active;
+  // 0 stopped, 1 started, 2 the render threads report positions. The
+  // render threads set it under TRACKING_LOCK; the tracking thread polls
+  // it without the lock.
+  std::atomic<int> tracking_active;
   double tracking_position;
   Timer tracking_timer;
   Mutex *tracking_lock;

@@ -242,7 +242,7 @@ void RenderEngine::end_playback() {
       playback_engine->set_tracking_position((double)vrender->current_position /
                                              edl->session->frame_rate);
     // The transport sees playback as ended.
-    playback_engine->command->command = TRANSPORT_STOP;
+    store_shared(playback_engine->command->command, TRANSPORT_STOP);
     playback_engine->stop_tracking();
   } else {
     playback_engine->stop_tracking();

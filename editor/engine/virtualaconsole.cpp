@@ -48,7 +48,7 @@ void VirtualAConsole::record_output_levels(int64_t len, int64_t input_position) 
   int reverse = renderengine->command->get_direction() == PLAY_REVERSE;
   for (int channel = 0; channel < MAXCHANNELS; channel++) {
     double *buffer = arender->audio_out[channel];
-    double *history = arender->level_history[channel];
+    std::atomic<double> *history = arender->level_history[channel];
     if (!buffer || !history) continue;
     for (int64_t start = 0; start < len; start += window) {
       int64_t end = std::min(start + window, len);

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 
 #include "base/arraylist.h"
@@ -80,7 +81,7 @@ class MainProgress {
   MainProgressBar *mwindow_progress;
   // Set by the status bar's cancel button, cleared when a status-bar
   // progress starts; read by the worker.
-  volatile int cancelled;
+  std::atomic<int> cancelled;
 };
 
 #endif

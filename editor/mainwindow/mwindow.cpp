@@ -67,11 +67,7 @@ MWindow::MWindow()
       remove_thread(nullptr),
       splash_window(nullptr),
       splash_picture(nullptr),
-      twindow(nullptr),
-      audio_cache(nullptr),
-      video_cache(nullptr),
-      frame_cache(nullptr),
-      wave_cache(nullptr) {}
+      twindow(nullptr) {}
 
 MWindow::~MWindow() {
   if (started) {

@@ -52,6 +52,8 @@ class Track;
 class Edit;
 class FileXML;
 class GWindow;
+class LevelWindow;
+class PlaybackEngine;
 class GX_Clipboard;
 class GX_WindowBase;
 class MainMenu;
@@ -380,6 +382,24 @@ class MWindow : public Thread {
   int zoombar_showautotype = 0;
   GWindow *gwindow = nullptr;
   // ---- end of the editing commands ----
+
+  // ---- Transport, meters, levels window ----
+  // The compositor's playback engine, which the main window's transport
+  // drives; COMPOSITOR_ENGINE until the compositor window provides it.
+  virtual PlaybackEngine *cwindow_engine();
+  PlaybackEngine *compositor_engine = nullptr;
+  // Clears the over indicators of every meter of the program, each under
+  // its window's lock.
+  void reset_meters();
+  // The levels window: made hidden at start-up, shown from the Window menu.
+  void init_lwindow();
+  void show_lwindow();
+  // The levels window's meters follow playback: LEVELS, one per output
+  // channel, from the tracking thread, under the levels window's lock.
+  void update_lwindow_meters(double *levels);
+  void stop_lwindow_meters();
+  LevelWindow *lwindow = nullptr;
+  // ---- end of the transport ----
 
   GX_Synchronous *playback_3d;
   SigHandler *sighandler;

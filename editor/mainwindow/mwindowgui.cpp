@@ -31,19 +31,14 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
       mwindow(mwindow),
       mainmenu(nullptr),
       mbuttons(nullptr),
-      timebar(nullptr),
       patchbay(nullptr),
-      canvas(nullptr),
       zoombar(nullptr),
       statusbar(nullptr),
       mainclock(nullptr),
-      cursor(nullptr),
       edit_menu(nullptr),
       plugin_menu(nullptr),
       keyframe_menu(nullptr),
       transition_menu(nullptr),
-      sample_scroll(nullptr),
-      track_scroll(nullptr),
       quit(nullptr),
       view_w(0),
       view_h(0) {}
@@ -73,6 +68,7 @@ void MWindowGUI::create_objects() {
   quit = new Quit(mwindow);
   quit->create_objects(mainmenu->save);
   create_timeline();
+  create_buttons();
   flash();
   unlock_window();
 }
@@ -115,6 +111,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   EDL *edl = mwindow->edl;
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
+  update_buttons(zoombar, clock, buttonbar);
   if (!update_timeline(scrollbars, canvas, timebar) && canvas) {
     draw_placeholders();
     flash();
@@ -137,8 +134,8 @@ void MWindowGUI::update_title(const char *path) {
 }
 
 void MWindowGUI::redraw_time_dependancies() {
-  // The zoom bar, the ruler and the clock redraw their times once they
-  // join the window.
+  // The ruler redraws its times once it joins the window.
+  redraw_button_times();
 }
 
 void MWindowGUI::default_positions() {
@@ -167,6 +164,7 @@ int MWindowGUI::resize_event(int w, int h) {
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
   resize_timeline();
+  resize_buttons();
   return 0;
 }
 

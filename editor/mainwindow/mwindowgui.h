@@ -109,19 +109,14 @@ class MWindowGUI : public GX_Window {
   MWindow *mwindow;
   MainMenu *mainmenu;
   MButtons *mbuttons;
-  MTimeBar *timebar;
   PatchBay *patchbay;
-  TrackCanvas *canvas;
   ZoomBar *zoombar;
   StatusBar *statusbar;
   MainClock *mainclock;
-  MainCursor *cursor;
   EditPopup *edit_menu;
   PluginPopup *plugin_menu;
   KeyframePopup *keyframe_menu;
   TransitionPopup *transition_menu;
-  SampleScroll *sample_scroll;
-  TrackScroll *track_scroll;
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
@@ -136,6 +131,12 @@ class MWindowGUI : public GX_Window {
   void delete_timeline();
   void resize_timeline();
   int update_timeline(int scrollbars, int canvas_mode, int timebar);
+
+  // The button bar, the clock and the zoom bar (mwindowguibuttons.cpp).
+  void create_buttons();
+  void resize_buttons();
+  void update_buttons(int zoombar, int clock, int buttonbar);
+  void redraw_button_times();
 };
 
 #endif

@@ -78,9 +78,10 @@ void Tracking::update_meters(int64_t position) {
   engine->get_module_levels(&module_levels, position);
   // The compositor's and the level window's meter panels and the patch
   // bay's track meters take these, each under its own window's lock.
+  mwindow->update_lwindow_meters(output_levels);
 }
 
-void Tracking::stop_meters() {}
+void Tracking::stop_meters() { mwindow->stop_lwindow_meters(); }
 
 void Tracking::draw() {
   if (!gui || !gui->canvas) return;

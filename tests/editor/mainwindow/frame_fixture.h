@@ -19,6 +19,7 @@
 #include "editor/model/preferences.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
+#include "editor/timeline/wavecache.h"
 #include "tests/editor/model/edl_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 

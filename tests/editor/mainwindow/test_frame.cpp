@@ -280,6 +280,7 @@ TEST(MainFrameKeys, SpansVisibleInTheView) {
 // only re-places (3) the pictures.
 TEST_F(MainFrame, RedrawAgesTheCachesUnlessPicturesAreRebuilt) {
   FrameCache frames;
+  FrameCache *timeline_cache = mwindow.frame_cache;
   mwindow.frame_cache = &frames;
   preferences.cache_size = 0;
   auto fill = [&] {
@@ -296,7 +297,7 @@ TEST_F(MainFrame, RedrawAgesTheCachesUnlessPicturesAreRebuilt) {
   }
   locked([&] { return gui->update(0, 1, 0, 0, 0, 0, 0); });
   EXPECT_EQ(count_items(&frames), 0);
-  mwindow.frame_cache = nullptr;
+  mwindow.frame_cache = timeline_cache;
 }
 
 TEST(MainFrameCaches, OldestItemOfAllCachesGoesFirst) {

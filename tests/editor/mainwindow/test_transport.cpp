@@ -1,0 +1,255 @@
+// The transport row: its toggle rules on the engine's queue, its keys and
+// buttons under Xvfb, and the main window's clock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "base/units.h"
+#include "editor/mainwindow/mainclock.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/localsession.h"
+#include "tests/editor/mainwindow/transport_fixture.h"
+
+namespace {
+
+using vztest::ButtonBar;
+using vztest::QueueEngine;
+
+// What one command does after another: the slot's last command and its
+// resume flag show the sequence (a stop followed by a redraw leaves the
+// redraw; a stop followed by a resumed play leaves the play).
+TEST(TransportRules, EachCodeAfterEachStateOfTheEngine) {
+  vztest::TopEDL project;
+  MWindow mwindow;
+  mwindow.edl = &project.edl;
+  QueueEngine engine;
+  PlayTransport transport(&mwindow, nullptr, 0, 0);
+  transport.set_engine(&engine);
+  const struct {
+    const char *what;
+    int previous, code, refresh;
+    int queued, resume;
+  } cases[] = {
+      {"play from rest", TRANSPORT_STOP, TRANSPORT_PLAY, 1, TRANSPORT_PLAY, 0},
+      {"play while playing stops and redraws", TRANSPORT_PLAY, TRANSPORT_PLAY,
+       1, TRANSPORT_FRAME_REVERSE, 0},
+      {"reverse twice redraws forward", TRANSPORT_REVERSE, TRANSPORT_REVERSE,
+       1, TRANSPORT_FRAME_PLAY, 0},
+      {"reverse while playing resumes", TRANSPORT_PLAY, TRANSPORT_REVERSE, 1,
+       TRANSPORT_REVERSE, 1},
+      {"play while fast playing resumes", TRANSPORT_FAST_PLAY, TRANSPORT_PLAY,
+       1, TRANSPORT_PLAY, 1},
+      {"slow play toggles", TRANSPORT_SLOW_PLAY, TRANSPORT_SLOW_PLAY, 1,
+       TRANSPORT_FRAME_REVERSE, 0},
+      {"frame steps repeat", TRANSPORT_FRAME_PLAY, TRANSPORT_FRAME_PLAY, 1,
+       TRANSPORT_FRAME_PLAY, 0},
+      {"play after a step starts afresh", TRANSPORT_FRAME_REVERSE,
+       TRANSPORT_PLAY, 1, TRANSPORT_PLAY, 0},
+      {"play after a redraw command resumes", TRANSPORT_CURRENT_FRAME,
+       TRANSPORT_PLAY, 1, TRANSPORT_PLAY, 1},
+      {"stop redraws after forward play", TRANSPORT_PLAY, TRANSPORT_STOP, 1,
+       TRANSPORT_FRAME_REVERSE, 0},
+      {"stop redraws after reverse play", TRANSPORT_FAST_REVERSE,
+       TRANSPORT_STOP, 1, TRANSPORT_FRAME_PLAY, 0},
+      {"stop without refresh", TRANSPORT_PLAY, TRANSPORT_STOP, 0,
+       TRANSPORT_STOP, 0},
+      {"stop after playback ended", TRANSPORT_STOP, TRANSPORT_STOP, 1,
+       TRANSPORT_STOP, 0},
+      {"stop after a step", TRANSPORT_FRAME_PLAY, TRANSPORT_STOP, 1,
+       TRANSPORT_STOP, 0},
+      {"rewind only stops", TRANSPORT_PLAY, TRANSPORT_REWIND, 1,
+       TRANSPORT_STOP, 0},
+      {"end only stops", TRANSPORT_REVERSE, TRANSPORT_END, 1, TRANSPORT_STOP,
+       0},
+      {"pause does nothing", TRANSPORT_PLAY, TRANSPORT_PAUSE, 1,
+       TRANSPORT_CHANGE, 0},
+      {"codes past the end do nothing", TRANSPORT_PLAY,
+       TRANSPORT_CURRENT_FRAME, 1, TRANSPORT_CHANGE, 0},
+  };
+  for (const auto &c : cases) {
+    engine.in_hand(c.previous);
+    transport.handle_transport(c.code, 0, 0, c.refresh);
+    EXPECT_EQ(engine.queued(), c.queued) << c.what;
+    EXPECT_EQ(engine.que->command.resume, c.resume) << c.what;
+  }
+
+  // Without a project nothing is sent.
+  mwindow.edl = nullptr;
+  engine.in_hand(TRANSPORT_STOP);
+  transport.handle_transport(TRANSPORT_PLAY, 0, 0, 1);
+  EXPECT_EQ(engine.queued(), TRANSPORT_CHANGE);
+  mwindow.edl = &project.edl;
+}
+
+// Ctrl plays between the in and out points.
+TEST(TransportRules, InAndOutPointsBoundThePlayWhenAsked) {
+  vztest::TopEDL project;
+  project.edl.tracks->add_audio_track(0, nullptr);
+  MWindow mwindow;
+  mwindow.edl = &project.edl;
+  QueueEngine engine;
+  PlayTransport transport(&mwindow, nullptr, 0, 0);
+  transport.set_engine(&engine);
+  LocalSession *local = project.edl.local_session;
+  local->set_inpoint(2.0);
+  local->set_outpoint(5.0);
+  local->set_selectionstart(1.0);
+  local->set_selectionend(1.0);
+  engine.in_hand(TRANSPORT_STOP);
+  transport.handle_transport(TRANSPORT_PLAY, 0, 1, 1);
+  EXPECT_DOUBLE_EQ(engine.que->command.start_position, 2.0);
+  EXPECT_DOUBLE_EQ(engine.que->command.end_position, 5.0);
+  engine.in_hand(TRANSPORT_STOP);
+  transport.handle_transport(TRANSPORT_PLAY, 0, 0, 1);
+  EXPECT_DOUBLE_EQ(engine.que->command.start_position, 1.0);
+}
+
+TEST_F(ButtonBar, NineButtonsInARowWithTheirTooltips) {
+  PlayTransport *t = gui->mbuttons->transport;
+  const struct {
+    GX_WindowBase *button;
+    const char *tooltip;
+  } row[] = {
+      {t->rewind_button, "Rewind ( Home )"},
+      {t->fast_reverse, "Fast reverse ( + )"},
+      {t->reverse_play, "Normal reverse ( 6 )"},
+      {t->frame_reverse_play, "Frame reverse ( 4 )"},
+      {t->stop_button, "Stop ( 0 )"},
+      {t->frame_forward_play, "Frame forward ( 1 )"},
+      {t->forward_play, "Normal forward ( 3 )"},
+      {t->fast_play, "Fast forward ( Enter )"},
+      {t->end_button, "Jump to end ( End )"},
+  };
+  int x = 3;
+  for (const auto &b : row) {
+    ASSERT_TRUE(b.button) << b.tooltip;
+    EXPECT_STREQ(b.button->tooltip_text, b.tooltip);
+    EXPECT_EQ(b.button->get_x(), x) << b.tooltip;
+    x += b.button->get_w();
+  }
+  EXPECT_EQ(t->get_w(), x - 3);
+  EXPECT_EQ(PlayTransport::get_transport_width(&mwindow), t->get_w());
+  // The editing row follows the transport.
+  EXPECT_EQ(gui->mbuttons->edit->x, t->get_w() + mwindow.theme->mtransport_margin + 3);
+}
+
+// The keys of the transport, typed into the main window.
+TEST_F(ButtonBar, KeypadAndLetterKeysSendTheirCommands) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  show_and_run();
+  const struct {
+    const char *key;
+    int code;
+  } keys[] = {
+      {"space", TRANSPORT_PLAY},         {"KP_Next", TRANSPORT_PLAY},
+      {"k", TRANSPORT_STOP},             {"KP_Insert", TRANSPORT_STOP},
+      {"KP_Add", TRANSPORT_FAST_REVERSE}, {"KP_Enter", TRANSPORT_FAST_PLAY},
+      {"KP_End", TRANSPORT_FRAME_PLAY},  {"KP_Down", TRANSPORT_SLOW_PLAY},
+      {"KP_Left", TRANSPORT_FRAME_REVERSE},
+      {"KP_Begin", TRANSPORT_SLOW_REVERSE},
+      {"KP_Right", TRANSPORT_REVERSE},
+  };
+  for (const auto &k : keys) {
+    // From rest a stop only stops; every play code is queued as it is.
+    locked([&] {
+      engine.in_hand(k.code == TRANSPORT_STOP ? TRANSPORT_PLAY : TRANSPORT_STOP);
+      return 0;
+    });
+    key(k.key);
+    int expected = k.code == TRANSPORT_STOP ? TRANSPORT_FRAME_REVERSE : k.code;
+    EXPECT_EQ(wait_queued(), expected) << k.key;
+  }
+  // Home and End go to the ends: a stop, and the insertion point moves.
+  locked([&] {
+    engine.in_hand(TRANSPORT_PLAY);
+    project.edl.local_session->set_selectionstart(3);
+    project.edl.local_session->set_selectionend(3);
+    return 0;
+  });
+  key("Home");
+  EXPECT_EQ(wait_queued(), TRANSPORT_STOP);
+  EXPECT_TRUE(vztest::wait_until([&] {
+    return locked([&] { return project.edl.local_session->get_selectionstart(1) == 0; });
+  }));
+  // A key the transport does not take is left to the window.
+  locked([&] {
+    engine.in_hand(TRANSPORT_STOP);
+    return 0;
+  });
+  key("e");
+  usleep(200000);
+  EXPECT_EQ(engine.queued(), TRANSPORT_CHANGE);
+}
+
+TEST_F(ButtonBar, PressesFollowTheToggleRules) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  show_and_run();
+  PlayTransport *t = gui->mbuttons->transport;
+  const struct {
+    const char *what;
+    GX_WindowBase *button;
+    int previous, queued, resume;
+  } presses[] = {
+      {"play", t->forward_play, TRANSPORT_STOP, TRANSPORT_PLAY, 0},
+      {"play again", t->forward_play, TRANSPORT_PLAY, TRANSPORT_FRAME_REVERSE, 0},
+      {"reverse while playing", t->reverse_play, TRANSPORT_PLAY, TRANSPORT_REVERSE, 1},
+      {"stop after reverse", t->stop_button, TRANSPORT_REVERSE, TRANSPORT_FRAME_PLAY, 0},
+      {"frame forward", t->frame_forward_play, TRANSPORT_STOP, TRANSPORT_FRAME_PLAY, 0},
+      {"frame reverse", t->frame_reverse_play, TRANSPORT_FRAME_PLAY, TRANSPORT_FRAME_REVERSE, 0},
+      {"fast forward", t->fast_play, TRANSPORT_STOP, TRANSPORT_FAST_PLAY, 0},
+      {"fast reverse", t->fast_reverse, TRANSPORT_FAST_PLAY, TRANSPORT_FAST_REVERSE, 1},
+      {"stop after a step", t->stop_button, TRANSPORT_FRAME_REVERSE, TRANSPORT_STOP, 0},
+      {"end", t->end_button, TRANSPORT_PLAY, TRANSPORT_STOP, 0},
+  };
+  for (const auto &p : presses) {
+    locked([&] {
+      engine.in_hand(p.previous);
+      return 0;
+    });
+    click(p.button);
+    EXPECT_EQ(wait_queued(), p.queued) << p.what;
+    EXPECT_EQ(engine.que->command.resume, p.resume) << p.what;
+  }
+}
+
+// The clock in every time format, with the project's timecode offset.
+TEST_F(ButtonBar, ClockShowsThePositionInEveryTimeFormat) {
+  EDLSession *session = project.edl.session;
+  session->sample_rate = 48000;
+  session->frame_rate = 25;
+  session->frames_per_foot = 16;
+  // 1 h 2 min 3.5 s
+  const double position = 3723.5;
+  const struct {
+    int format;
+    const char *text;
+  } formats[] = {
+      {TIME_HMS, "1:02:03.500"},      {TIME_HMSF, "1:02:03:12"},
+      {TIME_SAMPLES, "178728000"},    {TIME_SAMPLES_HEX, "0aa72c40"},
+      {TIME_FRAMES, "093087"},        {TIME_FEET_FRAMES, "05817-15"},
+      {TIME_H_MM_SS, "1:02:03"},      {TIME_HH_MM_SS, "01:02:03"},
+      {TIME_SECONDS, "3723.500"},
+  };
+  for (const auto &f : formats) {
+    session->time_format = f.format;
+    std::string text = locked([&] {
+      gui->mainclock->update(position);
+      return std::string(gui->mainclock->get_text());
+    });
+    EXPECT_EQ(text, f.text) << "format " << f.format;
+  }
+  // A timecode offset of one hour shows position 0 as one hour.
+  session->time_format = TIME_HMS;
+  session->timecode_offset[3] = 1;
+  std::string text = locked([&] {
+    gui->mainclock->set_frame_offset((double)session->get_frame_offset() /
+                                     session->frame_rate);
+    gui->mainclock->update(0);
+    return std::string(gui->mainclock->get_text());
+  });
+  EXPECT_EQ(text, "1:00:00.000");
+}
+
+}  // namespace
