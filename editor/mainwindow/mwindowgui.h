@@ -109,14 +109,19 @@ class MWindowGUI : public GX_Window {
   MWindow *mwindow;
   MainMenu *mainmenu;
   MButtons *mbuttons;
+  MTimeBar *timebar;
   PatchBay *patchbay;
+  TrackCanvas *canvas;
   ZoomBar *zoombar;
   StatusBar *statusbar;
   MainClock *mainclock;
+  MainCursor *cursor;
   EditPopup *edit_menu;
   PluginPopup *plugin_menu;
   KeyframePopup *keyframe_menu;
   TransitionPopup *transition_menu;
+  SampleScroll *sample_scroll;
+  TrackScroll *track_scroll;
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
