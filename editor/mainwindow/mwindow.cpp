@@ -23,8 +23,10 @@
 #include "colormodels/interlacemodes.h"
 #include "editor/mainwindow/commandline.h"
 #include "editor/mainwindow/mainerror.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainprogress.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/sighandler.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/edl.h"
@@ -61,7 +63,15 @@ MWindow::MWindow()
       mainprogress(nullptr),
       plugindb(new ArrayList<PluginServer *>),
       plugin_guis(new ArrayList<PluginServer *>),
-      plugin_gui_lock(new Mutex("MWindow::plugin_gui_lock")) {}
+      plugin_gui_lock(new Mutex("MWindow::plugin_gui_lock")),
+      remove_thread(nullptr),
+      splash_window(nullptr),
+      splash_picture(nullptr),
+      twindow(nullptr),
+      audio_cache(nullptr),
+      video_cache(nullptr),
+      frame_cache(nullptr),
+      wave_cache(nullptr) {}
 
 MWindow::~MWindow() {
   if (started) {
@@ -90,28 +100,41 @@ MWindow::~MWindow() {
 }
 
 void MWindow::init_plugins() {
+  // The plug-in directory first, then each directory of LADSPA_PATH (":"
+  // between them; empty pieces are skipped).
+  std::vector<std::pair<std::string, const char *>> directories;
   if (preferences)
-    init_plugin_path(preferences->global_plugin_dir, "[*.plugin][*.so]");
-  // LADSPA_PATH names further directories of LADSPA libraries, ":"
-  // between them; empty pieces are skipped.
+    directories.emplace_back(preferences->global_plugin_dir,
+                             "[*.plugin][*.so]");
   const char *ladspa_path = getenv("LADSPA_PATH");
-  if (!ladspa_path) return;
-  std::string list = ladspa_path;
+  std::string list = ladspa_path ? ladspa_path : "";
   size_t begin = 0;
-  while (begin <= list.size()) {
+  while (ladspa_path && begin <= list.size()) {
     size_t colon = list.find(':', begin);
     if (colon == std::string::npos) colon = list.size();
     std::string directory = list.substr(begin, colon - begin);
-    if (!directory.empty()) init_plugin_path(directory.c_str(), "*.so");
+    if (!directory.empty()) directories.emplace_back(directory, "*.so");
     begin = colon + 1;
   }
+  // The splash window's bar counts every listed entry of all directories.
+  int64_t total = 0;
+  for (auto &directory : directories) {
+    FileSystem fs;
+    fs.set_filter(directory.second);
+    fs.update(directory.first.c_str());
+    total += fs.total_files();
+  }
+  splash_length(total);
+  for (auto &directory : directories)
+    init_plugin_path(directory.first.c_str(), directory.second);
 }
 
 // A master that opened goes into the database, closed again at once.
-static void keep_master(ArrayList<PluginServer *> *plugindb,
+static void keep_master(MWindow *mwindow, ArrayList<PluginServer *> *plugindb,
                         PluginServer *server) {
   plugindb->append(server);
   server->close_plugin();
+  mwindow->splash_progress(server->title ? gettext(server->title) : "");
 }
 
 void MWindow::init_plugin_path(const char *directory, const char *filter) {
@@ -134,7 +157,7 @@ void MWindow::init_plugin_path(const char *directory, const char *filter) {
     PluginServer *server = new PluginServer(path);
     int result = server->open_plugin(1, preferences, nullptr, nullptr, -1);
     if (result == PLUGINSERVER_OK) {
-      keep_master(plugindb, server);
+      keep_master(this, plugindb, server);
     } else if (result == PLUGINSERVER_IS_LAD) {
       // One master per plug-in of the library, up to the first index the
       // library has no plug-in at.
@@ -146,11 +169,12 @@ void MWindow::init_plugin_path(const char *directory, const char *filter) {
           delete server;
           break;
         }
-        keep_master(plugindb, server);
+        keep_master(this, plugindb, server);
       }
     } else {
       delete server;
     }
+    splash_progress(nullptr);
   }
 }
 
@@ -331,9 +355,9 @@ void MWindow::create_objects(int want_gui, int want_new,
   // The OpenGL command server; its loop runs on the caller's thread.
   playback_3d = new GX_Synchronous;
   playback_3d->create_objects();
-  sighandler = new GX_Signals;
-  sighandler->initialize();
-  GX_Signals::enable_memory();
+  init_remove_thread();
+  show_splash();
+  init_signals();
   mainerror = new MainError(this);
   init_defaults(defaults, config_path);
   preferences = new Preferences;
@@ -341,21 +365,26 @@ void MWindow::create_objects(int want_gui, int want_new,
   session = new MainSession(this);
   session->load_defaults(defaults);
   init_plugins();
+  splash_progress(_("Initializing GUI"));
   init_theme();
   edl = new EDL;
   edl->create_objects();
   edl->load_defaults(defaults);
   edl->create_default_tracks();
   edl->tracks->update_y_pixels(theme);
-  gui = new MWindowGUI(this);
-  gui->create_objects();
-  GX_WindowBase::load_defaults(defaults);
-  mainprogress = new MainProgress(this);
-  undo = new MainUndo(edl);
+  init_cache();
+  init_gui();
+  init_edit_windows();
+  mainprogress = new MainProgress(this, gui);
+  undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
+                      gui->mainmenu ? gui->mainmenu->redo : nullptr);
   gui->lock_window("MWindow::create_objects");
+  gui->update(1, 1, 1, 1, 1, 1, 1);
   gui->show_window();
   gui->raise_window();
   gui->unlock_window();
+  if (preferences->use_tipwindow) init_tipwindow();
+  hide_splash();
   init_shm();
 }
 
@@ -377,6 +406,7 @@ void MWindow::quit() {
 int MWindow::save_defaults() {
   if (!defaults) return 0;
   if (gui) gui->save_defaults(defaults);
+  if (gui && gui->mainmenu) gui->mainmenu->save_defaults(defaults);
   if (edl) edl->save_defaults(defaults);
   if (session) session->save_defaults(defaults);
   if (preferences) preferences->save_defaults(defaults);
@@ -581,11 +611,15 @@ int MWindow::prev_time_format(int format) {
 }
 
 void MWindow::next_time_format() {
-  if (edl) edl->session->time_format = next_time_format(edl->session->time_format);
+  if (!edl) return;
+  edl->session->time_format = next_time_format(edl->session->time_format);
+  show_time_format();
 }
 
 void MWindow::prev_time_format() {
-  if (edl) edl->session->time_format = prev_time_format(edl->session->time_format);
+  if (!edl) return;
+  edl->session->time_format = prev_time_format(edl->session->time_format);
+  show_time_format();
 }
 
 void MWindow::set_loop_boundaries() {

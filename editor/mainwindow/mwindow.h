@@ -17,8 +17,11 @@
 #include "base/arraylist.h"
 #include "base/thread.h"
 
+class CacheBase;
+class CICache;
 class EDL;
 class ExportEDL;
+class FrameCache;
 class GX_Hash;
 class GX_ListBoxItem;
 class GX_Signals;
@@ -34,9 +37,21 @@ class Plugin;
 class PluginServer;
 class PluginSet;
 class Preferences;
+class RemoveThread;
+class SigHandler;
+class SplashGUI;
+class TipWindow;
 class SharedLocation;
 class Theme;
 class Track;
+// Used by the editing commands.
+class Edit;
+class FileXML;
+class GWindow;
+class GX_Clipboard;
+class GX_WindowBase;
+class MainMenu;
+class Transition;
 
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
@@ -130,8 +145,173 @@ class MWindow : public Thread {
   // Redraws the timeline's overlays after keyframes changed.
   virtual void draw_overlays();
 
+  // ---- Editing commands, points and labels, navigation and zoom ----
+  // Range editing and the clipboard. The range is the selection, or the
+  // in and out points when the selection is a bare cursor.
+  int copy(double start, double end);
+  void copy();
+  void cut();
+  void paste();
+  int paste(double start, double end, FileXML *file, int edit_labels,
+            int edit_plugins);
+  void clear(int force);
+  void clear_entry();
+  void paste_silence();
+  void mute_selection();
+  void trim_selection();
+  void splice(EDL *source);
+  void overwrite(EDL *source);
+  void copy_automation();
+  int cut_automation();
+  int paste_automation();
+  void clear_automation();
+  void straighten_automation();
+  int copy_default_keyframe();
+  int cut_default_keyframe();
+  int paste_default_keyframe();
+  int clear_default_keyframe();
+  // The text of the main clipboard, checked and bounded: null when it is
+  // empty, too long or not text. The caller deletes it with delete [].
+  char *read_clipboard();
+  // The longest clipboard text read, in bytes.
+  static int64_t clipboard_max;
+  void write_clipboard(const char *text);
+
+  // Tracks, effects, transitions, handle drags and sizes.
+  int add_video_track(int above, Track *dst);
+  int add_audio_track(int above, Track *dst);
+  void add_video_track_entry(Track *dst = nullptr);
+  void add_audio_track_entry(int above = 0, Track *dst = nullptr);
+  void delete_track();
+  void delete_track(Track *track);
+  void delete_tracks();
+  void move_tracks_up();
+  void move_tracks_down();
+  void move_track_up(Track *track);
+  void move_track_down(Track *track);
+  void concatenate_tracks();
+  void insert_effects_cwindow(Track *dest_track);
+  void insert_effects_canvas(double start, double length);
+  void move_plugins_up(PluginSet *plugin_set);
+  void move_plugins_down(PluginSet *plugin_set);
+  void move_effect(Plugin *plugin, PluginSet *plugin_set, Track *track,
+                   int64_t position);
+  void paste_video_transition();
+  void paste_audio_transition();
+  void paste_transition();
+  void paste_transition_cwindow(Track *dest_track);
+  void detach_transition(Transition *transition);
+  int modify_edithandles();
+  int modify_pluginhandles();
+  void finish_modify_handles();
+  void move_edits(ArrayList<Edit *> *edits, Track *track, double position,
+                  int behaviour);
+  void map_audio(int pattern);
+  void crop_video();
+  void resize_track(Track *track, int w, int h);
+  void match_output_size(Track *track);
+  void asset_to_size();
+  void asset_to_rate();
+  void new_folder(const char *new_folder);
+  void delete_folder(const char *folder);
+
+  // In and out points, labels, selection, clips and the undo entry points.
+  void set_inpoint(int is_mwindow);
+  void set_outpoint(int is_mwindow);
+  void delete_inpoint();
+  void delete_outpoint();
+  int toggle_label(int is_mwindow);
+  void clear_labels();
+  int clear_labels(double start, double end);
+  void select_point(double position);
+  void select_all();
+  void to_clip();
+  void undo_entry(GX_WindowBase *calling_window);
+  void redo_entry(GX_WindowBase *calling_window);
+
+  // Navigation and zoom of the timeline; none of them records undo.
+  int samplemovement(int64_t view_start);
+  int move_left(int64_t distance = 0);
+  int move_right(int64_t distance = 0);
+  void find_cursor();
+  int goto_start();
+  int goto_end();
+  int prev_edit_handle(int extend);
+  int next_edit_handle(int extend);
+  int prev_label(int extend);
+  int next_label(int extend);
+  int trackmovement(int64_t track_start);
+  int move_up(int64_t distance = 0);
+  int move_down(int64_t distance = 0);
+  int zoom_sample(int64_t zoom_sample, int64_t view_start);
+  int zoom_in_sample(double position);
+  int expand_sample(double position);
+  int fit_selection();
+  int zoom_amp(int64_t zoomy);
+  int zoom_in_y();
+  int expand_y();
+  int zoom_track(int64_t zoom_track);
+  int zoom_in_t();
+  int expand_t();
+  void change_currentautorange(int autogrouptype, int increment,
+                               int changemax);
+  void expand_autos(int changeall_autogrouptypes, int domin, int domax);
+  void shrink_autos(int changeall_autogrouptypes, int domin, int domax);
+  void fit_autos(int doall);
+
+  // What the editing commands ask of windows and services built
+  // elsewhere. Each stands in for its owner and does what can be done
+  // without it; a controller with those windows overrides them.
+  virtual void edit_save_backup();
+  // Places clipboard XML at POSITION in the armed tracks.
+  virtual int edit_insert(double position, FileXML *file, int edit_labels,
+                          int edit_plugins);
+  virtual void edit_redraw(int scrollbars, int canvas, int timebar,
+                           int zoombar, int patchbay, int clock);
+  // The compositor: CWindow::update with these flags.
+  virtual void edit_update_cwindow(int position, int overlays, int tool,
+                                   int active, int timebar);
+  // TRANSPORT_CURRENT_FRAME with CHANGE to the compositor's engine.
+  virtual void edit_send_frame(int change);
+  // Stops both playback engines (compositor, then viewer).
+  virtual void edit_stop_playback();
+  // 1 and the engine's tracking position while the compositor plays.
+  virtual int edit_playing_position(double &position);
+  virtual void edit_update_timebars();
+  virtual void edit_update_assets();
+  virtual void edit_update_plugin_states();
+  // The clip editor takes the new clip over.
+  virtual void edit_open_clip(EDL *clip);
+  virtual void edit_show_message(const char *text);
+  virtual void edit_show_error(const char *text);
+  // The track canvas's width in pixels and whether the main window and
+  // its scroll bars exist.
+  virtual int edit_canvas_w();
+  virtual int edit_have_mwindow();
+  virtual int edit_have_hscroll();
+  virtual int edit_have_vscroll();
+  // 1 while Shift is held in the main window.
+  virtual int edit_shift_down();
+  virtual GX_Clipboard *edit_clipboard();
+  // Loads a project chosen from the recent files.
+  virtual void edit_load_file(const char *path);
+  // Starts rendering an effect of TITLE (null: none chosen yet) over the
+  // selection, for audio (VIDEO 0) or video.
+  virtual void edit_render_effect(int video, const char *title);
+  // The Quit item: asks to save, then ends the editor.
+  virtual void edit_quit();
+  // The overlays window: shown, raised and ticked in the Window menu.
+  void show_gwindow();
+  // Makes the menu bar of the main window and the hidden overlays window.
+  void init_edit_windows();
+  // The overlays window.
+  // The automation group whose value range the zoom bar shows.
+  int zoombar_showautotype = 0;
+  GWindow *gwindow = nullptr;
+  // ---- end of the editing commands ----
+
   GX_Synchronous *playback_3d;
-  GX_Signals *sighandler;
+  SigHandler *sighandler;
   MainError *mainerror;
   GX_Hash *defaults;
   MainSession *session;
@@ -160,6 +340,57 @@ class MWindow : public Thread {
   // The edit-list export: its thread and dialog, made by the first choice
   // of its menu item.
   ExportEDL *exportedl = nullptr;
+
+  // The main window frame and the program around it.
+  // Start-up steps: the background file removal, the splash window shown
+  // centred on the screen and removed at the end, the fatal-signal file
+  // closing, the caches of the timeline's drawing and the tip of the day.
+  void init_remove_thread();
+  void show_splash();
+  void hide_splash();
+  void init_signals();
+  void init_cache();
+  void init_gui();
+  void init_tipwindow();
+  // The plug-in scan's progress in the splash window, when there is one:
+  // the number of files to look at, then a title to show, or null to
+  // advance the bar by one file.
+  void splash_length(int64_t total);
+  void splash_progress(const char *title);
+  // Stops the index build under way and waits for it.
+  void interrupt_indexes();
+  // Trims the four caches of the timeline's drawing to the cache size.
+  void age_caches();
+  // The same over caches that may be missing: while the memory they use
+  // exceeds LIMIT, the cache with the oldest item loses it.
+  static void age_caches(int64_t limit, CICache *audio_cache,
+                         CICache *video_cache, CacheBase *frame_cache,
+                         CacheBase *wave_cache);
+  void reset_caches();
+  // The session switches shown in several windows.
+  void set_editing_mode(int new_editing_mode);
+  void toggle_editing_mode();
+  void set_auto_keyframes(int value);
+  void set_labels_follow_edits(int value);
+  // Closes the plug-in windows whose effect left the project or changed
+  // its plug-in; refreshes the titles of the others.
+  void update_plugin_states();
+  void update_plugin_titles();
+  // Recomputes the default window layout and moves the windows there.
+  void tile_windows();
+  // The status bar tells the time format now in use.
+  void show_time_format();
+
+  RemoveThread *remove_thread;
+  SplashGUI *splash_window;
+  // The splash picture, kept while the window shows it.
+  class VFrame *splash_picture;
+  TipWindow *twindow;
+  CICache *audio_cache;
+  CICache *video_cache;
+  FrameCache *frame_cache;
+  // The timeline's waveform cache, once it is made.
+  CacheBase *wave_cache;
 };
 
 #endif

@@ -1,12 +1,62 @@
 // The program's main window, titled "Vizavuv: Program", at the session's
-// main-window geometry. It lays itself out from the theme; closing it
-// through the window manager quits the editor.
+// main-window geometry. It holds the menu bar, the button bar, the time
+// ruler, the patch bay, the track canvas with its scroll bars, the zoom bar,
+// the status bar and the clock, all placed from the theme's layout for the
+// window's size. Parts of the timeline that are not made yet keep their
+// places: the window paints their areas until they exist. Closing it through
+// the window manager quits exactly as the Quit menu item does.
 #ifndef EDITOR_MAINWINDOW_MWINDOWGUI_H
 #define EDITOR_MAINWINDOW_MWINDOWGUI_H
 
+#include <stdint.h>
+
 #include "toolkit/gxwindow.h"
 
+class EditPopup;
+class GX_Hash;
+class KeyframePopup;
+class MainClock;
+class MainCursor;
+class MainMenu;
+class MButtons;
+class MTimeBar;
 class MWindow;
+class PatchBay;
+class PluginPopup;
+class Quit;
+class SampleScroll;
+class StatusBar;
+class Theme;
+class Track;
+class Tracks;
+class TrackCanvas;
+class TrackScroll;
+class TransitionPopup;
+class ZoomBar;
+
+// What a key the menu bar and the widgets declined does in the main window.
+enum {
+  MWINDOW_KEY_NONE,
+  MWINDOW_KEY_TOGGLE_EDITING_MODE,
+  MWINDOW_KEY_EXPAND_SAMPLE,
+  MWINDOW_KEY_EXPAND_Y,
+  MWINDOW_KEY_EXPAND_AUTOS_GROUP,
+  MWINDOW_KEY_EXPAND_AUTOS_ALL,
+  MWINDOW_KEY_ZOOM_IN_SAMPLE,
+  MWINDOW_KEY_ZOOM_IN_Y,
+  MWINDOW_KEY_SHRINK_AUTOS_GROUP,
+  MWINDOW_KEY_SHRINK_AUTOS_ALL,
+  MWINDOW_KEY_MOVE_LEFT,
+  MWINDOW_KEY_PREV_EDIT_HANDLE,
+  MWINDOW_KEY_MOVE_RIGHT,
+  MWINDOW_KEY_NEXT_EDIT_HANDLE,
+  MWINDOW_KEY_MOVE_UP,
+  MWINDOW_KEY_EXPAND_T,
+  MWINDOW_KEY_MOVE_DOWN,
+  MWINDOW_KEY_ZOOM_IN_T,
+  MWINDOW_KEY_TOGGLE_RECORD,
+  MWINDOW_KEY_SOLO_RECORD,
+};
 
 class MWindowGUI : public GX_Window {
  public:
@@ -17,14 +67,63 @@ class MWindowGUI : public GX_Window {
   int close_event() override;
   int resize_event(int w, int h) override;
   int translation_event() override;
-  // Redraws the parts whose argument is nonzero.
+  int repeat_event(int64_t duration) override;
+  int focus_in_event() override;
+  int focus_out_event() override;
+  int keypress_event() override;
+
+  // Redraws the parts whose argument is nonzero; CANVAS is a redraw mode:
+  // 1 what changed, 2 rebuild every picture, 3 only re-place them.
   int update(int scrollbars, int canvas, int timebar, int zoombar,
              int patchbay, int clock, int buttonbar);
-  void save_defaults(class GX_Hash *defaults);
-  // Paints the areas of the layout the theme gave for the window's size.
-  void draw_layout();
+  // Sizes the canvas from the theme and places the scroll bars.
+  void get_scrollbars();
+  // TEXT in the status bar in COLOR; negative: the normal message colour.
+  void show_message(const char *text, int color = -1);
+  // "Vizavuv: " and the last component of PATH.
+  void update_title(const char *path);
+  void redraw_time_dependancies();
+  // Moves the main window to the session's geometry.
+  void default_positions();
+  void save_defaults(GX_Hash *defaults);
+  int menu_h();
+  // Drags from the asset window; ignored while the window is hidden.
+  int drag_motion();
+  int drag_stop();
+  // 1 when the span X1..X2 overlaps the view Y1..Y2.
+  static int visible(int64_t x1, int64_t x2, int64_t y1, int64_t y2);
+
+  // The command of KEY with these modifiers.
+  static int key_command(int key, int ctrl, int alt, int shift);
+  // The track whose rows contain canvas row Y, or null.
+  static Track *track_at(Tracks *tracks, Theme *theme, int y);
+  // Tab inverts the record flag of UNDER; Shift+Tab arms UNDER alone, or
+  // every track, by the number armed. Returns 1 when anything was done.
+  static int arm_tracks(Tracks *tracks, Track *under, int solo);
+  // Performs a zoom, scroll or edit-boundary command; 0 when it is not
+  // available.
+  virtual int navigation_command(int command, int shift);
+  // Paints the areas of the parts that are not made yet.
+  void draw_placeholders();
 
   MWindow *mwindow;
+  MainMenu *mainmenu;
+  MButtons *mbuttons;
+  MTimeBar *timebar;
+  PatchBay *patchbay;
+  TrackCanvas *canvas;
+  ZoomBar *zoombar;
+  StatusBar *statusbar;
+  MainClock *mainclock;
+  MainCursor *cursor;
+  EditPopup *edit_menu;
+  PluginPopup *plugin_menu;
+  KeyframePopup *keyframe_menu;
+  TransitionPopup *transition_menu;
+  SampleScroll *sample_scroll;
+  TrackScroll *track_scroll;
+  // The Quit item's action, run also by the window manager's close.
+  Quit *quit;
   int view_w, view_h;
 };
 

@@ -57,6 +57,9 @@ class MainUndo {
   int redo();
   void capture_state();
   void reset_creators();
+  // Records a step of any kind: the redo history is emptied, the history
+  // pruned and the project's state captured.
+  void push_undo_item(UndoStackItem *item);
 
   EDL *edl;
   Undo *undo_item;
@@ -71,7 +74,6 @@ class MainUndo {
 
  private:
   int ignore_push(const char *description, uint32_t load_flags, void *creator);
-  void push_undo_item(UndoStackItem *item);
   void prune_undo();
   int64_t last_push;
 };

@@ -9,6 +9,7 @@
 #include "colormodels/colormodels.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/plugins/pluginclient.h"
 #include "toolkit/gxresources.h"
@@ -160,10 +161,14 @@ class ZIZTheme : public Theme {
   }
 
   void get_mwindow_sizes(MWindowGUI *gui, int w, int h) override {
-    // Menu bar, button bar, time ruler; then patch bay and canvas with its
-    // scroll bars; zoom bar and status bar along the bottom.
+    // Menu bar, button bar and time ruler along the top; the status bar,
+    // the zoom bar and the horizontal scroll bar keep to the bottom; the
+    // patch bay and the canvas with its vertical scroll bar take what is
+    // left. A window too small for all of them keeps the bottom bars.
     const int menu_h = 25, buttons_h = 28, timebar_h = 24, zoom_h = 26,
               status_h = 26, scroll = 17;
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
     mbuttons_x = 0;
     mbuttons_y = menu_h;
     mbuttons_w = w;
@@ -171,10 +176,18 @@ class ZIZTheme : public Theme {
     mclock_x = w > 200 ? w - 160 : 0;
     mclock_y = mbuttons_y;
     mclock_w = w - mclock_x;
+    mstatus_x = 0;
+    mstatus_h = status_h;
+    mstatus_y = h - status_h;
+    mstatus_w = w;
+    mzoom_x = 0;
+    mzoom_h = zoom_h;
+    mzoom_y = mstatus_y - zoom_h;
+    mzoom_w = w;
     patchbay_x = 0;
     patchbay_y = mbuttons_y + buttons_h + timebar_h;
     patchbay_w = 240 < w / 3 ? 240 : w / 3;
-    patchbay_h = h - patchbay_y - zoom_h - status_h - scroll;
+    patchbay_h = mzoom_y - scroll - patchbay_y;
     if (patchbay_h < 0) patchbay_h = 0;
     mtimebar_x = patchbay_w;
     mtimebar_y = mbuttons_y + buttons_h;
@@ -186,26 +199,29 @@ class ZIZTheme : public Theme {
     if (mcanvas_w < 0) mcanvas_w = 0;
     mcanvas_h = patchbay_h;
     mhscroll_x = mcanvas_x;
-    mhscroll_y = mcanvas_y + mcanvas_h;
+    mhscroll_y = mzoom_y - scroll;
     mhscroll_w = mcanvas_w;
     mvscroll_x = mcanvas_x + mcanvas_w;
     mvscroll_y = mcanvas_y;
     mvscroll_h = mcanvas_h;
-    mzoom_x = 0;
-    mzoom_y = mhscroll_y + scroll;
-    mzoom_w = w;
-    mzoom_h = zoom_h;
-    mstatus_x = 0;
-    mstatus_y = mzoom_y + zoom_h;
-    mstatus_w = w;
-    mstatus_h = status_h;
     mstatus_message_x = 10;
     mstatus_message_y = 5;
     mstatus_progress_w = w / 3;
     mstatus_progress_x = w - mstatus_progress_w - 40;
+    if (mstatus_progress_x < 0) mstatus_progress_x = 0;
     mstatus_progress_y = 2;
-    mstatus_cancel_x = w - 36;
+    mstatus_cancel_x = w > 36 ? w - 36 : 0;
     mstatus_cancel_y = 2;
+  }
+
+  void draw_mwindow_bg(MWindowGUI *gui) override {
+    // The window's colour, a rule under the menu bar and one above the
+    // status bar.
+    gui->set_color(0xb4b487);
+    gui->draw_box(0, 0, gui->get_w(), gui->get_h());
+    gui->set_color(0x707048);
+    gui->draw_line(0, mbuttons_y - 1, gui->get_w(), mbuttons_y - 1);
+    gui->draw_line(0, mstatus_y - 1, gui->get_w(), mstatus_y - 1);
   }
 
   void get_cwindow_sizes(CWindowGUI *gui, int cwindow_controls) override {
