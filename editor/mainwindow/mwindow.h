@@ -52,6 +52,7 @@ class GX_Clipboard;
 class GX_WindowBase;
 class MainMenu;
 class Transition;
+class WaveCache;
 
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
@@ -390,7 +391,7 @@ class MWindow : public Thread {
   CICache *video_cache;
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
-  CacheBase *wave_cache;
+  WaveCache *wave_cache;
 };
 
 #endif

@@ -28,6 +28,7 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/plugins/pluginserver.h"
+#include "editor/timeline/wavecache.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxprogress.h"
 #include "toolkit/gxtitle.h"

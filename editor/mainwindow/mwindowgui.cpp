@@ -40,13 +40,12 @@ MWindowGUI::MWindowGUI(MWindow *mwindow)
       plugin_menu(nullptr),
       keyframe_menu(nullptr),
       transition_menu(nullptr),
-      sample_scroll(nullptr),
-      track_scroll(nullptr),
       quit(nullptr),
       view_w(0),
       view_h(0) {}
 
 MWindowGUI::~MWindowGUI() {
+  delete_timeline();
   // The status bar is a child window: the toolkit deletes it with the
   // window. The quit item is this window's own.
   delete quit;
@@ -68,6 +67,7 @@ void MWindowGUI::create_objects() {
   add_subwindow(statusbar = new StatusBar(mwindow, this));
   statusbar->create_objects();
   quit = new Quit(mwindow);
+  create_timeline();
   flash();
   unlock_window();
 }
@@ -110,7 +110,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   EDL *edl = mwindow->edl;
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
-  if (canvas) {
+  if (!update_timeline(scrollbars, canvas, timebar) && canvas) {
     draw_placeholders();
     flash();
   }
@@ -161,6 +161,7 @@ int MWindowGUI::resize_event(int w, int h) {
   flash();
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
+  resize_timeline();
   return 0;
 }
 
@@ -170,13 +171,7 @@ int MWindowGUI::translation_event() {
   return 0;
 }
 
-// The insertion cursor blinks with the window's repeat and hides while the
-// window has no focus; it joins the window with the timeline.
-int MWindowGUI::repeat_event(int64_t duration) { return 0; }
-
 int MWindowGUI::focus_in_event() { return 1; }
-
-int MWindowGUI::focus_out_event() { return 1; }
 
 void MWindowGUI::save_defaults(GX_Hash *defaults) {
   defaults->update("MWINDOWWIDTH", get_w());

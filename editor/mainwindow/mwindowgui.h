@@ -120,11 +120,26 @@ class MWindowGUI : public GX_Window {
   PluginPopup *plugin_menu;
   KeyframePopup *keyframe_menu;
   TransitionPopup *transition_menu;
-  SampleScroll *sample_scroll;
-  TrackScroll *track_scroll;
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
+
+  // The timeline (editor/timeline/mwindowguitimeline.cpp): track canvas,
+  // insertion cursor, time ruler and scroll bars at the theme's places.
+  SampleScroll *samplescroll = nullptr;
+  TrackScroll *trackscroll = nullptr;
+  void create_timeline();
+  // The canvas with its media thread goes first, then the cursor.
+  void delete_timeline();
+  void resize_timeline();
+  // Redraws the timeline's parts: scroll bars, the canvas with redraw mode
+  // CANVAS_MODE (0 for none), time bar. 0 when there is no timeline yet.
+  int update_timeline(int scrollbars, int canvas_mode, int timebar);
+  // A span A..B is visible in 0..N when A lies in [0, N), B in (0, N], or
+  // the span covers the whole range.
+  static int visible(int64_t a, int64_t b, int64_t n) {
+    return (a >= 0 && a < n) || (b > 0 && b <= n) || (a <= 0 && b >= n);
+  }
 };
 
 #endif
