@@ -176,6 +176,8 @@ int MWindowGUI::focus_in_event() { return 1; }
 void MWindowGUI::save_defaults(GX_Hash *defaults) {
   defaults->update("MWINDOWWIDTH", get_w());
   defaults->update("MWINDOWHEIGHT", get_h());
+  // The menu's recent lists join here with the main menu.
+  GX_WindowBase::save_defaults(defaults);
 }
 
 int MWindowGUI::menu_h() { return mwindow->theme->mbuttons_y; }

@@ -38,7 +38,7 @@ class Quit : public GX_MenuItem, public Thread {
   // Shows TEXT in an error box until it is closed.
   virtual void refuse(const char *text);
   // Stops the index build and the OpenGL loop.
-  void quit_now();
+  virtual void quit_now();
 
   MWindow *mwindow;
   Save *save;

@@ -53,14 +53,17 @@ int StatusBar::resize_event(int w, int h) {
 
 void StatusBar::default_message() {
   status_text->set_color(mwindow->theme->message_normal);
-  status_text->update(_("Welcome to Vizavuv."));
+  set_message(_("Welcome to Vizavuv."));
 }
 
-void StatusBar::set_message(const char *text) { status_text->update(text); }
+void StatusBar::set_message(const char *text) {
+  message = text ? text : "";
+  status_text->update(message.c_str());
+}
 
 void StatusBar::show_message(const char *text, int color) {
   status_text->set_color(color < 0 ? mwindow->theme->message_normal : color);
-  status_text->update(text);
+  set_message(text);
 }
 
 StatusBarCancel::StatusBarCancel(MWindow *mwindow, int x, int y)

@@ -4,6 +4,8 @@
 #ifndef EDITOR_MAINWINDOW_STATUSBAR_H
 #define EDITOR_MAINWINDOW_STATUSBAR_H
 
+#include <string>
+
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxsubwindow.h"
 
@@ -34,6 +36,8 @@ class StatusBar : public GX_SubWindow {
   GX_Title *status_text;
   GX_ProgressBar *main_progress;
   StatusBarCancel *cancel;
+  // The whole message last shown; the line shows as much as it can hold.
+  std::string message;
 };
 
 class StatusBarCancel : public GX_Button {

@@ -12,6 +12,8 @@
 
 #include "base/gxhash.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/sighandler.h"
+#include "editor/model/preferences.h"
 
 RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
                                    int nice_value, const char *config_path)
@@ -20,13 +22,26 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
       socket_path(socket_path ? socket_path : ""),
       bind_address(RENDERFARM_BIND_DEFAULT),
       defaults(nullptr),
+      preferences(new Preferences),
+      sighandler(new SigHandler),
+      plugin_scan(new MWindow),
       bound_port(0) {
+  sighandler->initialize();
   if (nice_value) setpriority(PRIO_PROCESS, 0, nice_value);
   MWindow::init_defaults(defaults, config_path);
   load_defaults(defaults);
+  preferences->load_defaults(defaults);
+  plugin_scan->preferences = preferences;
+  plugin_scan->init_plugins();
 }
 
-RenderFarmClient::~RenderFarmClient() { delete defaults; }
+RenderFarmClient::~RenderFarmClient() {
+  plugin_scan->preferences = nullptr;
+  delete plugin_scan;
+  delete preferences;
+  delete defaults;
+  // The signal handler stays installed for the rest of the process.
+}
 
 void RenderFarmClient::load_defaults(GX_Hash *defaults) {
   char text[GX_HASH_VALUE_SIZE];

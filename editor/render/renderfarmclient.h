@@ -11,12 +11,17 @@
 #include <vector>
 
 class GX_Hash;
+class MWindow;
+class Preferences;
+class SigHandler;
 
 #define RENDERFARM_BIND_DEFAULT "127.0.0.1"
 
 class RenderFarmClient {
  public:
-  // An empty or null SOCKET_PATH means a TCP node on PORT.
+  // An empty or null SOCKET_PATH means a TCP node on PORT. Installs its
+  // signal handler, sets the nice value, reads the settings and the
+  // preferences and scans the plug-ins.
   RenderFarmClient(int port, const char *socket_path, int nice_value,
                    const char *config_path);
   ~RenderFarmClient();
@@ -40,6 +45,11 @@ class RenderFarmClient {
   std::string bind_address;
   std::vector<std::string> allowed_masters;
   GX_Hash *defaults;
+  Preferences *preferences;
+  // Closes the files a job writes when the node dies on a signal.
+  SigHandler *sighandler;
+  // Holds the plug-ins the scan found.
+  MWindow *plugin_scan;
   // The port the TCP socket got (PORT, or the system's choice for 0).
   std::atomic<int> bound_port;
 };

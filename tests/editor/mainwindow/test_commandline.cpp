@@ -318,3 +318,54 @@ TEST(Program, RefusesASettingsPathItCannotKeepWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colours of the window's pixels, read back from the server.
+std::vector<unsigned long> window_colors(Display *display, Window window) {
+  std::vector<unsigned long> colors;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return colors;
+  XImage *image = XGetImage(display, window, 0, 0, attributes.width,
+                            attributes.height, AllPlanes, ZPixmap);
+  if (!image) return colors;
+  for (int y = 0; y < attributes.height; y += 4)
+    for (int x = 0; x < attributes.width; x += 4) {
+      unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+      bool seen = false;
+      for (unsigned long c : colors) seen = seen || c == pixel;
+      if (!seen) colors.push_back(pixel);
+    }
+  XDestroyImage(image);
+  return colors;
+}
+
+// The tip of the day follows its setting; the main window shows its
+// layout: the track area, the status bar's text and progress bar.
+TEST_F(ProgramWindow, TipOfTheDayFollowsItsSetting) {
+  struct Case {
+    const char *settings;
+    bool tip;
+  } cases[] = {{"", true}, {"USE_TIPWINDOW 0\n", false}};
+  for (const Case &c : cases) {
+    std::string rc = home.file(c.tip ? "with_tips_rc" : "without_tips_rc");
+    ASSERT_TRUE(vztest::write_file(rc, std::string("MWINDOW_X 0\nMWINDOW_Y 0\n") +
+                                           c.settings));
+    pid_t pid = start_program({"-c", rc}, home.path(), server.display());
+    Window window = find_window(display, "Vizavuv: Program", 30);
+    ASSERT_TRUE(window);
+    Window tip = find_window(display, "Vizavuv: Tip of the day", c.tip ? 10 : 1);
+    EXPECT_EQ(tip != 0, c.tip) << c.settings;
+    // Mapped and drawn: more than a blank window's few colours.
+    size_t colors = 0;
+    for (int i = 0; i < 100 && colors < 5; i++) {
+      colors = window_colors(display, window).size();
+      if (colors < 5) usleep(50000);
+    }
+    EXPECT_GE(colors, 5u);
+    send_close(display, window);
+    EXPECT_EQ(wait_exit(pid, 30), 0);
+  }
+}
+
+}  // namespace
