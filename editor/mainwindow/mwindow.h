@@ -392,6 +392,13 @@ class MWindow : public Thread {
   FrameCache *frame_cache;
   // The timeline's waveform cache, once it is made.
   WaveCache *wave_cache;
+
+  // The patch bay and the timeline's popup menus (editor/timeline/
+  // mwindowpatch.cpp): the effect dialog for attaching (PLUGIN null) or
+  // changing an effect of TRACK, and the resize dialog of the track at
+  // NUMBER in the track list.
+  virtual void start_plugin_dialog(Track *track, Plugin *plugin, const char *title);
+  virtual void start_resize_track(Track *track, int number);
 };
 
 #endif
