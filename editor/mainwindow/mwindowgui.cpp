@@ -68,6 +68,7 @@ void MWindowGUI::create_objects() {
   statusbar->create_objects();
   quit = new Quit(mwindow);
   create_timeline();
+  create_patchbay();
   flash();
   unlock_window();
 }
@@ -110,6 +111,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   EDL *edl = mwindow->edl;
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
+  if (patchbay) update_patchbay();
   if (!update_timeline(scrollbars, canvas, timebar) && canvas) {
     draw_placeholders();
     flash();
@@ -162,6 +164,7 @@ int MWindowGUI::resize_event(int w, int h) {
   if (statusbar) statusbar->resize_event(w, h);
   get_scrollbars();
   resize_timeline();
+  resize_patchbay();
   return 0;
 }
 

@@ -135,6 +135,12 @@ class MWindowGUI : public GX_Window {
   // Redraws the timeline's parts: scroll bars, the canvas with redraw mode
   // CANVAS_MODE (0 for none), time bar. 0 when there is no timeline yet.
   int update_timeline(int scrollbars, int canvas_mode, int timebar);
+
+  // The patch bay and the canvas's four popup menus
+  // (editor/timeline/mwindowguipatch.cpp).
+  void create_patchbay();
+  void update_patchbay();
+  void resize_patchbay();
   // A span A..B is visible in 0..N when A lies in [0, N), B in (0, N], or
   // the span covers the whole range.
   static int visible(int64_t a, int64_t b, int64_t n) {

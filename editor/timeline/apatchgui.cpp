@@ -139,7 +139,7 @@ AFadePatch::AFadePatch(MWindow *mwindow, APatchGUI *patch, int x, int y, int w)
     : GX_FSlider(x, y, 0, w, w,
                  mwindow->edl->local_session->automation_mins[AUTOGROUPTYPE_AUDIO_FADE],
                  mwindow->edl->local_session->automation_maxs[AUTOGROUPTYPE_AUDIO_FADE],
-                 get_keyframe(mwindow, patch)->value),
+                 get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->value : 0),
       mwindow(mwindow),
       patch(patch) {}
 
@@ -175,9 +175,9 @@ PanAuto *APanPatch::get_keyframe(MWindow *mwindow, APatchGUI *patch) {
 APanPatch::APanPatch(MWindow *mwindow, APatchGUI *patch, int x, int y)
     : GX_Pan(x, y, 50, 1.0, mwindow->edl->session->audio_channels,
              mwindow->edl->session->achannel_positions,
-             get_keyframe(mwindow, patch)->handle_x,
-             get_keyframe(mwindow, patch)->handle_y,
-             get_keyframe(mwindow, patch)->values),
+             get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->handle_x : 0,
+             get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->handle_y : 0,
+             get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->values : nullptr),
       mwindow(mwindow),
       patch(patch) {
   set_tooltip(_("Pan"));

@@ -42,7 +42,15 @@ Auto *patch_keyframe_for_editing(MWindow *mwindow, Track *track, int autoidx,
   Autos *autos = track->automation->autos[autoidx];
   double position = mwindow->edl->local_session->get_selectionstart(1);
   if (existed) *existed = autos->auto_exists_for_editing(position);
-  return autos->get_auto_for_editing(position);
+  Auto *result = autos->get_auto_for_editing(position);
+  if (!result) {
+    // A list left without keyframes gets one at the cursor rather than
+    // dropping the change.
+    EDL *edl = mwindow->edl;
+    result = autos->insert_auto(track->to_units(edl->align_to_frame(position, 0), 0));
+    if (existed) *existed = 0;
+  }
+  return result;
 }
 
 namespace {

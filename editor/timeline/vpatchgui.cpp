@@ -121,7 +121,7 @@ VFadePatch::VFadePatch(MWindow *mwindow, VPatchGUI *patch, int x, int y, int w)
           x, y, 0, w, w,
           (int64_t)mwindow->edl->local_session->automation_mins[AUTOGROUPTYPE_VIDEO_FADE],
           (int64_t)mwindow->edl->local_session->automation_maxs[AUTOGROUPTYPE_VIDEO_FADE],
-          (int64_t)get_keyframe(mwindow, patch)->value),
+          get_keyframe(mwindow, patch) ? (int64_t)get_keyframe(mwindow, patch)->value : 100),
       mwindow(mwindow),
       patch(patch) {}
 
