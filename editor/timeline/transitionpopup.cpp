@@ -111,7 +111,9 @@ TransitionLengthText::TransitionLengthText(MWindow *mwindow, TransitionLengthDia
 int TransitionLengthText::handle_event() {
   Transition *transition = gui->transition;
   Track *track = transition->track;
-  double seconds = atof(get_text());
+  double seconds;
+  // A field emptied for retyping changes nothing.
+  if (sscanf(get_text(), "%lf", &seconds) != 1) return 1;
   // Negative or huge lengths are kept inside the field's range.
   if (seconds < TRANSITION_LENGTH_MIN) seconds = TRANSITION_LENGTH_MIN;
   if (seconds > TRANSITION_LENGTH_MAX) seconds = TRANSITION_LENGTH_MAX;
