@@ -16,6 +16,9 @@ class EditPopup;
 class GX_Hash;
 class KeyframePopup;
 class MainClock;
+class CICache;
+class FrameCache;
+class WaveCache;
 class MainCursor;
 class MainMenu;
 class MButtons;
@@ -126,6 +129,11 @@ class MWindowGUI : public GX_Window {
 
   // The timeline (editor/timeline/mwindowguitimeline.cpp): track canvas,
   // insertion cursor, time ruler and scroll bars at the theme's places.
+  // The controller's caches create_timeline made, freed with the window.
+  CICache *own_audio_cache = nullptr;
+  CICache *own_video_cache = nullptr;
+  FrameCache *own_frame_cache = nullptr;
+  WaveCache *own_wave_cache = nullptr;
   SampleScroll *samplescroll = nullptr;
   TrackScroll *trackscroll = nullptr;
   void create_timeline();

@@ -19,15 +19,16 @@
 void MWindowGUI::create_timeline() {
   Theme *theme = mwindow->theme;
   if (!theme || !mwindow->edl || canvas) return;
-  // The controller's caches, when start-up has not made them.
+  // The controller's caches, when start-up has not made them; the window
+  // frees those it made.
   if (!mwindow->audio_cache)
-    mwindow->audio_cache =
+    mwindow->audio_cache = own_audio_cache =
         new CICache(mwindow->preferences, mwindow->plugindb);
   if (!mwindow->video_cache)
-    mwindow->video_cache =
+    mwindow->video_cache = own_video_cache =
         new CICache(mwindow->preferences, mwindow->plugindb);
-  if (!mwindow->frame_cache) mwindow->frame_cache = new FrameCache;
-  if (!mwindow->wave_cache) mwindow->wave_cache = new WaveCache;
+  if (!mwindow->frame_cache) mwindow->frame_cache = own_frame_cache = new FrameCache;
+  if (!mwindow->wave_cache) mwindow->wave_cache = own_wave_cache = new WaveCache;
 
   cursor = new MainCursor(mwindow, this);
   cursor->create_objects();
@@ -54,6 +55,18 @@ void MWindowGUI::delete_timeline() {
   canvas = nullptr;
   delete cursor;
   cursor = nullptr;
+  // The controller forgets the caches the window made.
+  if (mwindow->audio_cache == own_audio_cache) mwindow->audio_cache = nullptr;
+  if (mwindow->video_cache == own_video_cache) mwindow->video_cache = nullptr;
+  if (mwindow->frame_cache == own_frame_cache) mwindow->frame_cache = nullptr;
+  if (mwindow->wave_cache == own_wave_cache) mwindow->wave_cache = nullptr;
+  delete own_audio_cache;
+  delete own_video_cache;
+  delete own_frame_cache;
+  delete own_wave_cache;
+  own_audio_cache = own_video_cache = nullptr;
+  own_frame_cache = nullptr;
+  own_wave_cache = nullptr;
 }
 
 void MWindowGUI::resize_timeline() {
