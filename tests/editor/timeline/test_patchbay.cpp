@@ -33,6 +33,15 @@ TEST_F(PatchBayTest, PatchesFollowTracksByPositionAndId) {
   EXPECT_TRUE(video->play && video->fade && video->mode && video->nudge);
   EXPECT_EQ(patch(1)->y, second->y_pixel);
 
+  // A typed title goes into the track with a step of its own.
+  int before = steps();
+  locked([&] {
+    patch(0)->title->update("Voice over");
+    return patch(0)->title->handle_event();
+  });
+  EXPECT_STREQ(first->title, "Voice over");
+  EXPECT_EQ(steps_after(before), std::vector<std::string>{"track title"});
+
   // Deleting the first track: the two that moved up no longer match their
   // places and are made anew; the third patch goes.
   PatchGUI *kept_before = patch(1);
