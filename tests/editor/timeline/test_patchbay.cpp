@@ -160,7 +160,7 @@ TEST_F(PatchBayTest, DragAcrossSwitchesSetsEveryRowItPasses) {
   for (int step = 10; step <= down; step += 10)
     ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " + std::to_string(x) + " " +
                                    std::to_string(y + step)));
-  ASSERT_TRUE(xdotool(start, "mouseup 1"));
+  ASSERT_TRUE(xdotool(start, "sleep 0.3 mouseup 1"));
   EXPECT_TRUE(wait_for([&] { return patchbay->drag_operation == 0; }));
   std::vector<int> armed = locked([&] {
     std::vector<int> out;
