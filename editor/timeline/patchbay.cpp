@@ -42,7 +42,8 @@ PatchBay::PatchBay(MWindow *mwindow, MWindowGUI *gui)
       gui(gui),
       nudge_popup(nullptr),
       drag_operation(0),
-      new_status(0) {
+      new_status(0),
+      drag_toggle(nullptr) {
   for (GX_Pixmap *&icon : mode_icons) icon = nullptr;
 }
 

@@ -25,6 +25,7 @@
 #define PATCHBAY_MODES 7
 
 class GX_Pixmap;
+class GX_Toggle;
 class MWindow;
 class MWindowGUI;
 class NudgePopup;
@@ -68,6 +69,8 @@ class PatchBay : public GX_SubWindow {
   // The switch kind a drag across tracks sets, 0 when none runs.
   int drag_operation;
   int new_status;
+  // The switch whose release ends the drag.
+  GX_Toggle *drag_toggle;
 };
 
 class NudgePopupSeconds;

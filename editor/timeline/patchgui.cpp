@@ -151,6 +151,14 @@ int PatchGUI::update(int x, int y) {
     mute->update(mute->current());
     expand->update(track->expand_view);
   } else if (play) {
+    // A pressed switch that goes away never sees its release: its drag
+    // ends here.
+    PatchSwitch *row_switches[] = {play, record, gang, draw, mute, expand};
+    for (PatchSwitch *toggle : row_switches)
+      if (patchbay->drag_toggle == toggle) {
+        patchbay->drag_toggle = nullptr;
+        patchbay->drag_operation = 0;
+      }
     delete play;
     delete record;
     delete gang;
@@ -187,6 +195,7 @@ void PatchGUI::toggle_behavior(int kind, int value, GX_Toggle *toggle, int *sett
     *setting = value;
     patchbay->drag_operation = kind;
     patchbay->new_status = value;
+    patchbay->drag_toggle = toggle;
   } else {
     // Solo: when no other track has the switch on, every track gets it;
     // otherwise the clicked track alone keeps it.
@@ -201,6 +210,7 @@ void PatchGUI::toggle_behavior(int kind, int value, GX_Toggle *toggle, int *sett
     patchbay->update();
     patchbay->drag_operation = kind;
     patchbay->new_status = 1;
+    patchbay->drag_toggle = toggle;
   }
 
   MWindowGUI *gui = mwindow->gui;
@@ -299,6 +309,7 @@ int PatchSwitch::button_press_event() {
 int PatchSwitch::button_release_event() {
   int result = GX_Toggle::button_release_event();
   patch->patchbay->drag_operation = 0;
+  patch->patchbay->drag_toggle = nullptr;
   return result;
 }
 

@@ -245,3 +245,28 @@ TEST_F(PatchBayTest, ModeIconsOutsideTheModesAreNormal) {
 
 }  // namespace
 }  // namespace pbtest
+
+namespace pbtest {
+namespace {
+
+// Collapsing a row too short for its switches removes the switch that was
+// pressed; the drag it started still ends.
+TEST_F(PatchBayTest, CollapsingRowDropsItsSwitchesSafely) {
+  Track *track = add_track(TRACK_AUDIO);
+  add_track(TRACK_AUDIO);
+  edl->local_session->zoom_track = 32;
+  track->expand_view = 1;
+  open_window();
+  run_window();
+  ASSERT_TRUE(patch(0)->expand);
+  int before = steps();
+  ASSERT_TRUE(click(patch(0)->expand));
+  ASSERT_TRUE(wait_for([&] { return steps() == before + 1; }));
+  EXPECT_EQ(track->expand_view, 0);
+  EXPECT_TRUE(wait_for([&] { return patch(0)->expand == nullptr; }));
+  EXPECT_TRUE(wait_for([&] { return patchbay->drag_operation == 0; }));
+  EXPECT_EQ(steps_after(before), std::vector<std::string>{"expand patch"});
+}
+
+}  // namespace
+}  // namespace pbtest
