@@ -481,6 +481,13 @@ class MWindow : public Thread {
   // The edit-list export: its thread and dialog, made by the first choice
   // of its menu item.
   ExportEDL *exportedl = nullptr;
+
+  // The patch bay and the timeline's popup menus (editor/timeline/
+  // mwindowpatch.cpp): the effect dialog for attaching (PLUGIN null) or
+  // changing an effect of TRACK, and the resize dialog of the track at
+  // NUMBER in the track list.
+  virtual void start_plugin_dialog(Track *track, Plugin *plugin, const char *title);
+  virtual void start_resize_track(Track *track, int number);
 };
 
 #endif

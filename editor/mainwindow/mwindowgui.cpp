@@ -69,6 +69,7 @@ void MWindowGUI::create_objects() {
   quit->create_objects(mainmenu->save);
   create_timeline();
   create_buttons();
+  create_patchbay();
   flash();
   unlock_window();
 }
@@ -112,6 +113,7 @@ int MWindowGUI::update(int scrollbars, int canvas, int timebar, int zoombar,
   if (edl && edl->tracks) edl->tracks->update_y_pixels(mwindow->theme);
   if (scrollbars) get_scrollbars();
   update_buttons(zoombar, clock, buttonbar);
+  if (patchbay) update_patchbay();
   if (!update_timeline(scrollbars, canvas, timebar) && canvas) {
     draw_placeholders();
     flash();
@@ -165,6 +167,7 @@ int MWindowGUI::resize_event(int w, int h) {
   get_scrollbars();
   resize_timeline();
   resize_buttons();
+  resize_patchbay();
   return 0;
 }
 

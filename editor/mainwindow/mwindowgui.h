@@ -16,6 +16,9 @@ class EditPopup;
 class GX_Hash;
 class KeyframePopup;
 class MainClock;
+class CICache;
+class FrameCache;
+class WaveCache;
 class MainCursor;
 class MainMenu;
 class MButtons;
@@ -120,8 +123,6 @@ class MWindowGUI : public GX_Window {
   PluginPopup *plugin_menu;
   KeyframePopup *keyframe_menu;
   TransitionPopup *transition_menu;
-  SampleScroll *sample_scroll;
-  TrackScroll *track_scroll;
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
@@ -142,6 +143,11 @@ class MWindowGUI : public GX_Window {
   void resize_buttons();
   void update_buttons(int zoombar, int clock, int buttonbar);
   void redraw_button_times();
+  // The patch bay and the canvas's four popup menus
+  // (editor/timeline/mwindowguipatch.cpp).
+  void create_patchbay();
+  void update_patchbay();
+  void resize_patchbay();
 };
 
 #endif
