@@ -123,6 +123,8 @@ class MWindowGUI : public GX_Window {
   PluginPopup *plugin_menu;
   KeyframePopup *keyframe_menu;
   TransitionPopup *transition_menu;
+  SampleScroll *sample_scroll;
+  TrackScroll *track_scroll;
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
