@@ -473,11 +473,11 @@ class MWindow : public Thread {
   // The splash picture, kept while the window shows it.
   class VFrame *splash_picture;
   TipWindow *twindow;
-  CICache *audio_cache;
-  CICache *video_cache;
-  FrameCache *frame_cache;
+  CICache *audio_cache = nullptr;
+  CICache *video_cache = nullptr;
+  FrameCache *frame_cache = nullptr;
   // The timeline's waveform cache, once it is made.
-  CacheBase *wave_cache;
+  CacheBase *wave_cache = nullptr;
   // The edit-list export: its thread and dialog, made by the first choice
   // of its menu item.
   ExportEDL *exportedl = nullptr;
