@@ -11,21 +11,21 @@ namespace {
 
 const int question_w = 375, question_h = 160;
 
-int pointer_x() {
+}  // namespace
+
+int question_pointer_x() {
   GX_DisplayInfo info;
   return info.get_abs_cursor_x();
 }
 
-int pointer_y() {
+int question_pointer_y() {
   GX_DisplayInfo info;
   return info.get_abs_cursor_y();
 }
 
-}  // namespace
-
 QuestionWindow::QuestionWindow(MWindow *mwindow)
-    : GX_Window(_("Vizavuv: Question"), pointer_x() - question_w / 2,
-                pointer_y() - question_h / 2, question_w, question_h,
+    : GX_Window(_("Vizavuv: Question"), question_pointer_x() - question_w / 2,
+                question_pointer_y() - question_h / 2, question_w, question_h,
                 question_w, question_h, 1, 0, 0, -1, "", 1),
       mwindow(mwindow) {}
 

@@ -9,6 +9,10 @@
 
 class MWindow;
 
+// The pointer's place on the screen, where the question windows open.
+int question_pointer_x();
+int question_pointer_y();
+
 // Done values of the question windows.
 #define QUESTION_NO 0
 #define QUESTION_CANCEL 1

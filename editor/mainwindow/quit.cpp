@@ -107,16 +107,6 @@ namespace {
 
 const int confirm_w = 375, confirm_h = 160;
 
-int pointer_x() {
-  GX_DisplayInfo info;
-  return info.get_abs_cursor_x();
-}
-
-int pointer_y() {
-  GX_DisplayInfo info;
-  return info.get_abs_cursor_y();
-}
-
 // Each button answers its own lower-case key.
 int answer_key(GX_GenericButton *button, int key) {
   if (button->get_keypress() == key) return button->handle_event();
@@ -126,7 +116,7 @@ int answer_key(GX_GenericButton *button, int key) {
 }  // namespace
 
 ConfirmQuitWindow::ConfirmQuitWindow(MWindow *mwindow)
-    : GX_Window(_("Vizavuv: Question"), pointer_x(), pointer_y(), confirm_w,
+    : GX_Window(_("Vizavuv: Question"), question_pointer_x(), question_pointer_y(), confirm_w,
                 confirm_h, confirm_w, confirm_h, 1, 0, 0, -1, "", 1),
       mwindow(mwindow) {}
 
