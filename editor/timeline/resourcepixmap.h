@@ -68,8 +68,6 @@ class ResourcePixmap : public GX_Pixmap {
   int complete;
 
  private:
-  // Draws the waveform from the asset's index; 0 when it did.
-  int draw_index(Edit *edit, int x, int w);
   // What the last complete draw showed: the same again needs no drawing.
   std::string drawn_as(Edit *edit, int64_t edit_w);
   std::string drawn;
