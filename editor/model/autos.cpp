@@ -218,14 +218,15 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
 // gives up after HINT_STEPS; one from the index always finishes.
 template <class Ahead, class Behind>
 Auto *Autos::walk(int64_t position, Auto *hint, Ahead ahead, Behind behind) {
-  // A hint further than a few keyframes away would only be walked from in
-  // vain; the spacing is a guess, so a wrong one costs time, never a result.
+  // A hint further than the walk could reach is only searched from in the
+  // index; the spacing is a guess, so a wrong one costs time, never a result.
+  int first_pass = hint ? 0 : 1;
   if (hint) {
     int64_t spacing = index_spacing.load(std::memory_order_relaxed);
     int64_t distance = position > hint->position ? position - hint->position : hint->position - position;
-    if (spacing > 0 && distance / 4 > spacing * HINT_STEPS) hint = nullptr;
+    if (spacing > 0 && distance > spacing * HINT_STEPS) first_pass = 1;
   }
-  for (int pass = hint ? 0 : 1; pass < 2; pass++) {
+  for (int pass = first_pass; pass < 2; pass++) {
     Auto *current = pass ? index_start(position, hint) : hint;
     int steps = 0, limit = pass ? -1 : HINT_STEPS;
     while (current && ahead(current) && steps != limit) {
