@@ -112,19 +112,19 @@ class MWindowGUI : public GX_Window {
   MWindow *mwindow;
   MainMenu *mainmenu;
   MButtons *mbuttons;
-  MTimeBar *timebar;
+  MTimeBar *timebar = nullptr;
   PatchBay *patchbay;
-  TrackCanvas *canvas;
+  TrackCanvas *canvas = nullptr;
   ZoomBar *zoombar;
   StatusBar *statusbar;
   MainClock *mainclock;
-  MainCursor *cursor;
+  MainCursor *cursor = nullptr;
   EditPopup *edit_menu;
   PluginPopup *plugin_menu;
   KeyframePopup *keyframe_menu;
   TransitionPopup *transition_menu;
-  SampleScroll *sample_scroll;
-  TrackScroll *track_scroll;
+  SampleScroll *sample_scroll = nullptr;
+  TrackScroll *track_scroll = nullptr;
   // The Quit item's action, run also by the window manager's close.
   Quit *quit;
   int view_w, view_h;
