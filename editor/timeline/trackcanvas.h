@@ -122,6 +122,9 @@ class TrackCanvas : public GX_SubWindow {
   void update_drag_handle();
   int do_transitions(int cursor_x, int cursor_y, int button_press,
                      int &new_cursor, int &update_cursor);
+  static int handle_at(int cursor_x, int64_t x, int64_t w, int &new_cursor);
+  void start_handle_drag(int operation, int handle, double position, int cursor_x,
+                         int cursor_y, int &rerender, int &update_overlay);
   int do_edit_handles(int cursor_x, int cursor_y, int button_press,
                       int &rerender, int &update_overlay, int &new_cursor,
                       int &update_cursor);

@@ -226,6 +226,36 @@ int TrackCanvas::do_transitions(int cursor_x, int cursor_y, int button_press,
   return 0;
 }
 
+// The handle of a box from X to X + W that CURSOR_X lies on: 0 the left,
+// 1 the right (NEW_CURSOR gets the pointer shape), -1 neither.
+int TrackCanvas::handle_at(int cursor_x, int64_t x, int64_t w, int &new_cursor) {
+  if (cursor_x <= x + HANDLE_IN) {
+    new_cursor = LEFT_CURSOR;
+    return 0;
+  }
+  if (cursor_x >= x + w - HANDLE_OUT) {
+    new_cursor = RIGHT_CURSOR;
+    return 1;
+  }
+  return -1;
+}
+
+// A press on a handle: the session holds the drag from POSITION, and the
+// selection starts there.
+void TrackCanvas::start_handle_drag(int operation, int handle, double position, int cursor_x,
+                                    int cursor_y, int &rerender, int &update_overlay) {
+  MainSession *session = mwindow->session;
+  session->drag_handle = handle;
+  session->drag_button = get_buttonpress() - 1;
+  session->drag_position = position;
+  session->drag_start = position;
+  session->current_operation = operation;
+  session->drag_origin_x = cursor_x;
+  session->drag_origin_y = cursor_y;
+  rerender = start_selection(position);
+  update_overlay = 1;
+}
+
 int TrackCanvas::do_edit_handles(int cursor_x, int cursor_y, int button_press,
                                  int &rerender, int &update_overlay,
                                  int &new_cursor, int &update_cursor) {
@@ -237,32 +267,14 @@ int TrackCanvas::do_edit_handles(int cursor_x, int cursor_y, int button_press,
       edit_dimensions(edit, x, y, w, h);
       if (cursor_x < x || cursor_x > x + w || cursor_y < y || cursor_y >= y + h)
         continue;
-      int handle;
-      double position;
-      if (cursor_x <= x + HANDLE_IN) {
-        handle = 0;
-        position = track->from_units(edit->startproject);
-        new_cursor = LEFT_CURSOR;
-      } else if (cursor_x >= x + w - HANDLE_OUT) {
-        handle = 1;
-        position = track->from_units(edit->end());
-        new_cursor = RIGHT_CURSOR;
-      } else {
-        continue;
-      }
+      int handle = handle_at(cursor_x, x, w, new_cursor);
+      if (handle < 0) continue;
       update_cursor = 1;
       if (!button_press) return 1;
-      MainSession *session = mwindow->session;
-      session->drag_edit = edit;
-      session->drag_handle = handle;
-      session->drag_button = get_buttonpress() - 1;
-      session->drag_position = position;
-      session->drag_start = position;
-      session->current_operation = DRAG_EDIT_HANDLE_PRESS;
-      session->drag_origin_x = cursor_x;
-      session->drag_origin_y = cursor_y;
-      rerender = start_selection(position);
-      update_overlay = 1;
+      mwindow->session->drag_edit = edit;
+      start_handle_drag(DRAG_EDIT_HANDLE_PRESS, handle,
+                        track->from_units(handle ? edit->end() : edit->startproject),
+                        cursor_x, cursor_y, rerender, update_overlay);
       return 1;
     }
   }
@@ -290,33 +302,16 @@ int TrackCanvas::do_plugin_handles(int cursor_x, int cursor_y, int button_press,
         if (cursor_x < x || cursor_x > x + w || cursor_y < y ||
             cursor_y >= y + h)
           continue;
-        int handle;
-        double position;
-        if (cursor_x <= x + HANDLE_IN) {
-          handle = 0;
-          position = track->from_units(plugin->startproject);
-          new_cursor = LEFT_CURSOR;
-        } else if (cursor_x >= x + w - HANDLE_OUT) {
-          handle = 1;
-          position = track->from_units(plugin->end());
-          new_cursor = RIGHT_CURSOR;
-        } else {
-          continue;
-        }
+        int handle = handle_at(cursor_x, x, w, new_cursor);
+        if (handle < 0) continue;
         MainSession *session = mwindow->session;
         if (shift_down()) session->trim_edits = set;
         update_cursor = 1;
         if (!button_press) return 1;
         session->drag_plugin = plugin;
-        session->drag_handle = handle;
-        session->drag_button = get_buttonpress() - 1;
-        session->drag_position = position;
-        session->drag_start = position;
-        session->current_operation = DRAG_PLUGIN_HANDLE_PRESS;
-        session->drag_origin_x = cursor_x;
-        session->drag_origin_y = cursor_y;
-        rerender = start_selection(position);
-        update_overlay = 1;
+        start_handle_drag(DRAG_PLUGIN_HANDLE_PRESS, handle,
+                          track->from_units(handle ? plugin->end() : plugin->startproject),
+                          cursor_x, cursor_y, rerender, update_overlay);
         return 1;
       }
     }

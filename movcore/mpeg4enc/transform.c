@@ -15,6 +15,7 @@ static inline int _mm_testz_si128_sse2(__m128i v) {
 #endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
+#include "mpegstream/pgstvideo.h"
 
 static int plain_paths;
 
@@ -177,6 +178,7 @@ void fdct_enc(int16_t *block) {
     block[i] = (int16_t)floor(d[i] * final_factor[i] + 0.499999);
 }
 
+/* Inverse transform constants: 2048 x sqrt(2) x cos(k pi / 16). */
 #define W1 2841
 #define W2 2676
 #define W3 2408
@@ -185,86 +187,6 @@ void fdct_enc(int16_t *block) {
 #define W7 565
 
 static int clip256(int v) { return v < -256 ? -256 : v > 255 ? 255 : v; }
-
-static void idct_row(int16_t *b) {
-  int x0, x1, x2, x3, x4, x5, x6, x7, x8;
-  if (!((x1 = b[4] * 2048) | (x2 = b[6]) | (x3 = b[2]) | (x4 = b[1]) |
-        (x5 = b[7]) | (x6 = b[5]) | (x7 = b[3]))) {
-    b[0] = b[1] = b[2] = b[3] = b[4] = b[5] = b[6] = b[7] = (int16_t)(b[0] * 8);
-    return;
-  }
-  x0 = (b[0] * 2048) + 128;
-  x8 = W7 * (x4 + x5);
-  x4 = x8 + (W1 - W7) * x4;
-  x5 = x8 - (W1 + W7) * x5;
-  x8 = W3 * (x6 + x7);
-  x6 = x8 - (W3 - W5) * x6;
-  x7 = x8 - (W3 + W5) * x7;
-  x8 = x0 + x1;
-  x0 -= x1;
-  x1 = W6 * (x3 + x2);
-  x2 = x1 - (W2 + W6) * x2;
-  x3 = x1 + (W2 - W6) * x3;
-  x1 = x4 + x6;
-  x4 -= x6;
-  x6 = x5 + x7;
-  x5 -= x7;
-  x7 = x8 + x3;
-  x8 -= x3;
-  x3 = x0 + x2;
-  x0 -= x2;
-  x2 = (181 * (x4 + x5) + 128) >> 8;
-  x4 = (181 * (x4 - x5) + 128) >> 8;
-  b[0] = (int16_t)((x7 + x1) >> 8);
-  b[1] = (int16_t)((x3 + x2) >> 8);
-  b[2] = (int16_t)((x0 + x4) >> 8);
-  b[3] = (int16_t)((x8 + x6) >> 8);
-  b[4] = (int16_t)((x8 - x6) >> 8);
-  b[5] = (int16_t)((x0 - x4) >> 8);
-  b[6] = (int16_t)((x3 - x2) >> 8);
-  b[7] = (int16_t)((x7 - x1) >> 8);
-}
-
-static void idct_column(int16_t *b) {
-  int x0, x1, x2, x3, x4, x5, x6, x7, x8, i;
-  if (!((x1 = b[8 * 4] * 256) | (x2 = b[8 * 6]) | (x3 = b[8 * 2]) |
-        (x4 = b[8 * 1]) | (x5 = b[8 * 7]) | (x6 = b[8 * 5]) |
-        (x7 = b[8 * 3]))) {
-    int16_t v = (int16_t)clip256((b[0] + 32) >> 6);
-    for (i = 0; i < 8; i++) b[8 * i] = v;
-    return;
-  }
-  x0 = (b[0] * 256) + 8192;
-  x8 = W7 * (x4 + x5) + 4;
-  x4 = (x8 + (W1 - W7) * x4) >> 3;
-  x5 = (x8 - (W1 + W7) * x5) >> 3;
-  x8 = W3 * (x6 + x7) + 4;
-  x6 = (x8 - (W3 - W5) * x6) >> 3;
-  x7 = (x8 - (W3 + W5) * x7) >> 3;
-  x8 = x0 + x1;
-  x0 -= x1;
-  x1 = W6 * (x3 + x2) + 4;
-  x2 = (x1 - (W2 + W6) * x2) >> 3;
-  x3 = (x1 + (W2 - W6) * x3) >> 3;
-  x1 = x4 + x6;
-  x4 -= x6;
-  x6 = x5 + x7;
-  x5 -= x7;
-  x7 = x8 + x3;
-  x8 -= x3;
-  x3 = x0 + x2;
-  x0 -= x2;
-  x2 = (181 * (x4 + x5) + 128) >> 8;
-  x4 = (181 * (x4 - x5) + 128) >> 8;
-  b[8 * 0] = (int16_t)clip256((x7 + x1) >> 14);
-  b[8 * 1] = (int16_t)clip256((x3 + x2) >> 14);
-  b[8 * 2] = (int16_t)clip256((x0 + x4) >> 14);
-  b[8 * 3] = (int16_t)clip256((x8 + x6) >> 14);
-  b[8 * 4] = (int16_t)clip256((x8 - x6) >> 14);
-  b[8 * 5] = (int16_t)clip256((x0 - x4) >> 14);
-  b[8 * 6] = (int16_t)clip256((x3 - x2) >> 14);
-  b[8 * 7] = (int16_t)clip256((x7 - x1) >> 14);
-}
 
 #if defined(__SSE2__)
 /* The same integer inverse transform eight rows or columns at a time,
@@ -427,8 +349,10 @@ void idct_enc(int16_t *block) {
     return;
   }
 #endif
-  for (i = 0; i < 8; i++) idct_row(block + 8 * i);
-  for (i = 0; i < 8; i++) idct_column(block + i);
+  /* The MPEG stream library's integer transform, whose result the
+   * decoders reproduce, limited to the range a residual can take. */
+  pgstvideo_idct_conversion(block);
+  for (i = 0; i < 64; i++) block[i] = (int16_t)clip256(block[i]);
 }
 
 int cal_dc_scaler(int q, int type) {

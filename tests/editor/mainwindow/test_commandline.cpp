@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/mainwindow/commandline.h"
+#include "tests/editor/mainwindow/program_driver.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -147,70 +148,10 @@ TEST(Program, UsageBannerAndExitStatuses) {
   }
 }
 
-// Waits up to SECONDS for a top-level window titled TITLE.
-Window find_window(Display *display, const char *title, double seconds) {
-  for (int i = 0; i < seconds * 20; i++) {
-    Window root_return, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent,
-               &children, &count);
-    Window found = 0;
-    for (unsigned int j = 0; j < count && !found; j++) {
-      char *name = nullptr;
-      if (XFetchName(display, children[j], &name) && name) {
-        if (!strcmp(name, title)) found = children[j];
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    if (found) return found;
-    usleep(50000);
-  }
-  return 0;
-}
-
-// The window manager's close: a WM_DELETE_WINDOW message.
-void send_close(Display *display, Window window) {
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
-
-// Waits for PID up to SECONDS; kills it when it does not end.
-int wait_exit(pid_t pid, double seconds) {
-  int status = 0;
-  for (int i = 0; i < seconds * 20; i++) {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(50000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -2;
-}
-
-pid_t start_program(const std::vector<std::string> &args,
-                    const std::string &home, const std::string &display) {
-  pid_t pid = fork();
-  if (!pid) {
-    setenv("HOME", home.c_str(), 1);
-    setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char *> argv = {(char *)VIZAVUV_PROGRAM};
-    for (const std::string &a : args) argv.push_back((char *)a.c_str());
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stderr);
-    freopen("/dev/null", "w", stdout);
-    execv(VIZAVUV_PROGRAM, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
+using progdriver::find_window;
+using progdriver::send_close;
+using progdriver::start_program;
+using progdriver::wait_exit;
 
 class ProgramWindow : public testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/editor/mainwindow/program_driver.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -21,55 +22,10 @@ namespace {
 using vztest::run_command;
 using vztest::shell_quote;
 
-std::string title_of(Display *display, Window window) {
-  char *name = nullptr;
-  std::string title;
-  if (XFetchName(display, window, &name) && name) {
-    title = name;
-    XFree(name);
-  }
-  return title;
-}
-
-// The top-level window titled TITLE, waited for up to SECONDS.
-Window find_window(Display *display, const std::string &title, double seconds) {
-  for (int i = 0; i < seconds * 20; i++) {
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    Window found = 0;
-    for (unsigned int j = 0; j < count && !found; j++)
-      if (title_of(display, children[j]) == title) found = children[j];
-    if (children) XFree(children);
-    if (found) return found;
-    usleep(50000);
-  }
-  return 0;
-}
-
-void send_close(Display *display, Window window) {
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
-
-int wait_exit(pid_t pid, double seconds) {
-  int status = 0;
-  for (int i = 0; i < seconds * 20; i++) {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(50000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -2;
-}
+using progdriver::find_window;
+using progdriver::send_close;
+using progdriver::start_program;
+using progdriver::wait_exit;
 
 int count_of(const std::string &text, const std::string &what) {
   int count = 0;
@@ -108,20 +64,8 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
   };
   for (const Case &c : cases) {
     vztest::TempDir home;
-    pid_t pid = fork();
+    pid_t pid = start_program(c.files, home.path(), server.display());
     ASSERT_GE(pid, 0);
-    if (!pid) {
-      setenv("HOME", home.path().c_str(), 1);
-      setenv("DISPLAY", server.display().c_str(), 1);
-      std::vector<char *> argv = {(char *)VIZAVUV_PROGRAM};
-      for (const std::string &file : c.files) argv.push_back((char *)file.c_str());
-      argv.push_back(nullptr);
-      FILE *quiet = freopen("/dev/null", "w", stderr);
-      quiet = freopen("/dev/null", "w", stdout);
-      (void)quiet;
-      execv(VIZAVUV_PROGRAM, argv.data());
-      _exit(127);
-    }
     // The title follows the loaded project's name.
     Window window = find_window(display, c.title, 60);
     ASSERT_TRUE(window) << "no main window titled " << c.title;
