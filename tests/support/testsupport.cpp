@@ -1,12 +1,14 @@
 #include "tests/support/testsupport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +39,11 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
 
+// Outside programs are bounded: one that hangs (a tool stuck on a loaded
+// machine) fails its test instead of stalling the whole run.
 int run_command(const std::string &cmd, std::string *out) {
-  FILE *pipe = popen(cmd.c_str(), "r");
+  std::string bounded = "timeout -k 5 150 sh -c " + shell_quote(cmd);
+  FILE *pipe = popen(bounded.c_str(), "r");
   if (!pipe) return -1;
   char buf[65536];
   size_t n;
@@ -101,50 +106,88 @@ std::string source_dir() {
 
 XvfbServer::~XvfbServer() { stop(); }
 
-bool XvfbServer::start(int width, int height, int depth, const std::string &extra_args) {
-  stop();
-  if (!have_program("Xvfb")) return false;
+// One attempt at starting the server: the display number Xvfb writes once it
+// accepts connections, or "" when it exits or stays silent for TIMEOUT_MS
+// (a server stuck while starting is killed, so a test never waits on it).
+static std::string start_server(const std::string &args, int timeout_ms, int *pid_out) {
+  *pid_out = -1;
   int fds[2];
-  if (pipe(fds)) return false;
+  if (pipe2(fds, O_CLOEXEC)) return "";
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return false;
+    return "";
   }
   if (pid == 0) {
-    close(fds[0]);
+    // The write end must reach Xvfb; nothing else of ours should.
+    fcntl(fds[1], F_SETFD, 0);
     int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
       dup2(null, 0);
       dup2(null, 2);
     }
     std::string cmd = "exec Xvfb -displayfd " + std::to_string(fds[1]) +
-                      " -nolisten tcp -screen 0 " + std::to_string(width) + "x" +
-                      std::to_string(height) + "x" + std::to_string(depth) + " " + extra_args;
+                      " -nolisten tcp " + args;
     execl("/bin/sh", "sh", "-c", cmd.c_str(), (char *)nullptr);
     _exit(127);
   }
   close(fds[1]);
-  pid_ = pid;
-  // Xvfb writes the display number once it accepts connections.
+  *pid_out = pid;
   std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    stop();
-    return false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                   end - std::chrono::steady_clock::now())
+                   .count();
+    if (left <= 0) break;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    int ready = poll(&p, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    if (c == '\n') {
+      close(fds[0]);
+      return number;
+    }
+    number += c;
   }
-  display_ = ":" + number;
-  return true;
+  close(fds[0]);
+  return "";
+}
+
+// Ends a child: SIGTERM, then SIGKILL when it has not gone after a while.
+static void end_child(int pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 500; i++) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+bool XvfbServer::start(int width, int height, int depth, const std::string &extra_args) {
+  stop();
+  if (!have_program("Xvfb")) return false;
+  std::string args = "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
+                     "x" + std::to_string(depth) + " " + extra_args;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    int pid;
+    std::string number = start_server(args, 30000, &pid);
+    if (!number.empty()) {
+      pid_ = pid;
+      display_ = ":" + number;
+      return true;
+    }
+    if (pid > 0) end_child(pid);
+  }
+  return false;
 }
 
 void XvfbServer::stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) end_child(pid_);
   pid_ = -1;
   display_.clear();
 }
