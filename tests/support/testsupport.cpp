@@ -123,8 +123,11 @@ static std::string start_server(const std::string &args, int timeout_ms, int *pi
     // The write end must reach Xvfb; nothing else of ours should.
     fcntl(fds[1], F_SETFD, 0);
     int null = open("/dev/null", O_RDWR);
+    // Standard output too: a server orphaned by a crashed test must not
+    // keep the test's output pipe open.
     if (null >= 0) {
       dup2(null, 0);
+      dup2(null, 1);
       dup2(null, 2);
     }
     std::string cmd = "exec Xvfb -displayfd " + std::to_string(fds[1]) +

@@ -16,8 +16,13 @@
 
 namespace progdriver {
 
+// Errors on windows that go away while they are looked at (a splash that
+// closes between listing and reading its name) are expected, not fatal.
+inline int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 // The top-level window titled TITLE, waited for up to SECONDS; 0 if none.
 inline Window find_window(Display *display, const std::string &title, double seconds) {
+  XSetErrorHandler(ignore_x_error);
   for (int i = 0; i < seconds * 20; i++) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;

@@ -2,6 +2,8 @@
 // and the processor count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -360,10 +362,14 @@ TEST(Preferences, NodeTableUnderConcurrentUse) {
   EXPECT_EQ(p.renderfarm_rate.total, p.renderfarm_nodes.total);
 }
 
-TEST(Preferences, ProcessorCountMatchesNproc) {
+// The count is what /proc/cpuinfo lists, no more than the processors the
+// process may run on (nproc without --all).
+TEST(Preferences, ProcessorCountMatchesCpuinfoAndAffinity) {
   VZ_REQUIRE_PROGRAM("nproc");
-  std::string out;
-  ASSERT_EQ(vztest::run_command("nproc --all", &out), 0);
+  std::string listed, allowed;
+  ASSERT_EQ(vztest::run_command("grep -ic '^processor' /proc/cpuinfo", &listed), 0);
+  ASSERT_EQ(vztest::run_command("nproc", &allowed), 0);
+  std::string out = std::to_string(std::min(atoi(listed.c_str()), atoi(allowed.c_str())));
   Preferences p;
   EXPECT_EQ(p.real_processors, atoi(out.c_str()));
   EXPECT_EQ(p.calculate_processors(1), atoi(out.c_str()));
