@@ -176,9 +176,17 @@ bool XvfbServer::start(int width, int height, int depth, const std::string &extr
   if (!have_program("Xvfb")) return false;
   std::string args = "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
                      "x" + std::to_string(depth) + " " + extra_args;
-  for (int attempt = 0; attempt < 3; attempt++) {
+  // Each server gets a display number of its own choosing, spread by the
+  // process id: a number just given up by a server still shutting down in
+  // another test could otherwise be taken at once, and a client meant for
+  // the new server could reach the old one as it dies. A number in use makes
+  // Xvfb exit, and the next one is tried.
+  static int counter = 0;
+  for (int attempt = 0; attempt < 8; attempt++) {
+    int number_wanted = 100 + (int)(((unsigned)getpid() * 37u + (unsigned)counter++ * 7919u) % 30000u);
     int pid;
-    std::string number = start_server(args, 30000, &pid);
+    std::string number =
+        start_server(":" + std::to_string(number_wanted) + " " + args, 30000, &pid);
     if (!number.empty()) {
       pid_ = pid;
       display_ = ":" + number;
