@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -158,14 +159,19 @@ void libjpeg_decompress(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(engine_compress, two_fields_one_cpu, 2, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_compress, two_fields_two_cpus, 2, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_compress, one_field, 1, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(libjpeg_compress)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_decompress, two_fields_one_cpu, 2, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_decompress, two_fields_two_cpus, 2, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_decompress, one_field, 1, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(libjpeg_decompress)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The fastest repetition beside the median: the time the machine's other
+// load did not add to.
+static double fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
+
+#define MJPEG_BENCH(b) b->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest)
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, two_fields_one_cpu, 2, 1));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, two_fields_two_cpus, 2, 2));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, one_field, 1, 1));
+MJPEG_BENCH(BENCHMARK(libjpeg_compress));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, two_fields_one_cpu, 2, 1));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, two_fields_two_cpus, 2, 2));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, one_field, 1, 1));
+MJPEG_BENCH(BENCHMARK(libjpeg_decompress));
 
 namespace {
 
