@@ -385,6 +385,10 @@ mjpeg_compressor_t *mjpeg_new_compressor(mjpeg_t *mjpeg, int instance) {
   cinfo->comp_info[2].h_samp_factor = 1;
   cinfo->comp_info[2].v_samp_factor = 1;
 
+  /* From here on libjpeg is only called inside a field's job, which
+   * catches its errors. */
+  engine->jpeg_error.pub.error_exit = mjpeg_error_exit;
+
   allocate_temps(mjpeg);
   if (mjpeg->temp_color_model != mjpeg->jpeg_color_model)
     layout_temp_planes(mjpeg, mjpeg->jpeg_color_model);
@@ -426,9 +430,17 @@ void mjpeg_delete_decompressor(mjpeg_compressor_t *engine) {
   delete_worker(engine);
 }
 
+/* A libjpeg error (an empty field, an image too large for JPEG, memory
+ * running out) abandons the field and sets the worker's error flag. */
 static void compress_field(mjpeg_compressor_t *engine) {
   mjpeg_t *mjpeg = engine->mjpeg;
   struct jpeg_compress_struct *cinfo = &engine->jpeg_compress;
+  engine->error = 0;
+  if (setjmp(engine->jpeg_error.setjmp_buffer)) {
+    jpeg_abort_compress(cinfo);
+    engine->error = 1;
+    return;
+  }
   engine->job_coded_h = engine->coded_field_h;
   mjpeg_set_field_rows(engine, mjpeg->fields, mjpeg->jpeg_color_model);
   engine->output_size = 0;
@@ -681,25 +693,35 @@ int mjpeg_compress(mjpeg_t *mjpeg, unsigned char **row_pointers,
   /* Field 0 lands in output_data itself; later fields follow it. */
   run_fields = mjpeg->deinterlace ? 1 : mjpeg->fields;
   run_jobs(mjpeg->compressors, run_fields, mjpeg->cpus >= 2, compress_field);
+  for (i = 0; i < run_fields; i++)
+    if (mjpeg->compressors[i]->error) goto fail;
   mjpeg->output_field2 = mjpeg->output_size;
   for (i = 1; i < run_fields; i++) {
     engine = mjpeg->compressors[i];
     if (mjpeg_append_output(&mjpeg->output_data, &mjpeg->output_size,
                             &mjpeg->output_allocated, engine->output_buffer,
                             engine->output_size))
-      return 1;
+      goto fail;
   }
   if (run_fields < mjpeg->fields) {
     /* The frame carries its only field twice. */
     int length = mjpeg->output_field2;
     if (mjpeg_reserve_output(&mjpeg->output_data, &mjpeg->output_size,
                              &mjpeg->output_allocated, length))
-      return 1;
+      goto fail;
     memcpy(mjpeg->output_data + length, mjpeg->output_data, length);
     mjpeg->output_size += length;
   }
-  return mjpeg_reserve_output(&mjpeg->output_data, &mjpeg->output_size,
-                              &mjpeg->output_allocated, 0);
+  if (mjpeg_reserve_output(&mjpeg->output_data, &mjpeg->output_size,
+                           &mjpeg->output_allocated, 0))
+    goto fail;
+  return 0;
+
+fail:
+  /* No partial frame is left for the caller to store. */
+  mjpeg->output_size = 0;
+  mjpeg->output_field2 = 0;
+  return 1;
 }
 
 /* The planar model the first field's header announces, or -1. */

@@ -316,6 +316,31 @@ TEST(MjpegEngine, SteadyFramesKeepTheirBuffer)
   }
 }
 
+// Sizes libjpeg refuses give an error and an empty frame, on either
+// thread, instead of ending the process.
+TEST(MjpegEngine, CompressionErrorsAreReported)
+{
+  struct {
+    const char *name;
+    int w, h, fields, model;
+  } cases[] = {
+    {"a two-field frame of one line has empty fields", 16, 1, 2, GX_YUV422P},
+    {"wider than JPEG allows", 70000, 16, 1, GX_YUV420P},
+  };
+  for(const auto &c : cases) {
+    for(int cpus : {1, 2}) {
+      Planar in(c.w, c.h, c.model);
+      mjpeg_t *m = mjpeg_new(c.w, c.h, c.fields);
+      movtest::CaptureOutput quiet;
+      EXPECT_EQ(in.compress(m, cpus), 1) << c.name << ", cpus " << cpus;
+      EXPECT_EQ(mjpeg_output_size(m), 0) << c.name;
+      EXPECT_EQ(in.compress(m, cpus), 1) << c.name << ", again";
+      EXPECT_NE(quiet.finish(), "") << "libjpeg's message is printed";
+      mjpeg_delete(m);
+    }
+  }
+}
+
 TEST(MjpegEngine, DeinterlaceRepeatsTheFirstField)
 {
   mjpeg_t *m = mjpeg_new(32, 32, 2);
