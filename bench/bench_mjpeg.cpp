@@ -210,15 +210,18 @@ bool given(int argc, char **argv, const char *flag) {
 // load the others bring at that moment. Unless told otherwise, each
 // benchmark runs as many short repetitions, in random order among all
 // benchmarks, and is judged by its median: the engine and its anchor then
-// meet the same load.
+// meet the same load. The console shows the statistics only.
 int main(int argc, char **argv) {
   std::vector<char *> args(argv, argv + argc);
   static char repetitions[] = "--benchmark_repetitions=15";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char min_time[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
   if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
   if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
   if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
+  if (!given(argc, argv, "--benchmark_display_aggregates_only") && !given(argc, argv, "--benchmark_report_aggregates_only"))
+    args.push_back(aggregates);
   int count = int(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
