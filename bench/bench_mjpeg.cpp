@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -73,13 +75,27 @@ void engine_decompress(benchmark::State &state, int fields, int cpus) {
 }
 
 // The same field as the engine's one-field frame, written with libjpeg's
-// raw-data interface on the calling thread.
+// raw-data interface on the calling thread. The settings are made once, as
+// the engine makes them once per compressor; each frame then costs only what
+// libjpeg itself does.
 void libjpeg_compress(benchmark::State &state) {
   Planes in(GX_YUV420P);
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_compress(&cinfo);
+  cinfo.image_width = kW;
+  cinfo.image_height = kH;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 80, FALSE);
+  cinfo.dct_method = JDCT_IFAST;
+  cinfo.comp_info[0].h_samp_factor = 2;
+  cinfo.comp_info[0].v_samp_factor = 2;
+  cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
+  cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
+  cinfo.raw_data_in = TRUE;
   std::vector<unsigned char> buffer(size_t(kW) * kH * 2);
   JSAMPROW yrows[16], urows[8], vrows[8];
   JSAMPARRAY planes[3] = {yrows, urows, vrows};
@@ -88,18 +104,6 @@ void libjpeg_compress(benchmark::State &state) {
     unsigned char *out = buffer.data();
     unsigned long size = buffer.size();
     jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kW;
-    cinfo.image_height = kH;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, FALSE);
-    cinfo.dct_method = JDCT_IFAST;
-    cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 2;
-    cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
-    cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
-    cinfo.raw_data_in = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
       int line = cinfo.next_scanline;
@@ -155,11 +159,77 @@ void libjpeg_decompress(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(engine_compress, two_fields_one_cpu, 2, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_compress, two_fields_two_cpus, 2, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_compress, one_field, 1, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(libjpeg_compress)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_decompress, two_fields_one_cpu, 2, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_decompress, two_fields_two_cpus, 2, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine_decompress, one_field, 1, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(libjpeg_decompress)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The fastest repetition beside the median: the time the machine's other
+// load did not add to.
+static double fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
+
+#define MJPEG_BENCH(b) b->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest)
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, two_fields_one_cpu, 2, 1));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, two_fields_two_cpus, 2, 2));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, one_field, 1, 1));
+MJPEG_BENCH(BENCHMARK(libjpeg_compress));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, two_fields_one_cpu, 2, 1));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, two_fields_two_cpus, 2, 2));
+MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, one_field, 1, 1));
+MJPEG_BENCH(BENCHMARK(libjpeg_decompress));
+
+namespace {
+
+// Writes the JSON file with each benchmark's median over its repetitions as
+// the benchmark's own entry (the repetitions themselves are left out; the
+// other statistics stay), so a reader that takes one time per benchmark
+// takes the median.
+class MedianJSONReporter : public benchmark::JSONReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &reports) override {
+    std::vector<Run> kept;
+    for (const Run &run : reports) {
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+      kept.push_back(run);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        Run median = run;
+        median.run_type = Run::RT_Iteration;
+        median.aggregate_name.clear();
+        median.repetition_index = Run::no_repetition_index;
+        kept.push_back(median);
+      }
+    }
+    if (!kept.empty()) JSONReporter::ReportRuns(kept);
+  }
+};
+
+bool given(int argc, char **argv, const char *flag) {
+  for (int i = 1; i < argc; i++)
+    if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// On a shared machine a single long run of each benchmark meets whatever
+// load the others bring at that moment. Unless told otherwise, each
+// benchmark runs as many short repetitions, in random order among all
+// benchmarks, and is judged by its median: the engine and its anchor then
+// meet the same load. The console shows the statistics only.
+int main(int argc, char **argv) {
+  std::vector<char *> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=15";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char min_time[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
+  if (!given(argc, argv, "--benchmark_display_aggregates_only") && !given(argc, argv, "--benchmark_report_aggregates_only"))
+    args.push_back(aggregates);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  MedianJSONReporter file;
+  bool json_file = given(argc, argv, "--benchmark_out=") &&
+                   (!given(argc, argv, "--benchmark_out_format") ||
+                    given(argc, argv, "--benchmark_out_format=json"));
+  benchmark::RunSpecifiedBenchmarks(nullptr, json_file ? &file : nullptr);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -138,8 +138,10 @@ static int encode(quicktime_t *file, unsigned char **row_pointers, int track) {
   }
   mjpeg = codec->mjpeg;
   mjpeg_set_cpus(mjpeg, file->cpus);
-  mjpeg_compress(mjpeg, row_pointers, row_pointers[0], row_pointers[1],
-                 row_pointers[2], file->color_model, file->cpus);
+  /* A frame libjpeg could not compress is not written. */
+  if (mjpeg_compress(mjpeg, row_pointers, row_pointers[0], row_pointers[1],
+                     row_pointers[2], file->color_model, file->cpus))
+    return 1;
   if (codec->jpeg_type == 1) {
     int field2_offset;
     if (file->use_avi)

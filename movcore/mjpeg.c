@@ -6,6 +6,7 @@
  * the caller's planes directly. */
 #include "movcore/mjpeg.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -142,33 +143,39 @@ static void allocate_mcu_rows(mjpeg_compressor_t *engine) {
 
 /* ----- memory destination and source ----- */
 
+/* The destination writes into a growable buffer given by its address, its
+ * allocation and its used size: a worker's own buffer, or the engine's
+ * frame buffer for the first field, which then needs no copy. */
 typedef struct {
   struct jpeg_destination_mgr pub;
   JOCTET *buffer;
   mjpeg_compressor_t *engine;
+  unsigned char **data;
+  int *allocated;
+  int *size;
 } mjpeg_destination_mgr;
 
 static void init_destination(j_compress_ptr cinfo) {
   mjpeg_destination_mgr *dest = (mjpeg_destination_mgr *)cinfo->dest;
-  mjpeg_compressor_t *engine = dest->engine;
-  if (!engine->output_buffer) {
-    engine->output_allocated = BUFFER_START;
-    engine->output_buffer = malloc(engine->output_allocated);
+  if (!*dest->data) {
+    *dest->data = calloc(1, BUFFER_START);
+    if (!*dest->data) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    *dest->allocated = BUFFER_START;
   }
-  dest->buffer = engine->output_buffer;
-  dest->pub.next_output_byte = engine->output_buffer;
-  dest->pub.free_in_buffer = engine->output_allocated;
+  dest->buffer = *dest->data;
+  dest->pub.next_output_byte = *dest->data;
+  dest->pub.free_in_buffer = *dest->allocated;
 }
 
 static boolean empty_output_buffer(j_compress_ptr cinfo) {
   mjpeg_destination_mgr *dest = (mjpeg_destination_mgr *)cinfo->dest;
-  mjpeg_compressor_t *engine = dest->engine;
-  int old = engine->output_allocated;
-  unsigned char *grown = realloc(engine->output_buffer, (size_t)old * 2);
+  int old = *dest->allocated;
+  unsigned char *grown =
+      old <= INT_MAX / 2 ? realloc(*dest->data, (size_t)old * 2) : NULL;
   if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  engine->output_size = old;
-  engine->output_buffer = grown;
-  engine->output_allocated = old * 2;
+  *dest->size = old;
+  *dest->data = grown;
+  *dest->allocated = old * 2;
   dest->buffer = grown;
   dest->pub.next_output_byte = grown + old;
   dest->pub.free_in_buffer = old;
@@ -177,11 +184,11 @@ static boolean empty_output_buffer(j_compress_ptr cinfo) {
 
 static void term_destination(j_compress_ptr cinfo) {
   mjpeg_destination_mgr *dest = (mjpeg_destination_mgr *)cinfo->dest;
-  dest->engine->output_size =
-      dest->engine->output_allocated - (int)dest->pub.free_in_buffer;
+  *dest->size = *dest->allocated - (int)dest->pub.free_in_buffer;
 }
 
-void jpeg_buffer_dest(j_compress_ptr cinfo, mjpeg_compressor_t *engine) {
+static void buffer_dest(j_compress_ptr cinfo, mjpeg_compressor_t *engine,
+                        unsigned char **data, int *allocated, int *size) {
   mjpeg_destination_mgr *dest;
   if (!cinfo->dest) {
     cinfo->dest = (*cinfo->mem->alloc_small)(
@@ -192,6 +199,14 @@ void jpeg_buffer_dest(j_compress_ptr cinfo, mjpeg_compressor_t *engine) {
   dest->pub.empty_output_buffer = empty_output_buffer;
   dest->pub.term_destination = term_destination;
   dest->engine = engine;
+  dest->data = data;
+  dest->allocated = allocated;
+  dest->size = size;
+}
+
+void jpeg_buffer_dest(j_compress_ptr cinfo, mjpeg_compressor_t *engine) {
+  buffer_dest(cinfo, engine, &engine->output_buffer, &engine->output_allocated,
+              &engine->output_size);
 }
 
 typedef struct {
@@ -370,6 +385,10 @@ mjpeg_compressor_t *mjpeg_new_compressor(mjpeg_t *mjpeg, int instance) {
   cinfo->comp_info[2].h_samp_factor = 1;
   cinfo->comp_info[2].v_samp_factor = 1;
 
+  /* From here on libjpeg is only called inside a field's job, which
+   * catches its errors. */
+  engine->jpeg_error.pub.error_exit = mjpeg_error_exit;
+
   allocate_temps(mjpeg);
   if (mjpeg->temp_color_model != mjpeg->jpeg_color_model)
     layout_temp_planes(mjpeg, mjpeg->jpeg_color_model);
@@ -411,13 +430,28 @@ void mjpeg_delete_decompressor(mjpeg_compressor_t *engine) {
   delete_worker(engine);
 }
 
+/* A libjpeg error (an empty field, an image too large for JPEG, memory
+ * running out) abandons the field and sets the worker's error flag. */
 static void compress_field(mjpeg_compressor_t *engine) {
   mjpeg_t *mjpeg = engine->mjpeg;
   struct jpeg_compress_struct *cinfo = &engine->jpeg_compress;
+  engine->error = 0;
+  if (setjmp(engine->jpeg_error.setjmp_buffer)) {
+    jpeg_abort_compress(cinfo);
+    engine->error = 1;
+    return;
+  }
   engine->job_coded_h = engine->coded_field_h;
   mjpeg_set_field_rows(engine, mjpeg->fields, mjpeg->jpeg_color_model);
   engine->output_size = 0;
-  jpeg_buffer_dest(cinfo, engine);
+  if (engine->instance == 0) {
+    /* The first field goes straight into the frame. */
+    mjpeg->output_size = 0;
+    buffer_dest(cinfo, engine, &mjpeg->output_data, &mjpeg->output_allocated,
+                &mjpeg->output_size);
+  } else {
+    jpeg_buffer_dest(cinfo, engine);
+  }
   cinfo->raw_data_in = TRUE;
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
@@ -426,6 +460,7 @@ static void compress_field(mjpeg_compressor_t *engine) {
     jpeg_write_raw_data(cinfo, engine->mcu_rows, engine->coded_field_h);
   }
   jpeg_finish_compress(cinfo);
+  if (engine->instance == 0) engine->output_size = mjpeg->output_size;
 }
 
 static void *worker_loop(mjpeg_compressor_t *engine,
@@ -601,20 +636,32 @@ void mjpeg_delete(mjpeg_t *mjpeg) {
   free(mjpeg);
 }
 
-static void mjpeg_append_output(unsigned char **buffer, int *size,
-                                int *allocated, unsigned char *data,
-                                int length) {
+/* Makes room for LENGTH more bytes behind the used part, with 256 to
+ * spare; 1 when memory ran out (the buffer is then as it was). */
+static int mjpeg_reserve_output(unsigned char **buffer, int *size,
+                                int *allocated, int length) {
   if (!*buffer) {
     *buffer = calloc(1, BUFFER_START);
+    if (!*buffer) return 1;
     *size = 0;
     *allocated = BUFFER_START;
   }
   if (*size + length + 255 >= *allocated) {
+    unsigned char *grown = realloc(*buffer, (size_t)*size + length + 256);
+    if (!grown) return 1;
+    *buffer = grown;
     *allocated = *size + length + 256;
-    *buffer = realloc(*buffer, *allocated);
   }
+  return 0;
+}
+
+static int mjpeg_append_output(unsigned char **buffer, int *size,
+                               int *allocated, unsigned char *data,
+                               int length) {
+  if (mjpeg_reserve_output(buffer, size, allocated, length)) return 1;
   memcpy(*buffer + *size, data, length);
   *size += length;
+  return 0;
 }
 
 int mjpeg_compress(mjpeg_t *mjpeg, unsigned char **row_pointers,
@@ -643,22 +690,38 @@ int mjpeg_compress(mjpeg_t *mjpeg, unsigned char **row_pointers,
                     mjpeg->coded_w);
   }
 
+  /* Field 0 lands in output_data itself; later fields follow it. */
   run_fields = mjpeg->deinterlace ? 1 : mjpeg->fields;
   run_jobs(mjpeg->compressors, run_fields, mjpeg->cpus >= 2, compress_field);
-  for (i = 0; i < run_fields; i++) {
+  for (i = 0; i < run_fields; i++)
+    if (mjpeg->compressors[i]->error) goto fail;
+  mjpeg->output_field2 = mjpeg->output_size;
+  for (i = 1; i < run_fields; i++) {
     engine = mjpeg->compressors[i];
-    mjpeg_append_output(&mjpeg->output_data, &mjpeg->output_size,
-                        &mjpeg->output_allocated, engine->output_buffer,
-                        engine->output_size);
-    if (i == 0) mjpeg->output_field2 = mjpeg->output_size;
+    if (mjpeg_append_output(&mjpeg->output_data, &mjpeg->output_size,
+                            &mjpeg->output_allocated, engine->output_buffer,
+                            engine->output_size))
+      goto fail;
   }
   if (run_fields < mjpeg->fields) {
-    engine = mjpeg->compressors[0];
-    mjpeg_append_output(&mjpeg->output_data, &mjpeg->output_size,
-                        &mjpeg->output_allocated, engine->output_buffer,
-                        engine->output_size);
+    /* The frame carries its only field twice. */
+    int length = mjpeg->output_field2;
+    if (mjpeg_reserve_output(&mjpeg->output_data, &mjpeg->output_size,
+                             &mjpeg->output_allocated, length))
+      goto fail;
+    memcpy(mjpeg->output_data + length, mjpeg->output_data, length);
+    mjpeg->output_size += length;
   }
+  if (mjpeg_reserve_output(&mjpeg->output_data, &mjpeg->output_size,
+                           &mjpeg->output_allocated, 0))
+    goto fail;
   return 0;
+
+fail:
+  /* No partial frame is left for the caller to store. */
+  mjpeg->output_size = 0;
+  mjpeg->output_field2 = 0;
+  return 1;
 }
 
 /* The planar model the first field's header announces, or -1. */

@@ -93,6 +93,9 @@ struct mjpeg_s {
 mjpeg_t *mjpeg_new(int w, int h, int fields);
 void mjpeg_delete(mjpeg_t *mjpeg);
 
+/* 0 when the frame is in the output buffer (field 0, then field 1); 1 when
+ * libjpeg refused a field (its message is printed) or memory ran out, and
+ * the output buffer then holds nothing. */
 int mjpeg_compress(mjpeg_t *mjpeg, unsigned char **row_pointers,
                    unsigned char *y_plane, unsigned char *u_plane,
                    unsigned char *v_plane, int color_model, int cpus);

@@ -287,6 +287,29 @@ TEST(JpegCodec, WindowAndSettings)
 
 // Two-field frames stored without markers are split at the second start
 // of image, with a note saying so.
+// A frame the engine cannot compress fails the encode call and leaves no
+// frame in the movie.
+TEST(JpegCodec, RefusedFrameIsNotWritten)
+{
+  vztest::TempDir dir;
+  std::string path = dir.file("refused.mov");
+  {
+    quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
+    ASSERT_NE(file, nullptr);
+    quicktime_set_video(file, 1, 16, 1, 25, "mjpa");
+    quicktime_set_cmodel(file, GX_YUV422P);
+    Frame f(16, 1, GX_YUV422P);
+    movtest::CaptureOutput quiet;
+    EXPECT_NE(quicktime_encode_video(file, f.rows(), 0), 0);
+    quiet.finish();
+    quicktime_close(file);
+  }
+  quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(quicktime_video_length(file, 0), 0);
+  quicktime_close(file);
+}
+
 TEST(JpegCodec, TwoFieldsWithoutMarkers)
 {
   vztest::TempDir dir;

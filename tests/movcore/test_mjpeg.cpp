@@ -1,7 +1,9 @@
 // The Motion JPEG engine: coded sizes, field coding on worker threads, the
 // second-field searches, the field markers, and broken or hostile frames.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -178,6 +180,164 @@ TEST(MjpegEngine, RoundTripOnWorkerThreads)
     }
     mjpeg_delete(one);
     mjpeg_delete(two);
+  }
+}
+
+// libjpeg's own raw-data encoding of one field of a planar frame at the
+// coded size, with the settings the engine gives its compressors: field F
+// of a two-field frame holds lines F, F + 2, ... at 4:2:2, a one-field frame
+// is the whole picture at 4:2:0.
+Bytes libjpeg_field(const Planar &in, int fields, int field, int quality, bool use_float)
+{
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  const int h = in.h / fields;
+  cinfo.image_width = in.w;
+  cinfo.image_height = h;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, FALSE);
+  cinfo.dct_method = use_float ? JDCT_FLOAT : JDCT_IFAST;
+  cinfo.comp_info[0].h_samp_factor = 2;
+  cinfo.comp_info[0].v_samp_factor = fields == 1 ? 2 : 1;
+  for(int c = 1; c < 3; c++) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  cinfo.raw_data_in = TRUE;
+  jpeg_start_compress(&cinfo, TRUE);
+  const int chroma_h = fields == 1 ? h / 2 : h;
+  JSAMPROW rows[3][16];
+  JSAMPARRAY planes[3] = {rows[0], rows[1], rows[2]};
+  while(cinfo.next_scanline < cinfo.image_height) {
+    int line = int(cinfo.next_scanline);
+    int chroma_line = fields == 1 ? line / 2 : line;
+    for(int j = 0; j < 16; j++) {
+      int l = std::min(line + j, h - 1) * fields + field;
+      int cl = std::min(chroma_line + j, chroma_h - 1) * fields + field;
+      rows[0][j] = const_cast<uint8_t *>(in.y.data()) + size_t(l) * in.w;
+      rows[1][j] = const_cast<uint8_t *>(in.u.data()) + size_t(cl) * in.cw;
+      rows[2][j] = const_cast<uint8_t *>(in.v.data()) + size_t(cl) * in.cw;
+    }
+    jpeg_write_raw_data(&cinfo, planes, 16);
+  }
+  jpeg_finish_compress(&cinfo);
+  Bytes data(out, out + size);
+  free(out);
+  jpeg_destroy_compress(&cinfo);
+  return data;
+}
+
+// Overwrites every plane with noise: a frame that compresses to more than
+// the first output buffer holds.
+void add_noise(Planar &p, unsigned seed)
+{
+  for(Bytes *plane : {&p.y, &p.u, &p.v})
+    for(auto &b : *plane) {
+      seed = seed * 1103515245u + 12345u;
+      b = uint8_t(seed >> 16);
+    }
+}
+
+// A run of frames of different sizes through one engine gives, frame by
+// frame, exactly libjpeg's own bytes for each field, whether the fields run
+// on one processor or two, and after the marker functions have regrown the
+// engine's output buffer in place.
+TEST(MjpegEngine, FramesAreLibjpegsOwnBytes)
+{
+  struct {
+    int w, h, fields, quality;
+    bool use_float;
+  } cases[] = {
+    {64, 48, 1, 80, false},
+    {320, 256, 1, 100, true},
+    {64, 64, 2, 80, false},
+    {320, 256, 2, 95, true},
+  };
+  for(const auto &c : cases) {
+    for(int cpus : {1, 2}) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " fields " +
+                   std::to_string(c.fields) + " cpus " + std::to_string(cpus));
+      const int model = c.fields == 2 ? GX_YUV422P : GX_YUV420P;
+      mjpeg_t *m = mjpeg_new(c.w, c.h, c.fields);
+      mjpeg_set_quality(m, c.quality);
+      mjpeg_set_float(m, c.use_float);
+      bool grew = false;
+      for(int frame = 0; frame < 4; frame++) {
+        Planar in(c.w, c.h, model, frame);
+        if(frame == 1 || frame == 3) add_noise(in, unsigned(frame));
+        ASSERT_EQ(in.compress(m, cpus), 0);
+        Bytes expected = libjpeg_field(in, c.fields, 0, c.quality, c.use_float);
+        const int field2 = int(expected.size());
+        if(c.fields == 2) {
+          Bytes second = libjpeg_field(in, 2, 1, c.quality, c.use_float);
+          expected.insert(expected.end(), second.begin(), second.end());
+        }
+        grew = grew || expected.size() > 65536;
+        ASSERT_EQ(output_of(m), expected) << "frame " << frame;
+        EXPECT_EQ(mjpeg_output_field2(m), field2) << "frame " << frame;
+        EXPECT_GE(mjpeg_output_allocated(m), mjpeg_output_size(m));
+        if(c.fields == 2 && frame % 2 == 0) {
+          // As the AVI writer does: markers go into the engine's own buffer.
+          int offset = 0;
+          mjpeg_insert_avi_markers(&m->output_data, &m->output_size, &m->output_allocated, 2, &offset);
+          EXPECT_EQ(mjpeg_output_size(m), int(expected.size()) + 36);
+        }
+      }
+      if(c.w > 64) {
+        EXPECT_TRUE(grew) << "the noisy frames outgrow the first buffer";
+      }
+      mjpeg_delete(m);
+    }
+  }
+}
+
+// Once the frames stop growing, compressing them allocates nothing: the
+// frame stays in the same buffer.
+TEST(MjpegEngine, SteadyFramesKeepTheirBuffer)
+{
+  for(int fields : {1, 2}) {
+    const int model = fields == 2 ? GX_YUV422P : GX_YUV420P;
+    Planar in(128, 64, model);
+    add_noise(in, 9);
+    mjpeg_t *m = mjpeg_new(128, 64, fields);
+    in.compress(m, 2);
+    const unsigned char *buffer = mjpeg_output_buffer(m);
+    const Bytes first = output_of(m);
+    for(int frame = 0; frame < 3; frame++) {
+      in.compress(m, frame % 2 + 1);
+      EXPECT_EQ(mjpeg_output_buffer(m), buffer) << "fields " << fields << " frame " << frame;
+      EXPECT_EQ(output_of(m), first) << "fields " << fields << " frame " << frame;
+    }
+    mjpeg_delete(m);
+  }
+}
+
+// Sizes libjpeg refuses give an error and an empty frame, on either
+// thread, instead of ending the process.
+TEST(MjpegEngine, CompressionErrorsAreReported)
+{
+  struct {
+    const char *name;
+    int w, h, fields, model;
+  } cases[] = {
+    {"a two-field frame of one line has empty fields", 16, 1, 2, GX_YUV422P},
+    {"wider than JPEG allows", 70000, 16, 1, GX_YUV420P},
+  };
+  for(const auto &c : cases) {
+    for(int cpus : {1, 2}) {
+      Planar in(c.w, c.h, c.model);
+      mjpeg_t *m = mjpeg_new(c.w, c.h, c.fields);
+      movtest::CaptureOutput quiet;
+      EXPECT_EQ(in.compress(m, cpus), 1) << c.name << ", cpus " << cpus;
+      EXPECT_EQ(mjpeg_output_size(m), 0) << c.name;
+      EXPECT_EQ(in.compress(m, cpus), 1) << c.name << ", again";
+      EXPECT_NE(quiet.finish(), "") << "libjpeg's message is printed";
+      mjpeg_delete(m);
+    }
   }
 }
 
