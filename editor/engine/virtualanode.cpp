@@ -33,6 +33,39 @@ static double fade_gain(double level) {
   return level <= -40 ? 0 : DB::fromdb((float)level);
 }
 
+int VirtualANode::fast_mix = 1;
+
+namespace {
+bool overlap(const double *a, const double *b, int64_t len) {
+  uintptr_t x = (uintptr_t)a, y = (uintptr_t)b, size = (uintptr_t)len * sizeof(double);
+  return x < y + size && y < x + size;
+}
+
+// OUT[c][k] += (INPUT[k] * GAIN) * PAN[c]: the faded sample is rounded
+// before the pan as when the fade is applied to the buffer first, and
+// each output adds the same products in the same order as separate
+// passes would. Outputs go in pairs so the input is read once per pair.
+void add_faded(const double *__restrict input, int64_t len, double gain,
+               double *const *outs, const double *pans, int channels) {
+  int c = 0;
+  for (; c + 1 < channels; c += 2) {
+    double *__restrict a = outs[c];
+    double *__restrict b = outs[c + 1];
+    double pan_a = pans[c], pan_b = pans[c + 1];
+    for (int64_t k = 0; k < len; k++) {
+      double faded = input[k] * gain;
+      a[k] += faded * pan_a;
+      b[k] += faded * pan_b;
+    }
+  }
+  if (c < channels) {
+    double *__restrict a = outs[c];
+    double pan_a = pans[c];
+    for (int64_t k = 0; k < len; k++) a[k] += input[k] * gain * pan_a;
+  }
+}
+}  // namespace
+
 VirtualANode::VirtualANode(RenderEngine *renderengine, VirtualConsole *vconsole,
                            Module *module, Plugin *plugin, Track *track,
                            VirtualNode *parent)
@@ -128,14 +161,24 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   else
     read_data(output_temp, start_position, len, rate);
 
-  render_fade(output_temp, len, start_position, rate,
-              (FloatAutos *)automation->autos[AUTOMATION_FADE], direction, 0);
-
-  // The track meter records each window's start.
+  FloatAutos *fade_autos = (FloatAutos *)automation->autos[AUTOMATION_FADE];
+  Autos *mute_autos = automation->autos[AUTOMATION_MUTE];
+  Autos *pan_autos = automation->autos[AUTOMATION_PAN];
   AModule *amodule = dynamic_cast<AModule *>(module);
   VirtualAConsole *console = get_aconsole();
-  if (amodule && amodule->level_history && console && console->arender &&
-      renderengine->command->realtime) {
+  // The track meter reads the faded buffer; without it a fragment of
+  // constant automation is mixed without writing the fade back.
+  int metered = amodule && amodule->level_history && console && console->arender &&
+                renderengine->command->realtime;
+  if (fast_mix && audio_out && !metered &&
+      mix_constant(audio_out, output_temp, start_position, len, rate, fade_autos,
+                   mute_autos, pan_autos, direction))
+    return 0;
+
+  render_fade(output_temp, len, start_position, rate, fade_autos, direction, 0);
+
+  // The track meter records each window's start.
+  if (metered) {
     ARender *arender = console->arender;
     int64_t window = std::max<int64_t>(
         1, convert_rate(arender->meter_render_fragment, rate, project));
@@ -156,8 +199,6 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   // Mute and pan, in pieces that end where the mute state changes. Every
   // piece is at least one sample, whatever the rates, so the walk always
   // moves on.
-  Autos *mute_autos = automation->autos[AUTOMATION_MUTE];
-  Autos *pan_autos = automation->autos[AUTOMATION_PAN];
   for (int64_t i = 0; i < len;) {
     int64_t piece = len - i;
     int64_t piece_rate_position = reverse ? start_position - i : start_position + i;
@@ -178,6 +219,56 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
     i += piece;
   }
   return 0;
+}
+
+bool VirtualANode::mix_constant(double **audio_out, const double *input,
+                                int64_t start_position, int64_t len, int64_t rate,
+                                FloatAutos *fade_autos, Autos *mute_autos,
+                                Autos *pan_autos, int direction) {
+  int64_t project = project_rate() > 0 ? project_rate() : rate;
+  int reverse = direction == PLAY_REVERSE;
+  int64_t position = convert_rate(start_position, project, rate);
+  int64_t project_len = std::max<int64_t>(1, convert_rate(len, project, rate));
+
+  // The tests of the general walk, asked once for the whole fragment.
+  double gain = 1;
+  if (fade_autos) {
+    double level = 0;
+    if (!fade_autos->automation_is_constant(position, convert_rate(len, project, rate),
+                                            direction, level))
+      return false;
+    gain = fade_gain(level);
+  }
+  int fragment = (int)std::min<int64_t>(project_len, INT_MAX);
+  int muted = 0;
+  get_mute_fragment(position, muted, fragment, mute_autos, direction, 0);
+  if (std::max<int64_t>(1, std::min(len, convert_rate(fragment, rate, project))) < len)
+    return false;
+  if (muted) return true;
+
+  double *outs[MAXCHANNELS];
+  double pans[MAXCHANNELS];
+  int channels = 0;
+  for (int channel = 0; channel < MAXCHANNELS; channel++) {
+    if (!audio_out[channel]) continue;
+    int64_t slope_len = project_len;
+    double slope = 0, intercept = 0;
+    get_pan_automation(slope, intercept, position, slope_len, pan_autos, channel,
+                       direction);
+    int64_t piece =
+        std::max<int64_t>(1, std::min(len, convert_rate(slope_len, rate, project)));
+    slope = slope * project / rate;
+    if (reverse) slope = -slope;
+    if (piece < len || !(fabs(slope) * (double)piece < 1e-9)) return false;
+    // Outputs sharing memory add in an order only the walk keeps.
+    for (int other = 0; other < channels; other++)
+      if (overlap(outs[other], audio_out[channel], len)) return false;
+    if (overlap(input, audio_out[channel], len)) return false;
+    outs[channels] = audio_out[channel];
+    pans[channels++] = intercept;
+  }
+  add_faded(input, len, gain, outs, pans, channels);
+  return true;
 }
 
 void VirtualANode::render_pan(double *input, double *output, int64_t len,

@@ -115,11 +115,22 @@ class VirtualANode : public VirtualNode {
                           int64_t input_position, int64_t &slope_len,
                           Autos *autos, int channel, int direction);
 
+  // Off, every fragment takes the general walk of fade, mute and pan; on
+  // (the default), fragments of constant fade, mute and pans are mixed in
+  // one pass giving the same samples.
+  static int fast_mix;
+
  private:
   VirtualAConsole *get_aconsole();
   int render_as_module(double **audio_out, double *output_temp,
                        int64_t start_position, int64_t len,
                        int64_t sample_rate);
+  // Mixes the fragment in one pass when its fade, mute and pans stay
+  // constant over it; false, having changed nothing, when they do not.
+  bool mix_constant(double **audio_out, const double *input,
+                    int64_t start_position, int64_t len, int64_t rate,
+                    FloatAutos *fade_autos, Autos *mute_autos,
+                    Autos *pan_autos, int direction);
   void render_as_plugin(double *output_temp, int64_t start_position,
                         int64_t len, int64_t sample_rate);
   int64_t project_rate();
