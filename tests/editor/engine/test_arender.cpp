@@ -596,10 +596,11 @@ TEST_F(AudioRender, ChangingFadeFollowsTheCurveAtEverySample) {
   EXPECT_GT(silent, 4000);
 }
 
-// The one-pass mix of fragments whose fade, mute and pans stay constant
-// gives the samples of the general walk, bit for bit: fragments wholly
-// constant, muted, silenced at -40 dB, crossed by keyframes, in reverse,
-// and into outputs sharing one buffer.
+// The one-pass mix of fragments whose mute and pans stay constant, with
+// the fade's gains computed once per fragment, gives the samples of the
+// general walk bit for bit: fragments wholly constant, muted, silenced at
+// -40 dB, crossed by keyframes, under changing fades, in reverse, and into
+// outputs sharing one buffer.
 TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
   struct Case {
     const char *name;
@@ -636,6 +637,25 @@ TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
          start->values[0] = 0.2;
          end->values[0] = 0.9;
          start->values[1] = end->values[1] = 0.4;
+       },
+       false},
+      {"fades changing over the whole range, straight and bent", TRANSPORT_PLAY,
+       [](std::vector<Track *> &t) {
+         // Handles of a sixth of the step make the curve a straight line.
+         FloatAutos *straight = (FloatAutos *)t[0]->automation->autos[AUTOMATION_FADE];
+         straight->add_auto(0, 0)->control_out_value = -5;
+         straight->add_auto(kLength, -30)->control_in_value = 5;
+         FloatAutos *bent = (FloatAutos *)t[1]->automation->autos[AUTOMATION_FADE];
+         FloatAuto *top = bent->add_auto(0, 2);
+         bent->add_auto(15000, -45);
+         top->control_out_value = -20;
+         top->control_out_position = 5000;
+         // A pan keyframe inside a fragment of a changing fade.
+         Autos *pan = t[2]->automation->autos[AUTOMATION_PAN];
+         ((PanAuto *)pan->insert_auto(4000))->values[0] = 0.6;
+         FloatAutos *third = (FloatAutos *)t[2]->automation->autos[AUTOMATION_FADE];
+         third->add_auto(0, -1)->control_out_value = -1;
+         third->add_auto(kLength, -7)->control_in_value = 1;
        },
        false},
       {"reverse with a fade keyframe", TRANSPORT_REVERSE,
