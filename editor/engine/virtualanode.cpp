@@ -242,7 +242,7 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
       }
     }
     if (audio_out && !metered &&
-        mix_constant(audio_out, output_temp, start_position, len, rate, gain, ramp,
+        mix_one_pass(audio_out, output_temp, start_position, len, rate, gain, ramp,
                      mute_autos, pan_autos, direction))
       return 0;
     if (ramp) {
@@ -298,7 +298,7 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   return 0;
 }
 
-bool VirtualANode::mix_constant(double **audio_out, const double *input,
+bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
                                 int64_t start_position, int64_t len, int64_t rate,
                                 double gain, const double *ramp, Autos *mute_autos,
                                 Autos *pan_autos, int direction) {

@@ -116,8 +116,9 @@ class VirtualANode : public VirtualNode {
                           Autos *autos, int channel, int direction);
 
   // Off, every fragment takes the general walk of fade, mute and pan; on
-  // (the default), fragments of constant fade, mute and pans are mixed in
-  // one pass giving the same samples.
+  // (the default), a changing fade's gains are computed once per fragment
+  // and fragments of constant mute and pans are mixed in one pass, giving
+  // the same samples.
   static int fast_mix;
 
  private:
@@ -125,10 +126,10 @@ class VirtualANode : public VirtualNode {
   int render_as_module(double **audio_out, double *output_temp,
                        int64_t start_position, int64_t len,
                        int64_t sample_rate);
-  // Mixes the fragment in one pass when its fade, mute and pans stay
-  // constant over it; false, having changed nothing, when they do not.
-  // The fade is GAIN throughout, or RAMP's gain per sample when not null.
-  bool mix_constant(double **audio_out, const double *input,
+  // Mixes the fragment in one pass when its mute and pans stay constant
+  // over it; false, having changed nothing, when they do not. The fade is
+  // GAIN throughout, or RAMP's gain per sample when not null.
+  bool mix_one_pass(double **audio_out, const double *input,
                     int64_t start_position, int64_t len, int64_t rate,
                     double gain, const double *ramp, Autos *mute_autos,
                     Autos *pan_autos, int direction);
