@@ -51,7 +51,7 @@ bool overlap(const double *a, const double *b, int64_t len) {
 // the same order as separate passes would. Outputs go in pairs so the
 // input is read once per pair.
 template <class Gain>
-void add_faded(const double *__restrict input, int64_t len, Gain gain,
+inline __attribute__((always_inline)) void add_faded(const double *__restrict input, int64_t len, Gain gain,
                double *const *outs, const double *pans, int channels) {
   int c = 0;
   for (; c + 1 < channels; c += 2) {
@@ -69,6 +69,20 @@ void add_faded(const double *__restrict input, int64_t len, Gain gain,
     double pan_a = pans[c];
     for (int64_t k = 0; k < len; k++) a[k] += input[k] * gain(k) * pan_a;
   }
+}
+
+// The two kinds of fade, built also for processors with wider vectors:
+// the same operations in the same order, so the same samples.
+__attribute__((target_clones("avx2", "default"))) void add_gain(
+    const double *input, int64_t len, double gain, double *const *outs,
+    const double *pans, int channels) {
+  add_faded(input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+}
+
+__attribute__((target_clones("avx2", "default"))) void add_ramp(
+    const double *input, int64_t len, const double *ramp, double *const *outs,
+    const double *pans, int channels) {
+  add_faded(input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
 }
 
 // The gains of a changing fade, one per sample of the fragment, reused by
@@ -337,9 +351,9 @@ bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
     pans[channels++] = intercept;
   }
   if (ramp)
-    add_faded(input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+    add_ramp(input, len, ramp, outs, pans, channels);
   else
-    add_faded(input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+    add_gain(input, len, gain, outs, pans, channels);
   return true;
 }
 
