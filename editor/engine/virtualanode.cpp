@@ -41,7 +41,8 @@ int VirtualANode::fast_mix = 1;
 
 namespace {
 bool overlap(const double *a, const double *b, int64_t len) {
-  uintptr_t x = (uintptr_t)a, y = (uintptr_t)b, size = (uintptr_t)len * sizeof(double);
+  uintptr_t x = (uintptr_t)a, y = (uintptr_t)b,
+            size = (uintptr_t)len * sizeof(double);
   return x < y + size && y < x + size;
 }
 
@@ -51,8 +52,10 @@ bool overlap(const double *a, const double *b, int64_t len) {
 // the same order as separate passes would. Outputs go in pairs so the
 // input is read once per pair.
 template <class Gain>
-inline __attribute__((always_inline)) void add_faded(const double *__restrict input, int64_t len, Gain gain,
-               double *const *outs, const double *pans, int channels) {
+inline __attribute__((always_inline)) void add_faded(const double *__restrict input,
+                                                     int64_t len, Gain gain,
+                                                     double *const *outs,
+                                                     const double *pans, int channels) {
   int c = 0;
   for (; c + 1 < channels; c += 2) {
     double *__restrict a = outs[c];
@@ -71,25 +74,48 @@ inline __attribute__((always_inline)) void add_faded(const double *__restrict in
   }
 }
 
-// The two kinds of fade, built also for processors with wider vectors:
-// the same operations in the same order, so the same samples.
-__attribute__((target_clones("avx2", "default"))) void add_gain(
-    const double *input, int64_t len, double gain, double *const *outs,
-    const double *pans, int channels) {
-  add_faded(input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+// The two kinds of fade, built also for processors with wider vectors and
+// chosen at run time: the same operations in the same order, so the same
+// samples. (Chosen here rather than by the loader, which would run the
+// choice before sanitizers are ready.)
+bool have_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
 }
 
-__attribute__((target_clones("avx2", "default"))) void add_ramp(
+__attribute__((target("avx2"))) void add_gain_avx2(
+    const double *input, int64_t len, double gain, double *const *outs,
+    const double *pans, int channels) {
+  add_faded(
+      input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+}
+
+__attribute__((target("avx2"))) void add_ramp_avx2(
     const double *input, int64_t len, const double *ramp, double *const *outs,
     const double *pans, int channels) {
-  add_faded(input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+  add_faded(
+      input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+}
+
+void add_gain(const double *input, int64_t len, double gain,
+              double *const *outs, const double *pans, int channels) {
+  if (have_avx2()) return add_gain_avx2(input, len, gain, outs, pans, channels);
+  add_faded(
+      input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+}
+
+void add_ramp(const double *input, int64_t len, const double *ramp,
+              double *const *outs, const double *pans, int channels) {
+  if (have_avx2()) return add_ramp_avx2(input, len, ramp, outs, pans, channels);
+  add_faded(
+      input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
 }
 
 // The gains of a changing fade, one per sample of the fragment, reused by
 // every track the thread renders.
 thread_local std::vector<double> fade_ramp;
 
-// The gains of whole blocks of geometric progression, BLOCKS of them from
+// The gains of whole blocks of geometric progression, TOTAL of them from
 // FIRST (the block's first gain) by STEP, COUNT gains each, written from
 // START in RAMP. Each progression is the same chain of roundings as one
 // block at a time; running four side by side keeps the multiplier busy
@@ -108,8 +134,8 @@ void fill_progressions(const Progression *blocks, int total, double *ramp) {
     for (int i = 1; i < n; i++) same &= p[i].count == count;
     if (n == 4 && same) {
       double g0 = p[0].first, g1 = p[1].first, g2 = p[2].first, g3 = p[3].first;
-      double *r0 = ramp + p[0].start, *r1 = ramp + p[1].start, *r2 = ramp + p[2].start,
-             *r3 = ramp + p[3].start;
+      double *r0 = ramp + p[0].start, *r1 = ramp + p[1].start,
+             *r2 = ramp + p[2].start, *r3 = ramp + p[3].start;
       for (int64_t k = 0; k < count; k++) {
         r0[k] = g0;
         r1[k] = g1;

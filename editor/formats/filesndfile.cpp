@@ -290,13 +290,16 @@ void FileSndFile::convert_block(double *buffer, int64_t offset, int64_t len,
   size_t first = (size_t)offset * channels + channel;
   switch (read_type) {
     case READ_SHORT:
-      scale_channel(block_short.data() + first, channels, read_scale, buffer, len);
+      scale_channel(block_short.data() + first, channels, read_scale, buffer,
+                    len);
       return;
     case READ_INT:
-      scale_channel(block_int.data() + first, channels, read_scale, buffer, len);
+      scale_channel(block_int.data() + first, channels, read_scale, buffer,
+                    len);
       return;
     case READ_FLOAT:
-      scale_channel(block_float.data() + first, channels, read_scale, buffer, len);
+      scale_channel(block_float.data() + first, channels, read_scale, buffer,
+                    len);
       return;
   }
   scale_channel(block.data() + first, channels, read_scale, buffer, len);
@@ -313,8 +316,9 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
     len -= skip;
     position = 0;
   }
-  int64_t available =
-      position >= info.frames ? 0 : std::min<int64_t>(len, info.frames - position);
+  int64_t available = position >= info.frames
+                          ? 0
+                          : std::min<int64_t>(len, info.frames - position);
   std::fill(buffer + available, buffer + len, 0.0);
   if (available == 0) return 0;
   len = available;
@@ -335,7 +339,8 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
     next_frame = got > 0 ? position + got : -1;
   }
   int64_t offset = position - block_start;
-  int64_t have = std::max<int64_t>(0, std::min<int64_t>(len, block_frames - offset));
+  int64_t have =
+      std::max<int64_t>(0, std::min<int64_t>(len, block_frames - offset));
   convert_block(buffer, offset, have, channel);
   std::fill(buffer + have, buffer + len, 0.0);
   return have < len;

@@ -100,28 +100,31 @@ TEST(SoundFile, SamplesAreLibsndfilesDoublesInEveryReadOrder) {
   struct Case {
     const char *file, *args;
   } cases[] = {
-      {"u8.wav", "-c:a pcm_u8"},          {"s16.wav", "-c:a pcm_s16le"},
-      {"s24.wav", "-c:a pcm_s24le"},      {"s32.wav", "-c:a pcm_s32le"},
-      {"f32.wav", "-c:a pcm_f32le"},      {"f64.wav", "-c:a pcm_f64le"},
-      {"s8.aiff", "-c:a pcm_s8"},         {"s24.aiff", "-c:a pcm_s24be"},
+      {"u8.wav", "-c:a pcm_u8"},      {"s16.wav", "-c:a pcm_s16le"},
+      {"s24.wav", "-c:a pcm_s24le"},  {"s32.wav", "-c:a pcm_s32le"},
+      {"f32.wav", "-c:a pcm_f32le"},  {"f64.wav", "-c:a pcm_f64le"},
+      {"s8.aiff", "-c:a pcm_s8"},     {"s24.aiff", "-c:a pcm_s24be"},
       {"mulaw.au", "-c:a pcm_mulaw"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = dir.file(c.file);
     // Three channels of different tones, loud enough to reach the top bits.
-    ASSERT_TRUE(mediatest::ffmpeg(
-        "-f lavfi -i sine=f=440:r=8000:d=0.5 -f lavfi -i sine=f=1000:r=8000:d=0.5 "
-        "-f lavfi -i sine=f=97:r=8000:d=0.5 -filter_complex "
-        "amerge=inputs=3,volume=7 " + std::string(c.args),
-        path));
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i sine=f=440:r=8000:d=0.5 -f lavfi -i "
+                          "sine=f=1000:r=8000:d=0.5 "
+                          "-f lavfi -i sine=f=97:r=8000:d=0.5 -filter_complex "
+                          "amerge=inputs=3,volume=7 " +
+                              std::string(c.args),
+                          path));
     SF_INFO info;
     memset(&info, 0, sizeof(info));
     SNDFILE *reference_file = sf_open(path.c_str(), SFM_READ, &info);
     ASSERT_NE(reference_file, nullptr);
     ASSERT_EQ(info.channels, 3);
     std::vector<double> reference((size_t)info.frames * 3);
-    ASSERT_EQ(sf_readf_double(reference_file, reference.data(), info.frames), info.frames);
+    ASSERT_EQ(sf_readf_double(reference_file, reference.data(), info.frames),
+              info.frames);
     sf_close(reference_file);
 
     Asset *asset = new Asset(path.c_str());
@@ -131,9 +134,9 @@ TEST(SoundFile, SamplesAreLibsndfilesDoublesInEveryReadOrder) {
     ASSERT_EQ(length, info.frames);
     // (channel, position, length) in order: on from the last end, the same
     // range of another channel, a jump back, and past the end.
-    const int64_t reads[][3] = {{0, 0, 1000},  {0, 1000, 1500}, {2, 1000, 1500},
-                                {1, 2500, 700}, {1, 300, 999},  {2, 1299, 2000},
-                                {0, length - 100, 300}};
+    const int64_t reads[][3] = {
+        {0, 0, 1000},  {0, 1000, 1500}, {2, 1000, 1500},       {1, 2500, 700},
+        {1, 300, 999}, {2, 1299, 2000}, {0, length - 100, 300}};
     for (auto &read : reads) {
       SCOPED_TRACE(read[1]);
       int channel = (int)read[0];
