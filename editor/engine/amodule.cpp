@@ -110,9 +110,11 @@ int AModule::read_edit(Edit *edit, double *buffer, int64_t piece_start,
 int AModule::render(double *buffer, int64_t input_position, int input_len,
                     int direction, int sample_rate, int use_nudge) {
   if (input_len <= 0) return 0;
-  memset(buffer, 0, sizeof(double) * input_len);
   EDL *edl = get_edl();
-  if (!edl || !track || !track->edits || sample_rate <= 0) return 0;
+  if (!edl || !track || !track->edits || sample_rate <= 0) {
+    memset(buffer, 0, sizeof(double) * input_len);
+    return 0;
+  }
   int64_t rate = sample_rate;
   int64_t project_rate = edl->session->sample_rate;
   if (use_nudge) input_position += convert_rate(track->nudge, rate, project_rate);
@@ -128,6 +130,10 @@ int AModule::render(double *buffer, int64_t input_position, int input_len,
   Edit *edit = track->edits->first;
   while (edit && !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
     edit = edit->next;
+  // Inside one edit every sample is read (or silenced when the read fails);
+  // elsewhere what no edit covers stays silent.
+  if (!edit || at_rate(edit->startproject) > start || at_rate(edit->end()) < end)
+    memset(buffer, 0, sizeof(double) * input_len);
 
   int result = 0;
   int64_t piece_start = start;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/units.h"
 #include "editor/engine/arender.h"
@@ -32,6 +33,132 @@ static int64_t convert_rate(int64_t value, int64_t to, int64_t from) {
 static double fade_gain(double level) {
   return level <= -40 ? 0 : DB::fromdb((float)level);
 }
+
+// Samples a changing fade is evaluated in at once.
+static const int64_t kFadeBlock = 256;
+
+int VirtualANode::fast_mix = 1;
+
+namespace {
+bool overlap(const double *a, const double *b, int64_t len) {
+  uintptr_t x = (uintptr_t)a, y = (uintptr_t)b,
+            size = (uintptr_t)len * sizeof(double);
+  return x < y + size && y < x + size;
+}
+
+// OUT[c][k] += (INPUT[k] * GAIN) * PAN[c], GAIN being the fade's gain of
+// sample k: the faded sample is rounded before the pan as when the fade is
+// applied to the buffer first, and each output adds the same products in
+// the same order as separate passes would. Outputs go in pairs so the
+// input is read once per pair.
+template <class Gain>
+inline __attribute__((always_inline)) void add_faded(const double *__restrict input,
+                                                     int64_t len, Gain gain,
+                                                     double *const *outs,
+                                                     const double *pans, int channels) {
+  int c = 0;
+  for (; c + 1 < channels; c += 2) {
+    double *__restrict a = outs[c];
+    double *__restrict b = outs[c + 1];
+    double pan_a = pans[c], pan_b = pans[c + 1];
+    for (int64_t k = 0; k < len; k++) {
+      double faded = input[k] * gain(k);
+      a[k] += faded * pan_a;
+      b[k] += faded * pan_b;
+    }
+  }
+  if (c < channels) {
+    double *__restrict a = outs[c];
+    double pan_a = pans[c];
+    for (int64_t k = 0; k < len; k++) a[k] += input[k] * gain(k) * pan_a;
+  }
+}
+
+// The two kinds of fade, built also for processors with wider vectors and
+// chosen at run time: the same operations in the same order, so the same
+// samples. (Chosen here rather than by the loader, which would run the
+// choice before sanitizers are ready.)
+bool have_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+__attribute__((target("avx2"))) void add_gain_avx2(
+    const double *input, int64_t len, double gain, double *const *outs,
+    const double *pans, int channels) {
+  add_faded(
+      input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+}
+
+__attribute__((target("avx2"))) void add_ramp_avx2(
+    const double *input, int64_t len, const double *ramp, double *const *outs,
+    const double *pans, int channels) {
+  add_faded(
+      input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+}
+
+void add_gain(const double *input, int64_t len, double gain,
+              double *const *outs, const double *pans, int channels) {
+  if (have_avx2()) return add_gain_avx2(input, len, gain, outs, pans, channels);
+  add_faded(
+      input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+}
+
+void add_ramp(const double *input, int64_t len, const double *ramp,
+              double *const *outs, const double *pans, int channels) {
+  if (have_avx2()) return add_ramp_avx2(input, len, ramp, outs, pans, channels);
+  add_faded(
+      input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+}
+
+// The gains of a changing fade, one per sample of the fragment, reused by
+// every track the thread renders.
+thread_local std::vector<double> fade_ramp;
+
+// The gains of whole blocks of geometric progression, TOTAL of them from
+// FIRST (the block's first gain) by STEP, COUNT gains each, written from
+// START in RAMP. Each progression is the same chain of roundings as one
+// block at a time; running four side by side keeps the multiplier busy
+// instead of waiting on one chain.
+struct Progression {
+  int64_t start, count;
+  double first, step;
+};
+
+void fill_progressions(const Progression *blocks, int total, double *ramp) {
+  for (int group = 0; group < total; group += 4) {
+    int n = std::min(4, total - group);
+    const Progression *p = blocks + group;
+    int64_t count = p[0].count;
+    bool same = true;
+    for (int i = 1; i < n; i++) same &= p[i].count == count;
+    if (n == 4 && same) {
+      double g0 = p[0].first, g1 = p[1].first, g2 = p[2].first, g3 = p[3].first;
+      double *r0 = ramp + p[0].start, *r1 = ramp + p[1].start,
+             *r2 = ramp + p[2].start, *r3 = ramp + p[3].start;
+      for (int64_t k = 0; k < count; k++) {
+        r0[k] = g0;
+        r1[k] = g1;
+        r2[k] = g2;
+        r3[k] = g3;
+        g0 *= p[0].step;
+        g1 *= p[1].step;
+        g2 *= p[2].step;
+        g3 *= p[3].step;
+      }
+      continue;
+    }
+    for (int i = 0; i < n; i++) {
+      double gain = p[i].first;
+      double *r = ramp + p[i].start;
+      for (int64_t k = 0; k < p[i].count; k++) {
+        r[k] = gain;
+        gain *= p[i].step;
+      }
+    }
+  }
+}
+}  // namespace
 
 VirtualANode::VirtualANode(RenderEngine *renderengine, VirtualConsole *vconsole,
                            Module *module, Plugin *plugin, Track *track,
@@ -128,14 +255,47 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   else
     read_data(output_temp, start_position, len, rate);
 
-  render_fade(output_temp, len, start_position, rate,
-              (FloatAutos *)automation->autos[AUTOMATION_FADE], direction, 0);
-
-  // The track meter records each window's start.
+  FloatAutos *fade_autos = (FloatAutos *)automation->autos[AUTOMATION_FADE];
+  Autos *mute_autos = automation->autos[AUTOMATION_MUTE];
+  Autos *pan_autos = automation->autos[AUTOMATION_PAN];
   AModule *amodule = dynamic_cast<AModule *>(module);
   VirtualAConsole *console = get_aconsole();
-  if (amodule && amodule->level_history && console && console->arender &&
-      renderengine->command->realtime) {
+  // The track meter reads the faded buffer; without it a fragment of
+  // constant automation is mixed without writing the fade back.
+  int metered = amodule && amodule->level_history && console && console->arender &&
+                renderengine->command->realtime;
+  if (fast_mix) {
+    // The fade as one gain or a gain per sample, applied in the mix when
+    // mute and pans hold over the fragment, else to the buffer.
+    double gain = 1;
+    const double *ramp = nullptr;
+    if (fade_autos) {
+      double level = 0;
+      if (fade_autos->automation_is_constant(convert_rate(start_position, project, rate),
+                                             convert_rate(len, project, rate), direction,
+                                             level)) {
+        gain = fade_gain(level);
+      } else {
+        if ((int64_t)fade_ramp.size() < len) fade_ramp.resize(len);
+        fade_gains(fade_ramp.data(), len, start_position, rate, fade_autos, direction);
+        ramp = fade_ramp.data();
+      }
+    }
+    if (audio_out && !metered &&
+        mix_one_pass(audio_out, output_temp, start_position, len, rate, gain, ramp,
+                     mute_autos, pan_autos, direction))
+      return 0;
+    if (ramp) {
+      for (int64_t k = 0; k < len; k++) output_temp[k] *= ramp[k];
+    } else if (gain != 1) {
+      for (int64_t k = 0; k < len; k++) output_temp[k] *= gain;
+    }
+  } else {
+    render_fade(output_temp, len, start_position, rate, fade_autos, direction, 0);
+  }
+
+  // The track meter records each window's start.
+  if (metered) {
     ARender *arender = console->arender;
     int64_t window = std::max<int64_t>(
         1, convert_rate(arender->meter_render_fragment, rate, project));
@@ -156,8 +316,6 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   // Mute and pan, in pieces that end where the mute state changes. Every
   // piece is at least one sample, whatever the rates, so the walk always
   // moves on.
-  Autos *mute_autos = automation->autos[AUTOMATION_MUTE];
-  Autos *pan_autos = automation->autos[AUTOMATION_PAN];
   for (int64_t i = 0; i < len;) {
     int64_t piece = len - i;
     int64_t piece_rate_position = reverse ? start_position - i : start_position + i;
@@ -178,6 +336,51 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
     i += piece;
   }
   return 0;
+}
+
+bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
+                                int64_t start_position, int64_t len, int64_t rate,
+                                double gain, const double *ramp, Autos *mute_autos,
+                                Autos *pan_autos, int direction) {
+  int64_t project = project_rate() > 0 ? project_rate() : rate;
+  int reverse = direction == PLAY_REVERSE;
+  int64_t position = convert_rate(start_position, project, rate);
+  int64_t project_len = std::max<int64_t>(1, convert_rate(len, project, rate));
+
+  // The tests of the general walk, asked once for the whole fragment.
+  int fragment = (int)std::min<int64_t>(project_len, INT_MAX);
+  int muted = 0;
+  get_mute_fragment(position, muted, fragment, mute_autos, direction, 0);
+  if (std::max<int64_t>(1, std::min(len, convert_rate(fragment, rate, project))) < len)
+    return false;
+  if (muted) return true;
+
+  double *outs[MAXCHANNELS];
+  double pans[MAXCHANNELS];
+  int channels = 0;
+  for (int channel = 0; channel < MAXCHANNELS; channel++) {
+    if (!audio_out[channel]) continue;
+    int64_t slope_len = project_len;
+    double slope = 0, intercept = 0;
+    get_pan_automation(slope, intercept, position, slope_len, pan_autos, channel,
+                       direction);
+    int64_t piece =
+        std::max<int64_t>(1, std::min(len, convert_rate(slope_len, rate, project)));
+    slope = slope * project / rate;
+    if (reverse) slope = -slope;
+    if (piece < len || !(fabs(slope) * (double)piece < 1e-9)) return false;
+    // Outputs sharing memory add in an order only the walk keeps.
+    for (int other = 0; other < channels; other++)
+      if (overlap(outs[other], audio_out[channel], len)) return false;
+    if (overlap(input, audio_out[channel], len)) return false;
+    outs[channels] = audio_out[channel];
+    pans[channels++] = intercept;
+  }
+  if (ramp)
+    add_ramp(input, len, ramp, outs, pans, channels);
+  else
+    add_gain(input, len, gain, outs, pans, channels);
+  return true;
 }
 
 void VirtualANode::render_pan(double *input, double *output, int64_t len,
@@ -270,39 +473,78 @@ void VirtualANode::render_fade(double *buffer, int64_t len, int64_t start_positi
     return;
   }
   // A changing fade is evaluated in blocks: where the level is a straight
-  // line in decibels across a block (checked at a third and two thirds of
-  // it, which no cubic piece passes unless it is straight), the gain is a
-  // geometric progression; elsewhere every sample is evaluated.
+  // line in decibels across a block, the gain is a geometric progression;
+  // elsewhere every sample is evaluated.
   FloatAuto *previous = nullptr, *next = nullptr;
   auto level_at = [&](int64_t k) {
     int64_t position = reverse ? start_position - k : start_position + k;
     return (double)autos->get_value(convert_rate(position, project, rate), direction,
                                     previous, next);
   };
-  const int64_t block = 256;
-  for (int64_t k0 = 0; k0 < len; k0 += block) {
-    int64_t last = std::min(k0 + block, len) - 1;
-    int64_t span = last - k0;
-    if (span >= 3) {
-      double first = level_at(k0), end = level_at(last);
-      int64_t third = k0 + span / 3, two_thirds = k0 + 2 * span / 3;
-      double a = level_at(third), b = level_at(two_thirds);
-      double slope = (end - first) / (double)span;
-      // Levels come in single precision: a straight line is one within a
-      // couple of steps of it.
-      double tolerance = 1e-6 + std::max(fabs(first), fabs(end)) / (1 << 22);
-      if (first > -40 && end > -40 && a > -40 && b > -40 &&
-          fabs(a - (first + slope * (double)(third - k0))) < tolerance &&
-          fabs(b - (first + slope * (double)(two_thirds - k0))) < tolerance) {
-        double gain = fade_gain(first);
-        double step = pow(10.0, slope / 20);
-        for (int64_t k = k0; k <= last; k++) {
-          buffer[k] *= gain;
-          gain *= step;
-        }
-        continue;
+  for (int64_t k0 = 0; k0 < len; k0 += kFadeBlock) {
+    int64_t last = std::min(k0 + kFadeBlock, len) - 1;
+    double gain = 0, step = 0;
+    if (straight_fade(k0, last, level_at, gain, step)) {
+      for (int64_t k = k0; k <= last; k++) {
+        buffer[k] *= gain;
+        gain *= step;
       }
+      continue;
     }
     for (int64_t k = k0; k <= last; k++) buffer[k] *= fade_gain(level_at(k));
   }
+}
+
+template <class LevelAt>
+bool VirtualANode::straight_fade(int64_t k0, int64_t last, LevelAt &level_at,
+                                 double &gain, double &step) {
+  int64_t span = last - k0;
+  if (span < 3) return false;
+  // Checked at a third and two thirds of the block, which no cubic piece
+  // passes unless it is straight.
+  double first = level_at(k0), end = level_at(last);
+  int64_t third = k0 + span / 3, two_thirds = k0 + 2 * span / 3;
+  double a = level_at(third), b = level_at(two_thirds);
+  double slope = (end - first) / (double)span;
+  // Levels come in single precision: a straight line is one within a
+  // couple of steps of it.
+  double tolerance = 1e-6 + std::max(fabs(first), fabs(end)) / (1 << 22);
+  if (!(first > -40 && end > -40 && a > -40 && b > -40 &&
+        fabs(a - (first + slope * (double)(third - k0))) < tolerance &&
+        fabs(b - (first + slope * (double)(two_thirds - k0))) < tolerance))
+    return false;
+  gain = fade_gain(first);
+  step = pow(10.0, slope / 20);
+  return true;
+}
+
+void VirtualANode::fade_gains(double *ramp, int64_t len, int64_t start_position,
+                              int64_t sample_rate, FloatAutos *autos, int direction) {
+  int64_t rate = sample_rate > 0 ? sample_rate : 1;
+  int64_t project = project_rate() > 0 ? project_rate() : rate;
+  int reverse = direction == PLAY_REVERSE;
+  FloatAuto *previous = nullptr, *next = nullptr;
+  auto level_at = [&](int64_t k) {
+    int64_t position = reverse ? start_position - k : start_position + k;
+    return (double)autos->get_value(convert_rate(position, project, rate), direction,
+                                    previous, next);
+  };
+  // The blocks of render_fade, their progressions gathered and run side by
+  // side: the same gains, sample for sample.
+  Progression blocks[64];
+  int total = 0;
+  for (int64_t k0 = 0; k0 < len; k0 += kFadeBlock) {
+    int64_t last = std::min(k0 + kFadeBlock, len) - 1;
+    double gain = 0, step = 0;
+    if (straight_fade(k0, last, level_at, gain, step)) {
+      blocks[total++] = {k0, last - k0 + 1, gain, step};
+      if (total == 64) {
+        fill_progressions(blocks, total, ramp);
+        total = 0;
+      }
+      continue;
+    }
+    for (int64_t k = k0; k <= last; k++) ramp[k] = fade_gain(level_at(k));
+  }
+  fill_progressions(blocks, total, ramp);
 }

@@ -115,11 +115,32 @@ class VirtualANode : public VirtualNode {
                           int64_t input_position, int64_t &slope_len,
                           Autos *autos, int channel, int direction);
 
+  // Off, every fragment takes the general walk of fade, mute and pan; on
+  // (the default), a changing fade's gains are computed once per fragment
+  // and fragments of constant mute and pans are mixed in one pass, giving
+  // the same samples.
+  static int fast_mix;
+
  private:
   VirtualAConsole *get_aconsole();
   int render_as_module(double **audio_out, double *output_temp,
                        int64_t start_position, int64_t len,
                        int64_t sample_rate);
+  // Mixes the fragment in one pass when its mute and pans stay constant
+  // over it; false, having changed nothing, when they do not. The fade is
+  // GAIN throughout, or RAMP's gain per sample when not null.
+  bool mix_one_pass(double **audio_out, const double *input,
+                    int64_t start_position, int64_t len, int64_t rate,
+                    double gain, const double *ramp, Autos *mute_autos,
+                    Autos *pan_autos, int direction);
+  // The gains render_fade multiplies LEN samples by, into RAMP.
+  void fade_gains(double *ramp, int64_t len, int64_t start_position,
+                  int64_t sample_rate, FloatAutos *autos, int direction);
+  // Whether the fade's level is a straight line in decibels over samples
+  // K0 to LAST; if so its first GAIN and the STEP from sample to sample.
+  template <class LevelAt>
+  bool straight_fade(int64_t k0, int64_t last, LevelAt &level_at, double &gain,
+                     double &step);
   void render_as_plugin(double *output_temp, int64_t start_position,
                         int64_t len, int64_t sample_rate);
   int64_t project_rate();

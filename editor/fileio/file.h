@@ -133,6 +133,7 @@ class File {
   // Reads LEN samples at BASE_SAMPLERATE from the current position of the
   // current channel into BUFFER (or BUFFER_FLOAT when BUFFER is null),
   // resampling when the file's rate differs, and advances the position.
+  // On success every sample is written (silence where the file has none).
   int read_samples(double *buffer, int64_t len, int64_t base_samplerate,
                    float *buffer_float = nullptr);
 

@@ -17,6 +17,9 @@ FileSndFile::FileSndFile(Asset *asset, File *file) : FileBase(asset, file) {
   raw_length = 0;
   block_start = 0;
   block_frames = 0;
+  next_frame = -1;
+  read_type = READ_DOUBLE;
+  read_scale = 1;
 }
 
 FileSndFile::~FileSndFile() { close_file(); }
@@ -179,6 +182,31 @@ int FileSndFile::open_file(int rd, int wr) {
   if (info.channels <= 0 || info.channels > ASSET_MAX_CHANNELS ||
       info.samplerate <= 0)
     return 1;
+  next_frame = 0;
+  block_frames = 0;
+  // libsndfile makes its doubles from these types by a power of two, so
+  // reading the type and scaling it gives the same doubles from half or a
+  // quarter of the memory, straight from the file.
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+      read_type = READ_SHORT;
+      read_scale = 1.0 / 0x8000;
+      break;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+      read_type = READ_INT;
+      read_scale = 1.0 / 0x80000000u;
+      break;
+    case SF_FORMAT_FLOAT:
+      read_type = READ_FLOAT;
+      read_scale = 1;
+      break;
+    default:
+      read_type = READ_DOUBLE;
+      read_scale = 1;
+  }
 
   asset->audio_data = 1;
   asset->video_data = 0;
@@ -214,37 +242,107 @@ int FileSndFile::close_file() {
   if (raw_stream) fclose(raw_stream);
   raw_stream = nullptr;
   block.clear();
+  block_short.clear();
+  block_int.clear();
+  block_float.clear();
   block_frames = 0;
+  next_frame = -1;
   return result;
+}
+
+namespace {
+template <class T>
+std::vector<T> &sized(std::vector<T> &block, int64_t len, int channels) {
+  size_t size = (size_t)len * channels;
+  if (block.size() < size) block.resize(size);
+  return block;
+}
+
+// One channel of interleaved FROM (STRIDE values a frame) scaled into TO;
+// the plain run of a mono file vectorises.
+template <class T>
+void scale_channel(const T *from, int stride, double scale, double *to,
+                   int64_t len) {
+  if (stride == 1) {
+    for (int64_t i = 0; i < len; i++) to[i] = (double)from[i] * scale;
+  } else {
+    for (int64_t i = 0; i < len; i++) to[i] = (double)from[i * stride] * scale;
+  }
+}
+}  // namespace
+
+sf_count_t FileSndFile::read_block(int64_t len) {
+  int channels = info.channels;
+  switch (read_type) {
+    case READ_SHORT:
+      return sf_readf_short(fd, sized(block_short, len, channels).data(), len);
+    case READ_INT:
+      return sf_readf_int(fd, sized(block_int, len, channels).data(), len);
+    case READ_FLOAT:
+      return sf_readf_float(fd, sized(block_float, len, channels).data(), len);
+  }
+  return sf_readf_double(fd, sized(block, len, channels).data(), len);
+}
+
+void FileSndFile::convert_block(double *buffer, int64_t offset, int64_t len,
+                                int channel) {
+  int channels = info.channels;
+  size_t first = (size_t)offset * channels + channel;
+  switch (read_type) {
+    case READ_SHORT:
+      scale_channel(block_short.data() + first, channels, read_scale, buffer,
+                    len);
+      return;
+    case READ_INT:
+      scale_channel(block_int.data() + first, channels, read_scale, buffer,
+                    len);
+      return;
+    case READ_FLOAT:
+      scale_channel(block_float.data() + first, channels, read_scale, buffer,
+                    len);
+      return;
+  }
+  scale_channel(block.data() + first, channels, read_scale, buffer, len);
 }
 
 int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
                               int channel) {
   if (!fd || channel < 0 || channel >= info.channels || len < 0) return 1;
-  int channels = info.channels;
-  // Samples past the end read as silence.
-  std::fill(buffer, buffer + len, 0.0);
+  // Samples before the start and past the end read as silence.
   if (position < 0) {
     int64_t skip = std::min(-position, len);
+    std::fill(buffer, buffer + skip, 0.0);
     buffer += skip;
     len -= skip;
     position = 0;
   }
-  if (position >= info.frames || len == 0) return 0;
-  len = std::min<int64_t>(len, info.frames - position);
+  int64_t available = position >= info.frames
+                          ? 0
+                          : std::min<int64_t>(len, info.frames - position);
+  std::fill(buffer + available, buffer + len, 0.0);
+  if (available == 0) return 0;
+  len = available;
 
   if (position < block_start || position + len > block_start + block_frames) {
-    if (sf_seek(fd, position, SEEK_SET) < 0) return 1;
-    block.resize((size_t)len * channels);
-    sf_count_t got = sf_readf_double(fd, block.data(), len);
+    block_frames = 0;
+    if (position != next_frame) {
+      next_frame = -1;
+      if (sf_seek(fd, position, SEEK_SET) < 0) {
+        std::fill(buffer, buffer + len, 0.0);
+        return 1;
+      }
+    }
+    sf_count_t got = read_block(len);
     if (got < 0) got = 0;
     block_start = position;
     block_frames = got;
+    next_frame = got > 0 ? position + got : -1;
   }
   int64_t offset = position - block_start;
-  int64_t have = std::min<int64_t>(len, block_frames - offset);
-  for (int64_t i = 0; i < have; i++)
-    buffer[i] = block[(offset + i) * channels + channel];
+  int64_t have =
+      std::max<int64_t>(0, std::min<int64_t>(len, block_frames - offset));
+  convert_block(buffer, offset, have, channel);
+  std::fill(buffer + have, buffer + len, 0.0);
   return have < len;
 }
 
@@ -259,5 +357,8 @@ int FileSndFile::write_samples(double **buffer, int64_t len) {
 }
 
 int64_t FileSndFile::get_memory_usage() {
-  return (int64_t)((block.capacity() + interleave.capacity()) * sizeof(double));
+  return (int64_t)((block.capacity() + interleave.capacity()) * sizeof(double) +
+                   block_short.capacity() * sizeof(short) +
+                   block_int.capacity() * sizeof(int) +
+                   block_float.capacity() * sizeof(float));
 }

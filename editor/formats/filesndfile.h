@@ -32,11 +32,30 @@ class FileSndFile : public FileBase {
   FILE *raw_stream;
   int64_t raw_offset;
   int64_t raw_length;
-  // The interleaved samples of the last read, kept for the other channels.
+  // How samples come out of libsndfile: in the file's own type where
+  // scaling that type gives exactly libsndfile's doubles, else as doubles.
+  enum { READ_DOUBLE, READ_SHORT, READ_INT, READ_FLOAT };
+  int read_type;
+  double read_scale;
+  // The interleaved samples of the last read in the read type, kept for
+  // the other channels. Only the vector of the read type is used.
+  std::vector<short> block_short;
+  std::vector<int> block_int;
+  std::vector<float> block_float;
   std::vector<double> block;
   int64_t block_start;
   int64_t block_frames;
+  // Where libsndfile's next read starts, -1 when unknown: reads that
+  // continue the last one need no seek.
+  int64_t next_frame;
   std::vector<double> interleave;
+
+  // Reads LEN frames at the current position into the block, returning
+  // the frames read (negative on failure).
+  sf_count_t read_block(int64_t len);
+  // Channel CHANNEL of the block's frames from OFFSET, LEN of them, as
+  // doubles.
+  void convert_block(double *buffer, int64_t offset, int64_t len, int channel);
 
   static sf_count_t raw_get_filelen(void *user);
   static sf_count_t raw_seek(sf_count_t offset, int whence, void *user);

@@ -596,6 +596,114 @@ TEST_F(AudioRender, ChangingFadeFollowsTheCurveAtEverySample) {
   EXPECT_GT(silent, 4000);
 }
 
+// The one-pass mix of fragments whose mute and pans stay constant, with
+// the fade's gains computed once per fragment, gives the samples of the
+// general walk bit for bit: fragments wholly constant, muted, silenced at
+// -40 dB, crossed by keyframes, under changing fades, in reverse, and into
+// outputs sharing one buffer.
+TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
+  struct Case {
+    const char *name;
+    int code;
+    std::function<void(std::vector<Track *> &)> setup;
+    bool shared_output;
+  } cases[] = {
+      {"constant fades and pans", TRANSPORT_PLAY,
+       [](std::vector<Track *> &t) {
+         ((FloatAuto *)t[0]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
+             -3.3;
+         ((FloatAuto *)t[2]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
+             4;
+       },
+       false},
+      {"fade at -40 dB and a track muted throughout", TRANSPORT_PLAY,
+       [](std::vector<Track *> &t) {
+         ((FloatAuto *)t[1]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
+             -40;
+         ((IntAuto *)t[2]->automation->autos[AUTOMATION_MUTE]->default_keyframe)->value = 1;
+       },
+       false},
+      {"fade, mute and pan keyframes inside some fragments", TRANSPORT_PLAY,
+       [](std::vector<Track *> &t) {
+         FloatAutos *fade = (FloatAutos *)t[0]->automation->autos[AUTOMATION_FADE];
+         fade->add_auto(5000, -2);
+         fade->add_auto(9000, -9);
+         Autos *mute = t[1]->automation->autos[AUTOMATION_MUTE];
+         ((IntAuto *)mute->insert_auto(0))->value = 0;
+         ((IntAuto *)mute->insert_auto(13000))->value = 1;
+         Autos *pan = t[2]->automation->autos[AUTOMATION_PAN];
+         PanAuto *start = (PanAuto *)pan->insert_auto(17000);
+         PanAuto *end = (PanAuto *)pan->insert_auto(20000);
+         start->values[0] = 0.2;
+         end->values[0] = 0.9;
+         start->values[1] = end->values[1] = 0.4;
+       },
+       false},
+      {"fades changing over the whole range, straight and bent", TRANSPORT_PLAY,
+       [](std::vector<Track *> &t) {
+         // Handles of a sixth of the step make the curve a straight line.
+         FloatAutos *straight = (FloatAutos *)t[0]->automation->autos[AUTOMATION_FADE];
+         straight->add_auto(0, 0)->control_out_value = -5;
+         straight->add_auto(kLength, -30)->control_in_value = 5;
+         FloatAutos *bent = (FloatAutos *)t[1]->automation->autos[AUTOMATION_FADE];
+         FloatAuto *top = bent->add_auto(0, 2);
+         bent->add_auto(15000, -45);
+         top->control_out_value = -20;
+         top->control_out_position = 5000;
+         // A pan keyframe inside a fragment of a changing fade.
+         Autos *pan = t[2]->automation->autos[AUTOMATION_PAN];
+         ((PanAuto *)pan->insert_auto(4000))->values[0] = 0.6;
+         FloatAutos *third = (FloatAutos *)t[2]->automation->autos[AUTOMATION_FADE];
+         third->add_auto(0, -1)->control_out_value = -1;
+         third->add_auto(kLength, -7)->control_in_value = 1;
+       },
+       false},
+      {"reverse with a fade keyframe", TRANSPORT_REVERSE,
+       [](std::vector<Track *> &t) {
+         FloatAutos *fade = (FloatAutos *)t[1]->automation->autos[AUTOMATION_FADE];
+         fade->add_auto(7000, -5);
+         fade->add_auto(7001, -1);
+       },
+       false},
+      {"both outputs in one buffer", TRANSPORT_PLAY, nullptr, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    project.edl.tracks->delete_all_tracks();
+    tracks.clear();
+    add_tracks();
+    if (c.setup) c.setup(tracks);
+    std::vector<std::vector<double>> outputs[2];
+    for (int fast : {1, 0}) {
+      VirtualANode::fast_mix = fast;
+      if (c.shared_output) {
+        arm(c.code, 0);
+        std::vector<double> both(kLength);
+        for (int64_t done = 0; done < kLength; done += 3000) {
+          int64_t n = std::min<int64_t>(3000, kLength - done);
+          double *buffers[MAXCHANNELS] = {both.data() + done, both.data() + done};
+          audio_thread()->process_buffer(buffers, n, done, done + n >= kLength);
+        }
+        outputs[fast] = {both};
+      } else {
+        // Fragments of 3000 samples: keyframes fall inside some, not others.
+        outputs[fast] = render(c.code, 3000);
+      }
+    }
+    VirtualANode::fast_mix = 1;
+    ASSERT_EQ(outputs[1].size(), outputs[0].size());
+    for (size_t ch = 0; ch < outputs[0].size(); ch++) {
+      SCOPED_TRACE(ch);
+      double loudest = 0;
+      for (int64_t i = 0; i < kLength; i++) {
+        ASSERT_EQ(outputs[1][ch][i], outputs[0][ch][i]) << i;
+        loudest = std::max(loudest, fabs(outputs[0][ch][i]));
+      }
+      EXPECT_GT(loudest, 0.1);
+    }
+  }
+}
+
 // The file renderer's pull of 10000 samples across an edit boundary at
 // 6000 renders the two parts into the same caller buffers.
 class PartsRender : public ARender {

@@ -274,3 +274,47 @@ TEST(RealOpenFileCache, OpensMediaThroughTheFileLayer) {
   cache.check_in(tone.asset);
   EXPECT_EQ(cache.check_out(nothing.asset, &edl), nullptr);
 }
+
+// With the default cache size, the sound files of a 16-track mix read in
+// turn fragment after fragment all stay open: none is closed and opened
+// again between its reads.
+TEST(RealOpenFileCache, SoundFilesOfAManyTrackMixStayOpen) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  const int kFiles = 16;
+  std::vector<TestAsset *> assets;
+  for (int i = 0; i < kFiles; i++) {
+    std::string wav = dir.file(std::to_string(i) + ".wav");
+    ASSERT_EQ(vztest::run_command(
+                  "ffmpeg -nostdin -v error -f lavfi -i sine=f=440:r=8000 -t 0.1 " +
+                  vztest::shell_quote(wav)),
+              0);
+    assets.push_back(new TestAsset(wav.c_str()));
+  }
+  Preferences preferences;
+  EDL edl;
+  edl.create_objects();
+  CICache cache(&preferences);
+  std::vector<File *> opened(kFiles, nullptr);
+  for (int fragment = 0; fragment < 3; fragment++) {
+    for (int i = 0; i < kFiles; i++) {
+      SCOPED_TRACE(i);
+      File *file = cache.check_out(assets[i]->asset, &edl);
+      ASSERT_NE(file, nullptr);
+      double samples[100];
+      file->set_audio_position(fragment * 100, 8000);
+      EXPECT_EQ(file->read_samples(samples, 100, 8000), 0);
+      cache.check_in(assets[i]->asset);
+      if (fragment == 0) opened[i] = file;
+    }
+    int open = 0;
+    for (CICacheItem *item = cache.first; item; item = item->next) open++;
+    EXPECT_EQ(open, kFiles) << "after fragment " << fragment;
+  }
+  for (int i = 0; i < kFiles; i++) {
+    File *again = cache.check_out(assets[i]->asset, &edl);
+    EXPECT_EQ(again, opened[i]) << i;
+    cache.check_in(assets[i]->asset);
+  }
+  for (TestAsset *asset : assets) delete asset;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <sndfile.h>
 #include <string.h>
 
 #include "editor/fileio/file.h"
@@ -88,6 +89,72 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundFiles, ::testing::ValuesIn(sound_cases),
                          [](const auto &info) {
                            return std::string(info.param.name);
                          });
+
+// Whatever type the samples are read in, they are libsndfile's own doubles
+// bit for bit: read on from where the last read ended, again inside the
+// last read for the other channel, after a jump back, and across the end.
+TEST(SoundFile, SamplesAreLibsndfilesDoublesInEveryReadOrder) {
+  mediatest::init_globals();
+  if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  vztest::TempDir dir;
+  struct Case {
+    const char *file, *args;
+  } cases[] = {
+      {"u8.wav", "-c:a pcm_u8"},      {"s16.wav", "-c:a pcm_s16le"},
+      {"s24.wav", "-c:a pcm_s24le"},  {"s32.wav", "-c:a pcm_s32le"},
+      {"f32.wav", "-c:a pcm_f32le"},  {"f64.wav", "-c:a pcm_f64le"},
+      {"s8.aiff", "-c:a pcm_s8"},     {"s24.aiff", "-c:a pcm_s24be"},
+      {"mulaw.au", "-c:a pcm_mulaw"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = dir.file(c.file);
+    // Three channels of different tones, loud enough to reach the top bits.
+    ASSERT_TRUE(
+        mediatest::ffmpeg("-f lavfi -i sine=f=440:r=8000:d=0.5 -f lavfi -i "
+                          "sine=f=1000:r=8000:d=0.5 "
+                          "-f lavfi -i sine=f=97:r=8000:d=0.5 -filter_complex "
+                          "amerge=inputs=3,volume=7 " +
+                              std::string(c.args),
+                          path));
+    SF_INFO info;
+    memset(&info, 0, sizeof(info));
+    SNDFILE *reference_file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(reference_file, nullptr);
+    ASSERT_EQ(info.channels, 3);
+    std::vector<double> reference((size_t)info.frames * 3);
+    ASSERT_EQ(sf_readf_double(reference_file, reference.data(), info.frames),
+              info.frames);
+    sf_close(reference_file);
+
+    Asset *asset = new Asset(path.c_str());
+    File file;
+    ASSERT_EQ(file.open_file(nullptr, asset, 1, 0), 0);
+    int64_t length = asset->audio_length;
+    ASSERT_EQ(length, info.frames);
+    // (channel, position, length) in order: on from the last end, the same
+    // range of another channel, a jump back, and past the end.
+    const int64_t reads[][3] = {
+        {0, 0, 1000},  {0, 1000, 1500}, {2, 1000, 1500},       {1, 2500, 700},
+        {1, 300, 999}, {2, 1299, 2000}, {0, length - 100, 300}};
+    for (auto &read : reads) {
+      SCOPED_TRACE(read[1]);
+      int channel = (int)read[0];
+      std::vector<double> samples(read[2], -9);
+      ASSERT_EQ(file.set_channel(channel), 0);
+      file.set_audio_position(read[1], asset->sample_rate);
+      file.read_samples(samples.data(), read[2], asset->sample_rate);
+      for (int64_t i = 0; i < read[2]; i++) {
+        int64_t at = read[1] + i;
+        double expected = at < length ? reference[at * 3 + channel] : 0;
+        ASSERT_EQ(memcmp(&samples[i], &expected, sizeof(double)), 0)
+            << "sample " << at << ": " << samples[i] << " for " << expected;
+      }
+    }
+    file.close_file();
+    Garbage::delete_object(asset);
+  }
+}
 
 // Headerless PCM is read as the asset describes it, after its header bytes.
 TEST(SoundFile, RawPcmWithHeaderBytes) {
