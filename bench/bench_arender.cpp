@@ -69,6 +69,10 @@ void cleanup() {
 
 struct Project {
   explicit Project(int changing_fades) {
+    // Every open file counts at least a megabyte in the file cache: room for
+    // all the tracks' files, as a user mixing this many sets it, keeps them
+    // open instead of reopening each one every fragment.
+    preferences.cache_size = (int64_t)(kTracks + 4) << 20;
     edl.create_objects();
     GX_Hash empty;
     edl.session->load_defaults(&empty);

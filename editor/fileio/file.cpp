@@ -653,12 +653,7 @@ int64_t File::get_memory_usage() {
     for (auto &entry : frame_cache) result += entry.frame->get_data_size();
     for (auto &entry : ahead) result += entry.frame->get_data_size();
   }
-  // The floor stands for decoder state a handler cannot count: a picture
-  // decoder's is large, a sound file's small. Counting every sound file
-  // as a megabyte would make a cache of a few megabytes close and reopen
-  // each file of a many-track mix on every fragment.
-  int64_t floor = asset && !asset->video_data ? 0x10000 : 0x100000;
-  return std::max<int64_t>(result, floor);
+  return std::max<int64_t>(result, 0x100000);
 }
 
 // Writing

@@ -275,8 +275,8 @@ TEST(RealOpenFileCache, OpensMediaThroughTheFileLayer) {
   EXPECT_EQ(cache.check_out(nothing.asset, &edl), nullptr);
 }
 
-// With the default cache size, the sound files of a 16-track mix read in
-// turn fragment after fragment all stay open: none is closed and opened
+// With room for them in the cache, the sound files of a 16-track mix read
+// in turn fragment after fragment all stay open: none is closed and opened
 // again between its reads.
 TEST(RealOpenFileCache, SoundFilesOfAManyTrackMixStayOpen) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
@@ -292,6 +292,7 @@ TEST(RealOpenFileCache, SoundFilesOfAManyTrackMixStayOpen) {
     assets.push_back(new TestAsset(wav.c_str()));
   }
   Preferences preferences;
+  preferences.cache_size = (int64_t)(kFiles + 1) << 20;
   EDL edl;
   edl.create_objects();
   CICache cache(&preferences);
