@@ -40,8 +40,16 @@ typedef struct {
    * on byte copies of the same planes, whose sums come out the same. */
   int bytes;
   const uint8_t *ref8;
-  const uint8_t *phase8[4];
+  /* With bytes, the three half-pel phases of the macroblock's
+   * neighbourhood only (rows of LOCAL_LINE, from reference column LOCAL_X
+   * and row LOCAL_Y on), built for each macroblock while its part of the
+   * reference is at hand, instead of whole phase planes. */
+  const uint8_t *local[3];
+  int local_x, local_y;
 } search_t;
+
+#define LOCAL_LINE 48
+#define LOCAL_SIZE 20
 
 static int near_integer(float v) { return fabsf(v - roundf(v)) < 0.1f; }
 
@@ -331,9 +339,16 @@ static const int16_t *half_pel(const search_t *s, int x, int y) {
          (x >> 1);
 }
 
-static const uint8_t *half_pel8(const search_t *s, int x, int y) {
-  return s->phase8[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
-         (x >> 1);
+/* The same in the byte planes; LINE receives the row length there. */
+static const uint8_t *half_pel8(const search_t *s, int x, int y, int *line) {
+  int phase = (y & 1) * 2 + (x & 1);
+  if (!phase) {
+    *line = s->ref_width;
+    return s->ref8 + (size_t)(y >> 1) * s->ref_width + (x >> 1);
+  }
+  *line = LOCAL_LINE;
+  return s->local[phase - 1] + ((y >> 1) - s->local_y) * LOCAL_LINE +
+         ((x >> 1) - s->local_x);
 }
 
 /* Byte copy of N samples; 0 when one lies outside 0..255. */
@@ -347,51 +362,64 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
   return !outside;
 }
 
-/* build_phases on byte planes of W x H. */
-static void build_phases8(const uint8_t *in, int w, int h, int r,
-                          uint8_t *out[3]) {
-  int x, y;
-  for (y = 0; y < h; y++) {
+/* The three half-pel phases (horizontal, vertical, both) with rounding
+ * type R of the reference samples in columns X0 to X0 + LOCAL_SIZE - 1 and
+ * rows Y0 to Y0 + LOCAL_SIZE - 1, as far as they lie inside the W x H
+ * byte plane IN, into OUT (rows of LOCAL_LINE). Neighbours past the last
+ * column or row repeat it, which gives the values of whole phase planes
+ * built by build_phases. */
+static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
+                               int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+  int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
+  int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
+  int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
+  for (y = y0; y < y1; y++) {
     const uint8_t *row = in + (size_t)y * w;
     const uint8_t *below = y + 1 < h ? row + w : row;
-    uint8_t *o0 = out[0] + (size_t)y * w, *o1 = out[1] + (size_t)y * w;
-    uint8_t *o2 = out[2] + (size_t)y * w;
-    x = 0;
+    /* The row's first entry is column OX. */
+    uint8_t *o0 = out[0] + (y - oy) * LOCAL_LINE;
+    uint8_t *o1 = out[1] + (y - oy) * LOCAL_LINE;
+    uint8_t *o2 = out[2] + (y - oy) * LOCAL_LINE;
+    x = x0;
 #if defined(__SSE2__)
     {
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i one = _mm_set1_epi16((short)(1 - r));
+      const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
       const __m128i two = _mm_set1_epi16((short)(2 - r));
-      for (; x + 9 <= w; x += 8) {
-        __m128i a = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(row + x)), zero);
-        __m128i b = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(row + x + 1)), zero);
-        __m128i c = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(below + x)), zero);
-        __m128i d = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(below + x + 1)), zero);
-        __m128i ab = _mm_add_epi16(a, b), ac = _mm_add_epi16(a, c);
-        __m128i all = _mm_add_epi16(ab, _mm_add_epi16(c, d));
-        ab = _mm_srli_epi16(_mm_add_epi16(ab, one), 1);
-        ac = _mm_srli_epi16(_mm_add_epi16(ac, one), 1);
-        all = _mm_srli_epi16(_mm_add_epi16(all, two), 2);
-        _mm_storel_epi64((__m128i *)(o0 + x), _mm_packus_epi16(ab, ab));
-        _mm_storel_epi64((__m128i *)(o1 + x), _mm_packus_epi16(ac, ac));
-        _mm_storel_epi64((__m128i *)(o2 + x), _mm_packus_epi16(all, all));
+      const __m128i odd = r ? one : zero;
+      /* Sixteen at a time while the right neighbours are in the plane. */
+      for (; x < x1 && x + 17 <= w; x += 16) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(row + x));
+        __m128i b = _mm_loadu_si128((const __m128i *)(row + x + 1));
+        __m128i c = _mm_loadu_si128((const __m128i *)(below + x));
+        __m128i d = _mm_loadu_si128((const __m128i *)(below + x + 1));
+        /* (a + b + 1 - r) >> 1: the rounded average, less the dropped
+         * half when r is 1. */
+        __m128i ab = _mm_sub_epi8(_mm_avg_epu8(a, b),
+                                  _mm_and_si128(_mm_xor_si128(a, b), odd));
+        __m128i ac = _mm_sub_epi8(_mm_avg_epu8(a, c),
+                                  _mm_and_si128(_mm_xor_si128(a, c), odd));
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero),
+                                                 _mm_unpacklo_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero),
+                                                 _mm_unpacklo_epi8(d, zero)));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero),
+                                                 _mm_unpackhi_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero),
+                                                 _mm_unpackhi_epi8(d, zero)));
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+        _mm_storeu_si128((__m128i *)(o0 + x - ox), ab);
+        _mm_storeu_si128((__m128i *)(o1 + x - ox), ac);
+        _mm_storeu_si128((__m128i *)(o2 + x - ox), _mm_packus_epi16(lo, hi));
       }
     }
 #endif
-    for (; x < w - 1; x++) {
-      int a = row[x], b = row[x + 1], c = below[x], d = below[x + 1];
-      o0[x] = (uint8_t)((a + b + 1 - r) >> 1);
-      o1[x] = (uint8_t)((a + c + 1 - r) >> 1);
-      o2[x] = (uint8_t)((a + b + c + d + 2 - r) >> 2);
-    }
-    {
-      int a = row[w - 1], c = below[w - 1];
-      o0[w - 1] = (uint8_t)a;
-      o1[w - 1] = o2[w - 1] = (uint8_t)((a + c + 1 - r) >> 1);
+    for (; x < x1; x++) {
+      int a = row[x], b = row[x + 1 < w ? x + 1 : x], c = below[x];
+      int d = below[x + 1 < w ? x + 1 : x];
+      o0[x - ox] = (uint8_t)((a + b + 1 - r) >> 1);
+      o1[x - ox] = (uint8_t)((a + c + 1 - r) >> 1);
+      o2[x - ox] = (uint8_t)((a + b + c + d + 2 - r) >> 2);
     }
   }
 }
@@ -448,10 +476,11 @@ static int FindSubPel(const search_t *s, const int16_t *block,
       continue;
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    if (s->bytes)
-      cost = byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w, h,
-                      k == 0 ? 0x7fffffff : best_cost);
-    else
+    if (s->bytes) {
+      int at_line;
+      const uint8_t *at = half_pel8(s, X + o.x, Y + o.y, &at_line);
+      cost = byte_sad(at, at_line, blk8, w, h, k == 0 ? 0x7fffffff : best_cost);
+    } else
       cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
                        k == 0 ? 0x7fffffff : best_cost);
     if (k == 0 && bonus) cost -= ZERO_BONUS;
@@ -463,10 +492,10 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   {
     const point_t o = offsets[best];
     if (s->bytes) {
-      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y);
-      int i;
+      int at_line, i;
+      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y, &at_line);
       for (j = 0; j < h; j++)
-        for (i = 0; i < w; i++) pred[j * 16 + i] = p[(size_t)j * line + i];
+        for (i = 0; i < w; i++) pred[j * 16 + i] = p[(size_t)j * at_line + i];
     } else {
       const int16_t *p = half_pel(s, X + o.x, Y + o.y);
       for (j = 0; j < h; j++)
@@ -538,11 +567,10 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
   int c, r, k, i, j, rounding = current->rounding_type;
   size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
-  /* Byte planes: the reference, its three phases and the current picture. */
-  uint8_t *bytes =
-      mpeg4enc_plain() ? NULL : malloc(4 * plane + (size_t)w * h + 1);
+  /* Byte planes: the reference and the current picture. */
+  uint8_t *bytes = mpeg4enc_plain() ? NULL : malloc(plane + (size_t)w * h + 1);
   int16_t *phases = NULL, *phase[3] = {NULL, NULL, NULL};
-  uint8_t *phase8[3] = {NULL, NULL, NULL}, *cur8 = NULL;
+  uint8_t *cur8 = NULL, local[3][LOCAL_SIZE * LOCAL_LINE];
   float *vx, *vy;
   int16_t *mode, *pred_y = prediction->y_chan->samples;
   const int16_t *cur = current->y_chan->samples;
@@ -552,10 +580,7 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
   if (bytes) {
-    cur8 = bytes + 4 * plane;
-    phase8[0] = bytes + plane;
-    phase8[1] = bytes + 2 * plane;
-    phase8[2] = bytes + 3 * plane;
+    cur8 = bytes + plane;
     if (!to_bytes(reference->y_chan->samples, plane, bytes) ||
         !to_bytes(current->y_chan->samples, (size_t)w * h, cur8)) {
       free(bytes);
@@ -575,11 +600,7 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
     *mean_error = 1e30f;
     return;
   }
-  if (bytes)
-    build_phases8(bytes, (int)reference->y_chan->width,
-                  (int)reference->y_chan->height, rounding, phase8);
-  else
-    build_phases(reference->y_chan, rounding, phase);
+  if (!bytes) build_phases(reference->y_chan, rounding, phase);
   SetConstantImage(prediction->u_chan, 0);
   SetConstantImage(prediction->v_chan, 0);
   vx = (*mv_x)->samples;
@@ -589,10 +610,8 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
   s.ref = reference->y_chan->samples;
   s.bytes = bytes != NULL;
   s.ref8 = bytes;
-  if (bytes) {
-    s.phase8[0] = bytes;
-    for (k = 0; k < 3; k++) s.phase8[k + 1] = phase8[k];
-  } else {
+  for (k = 0; k < 3; k++) s.local[k] = local[k];
+  if (!bytes) {
     s.phase[0] = reference->y_chan->samples;
     for (k = 0; k < 3; k++) s.phase[k + 1] = phase[k];
   }
@@ -637,6 +656,14 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
         float fx, fy, bx[4], by[4];
         int e8 = 0, cx, cy;
         int16_t pred8[256];
+        if (bytes) {
+          /* Every half-pel candidate of the block and its quarters lies
+           * within two pixels of the integer vector. */
+          s.local_x = x0 + mv.x + BORDER - 2;
+          s.local_y = y0 + mv.y + BORDER - 2;
+          build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x,
+                             s.local_y, rounding, local);
+        }
         e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
                          mv.x == 0 && mv.y == 0, pred, &fx, &fy);
         mode[r * cols + c] = MB_MODE_INTER;

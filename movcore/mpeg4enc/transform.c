@@ -493,17 +493,73 @@ static void BlockRebuild(int16_t *plane, const int16_t *prediction,
   }
 }
 
+#if defined(__SSE2__)
+/* BlockDequantH263 for 0 < q < 32 on levels already within [-2048, 2047]
+ * (what the quantiser gives), straight into the 16-bit block the inverse
+ * transform takes; DC_SCALE is the intra DC scaler, 0 for inter blocks.
+ * HIGH + 1 must fit in 16 bits. */
+static void dequant_fast(const int *levels, int q, int dc_scale, int high,
+                         int16_t *out) {
+  const __m128i vq = _mm_set1_epi32(q), one = _mm_set1_epi16(1);
+  const __m128i even = _mm_set1_epi32(q % 2 == 0), zero = _mm_setzero_si128();
+  const __m128i vhigh = _mm_set1_epi16((short)high);
+  int i;
+  for (i = 0; i < 64; i += 8) {
+    __m128i l =
+        _mm_packs_epi32(_mm_loadu_si128((const __m128i *)(levels + i)),
+                        _mm_loadu_si128((const __m128i *)(levels + i + 4)));
+    __m128i sign = _mm_srai_epi16(l, 15);
+    __m128i a = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
+    __m128i x = _mm_add_epi16(_mm_add_epi16(a, a), one); /* at most 4095 */
+    /* q (2 |L| + 1), less one for an even q, in 32 bits; the packing
+     * saturates what the clip below would cut anyway. */
+    __m128i lo =
+        _mm_sub_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, zero), vq), even);
+    __m128i hi =
+        _mm_sub_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, zero), vq), even);
+    __m128i v = _mm_packs_epi32(lo, hi);
+    /* Magnitudes up to HIGH, or HIGH + 1 below zero. */
+    v = _mm_min_epi16(v, _mm_sub_epi16(vhigh, sign));
+    v = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+    v = _mm_andnot_si128(_mm_cmpeq_epi16(l, zero), v);
+    _mm_storeu_si128((__m128i *)(out + i), v);
+  }
+  if (dc_scale) out[0] = (int16_t)clip(levels[0] * dc_scale, -high - 1, high);
+}
+
+/* BlockRebuild of a decoded block, for INTRA blocks first clipped to the
+ * sample range: saturating sums order as the plain ones, so the clip gives
+ * the same samples. WHITE must fit in 16 bits. */
+static void rebuild_fast(int16_t *out, int line, const int16_t *pred,
+                         int pred_line, int white, int intra,
+                         const int16_t *block) {
+  const __m128i vwhite = _mm_set1_epi16((short)white);
+  const __m128i zero = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 8; j++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(block + 8 * j));
+    if (intra) v = _mm_max_epi16(_mm_min_epi16(v, vwhite), zero);
+    if (pred)
+      v = _mm_adds_epi16(
+          v, _mm_loadu_si128((const __m128i *)(pred + (size_t)j * pred_line)));
+    v = _mm_max_epi16(_mm_min_epi16(v, vwhite), zero);
+    _mm_storeu_si128((__m128i *)(out + (size_t)j * line), v);
+  }
+}
+#endif
+
 /* Codes the macroblock at (X, Y) of SOURCE: with a PREDICTION each block is
  * coded as its difference from the prediction (zero for intra macroblocks
  * of a P-VOP). The levels go to LEVELS (six blocks of 64, raster order)
  * and the decoded macroblock into REFERENCE. */
-/* Asks for the rows of the macroblock two to the right (the next cache
- * line of each row) in every plane CodeMB reads or writes: the rows lie a
- * picture's width apart, too many streams for the hardware to follow. */
+/* Asks for the rows of the macroblock two to the right in every plane
+ * CodeMB reads or writes, first and last sample of each row, as a row of a
+ * macroblock may straddle two cache lines: the rows lie a picture's width
+ * apart, too many streams for the hardware to follow. */
 static void prefetch_next(const Vop *source, const Vop *reference,
                           const Vop *prediction, int x, int y, int width) {
   int j, k;
-  if (x % 32 || x + 32 >= width) return;
+  if (x + 32 >= width) return;
   x += 32;
   for (k = 0; k < 3; k++) {
     const Vop *vop = k == 0 ? source : k == 1 ? reference : prediction;
@@ -512,14 +568,18 @@ static void prefetch_next(const Vop *source, const Vop *reference,
     const int16_t *u = vop ? vop->u_chan->samples : NULL;
     const int16_t *v = vop ? vop->v_chan->samples : NULL;
     if (!vop) continue;
-    for (j = 0; j < 16; j++)
-      __builtin_prefetch(luma + (size_t)(y + border + j) * line + x + border);
-    if (x % 64) continue;
+    for (j = 0; j < 16; j++) {
+      const int16_t *row = luma + (size_t)(y + border + j) * line + x + border;
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + 15);
+    }
     for (j = 0; j < 8; j++) {
       size_t at =
           (size_t)(y / 2 + border / 2 + j) * (line / 2) + x / 2 + border / 2;
       __builtin_prefetch(u + at);
+      __builtin_prefetch(u + at + 7);
       __builtin_prefetch(v + at);
+      __builtin_prefetch(v + at + 7);
     }
   }
 }
@@ -527,6 +587,10 @@ static void prefetch_next(const Vop *source, const Vop *reference,
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
   int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
+  int high = (1 << (source->bits_per_pixel + 3)) - 1;
+  /* The wide reconstruction needs the quantiser's own levels and a sample
+   * range that fits 16 bits. */
+  int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
   prefetch_next(source, reference, prediction, x, y, width);
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
@@ -542,6 +606,7 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     int bx = b < 4 ? x + 8 * (b & 1) : x / 2,
         by = b < 4 ? y + 8 * (b >> 1) : y / 2;
     int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
+    int border = b < 4 ? 16 : 8;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b, any;
@@ -564,6 +629,23 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     } else {
       any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
+#if defined(__SSE2__)
+    if (fast) {
+      int16_t *out = (int16_t *)target->samples +
+                     (size_t)(by + border) * (w + 2 * border) + bx + border;
+      const int16_t *p =
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
+      if (!any && !is_intra(mode)) {
+        memset(block, 0, sizeof(block));
+      } else {
+        dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
+                     block);
+        idct_enc(block);
+      }
+      rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
+      continue;
+    }
+#endif
     if (!any && !is_intra(mode)) {
       /* No levels: the decoded residual is zero. */
       memset(block, 0, sizeof(block));
