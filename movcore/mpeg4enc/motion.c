@@ -198,6 +198,24 @@ static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
 #endif
 }
 
+/* The sum of |b - V| over the 256 bytes of B (V in 0..255). */
+static int byte_sum(const uint8_t *b, int v) {
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi8((char)v);
+  __m128i sum = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 16; j++)
+    sum = _mm_add_epi64(
+        sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(b + 16 * j)), k));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum);
+#else
+  int i, sum = 0;
+  for (i = 0; i < 256; i++) sum += abs(b[i] - v);
+  return sum;
+#endif
+}
+
 static int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
@@ -507,6 +525,40 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   return best_cost;
 }
 
+#if defined(__SSE2__)
+static inline void widen(__m128i v, __m128i *lo, __m128i *hi) {
+  *lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+  *hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+}
+
+/* The half-pel rows of GetPred_Chroma (HX or HY set) eight samples at a
+ * time, in 32 bits as the plain loops reckon. */
+static void chroma_rows_sse2(const int16_t *src, int line, int hx, int hy,
+                             int rounding, int16_t *out, int out_line) {
+  const __m128i k = _mm_set1_epi32((hx && hy ? 2 : 1) - rounding);
+  int shift = hx && hy ? 2 : 1, step = hx ? 1 : line, j;
+  for (j = 0; j < 8; j++) {
+    const int16_t *a = src + (size_t)j * line;
+    __m128i al, ah, bl, bh;
+    widen(_mm_loadu_si128((const __m128i *)a), &al, &ah);
+    widen(_mm_loadu_si128((const __m128i *)(a + step)), &bl, &bh);
+    al = _mm_add_epi32(_mm_add_epi32(al, bl), k);
+    ah = _mm_add_epi32(_mm_add_epi32(ah, bh), k);
+    if (hx && hy) {
+      widen(_mm_loadu_si128((const __m128i *)(a + line)), &bl, &bh);
+      al = _mm_add_epi32(al, bl);
+      ah = _mm_add_epi32(ah, bh);
+      widen(_mm_loadu_si128((const __m128i *)(a + line + 1)), &bl, &bh);
+      al = _mm_add_epi32(al, bl);
+      ah = _mm_add_epi32(ah, bh);
+    }
+    _mm_storeu_si128(
+        (__m128i *)(out + (size_t)j * out_line),
+        _mm_packs_epi32(_mm_srai_epi32(al, shift), _mm_srai_epi32(ah, shift)));
+  }
+}
+#endif
+
 /* The 8 x 8 chrominance prediction of the macroblock at (X0, Y0) for a
  * vector in chrominance half-pels, into both planes of PRED. */
 static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
@@ -514,6 +566,7 @@ static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
   int plane, i, j, line = (int)reference->u_chan->width;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
   int hx = cx & 1, hy = cy & 1, out_line = (int)prediction->u_chan->width;
+  int wide = !mpeg4enc_plain();
   for (plane = 0; plane < 2; plane++) {
     const int16_t *src =
         (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
@@ -523,6 +576,12 @@ static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
         (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
         (size_t)(y0 / 2) * out_line + x0 / 2;
     /* One loop per phase, so that each runs across whole rows. */
+#if defined(__SSE2__)
+    if (wide && (hx || hy)) {
+      chroma_rows_sse2(src, line, hx, hy, rounding, out, out_line);
+      continue;
+    }
+#endif
     if (!hx && !hy) {
       for (j = 0; j < 8; j++)
         memcpy(out + j * out_line, src + (size_t)j * line, 8 * sizeof(*out));
@@ -635,7 +694,6 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
         /* The byte copy is half the memory to read. */
         for (j = 0; j < 16; j++)
           memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
-        for (i = 0; i < 256; i++) block[i] = block8[i];
       } else {
         for (j = 0; j < 16; j++)
           memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
@@ -643,9 +701,15 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
       }
       cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8,
                                 &mv, &w16, mv8, w8, &c16);
-      for (i = 0; i < 256; i++) sum += block[i];
-      mean = sum / 256;
-      for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
+      if (bytes) {
+        sum = byte_sum(block8, 0);
+        mean = sum / 256;
+        dev = byte_sum(block8, mean);
+      } else {
+        for (i = 0; i < 256; i++) sum += block[i];
+        mean = sum / 256;
+        for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
+      }
       start = mv;
       if (dev < cost - 512) {
         mode[r * cols + c] = MB_MODE_INTRA;
