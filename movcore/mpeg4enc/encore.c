@@ -24,6 +24,9 @@ typedef struct encore_instance {
   int64_t frame_count;
   int key_count;
   Vop *current, *reference, *prediction, *residual;
+  /* The picture the one-pass flow rebuilds into while the search reads
+   * the reference; the two change places after every frame. */
+  Vop *spare;
   VolConfig *settings;
   Bitstream bitstream;
   RateControl rate_control;
@@ -57,6 +60,7 @@ static void free_instance(encore_instance *e) {
   FreeVop(e->reference);
   FreeVop(e->prediction);
   FreeVop(e->residual);
+  FreeVop(e->spare);
   free(e->settings);
   free(e);
 }
@@ -99,9 +103,10 @@ static void create(int handle, const encore_param *p) {
   e->prediction = AllocVop(p->width, p->height);
   e->residual = AllocVop(p->width, p->height);
   e->reference = AllocVop(p->width + 32, p->height + 32);
+  e->spare = AllocVop(p->width + 32, p->height + 32);
   e->settings = calloc(1, sizeof(VolConfig));
   if (!e->current || !e->prediction || !e->residual || !e->reference ||
-      !e->settings) {
+      !e->spare || !e->settings) {
     free_instance(e);
     return;
   }
@@ -109,8 +114,11 @@ static void create(int handle, const encore_param *p) {
   init_vop(e->prediction);
   init_vop(e->residual);
   init_vop(e->reference);
+  init_vop(e->spare);
   e->reference->hor_spat_ref = e->reference->ver_spat_ref = -16;
+  e->spare->hor_spat_ref = e->spare->ver_spat_ref = -16;
   SetConstantImage(e->reference->y_chan, 0);
+  SetConstantImage(e->spare->y_chan, 0);
   init_vol_config(e->settings);
   e->settings->frame_rate = p->framerate;
   e->settings->bit_rate = p->bitrate;
@@ -159,8 +167,17 @@ static void encode(encore_instance *e, encore_frame *frame,
     PutVoVolHeader(&e->bitstream, e->width, e->height,
                    vop->time_increment_resolution, e->frame_rate);
   vop->prediction_type = e->key_count % e->max_key_interval == 0 ? 0 : 1;
-  VopCode(&e->bitstream, &e->rate_control, vop, e->reference, e->prediction,
-          e->residual, 1, time, e->settings, frame->quantizer);
+  if (mpeg4enc_plain() || mpeg4enc_two_pass()) {
+    VopCode(&e->bitstream, &e->rate_control, vop, e->reference, e->prediction,
+            e->residual, 1, time, e->settings, frame->quantizer);
+  } else {
+    Vop *rebuilt = e->spare;
+    VopCodeOnePass(&e->bitstream, &e->rate_control, vop, e->reference, rebuilt,
+                   e->prediction, e->residual, 1, time, e->settings,
+                   frame->quantizer);
+    e->spare = e->reference;
+    e->reference = rebuilt;
+  }
   frame->length = (int)Bitstream_Close(&e->bitstream);
   RateCtlUpdate(&e->rate_control, frame->length * 8);
   e->frame_count++;

@@ -620,149 +620,203 @@ static int chroma_four(const float *v) {
   return s < 0 ? -a : a;
 }
 
-void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
-                                  int fcode, Vop *prediction, float *mean_error,
-                                  Image **mv_x, Image **mv_y, Image **modes) {
-  int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
-  int c, r, k, i, j, rounding = current->rounding_type;
-  size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
-  /* Byte planes: the reference and the current picture. */
-  uint8_t *bytes = mpeg4enc_plain() ? NULL : malloc(plane + (size_t)w * h + 1);
-  int16_t *phases = NULL, *phase[3] = {NULL, NULL, NULL};
-  uint8_t *cur8 = NULL, local[3][LOCAL_SIZE * LOCAL_LINE];
-  float *vx, *vy;
-  int16_t *mode, *pred_y = prediction->y_chan->samples;
-  const int16_t *cur = current->y_chan->samples;
-  double total = 0;
+/* The state of one picture's motion search, macroblock by macroblock. */
+struct MotionSearch {
   search_t s;
+  Vop *reference, *prediction;
+  int w, h, cols, enable_8x8, rounding;
+  uint8_t *bytes, *cur8;
+  int16_t *phases;
+  float *vx, *vy;
+  int16_t *mode, *pred_y;
+  const int16_t *cur;
+  double total;
+  point_t start;
+  uint8_t local[3][LOCAL_SIZE * LOCAL_LINE];
+};
+
+MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
+                                Vop *prediction, Image **mv_x, Image **mv_y,
+                                Image **modes) {
+  int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
+  int k;
+  size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
+  MotionSearch *m = calloc(1, sizeof(*m));
+  int16_t *phase[3] = {NULL, NULL, NULL};
   *mv_x = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
-  if (bytes) {
-    cur8 = bytes + plane;
-    if (!to_bytes(reference->y_chan->samples, plane, bytes) ||
-        !to_bytes(current->y_chan->samples, (size_t)w * h, cur8)) {
-      free(bytes);
-      bytes = NULL;
+  if (!m) return NULL;
+  /* Byte planes: the reference and the current picture. */
+  m->bytes = mpeg4enc_plain() ? NULL : malloc(plane + (size_t)w * h + 1);
+  if (m->bytes) {
+    m->cur8 = m->bytes + plane;
+    if (!to_bytes(reference->y_chan->samples, plane, m->bytes) ||
+        !to_bytes(current->y_chan->samples, (size_t)w * h, m->cur8)) {
+      free(m->bytes);
+      m->bytes = NULL;
     }
   }
-  if (!bytes) {
-    phases = malloc(3 * plane * sizeof(int16_t) + 1);
-    phase[0] = phases;
-    phase[1] = phases + plane;
-    phase[2] = phases + 2 * plane;
+  if (!m->bytes) {
+    m->phases = malloc(3 * plane * sizeof(int16_t) + 1);
+    phase[0] = m->phases;
+    phase[1] = m->phases + plane;
+    phase[2] = m->phases + 2 * plane;
   }
-  if ((!bytes && !phases) || !*mv_x || !*mv_y || !*modes) {
+  if ((!m->bytes && !m->phases) || !*mv_x || !*mv_y || !*modes) {
     /* Without memory for the search the frame is coded as an I-VOP. */
-    free(phases);
-    free(bytes);
+    free(m->phases);
+    free(m->bytes);
+    free(m);
+    return NULL;
+  }
+  m->reference = reference;
+  m->prediction = prediction;
+  m->w = w;
+  m->h = h;
+  m->cols = cols;
+  m->enable_8x8 = enable_8x8;
+  m->rounding = current->rounding_type;
+  m->cur = current->y_chan->samples;
+  m->pred_y = prediction->y_chan->samples;
+  if (!m->bytes) build_phases(reference->y_chan, m->rounding, phase);
+  SetConstantImage(prediction->u_chan, 0);
+  SetConstantImage(prediction->v_chan, 0);
+  m->vx = (*mv_x)->samples;
+  m->vy = (*mv_y)->samples;
+  m->mode = (*modes)->samples;
+  m->s.cur = m->cur;
+  m->s.ref = reference->y_chan->samples;
+  m->s.bytes = m->bytes != NULL;
+  m->s.ref8 = m->bytes;
+  for (k = 0; k < 3; k++) m->s.local[k] = m->local[k];
+  if (!m->bytes) {
+    m->s.phase[0] = reference->y_chan->samples;
+    for (k = 0; k < 3; k++) m->s.phase[k + 1] = phase[k];
+  }
+  m->s.width = w;
+  m->s.height = h;
+  m->s.ref_width = (int)reference->y_chan->width;
+  m->s.ref_height = (int)reference->y_chan->height;
+  m->s.range = current->sr_for;
+  return m;
+}
+
+/* Macroblocks go left to right within a row; each row starts from the
+ * zero vector. */
+void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
+  search_t s = m->s;
+  Vop *reference = m->reference, *prediction = m->prediction;
+  int w = m->w, cols = m->cols, enable_8x8 = m->enable_8x8;
+  int rounding = m->rounding, k, i, j;
+  const uint8_t *bytes = m->bytes, *cur8 = m->cur8;
+  const int16_t *cur = m->cur;
+  float *vx = m->vx, *vy = m->vy;
+  int16_t *mode = m->mode, *pred_y = m->pred_y;
+  point_t start = c ? m->start : (point_t){0, 0};
+  double total = 0;
+  uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
+  int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
+  int16_t block[256], pred[256];
+  uint8_t block8[256];
+  point_t mv, mv8[4];
+  window_t w16, w8[4];
+  int c16, at = (2 * r) * (w / 8) + 2 * c;
+  int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
+  if (bytes) {
+    /* The byte copy is half the memory to read. */
+    for (j = 0; j < 16; j++)
+      memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
+  } else {
+    for (j = 0; j < 16; j++)
+      memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
+             16 * sizeof(int16_t));
+  }
+  cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
+                            &w16, mv8, w8, &c16);
+  if (bytes) {
+    sum = byte_sum(block8, 0);
+    mean = sum / 256;
+    dev = byte_sum(block8, mean);
+  } else {
+    for (i = 0; i < 256; i++) sum += block[i];
+    mean = sum / 256;
+    for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
+  }
+  start = mv;
+  if (dev < cost - 512) {
+    mode[r * cols + c] = MB_MODE_INTRA;
+    memset(pred, 0, sizeof(pred));
+    total += sum;
+    for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
+  } else {
+    float fx, fy, bx[4], by[4];
+    int e8 = 0, cx, cy;
+    int16_t pred8[256];
+    if (bytes) {
+      /* Every half-pel candidate of the block and its quarters lies
+       * within two pixels of the integer vector. */
+      s.local_x = x0 + mv.x + BORDER - 2;
+      s.local_y = y0 + mv.y + BORDER - 2;
+      build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
+                         rounding, local);
+    }
+    e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
+                     mv.x == 0 && mv.y == 0, pred, &fx, &fy);
+    mode[r * cols + c] = MB_MODE_INTER;
+    if (enable_8x8) {
+      for (k = 0; k < 4; k++) {
+        int16_t tmp[256];
+        e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
+                         tmp, &bx[k], &by[k]);
+        for (j = 0; j < 8; j++)
+          memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1), tmp + j * 16,
+                 8 * sizeof(int16_t));
+      }
+      if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
+    }
+    if (mode[r * cols + c] == MB_MODE_INTER) {
+      if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
+      total += e16;
+      for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
+      cx = chroma_one(fx);
+      cy = chroma_one(fy);
+    } else {
+      total += e8;
+      memcpy(pred, pred8, sizeof(pred));
+      for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
+      cx = chroma_four(bx);
+      cy = chroma_four(by);
+    }
+    GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
+  }
+  for (j = 0; j < 16; j++)
+    memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
+           16 * sizeof(int16_t));
+  m->start = start;
+  m->total += total;
+}
+
+float MotionSearchEnd(MotionSearch *m) {
+  float error = (float)(m->total / ((double)m->w * m->h));
+  free(m->phases);
+  free(m->bytes);
+  free(m);
+  return error;
+}
+
+void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
+                                  int fcode, Vop *prediction, float *mean_error,
+                                  Image **mv_x, Image **mv_y, Image **modes) {
+  int c, r;
+  MotionSearch *m = MotionSearchBegin(current, reference, enable_8x8,
+                                      prediction, mv_x, mv_y, modes);
+  (void)fcode;
+  if (!m) {
     *mean_error = 1e30f;
     return;
   }
-  if (!bytes) build_phases(reference->y_chan, rounding, phase);
-  SetConstantImage(prediction->u_chan, 0);
-  SetConstantImage(prediction->v_chan, 0);
-  vx = (*mv_x)->samples;
-  vy = (*mv_y)->samples;
-  mode = (*modes)->samples;
-  s.cur = cur;
-  s.ref = reference->y_chan->samples;
-  s.bytes = bytes != NULL;
-  s.ref8 = bytes;
-  for (k = 0; k < 3; k++) s.local[k] = local[k];
-  if (!bytes) {
-    s.phase[0] = reference->y_chan->samples;
-    for (k = 0; k < 3; k++) s.phase[k + 1] = phase[k];
-  }
-  s.width = w;
-  s.height = h;
-  s.ref_width = (int)reference->y_chan->width;
-  s.ref_height = (int)reference->y_chan->height;
-  s.range = current->sr_for;
-
-  for (r = 0; r < rows; r++) {
-    point_t start = {0, 0};
-    for (c = 0; c < cols; c++) {
-      int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
-      int16_t block[256], pred[256];
-      uint8_t block8[256];
-      point_t mv, mv8[4];
-      window_t w16, w8[4];
-      int c16, at = (2 * r) * (w / 8) + 2 * c;
-      int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
-      if (bytes) {
-        /* The byte copy is half the memory to read. */
-        for (j = 0; j < 16; j++)
-          memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
-      } else {
-        for (j = 0; j < 16; j++)
-          memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
-                 16 * sizeof(int16_t));
-      }
-      cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8,
-                                &mv, &w16, mv8, w8, &c16);
-      if (bytes) {
-        sum = byte_sum(block8, 0);
-        mean = sum / 256;
-        dev = byte_sum(block8, mean);
-      } else {
-        for (i = 0; i < 256; i++) sum += block[i];
-        mean = sum / 256;
-        for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
-      }
-      start = mv;
-      if (dev < cost - 512) {
-        mode[r * cols + c] = MB_MODE_INTRA;
-        memset(pred, 0, sizeof(pred));
-        total += sum;
-        for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
-      } else {
-        float fx, fy, bx[4], by[4];
-        int e8 = 0, cx, cy;
-        int16_t pred8[256];
-        if (bytes) {
-          /* Every half-pel candidate of the block and its quarters lies
-           * within two pixels of the integer vector. */
-          s.local_x = x0 + mv.x + BORDER - 2;
-          s.local_y = y0 + mv.y + BORDER - 2;
-          build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x,
-                             s.local_y, rounding, local);
-        }
-        e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                         mv.x == 0 && mv.y == 0, pred, &fx, &fy);
-        mode[r * cols + c] = MB_MODE_INTER;
-        if (enable_8x8) {
-          for (k = 0; k < 4; k++) {
-            int16_t tmp[256];
-            e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k],
-                             0, tmp, &bx[k], &by[k]);
-            for (j = 0; j < 8; j++)
-              memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1),
-                     tmp + j * 16, 8 * sizeof(int16_t));
-          }
-          if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
-        }
-        if (mode[r * cols + c] == MB_MODE_INTER) {
-          if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
-          total += e16;
-          for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
-          cx = chroma_one(fx);
-          cy = chroma_one(fy);
-        } else {
-          total += e8;
-          memcpy(pred, pred8, sizeof(pred));
-          for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
-          cx = chroma_four(bx);
-          cy = chroma_four(by);
-        }
-        GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
-      }
-      for (j = 0; j < 16; j++)
-        memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
-               16 * sizeof(int16_t));
-    }
-  }
-  *mean_error = (float)(total / ((double)w * h));
-  free(phases);
-  free(bytes);
+  for (r = 0; r < current->height / 16; r++)
+    for (c = 0; c < current->width / 16; c++) MotionSearchMacroblock(m, c, r);
+  *mean_error = MotionSearchEnd(m);
 }

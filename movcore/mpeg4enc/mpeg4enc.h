@@ -19,6 +19,13 @@ extern "C" {
 void mpeg4enc_set_plain(int plain);
 int mpeg4enc_plain(void);
 
+/* Set non-zero (or with the plain paths), the encoder searches a whole
+ * picture before it codes it, instead of coding each macroblock as soon as
+ * it is searched: tests hold the two flows against each other.
+ * Process-wide. */
+void mpeg4enc_set_two_pass(int two_pass);
+int mpeg4enc_two_pass(void);
+
 /* ----- planes and VOPs ----- */
 
 #define IMAGE_SHORT 0
@@ -213,6 +220,16 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
 void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
                                   int fcode, Vop *prediction, float *mean_error,
                                   Image **mv_x, Image **mv_y, Image **modes);
+/* The same search one macroblock at a time, so that a caller may code
+ * each macroblock while its samples are at hand: Begin (NULL without
+ * memory, images then freed by the caller), Macroblock for every
+ * macroblock in raster order, End (the mean error; frees the state). */
+typedef struct MotionSearch MotionSearch;
+MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
+                                Vop *prediction, Image **mv_x, Image **mv_y,
+                                Image **modes);
+void MotionSearchMacroblock(MotionSearch *search, int column, int row);
+float MotionSearchEnd(MotionSearch *search);
 int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
               int column, int row, int block, int *pred_x, int *pred_y);
 void ScaleMVD(int fcode, int diff, int *residual, int *code);
@@ -243,6 +260,12 @@ void RateCtlUpdate(RateControl *rc, int bits);
 int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
             Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer);
+/* VopCode in one pass, searching REFERENCE and writing the decoded picture
+ * into RECONSTRUCTION, which must not be REFERENCE. */
+int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
+                   Vop *reconstruction, Vop *prediction, Vop *residual,
+                   int enable_8x8, double time, VolConfig *config,
+                   int quantizer);
 int FindCBP(const int *levels, int mode);
 int IntraDC_dpcm(Bitstream *bs, int diff, int luminance);
 

@@ -27,6 +27,16 @@ int mpeg4enc_plain(void) {
   return __atomic_load_n(&plain_paths, __ATOMIC_RELAXED);
 }
 
+static int two_pass;
+
+void mpeg4enc_set_two_pass(int on) {
+  __atomic_store_n(&two_pass, on != 0, __ATOMIC_RELAXED);
+}
+
+int mpeg4enc_two_pass(void) {
+  return __atomic_load_n(&two_pass, __ATOMIC_RELAXED);
+}
+
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
 

@@ -1,7 +1,8 @@
 // The encoder's fast paths held against their plain forms: the
 // single-precision forward transform within one of the double-precision
 // one; the quantiser, the inverse transform and the byte-plane motion
-// search giving exactly what the plain code gives.
+// search giving exactly what the plain code gives; the one-pass frame flow
+// writing what the two-pass flow writes.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "movcore/mpeg4enc/encore.h"
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
 namespace {
@@ -216,6 +218,68 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
       EXPECT_GE(found, fast.vx.size() / 2) << c.name;
     }
+  }
+}
+
+// What one encoder writes for FRAMES: per frame the bytes, the key flag
+// and the reconstruction.
+struct Coded {
+  std::vector<std::vector<uint8_t>> bytes, recon;
+  std::vector<int> keys;
+};
+
+Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, bool two_pass)
+{
+  mpeg4enc_set_two_pass(two_pass);
+  encore_param p = {w, h, 25.0f, 1000000, 50, 10, 45, 30, 31, 2, 15};
+  const int handle = 4711;
+  encore(handle, ENCORE_CREATE, &p, nullptr);
+  Coded out;
+  std::vector<uint8_t> buffer(encore_max_frame_bytes(w, h));
+  for(const std::vector<uint8_t> &f : frames) {
+    encore_frame frame = {(void *)f.data(), buffer.data(), 0, 0};
+    encore_result result = {-1};
+    encore(handle, 0, &frame, &result);
+    out.bytes.emplace_back(buffer.begin(), buffer.begin() + frame.length);
+    out.keys.push_back(result.is_key_frame);
+    std::vector<uint8_t> recon(f.size());
+    encore_get_reconstruction(handle, recon.data());
+    out.recon.push_back(recon);
+  }
+  encore(handle, ENCORE_DESTROY, nullptr, nullptr);
+  mpeg4enc_set_two_pass(0);
+  return out;
+}
+
+// Coding each macroblock as soon as it is searched, into a second picture,
+// gives the stream and the reconstruction of searching the whole picture
+// first: through a pan with half-pel steps, a still stretch, and a cut to
+// noise that turns a planned P-VOP into an I-VOP after its macroblocks were
+// coded.
+TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
+{
+  const int w = 96, h = 64, count = 14, cut = 9;
+  std::vector<std::vector<uint8_t>> frames;
+  uint32_t state = 7;
+  for(int f = 0; f < count; f++) {
+    std::vector<uint8_t> frame(size_t(w) * h * 3 / 2);
+    double t = f < 6 ? 1.5 * f : 7.5;  // still from frame 6 on
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        double v = 128 + 70 * std::sin((x + t) * 0.21) * std::cos((y - t / 3) * 0.17);
+        if(f >= cut) v = next(state) % 256;
+        frame[size_t(y) * w + x] = uint8_t(std::lround(v));
+      }
+    for(size_t i = size_t(w) * h; i < frame.size(); i++) frame[i] = uint8_t(f >= cut ? next(state) : 110 + i % 23);
+    frames.push_back(frame);
+  }
+  Coded two = encode_all(frames, w, h, true), one = encode_all(frames, w, h, false);
+  ASSERT_EQ(one.keys, two.keys);
+  EXPECT_EQ(one.keys[cut], 1);   // the cut became an I-VOP
+  EXPECT_EQ(one.keys[cut - 1], 0);
+  for(int f = 0; f < count; f++) {
+    EXPECT_EQ(one.bytes[f], two.bytes[f]) << "frame " << f;
+    EXPECT_EQ(one.recon[f], two.recon[f]) << "frame " << f;
   }
 }
 
