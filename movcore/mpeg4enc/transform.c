@@ -169,6 +169,96 @@ static void fdct_enc_sse2(int16_t *block) {
     _mm_storeu_si128((__m128i *)(block + 8 * r), _mm_packs_epi32(ia, ib));
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HAVE_AVX2_PATHS 1
+
+/* fdct_1d_ps on eight columns at once: the same operations in the same
+ * order, so each lane gives what the four-column form gives. */
+__attribute__((target("avx2"))) static inline void fdct_1d_ps8(__m256 *v) {
+  const __m256 c707 = _mm256_set1_ps(0.70710678f);
+  const __m256 c383 = _mm256_set1_ps(0.38268343f);
+  const __m256 c541 = _mm256_set1_ps(0.54119610f);
+  const __m256 c1306 = _mm256_set1_ps(1.30656296f);
+  __m256 t0 = _mm256_add_ps(v[0], v[7]), t7 = _mm256_sub_ps(v[0], v[7]);
+  __m256 t1 = _mm256_add_ps(v[1], v[6]), t6 = _mm256_sub_ps(v[1], v[6]);
+  __m256 t2 = _mm256_add_ps(v[2], v[5]), t5 = _mm256_sub_ps(v[2], v[5]);
+  __m256 t3 = _mm256_add_ps(v[3], v[4]), t4 = _mm256_sub_ps(v[3], v[4]);
+  __m256 e10 = _mm256_add_ps(t0, t3), e13 = _mm256_sub_ps(t0, t3);
+  __m256 e11 = _mm256_add_ps(t1, t2), e12 = _mm256_sub_ps(t1, t2);
+  __m256 z1 = _mm256_mul_ps(_mm256_add_ps(e12, e13), c707);
+  __m256 o10 = _mm256_add_ps(t4, t5), o11 = _mm256_add_ps(t5, t6);
+  __m256 o12 = _mm256_add_ps(t6, t7);
+  __m256 z5 = _mm256_mul_ps(_mm256_sub_ps(o10, o12), c383);
+  __m256 z2 = _mm256_add_ps(_mm256_mul_ps(c541, o10), z5);
+  __m256 z4 = _mm256_add_ps(_mm256_mul_ps(c1306, o12), z5);
+  __m256 z3 = _mm256_mul_ps(o11, c707);
+  __m256 z11 = _mm256_add_ps(t7, z3), z13 = _mm256_sub_ps(t7, z3);
+  v[0] = _mm256_add_ps(e10, e11);
+  v[4] = _mm256_sub_ps(e10, e11);
+  v[2] = _mm256_add_ps(e13, z1);
+  v[6] = _mm256_sub_ps(e13, z1);
+  v[5] = _mm256_add_ps(z13, z2);
+  v[3] = _mm256_sub_ps(z13, z2);
+  v[1] = _mm256_add_ps(z11, z4);
+  v[7] = _mm256_sub_ps(z11, z4);
+}
+
+__attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
+  __m256 t[8], u[8];
+  int k;
+  for (k = 0; k < 8; k += 2) {
+    t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
+    t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
+  }
+  for (k = 0; k < 8; k += 4) {
+    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
+    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
+  }
+  for (k = 0; k < 4; k++) {
+    v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+    v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+  }
+}
+
+/* fdct_enc_sse2 with a row of the block per register; its coefficients
+ * are those of fdct_enc_sse2 to the bit. */
+__attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
+  __m256 v[8];
+  const __m256 half = _mm256_set1_ps(0.499999f);
+  int r;
+  for (r = 0; r < 8; r++)
+    v[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
+        _mm_loadu_si128((const __m128i *)(block + 8 * r))));
+  fdct_1d_ps8(v);
+  transpose8_ps8(v);
+  fdct_1d_ps8(v);
+  transpose8_ps8(v);
+  for (r = 0; r < 8; r++) {
+    __m256 a = _mm256_add_ps(
+        _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_f + 8 * r)), half);
+    __m256i i = _mm256_cvttps_epi32(a);
+    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
+                                _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+    _mm_storeu_si128((__m128i *)(block + 8 * r),
+                     _mm_packs_epi32(_mm256_castsi256_si128(i),
+                                     _mm256_extracti128_si256(i, 1)));
+  }
+}
+
+static int has_avx2(void) {
+  static int known = -1;
+  int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
+  if (has < 0) {
+    has = __builtin_cpu_supports("avx2") ? 1 : 0;
+    __atomic_store_n(&known, has, __ATOMIC_RELAXED);
+  }
+  return has;
+}
+#endif
 #endif
 
 void fdct_enc(int16_t *block) {
@@ -177,6 +267,12 @@ void fdct_enc(int16_t *block) {
   init_fdct_enc();
 #if defined(__SSE2__)
   if (!mpeg4enc_plain()) {
+#if defined(HAVE_AVX2_PATHS)
+    if (has_avx2()) {
+      fdct_enc_avx2(block);
+      return;
+    }
+#endif
     fdct_enc_sse2(block);
     return;
   }
@@ -405,11 +501,50 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * same levels without a division per coefficient; returns whether any
  * level is non-zero (0 when the quantizer or type is refused and nothing
  * is written). */
+#if defined(HAVE_AVX2_PATHS)
+/* The loop of BlockQuantH263Fast sixteen coefficients at a time; returns
+ * whether any level it wrote is non-zero. */
+__attribute__((target("avx2"))) static int quant_avx2(const int16_t *coeff,
+                                                      int d, int bias,
+                                                      int intra, int *levels) {
+  const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
+  const __m256i vd = _mm256_set1_epi16((short)d);
+  const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
+  const __m256i vbias = _mm256_set1_epi16((short)bias);
+  const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
+  __m256i seen = _mm256_setzero_si256();
+  int i;
+  for (i = 0; i < 64; i += 16) {
+    __m256i c = _mm256_loadu_si256((const __m256i *)(coeff + i));
+    __m256i sign = _mm256_srai_epi16(c, 15);
+    __m256i a = _mm256_subs_epu16(
+        _mm256_sub_epi16(_mm256_xor_si256(c, sign), sign), vbias);
+    __m256i l = _mm256_mulhi_epu16(a, vm);
+    __m256i r = _mm256_sub_epi16(a, _mm256_mullo_epi16(l, vd));
+    l = _mm256_sub_epi16(l, _mm256_cmpgt_epi16(r, vd1));
+    l = _mm256_sub_epi16(_mm256_xor_si256(l, sign), sign);
+    l = _mm256_max_epi16(_mm256_min_epi16(l, high), low);
+    if (i == 0 && intra) l = _mm256_insert_epi16(l, 0, 0);
+    seen = _mm256_or_si256(seen, l);
+    _mm256_storeu_si256((__m256i *)(levels + i),
+                        _mm256_cvtepi16_epi32(_mm256_castsi256_si128(l)));
+    _mm256_storeu_si256((__m256i *)(levels + i + 8),
+                        _mm256_cvtepi16_epi32(_mm256_extracti128_si256(l, 1)));
+  }
+  return !_mm256_testz_si256(seen, seen);
+}
+#endif
+
 int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
                        int *levels) {
   int i, bias = 0, any = 0, d = 2 * q;
   if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return 0;
   if (!is_intra(mode)) bias = q / 2;
+#if defined(HAVE_AVX2_PATHS)
+  if (has_avx2()) {
+    any = quant_avx2(coeff, d, bias, is_intra(mode), levels);
+  } else
+#endif
 #if defined(__SSE2__)
   {
     /* |c| - bias, at least 0, over 2 q: the high half of the product with
