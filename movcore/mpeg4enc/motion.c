@@ -765,7 +765,9 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
                      mv.x == 0 && mv.y == 0, pred, &fx, &fy);
     mode[r * cols + c] = MB_MODE_INTER;
     if (enable_8x8) {
-      for (k = 0; k < 4; k++) {
+      /* Costs only add up: once the quarters reach E16 - 129 the macroblock
+       * keeps its one vector, and the rest need not be refined. */
+      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++) {
         int16_t tmp[256];
         e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
                          tmp, &bx[k], &by[k]);
