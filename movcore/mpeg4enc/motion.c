@@ -512,8 +512,18 @@ static int FindSubPel(const search_t *s, const int16_t *block,
     if (s->bytes) {
       int at_line, i;
       const uint8_t *p = half_pel8(s, X + o.x, Y + o.y, &at_line);
-      for (j = 0; j < h; j++)
-        for (i = 0; i < w; i++) pred[j * 16 + i] = p[(size_t)j * at_line + i];
+      for (j = 0; j < h; j++) {
+        const uint8_t *row = p + (size_t)j * at_line;
+        i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= w; i += 8)
+          _mm_storeu_si128(
+              (__m128i *)(pred + j * 16 + i),
+              _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
+                                _mm_setzero_si128()));
+#endif
+        for (; i < w; i++) pred[j * 16 + i] = row[i];
+      }
     } else {
       const int16_t *p = half_pel(s, X + o.x, Y + o.y);
       for (j = 0; j < h; j++)

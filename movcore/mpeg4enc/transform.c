@@ -237,15 +237,25 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   transpose8_ps8(v);
   fdct_1d_ps8(v);
   transpose8_ps8(v);
-  for (r = 0; r < 8; r++) {
-    __m256 a = _mm256_add_ps(
-        _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_f + 8 * r)), half);
-    __m256i i = _mm256_cvttps_epi32(a);
-    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
-                                _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
-    _mm_storeu_si128((__m128i *)(block + 8 * r),
-                     _mm_packs_epi32(_mm256_castsi256_si128(i),
-                                     _mm256_extracti128_si256(i, 1)));
+  /* Two rows per store, so that the quantiser's loads of sixteen
+   * coefficients each find their data in one store. */
+  for (r = 0; r < 8; r += 2) {
+    __m128i row[2];
+    int k;
+    for (k = 0; k < 2; k++) {
+      __m256 a = _mm256_add_ps(
+          _mm256_mul_ps(v[r + k],
+                        _mm256_loadu_ps(final_factor_f + 8 * (r + k))),
+          half);
+      __m256i i = _mm256_cvttps_epi32(a);
+      i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
+                                  _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+      row[k] = _mm_packs_epi32(_mm256_castsi256_si128(i),
+                               _mm256_extracti128_si256(i, 1));
+    }
+    _mm256_storeu_si256(
+        (__m256i *)(block + 8 * r),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(row[0]), row[1], 1));
   }
 }
 
