@@ -51,7 +51,24 @@ typedef struct {
 #define LOCAL_LINE 48
 #define LOCAL_SIZE 20
 
-static int near_integer(float v) { return fabsf(v - roundf(v)) < 0.1f; }
+/* Whether V lies within 0.1 of an integer. The bounds are below 2^23 in
+ * magnitude, where taking off the integer part is exact, so this is
+ * |V - round(V)| < 0.1 without a library call. */
+static int near_integer(float v) {
+  float frac = fabsf(v - (float)(int)v);
+  return frac < 0.1f || 1.0f - frac < 0.1f;
+}
+
+/* ceilf and floorf for such bounds. */
+static int ceil_int(float v) {
+  int t = (int)v;
+  return t + ((float)t < v);
+}
+
+static int floor_int(float v) {
+  int t = (int)v;
+  return t - ((float)t > v);
+}
 
 /* Narrows the float window [lx, hx] x [ly, hy] so that a block of SIZE at
  * (X0 + OFF_X, Y0 + OFF_Y) displaced by any vector in it stays inside the
@@ -68,10 +85,10 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   if (ly < top) ly = top;
   if (hy > bottom) hy = bottom;
   if (lx > hx || ly > hy) return 0;
-  w->low_x = (int)ceilf(lx);
-  w->high_x = (int)floorf(hx);
-  w->low_y = (int)ceilf(ly);
-  w->high_y = (int)floorf(hy);
+  w->low_x = ceil_int(lx);
+  w->high_x = floor_int(hx);
+  w->low_y = ceil_int(ly);
+  w->high_y = floor_int(hy);
   w->stop[0] = near_integer(lx);
   w->stop[1] = near_integer(hx);
   w->stop[2] = near_integer(ly);
