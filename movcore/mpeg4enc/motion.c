@@ -96,6 +96,11 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
+static int same_bounds(const window_t *a, const window_t *b) {
+  return a->low_x == b->low_x && a->high_x == b->high_x &&
+         a->low_y == b->low_y && a->high_y == b->high_y;
+}
+
 static void keep_stops(window_t *w, point_t v) {
   w->stop[0] = w->stop[0] && v.x == w->low_x;
   w->stop[1] = w->stop[1] && v.x == w->high_x;
@@ -266,8 +271,9 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
                               window_t *w16, point_t mv8[4], window_t w8[4],
                               int *cost16_out) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
-  point_t best = {0, 0}, centre = start;
+  point_t best = {0, 0}, centre = start, b8[4];
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
+  int found[4], bc[4];
   if (!RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16)) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
@@ -329,14 +335,59 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
   if (!enable_8x8) return best_cost;
 
   for (k = 0; k < 4; k++) {
-    int ox = 8 * (k & 1), oy = 8 * (k >> 1), bc = MV_MAX_ERROR, x, y;
     float lx = -r, hx = hi, ly = -r, hy = hi;
-    point_t b8 = {0, 0};
     if (lx < best.x - 1) lx = (float)(best.x - 1);
     if (hx > best.x + 1) hx = (float)(best.x + 1);
     if (ly < best.y - 1) ly = (float)(best.y - 1);
     if (hy > best.y + 1) hy = (float)(best.y + 1);
-    if (RestrictSearchWindow(s, x0, y0, ox, oy, 8, lx, hx, ly, hy, &w8[k])) {
+    found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8, lx,
+                                    hx, ly, hy, &w8[k]);
+    bc[k] = MV_MAX_ERROR;
+    b8[k].x = b8[k].y = 0;
+  }
+#if defined(__SSE2__)
+  if (s->bytes && found[0] && found[1] && found[2] && found[3] &&
+      same_bounds(&w8[0], &w8[1]) && same_bounds(&w8[0], &w8[2]) &&
+      same_bounds(&w8[0], &w8[3])) {
+    /* One window for all four quarters: each 16-sample row gives the sums
+     * of two quarters at once, in the halves of its SAD. The full sums
+     * pick the same vectors as the ones cut short at the best cost. */
+    int x, y;
+    for (y = w8[0].low_y; y <= w8[0].high_y; y++)
+      for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
+        const uint8_t *p = s->ref8 + (size_t)(y0 + y + BORDER) * s->ref_width +
+                           x0 + x + BORDER;
+        __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
+        point_t at = {x, y};
+        int j, cost[4];
+        for (j = 0; j < 8; j++) {
+          top = _mm_add_epi64(
+              top, _mm_sad_epu8(
+                       _mm_loadu_si128(
+                           (const __m128i *)(p + (size_t)j * s->ref_width)),
+                       _mm_loadu_si128((const __m128i *)(block8 + 16 * j))));
+          bottom = _mm_add_epi64(
+              bottom,
+              _mm_sad_epu8(
+                  _mm_loadu_si128(
+                      (const __m128i *)(p + (size_t)(j + 8) * s->ref_width)),
+                  _mm_loadu_si128((const __m128i *)(block8 + 16 * (j + 8)))));
+        }
+        cost[0] = _mm_cvtsi128_si32(top);
+        cost[1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(top, top));
+        cost[2] = _mm_cvtsi128_si32(bottom);
+        cost[3] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(bottom, bottom));
+        for (k = 0; k < 4; k++)
+          if (better(cost[k], at, bc[k], b8[k])) {
+            b8[k] = at;
+            bc[k] = cost[k];
+          }
+      }
+  } else
+#endif
+    for (k = 0; k < 4; k++) {
+      int ox = 8 * (k & 1), oy = 8 * (k >> 1), x, y;
+      if (!found[k]) continue;
       for (y = w8[k].low_y; y <= w8[k].high_y; y++)
         for (x = w8[k].low_x; x <= w8[k].high_x; x++) {
           point_t p = {x, y};
@@ -345,24 +396,25 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
           int cost;
           if (s->bytes) {
             cost = byte_sad(s->ref8 + at, s->ref_width, block8 + oy * 16 + ox,
-                            8, 8, bc);
-            if (cost > bc) cost = 2147483647;
+                            8, 8, bc[k]);
+            if (cost > bc[k]) cost = 2147483647;
           } else {
-            cost =
-                SAD_Block(s->ref + at, block + oy * 16 + ox, s->ref_width, bc);
+            cost = SAD_Block(s->ref + at, block + oy * 16 + ox, s->ref_width,
+                             bc[k]);
           }
-          if (better(cost, p, bc, b8)) {
-            b8 = p;
-            bc = cost;
+          if (better(cost, p, bc[k], b8[k])) {
+            b8[k] = p;
+            bc[k] = cost;
           }
         }
-      keep_stops(&w8[k], b8);
-    } else {
-      memset(w8[k].stop, 0, sizeof(w8[k].stop));
-      bc = MV_MAX_ERROR;
     }
-    mv8[k] = b8;
-    total8 += bc > MV_MAX_ERROR ? MV_MAX_ERROR : bc;
+  for (k = 0; k < 4; k++) {
+    if (found[k])
+      keep_stops(&w8[k], b8[k]);
+    else
+      memset(w8[k].stop, 0, sizeof(w8[k].stop));
+    mv8[k] = b8[k];
+    total8 += bc[k] > MV_MAX_ERROR ? MV_MAX_ERROR : bc[k];
   }
   return total8 < best_cost ? total8 : best_cost;
 }
