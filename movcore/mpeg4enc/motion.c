@@ -702,7 +702,7 @@ static int chroma_four(const float *v) {
 /* The state of one picture's motion search, macroblock by macroblock. */
 struct MotionSearch {
   search_t s;
-  Vop *reference, *prediction;
+  Vop *current, *reference, *prediction;
   int w, h, cols, enable_8x8, rounding;
   uint8_t *bytes, *cur8;
   int16_t *phases;
@@ -749,6 +749,7 @@ MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
     free(m);
     return NULL;
   }
+  m->current = current;
   m->reference = reference;
   m->prediction = prediction;
   m->w = w;
@@ -781,6 +782,34 @@ MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
   return m;
 }
 
+/* Asks for what coding the macroblock in column C and row R will read
+ * once it is searched: its samples in the current picture, rows a
+ * picture's width apart which the hardware does not follow, and the
+ * reference's chrominance where the vector START points, the likely
+ * outcome. */
+static void prefetch_macroblock(const MotionSearch *m, int c, int r,
+                                point_t start) {
+  const Vop *cur = m->current, *ref = m->reference;
+  int j, w = m->w, cw = w / 2, rw = (int)ref->u_chan->width;
+  int rx = 8 * c + 8 + start.x / 2, ry = 8 * r + 8 + start.y / 2;
+  const int16_t *y =
+      (const int16_t *)cur->y_chan->samples + (size_t)16 * r * w + 16 * c;
+  for (j = 0; j < 16; j++) {
+    __builtin_prefetch(y + (size_t)j * w);
+    __builtin_prefetch(y + (size_t)j * w + 15);
+  }
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(8 * r + j) * cw + 8 * c;
+    size_t from = (size_t)(ry + j) * rw + rx;
+    __builtin_prefetch((const int16_t *)cur->u_chan->samples + at);
+    __builtin_prefetch((const int16_t *)cur->v_chan->samples + at);
+    __builtin_prefetch((const int16_t *)ref->u_chan->samples + from);
+    __builtin_prefetch((const int16_t *)ref->u_chan->samples + from + 8);
+    __builtin_prefetch((const int16_t *)ref->v_chan->samples + from);
+    __builtin_prefetch((const int16_t *)ref->v_chan->samples + from + 8);
+  }
+}
+
 /* Macroblocks go left to right within a row; each row starts from the
  * zero vector. */
 void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
@@ -795,6 +824,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   point_t start = c ? m->start : (point_t){0, 0};
   double total = 0;
   uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
+  if (bytes) prefetch_macroblock(m, c, r, start);
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
   int16_t block[256], pred[256];
   uint8_t block8[256];
