@@ -49,7 +49,7 @@ typedef struct {
 } search_t;
 
 #define LOCAL_LINE 48
-#define LOCAL_SIZE 20
+#define LOCAL_SIZE 19
 
 /* Whether V lies within 0.1 of an integer. The bounds are below 2^23 in
  * magnitude, where taking off the integer part is exact, so this is

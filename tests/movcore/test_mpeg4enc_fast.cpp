@@ -172,8 +172,10 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, 
 }
 
 // Textured pictures moving by whole and half pixels, with grain, a patch
-// no vector fits (intra) and both rounding types; and a reference holding
-// samples outside the byte range, which the byte planes cannot carry.
+// no vector fits (intra) and both rounding types; macroblocks whose quarters
+// move apart, whose half-pel candidates reach the edges of the neighbourhood
+// the byte search interpolates; and a reference holding samples outside the
+// byte range, which the byte planes cannot carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -181,12 +183,15 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     double dx, dy;
     int rounding;
     int reference_offset;  // added to every reference sample
+    bool quarters = false;   // the quarters of each macroblock move a pixel apart
   };
   const Case cases[] = {{"still", 0, 0, 0, 0},
                         {"whole-pel pan", 3, -2, 1, 0},
                         {"half-pel pan", 1.5, 0.5, 0, 0},
                         {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
-                        {"reference past the byte range", 1, 1, 0, -40}};
+                        {"reference past the byte range", 1, 1, 0, -40},
+                        {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
+                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
@@ -199,7 +204,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
         ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)) + c.reference_offset);
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
-        double v = texture(x + c.dx, y + c.dy) + int(next(state) % 5) - 2;
+        double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0, qy = c.quarters ? (y % 16 < 8 ? -1 : 1) : 0;
+        double v = texture(x + c.dx + qx, y + c.dy + qy) + int(next(state) % 5) - 2;
         if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
       }
@@ -212,7 +218,12 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     EXPECT_EQ(fast.modes, plain.modes) << c.name;
     EXPECT_EQ(fast.error, plain.error) << c.name;
     EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
-    if(!c.reference_offset) {
+    if(c.quarters) {
+      // Most macroblocks take four vectors.
+      size_t four = 0;
+      for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
+      EXPECT_GE(four, fast.modes.size() / 2) << c.name;
+    } else if(!c.reference_offset) {
       // The search does find the move in most blocks.
       size_t found = 0;
       for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
