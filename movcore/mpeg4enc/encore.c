@@ -172,7 +172,8 @@ static void encode(encore_instance *e, encore_frame *frame,
             e->residual, 1, time, e->settings, frame->quantizer);
   } else {
     Vop *rebuilt = e->spare;
-    VopCodeOnePass(&e->bitstream, &e->rate_control, vop, e->reference, rebuilt,
+    VopCodeOnePass(&e->bitstream, &e->rate_control, vop,
+                   (const uint8_t *)frame->image, e->reference, rebuilt,
                    e->prediction, e->residual, 1, time, e->settings,
                    frame->quantizer);
     e->spare = e->reference;

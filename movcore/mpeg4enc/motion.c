@@ -704,7 +704,8 @@ struct MotionSearch {
   search_t s;
   Vop *current, *reference, *prediction;
   int w, h, cols, enable_8x8, rounding;
-  uint8_t *bytes, *cur8;
+  uint8_t *bytes;
+  const uint8_t *cur8;
   int16_t *phases;
   float *vx, *vy;
   int16_t *mode, *pred_y;
@@ -714,9 +715,9 @@ struct MotionSearch {
   uint8_t local[3][LOCAL_SIZE * LOCAL_LINE];
 };
 
-MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
-                                Vop *prediction, Image **mv_x, Image **mv_y,
-                                Image **modes) {
+MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
+                                Vop *reference, int enable_8x8, Vop *prediction,
+                                Image **mv_x, Image **mv_y, Image **modes) {
   int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
   int k;
   size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
@@ -727,11 +728,13 @@ MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
   if (!m) return NULL;
   /* Byte planes: the reference and the current picture. */
-  m->bytes = mpeg4enc_plain() ? NULL : malloc(plane + (size_t)w * h + 1);
+  m->bytes =
+      mpeg4enc_plain() ? NULL : malloc(plane + (luma8 ? 0 : (size_t)w * h) + 1);
   if (m->bytes) {
-    m->cur8 = m->bytes + plane;
+    m->cur8 = luma8 ? luma8 : m->bytes + plane;
     if (!to_bytes(reference->y_chan->samples, plane, m->bytes) ||
-        !to_bytes(current->y_chan->samples, (size_t)w * h, m->cur8)) {
+        (!luma8 && !to_bytes(current->y_chan->samples, (size_t)w * h,
+                             m->bytes + plane))) {
       free(m->bytes);
       m->bytes = NULL;
     }
@@ -920,7 +923,7 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
                                   int fcode, Vop *prediction, float *mean_error,
                                   Image **mv_x, Image **mv_y, Image **modes) {
   int c, r;
-  MotionSearch *m = MotionSearchBegin(current, reference, enable_8x8,
+  MotionSearch *m = MotionSearchBegin(current, NULL, reference, enable_8x8,
                                       prediction, mv_x, mv_y, modes);
   (void)fcode;
   if (!m) {

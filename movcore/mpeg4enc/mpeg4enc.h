@@ -222,12 +222,14 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
                                   Image **mv_x, Image **mv_y, Image **modes);
 /* The same search one macroblock at a time, so that a caller may code
  * each macroblock while its samples are at hand: Begin (NULL without
- * memory, images then freed by the caller), Macroblock for every
+ * memory, images then freed by the caller; LUMA8, when given, is the
+ * current luminance as bytes, rows of the picture's width, which spares
+ * the search making its own copy), Macroblock for every
  * macroblock in raster order, End (the mean error; frees the state). */
 typedef struct MotionSearch MotionSearch;
-MotionSearch *MotionSearchBegin(Vop *current, Vop *reference, int enable_8x8,
-                                Vop *prediction, Image **mv_x, Image **mv_y,
-                                Image **modes);
+MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
+                                Vop *reference, int enable_8x8, Vop *prediction,
+                                Image **mv_x, Image **mv_y, Image **modes);
 void MotionSearchMacroblock(MotionSearch *search, int column, int row);
 float MotionSearchEnd(MotionSearch *search);
 int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
@@ -261,11 +263,12 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
             Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer);
 /* VopCode in one pass, searching REFERENCE and writing the decoded picture
- * into RECONSTRUCTION, which must not be REFERENCE. */
-int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
-                   Vop *reconstruction, Vop *prediction, Vop *residual,
-                   int enable_8x8, double time, VolConfig *config,
-                   int quantizer);
+ * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 (or NULL) as for
+ * MotionSearchBegin. */
+int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
+                   const uint8_t *luma8, Vop *reference, Vop *reconstruction,
+                   Vop *prediction, Vop *residual, int enable_8x8, double time,
+                   VolConfig *config, int quantizer);
 int FindCBP(const int *levels, int mode);
 int IntraDC_dpcm(Bitstream *bs, int diff, int luminance);
 

@@ -302,10 +302,10 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
  * the bits written for it are taken back and it is coded again as one.
  * The stream and the reconstruction are those of VopCode with
  * RECONSTRUCTION as its reference; REFERENCE is left as it was. */
-int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
-                   Vop *reconstruction, Vop *prediction, Vop *residual,
-                   int enable_8x8, double time, VolConfig *config,
-                   int quantizer) {
+int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
+                   const uint8_t *luma8, Vop *reference, Vop *reconstruction,
+                   Vop *prediction, Vop *residual, int enable_8x8, double time,
+                   VolConfig *config, int quantizer) {
   Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
   int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
   if (current->prediction_type == 1) {
@@ -313,8 +313,9 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
     VolConfig settings = *config;
     int kept_q = current->quantizer, kept_type = residual->prediction_type;
     int kept_residual_q = residual->quantizer;
-    MotionSearch *search = MotionSearchBegin(current, reference, enable_8x8,
-                                             prediction, &mv_x, &mv_y, &modes);
+    MotionSearch *search =
+        MotionSearchBegin(current, luma8, reference, enable_8x8, prediction,
+                          &mv_x, &mv_y, &modes);
     mbloop_t m;
     int c, r;
     m.store = NULL;
