@@ -27,6 +27,10 @@ typedef struct encore_instance {
   /* The picture the one-pass flow rebuilds into while the search reads
    * the reference; the two change places after every frame. */
   Vop *spare;
+  /* Their luminance as bytes, kept by the one-pass flow for the search;
+   * BYTES_VALID once the reference's copy holds its picture. */
+  uint8_t *reference8, *spare8;
+  int bytes_valid;
   VolConfig *settings;
   Bitstream bitstream;
   RateControl rate_control;
@@ -61,6 +65,8 @@ static void free_instance(encore_instance *e) {
   FreeVop(e->prediction);
   FreeVop(e->residual);
   FreeVop(e->spare);
+  free(e->reference8);
+  free(e->spare8);
   free(e->settings);
   free(e);
 }
@@ -104,9 +110,11 @@ static void create(int handle, const encore_param *p) {
   e->residual = AllocVop(p->width, p->height);
   e->reference = AllocVop(p->width + 32, p->height + 32);
   e->spare = AllocVop(p->width + 32, p->height + 32);
+  e->reference8 = calloc((size_t)(p->width + 32) * (p->height + 32), 1);
+  e->spare8 = calloc((size_t)(p->width + 32) * (p->height + 32), 1);
   e->settings = calloc(1, sizeof(VolConfig));
   if (!e->current || !e->prediction || !e->residual || !e->reference ||
-      !e->spare || !e->settings) {
+      !e->spare || !e->reference8 || !e->spare8 || !e->settings) {
     free_instance(e);
     return;
   }
@@ -170,14 +178,19 @@ static void encode(encore_instance *e, encore_frame *frame,
   if (mpeg4enc_plain() || mpeg4enc_two_pass()) {
     VopCode(&e->bitstream, &e->rate_control, vop, e->reference, e->prediction,
             e->residual, 1, time, e->settings, frame->quantizer);
+    e->bytes_valid = 0;
   } else {
     Vop *rebuilt = e->spare;
-    VopCodeOnePass(&e->bitstream, &e->rate_control, vop,
-                   (const uint8_t *)frame->image, e->reference, rebuilt,
-                   e->prediction, e->residual, 1, time, e->settings,
-                   frame->quantizer);
+    uint8_t *rebuilt8 = e->spare8;
+    VopCodeOnePass(
+        &e->bitstream, &e->rate_control, vop, (const uint8_t *)frame->image,
+        e->reference, e->bytes_valid ? e->reference8 : NULL, rebuilt, rebuilt8,
+        e->prediction, e->residual, 1, time, e->settings, frame->quantizer);
     e->spare = e->reference;
+    e->spare8 = e->reference8;
     e->reference = rebuilt;
+    e->reference8 = rebuilt8;
+    e->bytes_valid = 1;
   }
   frame->length = (int)Bitstream_Close(&e->bitstream);
   RateCtlUpdate(&e->rate_control, frame->length * 8);

@@ -704,8 +704,9 @@ struct MotionSearch {
   search_t s;
   Vop *current, *reference, *prediction;
   int w, h, cols, enable_8x8, rounding;
-  uint8_t *bytes;
-  const uint8_t *cur8;
+  int bytes;
+  uint8_t *owned; /* the byte copies made here */
+  const uint8_t *ref8, *cur8;
   int16_t *phases;
   float *vx, *vy;
   int16_t *mode, *pred_y;
@@ -716,8 +717,9 @@ struct MotionSearch {
 };
 
 MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
-                                Vop *reference, int enable_8x8, Vop *prediction,
-                                Image **mv_x, Image **mv_y, Image **modes) {
+                                Vop *reference, const uint8_t *reference8,
+                                int enable_8x8, Vop *prediction, Image **mv_x,
+                                Image **mv_y, Image **modes) {
   int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
   int k;
   size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
@@ -727,18 +729,27 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
   if (!m) return NULL;
-  /* Byte planes: the reference and the current picture. */
-  m->bytes =
-      mpeg4enc_plain() ? NULL : malloc(plane + (luma8 ? 0 : (size_t)w * h) + 1);
-  if (m->bytes) {
-    m->cur8 = luma8 ? luma8 : m->bytes + plane;
-    if (!to_bytes(reference->y_chan->samples, plane, m->bytes) ||
-        (!luma8 && !to_bytes(current->y_chan->samples, (size_t)w * h,
-                             m->bytes + plane))) {
-      free(m->bytes);
-      m->bytes = NULL;
+  /* Byte planes: the reference and the current picture, copied here
+   * unless the caller has them. */
+  if (!mpeg4enc_plain()) {
+    size_t own = (reference8 ? 0 : plane) + (luma8 ? 0 : (size_t)w * h);
+    uint8_t *cur_copy;
+    m->owned = own ? malloc(own + 1) : NULL;
+    cur_copy = m->owned ? m->owned + (reference8 ? 0 : plane) : NULL;
+    if (!own || m->owned) {
+      m->ref8 = reference8 ? reference8 : m->owned;
+      m->cur8 = luma8 ? luma8 : cur_copy;
+      if ((!reference8 &&
+           !to_bytes(reference->y_chan->samples, plane, m->owned)) ||
+          (!luma8 &&
+           !to_bytes(current->y_chan->samples, (size_t)w * h, cur_copy))) {
+        free(m->owned);
+        m->owned = NULL;
+        m->ref8 = m->cur8 = NULL;
+      }
     }
   }
+  m->bytes = m->ref8 != NULL;
   if (!m->bytes) {
     m->phases = malloc(3 * plane * sizeof(int16_t) + 1);
     phase[0] = m->phases;
@@ -748,7 +759,7 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   if ((!m->bytes && !m->phases) || !*mv_x || !*mv_y || !*modes) {
     /* Without memory for the search the frame is coded as an I-VOP. */
     free(m->phases);
-    free(m->bytes);
+    free(m->owned);
     free(m);
     return NULL;
   }
@@ -770,8 +781,8 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   m->mode = (*modes)->samples;
   m->s.cur = m->cur;
   m->s.ref = reference->y_chan->samples;
-  m->s.bytes = m->bytes != NULL;
-  m->s.ref8 = m->bytes;
+  m->s.bytes = m->bytes;
+  m->s.ref8 = m->ref8;
   for (k = 0; k < 3; k++) m->s.local[k] = m->local[k];
   if (!m->bytes) {
     m->s.phase[0] = reference->y_chan->samples;
@@ -820,7 +831,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   Vop *reference = m->reference, *prediction = m->prediction;
   int w = m->w, cols = m->cols, enable_8x8 = m->enable_8x8;
   int rounding = m->rounding, k, i, j;
-  const uint8_t *bytes = m->bytes, *cur8 = m->cur8;
+  const uint8_t *bytes = m->ref8, *cur8 = m->cur8;
   const int16_t *cur = m->cur;
   float *vx = m->vx, *vy = m->vy;
   int16_t *mode = m->mode, *pred_y = m->pred_y;
@@ -914,7 +925,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
 float MotionSearchEnd(MotionSearch *m) {
   float error = (float)(m->total / ((double)m->w * m->h));
   free(m->phases);
-  free(m->bytes);
+  free(m->owned);
   free(m);
   return error;
 }
@@ -923,8 +934,9 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
                                   int fcode, Vop *prediction, float *mean_error,
                                   Image **mv_x, Image **mv_y, Image **modes) {
   int c, r;
-  MotionSearch *m = MotionSearchBegin(current, NULL, reference, enable_8x8,
-                                      prediction, mv_x, mv_y, modes);
+  MotionSearch *m =
+      MotionSearchBegin(current, NULL, reference, NULL, enable_8x8, prediction,
+                        mv_x, mv_y, modes);
   (void)fcode;
   if (!m) {
     *mean_error = 1e30f;

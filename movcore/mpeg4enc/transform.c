@@ -707,6 +707,19 @@ static void rebuild_fast(int16_t *out, int line, const int16_t *pred,
  * coded as its difference from the prediction (zero for intra macroblocks
  * of a P-VOP). The levels go to LEVELS (six blocks of 64, raster order)
  * and the decoded macroblock into REFERENCE. */
+#if defined(__SSE2__)
+/* The 8 x 8 block of samples (0 to 255) at IN, rows LINE apart, as bytes
+ * at OUT with the same rows. */
+static void copy_bytes(const int16_t *in, int line, uint8_t *out) {
+  int j;
+  for (j = 0; j < 8; j++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(in + (size_t)j * line));
+    _mm_storel_epi64((__m128i *)(out + (size_t)j * line),
+                     _mm_packus_epi16(v, v));
+  }
+}
+#endif
+
 /* Asks for the rows of the macroblock two to the right in every plane
  * CodeMB reads or writes, first and last sample of each row, as a row of a
  * macroblock may straddle two cache lines: the rows lie a picture's width
@@ -741,6 +754,12 @@ static void prefetch_next(const Vop *source, const Vop *reference,
 
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
+  CodeMBInto(source, reference, NULL, prediction, x, y, width, q, mode, levels);
+}
+
+void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
+                const Vop *prediction, int x, int y, int width, int q, int mode,
+                int *levels) {
   int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
   /* The wide reconstruction needs the quantiser's own levels and a sample
@@ -798,6 +817,10 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
         idct_enc(block);
       }
       rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
+      if (luma8 && b < 4)
+        copy_bytes(
+            out, w + 2 * border,
+            luma8 + (size_t)(by + border) * (w + 2 * border) + bx + border);
       continue;
     }
 #endif
@@ -815,5 +838,13 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
                  pred ? (const int16_t *)pred->samples : NULL,
                  is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
                  b < 4 ? 16 : 8, block);
+    if (luma8 && b < 4) {
+      size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
+      const int16_t *out = (const int16_t *)target->samples + at;
+      int line = w + 2 * border;
+      for (j = 0; j < 8; j++)
+        for (i = 0; i < 8; i++)
+          luma8[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
+    }
   }
 }

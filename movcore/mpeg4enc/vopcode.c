@@ -34,6 +34,7 @@ typedef struct {
   int columns;
   int q;
   int mid_grey;
+  uint8_t *luma8; /* the decoded luminance as bytes too, or NULL */
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -173,6 +174,7 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
 static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   int i, b;
   m->bs = bs;
+  m->luma8 = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
@@ -182,15 +184,16 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
     for (b = 0; b < 6; b++) nullfill(m->store[i][b], m->mid_grey);
 }
 
-void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
+static void code_intra_vop(Bitstream *bs, Vop *vop, Vop *reference,
+                           uint8_t *luma8) {
   mbloop_t m;
   int c, r, levels[6 * 64], dirs[6], ac_pred, dc_with_ac, cbp;
   begin_loop(&m, bs, vop, vop->intra_quantizer);
   if (!m.store) return;
   for (r = 0; r < vop->height / 16; r++)
     for (c = 0; c < m.columns; c++) {
-      CodeMB(vop, reference, NULL, 16 * c, 16 * r, vop->width, m.q,
-             MB_MODE_INTRA, levels);
+      CodeMBInto(vop, reference, luma8, NULL, 16 * c, 16 * r, vop->width, m.q,
+                 MB_MODE_INTRA, levels);
       cbp = intra_texture(&m, levels, c, r, vop->intra_dc_vlc_thr, &ac_pred,
                           dirs, &dc_with_ac);
       PutMCBPC_Intra(bs, cbp & 3, 3);
@@ -199,6 +202,10 @@ void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
       MB_CodeCoeff(bs, levels, cbp, MB_MODE_INTRA, dirs, dc_with_ac);
     }
   free(m.store);
+}
+
+void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
+  code_intra_vop(bs, vop, reference, NULL);
 }
 
 /* Codes the macroblock in column C and row R of the P-VOP PICTURE against
@@ -211,8 +218,8 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   int16_t *mode_of = modes->samples;
   int mode = mode_of[r * m->columns + c];
   int at = 2 * r * (int)mv_x->width + 2 * c;
-  CodeMB(picture, reference, prediction, 16 * c, 16 * r, picture->width, m->q,
-         mode, levels);
+  CodeMBInto(picture, reference, m->luma8, prediction, 16 * c, 16 * r,
+             picture->width, m->q, mode, levels);
   cbp = FindCBP(levels, mode);
   if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
       ((float *)mv_y->samples)[at] == 0) {
@@ -303,9 +310,11 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
  * The stream and the reconstruction are those of VopCode with
  * RECONSTRUCTION as its reference; REFERENCE is left as it was. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
-                   const uint8_t *luma8, Vop *reference, Vop *reconstruction,
-                   Vop *prediction, Vop *residual, int enable_8x8, double time,
-                   VolConfig *config, int quantizer) {
+                   const uint8_t *luma8, Vop *reference,
+                   const uint8_t *reference8, Vop *reconstruction,
+                   uint8_t *reconstruction8, Vop *prediction, Vop *residual,
+                   int enable_8x8, double time, VolConfig *config,
+                   int quantizer) {
   Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
   int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
   if (current->prediction_type == 1) {
@@ -314,8 +323,8 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     int kept_q = current->quantizer, kept_type = residual->prediction_type;
     int kept_residual_q = residual->quantizer;
     MotionSearch *search =
-        MotionSearchBegin(current, luma8, reference, enable_8x8, prediction,
-                          &mv_x, &mv_y, &modes);
+        MotionSearchBegin(current, luma8, reference, reference8, enable_8x8,
+                          prediction, &mv_x, &mv_y, &modes);
     mbloop_t m;
     int c, r;
     m.store = NULL;
@@ -324,6 +333,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       current->quantizer = residual->quantizer = q;
       BitstreamPutVopHeader(bs, current, time, config);
       begin_loop(&m, bs, current, q);
+      m.luma8 = reconstruction8;
     }
     if (search && m.store) {
       for (r = 0; r < current->height / 16; r++)
@@ -353,11 +363,15 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     current->rounding_type = 1;
     current->intra_quantizer = q;
     BitstreamPutVopHeader(bs, current, time, config);
-    VopCodeShapeTextIntraCom(bs, current, reconstruction);
+    code_intra_vop(bs, current, reconstruction, reconstruction8);
   }
   FreeImage(mv_x);
   FreeImage(mv_y);
   FreeImage(modes);
+  if (reconstruction8)
+    BytePlaneRepetitivePadding(reconstruction8,
+                               (int)reconstruction->y_chan->width,
+                               (int)reconstruction->y_chan->height, 16);
   ImageRepetitivePadding(reconstruction->y_chan, 16);
   ImageRepetitivePadding(reconstruction->u_chan, 8);
   ImageRepetitivePadding(reconstruction->v_chan, 8);
