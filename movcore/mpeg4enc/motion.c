@@ -796,8 +796,8 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   return m;
 }
 
-/* Asks for what coding the macroblock in column C and row R will read
- * once it is searched: its samples in the current picture, rows a
+/* Asks for what coding the macroblock in column C and row R (the next one)
+ * will read once it is searched: its samples in the current picture, rows a
  * picture's width apart which the hardware does not follow, and the
  * reference's chrominance where the vector START points, the likely
  * outcome. */
@@ -838,7 +838,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   point_t start = c ? m->start : (point_t){0, 0};
   double total = 0;
   uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
-  if (bytes) prefetch_macroblock(m, c, r, start);
+  if (bytes && c + 1 < cols) prefetch_macroblock(m, c + 1, r, start);
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
   int16_t block[256], pred[256];
   uint8_t block8[256];

@@ -810,7 +810,10 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
       const int16_t *p =
           pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
       if (!any && !is_intra(mode)) {
-        memset(block, 0, sizeof(block));
+        /* Eight wide stores: a string store starts too slowly for 128
+         * bytes. */
+        for (j = 0; j < 8; j++)
+          _mm_storeu_si128((__m128i *)(block + 8 * j), _mm_setzero_si128());
       } else {
         dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
                      block);
