@@ -24,6 +24,13 @@ typedef struct encore_instance {
   int64_t frame_count;
   int key_count;
   Vop *current, *reference, *prediction, *residual;
+  /* The picture the one-pass flow rebuilds into while the search reads
+   * the reference; the two change places after every frame. */
+  Vop *spare;
+  /* Their luminance as bytes, kept by the one-pass flow for the search;
+   * BYTES_VALID once the reference's copy holds its picture. */
+  uint8_t *reference8, *spare8;
+  int bytes_valid;
   VolConfig *settings;
   Bitstream bitstream;
   RateControl rate_control;
@@ -57,6 +64,9 @@ static void free_instance(encore_instance *e) {
   FreeVop(e->reference);
   FreeVop(e->prediction);
   FreeVop(e->residual);
+  FreeVop(e->spare);
+  free(e->reference8);
+  free(e->spare8);
   free(e->settings);
   free(e);
 }
@@ -99,9 +109,12 @@ static void create(int handle, const encore_param *p) {
   e->prediction = AllocVop(p->width, p->height);
   e->residual = AllocVop(p->width, p->height);
   e->reference = AllocVop(p->width + 32, p->height + 32);
+  e->spare = AllocVop(p->width + 32, p->height + 32);
+  e->reference8 = calloc((size_t)(p->width + 32) * (p->height + 32), 1);
+  e->spare8 = calloc((size_t)(p->width + 32) * (p->height + 32), 1);
   e->settings = calloc(1, sizeof(VolConfig));
   if (!e->current || !e->prediction || !e->residual || !e->reference ||
-      !e->settings) {
+      !e->spare || !e->reference8 || !e->spare8 || !e->settings) {
     free_instance(e);
     return;
   }
@@ -109,8 +122,11 @@ static void create(int handle, const encore_param *p) {
   init_vop(e->prediction);
   init_vop(e->residual);
   init_vop(e->reference);
+  init_vop(e->spare);
   e->reference->hor_spat_ref = e->reference->ver_spat_ref = -16;
+  e->spare->hor_spat_ref = e->spare->ver_spat_ref = -16;
   SetConstantImage(e->reference->y_chan, 0);
+  SetConstantImage(e->spare->y_chan, 0);
   init_vol_config(e->settings);
   e->settings->frame_rate = p->framerate;
   e->settings->bit_rate = p->bitrate;
@@ -159,8 +175,23 @@ static void encode(encore_instance *e, encore_frame *frame,
     PutVoVolHeader(&e->bitstream, e->width, e->height,
                    vop->time_increment_resolution, e->frame_rate);
   vop->prediction_type = e->key_count % e->max_key_interval == 0 ? 0 : 1;
-  VopCode(&e->bitstream, &e->rate_control, vop, e->reference, e->prediction,
-          e->residual, 1, time, e->settings, frame->quantizer);
+  if (mpeg4enc_plain() || mpeg4enc_two_pass()) {
+    VopCode(&e->bitstream, &e->rate_control, vop, e->reference, e->prediction,
+            e->residual, 1, time, e->settings, frame->quantizer);
+    e->bytes_valid = 0;
+  } else {
+    Vop *rebuilt = e->spare;
+    uint8_t *rebuilt8 = e->spare8;
+    VopCodeOnePass(
+        &e->bitstream, &e->rate_control, vop, (const uint8_t *)frame->image,
+        e->reference, e->bytes_valid ? e->reference8 : NULL, rebuilt, rebuilt8,
+        e->prediction, e->residual, 1, time, e->settings, frame->quantizer);
+    e->spare = e->reference;
+    e->spare8 = e->reference8;
+    e->reference = rebuilt;
+    e->reference8 = rebuilt8;
+    e->bytes_valid = 1;
+  }
   frame->length = (int)Bitstream_Close(&e->bitstream);
   RateCtlUpdate(&e->rate_control, frame->length * 8);
   e->frame_count++;

@@ -40,10 +40,35 @@ typedef struct {
    * on byte copies of the same planes, whose sums come out the same. */
   int bytes;
   const uint8_t *ref8;
-  const uint8_t *phase8[4];
+  /* With bytes, the three half-pel phases of the macroblock's
+   * neighbourhood only (rows of LOCAL_LINE, from reference column LOCAL_X
+   * and row LOCAL_Y on), built for each macroblock while its part of the
+   * reference is at hand, instead of whole phase planes. */
+  const uint8_t *local[3];
+  int local_x, local_y;
 } search_t;
 
-static int near_integer(float v) { return fabsf(v - roundf(v)) < 0.1f; }
+#define LOCAL_LINE 48
+#define LOCAL_SIZE 19
+
+/* Whether V lies within 0.1 of an integer. The bounds are below 2^23 in
+ * magnitude, where taking off the integer part is exact, so this is
+ * |V - round(V)| < 0.1 without a library call. */
+static int near_integer(float v) {
+  float frac = fabsf(v - (float)(int)v);
+  return frac < 0.1f || 1.0f - frac < 0.1f;
+}
+
+/* ceilf and floorf for such bounds. */
+static int ceil_int(float v) {
+  int t = (int)v;
+  return t + ((float)t < v);
+}
+
+static int floor_int(float v) {
+  int t = (int)v;
+  return t - ((float)t > v);
+}
 
 /* Narrows the float window [lx, hx] x [ly, hy] so that a block of SIZE at
  * (X0 + OFF_X, Y0 + OFF_Y) displaced by any vector in it stays inside the
@@ -60,15 +85,20 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   if (ly < top) ly = top;
   if (hy > bottom) hy = bottom;
   if (lx > hx || ly > hy) return 0;
-  w->low_x = (int)ceilf(lx);
-  w->high_x = (int)floorf(hx);
-  w->low_y = (int)ceilf(ly);
-  w->high_y = (int)floorf(hy);
+  w->low_x = ceil_int(lx);
+  w->high_x = floor_int(hx);
+  w->low_y = ceil_int(ly);
+  w->high_y = floor_int(hy);
   w->stop[0] = near_integer(lx);
   w->stop[1] = near_integer(hx);
   w->stop[2] = near_integer(ly);
   w->stop[3] = near_integer(hy);
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
+}
+
+static int same_bounds(const window_t *a, const window_t *b) {
+  return a->low_x == b->low_x && a->high_x == b->high_x &&
+         a->low_y == b->low_y && a->high_y == b->high_y;
 }
 
 static void keep_stops(window_t *w, point_t v) {
@@ -190,6 +220,24 @@ static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
 #endif
 }
 
+/* The sum of |b - V| over the 256 bytes of B (V in 0..255). */
+static int byte_sum(const uint8_t *b, int v) {
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi8((char)v);
+  __m128i sum = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 16; j++)
+    sum = _mm_add_epi64(
+        sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(b + 16 * j)), k));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum);
+#else
+  int i, sum = 0;
+  for (i = 0; i < 256; i++) sum += abs(b[i] - v);
+  return sum;
+#endif
+}
+
 static int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
@@ -223,8 +271,9 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
                               window_t *w16, point_t mv8[4], window_t w8[4],
                               int *cost16_out) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
-  point_t best = {0, 0}, centre = start;
+  point_t best = {0, 0}, centre = start, b8[4];
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
+  int found[4], bc[4];
   if (!RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16)) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
@@ -286,14 +335,59 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
   if (!enable_8x8) return best_cost;
 
   for (k = 0; k < 4; k++) {
-    int ox = 8 * (k & 1), oy = 8 * (k >> 1), bc = MV_MAX_ERROR, x, y;
     float lx = -r, hx = hi, ly = -r, hy = hi;
-    point_t b8 = {0, 0};
     if (lx < best.x - 1) lx = (float)(best.x - 1);
     if (hx > best.x + 1) hx = (float)(best.x + 1);
     if (ly < best.y - 1) ly = (float)(best.y - 1);
     if (hy > best.y + 1) hy = (float)(best.y + 1);
-    if (RestrictSearchWindow(s, x0, y0, ox, oy, 8, lx, hx, ly, hy, &w8[k])) {
+    found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8, lx,
+                                    hx, ly, hy, &w8[k]);
+    bc[k] = MV_MAX_ERROR;
+    b8[k].x = b8[k].y = 0;
+  }
+#if defined(__SSE2__)
+  if (s->bytes && found[0] && found[1] && found[2] && found[3] &&
+      same_bounds(&w8[0], &w8[1]) && same_bounds(&w8[0], &w8[2]) &&
+      same_bounds(&w8[0], &w8[3])) {
+    /* One window for all four quarters: each 16-sample row gives the sums
+     * of two quarters at once, in the halves of its SAD. The full sums
+     * pick the same vectors as the ones cut short at the best cost. */
+    int x, y;
+    for (y = w8[0].low_y; y <= w8[0].high_y; y++)
+      for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
+        const uint8_t *p = s->ref8 + (size_t)(y0 + y + BORDER) * s->ref_width +
+                           x0 + x + BORDER;
+        __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
+        point_t at = {x, y};
+        int j, cost[4];
+        for (j = 0; j < 8; j++) {
+          top = _mm_add_epi64(
+              top, _mm_sad_epu8(
+                       _mm_loadu_si128(
+                           (const __m128i *)(p + (size_t)j * s->ref_width)),
+                       _mm_loadu_si128((const __m128i *)(block8 + 16 * j))));
+          bottom = _mm_add_epi64(
+              bottom,
+              _mm_sad_epu8(
+                  _mm_loadu_si128(
+                      (const __m128i *)(p + (size_t)(j + 8) * s->ref_width)),
+                  _mm_loadu_si128((const __m128i *)(block8 + 16 * (j + 8)))));
+        }
+        cost[0] = _mm_cvtsi128_si32(top);
+        cost[1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(top, top));
+        cost[2] = _mm_cvtsi128_si32(bottom);
+        cost[3] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(bottom, bottom));
+        for (k = 0; k < 4; k++)
+          if (better(cost[k], at, bc[k], b8[k])) {
+            b8[k] = at;
+            bc[k] = cost[k];
+          }
+      }
+  } else
+#endif
+    for (k = 0; k < 4; k++) {
+      int ox = 8 * (k & 1), oy = 8 * (k >> 1), x, y;
+      if (!found[k]) continue;
       for (y = w8[k].low_y; y <= w8[k].high_y; y++)
         for (x = w8[k].low_x; x <= w8[k].high_x; x++) {
           point_t p = {x, y};
@@ -302,24 +396,25 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
           int cost;
           if (s->bytes) {
             cost = byte_sad(s->ref8 + at, s->ref_width, block8 + oy * 16 + ox,
-                            8, 8, bc);
-            if (cost > bc) cost = 2147483647;
+                            8, 8, bc[k]);
+            if (cost > bc[k]) cost = 2147483647;
           } else {
-            cost =
-                SAD_Block(s->ref + at, block + oy * 16 + ox, s->ref_width, bc);
+            cost = SAD_Block(s->ref + at, block + oy * 16 + ox, s->ref_width,
+                             bc[k]);
           }
-          if (better(cost, p, bc, b8)) {
-            b8 = p;
-            bc = cost;
+          if (better(cost, p, bc[k], b8[k])) {
+            b8[k] = p;
+            bc[k] = cost;
           }
         }
-      keep_stops(&w8[k], b8);
-    } else {
-      memset(w8[k].stop, 0, sizeof(w8[k].stop));
-      bc = MV_MAX_ERROR;
     }
-    mv8[k] = b8;
-    total8 += bc > MV_MAX_ERROR ? MV_MAX_ERROR : bc;
+  for (k = 0; k < 4; k++) {
+    if (found[k])
+      keep_stops(&w8[k], b8[k]);
+    else
+      memset(w8[k].stop, 0, sizeof(w8[k].stop));
+    mv8[k] = b8[k];
+    total8 += bc[k] > MV_MAX_ERROR ? MV_MAX_ERROR : bc[k];
   }
   return total8 < best_cost ? total8 : best_cost;
 }
@@ -331,9 +426,16 @@ static const int16_t *half_pel(const search_t *s, int x, int y) {
          (x >> 1);
 }
 
-static const uint8_t *half_pel8(const search_t *s, int x, int y) {
-  return s->phase8[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
-         (x >> 1);
+/* The same in the byte planes; LINE receives the row length there. */
+static const uint8_t *half_pel8(const search_t *s, int x, int y, int *line) {
+  int phase = (y & 1) * 2 + (x & 1);
+  if (!phase) {
+    *line = s->ref_width;
+    return s->ref8 + (size_t)(y >> 1) * s->ref_width + (x >> 1);
+  }
+  *line = LOCAL_LINE;
+  return s->local[phase - 1] + ((y >> 1) - s->local_y) * LOCAL_LINE +
+         ((x >> 1) - s->local_x);
 }
 
 /* Byte copy of N samples; 0 when one lies outside 0..255. */
@@ -347,51 +449,64 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
   return !outside;
 }
 
-/* build_phases on byte planes of W x H. */
-static void build_phases8(const uint8_t *in, int w, int h, int r,
-                          uint8_t *out[3]) {
-  int x, y;
-  for (y = 0; y < h; y++) {
+/* The three half-pel phases (horizontal, vertical, both) with rounding
+ * type R of the reference samples in columns X0 to X0 + LOCAL_SIZE - 1 and
+ * rows Y0 to Y0 + LOCAL_SIZE - 1, as far as they lie inside the W x H
+ * byte plane IN, into OUT (rows of LOCAL_LINE). Neighbours past the last
+ * column or row repeat it, which gives the values of whole phase planes
+ * built by build_phases. */
+static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
+                               int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+  int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
+  int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
+  int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
+  for (y = y0; y < y1; y++) {
     const uint8_t *row = in + (size_t)y * w;
     const uint8_t *below = y + 1 < h ? row + w : row;
-    uint8_t *o0 = out[0] + (size_t)y * w, *o1 = out[1] + (size_t)y * w;
-    uint8_t *o2 = out[2] + (size_t)y * w;
-    x = 0;
+    /* The row's first entry is column OX. */
+    uint8_t *o0 = out[0] + (y - oy) * LOCAL_LINE;
+    uint8_t *o1 = out[1] + (y - oy) * LOCAL_LINE;
+    uint8_t *o2 = out[2] + (y - oy) * LOCAL_LINE;
+    x = x0;
 #if defined(__SSE2__)
     {
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i one = _mm_set1_epi16((short)(1 - r));
+      const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
       const __m128i two = _mm_set1_epi16((short)(2 - r));
-      for (; x + 9 <= w; x += 8) {
-        __m128i a = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(row + x)), zero);
-        __m128i b = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(row + x + 1)), zero);
-        __m128i c = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(below + x)), zero);
-        __m128i d = _mm_unpacklo_epi8(
-            _mm_loadl_epi64((const __m128i *)(below + x + 1)), zero);
-        __m128i ab = _mm_add_epi16(a, b), ac = _mm_add_epi16(a, c);
-        __m128i all = _mm_add_epi16(ab, _mm_add_epi16(c, d));
-        ab = _mm_srli_epi16(_mm_add_epi16(ab, one), 1);
-        ac = _mm_srli_epi16(_mm_add_epi16(ac, one), 1);
-        all = _mm_srli_epi16(_mm_add_epi16(all, two), 2);
-        _mm_storel_epi64((__m128i *)(o0 + x), _mm_packus_epi16(ab, ab));
-        _mm_storel_epi64((__m128i *)(o1 + x), _mm_packus_epi16(ac, ac));
-        _mm_storel_epi64((__m128i *)(o2 + x), _mm_packus_epi16(all, all));
+      const __m128i odd = r ? one : zero;
+      /* Sixteen at a time while the right neighbours are in the plane. */
+      for (; x < x1 && x + 17 <= w; x += 16) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(row + x));
+        __m128i b = _mm_loadu_si128((const __m128i *)(row + x + 1));
+        __m128i c = _mm_loadu_si128((const __m128i *)(below + x));
+        __m128i d = _mm_loadu_si128((const __m128i *)(below + x + 1));
+        /* (a + b + 1 - r) >> 1: the rounded average, less the dropped
+         * half when r is 1. */
+        __m128i ab = _mm_sub_epi8(_mm_avg_epu8(a, b),
+                                  _mm_and_si128(_mm_xor_si128(a, b), odd));
+        __m128i ac = _mm_sub_epi8(_mm_avg_epu8(a, c),
+                                  _mm_and_si128(_mm_xor_si128(a, c), odd));
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero),
+                                                 _mm_unpacklo_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero),
+                                                 _mm_unpacklo_epi8(d, zero)));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero),
+                                                 _mm_unpackhi_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero),
+                                                 _mm_unpackhi_epi8(d, zero)));
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+        _mm_storeu_si128((__m128i *)(o0 + x - ox), ab);
+        _mm_storeu_si128((__m128i *)(o1 + x - ox), ac);
+        _mm_storeu_si128((__m128i *)(o2 + x - ox), _mm_packus_epi16(lo, hi));
       }
     }
 #endif
-    for (; x < w - 1; x++) {
-      int a = row[x], b = row[x + 1], c = below[x], d = below[x + 1];
-      o0[x] = (uint8_t)((a + b + 1 - r) >> 1);
-      o1[x] = (uint8_t)((a + c + 1 - r) >> 1);
-      o2[x] = (uint8_t)((a + b + c + d + 2 - r) >> 2);
-    }
-    {
-      int a = row[w - 1], c = below[w - 1];
-      o0[w - 1] = (uint8_t)a;
-      o1[w - 1] = o2[w - 1] = (uint8_t)((a + c + 1 - r) >> 1);
+    for (; x < x1; x++) {
+      int a = row[x], b = row[x + 1 < w ? x + 1 : x], c = below[x];
+      int d = below[x + 1 < w ? x + 1 : x];
+      o0[x - ox] = (uint8_t)((a + b + 1 - r) >> 1);
+      o1[x - ox] = (uint8_t)((a + c + 1 - r) >> 1);
+      o2[x - ox] = (uint8_t)((a + b + c + d + 2 - r) >> 2);
     }
   }
 }
@@ -448,10 +563,11 @@ static int FindSubPel(const search_t *s, const int16_t *block,
       continue;
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    if (s->bytes)
-      cost = byte_sad(half_pel8(s, X + o.x, Y + o.y), line, blk8, w, h,
-                      k == 0 ? 0x7fffffff : best_cost);
-    else
+    if (s->bytes) {
+      int at_line;
+      const uint8_t *at = half_pel8(s, X + o.x, Y + o.y, &at_line);
+      cost = byte_sad(at, at_line, blk8, w, h, k == 0 ? 0x7fffffff : best_cost);
+    } else
       cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
                        k == 0 ? 0x7fffffff : best_cost);
     if (k == 0 && bonus) cost -= ZERO_BONUS;
@@ -463,10 +579,20 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   {
     const point_t o = offsets[best];
     if (s->bytes) {
-      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y);
-      int i;
-      for (j = 0; j < h; j++)
-        for (i = 0; i < w; i++) pred[j * 16 + i] = p[(size_t)j * line + i];
+      int at_line, i;
+      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y, &at_line);
+      for (j = 0; j < h; j++) {
+        const uint8_t *row = p + (size_t)j * at_line;
+        i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= w; i += 8)
+          _mm_storeu_si128(
+              (__m128i *)(pred + j * 16 + i),
+              _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
+                                _mm_setzero_si128()));
+#endif
+        for (; i < w; i++) pred[j * 16 + i] = row[i];
+      }
     } else {
       const int16_t *p = half_pel(s, X + o.x, Y + o.y);
       for (j = 0; j < h; j++)
@@ -478,6 +604,40 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   return best_cost;
 }
 
+#if defined(__SSE2__)
+static inline void widen(__m128i v, __m128i *lo, __m128i *hi) {
+  *lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+  *hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+}
+
+/* The half-pel rows of GetPred_Chroma (HX or HY set) eight samples at a
+ * time, in 32 bits as the plain loops reckon. */
+static void chroma_rows_sse2(const int16_t *src, int line, int hx, int hy,
+                             int rounding, int16_t *out, int out_line) {
+  const __m128i k = _mm_set1_epi32((hx && hy ? 2 : 1) - rounding);
+  int shift = hx && hy ? 2 : 1, step = hx ? 1 : line, j;
+  for (j = 0; j < 8; j++) {
+    const int16_t *a = src + (size_t)j * line;
+    __m128i al, ah, bl, bh;
+    widen(_mm_loadu_si128((const __m128i *)a), &al, &ah);
+    widen(_mm_loadu_si128((const __m128i *)(a + step)), &bl, &bh);
+    al = _mm_add_epi32(_mm_add_epi32(al, bl), k);
+    ah = _mm_add_epi32(_mm_add_epi32(ah, bh), k);
+    if (hx && hy) {
+      widen(_mm_loadu_si128((const __m128i *)(a + line)), &bl, &bh);
+      al = _mm_add_epi32(al, bl);
+      ah = _mm_add_epi32(ah, bh);
+      widen(_mm_loadu_si128((const __m128i *)(a + line + 1)), &bl, &bh);
+      al = _mm_add_epi32(al, bl);
+      ah = _mm_add_epi32(ah, bh);
+    }
+    _mm_storeu_si128(
+        (__m128i *)(out + (size_t)j * out_line),
+        _mm_packs_epi32(_mm_srai_epi32(al, shift), _mm_srai_epi32(ah, shift)));
+  }
+}
+#endif
+
 /* The 8 x 8 chrominance prediction of the macroblock at (X0, Y0) for a
  * vector in chrominance half-pels, into both planes of PRED. */
 static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
@@ -485,6 +645,7 @@ static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
   int plane, i, j, line = (int)reference->u_chan->width;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
   int hx = cx & 1, hy = cy & 1, out_line = (int)prediction->u_chan->width;
+  int wide = !mpeg4enc_plain();
   for (plane = 0; plane < 2; plane++) {
     const int16_t *src =
         (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
@@ -494,6 +655,12 @@ static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
         (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
         (size_t)(y0 / 2) * out_line + x0 / 2;
     /* One loop per phase, so that each runs across whole rows. */
+#if defined(__SSE2__)
+    if (wide && (hx || hy)) {
+      chroma_rows_sse2(src, line, hx, hy, rounding, out, out_line);
+      continue;
+    }
+#endif
     if (!hx && !hy) {
       for (j = 0; j < 8; j++)
         memcpy(out + j * out_line, src + (size_t)j * line, 8 * sizeof(*out));
@@ -532,146 +699,250 @@ static int chroma_four(const float *v) {
   return s < 0 ? -a : a;
 }
 
-void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
-                                  int fcode, Vop *prediction, float *mean_error,
-                                  Image **mv_x, Image **mv_y, Image **modes) {
-  int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
-  int c, r, k, i, j, rounding = current->rounding_type;
-  size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
-  /* Byte planes: the reference, its three phases and the current picture. */
-  uint8_t *bytes =
-      mpeg4enc_plain() ? NULL : malloc(4 * plane + (size_t)w * h + 1);
-  int16_t *phases = NULL, *phase[3] = {NULL, NULL, NULL};
-  uint8_t *phase8[3] = {NULL, NULL, NULL}, *cur8 = NULL;
-  float *vx, *vy;
-  int16_t *mode, *pred_y = prediction->y_chan->samples;
-  const int16_t *cur = current->y_chan->samples;
-  double total = 0;
+/* The state of one picture's motion search, macroblock by macroblock. */
+struct MotionSearch {
   search_t s;
+  Vop *current, *reference, *prediction;
+  int w, h, cols, enable_8x8, rounding;
+  int bytes;
+  uint8_t *owned; /* the byte copies made here */
+  const uint8_t *ref8, *cur8;
+  int16_t *phases;
+  float *vx, *vy;
+  int16_t *mode, *pred_y;
+  const int16_t *cur;
+  double total;
+  point_t start;
+  uint8_t local[3][LOCAL_SIZE * LOCAL_LINE];
+};
+
+MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
+                                Vop *reference, const uint8_t *reference8,
+                                int enable_8x8, Vop *prediction, Image **mv_x,
+                                Image **mv_y, Image **modes) {
+  int w = current->width, h = current->height, cols = w / 16, rows = h / 16;
+  int k;
+  size_t plane = (size_t)reference->y_chan->width * reference->y_chan->height;
+  MotionSearch *m = calloc(1, sizeof(*m));
+  int16_t *phase[3] = {NULL, NULL, NULL};
   *mv_x = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *mv_y = AllocImage(w / 8, h / 8, IMAGE_FLOAT);
   *modes = AllocImage(cols, rows, IMAGE_SHORT);
-  if (bytes) {
-    cur8 = bytes + 4 * plane;
-    phase8[0] = bytes + plane;
-    phase8[1] = bytes + 2 * plane;
-    phase8[2] = bytes + 3 * plane;
-    if (!to_bytes(reference->y_chan->samples, plane, bytes) ||
-        !to_bytes(current->y_chan->samples, (size_t)w * h, cur8)) {
-      free(bytes);
-      bytes = NULL;
+  if (!m) return NULL;
+  /* Byte planes: the reference and the current picture, copied here
+   * unless the caller has them. */
+  if (!mpeg4enc_plain()) {
+    size_t own = (reference8 ? 0 : plane) + (luma8 ? 0 : (size_t)w * h);
+    uint8_t *cur_copy;
+    m->owned = own ? malloc(own + 1) : NULL;
+    cur_copy = m->owned ? m->owned + (reference8 ? 0 : plane) : NULL;
+    if (!own || m->owned) {
+      m->ref8 = reference8 ? reference8 : m->owned;
+      m->cur8 = luma8 ? luma8 : cur_copy;
+      if ((!reference8 &&
+           !to_bytes(reference->y_chan->samples, plane, m->owned)) ||
+          (!luma8 &&
+           !to_bytes(current->y_chan->samples, (size_t)w * h, cur_copy))) {
+        free(m->owned);
+        m->owned = NULL;
+        m->ref8 = m->cur8 = NULL;
+      }
     }
   }
-  if (!bytes) {
-    phases = malloc(3 * plane * sizeof(int16_t) + 1);
-    phase[0] = phases;
-    phase[1] = phases + plane;
-    phase[2] = phases + 2 * plane;
+  m->bytes = m->ref8 != NULL;
+  if (!m->bytes) {
+    m->phases = malloc(3 * plane * sizeof(int16_t) + 1);
+    phase[0] = m->phases;
+    phase[1] = m->phases + plane;
+    phase[2] = m->phases + 2 * plane;
   }
-  if ((!bytes && !phases) || !*mv_x || !*mv_y || !*modes) {
+  if ((!m->bytes && !m->phases) || !*mv_x || !*mv_y || !*modes) {
     /* Without memory for the search the frame is coded as an I-VOP. */
-    free(phases);
-    free(bytes);
+    free(m->phases);
+    free(m->owned);
+    free(m);
+    return NULL;
+  }
+  m->current = current;
+  m->reference = reference;
+  m->prediction = prediction;
+  m->w = w;
+  m->h = h;
+  m->cols = cols;
+  m->enable_8x8 = enable_8x8;
+  m->rounding = current->rounding_type;
+  m->cur = current->y_chan->samples;
+  m->pred_y = prediction->y_chan->samples;
+  if (!m->bytes) build_phases(reference->y_chan, m->rounding, phase);
+  SetConstantImage(prediction->u_chan, 0);
+  SetConstantImage(prediction->v_chan, 0);
+  m->vx = (*mv_x)->samples;
+  m->vy = (*mv_y)->samples;
+  m->mode = (*modes)->samples;
+  m->s.cur = m->cur;
+  m->s.ref = reference->y_chan->samples;
+  m->s.bytes = m->bytes;
+  m->s.ref8 = m->ref8;
+  for (k = 0; k < 3; k++) m->s.local[k] = m->local[k];
+  if (!m->bytes) {
+    m->s.phase[0] = reference->y_chan->samples;
+    for (k = 0; k < 3; k++) m->s.phase[k + 1] = phase[k];
+  }
+  m->s.width = w;
+  m->s.height = h;
+  m->s.ref_width = (int)reference->y_chan->width;
+  m->s.ref_height = (int)reference->y_chan->height;
+  m->s.range = current->sr_for;
+  return m;
+}
+
+/* Asks for what coding the macroblock in column C and row R (the next one)
+ * will read once it is searched: its samples in the current picture, rows a
+ * picture's width apart which the hardware does not follow, and the
+ * reference's chrominance where the vector START points, the likely
+ * outcome. */
+static void prefetch_macroblock(const MotionSearch *m, int c, int r,
+                                point_t start) {
+  const Vop *cur = m->current, *ref = m->reference;
+  int j, w = m->w, cw = w / 2, rw = (int)ref->u_chan->width;
+  int rx = 8 * c + 8 + start.x / 2, ry = 8 * r + 8 + start.y / 2;
+  const int16_t *y =
+      (const int16_t *)cur->y_chan->samples + (size_t)16 * r * w + 16 * c;
+  for (j = 0; j < 16; j++) {
+    __builtin_prefetch(y + (size_t)j * w);
+    __builtin_prefetch(y + (size_t)j * w + 15);
+  }
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(8 * r + j) * cw + 8 * c;
+    size_t from = (size_t)(ry + j) * rw + rx;
+    __builtin_prefetch((const int16_t *)cur->u_chan->samples + at);
+    __builtin_prefetch((const int16_t *)cur->v_chan->samples + at);
+    __builtin_prefetch((const int16_t *)ref->u_chan->samples + from);
+    __builtin_prefetch((const int16_t *)ref->u_chan->samples + from + 8);
+    __builtin_prefetch((const int16_t *)ref->v_chan->samples + from);
+    __builtin_prefetch((const int16_t *)ref->v_chan->samples + from + 8);
+  }
+}
+
+/* Macroblocks go left to right within a row; each row starts from the
+ * zero vector. */
+void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
+  search_t s = m->s;
+  Vop *reference = m->reference, *prediction = m->prediction;
+  int w = m->w, cols = m->cols, enable_8x8 = m->enable_8x8;
+  int rounding = m->rounding, k, i, j;
+  const uint8_t *bytes = m->ref8, *cur8 = m->cur8;
+  const int16_t *cur = m->cur;
+  float *vx = m->vx, *vy = m->vy;
+  int16_t *mode = m->mode, *pred_y = m->pred_y;
+  point_t start = c ? m->start : (point_t){0, 0};
+  double total = 0;
+  uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
+  if (bytes && c + 1 < cols) prefetch_macroblock(m, c + 1, r, start);
+  int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
+  int16_t block[256], pred[256];
+  uint8_t block8[256];
+  point_t mv, mv8[4];
+  window_t w16, w8[4];
+  int c16, at = (2 * r) * (w / 8) + 2 * c;
+  int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
+  if (bytes) {
+    /* The byte copy is half the memory to read. */
+    for (j = 0; j < 16; j++)
+      memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
+  } else {
+    for (j = 0; j < 16; j++)
+      memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
+             16 * sizeof(int16_t));
+  }
+  cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
+                            &w16, mv8, w8, &c16);
+  if (bytes) {
+    sum = byte_sum(block8, 0);
+    mean = sum / 256;
+    dev = byte_sum(block8, mean);
+  } else {
+    for (i = 0; i < 256; i++) sum += block[i];
+    mean = sum / 256;
+    for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
+  }
+  start = mv;
+  if (dev < cost - 512) {
+    mode[r * cols + c] = MB_MODE_INTRA;
+    memset(pred, 0, sizeof(pred));
+    total += sum;
+    for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
+  } else {
+    float fx, fy, bx[4], by[4];
+    int e8 = 0, cx, cy;
+    int16_t pred8[256];
+    if (bytes) {
+      /* Every half-pel candidate of the block and its quarters lies
+       * within two pixels of the integer vector. */
+      s.local_x = x0 + mv.x + BORDER - 2;
+      s.local_y = y0 + mv.y + BORDER - 2;
+      build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
+                         rounding, local);
+    }
+    e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
+                     mv.x == 0 && mv.y == 0, pred, &fx, &fy);
+    mode[r * cols + c] = MB_MODE_INTER;
+    if (enable_8x8) {
+      /* Costs only add up: once the quarters reach E16 - 129 the macroblock
+       * keeps its one vector, and the rest need not be refined. */
+      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++) {
+        int16_t tmp[256];
+        e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
+                         tmp, &bx[k], &by[k]);
+        for (j = 0; j < 8; j++)
+          memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1), tmp + j * 16,
+                 8 * sizeof(int16_t));
+      }
+      if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
+    }
+    if (mode[r * cols + c] == MB_MODE_INTER) {
+      if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
+      total += e16;
+      for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
+      cx = chroma_one(fx);
+      cy = chroma_one(fy);
+    } else {
+      total += e8;
+      memcpy(pred, pred8, sizeof(pred));
+      for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
+      cx = chroma_four(bx);
+      cy = chroma_four(by);
+    }
+    GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
+  }
+  for (j = 0; j < 16; j++)
+    memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
+           16 * sizeof(int16_t));
+  m->start = start;
+  m->total += total;
+}
+
+float MotionSearchEnd(MotionSearch *m) {
+  float error = (float)(m->total / ((double)m->w * m->h));
+  free(m->phases);
+  free(m->owned);
+  free(m);
+  return error;
+}
+
+void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
+                                  int fcode, Vop *prediction, float *mean_error,
+                                  Image **mv_x, Image **mv_y, Image **modes) {
+  int c, r;
+  MotionSearch *m =
+      MotionSearchBegin(current, NULL, reference, NULL, enable_8x8, prediction,
+                        mv_x, mv_y, modes);
+  (void)fcode;
+  if (!m) {
     *mean_error = 1e30f;
     return;
   }
-  if (bytes)
-    build_phases8(bytes, (int)reference->y_chan->width,
-                  (int)reference->y_chan->height, rounding, phase8);
-  else
-    build_phases(reference->y_chan, rounding, phase);
-  SetConstantImage(prediction->u_chan, 0);
-  SetConstantImage(prediction->v_chan, 0);
-  vx = (*mv_x)->samples;
-  vy = (*mv_y)->samples;
-  mode = (*modes)->samples;
-  s.cur = cur;
-  s.ref = reference->y_chan->samples;
-  s.bytes = bytes != NULL;
-  s.ref8 = bytes;
-  if (bytes) {
-    s.phase8[0] = bytes;
-    for (k = 0; k < 3; k++) s.phase8[k + 1] = phase8[k];
-  } else {
-    s.phase[0] = reference->y_chan->samples;
-    for (k = 0; k < 3; k++) s.phase[k + 1] = phase[k];
-  }
-  s.width = w;
-  s.height = h;
-  s.ref_width = (int)reference->y_chan->width;
-  s.ref_height = (int)reference->y_chan->height;
-  s.range = current->sr_for;
-
-  for (r = 0; r < rows; r++) {
-    point_t start = {0, 0};
-    for (c = 0; c < cols; c++) {
-      int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
-      int16_t block[256], pred[256];
-      uint8_t block8[256];
-      point_t mv, mv8[4];
-      window_t w16, w8[4];
-      int c16, at = (2 * r) * (w / 8) + 2 * c;
-      int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
-      if (bytes) {
-        /* The byte copy is half the memory to read. */
-        for (j = 0; j < 16; j++)
-          memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
-        for (i = 0; i < 256; i++) block[i] = block8[i];
-      } else {
-        for (j = 0; j < 16; j++)
-          memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
-                 16 * sizeof(int16_t));
-      }
-      cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8,
-                                &mv, &w16, mv8, w8, &c16);
-      for (i = 0; i < 256; i++) sum += block[i];
-      mean = sum / 256;
-      for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
-      start = mv;
-      if (dev < cost - 512) {
-        mode[r * cols + c] = MB_MODE_INTRA;
-        memset(pred, 0, sizeof(pred));
-        total += sum;
-        for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
-      } else {
-        float fx, fy, bx[4], by[4];
-        int e8 = 0, cx, cy;
-        int16_t pred8[256];
-        e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                         mv.x == 0 && mv.y == 0, pred, &fx, &fy);
-        mode[r * cols + c] = MB_MODE_INTER;
-        if (enable_8x8) {
-          for (k = 0; k < 4; k++) {
-            int16_t tmp[256];
-            e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k],
-                             0, tmp, &bx[k], &by[k]);
-            for (j = 0; j < 8; j++)
-              memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1),
-                     tmp + j * 16, 8 * sizeof(int16_t));
-          }
-          if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
-        }
-        if (mode[r * cols + c] == MB_MODE_INTER) {
-          if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
-          total += e16;
-          for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
-          cx = chroma_one(fx);
-          cy = chroma_one(fy);
-        } else {
-          total += e8;
-          memcpy(pred, pred8, sizeof(pred));
-          for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
-          cx = chroma_four(bx);
-          cy = chroma_four(by);
-        }
-        GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
-      }
-      for (j = 0; j < 16; j++)
-        memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
-               16 * sizeof(int16_t));
-    }
-  }
-  *mean_error = (float)(total / ((double)w * h));
-  free(phases);
-  free(bytes);
+  for (r = 0; r < current->height / 16; r++)
+    for (c = 0; c < current->width / 16; c++) MotionSearchMacroblock(m, c, r);
+  *mean_error = MotionSearchEnd(m);
 }

@@ -19,6 +19,13 @@ extern "C" {
 void mpeg4enc_set_plain(int plain);
 int mpeg4enc_plain(void);
 
+/* Set non-zero (or with the plain paths), the encoder searches a whole
+ * picture before it codes it, instead of coding each macroblock as soon as
+ * it is searched: tests hold the two flows against each other.
+ * Process-wide. */
+void mpeg4enc_set_two_pass(int two_pass);
+int mpeg4enc_two_pass(void);
+
 /* ----- planes and VOPs ----- */
 
 #define IMAGE_SHORT 0
@@ -135,6 +142,7 @@ void SetConstantImage(Image *image, float value);
 void SetConstantImageI(Image *image, int16_t value);
 void SetConstantImageF(Image *image, float value);
 void ImageRepetitivePadding(Image *image, int pad);
+void BytePlaneRepetitivePadding(uint8_t *plane, int width, int height, int pad);
 void InterpolateImage(Image *in, Image *out, int rounding_type);
 long double compute_MAD(Vop *vop);
 
@@ -201,6 +209,11 @@ void BlockDequantH263(int *levels, int quantizer, int mode, int type,
                       int *coeff, int bits_per_pixel);
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int quantizer, int mode, int *levels);
+/* CodeMB that also writes the decoded luminance, 8-bit samples only, as
+ * bytes into LUMA8 (NULL for none), laid out as the reference plane. */
+void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
+                const Vop *prediction, int x, int y, int width, int quantizer,
+                int mode, int *levels);
 
 /* ----- motion ----- */
 
@@ -213,6 +226,20 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
 void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
                                   int fcode, Vop *prediction, float *mean_error,
                                   Image **mv_x, Image **mv_y, Image **modes);
+/* The same search one macroblock at a time, so that a caller may code
+ * each macroblock while its samples are at hand: Begin (NULL without
+ * memory, images then freed by the caller; LUMA8, when given, is the
+ * current luminance as bytes, rows of the picture's width, which spares
+ * the search making its own copy; REFERENCE8 likewise the reference's
+ * luminance as bytes), Macroblock for every
+ * macroblock in raster order, End (the mean error; frees the state). */
+typedef struct MotionSearch MotionSearch;
+MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
+                                Vop *reference, const uint8_t *reference8,
+                                int enable_8x8, Vop *prediction, Image **mv_x,
+                                Image **mv_y, Image **modes);
+void MotionSearchMacroblock(MotionSearch *search, int column, int row);
+float MotionSearchEnd(MotionSearch *search);
 int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
               int column, int row, int block, int *pred_x, int *pred_y);
 void ScaleMVD(int fcode, int diff, int *residual, int *code);
@@ -243,6 +270,16 @@ void RateCtlUpdate(RateControl *rc, int bits);
 int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
             Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer);
+/* VopCode in one pass, searching REFERENCE and writing the decoded picture
+ * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 and REFERENCE8
+ * (or NULL) as for MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
+ * the decoded luminance as bytes, padded as the reconstruction is. */
+int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
+                   const uint8_t *luma8, Vop *reference,
+                   const uint8_t *reference8, Vop *reconstruction,
+                   uint8_t *reconstruction8, Vop *prediction, Vop *residual,
+                   int enable_8x8, double time, VolConfig *config,
+                   int quantizer);
 int FindCBP(const int *levels, int mode);
 int IntraDC_dpcm(Bitstream *bs, int diff, int luminance);
 

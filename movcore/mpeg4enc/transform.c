@@ -27,6 +27,16 @@ int mpeg4enc_plain(void) {
   return __atomic_load_n(&plain_paths, __ATOMIC_RELAXED);
 }
 
+static int two_pass;
+
+void mpeg4enc_set_two_pass(int on) {
+  __atomic_store_n(&two_pass, on != 0, __ATOMIC_RELAXED);
+}
+
+int mpeg4enc_two_pass(void) {
+  return __atomic_load_n(&two_pass, __ATOMIC_RELAXED);
+}
+
 /* The inverse transform clips through arithmetic, so there is no table. */
 void init_idct_enc(void) {}
 
@@ -159,6 +169,106 @@ static void fdct_enc_sse2(int16_t *block) {
     _mm_storeu_si128((__m128i *)(block + 8 * r), _mm_packs_epi32(ia, ib));
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HAVE_AVX2_PATHS 1
+
+/* fdct_1d_ps on eight columns at once: the same operations in the same
+ * order, so each lane gives what the four-column form gives. */
+__attribute__((target("avx2"))) static inline void fdct_1d_ps8(__m256 *v) {
+  const __m256 c707 = _mm256_set1_ps(0.70710678f);
+  const __m256 c383 = _mm256_set1_ps(0.38268343f);
+  const __m256 c541 = _mm256_set1_ps(0.54119610f);
+  const __m256 c1306 = _mm256_set1_ps(1.30656296f);
+  __m256 t0 = _mm256_add_ps(v[0], v[7]), t7 = _mm256_sub_ps(v[0], v[7]);
+  __m256 t1 = _mm256_add_ps(v[1], v[6]), t6 = _mm256_sub_ps(v[1], v[6]);
+  __m256 t2 = _mm256_add_ps(v[2], v[5]), t5 = _mm256_sub_ps(v[2], v[5]);
+  __m256 t3 = _mm256_add_ps(v[3], v[4]), t4 = _mm256_sub_ps(v[3], v[4]);
+  __m256 e10 = _mm256_add_ps(t0, t3), e13 = _mm256_sub_ps(t0, t3);
+  __m256 e11 = _mm256_add_ps(t1, t2), e12 = _mm256_sub_ps(t1, t2);
+  __m256 z1 = _mm256_mul_ps(_mm256_add_ps(e12, e13), c707);
+  __m256 o10 = _mm256_add_ps(t4, t5), o11 = _mm256_add_ps(t5, t6);
+  __m256 o12 = _mm256_add_ps(t6, t7);
+  __m256 z5 = _mm256_mul_ps(_mm256_sub_ps(o10, o12), c383);
+  __m256 z2 = _mm256_add_ps(_mm256_mul_ps(c541, o10), z5);
+  __m256 z4 = _mm256_add_ps(_mm256_mul_ps(c1306, o12), z5);
+  __m256 z3 = _mm256_mul_ps(o11, c707);
+  __m256 z11 = _mm256_add_ps(t7, z3), z13 = _mm256_sub_ps(t7, z3);
+  v[0] = _mm256_add_ps(e10, e11);
+  v[4] = _mm256_sub_ps(e10, e11);
+  v[2] = _mm256_add_ps(e13, z1);
+  v[6] = _mm256_sub_ps(e13, z1);
+  v[5] = _mm256_add_ps(z13, z2);
+  v[3] = _mm256_sub_ps(z13, z2);
+  v[1] = _mm256_add_ps(z11, z4);
+  v[7] = _mm256_sub_ps(z11, z4);
+}
+
+__attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
+  __m256 t[8], u[8];
+  int k;
+  for (k = 0; k < 8; k += 2) {
+    t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
+    t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
+  }
+  for (k = 0; k < 8; k += 4) {
+    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
+    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
+  }
+  for (k = 0; k < 4; k++) {
+    v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+    v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+  }
+}
+
+/* fdct_enc_sse2 with a row of the block per register; its coefficients
+ * are those of fdct_enc_sse2 to the bit. */
+__attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
+  __m256 v[8];
+  const __m256 half = _mm256_set1_ps(0.499999f);
+  int r;
+  for (r = 0; r < 8; r++)
+    v[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
+        _mm_loadu_si128((const __m128i *)(block + 8 * r))));
+  fdct_1d_ps8(v);
+  transpose8_ps8(v);
+  fdct_1d_ps8(v);
+  transpose8_ps8(v);
+  /* Two rows per store, so that the quantiser's loads of sixteen
+   * coefficients each find their data in one store. */
+  for (r = 0; r < 8; r += 2) {
+    __m128i row[2];
+    int k;
+    for (k = 0; k < 2; k++) {
+      __m256 a = _mm256_add_ps(
+          _mm256_mul_ps(v[r + k],
+                        _mm256_loadu_ps(final_factor_f + 8 * (r + k))),
+          half);
+      __m256i i = _mm256_cvttps_epi32(a);
+      i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
+                                  _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+      row[k] = _mm_packs_epi32(_mm256_castsi256_si128(i),
+                               _mm256_extracti128_si256(i, 1));
+    }
+    _mm256_storeu_si256(
+        (__m256i *)(block + 8 * r),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(row[0]), row[1], 1));
+  }
+}
+
+static int has_avx2(void) {
+  static int known = -1;
+  int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
+  if (has < 0) {
+    has = __builtin_cpu_supports("avx2") ? 1 : 0;
+    __atomic_store_n(&known, has, __ATOMIC_RELAXED);
+  }
+  return has;
+}
+#endif
 #endif
 
 void fdct_enc(int16_t *block) {
@@ -167,6 +277,12 @@ void fdct_enc(int16_t *block) {
   init_fdct_enc();
 #if defined(__SSE2__)
   if (!mpeg4enc_plain()) {
+#if defined(HAVE_AVX2_PATHS)
+    if (has_avx2()) {
+      fdct_enc_avx2(block);
+      return;
+    }
+#endif
     fdct_enc_sse2(block);
     return;
   }
@@ -395,11 +511,50 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * same levels without a division per coefficient; returns whether any
  * level is non-zero (0 when the quantizer or type is refused and nothing
  * is written). */
+#if defined(HAVE_AVX2_PATHS)
+/* The loop of BlockQuantH263Fast sixteen coefficients at a time; returns
+ * whether any level it wrote is non-zero. */
+__attribute__((target("avx2"))) static int quant_avx2(const int16_t *coeff,
+                                                      int d, int bias,
+                                                      int intra, int *levels) {
+  const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
+  const __m256i vd = _mm256_set1_epi16((short)d);
+  const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
+  const __m256i vbias = _mm256_set1_epi16((short)bias);
+  const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
+  __m256i seen = _mm256_setzero_si256();
+  int i;
+  for (i = 0; i < 64; i += 16) {
+    __m256i c = _mm256_loadu_si256((const __m256i *)(coeff + i));
+    __m256i sign = _mm256_srai_epi16(c, 15);
+    __m256i a = _mm256_subs_epu16(
+        _mm256_sub_epi16(_mm256_xor_si256(c, sign), sign), vbias);
+    __m256i l = _mm256_mulhi_epu16(a, vm);
+    __m256i r = _mm256_sub_epi16(a, _mm256_mullo_epi16(l, vd));
+    l = _mm256_sub_epi16(l, _mm256_cmpgt_epi16(r, vd1));
+    l = _mm256_sub_epi16(_mm256_xor_si256(l, sign), sign);
+    l = _mm256_max_epi16(_mm256_min_epi16(l, high), low);
+    if (i == 0 && intra) l = _mm256_insert_epi16(l, 0, 0);
+    seen = _mm256_or_si256(seen, l);
+    _mm256_storeu_si256((__m256i *)(levels + i),
+                        _mm256_cvtepi16_epi32(_mm256_castsi256_si128(l)));
+    _mm256_storeu_si256((__m256i *)(levels + i + 8),
+                        _mm256_cvtepi16_epi32(_mm256_extracti128_si256(l, 1)));
+  }
+  return !_mm256_testz_si256(seen, seen);
+}
+#endif
+
 int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
                        int *levels) {
   int i, bias = 0, any = 0, d = 2 * q;
   if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return 0;
   if (!is_intra(mode)) bias = q / 2;
+#if defined(HAVE_AVX2_PATHS)
+  if (has_avx2()) {
+    any = quant_avx2(coeff, d, bias, is_intra(mode), levels);
+  } else
+#endif
 #if defined(__SSE2__)
   {
     /* |c| - bias, at least 0, over 2 q: the high half of the product with
@@ -493,17 +648,86 @@ static void BlockRebuild(int16_t *plane, const int16_t *prediction,
   }
 }
 
+#if defined(__SSE2__)
+/* BlockDequantH263 for 0 < q < 32 on levels already within [-2048, 2047]
+ * (what the quantiser gives), straight into the 16-bit block the inverse
+ * transform takes; DC_SCALE is the intra DC scaler, 0 for inter blocks.
+ * HIGH + 1 must fit in 16 bits. */
+static void dequant_fast(const int *levels, int q, int dc_scale, int high,
+                         int16_t *out) {
+  const __m128i vq = _mm_set1_epi32(q), one = _mm_set1_epi16(1);
+  const __m128i even = _mm_set1_epi32(q % 2 == 0), zero = _mm_setzero_si128();
+  const __m128i vhigh = _mm_set1_epi16((short)high);
+  int i;
+  for (i = 0; i < 64; i += 8) {
+    __m128i l =
+        _mm_packs_epi32(_mm_loadu_si128((const __m128i *)(levels + i)),
+                        _mm_loadu_si128((const __m128i *)(levels + i + 4)));
+    __m128i sign = _mm_srai_epi16(l, 15);
+    __m128i a = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
+    __m128i x = _mm_add_epi16(_mm_add_epi16(a, a), one); /* at most 4095 */
+    /* q (2 |L| + 1), less one for an even q, in 32 bits; the packing
+     * saturates what the clip below would cut anyway. */
+    __m128i lo =
+        _mm_sub_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, zero), vq), even);
+    __m128i hi =
+        _mm_sub_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, zero), vq), even);
+    __m128i v = _mm_packs_epi32(lo, hi);
+    /* Magnitudes up to HIGH, or HIGH + 1 below zero. */
+    v = _mm_min_epi16(v, _mm_sub_epi16(vhigh, sign));
+    v = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+    v = _mm_andnot_si128(_mm_cmpeq_epi16(l, zero), v);
+    _mm_storeu_si128((__m128i *)(out + i), v);
+  }
+  if (dc_scale) out[0] = (int16_t)clip(levels[0] * dc_scale, -high - 1, high);
+}
+
+/* BlockRebuild of a decoded block, for INTRA blocks first clipped to the
+ * sample range: saturating sums order as the plain ones, so the clip gives
+ * the same samples. WHITE must fit in 16 bits. */
+static void rebuild_fast(int16_t *out, int line, const int16_t *pred,
+                         int pred_line, int white, int intra,
+                         const int16_t *block) {
+  const __m128i vwhite = _mm_set1_epi16((short)white);
+  const __m128i zero = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 8; j++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(block + 8 * j));
+    if (intra) v = _mm_max_epi16(_mm_min_epi16(v, vwhite), zero);
+    if (pred)
+      v = _mm_adds_epi16(
+          v, _mm_loadu_si128((const __m128i *)(pred + (size_t)j * pred_line)));
+    v = _mm_max_epi16(_mm_min_epi16(v, vwhite), zero);
+    _mm_storeu_si128((__m128i *)(out + (size_t)j * line), v);
+  }
+}
+#endif
+
 /* Codes the macroblock at (X, Y) of SOURCE: with a PREDICTION each block is
  * coded as its difference from the prediction (zero for intra macroblocks
  * of a P-VOP). The levels go to LEVELS (six blocks of 64, raster order)
  * and the decoded macroblock into REFERENCE. */
-/* Asks for the rows of the macroblock two to the right (the next cache
- * line of each row) in every plane CodeMB reads or writes: the rows lie a
- * picture's width apart, too many streams for the hardware to follow. */
+#if defined(__SSE2__)
+/* The 8 x 8 block of samples (0 to 255) at IN, rows LINE apart, as bytes
+ * at OUT with the same rows. */
+static void copy_bytes(const int16_t *in, int line, uint8_t *out) {
+  int j;
+  for (j = 0; j < 8; j++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(in + (size_t)j * line));
+    _mm_storel_epi64((__m128i *)(out + (size_t)j * line),
+                     _mm_packus_epi16(v, v));
+  }
+}
+#endif
+
+/* Asks for the rows of the macroblock two to the right in every plane
+ * CodeMB reads or writes, first and last sample of each row, as a row of a
+ * macroblock may straddle two cache lines: the rows lie a picture's width
+ * apart, too many streams for the hardware to follow. */
 static void prefetch_next(const Vop *source, const Vop *reference,
                           const Vop *prediction, int x, int y, int width) {
   int j, k;
-  if (x % 32 || x + 32 >= width) return;
+  if (x + 32 >= width) return;
   x += 32;
   for (k = 0; k < 3; k++) {
     const Vop *vop = k == 0 ? source : k == 1 ? reference : prediction;
@@ -512,21 +736,35 @@ static void prefetch_next(const Vop *source, const Vop *reference,
     const int16_t *u = vop ? vop->u_chan->samples : NULL;
     const int16_t *v = vop ? vop->v_chan->samples : NULL;
     if (!vop) continue;
-    for (j = 0; j < 16; j++)
-      __builtin_prefetch(luma + (size_t)(y + border + j) * line + x + border);
-    if (x % 64) continue;
+    for (j = 0; j < 16; j++) {
+      const int16_t *row = luma + (size_t)(y + border + j) * line + x + border;
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + 15);
+    }
     for (j = 0; j < 8; j++) {
       size_t at =
           (size_t)(y / 2 + border / 2 + j) * (line / 2) + x / 2 + border / 2;
       __builtin_prefetch(u + at);
+      __builtin_prefetch(u + at + 7);
       __builtin_prefetch(v + at);
+      __builtin_prefetch(v + at + 7);
     }
   }
 }
 
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
+  CodeMBInto(source, reference, NULL, prediction, x, y, width, q, mode, levels);
+}
+
+void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
+                const Vop *prediction, int x, int y, int width, int q, int mode,
+                int *levels) {
   int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
+  int high = (1 << (source->bits_per_pixel + 3)) - 1;
+  /* The wide reconstruction needs the quantiser's own levels and a sample
+   * range that fits 16 bits. */
+  int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
   prefetch_next(source, reference, prediction, x, y, width);
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
@@ -542,6 +780,7 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     int bx = b < 4 ? x + 8 * (b & 1) : x / 2,
         by = b < 4 ? y + 8 * (b >> 1) : y / 2;
     int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
+    int border = b < 4 ? 16 : 8;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b, any;
@@ -564,6 +803,30 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
     } else {
       any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
+#if defined(__SSE2__)
+    if (fast) {
+      int16_t *out = (int16_t *)target->samples +
+                     (size_t)(by + border) * (w + 2 * border) + bx + border;
+      const int16_t *p =
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
+      if (!any && !is_intra(mode)) {
+        /* Eight wide stores: a string store starts too slowly for 128
+         * bytes. */
+        for (j = 0; j < 8; j++)
+          _mm_storeu_si128((__m128i *)(block + 8 * j), _mm_setzero_si128());
+      } else {
+        dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
+                     block);
+        idct_enc(block);
+      }
+      rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
+      if (luma8 && b < 4)
+        copy_bytes(
+            out, w + 2 * border,
+            luma8 + (size_t)(by + border) * (w + 2 * border) + bx + border);
+      continue;
+    }
+#endif
     if (!any && !is_intra(mode)) {
       /* No levels: the decoded residual is zero. */
       memset(block, 0, sizeof(block));
@@ -578,5 +841,13 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
                  pred ? (const int16_t *)pred->samples : NULL,
                  is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
                  b < 4 ? 16 : 8, block);
+    if (luma8 && b < 4) {
+      size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
+      const int16_t *out = (const int16_t *)target->samples + at;
+      int line = w + 2 * border;
+      for (j = 0; j < 8; j++)
+        for (i = 0; i < 8; i++)
+          luma8[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
+    }
   }
 }

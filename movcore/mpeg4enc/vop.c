@@ -233,6 +233,21 @@ void ImageRepetitivePadding(Image *image, int pad) {
            w * sizeof(int16_t));
 }
 
+/* ImageRepetitivePadding on a W x H plane of bytes. */
+void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
+  int y;
+  if (w <= 2 * pad || h <= 2 * pad) return;
+  for (y = pad; y < h - pad; y++) {
+    uint8_t *row = p + (size_t)y * w;
+    memset(row, row[pad], (size_t)pad);
+    memset(row + w - pad, row[w - pad - 1], (size_t)pad);
+  }
+  for (y = 0; y < pad; y++)
+    memcpy(p + (size_t)y * w, p + (size_t)pad * w, (size_t)w);
+  for (y = h - pad; y < h; y++)
+    memcpy(p + (size_t)y * w, p + (size_t)(h - pad - 1) * w, (size_t)w);
+}
+
 /* The half-pel picture of IN, twice its size, with rounding type R. */
 void InterpolateImage(Image *in, Image *out, int r) {
   int w = (int)in->width, h = (int)in->height, x, y;

@@ -34,6 +34,7 @@ typedef struct {
   int columns;
   int q;
   int mid_grey;
+  uint8_t *luma8; /* the decoded luminance as bytes too, or NULL */
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -173,6 +174,7 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
 static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   int i, b;
   m->bs = bs;
+  m->luma8 = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
@@ -182,15 +184,16 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
     for (b = 0; b < 6; b++) nullfill(m->store[i][b], m->mid_grey);
 }
 
-void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
+static void code_intra_vop(Bitstream *bs, Vop *vop, Vop *reference,
+                           uint8_t *luma8) {
   mbloop_t m;
   int c, r, levels[6 * 64], dirs[6], ac_pred, dc_with_ac, cbp;
   begin_loop(&m, bs, vop, vop->intra_quantizer);
   if (!m.store) return;
   for (r = 0; r < vop->height / 16; r++)
     for (c = 0; c < m.columns; c++) {
-      CodeMB(vop, reference, NULL, 16 * c, 16 * r, vop->width, m.q,
-             MB_MODE_INTRA, levels);
+      CodeMBInto(vop, reference, luma8, NULL, 16 * c, 16 * r, vop->width, m.q,
+                 MB_MODE_INTRA, levels);
       cbp = intra_texture(&m, levels, c, r, vop->intra_dc_vlc_thr, &ac_pred,
                           dirs, &dc_with_ac);
       PutMCBPC_Intra(bs, cbp & 3, 3);
@@ -201,43 +204,66 @@ void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
   free(m.store);
 }
 
+void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
+  code_intra_vop(bs, vop, reference, NULL);
+}
+
+/* Codes the macroblock in column C and row R of the P-VOP PICTURE against
+ * its PREDICTION. */
+static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
+                              Image *modes, Image *mv_x, Image *mv_y, int fcode,
+                              Vop *reference, int c, int r) {
+  Bitstream *bs = m->bs;
+  int levels[6 * 64], dirs[6] = {0}, ac_pred = 0, dc_with_ac = 0, cbp;
+  int16_t *mode_of = modes->samples;
+  int mode = mode_of[r * m->columns + c];
+  int at = 2 * r * (int)mv_x->width + 2 * c;
+  CodeMBInto(picture, reference, m->luma8, prediction, 16 * c, 16 * r,
+             picture->width, m->q, mode, levels);
+  cbp = FindCBP(levels, mode);
+  if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
+      ((float *)mv_y->samples)[at] == 0) {
+    Bitstream_PutBits(bs, 1, 1); /* not coded */
+    mode_of[r * m->columns + c] = MB_MODE_SKIPPED;
+    return;
+  }
+  Bitstream_PutBits(bs, 1, 0);
+  if (mode == MB_MODE_INTRA) {
+    cbp = intra_texture(m, levels, c, r, picture->intra_dc_vlc_thr, &ac_pred,
+                        dirs, &dc_with_ac);
+    PutMCBPC_Inter(bs, cbp & 3, 3);
+    Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
+    PutCBPY(bs, cbp >> 2, 1);
+  } else {
+    PutMCBPC_Inter(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0);
+    PutCBPY(bs, cbp >> 2, 0);
+    Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
+  }
+  MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1, dirs,
+               dc_with_ac);
+}
+
 /* Codes the P-VOP PICTURE against its PREDICTION. */
 void VopShapeMotText(Bitstream *bs, Vop *picture, Vop *prediction, Image *modes,
                      Image *mv_x, Image *mv_y, int fcode, Vop *reference) {
   mbloop_t m;
-  int c, r, levels[6 * 64], dirs[6] = {0}, ac_pred = 0, dc_with_ac = 0, cbp;
-  int16_t *mode_of = modes->samples;
+  int c, r;
   begin_loop(&m, bs, picture, picture->quantizer);
   if (!m.store) return;
   for (r = 0; r < picture->height / 16; r++)
-    for (c = 0; c < m.columns; c++) {
-      int mode = mode_of[r * m.columns + c];
-      int at = 2 * r * (int)mv_x->width + 2 * c;
-      CodeMB(picture, reference, prediction, 16 * c, 16 * r, picture->width,
-             m.q, mode, levels);
-      cbp = FindCBP(levels, mode);
-      if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
-          ((float *)mv_y->samples)[at] == 0) {
-        Bitstream_PutBits(bs, 1, 1); /* not coded */
-        mode_of[r * m.columns + c] = MB_MODE_SKIPPED;
-        continue;
-      }
-      Bitstream_PutBits(bs, 1, 0);
-      if (mode == MB_MODE_INTRA) {
-        cbp = intra_texture(&m, levels, c, r, picture->intra_dc_vlc_thr,
-                            &ac_pred, dirs, &dc_with_ac);
-        PutMCBPC_Inter(bs, cbp & 3, 3);
-        Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
-        PutCBPY(bs, cbp >> 2, 1);
-      } else {
-        PutMCBPC_Inter(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0);
-        PutCBPY(bs, cbp >> 2, 0);
-        Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
-      }
-      MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1,
-                   dirs, dc_with_ac);
-    }
+    for (c = 0; c < m.columns; c++)
+      code_p_macroblock(&m, picture, prediction, modes, mv_x, mv_y, fcode,
+                        reference, c, r);
   free(m.store);
+}
+
+/* Whether the searched picture stays a P-VOP: by its mean error and its
+ * share of intra macroblocks. */
+static int stays_predicted(float error, const Image *modes) {
+  const int16_t *mode_of = modes->samples;
+  int i, intra = 0, count = (int)(modes->width * modes->height);
+  for (i = 0; i < count; i++) intra += mode_of[i] == MB_MODE_INTRA;
+  return error < 16 || (error < 50 && (double)intra / count < 0.4);
 }
 
 int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
@@ -247,20 +273,11 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
   int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
   if (current->prediction_type == 1) {
     float error = 0;
-    int i, intra = 0, count;
-    const int16_t *mode_of;
     MotionEstimationCompensation(current, reference, enable_8x8,
                                  current->fcode_for, prediction, &error, &mv_x,
                                  &mv_y, &modes);
-    if (!modes || !mv_x || !mv_y) {
+    if (!modes || !mv_x || !mv_y || !stays_predicted(error, modes))
       current->prediction_type = 0;
-    } else {
-      mode_of = modes->samples;
-      count = (int)(modes->width * modes->height);
-      for (i = 0; i < count; i++) intra += mode_of[i] == MB_MODE_INTRA;
-      if (!(error < 16 || (error < 50 && (double)intra / count < 0.4)))
-        current->prediction_type = 0;
-    }
   }
   if (current->prediction_type == 1) {
     residual->prediction_type = 1;
@@ -283,5 +300,80 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
   ImageRepetitivePadding(reference->y_chan, 16);
   ImageRepetitivePadding(reference->u_chan, 8);
   ImageRepetitivePadding(reference->v_chan, 8);
+  return Bitstream_NextStartCode(bs);
+}
+
+/* VopCode in one pass over the macroblocks: each is searched in REFERENCE
+ * and coded as a P-VOP macroblock into RECONSTRUCTION at once, while its
+ * samples are at hand. When the search turns the picture into an I-VOP,
+ * the bits written for it are taken back and it is coded again as one.
+ * The stream and the reconstruction are those of VopCode with
+ * RECONSTRUCTION as its reference; REFERENCE is left as it was. */
+int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
+                   const uint8_t *luma8, Vop *reference,
+                   const uint8_t *reference8, Vop *reconstruction,
+                   uint8_t *reconstruction8, Vop *prediction, Vop *residual,
+                   int enable_8x8, double time, VolConfig *config,
+                   int quantizer) {
+  Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
+  int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
+  if (current->prediction_type == 1) {
+    Bitstream start = *bs;
+    VolConfig settings = *config;
+    int kept_q = current->quantizer, kept_type = residual->prediction_type;
+    int kept_residual_q = residual->quantizer;
+    MotionSearch *search =
+        MotionSearchBegin(current, luma8, reference, reference8, enable_8x8,
+                          prediction, &mv_x, &mv_y, &modes);
+    mbloop_t m;
+    int c, r;
+    m.store = NULL;
+    if (search) {
+      residual->prediction_type = 1;
+      current->quantizer = residual->quantizer = q;
+      BitstreamPutVopHeader(bs, current, time, config);
+      begin_loop(&m, bs, current, q);
+      m.luma8 = reconstruction8;
+    }
+    if (search && m.store) {
+      for (r = 0; r < current->height / 16; r++)
+        for (c = 0; c < m.columns; c++) {
+          MotionSearchMacroblock(search, c, r);
+          code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
+                            current->fcode_for, reconstruction, c, r);
+        }
+      if (!stays_predicted(MotionSearchEnd(search), modes))
+        current->prediction_type = 0;
+    } else {
+      if (search) MotionSearchEnd(search);
+      current->prediction_type = 0;
+    }
+    free(m.store);
+    if (!current->prediction_type) {
+      /* As if the picture had been planned an I-VOP. */
+      *bs = start;
+      *config = settings;
+      current->quantizer = kept_q;
+      residual->prediction_type = kept_type;
+      residual->quantizer = kept_residual_q;
+    }
+  }
+  if (current->prediction_type != 1) {
+    current->prediction_type = 0;
+    current->rounding_type = 1;
+    current->intra_quantizer = q;
+    BitstreamPutVopHeader(bs, current, time, config);
+    code_intra_vop(bs, current, reconstruction, reconstruction8);
+  }
+  FreeImage(mv_x);
+  FreeImage(mv_y);
+  FreeImage(modes);
+  if (reconstruction8)
+    BytePlaneRepetitivePadding(reconstruction8,
+                               (int)reconstruction->y_chan->width,
+                               (int)reconstruction->y_chan->height, 16);
+  ImageRepetitivePadding(reconstruction->y_chan, 16);
+  ImageRepetitivePadding(reconstruction->u_chan, 8);
+  ImageRepetitivePadding(reconstruction->v_chan, 8);
   return Bitstream_NextStartCode(bs);
 }

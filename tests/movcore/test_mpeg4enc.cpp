@@ -539,6 +539,47 @@ TEST(Mpeg4EncMotion, FindsTheMoveOfATexturedPicture)
   }
 }
 
+// A macroblock whose quarters match the reference at four different
+// vectors takes four vectors, each its quarter's; its neighbours, which
+// match at the zero vector, keep one.
+TEST(Mpeg4EncMotion, QuartersMovingApartTakeFourVectors)
+{
+  const int w = 48, h = 48, rw = w + 32;
+  const int move[4][2] = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
+  Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
+  init_vop(current), init_vop(reference), init_vop(prediction);
+  current->sr_for = 15;
+  current->rounding_type = 0;
+  reference->hor_spat_ref = reference->ver_spat_ref = -16;
+  int16_t *cur = (int16_t *)GetImageData(GetVopY(current)), *ref = (int16_t *)GetImageData(GetVopY(reference));
+  uint32_t state = 12345;
+  for(int i = 0; i < rw * (h + 32); i++) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    ref[i] = int16_t(state % 256);
+  }
+  for(int y = 0; y < h; y++)
+    for(int x = 0; x < w; x++) {
+      int k = (y >= 24) * 2 + (x >= 24);
+      bool inside = x >= 16 && x < 32 && y >= 16 && y < 32;
+      int dx = inside ? move[k][0] : 0, dy = inside ? move[k][1] : 0;
+      cur[y * w + x] = ref[(y + 16 + dy) * rw + x + 16 + dx];
+    }
+  float error = -1;
+  Image *vx, *vy, *modes;
+  MotionEstimationCompensation(current, reference, 1, 1, prediction, &error, &vx, &vy, &modes);
+  const float *fx = (const float *)GetImageData(vx), *fy = (const float *)GetImageData(vy);
+  EXPECT_EQ(ModeMB(modes, 1, 1), MB_MODE_INTER4V);
+  for(int k = 0; k < 4; k++) {
+    int at = (2 + (k >> 1)) * (w / 8) + 2 + (k & 1);
+    EXPECT_EQ(fx[at], move[k][0]) << "quarter " << k;
+    EXPECT_EQ(fy[at], move[k][1]) << "quarter " << k;
+  }
+  EXPECT_EQ(ModeMB(modes, 0, 0), MB_MODE_INTER);
+  EXPECT_EQ(ModeMB(modes, 2, 2), MB_MODE_INTER);
+  FreeImage(vx), FreeImage(vy), FreeImage(modes);
+  FreeVop(current), FreeVop(reference), FreeVop(prediction);
+}
+
 // ----- whole streams -----
 
 // All-intra streams decode in ffmpeg as the encoder reconstructed them,

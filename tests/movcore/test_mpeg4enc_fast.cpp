@@ -1,7 +1,8 @@
 // The encoder's fast paths held against their plain forms: the
 // single-precision forward transform within one of the double-precision
 // one; the quantiser, the inverse transform and the byte-plane motion
-// search giving exactly what the plain code gives.
+// search giving exactly what the plain code gives; the one-pass frame flow
+// writing what the two-pass flow writes.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "movcore/mpeg4enc/encore.h"
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
 namespace {
@@ -170,8 +172,10 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, 
 }
 
 // Textured pictures moving by whole and half pixels, with grain, a patch
-// no vector fits (intra) and both rounding types; and a reference holding
-// samples outside the byte range, which the byte planes cannot carry.
+// no vector fits (intra) and both rounding types; macroblocks whose quarters
+// move apart, whose half-pel candidates reach the edges of the neighbourhood
+// the byte search interpolates; and a reference holding samples outside the
+// byte range, which the byte planes cannot carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -179,12 +183,15 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     double dx, dy;
     int rounding;
     int reference_offset;  // added to every reference sample
+    bool quarters = false;   // the quarters of each macroblock move a pixel apart
   };
   const Case cases[] = {{"still", 0, 0, 0, 0},
                         {"whole-pel pan", 3, -2, 1, 0},
                         {"half-pel pan", 1.5, 0.5, 0, 0},
                         {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
-                        {"reference past the byte range", 1, 1, 0, -40}};
+                        {"reference past the byte range", 1, 1, 0, -40},
+                        {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
+                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
@@ -197,7 +204,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
         ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)) + c.reference_offset);
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
-        double v = texture(x + c.dx, y + c.dy) + int(next(state) % 5) - 2;
+        double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0, qy = c.quarters ? (y % 16 < 8 ? -1 : 1) : 0;
+        double v = texture(x + c.dx + qx, y + c.dy + qy) + int(next(state) % 5) - 2;
         if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
       }
@@ -210,12 +218,79 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     EXPECT_EQ(fast.modes, plain.modes) << c.name;
     EXPECT_EQ(fast.error, plain.error) << c.name;
     EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
-    if(!c.reference_offset) {
+    if(c.quarters) {
+      // Most macroblocks take four vectors.
+      size_t four = 0;
+      for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
+      EXPECT_GE(four, fast.modes.size() / 2) << c.name;
+    } else if(!c.reference_offset) {
       // The search does find the move in most blocks.
       size_t found = 0;
       for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
       EXPECT_GE(found, fast.vx.size() / 2) << c.name;
     }
+  }
+}
+
+// What one encoder writes for FRAMES: per frame the bytes, the key flag
+// and the reconstruction.
+struct Coded {
+  std::vector<std::vector<uint8_t>> bytes, recon;
+  std::vector<int> keys;
+};
+
+Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, bool two_pass)
+{
+  mpeg4enc_set_two_pass(two_pass);
+  encore_param p = {w, h, 25.0f, 1000000, 50, 10, 45, 30, 31, 2, 15};
+  const int handle = 4711;
+  encore(handle, ENCORE_CREATE, &p, nullptr);
+  Coded out;
+  std::vector<uint8_t> buffer(encore_max_frame_bytes(w, h));
+  for(const std::vector<uint8_t> &f : frames) {
+    encore_frame frame = {(void *)f.data(), buffer.data(), 0, 0};
+    encore_result result = {-1};
+    encore(handle, 0, &frame, &result);
+    out.bytes.emplace_back(buffer.begin(), buffer.begin() + frame.length);
+    out.keys.push_back(result.is_key_frame);
+    std::vector<uint8_t> recon(f.size());
+    encore_get_reconstruction(handle, recon.data());
+    out.recon.push_back(recon);
+  }
+  encore(handle, ENCORE_DESTROY, nullptr, nullptr);
+  mpeg4enc_set_two_pass(0);
+  return out;
+}
+
+// Coding each macroblock as soon as it is searched, into a second picture,
+// gives the stream and the reconstruction of searching the whole picture
+// first: through a pan with half-pel steps, a still stretch, and a cut to
+// noise that turns a planned P-VOP into an I-VOP after its macroblocks were
+// coded.
+TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
+{
+  const int w = 96, h = 64, count = 14, cut = 9;
+  std::vector<std::vector<uint8_t>> frames;
+  uint32_t state = 7;
+  for(int f = 0; f < count; f++) {
+    std::vector<uint8_t> frame(size_t(w) * h * 3 / 2);
+    double t = f < 6 ? 1.5 * f : 7.5;  // still from frame 6 on
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        double v = 128 + 70 * std::sin((x + t) * 0.21) * std::cos((y - t / 3) * 0.17);
+        if(f >= cut) v = next(state) % 256;
+        frame[size_t(y) * w + x] = uint8_t(std::lround(v));
+      }
+    for(size_t i = size_t(w) * h; i < frame.size(); i++) frame[i] = uint8_t(f >= cut ? next(state) : 110 + i % 23);
+    frames.push_back(frame);
+  }
+  Coded two = encode_all(frames, w, h, true), one = encode_all(frames, w, h, false);
+  ASSERT_EQ(one.keys, two.keys);
+  EXPECT_EQ(one.keys[cut], 1);   // the cut became an I-VOP
+  EXPECT_EQ(one.keys[cut - 1], 0);
+  for(int f = 0; f < count; f++) {
+    EXPECT_EQ(one.bytes[f], two.bytes[f]) << "frame " << f;
+    EXPECT_EQ(one.recon[f], two.recon[f]) << "frame " << f;
   }
 }
 
