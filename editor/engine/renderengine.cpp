@@ -301,8 +301,11 @@ int RenderEngine::get_output_levels(double *levels, int64_t position) {
   if (!do_audio || !audio_thread || !audio_thread->level_samples) return 0;
   int slot = audio_thread->get_history_number(audio_thread->level_samples, position);
   int channels = std::min(edl->session->audio_channels, (int)MAXCHANNELS);
+  // A channel whose history is not made yet reads as silence, never as
+  // whatever the caller's array held.
   for (int i = 0; i < channels; i++)
-    if (audio_thread->level_history[i]) levels[i] = audio_thread->level_history[i][slot];
+    levels[i] = audio_thread->level_history[i] ? (double)audio_thread->level_history[i][slot]
+                                               : 0.0;
   return 1;
 }
 
