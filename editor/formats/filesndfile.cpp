@@ -190,11 +190,14 @@ int FileSndFile::open_file(int rd, int wr) {
     int descriptor = open(asset->path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return 1;
     fd = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
-    if (!fd) {
+    if (fd) {
+      map_fd = descriptor;
+    } else {
+      // libsndfile knows some files only by their name's extension.
       close(descriptor);
-      return 1;
+      memset(&info, 0, sizeof(info));
+      fd = sf_open(asset->path, SFM_READ, &info);
     }
-    map_fd = descriptor;
   }
   if (!fd) return 1;
   if (info.channels <= 0 || info.channels > ASSET_MAX_CHANNELS ||
