@@ -450,6 +450,16 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   return have < len;
 }
 
+const short *FileSndFile::samples_in_place(int64_t position, int64_t len, int channel,
+                                           int &stride, double &scale) {
+  if (!mapped || channel < 0 || channel >= info.channels || position < 0 || len < 0 ||
+      position > info.frames - len || !mapping_valid())
+    return nullptr;
+  stride = info.channels;
+  scale = read_scale;
+  return mapped + (size_t)position * info.channels + channel;
+}
+
 int FileSndFile::write_samples(double **buffer, int64_t len) {
   if (!fd || len < 0) return 1;
   int channels = info.channels;
