@@ -107,6 +107,52 @@ int AModule::read_edit(Edit *edit, double *buffer, int64_t piece_start,
   return 0;
 }
 
+const short *AModule::view(int64_t input_position, int input_len, int direction,
+                           int sample_rate, int &stride, double &scale) {
+  if (input_len <= 0 || direction != PLAY_FORWARD || sample_rate <= 0 || viewed)
+    return nullptr;
+  EDL *edl = get_edl();
+  CICache *cache = get_cache();
+  if (!edl || !track || !track->edits || !cache) return nullptr;
+  int64_t rate = sample_rate;
+  int64_t project_rate = edl->session->sample_rate;
+  int64_t start = input_position, end = start + input_len;
+  auto at_rate = [&](int64_t project) {
+    return convert_rate(project, rate, project_rate);
+  };
+  // As render finds it: the first edit reaching into the range, which
+  // must cover all of it.
+  Edit *edit = track->edits->first;
+  while (edit && !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
+    edit = edit->next;
+  if (!edit || !edit->asset || at_rate(edit->startproject) > start ||
+      at_rate(edit->end()) < end)
+    return nullptr;
+  update_transition(convert_rate(start, project_rate, rate), PLAY_FORWARD);
+  if (transition) return nullptr;
+
+  cache->age();
+  File *file = cache->check_out(edit->asset, edl, 1);
+  if (!file) return nullptr;
+  int64_t source = convert_rate(edit->startsource, rate, project_rate) -
+                   convert_rate(edit->startproject, rate, project_rate) + start;
+  file->set_audio_position(source, (float)rate);
+  file->set_channel(edit->channel);
+  const short *samples = file->samples_in_place(input_len, rate, stride, scale);
+  if (!samples) {
+    cache->check_in(edit->asset);
+    return nullptr;
+  }
+  viewed = edit->asset;
+  return samples;
+}
+
+void AModule::end_view() {
+  if (!viewed) return;
+  get_cache()->check_in(viewed);
+  viewed = nullptr;
+}
+
 int AModule::render(double *buffer, int64_t input_position, int input_len,
                     int direction, int sample_rate, int use_nudge) {
   if (input_len <= 0) return 0;

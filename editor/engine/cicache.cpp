@@ -20,6 +20,7 @@ CICacheItem::CICacheItem(CICache *cache, EDL *edl, Asset *asset)
   item_lock = new Condition(1, "CICacheItem::item_lock");
   checked_out = 0;
   file = nullptr;
+  counted = 0;
 }
 
 CICacheItem::~CICacheItem() {
@@ -56,7 +57,7 @@ int64_t CICacheItem::get_memory_usage() { return file ? file->get_memory_usage()
 int CICacheItem::purge_cache() { return file ? file->purge_cache() : 1; }
 
 CICache::CICache(Preferences *preferences, ArrayList<PluginServer *> *plugindb)
-    : preferences(preferences), plugindb(plugindb), check_ins(0) {
+    : preferences(preferences), plugindb(plugindb), check_ins(0), counted_total(0) {
   total_lock = new Mutex("CICache::total_lock");
 }
 
@@ -77,6 +78,8 @@ CICacheItem *CICache::find(const char *path) {
 }
 
 void CICache::delete_item(CICacheItem *item) {
+  counted_total -= item->counted;
+  item->counted = 0;
   remove_pointer(item);
   Garbage::delete_object(item);
 }
@@ -96,6 +99,7 @@ File *CICache::check_out(Asset *asset, EDL *edl, int block) {
         total_lock->unlock();
         return nullptr;
       }
+      count(item);
     }
     if (!item->checked_out) {
       item->checked_out = 1;
@@ -123,6 +127,8 @@ int CICache::check_in(Asset *asset) {
   CICacheItem *item = find(asset->path);
   if (item && item->checked_out) {
     item->checked_out = 0;
+    // What the reader decoded counts from now on.
+    count(item);
     item->remove_user();
   }
   total_lock->unlock();
@@ -135,8 +141,18 @@ int CICache::check_in(Asset *asset) {
   return 0;
 }
 
+void CICache::count(CICacheItem *item) {
+  int64_t usage = item->file ? item->get_memory_usage() : 0;
+  counted_total += usage - item->counted;
+  item->counted = usage;
+}
+
 int64_t CICache::age() {
   if (!preferences) return get_memory_usage(1);
+  // Every reader that changed a file has counted it on check-in, so a
+  // total within the size needs no trimming and no measuring.
+  int64_t counted = counted_total;
+  if (counted <= preferences->cache_size) return counted;
   int64_t memory_usage = get_memory_usage(1);
   while (memory_usage > preferences->cache_size) {
     if (delete_oldest()) break;
@@ -151,8 +167,10 @@ int64_t CICache::age() {
 int64_t CICache::get_memory_usage(int use_lock) {
   if (use_lock) total_lock->lock("CICache::get_memory_usage");
   int64_t result = 0;
-  for (CICacheItem *item = first; item; item = item->next)
-    if (item->file) result += item->get_memory_usage();
+  for (CICacheItem *item = first; item; item = item->next) {
+    count(item);
+    result += item->counted;
+  }
   if (use_lock) total_lock->unlock();
   return result;
 }
@@ -177,6 +195,7 @@ int CICache::delete_oldest() {
   }
   // Decoded frames go first; the file closes only when it holds none.
   int purged = oldest->file && !oldest->purge_cache();
+  if (purged) count(oldest);
   if (!purged && !oldest->checked_out) delete_item(oldest);
   total_lock->unlock();
   return 0;

@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -45,6 +46,8 @@ class CICacheItem : public ListItem<CICacheItem>, public GarbageObject {
   virtual int purge_cache();
 
   File *file;
+  // The usage last measured, part of the cache's running total.
+  int64_t counted;
   int age;
   Asset *asset;
   Condition *item_lock;
@@ -68,8 +71,11 @@ class CICache : public List<CICacheItem> {
   virtual int check_in(Asset *asset);
 
   // Trims until the memory in use fits the cache size; returns the memory
-  // in use after.
+  // in use after. Each file is measured when it comes back, so while the
+  // running total fits nothing is measured; over the size every file is
+  // measured again before trimming.
   int64_t age();
+  // Measures every open file, bringing the running total up to date.
   int64_t get_memory_usage(int use_lock);
   int get_oldest();
   // One step of trimming: 1 when the cache is empty, else 0.
@@ -94,6 +100,8 @@ class CICache : public List<CICacheItem> {
   // Unlinks ITEM and gives it to Garbage, which destroys it once its last
   // user let go. Caller holds total_lock.
   void delete_item(CICacheItem *item);
+  // Measures ITEM again into the running total. Caller holds total_lock.
+  void count(CICacheItem *item);
 
   // Readers waiting for a lent file sleep until any file comes back. A
   // check-in wakes all of them, so one waiting for another path cannot
@@ -101,6 +109,9 @@ class CICache : public List<CICacheItem> {
   std::mutex check_out_mutex;
   std::condition_variable check_out_lock;
   int64_t check_ins;
+  // The sum of the items' counted usage. Read without total_lock only to
+  // decide whether trimming can be skipped.
+  std::atomic<int64_t> counted_total;
 };
 
 #endif

@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+class Asset;
 class AttachmentPoint;
 class CICache;
 class CommonRender;
@@ -100,6 +101,13 @@ class AModule : public Module {
   virtual int render(double *buffer, int64_t input_position, int input_len,
                      int direction, int sample_rate, int use_nudge);
   static void reverse_buffer(double *buffer, int64_t len);
+  // The INPUT_LEN samples render would give, in place in the file of the
+  // one edit covering them, when they lie there as they are read: played
+  // forward at the file's rate, outside transitions. Null otherwise. The
+  // file stays lent to this module until end_view.
+  const short *view(int64_t input_position, int input_len, int direction,
+                    int sample_rate, int &stride, double &scale);
+  void end_view();
 
   // The track meter's ring, read by the patch bay while playback runs.
   std::atomic<double> *level_history;
@@ -114,6 +122,8 @@ class AModule : public Module {
   // open. An edit without media reads silence.
   int read_edit(Edit *edit, double *buffer, int64_t piece_start, int64_t len,
                 int64_t sample_rate);
+  // The asset whose file a view holds.
+  Asset *viewed = nullptr;
 };
 
 class VModule : public Module {

@@ -46,14 +46,13 @@ bool overlap(const double *a, const double *b, int64_t len) {
   return x < y + size && y < x + size;
 }
 
-// OUT[c][k] += (INPUT[k] * GAIN) * PAN[c], GAIN being the fade's gain of
+// OUT[c][k] += (INPUT(k) * GAIN(k)) * PAN[c], GAIN being the fade's gain of
 // sample k: the faded sample is rounded before the pan as when the fade is
 // applied to the buffer first, and each output adds the same products in
 // the same order as separate passes would. Outputs go in pairs so the
 // input is read once per pair.
-template <class Gain>
-inline __attribute__((always_inline)) void add_faded(const double *__restrict input,
-                                                     int64_t len, Gain gain,
+template <class Input, class Gain>
+inline __attribute__((always_inline)) void add_faded(Input input, int64_t len, Gain gain,
                                                      double *const *outs,
                                                      const double *pans, int channels) {
   int c = 0;
@@ -62,7 +61,7 @@ inline __attribute__((always_inline)) void add_faded(const double *__restrict in
     double *__restrict b = outs[c + 1];
     double pan_a = pans[c], pan_b = pans[c + 1];
     for (int64_t k = 0; k < len; k++) {
-      double faded = input[k] * gain(k);
+      double faded = input(k) * gain(k);
       a[k] += faded * pan_a;
       b[k] += faded * pan_b;
     }
@@ -70,11 +69,38 @@ inline __attribute__((always_inline)) void add_faded(const double *__restrict in
   if (c < channels) {
     double *__restrict a = outs[c];
     double pan_a = pans[c];
-    for (int64_t k = 0; k < len; k++) a[k] += input[k] * gain(k) * pan_a;
+    for (int64_t k = 0; k < len; k++) a[k] += input(k) * gain(k) * pan_a;
   }
 }
 
-// The two kinds of fade, built also for processors with wider vectors and
+// The samples: a track's buffer, or 16-bit samples in a file, one or
+// STRIDE apart, made the doubles reading them gives.
+struct Doubles {
+  const double *__restrict samples;
+  double operator()(int64_t k) const { return samples[k]; }
+};
+struct Shorts {
+  const short *__restrict samples;
+  double scale;
+  double operator()(int64_t k) const { return (double)samples[k] * scale; }
+};
+struct StridedShorts {
+  const short *__restrict samples;
+  int64_t stride;
+  double scale;
+  double operator()(int64_t k) const { return (double)samples[k * stride] * scale; }
+};
+// The fades: one gain, or one per sample.
+struct Constant {
+  double gain;
+  double operator()(int64_t) const { return gain; }
+};
+struct Ramp {
+  const double *__restrict gains;
+  double operator()(int64_t k) const { return gains[k]; }
+};
+
+// Every kind of mix is built also for processors with wider vectors and
 // chosen at run time: the same operations in the same order, so the same
 // samples. (Chosen here rather than by the loader, which would run the
 // choice before sanitizers are ready.)
@@ -83,32 +109,27 @@ bool have_avx2() {
   return avx2;
 }
 
-__attribute__((target("avx2"))) void add_gain_avx2(
-    const double *input, int64_t len, double gain, double *const *outs,
-    const double *pans, int channels) {
-  add_faded(
-      input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
+template <class Input, class Gain>
+__attribute__((target("avx2"))) void add_mix_avx2(Input input, int64_t len, Gain gain,
+                                                  double *const *outs, const double *pans,
+                                                  int channels) {
+  add_faded(input, len, gain, outs, pans, channels);
 }
 
-__attribute__((target("avx2"))) void add_ramp_avx2(
-    const double *input, int64_t len, const double *ramp, double *const *outs,
-    const double *pans, int channels) {
-  add_faded(
-      input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+template <class Input, class Gain>
+void add_mix(Input input, int64_t len, Gain gain, double *const *outs, const double *pans,
+             int channels) {
+  if (have_avx2()) return add_mix_avx2(input, len, gain, outs, pans, channels);
+  add_faded(input, len, gain, outs, pans, channels);
 }
 
-void add_gain(const double *input, int64_t len, double gain,
-              double *const *outs, const double *pans, int channels) {
-  if (have_avx2()) return add_gain_avx2(input, len, gain, outs, pans, channels);
-  add_faded(
-      input, len, [gain](int64_t) { return gain; }, outs, pans, channels);
-}
-
-void add_ramp(const double *input, int64_t len, const double *ramp,
-              double *const *outs, const double *pans, int channels) {
-  if (have_avx2()) return add_ramp_avx2(input, len, ramp, outs, pans, channels);
-  add_faded(
-      input, len, [ramp](int64_t k) { return ramp[k]; }, outs, pans, channels);
+template <class Input>
+void add_input(Input input, int64_t len, double gain, const double *ramp,
+               double *const *outs, const double *pans, int channels) {
+  if (ramp)
+    add_mix(input, len, Ramp{ramp}, outs, pans, channels);
+  else
+    add_mix(input, len, Constant{gain}, outs, pans, channels);
 }
 
 // The gains of a changing fade, one per sample of the fragment, reused by
@@ -248,13 +269,6 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   int64_t rate = sample_rate > 0 ? sample_rate : 1;
   int64_t project = project_rate() > 0 ? project_rate() : rate;
   Automation *automation = track->automation;
-
-  if (subnodes.total)
-    ((VirtualANode *)subnodes.values[subnodes.total - 1])
-        ->render(output_temp, start_position, len, rate);
-  else
-    read_data(output_temp, start_position, len, rate);
-
   FloatAutos *fade_autos = (FloatAutos *)automation->autos[AUTOMATION_FADE];
   Autos *mute_autos = automation->autos[AUTOMATION_MUTE];
   Autos *pan_autos = automation->autos[AUTOMATION_PAN];
@@ -264,23 +278,44 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   // constant automation is mixed without writing the fade back.
   int metered = amodule && amodule->level_history && console && console->arender &&
                 renderengine->command->realtime;
-  if (fast_mix) {
-    // The fade as one gain or a gain per sample, applied in the mix when
-    // mute and pans hold over the fragment, else to the buffer.
-    double gain = 1;
-    const double *ramp = nullptr;
-    if (fade_autos) {
-      double level = 0;
-      if (fade_autos->automation_is_constant(convert_rate(start_position, project, rate),
-                                             convert_rate(len, project, rate), direction,
-                                             level)) {
-        gain = fade_gain(level);
-      } else {
-        if ((int64_t)fade_ramp.size() < len) fade_ramp.resize(len);
-        fade_gains(fade_ramp.data(), len, start_position, rate, fade_autos, direction);
-        ramp = fade_ramp.data();
-      }
+  // The fade as one gain or a gain per sample, applied in the mix when
+  // mute and pans hold over the fragment, else to the buffer.
+  double gain = 1;
+  const double *ramp = nullptr;
+  auto fade = [&]() {
+    if (!fade_autos) return;
+    double level = 0;
+    if (fade_autos->automation_is_constant(convert_rate(start_position, project, rate),
+                                           convert_rate(len, project, rate), direction,
+                                           level)) {
+      gain = fade_gain(level);
+    } else {
+      if ((int64_t)fade_ramp.size() < len) fade_ramp.resize(len);
+      fade_gains(fade_ramp.data(), len, start_position, rate, fade_autos, direction);
+      ramp = fade_ramp.data();
     }
+  };
+  // A track of no effects reading straight from its file mixes the file's
+  // samples where they lie, when they lie there as they are read.
+  bool faded = false;
+  if (fast_mix && audio_out && !metered && amodule && !subnodes.total && !parent) {
+    fade();
+    faded = true;
+    if (mix_in_place(audio_out, amodule, start_position, len, rate, gain, ramp,
+                     mute_autos, pan_autos, direction))
+      return 0;
+  }
+
+  if (subnodes.total)
+    ((VirtualANode *)subnodes.values[subnodes.total - 1])
+        ->render(output_temp, start_position, len, rate);
+  else
+    read_data(output_temp, start_position, len, rate);
+
+  if (fast_mix) {
+    // Effects may render other tracks on this thread, so the fade is
+    // computed after them.
+    if (!faded) fade();
     if (audio_out && !metered &&
         mix_one_pass(audio_out, output_temp, start_position, len, rate, gain, ramp,
                      mute_autos, pan_autos, direction))
@@ -338,10 +373,10 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   return 0;
 }
 
-bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
-                                int64_t start_position, int64_t len, int64_t rate,
-                                double gain, const double *ramp, Autos *mute_autos,
-                                Autos *pan_autos, int direction) {
+int VirtualANode::plan_one_pass(double **audio_out, int64_t start_position, int64_t len,
+                                int64_t rate, Autos *mute_autos, Autos *pan_autos,
+                                int direction, double **outs, double *pans,
+                                int &channels) {
   int64_t project = project_rate() > 0 ? project_rate() : rate;
   int reverse = direction == PLAY_REVERSE;
   int64_t position = convert_rate(start_position, project, rate);
@@ -352,12 +387,10 @@ bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
   int muted = 0;
   get_mute_fragment(position, muted, fragment, mute_autos, direction, 0);
   if (std::max<int64_t>(1, std::min(len, convert_rate(fragment, rate, project))) < len)
-    return false;
-  if (muted) return true;
+    return -1;
+  if (muted) return 0;
 
-  double *outs[MAXCHANNELS];
-  double pans[MAXCHANNELS];
-  int channels = 0;
+  channels = 0;
   for (int channel = 0; channel < MAXCHANNELS; channel++) {
     if (!audio_out[channel]) continue;
     int64_t slope_len = project_len;
@@ -368,18 +401,56 @@ bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
         std::max<int64_t>(1, std::min(len, convert_rate(slope_len, rate, project)));
     slope = slope * project / rate;
     if (reverse) slope = -slope;
-    if (piece < len || !(fabs(slope) * (double)piece < 1e-9)) return false;
+    if (piece < len || !(fabs(slope) * (double)piece < 1e-9)) return -1;
     // Outputs sharing memory add in an order only the walk keeps.
     for (int other = 0; other < channels; other++)
-      if (overlap(outs[other], audio_out[channel], len)) return false;
-    if (overlap(input, audio_out[channel], len)) return false;
+      if (overlap(outs[other], audio_out[channel], len)) return -1;
     outs[channels] = audio_out[channel];
     pans[channels++] = intercept;
   }
-  if (ramp)
-    add_ramp(input, len, ramp, outs, pans, channels);
+  return 1;
+}
+
+bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
+                                int64_t start_position, int64_t len, int64_t rate,
+                                double gain, const double *ramp, Autos *mute_autos,
+                                Autos *pan_autos, int direction) {
+  double *outs[MAXCHANNELS];
+  double pans[MAXCHANNELS];
+  int channels = 0;
+  int plan = plan_one_pass(audio_out, start_position, len, rate, mute_autos, pan_autos,
+                           direction, outs, pans, channels);
+  if (plan < 0) return false;
+  if (plan == 0) return true;
+  for (int channel = 0; channel < channels; channel++)
+    if (overlap(input, outs[channel], len)) return false;
+  add_input(Doubles{input}, len, gain, ramp, outs, pans, channels);
+  return true;
+}
+
+bool VirtualANode::mix_in_place(double **audio_out, AModule *amodule,
+                                int64_t start_position, int64_t len, int64_t rate,
+                                double gain, const double *ramp, Autos *mute_autos,
+                                Autos *pan_autos, int direction) {
+  double *outs[MAXCHANNELS];
+  double pans[MAXCHANNELS];
+  int channels = 0;
+  // A muted fragment is left to the general path, which reads nothing it
+  // mixes.
+  if (len > INT_MAX || plan_one_pass(audio_out, start_position, len, rate, mute_autos,
+                                     pan_autos, direction, outs, pans, channels) != 1)
+    return false;
+  int stride = 1;
+  double scale = 1;
+  const short *samples =
+      amodule->view(start_position, (int)len, direction, (int)rate, stride, scale);
+  if (!samples) return false;
+  if (stride == 1)
+    add_input(Shorts{samples, scale}, len, gain, ramp, outs, pans, channels);
   else
-    add_gain(input, len, gain, outs, pans, channels);
+    add_input(StridedShorts{samples, stride, scale}, len, gain, ramp, outs, pans,
+              channels);
+  amodule->end_view();
   return true;
 }
 

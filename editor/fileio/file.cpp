@@ -386,6 +386,21 @@ int64_t File::get_audio_length(int64_t base_samplerate) {
   return asset->audio_length;
 }
 
+const short *File::samples_in_place(int64_t len, int64_t base_samplerate,
+                                    int &stride, double &scale) {
+  if (!file || !asset || !asset->audio_data || len <= 0) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(handler_lock);
+  if (!(base_samplerate <= 0 || asset->sample_rate <= 0 ||
+        base_samplerate == asset->sample_rate))
+    return nullptr;
+  const short *samples =
+      file->samples_in_place(current_sample, len, current_channel, stride, scale);
+  if (!samples) return nullptr;
+  current_sample += len;
+  base_position = current_sample;
+  return samples;
+}
+
 int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
                        float *buffer_float) {
   if (!file || !asset || !asset->audio_data || len < 0) return 1;

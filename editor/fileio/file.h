@@ -136,6 +136,12 @@ class File {
   // On success every sample is written (silence where the file has none).
   int read_samples(double *buffer, int64_t len, int64_t base_samplerate,
                    float *buffer_float = nullptr);
+  // The samples read_samples would read, in place in the handler, when it
+  // holds them so at BASE_SAMPLERATE (see FileBase::samples_in_place);
+  // the position advances as by read_samples. Null, the position as it
+  // was, otherwise.
+  const short *samples_in_place(int64_t len, int64_t base_samplerate, int &stride,
+                                double &scale);
 
   // Video reading.
   int set_layer(int layer, int is_thread = 0);

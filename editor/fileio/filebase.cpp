@@ -29,6 +29,10 @@ int FileBase::can_copy_from(Asset *asset, int64_t position) { return 0; }
 
 int64_t FileBase::get_memory_usage() { return 0; }
 
+const short *FileBase::samples_in_place(int64_t, int64_t, int, int &, double &) {
+  return nullptr;
+}
+
 VFrame *FileBase::convert_for_write(VFrame *frame, int color_model,
                                     VFrame *&temp) {
   if (frame->get_color_model() == color_model &&

@@ -38,6 +38,12 @@ class FileBase {
   // is; 0 from handlers that cannot.
   virtual int can_copy_from(Asset *asset, int64_t position);
   virtual int64_t get_memory_usage();
+  // The LEN 16-bit samples of CHANNEL from POSITION as read_samples would
+  // give them, where they lie in memory: STRIDE values apart, each SCALE
+  // times its double. Null when the handler does not hold them so; valid
+  // until the next call on the handler.
+  virtual const short *samples_in_place(int64_t position, int64_t len, int channel,
+                                        int &stride, double &scale);
 
  protected:
   // Converts FRAME to the asset's size in COLOR_MODEL when it is not so

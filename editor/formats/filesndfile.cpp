@@ -1,15 +1,25 @@
 #include "editor/formats/filesndfile.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
 
+int FileSndFile::map_samples = 1;
+
 FileSndFile::FileSndFile(Asset *asset, File *file) : FileBase(asset, file) {
+  map_fd = -1;
+  map_base = nullptr;
+  map_length = 0;
+  mapped = nullptr;
   fd = nullptr;
   memset(&info, 0, sizeof(info));
   raw_stream = nullptr;
@@ -176,7 +186,18 @@ int FileSndFile::open_file(int rd, int wr) {
                         raw_tell};
     fd = sf_open_virtual(&io, SFM_READ, &info, this);
   } else {
-    fd = sf_open(asset->path, SFM_READ, &info);
+    // Opened here so that the samples can be found in the file after.
+    int descriptor = open(asset->path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return 1;
+    fd = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    if (fd) {
+      map_fd = descriptor;
+    } else {
+      // libsndfile knows some files only by their name's extension.
+      close(descriptor);
+      memset(&info, 0, sizeof(info));
+      fd = sf_open(asset->path, SFM_READ, &info);
+    }
   }
   if (!fd) return 1;
   if (info.channels <= 0 || info.channels > ASSET_MAX_CHANNELS ||
@@ -207,6 +228,7 @@ int FileSndFile::open_file(int rd, int wr) {
       read_type = READ_DOUBLE;
       read_scale = 1;
   }
+  if (map_fd >= 0) map_file(map_fd);
 
   asset->audio_data = 1;
   asset->video_data = 0;
@@ -235,10 +257,86 @@ int FileSndFile::open_file(int rd, int wr) {
   return 0;
 }
 
+void FileSndFile::map_file(int descriptor) {
+  unmap_file();
+  int channels = info.channels;
+  int64_t frames = info.frames;
+  int type = info.format & SF_FORMAT_TYPEMASK;
+  int endian = info.format & SF_FORMAT_ENDMASK;
+  bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  // WAV is little-endian unless libsndfile says otherwise.
+  bool host_order = (type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX ||
+                     type == SF_FORMAT_RF64)
+                        ? (endian == SF_ENDIAN_BIG ? !little : little)
+                        : false;
+  if (!map_samples || !host_order ||
+      (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || frames <= 0 ||
+      (info.seekable == 0))
+    return;
+  int64_t width = (int64_t)channels * (int64_t)sizeof(short);
+  // Where libsndfile puts the descriptor for a frame is where the frame
+  // lies: the first, the second and the last must be a frame apart in a
+  // line, or the samples are not stored plainly.
+  auto offset_of = [&](int64_t frame) -> int64_t {
+    if (sf_seek(fd, frame, SEEK_SET) != frame) return -1;
+    return lseek(descriptor, 0, SEEK_CUR);
+  };
+  int64_t last = offset_of(frames - 1);
+  int64_t second = frames > 1 ? offset_of(1) : -1;
+  int64_t start = offset_of(0);
+  if (start < 0 || last != start + (frames - 1) * width ||
+      (frames > 1 && second != start + width))
+    return;
+  struct stat st;
+  if (fstat(descriptor, &st) || frames > (INT64_MAX - start) / width ||
+      start + frames * width > (int64_t)st.st_size || start % 2)
+    return;
+  int64_t length = start + frames * width;
+  void *base = mmap(nullptr, (size_t)length, PROT_READ, MAP_SHARED, descriptor, 0);
+  if (base == MAP_FAILED) return;
+  const short *samples = (const short *)((const char *)base + start);
+  // The first and the last frames as libsndfile reads them, as a check.
+  int64_t check = std::min<int64_t>(frames, 64);
+  std::vector<short> read((size_t)(check * channels));
+  bool same = sf_seek(fd, 0, SEEK_SET) == 0 &&
+              sf_readf_short(fd, read.data(), check) == check &&
+              !memcmp(read.data(), samples, read.size() * sizeof(short)) &&
+              sf_seek(fd, frames - check, SEEK_SET) == frames - check &&
+              sf_readf_short(fd, read.data(), check) == check &&
+              !memcmp(read.data(), samples + (frames - check) * channels,
+                      read.size() * sizeof(short));
+  next_frame = -1;
+  if (!same) {
+    munmap(base, (size_t)length);
+    return;
+  }
+  map_base = base;
+  map_length = length;
+  mapped = samples;
+}
+
+void FileSndFile::unmap_file() {
+  if (map_base) munmap(map_base, (size_t)map_length);
+  map_base = nullptr;
+  map_length = 0;
+  mapped = nullptr;
+}
+
+bool FileSndFile::mapping_valid() {
+  if (!mapped) return false;
+  struct stat st;
+  if (!fstat(map_fd, &st) && (int64_t)st.st_size >= map_length) return true;
+  unmap_file();
+  return false;
+}
+
 int FileSndFile::close_file() {
+  unmap_file();
   int result = 0;
   if (fd) result = sf_close(fd) ? 1 : 0;
   fd = nullptr;
+  if (map_fd >= 0) close(map_fd);
+  map_fd = -1;
   if (raw_stream) fclose(raw_stream);
   raw_stream = nullptr;
   block.clear();
@@ -323,6 +421,12 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   if (available == 0) return 0;
   len = available;
 
+  if (mapped && mapping_valid()) {
+    scale_channel(mapped + (size_t)position * info.channels + channel,
+                  info.channels, read_scale, buffer, len);
+    return 0;
+  }
+
   if (position < block_start || position + len > block_start + block_frames) {
     block_frames = 0;
     if (position != next_frame) {
@@ -344,6 +448,16 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   convert_block(buffer, offset, have, channel);
   std::fill(buffer + have, buffer + len, 0.0);
   return have < len;
+}
+
+const short *FileSndFile::samples_in_place(int64_t position, int64_t len, int channel,
+                                           int &stride, double &scale) {
+  if (!mapped || channel < 0 || channel >= info.channels || position < 0 || len < 0 ||
+      position > info.frames - len || !mapping_valid())
+    return nullptr;
+  stride = info.channels;
+  scale = read_scale;
+  return mapped + (size_t)position * info.channels + channel;
 }
 
 int FileSndFile::write_samples(double **buffer, int64_t len) {

@@ -21,10 +21,18 @@ class FileSndFile : public FileBase {
                    int channel) override;
   int write_samples(double **buffer, int64_t len) override;
   int64_t get_memory_usage() override;
+  const short *samples_in_place(int64_t position, int64_t len, int channel, int &stride,
+                                double &scale) override;
 
   // The libsndfile format word for the asset's format and sample format;
   // 0 when libsndfile cannot write it.
   static int sndfile_format(Asset *asset);
+
+  // 16-bit samples of the machine's byte order are read straight from a
+  // mapping of the file, where libsndfile would only copy them, when set
+  // (the default); else every read goes through libsndfile. The same
+  // samples either way.
+  static int map_samples;
 
  private:
   SNDFILE *fd;
@@ -49,6 +57,21 @@ class FileSndFile : public FileBase {
   // continue the last one need no seek.
   int64_t next_frame;
   std::vector<double> interleave;
+
+  // The file mapped for reading 16-bit samples in place: the descriptor
+  // libsndfile reads through (owned here), the mapping, its length and the
+  // first sample in it.
+  int map_fd;
+  void *map_base;
+  int64_t map_length;
+  const short *mapped;
+
+  // Maps the file when its samples lie in it as libsndfile reads them.
+  void map_file(int descriptor);
+  void unmap_file();
+  // Whether the mapping still covers the samples: a file cut short since
+  // it was opened is read through libsndfile.
+  bool mapping_valid();
 
   // Reads LEN frames at the current position into the block, returning
   // the frames read (negative on failure).

@@ -599,8 +599,8 @@ TEST_F(AudioRender, ChangingFadeFollowsTheCurveAtEverySample) {
 // The one-pass mix of fragments whose mute and pans stay constant, with
 // the fade's gains computed once per fragment, gives the samples of the
 // general walk bit for bit: fragments wholly constant, muted, silenced at
-// -40 dB, crossed by keyframes, under changing fades, in reverse, and into
-// outputs sharing one buffer.
+// -40 dB, crossed by keyframes, under changing fades, in reverse, into
+// outputs sharing one buffer, and mixed from either channel of a file.
 TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
   struct Case {
     const char *name;
@@ -666,6 +666,23 @@ TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
        },
        false},
       {"both outputs in one buffer", TRANSPORT_PLAY, nullptr, true},
+      {"channels of a stereo file", TRANSPORT_PLAY,
+       [this](std::vector<Track *> &t) {
+         ASSERT_TRUE(sox("-M a.wav d.wav ad.wav"));
+         Asset *stereo = project.edl.assets->update(dir.file("ad.wav").c_str());
+         stereo->audio_data = 1;
+         stereo->channels = 2;
+         stereo->sample_rate = kRate;
+         stereo->audio_length = kRate;
+         for (int i : {0, 2}) {
+           Edit *edit = edit_at(t[i], 0);
+           edit->asset = stereo;
+           edit->channel = i ? 0 : 1;
+         }
+         ((FloatAuto *)t[2]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
+             -2;
+       },
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

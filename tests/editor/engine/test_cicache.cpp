@@ -174,6 +174,23 @@ TEST_F(OpenFileCache, TrimmingDropsFramesOfTheOldestBeforeClosingIt) {
   EXPECT_EQ(cache.journal.take(), std::vector<std::string>({"purge b"}));
 }
 
+// What a reader decoded into a lent file counts when the file comes back:
+// the check-in trims the cache to its size.
+TEST_F(OpenFileCache, WhatALentFileGrewIsTrimmedWhenItComesBack) {
+  preferences.cache_size = 250;
+  cache.check_out(a.asset, &edl);
+  cache.check_in(a.asset);
+  cache.check_out(b.asset, &edl);
+  cache.item("b")->frames = 20;
+  cache.journal.take();
+  cache.check_in(b.asset);
+  EXPECT_EQ(cache.journal.take(),
+            std::vector<std::string>({"close a", "purge b", "purge b", "purge b",
+                                      "purge b", "purge b"}));
+  EXPECT_EQ(cache.age(), 250);
+  EXPECT_EQ(cache.get_memory_usage(1), 250);
+}
+
 TEST_F(OpenFileCache, ReadingRenewsTheAgeThatTrimmingFollows) {
   cache.frames_per_file = 1;
   cache.check_out(a.asset, &edl);

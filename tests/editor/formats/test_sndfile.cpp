@@ -5,8 +5,12 @@
 #include <math.h>
 #include <sndfile.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "editor/fileio/file.h"
+#include "editor/formats/filesndfile.h"
 #include "editor/model/asset.h"
 #include "tests/editor/fileio/mediatest.h"
 
@@ -283,3 +287,81 @@ TEST(SoundFile, WriteBehindMakesACompleteFile) {
 }
 
 }  // namespace
+
+namespace {
+// Channel CHANNEL of PATH read as READS lists them (position, length), with
+// 16-bit samples mapped or read through libsndfile; CUT, when not negative,
+// cuts the file to that many bytes after it was opened.
+std::vector<double> read_all(const std::string &path, int map, int channel,
+                             const std::vector<std::pair<int64_t, int64_t>> &reads,
+                             int64_t cut = -1) {
+  FileSndFile::map_samples = map;
+  std::vector<double> result;
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  if (file.open_file(nullptr, asset, 1, 0) == 0) {
+    if (cut >= 0) {
+      EXPECT_EQ(truncate(path.c_str(), cut), 0);
+    }
+    file.set_channel(channel);
+    for (auto &read : reads) {
+      std::vector<double> samples(read.second, -9);
+      file.set_audio_position(read.first, asset->sample_rate);
+      file.read_samples(samples.data(), read.second, asset->sample_rate);
+      result.insert(result.end(), samples.begin(), samples.end());
+    }
+    file.close_file();
+  }
+  Garbage::delete_object(asset);
+  FileSndFile::map_samples = 1;
+  return result;
+}
+}  // namespace
+
+// 16-bit samples read from the mapped file are those read through
+// libsndfile, for every layout of WAV ffmpeg writes and every read order,
+// and a file cut short while open is read as far as it goes, not past it.
+TEST(SoundFile, MappedSamplesAreThoseReadThroughLibsndfile) {
+  mediatest::init_globals();
+  if (!mediatest::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  vztest::TempDir dir;
+  struct Case {
+    const char *name, *args;
+    int channels;
+    int64_t cut;
+  } cases[] = {
+      {"mono.wav", "-ac 1", 1, -1},
+      {"stereo.wav", "-ac 2", 2, -1},
+      // More than two channels is WAVE_FORMAT_EXTENSIBLE.
+      {"extensible.wav", "", 3, -1},
+      // A LIST chunk before the samples moves them.
+      {"tagged.wav", "-ac 2 -metadata title=x -metadata artist=yz", 2, -1},
+      {"rf64.wav", "-ac 2 -rf64 always", 2, -1},
+      {"cut.wav", "-ac 2", 2, 4000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file(c.name);
+    ASSERT_TRUE(mediatest::ffmpeg(
+        "-f lavfi -i sine=f=440:r=8000:d=0.5 -f lavfi -i sine=f=1000:r=8000:d=0.5 "
+        "-f lavfi -i sine=f=97:r=8000:d=0.5 -filter_complex amerge=inputs=3,volume=3 "
+        "-c:a pcm_s16le " +
+            std::string(c.args),
+        path));
+    const std::vector<std::pair<int64_t, int64_t>> reads = {
+        {0, 1000}, {1000, 1500}, {300, 999}, {3900, 300}, {-50, 100}, {4000, 10}};
+    for (int channel = 0; channel < c.channels; channel++) {
+      SCOPED_TRACE(channel);
+      std::string copy = dir.file("copy.wav");
+      ASSERT_EQ(system(("cp '" + path + "' '" + copy + "'").c_str()), 0);
+      std::vector<double> plain = read_all(copy, 0, channel, reads, c.cut);
+      ASSERT_EQ(system(("cp '" + path + "' '" + copy + "'").c_str()), 0);
+      std::vector<double> mapped = read_all(copy, 1, channel, reads, c.cut);
+      ASSERT_EQ(plain.size(), (size_t)3909);
+      ASSERT_EQ(mapped.size(), plain.size());
+      EXPECT_EQ(memcmp(mapped.data(), plain.data(), plain.size() * sizeof(double)), 0);
+      // Loud enough that the samples are not all silence.
+      EXPECT_NE(*std::max_element(plain.begin(), plain.end()), 0.0);
+    }
+  }
+}
