@@ -209,8 +209,16 @@ void BlockDequantH263(int *levels, int quantizer, int mode, int type,
                       int *coeff, int bits_per_pixel);
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int quantizer, int mode, int *levels);
-/* CodeMB that also writes the decoded luminance, 8-bit samples only, as
- * bytes into LUMA8 (NULL for none), laid out as the reference plane. */
+/* The decoded picture as bytes, 8-bit samples only, for the hot paths of
+ * the next picture: the padded luminance (rows of width + 32) followed by
+ * the padded U and V planes (rows of width / 2 + 16), laid out as the
+ * reference's planes. BytePlanesSize gives its size, BytePlanesU and
+ * BytePlanesV where its chrominance starts. */
+size_t BytePlanesSize(int width, int height);
+size_t BytePlanesU(int width, int height);
+size_t BytePlanesV(int width, int height);
+/* CodeMB that also writes the decoded macroblock, 8-bit samples only, as
+ * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. */
 void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
                 const Vop *prediction, int x, int y, int width, int quantizer,
                 int mode, int *levels);
@@ -231,7 +239,8 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
  * memory, images then freed by the caller; LUMA8, when given, is the
  * current luminance as bytes, rows of the picture's width, which spares
  * the search making its own copy; REFERENCE8 likewise the reference's
- * luminance as bytes), Macroblock for every
+ * planes as bytes, BytePlanesSize's layout, whose chrominance then feeds
+ * the prediction), Macroblock for every
  * macroblock in raster order, End (the mean error; frees the state). */
 typedef struct MotionSearch MotionSearch;
 MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
@@ -273,7 +282,8 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
 /* VopCode in one pass, searching REFERENCE and writing the decoded picture
  * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 and REFERENCE8
  * (or NULL) as for MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
- * the decoded luminance as bytes, padded as the reconstruction is. */
+ * the decoded picture as bytes (BytePlanesSize), padded as the
+ * reconstruction is. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    const uint8_t *luma8, Vop *reference,
                    const uint8_t *reference8, Vop *reconstruction,

@@ -784,6 +784,11 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b, any;
+    uint8_t *bytes =
+        !luma8  ? NULL
+        : b < 4 ? luma8
+                : luma8 + (b == 4 ? BytePlanesU(width, source->height)
+                                  : BytePlanesV(width, source->height));
     if (pred) {
       const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
       for (j = 0; j < 8; j++)
@@ -820,10 +825,10 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
         idct_enc(block);
       }
       rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
-      if (luma8 && b < 4)
+      if (bytes)
         copy_bytes(
             out, w + 2 * border,
-            luma8 + (size_t)(by + border) * (w + 2 * border) + bx + border);
+            bytes + (size_t)(by + border) * (w + 2 * border) + bx + border);
       continue;
     }
 #endif
@@ -841,13 +846,13 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
                  pred ? (const int16_t *)pred->samples : NULL,
                  is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
                  b < 4 ? 16 : 8, block);
-    if (luma8 && b < 4) {
+    if (bytes) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *out = (const int16_t *)target->samples + at;
       int line = w + 2 * border;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
-          luma8[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
+          bytes[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
     }
   }
 }

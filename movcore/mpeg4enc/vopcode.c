@@ -34,7 +34,7 @@ typedef struct {
   int columns;
   int q;
   int mid_grey;
-  uint8_t *luma8; /* the decoded luminance as bytes too, or NULL */
+  uint8_t *luma8; /* the decoded picture as bytes too, or NULL */
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -368,10 +368,19 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
   FreeImage(mv_x);
   FreeImage(mv_y);
   FreeImage(modes);
-  if (reconstruction8)
+  if (reconstruction8) {
+    int cw = (int)reconstruction->u_chan->width;
+    int ch = (int)reconstruction->u_chan->height;
     BytePlaneRepetitivePadding(reconstruction8,
                                (int)reconstruction->y_chan->width,
                                (int)reconstruction->y_chan->height, 16);
+    BytePlaneRepetitivePadding(
+        reconstruction8 + BytePlanesU(current->width, current->height), cw, ch,
+        8);
+    BytePlaneRepetitivePadding(
+        reconstruction8 + BytePlanesV(current->width, current->height), cw, ch,
+        8);
+  }
   ImageRepetitivePadding(reconstruction->y_chan, 16);
   ImageRepetitivePadding(reconstruction->u_chan, 8);
   ImageRepetitivePadding(reconstruction->v_chan, 8);
