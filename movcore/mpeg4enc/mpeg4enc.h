@@ -217,11 +217,13 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
 size_t BytePlanesSize(int width, int height);
 size_t BytePlanesU(int width, int height);
 size_t BytePlanesV(int width, int height);
-/* CodeMB that also writes the decoded macroblock, 8-bit samples only, as
+/* CodeMB that reads the source picture from SOURCE8 when given, the same
+ * samples as bytes (the planes one after the other, rows of the planes'
+ * widths), and also writes the decoded macroblock, 8-bit samples only, as
  * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. */
-void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
-                const Vop *prediction, int x, int y, int width, int quantizer,
-                int mode, int *levels);
+void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+                int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
 
@@ -280,8 +282,10 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
             Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer);
 /* VopCode in one pass, searching REFERENCE and writing the decoded picture
- * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 and REFERENCE8
- * (or NULL) as for MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
+ * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 (or NULL) the
+ * current picture as bytes, its planes one after the other, which the
+ * search and the texture coding read; REFERENCE8 (or NULL) as for
+ * MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
  * the decoded picture as bytes (BytePlanesSize), padded as the
  * reconstruction is. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
