@@ -793,6 +793,30 @@ static void prefetch_next_bytes(const uint8_t *source8, int x, int y, int width,
   }
 }
 
+/* Asks, for writing, for the rows of the macroblock two to the right in
+ * the decoded picture's bytes LUMA8 (BytePlanesSize's layout): they were
+ * last touched a picture ago. */
+static void prefetch_next_rebuilt(uint8_t *luma8, int x, int y, int width,
+                                  int height) {
+  uint8_t *u = luma8 + BytePlanesU(width, height);
+  uint8_t *v = luma8 + BytePlanesV(width, height);
+  int j, line = width + 32, chroma_line = width / 2 + 16;
+  if (x + 32 >= width) return;
+  x += 32;
+  for (j = 0; j < 16; j++) {
+    uint8_t *row = luma8 + (size_t)(y + 16 + j) * line + x + 16;
+    __builtin_prefetch(row, 1);
+    __builtin_prefetch(row + 15, 1);
+  }
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(y / 2 + 8 + j) * chroma_line + x / 2 + 8;
+    __builtin_prefetch(u + at, 1);
+    __builtin_prefetch(u + at + 7, 1);
+    __builtin_prefetch(v + at, 1);
+    __builtin_prefetch(v + at + 7, 1);
+  }
+}
+
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int q, int mode, int *levels) {
   CodeMBInto(source, NULL, reference, NULL, prediction, x, y, width, q, mode,
@@ -814,6 +838,7 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
   } else {
     prefetch_next(source, reference, prediction, x, y, width);
   }
+  if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height);
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
