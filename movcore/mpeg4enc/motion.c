@@ -751,6 +751,7 @@ struct MotionSearch {
   uint8_t *owned; /* the byte copies made here */
   const uint8_t *ref8, *cur8;
   const uint8_t *ref8_chroma; /* the caller's chrominance bytes, or NULL */
+  int caller_bytes;           /* CUR8 is the caller's picture */
   int16_t *phases;
   float *vx, *vy;
   int16_t *mode, *pred_y;
@@ -794,6 +795,7 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
     }
   }
   m->bytes = m->ref8 != NULL;
+  m->caller_bytes = m->bytes && luma8;
   if (m->bytes && reference8) m->ref8_chroma = reference8 + BytePlanesU(w, h);
   if (!m->bytes) {
     m->phases = malloc(3 * plane * sizeof(int16_t) + 1);
@@ -841,18 +843,18 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   return m;
 }
 
-/* Asks for what coding the macroblock in column C and row R (the next one)
- * will read once it is searched: its samples in the current picture, rows a
- * picture's width apart which the hardware does not follow, and the
- * reference's chrominance where the vector START points, the likely
- * outcome. */
+/* Asks for what the byte search and coding of the macroblock in column C
+ * and row R (the next one) will read: its luminance bytes in the current
+ * picture, rows a picture's width apart which the hardware does not
+ * follow, its 16-bit chrominance unless the coding reads the caller's
+ * bytes (which it asks for itself), and the reference's chrominance where
+ * the vector START points, the likely outcome. */
 static void prefetch_macroblock(const MotionSearch *m, int c, int r,
                                 point_t start) {
   const Vop *cur = m->current, *ref = m->reference;
   int j, w = m->w, cw = w / 2, rw = (int)ref->u_chan->width;
   int rx = 8 * c + 8 + start.x / 2, ry = 8 * r + 8 + start.y / 2;
-  const int16_t *y =
-      (const int16_t *)cur->y_chan->samples + (size_t)16 * r * w + 16 * c;
+  const uint8_t *y = m->cur8 + (size_t)16 * r * w + 16 * c;
   for (j = 0; j < 16; j++) {
     __builtin_prefetch(y + (size_t)j * w);
     __builtin_prefetch(y + (size_t)j * w + 15);
@@ -860,8 +862,10 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(8 * r + j) * cw + 8 * c;
     size_t from = (size_t)(ry + j) * rw + rx;
-    __builtin_prefetch((const int16_t *)cur->u_chan->samples + at);
-    __builtin_prefetch((const int16_t *)cur->v_chan->samples + at);
+    if (!m->caller_bytes) {
+      __builtin_prefetch((const int16_t *)cur->u_chan->samples + at);
+      __builtin_prefetch((const int16_t *)cur->v_chan->samples + at);
+    }
     if (m->ref8_chroma) {
       size_t size = (size_t)rw * ref->u_chan->height;
       __builtin_prefetch(m->ref8_chroma + from);
