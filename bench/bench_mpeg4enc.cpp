@@ -1,12 +1,17 @@
 // The built-in MPEG-4 encoder beside libavcodec's MPEG-4 encoder (one
 // thread, no B-frames, the same bit rate) on the same 720x576 clip of
 // moving detail. Each iteration codes the whole clip with a new encoder;
-// the counters give the frame rate, the bit rate reached and the luma PSNR
-// of libavcodec's decode of each stream against the source.
+// the counters give the frame rate, the stream's size, the bit rate reached
+// and the luma PSNR of libavcodec's decode of each stream against the
+// source. With VZ_MPEG4ENC_STREAM set to a path, the built-in encoder's
+// stream is also written there, so that a change can be checked to leave
+// it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its plain paths).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +21,7 @@ extern "C" {
 }
 
 #include "movcore/mpeg4enc/encore.h"
+#include "movcore/mpeg4enc/mpeg4enc.h"
 
 namespace {
 
@@ -95,6 +101,7 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
 
 void report(benchmark::State &state, const std::vector<uint8_t> &stream) {
   state.counters["frames/s"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = double(stream.size());
   state.counters["kbit/s"] = double(stream.size()) * 8 * kFps / kFrames / 1000;
   state.counters["psnr_y"] = decoded_psnr(stream);
 }
@@ -103,6 +110,8 @@ void BM_Encore(benchmark::State &state) {
   const std::vector<Frame> &frames = clip();
   std::vector<uint8_t> stream, buffer(encore_max_frame_bytes(kW, kH));
   int handle = 0;
+  const char *plain = std::getenv("VZ_MPEG4ENC_PLAIN");
+  mpeg4enc_set_plain(plain && std::strcmp(plain, "1") == 0);
   for (auto _ : state) {
     encore_param param = {kW, kH, float(kFps), kRate, 50, 10, 45, 45, 31, 2, 15};
     encore(++handle, ENCORE_CREATE, &param, nullptr);
@@ -114,6 +123,13 @@ void BM_Encore(benchmark::State &state) {
       stream.insert(stream.end(), buffer.begin(), buffer.begin() + frame.length);
     }
     encore(handle, ENCORE_DESTROY, nullptr, nullptr);
+  }
+  mpeg4enc_set_plain(0);
+  if (const char *path = std::getenv("VZ_MPEG4ENC_STREAM")) {
+    if (FILE *f = std::fopen(path, "wb")) {
+      std::fwrite(stream.data(), 1, stream.size(), f);
+      std::fclose(f);
+    }
   }
   report(state, stream);
 }

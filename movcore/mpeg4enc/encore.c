@@ -27,7 +27,7 @@ typedef struct encore_instance {
   /* The picture the one-pass flow rebuilds into while the search reads
    * the reference; the two change places after every frame. */
   Vop *spare;
-  /* Their luminance as bytes, kept by the one-pass flow for the search;
+  /* Their planes as bytes, kept by the one-pass flow for the search;
    * BYTES_VALID once the reference's copy holds its picture. */
   uint8_t *reference8, *spare8;
   int bytes_valid;
@@ -110,8 +110,8 @@ static void create(int handle, const encore_param *p) {
   e->residual = AllocVop(p->width, p->height);
   e->reference = AllocVop(p->width + 32, p->height + 32);
   e->spare = AllocVop(p->width + 32, p->height + 32);
-  e->reference8 = calloc((size_t)(p->width + 32) * (p->height + 32), 1);
-  e->spare8 = calloc((size_t)(p->width + 32) * (p->height + 32), 1);
+  e->reference8 = calloc(BytePlanesSize(p->width, p->height), 1);
+  e->spare8 = calloc(BytePlanesSize(p->width, p->height), 1);
   e->settings = calloc(1, sizeof(VolConfig));
   if (!e->current || !e->prediction || !e->residual || !e->reference ||
       !e->spare || !e->reference8 || !e->spare8 || !e->settings) {

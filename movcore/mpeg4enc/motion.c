@@ -638,14 +638,57 @@ static void chroma_rows_sse2(const int16_t *src, int line, int hx, int hy,
 }
 #endif
 
+#if defined(__SSE2__)
+/* The rows of GetPred_Chroma from byte planes, eight samples at a time:
+ * sums of four bytes fit 16 bits, so they come out as the 32-bit sums. */
+static void chroma_rows_bytes(const uint8_t *src, int line, int hx, int hy,
+                              int rounding, int16_t *out, int out_line) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k = _mm_set1_epi16((short)((hx && hy ? 2 : 1) - rounding));
+  int shift = hx && hy ? 2 : 1, j;
+#define CHROMA_LOAD(p) \
+  _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(p)), zero)
+  for (j = 0; j < 8; j++) {
+    const uint8_t *a = src + (size_t)j * line;
+    __m128i v = CHROMA_LOAD(a);
+    if (hx || hy) {
+      if (hx) v = _mm_add_epi16(v, CHROMA_LOAD(a + 1));
+      if (hy) v = _mm_add_epi16(v, CHROMA_LOAD(a + line));
+      if (hx && hy) v = _mm_add_epi16(v, CHROMA_LOAD(a + line + 1));
+      v = _mm_srli_epi16(_mm_add_epi16(v, k), shift);
+    }
+    _mm_storeu_si128((__m128i *)(out + (size_t)j * out_line), v);
+  }
+#undef CHROMA_LOAD
+}
+#endif
+
 /* The 8 x 8 chrominance prediction of the macroblock at (X0, Y0) for a
- * vector in chrominance half-pels, into both planes of PRED. */
-static void GetPred_Chroma(const Vop *reference, Vop *prediction, int x0,
-                           int y0, int cx, int cy, int rounding) {
+ * vector in chrominance half-pels, into both planes of PRED; from BYTES,
+ * the reference's chrominance as bytes (U then V, each laid out as the
+ * reference's planes), when given. */
+static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
+                           Vop *prediction, int x0, int y0, int cx, int cy,
+                           int rounding) {
   int plane, i, j, line = (int)reference->u_chan->width;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
   int hx = cx & 1, hy = cy & 1, out_line = (int)prediction->u_chan->width;
   int wide = !mpeg4enc_plain();
+#if defined(__SSE2__)
+  if (wide && bytes) {
+    size_t size = (size_t)line * reference->u_chan->height;
+    for (plane = 0; plane < 2; plane++)
+      chroma_rows_bytes(
+          bytes + plane * size + (size_t)py * line + px, line, hx, hy, rounding,
+          (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)
+                  ->samples +
+              (size_t)(y0 / 2) * out_line + x0 / 2,
+          out_line);
+    return;
+  }
+#else
+  (void)bytes;
+#endif
   for (plane = 0; plane < 2; plane++) {
     const int16_t *src =
         (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
@@ -707,6 +750,8 @@ struct MotionSearch {
   int bytes;
   uint8_t *owned; /* the byte copies made here */
   const uint8_t *ref8, *cur8;
+  const uint8_t *ref8_chroma; /* the caller's chrominance bytes, or NULL */
+  int caller_bytes;           /* CUR8 is the caller's picture */
   int16_t *phases;
   float *vx, *vy;
   int16_t *mode, *pred_y;
@@ -750,6 +795,8 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
     }
   }
   m->bytes = m->ref8 != NULL;
+  m->caller_bytes = m->bytes && luma8;
+  if (m->bytes && reference8) m->ref8_chroma = reference8 + BytePlanesU(w, h);
   if (!m->bytes) {
     m->phases = malloc(3 * plane * sizeof(int16_t) + 1);
     phase[0] = m->phases;
@@ -796,18 +843,18 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   return m;
 }
 
-/* Asks for what coding the macroblock in column C and row R (the next one)
- * will read once it is searched: its samples in the current picture, rows a
- * picture's width apart which the hardware does not follow, and the
- * reference's chrominance where the vector START points, the likely
- * outcome. */
+/* Asks for what the byte search and coding of the macroblock in column C
+ * and row R (the next one) will read: its luminance bytes in the current
+ * picture, rows a picture's width apart which the hardware does not
+ * follow, its 16-bit chrominance unless the coding reads the caller's
+ * bytes (which it asks for itself), and the reference's chrominance where
+ * the vector START points, the likely outcome. */
 static void prefetch_macroblock(const MotionSearch *m, int c, int r,
                                 point_t start) {
   const Vop *cur = m->current, *ref = m->reference;
   int j, w = m->w, cw = w / 2, rw = (int)ref->u_chan->width;
   int rx = 8 * c + 8 + start.x / 2, ry = 8 * r + 8 + start.y / 2;
-  const int16_t *y =
-      (const int16_t *)cur->y_chan->samples + (size_t)16 * r * w + 16 * c;
+  const uint8_t *y = m->cur8 + (size_t)16 * r * w + 16 * c;
   for (j = 0; j < 16; j++) {
     __builtin_prefetch(y + (size_t)j * w);
     __builtin_prefetch(y + (size_t)j * w + 15);
@@ -815,8 +862,18 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(8 * r + j) * cw + 8 * c;
     size_t from = (size_t)(ry + j) * rw + rx;
-    __builtin_prefetch((const int16_t *)cur->u_chan->samples + at);
-    __builtin_prefetch((const int16_t *)cur->v_chan->samples + at);
+    if (!m->caller_bytes) {
+      __builtin_prefetch((const int16_t *)cur->u_chan->samples + at);
+      __builtin_prefetch((const int16_t *)cur->v_chan->samples + at);
+    }
+    if (m->ref8_chroma) {
+      size_t size = (size_t)rw * ref->u_chan->height;
+      __builtin_prefetch(m->ref8_chroma + from);
+      __builtin_prefetch(m->ref8_chroma + from + 8);
+      __builtin_prefetch(m->ref8_chroma + size + from);
+      __builtin_prefetch(m->ref8_chroma + size + from + 8);
+      continue;
+    }
     __builtin_prefetch((const int16_t *)ref->u_chan->samples + from);
     __builtin_prefetch((const int16_t *)ref->u_chan->samples + from + 8);
     __builtin_prefetch((const int16_t *)ref->v_chan->samples + from);
@@ -913,7 +970,8 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
       cx = chroma_four(bx);
       cy = chroma_four(by);
     }
-    GetPred_Chroma(reference, prediction, x0, y0, cx, cy, rounding);
+    GetPred_Chroma(reference, m->ref8_chroma, prediction, x0, y0, cx, cy,
+                   rounding);
   }
   for (j = 0; j < 16; j++)
     memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,

@@ -209,11 +209,21 @@ void BlockDequantH263(int *levels, int quantizer, int mode, int type,
                       int *coeff, int bits_per_pixel);
 void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
             int width, int quantizer, int mode, int *levels);
-/* CodeMB that also writes the decoded luminance, 8-bit samples only, as
- * bytes into LUMA8 (NULL for none), laid out as the reference plane. */
-void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
-                const Vop *prediction, int x, int y, int width, int quantizer,
-                int mode, int *levels);
+/* The decoded picture as bytes, 8-bit samples only, for the hot paths of
+ * the next picture: the padded luminance (rows of width + 32) followed by
+ * the padded U and V planes (rows of width / 2 + 16), laid out as the
+ * reference's planes. BytePlanesSize gives its size, BytePlanesU and
+ * BytePlanesV where its chrominance starts. */
+size_t BytePlanesSize(int width, int height);
+size_t BytePlanesU(int width, int height);
+size_t BytePlanesV(int width, int height);
+/* CodeMB that reads the source picture from SOURCE8 when given, the same
+ * samples as bytes (the planes one after the other, rows of the planes'
+ * widths), and also writes the decoded macroblock, 8-bit samples only, as
+ * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. */
+void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+                int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
 
@@ -231,7 +241,8 @@ void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,
  * memory, images then freed by the caller; LUMA8, when given, is the
  * current luminance as bytes, rows of the picture's width, which spares
  * the search making its own copy; REFERENCE8 likewise the reference's
- * luminance as bytes), Macroblock for every
+ * planes as bytes, BytePlanesSize's layout, whose chrominance then feeds
+ * the prediction), Macroblock for every
  * macroblock in raster order, End (the mean error; frees the state). */
 typedef struct MotionSearch MotionSearch;
 MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
@@ -271,9 +282,12 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
             Vop *prediction, Vop *residual, int enable_8x8, double time,
             VolConfig *config, int quantizer);
 /* VopCode in one pass, searching REFERENCE and writing the decoded picture
- * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 and REFERENCE8
- * (or NULL) as for MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
- * the decoded luminance as bytes, padded as the reconstruction is. */
+ * into RECONSTRUCTION, which must not be REFERENCE; LUMA8 (or NULL) the
+ * current picture as bytes, its planes one after the other, which the
+ * search and the texture coding read; REFERENCE8 (or NULL) as for
+ * MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
+ * the decoded picture as bytes (BytePlanesSize), padded as the
+ * reconstruction is. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    const uint8_t *luma8, Vop *reference,
                    const uint8_t *reference8, Vop *reconstruction,

@@ -752,20 +752,93 @@ static void prefetch_next(const Vop *source, const Vop *reference,
   }
 }
 
-void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
-            int width, int q, int mode, int *levels) {
-  CodeMBInto(source, reference, NULL, prediction, x, y, width, q, mode, levels);
+#if defined(__SSE2__)
+/* The 8 x 8 block of bytes at SRC, rows LINE apart, less the prediction
+ * at PRED (rows PRED_LINE apart; none for NULL), as 16-bit samples. */
+static void residual_bytes(const uint8_t *src, int line, const int16_t *pred,
+                           int pred_line, int16_t *block) {
+  const __m128i zero = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 8; j++) {
+    __m128i v = _mm_unpacklo_epi8(
+        _mm_loadl_epi64((const __m128i *)(src + (size_t)j * line)), zero);
+    if (pred)
+      v = _mm_sub_epi16(
+          v, _mm_loadu_si128((const __m128i *)(pred + (size_t)j * pred_line)));
+    _mm_storeu_si128((__m128i *)(block + 8 * j), v);
+  }
+}
+#endif
+
+/* Asks for the rows of the macroblock two to the right in the caller's
+ * picture of bytes, as prefetch_next does for the 16-bit planes. */
+static void prefetch_next_bytes(const uint8_t *source8, int x, int y, int width,
+                                int height) {
+  const uint8_t *u = source8 + (size_t)width * height;
+  const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
+  int j;
+  if (x + 32 >= width) return;
+  x += 32;
+  for (j = 0; j < 16; j++) {
+    const uint8_t *row = source8 + (size_t)(y + j) * width + x;
+    __builtin_prefetch(row);
+    __builtin_prefetch(row + 15);
+  }
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(y / 2 + j) * (width / 2) + x / 2;
+    __builtin_prefetch(u + at);
+    __builtin_prefetch(u + at + 7);
+    __builtin_prefetch(v + at);
+    __builtin_prefetch(v + at + 7);
+  }
 }
 
-void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
-                const Vop *prediction, int x, int y, int width, int q, int mode,
-                int *levels) {
+/* Asks, for writing, for the rows of the macroblock two to the right in
+ * the decoded picture's bytes LUMA8 (BytePlanesSize's layout): they were
+ * last touched a picture ago. */
+static void prefetch_next_rebuilt(uint8_t *luma8, int x, int y, int width,
+                                  int height) {
+  uint8_t *u = luma8 + BytePlanesU(width, height);
+  uint8_t *v = luma8 + BytePlanesV(width, height);
+  int j, line = width + 32, chroma_line = width / 2 + 16;
+  if (x + 32 >= width) return;
+  x += 32;
+  for (j = 0; j < 16; j++) {
+    uint8_t *row = luma8 + (size_t)(y + 16 + j) * line + x + 16;
+    __builtin_prefetch(row, 1);
+    __builtin_prefetch(row + 15, 1);
+  }
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(y / 2 + 8 + j) * chroma_line + x / 2 + 8;
+    __builtin_prefetch(u + at, 1);
+    __builtin_prefetch(u + at + 7, 1);
+    __builtin_prefetch(v + at, 1);
+    __builtin_prefetch(v + at + 7, 1);
+  }
+}
+
+void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
+            int width, int q, int mode, int *levels) {
+  CodeMBInto(source, NULL, reference, NULL, prediction, x, y, width, q, mode,
+             levels);
+}
+
+void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+                int q, int mode, int *levels) {
   int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
   /* The wide reconstruction needs the quantiser's own levels and a sample
    * range that fits 16 bits. */
   int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
-  prefetch_next(source, reference, prediction, x, y, width);
+  if (plain) source8 = NULL;
+  if (source8) {
+    prefetch_next(NULL, reference, prediction, x, y, width);
+    prefetch_next_bytes(source8, x, y, width, source->height);
+  } else {
+    prefetch_next(source, reference, prediction, x, y, width);
+  }
+  if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height);
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
@@ -784,7 +857,26 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b, any;
-    if (pred) {
+    uint8_t *bytes =
+        !luma8  ? NULL
+        : b < 4 ? luma8
+                : luma8 + (b == 4 ? BytePlanesU(width, source->height)
+                                  : BytePlanesV(width, source->height));
+#if defined(__SSE2__)
+    if (source8) {
+      const uint8_t *s8 =
+          source8 +
+          (b < 4 ? 0
+                 : (size_t)width * source->height +
+                       (b == 5 ? (size_t)w * (source->height / 2) : 0)) +
+          (size_t)by * w + bx;
+      residual_bytes(
+          s8, w,
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL, w,
+          block);
+    } else
+#endif
+        if (pred) {
       const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
@@ -820,10 +912,10 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
         idct_enc(block);
       }
       rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
-      if (luma8 && b < 4)
+      if (bytes)
         copy_bytes(
             out, w + 2 * border,
-            luma8 + (size_t)(by + border) * (w + 2 * border) + bx + border);
+            bytes + (size_t)(by + border) * (w + 2 * border) + bx + border);
       continue;
     }
 #endif
@@ -841,13 +933,13 @@ void CodeMBInto(Vop *source, Vop *reference, uint8_t *luma8,
                  pred ? (const int16_t *)pred->samples : NULL,
                  is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
                  b < 4 ? 16 : 8, block);
-    if (luma8 && b < 4) {
+    if (bytes) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *out = (const int16_t *)target->samples + at;
       int line = w + 2 * border;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
-          luma8[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
+          bytes[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
     }
   }
 }

@@ -234,6 +234,20 @@ void ImageRepetitivePadding(Image *image, int pad) {
 }
 
 /* ImageRepetitivePadding on a W x H plane of bytes. */
+size_t BytePlanesU(int width, int height) {
+  return (size_t)(width + 32) * (size_t)(height + 32);
+}
+
+size_t BytePlanesV(int width, int height) {
+  return BytePlanesU(width, height) +
+         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
+}
+
+size_t BytePlanesSize(int width, int height) {
+  return BytePlanesV(width, height) +
+         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
+}
+
 void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
   int y;
   if (w <= 2 * pad || h <= 2 * pad) return;

@@ -34,7 +34,8 @@ typedef struct {
   int columns;
   int q;
   int mid_grey;
-  uint8_t *luma8; /* the decoded luminance as bytes too, or NULL */
+  uint8_t *luma8;         /* the decoded picture as bytes too, or NULL */
+  const uint8_t *source8; /* the current picture as bytes, or NULL */
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -175,6 +176,7 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   int i, b;
   m->bs = bs;
   m->luma8 = NULL;
+  m->source8 = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
@@ -184,16 +186,16 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
     for (b = 0; b < 6; b++) nullfill(m->store[i][b], m->mid_grey);
 }
 
-static void code_intra_vop(Bitstream *bs, Vop *vop, Vop *reference,
-                           uint8_t *luma8) {
+static void code_intra_vop(Bitstream *bs, Vop *vop, const uint8_t *source8,
+                           Vop *reference, uint8_t *luma8) {
   mbloop_t m;
   int c, r, levels[6 * 64], dirs[6], ac_pred, dc_with_ac, cbp;
   begin_loop(&m, bs, vop, vop->intra_quantizer);
   if (!m.store) return;
   for (r = 0; r < vop->height / 16; r++)
     for (c = 0; c < m.columns; c++) {
-      CodeMBInto(vop, reference, luma8, NULL, 16 * c, 16 * r, vop->width, m.q,
-                 MB_MODE_INTRA, levels);
+      CodeMBInto(vop, source8, reference, luma8, NULL, 16 * c, 16 * r,
+                 vop->width, m.q, MB_MODE_INTRA, levels);
       cbp = intra_texture(&m, levels, c, r, vop->intra_dc_vlc_thr, &ac_pred,
                           dirs, &dc_with_ac);
       PutMCBPC_Intra(bs, cbp & 3, 3);
@@ -205,7 +207,7 @@ static void code_intra_vop(Bitstream *bs, Vop *vop, Vop *reference,
 }
 
 void VopCodeShapeTextIntraCom(Bitstream *bs, Vop *vop, Vop *reference) {
-  code_intra_vop(bs, vop, reference, NULL);
+  code_intra_vop(bs, vop, NULL, reference, NULL);
 }
 
 /* Codes the macroblock in column C and row R of the P-VOP PICTURE against
@@ -218,8 +220,8 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   int16_t *mode_of = modes->samples;
   int mode = mode_of[r * m->columns + c];
   int at = 2 * r * (int)mv_x->width + 2 * c;
-  CodeMBInto(picture, reference, m->luma8, prediction, 16 * c, 16 * r,
-             picture->width, m->q, mode, levels);
+  CodeMBInto(picture, m->source8, reference, m->luma8, prediction, 16 * c,
+             16 * r, picture->width, m->q, mode, levels);
   cbp = FindCBP(levels, mode);
   if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
       ((float *)mv_y->samples)[at] == 0) {
@@ -334,6 +336,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       BitstreamPutVopHeader(bs, current, time, config);
       begin_loop(&m, bs, current, q);
       m.luma8 = reconstruction8;
+      m.source8 = luma8;
     }
     if (search && m.store) {
       for (r = 0; r < current->height / 16; r++)
@@ -363,15 +366,24 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     current->rounding_type = 1;
     current->intra_quantizer = q;
     BitstreamPutVopHeader(bs, current, time, config);
-    code_intra_vop(bs, current, reconstruction, reconstruction8);
+    code_intra_vop(bs, current, luma8, reconstruction, reconstruction8);
   }
   FreeImage(mv_x);
   FreeImage(mv_y);
   FreeImage(modes);
-  if (reconstruction8)
+  if (reconstruction8) {
+    int cw = (int)reconstruction->u_chan->width;
+    int ch = (int)reconstruction->u_chan->height;
     BytePlaneRepetitivePadding(reconstruction8,
                                (int)reconstruction->y_chan->width,
                                (int)reconstruction->y_chan->height, 16);
+    BytePlaneRepetitivePadding(
+        reconstruction8 + BytePlanesU(current->width, current->height), cw, ch,
+        8);
+    BytePlaneRepetitivePadding(
+        reconstruction8 + BytePlanesV(current->width, current->height), cw, ch,
+        8);
+  }
   ImageRepetitivePadding(reconstruction->y_chan, 16);
   ImageRepetitivePadding(reconstruction->u_chan, 8);
   ImageRepetitivePadding(reconstruction->v_chan, 8);

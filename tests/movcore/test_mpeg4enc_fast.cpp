@@ -3,6 +3,7 @@
 // one; the quantiser, the inverse transform and the byte-plane motion
 // search giving exactly what the plain code gives; the one-pass frame flow
 // writing what the two-pass flow writes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -291,6 +292,50 @@ TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
   for(int f = 0; f < count; f++) {
     EXPECT_EQ(one.bytes[f], two.bytes[f]) << "frame " << f;
     EXPECT_EQ(one.recon[f], two.recon[f]) << "frame " << f;
+  }
+}
+
+// The one-pass flow predicts the chrominance from the byte copy of the
+// reference it rebuilt, the two-pass flow from the 16-bit planes: textured
+// chrominance panning by whole and half samples in both directions, far
+// enough that vectors reach into the padding, gives the same stream and
+// reconstruction either way.
+TEST(Mpeg4EncFast, ByteChromaPredictsAsThePlanes)
+{
+  struct Pan {
+    const char *name;
+    double dx, dy;  // luminance samples per frame
+  } pans[] = {
+      {"right and down by halves", 1.5, 0.5},
+      {"left and up, chroma half-pels", -3.0, -1.0},
+      {"down the edge, both phases", 0.5, 2.5},
+  };
+  const int w = 80, h = 48, count = 7;
+  for(const Pan &pan : pans) {
+    std::vector<std::vector<uint8_t>> frames;
+    for(int f = 0; f < count; f++) {
+      std::vector<uint8_t> frame(size_t(w) * h * 3 / 2);
+      const double tx = pan.dx * f, ty = pan.dy * f;
+      for(int y = 0; y < h; y++)
+        for(int x = 0; x < w; x++)
+          frame[size_t(y) * w + x] =
+              uint8_t(std::lround(128 + 90 * std::sin((x + tx) * 0.23) * std::cos((y + ty) * 0.19)));
+      uint8_t *u = frame.data() + size_t(w) * h, *v = u + size_t(w / 2) * (h / 2);
+      for(int y = 0; y < h / 2; y++)
+        for(int x = 0; x < w / 2; x++) {
+          const double cx = x + tx / 2, cy = y + ty / 2;
+          u[y * (w / 2) + x] = uint8_t(std::lround(128 + 100 * std::sin(cx * 0.61 + cy * 0.27)));
+          v[y * (w / 2) + x] = uint8_t(std::lround(128 + 100 * std::cos(cx * 0.33 - cy * 0.71)));
+        }
+      frames.push_back(frame);
+    }
+    Coded one = encode_all(frames, w, h, false), two = encode_all(frames, w, h, true);
+    ASSERT_EQ(one.keys, two.keys) << pan.name;
+    EXPECT_EQ(std::count(one.keys.begin(), one.keys.end(), 1), 1) << pan.name;  // only the first is an I-VOP
+    for(int f = 0; f < count; f++) {
+      EXPECT_EQ(one.bytes[f], two.bytes[f]) << pan.name << ", frame " << f;
+      EXPECT_EQ(one.recon[f], two.recon[f]) << pan.name << ", frame " << f;
+    }
   }
 }
 
