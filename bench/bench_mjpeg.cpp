@@ -175,29 +175,6 @@ MJPEG_BENCH(BENCHMARK(libjpeg_decompress));
 
 namespace {
 
-// Writes the JSON file with each benchmark's median over its repetitions as
-// the benchmark's own entry (the repetitions themselves are left out; the
-// other statistics stay), so a reader that takes one time per benchmark
-// takes the median.
-class MedianJSONReporter : public benchmark::JSONReporter {
- public:
-  void ReportRuns(const std::vector<Run> &reports) override {
-    std::vector<Run> kept;
-    for (const Run &run : reports) {
-      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-      kept.push_back(run);
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        Run median = run;
-        median.run_type = Run::RT_Iteration;
-        median.aggregate_name.clear();
-        median.repetition_index = Run::no_repetition_index;
-        kept.push_back(median);
-      }
-    }
-    if (!kept.empty()) JSONReporter::ReportRuns(kept);
-  }
-};
-
 bool given(int argc, char **argv, const char *flag) {
   for (int i = 1; i < argc; i++)
     if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
@@ -225,11 +202,8 @@ int main(int argc, char **argv) {
   int count = int(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
-  MedianJSONReporter file;
-  bool json_file = given(argc, argv, "--benchmark_out=") &&
-                   (!given(argc, argv, "--benchmark_out_format") ||
-                    given(argc, argv, "--benchmark_out_format=json"));
-  benchmark::RunSpecifiedBenchmarks(nullptr, json_file ? &file : nullptr);
+  // scripts/bench takes each benchmark's median from the file.
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

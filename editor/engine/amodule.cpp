@@ -107,6 +107,18 @@ int AModule::read_edit(Edit *edit, double *buffer, int64_t piece_start,
   return 0;
 }
 
+Edit *AModule::edit_reaching(int64_t start, int64_t end, int64_t rate,
+                             int64_t project_rate, int &covers) {
+  auto at_rate = [&](int64_t project) {
+    return convert_rate(project, rate, project_rate);
+  };
+  Edit *edit = track->edits->first;
+  while (edit && !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
+    edit = edit->next;
+  covers = edit && at_rate(edit->startproject) <= start && at_rate(edit->end()) >= end;
+  return edit;
+}
+
 const short *AModule::view(int64_t input_position, int input_len, int direction,
                            int sample_rate, int &stride, double &scale) {
   if (input_len <= 0 || direction != PLAY_FORWARD || sample_rate <= 0 || viewed)
@@ -116,18 +128,12 @@ const short *AModule::view(int64_t input_position, int input_len, int direction,
   if (!edl || !track || !track->edits || !cache) return nullptr;
   int64_t rate = sample_rate;
   int64_t project_rate = edl->session->sample_rate;
-  int64_t start = input_position, end = start + input_len;
-  auto at_rate = [&](int64_t project) {
-    return convert_rate(project, rate, project_rate);
-  };
+  int64_t start = input_position;
   // As render finds it: the first edit reaching into the range, which
   // must cover all of it.
-  Edit *edit = track->edits->first;
-  while (edit && !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
-    edit = edit->next;
-  if (!edit || !edit->asset || at_rate(edit->startproject) > start ||
-      at_rate(edit->end()) < end)
-    return nullptr;
+  int covers = 0;
+  Edit *edit = edit_reaching(start, start + input_len, rate, project_rate, covers);
+  if (!edit || !edit->asset || !covers) return nullptr;
   update_transition(convert_rate(start, project_rate, rate), PLAY_FORWARD);
   if (transition) return nullptr;
 
@@ -173,13 +179,11 @@ int AModule::render(double *buffer, int64_t input_position, int input_len,
     return convert_rate(project, rate, project_rate);
   };
 
-  Edit *edit = track->edits->first;
-  while (edit && !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
-    edit = edit->next;
+  int covers = 0;
+  Edit *edit = edit_reaching(start, end, rate, project_rate, covers);
   // Inside one edit every sample is read (or silenced when the read fails);
   // elsewhere what no edit covers stays silent.
-  if (!edit || at_rate(edit->startproject) > start || at_rate(edit->end()) < end)
-    memset(buffer, 0, sizeof(double) * input_len);
+  if (!covers) memset(buffer, 0, sizeof(double) * input_len);
 
   int result = 0;
   int64_t piece_start = start;

@@ -120,6 +120,10 @@ class AModule : public Module {
   // Reads LEN samples of EDIT's media at rate R into BUFFER, as if the
   // edit went on at PIECE_START (rate R): 0, or 1 when its file would not
   // open. An edit without media reads silence.
+  // The first edit reaching into START..END (at RATE), and in COVERS
+  // whether it covers all of it.
+  Edit *edit_reaching(int64_t start, int64_t end, int64_t rate, int64_t project_rate,
+                      int &covers);
   int read_edit(Edit *edit, double *buffer, int64_t piece_start, int64_t len,
                 int64_t sample_rate);
   // The asset whose file a view holds.

@@ -127,9 +127,6 @@ class VirtualANode : public VirtualNode {
   int render_as_module(double **audio_out, double *output_temp,
                        int64_t start_position, int64_t len,
                        int64_t sample_rate);
-  // Mixes the fragment in one pass when its mute and pans stay constant
-  // over it; false, having changed nothing, when they do not. The fade is
-  // GAIN throughout, or RAMP's gain per sample when not null.
   // The outputs and pans of a one-pass mix of the fragment: 1 when mute
   // and pans hold over it, 0 when it is muted throughout, -1 when the
   // general walk must mix it.
@@ -141,6 +138,9 @@ class VirtualANode : public VirtualNode {
   bool mix_in_place(double **audio_out, AModule *amodule, int64_t start_position,
                     int64_t len, int64_t rate, double gain, const double *ramp,
                     Autos *mute_autos, Autos *pan_autos, int direction);
+  // Mixes the fragment in one pass when its mute and pans stay constant
+  // over it; false, having changed nothing, when they do not. The fade is
+  // GAIN throughout, or RAMP's gain per sample when not null.
   bool mix_one_pass(double **audio_out, const double *input,
                     int64_t start_position, int64_t len, int64_t rate,
                     double gain, const double *ramp, Autos *mute_autos,

@@ -421,9 +421,10 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   if (available == 0) return 0;
   len = available;
 
-  if (mapped && mapping_valid()) {
-    scale_channel(mapped + (size_t)position * info.channels + channel,
-                  info.channels, read_scale, buffer, len);
+  int stride = 0;
+  double scale = 0;
+  if (const short *samples = samples_in_place(position, len, channel, stride, scale)) {
+    scale_channel(samples, stride, scale, buffer, len);
     return 0;
   }
 

@@ -164,6 +164,8 @@ class TrackCanvas : public GX_SubWindow {
   void draw_paste_destination();
   void draw_highlight_rectangle(int x, int y, int w, int h);
   void draw_highlight_insertion(int x, int y, int w, int h);
+  // The two-pixel XOR frame of a drop highlight, clamped to the canvas.
+  void draw_highlight_frame(int x, int y, int w, int h);
   // Set by the last get_drop_position.
   int drop_insertion = 0;
 

@@ -383,6 +383,11 @@ void TrackCanvas::draw_highlight_rectangle(int x, int y, int w, int h) {
     x -= w / 2;
     w = 3;
   }
+  draw_highlight_frame(x, y, w, h);
+}
+
+void TrackCanvas::draw_highlight_frame(int x, int y, int w, int h) {
+  // Kept just past the canvas so no edge of the frame shows.
   if (x < -10) {
     w -= -10 - x;
     x = -10;
@@ -414,20 +419,7 @@ void TrackCanvas::draw_highlight_insertion(int x, int y, int w, int h) {
     left = x - 2 * (w / 2);
     w = 3;
   }
-  if (left < -10) {
-    w -= -10 - left;
-    left = -10;
-  }
-  if (y < -10) {
-    h -= -10 - y;
-    y = -10;
-  }
-  if (w > get_w() + 20) w = get_w() + 20;
-  if (h > get_h() + 20) h = get_h() + 20;
-  set_color(0xffffff);
-  draw_rectangle(left, y, w, h);
-  draw_rectangle(left + 1, y + 1, w - 2, h - 2);
-  set_opaque();
+  draw_highlight_frame(left, y, w, h);
 }
 
 void TrackCanvas::draw_highlighting() {
