@@ -166,6 +166,9 @@ class TrackCanvas : public GX_SubWindow {
   void draw_highlight_insertion(int x, int y, int w, int h);
   // The two-pixel XOR frame of a drop highlight, clamped to the canvas.
   void draw_highlight_frame(int x, int y, int w, int h);
+  // Selects a span of track units, as a double click on an edit or effect.
+  void select_span(Track *track, int64_t start, int64_t end);
+  void grab_icon_keyframe(Track *track, Auto *keyframe, int cursor_x, int cursor_y);
   // Set by the last get_drop_position.
   int drop_insertion = 0;
 

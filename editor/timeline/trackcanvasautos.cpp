@@ -501,10 +501,23 @@ void select_by_shift(LocalSession *local, int shift, double t) {
 
 }  // namespace
 
+
+// A press on an icon keyframe starts its drag and moves the selection to it
+// (Shift extends the nearer end).
+void TrackCanvas::grab_icon_keyframe(Track *track, Auto *keyframe, int cursor_x,
+                                     int cursor_y) {
+  MainSession *session = mwindow->session;
+  session->drag_auto = keyframe;
+  session->drag_start_position = keyframe->position;
+  session->drag_origin_x = cursor_x;
+  session->drag_origin_y = cursor_y;
+  select_by_shift(mwindow->edl->local_session, shift_down(),
+                  track->from_units(keyframe->position));
+}
+
 int TrackCanvas::do_autos(Track *track, Autos *autos, int cursor_x,
                           int cursor_y, int draw, int buttonpress,
                           GX_Pixmap *pixmap, Auto *&auto_instance) {
-  MainSession *session = mwindow->session;
   AutoView view;
   calculate_viewport(track, view);
   int icon_w = pixmap ? pixmap->get_w() : 2 * BOX;
@@ -525,12 +538,7 @@ int TrackCanvas::do_autos(Track *track, Autos *autos, int cursor_x,
       continue;
     auto_instance = current;
     if (buttonpress == 1 || buttonpress == 2) {
-      session->drag_auto = current;
-      session->drag_start_position = current->position;
-      session->drag_origin_x = cursor_x;
-      session->drag_origin_y = cursor_y;
-      select_by_shift(mwindow->edl->local_session, shift_down(),
-                      track->from_units(current->position));
+      grab_icon_keyframe(track, current, cursor_x, cursor_y);
     }
     return 1;
   }
@@ -542,7 +550,6 @@ int TrackCanvas::do_plugin_autos(Track *track, int cursor_x, int cursor_y,
                                  Plugin *&keyframe_plugin,
                                  KeyFrame *&keyframe_instance) {
   if (!track->expand_view) return 0;
-  MainSession *session = mwindow->session;
   AutoView view;
   calculate_viewport(track, view);
   GX_Pixmap *pixmap = keyframe_pixmap;
@@ -572,12 +579,7 @@ int TrackCanvas::do_plugin_autos(Track *track, int cursor_x, int cursor_y,
         keyframe_plugin = plugin;
         keyframe_instance = (KeyFrame *)current;
         if (buttonpress) {
-          session->drag_auto = current;
-          session->drag_start_position = current->position;
-          session->drag_origin_x = cursor_x;
-          session->drag_origin_y = cursor_y;
-          select_by_shift(mwindow->edl->local_session, shift_down(),
-                          track->from_units(current->position));
+          grab_icon_keyframe(track, current, cursor_x, cursor_y);
         }
         return 1;
       }

@@ -58,6 +58,20 @@ double video_seconds(Asset *asset, EDLSession *session) {
 
 // ---- Starting a move; double clicks on edits and effects ----
 
+// A double click selects the span of what it hit, widened to whole frames
+// when the cursor moves on frames.
+void TrackCanvas::select_span(Track *track, int64_t start, int64_t end) {
+  EDL *edl = mwindow->edl;
+  double from = track->from_units(start);
+  double to = track->from_units(end);
+  if (edl->session->cursor_on_frames) {
+    from = edl->align_to_frame(from, 0);
+    to = edl->align_to_frame(to, 1);
+  }
+  edl->local_session->set_selectionstart(from);
+  edl->local_session->set_selectionend(to);
+}
+
 int TrackCanvas::do_edits(int cursor_x, int cursor_y, int button_press,
                           int drag_start, int &redraw, int &rerender,
                           int &new_cursor, int &update_cursor) {
@@ -73,14 +87,7 @@ int TrackCanvas::do_edits(int cursor_x, int cursor_y, int button_press,
       edit_dimensions(edit, x, y, w, h);
       if (!inside(cursor_x, cursor_y, x, y, w, h)) continue;
       if (button_press && get_double_click() && !drag_start) {
-        double start = track->from_units(edit->startproject);
-        double end = track->from_units(edit->end());
-        if (edl->session->cursor_on_frames) {
-          start = edl->align_to_frame(start, 0);
-          end = edl->align_to_frame(end, 1);
-        }
-        edl->local_session->set_selectionstart(start);
-        edl->local_session->set_selectionend(end);
+        select_span(track, edit->startproject, edit->end());
         redraw = rerender = 1;
         return 1;
       }
@@ -166,14 +173,7 @@ int TrackCanvas::do_plugins(int cursor_x, int cursor_y, int drag_start,
     return 1;
   }
   if (button_press && get_double_click()) {
-    double start = track->from_units(found->startproject);
-    double end = track->from_units(found->end());
-    if (edl->session->cursor_on_frames) {
-      start = edl->align_to_frame(start, 0);
-      end = edl->align_to_frame(end, 1);
-    }
-    edl->local_session->set_selectionstart(start);
-    edl->local_session->set_selectionend(end);
+    select_span(track, found->startproject, found->end());
     redraw = rerender = 1;
     return 1;
   }
