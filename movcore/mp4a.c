@@ -51,6 +51,9 @@ static int init_decoder(quicktime_t *file, quicktime_audio_map_t *atrack,
   unsigned char channels = 0;
   long result;
 
+  /* An AAC stream carries at most 48 channels: a track claiming more is
+   * refused before it sizes a sample ring for each. */
+  if (atrack->channels > 48) return 1;
   quicktime_init_vbr(&atrack->vbr, atrack->channels);
   if (!codec->decoder) {
     codec->decoder = NeAACDecOpen();

@@ -277,6 +277,9 @@ static int decode(quicktime_t *file, int16_t *output_i, float *output_f,
     codec->output_size = 0;
     codec->output_write = 0;
     if (!codec->decode_initialized) {
+      /* A Vorbis stream carries at most 255 channels: a track claiming more
+       * is refused before it sizes a sample ring for each. */
+      if (atrack->channels > 255) return 1;
       codec->decode_initialized = 1;
       codec->ring_size = RING_SIZE;
       codec->output = calloc(atrack->channels, sizeof(float *));
