@@ -64,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       else if (xml.tag.title_is("LOCALSESSION"))
         session.load_xml(&xml, LOAD_ALL);
     }
+    // Each asset copied as a project copy makes it, index tables included.
+    for (Asset *current = assets.first; current; current = current->next) {
+      Asset copy(*current);
+    }
     FileXML out;
     assets.save(nullptr, &out, "/project/p.xml");
     session.save_xml(&out, 0);
