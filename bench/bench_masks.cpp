@@ -8,10 +8,10 @@
 #include <cairo.h>
 #include <math.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <vector>
 
+#include "base/thread.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/compositing/maskengine.h"
@@ -22,10 +22,8 @@ namespace {
 
 const int kW = 1920, kH = 1080;
 
-int cpus() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? (int)n : 1;
-}
+// The processors this run may use, as every pool of the editor counts them.
+int cpus() { return Thread::available_processors(); }
 
 // A closed outline of 200 points whose radius waves 7 times, with tangent
 // control points.
