@@ -1,7 +1,10 @@
 // Opens the input as a DVD title set's information file beside a small
 // title file, then reads what it gave across the cells. The information
 // file has to sit in a directory with the title files, so both live in a
-// private directory that is removed when the run ends.
+// private directory. A small watcher process removes it as soon as this
+// process ends, however it ends (a finding, a time-out, a signal), so no run
+// leaves it behind.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +22,32 @@ static void remove_directory() {
   unlink((directory + "/VTS_01_0.IFO").c_str());
   unlink((directory + "/VTS_01_1.VOB").c_str());
   rmdir(directory.c_str());
+}
+
+// Forks the watcher: it waits for the end of this process (its end of the
+// pipe reads end-of-file then) and removes the directory.
+static void watch_directory() {
+  int fds[2];
+  if (pipe(fds)) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[1]);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    char byte;
+    while (read(fds[0], &byte, 1) != 0) {
+    }
+    remove_directory();
+    _exit(0);
+  }
+  close(fds[0]);
+  // The write end stays open for the life of the process; only its end
+  // closes it.
+  if (pid < 0) close(fds[1]);
 }
 
 static bool write_all(const std::string &path, const uint8_t *data, size_t size) {
@@ -47,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!mkdtemp(name)) return 0;
     directory = name;
     atexit(remove_directory);
+    watch_directory();
     if (!make_title()) return 0;
   }
   std::string ifo = directory + "/VTS_01_0.IFO";
