@@ -1,7 +1,10 @@
 // MPEG-2 video decoding speed: ffmpeg-made IBBP streams at 720x576 and
 // 1920x1080 decoded to YUV planes by our decoder with 1 and 8 slice
-// threads, and by "ffmpeg -threads 1 -c:v mpeg2video -f null" in the same
-// run. The streams are made once and removed when the program ends.
+// threads, beside libavcodec's mpeg2video decoder on one thread in this
+// process (its parser splitting the same bytes into pictures), and beside
+// "ffmpeg -threads 1 -c:v mpeg2video -f null" as a whole program. Both
+// in-process sides are timed from the stream's bytes, open included. The
+// streams are made once and removed when the program ends.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +14,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include "mpegstream/libpgst.h"
 
@@ -67,9 +74,8 @@ void BM_PgstDecode(benchmark::State &state) {
   int cpus = (int)state.range(1);
   int64_t frames = 0;
   for (auto _ : state) {
-    // opening counts the frames and decodes the first picture on one
-    // thread; the frames are timed from there
-    state.PauseTiming();
+    // opening (which counts the frames and decodes the first picture on one
+    // thread) is timed with the frames, as the anchor's parser is
     int error = 0;
     pgst_t *file = path.empty() ? nullptr : pgst_open(path.c_str(), &error);
     if (!file || !pgst_total_vstreams(file)) {
@@ -78,12 +84,9 @@ void BM_PgstDecode(benchmark::State &state) {
       return;
     }
     pgst_set_cpus(file, cpus);
-    state.ResumeTiming();
     char *y, *u, *v;
     while (!pgst_read_yuvframe_ptr(file, &y, &u, &v, 0) && y) frames++;
-    state.PauseTiming();
     pgst_close(file);
-    state.ResumeTiming();
   }
   state.counters["fps"] =
       benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
@@ -95,7 +98,71 @@ BENCHMARK(BM_PgstDecode)
     ->UseRealTime()
     ->MinTime(2);
 
-// The outside anchor: ffmpeg's decoder on one thread, discarding the frames.
+// The outside anchor in this process: the stream's bytes, read into memory
+// once, split into pictures by libavcodec's parser and decoded on one
+// thread, every frame received.
+void BM_LibavcodecDecode(benchmark::State &state) {
+  const std::string &path = fixture().path((int)state.range(0));
+  std::vector<uint8_t> bytes;
+  if (FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb")) {
+    uint8_t block[65536];
+    size_t got;
+    while ((got = fread(block, 1, sizeof(block), f)) > 0)
+      bytes.insert(bytes.end(), block, block + got);
+    fclose(f);
+  }
+  const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+  if (bytes.empty() || !codec) {
+    state.SkipWithError("no stream");
+    return;
+  }
+  bytes.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  const int size = (int)(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+  int64_t frames = 0;
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *frame = av_frame_alloc();
+  for (auto _ : state) {
+    AVCodecContext *context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
+    auto receive = [&]() {
+      while (avcodec_receive_frame(context, frame) == 0) frames++;
+    };
+    for (int at = 0; at <= size;) {
+      uint8_t *out = nullptr;
+      int out_size = 0;
+      int used = av_parser_parse2(parser, context, &out, &out_size,
+                                  bytes.data() + at, size - at,
+                                  AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      if (out_size > 0) {
+        packet->data = out;
+        packet->size = out_size;
+        avcodec_send_packet(context, packet);
+        receive();
+      }
+      if (at == size) break;
+      at += used;
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    av_parser_close(parser);
+    avcodec_free_context(&context);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  state.counters["fps"] =
+      benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.SetLabel(kStreams[state.range(0)].size);
+}
+BENCHMARK(BM_LibavcodecDecode)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+
+// The whole program: ffmpeg's decoder on one thread, discarding the frames.
 void BM_FfmpegDecode(benchmark::State &state) {
   const std::string &path = fixture().path((int)state.range(0));
   if (path.empty()) {
