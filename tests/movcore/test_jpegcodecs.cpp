@@ -93,6 +93,7 @@ struct Made {
   bool packed444;         // ffmpeg's planes are interleaved to compare
   const char *fourcc;
   bool fyi;               // two-field track without markers
+  const char *container = "mov";
 };
 
 const Made made[] = {
@@ -106,6 +107,14 @@ const Made made[] = {
    "mjpa", true},
   {"Motion JPEG A, one field without markers", "-pix_fmt yuvj422p -tag:v mjpa", 48, 32,
    GX_YUV422P, "yuvj422p", false, "mjpa", true},
+  {"MJPG AVI 4:2:0", "-pix_fmt yuvj420p", 48, 32, GX_YUV420P, "yuvj420p", false, "MJPG", false,
+   "avi"},
+  {"MJPG AVI 4:2:2 at a size off the blocks", "-pix_fmt yuvj422p", 40, 24, GX_YUV422P, "yuvj422p",
+   false, "MJPG", false, "avi"},
+  // The two-field track of an AVI takes the field sizes from the first
+  // APP0, here ffmpeg's JFIF segment; the frame holds one field all the same.
+  {"Motion JPEG A AVI, one field", "-pix_fmt yuvj422p -tag:v mjpa", 48, 32, GX_YUV422P,
+   "yuvj422p", false, "mjpa", false, "avi"},
 };
 
 class JpegMadeByFfmpeg : public ::testing::TestWithParam<Made> {};
@@ -115,10 +124,10 @@ TEST_P(JpegMadeByFfmpeg, DecodesAsFfmpegDoes)
   if(!vztest::have_program("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const Made &m = GetParam();
   vztest::TempDir dir;
-  std::string path = dir.file("made.mov");
+  std::string path = dir.file(std::string("made.") + m.container);
   ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i testsrc2=size=" + std::to_string(m.w) + "x" +
                                 std::to_string(m.h) + ":rate=10 -t 0.3 -c:v mjpeg -q:v 3 " +
-                                m.args + " -f mov",
+                                m.args + " -f " + m.container,
                               path));
   int frames = 0;
   std::string log;
@@ -132,6 +141,8 @@ TEST_P(JpegMadeByFfmpeg, DecodesAsFfmpegDoes)
 
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
   ASSERT_NE(file, nullptr);
+  EXPECT_EQ(quicktime_is_avi(file), std::string(m.container) == "avi");
+  EXPECT_STREQ(quicktime_video_compressor(file, 0), m.fourcc);
   EXPECT_STREQ(quicktime_vcodec_title(m.fourcc),
                std::string(m.fourcc) == "mjpa" ? "Motion JPEG A" : "JPEG Photo");
   EXPECT_TRUE(quicktime_reads_cmodel(file, m.model, 0));
@@ -148,31 +159,58 @@ struct Written {
   int model;
   int w, h;
   const char *pix_fmt;
+  const char *container = "mov";
 };
 
 const Written written[] = {
   {"jpeg", GX_YUV420P, 64, 48, "yuvj420p"},
   {"mjpa", GX_YUV422P, 64, 64, "yuvj422p"},
   {"MJPG", GX_RGB888, 40, 30, "rgb24"},
+  {"MJPG", GX_YUV420P, 48, 32, "yuvj420p", "avi"},
+  // fields of 24 lines, coded in 32
+  {"mjpa", GX_YUV422P, 64, 48, "yuvj422p", "avi"},
 };
+
+// The AVI1 marker behind the start of image of one field: polarity, and
+// the size of the field it opens (-1 when its two size values differ).
+struct AviMarker {
+  bool found = false;
+  int polarity = 0, size = 0;
+};
+
+AviMarker avi_marker(const uint8_t *field)
+{
+  AviMarker m;
+  if(memcmp(field, "\xFF\xD8\xFF\xE0\x00\x10" "AVI1", 10) != 0 || field[11] != 0) return m;
+  Bytes sizes(field + 12, field + 20);
+  m.found = true;
+  m.polarity = field[10];
+  m.size = movtest::be32(sizes, 0) == movtest::be32(sizes, 4) ? int(movtest::be32(sizes, 0)) : -1;
+  return m;
+}
 
 class JpegWrittenHere : public ::testing::TestWithParam<Written> {};
 
 // Frames written here decode in ffmpeg without errors and match what we
 // read back from the same file; Motion JPEG A frames carry APP1 markers in
-// front of both fields.
+// front of both fields, or AVI1 APP0 markers in an AVI file.
 TEST_P(JpegWrittenHere, DecodesInFfmpeg)
 {
   if(!vztest::have_program("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const Written &c = GetParam();
   vztest::TempDir dir;
-  std::string path = dir.file("written.mov");
+  const bool avi = std::string(c.container) == "avi";
+  const bool fields = std::string(c.fourcc) == "mjpa";
+  std::string path = dir.file(std::string("written.") + c.container);
   const int frames = 3;
   Bytes source;
   {
     quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
     ASSERT_NE(file, nullptr);
     quicktime_set_video(file, 1, c.w, c.h, 25, c.fourcc);
+    if(avi) {
+      ASSERT_EQ(quicktime_set_avi(file, 1), 0);
+    }
     quicktime_set_cpus(file, 2);
     quicktime_set_cmodel(file, c.model);
     int quality = 92;
@@ -203,12 +241,17 @@ TEST_P(JpegWrittenHere, DecodesInFfmpeg)
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, "");
 
-  Bytes ours = decode_all(path, c.model);
+  // Marked fields are found through their markers, with no note.
+  std::string log;
+  Bytes ours = decode_all(path, c.model, nullptr, &log);
+  EXPECT_EQ(log, "");
   Bytes theirs = ffmpeg_raw(path, c.pix_fmt);
   ASSERT_EQ(ours.size(), source.size());
   EXPECT_GE(psnr(ours, source), 30) << "coding loss";
+  // As many frames of the full height as were written. RGB goes through
+  // two different colour conversions on the way out.
   ASSERT_EQ(theirs.size(), ours.size());
-  EXPECT_GE(psnr(ours, theirs), 40) << "ffmpeg reads what we read";
+  EXPECT_GE(psnr(ours, theirs), c.model == GX_RGB888 ? 40 : 45) << "ffmpeg reads what we read";
 
   EXPECT_EQ(movtest::ffprobe_stream_field(path, 0, "codec_tag_string"), c.fourcc);
   Bytes data;
@@ -218,7 +261,25 @@ TEST_P(JpegWrittenHere, DecodesInFfmpeg)
   for(const auto &p : packets) {
     const uint8_t *frame = data.data() + p.pos;
     bool app1 = !memcmp(frame + 2, "\xFF\xE1\x00\x2A\0\0\0\0mjpg", 12);
-    EXPECT_EQ(app1, std::string(c.fourcc) == "mjpa");
+    EXPECT_EQ(app1, fields && !avi);
+    AviMarker first = avi_marker(frame);
+    EXPECT_EQ(first.found, fields && avi);
+    if(first.found) {
+      // Each field opens with its marker and ends with its end of image.
+      EXPECT_EQ(first.polarity, 1);
+      int field2 = first.size;
+      ASSERT_GT(field2, 20);
+      ASSERT_LT(field2 + 20, p.size);
+      EXPECT_EQ(memcmp(frame + field2 - 2, "\xFF\xD9", 2), 0);
+      AviMarker second = avi_marker(frame + field2);
+      ASSERT_TRUE(second.found);
+      EXPECT_EQ(second.polarity, 2);
+      EXPECT_EQ(second.size, p.size - field2);
+      EXPECT_EQ(memcmp(frame + p.size - 2, "\xFF\xD9", 2), 0);
+      int dominance = 0;
+      EXPECT_EQ(mjpeg_get_avi_field2(const_cast<uint8_t *>(frame), int(p.size), &dominance), field2);
+      EXPECT_EQ(dominance, 1);
+    }
     if(!app1) continue;
     int field2 = mjpeg_get_quicktime_field2(const_cast<uint8_t *>(frame), int(p.size));
     ASSERT_GT(field2, 0);
@@ -230,7 +291,7 @@ TEST_P(JpegWrittenHere, DecodesInFfmpeg)
 INSTANTIATE_TEST_SUITE_P(Movies, JpegWrittenHere, ::testing::ValuesIn(written),
                          [](const ::testing::TestParamInfo<Written> &info) {
                            std::string name = info.param.fourcc;
-                           return name == "jpeg" ? std::string("jpeg") : name;
+                           return name + (std::string(info.param.container) == "avi" ? "_avi" : "");
                          });
 
 // A window smaller than the frame is scaled from the full decode; the
