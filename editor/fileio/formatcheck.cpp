@@ -5,6 +5,8 @@
 
 #include "editor/fileio/file.h"
 #include "editor/fileio/formattools.h"
+#include "editor/formats/filemov.h"
+#include "editor/formats/filesndfile.h"
 #include "editor/model/asset.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxtitle.h"
@@ -30,6 +32,30 @@ std::string FormatCheck::problem() {
            " can't hold video: switch video off or choose another format.";
   if (asset->audio_data && (asset->channels < 1 || asset->channels > ASSET_MAX_CHANNELS))
     return "The number of audio channels is out of range.";
+  // Movies carry the codecs the asset names; an empty name gets the
+  // handler's default when the file is opened.
+  if (asset->format == FILE_MOV || asset->format == FILE_AVI) {
+    const char *refused = nullptr, *codec = nullptr;
+    if (asset->audio_data && asset->acodec[0] &&
+        !FileMOV::codec_writable(asset->format, asset->acodec, 1)) {
+      refused = "audio";
+      codec = asset->acodec;
+    } else if (asset->video_data && asset->vcodec[0] &&
+               !FileMOV::codec_writable(asset->format, asset->vcodec, 0)) {
+      refused = "video";
+      codec = asset->vcodec;
+    }
+    if (refused)
+      return std::string("The ") + refused + " codec \"" + codec +
+             "\" can't be written in the format " + File::formattostr(asset->format) +
+             ": choose another codec.";
+  }
+  // Sound files code their samples as the sample format says.
+  if (asset->audio_data && FileSndFile::sndfile_format(asset) &&
+      !FileSndFile::sample_format_writable(asset))
+    return std::string("The sample format ") + File::bitstostr(asset->bits) +
+           " can't be written in the format " + File::formattostr(asset->format) +
+           ": choose another sample format.";
   return "";
 }
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "editor/fileio/indexfile.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 
 MainIndexes::MainIndexes(Preferences *preferences) : indexer(preferences) {
@@ -10,6 +11,10 @@ MainIndexes::MainIndexes(Preferences *preferences) : indexer(preferences) {
   build_requested = false;
   building = false;
   quit = false;
+}
+
+MainIndexes::MainIndexes(MWindow *mwindow) : MainIndexes(mwindow->preferences) {
+  indexer.set_mwindow(mwindow);
 }
 
 MainIndexes::~MainIndexes() {
@@ -79,6 +84,7 @@ void MainIndexes::interrupt_build() {
   for (Asset *asset : queue) Garbage::delete_object(asset);
   queue.clear();
   indexer.interrupt = true;
+  indexer.close_question();
   while (building) idle.wait(guard);
   indexer.interrupt = false;
 }

@@ -13,11 +13,15 @@
 
 class Asset;
 class File;
+class MWindow;
 class Preferences;
 
 class MainIndexes {
  public:
   MainIndexes(Preferences *preferences);
+  // The controller's builder: its preferences, and its locate-file dialog
+  // for media files that went missing.
+  MainIndexes(MWindow *mwindow);
   ~MainIndexes();
 
   // Starts the index thread.

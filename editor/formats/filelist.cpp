@@ -1,6 +1,5 @@
 #include "editor/formats/filelist.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -12,6 +11,7 @@
 #include "editor/formats/fileexr.h"
 #include "editor/formats/fileimages.h"
 #include "editor/model/asset.h"
+#include "editor/render/render.h"
 
 static const ImageCodec codecs[] = {
     {FILE_PNG, FILE_PNG_LIST, ".png", "PNGLIST", FilePNG::read, FilePNG::write,
@@ -64,41 +64,15 @@ int FileList::check_sig(const char *path, const unsigned char *head,
   return 0;
 }
 
-std::string FileList::create_filename(const char *path, int64_t number,
-                                      int digits) {
-  std::string text = path;
-  size_t name_start = text.rfind('/');
-  name_start = name_start == std::string::npos ? 0 : name_start + 1;
-  // The last run of digits in the file name.
-  size_t end = std::string::npos;
-  for (size_t i = text.size(); i > name_start; i--) {
-    if (isdigit((unsigned char)text[i - 1])) {
-      end = i;
-      break;
-    }
-  }
-  char number_text[32];
-  if (end != std::string::npos) {
-    size_t start = end;
-    while (start > name_start && isdigit((unsigned char)text[start - 1]))
-      start--;
-    snprintf(number_text, sizeof(number_text), "%0*lld", (int)(end - start),
-             (long long)number);
-    return text.substr(0, start) + number_text + text.substr(end);
-  }
-  snprintf(number_text, sizeof(number_text), "%0*lld", digits,
-           (long long)number);
-  size_t dot = text.rfind('.');
-  if (dot == std::string::npos || dot < name_start) return text + number_text;
-  return text.substr(0, dot) + number_text + text.substr(dot);
-}
-
 FileList::FileList(Asset *asset, File *file) : FileBase(asset, file) {
   codec = codec_of(asset->format);
   is_list = false;
   native_model = GX_RGB888;
   temp_frame = nullptr;
   written = 0;
+  number_start = 0;
+  number_digits = FRAME_DIGITS;
+  first_number = 0;
 }
 
 FileList::~FileList() { close_file(); }
@@ -155,14 +129,24 @@ int FileList::write_list() {
 }
 
 std::string FileList::frame_path(int64_t number) {
-  if (!is_list) return create_filename(asset->path, number);
-  // Beside the list file, named after it with the image extension.
+  char path[RENDER_PATH_SIZE];
+  if (!is_list) {
+    Render::create_filename(path, asset->path, (int)number, number_digits,
+                            number_start);
+    return path;
+  }
+  // Beside the list file, named after it with the number and the image
+  // extension.
   std::string base = asset->path;
   size_t slash = base.rfind('/');
   size_t dot = base.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
     base = base.substr(0, dot);
-  return create_filename((base + codec->extension).c_str(), number);
+  std::string pattern =
+      base + std::string(FRAME_DIGITS, '0') + codec->extension;
+  Render::create_filename(path, pattern.c_str(), (int)number, FRAME_DIGITS,
+                          (int)base.size());
+  return path;
 }
 
 int FileList::open_file(int rd, int wr) {
@@ -170,6 +154,12 @@ int FileList::open_file(int rd, int wr) {
   if (wr) {
     // A sequence gets a list file only with the header switched on.
     is_list = asset->format == codec->list_format && asset->use_header;
+    if (is_list) {
+      first_number = 0;
+    } else {
+      Render::get_starting_number(asset->path, first_number, number_start,
+                                  number_digits, FRAME_DIGITS);
+    }
     asset->video_data = 1;
     asset->audio_data = 0;
     asset->layers = 1;
@@ -230,7 +220,9 @@ int FileList::write_frames(VFrame ***frames, int len) {
   int model = codec->write_model(asset);
   for (int i = 0; i < len; i++) {
     VFrame *frame = frames[0][i];
-    int64_t number = frame->get_number() >= 0 ? frame->get_number() : written;
+    // Frames without a number count on from the number the path gives.
+    int64_t number =
+        frame->get_number() >= 0 ? frame->get_number() : first_number + written;
     std::string path;
     if (asset->format == codec->still_format)
       path = asset->path;

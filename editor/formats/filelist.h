@@ -2,7 +2,7 @@
 // image is a one-frame video. A sequence is either a list file (a header
 // naming the kind, the frame rate and size, then one image path a line) or,
 // when written without a list file, frames named from the asset's path
-// with their frame number put in.
+// with their frame number put in by the render's file numbering.
 #ifndef EDITOR_FORMATS_FILELIST_H
 #define EDITOR_FORMATS_FILELIST_H
 
@@ -36,11 +36,8 @@ class FileList : public FileBase {
   static int check_sig(const char *path, const unsigned char *head,
                        size_t size);
   static const ImageCodec *codec_of(int format);
-  // PATH with NUMBER put in: in place of the last run of digits of the file
-  // name (zero-padded to its length), else before the extension with at
-  // least DIGITS digits.
-  static std::string create_filename(const char *path, int64_t number,
-                                     int digits = 6);
+  // The fewest digits a frame number of a sequence takes.
+  static const int FRAME_DIGITS = 6;
 
   int open_file(int rd, int wr) override;
   int close_file() override;
@@ -54,6 +51,11 @@ class FileList : public FileBase {
   int write_list();
   // The path of frame NUMBER of a sequence being written.
   std::string frame_path(int64_t number);
+  // Where the number goes in the path of a sequence written without a
+  // list file, its width, and the number the path itself carries.
+  int number_start;
+  int number_digits;
+  int first_number;
 
   const ImageCodec *codec;
   bool is_list;

@@ -18,6 +18,48 @@ FileMOV::FileMOV(Asset *asset, File *file) : FileBase(asset, file) {
 
 FileMOV::~FileMOV() { close_file(); }
 
+int FileMOV::codec_writable(int format, const char *fourcc, int audio) {
+  if (!fourcc || strlen(fourcc) != 4) return 0;
+  // Each initialiser runs on a scratch record without a track, as the
+  // library does to find a title; several entries may share one code.
+  quicktime_codec_t defaults;
+  quicktime_codec_defaults(&defaults);
+  int writable = 0;
+  if (audio) {
+    const quicktime_acodec_init_t *table;
+    int total = quicktime_audio_registry(&table);
+    for (int i = 0; i < total && !writable; i++) {
+      quicktime_audio_map_t map;
+      quicktime_codec_t codec;
+      memset(&map, 0, sizeof(map));
+      quicktime_codec_defaults(&codec);
+      map.codec = &codec;
+      table[i](&map);
+      writable = codec.fourcc && quicktime_match_32(codec.fourcc, fourcc) &&
+                 codec.encode_audio &&
+                 codec.encode_audio != defaults.encode_audio &&
+                 (format != FILE_AVI || codec.wav_id);
+      codec.delete_acodec(&map);
+    }
+  } else {
+    const quicktime_vcodec_init_t *table;
+    int total = quicktime_video_registry(&table);
+    for (int i = 0; i < total && !writable; i++) {
+      quicktime_video_map_t map;
+      quicktime_codec_t codec;
+      memset(&map, 0, sizeof(map));
+      quicktime_codec_defaults(&codec);
+      map.codec = &codec;
+      table[i](&map);
+      writable = codec.fourcc && quicktime_match_32(codec.fourcc, fourcc) &&
+                 codec.encode_video &&
+                 codec.encode_video != defaults.encode_video;
+      codec.delete_vcodec(&map);
+    }
+  }
+  return writable;
+}
+
 int FileMOV::get_best_colormodel(Asset *asset, int driver) {
   const char *codec = asset->vcodec;
   if (!strcmp(codec, "yuv2") || !strcmp(codec, "2vuy")) return GX_YUV422;

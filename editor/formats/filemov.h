@@ -17,6 +17,11 @@ class FileMOV : public FileBase {
   static int get_best_colormodel(Asset *asset, int driver);
   // The display name of a video codec's four-character code.
   static const char *compressiontostr(const char *fourcc);
+  // Whether a movie of FORMAT (FILE_MOV or FILE_AVI) can be written with
+  // the audio (AUDIO 1) or video codec FOURCC: the library must have an
+  // encoder for that code, and AVI audio, which the file names by its WAV
+  // format tag, needs a codec that has one.
+  static int codec_writable(int format, const char *fourcc, int audio);
 
   int open_file(int rd, int wr) override;
   int close_file() override;

@@ -121,6 +121,15 @@ int FileSndFile::sndfile_format(Asset *asset) {
   return result;
 }
 
+int FileSndFile::sample_format_writable(Asset *asset) {
+  SF_INFO check = {};
+  check.format = sndfile_format(asset);
+  check.channels = asset->channels;
+  // The rate does not decide the coding; any valid one will do.
+  check.samplerate = 48000;
+  return check.format && sf_format_check(&check);
+}
+
 static int bits_of(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:

@@ -27,6 +27,9 @@ class FileSndFile : public FileBase {
   // The libsndfile format word for the asset's format and sample format;
   // 0 when libsndfile cannot write it.
   static int sndfile_format(Asset *asset);
+  // Whether libsndfile writes the asset's format with its sample format
+  // (not every container holds every sample coding).
+  static int sample_format_writable(Asset *asset);
 
   // 16-bit samples of the machine's byte order are read straight from a
   // mapping of the file, where libsndfile would only copy them, when set

@@ -7,8 +7,8 @@
 #include <vorbis/codec.h>
 
 #include "editor/formats/fileogg.h"
-#include "editor/formats/filelist.h"
 #include "editor/model/asset.h"
+#include "editor/render/render.h"
 
 PackagingEngineOGG::PackagingEngineOGG() {}
 
@@ -17,9 +17,18 @@ PackagingEngineOGG::~PackagingEngineOGG() {}
 int PackagingEngineOGG::create_packages(Asset *output, int count) {
   output_path = output->path;
   parts.clear();
-  for (int i = 0; i < count; i++)
-    parts.push_back(
-        FileList::create_filename((output_path + ".part").c_str(), i, 3));
+  // Numbered as the render numbers its files, from the output path with a
+  // ".part" suffix, so that no part can land on the output itself.
+  std::string part_path = output_path + ".part";
+  int number = 0, number_start = 0, digits = 0;
+  Render::get_starting_number(part_path.c_str(), number, number_start, digits,
+                              3);
+  char path[RENDER_PATH_SIZE];
+  for (int i = 0; i < count; i++) {
+    Render::create_filename(path, part_path.c_str(), number + i, digits,
+                            number_start);
+    parts.push_back(path);
+  }
   return count > 0 ? 0 : 1;
 }
 

@@ -4,6 +4,8 @@
 // check refuses assets the file layer cannot write.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <memory>
 #include <thread>
 #include <string>
@@ -70,6 +72,75 @@ TEST(FormatCheck, RefusesWhatTheFileLayerCannotWrite) {
       EXPECT_EQ(FormatCheck(a).check_format(), 0) << c.name;
     } else {
       EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+  }
+}
+
+// Movies are written with the codecs the asset names, sound files with its
+// sample format: codes the library has no encoder for, audio an AVI file
+// cannot name and sample codings the container does not hold are refused
+// with the codec named; what is not written is not looked at.
+TEST(FormatCheck, RefusesCodecsTheFormatCannotWrite) {
+  mediatest::init_globals();
+  struct Case {
+    int format, audio, video;
+    const char *acodec, *vcodec;
+    int bits;
+    const char *problem;  // the whole text; null: accepted
+  } cases[] = {
+      {FILE_MOV, 1, 1, "twos", "mjpa", 16, nullptr},
+      {FILE_MOV, 1, 1, "OggS", "png ", 16, nullptr},
+      {FILE_MOV, 1, 1, "ima4", "", 16, nullptr},
+      {FILE_AVI, 1, 1, ".mp3", "MJPG", 16, nullptr},
+      {FILE_AVI, 1, 1, "ulaw", "yuv2", 16, nullptr},
+      // Decode-only codecs, unknown codes and codes of the wrong length.
+      {FILE_MOV, 1, 1, "QDM2", "mjpa", 16,
+       "The audio codec \"QDM2\" can't be written in the format Movcore: choose another codec."},
+      {FILE_AVI, 1, 1, "WMA ", "mjpa", 16, "audio codec \"WMA \""},
+      {FILE_MOV, 1, 1, "twos", "rle ", 16,
+       "The video codec \"rle \" can't be written in the format Movcore: choose another codec."},
+      {FILE_MOV, 0, 1, "twos", "zzzz", 16, "video codec \"zzzz\""},
+      {FILE_MOV, 0, 1, "twos", "raw", 16, "video codec \"raw\""},
+      {FILE_MOV, 0, 1, "twos", "mjpa2", 16, "video codec \"mjpa2\""},
+      // An audio code a movie holds but an AVI file has no tag for.
+      {FILE_AVI, 1, 1, "OggS", "mjpa", 16,
+       "The audio codec \"OggS\" can't be written in the format Microsoft AVI: choose another "
+       "codec."},
+      {FILE_AVI, 1, 0, "mp4a", "mjpa", 16, "audio codec \"mp4a\""},
+      // Audio is checked before video; a part switched off is not checked.
+      {FILE_MOV, 1, 1, "QDM2", "zzzz", 16, "audio codec"},
+      {FILE_MOV, 0, 1, "QDM2", "mjpa", 16, nullptr},
+      {FILE_MOV, 1, 0, "twos", "zzzz", 16, nullptr},
+      // Sample formats of sound files.
+      {FILE_WAV, 1, 0, "", "", BITSIMA4, nullptr},
+      {FILE_WAV, 1, 0, "", "", BITSADPCM, nullptr},
+      {FILE_AU, 1, 0, "", "", BITSULAW, nullptr},
+      {FILE_AIFF, 1, 0, "", "", BITSIMA4, nullptr},
+      {FILE_AIFF, 1, 0, "", "", BITSADPCM,
+       "The sample format ADPCM can't be written in the format Apple/SGI AIFF: choose another "
+       "sample format."},
+      {FILE_AU, 1, 0, "", "", BITSIMA4, "sample format IMA 4"},
+      {FILE_PCM, 1, 0, "", "", BITSADPCM, "sample format ADPCM"},
+  };
+  for (const Case &c : cases) {
+    AssetRef ref;
+    Asset *a = ref.asset;
+    a->format = c.format;
+    a->audio_data = c.audio;
+    a->video_data = c.video;
+    a->bits = c.bits;
+    snprintf(a->acodec, sizeof(a->acodec), "%s", c.acodec);
+    snprintf(a->vcodec, sizeof(a->vcodec), "%s", c.vcodec);
+    std::string name = std::string(File::formattostr(c.format)) + " " + c.acodec + "/" +
+                       c.vcodec + " " + std::to_string(c.bits);
+    std::string problem = FormatCheck(a).problem();
+    if (!c.problem) {
+      EXPECT_EQ(problem, "") << name;
+      EXPECT_EQ(FormatCheck(a).check_format(), 0) << name;
+    } else if (strchr(c.problem, ':')) {
+      EXPECT_EQ(problem, c.problem) << name;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << name << ": " << problem;
     }
   }
 }

@@ -15,9 +15,16 @@
 #include "editor/fileio/indexfile.h"
 #include "editor/fileio/mainindexes.h"
 #include "editor/fileio/threadindexer.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
+#include "editor/model/assets.h"
+#include "editor/model/edl.h"
 #include "editor/model/preferences.h"
 #include "tests/editor/fileio/mediatest.h"
+#include "tests/editor/fileio/xdriver.h"
+#include "toolkit/gxbutton.h"
+#include "toolkit/gxfilebox.h"
+#include "toolkit/gxtextbox.h"
 
 namespace {
 
@@ -256,7 +263,10 @@ TEST_F(Indexes, IndexerReportsMissingFiles) {
   missing->audio_data = 1;
   ThreadIndexer indexer(preferences);
   std::vector<std::string> reported;
-  indexer.missing_file = [&](Asset *asset) { reported.push_back(asset->path); };
+  indexer.missing_file = [&](Asset *asset) {
+    reported.push_back(asset->path);
+    return std::string();
+  };
   indexer.start_build({missing, present});
   indexer.wait_build();
   ASSERT_EQ(reported.size(), 1u);
@@ -295,6 +305,134 @@ TEST_F(Indexes, MpegIndexMatchesSamples) {
   expect_matches(index, asset, samples, 1.5 / 32768);
   index.close_index();
   Garbage::delete_object(asset);
+}
+
+// A file moved after it was loaded. The controller's index builder asks
+// where it has gone in the locate-file dialog, indexes the file chosen there
+// and the project's asset takes the new path; a cancelled question leaves
+// both alone; interrupting the build closes an open question.
+class LocateMissing : public Indexes {
+ protected:
+  void SetUp() override {
+    Indexes::SetUp();
+    if (IsSkipped()) return;
+    VZ_REQUIRE_PROGRAM("xdotool");
+    if (!server.start(1024, 768)) GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    ASSERT_EQ(mkdir(dir.file("moved").c_str(), 0755), 0);
+    moved = dir.file("moved/a.wav");
+    ASSERT_TRUE(mediatest::ffmpeg(
+        "-f lavfi -i sine=f=50:r=8000:d=0.5 -c:a pcm_s16le", moved));
+    // The project knows the file by the path it had before the move.
+    mwindow.preferences = preferences;
+    mwindow.edl = new EDL;
+    mwindow.edl->create_objects();
+    Asset *loaded = new Asset(moved.c_str());
+    File file;
+    ASSERT_EQ(file.open_file(preferences, loaded, 1, 0), 0);
+    file.close_file();
+    snprintf(loaded->path, sizeof(loaded->path), "%s", old_path.c_str());
+    project_asset = mwindow.edl->assets->update(loaded);
+    Garbage::delete_object(loaded);
+  }
+  void TearDown() override {
+    delete mwindow.edl;
+    mwindow.edl = nullptr;
+    mwindow.preferences = nullptr;
+  }
+
+  // Waits for the question of INDEXES and returns it, once it shows.
+  GX_FileBox *question(MainIndexes &indexes) {
+    if (xdriver::find_window("Vizavuv: Locate file").empty()) return nullptr;
+    for (int i = 0; i < 250; i++) {
+      if (GX_FileBox *box = indexes.indexer.open_question()) return box;
+      usleep(20000);
+    }
+    return nullptr;
+  }
+  void click(GX_FileBox *box, GX_Button *button) {
+    std::string id = xdriver::find_window("Vizavuv: Locate file");
+    box->lock_window("test");
+    int x = button->get_x() + button->get_w() / 2;
+    int y = button->get_y() + button->get_h() / 2;
+    box->unlock_window();
+    xdriver::click(id, x, y);
+  }
+  bool indexed(const std::string &path) {
+    Asset *probe = new Asset(path.c_str());
+    IndexFile index(preferences);
+    bool valid = !index.open_index(probe);
+    index.close_index();
+    Garbage::delete_object(probe);
+    return valid;
+  }
+
+  vztest::XvfbServer server;
+  MWindow mwindow;
+  std::string old_path = dir.file("a.wav");
+  std::string moved;
+  Asset *project_asset = nullptr;
+};
+
+TEST_F(LocateMissing, TheAnsweredPathIsIndexedAndTakenByTheProject) {
+  MainIndexes indexes(&mwindow);
+  indexes.start_loop();
+  std::vector<std::string> done;
+  indexes.index_done = [&](Asset *asset) { done.push_back(asset->path); };
+  indexes.add_next_asset(nullptr, project_asset);
+  indexes.start_build();
+  GX_FileBox *box = question(indexes);
+  ASSERT_TRUE(box) << "no locate-file dialog";
+  box->lock_window("test");
+  // It starts at the path the file had.
+  EXPECT_EQ(std::string(box->get_current_path()), old_path);
+  box->textbox->update(moved.c_str());
+  box->unlock_window();
+  click(box, box->get_ok_button());
+  indexes.wait_idle();
+  EXPECT_TRUE(xdriver::window_gone("Vizavuv: Locate file"));
+  EXPECT_EQ(done, std::vector<std::string>{moved});
+  EXPECT_TRUE(indexed(moved));
+  EXPECT_EQ(std::string(project_asset->path), moved);
+  EXPECT_EQ(mwindow.edl->assets->get_asset(old_path.c_str()), nullptr);
+}
+
+TEST_F(LocateMissing, ACancelledQuestionChangesNothing) {
+  MainIndexes indexes(&mwindow);
+  indexes.start_loop();
+  int done = 0;
+  indexes.index_done = [&](Asset *) { done++; };
+  indexes.add_next_asset(nullptr, project_asset);
+  indexes.start_build();
+  GX_FileBox *box = question(indexes);
+  ASSERT_TRUE(box) << "no locate-file dialog";
+  click(box, box->get_cancel_button());
+  indexes.wait_idle();
+  EXPECT_TRUE(xdriver::window_gone("Vizavuv: Locate file"));
+  EXPECT_EQ(done, 0);
+  EXPECT_FALSE(indexed(moved));
+  EXPECT_EQ(std::string(project_asset->path), old_path);
+}
+
+TEST_F(LocateMissing, InterruptingTheBuildClosesTheQuestion) {
+  // The indexer of a file list, as well as the controller's builder.
+  ThreadIndexer indexer(preferences, &mwindow);
+  indexer.start_build({project_asset});
+  ASSERT_FALSE(xdriver::find_window("Vizavuv: Locate file").empty());
+  indexer.interrupt_build();
+  EXPECT_FALSE(indexer.is_running());
+  EXPECT_TRUE(xdriver::window_gone("Vizavuv: Locate file"));
+  EXPECT_FALSE(indexed(moved));
+  EXPECT_EQ(std::string(project_asset->path), old_path);
+
+  MainIndexes indexes(&mwindow);
+  indexes.start_loop();
+  indexes.add_next_asset(nullptr, project_asset);
+  indexes.start_build();
+  ASSERT_TRUE(question(indexes)) << "no locate-file dialog";
+  indexes.interrupt_build();
+  EXPECT_TRUE(xdriver::window_gone("Vizavuv: Locate file"));
+  EXPECT_EQ(std::string(project_asset->path), old_path);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // reads came from memory.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/fileio/file.h"
-#include "editor/formats/filelist.h"
 #include "editor/model/asset.h"
 #include "tests/editor/fileio/mediatest.h"
 
@@ -46,8 +46,11 @@ class FrameMemory : public ::testing::Test {
     Garbage::delete_object(asset);
   }
 
+  // The frames of the list lie beside it, its name with six digits.
   std::string frame_file(int n) {
-    return FileList::create_filename(dir.file("seq.png").c_str(), n);
+    char name[32];
+    snprintf(name, sizeof(name), "seq%06d.png", n);
+    return dir.file(name);
   }
 
   // Reads frame N and checks it is the one written.

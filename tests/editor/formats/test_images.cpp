@@ -3,7 +3,11 @@
 // ImageMagick and ffmpeg; broken files refused.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
@@ -129,21 +133,89 @@ INSTANTIATE_TEST_SUITE_P(Formats, StillImages, ::testing::ValuesIn(image_cases),
                            return std::string(info.param.name);
                          });
 
+// The files in FOLDER (and one level of subfolders), sorted, relative.
+std::vector<std::string> files_in(const std::string &folder,
+                                  const std::string &prefix = "") {
+  std::vector<std::string> names;
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (struct dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    std::string full = folder + "/" + name;
+    if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::vector<std::string> inner = files_in(full, prefix + name + "/");
+      names.insert(names.end(), inner.begin(), inner.end());
+    } else {
+      names.push_back(prefix + name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Frames of a sequence written without a list file are named from the
+// asset's path by the render's numbering: the number replaces the run of
+// digits starting at the first '0' of the file name when that run has at
+// least six digits, else six digits are appended; frames without a number
+// count on from the number the path carries.
 TEST(ImageSequence, NumberedFileNames) {
+  mediatest::init_globals();
   struct Case {
     const char *path;
-    int64_t number;
-    const char *expect;
+    std::vector<int64_t> numbers;  // -1: the frame carries no number
+    std::vector<std::string> expect;
   } cases[] = {
-      {"/tmp/out.png", 7, "/tmp/out000007.png"},
-      {"/tmp/out0100.png", 12, "/tmp/out0012.png"},
-      {"/tmp/shot3_take000.tga", 45, "/tmp/shot3_take045.tga"},
-      {"/tmp/out", 3, "/tmp/out000003"},
-      {"/tmp/v1.dir/frame", 3, "/tmp/v1.dir/frame000003"},
-      {"/tmp/a7/b.jpg", 1234567, "/tmp/a7/b1234567.jpg"},
+      {"out.png", {7}, {"out.png000007"}},
+      {"out000000.png", {7, 8}, {"out000007.png", "out000008.png"}},
+      // A wider run keeps its width; a number outgrowing it widens the name.
+      {"take0000000.png", {45}, {"take0000045.png"}},
+      {"f000000.png", {1234567}, {"f1234567.png"}},
+      // Runs shorter than six digits, or digits not starting with '0', are
+      // not numbers: the number is appended.
+      {"out0100.png", {12}, {"out0100.png000012"}},
+      {"clip7.png", {3}, {"clip7.png000003"}},
+      // Only the run at the first '0' counts, and folders do not.
+      {"v50_000000.png", {3}, {"v50_000000.png000003"}},
+      {"r000000/frame.png", {3}, {"r000000/frame.png000003"}},
+      // Unnumbered frames start at the path's own number.
+      {"take000005.png", {-1, -1}, {"take000005.png", "take000006.png"}},
+      {"shot.png", {-1}, {"shot.png000001"}},
   };
-  for (auto &c : cases)
-    EXPECT_EQ(FileList::create_filename(c.path, c.number), c.expect) << c.path;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    vztest::TempDir dir;
+    std::string path = dir.file(c.path);
+    size_t slash = std::string(c.path).rfind('/');
+    if (slash != std::string::npos) {
+      ASSERT_EQ(mkdir(dir.file(std::string(c.path, slash)).c_str(), 0700), 0);
+    }
+    Asset *asset = new Asset(path.c_str());
+    asset->format = FILE_PNG_LIST;
+    asset->use_header = 0;
+    asset->video_data = 1;
+    asset->layers = 1;
+    asset->width = 4;
+    asset->height = 2;
+    asset->frame_rate = 25;
+    File file;
+    ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0);
+    for (int64_t number : c.numbers) {
+      VFrame frame(nullptr, 4, 2, GX_RGB888, -1);
+      memset(frame.get_data(), 0x40, 4 * 2 * 3);
+      frame.set_number(number);
+      VFrame *row[1] = {&frame};
+      VFrame **layers[1] = {row};
+      ASSERT_EQ(file.write_frames(layers, 1), 0);
+    }
+    file.close_file();
+    Garbage::delete_object(asset);
+    std::vector<std::string> expect = c.expect;
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(files_in(dir.path()), expect);
+  }
 }
 
 // A pattern frame that differs per frame number.
@@ -178,8 +250,9 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
       SCOPED_TRACE(std::string(c.name) +
                    (use_header ? " with list" : " without list"));
       vztest::TempDir dir;
-      std::string path =
-          dir.file(use_header ? "seq.list" : std::string("frame.") + c.name);
+      std::string path = dir.file(use_header ? "seq.list"
+                                             : std::string("frame000000.") +
+                                                   c.name);
       Asset *asset = new Asset(path.c_str());
       asset->format = c.format;
       asset->use_header = use_header;
