@@ -18,6 +18,7 @@
 #include "editor/engine/module.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/renderengine.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainprogress.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/levelwindow.h"
@@ -172,6 +173,30 @@ TEST_F(ButtonBar, LevelsWindowBackgroundClearsTheSessionSizeAndFlashes) {
   // What was cleared reached the window.
   EXPECT_EQ(at(window->win, inside_x, 150), window->get_bg_color());
   EXPECT_EQ(at(window->win, 250, 150), mark);
+}
+
+// "Show Levels" in the Window menu shows the levels window and ticks.
+TEST_F(ButtonBar, ShowLevelsShowsTheLevelsWindow) {
+  session->show_lwindow = 0;
+  mwindow.init_lwindow();
+  ASSERT_TRUE(mwindow.lwindow && mwindow.lwindow->gui);
+  GX_MenuItem *item = gui->mainmenu->show_lwindow;
+  LevelWindowGUI *window = mwindow.lwindow->gui;
+  auto state = [&] {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(window->get_display(), window->win, &attributes);
+    return attributes.map_state;
+  };
+  EXPECT_EQ(state(), IsUnmapped);
+  locked([&] {
+    EXPECT_EQ(item->get_checked(), 0);
+    return item->handle_event();
+  });
+  EXPECT_TRUE(vztest::wait_until([&] { return state() == IsViewable; }));
+  EXPECT_EQ(session->show_lwindow, 1);
+  EXPECT_EQ(locked([&] { return item->get_checked(); }), 1);
+  delete mwindow.lwindow;
+  mwindow.lwindow = nullptr;
 }
 
 // ---- Real playback into the ALSA file device ----
