@@ -362,8 +362,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   preferences->load_defaults(defaults);
   session = new MainSession(this);
   session->load_defaults(defaults);
-  init_plugins();
-  splash_progress(_("Initializing GUI"));
+  scan_plugins();
   init_theme();
   edl = new EDL;
   edl->create_objects();
@@ -383,6 +382,11 @@ void MWindow::create_objects(int want_gui, int want_new,
   if (preferences->use_tipwindow) init_tipwindow();
   hide_splash();
   init_shm();
+}
+
+void MWindow::scan_plugins() {
+  init_plugins();
+  splash_progress(_("Initializing GUI"));
 }
 
 void MWindow::start() {

@@ -118,6 +118,9 @@ class MWindow : public Thread {
   // Fills the plug-in database from the preferences' plug-in directory,
   // then from each directory of LADSPA_PATH.
   void init_plugins();
+  // The start-up's scan: the plug-ins, then the splash window tells that
+  // the windows are being made.
+  void scan_plugins();
   // Opens every plug-in file of one directory listing as a master and
   // keeps those that open.
   void init_plugin_path(const char *directory, const char *filter);
