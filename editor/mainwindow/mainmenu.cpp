@@ -474,8 +474,10 @@ void MainMenu::create_objects() {
                            mwindow, _("Show Overlays"), nullptr, 0, 0, 0,
                            COMMAND(mwindow->show_gwindow())));
   show_gwindow->set_checked(session->show_gwindow);
-  windowmenu->add_item(show_lwindow = new MainMenuWindowItem(mwindow, _("Show Levels"),
-                                                             &session->show_lwindow));
+  windowmenu->add_item(show_lwindow = new MainMenuCommand(
+                           mwindow, _("Show Levels"), nullptr, 0, 0, 0,
+                           COMMAND(mwindow->show_lwindow())));
+  show_lwindow->set_checked(session->show_lwindow);
   windowmenu->add_item(new MainMenuCommand(mwindow, _("Default positions"), nullptr, 0, 0,
                                            0, COMMAND(mwindow->tile_windows())));
 }

@@ -22,6 +22,8 @@
 #include "colormodels/colormodels.h"
 #include "colormodels/interlacemodes.h"
 #include "editor/mainwindow/commandline.h"
+#include "editor/mainwindow/gwindow.h"
+#include "editor/mainwindow/levelwindow.h"
 #include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainprogress.h"
@@ -360,32 +362,37 @@ void MWindow::create_objects(int want_gui, int want_new,
   preferences->load_defaults(defaults);
   session = new MainSession(this);
   session->load_defaults(defaults);
-  init_plugins();
-  splash_progress(_("Initializing GUI"));
+  scan_plugins();
   init_theme();
   edl = new EDL;
   edl->create_objects();
   edl->load_defaults(defaults);
   edl->create_default_tracks();
   edl->tracks->update_y_pixels(theme);
+  // The asset window, the compositor and the viewer are made around the
+  // levels window once they exist.
+  init_lwindow();
   init_cache();
   init_gui();
-  init_edit_windows();
+  init_gwindow();
   mainprogress = new MainProgress(this, gui);
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
                       gui->mainmenu ? gui->mainmenu->redo : nullptr);
-  gui->lock_window("MWindow::create_objects");
-  gui->update(1, 1, 1, 1, 1, 1, 1);
-  gui->show_window();
-  gui->raise_window();
-  gui->unlock_window();
+  show_windows();
   if (preferences->use_tipwindow) init_tipwindow();
   hide_splash();
   init_shm();
 }
 
+void MWindow::scan_plugins() {
+  init_plugins();
+  splash_progress(_("Initializing GUI"));
+}
+
 void MWindow::start() {
   GX_Signals::enable_memory();
+  if (lwindow) lwindow->start();
+  if (gwindow) gwindow->start();
   Thread::start();
   playback_3d->start();
 }

@@ -118,6 +118,9 @@ class MWindow : public Thread {
   // Fills the plug-in database from the preferences' plug-in directory,
   // then from each directory of LADSPA_PATH.
   void init_plugins();
+  // The start-up's scan: the plug-ins, then the splash window tells that
+  // the windows are being made.
+  void scan_plugins();
   // Opens every plug-in file of one directory listing as a master and
   // keeps those that open.
   void init_plugin_path(const char *directory, const char *filter);
@@ -375,8 +378,12 @@ class MWindow : public Thread {
   virtual void edit_quit();
   // The overlays window: shown, raised and ticked in the Window menu.
   void show_gwindow();
-  // Makes the menu bar of the main window and the hidden overlays window.
-  void init_edit_windows();
+  // Makes the overlays window, hidden; its thread starts with the others.
+  void init_gwindow();
+  // The end of start-up: the levels and overlays windows whose switches are
+  // on are shown, in that order; then the menus' recent entries are read
+  // and the main window is drawn, shown and raised.
+  void show_windows();
   // The overlays window.
   // The automation group whose value range the zoom bar shows.
   int zoombar_showautotype = 0;
@@ -391,7 +398,9 @@ class MWindow : public Thread {
   // Clears the over indicators of every meter of the program, each under
   // its window's lock.
   void reset_meters();
-  // The levels window: made hidden at start-up, shown from the Window menu.
+  // The levels window: made hidden at start-up, shown from the Window menu
+  // or at the end of start-up when its switch is on. Its thread starts
+  // with the controller's.
   void init_lwindow();
   void show_lwindow();
   // The levels window's meters follow playback: LEVELS, one per output

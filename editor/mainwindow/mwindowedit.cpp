@@ -908,16 +908,20 @@ void MWindow::edit_quit() {
     quit();
 }
 
-void MWindow::init_edit_windows() {
-  if (gui->mainmenu && defaults) {
-    gui->lock_window("MWindow::init_edit_windows");
-    gui->mainmenu->load_defaults(defaults);
-    gui->unlock_window();
-  }
+void MWindow::init_gwindow() {
   gwindow = new GWindow(this);
   gwindow->create_objects();
-  gwindow->start();
+}
+
+void MWindow::show_windows() {
+  if (session->show_lwindow) show_lwindow();
   if (session->show_gwindow) show_gwindow();
+  gui->lock_window("MWindow::show_windows");
+  if (gui->mainmenu && defaults) gui->mainmenu->load_defaults(defaults);
+  gui->update(1, 1, 1, 1, 1, 1, 1);
+  gui->show_window();
+  gui->raise_window();
+  gui->unlock_window();
 }
 
 void MWindow::show_gwindow() {

@@ -23,18 +23,17 @@ void MWindow::init_lwindow() {
   if (lwindow) return;
   lwindow = new LevelWindow(this);
   lwindow->create_objects();
-  if (session->show_lwindow) show_lwindow();
-  lwindow->start();
 }
 
 void MWindow::show_lwindow() {
-  if (!lwindow) return;
   session->show_lwindow = 1;
-  lwindow->gui->lock_window("MWindow::show_lwindow");
-  lwindow->gui->show_window();
-  lwindow->gui->raise_window();
-  lwindow->gui->flush();
-  lwindow->gui->unlock_window();
+  if (lwindow && lwindow->gui) {
+    lwindow->gui->lock_window("MWindow::show_lwindow");
+    lwindow->gui->show_window();
+    lwindow->gui->raise_window();
+    lwindow->gui->flush();
+    lwindow->gui->unlock_window();
+  }
   if (gui && gui->mainmenu && gui->mainmenu->show_lwindow)
     gui->mainmenu->show_lwindow->set_checked(1);
 }

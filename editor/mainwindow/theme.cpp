@@ -5,9 +5,14 @@
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/mainwindow/levelwindow.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/themeimages.h"
+#include "editor/model/edl.h"
+#include "editor/model/localsession.h"
+#include "editor/timeline/resourcepixmap.h"
+#include "editor/timeline/trackcanvas.h"
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxlistboxitem.h"
 #include "toolkit/gxmeter.h"
@@ -381,12 +386,34 @@ void Theme::draw_rwindow_bg(RecordGUI *gui) {}
 void Theme::draw_rmonitor_bg(RecordMonitorGUI *gui) {}
 void Theme::draw_awindow_bg(AWindowGUI *gui) {}
 void Theme::draw_cwindow_bg(CWindowGUI *gui) {}
-void Theme::draw_lwindow_bg(LevelWindowGUI *gui) {}
+
+// The levels window is cleared to the size the session keeps for it, which
+// its resize handler updates before asking for the background.
+void Theme::draw_lwindow_bg(LevelWindowGUI *gui) {
+  MainSession *session = mwindow ? mwindow->session : nullptr;
+  int w = session ? session->lwindow_w : gui->get_w();
+  int h = session ? session->lwindow_h : gui->get_h();
+  gui->clear_box(0, 0, w, h);
+  gui->flash();
+}
+
 void Theme::draw_mwindow_bg(MWindowGUI *gui) {}
 void Theme::draw_vwindow_bg(VWindowGUI *gui) {}
+
+// The strip's background is one stretch laid over the whole edit, so its
+// end caps sit at the edit's ends however the strip cuts it; only the
+// columns x1 .. x2 of the strip are drawn.
 void Theme::draw_resource_bg(TrackCanvas *canvas, ResourcePixmap *pixmap,
                              int edit_x, int edit_w, int pixmap_x, int x1,
-                             int y1, int x2, int y2) {}
+                             int y1, int x2, int y2) {
+  MWindow *owner = mwindow ? mwindow : canvas->mwindow;
+  int zoom_track =
+      owner && owner->edl ? owner->edl->local_session->zoom_track : 0;
+  VFrame *picture = get_image(resource_image_name(zoom_track));
+  if (!picture) return;
+  canvas->draw_3segmenth(x1, y1, x2 - x1, edit_x - pixmap_x, edit_w, picture,
+                         pixmap);
+}
 void Theme::get_preferences_sizes() {}
 void Theme::draw_preferences_bg(PreferencesWindow *gui) {}
 void Theme::get_new_sizes(NewWindow *gui) {}

@@ -69,9 +69,11 @@ inline int wait_exit(pid_t pid, double seconds) {
   return -2;
 }
 
-// Starts the program with ARGS, HOME and DISPLAY, its output silenced.
-inline pid_t start_program(const std::vector<std::string> &args, const std::string &home,
-                           const std::string &display) {
+// Starts the program with ARGS, HOME and DISPLAY. Its standard output and
+// error go to the file OUTPUT, or nowhere when OUTPUT is empty.
+inline pid_t start_program(const std::vector<std::string> &args,
+                           const std::string &home, const std::string &display,
+                           const std::string &output = "") {
   pid_t pid = fork();
   if (!pid) {
     setenv("HOME", home.c_str(), 1);
@@ -79,9 +81,9 @@ inline pid_t start_program(const std::vector<std::string> &args, const std::stri
     std::vector<char *> argv = {(char *)VIZAVUV_PROGRAM};
     for (const std::string &a : args) argv.push_back((char *)a.c_str());
     argv.push_back(nullptr);
-    FILE *quiet = freopen("/dev/null", "w", stderr);
-    quiet = freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    const char *to = output.empty() ? "/dev/null" : output.c_str();
+    if (!freopen(to, "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0)
+      _exit(126);
     execv(VIZAVUV_PROGRAM, argv.data());
     _exit(127);
   }

@@ -310,3 +310,54 @@ TEST_F(ProgramWindow, TipOfTheDayFollowsItsSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+int map_state(Display *display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+  return attributes.map_state;
+}
+
+// The levels window is made at start-up whatever its switch; the switch
+// decides whether it is shown before the main window. Its own event loop
+// runs: the window manager's close hides it and the switch is saved off.
+TEST_F(ProgramWindow, LevelsWindowIsMadeAtStartUpAndShownByItsSwitch) {
+  struct Case {
+    const char *settings;
+    bool shown;
+  } cases[] = {{"SHOW_LWINDOW 1\n", true}, {"", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string rc = home.file(c.shown ? "shown_rc" : "hidden_rc");
+    ASSERT_TRUE(
+        vztest::write_file(rc, std::string("USE_TIPWINDOW 0\n") + c.settings));
+    pid_t pid = start_program({"-c", rc}, home.path(), server.display());
+    Window window = find_window(display, "Vizavuv: Program", 30);
+    ASSERT_TRUE(window);
+    for (int i = 0; i < 200 && map_state(display, window) != IsViewable; i++)
+      usleep(50000);
+    ASSERT_EQ(map_state(display, window), IsViewable);
+    Window levels = find_window(display, "Vizavuv: Levels", 5);
+    ASSERT_TRUE(levels) << "no levels window";
+    EXPECT_EQ(map_state(display, levels), c.shown ? IsViewable : IsUnmapped);
+    if (c.shown) {
+      send_close(display, levels);
+      for (int i = 0; i < 200 && map_state(display, levels) != IsUnmapped; i++)
+        usleep(50000);
+      EXPECT_EQ(map_state(display, levels), IsUnmapped);
+      std::string settings;
+      for (int i = 0; i < 200; i++) {
+        vztest::read_file(rc, settings);
+        if (settings.find("SHOW_LWINDOW 0\n") != std::string::npos) break;
+        usleep(50000);
+      }
+      EXPECT_NE(settings.find("SHOW_LWINDOW 0\n"), std::string::npos)
+          << settings;
+    }
+    send_close(display, window);
+    EXPECT_EQ(wait_exit(pid, 30), 0);
+  }
+}
+
+}  // namespace

@@ -6,14 +6,20 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <ctype.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "editor/mainwindow/load.h"
+#include "editor/model/assets.h"
+#include "editor/model/tracks.h"
+#include "tests/editor/mainwindow/loadsave_fixture.h"
 #include "tests/editor/mainwindow/program_driver.h"
 #include "tests/support/testsupport.h"
 
@@ -33,6 +39,28 @@ int count_of(const std::string &text, const std::string &what) {
   return count;
 }
 
+// A sound (one audio track), a picture (one video track) and a movie with
+// stereo sound (one video and two audio tracks) in MEDIA.
+struct Media {
+  explicit Media(const vztest::TempDir &media)
+      : wav(media.file("a.wav")),
+        png(media.file("b.png")),
+        mov(media.file("c.mov")) {}
+  bool make() const {
+    const std::string sound =
+        "ffmpeg -nostdin -y -v error -f lavfi -i sine=r=48000 -t 1 ";
+    const std::string movie =
+        "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=32x24:rate=10 "
+        "-f lavfi -i sine=r=48000 -ac 2 -t 0.5 -c:v rawvideo -pix_fmt rgb24 "
+        "-c:a pcm_s16be -f mov ";
+    const std::string picture = "convert -size 64x48 xc:green ";
+    return run_command(sound + shell_quote(wav)) == 0 &&
+           run_command(picture + shell_quote(png)) == 0 &&
+           run_command(movie + shell_quote(mov)) == 0;
+  }
+  std::string wav, png, mov;
+};
+
 TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   VZ_REQUIRE_PROGRAM("convert");
@@ -41,13 +69,9 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
   Display *display = XOpenDisplay(server.display().c_str());
   ASSERT_TRUE(display);
   vztest::TempDir media;
-  std::string wav = media.file("a.wav"), png = media.file("b.png"), mov = media.file("c.mov");
-  ASSERT_EQ(run_command("ffmpeg -nostdin -y -v error -f lavfi -i sine=r=48000 -t 1 " +
-                        shell_quote(wav)), 0);
-  ASSERT_EQ(run_command("convert -size 64x48 xc:green " + shell_quote(png)), 0);
-  ASSERT_EQ(run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=32x24:rate=10 "
-                        "-f lavfi -i sine=r=48000 -ac 2 -t 0.5 -c:v rawvideo -pix_fmt rgb24 "
-                        "-c:a pcm_s16be -f mov " + shell_quote(mov)), 0);
+  Media files(media);
+  ASSERT_TRUE(files.make());
+  const std::string &wav = files.wav, &png = files.png, &mov = files.mov;
   struct Case {
     std::vector<std::string> files;
     int tracks;
@@ -101,6 +125,64 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
     if (saved.empty()) vztest::write_file(media.file("p.xml"), backup);
   }
   XCloseDisplay(display);
+}
+
+// Killed by SIGTERM with a changed project, the program goes through its
+// fault report to the closing of the files being written, and the backup it
+// left loads back as the project it had.
+TEST(ProgramLoad, TerminationLeavesABackupThatLoads) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("convert");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir media, home;
+  Media files(media);
+  ASSERT_TRUE(files.make());
+  std::string output = home.file("output");
+  pid_t pid =
+      start_program({files.wav, files.png, files.mov, "-c", home.file("rc")},
+                    home.path(), server.display(), output);
+  ASSERT_GE(pid, 0);
+  ASSERT_TRUE(find_window(display, "Vizavuv", 60)) << "no main window";
+  std::string backup_path = home.file(".razoz/backup.xml"), backup;
+  for (int i = 0; i < 600 && !vztest::read_file(backup_path, backup); i++)
+    usleep(50000);
+  ASSERT_FALSE(backup.empty()) << "no backup after loading";
+
+  kill(pid, SIGTERM);
+  EXPECT_NE(wait_exit(pid, 30), 0);
+  std::string printed;
+  ASSERT_TRUE(vztest::read_file(output, printed));
+  size_t got = printed.find("got SIGTERM");
+  EXPECT_NE(got, std::string::npos) << printed;
+  // Nothing is being written, so there is no file to close.
+  EXPECT_NE(printed.find("SigHandler::signal_handler total files=0\n", got),
+            std::string::npos)
+      << printed;
+  XCloseDisplay(display);
+
+  // The backup loads as the program would load it, from the same home.
+  const char *old_home = getenv("HOME");
+  std::string kept_home = old_home ? old_home : "";
+  setenv("HOME", home.path().c_str(), 1);
+  {
+    vztest::TestMWindow mw;
+    LoadBackup load(&mw);
+    load.handle_event();
+    // Each track holds its file (the lengths follow the project's rates).
+    std::string tracks = vztest::summary(mw.edl);
+    tracks.erase(std::remove_if(tracks.begin(), tracks.end(), ::isdigit),
+                 tracks.end());
+    EXPECT_EQ(tracks, "A: a | V: b | V: c | A: c | A: c");
+    for (const std::string &file : {files.wav, files.png, files.mov})
+      EXPECT_TRUE(mw.edl->assets->get_asset(file.c_str())) << file;
+  }
+  if (old_home)
+    setenv("HOME", kept_home.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "editor/engine/module.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/renderengine.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainprogress.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/levelwindow.h"
@@ -121,6 +122,81 @@ TEST_F(ButtonBar, RecordingScaleEndsAtZeroDecibels) {
   EXPECT_EQ(playback.meters.values[0]->max, 12);
   EXPECT_EQ(recording.meters.values[0]->max, 0);
   EXPECT_EQ(recording.meters.values[0]->min, -40);
+}
+
+// The levels window's background is cleared to the size the session keeps
+// for it and shown at once.
+TEST_F(ButtonBar, LevelsWindowBackgroundClearsTheSessionSizeAndFlashes) {
+  session->lwindow_x = session->lwindow_y = 0;
+  session->lwindow_w = 300;
+  session->lwindow_h = 300;
+  project.edl.session->audio_channels = 1;
+  LevelWindow levels(&mwindow);
+  levels.create_objects();
+  LevelWindowGUI *window = levels.gui;
+  Display *display = window->get_display();
+  window->lock_window("test");
+  window->show_window();
+  window->flush();
+  window->unlock_window();
+  ASSERT_TRUE(vztest::wait_until([&] {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window->win, &attributes) &&
+           attributes.map_state == IsViewable;
+  }));
+  const int mark = 0xff00ff;
+  // Right of the meter column, inside and outside the cleared area.
+  int inside_x = 5 + MeterPanel::get_meters_width(1, 1) + 10;
+  ASSERT_LT(inside_x, 190);
+  auto at = [&](Drawable d, int x, int y) {
+    XSync(display, False);
+    vztest::Image p = vztest::read_drawable(display, d, x, y, 1, 1);
+    return p.w ? p.at(0, 0) : -1;
+  };
+  window->lock_window("test");
+  window->set_color(mark);
+  window->draw_box(0, 0, 300, 300);
+  window->flash();
+  window->unlock_window();
+  ASSERT_EQ(at(window->win, inside_x, 150), mark);
+
+  session->lwindow_w = 200;
+  session->lwindow_h = 250;
+  window->lock_window("test");
+  mwindow.theme->draw_lwindow_bg(window);
+  window->unlock_window();
+  Drawable pixmap = window->pixmap->get_pixmap();
+  EXPECT_EQ(at(pixmap, inside_x, 150), window->get_bg_color());
+  EXPECT_EQ(at(pixmap, 199, 249), window->get_bg_color());
+  EXPECT_EQ(at(pixmap, 200, 150), mark);
+  EXPECT_EQ(at(pixmap, inside_x, 250), mark);
+  // What was cleared reached the window.
+  EXPECT_EQ(at(window->win, inside_x, 150), window->get_bg_color());
+  EXPECT_EQ(at(window->win, 250, 150), mark);
+}
+
+// "Show Levels" in the Window menu shows the levels window and ticks.
+TEST_F(ButtonBar, ShowLevelsShowsTheLevelsWindow) {
+  session->show_lwindow = 0;
+  mwindow.init_lwindow();
+  ASSERT_TRUE(mwindow.lwindow && mwindow.lwindow->gui);
+  GX_MenuItem *item = gui->mainmenu->show_lwindow;
+  LevelWindowGUI *window = mwindow.lwindow->gui;
+  auto state = [&] {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(window->get_display(), window->win, &attributes);
+    return attributes.map_state;
+  };
+  EXPECT_EQ(state(), IsUnmapped);
+  locked([&] {
+    EXPECT_EQ(item->get_checked(), 0);
+    return item->handle_event();
+  });
+  EXPECT_TRUE(vztest::wait_until([&] { return state() == IsViewable; }));
+  EXPECT_EQ(session->show_lwindow, 1);
+  EXPECT_EQ(locked([&] { return item->get_checked(); }), 1);
+  delete mwindow.lwindow;
+  mwindow.lwindow = nullptr;
 }
 
 // ---- Real playback into the ALSA file device ----

@@ -193,7 +193,7 @@ TEST_F(MainFrameQuit, ClosingAChangedProjectAsks) {
   struct Case {
     const char *key;
     bool quits;
-  } cases[] = {{"Escape", false}, {"n", true}};
+  } cases[] = {{"Escape", false}, {"y", false}, {"n", true}};
   session->changes_made = 1;
   server.run("xdotool mousemove 300 300");
   show_and_run();

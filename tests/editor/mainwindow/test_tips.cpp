@@ -219,4 +219,19 @@ TEST_F(MainFrame, SplashFollowsThePluginScan) {
   mwindow.hide_splash();
 }
 
+// At start-up the scan is followed by the making of the windows, which the
+// splash window names.
+TEST_F(MainFrame, SplashTellsOfTheWindowsAfterTheScan) {
+  mwindow.show_splash();
+  SplashGUI *splash = mwindow.splash_window;
+  ASSERT_TRUE(splash);
+  testing::internal::CaptureStderr();
+  mwindow.scan_plugins();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(splash->progress_bar->get_position(),
+            splash->progress_bar->get_length());
+  EXPECT_STREQ(splash->operation->get_text(), "Initializing GUI");
+  mwindow.hide_splash();
+}
+
 }  // namespace

@@ -3,10 +3,15 @@
 // what is checked here is where things go, not what media shows.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <functional>
 #include <string>
 
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/assets.h"
 #include "editor/model/edits.h"
@@ -138,6 +143,86 @@ TEST_F(CanvasParts, UnchangedPicturesAreKept) {
       EXPECT_EQ(marked(), c.kept);
       return true;
     });
+  }
+}
+
+// The media strip's background is the theme's picture for the track
+// height, stretched over the whole edit: its end caps sit at the edit's
+// ends wherever the strip cuts the edit.
+TEST_F(CanvasParts, StripBackgroundFollowsTheTrackHeightAndSpansTheEdit) {
+  const char *const names[] = {"resource32",  "resource64",  "resource128",
+                               "resource256", "resource512", "resource1024"};
+  const uint32_t left_cap = 0xff0000, right_cap = 0x0000ff;
+  auto body = [](int i) { return 0x102030u + 0x101010u * i; };
+  auto index_of = [&](const char *name) {
+    for (int i = 0; i < 6; i++)
+      if (!strcmp(names[i], name)) return i;
+    return -1;
+  };
+  // Each picture has a colour of its own; its first and last columns mark
+  // the caps.
+  for (int i = 0; i < 6; i++) {
+    VFrame *picture = mwindow.theme->get_image(names[i], 0);
+    ASSERT_TRUE(picture) << names[i];
+    ASSERT_EQ(picture->get_color_model(), GX_RGBA8888);
+    int w = picture->get_w();
+    for (int y = 0; y < picture->get_h(); y++)
+      for (int x = 0; x < w; x++) {
+        uint32_t c = x == 0 ? left_cap : x == w - 1 ? right_cap : body(i);
+        unsigned char *p = picture->get_rows()[y] + x * 4;
+        p[0] = c >> 16;
+        p[1] = c >> 8;
+        p[2] = c;
+        p[3] = 0xff;
+      }
+  }
+  LocalSession *local = edl->local_session;
+  auto pixel = [&](int x) {
+    ResourcePixmap *strip = picture_of(edit);
+    EXPECT_TRUE(strip);
+    if (!strip) return 0u;
+    tltest::Picture p = read(strip, x, canvas->title_height() + 1, 1, 1);
+    return p.w ? p.at(0, 0) : 0u;
+  };
+  auto redraw = [&] {
+    edl->tracks->update_y_pixels(mwindow.theme);
+    draw();
+  };
+
+  struct Height {
+    int zoom_track;
+    const char *name;
+  } heights[] = {{32, "resource32"},   {64, "resource64"},
+                 {128, "resource128"}, {256, "resource256"},
+                 {512, "resource512"}, {1024, "resource1024"},
+                 {2048, "resource32"}, {100, "resource32"}};
+  for (const Height &h : heights) {
+    SCOPED_TRACE(h.zoom_track);
+    local->zoom_track = h.zoom_track;
+    redraw();
+    EXPECT_EQ(pixel(10), body(index_of(h.name)));
+  }
+
+  local->zoom_track = 64;
+  const uint32_t middle = body(index_of("resource64"));
+  int last = canvas->get_w() - 1;
+  struct Place {
+    const char *what;
+    int64_t view_start;
+    int column;
+    uint32_t expected;
+  } places[] = {
+      {"the edit's first column", 0, 0, left_cap},
+      {"the strip starts inside the edit", 1000, 0, middle},
+      {"the strip ends inside the edit", 1000, last, middle},
+      {"the edit's last column", 4000, 687, right_cap},
+      {"next to the edit's last column", 4000, 686, middle},
+  };
+  for (const Place &p : places) {
+    SCOPED_TRACE(p.what);
+    local->view_start = p.view_start;
+    redraw();
+    EXPECT_EQ(pixel(p.column), p.expected);
   }
 }
 
