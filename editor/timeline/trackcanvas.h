@@ -141,7 +141,8 @@ class TrackCanvas : public GX_SubWindow {
   // insertion point, with the main window's lock released around the
   // compositor; LOCATION names the caller for the lock.
   void follow_rerender(const char *location, int timebar);
-  // The timeline's popup menus; they open once the menus are wired in.
+  // The timeline's popup menus, opened at the pointer for the track, the
+  // effect, the edit's transition or the keyframe under it.
   virtual void open_edit_menu(Track *track, Edit *edit);
   virtual void open_plugin_menu(Plugin *plugin);
   virtual void open_transition_menu(Edit *edit);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,7 +34,13 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/dragoperations.h"
+#include "editor/timeline/editpopup.h"
+#include "editor/timeline/keyframepopup.h"
+#include "editor/timeline/pluginpopup.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/timeline/transitionpopup.h"
+#include "toolkit/gxpixmap.h"
+#include "toolkit/gxpopup.h"
 #include "tests/editor/fileio/mediatest.h"
 #include "tests/editor/timeline/timeline_fixture.h"
 
@@ -582,6 +589,130 @@ TEST_F(CanvasMouse, EffectsTrimAndMoveOnTheCanvas) {
   ASSERT_TRUE(undo());
   EXPECT_TRUE(effect_of(track(0)));
   EXPECT_FALSE(effect_of(track(1)));
+}
+
+// A right press opens, at the pointer, the menu of what lies under it:
+// an effect, a transition, an automation or effect keyframe, or else the
+// track. The menu holds that object, and an item chosen from it acts on
+// it.
+TEST_F(CanvasMouse, RightClickOpensTheMenuOfWhatIsUnderIt) {
+  MWindowGUI *gui = mwindow.gui;
+  Plugin *effect = nullptr;
+  Transition *transition = nullptr;
+  Auto *effect_key = nullptr, *fade_key = nullptr;
+  FloatAutos *fade = (FloatAutos *)track(0)->automation->autos[AUTOMATION_FADE];
+  locked([&] {
+    AutoConf *conf = edl->session->auto_conf;
+    conf->transitions = 1;
+    conf->plugins = 1;
+    conf->autos[AUTOMATION_FADE] = 1;
+    track(0)->expand_view = 1;
+    effect = mwindow.insert_effect("Gain", nullptr, track(0), nullptr, 0, 10,
+                                   PLUGIN_TYPE_EFFECT);
+    effect_key = effect->keyframes->insert_auto(8 * RATE);
+    transition = track(1)->edits->first->next->insert_transition("Crossfade");
+    transition->length = RATE;
+    fade_key = fade->add_auto(30 * RATE, -20);
+    fade->add_auto(40 * RATE, -20);
+    edl->tracks->update_y_pixels(mwindow.theme);
+    mwindow.undo->capture_state();
+    mwindow.gui->update(1, 1, 0, 0, 0, 0, 0);
+    return true;
+  });
+  ASSERT_TRUE(effect && effect->on);
+  // Canvas points: the middle of the effect bar and of the transition
+  // box, the effect keyframe's icon, the fade keyframe and a bare edit.
+  int effect_y = 0, transition_x = 0, transition_y = 0, icon_y = 0, icon_w = 0;
+  locked([&] {
+    int64_t x, y, w, h;
+    canvas->plugin_dimensions(effect, x, y, w, h);
+    effect_y = (int)(y + h / 2);
+    icon_w = canvas->keyframe_pixmap->get_w();
+    icon_y = effect_y;
+    canvas->edit_dimensions(track(1)->edits->first->next, x, y, w, h);
+    canvas->get_transition_coords(x, y, w, h);
+    transition_x = (int)(x + w / 2);
+    transition_y = (int)(y + h / 2);
+    return true;
+  });
+  ASSERT_LT(icon_w, 40);
+  int fade_y = canvas->title_height() + track(0)->y_pixel +
+               (int)edl->local_session->zoom_track / 2 +
+               (int)((60.0 / 86 - 0.5) * -edl->local_session->zoom_track);
+  Track *second = track(1);
+
+  auto open_menu = [&] {
+    for (GX_PopupMenu *menu : {(GX_PopupMenu *)gui->edit_menu,
+                               (GX_PopupMenu *)gui->plugin_menu,
+                               (GX_PopupMenu *)gui->transition_menu,
+                               (GX_PopupMenu *)gui->keyframe_menu})
+      if (menu->popup_down) return menu;
+    return (GX_PopupMenu *)nullptr;
+  };
+  struct Case {
+    const char *what;
+    int x, y;
+    GX_PopupMenu *menu;
+    std::function<bool()> holds;
+    int item;
+    std::function<bool()> acted;
+  } cases[] = {
+      {"effect", 50, effect_y, gui->plugin_menu,
+       [&] { return gui->plugin_menu->plugin == effect; }, 3,  // On
+       [&] { return effect->on == 0; }},
+      {"transition", transition_x, transition_y, gui->transition_menu,
+       [&] { return gui->transition_menu->transition == transition; }, 3,  // Detach
+       [&] { return !second->edits->first->next->transition; }},
+      {"effect keyframe", 80 + icon_w / 2, icon_y, gui->keyframe_menu,
+       [&] {
+         return gui->keyframe_menu->keyframe_plugin == effect &&
+                gui->keyframe_menu->keyframe_auto == effect_key &&
+                !gui->keyframe_menu->keyframe_autos;
+       },
+       0,  // Delete keyframe
+       [&] {
+         for (Auto *k = effect->keyframes->first; k; k = k->next)
+           if (k->position == 8 * RATE) return false;
+         return true;
+       }},
+      {"fade keyframe", 300, fade_y, gui->keyframe_menu,
+       [&] {
+         return gui->keyframe_menu->keyframe_auto == fade_key &&
+                gui->keyframe_menu->keyframe_autos == fade &&
+                !gui->keyframe_menu->keyframe_plugin &&
+                edl->local_session->get_selectionstart(1) == 30.0;
+       },
+       0,  // Delete keyframe
+       [&] { return fade->first == fade->last && fade->first->position == 40 * RATE; }},
+      {"edit", 50, row(1), gui->edit_menu,
+       [&] { return gui->edit_menu->track == second; }, 1,  // Move up
+       [&] { return edl->tracks->first == second; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(mouse("mousemove --window WID " + std::to_string(c.x) + " " +
+                      std::to_string(c.y) + " click 3"));
+    ASSERT_TRUE(wait_for([&] { return open_menu() != nullptr; }, 2000));
+    GX_MenuPopup *popup = c.menu->menu_popup;
+    int pointer_x = 0, pointer_y = 0;
+    locked([&] {
+      EXPECT_EQ(open_menu(), c.menu);
+      EXPECT_TRUE(c.holds());
+      pointer_x = canvas->get_abs_cursor_x(0);
+      pointer_y = canvas->get_abs_cursor_y(0);
+      return true;
+    });
+    // Opened at the pointer: its corner 10 pixels left of it.
+    EXPECT_EQ(popup->x, pointer_x - 10);
+    EXPECT_EQ(popup->y, pointer_y);
+    EXPECT_EQ(session->current_operation, DRAG_IDLE);
+    GX_MenuItem *item = c.menu->get_item(c.item);
+    ASSERT_TRUE(mouse("mousemove --window " +
+                      std::to_string((unsigned long)popup->get_popup()->win) +
+                      " 20 " + std::to_string(item->y + item->h / 2) +
+                      " click 1"));
+    EXPECT_TRUE(wait_for([&] { return !open_menu() && c.acted(); }, 2000));
+  }
 }
 
 class CanvasKeyframes : public CanvasMouse {
