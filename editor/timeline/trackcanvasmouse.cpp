@@ -101,7 +101,7 @@ int TrackCanvas::button_press_event() {
   int button = get_buttonpress();
   if (button == 1) {
     gui->unlock_window();
-    mwindow->edit_stop_playback();
+    mwindow->edit_stop_playback(1);
     gui->lock_window("TrackCanvas::button_press_event");
   }
 

@@ -10,10 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
+#include "base/condition.h"
+#include "editor/engine/transportque.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mbuttons.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/atrack.h"
@@ -41,6 +45,7 @@
 #include "editor/timeline/transitionpopup.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxpopup.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/fileio/mediatest.h"
 #include "tests/editor/timeline/timeline_fixture.h"
 
@@ -589,6 +594,53 @@ TEST_F(CanvasMouse, EffectsTrimAndMoveOnTheCanvas) {
   ASSERT_TRUE(undo());
   EXPECT_TRUE(effect_of(track(0)));
   EXPECT_FALSE(effect_of(track(1)));
+}
+
+// A left press stops playback through the main transport before it acts,
+// without showing the frame again: it waits, with the window unlocked for
+// the tracking thread, until the tracking has stopped.
+TEST_F(CanvasMouse, LeftPressStopsPlaybackFirst) {
+  vztest::QueueEngine engine;
+  locked([&] {
+    edl->session->editing_mode = 1;  // a press on an edit starts a selection
+    mwindow.gui->mbuttons->transport->set_engine(&engine);
+    return true;
+  });
+  engine.in_hand(TRANSPORT_PLAY);
+  // The playback's tracking runs until the test lets it stop.
+  struct HeldTracking {
+    Condition *done;
+    void stop() {
+      if (done) done->unlock();
+      done = nullptr;
+    }
+    ~HeldTracking() { stop(); }
+  } tracking{engine.tracking_done};
+  tracking.done->lock("test");
+  ASSERT_TRUE(xdotool(canvas, "mousemove --window WID 150 " +
+                                  std::to_string(row(0)) + " click 1"));
+  for (int i = 0; i < 500 && engine.queued() != TRANSPORT_STOP; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(engine.queued(), TRANSPORT_STOP);
+  double waiting_at = -1;
+  auto reader = std::async(std::launch::async, [&] {
+    return locked([&] {
+      waiting_at = edl->local_session->get_selectionstart(1);
+      return true;
+    });
+  });
+  EXPECT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+      << "the press holds the window's lock while it waits";
+  tracking.stop();
+  reader.get();
+  EXPECT_EQ(waiting_at, 0.0) << "the press went on before the tracking stopped";
+  EXPECT_TRUE(wait_for([&] { return edl->local_session->get_selectionstart(1) == 15.0; }));
+  // The stop is the last command: no frame is drawn again after it.
+  EXPECT_EQ(engine.queued(), TRANSPORT_STOP);
+  locked([&] {
+    mwindow.gui->mbuttons->transport->set_engine(nullptr);
+    return true;
+  });
 }
 
 // A right press opens, at the pointer, the menu of what lies under it:
