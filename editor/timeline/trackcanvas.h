@@ -159,8 +159,8 @@ class TrackCanvas : public GX_SubWindow {
   // The pointer's column used by drops; the server's pointer by default.
   virtual int drop_cursor_x();
   // The track whose patch is under the pointer in the patch bay, the
-  // destination of a drag that leaves the canvas; none until the patch
-  // bay joins the main window.
+  // destination of a drag that leaves the canvas; none when the pointer
+  // is not over the patch bay.
   virtual Track *patch_track_under_pointer();
   void draw_paste_destination();
   void draw_highlight_rectangle(int x, int y, int w, int h);

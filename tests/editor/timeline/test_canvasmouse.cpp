@@ -40,6 +40,7 @@
 #include "editor/timeline/dragoperations.h"
 #include "editor/timeline/editpopup.h"
 #include "editor/timeline/keyframepopup.h"
+#include "editor/timeline/patchbay.h"
 #include "editor/timeline/pluginpopup.h"
 #include "editor/timeline/trackcanvas.h"
 #include "editor/timeline/transitionpopup.h"
@@ -389,6 +390,55 @@ TEST_F(CanvasMouse, MediaDropsSnapAndHighlight) {
     std::string second = now.substr(now.find("| ") + 2);
     EXPECT_EQ(second.substr(0, strlen(k.second_track)), k.second_track)
         << now << " at " << position;
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(project_edits(), original);
+  }
+}
+
+// Off the canvas, over the patch bay, media goes to the track of the patch
+// under the pointer, inserted at the start; below the last patch the drop
+// is left to the other windows.
+TEST_F(CanvasMouse, MediaDroppedOnAPatchGoesToItsTrack) {
+  Asset *c = add_asset(tone("c.wav", 660, 5));
+  std::string original = project_edits();
+  PatchBay *patchbay = mwindow.gui->patchbay;
+  ASSERT_TRUE(patchbay);
+  struct Case {
+    const char *what;
+    int y;
+    int track;  // -1: none
+  } cases[] = {
+      {"first patch", track(0)->y_pixel + 5, 0},
+      {"second patch", track(1)->y_pixel + track(1)->vertical_span(mwindow.theme) - 2, 1},
+      {"below the patches", patchbay->get_h() - 3, -1},
+  };
+  ASSERT_GT(cases[2].y, track(1)->y_pixel + track(1)->vertical_span(mwindow.theme));
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(xdotool(patchbay, "mousemove --sync --window WID 20 " + std::to_string(k.y)));
+    int result = -1;
+    locked([&] {
+      session->current_operation = DRAG_ASSET;
+      session->drag_assets->append(c);
+      mwindow.gui->drag_motion();
+      EXPECT_EQ(session->track_highlighted, k.track < 0 ? nullptr : track(k.track));
+      EXPECT_EQ(session->edit_highlighted, nullptr);
+      result = mwindow.gui->drag_stop();
+      session->drag_assets->total = 0;
+      session->current_operation = DRAG_IDLE;
+      return true;
+    });
+    std::string now = project_edits();
+    if (k.track < 0) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(now, original);
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    std::string edits_of = k.track ? now.substr(now.find("| ") + 2) : now;
+    const std::string inserted = "c:0-5 a:5-15 b:15-25";
+    EXPECT_EQ(edits_of.substr(0, inserted.size()), inserted) << now;
     ASSERT_TRUE(undo());
     EXPECT_EQ(project_edits(), original);
   }
