@@ -60,8 +60,11 @@ class PlaybackEngine : public Thread {
   void interrupt_playback(int wait_tracking = 0);
   // Parameter changes into the copies while playback runs.
   void sync_parameters(EDL *edl);
-  int get_output_levels(double *levels, long position);
-  int get_module_levels(ArrayList<double> *module_levels, long position);
+  // The levels the windows' meters show at POSITION (samples): one per
+  // output channel, and one per audio track appended to MODULE_LEVELS.
+  // 0 while no audio plays.
+  virtual int get_output_levels(double *levels, long position);
+  virtual int get_module_levels(ArrayList<double> *module_levels, long position);
   // From the render threads: the position shown now.
   void update_tracking(double position);
   // Stores the position without restarting tracking.

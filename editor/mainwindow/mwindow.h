@@ -349,8 +349,11 @@ class MWindow : public Thread {
                                    int active, int timebar);
   // TRANSPORT_CURRENT_FRAME with CHANGE to the compositor's engine.
   virtual void edit_send_frame(int change);
-  // Stops both playback engines (compositor, then viewer).
-  virtual void edit_stop_playback();
+  // Stops the compositor's playback through the main window's transport,
+  // without redrawing the frame. With WAIT_TRACKING it returns once the
+  // tracking thread has stopped, which locks the windows: the caller then
+  // holds no window lock.
+  virtual void edit_stop_playback(int wait_tracking = 0);
   // 1 and the engine's tracking position while the compositor plays.
   virtual int edit_playing_position(double &position);
   virtual void edit_update_timebars();

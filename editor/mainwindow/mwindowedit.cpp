@@ -15,6 +15,7 @@
 #include "editor/mainwindow/gwindowgui.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mbuttons.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
@@ -86,7 +87,12 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
                                   int active, int timebar) {}
 void MWindow::edit_send_frame(int change) {}
-void MWindow::edit_stop_playback() {}
+void MWindow::edit_stop_playback(int wait_tracking) {
+  // The main window's transport drives the compositor's engine; without
+  // the window nothing plays.
+  if (gui && gui->mbuttons && gui->mbuttons->transport)
+    gui->mbuttons->transport->handle_transport(TRANSPORT_STOP, wait_tracking, 0, 0);
+}
 int MWindow::edit_playing_position(double &position) { return 0; }
 void MWindow::edit_update_timebars() {}
 void MWindow::edit_update_assets() {}

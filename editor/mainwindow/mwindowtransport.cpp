@@ -6,16 +6,23 @@
 #include "editor/mainwindow/meterpanel.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/timeline/patchbay.h"
 
 PlaybackEngine *MWindow::cwindow_engine() { return compositor_engine; }
 
 void MWindow::reset_meters() {
-  // The compositor's, the viewer's and the patch bay's meters join here
-  // with their windows.
+  // The level window's meters, then the patch bay's track meters, each
+  // under its own window's lock; the compositor's and the viewer's join
+  // here with their windows.
   if (lwindow && lwindow->gui) {
-    lwindow->gui->lock_window("MWindow::reset_meters");
+    lwindow->gui->lock_window("MWindow::reset_meters 3");
     lwindow->gui->panel->reset_meters();
     lwindow->gui->unlock_window();
+  }
+  if (gui && gui->patchbay) {
+    gui->lock_window("MWindow::reset_meters 4");
+    gui->patchbay->reset_meters();
+    gui->unlock_window();
   }
 }
 
@@ -47,7 +54,7 @@ void MWindow::update_lwindow_meters(double *levels) {
 
 void MWindow::stop_lwindow_meters() {
   if (!lwindow || !lwindow->gui) return;
-  lwindow->gui->lock_window("Tracking::stop_meters 2");
+  lwindow->gui->lock_window("Tracking::stop_meters 3");
   lwindow->gui->panel->stop_meters();
   lwindow->gui->unlock_window();
 }

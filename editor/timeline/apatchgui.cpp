@@ -207,9 +207,13 @@ AMeterPatch::AMeterPatch(MWindow *mwindow, APatchGUI *patch, int x, int y)
       patch(patch) {}
 
 int AMeterPatch::button_press_event() {
-  // A left press clears the over indicator of every meter.
+  // A left press clears the over indicator of every meter. That takes the
+  // level window's lock before this window's, in the order the level
+  // window's own meters take them, so this window's is let go meanwhile.
   if (is_event_win() && cursor_inside() && get_buttonpress() == 1) {
-    patch->patchbay->reset_meters();
+    unlock_window();
+    mwindow->reset_meters();
+    lock_window("AMeterPatch::button_press_event");
     return 1;
   }
   return GX_Meter::button_press_event();

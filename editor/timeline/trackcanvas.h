@@ -141,7 +141,8 @@ class TrackCanvas : public GX_SubWindow {
   // insertion point, with the main window's lock released around the
   // compositor; LOCATION names the caller for the lock.
   void follow_rerender(const char *location, int timebar);
-  // The timeline's popup menus; they open once the menus are wired in.
+  // The timeline's popup menus, opened at the pointer for the track, the
+  // effect, the edit's transition or the keyframe under it.
   virtual void open_edit_menu(Track *track, Edit *edit);
   virtual void open_plugin_menu(Plugin *plugin);
   virtual void open_transition_menu(Edit *edit);
@@ -158,8 +159,8 @@ class TrackCanvas : public GX_SubWindow {
   // The pointer's column used by drops; the server's pointer by default.
   virtual int drop_cursor_x();
   // The track whose patch is under the pointer in the patch bay, the
-  // destination of a drag that leaves the canvas; none until the patch
-  // bay joins the main window.
+  // destination of a drag that leaves the canvas; none when the pointer
+  // is not over the patch bay.
   virtual Track *patch_track_under_pointer();
   void draw_paste_destination();
   void draw_highlight_rectangle(int x, int y, int w, int h);

@@ -27,6 +27,7 @@
 #include "editor/plugins/pluginserver.h"
 #include "editor/timeline/dragoperations.h"
 #include "editor/timeline/maincursor.h"
+#include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
 #include "toolkit/gxdragwindow.h"
 
@@ -195,7 +196,9 @@ int TrackCanvas::drag_motion_event() { return drag_motion(); }
 
 int TrackCanvas::drop_cursor_x() { return get_relative_cursor_x(); }
 
-Track *TrackCanvas::patch_track_under_pointer() { return nullptr; }
+Track *TrackCanvas::patch_track_under_pointer() {
+  return gui->patchbay ? gui->patchbay->is_over_track() : nullptr;
+}
 
 int TrackCanvas::drag_motion() {
   MainSession *session = mwindow->session;

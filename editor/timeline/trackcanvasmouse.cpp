@@ -13,6 +13,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/autoconf.h"
+#include "editor/model/autos.h"
 #include "editor/model/edits.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -23,9 +24,13 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/dragoperations.h"
+#include "editor/timeline/editpopup.h"
+#include "editor/timeline/keyframepopup.h"
 #include "editor/timeline/maincursor.h"
 #include "editor/timeline/mtimebar.h"
+#include "editor/timeline/pluginpopup.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/timeline/transitionpopup.h"
 #include "toolkit/gxresources.h"
 
 #define _(text) gettext(text)
@@ -96,7 +101,7 @@ int TrackCanvas::button_press_event() {
   int button = get_buttonpress();
   if (button == 1) {
     gui->unlock_window();
-    mwindow->edit_stop_playback();
+    mwindow->edit_stop_playback(1);
     gui->lock_window("TrackCanvas::button_press_event");
   }
 
@@ -334,11 +339,38 @@ int TrackCanvas::do_tracks(int cursor_x, int cursor_y, int button_press) {
   return 0;
 }
 
-void TrackCanvas::open_edit_menu(Track *track, Edit *edit) {}
-void TrackCanvas::open_plugin_menu(Plugin *plugin) {}
-void TrackCanvas::open_transition_menu(Edit *edit) {}
+// Each menu is handed what lies under the pointer just before it opens
+// there; what it holds is good only while it is open.
+void TrackCanvas::open_edit_menu(Track *track, Edit *edit) {
+  if (!gui->edit_menu) return;
+  gui->edit_menu->update(track, edit);
+  gui->edit_menu->activate_menu();
+}
+
+void TrackCanvas::open_plugin_menu(Plugin *plugin) {
+  if (!gui->plugin_menu) return;
+  gui->plugin_menu->update(plugin);
+  gui->plugin_menu->activate_menu();
+}
+
+void TrackCanvas::open_transition_menu(Edit *edit) {
+  if (!gui->transition_menu || !edit->transition) return;
+  gui->transition_menu->update(edit->transition);
+  gui->transition_menu->activate_menu();
+}
+
 void TrackCanvas::open_keyframe_menu(Plugin *plugin, Autos *autos,
-                                     Auto *keyframe) {}
+                                     Auto *keyframe) {
+  KeyframePopup *menu = gui->keyframe_menu;
+  if (!menu || !keyframe) return;
+  if (plugin)
+    menu->update(plugin, (KeyFrame *)keyframe);
+  else if (autos && autos->track)
+    menu->update(autos->track->automation, autos, keyframe);
+  else
+    return;
+  menu->activate_menu();
+}
 
 // ---- Motion ----
 

@@ -8,6 +8,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
+#include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
 
 // Output levels travel in a fixed array of this many channels.
@@ -76,12 +77,24 @@ void Tracking::update_meters(int64_t position) {
   if (!engine->get_output_levels(output_levels, position)) return;
   module_levels.total = 0;
   engine->get_module_levels(&module_levels, position);
-  // The compositor's and the level window's meter panels and the patch
-  // bay's track meters take these, each under its own window's lock.
+  // The level window's meter panel and the patch bay's track meters take
+  // these, each under its own window's lock, one window at a time.
   mwindow->update_lwindow_meters(output_levels);
+  if (gui && gui->patchbay) {
+    gui->lock_window("Tracking::update_meters 3");
+    gui->patchbay->update_meters(&module_levels);
+    gui->unlock_window();
+  }
 }
 
-void Tracking::stop_meters() { mwindow->stop_lwindow_meters(); }
+void Tracking::stop_meters() {
+  if (gui && gui->patchbay) {
+    gui->lock_window("Tracking::stop_meters 2");
+    gui->patchbay->stop_meters();
+    gui->unlock_window();
+  }
+  mwindow->stop_lwindow_meters();
+}
 
 void Tracking::draw() {
   if (!gui || !gui->canvas) return;

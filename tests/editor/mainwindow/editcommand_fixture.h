@@ -48,7 +48,7 @@ class RecordingMWindow : public MWindow {
   void edit_send_frame(int change) override {
     calls.push_back("frame " + std::to_string(change));
   }
-  void edit_stop_playback() override { calls.push_back("stop"); }
+  void edit_stop_playback(int wait_tracking) override { calls.push_back("stop"); }
   int edit_playing_position(double &position) override {
     position = playing_position;
     return playing;

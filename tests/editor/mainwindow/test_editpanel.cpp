@@ -174,4 +174,19 @@ TEST_F(ButtonBar, JumpsStopPlaybackFirst) {
   EXPECT_EQ(local->get_selectionstart(1), project.edl.tracks->total_length());
 }
 
+// Undo and redo stop the compositor's playback through the main transport,
+// with no frame drawn again after the stop.
+TEST_F(ButtonBar, UndoAndRedoStopPlayback) {
+  EditPanel *panel = gui->mbuttons->edit;
+  const struct {
+    const char *what;
+    GX_Button *button;
+  } buttons[] = {{"undo", panel->undo}, {"redo", panel->redo}};
+  for (const auto &b : buttons) {
+    engine.in_hand(TRANSPORT_PLAY);
+    locked([&] { return b.button->handle_event(); });
+    EXPECT_EQ(engine.queued(), TRANSPORT_STOP) << b.what;
+  }
+}
+
 }  // namespace

@@ -6,33 +6,13 @@
 
 #include <string>
 
-#include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/mbuttons.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/mainwindow/frame_fixture.h"
 #include "tests/toolkit/draw_fixture.h"
 
 namespace vztest {
-
-// An engine without its thread: the queue and the command in hand only.
-struct QueueEngine : PlaybackEngine {
-  QueueEngine() : PlaybackEngine(nullptr, nullptr) {
-    que = new TransportQue;
-    command = new TransportCommand;
-  }
-  ~QueueEngine() override {
-    delete que;
-    delete command;
-    que = nullptr;
-    command = nullptr;
-  }
-  // The engine is busy with CODE and the slot is empty.
-  void in_hand(int code) {
-    command->command = code;
-    que->command.reset();
-  }
-  int queued() { return que->command.command; }
-};
 
 class ButtonBar : public MainFrame {
  protected:

@@ -9,10 +9,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
+#include "base/condition.h"
+#include "editor/engine/transportque.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mbuttons.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/atrack.h"
@@ -33,7 +38,15 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/dragoperations.h"
+#include "editor/timeline/editpopup.h"
+#include "editor/timeline/keyframepopup.h"
+#include "editor/timeline/patchbay.h"
+#include "editor/timeline/pluginpopup.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/timeline/transitionpopup.h"
+#include "toolkit/gxpixmap.h"
+#include "toolkit/gxpopup.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/fileio/mediatest.h"
 #include "tests/editor/timeline/timeline_fixture.h"
 
@@ -382,6 +395,55 @@ TEST_F(CanvasMouse, MediaDropsSnapAndHighlight) {
   }
 }
 
+// Off the canvas, over the patch bay, media goes to the track of the patch
+// under the pointer, inserted at the start; below the last patch the drop
+// is left to the other windows.
+TEST_F(CanvasMouse, MediaDroppedOnAPatchGoesToItsTrack) {
+  Asset *c = add_asset(tone("c.wav", 660, 5));
+  std::string original = project_edits();
+  PatchBay *patchbay = mwindow.gui->patchbay;
+  ASSERT_TRUE(patchbay);
+  struct Case {
+    const char *what;
+    int y;
+    int track;  // -1: none
+  } cases[] = {
+      {"first patch", track(0)->y_pixel + 5, 0},
+      {"second patch", track(1)->y_pixel + track(1)->vertical_span(mwindow.theme) - 2, 1},
+      {"below the patches", patchbay->get_h() - 3, -1},
+  };
+  ASSERT_GT(cases[2].y, track(1)->y_pixel + track(1)->vertical_span(mwindow.theme));
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(xdotool(patchbay, "mousemove --sync --window WID 20 " + std::to_string(k.y)));
+    int result = -1;
+    locked([&] {
+      session->current_operation = DRAG_ASSET;
+      session->drag_assets->append(c);
+      mwindow.gui->drag_motion();
+      EXPECT_EQ(session->track_highlighted, k.track < 0 ? nullptr : track(k.track));
+      EXPECT_EQ(session->edit_highlighted, nullptr);
+      result = mwindow.gui->drag_stop();
+      session->drag_assets->total = 0;
+      session->current_operation = DRAG_IDLE;
+      return true;
+    });
+    std::string now = project_edits();
+    if (k.track < 0) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(now, original);
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    std::string edits_of = k.track ? now.substr(now.find("| ") + 2) : now;
+    const std::string inserted = "c:0-5 a:5-15 b:15-25";
+    EXPECT_EQ(edits_of.substr(0, inserted.size()), inserted) << now;
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(project_edits(), original);
+  }
+}
+
 // Media without a part for the track is refused: nothing is pasted and
 // the drop counts as taken.
 TEST_F(CanvasMouse, VideoOnlyMediaIsRefusedOnAnAudioTrack) {
@@ -582,6 +644,177 @@ TEST_F(CanvasMouse, EffectsTrimAndMoveOnTheCanvas) {
   ASSERT_TRUE(undo());
   EXPECT_TRUE(effect_of(track(0)));
   EXPECT_FALSE(effect_of(track(1)));
+}
+
+// A left press stops playback through the main transport before it acts,
+// without showing the frame again: it waits, with the window unlocked for
+// the tracking thread, until the tracking has stopped.
+TEST_F(CanvasMouse, LeftPressStopsPlaybackFirst) {
+  vztest::QueueEngine engine;
+  locked([&] {
+    edl->session->editing_mode = 1;  // a press on an edit starts a selection
+    mwindow.gui->mbuttons->transport->set_engine(&engine);
+    return true;
+  });
+  engine.in_hand(TRANSPORT_PLAY);
+  // The playback's tracking runs until the test lets it stop.
+  struct HeldTracking {
+    Condition *done;
+    void stop() {
+      if (done) done->unlock();
+      done = nullptr;
+    }
+    ~HeldTracking() { stop(); }
+  } tracking{engine.tracking_done};
+  tracking.done->lock("test");
+  ASSERT_TRUE(xdotool(canvas, "mousemove --window WID 150 " +
+                                  std::to_string(row(0)) + " click 1"));
+  for (int i = 0; i < 500 && engine.queued() != TRANSPORT_STOP; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(engine.queued(), TRANSPORT_STOP);
+  double waiting_at = -1;
+  auto reader = std::async(std::launch::async, [&] {
+    return locked([&] {
+      waiting_at = edl->local_session->get_selectionstart(1);
+      return true;
+    });
+  });
+  EXPECT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+      << "the press holds the window's lock while it waits";
+  tracking.stop();
+  reader.get();
+  EXPECT_EQ(waiting_at, 0.0) << "the press went on before the tracking stopped";
+  EXPECT_TRUE(wait_for([&] { return edl->local_session->get_selectionstart(1) == 15.0; }));
+  // The stop is the last command: no frame is drawn again after it.
+  EXPECT_EQ(engine.queued(), TRANSPORT_STOP);
+  locked([&] {
+    mwindow.gui->mbuttons->transport->set_engine(nullptr);
+    return true;
+  });
+}
+
+// A right press opens, at the pointer, the menu of what lies under it:
+// an effect, a transition, an automation or effect keyframe, or else the
+// track. The menu holds that object, and an item chosen from it acts on
+// it.
+TEST_F(CanvasMouse, RightClickOpensTheMenuOfWhatIsUnderIt) {
+  MWindowGUI *gui = mwindow.gui;
+  Plugin *effect = nullptr;
+  Transition *transition = nullptr;
+  Auto *effect_key = nullptr, *fade_key = nullptr;
+  FloatAutos *fade = (FloatAutos *)track(0)->automation->autos[AUTOMATION_FADE];
+  locked([&] {
+    AutoConf *conf = edl->session->auto_conf;
+    conf->transitions = 1;
+    conf->plugins = 1;
+    conf->autos[AUTOMATION_FADE] = 1;
+    track(0)->expand_view = 1;
+    effect = mwindow.insert_effect("Gain", nullptr, track(0), nullptr, 0, 10,
+                                   PLUGIN_TYPE_EFFECT);
+    effect_key = effect->keyframes->insert_auto(8 * RATE);
+    transition = track(1)->edits->first->next->insert_transition("Crossfade");
+    transition->length = RATE;
+    fade_key = fade->add_auto(30 * RATE, -20);
+    fade->add_auto(40 * RATE, -20);
+    edl->tracks->update_y_pixels(mwindow.theme);
+    mwindow.undo->capture_state();
+    mwindow.gui->update(1, 1, 0, 0, 0, 0, 0);
+    return true;
+  });
+  ASSERT_TRUE(effect && effect->on);
+  // Canvas points: the middle of the effect bar and of the transition
+  // box, the effect keyframe's icon, the fade keyframe and a bare edit.
+  int effect_y = 0, transition_x = 0, transition_y = 0, icon_y = 0, icon_w = 0;
+  locked([&] {
+    int64_t x, y, w, h;
+    canvas->plugin_dimensions(effect, x, y, w, h);
+    effect_y = (int)(y + h / 2);
+    icon_w = canvas->keyframe_pixmap->get_w();
+    icon_y = effect_y;
+    canvas->edit_dimensions(track(1)->edits->first->next, x, y, w, h);
+    canvas->get_transition_coords(x, y, w, h);
+    transition_x = (int)(x + w / 2);
+    transition_y = (int)(y + h / 2);
+    return true;
+  });
+  ASSERT_LT(icon_w, 40);
+  int fade_y = canvas->title_height() + track(0)->y_pixel +
+               (int)edl->local_session->zoom_track / 2 +
+               (int)((60.0 / 86 - 0.5) * -edl->local_session->zoom_track);
+  Track *second = track(1);
+
+  auto open_menu = [&] {
+    for (GX_PopupMenu *menu : {(GX_PopupMenu *)gui->edit_menu,
+                               (GX_PopupMenu *)gui->plugin_menu,
+                               (GX_PopupMenu *)gui->transition_menu,
+                               (GX_PopupMenu *)gui->keyframe_menu})
+      if (menu->popup_down) return menu;
+    return (GX_PopupMenu *)nullptr;
+  };
+  struct Case {
+    const char *what;
+    int x, y;
+    GX_PopupMenu *menu;
+    std::function<bool()> holds;
+    int item;
+    std::function<bool()> acted;
+  } cases[] = {
+      {"effect", 50, effect_y, gui->plugin_menu,
+       [&] { return gui->plugin_menu->plugin == effect; }, 3,  // On
+       [&] { return effect->on == 0; }},
+      {"transition", transition_x, transition_y, gui->transition_menu,
+       [&] { return gui->transition_menu->transition == transition; }, 3,  // Detach
+       [&] { return !second->edits->first->next->transition; }},
+      {"effect keyframe", 80 + icon_w / 2, icon_y, gui->keyframe_menu,
+       [&] {
+         return gui->keyframe_menu->keyframe_plugin == effect &&
+                gui->keyframe_menu->keyframe_auto == effect_key &&
+                !gui->keyframe_menu->keyframe_autos;
+       },
+       0,  // Delete keyframe
+       [&] {
+         for (Auto *k = effect->keyframes->first; k; k = k->next)
+           if (k->position == 8 * RATE) return false;
+         return true;
+       }},
+      {"fade keyframe", 300, fade_y, gui->keyframe_menu,
+       [&] {
+         return gui->keyframe_menu->keyframe_auto == fade_key &&
+                gui->keyframe_menu->keyframe_autos == fade &&
+                !gui->keyframe_menu->keyframe_plugin &&
+                edl->local_session->get_selectionstart(1) == 30.0;
+       },
+       0,  // Delete keyframe
+       [&] { return fade->first == fade->last && fade->first->position == 40 * RATE; }},
+      {"edit", 50, row(1), gui->edit_menu,
+       [&] { return gui->edit_menu->track == second; }, 1,  // Move up
+       [&] { return edl->tracks->first == second; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(mouse("mousemove --window WID " + std::to_string(c.x) + " " +
+                      std::to_string(c.y) + " click 3"));
+    ASSERT_TRUE(wait_for([&] { return open_menu() != nullptr; }, 2000));
+    GX_MenuPopup *popup = c.menu->menu_popup;
+    int pointer_x = 0, pointer_y = 0;
+    locked([&] {
+      EXPECT_EQ(open_menu(), c.menu);
+      EXPECT_TRUE(c.holds());
+      pointer_x = canvas->get_abs_cursor_x(0);
+      pointer_y = canvas->get_abs_cursor_y(0);
+      return true;
+    });
+    // Opened at the pointer: its corner 10 pixels left of it.
+    EXPECT_EQ(popup->x, pointer_x - 10);
+    EXPECT_EQ(popup->y, pointer_y);
+    EXPECT_EQ(session->current_operation, DRAG_IDLE);
+    GX_MenuItem *item = c.menu->get_item(c.item);
+    ASSERT_TRUE(mouse("mousemove --window " +
+                      std::to_string((unsigned long)popup->get_popup()->win) +
+                      " 20 " + std::to_string(item->y + item->h / 2) +
+                      " click 1"));
+    EXPECT_TRUE(wait_for([&] { return !open_menu() && c.acted(); }, 2000));
+  }
 }
 
 class CanvasKeyframes : public CanvasMouse {

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "editor/compositing/transfermodes.h"
+#include "editor/mainwindow/levelwindow.h"
+#include "editor/mainwindow/meterpanel.h"
 #include "editor/model/automation.h"
 #include "editor/model/autos.h"
 #include "editor/model/floatautos.h"
 #include "editor/model/intautos.h"
 #include "editor/model/panautos.h"
 #include "editor/timeline/apatchgui.h"
+#include "editor/timeline/tracking.h"
 #include "editor/timeline/vpatchgui.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/timeline/patch_fixture.h"
 
 namespace pbtest {
@@ -331,6 +335,113 @@ TEST_F(PatchControlsTest, NudgePopupNamesTheTracksUnits) {
     return 0;
   });
   EXPECT_STREQ(popup->seconds->get_text(), "Seconds");
+}
+
+// An engine that reports the levels a test gives: one per output channel
+// and one per audio track.
+struct LevelEngine : vztest::QueueEngine {
+  int get_output_levels(double *levels, long position) override {
+    for (size_t i = 0; i < outputs.size(); i++) levels[i] = outputs[i];
+    return !outputs.empty();
+  }
+  int get_module_levels(ArrayList<double> *module_levels, long position) override {
+    for (double level : tracks) module_levels->append(level);
+    return 1;
+  }
+  std::vector<double> outputs, tracks;
+};
+
+// The compositor's tracker as far as the meters go.
+struct LevelTracking : Tracking {
+  LevelTracking(MWindow *mwindow, PlaybackEngine *engine)
+      : Tracking(mwindow), engine(engine) {}
+  PlaybackEngine *get_playback_engine() override { return engine; }
+  PlaybackEngine *engine;
+};
+
+// A tracking step gives each audio patch's meter its track's level, video
+// patches taking none; only a level above 1 lights the over sign. Playback's
+// end drops the meters, and a press on a patch meter clears the over sign
+// of every meter, the levels window's too.
+TEST_F(PatchControlsTest, MetersFollowTheAudioTracksLevels) {
+  add_track(TRACK_AUDIO);
+  add_track(TRACK_VIDEO);
+  add_track(TRACK_AUDIO);
+  edl->session->audio_channels = 2;
+  open_window();
+  run_window();
+  mwindow.init_lwindow();
+  mwindow.show_lwindow();
+  struct LevelsWindow {
+    MWindow *mwindow;
+    ~LevelsWindow() {
+      delete mwindow->lwindow;
+      mwindow->lwindow = nullptr;
+    }
+  } levels_window{&mwindow};
+  AMeterPatch *first = ((APatchGUI *)patch(0))->meter;
+  AMeterPatch *second = ((APatchGUI *)patch(2))->meter;
+  ASSERT_TRUE(first && second);
+  LevelEngine engine;
+  LevelTracking tracking(&mwindow, &engine);
+  struct Meter {
+    float level;
+    int over;
+  };
+  auto meters = [&] {
+    return locked([&] {
+      return std::vector<Meter>{{first->level, first->over_count > 0},
+                                {second->level, second->over_count > 0}};
+    });
+  };
+  auto level_window_over = [&] {
+    MeterMeter *meter = mwindow.lwindow->gui->panel->meters.values[0];
+    mwindow.lwindow->gui->lock_window("test");
+    bool over = meter->over_count > 0;
+    mwindow.lwindow->gui->unlock_window();
+    return over;
+  };
+
+  struct Step {
+    std::vector<double> tracks;
+    Meter first, second;
+  } steps[] = {
+      {{0.5, 1.0}, {-6.02f, 0}, {0, 0}},
+      {{1.0001, 0.25}, {0.0f, 1}, {-12.04f, 0}},
+  };
+  engine.outputs = {0.5, 0.5};
+  for (const Step &step : steps) {
+    engine.tracks = step.tracks;
+    tracking.update_meters(48000);
+    std::vector<Meter> shown = meters();
+    EXPECT_NEAR(shown[0].level, step.first.level, 0.01);
+    EXPECT_EQ(shown[0].over, step.first.over);
+    EXPECT_NEAR(shown[1].level, step.second.level, 0.01);
+    EXPECT_EQ(shown[1].over, step.second.over);
+  }
+  // No audio playing: nothing changes.
+  engine.outputs.clear();
+  engine.tracks = {0.1, 0.1};
+  tracking.update_meters(48000);
+  EXPECT_NEAR(meters()[1].level, -12.04f, 0.01);
+
+  // Playback's end drops the meters to the bottom of their scale.
+  tracking.start_playback(0);
+  tracking.stop_playback();
+  for (const Meter &m : meters()) {
+    EXPECT_EQ(m.level, (float)first->min);
+    EXPECT_EQ(m.over, 0);
+  }
+
+  engine.outputs = {1.5, 1.5};
+  engine.tracks = {1.5, 1.5};
+  tracking.update_meters(48000);
+  ASSERT_TRUE(meters()[0].over && meters()[1].over);
+  ASSERT_TRUE(level_window_over());
+  ASSERT_TRUE(click(first));
+  EXPECT_TRUE(wait_for([&] { return second->over_count == 0; }));
+  EXPECT_EQ(meters()[0].over, 0);
+  EXPECT_FALSE(level_window_over());
 }
 
 }  // namespace
