@@ -71,8 +71,10 @@ MWindow::MWindow()
 
 MWindow::~MWindow() {
   if (started) {
-    // The windows, engines and project are left to the end of the
+    // Playback ends first, so the audio device is closed. The windows,
+    // the other engines and the project are left to the end of the
     // process: their threads may still run.
+    delete_playback();
     brender_lock->lock("MWindow::~MWindow");
     brender = nullptr;
     brender_lock->unlock();
@@ -82,6 +84,7 @@ MWindow::~MWindow() {
     fflush(stderr);
     _exit(0);
   }
+  delete_playback();
   hide_plugins();
   plugindb->remove_all_objects();
   delete plugindb;
@@ -370,6 +373,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   edl->tracks->update_y_pixels(theme);
   init_cache();
   init_gui();
+  init_playback();
   init_edit_windows();
   mainprogress = new MainProgress(this, gui);
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,

@@ -388,6 +388,12 @@ class MWindow : public Thread {
   // drives; COMPOSITOR_ENGINE until the compositor window provides it.
   virtual PlaybackEngine *cwindow_engine();
   PlaybackEngine *compositor_engine = nullptr;
+  // Makes COMPOSITOR_ENGINE, once: the project's audio goes to the
+  // session's audio device, video to no canvas. The main window's
+  // transport, when the window exists, drives it. Deleted by
+  // delete_playback and by the destructor.
+  void init_playback();
+  void delete_playback();
   // Clears the over indicators of every meter of the program, each under
   // its window's lock.
   void reset_meters();
