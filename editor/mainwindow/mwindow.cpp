@@ -28,6 +28,7 @@
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/resizetrackthread.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -85,6 +86,8 @@ MWindow::~MWindow() {
     _exit(0);
   }
   delete_playback();
+  // An open resize dialog is closed and its thread joined.
+  delete resize_track_thread;
   hide_plugins();
   plugindb->remove_all_objects();
   delete plugindb;

@@ -42,6 +42,7 @@ class PluginServer;
 class PluginSet;
 class Preferences;
 class RemoveThread;
+class ResizeTrackThread;
 class SigHandler;
 class SplashGUI;
 class TipWindow;
@@ -494,6 +495,9 @@ class MWindow : public Thread {
   // NUMBER in the track list.
   virtual void start_plugin_dialog(Track *track, Plugin *plugin, const char *title);
   virtual void start_resize_track(Track *track, int number);
+  // The resize dialog's thread, made by its first request; one dialog at a
+  // time.
+  ResizeTrackThread *resize_track_thread = nullptr;
 };
 
 #endif
