@@ -35,12 +35,7 @@ PlaybackEngine::PlaybackEngine(MWindow *mwindow, Canvas *output)
 }
 
 PlaybackEngine::~PlaybackEngine() {
-  if (que) {
-    store_shared(done, 1);
-    que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 0, 0, 0);
-    interrupt_playback(0);
-    join();
-  }
+  stop_engine();
   delete preferences;
   delete command;
   delete que;
@@ -52,6 +47,15 @@ PlaybackEngine::~PlaybackEngine() {
   delete tracking_done;
   delete pause_lock;
   delete start_lock;
+}
+
+void PlaybackEngine::stop_engine() {
+  if (!que || thread_joined) return;
+  store_shared(done, 1);
+  que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 0, 0, 0);
+  interrupt_playback(0);
+  join();
+  thread_joined = 1;
 }
 
 int PlaybackEngine::create_objects() {

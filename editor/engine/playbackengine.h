@@ -38,6 +38,10 @@ class PlaybackEngine : public Thread {
 
   // Copies the preferences, makes the queue and starts the thread.
   int create_objects();
+  // Stops playback and ends the thread, once; the destructor calls it. A
+  // subclass whose hooks the render threads call stops the engine in its
+  // own destructor, while those hooks are still its own.
+  void stop_engine();
 
   void run() override;
   // Replaces the render engine by one for the command in hand.
@@ -111,6 +115,7 @@ class PlaybackEngine : public Thread {
 
  private:
   int is_playing_back;
+  int thread_joined = 0;
 };
 
 #endif

@@ -30,6 +30,7 @@
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/resizetrackthread.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -73,8 +74,10 @@ MWindow::MWindow()
 
 MWindow::~MWindow() {
   if (started) {
-    // The windows, engines and project are left to the end of the
+    // Playback ends first, so the audio device is closed. The windows,
+    // the other engines and the project are left to the end of the
     // process: their threads may still run.
+    delete_playback();
     brender_lock->lock("MWindow::~MWindow");
     brender = nullptr;
     brender_lock->unlock();
@@ -84,6 +87,9 @@ MWindow::~MWindow() {
     fflush(stderr);
     _exit(0);
   }
+  delete_playback();
+  // An open resize dialog is closed and its thread joined.
+  delete resize_track_thread;
   hide_plugins();
   plugindb->remove_all_objects();
   delete plugindb;
@@ -374,6 +380,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   init_lwindow();
   init_cache();
   init_gui();
+  init_playback();
   init_gwindow();
   mainprogress = new MainProgress(this, gui);
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,

@@ -42,6 +42,7 @@ class PluginServer;
 class PluginSet;
 class Preferences;
 class RemoveThread;
+class ResizeTrackThread;
 class SigHandler;
 class SplashGUI;
 class TipWindow;
@@ -398,6 +399,12 @@ class MWindow : public Thread {
   // drives; COMPOSITOR_ENGINE until the compositor window provides it.
   virtual PlaybackEngine *cwindow_engine();
   PlaybackEngine *compositor_engine = nullptr;
+  // Makes COMPOSITOR_ENGINE, once: the project's audio goes to the
+  // session's audio device, video to no canvas. The main window's
+  // transport, when the window exists, drives it. Deleted by
+  // delete_playback and by the destructor.
+  void init_playback();
+  void delete_playback();
   // Clears the over indicators of every meter of the program, each under
   // its window's lock.
   void reset_meters();
@@ -500,6 +507,9 @@ class MWindow : public Thread {
   // NUMBER in the track list.
   virtual void start_plugin_dialog(Track *track, Plugin *plugin, const char *title);
   virtual void start_resize_track(Track *track, int number);
+  // The resize dialog's thread, made by its first request; one dialog at a
+  // time.
+  ResizeTrackThread *resize_track_thread = nullptr;
 };
 
 #endif

@@ -2,13 +2,34 @@
 // window.
 #include "editor/mainwindow/levelwindow.h"
 #include "editor/mainwindow/mainmenu.h"
+#include "editor/mainwindow/mainplayback.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mbuttons.h"
 #include "editor/mainwindow/meterpanel.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/playtransport.h"
 #include "editor/timeline/patchbay.h"
 
 PlaybackEngine *MWindow::cwindow_engine() { return compositor_engine; }
+
+void MWindow::init_playback() {
+  if (!compositor_engine) {
+    compositor_engine = new MainPlayback(this);
+    compositor_engine->create_objects();
+  }
+  if (gui && gui->mbuttons && gui->mbuttons->transport)
+    gui->mbuttons->transport->set_engine(compositor_engine);
+}
+
+void MWindow::delete_playback() {
+  if (!compositor_engine) return;
+  if (gui && gui->mbuttons && gui->mbuttons->transport)
+    gui->mbuttons->transport->set_engine(nullptr);
+  // Stopping waits for the tracker, which locks the main window.
+  delete compositor_engine;
+  compositor_engine = nullptr;
+}
 
 void MWindow::reset_meters() {
   // The level window's meters, then the patch bay's track meters, each

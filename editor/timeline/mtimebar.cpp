@@ -125,9 +125,9 @@ int MTimeBar::resize_event() {
 
 void MTimeBar::stop_playback() {
   // The main transport's stop waits for the tracking thread, which takes
-  // this window's lock: the lock is let go around it. The transport row
-  // sends its TRANSPORT_STOP here once the main window has one.
+  // this window's lock: the lock is let go around it.
   mwindow_gui->unlock_window();
+  mwindow->edit_stop_playback(1);
   mwindow_gui->lock_window("MTimeBar::stop_playback");
 }
 

@@ -1,9 +1,10 @@
 // The dialogs the timeline's menus open and whose windows live elsewhere:
-// the effect dialog and the track resize dialog. Until those windows are
-// part of the program the choices are reported and change nothing.
+// the effect dialog and the track resize dialog. Until the effect dialog
+// is part of the program its choices are reported and change nothing.
 #include <stdio.h>
 
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/resizetrackthread.h"
 #include "editor/model/track.h"
 
 void MWindow::start_plugin_dialog(Track *track, Plugin *plugin, const char *title) {
@@ -11,5 +12,7 @@ void MWindow::start_plugin_dialog(Track *track, Plugin *plugin, const char *titl
 }
 
 void MWindow::start_resize_track(Track *track, int number) {
-  fprintf(stderr, "The resize dialog of track %d is not available.\n", number + 1);
+  if (!track) return;
+  if (!resize_track_thread) resize_track_thread = new ResizeTrackThread(this, number);
+  resize_track_thread->start_window(track, number);
 }

@@ -10,6 +10,7 @@
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
 #include "editor/timeline/mtimebar.h"
+#include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
 
 SampleScroll::SampleScroll(MWindow *mwindow, MWindowGUI *gui, int x, int y,
@@ -44,6 +45,7 @@ int SampleScroll::handle_event() {
     if (gui->cursor) gui->cursor->draw(1);
     gui->canvas->flash();
   }
+  if (gui->patchbay) gui->patchbay->update();
   if (gui->timebar) gui->timebar->update(1, 1);
   return 1;
 }

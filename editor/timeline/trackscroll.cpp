@@ -7,6 +7,7 @@
 #include "editor/model/localsession.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
+#include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
 
 TrackScroll::TrackScroll(MWindow *mwindow, MWindowGUI *gui, int x, int y, int h)
@@ -26,8 +27,10 @@ int TrackScroll::handle_event() {
   if (gui->canvas) {
     gui->canvas->draw(0, 1);
     if (gui->cursor) gui->cursor->draw(1);
-    gui->canvas->flash();
   }
+  // The patches move to their tracks' new rows.
+  if (gui->patchbay) gui->patchbay->update();
+  if (gui->canvas) gui->canvas->flash();
   gui->flush();
   return 1;
 }

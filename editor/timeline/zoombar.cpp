@@ -16,6 +16,7 @@
 #include "editor/model/localsession.h"
 #include "editor/timeline/maincursor.h"
 #include "editor/timeline/mtimebar.h"
+#include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
 #include "toolkit/gxmenuitem.h"
 #include "toolkit/gxwindowbase.h"
@@ -315,11 +316,10 @@ void ZoomBar::update_autozoom() {
 
 void ZoomBar::redraw_autos() {
   update_autozoom();
-  // The patch bay's controls follow the range once it exists.
-  if (gui && gui->canvas) {
-    gui->canvas->draw_overlays();
-    gui->canvas->flash();
-  }
+  if (gui && gui->canvas) gui->canvas->draw_overlays();
+  // The patches' faders take the new range.
+  if (gui && gui->patchbay) gui->patchbay->update();
+  if (gui && gui->canvas) gui->canvas->flash();
 }
 
 int ZoomBar::resize_event() {

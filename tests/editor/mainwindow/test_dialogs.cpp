@@ -10,6 +10,7 @@
 #include "editor/mainwindow/resizetrackthread.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
+#include "editor/timeline/editpopup.h"
 #include "tests/editor/mainwindow/transport_fixture.h"
 #include "toolkit/gxtitle.h"
 
@@ -197,6 +198,52 @@ TEST_F(ButtonBar, ResizeDialogAppliesTheTypedSizeOnOk) {
     return locked([&] { return video->track_w == 640 && video->track_h == 480; });
   })) << video->track_w << "x" << video->track_h;
   thread.join();
+}
+
+// The edit popup's "Resize track..." opens the dialog for its track, and
+// a size entered there resizes that track on OK.
+TEST_F(ButtonBar, ResizeTrackItemOpensTheDialogForItsTrack) {
+  Track *video = track(2);
+  ASSERT_TRUE(video);
+  video->track_w = 720;
+  video->track_h = 576;
+  show_and_run();
+  locked([&] {
+    gui->edit_menu->update(video, nullptr);
+    return gui->edit_menu->resize_option->handle_event();
+  });
+  ResizeTrackThread *thread = mwindow.resize_track_thread;
+  ASSERT_TRUE(thread);
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->window.load() != nullptr; }));
+  ResizeTrackWindow *window = thread->window;
+  auto boxes = [&] {
+    window->lock_window("test");
+    std::string result = std::string(window->w->get_text()) + "x" + window->h->get_text() +
+                         " " + window->w_scale->get_text() + "x" + window->h_scale->get_text();
+    window->unlock_window();
+    return result;
+  };
+  EXPECT_EQ(boxes(), "720x576 1.0000x1.0000");
+  EXPECT_EQ(thread->track_number, 2);
+  // A second request while it is open keeps the one dialog.
+  locked([&] {
+    mwindow.start_resize_track(video, 2);
+    return 0;
+  });
+  EXPECT_EQ(mwindow.resize_track_thread, thread);
+  EXPECT_EQ(thread->window.load(), window);
+  window->lock_window("test");
+  window->w->update("640");
+  window->w->handle_event();
+  window->unlock_window();
+  EXPECT_EQ(boxes(), "640x576 0.8889x1.0000");
+  window->lock_window("test");
+  window->set_done(0);
+  window->unlock_window();
+  EXPECT_TRUE(vztest::wait_until([&] {
+    return locked([&] { return video->track_w == 640 && video->track_h == 576; });
+  })) << video->track_w << "x" << video->track_h;
+  thread->join();
 }
 
 }  // namespace

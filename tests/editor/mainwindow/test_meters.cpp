@@ -28,11 +28,13 @@
 #include "editor/model/atrack.h"
 #include "editor/model/edlsession.h"
 #include "editor/timeline/tracking.h"
+#include "tests/editor/mainwindow/alsa_fixture.h"
 #include "tests/editor/mainwindow/transport_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
+using vztest::alsa_file;
 using vztest::ButtonBar;
 
 TEST_F(ButtonBar, OverIndicatorLightsOnlyAboveFullScale) {
@@ -201,27 +203,6 @@ TEST_F(ButtonBar, ShowLevelsShowsTheLevelsWindow) {
 
 // ---- Real playback into the ALSA file device ----
 
-// The library reads its configuration once per process: the file PCM
-// writes what is played into a WAV file.
-struct AlsaFile {
-  AlsaFile() {
-    played = dir.file("played.wav");
-    std::string conf = "</usr/share/alsa/alsa.conf>\n"
-                       "pcm.vz_transport { type file slave.pcm \"null\" file \"" +
-                       played + "\" format \"wav\" }\n";
-    std::string path = dir.file("asound.conf");
-    vztest::write_file(path, conf);
-    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
-  }
-  vztest::TempDir dir;
-  std::string played;
-};
-
-AlsaFile &alsa_file() {
-  static AlsaFile setup;
-  return setup;
-}
-
 // The compositor's tracker as far as the meters go.
 struct MeterTracking : Tracking {
   MeterTracking(MWindow *mwindow, PlaybackEngine *engine)
@@ -233,40 +214,8 @@ struct MeterTracking : Tracking {
   PlaybackEngine *engine;
 };
 
-class LevelsPlayback : public ButtonBar {
+class LevelsPlayback : public vztest::AudioPlayback {
  protected:
-  void SetUp() override {
-    VZ_REQUIRE_PROGRAM("sox");
-    alsa_file();
-    ButtonBar::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    EDLSession *session = project.edl.session;
-    session->sample_rate = 48000;
-    session->audio_channels = 2;
-    session->real_time_playback = 0;
-    AudioOutConfig *config = session->playback_config->audio_config;
-    config->driver = AUDIO_ALSA;
-    snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_transport");
-  }
-  // TRACKS tracks of a 2 s stereo tone of AMPLITUDE each; the tracks add
-  // up in the output.
-  void tone(double amplitude, int tracks = 1) {
-    std::string path = dir.file("tone.wav");
-    ASSERT_EQ(0, vztest::run_command(
-                     "sox -D -n -r 48000 -c 2 -b 16 " + vztest::shell_quote(path) +
-                     " synth 2 sine 440 vol " + std::to_string(amplitude) +
-                     " 2>/dev/null"));
-    Asset *asset = project.edl.assets->update(path.c_str());
-    asset->audio_data = 1;
-    asset->channels = 2;
-    asset->sample_rate = 48000;
-    asset->audio_length = 2 * 48000;
-    asset->bits = 16;
-    for (int i = 0; i < tracks; i++) {
-      ATrack *track = project.edl.tracks->add_audio_track(0, nullptr);
-      track->insert_asset(asset, 2.0, 0.0, 0);
-    }
-  }
   // Plays from the start with the play button into the file device; the
   // tracker hands the engine's output levels to the levels window. The
   // file device keeps no time, so playback is over at once and the
@@ -326,7 +275,6 @@ class LevelsPlayback : public ButtonBar {
     mwindow.lwindow = nullptr;
     return {level, over};
   }
-  vztest::TempDir dir;
 };
 
 // What the playback threads write and the windows poll is atomic: the

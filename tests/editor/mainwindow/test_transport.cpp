@@ -2,14 +2,20 @@
 // buttons under Xvfb, and the main window's clock.
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "base/gxhash.h"
 #include "base/units.h"
 #include "editor/mainwindow/mainclock.h"
+#include "editor/timeline/maincursor.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
+#include "tests/editor/mainwindow/alsa_fixture.h"
+#include "tests/editor/mainwindow/program_driver.h"
 #include "tests/editor/mainwindow/transport_fixture.h"
 
 namespace {
@@ -250,6 +256,176 @@ TEST_F(ButtonBar, ClockShowsThePositionInEveryTimeFormat) {
     return std::string(gui->mainclock->get_text());
   });
   EXPECT_EQ(text, "1:00:00.000");
+}
+
+// The controller's own engine, made as at start-up, behind the main
+// window's transport: playback through the session's audio device moves
+// the insertion point, and stop ends it where it is.
+class ControllerPlayback : public vztest::AudioPlayback {
+ protected:
+  explicit ControllerPlayback(const char *device = "vz_transport")
+      : AudioPlayback(device) {}
+  void SetUp() override {
+    VZ_REQUIRE_PROGRAM("xdotool");
+    AudioPlayback::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    project.edl.session->frame_rate = 25;
+    mwindow.init_playback();
+    engine = mwindow.cwindow_engine();
+    ASSERT_TRUE(engine);
+  }
+  void TearDown() override {
+    // Deleting the engine stops it; the tracker needs the window.
+    if (engine) mwindow.delete_playback();
+    AudioPlayback::TearDown();
+  }
+  // Presses play until playback started: a press made before the window
+  // is mapped is lost.
+  bool press_play() {
+    for (int attempt = 0; attempt < 3; attempt++) {
+      click(gui->mbuttons->transport->forward_play);
+      if (vztest::wait_until([&] {
+            return engine->get_playing_back() || engine->get_tracking_position() > 0;
+          }, 3000))
+        return true;
+    }
+    return false;
+  }
+  double cursor() {
+    return locked([&] { return project.edl.local_session->get_selectionstart(1); });
+  }
+  std::string clock() {
+    return locked([&] { return std::string(gui->mainclock->get_text()); });
+  }
+  std::string clock_at(double position) {
+    char text[64];
+    MainClock::text(&mwindow, position, 0, text);
+    return text;
+  }
+  PlaybackEngine *engine = nullptr;
+};
+
+TEST_F(ControllerPlayback, PlayMovesTheCursorToWherePlaybackEnded) {
+  tone(0.5);
+  show_and_run();
+  ASSERT_EQ(gui->mbuttons->transport->engine, engine);
+  ASSERT_TRUE(press_play());
+  // The file device keeps no time: the 2 s are over at once.
+  ASSERT_TRUE(vztest::wait_until([&] {
+    return engine->get_playing_back() == 0 && engine->get_tracking_position() > 1.9;
+  }, 20000)) << engine->get_tracking_position();
+  double end = engine->get_tracking_position();
+  EXPECT_NEAR(end, 2.0, 0.05);
+  // The tracker's last update leaves the cursor and the clock there.
+  EXPECT_TRUE(vztest::wait_until([&] { return fabs(cursor() - end) < 1e-9; }))
+      << cursor() << " " << end;
+  EXPECT_EQ(clock(), clock_at(end));
+  EXPECT_FALSE(locked([&] { return gui->cursor->playing_back; }));
+  // The tone went to the configured device.
+  std::string stat;
+  vztest::run_command("sox " + vztest::shell_quote(vztest::alsa_file().played) +
+                          " -n stat 2>&1 | grep 'Maximum amplitude'",
+                      &stat);
+  size_t colon = stat.find(':');
+  ASSERT_NE(colon, std::string::npos) << stat;
+  EXPECT_NEAR(atof(stat.c_str() + colon + 1), 0.5, 0.001) << stat;
+}
+
+class PacedPlayback : public ControllerPlayback {
+ protected:
+  PacedPlayback() : ControllerPlayback("vz_paced") {}
+};
+
+TEST_F(PacedPlayback, StopEndsPlaybackWhereItIs) {
+  tone(0.5, 1, 10);
+  show_and_run();
+  // Stereo 16-bit samples at 48 kHz: real time.
+  vztest::Pacer pacer(48000 * 2 * 2);
+  ASSERT_TRUE(press_play());
+  // While it plays the cursor follows and stays shown.
+  ASSERT_TRUE(vztest::wait_until([&] { return cursor() > 0.5; }, 10000)) << cursor();
+  EXPECT_TRUE(engine->get_playing_back());
+  EXPECT_TRUE(locked([&] { return gui->cursor->playing_back; }));
+  click(gui->mbuttons->transport->stop_button);
+  ASSERT_TRUE(vztest::wait_until([&] { return engine->get_playing_back() == 0; }, 5000));
+  double stopped = engine->get_tracking_position();
+  EXPECT_GT(stopped, 0.5);
+  EXPECT_LT(stopped, 5.0);
+  // The redraw after the stop steps one frame back from there.
+  EXPECT_TRUE(vztest::wait_until([&] { return fabs(cursor() - stopped) <= 0.041; }))
+      << cursor() << " " << stopped;
+  EXPECT_FALSE(locked([&] { return gui->cursor->playing_back; }));
+  // Nothing more is played: once the pipe has drained (64 KiB at most,
+  // a third of a second), what was written stays put, about as much as
+  // had been played.
+  usleep(500000);
+  long played = pacer.total;
+  usleep(300000);
+  EXPECT_EQ(pacer.total, played);
+  EXPECT_LT(played, (stopped + 1.0) * 48000 * 2 * 2);
+}
+
+// The program itself: its transport plays the loaded file through the
+// audio device its settings name.
+TEST(ProgramPlayback, PlayKeyPlaysTheLoadedFileThroughTheSettingsDevice) {
+  VZ_REQUIRE_PROGRAM("sox");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::AlsaFile &alsa = vztest::alsa_file();
+  unlink(alsa.played.c_str());
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir home;
+  std::string wav = home.file("tone.wav");
+  ASSERT_EQ(0, vztest::run_command("sox -D -n -r 48000 -c 2 -b 16 " + vztest::shell_quote(wav) +
+                                   " synth 1 sine 440 vol 0.25 2>/dev/null"));
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("AUDIO_OUT_DRIVER_0", AUDIO_ALSA);
+    settings.update("ALSA_OUT_DEVICE", "vz_transport");
+    settings.update("USE_TIPWINDOW", 0);
+    ASSERT_EQ(0, settings.save());
+  }
+  pid_t pid = progdriver::start_program({wav}, home.path(), server.display());
+  ASSERT_GE(pid, 0);
+  Window window = progdriver::find_window(display, "Vizavuv", 60);
+  ASSERT_TRUE(window);
+  // The loaded file's backup marks the end of the start-up.
+  std::string backup;
+  for (int i = 0; i < 600 && !vztest::read_file(home.file(".razoz/backup.xml"), backup); i++)
+    usleep(50000);
+  // Space is the play key; pressed again until the device got the tone.
+  std::string stat;
+  for (int attempt = 0; attempt < 5 && stat.find("Maximum amplitude") == std::string::npos;
+       attempt++) {
+    ASSERT_EQ(0, vztest::run_command("DISPLAY=" + server.display() +
+                                     " xdotool mousemove --window " + std::to_string(window) +
+                                     " 400 300 sleep 0.2 key space"));
+    for (int i = 0; i < 40 && stat.find("Maximum amplitude") == std::string::npos; i++) {
+      usleep(100000);
+      stat.clear();
+      vztest::run_command("sox " + vztest::shell_quote(alsa.played) +
+                              " -n stat 2>&1 | grep 'Maximum amplitude'",
+                          &stat);
+    }
+  }
+  size_t colon = stat.find(':');
+  EXPECT_NE(colon, std::string::npos) << stat;
+  if (colon != std::string::npos) EXPECT_NEAR(atof(stat.c_str() + colon + 1), 0.25, 0.001) << stat;
+  // Quitting, the changes dropped, ends it cleanly.
+  progdriver::send_close(display, window);
+  Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+  ASSERT_TRUE(question);
+  int x, y;
+  Window child;
+  XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
+  ASSERT_EQ(0, vztest::run_command("DISPLAY=" + server.display() + " xdotool mousemove " +
+                                   std::to_string(x) + " " + std::to_string(y) +
+                                   " sleep 0.2 key n"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+  XCloseDisplay(display);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The patch bay in a real main window: patches following the tracks, the
-// switches under Shift-clicks and drags, and the overlay-mode icons.
+// vertical scroll bar and the automation range, the switches under
+// Shift-clicks and drags, and the overlay-mode icons.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +9,9 @@
 #include "editor/model/autos.h"
 #include "editor/model/intautos.h"
 #include "editor/timeline/apatchgui.h"
+#include "editor/timeline/trackscroll.h"
 #include "editor/timeline/vpatchgui.h"
+#include "editor/timeline/zoombar.h"
 #include "tests/editor/timeline/patch_fixture.h"
 #include "toolkit/gxpixmap.h"
 
@@ -266,6 +269,53 @@ TEST_F(PatchBayTest, CollapsingRowDropsItsSwitchesSafely) {
   EXPECT_TRUE(wait_for([&] { return patch(0)->expand == nullptr; }));
   EXPECT_TRUE(wait_for([&] { return patchbay->drag_operation == 0; }));
   EXPECT_EQ(steps_after(before), std::vector<std::string>{"expand patch"});
+}
+
+}  // namespace
+}  // namespace pbtest
+
+namespace pbtest {
+namespace {
+
+// Scrolling the tracks with the vertical bar moves every patch to its
+// track's new row.
+TEST_F(PatchBayTest, PatchesFollowTheVerticalScrollBar) {
+  for (int i = 0; i < 12; i++) add_track(TRACK_AUDIO);
+  open_window();
+  run_window();
+  TrackScroll *scroll = mwindow.gui->track_scroll;
+  ASSERT_TRUE(scroll);
+  int first_row = edl->tracks->first->y_pixel;
+  // Two steps of the wheel on the bar.
+  ASSERT_TRUE(xdotool(scroll, "mousemove --window WID " + std::to_string(scroll->get_w() / 2) +
+                                  " " + std::to_string(scroll->get_h() / 2) +
+                                  " click 5 sleep 0.1 click 5"));
+  ASSERT_TRUE(wait_for([&] { return edl->local_session->track_start > 0; }));
+  EXPECT_TRUE(wait_for([&] {
+    int i = 0;
+    for (Track *track = edl->tracks->first; track; track = track->next, i++) {
+      PatchGUI *p = patch(i);
+      if (p->track != track || p->y != track->y_pixel || p->title->get_y() < track->y_pixel ||
+          p->title->get_y() >= track->y_pixel + track->vertical_span(mwindow.theme))
+        return false;
+    }
+    return i == patchbay->patches.total;
+  }));
+  EXPECT_LT(edl->tracks->first->y_pixel, first_row);
+}
+
+// A new range in the zoom bar's automation box reaches the faders.
+TEST_F(PatchBayTest, FadersTakeTheZoomBarsRange) {
+  add_track(TRACK_AUDIO);
+  open_window();
+  APatchGUI *audio = (APatchGUI *)patch(0);
+  ASSERT_TRUE(audio->fade);
+  locked([&] {
+    mwindow.zoombar_showautotype = AUTOGROUPTYPE_AUDIO_FADE;
+    mwindow.gui->zoombar->auto_text->update("-20 to 10");
+    return mwindow.gui->zoombar->auto_text->handle_event();
+  });
+  EXPECT_FLOAT_EQ(audio->fade->get_length(), 30);
 }
 
 }  // namespace

@@ -119,8 +119,40 @@ TEST_F(Rulers, CtrlClickCyclesTheTimeFormat) {
   ASSERT_TRUE(xdotool(
       bar, "mousemove --window WID 300 10 keydown ctrl click 1 keyup ctrl"));
   EXPECT_TRUE(wait_for([&] { return edl->session->time_format == 1; }));
-  // The selection stays where it was.
+  // The selection stays where it was, and playback goes on.
   EXPECT_TRUE(selection_is(1.0, 1.0));
+  EXPECT_EQ(mwindow.stops, 0);
+}
+
+// A press on the ruler or on a label's toggle stops playback, and does so
+// before the insertion point moves.
+TEST_F(Rulers, PressesStopPlaybackBeforeMovingTheInsertionPoint) {
+  MTimeBar *bar = mwindow.gui->timebar;
+  ASSERT_TRUE(wait_for([&] { return bar->labels.total == 2; }));
+  std::string y = std::to_string(bar->get_h() / 2);
+  struct Case {
+    const char *what;
+    GX_WindowBase *window;
+    std::string command;
+    double cursor;
+  } cases[] = {
+      {"ruler", bar, "mousemove --window WID 300 " + y + " click 1", time_at(300)},
+      {"label", bar->labels.values[1], "mousemove --window WID 3 3 click 1", 5.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    double before = -1;
+    locked([&] {
+      before = edl->local_session->selectionstart;
+      return true;
+    });
+    int stops = mwindow.stops;
+    ASSERT_TRUE(xdotool(c.window, c.command));
+    EXPECT_TRUE(selection_is(c.cursor, c.cursor));
+    EXPECT_EQ(mwindow.stops, stops + 1);
+    EXPECT_EQ(mwindow.cursor_at_stop, before);
+  }
 }
 
 TEST_F(Rulers, DragPastTheCanvasScrollsTheTimeline) {

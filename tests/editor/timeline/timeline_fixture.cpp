@@ -29,6 +29,13 @@
 
 namespace tltest {
 
+void StopCountingMWindow::edit_stop_playback(int wait_tracking) {
+  if (edl) cursor_at_stop = edl->local_session->selectionstart;
+  stops++;
+  MWindow::edit_stop_playback(wait_tracking);
+}
+
+
 vztest::XvfbServer *TimelineTest::server = nullptr;
 
 std::vector<double> decode_samples(const std::string &path, int channel,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -37,6 +38,16 @@ struct Picture {
 // Samples of one channel as ffmpeg decodes them, -1..1.
 std::vector<double> decode_samples(const std::string &path, int channel,
                                    int channels);
+
+// The controller of the tests: each request to stop playback is counted,
+// with the insertion point at that moment, before the controller's own
+// stop runs.
+class StopCountingMWindow : public MWindow {
+ public:
+  void edit_stop_playback(int wait_tracking = 0) override;
+  std::atomic<int> stops{0};
+  std::atomic<double> cursor_at_stop{-1};
+};
 
 class TimelineTest : public testing::Test {
  protected:
@@ -78,7 +89,7 @@ class TimelineTest : public testing::Test {
   vztest::TempDir dir;
   GX_Hash defaults;
   Preferences preferences;
-  MWindow mwindow;
+  StopCountingMWindow mwindow;
   MainSession *session = nullptr;
   EDL *edl = nullptr;
   std::thread loop;
