@@ -16,6 +16,7 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
+#include "editor/timeline/mtimebar.h"
 #include "editor/timeline/trackcanvas.h"
 #include "toolkit/gxresources.h"
 
@@ -136,8 +137,9 @@ void MWindowGUI::update_title(const char *path) {
 }
 
 void MWindowGUI::redraw_time_dependancies() {
-  // The ruler redraws its times once it joins the window.
+  // The zoom bar's times and the clock, then the whole ruler.
   redraw_button_times();
+  if (timebar) timebar->update(1, 1);
 }
 
 void MWindowGUI::default_positions() {

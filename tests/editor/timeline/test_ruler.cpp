@@ -133,4 +133,30 @@ TEST_F(Ruler, LinesFallOnTheSpacingAtSeveralZooms) {
   }
 }
 
+// A change of time format redraws the ruler's texts in the new format.
+TEST_F(Ruler, TimeFormatChangesRedrawItsTexts) {
+  open_window();
+  MTimeBar *bar = mwindow.gui->timebar;
+  edl->local_session->zoom_sample = 1024;
+  edl->local_session->view_start = 0;
+  edl->session->time_format = TIME_HMS;
+  tltest::Picture before, after, again;
+  locked([&] {
+    bar->update(1, 1);
+    before = read_window(bar);
+    return true;
+  });
+  mwindow.next_time_format();
+  locked([&] {
+    after = read_window(bar);
+    bar->update(1, 1);
+    again = read_window(bar);
+    return true;
+  });
+  EXPECT_NE(edl->session->time_format, TIME_HMS);
+  // The redraw came with the change: nothing differs from a fresh one.
+  EXPECT_TRUE(before.pixels != after.pixels);
+  EXPECT_TRUE(after.pixels == again.pixels);
+}
+
 }  // namespace
