@@ -16,6 +16,7 @@
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mbuttons.h"
+#include "editor/engine/playbackengine.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
@@ -93,7 +94,12 @@ void MWindow::edit_stop_playback(int wait_tracking) {
   if (gui && gui->mbuttons && gui->mbuttons->transport)
     gui->mbuttons->transport->handle_transport(TRANSPORT_STOP, wait_tracking, 0, 0);
 }
-int MWindow::edit_playing_position(double &position) { return 0; }
+int MWindow::edit_playing_position(double &position) {
+  // While the controller's engine plays, where it plays is the position.
+  if (!compositor_engine || !compositor_engine->get_playing_back()) return 0;
+  position = compositor_engine->get_tracking_position();
+  return 1;
+}
 void MWindow::edit_update_timebars() {}
 void MWindow::edit_update_assets() {}
 void MWindow::edit_update_plugin_states() { update_plugin_states(); }

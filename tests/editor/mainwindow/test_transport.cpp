@@ -346,6 +346,10 @@ TEST_F(PacedPlayback, StopEndsPlaybackWhereItIs) {
   ASSERT_TRUE(vztest::wait_until([&] { return cursor() > 0.5; }, 10000)) << cursor();
   EXPECT_TRUE(engine->get_playing_back());
   EXPECT_TRUE(locked([&] { return gui->cursor->playing_back; }));
+  // Commands that act where playback is (a label toggled) read it there.
+  double playing = -1;
+  EXPECT_EQ(mwindow.edit_playing_position(playing), 1);
+  EXPECT_GT(playing, 0.4);
   click(gui->mbuttons->transport->stop_button);
   ASSERT_TRUE(vztest::wait_until([&] { return engine->get_playing_back() == 0; }, 5000));
   double stopped = engine->get_tracking_position();
@@ -355,6 +359,7 @@ TEST_F(PacedPlayback, StopEndsPlaybackWhereItIs) {
   EXPECT_TRUE(vztest::wait_until([&] { return fabs(cursor() - stopped) <= 0.041; }))
       << cursor() << " " << stopped;
   EXPECT_FALSE(locked([&] { return gui->cursor->playing_back; }));
+  EXPECT_EQ(mwindow.edit_playing_position(playing), 0);
   // Nothing more is played: once the pipe has drained (64 KiB at most,
   // a third of a second), what was written stays put, about as much as
   // had been played.
