@@ -51,7 +51,11 @@ bool start_xvfb() {
   return true;
 }
 
+// Windows of an earlier run may go away while they are looked at.
+int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 Window mapped_window(Display *display, const char *title) {
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
   XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
@@ -69,6 +73,8 @@ Window mapped_window(Display *display, const char *title) {
     }
   }
   if (children) XFree(children);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   return found;
 }
 
