@@ -217,10 +217,13 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
 size_t BytePlanesSize(int width, int height);
 size_t BytePlanesU(int width, int height);
 size_t BytePlanesV(int width, int height);
+/* Widens such bytes into the planes of VOP, which has their sizes. */
+void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
 /* CodeMB that reads the source picture from SOURCE8 when given, the same
  * samples as bytes (the planes one after the other, rows of the planes'
  * widths), and also writes the decoded macroblock, 8-bit samples only, as
- * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. */
+ * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. With
+ * LUMA8, REFERENCE may be NULL: the bytes are then all that is written. */
 void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                 uint8_t *luma8, const Vop *prediction, int x, int y, int width,
                 int quantizer, int mode, int *levels);
@@ -287,7 +290,8 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
  * search and the texture coding read; REFERENCE8 (or NULL) as for
  * MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
  * the decoded picture as bytes (BytePlanesSize), padded as the
- * reconstruction is. */
+ * reconstruction is, instead of RECONSTRUCTION's planes, which are then
+ * left as they were. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    const uint8_t *luma8, Vop *reference,
                    const uint8_t *reference8, Vop *reconstruction,

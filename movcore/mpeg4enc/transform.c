@@ -682,6 +682,35 @@ static void dequant_fast(const int *levels, int q, int dc_scale, int high,
   if (dc_scale) out[0] = (int16_t)clip(levels[0] * dc_scale, -high - 1, high);
 }
 
+/* rebuild_fast into bytes: the samples go to OUT (rows LINE apart) as
+ * bytes, with no 16-bit picture between. WHITE is at most 255. */
+static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
+                               int pred_line, int white, int intra,
+                               const int16_t *block) {
+  const __m128i vwhite = _mm_set1_epi16((short)white);
+  const __m128i zero = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 8; j += 2) {
+    __m128i v0 = _mm_loadu_si128((const __m128i *)(block + 8 * j));
+    __m128i v1 = _mm_loadu_si128((const __m128i *)(block + 8 * j + 8));
+    if (intra) {
+      v0 = _mm_max_epi16(_mm_min_epi16(v0, vwhite), zero);
+      v1 = _mm_max_epi16(_mm_min_epi16(v1, vwhite), zero);
+    }
+    if (pred) {
+      v0 = _mm_adds_epi16(
+          v0, _mm_loadu_si128((const __m128i *)(pred + (size_t)j * pred_line)));
+      v1 = _mm_adds_epi16(
+          v1, _mm_loadu_si128(
+                  (const __m128i *)(pred + (size_t)(j + 1) * pred_line)));
+    }
+    v0 = _mm_packus_epi16(_mm_min_epi16(v0, vwhite), _mm_min_epi16(v1, vwhite));
+    _mm_storel_epi64((__m128i *)(out + (size_t)j * line), v0);
+    _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * line),
+                     _mm_unpackhi_epi64(v0, v0));
+  }
+}
+
 /* BlockRebuild of a decoded block, for INTRA blocks first clipped to the
  * sample range: saturating sums order as the plain ones, so the clip gives
  * the same samples. WHITE must fit in 16 bits. */
@@ -831,7 +860,6 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
   /* The wide reconstruction needs the quantiser's own levels and a sample
    * range that fits 16 bits. */
   int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
-  if (plain) source8 = NULL;
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
     prefetch_next_bytes(source8, x, y, width, source->height);
@@ -843,9 +871,10 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
                                   : source->v_chan;
-    Image *target = b < 4    ? reference->y_chan
-                    : b == 4 ? reference->u_chan
-                             : reference->v_chan;
+    Image *target = !reference ? NULL
+                    : b < 4    ? reference->y_chan
+                    : b == 4   ? reference->u_chan
+                               : reference->v_chan;
     const Image *pred = !prediction ? NULL
                         : b < 4     ? prediction->y_chan
                         : b == 4    ? prediction->u_chan
@@ -862,7 +891,6 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
         : b < 4 ? luma8
                 : luma8 + (b == 4 ? BytePlanesU(width, source->height)
                                   : BytePlanesV(width, source->height));
-#if defined(__SSE2__)
     if (source8) {
       const uint8_t *s8 =
           source8 +
@@ -870,13 +898,18 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                  : (size_t)width * source->height +
                        (b == 5 ? (size_t)w * (source->height / 2) : 0)) +
           (size_t)by * w + bx;
-      residual_bytes(
-          s8, w,
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL, w,
-          block);
-    } else
+      const int16_t *p =
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
+#if defined(__SSE2__)
+      if (!plain)
+        residual_bytes(s8, w, p, w, block);
+      else
 #endif
-        if (pred) {
+        for (j = 0; j < 8; j++)
+          for (i = 0; i < 8; i++)
+            block[8 * j + i] =
+                (int16_t)(s8[j * w + i] - (p ? p[j * w + i] : 0));
+    } else if (pred) {
       const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
@@ -896,9 +929,8 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
       any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
 #if defined(__SSE2__)
-    if (fast) {
-      int16_t *out = (int16_t *)target->samples +
-                     (size_t)(by + border) * (w + 2 * border) + bx + border;
+    if (fast && (target || white <= 255)) {
+      size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *p =
           pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
       if (!any && !is_intra(mode)) {
@@ -911,11 +943,15 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                      block);
         idct_enc(block);
       }
-      rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
+      if (!target) {
+        rebuild_fast_bytes(bytes + at, w + 2 * border, p, w, white,
+                           is_intra(mode), block);
+        continue;
+      }
+      rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, w, white,
+                   is_intra(mode), block);
       if (bytes)
-        copy_bytes(
-            out, w + 2 * border,
-            bytes + (size_t)(by + border) * (w + 2 * border) + bx + border);
+        copy_bytes((int16_t *)target->samples + at, w + 2 * border, bytes + at);
       continue;
     }
 #endif
@@ -929,6 +965,18 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     }
     if (is_intra(mode))
       for (i = 0; i < 64; i++) block[i] = (int16_t)clip(block[i], 0, white);
+    if (!target) {
+      /* Straight into the bytes: the samples BlockRebuild would store. */
+      size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
+      const int16_t *p =
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
+      int line = w + 2 * border;
+      for (j = 0; j < 8; j++)
+        for (i = 0; i < 8; i++)
+          bytes[at + (size_t)j * line + i] = (uint8_t)clip(
+              block[j * 8 + i] + (p ? p[j * w + i] : 0), 0, white);
+      continue;
+    }
     BlockRebuild((int16_t *)target->samples,
                  pred ? (const int16_t *)pred->samples : NULL,
                  is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,

@@ -310,7 +310,9 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
  * samples are at hand. When the search turns the picture into an I-VOP,
  * the bits written for it are taken back and it is coded again as one.
  * The stream and the reconstruction are those of VopCode with
- * RECONSTRUCTION as its reference; REFERENCE is left as it was. */
+ * RECONSTRUCTION as its reference; REFERENCE is left as it was. With
+ * RECONSTRUCTION8 the decoded picture goes there alone and the planes of
+ * RECONSTRUCTION are not touched. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    const uint8_t *luma8, Vop *reference,
                    const uint8_t *reference8, Vop *reconstruction,
@@ -319,6 +321,8 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    int quantizer) {
   Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
   int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
+  /* The 16-bit planes the macroblocks are rebuilt into, if any. */
+  Vop *planes = reconstruction8 ? NULL : reconstruction;
   if (current->prediction_type == 1) {
     Bitstream start = *bs;
     VolConfig settings = *config;
@@ -343,7 +347,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
         for (c = 0; c < m.columns; c++) {
           MotionSearchMacroblock(search, c, r);
           code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
-                            current->fcode_for, reconstruction, c, r);
+                            current->fcode_for, planes, c, r);
         }
       if (!stays_predicted(MotionSearchEnd(search), modes))
         current->prediction_type = 0;
@@ -366,7 +370,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     current->rounding_type = 1;
     current->intra_quantizer = q;
     BitstreamPutVopHeader(bs, current, time, config);
-    code_intra_vop(bs, current, luma8, reconstruction, reconstruction8);
+    code_intra_vop(bs, current, luma8, planes, reconstruction8);
   }
   FreeImage(mv_x);
   FreeImage(mv_y);
@@ -383,9 +387,10 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     BytePlaneRepetitivePadding(
         reconstruction8 + BytePlanesV(current->width, current->height), cw, ch,
         8);
+  } else {
+    ImageRepetitivePadding(reconstruction->y_chan, 16);
+    ImageRepetitivePadding(reconstruction->u_chan, 8);
+    ImageRepetitivePadding(reconstruction->v_chan, 8);
   }
-  ImageRepetitivePadding(reconstruction->y_chan, 16);
-  ImageRepetitivePadding(reconstruction->u_chan, 8);
-  ImageRepetitivePadding(reconstruction->v_chan, 8);
   return Bitstream_NextStartCode(bs);
 }

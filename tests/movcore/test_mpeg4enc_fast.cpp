@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,49 @@ TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
   }
 }
 
+// A macroblock rebuilt into the bytes alone comes out as the bytes written
+// beside the 16-bit planes: intra and inter, plain and fast, from fine to
+// coarse quantizers, on noise whose decoded sums pass both ends of the
+// sample range.
+TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
+{
+  const int w = 32, h = 32;
+  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
+  init_vop(source), init_vop(prediction);
+  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
+  uint32_t state = 31;
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)), (int16_t *)GetImageData(GetVopU(source)),
+                        (int16_t *)GetImageData(GetVopV(source))};
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)), (int16_t *)GetImageData(GetVopU(prediction)),
+                      (int16_t *)GetImageData(GetVopV(prediction))};
+  for(size_t i = 0, k = 0; k < 3; k++)
+    for(size_t n = 0; n < (k ? size_t(w) * h / 4 : size_t(w) * h); n++, i++) {
+      source8[i] = uint8_t(next(state) % 2 ? 250 + next(state) % 6 : next(state) % 6);
+      planes[k][n] = source8[i];
+      pred[k][n] = int16_t(next(state) % 256);
+    }
+  for(bool plain : {true, false})
+    for(int q : {1, 4, 31})
+      for(int mode : {MB_MODE_INTRA, MB_MODE_INTER}) {
+        Vop *reference = AllocVop(w + 32, h + 32);
+        init_vop(reference);
+        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size());
+        int levels_beside[6 * 64], levels_alone[6 * 64];
+        const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
+        with_plain(plain, [&] {
+          CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode, levels_beside);
+          CodeMBInto(source, source8.data(), nullptr, alone.data(), p, 16, 16, w, q, mode, levels_alone);
+        });
+        EXPECT_TRUE(std::equal(levels_alone, levels_alone + 6 * 64, levels_beside))
+            << "plain " << plain << " q " << q << " mode " << mode;
+        EXPECT_EQ(alone, beside) << "plain " << plain << " q " << q << " mode " << mode;
+        // The macroblock did reach both ends.
+        EXPECT_TRUE(std::count(alone.begin(), alone.end(), 0) > 0 && std::count(alone.begin(), alone.end(), 255) > 0);
+        FreeVop(reference);
+      }
+  FreeVop(source), FreeVop(prediction);
+}
+
 // The motion search of one picture, with its outputs.
 struct Search {
   std::vector<float> vx, vy;
@@ -240,15 +284,17 @@ struct Coded {
   std::vector<int> keys;
 };
 
-Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, bool two_pass)
+// TWO_PASS picks the flow of each frame by its number.
+Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h,
+                 const std::function<bool(int)> &two_pass)
 {
-  mpeg4enc_set_two_pass(two_pass);
   encore_param p = {w, h, 25.0f, 1000000, 50, 10, 45, 30, 31, 2, 15};
   const int handle = 4711;
   encore(handle, ENCORE_CREATE, &p, nullptr);
   Coded out;
   std::vector<uint8_t> buffer(encore_max_frame_bytes(w, h));
   for(const std::vector<uint8_t> &f : frames) {
+    mpeg4enc_set_two_pass(two_pass(int(out.keys.size())));
     encore_frame frame = {(void *)f.data(), buffer.data(), 0, 0};
     encore_result result = {-1};
     encore(handle, 0, &frame, &result);
@@ -263,11 +309,17 @@ Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, 
   return out;
 }
 
+Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, bool two_pass)
+{
+  return encode_all(frames, w, h, [two_pass](int) { return two_pass; });
+}
+
 // Coding each macroblock as soon as it is searched, into a second picture,
 // gives the stream and the reconstruction of searching the whole picture
 // first: through a pan with half-pel steps, a still stretch, and a cut to
 // noise that turns a planned P-VOP into an I-VOP after its macroblocks were
-// coded.
+// coded. The one-pass flow keeps its pictures as bytes alone, so the flows
+// changing places between frames must give the same again.
 TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
 {
   const int w = 96, h = 64, count = 14, cut = 9;
@@ -286,12 +338,19 @@ TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
     frames.push_back(frame);
   }
   Coded two = encode_all(frames, w, h, true), one = encode_all(frames, w, h, false);
+  // Two-pass for frames 2, 3 and 7 only: each flow starts from what the
+  // other left.
+  const std::function<bool(int)> mix = [](int f) { return f == 2 || f == 3 || f == 7; };
+  Coded mixed = encode_all(frames, w, h, mix);
   ASSERT_EQ(one.keys, two.keys);
+  ASSERT_EQ(mixed.keys, two.keys);
   EXPECT_EQ(one.keys[cut], 1);   // the cut became an I-VOP
   EXPECT_EQ(one.keys[cut - 1], 0);
   for(int f = 0; f < count; f++) {
     EXPECT_EQ(one.bytes[f], two.bytes[f]) << "frame " << f;
     EXPECT_EQ(one.recon[f], two.recon[f]) << "frame " << f;
+    EXPECT_EQ(mixed.bytes[f], two.bytes[f]) << "mixed, frame " << f;
+    EXPECT_EQ(mixed.recon[f], two.recon[f]) << "mixed, frame " << f;
   }
 }
 
