@@ -31,6 +31,9 @@ typedef int store_t[6][15];
 typedef struct {
   Bitstream *bs;
   store_t *store;
+  /* Per macroblock, whether its store entry was filled in this VOP; the
+   * others read as nullfill's. One allocation with STORE. */
+  unsigned char *filled;
   int columns;
   int q;
   int mid_grey;
@@ -96,8 +99,9 @@ static int doDCACpred(const mbloop_t *m, int *levels, int c, int r,
     int s = cal_dc_scaler(m->q, b < 4 ? 1 : 2), p;
     for (k = 0; k < 3; k++) {
       int cc = c + where[b][k][0], rr = r + where[b][k][1];
-      n[k] = cc < 0 || rr < 0 ? fallback
-                              : m->store[rr * m->columns + cc][where[b][k][2]];
+      n[k] = cc < 0 || rr < 0 || !m->filled[rr * m->columns + cc]
+                 ? fallback
+                 : m->store[rr * m->columns + cc][where[b][k][2]];
     }
     memcpy(diff[b], l, sizeof(diff[b]));
     dirs[b] = abs(n[0][0] - n[1][0]) < abs(n[1][0] - n[2][0]) ? 2 : 1;
@@ -165,6 +169,7 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
                          int *ac_pred, int dirs[6], int *dc_with_ac) {
   int cbp;
   fill_store(m->store[r * m->columns + c], levels, m->q);
+  m->filled[r * m->columns + c] = 1;
   *ac_pred = doDCACpred(m, levels, c, r, dirs);
   cbp = FindCBP(levels, MB_MODE_INTRA);
   *dc_with_ac = IntraDCSwitch_Decision(MB_MODE_INTRA, threshold, m->q);
@@ -173,17 +178,16 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
 }
 
 static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
-  int i, b;
+  size_t count = (size_t)(vop->width / 16) * (size_t)(vop->height / 16);
   m->bs = bs;
   m->luma8 = NULL;
   m->source8 = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
-  m->store =
-      ecalloc((size_t)m->columns * (vop->height / 16) + 1, sizeof(store_t));
-  for (i = 0; i < m->columns * (vop->height / 16); i++)
-    for (b = 0; b < 6; b++) nullfill(m->store[i][b], m->mid_grey);
+  m->store = emalloc(count * (sizeof(store_t) + 1) + 1);
+  m->filled = m->store ? (unsigned char *)(m->store + count) : NULL;
+  if (m->filled) memset(m->filled, 0, count);
 }
 
 static void code_intra_vop(Bitstream *bs, Vop *vop, const uint8_t *source8,
