@@ -821,8 +821,6 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   m->cur = current->y_chan->samples;
   m->pred_y = prediction->y_chan->samples;
   if (!m->bytes) build_phases(reference->y_chan, m->rounding, phase);
-  SetConstantImage(prediction->u_chan, 0);
-  SetConstantImage(prediction->v_chan, 0);
   m->vx = (*mv_x)->samples;
   m->vy = (*mv_y)->samples;
   m->mode = (*modes)->samples;
@@ -925,8 +923,17 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   }
   start = mv;
   if (dev < cost - 512) {
+    int cw = w / 2;
     mode[r * cols + c] = MB_MODE_INTRA;
     memset(pred, 0, sizeof(pred));
+    /* An intra macroblock has no chrominance prediction either. */
+    for (j = 0; j < 8; j++) {
+      size_t at = (size_t)(y0 / 2 + j) * cw + x0 / 2;
+      memset((int16_t *)prediction->u_chan->samples + at, 0,
+             8 * sizeof(int16_t));
+      memset((int16_t *)prediction->v_chan->samples + at, 0,
+             8 * sizeof(int16_t));
+    }
     total += sum;
     for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
   } else {
