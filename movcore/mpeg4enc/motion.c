@@ -264,16 +264,20 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
 }
 
 /* The integer-pel search of one macroblock. Fills the 16 x 16 vector, the
- * four 8 x 8 vectors and their windows; returns the cost S. */
+ * four 8 x 8 vectors and their windows; returns the cost S. SAD16 and
+ * SAD8 receive the sums of absolute differences at the vectors found, or
+ * -1 where there is none. */
 static int MBMotionEstimation(const search_t *s, const int16_t *block,
                               const uint8_t *block8, int x0, int y0,
                               point_t start, int enable_8x8, point_t *mv,
                               window_t *w16, point_t mv8[4], window_t w8[4],
-                              int *cost16_out) {
+                              int *cost16_out, int *sad16, int sad8[4]) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
   point_t best = {0, 0}, centre = start, b8[4];
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
-  int found[4], bc[4];
+  int found[4], bc[4], best_sad;
+  *sad16 = -1;
+  for (k = 0; k < 4; k++) sad8[k] = -1;
   if (!RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16)) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
@@ -281,8 +285,8 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
-  best_cost =
-      cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff) - ZERO_BONUS;
+  best_sad = cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff);
+  best_cost = best_sad - ZERO_BONUS;
   /* The start vector (the left neighbour's) is a candidate of its own:
    * in a steady pan it is the answer, and the diamond around it would
    * never look at it again. */
@@ -290,7 +294,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     int cost = cost16(s, w16, block, block8, x0, y0, centre, best_cost);
     if (better(cost, centre, best_cost, best)) {
       best = centre;
-      best_cost = cost;
+      best_cost = best_sad = cost;
     }
   }
   for (rounds = 0; rounds < 4096; rounds++) {
@@ -301,7 +305,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
       int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
       if (better(cost, p, best_cost, best)) {
         best = p;
-        best_cost = cost;
+        best_cost = best_sad = cost;
         moved = i;
       }
     }
@@ -326,12 +330,14 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
     if (better(cost, p, best_cost, best)) {
       best = p;
-      best_cost = cost;
+      best_cost = best_sad = cost;
     }
   }
   keep_stops(w16, best);
   *mv = best;
   *cost16_out = best_cost;
+  /* A cost that beats the best is a whole sum, never one cut short. */
+  if (best_sad < MV_MAX_ERROR) *sad16 = best_sad;
   if (!enable_8x8) return best_cost;
 
   for (k = 0; k < 4; k++) {
@@ -414,6 +420,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     else
       memset(w8[k].stop, 0, sizeof(w8[k].stop));
     mv8[k] = b8[k];
+    if (found[k] && bc[k] < MV_MAX_ERROR) sad8[k] = bc[k];
     total8 += bc[k] > MV_MAX_ERROR ? MV_MAX_ERROR : bc[k];
   }
   return total8 < best_cost ? total8 : best_cost;
@@ -538,10 +545,12 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. */
+ * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
+ * byte search takes SAD, when not -1, as the sum at V itself, which the
+ * integer search has already found. */
 static int FindSubPel(const search_t *s, const int16_t *block,
                       const uint8_t *block8, int x0, int y0, int w, int h,
-                      int b, point_t v, const window_t *win, int bonus,
+                      int b, point_t v, const window_t *win, int bonus, int sad,
                       int16_t *pred, float *out_x, float *out_y) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
@@ -563,7 +572,9 @@ static int FindSubPel(const search_t *s, const int16_t *block,
       continue;
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    if (s->bytes) {
+    if (s->bytes && k == 0 && sad >= 0) {
+      cost = sad;
+    } else if (s->bytes) {
       int at_line;
       const uint8_t *at = half_pel8(s, X + o.x, Y + o.y, &at_line);
       cost = byte_sad(at, at_line, blk8, w, h, k == 0 ? 0x7fffffff : best_cost);
@@ -899,7 +910,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   uint8_t block8[256];
   point_t mv, mv8[4];
   window_t w16, w8[4];
-  int c16, at = (2 * r) * (w / 8) + 2 * c;
+  int c16, sad16, sad8[4], at = (2 * r) * (w / 8) + 2 * c;
   int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
   if (bytes) {
     /* The byte copy is half the memory to read. */
@@ -911,7 +922,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
              16 * sizeof(int16_t));
   }
   cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
-                            &w16, mv8, w8, &c16);
+                            &w16, mv8, w8, &c16, &sad16, sad8);
   if (bytes) {
     sum = byte_sum(block8, 0);
     mean = sum / 256;
@@ -949,7 +960,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
                          rounding, local);
     }
     e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                     mv.x == 0 && mv.y == 0, pred, &fx, &fy);
+                     mv.x == 0 && mv.y == 0, sad16, pred, &fx, &fy);
     mode[r * cols + c] = MB_MODE_INTER;
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
@@ -957,7 +968,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
       for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++) {
         int16_t tmp[256];
         e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
-                         tmp, &bx[k], &by[k]);
+                         sad8[k], tmp, &bx[k], &by[k]);
         for (j = 0; j < 8; j++)
           memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1), tmp + j * 16,
                  8 * sizeof(int16_t));
