@@ -223,10 +223,12 @@ void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
  * samples as bytes (the planes one after the other, rows of the planes'
  * widths), and also writes the decoded macroblock, 8-bit samples only, as
  * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. With
- * LUMA8, REFERENCE may be NULL: the bytes are then all that is written. */
-void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
-                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
-                int quantizer, int mode, int *levels);
+ * LUMA8, REFERENCE may be NULL: the bytes are then all that is written.
+ * Returns, for the inter modes, the coded block pattern of the levels
+ * (FindCBP's). */
+int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+               int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
 

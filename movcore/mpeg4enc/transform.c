@@ -852,10 +852,11 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
              levels);
 }
 
-void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
-                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
-                int q, int mode, int *levels) {
-  int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
+int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+               int q, int mode, int *levels) {
+  int b, i, coded = 0, white = GetVopBrightWhite(source),
+            plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
   /* The wide reconstruction needs the quantiser's own levels and a sample
    * range that fits 16 bits. */
@@ -928,6 +929,7 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     } else {
       any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
+    if (any) coded |= 0x20 >> b;
 #if defined(__SSE2__)
     if (fast && (target || white <= 255)) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
@@ -990,4 +992,5 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
           bytes[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
     }
   }
+  return coded;
 }

@@ -224,9 +224,9 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   int16_t *mode_of = modes->samples;
   int mode = mode_of[r * m->columns + c];
   int at = 2 * r * (int)mv_x->width + 2 * c;
-  CodeMBInto(picture, m->source8, reference, m->luma8, prediction, 16 * c,
-             16 * r, picture->width, m->q, mode, levels);
-  cbp = FindCBP(levels, mode);
+  /* An intra macroblock's pattern comes after its AC prediction. */
+  cbp = CodeMBInto(picture, m->source8, reference, m->luma8, prediction, 16 * c,
+                   16 * r, picture->width, m->q, mode, levels);
   if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
       ((float *)mv_y->samples)[at] == 0) {
     Bitstream_PutBits(bs, 1, 1); /* not coded */
