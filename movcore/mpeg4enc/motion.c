@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define HAVE_AVX2_SEARCH 1
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -46,6 +50,8 @@ typedef struct {
    * reference is at hand, instead of whole phase planes. */
   const uint8_t *local[3];
   int local_x, local_y;
+  /* With bytes, whether the sums may run in 256-bit registers. */
+  int avx2;
 } search_t;
 
 #define LOCAL_LINE 48
@@ -220,6 +226,61 @@ static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
 #endif
 }
 
+#if defined(HAVE_AVX2_SEARCH)
+/* The two 16-byte rows at A and B in one register. */
+__attribute__((target("avx2"))) static inline __m256i two_rows(
+    const uint8_t *a, const uint8_t *b) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)a)),
+      _mm_loadu_si128((const __m128i *)b), 1);
+}
+
+/* byte_sad of a 16 x 16 block two rows per step, giving up with the
+ * partial sum of the upper half when that passes LIMIT. */
+__attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
+                                                           int line,
+                                                           const uint8_t *b,
+                                                           int limit) {
+  __m256i sum = _mm256_setzero_si256();
+  __m128i t;
+  int j;
+  for (j = 0; j < 16; j += 2) {
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(
+                 two_rows(p + (size_t)j * line, p + (size_t)(j + 1) * line),
+                 _mm256_loadu_si256((const __m256i *)(b + 16 * j))));
+    if (j == 6) {
+      t = _mm_add_epi64(_mm256_castsi256_si128(sum),
+                        _mm256_extracti128_si256(sum, 1));
+      t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+      if (_mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
+    }
+  }
+  t = _mm_add_epi64(_mm256_castsi256_si128(sum),
+                    _mm256_extracti128_si256(sum, 1));
+  t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+  return _mm_cvtsi128_si32(t);
+}
+
+/* The sums of the four 8 x 8 quarters of the 16 x 16 block at P against
+ * those of a block whose rows J and J + 8 lie side by side at PAIRED + 32
+ * J: each step's four lanes are one row of every quarter. */
+__attribute__((target("avx2"))) static void quarter_sads_avx2(
+    const uint8_t *p, int line, const uint8_t *paired, int cost[4]) {
+  __m256i sum = _mm256_setzero_si256();
+  int j;
+  for (j = 0; j < 8; j++)
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(
+                 two_rows(p + (size_t)j * line, p + (size_t)(j + 8) * line),
+                 _mm256_loadu_si256((const __m256i *)(paired + 32 * j))));
+  cost[0] = _mm256_extract_epi32(sum, 0);
+  cost[1] = _mm256_extract_epi32(sum, 2);
+  cost[2] = _mm256_extract_epi32(sum, 4);
+  cost[3] = _mm256_extract_epi32(sum, 6);
+}
+#endif
+
 /* The sum of |b - V| over the 256 bytes of B (V in 0..255). */
 static int byte_sum(const uint8_t *b, int v) {
 #if defined(__SSE2__)
@@ -253,9 +314,15 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
   if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
     return MV_MAX_ERROR;
   if (s->bytes) {
-    int sad = byte_sad(s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
-                           x0 + v.x + BORDER,
-                       s->ref_width, block8, 16, 16, limit);
+    const uint8_t *p = s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
+                       x0 + v.x + BORDER;
+    int sad;
+#if defined(HAVE_AVX2_SEARCH)
+    if (s->avx2)
+      sad = byte_sad16_avx2(p, s->ref_width, block8, limit);
+    else
+#endif
+      sad = byte_sad(p, s->ref_width, block8, 16, 16, limit);
     return sad > limit ? MV_MAX_ERROR : sad;
   }
   return SAD_Macroblock(
@@ -359,6 +426,16 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
      * of two quarters at once, in the halves of its SAD. The full sums
      * pick the same vectors as the ones cut short at the best cost. */
     int x, y;
+#if defined(HAVE_AVX2_SEARCH)
+    uint8_t paired[256];
+    if (s->avx2) {
+      int j;
+      for (j = 0; j < 8; j++) {
+        memcpy(paired + 32 * j, block8 + 16 * j, 16);
+        memcpy(paired + 32 * j + 16, block8 + 16 * (j + 8), 16);
+      }
+    }
+#endif
     for (y = w8[0].low_y; y <= w8[0].high_y; y++)
       for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
         const uint8_t *p = s->ref8 + (size_t)(y0 + y + BORDER) * s->ref_width +
@@ -366,6 +443,17 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
         __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
         point_t at = {x, y};
         int j, cost[4];
+#if defined(HAVE_AVX2_SEARCH)
+        if (s->avx2) {
+          quarter_sads_avx2(p, s->ref_width, paired, cost);
+          for (k = 0; k < 4; k++)
+            if (better(cost[k], at, bc[k], b8[k])) {
+              b8[k] = at;
+              bc[k] = cost[k];
+            }
+          continue;
+        }
+#endif
         for (j = 0; j < 8; j++) {
           top = _mm_add_epi64(
               top, _mm_sad_epu8(
@@ -577,7 +665,13 @@ static int FindSubPel(const search_t *s, const int16_t *block,
     } else if (s->bytes) {
       int at_line;
       const uint8_t *at = half_pel8(s, X + o.x, Y + o.y, &at_line);
-      cost = byte_sad(at, at_line, blk8, w, h, k == 0 ? 0x7fffffff : best_cost);
+      int limit = k == 0 ? 0x7fffffff : best_cost;
+#if defined(HAVE_AVX2_SEARCH)
+      if (s->avx2 && w == 16)
+        cost = byte_sad16_avx2(at, at_line, blk8, limit);
+      else
+#endif
+        cost = byte_sad(at, at_line, blk8, w, h, limit);
     } else
       cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
                        k == 0 ? 0x7fffffff : best_cost);
@@ -838,6 +932,7 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   m->s.cur = m->cur;
   m->s.ref = reference->y_chan->samples;
   m->s.bytes = m->bytes;
+  m->s.avx2 = m->bytes && mpeg4enc_avx2();
   m->s.ref8 = m->ref8;
   for (k = 0; k < 3; k++) m->s.local[k] = m->local[k];
   if (!m->bytes) {

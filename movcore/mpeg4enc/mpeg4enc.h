@@ -19,6 +19,10 @@ extern "C" {
 void mpeg4enc_set_plain(int plain);
 int mpeg4enc_plain(void);
 
+/* Whether the paths in 256-bit registers may run: the processor has
+ * them and the plain paths are not asked for. */
+int mpeg4enc_avx2(void);
+
 /* Set non-zero (or with the plain paths), the encoder searches a whole
  * picture before it codes it, instead of coding each macroblock as soon as
  * it is searched: tests hold the two flows against each other.

@@ -271,6 +271,14 @@ static int has_avx2(void) {
 #endif
 #endif
 
+int mpeg4enc_avx2(void) {
+#if defined(HAVE_AVX2_PATHS)
+  return !mpeg4enc_plain() && has_avx2();
+#else
+  return 0;
+#endif
+}
+
 void fdct_enc(int16_t *block) {
   double d[64];
   int i;
