@@ -535,8 +535,12 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
   int level = value < 0 ? -value : value, sign = value < 0,
       limit = t->limit[last];
   int bits = 0;
-  if (run <= 63 && level <= limit && tcoef(t, last, run, level)) {
-    bits = put(bs, tcoef(t, last, run, level));
+  const vlc_t *v =
+      run <= 63 && level <= limit ? tcoef(t, last, run, level) : NULL;
+  if (v) {
+    /* The code and its sign bit in one write. */
+    Bitstream_PutBits(bs, v->len + 1, (uint32_t)v->code << 1 | (uint32_t)sign);
+    return v->len + 1;
   } else if (run <= 63 && level - lmax(t, last, run) <= limit &&
              tcoef(t, last, run, level - lmax(t, last, run))) {
     bits = put_escaped(bs, t, run, level - lmax(t, last, run), last, 0, 1);
