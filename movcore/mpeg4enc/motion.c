@@ -550,8 +550,46 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
  * byte plane IN, into OUT (rows of LOCAL_LINE). Neighbours past the last
  * column or row repeat it, which gives the values of whole phase planes
  * built by build_phases. */
+#if defined(HAVE_AVX2_SEARCH)
+/* The three phases of 32 samples of ROW (BELOW the row under it) from
+ * column X on, into O0, O1 and O2, as build_local_phases reckons them;
+ * X + 33 must not pass the row's end. */
+__attribute__((target("avx2"))) static void phases32_avx2(
+    const uint8_t *row, const uint8_t *below, int x, int r, uint8_t *o0,
+    uint8_t *o1, uint8_t *o2) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i two = _mm256_set1_epi16((short)(2 - r));
+  const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
+  __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
+  __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
+  __m256i c = _mm256_loadu_si256((const __m256i *)(below + x));
+  __m256i d = _mm256_loadu_si256((const __m256i *)(below + x + 1));
+  __m256i ab = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                               _mm256_and_si256(_mm256_xor_si256(a, b), odd));
+  __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
+                               _mm256_and_si256(_mm256_xor_si256(a, c), odd));
+  /* Unpacking and packing within each 128-bit lane keep the order. */
+  __m256i lo =
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero),
+                                        _mm256_unpacklo_epi8(b, zero)),
+                       _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero),
+                                        _mm256_unpacklo_epi8(d, zero)));
+  __m256i hi =
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero),
+                                        _mm256_unpackhi_epi8(b, zero)),
+                       _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero),
+                                        _mm256_unpackhi_epi8(d, zero)));
+  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+  _mm256_storeu_si256((__m256i *)o0, ab);
+  _mm256_storeu_si256((__m256i *)o1, ac);
+  _mm256_storeu_si256((__m256i *)o2, _mm256_packus_epi16(lo, hi));
+}
+#endif
+
 static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
-                               int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+                               int r, int avx2,
+                               uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
   int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
@@ -563,6 +601,15 @@ static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
     uint8_t *o1 = out[1] + (y - oy) * LOCAL_LINE;
     uint8_t *o2 = out[2] + (y - oy) * LOCAL_LINE;
     x = x0;
+#if defined(HAVE_AVX2_SEARCH)
+    /* The whole width in one step away from the right edge. */
+    if (avx2 && x + 33 <= w && x1 - x <= 32) {
+      phases32_avx2(row, below, x, r, o0 + x - ox, o1 + x - ox, o2 + x - ox);
+      continue;
+    }
+#else
+    (void)avx2;
+#endif
 #if defined(__SSE2__)
     {
       const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
@@ -1052,7 +1099,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
       s.local_x = x0 + mv.x + BORDER - 2;
       s.local_y = y0 + mv.y + BORDER - 2;
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
-                         rounding, local);
+                         rounding, s.avx2, local);
     }
     e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
                      mv.x == 0 && mv.y == 0, sad16, pred, &fx, &fy);
