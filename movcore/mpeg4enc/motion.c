@@ -521,18 +521,6 @@ static const int16_t *half_pel(const search_t *s, int x, int y) {
          (x >> 1);
 }
 
-/* The same in the byte planes; LINE receives the row length there. */
-static const uint8_t *half_pel8(const search_t *s, int x, int y, int *line) {
-  int phase = (y & 1) * 2 + (x & 1);
-  if (!phase) {
-    *line = s->ref_width;
-    return s->ref8 + (size_t)(y >> 1) * s->ref_width + (x >> 1);
-  }
-  *line = LOCAL_LINE;
-  return s->local[phase - 1] + ((y >> 1) - s->local_y) * LOCAL_LINE +
-         ((x >> 1) - s->local_x);
-}
-
 /* Byte copy of N samples; 0 when one lies outside 0..255. */
 static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
   size_t i;
@@ -678,6 +666,85 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
   }
 }
 
+/* FindSubPel on the byte planes, the candidates in the same order: each
+ * one's first sample lies in a phase at a fixed step back from the
+ * integer position's, so a table gives them all. */
+static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
+                              int y0, int w, int h, int b, point_t v,
+                              const window_t *win, int bonus, int sad,
+                              int16_t *pred, float *out_x, float *out_y) {
+  static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
+  static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
+  /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
+   * lies a column (BACK_X) or a row (BACK_Y) before the integer one. */
+  static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
+  static const unsigned char back_x[9] = {0, 1, 0, 0, 1, 0, 1, 0, 0};
+  static const unsigned char back_y[9] = {0, 1, 1, 1, 0, 0, 0, 0, 0};
+  int px = x0 + v.x + BORDER + 8 * (b & 1),
+      py = y0 + v.y + BORDER + 8 * (b >> 1);
+  const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
+  const uint8_t *whole = s->ref8 + (size_t)py * s->ref_width + px;
+  int local = (py - s->local_y) * LOCAL_LINE + (px - s->local_x);
+  /* The candidates the edges and the window's stops allow, one bit each:
+   * left (candidates 1, 4, 6), right (3, 5, 8), up (1 to 3), down (6 to 8). */
+  unsigned allowed = 0x1ff;
+  int best = 0, best_cost = 0x7fffffff, k, j, i;
+  const uint8_t *p;
+  int line;
+  if (px < 1 || win->stop[0]) allowed &= ~0x52u;
+  if (px >= s->ref_width - w || win->stop[1]) allowed &= ~0x128u;
+  if (py < 1 || win->stop[2]) allowed &= ~0x0eu;
+  if (py >= s->ref_height - h || win->stop[3]) allowed &= ~0x1c0u;
+  for (k = 0; k < 9; k++) {
+    int cost, limit = k == 0 ? 0x7fffffff : best_cost;
+    if (!(allowed >> k & 1)) continue;
+    if (k == 0) {
+      p = whole;
+      line = s->ref_width;
+    } else {
+      p = s->local[phase[k] - 1] + local - back_y[k] * LOCAL_LINE - back_x[k];
+      line = LOCAL_LINE;
+    }
+    /* A candidate whose partial sum already passes the best cannot win:
+     * ties go to the earlier one. The first candidate runs in full. */
+    if (k == 0 && sad >= 0) cost = sad;
+#if defined(HAVE_AVX2_SEARCH)
+    else if (s->avx2 && w == 16)
+      cost = byte_sad16_avx2(p, line, blk8, limit);
+#endif
+    else
+      cost = byte_sad(p, line, blk8, w, h, limit);
+    if (k == 0 && bonus) cost -= ZERO_BONUS;
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = k;
+    }
+  }
+  if (best == 0) {
+    p = whole;
+    line = s->ref_width;
+  } else {
+    p = s->local[phase[best] - 1] + local - back_y[best] * LOCAL_LINE -
+        back_x[best];
+    line = LOCAL_LINE;
+  }
+  for (j = 0; j < h; j++) {
+    const uint8_t *row = p + (size_t)j * line;
+    i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= w; i += 8)
+      _mm_storeu_si128(
+          (__m128i *)(pred + j * 16 + i),
+          _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
+                            _mm_setzero_si128()));
+#endif
+    for (; i < w; i++) pred[j * 16 + i] = row[i];
+  }
+  *out_x = (float)v.x + dx[best] * 0.5f;
+  *out_y = (float)v.y + dy[best] * 0.5f;
+  return best_cost;
+}
+
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
  * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
@@ -698,7 +765,9 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
-  const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
+  if (s->bytes)
+    return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
+                              pred, out_x, out_y);
   for (k = 0; k < 9; k++) {
     const point_t o = offsets[k];
     int cost = 0;
@@ -707,21 +776,8 @@ static int FindSubPel(const search_t *s, const int16_t *block,
       continue;
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    if (s->bytes && k == 0 && sad >= 0) {
-      cost = sad;
-    } else if (s->bytes) {
-      int at_line;
-      const uint8_t *at = half_pel8(s, X + o.x, Y + o.y, &at_line);
-      int limit = k == 0 ? 0x7fffffff : best_cost;
-#if defined(HAVE_AVX2_SEARCH)
-      if (s->avx2 && w == 16)
-        cost = byte_sad16_avx2(at, at_line, blk8, limit);
-      else
-#endif
-        cost = byte_sad(at, at_line, blk8, w, h, limit);
-    } else
-      cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
-                       k == 0 ? 0x7fffffff : best_cost);
+    cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
+                     k == 0 ? 0x7fffffff : best_cost);
     if (k == 0 && bonus) cost -= ZERO_BONUS;
     if (cost < best_cost) {
       best_cost = cost;
@@ -730,26 +786,9 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   }
   {
     const point_t o = offsets[best];
-    if (s->bytes) {
-      int at_line, i;
-      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y, &at_line);
-      for (j = 0; j < h; j++) {
-        const uint8_t *row = p + (size_t)j * at_line;
-        i = 0;
-#if defined(__SSE2__)
-        for (; i + 8 <= w; i += 8)
-          _mm_storeu_si128(
-              (__m128i *)(pred + j * 16 + i),
-              _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
-                                _mm_setzero_si128()));
-#endif
-        for (; i < w; i++) pred[j * 16 + i] = row[i];
-      }
-    } else {
-      const int16_t *p = half_pel(s, X + o.x, Y + o.y);
-      for (j = 0; j < h; j++)
-        memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
-    }
+    const int16_t *p = half_pel(s, X + o.x, Y + o.y);
+    for (j = 0; j < h; j++)
+      memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
     *out_x = (float)v.x + o.x * 0.5f;
     *out_y = (float)v.y + o.y * 0.5f;
   }
@@ -1107,14 +1146,10 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
        * keeps its one vector, and the rest need not be refined. */
-      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++) {
-        int16_t tmp[256];
+      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++)
         e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
-                         sad8[k], tmp, &bx[k], &by[k]);
-        for (j = 0; j < 8; j++)
-          memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1), tmp + j * 16,
-                 8 * sizeof(int16_t));
-      }
+                         sad8[k], pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1),
+                         &bx[k], &by[k]);
       if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
     }
     if (mode[r * cols + c] == MB_MODE_INTER) {
