@@ -539,39 +539,48 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
  * column or row repeat it, which gives the values of whole phase planes
  * built by build_phases. */
 #if defined(HAVE_AVX2_SEARCH)
-/* The three phases of 32 samples of ROW (BELOW the row under it) from
- * column X on, into O0, O1 and O2, as build_local_phases reckons them;
- * X + 33 must not pass the row's end. */
-__attribute__((target("avx2"))) static void phases32_avx2(
-    const uint8_t *row, const uint8_t *below, int x, int r, uint8_t *o0,
-    uint8_t *o1, uint8_t *o2) {
+/* The rows Y0 to Y1 - 1 of build_local_phases, 32 samples of each from
+ * column X on; X + 33 must not pass the end of a row of IN. Each row's
+ * samples are loaded once, as the row below one and then as the next. */
+__attribute__((target("avx2"))) static void phases_avx2(
+    const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
+    int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i two = _mm256_set1_epi16((short)(2 - r));
   const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
+  const uint8_t *row = in + (size_t)y0 * w;
   __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
   __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
-  __m256i c = _mm256_loadu_si256((const __m256i *)(below + x));
-  __m256i d = _mm256_loadu_si256((const __m256i *)(below + x + 1));
-  __m256i ab = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
-                               _mm256_and_si256(_mm256_xor_si256(a, b), odd));
-  __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
-                               _mm256_and_si256(_mm256_xor_si256(a, c), odd));
-  /* Unpacking and packing within each 128-bit lane keep the order. */
-  __m256i lo =
-      _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero),
-                                        _mm256_unpacklo_epi8(b, zero)),
-                       _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero),
-                                        _mm256_unpacklo_epi8(d, zero)));
-  __m256i hi =
-      _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero),
-                                        _mm256_unpackhi_epi8(b, zero)),
-                       _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero),
-                                        _mm256_unpackhi_epi8(d, zero)));
-  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
-  _mm256_storeu_si256((__m256i *)o0, ab);
-  _mm256_storeu_si256((__m256i *)o1, ac);
-  _mm256_storeu_si256((__m256i *)o2, _mm256_packus_epi16(lo, hi));
+  int y;
+  for (y = y0; y < y1; y++) {
+    const uint8_t *below = y + 1 < h ? row + w : row;
+    size_t at = (size_t)(y - oy) * LOCAL_LINE + (size_t)(x - ox);
+    __m256i c = _mm256_loadu_si256((const __m256i *)(below + x));
+    __m256i d = _mm256_loadu_si256((const __m256i *)(below + x + 1));
+    __m256i ab = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                                 _mm256_and_si256(_mm256_xor_si256(a, b), odd));
+    __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
+                                 _mm256_and_si256(_mm256_xor_si256(a, c), odd));
+    /* Unpacking and packing within each 128-bit lane keep the order. */
+    __m256i lo =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero),
+                                          _mm256_unpacklo_epi8(b, zero)),
+                         _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero),
+                                          _mm256_unpacklo_epi8(d, zero)));
+    __m256i hi =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero),
+                                          _mm256_unpackhi_epi8(b, zero)),
+                         _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero),
+                                          _mm256_unpackhi_epi8(d, zero)));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+    _mm256_storeu_si256((__m256i *)(out[0] + at), ab);
+    _mm256_storeu_si256((__m256i *)(out[1] + at), ac);
+    _mm256_storeu_si256((__m256i *)(out[2] + at), _mm256_packus_epi16(lo, hi));
+    a = c;
+    b = d;
+    row = below;
+  }
 }
 #endif
 
@@ -581,6 +590,15 @@ static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
   int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
   int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
+#if defined(HAVE_AVX2_SEARCH)
+  /* The whole width in one step away from the right edge. */
+  if (avx2 && x0 + 33 <= w && x1 - x0 <= 32) {
+    if (y0 < y1) phases_avx2(in, w, h, x0, y0, y1, ox, oy, r, out);
+    return;
+  }
+#else
+  (void)avx2;
+#endif
   for (y = y0; y < y1; y++) {
     const uint8_t *row = in + (size_t)y * w;
     const uint8_t *below = y + 1 < h ? row + w : row;
@@ -589,15 +607,6 @@ static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
     uint8_t *o1 = out[1] + (y - oy) * LOCAL_LINE;
     uint8_t *o2 = out[2] + (y - oy) * LOCAL_LINE;
     x = x0;
-#if defined(HAVE_AVX2_SEARCH)
-    /* The whole width in one step away from the right edge. */
-    if (avx2 && x + 33 <= w && x1 - x <= 32) {
-      phases32_avx2(row, below, x, r, o0 + x - ox, o1 + x - ox, o2 + x - ox);
-      continue;
-    }
-#else
-    (void)avx2;
-#endif
 #if defined(__SSE2__)
     {
       const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
