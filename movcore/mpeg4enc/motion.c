@@ -928,7 +928,7 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
 }
 
 static int chroma_one(float luma) {
-  int v = (int)lroundf(2 * luma);
+  int v = HalfPels(luma);
   return (v & 3) ? (v >> 1) | 1 : v >> 1;
 }
 
@@ -936,7 +936,7 @@ static int chroma_four(const float *v) {
   static const int rounding[16] = {0, 0, 0, 1, 1, 1, 1, 1,
                                    1, 1, 1, 1, 1, 1, 2, 2};
   int s = 0, k, a;
-  for (k = 0; k < 4; k++) s += (int)lroundf(2 * v[k]);
+  for (k = 0; k < 4; k++) s += HalfPels(v[k]);
   a = abs(s);
   a = 2 * (a >> 4) + rounding[a & 15];
   return s < 0 ? -a : a;

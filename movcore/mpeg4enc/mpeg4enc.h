@@ -6,6 +6,7 @@
 #ifndef MOVCORE_MPEG4ENC_MPEG4ENC_H
 #define MOVCORE_MPEG4ENC_MPEG4ENC_H
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -235,6 +236,15 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
+
+/* 2 V rounded half away from zero, as lroundf gives it. Vectors are kept
+ * in pixels as multiples of one half, whose doubles convert exactly, so
+ * the library call is left for other values. */
+static inline int HalfPels(float v) {
+  float twice = 2 * v;
+  int t = (int)twice;
+  return (float)t == twice ? t : (int)lroundf(twice);
+}
 
 #define MB_MODE_INTRA 0
 #define MB_MODE_INTER 1
