@@ -2,6 +2,9 @@
  * sizes and the transform coefficient codes with their three escapes.
  * Codes are right-aligned, sign bits appended by the writers. */
 #include <stdio.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -562,19 +565,43 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
   return bits + 1;
 }
 
+/* One bit per non-zero entry of the 64 LEVELS, entry I in bit I. */
+static uint64_t nonzero_mask(const int *levels) {
+  uint64_t mask = 0;
+  int i;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (i = 0; i < 64; i += 16) {
+    __m128i a =
+        _mm_packs_epi32(_mm_loadu_si128((const __m128i *)(levels + i)),
+                        _mm_loadu_si128((const __m128i *)(levels + i + 4)));
+    __m128i b =
+        _mm_packs_epi32(_mm_loadu_si128((const __m128i *)(levels + i + 8)),
+                        _mm_loadu_si128((const __m128i *)(levels + i + 12)));
+    /* Packing saturates, so only zeros stay zero. */
+    unsigned zeros = (unsigned)_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    mask |= (uint64_t)(~zeros & 0xffffu) << i;
+  }
+#else
+  for (i = 0; i < 64; i++)
+    if (levels[i]) mask |= (uint64_t)1 << i;
+#endif
+  return mask;
+}
+
 int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
   const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
-  int i, run = 0, bits = 0, pending = 0, pending_run = 0;
-  for (i = first; i < 64; i++) {
-    if (!levels[i]) {
-      run++;
-      continue;
-    }
-    if (pending) bits += code_pair(bs, t, pending_run, pending, 0);
-    pending = levels[i];
-    pending_run = run;
-    run = 0;
+  /* The non-zero levels from FIRST on, visited by their bits: each one's
+   * run is the gap since the one before. */
+  uint64_t mask =
+      first >= 64 ? 0 : nonzero_mask(levels) & (~(uint64_t)0 << first);
+  int bits = 0, previous = first - 1;
+  while (mask) {
+    int at = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    bits += code_pair(bs, t, at - previous - 1, levels[at], mask == 0);
+    previous = at;
   }
-  if (pending) bits += code_pair(bs, t, pending_run, pending, 1);
   return bits;
 }
