@@ -72,6 +72,9 @@ static void fdct_1d(double *d, int stride) {
 
 static double final_factor[64];
 static float final_factor_f[64];
+/* final_factor_f transposed, for a transform whose output comes out
+ * transposed. */
+static float final_factor_t[64];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -82,6 +85,7 @@ static void fill_final_factors(void) {
     for (l = 0; l < 8; l++) {
       final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
       final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
+      final_factor_t[l * 8 + k] = final_factor_f[k * 8 + l];
     }
 }
 
@@ -135,6 +139,30 @@ static inline __attribute__((always_inline)) void transpose8_ps(__m128 *lo,
     hi[r] = lo[r + 4];
     lo[r + 4] = t;
   }
+}
+
+/* Transposes the 8 x 8 matrix of 16-bit values whose row R is V[R]. */
+static inline void transpose8_epi16(__m128i *v) {
+  __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]),
+          a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]),
+          a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]),
+          a5 = _mm_unpackhi_epi16(v[4], v[5]);
+  __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]),
+          a7 = _mm_unpackhi_epi16(v[6], v[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  v[0] = _mm_unpacklo_epi64(b0, b4);
+  v[1] = _mm_unpackhi_epi64(b0, b4);
+  v[2] = _mm_unpacklo_epi64(b1, b5);
+  v[3] = _mm_unpackhi_epi64(b1, b5);
+  v[4] = _mm_unpacklo_epi64(b2, b6);
+  v[5] = _mm_unpackhi_epi64(b2, b6);
+  v[6] = _mm_unpacklo_epi64(b3, b7);
+  v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 /* The same transform in single precision, four columns per register; its
@@ -228,6 +256,7 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
  * are those of fdct_enc_sse2 to the bit. */
 __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   __m256 v[8];
+  __m128i row[8];
   const __m256 half = _mm256_set1_ps(0.499999f);
   int r;
   for (r = 0; r < 8; r++)
@@ -236,27 +265,25 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   fdct_1d_ps8(v);
   transpose8_ps8(v);
   fdct_1d_ps8(v);
-  transpose8_ps8(v);
+  /* V holds the coefficients transposed: each is scaled and rounded where
+   * it lies, and the 16-bit results are put back in order, which costs
+   * less than moving the floats. */
+  for (r = 0; r < 8; r++) {
+    __m256 a = _mm256_add_ps(
+        _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
+    __m256i i = _mm256_cvttps_epi32(a);
+    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
+                                _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+    row[r] = _mm_packs_epi32(_mm256_castsi256_si128(i),
+                             _mm256_extracti128_si256(i, 1));
+  }
+  transpose8_epi16(row);
   /* Two rows per store, so that the quantiser's loads of sixteen
    * coefficients each find their data in one store. */
-  for (r = 0; r < 8; r += 2) {
-    __m128i row[2];
-    int k;
-    for (k = 0; k < 2; k++) {
-      __m256 a = _mm256_add_ps(
-          _mm256_mul_ps(v[r + k],
-                        _mm256_loadu_ps(final_factor_f + 8 * (r + k))),
-          half);
-      __m256i i = _mm256_cvttps_epi32(a);
-      i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
-                                  _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
-      row[k] = _mm_packs_epi32(_mm256_castsi256_si128(i),
-                               _mm256_extracti128_si256(i, 1));
-    }
+  for (r = 0; r < 8; r += 2)
     _mm256_storeu_si256(
         (__m256i *)(block + 8 * r),
-        _mm256_inserti128_si256(_mm256_castsi128_si256(row[0]), row[1], 1));
-  }
+        _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
 }
 
 static int has_avx2(void) {
@@ -426,29 +453,6 @@ static inline void idct_pass(__m128i *v, int row) {
                            _mm_set1_epi16(-256));
     }
   }
-}
-
-static inline void transpose8_epi16(__m128i *v) {
-  __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]),
-          a1 = _mm_unpackhi_epi16(v[0], v[1]);
-  __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]),
-          a3 = _mm_unpackhi_epi16(v[2], v[3]);
-  __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]),
-          a5 = _mm_unpackhi_epi16(v[4], v[5]);
-  __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]),
-          a7 = _mm_unpackhi_epi16(v[6], v[7]);
-  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  v[0] = _mm_unpacklo_epi64(b0, b4);
-  v[1] = _mm_unpackhi_epi64(b0, b4);
-  v[2] = _mm_unpacklo_epi64(b1, b5);
-  v[3] = _mm_unpackhi_epi64(b1, b5);
-  v[4] = _mm_unpacklo_epi64(b2, b6);
-  v[5] = _mm_unpackhi_epi64(b2, b6);
-  v[6] = _mm_unpacklo_epi64(b3, b7);
-  v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 static void idct_enc_sse2(int16_t *block) {
