@@ -262,22 +262,55 @@ __attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
   return _mm_cvtsi128_si32(t);
 }
 
-/* The sums of the four 8 x 8 quarters of the 16 x 16 block at P against
- * those of a block whose rows J and J + 8 lie side by side at PAIRED + 32
- * J: each step's four lanes are one row of every quarter. */
-__attribute__((target("avx2"))) static void quarter_sads_avx2(
-    const uint8_t *p, int line, const uint8_t *paired, int cost[4]) {
-  __m256i sum = _mm256_setzero_si256();
-  int j;
+/* The search of the four quarters over one window W in registers: at
+ * each vector of the window (rows, then columns, as the plain loop goes)
+ * the four sums come from one pass over the macroblock, each row of the
+ * upper half beside the row eight below, and each quarter keeps the
+ * better of its best and the new vector as better() decides. ORIGIN is
+ * the macroblock's place in the reference. */
+__attribute__((target("avx2"))) static void quarter_search_avx2(
+    const uint8_t *origin, int line, const window_t *w, const uint8_t *block8,
+    point_t b8[4], int bc[4]) {
+  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  __m256i blk[8];
+  __m128i best = _mm_loadu_si128((const __m128i *)bc);
+  __m128i bx = _mm_setr_epi32(b8[0].x, b8[1].x, b8[2].x, b8[3].x);
+  __m128i by = _mm_setr_epi32(b8[0].y, b8[1].y, b8[2].y, b8[3].y);
+  __m128i bd = _mm_add_epi32(_mm_abs_epi32(bx), _mm_abs_epi32(by));
+  int x, y, j, k;
   for (j = 0; j < 8; j++)
-    sum = _mm256_add_epi64(
-        sum, _mm256_sad_epu8(
-                 two_rows(p + (size_t)j * line, p + (size_t)(j + 8) * line),
-                 _mm256_loadu_si256((const __m256i *)(paired + 32 * j))));
-  cost[0] = _mm256_extract_epi32(sum, 0);
-  cost[1] = _mm256_extract_epi32(sum, 2);
-  cost[2] = _mm256_extract_epi32(sum, 4);
-  cost[3] = _mm256_extract_epi32(sum, 6);
+    blk[j] = two_rows(block8 + 16 * j, block8 + 16 * (j + 8));
+  for (y = w->low_y; y <= w->high_y; y++)
+    for (x = w->low_x; x <= w->high_x; x++) {
+      const uint8_t *p = origin + (ptrdiff_t)y * line + x;
+      __m256i sum = _mm256_setzero_si256();
+      __m128i cost, vx = _mm_set1_epi32(x), vy = _mm_set1_epi32(y);
+      __m128i vd = _mm_set1_epi32(abs(x) + abs(y)), take;
+      for (j = 0; j < 8; j++)
+        sum = _mm256_add_epi64(
+            sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,
+                                          p + (ptrdiff_t)(j + 8) * line),
+                                 blk[j]));
+      cost = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sum, lanes));
+      /* Lower, or as low and nearer the zero vector. */
+      take = _mm_or_si128(
+          _mm_cmpgt_epi32(best, cost),
+          _mm_and_si128(_mm_cmpeq_epi32(best, cost), _mm_cmpgt_epi32(bd, vd)));
+      best = _mm_blendv_epi8(best, cost, take);
+      bx = _mm_blendv_epi8(bx, vx, take);
+      by = _mm_blendv_epi8(by, vy, take);
+      bd = _mm_blendv_epi8(bd, vd, take);
+    }
+  _mm_storeu_si128((__m128i *)bc, best);
+  {
+    int xs[4], ys[4];
+    _mm_storeu_si128((__m128i *)xs, bx);
+    _mm_storeu_si128((__m128i *)ys, by);
+    for (k = 0; k < 4; k++) {
+      b8[k].x = xs[k];
+      b8[k].y = ys[k];
+    }
+  }
 }
 #endif
 
@@ -427,56 +460,43 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
      * pick the same vectors as the ones cut short at the best cost. */
     int x, y;
 #if defined(HAVE_AVX2_SEARCH)
-    uint8_t paired[256];
-    if (s->avx2) {
-      int j;
-      for (j = 0; j < 8; j++) {
-        memcpy(paired + 32 * j, block8 + 16 * j, 16);
-        memcpy(paired + 32 * j + 16, block8 + 16 * (j + 8), 16);
-      }
-    }
+    if (s->avx2)
+      quarter_search_avx2(
+          s->ref8 + (size_t)(y0 + BORDER) * s->ref_width + x0 + BORDER,
+          s->ref_width, &w8[0], block8, b8, bc);
+    else
 #endif
-    for (y = w8[0].low_y; y <= w8[0].high_y; y++)
-      for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
-        const uint8_t *p = s->ref8 + (size_t)(y0 + y + BORDER) * s->ref_width +
-                           x0 + x + BORDER;
-        __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
-        point_t at = {x, y};
-        int j, cost[4];
-#if defined(HAVE_AVX2_SEARCH)
-        if (s->avx2) {
-          quarter_sads_avx2(p, s->ref_width, paired, cost);
+      for (y = w8[0].low_y; y <= w8[0].high_y; y++)
+        for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
+          const uint8_t *p = s->ref8 +
+                             (size_t)(y0 + y + BORDER) * s->ref_width + x0 + x +
+                             BORDER;
+          __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
+          point_t at = {x, y};
+          int j, cost[4];
+          for (j = 0; j < 8; j++) {
+            top = _mm_add_epi64(
+                top, _mm_sad_epu8(
+                         _mm_loadu_si128(
+                             (const __m128i *)(p + (size_t)j * s->ref_width)),
+                         _mm_loadu_si128((const __m128i *)(block8 + 16 * j))));
+            bottom = _mm_add_epi64(
+                bottom,
+                _mm_sad_epu8(
+                    _mm_loadu_si128(
+                        (const __m128i *)(p + (size_t)(j + 8) * s->ref_width)),
+                    _mm_loadu_si128((const __m128i *)(block8 + 16 * (j + 8)))));
+          }
+          cost[0] = _mm_cvtsi128_si32(top);
+          cost[1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(top, top));
+          cost[2] = _mm_cvtsi128_si32(bottom);
+          cost[3] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(bottom, bottom));
           for (k = 0; k < 4; k++)
             if (better(cost[k], at, bc[k], b8[k])) {
               b8[k] = at;
               bc[k] = cost[k];
             }
-          continue;
         }
-#endif
-        for (j = 0; j < 8; j++) {
-          top = _mm_add_epi64(
-              top, _mm_sad_epu8(
-                       _mm_loadu_si128(
-                           (const __m128i *)(p + (size_t)j * s->ref_width)),
-                       _mm_loadu_si128((const __m128i *)(block8 + 16 * j))));
-          bottom = _mm_add_epi64(
-              bottom,
-              _mm_sad_epu8(
-                  _mm_loadu_si128(
-                      (const __m128i *)(p + (size_t)(j + 8) * s->ref_width)),
-                  _mm_loadu_si128((const __m128i *)(block8 + 16 * (j + 8)))));
-        }
-        cost[0] = _mm_cvtsi128_si32(top);
-        cost[1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(top, top));
-        cost[2] = _mm_cvtsi128_si32(bottom);
-        cost[3] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(bottom, bottom));
-        for (k = 0; k < 4; k++)
-          if (better(cost[k], at, bc[k], b8[k])) {
-            b8[k] = at;
-            bc[k] = cost[k];
-          }
-      }
   } else
 #endif
     for (k = 0; k < 4; k++) {
