@@ -219,8 +219,10 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, 
 // Textured pictures moving by whole and half pixels, with grain, a patch
 // no vector fits (intra) and both rounding types; macroblocks whose quarters
 // move apart, whose half-pel candidates reach the edges of the neighbourhood
-// the byte search interpolates; and a reference holding samples outside the
-// byte range, which the byte planes cannot carry.
+// the byte search interpolates; vertical stripes, where every vector of a
+// column costs the same and the ties must go the same way; and a reference
+// holding samples outside the byte range, which the byte planes cannot
+// carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -229,6 +231,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     int rounding;
     int reference_offset;  // added to every reference sample
     bool quarters = false;   // the quarters of each macroblock move a pixel apart
+    bool stripes = false;    // the texture varies across only
   };
   const Case cases[] = {{"still", 0, 0, 0, 0},
                         {"whole-pel pan", 3, -2, 1, 0},
@@ -236,11 +239,13 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
                         {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
                         {"reference past the byte range", 1, 1, 0, -40},
                         {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
-                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true}};
+                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
+                        {"stripes, quarters apart", 0.5, 0, 0, 0, true, true}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
-    auto texture = [](double x, double y) {
+    auto texture = [&c](double x, double y) {
+      if(c.stripes) return 128 + 60 * std::sin(x * 0.31) + 30 * std::sin(x * 0.09);
       return 128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) + 30 * std::sin(x * 0.09 + y * 0.13);
     };
     std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh), chroma(size_t(rw / 2) * (rh / 2));
