@@ -102,6 +102,34 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
+/* RestrictSearchWindow for bounds in whole or half pixels, given in half
+ * pixels (LX2 for 2 lx and so on), all in integers: the window and the
+ * stops come out the same, as a bound in half pixels is near an integer
+ * exactly when it is even. */
+static int restrict_window_halves(const search_t *s, int x0, int y0, int off_x,
+                                  int off_y, int size, int lx2, int hx2,
+                                  int ly2, int hy2, window_t *w) {
+  int left = 2 * (-BORDER - x0 - off_x);
+  int right = 2 * (s->width + BORDER - x0 - off_x - size);
+  int top = 2 * (-BORDER - y0 - off_y);
+  int bottom = 2 * (s->height + BORDER - y0 - off_y - size);
+  if (lx2 < left) lx2 = left;
+  if (hx2 > right) hx2 = right;
+  if (ly2 < top) ly2 = top;
+  if (hy2 > bottom) hy2 = bottom;
+  if (lx2 > hx2 || ly2 > hy2) return 0;
+  /* Shifts of negative values floor, as the compilers used do. */
+  w->low_x = (lx2 + 1) >> 1;
+  w->high_x = hx2 >> 1;
+  w->low_y = (ly2 + 1) >> 1;
+  w->high_y = hy2 >> 1;
+  w->stop[0] = !(lx2 & 1);
+  w->stop[1] = !(hx2 & 1);
+  w->stop[2] = !(ly2 & 1);
+  w->stop[3] = !(hy2 & 1);
+  return w->low_x <= w->high_x && w->low_y <= w->high_y;
+}
+
 static int same_bounds(const window_t *a, const window_t *b) {
   return a->low_x == b->low_x && a->high_x == b->high_x &&
          a->low_y == b->low_y && a->high_y == b->high_y;
@@ -378,7 +406,11 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
   int found[4], bc[4], best_sad;
   *sad16 = -1;
   for (k = 0; k < 4; k++) sad8[k] = -1;
-  if (!RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16)) {
+  int r2 = 2 * s->range, hi2 = s->range ? r2 - 1 : 0;
+  if (!(s->bytes
+            ? restrict_window_halves(s, x0, y0, 0, 0, 16, -r2, hi2, -r2, hi2,
+                                     w16)
+            : RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16))) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
     memset(w16->stop, 0, sizeof(w16->stop));
@@ -441,13 +473,23 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
   if (!enable_8x8) return best_cost;
 
   for (k = 0; k < 4; k++) {
-    float lx = -r, hx = hi, ly = -r, hy = hi;
-    if (lx < best.x - 1) lx = (float)(best.x - 1);
-    if (hx > best.x + 1) hx = (float)(best.x + 1);
-    if (ly < best.y - 1) ly = (float)(best.y - 1);
-    if (hy > best.y + 1) hy = (float)(best.y + 1);
-    found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8, lx,
-                                    hx, ly, hy, &w8[k]);
+    if (s->bytes) {
+      int lx2 = -r2, hx2 = hi2, ly2 = -r2, hy2 = hi2;
+      if (lx2 < 2 * (best.x - 1)) lx2 = 2 * (best.x - 1);
+      if (hx2 > 2 * (best.x + 1)) hx2 = 2 * (best.x + 1);
+      if (ly2 < 2 * (best.y - 1)) ly2 = 2 * (best.y - 1);
+      if (hy2 > 2 * (best.y + 1)) hy2 = 2 * (best.y + 1);
+      found[k] = restrict_window_halves(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
+                                        lx2, hx2, ly2, hy2, &w8[k]);
+    } else {
+      float lx = -r, hx = hi, ly = -r, hy = hi;
+      if (lx < best.x - 1) lx = (float)(best.x - 1);
+      if (hx > best.x + 1) hx = (float)(best.x + 1);
+      if (ly < best.y - 1) ly = (float)(best.y - 1);
+      if (hy > best.y + 1) hy = (float)(best.y + 1);
+      found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
+                                      lx, hx, ly, hy, &w8[k]);
+    }
     bc[k] = MV_MAX_ERROR;
     b8[k].x = b8[k].y = 0;
   }

@@ -185,11 +185,11 @@ struct Search {
 };
 
 Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, const std::vector<int16_t> &chroma,
-              int w, int h, int rounding)
+              int w, int h, int rounding, int range = 15)
 {
   Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
   init_vop(current), init_vop(reference), init_vop(prediction);
-  current->sr_for = 15;
+  current->sr_for = range;
   current->rounding_type = rounding;
   reference->hor_spat_ref = reference->ver_spat_ref = -16;
   std::copy(cur.begin(), cur.end(), (int16_t *)GetImageData(GetVopY(current)));
@@ -220,7 +220,8 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, 
 // no vector fits (intra) and both rounding types; macroblocks whose quarters
 // move apart, whose half-pel candidates reach the edges of the neighbourhood
 // the byte search interpolates; vertical stripes, where every vector of a
-// column costs the same and the ties must go the same way; and a reference
+// column costs the same and the ties must go the same way; a pan past the
+// search range, which the window's edges stop; and a reference
 // holding samples outside the byte range, which the byte planes cannot
 // carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
@@ -232,6 +233,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     int reference_offset;  // added to every reference sample
     bool quarters = false;   // the quarters of each macroblock move a pixel apart
     bool stripes = false;    // the texture varies across only
+    int range = 15;          // of the search, in pixels
   };
   const Case cases[] = {{"still", 0, 0, 0, 0},
                         {"whole-pel pan", 3, -2, 1, 0},
@@ -240,7 +242,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
                         {"reference past the byte range", 1, 1, 0, -40},
                         {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
                         {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
-                        {"stripes, quarters apart", 0.5, 0, 0, 0, true, true}};
+                        {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
+                        {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
@@ -261,8 +264,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       }
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
     Search plain, fast;
-    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
-    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding, c.range); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding, c.range); });
     EXPECT_EQ(fast.vx, plain.vx) << c.name;
     EXPECT_EQ(fast.vy, plain.vy) << c.name;
     EXPECT_EQ(fast.modes, plain.modes) << c.name;
@@ -273,7 +276,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       size_t four = 0;
       for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
       EXPECT_GE(four, fast.modes.size() / 2) << c.name;
-    } else if(!c.reference_offset) {
+    } else if(!c.reference_offset && std::abs(c.dx) < c.range && std::abs(c.dy) < c.range) {
       // The search does find the move in most blocks.
       size_t found = 0;
       for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
