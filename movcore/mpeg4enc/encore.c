@@ -128,8 +128,7 @@ static void create(int handle, const encore_param *p) {
   init_vop(e->spare);
   e->reference->hor_spat_ref = e->reference->ver_spat_ref = -16;
   e->spare->hor_spat_ref = e->spare->ver_spat_ref = -16;
-  SetConstantImage(e->reference->y_chan, 0);
-  SetConstantImage(e->spare->y_chan, 0);
+  /* The planes come zeroed from their allocation. */
   init_vol_config(e->settings);
   e->settings->frame_rate = p->framerate;
   e->settings->bit_rate = p->bitrate;
@@ -188,8 +187,8 @@ static void encode(encore_instance *e, encore_frame *frame,
     Vop *rebuilt = e->spare;
     uint8_t *rebuilt8 = e->spare8;
     /* With both pictures as bytes the coding reads no 16-bit plane of the
-     * current one; without the reference's, the search may. */
-    if (!e->bytes_valid)
+     * current one; without the reference's, the search of a P-VOP may. */
+    if (!e->bytes_valid && vop->prediction_type == 1)
       YUV2YUV(e->width, e->height, frame->image, vop->y_chan->samples,
               vop->u_chan->samples, vop->v_chan->samples);
     VopCodeOnePass(
