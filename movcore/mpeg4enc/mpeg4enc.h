@@ -198,6 +198,11 @@ int PutRunCoeff_Inter(Bitstream *bs, int run, int level, int last);
 /* Run-level codes of LEVELS (scan order) from position FIRST on, with the
  * intra codes for modes 0 and 2 and the inter codes otherwise. */
 int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels);
+/* CodeCoeff of the levels of a block in raster order, LEVELS, taken in
+ * the order SCAN (scan position -> raster position); POSITION is its
+ * inverse (raster position -> scan position). */
+int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
+                  const unsigned char *scan, const unsigned char *position);
 
 /* ----- transforms and quantisation ----- */
 

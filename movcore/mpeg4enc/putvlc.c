@@ -590,18 +590,39 @@ static uint64_t nonzero_mask(const int *levels) {
   return mask;
 }
 
-int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
-  const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
-  /* The non-zero levels from FIRST on, visited by their bits: each one's
-   * run is the gap since the one before. */
-  uint64_t mask =
-      first >= 64 ? 0 : nonzero_mask(levels) & (~(uint64_t)0 << first);
+/* The pairs of the levels whose scan positions MASK marks, the level at
+ * scan position I being LEVELS[SCAN[I]] (LEVELS[I] without SCAN): each
+ * one's run is the gap since the one before, or since FIRST. */
+static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
+                       uint64_t mask, const int *levels,
+                       const unsigned char *scan) {
   int bits = 0, previous = first - 1;
+  mask &= first >= 64 ? 0 : ~(uint64_t)0 << first;
   while (mask) {
     int at = __builtin_ctzll(mask);
     mask &= mask - 1;
-    bits += code_pair(bs, t, at - previous - 1, levels[at], mask == 0);
+    bits += code_pair(bs, t, at - previous - 1, levels[scan ? scan[at] : at],
+                      mask == 0);
     previous = at;
   }
   return bits;
+}
+
+int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
+  const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
+  return code_marked(bs, t, first, nonzero_mask(levels), levels, NULL);
+}
+
+int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
+                  const unsigned char *scan, const unsigned char *position) {
+  const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
+  /* The raster mask's bits moved to their scan positions, one per
+   * non-zero level: there are few. */
+  uint64_t raster = nonzero_mask(levels), mask = 0;
+  while (raster) {
+    int at = __builtin_ctzll(raster);
+    raster &= raster - 1;
+    mask |= (uint64_t)1 << position[at];
+  }
+  return code_marked(bs, t, first, mask, levels, scan);
 }

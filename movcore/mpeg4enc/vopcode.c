@@ -24,6 +24,23 @@ static const unsigned char alternate_vertical[64] = {
     51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
     53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
 
+/* The scans inverted: raster position -> scan position. */
+static const unsigned char zigzag_position[64] = {
+    0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+    3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+    10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+    21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+static const unsigned char alternate_horizontal_position[64] = {
+    0,  1,  2,  3,  10, 11, 12, 13, 4,  5,  8,  9,  17, 16, 15, 14,
+    6,  7,  19, 18, 26, 27, 28, 29, 20, 21, 24, 25, 30, 31, 32, 33,
+    22, 23, 34, 35, 42, 43, 44, 45, 36, 37, 40, 41, 46, 47, 48, 49,
+    38, 39, 50, 51, 56, 57, 58, 59, 52, 53, 54, 55, 60, 61, 62, 63};
+static const unsigned char alternate_vertical_position[64] = {
+    0,  4,  6,  20, 22, 36, 38, 52, 1,  5,  7,  21, 23, 37, 39, 53,
+    2,  8,  19, 24, 34, 40, 50, 54, 3,  9,  18, 25, 35, 41, 51, 55,
+    10, 17, 26, 30, 42, 46, 56, 60, 11, 16, 27, 31, 43, 47, 57, 61,
+    12, 15, 28, 32, 44, 48, 58, 62, 13, 14, 29, 33, 45, 49, 59, 63};
+
 /* Per macroblock and block: reconstructed DC, first-row ACs 1 to 7 and
  * first-column ACs 8 to 56 as levels. */
 typedef int store_t[6][15];
@@ -145,20 +162,23 @@ int IntraDC_dpcm(Bitstream *bs, int diff, int luminance) {
 
 static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
                          const int dirs[6], int dc_with_ac) {
-  int b, i, scanned[64];
+  int b;
   for (b = 0; b < 6; b++) {
     const int *l = levels + 64 * b;
     if (mode == MB_MODE_INTRA) {
       const unsigned char *scan = dirs[b] == 1   ? alternate_vertical
                                   : dirs[b] == 2 ? alternate_horizontal
                                                  : zigzag;
-      for (i = 0; i < 64; i++) scanned[i] = l[scan[i]];
-      if (!dc_with_ac) IntraDC_dpcm(bs, scanned[0], b < 4);
+      const unsigned char *position = dirs[b] == 1 ? alternate_vertical_position
+                                      : dirs[b] == 2
+                                          ? alternate_horizontal_position
+                                          : zigzag_position;
+      /* Every scan starts at the DC. */
+      if (!dc_with_ac) IntraDC_dpcm(bs, l[0], b < 4);
       if (cbp & (0x20 >> b))
-        CodeCoeff(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, scanned);
+        CodeCoeffScan(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, l, scan, position);
     } else if (cbp & (0x20 >> b)) {
-      for (i = 0; i < 64; i++) scanned[i] = l[zigzag[i]];
-      CodeCoeff(bs, 0, mode, scanned);
+      CodeCoeffScan(bs, 0, mode, l, zigzag, zigzag_position);
     }
   }
 }
