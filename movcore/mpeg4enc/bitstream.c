@@ -23,19 +23,20 @@ static void store(Bitstream *bs, unsigned int byte) {
 }
 
 void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value) {
-  uint64_t v = n < 32 ? value & ((1u << n) - 1) : value;
-  while (n > 0) {
-    int take = n < bs->free_bits ? n : bs->free_bits;
-    unsigned int bits = (unsigned int)(v >> (n - take)) & ((1u << take) - 1);
-    bs->pending |= bits << (bs->free_bits - take);
-    bs->free_bits -= take;
-    n -= take;
-    if (!bs->free_bits) {
-      store(bs, bs->pending);
-      bs->pending = 0;
-      bs->free_bits = 8;
-    }
+  /* The pending bits and the new ones side by side in one word, whose
+   * whole bytes go out from the top. */
+  int used = 8 - bs->free_bits;
+  uint64_t word;
+  if (n <= 0) return;
+  word = (uint64_t)(bs->pending >> bs->free_bits) << n |
+         (n < 32 ? value & ((1u << n) - 1) : value);
+  used += n;
+  while (used >= 8) {
+    used -= 8;
+    store(bs, (unsigned int)(word >> used) & 0xff);
   }
+  bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
+  bs->free_bits = 8 - used;
 }
 
 long Bitstream_Close(Bitstream *bs) {

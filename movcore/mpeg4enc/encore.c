@@ -28,9 +28,11 @@ typedef struct encore_instance {
    * the reference; the two change places after every frame. */
   Vop *spare;
   /* Their planes as bytes, kept by the one-pass flow for the search;
-   * BYTES_VALID once the reference's copy holds its picture. */
+   * BYTES_VALID once the reference's copy holds its picture. The one-pass
+   * flow rebuilds into the bytes alone: PLANES_VALID says whether the
+   * reference's 16-bit planes hold its picture too. */
   uint8_t *reference8, *spare8;
-  int bytes_valid;
+  int bytes_valid, planes_valid;
   VolConfig *settings;
   Bitstream bitstream;
   RateControl rate_control;
@@ -113,6 +115,7 @@ static void create(int handle, const encore_param *p) {
   e->reference8 = calloc(BytePlanesSize(p->width, p->height), 1);
   e->spare8 = calloc(BytePlanesSize(p->width, p->height), 1);
   e->settings = calloc(1, sizeof(VolConfig));
+  e->planes_valid = 1;
   if (!e->current || !e->prediction || !e->residual || !e->reference ||
       !e->spare || !e->reference8 || !e->spare8 || !e->settings) {
     free_instance(e);
@@ -125,8 +128,7 @@ static void create(int handle, const encore_param *p) {
   init_vop(e->spare);
   e->reference->hor_spat_ref = e->reference->ver_spat_ref = -16;
   e->spare->hor_spat_ref = e->spare->ver_spat_ref = -16;
-  SetConstantImage(e->reference->y_chan, 0);
-  SetConstantImage(e->spare->y_chan, 0);
+  /* The planes come zeroed from their allocation. */
   init_vol_config(e->settings);
   e->settings->frame_rate = p->framerate;
   e->settings->bit_rate = p->bitrate;
@@ -166,8 +168,6 @@ static void encode(encore_instance *e, encore_frame *frame,
   vop->height = e->height;
   vop->sr_for = e->search_range;
   vop->fcode_for = get_fcode(e->search_range);
-  YUV2YUV(e->width, e->height, frame->image, vop->y_chan->samples,
-          vop->u_chan->samples, vop->v_chan->samples);
   vop->rounding_type = 1 - e->prev_rounding_type;
   Bitstream_Init(&e->bitstream, frame->bitstream,
                  encore_max_frame_bytes(e->width, e->height));
@@ -176,12 +176,21 @@ static void encode(encore_instance *e, encore_frame *frame,
                    vop->time_increment_resolution, e->frame_rate);
   vop->prediction_type = e->key_count % e->max_key_interval == 0 ? 0 : 1;
   if (mpeg4enc_plain() || mpeg4enc_two_pass()) {
+    YUV2YUV(e->width, e->height, frame->image, vop->y_chan->samples,
+            vop->u_chan->samples, vop->v_chan->samples);
+    if (!e->planes_valid) BytePlanesToVop(e->reference8, e->reference);
+    e->planes_valid = 1;
     VopCode(&e->bitstream, &e->rate_control, vop, e->reference, e->prediction,
             e->residual, 1, time, e->settings, frame->quantizer);
     e->bytes_valid = 0;
   } else {
     Vop *rebuilt = e->spare;
     uint8_t *rebuilt8 = e->spare8;
+    /* With both pictures as bytes the coding reads no 16-bit plane of the
+     * current one; without the reference's, the search of a P-VOP may. */
+    if (!e->bytes_valid && vop->prediction_type == 1)
+      YUV2YUV(e->width, e->height, frame->image, vop->y_chan->samples,
+              vop->u_chan->samples, vop->v_chan->samples);
     VopCodeOnePass(
         &e->bitstream, &e->rate_control, vop, (const uint8_t *)frame->image,
         e->reference, e->bytes_valid ? e->reference8 : NULL, rebuilt, rebuilt8,
@@ -191,6 +200,7 @@ static void encode(encore_instance *e, encore_frame *frame,
     e->reference = rebuilt;
     e->reference8 = rebuilt8;
     e->bytes_valid = 1;
+    e->planes_valid = 0;
   }
   frame->length = (int)Bitstream_Close(&e->bitstream);
   RateCtlUpdate(&e->rate_control, frame->length * 8);
@@ -224,6 +234,20 @@ int encore_get_reconstruction(int handle, unsigned char *yuv) {
   encore_instance *e = find(handle);
   int plane;
   if (!e) return 1;
+  if (!e->planes_valid) {
+    for (plane = 0; plane < 3; plane++) {
+      size_t line = plane ? (size_t)e->width / 2 + 16 : (size_t)e->width + 32;
+      const uint8_t *s =
+          e->reference8 + (plane == 0   ? 0
+                           : plane == 1 ? BytePlanesU(e->width, e->height)
+                                        : BytePlanesV(e->width, e->height));
+      int border = plane ? 8 : 16, w = plane ? e->width / 2 : e->width;
+      int h = plane ? e->height / 2 : e->height, y;
+      for (y = 0; y < h; y++, yuv += w)
+        memcpy(yuv, s + (size_t)(y + border) * line + border, (size_t)w);
+    }
+    return 0;
+  }
   for (plane = 0; plane < 3; plane++) {
     const Image *image = plane == 0   ? e->reference->y_chan
                          : plane == 1 ? e->reference->u_chan

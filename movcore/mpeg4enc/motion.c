@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define HAVE_AVX2_SEARCH 1
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -46,6 +50,8 @@ typedef struct {
    * reference is at hand, instead of whole phase planes. */
   const uint8_t *local[3];
   int local_x, local_y;
+  /* With bytes, whether the sums may run in 256-bit registers. */
+  int avx2;
 } search_t;
 
 #define LOCAL_LINE 48
@@ -93,6 +99,34 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   w->stop[1] = near_integer(hx);
   w->stop[2] = near_integer(ly);
   w->stop[3] = near_integer(hy);
+  return w->low_x <= w->high_x && w->low_y <= w->high_y;
+}
+
+/* RestrictSearchWindow for bounds in whole or half pixels, given in half
+ * pixels (LX2 for 2 lx and so on), all in integers: the window and the
+ * stops come out the same, as a bound in half pixels is near an integer
+ * exactly when it is even. */
+static int restrict_window_halves(const search_t *s, int x0, int y0, int off_x,
+                                  int off_y, int size, int lx2, int hx2,
+                                  int ly2, int hy2, window_t *w) {
+  int left = 2 * (-BORDER - x0 - off_x);
+  int right = 2 * (s->width + BORDER - x0 - off_x - size);
+  int top = 2 * (-BORDER - y0 - off_y);
+  int bottom = 2 * (s->height + BORDER - y0 - off_y - size);
+  if (lx2 < left) lx2 = left;
+  if (hx2 > right) hx2 = right;
+  if (ly2 < top) ly2 = top;
+  if (hy2 > bottom) hy2 = bottom;
+  if (lx2 > hx2 || ly2 > hy2) return 0;
+  /* Shifts of negative values floor, as the compilers used do. */
+  w->low_x = (lx2 + 1) >> 1;
+  w->high_x = hx2 >> 1;
+  w->low_y = (ly2 + 1) >> 1;
+  w->high_y = hy2 >> 1;
+  w->stop[0] = !(lx2 & 1);
+  w->stop[1] = !(hx2 & 1);
+  w->stop[2] = !(ly2 & 1);
+  w->stop[3] = !(hy2 & 1);
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
@@ -220,6 +254,94 @@ static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
 #endif
 }
 
+#if defined(HAVE_AVX2_SEARCH)
+/* The two 16-byte rows at A and B in one register. */
+__attribute__((target("avx2"))) static inline __m256i two_rows(
+    const uint8_t *a, const uint8_t *b) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)a)),
+      _mm_loadu_si128((const __m128i *)b), 1);
+}
+
+/* byte_sad of a 16 x 16 block two rows per step, giving up with the
+ * partial sum of the upper half when that passes LIMIT. */
+__attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
+                                                           int line,
+                                                           const uint8_t *b,
+                                                           int limit) {
+  __m256i sum = _mm256_setzero_si256();
+  __m128i t;
+  int j;
+  for (j = 0; j < 16; j += 2) {
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(
+                 two_rows(p + (size_t)j * line, p + (size_t)(j + 1) * line),
+                 _mm256_loadu_si256((const __m256i *)(b + 16 * j))));
+    if (j == 6) {
+      t = _mm_add_epi64(_mm256_castsi256_si128(sum),
+                        _mm256_extracti128_si256(sum, 1));
+      t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+      if (_mm_cvtsi128_si32(t) > limit) return _mm_cvtsi128_si32(t);
+    }
+  }
+  t = _mm_add_epi64(_mm256_castsi256_si128(sum),
+                    _mm256_extracti128_si256(sum, 1));
+  t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+  return _mm_cvtsi128_si32(t);
+}
+
+/* The search of the four quarters over one window W in registers: at
+ * each vector of the window (rows, then columns, as the plain loop goes)
+ * the four sums come from one pass over the macroblock, each row of the
+ * upper half beside the row eight below, and each quarter keeps the
+ * better of its best and the new vector as better() decides. ORIGIN is
+ * the macroblock's place in the reference. */
+__attribute__((target("avx2"))) static void quarter_search_avx2(
+    const uint8_t *origin, int line, const window_t *w, const uint8_t *block8,
+    point_t b8[4], int bc[4]) {
+  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  __m256i blk[8];
+  __m128i best = _mm_loadu_si128((const __m128i *)bc);
+  __m128i bx = _mm_setr_epi32(b8[0].x, b8[1].x, b8[2].x, b8[3].x);
+  __m128i by = _mm_setr_epi32(b8[0].y, b8[1].y, b8[2].y, b8[3].y);
+  __m128i bd = _mm_add_epi32(_mm_abs_epi32(bx), _mm_abs_epi32(by));
+  int x, y, j, k;
+  for (j = 0; j < 8; j++)
+    blk[j] = two_rows(block8 + 16 * j, block8 + 16 * (j + 8));
+  for (y = w->low_y; y <= w->high_y; y++)
+    for (x = w->low_x; x <= w->high_x; x++) {
+      const uint8_t *p = origin + (ptrdiff_t)y * line + x;
+      __m256i sum = _mm256_setzero_si256();
+      __m128i cost, vx = _mm_set1_epi32(x), vy = _mm_set1_epi32(y);
+      __m128i vd = _mm_set1_epi32(abs(x) + abs(y)), take;
+      for (j = 0; j < 8; j++)
+        sum = _mm256_add_epi64(
+            sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,
+                                          p + (ptrdiff_t)(j + 8) * line),
+                                 blk[j]));
+      cost = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sum, lanes));
+      /* Lower, or as low and nearer the zero vector. */
+      take = _mm_or_si128(
+          _mm_cmpgt_epi32(best, cost),
+          _mm_and_si128(_mm_cmpeq_epi32(best, cost), _mm_cmpgt_epi32(bd, vd)));
+      best = _mm_blendv_epi8(best, cost, take);
+      bx = _mm_blendv_epi8(bx, vx, take);
+      by = _mm_blendv_epi8(by, vy, take);
+      bd = _mm_blendv_epi8(bd, vd, take);
+    }
+  _mm_storeu_si128((__m128i *)bc, best);
+  {
+    int xs[4], ys[4];
+    _mm_storeu_si128((__m128i *)xs, bx);
+    _mm_storeu_si128((__m128i *)ys, by);
+    for (k = 0; k < 4; k++) {
+      b8[k].x = xs[k];
+      b8[k].y = ys[k];
+    }
+  }
+}
+#endif
+
 /* The sum of |b - V| over the 256 bytes of B (V in 0..255). */
 static int byte_sum(const uint8_t *b, int v) {
 #if defined(__SSE2__)
@@ -253,9 +375,15 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
   if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
     return MV_MAX_ERROR;
   if (s->bytes) {
-    int sad = byte_sad(s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
-                           x0 + v.x + BORDER,
-                       s->ref_width, block8, 16, 16, limit);
+    const uint8_t *p = s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
+                       x0 + v.x + BORDER;
+    int sad;
+#if defined(HAVE_AVX2_SEARCH)
+    if (s->avx2)
+      sad = byte_sad16_avx2(p, s->ref_width, block8, limit);
+    else
+#endif
+      sad = byte_sad(p, s->ref_width, block8, 16, 16, limit);
     return sad > limit ? MV_MAX_ERROR : sad;
   }
   return SAD_Macroblock(
@@ -264,25 +392,33 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
 }
 
 /* The integer-pel search of one macroblock. Fills the 16 x 16 vector, the
- * four 8 x 8 vectors and their windows; returns the cost S. */
+ * four 8 x 8 vectors and their windows; returns the cost S. SAD16 and
+ * SAD8 receive the sums of absolute differences at the vectors found, or
+ * -1 where there is none. */
 static int MBMotionEstimation(const search_t *s, const int16_t *block,
                               const uint8_t *block8, int x0, int y0,
                               point_t start, int enable_8x8, point_t *mv,
                               window_t *w16, point_t mv8[4], window_t w8[4],
-                              int *cost16_out) {
+                              int *cost16_out, int *sad16, int sad8[4]) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
   point_t best = {0, 0}, centre = start, b8[4];
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
-  int found[4], bc[4];
-  if (!RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16)) {
+  int found[4], bc[4], best_sad;
+  *sad16 = -1;
+  for (k = 0; k < 4; k++) sad8[k] = -1;
+  int r2 = 2 * s->range, hi2 = s->range ? r2 - 1 : 0;
+  if (!(s->bytes
+            ? restrict_window_halves(s, x0, y0, 0, 0, 16, -r2, hi2, -r2, hi2,
+                                     w16)
+            : RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16))) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
     memset(w16->stop, 0, sizeof(w16->stop));
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
-  best_cost =
-      cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff) - ZERO_BONUS;
+  best_sad = cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff);
+  best_cost = best_sad - ZERO_BONUS;
   /* The start vector (the left neighbour's) is a candidate of its own:
    * in a steady pan it is the answer, and the diamond around it would
    * never look at it again. */
@@ -290,7 +426,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     int cost = cost16(s, w16, block, block8, x0, y0, centre, best_cost);
     if (better(cost, centre, best_cost, best)) {
       best = centre;
-      best_cost = cost;
+      best_cost = best_sad = cost;
     }
   }
   for (rounds = 0; rounds < 4096; rounds++) {
@@ -301,7 +437,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
       int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
       if (better(cost, p, best_cost, best)) {
         best = p;
-        best_cost = cost;
+        best_cost = best_sad = cost;
         moved = i;
       }
     }
@@ -326,22 +462,34 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
     if (better(cost, p, best_cost, best)) {
       best = p;
-      best_cost = cost;
+      best_cost = best_sad = cost;
     }
   }
   keep_stops(w16, best);
   *mv = best;
   *cost16_out = best_cost;
+  /* A cost that beats the best is a whole sum, never one cut short. */
+  if (best_sad < MV_MAX_ERROR) *sad16 = best_sad;
   if (!enable_8x8) return best_cost;
 
   for (k = 0; k < 4; k++) {
-    float lx = -r, hx = hi, ly = -r, hy = hi;
-    if (lx < best.x - 1) lx = (float)(best.x - 1);
-    if (hx > best.x + 1) hx = (float)(best.x + 1);
-    if (ly < best.y - 1) ly = (float)(best.y - 1);
-    if (hy > best.y + 1) hy = (float)(best.y + 1);
-    found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8, lx,
-                                    hx, ly, hy, &w8[k]);
+    if (s->bytes) {
+      int lx2 = -r2, hx2 = hi2, ly2 = -r2, hy2 = hi2;
+      if (lx2 < 2 * (best.x - 1)) lx2 = 2 * (best.x - 1);
+      if (hx2 > 2 * (best.x + 1)) hx2 = 2 * (best.x + 1);
+      if (ly2 < 2 * (best.y - 1)) ly2 = 2 * (best.y - 1);
+      if (hy2 > 2 * (best.y + 1)) hy2 = 2 * (best.y + 1);
+      found[k] = restrict_window_halves(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
+                                        lx2, hx2, ly2, hy2, &w8[k]);
+    } else {
+      float lx = -r, hx = hi, ly = -r, hy = hi;
+      if (lx < best.x - 1) lx = (float)(best.x - 1);
+      if (hx > best.x + 1) hx = (float)(best.x + 1);
+      if (ly < best.y - 1) ly = (float)(best.y - 1);
+      if (hy > best.y + 1) hy = (float)(best.y + 1);
+      found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
+                                      lx, hx, ly, hy, &w8[k]);
+    }
     bc[k] = MV_MAX_ERROR;
     b8[k].x = b8[k].y = 0;
   }
@@ -353,36 +501,44 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
      * of two quarters at once, in the halves of its SAD. The full sums
      * pick the same vectors as the ones cut short at the best cost. */
     int x, y;
-    for (y = w8[0].low_y; y <= w8[0].high_y; y++)
-      for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
-        const uint8_t *p = s->ref8 + (size_t)(y0 + y + BORDER) * s->ref_width +
-                           x0 + x + BORDER;
-        __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
-        point_t at = {x, y};
-        int j, cost[4];
-        for (j = 0; j < 8; j++) {
-          top = _mm_add_epi64(
-              top, _mm_sad_epu8(
-                       _mm_loadu_si128(
-                           (const __m128i *)(p + (size_t)j * s->ref_width)),
-                       _mm_loadu_si128((const __m128i *)(block8 + 16 * j))));
-          bottom = _mm_add_epi64(
-              bottom,
-              _mm_sad_epu8(
-                  _mm_loadu_si128(
-                      (const __m128i *)(p + (size_t)(j + 8) * s->ref_width)),
-                  _mm_loadu_si128((const __m128i *)(block8 + 16 * (j + 8)))));
-        }
-        cost[0] = _mm_cvtsi128_si32(top);
-        cost[1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(top, top));
-        cost[2] = _mm_cvtsi128_si32(bottom);
-        cost[3] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(bottom, bottom));
-        for (k = 0; k < 4; k++)
-          if (better(cost[k], at, bc[k], b8[k])) {
-            b8[k] = at;
-            bc[k] = cost[k];
+#if defined(HAVE_AVX2_SEARCH)
+    if (s->avx2)
+      quarter_search_avx2(
+          s->ref8 + (size_t)(y0 + BORDER) * s->ref_width + x0 + BORDER,
+          s->ref_width, &w8[0], block8, b8, bc);
+    else
+#endif
+      for (y = w8[0].low_y; y <= w8[0].high_y; y++)
+        for (x = w8[0].low_x; x <= w8[0].high_x; x++) {
+          const uint8_t *p = s->ref8 +
+                             (size_t)(y0 + y + BORDER) * s->ref_width + x0 + x +
+                             BORDER;
+          __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
+          point_t at = {x, y};
+          int j, cost[4];
+          for (j = 0; j < 8; j++) {
+            top = _mm_add_epi64(
+                top, _mm_sad_epu8(
+                         _mm_loadu_si128(
+                             (const __m128i *)(p + (size_t)j * s->ref_width)),
+                         _mm_loadu_si128((const __m128i *)(block8 + 16 * j))));
+            bottom = _mm_add_epi64(
+                bottom,
+                _mm_sad_epu8(
+                    _mm_loadu_si128(
+                        (const __m128i *)(p + (size_t)(j + 8) * s->ref_width)),
+                    _mm_loadu_si128((const __m128i *)(block8 + 16 * (j + 8)))));
           }
-      }
+          cost[0] = _mm_cvtsi128_si32(top);
+          cost[1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(top, top));
+          cost[2] = _mm_cvtsi128_si32(bottom);
+          cost[3] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(bottom, bottom));
+          for (k = 0; k < 4; k++)
+            if (better(cost[k], at, bc[k], b8[k])) {
+              b8[k] = at;
+              bc[k] = cost[k];
+            }
+        }
   } else
 #endif
     for (k = 0; k < 4; k++) {
@@ -414,6 +570,7 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
     else
       memset(w8[k].stop, 0, sizeof(w8[k].stop));
     mv8[k] = b8[k];
+    if (found[k] && bc[k] < MV_MAX_ERROR) sad8[k] = bc[k];
     total8 += bc[k] > MV_MAX_ERROR ? MV_MAX_ERROR : bc[k];
   }
   return total8 < best_cost ? total8 : best_cost;
@@ -424,18 +581,6 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
 static const int16_t *half_pel(const search_t *s, int x, int y) {
   return s->phase[(y & 1) * 2 + (x & 1)] + (size_t)(y >> 1) * s->ref_width +
          (x >> 1);
-}
-
-/* The same in the byte planes; LINE receives the row length there. */
-static const uint8_t *half_pel8(const search_t *s, int x, int y, int *line) {
-  int phase = (y & 1) * 2 + (x & 1);
-  if (!phase) {
-    *line = s->ref_width;
-    return s->ref8 + (size_t)(y >> 1) * s->ref_width + (x >> 1);
-  }
-  *line = LOCAL_LINE;
-  return s->local[phase - 1] + ((y >> 1) - s->local_y) * LOCAL_LINE +
-         ((x >> 1) - s->local_x);
 }
 
 /* Byte copy of N samples; 0 when one lies outside 0..255. */
@@ -455,11 +600,67 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
  * byte plane IN, into OUT (rows of LOCAL_LINE). Neighbours past the last
  * column or row repeat it, which gives the values of whole phase planes
  * built by build_phases. */
+#if defined(HAVE_AVX2_SEARCH)
+/* The rows Y0 to Y1 - 1 of build_local_phases, 32 samples of each from
+ * column X on; X + 33 must not pass the end of a row of IN. Each row's
+ * samples are loaded once, as the row below one and then as the next. */
+__attribute__((target("avx2"))) static void phases_avx2(
+    const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
+    int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i two = _mm256_set1_epi16((short)(2 - r));
+  const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
+  const uint8_t *row = in + (size_t)y0 * w;
+  __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
+  __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
+  int y;
+  for (y = y0; y < y1; y++) {
+    const uint8_t *below = y + 1 < h ? row + w : row;
+    size_t at = (size_t)(y - oy) * LOCAL_LINE + (size_t)(x - ox);
+    __m256i c = _mm256_loadu_si256((const __m256i *)(below + x));
+    __m256i d = _mm256_loadu_si256((const __m256i *)(below + x + 1));
+    __m256i ab = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                                 _mm256_and_si256(_mm256_xor_si256(a, b), odd));
+    __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
+                                 _mm256_and_si256(_mm256_xor_si256(a, c), odd));
+    /* Unpacking and packing within each 128-bit lane keep the order. */
+    __m256i lo =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero),
+                                          _mm256_unpacklo_epi8(b, zero)),
+                         _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero),
+                                          _mm256_unpacklo_epi8(d, zero)));
+    __m256i hi =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero),
+                                          _mm256_unpackhi_epi8(b, zero)),
+                         _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero),
+                                          _mm256_unpackhi_epi8(d, zero)));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+    _mm256_storeu_si256((__m256i *)(out[0] + at), ab);
+    _mm256_storeu_si256((__m256i *)(out[1] + at), ac);
+    _mm256_storeu_si256((__m256i *)(out[2] + at), _mm256_packus_epi16(lo, hi));
+    a = c;
+    b = d;
+    row = below;
+  }
+}
+#endif
+
 static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
-                               int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+                               int r, int avx2,
+                               uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
   int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
+#if defined(HAVE_AVX2_SEARCH)
+  /* The whole width in one step away from the right edge. */
+  if (avx2 && x0 + 33 <= w && x1 - x0 <= 32) {
+    if (y0 < y1) phases_avx2(in, w, h, x0, y0, y1, ox, oy, r, out);
+    return;
+  }
+#else
+  (void)avx2;
+#endif
   for (y = y0; y < y1; y++) {
     const uint8_t *row = in + (size_t)y * w;
     const uint8_t *below = y + 1 < h ? row + w : row;
@@ -536,12 +737,93 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
   }
 }
 
+/* FindSubPel on the byte planes, the candidates in the same order: each
+ * one's first sample lies in a phase at a fixed step back from the
+ * integer position's, so a table gives them all. */
+static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
+                              int y0, int w, int h, int b, point_t v,
+                              const window_t *win, int bonus, int sad,
+                              int16_t *pred, float *out_x, float *out_y) {
+  static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
+  static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
+  /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
+   * lies a column (BACK_X) or a row (BACK_Y) before the integer one. */
+  static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
+  static const unsigned char back_x[9] = {0, 1, 0, 0, 1, 0, 1, 0, 0};
+  static const unsigned char back_y[9] = {0, 1, 1, 1, 0, 0, 0, 0, 0};
+  int px = x0 + v.x + BORDER + 8 * (b & 1),
+      py = y0 + v.y + BORDER + 8 * (b >> 1);
+  const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
+  const uint8_t *whole = s->ref8 + (size_t)py * s->ref_width + px;
+  int local = (py - s->local_y) * LOCAL_LINE + (px - s->local_x);
+  /* The candidates the edges and the window's stops allow, one bit each:
+   * left (candidates 1, 4, 6), right (3, 5, 8), up (1 to 3), down (6 to 8). */
+  unsigned allowed = 0x1ff;
+  int best = 0, best_cost = 0x7fffffff, k, j, i;
+  const uint8_t *p;
+  int line;
+  if (px < 1 || win->stop[0]) allowed &= ~0x52u;
+  if (px >= s->ref_width - w || win->stop[1]) allowed &= ~0x128u;
+  if (py < 1 || win->stop[2]) allowed &= ~0x0eu;
+  if (py >= s->ref_height - h || win->stop[3]) allowed &= ~0x1c0u;
+  for (k = 0; k < 9; k++) {
+    int cost, limit = k == 0 ? 0x7fffffff : best_cost;
+    if (!(allowed >> k & 1)) continue;
+    if (k == 0) {
+      p = whole;
+      line = s->ref_width;
+    } else {
+      p = s->local[phase[k] - 1] + local - back_y[k] * LOCAL_LINE - back_x[k];
+      line = LOCAL_LINE;
+    }
+    /* A candidate whose partial sum already passes the best cannot win:
+     * ties go to the earlier one. The first candidate runs in full. */
+    if (k == 0 && sad >= 0) cost = sad;
+#if defined(HAVE_AVX2_SEARCH)
+    else if (s->avx2 && w == 16)
+      cost = byte_sad16_avx2(p, line, blk8, limit);
+#endif
+    else
+      cost = byte_sad(p, line, blk8, w, h, limit);
+    if (k == 0 && bonus) cost -= ZERO_BONUS;
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = k;
+    }
+  }
+  if (best == 0) {
+    p = whole;
+    line = s->ref_width;
+  } else {
+    p = s->local[phase[best] - 1] + local - back_y[best] * LOCAL_LINE -
+        back_x[best];
+    line = LOCAL_LINE;
+  }
+  for (j = 0; j < h; j++) {
+    const uint8_t *row = p + (size_t)j * line;
+    i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= w; i += 8)
+      _mm_storeu_si128(
+          (__m128i *)(pred + j * 16 + i),
+          _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
+                            _mm_setzero_si128()));
+#endif
+    for (; i < w; i++) pred[j * 16 + i] = row[i];
+  }
+  *out_x = (float)v.x + dx[best] * 0.5f;
+  *out_y = (float)v.y + dy[best] * 0.5f;
+  return best_cost;
+}
+
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. */
+ * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
+ * byte search takes SAD, when not -1, as the sum at V itself, which the
+ * integer search has already found. */
 static int FindSubPel(const search_t *s, const int16_t *block,
                       const uint8_t *block8, int x0, int y0, int w, int h,
-                      int b, point_t v, const window_t *win, int bonus,
+                      int b, point_t v, const window_t *win, int bonus, int sad,
                       int16_t *pred, float *out_x, float *out_y) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
@@ -554,7 +836,9 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
-  const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
+  if (s->bytes)
+    return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
+                              pred, out_x, out_y);
   for (k = 0; k < 9; k++) {
     const point_t o = offsets[k];
     int cost = 0;
@@ -563,13 +847,8 @@ static int FindSubPel(const search_t *s, const int16_t *block,
       continue;
     /* A candidate whose partial sum already passes the best cannot win:
      * ties go to the earlier one. The first candidate runs in full. */
-    if (s->bytes) {
-      int at_line;
-      const uint8_t *at = half_pel8(s, X + o.x, Y + o.y, &at_line);
-      cost = byte_sad(at, at_line, blk8, w, h, k == 0 ? 0x7fffffff : best_cost);
-    } else
-      cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
-                       k == 0 ? 0x7fffffff : best_cost);
+    cost = block_sad(half_pel(s, X + o.x, Y + o.y), line, blk, w, h,
+                     k == 0 ? 0x7fffffff : best_cost);
     if (k == 0 && bonus) cost -= ZERO_BONUS;
     if (cost < best_cost) {
       best_cost = cost;
@@ -578,26 +857,9 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   }
   {
     const point_t o = offsets[best];
-    if (s->bytes) {
-      int at_line, i;
-      const uint8_t *p = half_pel8(s, X + o.x, Y + o.y, &at_line);
-      for (j = 0; j < h; j++) {
-        const uint8_t *row = p + (size_t)j * at_line;
-        i = 0;
-#if defined(__SSE2__)
-        for (; i + 8 <= w; i += 8)
-          _mm_storeu_si128(
-              (__m128i *)(pred + j * 16 + i),
-              _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
-                                _mm_setzero_si128()));
-#endif
-        for (; i < w; i++) pred[j * 16 + i] = row[i];
-      }
-    } else {
-      const int16_t *p = half_pel(s, X + o.x, Y + o.y);
-      for (j = 0; j < h; j++)
-        memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
-    }
+    const int16_t *p = half_pel(s, X + o.x, Y + o.y);
+    for (j = 0; j < h; j++)
+      memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
     *out_x = (float)v.x + o.x * 0.5f;
     *out_y = (float)v.y + o.y * 0.5f;
   }
@@ -728,7 +990,7 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
 }
 
 static int chroma_one(float luma) {
-  int v = (int)lroundf(2 * luma);
+  int v = HalfPels(luma);
   return (v & 3) ? (v >> 1) | 1 : v >> 1;
 }
 
@@ -736,7 +998,7 @@ static int chroma_four(const float *v) {
   static const int rounding[16] = {0, 0, 0, 1, 1, 1, 1, 1,
                                    1, 1, 1, 1, 1, 1, 2, 2};
   int s = 0, k, a;
-  for (k = 0; k < 4; k++) s += (int)lroundf(2 * v[k]);
+  for (k = 0; k < 4; k++) s += HalfPels(v[k]);
   a = abs(s);
   a = 2 * (a >> 4) + rounding[a & 15];
   return s < 0 ? -a : a;
@@ -821,14 +1083,13 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   m->cur = current->y_chan->samples;
   m->pred_y = prediction->y_chan->samples;
   if (!m->bytes) build_phases(reference->y_chan, m->rounding, phase);
-  SetConstantImage(prediction->u_chan, 0);
-  SetConstantImage(prediction->v_chan, 0);
   m->vx = (*mv_x)->samples;
   m->vy = (*mv_y)->samples;
   m->mode = (*modes)->samples;
   m->s.cur = m->cur;
   m->s.ref = reference->y_chan->samples;
   m->s.bytes = m->bytes;
+  m->s.avx2 = m->bytes && mpeg4enc_avx2();
   m->s.ref8 = m->ref8;
   for (k = 0; k < 3; k++) m->s.local[k] = m->local[k];
   if (!m->bytes) {
@@ -901,7 +1162,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   uint8_t block8[256];
   point_t mv, mv8[4];
   window_t w16, w8[4];
-  int c16, at = (2 * r) * (w / 8) + 2 * c;
+  int c16, sad16, sad8[4], at = (2 * r) * (w / 8) + 2 * c;
   int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
   if (bytes) {
     /* The byte copy is half the memory to read. */
@@ -913,7 +1174,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
              16 * sizeof(int16_t));
   }
   cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
-                            &w16, mv8, w8, &c16);
+                            &w16, mv8, w8, &c16, &sad16, sad8);
   if (bytes) {
     sum = byte_sum(block8, 0);
     mean = sum / 256;
@@ -925,8 +1186,17 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   }
   start = mv;
   if (dev < cost - 512) {
+    int cw = w / 2;
     mode[r * cols + c] = MB_MODE_INTRA;
     memset(pred, 0, sizeof(pred));
+    /* An intra macroblock has no chrominance prediction either. */
+    for (j = 0; j < 8; j++) {
+      size_t at = (size_t)(y0 / 2 + j) * cw + x0 / 2;
+      memset((int16_t *)prediction->u_chan->samples + at, 0,
+             8 * sizeof(int16_t));
+      memset((int16_t *)prediction->v_chan->samples + at, 0,
+             8 * sizeof(int16_t));
+    }
     total += sum;
     for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
   } else {
@@ -939,22 +1209,18 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
       s.local_x = x0 + mv.x + BORDER - 2;
       s.local_y = y0 + mv.y + BORDER - 2;
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
-                         rounding, local);
+                         rounding, s.avx2, local);
     }
     e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                     mv.x == 0 && mv.y == 0, pred, &fx, &fy);
+                     mv.x == 0 && mv.y == 0, sad16, pred, &fx, &fy);
     mode[r * cols + c] = MB_MODE_INTER;
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
        * keeps its one vector, and the rest need not be refined. */
-      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++) {
-        int16_t tmp[256];
+      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++)
         e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
-                         tmp, &bx[k], &by[k]);
-        for (j = 0; j < 8; j++)
-          memcpy(pred8 + (8 * (k >> 1) + j) * 16 + 8 * (k & 1), tmp + j * 16,
-                 8 * sizeof(int16_t));
-      }
+                         sad8[k], pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1),
+                         &bx[k], &by[k]);
       if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
     }
     if (mode[r * cols + c] == MB_MODE_INTER) {

@@ -6,6 +6,7 @@
 #ifndef MOVCORE_MPEG4ENC_MPEG4ENC_H
 #define MOVCORE_MPEG4ENC_MPEG4ENC_H
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -18,6 +19,10 @@ extern "C" {
  * can hold the two against each other. Process-wide. */
 void mpeg4enc_set_plain(int plain);
 int mpeg4enc_plain(void);
+
+/* Whether the paths in 256-bit registers may run: the processor has
+ * them and the plain paths are not asked for. */
+int mpeg4enc_avx2(void);
 
 /* Set non-zero (or with the plain paths), the encoder searches a whole
  * picture before it codes it, instead of coding each macroblock as soon as
@@ -193,6 +198,11 @@ int PutRunCoeff_Inter(Bitstream *bs, int run, int level, int last);
 /* Run-level codes of LEVELS (scan order) from position FIRST on, with the
  * intra codes for modes 0 and 2 and the inter codes otherwise. */
 int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels);
+/* CodeCoeff of the levels of a block in raster order, LEVELS, taken in
+ * the order SCAN (scan position -> raster position); POSITION is its
+ * inverse (raster position -> scan position). */
+int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
+                  const unsigned char *scan, const unsigned char *position);
 
 /* ----- transforms and quantisation ----- */
 
@@ -217,15 +227,29 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
 size_t BytePlanesSize(int width, int height);
 size_t BytePlanesU(int width, int height);
 size_t BytePlanesV(int width, int height);
+/* Widens such bytes into the planes of VOP, which has their sizes. */
+void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
 /* CodeMB that reads the source picture from SOURCE8 when given, the same
  * samples as bytes (the planes one after the other, rows of the planes'
  * widths), and also writes the decoded macroblock, 8-bit samples only, as
- * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. */
-void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
-                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
-                int quantizer, int mode, int *levels);
+ * bytes into LUMA8 (NULL for none), laid out as BytePlanesSize says. With
+ * LUMA8, REFERENCE may be NULL: the bytes are then all that is written.
+ * Returns, for the inter modes, the coded block pattern of the levels
+ * (FindCBP's). */
+int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+               int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
+
+/* 2 V rounded half away from zero, as lroundf gives it. Vectors are kept
+ * in pixels as multiples of one half, whose doubles convert exactly, so
+ * the library call is left for other values. */
+static inline int HalfPels(float v) {
+  float twice = 2 * v;
+  int t = (int)twice;
+  return (float)t == twice ? t : (int)lroundf(twice);
+}
 
 #define MB_MODE_INTRA 0
 #define MB_MODE_INTER 1
@@ -287,7 +311,8 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
  * search and the texture coding read; REFERENCE8 (or NULL) as for
  * MotionSearchBegin; RECONSTRUCTION8 (or NULL) receives
  * the decoded picture as bytes (BytePlanesSize), padded as the
- * reconstruction is. */
+ * reconstruction is, instead of RECONSTRUCTION's planes, which are then
+ * left as they were. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    const uint8_t *luma8, Vop *reference,
                    const uint8_t *reference8, Vop *reconstruction,

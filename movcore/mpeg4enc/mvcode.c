@@ -17,8 +17,8 @@ static int candidate(const Image *mv_x, const Image *mv_y, int column, int row,
   int cols = (int)mv_x->width / 2, rows = (int)mv_x->height / 2, at;
   if (column < 0 || row < 0 || column >= cols || row >= rows) return 0;
   at = (2 * row + (block >> 1)) * (int)mv_x->width + 2 * column + (block & 1);
-  *x = (int)lroundf(2 * ((const float *)mv_x->samples)[at]);
-  *y = (int)lroundf(2 * ((const float *)mv_y->samples)[at]);
+  *x = HalfPels(((const float *)mv_x->samples)[at]);
+  *y = HalfPels(((const float *)mv_y->samples)[at]);
   return 1;
 }
 

@@ -2,6 +2,9 @@
  * sizes and the transform coefficient codes with their three escapes.
  * Codes are right-aligned, sign bits appended by the writers. */
 #include <stdio.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -535,8 +538,12 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
   int level = value < 0 ? -value : value, sign = value < 0,
       limit = t->limit[last];
   int bits = 0;
-  if (run <= 63 && level <= limit && tcoef(t, last, run, level)) {
-    bits = put(bs, tcoef(t, last, run, level));
+  const vlc_t *v =
+      run <= 63 && level <= limit ? tcoef(t, last, run, level) : NULL;
+  if (v) {
+    /* The code and its sign bit in one write. */
+    Bitstream_PutBits(bs, v->len + 1, (uint32_t)v->code << 1 | (uint32_t)sign);
+    return v->len + 1;
   } else if (run <= 63 && level - lmax(t, last, run) <= limit &&
              tcoef(t, last, run, level - lmax(t, last, run))) {
     bits = put_escaped(bs, t, run, level - lmax(t, last, run), last, 0, 1);
@@ -558,19 +565,64 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
   return bits + 1;
 }
 
+/* One bit per non-zero entry of the 64 LEVELS, entry I in bit I. */
+static uint64_t nonzero_mask(const int *levels) {
+  uint64_t mask = 0;
+  int i;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (i = 0; i < 64; i += 16) {
+    __m128i a =
+        _mm_packs_epi32(_mm_loadu_si128((const __m128i *)(levels + i)),
+                        _mm_loadu_si128((const __m128i *)(levels + i + 4)));
+    __m128i b =
+        _mm_packs_epi32(_mm_loadu_si128((const __m128i *)(levels + i + 8)),
+                        _mm_loadu_si128((const __m128i *)(levels + i + 12)));
+    /* Packing saturates, so only zeros stay zero. */
+    unsigned zeros = (unsigned)_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    mask |= (uint64_t)(~zeros & 0xffffu) << i;
+  }
+#else
+  for (i = 0; i < 64; i++)
+    if (levels[i]) mask |= (uint64_t)1 << i;
+#endif
+  return mask;
+}
+
+/* The pairs of the levels whose scan positions MASK marks, the level at
+ * scan position I being LEVELS[SCAN[I]] (LEVELS[I] without SCAN): each
+ * one's run is the gap since the one before, or since FIRST. */
+static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
+                       uint64_t mask, const int *levels,
+                       const unsigned char *scan) {
+  int bits = 0, previous = first - 1;
+  mask &= first >= 64 ? 0 : ~(uint64_t)0 << first;
+  while (mask) {
+    int at = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    bits += code_pair(bs, t, at - previous - 1, levels[scan ? scan[at] : at],
+                      mask == 0);
+    previous = at;
+  }
+  return bits;
+}
+
 int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
   const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
-  int i, run = 0, bits = 0, pending = 0, pending_run = 0;
-  for (i = first; i < 64; i++) {
-    if (!levels[i]) {
-      run++;
-      continue;
-    }
-    if (pending) bits += code_pair(bs, t, pending_run, pending, 0);
-    pending = levels[i];
-    pending_run = run;
-    run = 0;
+  return code_marked(bs, t, first, nonzero_mask(levels), levels, NULL);
+}
+
+int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
+                  const unsigned char *scan, const unsigned char *position) {
+  const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
+  /* The raster mask's bits moved to their scan positions, one per
+   * non-zero level: there are few. */
+  uint64_t raster = nonzero_mask(levels), mask = 0;
+  while (raster) {
+    int at = __builtin_ctzll(raster);
+    raster &= raster - 1;
+    mask |= (uint64_t)1 << position[at];
   }
-  if (pending) bits += code_pair(bs, t, pending_run, pending, 1);
-  return bits;
+  return code_marked(bs, t, first, mask, levels, scan);
 }

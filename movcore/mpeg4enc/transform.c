@@ -72,6 +72,9 @@ static void fdct_1d(double *d, int stride) {
 
 static double final_factor[64];
 static float final_factor_f[64];
+/* final_factor_f transposed, for a transform whose output comes out
+ * transposed. */
+static float final_factor_t[64];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -82,6 +85,7 @@ static void fill_final_factors(void) {
     for (l = 0; l < 8; l++) {
       final_factor[k * 8 + l] = 1.0 / (8 * a[k] * a[l]);
       final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
+      final_factor_t[l * 8 + k] = final_factor_f[k * 8 + l];
     }
 }
 
@@ -135,6 +139,30 @@ static inline __attribute__((always_inline)) void transpose8_ps(__m128 *lo,
     hi[r] = lo[r + 4];
     lo[r + 4] = t;
   }
+}
+
+/* Transposes the 8 x 8 matrix of 16-bit values whose row R is V[R]. */
+static inline void transpose8_epi16(__m128i *v) {
+  __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]),
+          a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]),
+          a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]),
+          a5 = _mm_unpackhi_epi16(v[4], v[5]);
+  __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]),
+          a7 = _mm_unpackhi_epi16(v[6], v[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  v[0] = _mm_unpacklo_epi64(b0, b4);
+  v[1] = _mm_unpackhi_epi64(b0, b4);
+  v[2] = _mm_unpacklo_epi64(b1, b5);
+  v[3] = _mm_unpackhi_epi64(b1, b5);
+  v[4] = _mm_unpacklo_epi64(b2, b6);
+  v[5] = _mm_unpackhi_epi64(b2, b6);
+  v[6] = _mm_unpacklo_epi64(b3, b7);
+  v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 /* The same transform in single precision, four columns per register; its
@@ -228,6 +256,7 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
  * are those of fdct_enc_sse2 to the bit. */
 __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   __m256 v[8];
+  __m128i row[8];
   const __m256 half = _mm256_set1_ps(0.499999f);
   int r;
   for (r = 0; r < 8; r++)
@@ -236,27 +265,25 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   fdct_1d_ps8(v);
   transpose8_ps8(v);
   fdct_1d_ps8(v);
-  transpose8_ps8(v);
+  /* V holds the coefficients transposed: each is scaled and rounded where
+   * it lies, and the 16-bit results are put back in order, which costs
+   * less than moving the floats. */
+  for (r = 0; r < 8; r++) {
+    __m256 a = _mm256_add_ps(
+        _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
+    __m256i i = _mm256_cvttps_epi32(a);
+    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
+                                _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+    row[r] = _mm_packs_epi32(_mm256_castsi256_si128(i),
+                             _mm256_extracti128_si256(i, 1));
+  }
+  transpose8_epi16(row);
   /* Two rows per store, so that the quantiser's loads of sixteen
    * coefficients each find their data in one store. */
-  for (r = 0; r < 8; r += 2) {
-    __m128i row[2];
-    int k;
-    for (k = 0; k < 2; k++) {
-      __m256 a = _mm256_add_ps(
-          _mm256_mul_ps(v[r + k],
-                        _mm256_loadu_ps(final_factor_f + 8 * (r + k))),
-          half);
-      __m256i i = _mm256_cvttps_epi32(a);
-      i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
-                                  _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
-      row[k] = _mm_packs_epi32(_mm256_castsi256_si128(i),
-                               _mm256_extracti128_si256(i, 1));
-    }
+  for (r = 0; r < 8; r += 2)
     _mm256_storeu_si256(
         (__m256i *)(block + 8 * r),
-        _mm256_inserti128_si256(_mm256_castsi128_si256(row[0]), row[1], 1));
-  }
+        _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
 }
 
 static int has_avx2(void) {
@@ -270,6 +297,14 @@ static int has_avx2(void) {
 }
 #endif
 #endif
+
+int mpeg4enc_avx2(void) {
+#if defined(HAVE_AVX2_PATHS)
+  return !mpeg4enc_plain() && has_avx2();
+#else
+  return 0;
+#endif
+}
 
 void fdct_enc(int16_t *block) {
   double d[64];
@@ -418,29 +453,6 @@ static inline void idct_pass(__m128i *v, int row) {
                            _mm_set1_epi16(-256));
     }
   }
-}
-
-static inline void transpose8_epi16(__m128i *v) {
-  __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]),
-          a1 = _mm_unpackhi_epi16(v[0], v[1]);
-  __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]),
-          a3 = _mm_unpackhi_epi16(v[2], v[3]);
-  __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]),
-          a5 = _mm_unpackhi_epi16(v[4], v[5]);
-  __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]),
-          a7 = _mm_unpackhi_epi16(v[6], v[7]);
-  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  v[0] = _mm_unpacklo_epi64(b0, b4);
-  v[1] = _mm_unpackhi_epi64(b0, b4);
-  v[2] = _mm_unpacklo_epi64(b1, b5);
-  v[3] = _mm_unpackhi_epi64(b1, b5);
-  v[4] = _mm_unpacklo_epi64(b2, b6);
-  v[5] = _mm_unpackhi_epi64(b2, b6);
-  v[6] = _mm_unpacklo_epi64(b3, b7);
-  v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 static void idct_enc_sse2(int16_t *block) {
@@ -682,6 +694,35 @@ static void dequant_fast(const int *levels, int q, int dc_scale, int high,
   if (dc_scale) out[0] = (int16_t)clip(levels[0] * dc_scale, -high - 1, high);
 }
 
+/* rebuild_fast into bytes: the samples go to OUT (rows LINE apart) as
+ * bytes, with no 16-bit picture between. WHITE is at most 255. */
+static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
+                               int pred_line, int white, int intra,
+                               const int16_t *block) {
+  const __m128i vwhite = _mm_set1_epi16((short)white);
+  const __m128i zero = _mm_setzero_si128();
+  int j;
+  for (j = 0; j < 8; j += 2) {
+    __m128i v0 = _mm_loadu_si128((const __m128i *)(block + 8 * j));
+    __m128i v1 = _mm_loadu_si128((const __m128i *)(block + 8 * j + 8));
+    if (intra) {
+      v0 = _mm_max_epi16(_mm_min_epi16(v0, vwhite), zero);
+      v1 = _mm_max_epi16(_mm_min_epi16(v1, vwhite), zero);
+    }
+    if (pred) {
+      v0 = _mm_adds_epi16(
+          v0, _mm_loadu_si128((const __m128i *)(pred + (size_t)j * pred_line)));
+      v1 = _mm_adds_epi16(
+          v1, _mm_loadu_si128(
+                  (const __m128i *)(pred + (size_t)(j + 1) * pred_line)));
+    }
+    v0 = _mm_packus_epi16(_mm_min_epi16(v0, vwhite), _mm_min_epi16(v1, vwhite));
+    _mm_storel_epi64((__m128i *)(out + (size_t)j * line), v0);
+    _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * line),
+                     _mm_unpackhi_epi64(v0, v0));
+  }
+}
+
 /* BlockRebuild of a decoded block, for INTRA blocks first clipped to the
  * sample range: saturating sums order as the plain ones, so the clip gives
  * the same samples. WHITE must fit in 16 bits. */
@@ -823,15 +864,15 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
              levels);
 }
 
-void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
-                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
-                int q, int mode, int *levels) {
-  int b, i, white = GetVopBrightWhite(source), plain = mpeg4enc_plain();
+int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+               int q, int mode, int *levels) {
+  int b, i, coded = 0, white = GetVopBrightWhite(source),
+            plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
   /* The wide reconstruction needs the quantiser's own levels and a sample
    * range that fits 16 bits. */
   int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
-  if (plain) source8 = NULL;
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
     prefetch_next_bytes(source8, x, y, width, source->height);
@@ -843,9 +884,10 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
                                   : source->v_chan;
-    Image *target = b < 4    ? reference->y_chan
-                    : b == 4 ? reference->u_chan
-                             : reference->v_chan;
+    Image *target = !reference ? NULL
+                    : b < 4    ? reference->y_chan
+                    : b == 4   ? reference->u_chan
+                               : reference->v_chan;
     const Image *pred = !prediction ? NULL
                         : b < 4     ? prediction->y_chan
                         : b == 4    ? prediction->u_chan
@@ -862,7 +904,6 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
         : b < 4 ? luma8
                 : luma8 + (b == 4 ? BytePlanesU(width, source->height)
                                   : BytePlanesV(width, source->height));
-#if defined(__SSE2__)
     if (source8) {
       const uint8_t *s8 =
           source8 +
@@ -870,13 +911,18 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                  : (size_t)width * source->height +
                        (b == 5 ? (size_t)w * (source->height / 2) : 0)) +
           (size_t)by * w + bx;
-      residual_bytes(
-          s8, w,
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL, w,
-          block);
-    } else
+      const int16_t *p =
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
+#if defined(__SSE2__)
+      if (!plain)
+        residual_bytes(s8, w, p, w, block);
+      else
 #endif
-        if (pred) {
+        for (j = 0; j < 8; j++)
+          for (i = 0; i < 8; i++)
+            block[8 * j + i] =
+                (int16_t)(s8[j * w + i] - (p ? p[j * w + i] : 0));
+    } else if (pred) {
       const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
@@ -895,10 +941,10 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     } else {
       any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
+    if (any) coded |= 0x20 >> b;
 #if defined(__SSE2__)
-    if (fast) {
-      int16_t *out = (int16_t *)target->samples +
-                     (size_t)(by + border) * (w + 2 * border) + bx + border;
+    if (fast && (target || white <= 255)) {
+      size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *p =
           pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
       if (!any && !is_intra(mode)) {
@@ -911,11 +957,15 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                      block);
         idct_enc(block);
       }
-      rebuild_fast(out, w + 2 * border, p, w, white, is_intra(mode), block);
+      if (!target) {
+        rebuild_fast_bytes(bytes + at, w + 2 * border, p, w, white,
+                           is_intra(mode), block);
+        continue;
+      }
+      rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, w, white,
+                   is_intra(mode), block);
       if (bytes)
-        copy_bytes(
-            out, w + 2 * border,
-            bytes + (size_t)(by + border) * (w + 2 * border) + bx + border);
+        copy_bytes((int16_t *)target->samples + at, w + 2 * border, bytes + at);
       continue;
     }
 #endif
@@ -929,6 +979,18 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     }
     if (is_intra(mode))
       for (i = 0; i < 64; i++) block[i] = (int16_t)clip(block[i], 0, white);
+    if (!target) {
+      /* Straight into the bytes: the samples BlockRebuild would store. */
+      size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
+      const int16_t *p =
+          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
+      int line = w + 2 * border;
+      for (j = 0; j < 8; j++)
+        for (i = 0; i < 8; i++)
+          bytes[at + (size_t)j * line + i] = (uint8_t)clip(
+              block[j * 8 + i] + (p ? p[j * w + i] : 0), 0, white);
+      continue;
+    }
     BlockRebuild((int16_t *)target->samples,
                  pred ? (const int16_t *)pred->samples : NULL,
                  is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
@@ -942,4 +1004,5 @@ void CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
           bytes[at + (size_t)j * line + i] = (uint8_t)out[(size_t)j * line + i];
     }
   }
+  return coded;
 }

@@ -248,6 +248,17 @@ size_t BytePlanesSize(int width, int height) {
          (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
 }
 
+void BytePlanesToVop(const uint8_t *bytes, Vop *vop) {
+  int k;
+  for (k = 0; k < 3; k++) {
+    Image *image = k == 0 ? vop->y_chan : k == 1 ? vop->u_chan : vop->v_chan;
+    int16_t *out = image->samples;
+    size_t i, n = (size_t)image->width * image->height;
+    for (i = 0; i < n; i++) out[i] = bytes[i];
+    bytes += n;
+  }
+}
+
 void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
   int y;
   if (w <= 2 * pad || h <= 2 * pad) return;

@@ -24,6 +24,23 @@ static const unsigned char alternate_vertical[64] = {
     51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
     53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
 
+/* The scans inverted: raster position -> scan position. */
+static const unsigned char zigzag_position[64] = {
+    0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+    3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+    10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+    21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+static const unsigned char alternate_horizontal_position[64] = {
+    0,  1,  2,  3,  10, 11, 12, 13, 4,  5,  8,  9,  17, 16, 15, 14,
+    6,  7,  19, 18, 26, 27, 28, 29, 20, 21, 24, 25, 30, 31, 32, 33,
+    22, 23, 34, 35, 42, 43, 44, 45, 36, 37, 40, 41, 46, 47, 48, 49,
+    38, 39, 50, 51, 56, 57, 58, 59, 52, 53, 54, 55, 60, 61, 62, 63};
+static const unsigned char alternate_vertical_position[64] = {
+    0,  4,  6,  20, 22, 36, 38, 52, 1,  5,  7,  21, 23, 37, 39, 53,
+    2,  8,  19, 24, 34, 40, 50, 54, 3,  9,  18, 25, 35, 41, 51, 55,
+    10, 17, 26, 30, 42, 46, 56, 60, 11, 16, 27, 31, 43, 47, 57, 61,
+    12, 15, 28, 32, 44, 48, 58, 62, 13, 14, 29, 33, 45, 49, 59, 63};
+
 /* Per macroblock and block: reconstructed DC, first-row ACs 1 to 7 and
  * first-column ACs 8 to 56 as levels. */
 typedef int store_t[6][15];
@@ -31,6 +48,9 @@ typedef int store_t[6][15];
 typedef struct {
   Bitstream *bs;
   store_t *store;
+  /* Per macroblock, whether its store entry was filled in this VOP; the
+   * others read as nullfill's. One allocation with STORE. */
+  unsigned char *filled;
   int columns;
   int q;
   int mid_grey;
@@ -96,8 +116,9 @@ static int doDCACpred(const mbloop_t *m, int *levels, int c, int r,
     int s = cal_dc_scaler(m->q, b < 4 ? 1 : 2), p;
     for (k = 0; k < 3; k++) {
       int cc = c + where[b][k][0], rr = r + where[b][k][1];
-      n[k] = cc < 0 || rr < 0 ? fallback
-                              : m->store[rr * m->columns + cc][where[b][k][2]];
+      n[k] = cc < 0 || rr < 0 || !m->filled[rr * m->columns + cc]
+                 ? fallback
+                 : m->store[rr * m->columns + cc][where[b][k][2]];
     }
     memcpy(diff[b], l, sizeof(diff[b]));
     dirs[b] = abs(n[0][0] - n[1][0]) < abs(n[1][0] - n[2][0]) ? 2 : 1;
@@ -141,20 +162,23 @@ int IntraDC_dpcm(Bitstream *bs, int diff, int luminance) {
 
 static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
                          const int dirs[6], int dc_with_ac) {
-  int b, i, scanned[64];
+  int b;
   for (b = 0; b < 6; b++) {
     const int *l = levels + 64 * b;
     if (mode == MB_MODE_INTRA) {
       const unsigned char *scan = dirs[b] == 1   ? alternate_vertical
                                   : dirs[b] == 2 ? alternate_horizontal
                                                  : zigzag;
-      for (i = 0; i < 64; i++) scanned[i] = l[scan[i]];
-      if (!dc_with_ac) IntraDC_dpcm(bs, scanned[0], b < 4);
+      const unsigned char *position = dirs[b] == 1 ? alternate_vertical_position
+                                      : dirs[b] == 2
+                                          ? alternate_horizontal_position
+                                          : zigzag_position;
+      /* Every scan starts at the DC. */
+      if (!dc_with_ac) IntraDC_dpcm(bs, l[0], b < 4);
       if (cbp & (0x20 >> b))
-        CodeCoeff(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, scanned);
+        CodeCoeffScan(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, l, scan, position);
     } else if (cbp & (0x20 >> b)) {
-      for (i = 0; i < 64; i++) scanned[i] = l[zigzag[i]];
-      CodeCoeff(bs, 0, mode, scanned);
+      CodeCoeffScan(bs, 0, mode, l, zigzag, zigzag_position);
     }
   }
 }
@@ -165,6 +189,7 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
                          int *ac_pred, int dirs[6], int *dc_with_ac) {
   int cbp;
   fill_store(m->store[r * m->columns + c], levels, m->q);
+  m->filled[r * m->columns + c] = 1;
   *ac_pred = doDCACpred(m, levels, c, r, dirs);
   cbp = FindCBP(levels, MB_MODE_INTRA);
   *dc_with_ac = IntraDCSwitch_Decision(MB_MODE_INTRA, threshold, m->q);
@@ -173,17 +198,16 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
 }
 
 static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
-  int i, b;
+  size_t count = (size_t)(vop->width / 16) * (size_t)(vop->height / 16);
   m->bs = bs;
   m->luma8 = NULL;
   m->source8 = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
-  m->store =
-      ecalloc((size_t)m->columns * (vop->height / 16) + 1, sizeof(store_t));
-  for (i = 0; i < m->columns * (vop->height / 16); i++)
-    for (b = 0; b < 6; b++) nullfill(m->store[i][b], m->mid_grey);
+  m->store = emalloc(count * (sizeof(store_t) + 1) + 1);
+  m->filled = m->store ? (unsigned char *)(m->store + count) : NULL;
+  if (m->filled) memset(m->filled, 0, count);
 }
 
 static void code_intra_vop(Bitstream *bs, Vop *vop, const uint8_t *source8,
@@ -220,9 +244,9 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   int16_t *mode_of = modes->samples;
   int mode = mode_of[r * m->columns + c];
   int at = 2 * r * (int)mv_x->width + 2 * c;
-  CodeMBInto(picture, m->source8, reference, m->luma8, prediction, 16 * c,
-             16 * r, picture->width, m->q, mode, levels);
-  cbp = FindCBP(levels, mode);
+  /* An intra macroblock's pattern comes after its AC prediction. */
+  cbp = CodeMBInto(picture, m->source8, reference, m->luma8, prediction, 16 * c,
+                   16 * r, picture->width, m->q, mode, levels);
   if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
       ((float *)mv_y->samples)[at] == 0) {
     Bitstream_PutBits(bs, 1, 1); /* not coded */
@@ -310,7 +334,9 @@ int VopCode(Bitstream *bs, RateControl *rc, Vop *current, Vop *reference,
  * samples are at hand. When the search turns the picture into an I-VOP,
  * the bits written for it are taken back and it is coded again as one.
  * The stream and the reconstruction are those of VopCode with
- * RECONSTRUCTION as its reference; REFERENCE is left as it was. */
+ * RECONSTRUCTION as its reference; REFERENCE is left as it was. With
+ * RECONSTRUCTION8 the decoded picture goes there alone and the planes of
+ * RECONSTRUCTION are not touched. */
 int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    const uint8_t *luma8, Vop *reference,
                    const uint8_t *reference8, Vop *reconstruction,
@@ -319,6 +345,8 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                    int quantizer) {
   Image *mv_x = NULL, *mv_y = NULL, *modes = NULL;
   int q = quantizer > 0 ? quantizer : RateCtlGetQ(rc);
+  /* The 16-bit planes the macroblocks are rebuilt into, if any. */
+  Vop *planes = reconstruction8 ? NULL : reconstruction;
   if (current->prediction_type == 1) {
     Bitstream start = *bs;
     VolConfig settings = *config;
@@ -343,7 +371,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
         for (c = 0; c < m.columns; c++) {
           MotionSearchMacroblock(search, c, r);
           code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
-                            current->fcode_for, reconstruction, c, r);
+                            current->fcode_for, planes, c, r);
         }
       if (!stays_predicted(MotionSearchEnd(search), modes))
         current->prediction_type = 0;
@@ -366,7 +394,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     current->rounding_type = 1;
     current->intra_quantizer = q;
     BitstreamPutVopHeader(bs, current, time, config);
-    code_intra_vop(bs, current, luma8, reconstruction, reconstruction8);
+    code_intra_vop(bs, current, luma8, planes, reconstruction8);
   }
   FreeImage(mv_x);
   FreeImage(mv_y);
@@ -383,9 +411,10 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     BytePlaneRepetitivePadding(
         reconstruction8 + BytePlanesV(current->width, current->height), cw, ch,
         8);
+  } else {
+    ImageRepetitivePadding(reconstruction->y_chan, 16);
+    ImageRepetitivePadding(reconstruction->u_chan, 8);
+    ImageRepetitivePadding(reconstruction->v_chan, 8);
   }
-  ImageRepetitivePadding(reconstruction->y_chan, 16);
-  ImageRepetitivePadding(reconstruction->u_chan, 8);
-  ImageRepetitivePadding(reconstruction->v_chan, 8);
   return Bitstream_NextStartCode(bs);
 }

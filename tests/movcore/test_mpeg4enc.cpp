@@ -320,6 +320,14 @@ TEST(Mpeg4EncCodes, CoefficientsAndEscapes)
     std::string bits = written([&](Bitstream *bs) { count = CodeCoeff(bs, c.first, c.mode, levels); });
     EXPECT_EQ(bits, c.bits) << c.name;
     EXPECT_EQ(count, (int)bits.size()) << c.name;
+    // The same levels in a raster block read through a scan (here the
+    // reversal, its own inverse) code the same; FIRST counts in the scan.
+    unsigned char reverse[64];
+    int raster[64] = {0};
+    for(int i = 0; i < 64; i++) reverse[i] = (unsigned char)(63 - i), raster[63 - i] = levels[i];
+    std::string scanned = written([&](Bitstream *bs) { count = CodeCoeffScan(bs, c.first, c.mode, raster, reverse, reverse); });
+    EXPECT_EQ(scanned, c.bits) << c.name << ", through a scan";
+    EXPECT_EQ(count, (int)scanned.size()) << c.name << ", through a scan";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,49 @@ TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
   }
 }
 
+// A macroblock rebuilt into the bytes alone comes out as the bytes written
+// beside the 16-bit planes: intra and inter, plain and fast, from fine to
+// coarse quantizers, on noise whose decoded sums pass both ends of the
+// sample range.
+TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
+{
+  const int w = 32, h = 32;
+  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
+  init_vop(source), init_vop(prediction);
+  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
+  uint32_t state = 31;
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)), (int16_t *)GetImageData(GetVopU(source)),
+                        (int16_t *)GetImageData(GetVopV(source))};
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)), (int16_t *)GetImageData(GetVopU(prediction)),
+                      (int16_t *)GetImageData(GetVopV(prediction))};
+  for(size_t i = 0, k = 0; k < 3; k++)
+    for(size_t n = 0; n < (k ? size_t(w) * h / 4 : size_t(w) * h); n++, i++) {
+      source8[i] = uint8_t(next(state) % 2 ? 250 + next(state) % 6 : next(state) % 6);
+      planes[k][n] = source8[i];
+      pred[k][n] = int16_t(next(state) % 256);
+    }
+  for(bool plain : {true, false})
+    for(int q : {1, 4, 31})
+      for(int mode : {MB_MODE_INTRA, MB_MODE_INTER}) {
+        Vop *reference = AllocVop(w + 32, h + 32);
+        init_vop(reference);
+        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size());
+        int levels_beside[6 * 64], levels_alone[6 * 64];
+        const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
+        with_plain(plain, [&] {
+          CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode, levels_beside);
+          CodeMBInto(source, source8.data(), nullptr, alone.data(), p, 16, 16, w, q, mode, levels_alone);
+        });
+        EXPECT_TRUE(std::equal(levels_alone, levels_alone + 6 * 64, levels_beside))
+            << "plain " << plain << " q " << q << " mode " << mode;
+        EXPECT_EQ(alone, beside) << "plain " << plain << " q " << q << " mode " << mode;
+        // The macroblock did reach both ends.
+        EXPECT_TRUE(std::count(alone.begin(), alone.end(), 0) > 0 && std::count(alone.begin(), alone.end(), 255) > 0);
+        FreeVop(reference);
+      }
+  FreeVop(source), FreeVop(prediction);
+}
+
 // The motion search of one picture, with its outputs.
 struct Search {
   std::vector<float> vx, vy;
@@ -141,11 +185,11 @@ struct Search {
 };
 
 Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, const std::vector<int16_t> &chroma,
-              int w, int h, int rounding)
+              int w, int h, int rounding, int range = 15)
 {
   Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
   init_vop(current), init_vop(reference), init_vop(prediction);
-  current->sr_for = 15;
+  current->sr_for = range;
   current->rounding_type = rounding;
   reference->hor_spat_ref = reference->ver_spat_ref = -16;
   std::copy(cur.begin(), cur.end(), (int16_t *)GetImageData(GetVopY(current)));
@@ -175,8 +219,11 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, 
 // Textured pictures moving by whole and half pixels, with grain, a patch
 // no vector fits (intra) and both rounding types; macroblocks whose quarters
 // move apart, whose half-pel candidates reach the edges of the neighbourhood
-// the byte search interpolates; and a reference holding samples outside the
-// byte range, which the byte planes cannot carry.
+// the byte search interpolates; vertical stripes, where every vector of a
+// column costs the same and the ties must go the same way; a pan past the
+// search range, which the window's edges stop; and a reference
+// holding samples outside the byte range, which the byte planes cannot
+// carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -185,6 +232,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     int rounding;
     int reference_offset;  // added to every reference sample
     bool quarters = false;   // the quarters of each macroblock move a pixel apart
+    bool stripes = false;    // the texture varies across only
+    int range = 15;          // of the search, in pixels
   };
   const Case cases[] = {{"still", 0, 0, 0, 0},
                         {"whole-pel pan", 3, -2, 1, 0},
@@ -192,11 +241,14 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
                         {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
                         {"reference past the byte range", 1, 1, 0, -40},
                         {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
-                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true}};
+                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
+                        {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
+                        {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
-    auto texture = [](double x, double y) {
+    auto texture = [&c](double x, double y) {
+      if(c.stripes) return 128 + 60 * std::sin(x * 0.31) + 30 * std::sin(x * 0.09);
       return 128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) + 30 * std::sin(x * 0.09 + y * 0.13);
     };
     std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh), chroma(size_t(rw / 2) * (rh / 2));
@@ -212,8 +264,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       }
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
     Search plain, fast;
-    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
-    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding, c.range); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding, c.range); });
     EXPECT_EQ(fast.vx, plain.vx) << c.name;
     EXPECT_EQ(fast.vy, plain.vy) << c.name;
     EXPECT_EQ(fast.modes, plain.modes) << c.name;
@@ -224,7 +276,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       size_t four = 0;
       for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
       EXPECT_GE(four, fast.modes.size() / 2) << c.name;
-    } else if(!c.reference_offset) {
+    } else if(!c.reference_offset && std::abs(c.dx) < c.range && std::abs(c.dy) < c.range) {
       // The search does find the move in most blocks.
       size_t found = 0;
       for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
@@ -240,15 +292,17 @@ struct Coded {
   std::vector<int> keys;
 };
 
-Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, bool two_pass)
+// TWO_PASS picks the flow of each frame by its number.
+Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h,
+                 const std::function<bool(int)> &two_pass)
 {
-  mpeg4enc_set_two_pass(two_pass);
   encore_param p = {w, h, 25.0f, 1000000, 50, 10, 45, 30, 31, 2, 15};
   const int handle = 4711;
   encore(handle, ENCORE_CREATE, &p, nullptr);
   Coded out;
   std::vector<uint8_t> buffer(encore_max_frame_bytes(w, h));
   for(const std::vector<uint8_t> &f : frames) {
+    mpeg4enc_set_two_pass(two_pass(int(out.keys.size())));
     encore_frame frame = {(void *)f.data(), buffer.data(), 0, 0};
     encore_result result = {-1};
     encore(handle, 0, &frame, &result);
@@ -263,11 +317,17 @@ Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, 
   return out;
 }
 
+Coded encode_all(const std::vector<std::vector<uint8_t>> &frames, int w, int h, bool two_pass)
+{
+  return encode_all(frames, w, h, [two_pass](int) { return two_pass; });
+}
+
 // Coding each macroblock as soon as it is searched, into a second picture,
 // gives the stream and the reconstruction of searching the whole picture
 // first: through a pan with half-pel steps, a still stretch, and a cut to
 // noise that turns a planned P-VOP into an I-VOP after its macroblocks were
-// coded.
+// coded. The one-pass flow keeps its pictures as bytes alone, so the flows
+// changing places between frames must give the same again.
 TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
 {
   const int w = 96, h = 64, count = 14, cut = 9;
@@ -286,12 +346,19 @@ TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
     frames.push_back(frame);
   }
   Coded two = encode_all(frames, w, h, true), one = encode_all(frames, w, h, false);
+  // Two-pass for frames 2, 3 and 7 only: each flow starts from what the
+  // other left.
+  const std::function<bool(int)> mix = [](int f) { return f == 2 || f == 3 || f == 7; };
+  Coded mixed = encode_all(frames, w, h, mix);
   ASSERT_EQ(one.keys, two.keys);
+  ASSERT_EQ(mixed.keys, two.keys);
   EXPECT_EQ(one.keys[cut], 1);   // the cut became an I-VOP
   EXPECT_EQ(one.keys[cut - 1], 0);
   for(int f = 0; f < count; f++) {
     EXPECT_EQ(one.bytes[f], two.bytes[f]) << "frame " << f;
     EXPECT_EQ(one.recon[f], two.recon[f]) << "frame " << f;
+    EXPECT_EQ(mixed.bytes[f], two.bytes[f]) << "mixed, frame " << f;
+    EXPECT_EQ(mixed.recon[f], two.recon[f]) << "mixed, frame " << f;
   }
 }
 
