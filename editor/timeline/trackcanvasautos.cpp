@@ -237,6 +237,21 @@ int TrackCanvas::do_float_autos(Track *track, Autos *autos, int cursor_x,
   auto line_y = [&](float value) {
     return center + (int)((fraction(local, group, value) - 0.5) * -view.yscale);
   };
+  // The curve goes one pixel column at a time; each unbroken run of it is
+  // sent as one line of points, its black shadow one row below and then the
+  // line itself, so the server gets a few requests a run, not four a column.
+  ArrayList<int> run_x, run_y;
+  auto draw_run = [&]() {
+    if (run_x.total >= 2) {
+      for (int j = 0; j < run_y.total; j++) run_y.values[j]++;
+      set_color(0x000000);
+      draw_polygon(&run_x, &run_y);
+      for (int j = 0; j < run_y.total; j++) run_y.values[j]--;
+      set_color(color);
+      draw_polygon(&run_x, &run_y);
+    }
+    run_x.total = run_y.total = 0;
+  };
   auto draw_line_span = [&](double x1, double x2) {
     int previous_y = 0;
     int first = (int)std::max(x1, 0.0);
@@ -244,13 +259,18 @@ int TrackCanvas::do_float_autos(Track *track, Autos *autos, int cursor_x,
       int64_t position = (int64_t)(view.unit_start + i * view.zoom_units);
       int y = line_y(value_at(position));
       if (i > first && y >= center - half && y < center + half - 1) {
-        set_color(0x000000);
-        draw_line(i - 1, previous_y + 1, i, y + 1);
-        set_color(color);
-        draw_line(i - 1, previous_y, i, y);
+        if (!run_x.total) {
+          run_x.append(i - 1);
+          run_y.append(previous_y);
+        }
+        run_x.append(i);
+        run_y.append(y);
+      } else {
+        draw_run();
       }
       previous_y = y;
     }
+    draw_run();
   };
   auto test_line = [&](double x1, double x2) {
     int64_t position = (int64_t)(cursor_x * view.zoom_units + view.unit_start);

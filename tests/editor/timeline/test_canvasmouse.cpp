@@ -848,6 +848,38 @@ class CanvasKeyframes : public CanvasMouse {
   }
 };
 
+// The fade curve is drawn in its slot's white with a black shadow one row
+// below, flat before the first keyframe and after the last and following
+// the interpolated value between them.
+TEST_F(CanvasKeyframes, FadeCurveIsDrawnWithItsShadow) {
+  tltest::Picture picture;
+  std::vector<std::pair<int, float>> columns;
+  locked([&] {
+    FloatAuto *first = (FloatAuto *)fade(0)->insert_auto(100 * RATE / 10);
+    first->value = 0;
+    FloatAuto *last = (FloatAuto *)fade(0)->insert_auto(500 * RATE / 10);
+    last->value = -40;
+    for (int x : {20, 60, 200, 300, 420, 560, 700}) {
+      FloatAuto *previous = nullptr, *next = nullptr;
+      columns.push_back(
+          {x, fade(0)->get_value(x * RATE / 10, PLAY_FORWARD, previous, next)});
+    }
+    canvas->draw(0, 1);
+    canvas->flash();
+    picture = read_window(canvas);
+    return true;
+  });
+  ASSERT_GT(picture.w, 700);
+  for (auto [x, value] : columns) {
+    SCOPED_TRACE(x);
+    int y = value_row(0, value);
+    EXPECT_EQ(picture.at(x, y), 0xffffffu) << value;
+    EXPECT_EQ(picture.at(x, y + 1), 0x000000u) << value;
+  }
+  // The flat ends lie on their keyframes' rows.
+  EXPECT_LT(value_row(0, 0), value_row(0, -40));
+}
+
 // Hover tests on the default fade line: the line is hit from 4 pixels
 // above to 3 below; a track that is not armed is never hit.
 TEST_F(CanvasKeyframes, LineHitTest) {
