@@ -18,46 +18,52 @@ FileMOV::FileMOV(Asset *asset, File *file) : FileBase(asset, file) {
 
 FileMOV::~FileMOV() { close_file(); }
 
+// Runs each initialiser of a codec table on a scratch record without a
+// track, as the library does to find a title, until FOUND says yes; several
+// entries may share one code.
+template <class Map, class Init, class Found>
+static int any_codec(const Init *table, int total, Found found) {
+  int result = 0;
+  for (int i = 0; i < total && !result; i++) {
+    Map map;
+    quicktime_codec_t codec;
+    memset(&map, 0, sizeof(map));
+    quicktime_codec_defaults(&codec);
+    map.codec = &codec;
+    table[i](&map);
+    result = found(codec, &map);
+  }
+  return result;
+}
+
 int FileMOV::codec_writable(int format, const char *fourcc, int audio) {
   if (!fourcc || strlen(fourcc) != 4) return 0;
-  // Each initialiser runs on a scratch record without a track, as the
-  // library does to find a title; several entries may share one code.
   quicktime_codec_t defaults;
   quicktime_codec_defaults(&defaults);
-  int writable = 0;
+  auto named = [&](const quicktime_codec_t &codec) {
+    return codec.fourcc && quicktime_match_32(codec.fourcc, fourcc);
+  };
   if (audio) {
     const quicktime_acodec_init_t *table;
     int total = quicktime_audio_registry(&table);
-    for (int i = 0; i < total && !writable; i++) {
-      quicktime_audio_map_t map;
-      quicktime_codec_t codec;
-      memset(&map, 0, sizeof(map));
-      quicktime_codec_defaults(&codec);
-      map.codec = &codec;
-      table[i](&map);
-      writable = codec.fourcc && quicktime_match_32(codec.fourcc, fourcc) &&
-                 codec.encode_audio &&
-                 codec.encode_audio != defaults.encode_audio &&
-                 (format != FILE_AVI || codec.wav_id);
-      codec.delete_acodec(&map);
-    }
-  } else {
-    const quicktime_vcodec_init_t *table;
-    int total = quicktime_video_registry(&table);
-    for (int i = 0; i < total && !writable; i++) {
-      quicktime_video_map_t map;
-      quicktime_codec_t codec;
-      memset(&map, 0, sizeof(map));
-      quicktime_codec_defaults(&codec);
-      map.codec = &codec;
-      table[i](&map);
-      writable = codec.fourcc && quicktime_match_32(codec.fourcc, fourcc) &&
-                 codec.encode_video &&
-                 codec.encode_video != defaults.encode_video;
-      codec.delete_vcodec(&map);
-    }
+    return any_codec<quicktime_audio_map_t>(
+        table, total, [&](quicktime_codec_t &codec, quicktime_audio_map_t *map) {
+          int writable = named(codec) && codec.encode_audio &&
+                         codec.encode_audio != defaults.encode_audio &&
+                         (format != FILE_AVI || codec.wav_id);
+          codec.delete_acodec(map);
+          return writable;
+        });
   }
-  return writable;
+  const quicktime_vcodec_init_t *table;
+  int total = quicktime_video_registry(&table);
+  return any_codec<quicktime_video_map_t>(
+      table, total, [&](quicktime_codec_t &codec, quicktime_video_map_t *map) {
+        int writable = named(codec) && codec.encode_video &&
+                       codec.encode_video != defaults.encode_video;
+        codec.delete_vcodec(map);
+        return writable;
+      });
 }
 
 int FileMOV::get_best_colormodel(Asset *asset, int driver) {

@@ -27,6 +27,7 @@ class File;
 class FileXML;
 class FrameCache;
 class GX_Hash;
+class GX_Window;
 class GX_ListBoxItem;
 class GX_Signals;
 class GX_Synchronous;
@@ -413,6 +414,8 @@ class MWindow : public Thread {
   // with the controller's.
   void init_lwindow();
   void show_lwindow();
+  // Shows and raises WINDOW under its own lock (LOCATION names the caller).
+  static void show_raised(GX_Window *window, const char *location);
   // The levels window's meters follow playback: LEVELS, one per output
   // channel, from the tracking thread, under the levels window's lock.
   void update_lwindow_meters(double *levels);

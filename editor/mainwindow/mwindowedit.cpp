@@ -938,13 +938,7 @@ void MWindow::show_windows() {
 
 void MWindow::show_gwindow() {
   session->show_gwindow = 1;
-  if (gwindow && gwindow->gui) {
-    gwindow->gui->lock_window("MWindow::show_gwindow");
-    gwindow->gui->show_window();
-    gwindow->gui->raise_window();
-    gwindow->gui->flush();
-    gwindow->gui->unlock_window();
-  }
+  if (gwindow && gwindow->gui) show_raised(gwindow->gui, "MWindow::show_gwindow");
   if (gui && gui->mainmenu && gui->mainmenu->show_gwindow)
     gui->mainmenu->show_gwindow->set_checked(1);
 }

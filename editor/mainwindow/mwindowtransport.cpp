@@ -53,15 +53,17 @@ void MWindow::init_lwindow() {
   lwindow->create_objects();
 }
 
+void MWindow::show_raised(GX_Window *window, const char *location) {
+  window->lock_window(location);
+  window->show_window();
+  window->raise_window();
+  window->flush();
+  window->unlock_window();
+}
+
 void MWindow::show_lwindow() {
   session->show_lwindow = 1;
-  if (lwindow && lwindow->gui) {
-    lwindow->gui->lock_window("MWindow::show_lwindow");
-    lwindow->gui->show_window();
-    lwindow->gui->raise_window();
-    lwindow->gui->flush();
-    lwindow->gui->unlock_window();
-  }
+  if (lwindow && lwindow->gui) show_raised(lwindow->gui, "MWindow::show_lwindow");
   if (gui && gui->mainmenu && gui->mainmenu->show_lwindow)
     gui->mainmenu->show_lwindow->set_checked(1);
 }

@@ -1,6 +1,7 @@
 /* One frame coded as one VOP: the choice between a P-VOP and an I-VOP, the
  * VOP header, the macroblock loops with intra DC and AC prediction, and the
  * padded reconstruction left in the reference for the next frame. */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,22 +25,19 @@ static const unsigned char alternate_vertical[64] = {
     51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
     53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
 
-/* The scans inverted: raster position -> scan position. */
-static const unsigned char zigzag_position[64] = {
-    0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
-    3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
-    10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
-    21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
-static const unsigned char alternate_horizontal_position[64] = {
-    0,  1,  2,  3,  10, 11, 12, 13, 4,  5,  8,  9,  17, 16, 15, 14,
-    6,  7,  19, 18, 26, 27, 28, 29, 20, 21, 24, 25, 30, 31, 32, 33,
-    22, 23, 34, 35, 42, 43, 44, 45, 36, 37, 40, 41, 46, 47, 48, 49,
-    38, 39, 50, 51, 56, 57, 58, 59, 52, 53, 54, 55, 60, 61, 62, 63};
-static const unsigned char alternate_vertical_position[64] = {
-    0,  4,  6,  20, 22, 36, 38, 52, 1,  5,  7,  21, 23, 37, 39, 53,
-    2,  8,  19, 24, 34, 40, 50, 54, 3,  9,  18, 25, 35, 41, 51, 55,
-    10, 17, 26, 30, 42, 46, 56, 60, 11, 16, 27, 31, 43, 47, 57, 61,
-    12, 15, 28, 32, 44, 48, 58, 62, 13, 14, 29, 33, 45, 49, 59, 63};
+/* The scans inverted (raster position -> scan position), made from the
+ * scans once: the three intra scans in the order of the prediction
+ * direction (0 none, 1 vertical, 2 horizontal). */
+static const unsigned char *const scans[3] = {zigzag, alternate_vertical,
+                                              alternate_horizontal};
+static unsigned char scan_positions[3][64];
+static pthread_once_t scan_positions_once = PTHREAD_ONCE_INIT;
+
+static void invert_scans(void) {
+  int s, i;
+  for (s = 0; s < 3; s++)
+    for (i = 0; i < 64; i++) scan_positions[s][scans[s][i]] = (unsigned char)i;
+}
 
 /* Per macroblock and block: reconstructed DC, first-row ACs 1 to 7 and
  * first-column ACs 8 to 56 as levels. */
@@ -166,19 +164,14 @@ static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
   for (b = 0; b < 6; b++) {
     const int *l = levels + 64 * b;
     if (mode == MB_MODE_INTRA) {
-      const unsigned char *scan = dirs[b] == 1   ? alternate_vertical
-                                  : dirs[b] == 2 ? alternate_horizontal
-                                                 : zigzag;
-      const unsigned char *position = dirs[b] == 1 ? alternate_vertical_position
-                                      : dirs[b] == 2
-                                          ? alternate_horizontal_position
-                                          : zigzag_position;
+      int d = dirs[b] == 1 || dirs[b] == 2 ? dirs[b] : 0;
       /* Every scan starts at the DC. */
       if (!dc_with_ac) IntraDC_dpcm(bs, l[0], b < 4);
       if (cbp & (0x20 >> b))
-        CodeCoeffScan(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, l, scan, position);
+        CodeCoeffScan(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, l, scans[d],
+                      scan_positions[d]);
     } else if (cbp & (0x20 >> b)) {
-      CodeCoeffScan(bs, 0, mode, l, zigzag, zigzag_position);
+      CodeCoeffScan(bs, 0, mode, l, zigzag, scan_positions[0]);
     }
   }
 }
@@ -199,6 +192,7 @@ static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
 
 static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   size_t count = (size_t)(vop->width / 16) * (size_t)(vop->height / 16);
+  pthread_once(&scan_positions_once, invert_scans);
   m->bs = bs;
   m->luma8 = NULL;
   m->source8 = NULL;
