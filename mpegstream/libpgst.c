@@ -1,6 +1,7 @@
 /* Stream handle: recognising a source, opening and closing it, and the
  * queries, reads and seeks of its tracks. */
 #include "mpegstream/libpgst.h"
+#include "mpegstream/pgstslice.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -513,6 +514,14 @@ int pgst_set_cpus(pgst_t *file, int cpus) {
   for (int i = 0; i < file->total_vstreams; i++) pgstvideo_set_cpus(file->vtrack[i]->video, cpus);
   return 0;
 }
+
+int pgst_plain_flag;
+
+void pgst_set_plain(int plain) {
+  __atomic_store_n(&pgst_plain_flag, plain != 0, __ATOMIC_RELAXED);
+}
+
+int pgst_plain(void) { return pgst_plain_paths(); }
 
 int pgst_set_rowspan(pgst_t *file, int bytes, int stream) {
   if (file->total_vstreams) file->vtrack[stream]->video->row_span = bytes;

@@ -135,6 +135,12 @@ int pgst_set_frame(pgst_t *file, long frame, int stream);
 int pgst_set_sample(pgst_t *file, long sample, int stream);
 int pgst_seek_byte(pgst_t *file, int64_t byte);
 int pgst_set_cpus(pgst_t *file, int cpus);
+/* Set non-zero, the video decoder's pixel work (prediction, the inverse
+ * transform, adding the residual) takes its plain C form in place of the
+ * vector one, so that tests can hold the two against each other; both give
+ * the same bytes. Process-wide; takes effect at the next block. */
+void pgst_set_plain(int plain);
+int pgst_plain(void);
 int pgst_set_rowspan(pgst_t *file, int bytes, int stream);
 int pgst_set_index_bytes(pgst_t *file, int64_t bytes);
 int64_t pgst_get_source_date(pgst_t *file);

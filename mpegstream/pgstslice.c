@@ -443,32 +443,6 @@ static int get_cbp(pgst_slice_decoder_t *d) {
   return e->val;
 }
 
-static inline unsigned char clip(int v) {
-  return (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-/* Stores (intra) or adds the transformed block at DST, rows STRIDE apart. */
-static void put_block(const int16_t *b, unsigned char *dst, int stride,
-                      int intra) {
-  for (int j = 0; j < 8; j++, b += 8, dst += stride) {
-    if (intra) {
-      for (int i = 0; i < 8; i++) dst[i] = clip(b[i] + 128);
-    } else {
-      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + b[i]);
-    }
-  }
-}
-
-static void put_flat(int value, unsigned char *dst, int stride, int intra) {
-  for (int j = 0; j < 8; j++, dst += stride) {
-    if (intra) {
-      memset(dst, clip(value + 128), 8);
-    } else {
-      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + value);
-    }
-  }
-}
-
 static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx,
                       int by, int dct_type, int intra) {
   const int field = v->pict_struct != PGST_FRAME_PICTURE;
@@ -507,12 +481,11 @@ static void add_block(pgst_slice_decoder_t *d, pgstvideo_t *v, int k, int bx,
     }
   }
   if (d->block_ac[k]) {
-    pgstvideo_idct_conversion(d->blocks[k]);
-    put_block(d->blocks[k], dst, stride, intra);
+    pgstvideo_idct_put(d->blocks[k], dst, stride, intra);
   } else {
     /* the transform of a lone DC coefficient is flat: (8 DC + 32) >> 6 */
     int value = (d->blocks[k][0] + 4) >> 3;
-    put_flat(value, dst, stride, intra);
+    pgstvideo_flat_put(value, dst, stride, intra);
   }
 }
 

@@ -14,6 +14,12 @@
 extern "C" {
 #endif
 
+/* The switch of pgst_set_plain, read inside the library without a call. */
+extern int pgst_plain_flag __attribute__((visibility("hidden")));
+static inline int pgst_plain_paths(void) {
+  return __atomic_load_n(&pgst_plain_flag, __ATOMIC_RELAXED);
+}
+
 /* Keeps at least 57 bits in the word while bytes are left; past the end of
  * the slice zeros come in. Away from the end eight bytes are loaded at once;
  * the bits of a byte only partly taken are taken again, at the same place,

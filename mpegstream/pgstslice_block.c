@@ -1,7 +1,12 @@
 /* Coefficient blocks: DC and AC codes, inverse quantisation into the
- * decoder's blocks, and the integer inverse DCT. */
+ * decoder's blocks, the integer inverse DCT, and the transformed blocks
+ * stored over or added to their prediction. */
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include "mpegstream/libpgst.h"
 #include "mpegstream/pgstslice.h"
 #include "mpegstream/pgstvlc.h"
 
@@ -292,7 +297,225 @@ static void idct_col(int16_t *c) {
   c[56] = (int16_t)((x7 - x1) >> 14);
 }
 
-void pgstvideo_idct_conversion(int16_t *block) {
+static void idct_plain(int16_t *block) {
   for (int i = 0; i < 8; i++) idct_row(block + 8 * i);
   for (int i = 0; i < 8; i++) idct_col(block + i);
+}
+
+static inline unsigned char clip(int v) {
+  return (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+/* Stores (intra) or adds the transformed block at DST, rows STRIDE apart. */
+static void put_block(const int16_t *b, unsigned char *dst, int stride,
+                      int intra) {
+  for (int j = 0; j < 8; j++, b += 8, dst += stride) {
+    if (intra) {
+      for (int i = 0; i < 8; i++) dst[i] = clip(b[i] + 128);
+    } else {
+      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + b[i]);
+    }
+  }
+}
+
+static void put_flat(int value, unsigned char *dst, int stride, int intra) {
+  for (int j = 0; j < 8; j++, dst += stride) {
+    if (intra) {
+      memset(dst, clip(value + 128), 8);
+    } else {
+      for (int i = 0; i < 8; i++) dst[i] = clip(dst[i] + value);
+    }
+  }
+}
+
+#ifdef __SSE2__
+/* The same transform eight lanes at a time. Each step of the passes above
+ * is a sum of products of two inputs by constants before any shift (t + (W1
+ * - W7) x4 is W1 x4 + W7 x5, and so on), which pmaddwd forms exactly in 32
+ * bits from interleaved 16-bit inputs; the shifts, roundings and the
+ * truncation of each pass's results to 16 bits are the plain code's. */
+
+static inline __attribute__((always_inline)) void transpose8(__m128i r[8]) {
+  __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]),
+          a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]),
+          a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]),
+          a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2),
+          b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3),
+          b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6),
+          b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+/* (181 v + 128) >> 8 without leaving 32 bits: 181 (v >> 8) plus the
+ * rounded share of the low byte, which is what the 64-bit product gives. */
+static inline __attribute__((always_inline)) __m128i scale181_sse2(__m128i v) {
+  __m128i h = _mm_srai_epi32(v, 8);
+  __m128i h181 = _mm_add_epi32(
+      _mm_add_epi32(_mm_slli_epi32(h, 7), _mm_slli_epi32(h, 5)),
+      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h, 4), _mm_slli_epi32(h, 2)),
+                    h));
+  __m128i l = _mm_and_si128(v, _mm_set1_epi32(255));
+  __m128i l181 = _mm_madd_epi16(l, _mm_set1_epi32(181));
+  return _mm_add_epi32(
+      h181, _mm_srai_epi32(_mm_add_epi32(l181, _mm_set1_epi32(128)), 8));
+}
+
+/* The low 16 bits of each 32-bit lane of LO then HI, as the casts keep. */
+static inline __attribute__((always_inline)) __m128i narrow(__m128i lo,
+                                                            __m128i hi) {
+  lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
+  hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+  return _mm_packs_epi32(lo, hi);
+}
+
+static inline __attribute__((always_inline)) __m128i pair(int a, int b) {
+  return _mm_set1_epi32((int)(((uint32_t)(uint16_t)b << 16) | (uint16_t)a));
+}
+
+/* One pass over eight lanes: X[k] holds input k of each lane's transform.
+ * COLUMN picks the second pass's scaling (DC times 256, the odd products
+ * shifted by 3, results by 14) over the first's (times 2048, results by
+ * 8). Half H takes lanes 0-3 (0) or 4-7 (1). */
+static inline __attribute__((always_inline)) void idct_pass_half(
+    const __m128i x[8], __m128i out[8], int column, int hi) {
+#define IL(a, b) (hi ? _mm_unpackhi_epi16(x[a], x[b]) : _mm_unpacklo_epi16(x[a], x[b]))
+  const int dc = column ? 256 : 2048;
+  const __m128i round = _mm_set1_epi32(column ? 8192 : 128);
+  __m128i p04 = IL(0, 4), p17 = IL(1, 7), p53 = IL(5, 3), p26 = IL(2, 6);
+#undef IL
+  __m128i t = _mm_add_epi32(_mm_madd_epi16(p04, pair(dc, dc)), round);
+  __m128i x0 = _mm_add_epi32(_mm_madd_epi16(p04, pair(dc, -dc)), round);
+  __m128i x4 = _mm_madd_epi16(p17, pair(W1, W7));
+  __m128i x5 = _mm_madd_epi16(p17, pair(W7, -W1));
+  __m128i x6 = _mm_madd_epi16(p53, pair(W5, W3));
+  __m128i x7 = _mm_madd_epi16(p53, pair(W3, -W5));
+  __m128i x2 = _mm_madd_epi16(p26, pair(W6, -W2));
+  __m128i x3 = _mm_madd_epi16(p26, pair(W2, W6));
+  if (column) {
+    const __m128i four = _mm_set1_epi32(4);
+    x4 = _mm_srai_epi32(_mm_add_epi32(x4, four), 3);
+    x5 = _mm_srai_epi32(_mm_add_epi32(x5, four), 3);
+    x6 = _mm_srai_epi32(_mm_add_epi32(x6, four), 3);
+    x7 = _mm_srai_epi32(_mm_add_epi32(x7, four), 3);
+    x2 = _mm_srai_epi32(_mm_add_epi32(x2, four), 3);
+    x3 = _mm_srai_epi32(_mm_add_epi32(x3, four), 3);
+  }
+  __m128i x1 = _mm_add_epi32(x4, x6);
+  x4 = _mm_sub_epi32(x4, x6);
+  x6 = _mm_add_epi32(x5, x7);
+  x5 = _mm_sub_epi32(x5, x7);
+  x7 = _mm_add_epi32(t, x3);
+  t = _mm_sub_epi32(t, x3);
+  x3 = _mm_add_epi32(x0, x2);
+  x0 = _mm_sub_epi32(x0, x2);
+  x2 = scale181_sse2(_mm_add_epi32(x4, x5));
+  x4 = scale181_sse2(_mm_sub_epi32(x4, x5));
+  const int sh = column ? 14 : 8;
+  out[0] = _mm_srai_epi32(_mm_add_epi32(x7, x1), sh);
+  out[1] = _mm_srai_epi32(_mm_add_epi32(x3, x2), sh);
+  out[2] = _mm_srai_epi32(_mm_add_epi32(x0, x4), sh);
+  out[3] = _mm_srai_epi32(_mm_add_epi32(t, x6), sh);
+  out[4] = _mm_srai_epi32(_mm_sub_epi32(t, x6), sh);
+  out[5] = _mm_srai_epi32(_mm_sub_epi32(x0, x4), sh);
+  out[6] = _mm_srai_epi32(_mm_sub_epi32(x3, x2), sh);
+  out[7] = _mm_srai_epi32(_mm_sub_epi32(x7, x1), sh);
+}
+
+static inline __attribute__((always_inline)) void idct_pass(__m128i x[8],
+                                                            int column) {
+  __m128i lo[8], hi[8];
+  idct_pass_half(x, lo, column, 0);
+  idct_pass_half(x, hi, column, 1);
+  for (int k = 0; k < 8; k++) x[k] = narrow(lo[k], hi[k]);
+}
+
+/* The transformed block's rows into R. */
+static inline __attribute__((always_inline)) void idct_sse2(
+    const int16_t *block, __m128i r[8]) {
+  for (int k = 0; k < 8; k++) r[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  /* lanes are rows for the first pass, columns for the second */
+  transpose8(r);
+  idct_pass(r, 0);
+  transpose8(r);
+  idct_pass(r, 1);
+}
+
+static void idct_conversion_sse2(int16_t *block) {
+  __m128i r[8];
+  idct_sse2(block, r);
+  for (int k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), r[k]);
+}
+
+/* Saturating 16-bit sums then packus clip exactly as clip() does: a sum
+ * beyond 16 bits is beyond 0..255 on the same side. */
+static void idct_put_sse2(const int16_t *block, unsigned char *dst, int stride,
+                          int intra) {
+  __m128i r[8];
+  idct_sse2(block, r);
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
+  for (int k = 0; k < 8; k++, dst += stride) {
+    __m128i base =
+        intra ? bias
+              : _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)dst), zero);
+    __m128i v = _mm_adds_epi16(r[k], base);
+    _mm_storel_epi64((__m128i *)dst, _mm_packus_epi16(v, v));
+  }
+}
+
+static void flat_put_sse2(int value, unsigned char *dst, int stride,
+                          int intra) {
+  if (intra) {
+    put_flat(value, dst, stride, intra);
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  /* VALUE may be any int: held to 16 bits it clips the same way */
+  int v16 = value < -32768 ? -32768 : (value > 32767 ? 32767 : value);
+  const __m128i add = _mm_set1_epi16((int16_t)v16);
+  for (int k = 0; k < 8; k++, dst += stride) {
+    __m128i v = _mm_adds_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)dst), zero), add);
+    _mm_storel_epi64((__m128i *)dst, _mm_packus_epi16(v, v));
+  }
+}
+#endif
+
+void pgstvideo_idct_conversion(int16_t *block) {
+#ifdef __SSE2__
+  if (!pgst_plain_paths()) {
+    idct_conversion_sse2(block);
+    return;
+  }
+#endif
+  idct_plain(block);
+}
+
+void pgstvideo_idct_put(int16_t *block, unsigned char *dst, int stride,
+                        int intra) {
+#ifdef __SSE2__
+  if (!pgst_plain_paths()) {
+    idct_put_sse2(block, dst, stride, intra);
+    return;
+  }
+#endif
+  idct_plain(block);
+  put_block(block, dst, stride, intra);
+}
+
+void pgstvideo_flat_put(int value, unsigned char *dst, int stride, int intra) {
+#ifdef __SSE2__
+  if (!pgst_plain_paths()) {
+    flat_put_sse2(value, dst, stride, intra);
+    return;
+  }
+#endif
+  put_flat(value, dst, stride, intra);
 }

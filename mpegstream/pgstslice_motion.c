@@ -2,7 +2,11 @@
  * reference plane is kept inside that plane: a vector that points beyond
  * the picture is clamped to its edge. */
 #include <stdlib.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include "mpegstream/libpgst.h"
 #include "mpegstream/pgstslice.h"
 #include "mpegstream/pgstvlc.h"
 
@@ -119,6 +123,11 @@ void pgstvideo_calc_dmv(pgstvideo_t *v, int32_t dmv_out[2][2],
   }
 }
 
+/* A prediction kernel: one width, half-sample case and averaging. S and D
+ * step LX2 a row; the row below a row of S is LX on. */
+typedef void (*predict_fn)(const unsigned char *s, unsigned char *d, int lx,
+                           int lx2, int h);
+
 /* One straight prediction loop per width, half-sample case and averaging. */
 static inline __attribute__((always_inline)) void predict_loop(
     const unsigned char *s, unsigned char *d, int lx, int lx2, int w, int h,
@@ -141,69 +150,113 @@ static inline __attribute__((always_inline)) void predict_loop(
   }
 }
 
-#define LOOP(W, XH, YH, AVG) predict_loop(s, d, lx, lx2, W, h, XH, YH, AVG)
+/* The sixteen kernels of a loop, indexed by (w == 16) << 3 | xh << 2 |
+ * yh << 1 | avg. */
+#define KERNEL(LOOP, NAME, W, XH, YH, AVG)                             \
+  static void NAME##_##W##_##XH##YH##AVG(const unsigned char *s,       \
+                                         unsigned char *d, int lx,     \
+                                         int lx2, int h) {             \
+    LOOP(s, d, lx, lx2, W, h, XH, YH, AVG);                            \
+  }
+#define KERNELS(LOOP, NAME, W)     \
+  KERNEL(LOOP, NAME, W, 0, 0, 0)   \
+  KERNEL(LOOP, NAME, W, 0, 0, 1)   \
+  KERNEL(LOOP, NAME, W, 0, 1, 0)   \
+  KERNEL(LOOP, NAME, W, 0, 1, 1)   \
+  KERNEL(LOOP, NAME, W, 1, 0, 0)   \
+  KERNEL(LOOP, NAME, W, 1, 0, 1)   \
+  KERNEL(LOOP, NAME, W, 1, 1, 0)   \
+  KERNEL(LOOP, NAME, W, 1, 1, 1)
+#define TABLE(NAME, W)                                                   \
+  NAME##_##W##_000, NAME##_##W##_001, NAME##_##W##_010, NAME##_##W##_011, \
+      NAME##_##W##_100, NAME##_##W##_101, NAME##_##W##_110, NAME##_##W##_111
 
-static void predict_block(const unsigned char *s, unsigned char *d, int lx,
-                          int lx2, int w, int h, int xh, int yh, int avg) {
-  switch ((w == 16) << 3 | xh << 2 | yh << 1 | avg) {
-    case 0:
-      LOOP(8, 0, 0, 0);
-      break;
-    case 1:
-      LOOP(8, 0, 0, 1);
-      break;
-    case 2:
-      LOOP(8, 0, 1, 0);
-      break;
-    case 3:
-      LOOP(8, 0, 1, 1);
-      break;
-    case 4:
-      LOOP(8, 1, 0, 0);
-      break;
-    case 5:
-      LOOP(8, 1, 0, 1);
-      break;
-    case 6:
-      LOOP(8, 1, 1, 0);
-      break;
-    case 7:
-      LOOP(8, 1, 1, 1);
-      break;
-    case 8:
-      LOOP(16, 0, 0, 0);
-      break;
-    case 9:
-      LOOP(16, 0, 0, 1);
-      break;
-    case 10:
-      LOOP(16, 0, 1, 0);
-      break;
-    case 11:
-      LOOP(16, 0, 1, 1);
-      break;
-    case 12:
-      LOOP(16, 1, 0, 0);
-      break;
-    case 13:
-      LOOP(16, 1, 0, 1);
-      break;
-    case 14:
-      LOOP(16, 1, 1, 0);
-      break;
-    default:
-      LOOP(16, 1, 1, 1);
-      break;
+KERNELS(predict_loop, plain, 8)
+KERNELS(predict_loop, plain, 16)
+static const predict_fn plain_kernels[16] = {TABLE(plain, 8),
+                                             TABLE(plain, 16)};
+
+#ifdef __SSE2__
+static inline __attribute__((always_inline)) __m128i load_row(
+    const unsigned char *p, int w) {
+  return w == 16 ? _mm_loadu_si128((const __m128i *)p)
+                 : _mm_loadl_epi64((const __m128i *)p);
+}
+
+/* (a + b + c + e + 2) >> 2 of a sample, its right neighbour and the two
+ * below them, in 16-bit lanes so that the rounding is the plain loop's. */
+static inline __attribute__((always_inline)) __m128i average4(
+    const unsigned char *s, int lx, int w) {
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  __m128i a = load_row(s, w), b = load_row(s + 1, w), c = load_row(s + lx, w),
+          e = load_row(s + lx + 1, w);
+  __m128i lo = _mm_add_epi16(
+      _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+      _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero)));
+  lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+  if (w == 8) return _mm_packus_epi16(lo, lo);
+  __m128i hi = _mm_add_epi16(
+      _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+      _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero)));
+  hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+  return _mm_packus_epi16(lo, hi);
+}
+
+/* The loop above a row at a time in byte lanes: pavgb is (a + b + 1) >> 1. */
+static inline __attribute__((always_inline)) void predict_loop_sse2(
+    const unsigned char *s, unsigned char *d, int lx, int lx2, int w, int h,
+    int xh, int yh, int avg) {
+  for (int j = 0; j < h; j++) {
+    __m128i v;
+    if (xh && yh)
+      v = average4(s, lx, w);
+    else if (xh)
+      v = _mm_avg_epu8(load_row(s, w), load_row(s + 1, w));
+    else if (yh)
+      v = _mm_avg_epu8(load_row(s, w), load_row(s + lx, w));
+    else
+      v = load_row(s, w);
+    if (avg) v = _mm_avg_epu8(v, load_row(d, w));
+    if (w == 16)
+      _mm_storeu_si128((__m128i *)d, v);
+    else
+      _mm_storel_epi64((__m128i *)d, v);
+    s += lx2;
+    d += lx2;
   }
 }
 
-#undef LOOP
+KERNELS(predict_loop_sse2, sse2, 8)
+KERNELS(predict_loop_sse2, sse2, 16)
+static const predict_fn sse2_kernels[16] = {TABLE(sse2, 8), TABLE(sse2, 16)};
+#endif
+
+#undef TABLE
+#undef KERNELS
+#undef KERNEL
+
+static const predict_fn *kernels(void) {
+#ifdef __SSE2__
+  if (!pgst_plain_paths()) return sse2_kernels;
+#endif
+  return plain_kernels;
+}
+
+static inline int kernel_index(int w, int xh, int yh, int avg) {
+  return (w == 16) << 3 | xh << 2 | yh << 1 | avg;
+}
+
+void pgstvideo_predict_block(const unsigned char *s, unsigned char *d, int lx,
+                             int lx2, int w, int h, int xh, int yh, int avg) {
+  kernels()[kernel_index(w, xh, yh, avg)](s, d, lx, lx2, h);
+}
 
 /* Prediction of one plane. PW and PH are the plane's size; the source
  * position is clamped so that every sample read lies in the plane. */
-static void form_component(const unsigned char *src, unsigned char *dst, int lx,
-                           int lx2, int w, int h, int x, int y, int dx, int dy,
-                           int avg, int sfield, int dfield, int pw, int ph) {
+static void form_component(const predict_fn *k, const unsigned char *src,
+                           unsigned char *dst, int lx, int lx2, int w, int h,
+                           int x, int y, int dx, int dy, int avg, int sfield,
+                           int dfield, int pw, int ph) {
   int xh = dx & 1, yh = dy & 1;
   int xs = x + (dx >> 1), ys = y + (dy >> 1);
   /* rows of the plane per line step: 1 or 2 */
@@ -220,14 +273,15 @@ static void form_component(const unsigned char *src, unsigned char *dst, int lx,
   const unsigned char *s =
       src + (sfield ? lx2 / 2 : 0) + xs + (ptrdiff_t)lx * ys;
   unsigned char *d = dst + (dfield ? lx2 / 2 : 0) + x + (ptrdiff_t)lx * y;
-  predict_block(s, d, lx, lx2, w, h, xh, yh, avg);
+  k[kernel_index(w, xh, yh, avg)](s, d, lx, lx2, h);
 }
 
 /* Luminance and both chrominance planes of one elementary prediction. */
 static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
                             unsigned char *dst[3], int dfield, int lx, int lx2,
                             int h, int x, int y, int dx, int dy, int avg) {
-  form_component(src[0], dst[0], lx, lx2, 16, h, x, y, dx, dy, avg, sfield,
+  const predict_fn *k = kernels();
+  form_component(k, src[0], dst[0], lx, lx2, 16, h, x, y, dx, dy, avg, sfield,
                  dfield, v->coded_width, v->coded_height);
   int w = 16;
   if (v->chroma_format != 3) {
@@ -243,8 +297,52 @@ static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
     dy /= 2;
   }
   for (int c = 1; c < 3; c++)
-    form_component(src[c], dst[c], lx, lx2, w, h, x, y, dx, dy, avg, sfield,
+    form_component(k, src[c], dst[c], lx, lx2, w, h, x, y, dx, dy, avg, sfield,
                    dfield, v->chroma_width, v->chroma_height);
+}
+
+/* Frame prediction of both fields of a frame picture, H rows of each, with
+ * one vector, each field from the same field: where no clamp moves either
+ * field's source, the two are one block of 2H rows LX apart. */
+static void form_frame_component(const predict_fn *k, const unsigned char *src,
+                                 unsigned char *dst, int lx, int w, int h,
+                                 int x, int y, int dx, int dy, int avg, int pw,
+                                 int ph) {
+  int xh = dx & 1, yh = dy & 1;
+  int xs = x + (dx >> 1), ys = y + (dy >> 1);
+  if (xs >= 0 && xs <= pw - w - xh && ys >= 0 && ys <= ph - 2 * h - yh) {
+    k[kernel_index(w, xh, yh, avg)](src + xs + (ptrdiff_t)lx * ys,
+                                    dst + x + (ptrdiff_t)lx * y, lx, lx,
+                                    2 * h);
+    return;
+  }
+  form_component(k, src, dst, lx, 2 * lx, w, h, x, y, dx, dy, avg, 0, 0, pw,
+                 ph);
+  form_component(k, src, dst, lx, 2 * lx, w, h, x, y, dx, dy, avg, 1, 1, pw,
+                 ph);
+}
+
+static void form_frame_prediction(pgstvideo_t *v, unsigned char *src[3],
+                                  unsigned char *dst[3], int lx, int h, int x,
+                                  int y, int dx, int dy, int avg) {
+  const predict_fn *k = kernels();
+  form_frame_component(k, src[0], dst[0], lx, 16, h, x, y, dx, dy, avg,
+                       v->coded_width, v->coded_height);
+  int w = 16;
+  if (v->chroma_format != 3) {
+    lx >>= 1;
+    w = 8;
+    x >>= 1;
+    dx /= 2;
+  }
+  if (v->chroma_format == 1) {
+    h >>= 1;
+    y >>= 1;
+    dy /= 2;
+  }
+  for (int c = 1; c < 3; c++)
+    form_frame_component(k, src[c], dst[c], lx, w, h, x, y, dx, dy, avg,
+                         v->chroma_width, v->chroma_height);
 }
 
 /* Predictions of one direction S from REF. */
@@ -261,7 +359,11 @@ static void predict_direction(pgstvideo_t *v, int bx, int by,
     motion =
         v->pict_struct == PGST_FRAME_PICTURE ? PGST_MC_FRAME : PGST_MC_FIELD;
   if (v->pict_struct == PGST_FRAME_PICTURE) {
-    if (motion == PGST_MC_FRAME) {
+    if (motion == PGST_MC_FRAME && *stw_top < 2 && *stw_top == *stw_bot &&
+        !pgst_plain_paths()) {
+      form_frame_prediction(v, ref, cur, W, 8, bx, by, pmv[0][s][0],
+                            pmv[0][s][1], *stw_top);
+    } else if (motion == PGST_MC_FRAME) {
       if (*stw_top < 2)
         form_prediction(v, ref, 0, cur, 0, W, 2 * W, 8, bx, by, pmv[0][s][0],
                         pmv[0][s][1], *stw_top);

@@ -300,6 +300,18 @@ int pgstvideo_clearblock(pgst_slice_decoder_t *decoder, int first, int count);
 
 /* Blocks and the inverse transform */
 void pgstvideo_idct_conversion(int16_t *block);
+/* Transforms BLOCK and stores it (INTRA, offset by 128) or adds it to the
+ * prediction at DST, rows STRIDE apart, clipped to 0..255; BLOCK is left
+ * transformed or untouched. */
+void pgstvideo_idct_put(int16_t *block, unsigned char *dst, int stride,
+                        int intra);
+/* The same for a block whose transform is VALUE everywhere. */
+void pgstvideo_flat_put(int value, unsigned char *dst, int stride, int intra);
+/* Half-sample prediction of a W (8 or 16) by H block from S into D: rows LX2
+ * apart, the row below a row LX on; XH and YH the half-sample offsets; AVG
+ * averages with what D holds. */
+void pgstvideo_predict_block(const unsigned char *s, unsigned char *d, int lx,
+                             int lx2, int w, int h, int xh, int yh, int avg);
 
 /* Output */
 int pgstvideo_init_output(void);
