@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/mman.h>
 
 #include "mpegstream/libpgst.h"
 #include "mpegstream/pgstcache.h"
@@ -95,6 +96,23 @@ static int geometry_matches(const pgstvideo_t *v) {
          g.chroma_format == v->chroma_format;
 }
 
+/* Zeroed memory for one frame. Prediction reads rows a plane width apart
+ * from three frames at once, which in small pages wants more address
+ * translations than the processor keeps: large frames are put in large
+ * pages where the system gives them. */
+static unsigned char *frame_memory(size_t bytes) {
+  const size_t large = (size_t)2 << 20;
+  if (bytes < large) return (unsigned char *)calloc(1, bytes);
+  size_t rounded = (bytes + large - 1) & ~(large - 1);
+  unsigned char *p = (unsigned char *)aligned_alloc(large, rounded);
+  if (!p) return NULL;
+#ifdef MADV_HUGEPAGE
+  madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  memset(p, 0, bytes);
+  return p;
+}
+
 int pgstvideo_initdecoder(pgstvideo_t *v) {
   free_frame_memory(v);
   if (!v->mpeg2) {
@@ -127,7 +145,7 @@ int pgstvideo_initdecoder(pgstvideo_t *v) {
   size_t chroma =
       (size_t)v->chroma_width * (size_t)(v->chroma_height + PGST_PLANE_SPARE);
   for (int i = 0; i < 3; i++) {
-    v->frame_buffer[i] = (unsigned char *)calloc(1, luma + 2 * chroma);
+    v->frame_buffer[i] = frame_memory(luma + 2 * chroma);
     if (!v->frame_buffer[i]) {
       free_frame_memory(v);
       return 1;
