@@ -242,6 +242,17 @@ static const predict_fn *kernels(void) {
   return plain_kernels;
 }
 
+/* The rows of a reference far apart are more streams than the processor
+ * follows on its own, so each prediction asks for a quarter of the rows
+ * that the block 64 bytes to the right will likely read, a different
+ * quarter at each macroblock. */
+static inline void prefetch_ahead(const unsigned char *s, int lx2, int h,
+                                  int x) {
+  int n = h >> 2, first = ((x >> 4) & 3) * n;
+  for (int j = first; j < first + n; j++)
+    __builtin_prefetch(s + 64 + (ptrdiff_t)lx2 * j);
+}
+
 static inline int kernel_index(int w, int xh, int yh, int avg) {
   return (w == 16) << 3 | xh << 2 | yh << 1 | avg;
 }
@@ -273,6 +284,7 @@ static void form_component(const predict_fn *k, const unsigned char *src,
   const unsigned char *s =
       src + (sfield ? lx2 / 2 : 0) + xs + (ptrdiff_t)lx * ys;
   unsigned char *d = dst + (dfield ? lx2 / 2 : 0) + x + (ptrdiff_t)lx * y;
+  prefetch_ahead(s, lx2, h, x);
   k[kernel_index(w, xh, yh, avg)](s, d, lx, lx2, h);
 }
 
@@ -311,8 +323,9 @@ static void form_frame_component(const predict_fn *k, const unsigned char *src,
   int xh = dx & 1, yh = dy & 1;
   int xs = x + (dx >> 1), ys = y + (dy >> 1);
   if (xs >= 0 && xs <= pw - w - xh && ys >= 0 && ys <= ph - 2 * h - yh) {
-    k[kernel_index(w, xh, yh, avg)](src + xs + (ptrdiff_t)lx * ys,
-                                    dst + x + (ptrdiff_t)lx * y, lx, lx,
+    const unsigned char *s = src + xs + (ptrdiff_t)lx * ys;
+    prefetch_ahead(s, lx, 2 * h, x);
+    k[kernel_index(w, xh, yh, avg)](s, dst + x + (ptrdiff_t)lx * y, lx, lx,
                                     2 * h);
     return;
   }
