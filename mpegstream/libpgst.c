@@ -518,10 +518,13 @@ int pgst_set_cpus(pgst_t *file, int cpus) {
 int pgst_plain_flag;
 
 void pgst_set_plain(int plain) {
-  __atomic_store_n(&pgst_plain_flag, plain != 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&pgst_plain_flag, plain < 0 ? 0 : (plain > 2 ? 2 : plain),
+                   __ATOMIC_RELAXED);
 }
 
-int pgst_plain(void) { return pgst_plain_paths(); }
+int pgst_plain(void) {
+  return __atomic_load_n(&pgst_plain_flag, __ATOMIC_RELAXED);
+}
 
 int pgst_set_rowspan(pgst_t *file, int bytes, int stream) {
   if (file->total_vstreams) file->vtrack[stream]->video->row_span = bytes;

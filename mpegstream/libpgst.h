@@ -135,10 +135,12 @@ int pgst_set_frame(pgst_t *file, long frame, int stream);
 int pgst_set_sample(pgst_t *file, long sample, int stream);
 int pgst_seek_byte(pgst_t *file, int64_t byte);
 int pgst_set_cpus(pgst_t *file, int cpus);
-/* Set non-zero, the video decoder's pixel work (prediction, the inverse
+/* Set to 1, the video decoder's pixel work (prediction, the inverse
  * transform, adding the residual) takes its plain C form in place of the
- * vector one, so that tests can hold the two against each other; both give
- * the same bytes. Process-wide; takes effect at the next block. */
+ * vector one; set to 2, the vector forms keep to 128-bit registers where
+ * the processor has wider ones. 0, the default, is the fastest. Tests hold
+ * the forms against each other: all give the same bytes. Process-wide;
+ * takes effect at the next block. */
 void pgst_set_plain(int plain);
 int pgst_plain(void);
 int pgst_set_rowspan(pgst_t *file, int bytes, int stream);

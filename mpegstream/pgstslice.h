@@ -14,10 +14,15 @@
 extern "C" {
 #endif
 
-/* The switch of pgst_set_plain, read inside the library without a call. */
+/* The switch of pgst_set_plain, read inside the library without a call:
+ * whether the plain C forms are asked for, and whether 256-bit registers
+ * may be used. */
 extern int pgst_plain_flag __attribute__((visibility("hidden")));
 static inline int pgst_plain_paths(void) {
-  return __atomic_load_n(&pgst_plain_flag, __ATOMIC_RELAXED);
+  return __atomic_load_n(&pgst_plain_flag, __ATOMIC_RELAXED) == 1;
+}
+static inline int pgst_wide_paths(void) {
+  return __atomic_load_n(&pgst_plain_flag, __ATOMIC_RELAXED) == 0;
 }
 
 /* Keeps at least 57 bits in the word while bytes are left; past the end of

@@ -488,9 +488,138 @@ static void flat_put_sse2(int value, unsigned char *dst, int stride,
 }
 #endif
 
+#if defined(__SSE2__) && defined(__GNUC__) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define HAVE_AVX2_PATHS 1
+#include <immintrin.h>
+
+/* The passes above with all eight lanes in one 256-bit register. */
+#define AVX2 __attribute__((target("avx2"), always_inline)) static inline
+
+AVX2 __m256i scale181_avx2(__m256i v) {
+  __m256i h = _mm256_srai_epi32(v, 8);
+  __m256i h181 = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_slli_epi32(h, 7), _mm256_slli_epi32(h, 5)),
+      _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_slli_epi32(h, 4), _mm256_slli_epi32(h, 2)),
+          h));
+  __m256i l181 = _mm256_madd_epi16(_mm256_and_si256(v, _mm256_set1_epi32(255)),
+                                   _mm256_set1_epi32(181));
+  return _mm256_add_epi32(
+      h181,
+      _mm256_srai_epi32(_mm256_add_epi32(l181, _mm256_set1_epi32(128)), 8));
+}
+
+AVX2 __m256i interleave_avx2(__m128i a, __m128i b) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)),
+      _mm_unpackhi_epi16(a, b), 1);
+}
+
+AVX2 __m128i narrow_avx2(__m256i v) {
+  v = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+  return _mm_packs_epi32(_mm256_castsi256_si128(v),
+                         _mm256_extracti128_si256(v, 1));
+}
+
+AVX2 void idct_pass_avx2(__m128i x[8], int column) {
+  const int dc = column ? 256 : 2048;
+  const __m256i round = _mm256_set1_epi32(column ? 8192 : 128);
+#define PAIR(a, b) \
+  _mm256_set1_epi32((int)(((uint32_t)(uint16_t)(b) << 16) | (uint16_t)(a)))
+  __m256i p04 = interleave_avx2(x[0], x[4]), p17 = interleave_avx2(x[1], x[7]),
+          p53 = interleave_avx2(x[5], x[3]), p26 = interleave_avx2(x[2], x[6]);
+  __m256i t = _mm256_add_epi32(_mm256_madd_epi16(p04, PAIR(dc, dc)), round);
+  __m256i x0 = _mm256_add_epi32(_mm256_madd_epi16(p04, PAIR(dc, -dc)), round);
+  __m256i x4 = _mm256_madd_epi16(p17, PAIR(W1, W7));
+  __m256i x5 = _mm256_madd_epi16(p17, PAIR(W7, -W1));
+  __m256i x6 = _mm256_madd_epi16(p53, PAIR(W5, W3));
+  __m256i x7 = _mm256_madd_epi16(p53, PAIR(W3, -W5));
+  __m256i x2 = _mm256_madd_epi16(p26, PAIR(W6, -W2));
+  __m256i x3 = _mm256_madd_epi16(p26, PAIR(W2, W6));
+#undef PAIR
+  if (column) {
+    const __m256i four = _mm256_set1_epi32(4);
+    x4 = _mm256_srai_epi32(_mm256_add_epi32(x4, four), 3);
+    x5 = _mm256_srai_epi32(_mm256_add_epi32(x5, four), 3);
+    x6 = _mm256_srai_epi32(_mm256_add_epi32(x6, four), 3);
+    x7 = _mm256_srai_epi32(_mm256_add_epi32(x7, four), 3);
+    x2 = _mm256_srai_epi32(_mm256_add_epi32(x2, four), 3);
+    x3 = _mm256_srai_epi32(_mm256_add_epi32(x3, four), 3);
+  }
+  __m256i x1 = _mm256_add_epi32(x4, x6);
+  x4 = _mm256_sub_epi32(x4, x6);
+  x6 = _mm256_add_epi32(x5, x7);
+  x5 = _mm256_sub_epi32(x5, x7);
+  x7 = _mm256_add_epi32(t, x3);
+  t = _mm256_sub_epi32(t, x3);
+  x3 = _mm256_add_epi32(x0, x2);
+  x0 = _mm256_sub_epi32(x0, x2);
+  x2 = scale181_avx2(_mm256_add_epi32(x4, x5));
+  x4 = scale181_avx2(_mm256_sub_epi32(x4, x5));
+  const int sh = column ? 14 : 8;
+  x[0] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(x7, x1), sh));
+  x[1] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(x3, x2), sh));
+  x[2] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(x0, x4), sh));
+  x[3] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(t, x6), sh));
+  x[4] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(t, x6), sh));
+  x[5] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x0, x4), sh));
+  x[6] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x3, x2), sh));
+  x[7] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x7, x1), sh));
+}
+
+AVX2 void idct_avx2(const int16_t *block, __m128i r[8]) {
+  for (int k = 0; k < 8; k++)
+    r[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  transpose8(r);
+  idct_pass_avx2(r, 0);
+  transpose8(r);
+  idct_pass_avx2(r, 1);
+}
+
+__attribute__((target("avx2"))) static void idct_conversion_avx2(
+    int16_t *block) {
+  __m128i r[8];
+  idct_avx2(block, r);
+  for (int k = 0; k < 8; k++)
+    _mm_storeu_si128((__m128i *)(block + 8 * k), r[k]);
+}
+
+__attribute__((target("avx2"))) static void idct_put_avx2(
+    const int16_t *block, unsigned char *dst, int stride, int intra) {
+  __m128i r[8];
+  idct_avx2(block, r);
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
+  for (int k = 0; k < 8; k++, dst += stride) {
+    __m128i base =
+        intra ? bias
+              : _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)dst), zero);
+    __m128i v = _mm_adds_epi16(r[k], base);
+    _mm_storel_epi64((__m128i *)dst, _mm_packus_epi16(v, v));
+  }
+}
+#undef AVX2
+
+static int has_avx2(void) {
+  static int known = -1;
+  int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
+  if (has < 0) {
+    has = __builtin_cpu_supports("avx2") ? 1 : 0;
+    __atomic_store_n(&known, has, __ATOMIC_RELAXED);
+  }
+  return has;
+}
+#endif
+
 void pgstvideo_idct_conversion(int16_t *block) {
 #ifdef __SSE2__
   if (!pgst_plain_paths()) {
+#ifdef HAVE_AVX2_PATHS
+    if (pgst_wide_paths() && has_avx2()) {
+      idct_conversion_avx2(block);
+      return;
+    }
+#endif
     idct_conversion_sse2(block);
     return;
   }
@@ -502,6 +631,12 @@ void pgstvideo_idct_put(int16_t *block, unsigned char *dst, int stride,
                         int intra) {
 #ifdef __SSE2__
   if (!pgst_plain_paths()) {
+#ifdef HAVE_AVX2_PATHS
+    if (pgst_wide_paths() && has_avx2()) {
+      idct_put_avx2(block, dst, stride, intra);
+      return;
+    }
+#endif
     idct_put_sse2(block, dst, stride, intra);
     return;
   }

@@ -196,16 +196,20 @@ std::vector<Block> transform_blocks() {
   return out;
 }
 
+// The vector forms: the widest the processor has, and 128-bit registers.
+const int kVectorForms[] = {0, 2};
+
 TEST_F(Kernels, TransformMatchesThePlainOneToTheBit) {
-  for (const Block &b : transform_blocks()) {
-    Block fast = b, plain = b;
-    pgst_set_plain(0);
-    pgstvideo_idct_conversion(fast.data());
-    pgst_set_plain(1);
-    pgstvideo_idct_conversion(plain.data());
-    ASSERT_TRUE(fast == plain) << "first coefficients " << b[0] << " " << b[1]
-                               << " " << b[8];
-  }
+  for (int form : kVectorForms)
+    for (const Block &b : transform_blocks()) {
+      Block fast = b, plain = b;
+      pgst_set_plain(form);
+      pgstvideo_idct_conversion(fast.data());
+      pgst_set_plain(1);
+      pgstvideo_idct_conversion(plain.data());
+      ASSERT_TRUE(fast == plain) << "form " << form << " first coefficients "
+                                 << b[0] << " " << b[1] << " " << b[8];
+    }
 }
 
 // The transform stored over or added to a prediction and clipped, with the
@@ -216,20 +220,22 @@ TEST_F(Kernels, StoredAndAddedBlocksMatchThePlainOnes) {
   std::mt19937 rng(9);
   std::uniform_int_distribution<int> byte(0, 255);
   std::vector<Block> blocks = transform_blocks();
-  for (size_t n = 0; n < blocks.size(); n++)
-    for (int intra = 0; intra < 2; intra++) {
-      Bytes before(stride * 12);
-      for (auto &p : before) p = (uint8_t)byte(rng);
-      Bytes fast = before, plain = before;
-      Block bf = blocks[n], bp = blocks[n];
-      pgst_set_plain(0);
-      pgstvideo_idct_put(bf.data(), fast.data() + 2 * stride + 7, stride,
-                         intra);
-      pgst_set_plain(1);
-      pgstvideo_idct_put(bp.data(), plain.data() + 2 * stride + 7, stride,
-                         intra);
-      ASSERT_TRUE(fast == plain) << "block " << n << " intra " << intra;
-    }
+  for (int form : kVectorForms)
+    for (size_t n = 0; n < blocks.size(); n++)
+      for (int intra = 0; intra < 2; intra++) {
+        Bytes before(stride * 12);
+        for (auto &p : before) p = (uint8_t)byte(rng);
+        Bytes fast = before, plain = before;
+        Block bf = blocks[n], bp = blocks[n];
+        pgst_set_plain(form);
+        pgstvideo_idct_put(bf.data(), fast.data() + 2 * stride + 7, stride,
+                           intra);
+        pgst_set_plain(1);
+        pgstvideo_idct_put(bp.data(), plain.data() + 2 * stride + 7, stride,
+                           intra);
+        ASSERT_TRUE(fast == plain)
+            << "form " << form << " block " << n << " intra " << intra;
+      }
   const int values[] = {-4096, -300, -256, -1, 0, 1, 127, 128, 255, 4095};
   for (int value : values)
     for (int intra = 0; intra < 2; intra++) {
