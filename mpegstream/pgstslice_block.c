@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "mpegstream/libpgst.h"
 #include "mpegstream/pgstslice.h"
 #include "mpegstream/pgstvlc.h"
 

@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "mpegstream/libpgst.h"
 #include "mpegstream/pgstslice.h"
 #include "mpegstream/pgstvlc.h"
 
@@ -127,6 +126,16 @@ void pgstvideo_calc_dmv(pgstvideo_t *v, int32_t dmv_out[2][2],
  * step LX2 a row; the row below a row of S is LX on. */
 typedef void (*predict_fn)(const unsigned char *s, unsigned char *d, int lx,
                            int lx2, int h);
+/* The same for 8-wide blocks of two planes at the same places. */
+typedef void (*predict_pair_fn)(const unsigned char *s,
+                                const unsigned char *s2, unsigned char *d,
+                                unsigned char *d2, int lx, int lx2, int h);
+
+/* The kernels of one form; PAIR is null where there are no two-plane ones. */
+typedef struct {
+  const predict_fn *one;
+  const predict_pair_fn *pair;
+} predict_set_t;
 
 /* One straight prediction loop per width, half-sample case and averaging. */
 static inline __attribute__((always_inline)) void predict_loop(
@@ -183,13 +192,11 @@ static inline __attribute__((always_inline)) __m128i load_row(
                  : _mm_loadl_epi64((const __m128i *)p);
 }
 
-/* (a + b + c + e + 2) >> 2 of a sample, its right neighbour and the two
- * below them, in 16-bit lanes so that the rounding is the plain loop's. */
-static inline __attribute__((always_inline)) __m128i average4(
-    const unsigned char *s, int lx, int w) {
+/* (a + b + c + e + 2) >> 2 byte by byte, in 16-bit lanes so that the
+ * rounding is the plain loop's; W 8 takes the low eight bytes only. */
+static inline __attribute__((always_inline)) __m128i average4_of(
+    __m128i a, __m128i b, __m128i c, __m128i e, int w) {
   const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-  __m128i a = load_row(s, w), b = load_row(s + 1, w), c = load_row(s + lx, w),
-          e = load_row(s + lx + 1, w);
   __m128i lo = _mm_add_epi16(
       _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
       _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero)));
@@ -200,6 +207,14 @@ static inline __attribute__((always_inline)) __m128i average4(
       _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero)));
   hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
   return _mm_packus_epi16(lo, hi);
+}
+
+/* The four-sample average of a sample, its right neighbour and the two
+ * below them. */
+static inline __attribute__((always_inline)) __m128i average4(
+    const unsigned char *s, int lx, int w) {
+  return average4_of(load_row(s, w), load_row(s + 1, w), load_row(s + lx, w),
+                     load_row(s + lx + 1, w), w);
 }
 
 /* The loop above a row at a time in byte lanes: pavgb is (a + b + 1) >> 1. */
@@ -229,17 +244,75 @@ static inline __attribute__((always_inline)) void predict_loop_sse2(
 KERNELS(predict_loop_sse2, sse2, 8)
 KERNELS(predict_loop_sse2, sse2, 16)
 static const predict_fn sse2_kernels[16] = {TABLE(sse2, 8), TABLE(sse2, 16)};
+
+/* Eight samples of each of two planes in one register. */
+static inline __attribute__((always_inline)) __m128i load_pair(
+    const unsigned char *p, const unsigned char *q) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)p),
+                            _mm_loadl_epi64((const __m128i *)q));
+}
+
+/* The 8-wide loop over two planes at once (both chrominance planes, read
+ * and written at the same places), a row of each in one register. */
+static inline __attribute__((always_inline)) void predict_pair_loop_sse2(
+    const unsigned char *s, const unsigned char *s2, unsigned char *d,
+    unsigned char *d2, int lx, int lx2, int h, int xh, int yh, int avg) {
+  for (int j = 0; j < h; j++) {
+    __m128i v;
+    if (xh && yh)
+      v = average4_of(load_pair(s, s2), load_pair(s + 1, s2 + 1),
+                      load_pair(s + lx, s2 + lx),
+                      load_pair(s + lx + 1, s2 + lx + 1), 16);
+    else if (xh)
+      v = _mm_avg_epu8(load_pair(s, s2), load_pair(s + 1, s2 + 1));
+    else if (yh)
+      v = _mm_avg_epu8(load_pair(s, s2), load_pair(s + lx, s2 + lx));
+    else
+      v = load_pair(s, s2);
+    if (avg) v = _mm_avg_epu8(v, load_pair(d, d2));
+    _mm_storel_epi64((__m128i *)d, v);
+    _mm_storel_epi64((__m128i *)d2, _mm_unpackhi_epi64(v, v));
+    s += lx2;
+    s2 += lx2;
+    d += lx2;
+    d2 += lx2;
+  }
+}
+
+#define PAIR_KERNEL(XH, YH, AVG)                                             \
+  static void sse2_pair_##XH##YH##AVG(                                       \
+      const unsigned char *s, const unsigned char *s2, unsigned char *d,     \
+      unsigned char *d2, int lx, int lx2, int h) {                           \
+    predict_pair_loop_sse2(s, s2, d, d2, lx, lx2, h, XH, YH, AVG);           \
+  }
+PAIR_KERNEL(0, 0, 0)
+PAIR_KERNEL(0, 0, 1)
+PAIR_KERNEL(0, 1, 0)
+PAIR_KERNEL(0, 1, 1)
+PAIR_KERNEL(1, 0, 0)
+PAIR_KERNEL(1, 0, 1)
+PAIR_KERNEL(1, 1, 0)
+PAIR_KERNEL(1, 1, 1)
+#undef PAIR_KERNEL
+static const predict_pair_fn sse2_pair_kernels[8] = {
+    sse2_pair_000, sse2_pair_001, sse2_pair_010, sse2_pair_011,
+    sse2_pair_100, sse2_pair_101, sse2_pair_110, sse2_pair_111};
 #endif
 
 #undef TABLE
 #undef KERNELS
 #undef KERNEL
 
-static const predict_fn *kernels(void) {
+static const predict_set_t plain_set = {plain_kernels, NULL};
 #ifdef __SSE2__
-  if (!pgst_plain_paths()) return sse2_kernels;
+static const predict_set_t sse2_set = {sse2_kernels, sse2_pair_kernels};
 #endif
-  return plain_kernels;
+
+static const predict_set_t *kernels(void) {
+#ifdef __SSE2__
+  if (!pgst_plain_paths()) return &sse2_set;
+#endif
+  return &plain_set;
 }
 
 /* The rows of a reference far apart are more streams than the processor
@@ -259,13 +332,32 @@ static inline int kernel_index(int w, int xh, int yh, int avg) {
 
 void pgstvideo_predict_block(const unsigned char *s, unsigned char *d, int lx,
                              int lx2, int w, int h, int xh, int yh, int avg) {
-  kernels()[kernel_index(w, xh, yh, avg)](s, d, lx, lx2, h);
+  kernels()->one[kernel_index(w, xh, yh, avg)](s, d, lx, lx2, h);
+}
+
+/* One block from SRC + SO into DST + DO, and the same from SRC2 into DST2
+ * when SRC2 is given: two planes of one size, as the chrominance planes. */
+static inline void run_kernel(const predict_set_t *k, const unsigned char *src,
+                              unsigned char *dst, const unsigned char *src2,
+                              unsigned char *dst2, ptrdiff_t so, ptrdiff_t dof,
+                              int lx, int lx2, int w, int h, int x, int xh,
+                              int yh, int avg) {
+  int i = kernel_index(w, xh, yh, avg);
+  prefetch_ahead(src + so, lx2, h, x);
+  if (src2) prefetch_ahead(src2 + so, lx2, h, x);
+  if (src2 && w == 8 && k->pair) {
+    k->pair[i](src + so, src2 + so, dst + dof, dst2 + dof, lx, lx2, h);
+    return;
+  }
+  k->one[i](src + so, dst + dof, lx, lx2, h);
+  if (src2) k->one[i](src2 + so, dst2 + dof, lx, lx2, h);
 }
 
 /* Prediction of one plane. PW and PH are the plane's size; the source
  * position is clamped so that every sample read lies in the plane. */
-static void form_component(const predict_fn *k, const unsigned char *src,
-                           unsigned char *dst, int lx, int lx2, int w, int h,
+static void form_component(const predict_set_t *k, const unsigned char *src,
+                           unsigned char *dst, const unsigned char *src2,
+                           unsigned char *dst2, int lx, int lx2, int w, int h,
                            int x, int y, int dx, int dy, int avg, int sfield,
                            int dfield, int pw, int ph) {
   int xh = dx & 1, yh = dy & 1;
@@ -281,20 +373,19 @@ static void form_component(const predict_fn *k, const unsigned char *src,
   if (xs > max_x) xs = max_x;
   if (ys < 0) ys = 0;
   if (ys > max_y) ys = max_y;
-  const unsigned char *s =
-      src + (sfield ? lx2 / 2 : 0) + xs + (ptrdiff_t)lx * ys;
-  unsigned char *d = dst + (dfield ? lx2 / 2 : 0) + x + (ptrdiff_t)lx * y;
-  prefetch_ahead(s, lx2, h, x);
-  k[kernel_index(w, xh, yh, avg)](s, d, lx, lx2, h);
+  run_kernel(k, src, dst, src2, dst2,
+             (sfield ? lx2 / 2 : 0) + xs + (ptrdiff_t)lx * ys,
+             (dfield ? lx2 / 2 : 0) + x + (ptrdiff_t)lx * y, lx, lx2, w, h, x,
+             xh, yh, avg);
 }
 
 /* Luminance and both chrominance planes of one elementary prediction. */
 static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
                             unsigned char *dst[3], int dfield, int lx, int lx2,
                             int h, int x, int y, int dx, int dy, int avg) {
-  const predict_fn *k = kernels();
-  form_component(k, src[0], dst[0], lx, lx2, 16, h, x, y, dx, dy, avg, sfield,
-                 dfield, v->coded_width, v->coded_height);
+  const predict_set_t *k = kernels();
+  form_component(k, src[0], dst[0], NULL, NULL, lx, lx2, 16, h, x, y, dx, dy,
+                 avg, sfield, dfield, v->coded_width, v->coded_height);
   int w = 16;
   if (v->chroma_format != 3) {
     lx >>= 1;
@@ -308,39 +399,38 @@ static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
     y >>= 1;
     dy /= 2;
   }
-  for (int c = 1; c < 3; c++)
-    form_component(k, src[c], dst[c], lx, lx2, w, h, x, y, dx, dy, avg, sfield,
-                   dfield, v->chroma_width, v->chroma_height);
+  form_component(k, src[1], dst[1], src[2], dst[2], lx, lx2, w, h, x, y, dx,
+                 dy, avg, sfield, dfield, v->chroma_width, v->chroma_height);
 }
 
 /* Frame prediction of both fields of a frame picture, H rows of each, with
  * one vector, each field from the same field: where no clamp moves either
  * field's source, the two are one block of 2H rows LX apart. */
-static void form_frame_component(const predict_fn *k, const unsigned char *src,
-                                 unsigned char *dst, int lx, int w, int h,
+static void form_frame_component(const predict_set_t *k,
+                                 const unsigned char *src, unsigned char *dst,
+                                 const unsigned char *src2,
+                                 unsigned char *dst2, int lx, int w, int h,
                                  int x, int y, int dx, int dy, int avg, int pw,
                                  int ph) {
   int xh = dx & 1, yh = dy & 1;
   int xs = x + (dx >> 1), ys = y + (dy >> 1);
   if (xs >= 0 && xs <= pw - w - xh && ys >= 0 && ys <= ph - 2 * h - yh) {
-    const unsigned char *s = src + xs + (ptrdiff_t)lx * ys;
-    prefetch_ahead(s, lx, 2 * h, x);
-    k[kernel_index(w, xh, yh, avg)](s, dst + x + (ptrdiff_t)lx * y, lx, lx,
-                                    2 * h);
+    run_kernel(k, src, dst, src2, dst2, xs + (ptrdiff_t)lx * ys,
+               x + (ptrdiff_t)lx * y, lx, lx, w, 2 * h, x, xh, yh, avg);
     return;
   }
-  form_component(k, src, dst, lx, 2 * lx, w, h, x, y, dx, dy, avg, 0, 0, pw,
-                 ph);
-  form_component(k, src, dst, lx, 2 * lx, w, h, x, y, dx, dy, avg, 1, 1, pw,
-                 ph);
+  form_component(k, src, dst, src2, dst2, lx, 2 * lx, w, h, x, y, dx, dy, avg,
+                 0, 0, pw, ph);
+  form_component(k, src, dst, src2, dst2, lx, 2 * lx, w, h, x, y, dx, dy, avg,
+                 1, 1, pw, ph);
 }
 
 static void form_frame_prediction(pgstvideo_t *v, unsigned char *src[3],
                                   unsigned char *dst[3], int lx, int h, int x,
                                   int y, int dx, int dy, int avg) {
-  const predict_fn *k = kernels();
-  form_frame_component(k, src[0], dst[0], lx, 16, h, x, y, dx, dy, avg,
-                       v->coded_width, v->coded_height);
+  const predict_set_t *k = kernels();
+  form_frame_component(k, src[0], dst[0], NULL, NULL, lx, 16, h, x, y, dx, dy,
+                       avg, v->coded_width, v->coded_height);
   int w = 16;
   if (v->chroma_format != 3) {
     lx >>= 1;
@@ -353,9 +443,8 @@ static void form_frame_prediction(pgstvideo_t *v, unsigned char *src[3],
     y >>= 1;
     dy /= 2;
   }
-  for (int c = 1; c < 3; c++)
-    form_frame_component(k, src[c], dst[c], lx, w, h, x, y, dx, dy, avg,
-                         v->chroma_width, v->chroma_height);
+  form_frame_component(k, src[1], dst[1], src[2], dst[2], lx, w, h, x, y, dx,
+                       dy, avg, v->chroma_width, v->chroma_height);
 }
 
 /* Predictions of one direction S from REF. */
