@@ -255,6 +255,41 @@ TEST(VideoThreads, OneAndEightSliceThreadsGiveTheSameFrames) {
   }
 }
 
+// The single-lookup code readers against the plain ones over whole
+// streams: MPEG-1, interlaced 4:2:2, the intra table with the alternate
+// scan and the non-linear quantiser, and a fine quantiser that leaves many
+// long codes and escapes.
+TEST(VideoFastPaths, PlainAndFastCodeReadersGiveTheSameFrames) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  const char *const kinds[] = {
+      "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg1video",
+      "-c:v mpeg2video -g 6 -bf 2 -q:v 4 -flags +ildct+ilme -pix_fmt yuv422p "
+      "-f mpeg2video",
+      "-c:v mpeg2video -g 6 -bf 2 -q:v 3 -qmax 28 -intra_vlc 1 "
+      "-alternate_scan 1 -non_linear_quant 1 -f mpeg2video",
+      "-c:v mpeg2video -g 6 -bf 2 -q:v 1 -qmin 1 -f mpeg2video",
+  };
+  vztest::TempDir dir;
+  for (const char *kind : kinds) {
+    std::string path = dir.file("fast.mpv");
+    ASSERT_EQ(vztest::run_command(SRC_MOVING + std::string(kind) + " " +
+                                  vztest::shell_quote(path)),
+              0)
+        << kind;
+    pgstvideo_set_plain_vlc(1);
+    Decoded plain = decode_all(path);
+    pgstvideo_set_plain_vlc(0);
+    Decoded fast = decode_all(path);
+    ASSERT_GT(plain.frames.size(), 10u) << kind;
+    ASSERT_EQ(fast.frames.size(), plain.frames.size()) << kind;
+    for (size_t i = 0; i < plain.frames.size(); i++) {
+      EXPECT_TRUE(plain.frames[i].y == fast.frames[i].y) << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].u == fast.frames[i].u) << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].v == fast.frames[i].v) << kind << " frame " << i;
+    }
+  }
+}
+
 TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
