@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "mpegstream/libpgst.h"
 #include "pgsttest.h"
 #include "tests/support/testsupport.h"
@@ -252,6 +254,48 @@ TEST(VideoThreads, OneAndEightSliceThreadsGiveTheSameFrames) {
     EXPECT_TRUE(one.frames[i].y == eight.frames[i].y) << "frame " << i;
     EXPECT_TRUE(one.frames[i].u == eight.frames[i].u) << "frame " << i;
     EXPECT_TRUE(one.frames[i].v == eight.frames[i].v) << "frame " << i;
+  }
+}
+
+// Reads spaced further apart than the slice threads keep looking for work
+// put them to sleep between pictures; each picture must wake them, and the
+// frames must be those of one thread. A second reader on the same file
+// reads at full speed alongside, with threads of its own.
+TEST(VideoThreads, ThreadsThatSleptBetweenPicturesDecodeTheSameFrames) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("sleep.m2v");
+  ASSERT_EQ(vztest::run_command(SRC_MOVING
+                                "-c:v mpeg2video -g 6 -bf 2 -q:v 4 "
+                                "-f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Decoded one = decode_all(path, 1);
+  ASSERT_EQ(one.frames.size(), 16u);
+  Handle slow(path), fast(path);
+  ASSERT_NE(slow.file, nullptr);
+  ASSERT_NE(fast.file, nullptr);
+  pgst_set_cpus(slow.file, 4);
+  pgst_set_cpus(fast.file, 3);
+  pgstvideo_t *v = slow.file->vtrack[0]->video;
+  for (size_t i = 0; i < one.frames.size(); i++) {
+    char *y, *u, *p, *fy, *fu, *fp;
+    ASSERT_EQ(pgst_read_yuvframe_ptr(fast.file, &fy, &fu, &fp, 0), 0);
+    usleep(3000);
+    ASSERT_EQ(pgst_read_yuvframe_ptr(slow.file, &y, &u, &p, 0), 0) << i;
+    ASSERT_NE(y, nullptr);
+    for (int r = 0; r < one.height; r++) {
+      ASSERT_EQ(memcmp(y + (size_t)r * v->coded_width,
+                       one.frames[i].y.data() + (size_t)r * one.width,
+                       (size_t)one.width),
+                0)
+          << "frame " << i << " row " << r;
+      ASSERT_EQ(memcmp(fy + (size_t)r * v->coded_width,
+                       one.frames[i].y.data() + (size_t)r * one.width,
+                       (size_t)one.width),
+                0)
+          << "frame " << i << " row " << r << " of the fast reader";
+    }
   }
 }
 
