@@ -145,7 +145,10 @@ static inline const int32_t *steps_for(pgst_slice_decoder_t *d, int k,
   const int q = d->quantiser_scale;
   if (d->steps[k].q != q || d->steps[k].matrix != matrix ||
       d->steps[k].scan != scan) {
-    for (int i = 0; i < 64; i++) d->steps[k].step[i] = q * matrix[scan[i]];
+    for (int i = 0; i < 64; i++) {
+      d->steps[k].step[i] = q * matrix[scan[i]];
+      d->steps[k].coefficient[i] = scan[i];
+    }
     d->steps[k].q = q;
     d->steps[k].matrix = matrix;
     d->steps[k].scan = scan;
@@ -153,135 +156,133 @@ static inline const int32_t *steps_for(pgst_slice_decoder_t *d, int k,
   return d->steps[k].step;
 }
 
+/* Stores the coefficient of LEVEL and SIGN at POSITION: STEP is the
+ * quantiser step times weight by scan position, followed by the
+ * coefficient number of each position. */
+static inline __attribute__((always_inline)) void store_coefficient(
+    int16_t *block, const int32_t *step, int position, int level, int sign,
+    int mpeg2, int intra) {
+  int v;
+  if (mpeg2) {
+    v = intra ? (level * step[position]) >> 4
+              : ((2 * level + 1) * step[position]) >> 5;
+  } else {
+    v = intra ? (level * step[position]) >> 3
+              : ((2 * level + 1) * step[position]) >> 4;
+    if (v) v = (v - 1) | 1;
+  }
+  /* held to 2047 above and -2048 below, as saturate() holds it */
+  if (__builtin_expect(v > 2047, 0)) v = 2047 + sign;
+  block[((const uint8_t *)(step + 64))[position]] =
+      (int16_t)((v ^ -sign) + sign);
+}
+
 /* The fast reader of the same coefficients: one table lookup per code on
- * a 64-bit word held in registers. Away from the end of the slice the word
- * is topped up after every code by one 8-byte load, without a branch;
- * near the end it goes through pgst_slice_fill. Either way at least 32
- * bits are held when a code is read (the longest code with its sign, or an
- * escape, takes 28). STEP is the quantiser step times weight by scan
- * position. Since only position 0 of a scan is coefficient 0, the block
- * has AC coefficients when one was stored past position 0. Reads what
- * read_coefficients reads and stores what it stores. */
+ * a 64-bit word held in registers. The word is topped up when fewer than
+ * 32 bits are left (the longest code with its sign, or an escape, takes
+ * 28): away from the end of the slice by one 8-byte load, near it through
+ * pgst_slice_fill. Since only position 0 of a scan is coefficient 0, the
+ * block has AC coefficients when one was stored past position 0. Reads
+ * what read_coefficients reads and stores what it stores. */
 static inline __attribute__((always_inline)) void read_coefficients_fast(
     pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
-    int32_t *ac, int position, const unsigned char *scan,
-    const int32_t *step, int mpeg2, int intra, int intra_vlc) {
+    int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
+    int intra_vlc) {
   const pgst_coef_t *table = pgst_coef_table[intra_vlc ? 1 : 0];
   if (s->bits_left < 32) pgst_slice_fill(s);
   uint64_t w = s->bit_word;
   int left = s->bits_left;
   int pos = s->read_pos;
-  const unsigned char *bytes = s->bytes;
-  const int last_load = s->filled - 8; /* the last place an 8-byte load fits */
-  int run, level, sign;
   /* the first code of a non-intra block: 1 is run 0 level 1; the codes
    * beginning with 0 are those of the table */
   if (!intra && (int64_t)w < 0) {
-    run = 0;
-    level = 1;
-    sign = (int)(w >> 62) & 1;
+    store_coefficient(block, step, 0, 1, (int)(w >> 62) & 1, mpeg2, intra);
     w <<= 2;
     left -= 2;
-    goto coefficient;
+    position = 1;
   }
   for (;;) {
-    {
-      const pgst_coef_t *e = &table[w >> 54];
-      if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
-        run = e->run;
-        level = e->level;
-        w <<= e->len;
-        sign = (int)(w >> 63);
-        w <<= 1;
-        left -= e->len + 1;
-      } else if (e->run == PGST_DCT_EOB) {
-        w <<= e->len;
-        left -= e->len;
+    if (__builtin_expect(left < 32, 0)) {
+      if (__builtin_expect(pos + 8 <= s->filled, 1)) {
+        uint64_t chunk;
+        memcpy(&chunk, s->bytes + pos, 8);
+        w |= __builtin_bswap64(chunk) >> left;
+        int take = (64 - left) >> 3;
+        pos += take;
+        left += take * 8;
+      } else {
+        s->bit_word = w;
+        s->bits_left = left;
+        s->read_pos = pos;
+        pgst_slice_fill(s);
+        w = s->bit_word;
+        left = s->bits_left;
+        pos = s->read_pos;
+      }
+    }
+    int run, level, sign;
+    const pgst_coef_t *e = &table[w >> 54];
+    if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
+      run = e->run;
+      level = e->level;
+      w <<= e->len;
+      sign = (int)(w >> 63);
+      w <<= 1;
+      left -= e->len + 1;
+    } else if (e->run == PGST_DCT_EOB) {
+      w <<= e->len;
+      left -= e->len;
+      break;
+    } else if (e->run == PGST_DCT_LONG) {
+      e = &pgst_coef_long[w >> 48];
+      if (!e->len) {
+        d->syntax_error = 1;
         break;
-      } else if (e->run == PGST_DCT_LONG) {
-        e = &pgst_coef_long[w >> 48];
-        if (!e->len) {
+      }
+      run = e->run;
+      level = e->level;
+      w <<= e->len;
+      sign = (int)(w >> 63);
+      w <<= 1;
+      left -= e->len + 1;
+    } else { /* escape: 6 bits of run and the level */
+      w <<= e->len;
+      run = (int)(w >> 58);
+      w <<= 6;
+      left -= e->len + 6;
+      int value;
+      if (mpeg2) {
+        value = (int)(w >> 52);
+        w <<= 12;
+        left -= 12;
+        if ((value & 2047) == 0) {
           d->syntax_error = 1;
           break;
         }
-        run = e->run;
-        level = e->level;
-        w <<= e->len;
-        sign = (int)(w >> 63);
-        w <<= 1;
-        left -= e->len + 1;
-      } else { /* escape: 6 bits of run and the level */
-        w <<= e->len;
-        run = (int)(w >> 58);
-        w <<= 6;
-        left -= e->len + 6;
-        int value;
-        if (mpeg2) {
-          value = (int)(w >> 52);
-          w <<= 12;
-          left -= 12;
-          if ((value & 2047) == 0) {
-            d->syntax_error = 1;
-            break;
-          }
-          if (value >= 2048) value -= 4096;
-        } else {
-          value = (int)(w >> 56);
+        if (value >= 2048) value -= 4096;
+      } else {
+        value = (int)(w >> 56);
+        w <<= 8;
+        left -= 8;
+        if (value == 0 || value == 128) {
+          int more = (int)(w >> 56);
           w <<= 8;
           left -= 8;
-          if (value == 0 || value == 128) {
-            int more = (int)(w >> 56);
-            w <<= 8;
-            left -= 8;
-            value = value ? more - 256 : more;
-          } else if (value > 128) {
-            value -= 256;
-          }
+          value = value ? more - 256 : more;
+        } else if (value > 128) {
+          value -= 256;
         }
-        sign = value < 0;
-        level = sign ? -value : value;
       }
+      sign = value < 0;
+      level = sign ? -value : value;
     }
-  coefficient:
-    position += run;
-    if (position > 63) {
+    if (__builtin_expect(position + run > 63, 0)) {
       d->syntax_error = 1;
-      position -= run; /* one past the last coefficient stored */
       break;
     }
-    {
-      int v;
-      if (mpeg2) {
-        v = intra ? (level * step[position]) >> 4
-                  : ((2 * level + 1) * step[position]) >> 5;
-      } else {
-        v = intra ? (level * step[position]) >> 3
-                  : ((2 * level + 1) * step[position]) >> 4;
-        if (v) v = (v - 1) | 1;
-      }
-      /* held to 2047 above and -2048 below, as saturate() holds it */
-      if (__builtin_expect(v > 2047, 0)) v = 2047 + sign;
-      block[scan[position]] = (int16_t)((v ^ -sign) + sign);
-    }
+    position += run;
+    store_coefficient(block, step, position, level, sign, mpeg2, intra);
     position++;
-    /* between 4 and 62 bits are left here */
-    if (left >= 32) continue;
-    if (__builtin_expect(pos >= 0 && pos <= last_load, 1)) {
-      uint64_t chunk;
-      memcpy(&chunk, bytes + pos, 8);
-      w |= __builtin_bswap64(chunk) >> left;
-      int take = (64 - left) >> 3;
-      pos += take;
-      left += take * 8;
-    } else {
-      s->bit_word = w;
-      s->bits_left = left;
-      s->read_pos = pos;
-      pgst_slice_fill(s);
-      w = s->bit_word;
-      left = s->bits_left;
-      pos = s->read_pos;
-    }
   }
   s->bit_word = w;
   s->bits_left = left;
@@ -298,7 +299,7 @@ static inline __attribute__((always_inline)) void coefficients(
     read_coefficients(d, s, block, ac, position, scan, matrix, mpeg2, intra,
                       intra_vlc);
   else
-    read_coefficients_fast(d, s, block, ac, position, scan,
+    read_coefficients_fast(d, s, block, ac, position,
                            steps_for(d, k, matrix, scan), mpeg2, intra,
                            intra_vlc);
 }

@@ -95,14 +95,16 @@ typedef struct {
   int32_t block_ac[12];
   /* the slice is read by the plain code readers (pgstvideo_set_plain_vlc) */
   int32_t plain_vlc;
-  /* Quantiser step times weight by scan position, for the fast reader: one
-   * set each for intra and non-intra, luminance and chrominance blocks,
-   * with the quantiser, matrix and scan they were made from. */
+  /* Quantiser step times weight by scan position, and the coefficient at
+   * each position, for the fast reader: one set each for intra and
+   * non-intra, luminance and chrominance blocks, with the quantiser,
+   * matrix and scan they were made from. */
   struct {
     const int32_t *matrix;
     const unsigned char *scan;
     int32_t q;
     int32_t step[64];
+    uint8_t coefficient[64]; /* right after step: one pointer reaches both */
   } steps[4];
   pthread_t thread;
   int32_t running;
