@@ -188,20 +188,14 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
     pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
     int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
     int intra_vlc) {
-  const pgst_coef_t *table = pgst_coef_table[intra_vlc ? 1 : 0];
+  const pgst_coef_t *const next = pgst_coef_table[intra_vlc ? 1 : 0];
+  /* the first code of a non-intra block has a table of its own */
+  const pgst_coef_t *table = intra ? next : pgst_coef_table[2];
   if (s->bits_left < 32) pgst_slice_fill(s);
   uint64_t w = s->bit_word;
   int left = s->bits_left;
   int pos = s->read_pos;
-  /* the first code of a non-intra block: 1 is run 0 level 1; the codes
-   * beginning with 0 are those of the table */
-  if (!intra && (int64_t)w < 0) {
-    store_coefficient(block, step, 0, 1, (int)(w >> 62) & 1, mpeg2, intra);
-    w <<= 2;
-    left -= 2;
-    position = 1;
-  }
-  for (;;) {
+  for (;; table = next) {
     if (__builtin_expect(left < 32, 0)) {
       if (__builtin_expect(pos + 8 <= s->filled, 1)) {
         uint64_t chunk;

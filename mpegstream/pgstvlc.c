@@ -451,7 +451,7 @@ pgst_dct_t pgst_DCTtab5[16];
 pgst_dct_t pgst_DCTtab6[16];
 pgst_dct_t pgst_DCTtab0a[252];
 pgst_dct_t pgst_DCTtab1a[8];
-pgst_coef_t pgst_coef_table[2][1024];
+pgst_coef_t pgst_coef_table[3][1024];
 pgst_coef_t pgst_coef_long[512];
 
 /* The code of BITS as a number and its length. */
@@ -568,6 +568,8 @@ static void build_tables(void) {
   /* 0000 000 is the first seven bits of a 10-bit peek below 8 */
   fill_coef(pgst_coef_table[0], 1024, 10, pgst_dct_codes, 8);
   fill_coef(pgst_coef_table[1], 1024, 10, pgst_dct_intra_codes, 8);
+  fill_coef(pgst_coef_table[2], 1024, 10, dct_first_codes, 0);
+  for (int i = 0; i < 512; i++) pgst_coef_table[2][i] = pgst_coef_table[0][i];
   fill_coef(pgst_coef_long, 512, 16, pgst_dct_codes, 0);
 }
 

@@ -93,10 +93,11 @@ extern pgst_dct_t pgst_DCTtab6[16];
 extern pgst_dct_t pgst_DCTtab0a[252];
 extern pgst_dct_t pgst_DCTtab1a[8];
 /* The same codes for a single lookup: [0] the first table, [1] the intra
- * table of intra_vlc_format, by a 10-bit peek. Codes beginning 0000 000,
- * the same in both, are marked PGST_DCT_LONG and found in pgst_coef_long
- * by a 16-bit peek (below 512). */
-extern pgst_coef_t pgst_coef_table[2][1024];
+ * table of intra_vlc_format, [2] the first table for the first code of a
+ * non-intra block (1 for run 0 level 1), by a 10-bit peek. Codes beginning
+ * 0000 000, the same in all, are marked PGST_DCT_LONG and found in
+ * pgst_coef_long by a 16-bit peek (below 512). */
+extern pgst_coef_t pgst_coef_table[3][1024];
 extern pgst_coef_t pgst_coef_long[512];
 /* Spatial-temporal weight classes and weight codes. */
 extern const unsigned char pgst_stwc_class_table[9];
