@@ -16,10 +16,11 @@
 #define SLICE_MAX_START 0x1AF
 
 /* How long a thread looks for the next picture before it sleeps, and the
- * caller for its last slices: about a millisecond, well over what the
- * caller takes between two pictures when frames are read one after
- * another. */
-#define SPIN_NANOSECONDS 1000000
+ * caller for its last slices: 200 microseconds, ten times what the caller
+ * takes between two pictures when frames are read one after another, and
+ * short enough not to hold processors from other work between frames
+ * read at a playing rate. */
+#define SPIN_NANOSECONDS 200000
 
 /* Slice buffers and decoders are written all the time by the thread that
  * decodes with them, so each gets cache lines of its own. */
