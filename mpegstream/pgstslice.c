@@ -482,12 +482,18 @@ static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
         return 0;
       case PGST_P_TYPE: {
         unsigned code = pgst_slice_showbits(s, 6);
-        e = code >= 8 ? &pgst_PMBtab0[code >> 3] : &pgst_PMBtab1[code];
+        if (!d->plain_vlc)
+          e = &pgst_pmb_table[code];
+        else
+          e = code >= 8 ? &pgst_PMBtab0[code >> 3] : &pgst_PMBtab1[code];
         break;
       }
       case PGST_B_TYPE: {
         unsigned code = pgst_slice_showbits(s, 6);
-        e = code >= 8 ? &pgst_BMBtab0[code >> 2] : &pgst_BMBtab1[code];
+        if (!d->plain_vlc)
+          e = &pgst_bmb_table[code];
+        else
+          e = code >= 8 ? &pgst_BMBtab0[code >> 2] : &pgst_BMBtab1[code];
         break;
       }
       case PGST_D_TYPE:
@@ -550,7 +556,9 @@ static int get_cbp(pgst_slice_decoder_t *d) {
   pgst_slice_buffer_t *s = d->slice;
   unsigned code = pgst_slice_showbits(s, 9);
   const pgst_vlc_t *e;
-  if (code >= 128)
+  if (!d->plain_vlc)
+    e = &pgst_cbp_table[code];
+  else if (code >= 128)
     e = &pgst_CBPtab0[code >> 4];
   else if (code >= 8)
     e = &pgst_CBPtab1[code >> 1];

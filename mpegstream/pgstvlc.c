@@ -453,6 +453,10 @@ pgst_dct_t pgst_DCTtab0a[252];
 pgst_dct_t pgst_DCTtab1a[8];
 pgst_coef_t pgst_coef_table[3][1024];
 pgst_coef_t pgst_coef_long[512];
+pgst_vlc_t pgst_cbp_table[512];
+pgst_vlc_t pgst_pmb_table[64];
+pgst_vlc_t pgst_bmb_table[64];
+pgst_vlc_t pgst_mv_table[2048];
 
 /* The code of BITS as a number and its length. */
 static void parse_code(const char *bits, unsigned *value, int *length) {
@@ -538,6 +542,10 @@ static void build_tables(void) {
   fill_vlc(pgst_CBPtab0, 32, 0, 5, pgst_cbp_codes);
   fill_vlc(pgst_CBPtab1, 64, 0, 8, pgst_cbp_codes);
   fill_vlc(pgst_CBPtab2, 8, 0, 9, pgst_cbp_codes);
+  fill_vlc(pgst_cbp_table, 512, 0, 9, pgst_cbp_codes);
+  fill_vlc(pgst_pmb_table, 64, 0, 6, pgst_pmb_codes);
+  fill_vlc(pgst_bmb_table, 64, 0, 6, pgst_bmb_codes);
+  fill_vlc(pgst_mv_table, 2048, 0, 11, pgst_mv_codes);
   /* the motion tables skip the leading 0 of every code but 0 itself */
   static pgst_code_t mv_tail[18];
   int n = 0;

@@ -99,6 +99,14 @@ extern pgst_dct_t pgst_DCTtab1a[8];
  * pgst_coef_long by a 16-bit peek (below 512). */
 extern pgst_coef_t pgst_coef_table[3][1024];
 extern pgst_coef_t pgst_coef_long[512];
+/* Single lookups for the fast readers of the macroblock layer: the coded
+ * block pattern by a 9-bit peek, the macroblock types of P and B pictures
+ * by a 6-bit peek, and the motion codes by an 11-bit peek, their first bit
+ * included (sign not included). */
+extern pgst_vlc_t pgst_cbp_table[512];
+extern pgst_vlc_t pgst_pmb_table[64];
+extern pgst_vlc_t pgst_bmb_table[64];
+extern pgst_vlc_t pgst_mv_table[2048];
 /* Spatial-temporal weight classes and weight codes. */
 extern const unsigned char pgst_stwc_class_table[9];
 extern const unsigned char pgst_stwc_table[3][4];

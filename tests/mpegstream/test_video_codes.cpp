@@ -1,7 +1,9 @@
-// The single-lookup coefficient reader held against the plain one: every
-// 16-bit start of a code in every block kind, and long runs of random
+// The single-lookup code readers held against the plain ones. Coefficients:
+// every 16-bit start of a code in every block kind, and long runs of random
 // blocks read back to back, must give the same coefficients, the same
-// flags and errors, and leave the reader at the same bit.
+// flags and errors, and leave the reader at the same bit. Macroblock codes:
+// each entry of a single-lookup table must be what the plain reader's
+// tables give for the same bits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -231,6 +233,60 @@ TEST(VideoCoefficients, FastReaderMatchesPlainOverManyBlocks) {
           << "\nfast:  " << state(fast);
       ASSERT_EQ(plain.error(), 0) << k.name << " block " << n;
     }
+  }
+}
+
+// The plain reader's entry for a peek, picked as pgstvlc.h describes its
+// tables, beside the single lookup's.
+struct TableCase {
+  const char *name;
+  const pgst_vlc_t *single;
+  int peek_bits;
+  pgst_vlc_t (*plain)(unsigned peek);
+};
+
+pgst_vlc_t plain_cbp(unsigned p) {
+  return p >= 128 ? pgst_CBPtab0[p >> 4]
+                  : (p >= 8 ? pgst_CBPtab1[p >> 1] : pgst_CBPtab2[p]);
+}
+pgst_vlc_t plain_pmb(unsigned p) {
+  return p >= 8 ? pgst_PMBtab0[p >> 3] : pgst_PMBtab1[p];
+}
+pgst_vlc_t plain_bmb(unsigned p) {
+  return p >= 8 ? pgst_BMBtab0[p >> 2] : pgst_BMBtab1[p];
+}
+// Motion codes: 1 alone is 0; the others are looked up by the 9 bits
+// after their 0.
+pgst_vlc_t plain_mv(unsigned p) {
+  if (p >= 1024) return pgst_vlc_t{0, 1};
+  unsigned tail = p >> 1;
+  pgst_vlc_t e = tail >= 64   ? pgst_MVtab0[tail >> 6]
+                 : tail >= 24 ? pgst_MVtab1[tail >> 3]
+                 : tail >= 12 ? pgst_MVtab2[tail - 12]
+                              : pgst_vlc_t{0, 0};
+  if (e.len) e.len++;
+  return e;
+}
+
+TEST(VideoMacroblockCodes, SingleLookupsGiveThePlainTablesEntries) {
+  pgst_init_vlc_tables();
+  const TableCase cases[] = {
+      {"coded block pattern", pgst_cbp_table, 9, plain_cbp},
+      {"P macroblock type", pgst_pmb_table, 6, plain_pmb},
+      {"B macroblock type", pgst_bmb_table, 6, plain_bmb},
+      {"motion code", pgst_mv_table, 11, plain_mv},
+  };
+  for (const TableCase &c : cases) {
+    int codes = 0;
+    for (unsigned p = 0; p < (1u << c.peek_bits); p++) {
+      pgst_vlc_t want = c.plain(p);
+      EXPECT_EQ(c.single[p].len, want.len) << c.name << " peek " << p;
+      if (want.len) {
+        EXPECT_EQ(c.single[p].val, want.val) << c.name << " peek " << p;
+        codes++;
+      }
+    }
+    EXPECT_GT(codes, 0) << c.name;
   }
 }
 
