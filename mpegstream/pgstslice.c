@@ -1,8 +1,12 @@
 /* Slices of a picture: the caller's thread copies each slice into a slice
- * buffer, a pool of slice decoder threads takes them from both ends of the
- * list, and each thread decodes its slices down to pixels. */
+ * buffer and publishes it at once; the slice decoder threads, and the
+ * caller once every slice is collected, take the published slices in
+ * order by tickets and decode them down to pixels. With one slice decoder
+ * the caller decodes each slice as soon as it is collected. */
+#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "mpegstream/libpgst.h"
 #include "mpegstream/pgstslice.h"
@@ -11,13 +15,26 @@
 #define SLICE_MIN_START 0x101
 #define SLICE_MAX_START 0x1AF
 
+/* How long a thread looks for the next picture before it sleeps, and the
+ * caller for its last slices: 200 microseconds, ten times what the caller
+ * takes between two pictures when frames are read one after another, and
+ * short enough not to hold processors from other work between frames
+ * read at a playing rate. */
+#define SPIN_NANOSECONDS 200000
+
+/* Slice buffers and decoders are written all the time by the thread that
+ * decodes with them, so each gets cache lines of its own. */
+#define CACHE_LINE 64
+static size_t own_lines(size_t size) {
+  return (size + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
+}
+
 /* Slice buffers */
 
 int pgst_new_slice_buffer(pgst_slice_buffer_t *b) {
   memset(b, 0, sizeof(*b));
   b->capacity = 1024;
   b->bytes = (unsigned char *)malloc((size_t)b->capacity);
-  sem_init(&b->decoded_sem, 0, 1);
   return b->bytes ? 0 : 1;
 }
 
@@ -35,67 +52,138 @@ int pgst_expand_slice_buffer(pgst_slice_buffer_t *b) {
 
 int pgst_delete_slice_buffer(pgst_slice_buffer_t *b) {
   free(b->bytes);
-  sem_destroy(&b->decoded_sem);
   return 0;
 }
 
 /* Slice decoder threads */
 
+static inline void pause_once(void) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+/* A short wait in a loop that polls: pauses, then yields the processor
+ * to whatever keeps the thread waiting. */
+static inline void relax(int *spins) {
+  if (++*spins < 1000)
+    pause_once();
+  else
+    sched_yield();
+}
+
+static int64_t now_nanoseconds(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+/* Polls DONE until it gives non-zero or SPIN_NANOSECONDS have passed;
+ * returns its last answer. */
+static int spin_until(int (*done)(void *), void *arg) {
+  int64_t start = 0;
+  for (int spins = 0;; spins++) {
+    if (done(arg)) return 1;
+    pause_once();
+    if ((spins & 63) == 63) {
+      int64_t t = now_nanoseconds();
+      if (!start)
+        start = t;
+      else if (t - start > SPIN_NANOSECONDS)
+        return done(arg);
+    }
+  }
+}
+
+/* Takes published slices of the picture by tickets and decodes them, until
+ * a ticket has no slice. Returns the serial number of the picture. */
+static uint32_t take_slices(pgstvideo_t *v, pgst_slice_decoder_t *d) {
+  for (;;) {
+    uint64_t t = __atomic_fetch_add(&v->slice_tickets, 1, __ATOMIC_ACQ_REL);
+    uint32_t serial = (uint32_t)(t >> 32), i = (uint32_t)t;
+    int spins = 0;
+    for (;;) {
+      uint64_t r = __atomic_load_n(&v->slices_ready, __ATOMIC_ACQUIRE);
+      /* the slices of a later picture: the ticket's picture is over */
+      if ((uint32_t)(r >> 32) != serial) return serial;
+      if (i < ((uint32_t)r & ~PGST_SLICES_FINAL)) break;
+      if ((uint32_t)r & PGST_SLICES_FINAL) return serial;
+      relax(&spins);
+    }
+    d->slice = v->slice_buffers[i];
+    pgst_decode_slice(d);
+    uint32_t done =
+        (uint32_t)__atomic_add_fetch(&v->slices_done, 1, __ATOMIC_SEQ_CST);
+    uint64_t r = __atomic_load_n(&v->slices_ready, __ATOMIC_SEQ_CST);
+    if ((uint32_t)(r >> 32) == serial && ((uint32_t)r & PGST_SLICES_FINAL) &&
+        done == ((uint32_t)r & ~PGST_SLICES_FINAL)) {
+      pthread_mutex_lock(&v->slice_lock);
+      if (v->caller_waiting) pthread_cond_signal(&v->done_cond);
+      pthread_mutex_unlock(&v->slice_lock);
+    }
+  }
+}
+
+/* What a decoder thread waits for: a picture after SEEN, or the stop. */
+typedef struct {
+  pgst_slice_decoder_t *decoder;
+  uint32_t seen;
+} picture_wait_t;
+
+static int picture_or_stop(void *arg) {
+  picture_wait_t *w = (picture_wait_t *)arg;
+  pgstvideo_t *v = w->decoder->video;
+  return (uint32_t)(__atomic_load_n(&v->slice_tickets, __ATOMIC_ACQUIRE) >>
+                    32) != w->seen ||
+         __atomic_load_n(&w->decoder->stop, __ATOMIC_ACQUIRE);
+}
+
 static void *slice_loop(void *arg) {
   pgst_slice_decoder_t *d = (pgst_slice_decoder_t *)arg;
   pgstvideo_t *v = d->video;
+  picture_wait_t w = {d, (uint32_t)(__atomic_load_n(&v->slice_tickets,
+                                                    __ATOMIC_ACQUIRE) >>
+                                    32)};
   for (;;) {
-    sem_wait(&d->work_sem);
-    if (d->stop) break;
-    pthread_mutex_lock(&v->claim_lock);
-    int i = d->search_start;
-    while ((d->search_step > 0 ? i <= d->search_end : i >= d->search_end) &&
-           i >= 0 && i < v->slices_in_picture && v->slice_buffers[i]->taken)
-      i += d->search_step;
-    d->search_start = i;
-    int found =
-        (d->search_step > 0 ? i <= d->search_end : i >= d->search_end) &&
-        i >= 0 && i < v->slices_in_picture;
-    if (found) {
-      pgst_slice_buffer_t *s = v->slice_buffers[i];
-      s->taken = 1;
-      d->slice = s;
-      pthread_mutex_unlock(&v->claim_lock);
-      sem_post(&d->work_sem);
-      pgst_decode_slice(d);
-      sem_post(&s->decoded_sem);
-    } else {
-      sem_post(&d->idle_sem);
-      pthread_mutex_unlock(&v->claim_lock);
+    if (!spin_until(picture_or_stop, &w)) {
+      pthread_mutex_lock(&v->slice_lock);
+      v->idle_decoders++;
+      while (!picture_or_stop(&w))
+        pthread_cond_wait(&v->picture_cond, &v->slice_lock);
+      v->idle_decoders--;
+      pthread_mutex_unlock(&v->slice_lock);
     }
+    if (__atomic_load_n(&d->stop, __ATOMIC_ACQUIRE)) break;
+    w.seen = take_slices(v, d);
   }
   return NULL;
 }
 
-int pgst_new_slice_decoder(pgstvideo_t *video, pgst_slice_decoder_t *d) {
+/* Decoder 0 is the caller's; the others get a thread. */
+static int new_slice_decoder(pgstvideo_t *video, pgst_slice_decoder_t *d,
+                             int threaded) {
   memset(d, 0, sizeof(*d));
   d->video = video;
-  d->stop = 0;
-  sem_init(&d->work_sem, 0, 0);
-  sem_init(&d->idle_sem, 0, 0);
-  if (pthread_create(&d->thread, NULL, slice_loop, d) != 0) {
-    sem_destroy(&d->work_sem);
-    sem_destroy(&d->idle_sem);
-    return 1;
-  }
+  if (!threaded) return 0;
+  if (pthread_create(&d->thread, NULL, slice_loop, d) != 0) return 1;
   d->running = 1;
   return 0;
 }
 
+int pgst_new_slice_decoder(pgstvideo_t *video, pgst_slice_decoder_t *d) {
+  return new_slice_decoder(video, d, 1);
+}
+
 int pgst_delete_slice_decoder(pgst_slice_decoder_t *d) {
   if (d->running) {
-    d->stop = 1;
-    sem_post(&d->work_sem);
+    pgstvideo_t *v = d->video;
+    pthread_mutex_lock(&v->slice_lock);
+    __atomic_store_n(&d->stop, 1, __ATOMIC_RELEASE);
+    pthread_cond_broadcast(&v->picture_cond);
+    pthread_mutex_unlock(&v->slice_lock);
     pthread_join(d->thread, NULL);
     d->running = 0;
   }
-  sem_destroy(&d->work_sem);
-  sem_destroy(&d->idle_sem);
   return 0;
 }
 
@@ -111,10 +199,10 @@ int pgstvideo_allocate_decoders(pgstvideo_t *v) {
   }
   v->slice_decoder_count = 0;
   for (int i = 0; i < cpus; i++) {
-    pgst_slice_decoder_t *d =
-        (pgst_slice_decoder_t *)malloc(sizeof(pgst_slice_decoder_t));
+    pgst_slice_decoder_t *d = (pgst_slice_decoder_t *)aligned_alloc(
+        CACHE_LINE, own_lines(sizeof(pgst_slice_decoder_t)));
     if (!d) break;
-    if (pgst_new_slice_decoder(v, d)) {
+    if (new_slice_decoder(v, d, i > 0)) {
       free(d);
       break;
     }
@@ -156,7 +244,6 @@ static int collect_slice(pgstvideo_t *v, pgst_slice_buffer_t *b) {
   b->read_pos = 0;
   b->bits_left = 0;
   b->bit_word = 0;
-  b->taken = 0;
   uint32_t code = pgstbits_getbits(bits, 32);
   unsigned char start[4] = {(unsigned char)(code >> 24),
                             (unsigned char)(code >> 16),
@@ -221,15 +308,53 @@ static int collect_slice(pgstvideo_t *v, pgst_slice_buffer_t *b) {
   return 0;
 }
 
+/* Opens the next picture to the decoder threads: a new serial number, no
+ * slice collected yet, the tickets from 0. */
+static uint32_t open_picture(pgstvideo_t *v) {
+  uint32_t serial = ++v->picture_serial;
+  __atomic_store_n(&v->slices_done, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&v->slices_ready, (uint64_t)serial << 32, __ATOMIC_RELEASE);
+  __atomic_store_n(&v->slice_tickets, (uint64_t)serial << 32,
+                   __ATOMIC_RELEASE);
+  pthread_mutex_lock(&v->slice_lock);
+  if (v->idle_decoders) pthread_cond_broadcast(&v->picture_cond);
+  pthread_mutex_unlock(&v->slice_lock);
+  return serial;
+}
+
+static int all_decoded(void *arg) {
+  pgstvideo_t *v = (pgstvideo_t *)arg;
+  return __atomic_load_n(&v->slices_done, __ATOMIC_SEQ_CST) ==
+         v->slices_in_picture;
+}
+
+/* Takes slices alongside the threads once all are published, then waits
+ * for the ones still being decoded. */
+static void finish_picture(pgstvideo_t *v, uint32_t serial) {
+  __atomic_store_n(&v->slices_ready,
+                   (uint64_t)serial << 32 | PGST_SLICES_FINAL |
+                       (uint32_t)v->slices_in_picture,
+                   __ATOMIC_SEQ_CST);
+  take_slices(v, v->slice_decoders[0]);
+  if (spin_until(all_decoded, v)) return;
+  pthread_mutex_lock(&v->slice_lock);
+  v->caller_waiting = 1;
+  while (!all_decoded(v)) pthread_cond_wait(&v->done_cond, &v->slice_lock);
+  v->caller_waiting = 0;
+  pthread_mutex_unlock(&v->slice_lock);
+}
+
 int pgstvideo_get_macroblocks(pgstvideo_t *v) {
+  const int threaded = v->slice_decoder_count > 1;
+  uint32_t serial = threaded ? open_picture(v) : 0;
   v->slices_in_picture = 0;
   while (!pgstvideo_data_end(v) || v->vstream->bit_number >= 32) {
     uint32_t code = pgstbits_next_startcode(v->vstream);
     if (code < SLICE_MIN_START || code > SLICE_MAX_START) break;
     if (v->slices_in_picture >= PGST_MAX_SLICES) break;
     if (v->slice_buffer_count <= v->slices_in_picture) {
-      pgst_slice_buffer_t *b =
-          (pgst_slice_buffer_t *)malloc(sizeof(pgst_slice_buffer_t));
+      pgst_slice_buffer_t *b = (pgst_slice_buffer_t *)aligned_alloc(
+          CACHE_LINE, own_lines(sizeof(pgst_slice_buffer_t)));
       if (!b) break;
       if (pgst_new_slice_buffer(b)) {
         pgst_delete_slice_buffer(b);
@@ -240,35 +365,31 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
     }
     pgst_slice_buffer_t *b = v->slice_buffers[v->slices_in_picture];
     if (collect_slice(v, b)) break;
-    sem_wait(&b->decoded_sem);
     v->slices_in_picture++;
-  }
-  if (v->slices_in_picture == 0) return 0;
-
-  int last = v->slices_in_picture - 1;
-  for (int i = 0; i < v->slice_decoder_count; i++) {
-    pgst_slice_decoder_t *d = v->slice_decoders[i];
-    if (i == 1) {
-      d->search_start = last;
-      d->search_step = -1;
-      d->search_end = 0;
+    if (threaded) {
+      __atomic_store_n(&v->slices_ready,
+                       (uint64_t)serial << 32 | (uint32_t)v->slices_in_picture,
+                       __ATOMIC_RELEASE);
     } else {
-      d->search_start = i;
-      d->search_step = 1;
-      d->search_end = last;
+      v->slice_decoders[0]->slice = b;
+      pgst_decode_slice(v->slice_decoders[0]);
     }
-    sem_post(&d->work_sem);
   }
-  for (int i = 0; i < v->slices_in_picture; i++) {
-    sem_wait(&v->slice_buffers[i]->decoded_sem);
-    sem_post(&v->slice_buffers[i]->decoded_sem);
-  }
-  for (int i = 0; i < v->slice_decoder_count; i++)
-    sem_wait(&v->slice_decoders[i]->idle_sem);
+  if (threaded) finish_picture(v, serial);
   return 0;
 }
 
 /* Macroblock layer */
+
+static int plain_vlc;
+
+void pgstvideo_set_plain_vlc(int plain) {
+  __atomic_store_n(&plain_vlc, plain != 0, __ATOMIC_RELAXED);
+}
+
+int pgstvideo_plain_vlc(void) {
+  return __atomic_load_n(&plain_vlc, __ATOMIC_RELAXED);
+}
 
 static int quantiser_from_code(pgstvideo_t *v, int code) {
   if (!v->mpeg2) return code;
@@ -361,12 +482,18 @@ static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
         return 0;
       case PGST_P_TYPE: {
         unsigned code = pgst_slice_showbits(s, 6);
-        e = code >= 8 ? &pgst_PMBtab0[code >> 3] : &pgst_PMBtab1[code];
+        if (!d->plain_vlc)
+          e = &pgst_pmb_table[code];
+        else
+          e = code >= 8 ? &pgst_PMBtab0[code >> 3] : &pgst_PMBtab1[code];
         break;
       }
       case PGST_B_TYPE: {
         unsigned code = pgst_slice_showbits(s, 6);
-        e = code >= 8 ? &pgst_BMBtab0[code >> 2] : &pgst_BMBtab1[code];
+        if (!d->plain_vlc)
+          e = &pgst_bmb_table[code];
+        else
+          e = code >= 8 ? &pgst_BMBtab0[code >> 2] : &pgst_BMBtab1[code];
         break;
       }
       case PGST_D_TYPE:
@@ -429,7 +556,9 @@ static int get_cbp(pgst_slice_decoder_t *d) {
   pgst_slice_buffer_t *s = d->slice;
   unsigned code = pgst_slice_showbits(s, 9);
   const pgst_vlc_t *e;
-  if (code >= 128)
+  if (!d->plain_vlc)
+    e = &pgst_cbp_table[code];
+  else if (code >= 128)
     e = &pgst_CBPtab0[code >> 4];
   else if (code >= 8)
     e = &pgst_CBPtab1[code >> 1];
@@ -499,6 +628,9 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
   pgst_mb_state_t m;
   memset(&m, 0, sizeof(m));
   d->syntax_error = 0;
+  d->plain_vlc = pgstvideo_plain_vlc();
+  /* the matrices may have changed since the last slice */
+  for (int i = 0; i < 4; i++) d->steps[i].matrix = NULL;
   s->read_pos = 0;
   s->bits_left = 0;
   s->bit_word = 0;

@@ -141,6 +141,167 @@ static inline void read_coefficients(pgst_slice_decoder_t *d,
   }
 }
 
+/* Quantiser step times weight by scan position for set K of the slice
+ * decoder, made again when the quantiser, matrix or scan changed. */
+static inline const int32_t *steps_for(pgst_slice_decoder_t *d, int k,
+                                       const int32_t *matrix,
+                                       const unsigned char *scan) {
+  const int q = d->quantiser_scale;
+  if (d->steps[k].q != q || d->steps[k].matrix != matrix ||
+      d->steps[k].scan != scan) {
+    for (int i = 0; i < 64; i++) {
+      d->steps[k].step[i] = q * matrix[scan[i]];
+      d->steps[k].coefficient[i] = scan[i];
+    }
+    d->steps[k].q = q;
+    d->steps[k].matrix = matrix;
+    d->steps[k].scan = scan;
+  }
+  return d->steps[k].step;
+}
+
+/* Stores the coefficient of LEVEL and SIGN at POSITION: STEP is the
+ * quantiser step times weight by scan position, followed by the
+ * coefficient number of each position. */
+static inline __attribute__((always_inline)) void store_coefficient(
+    int16_t *block, const int32_t *step, int position, int level, int sign,
+    int mpeg2, int intra) {
+  int v;
+  if (mpeg2) {
+    v = intra ? (level * step[position]) >> 4
+              : ((2 * level + 1) * step[position]) >> 5;
+  } else {
+    v = intra ? (level * step[position]) >> 3
+              : ((2 * level + 1) * step[position]) >> 4;
+    if (v) v = (v - 1) | 1;
+  }
+  /* held to 2047 above and -2048 below, as saturate() holds it */
+  if (__builtin_expect(v > 2047, 0)) v = 2047 + sign;
+  block[((const uint8_t *)(step + 64))[position]] =
+      (int16_t)((v ^ -sign) + sign);
+}
+
+/* The fast reader of the same coefficients: one table lookup per code on
+ * a 64-bit word held in registers. The word is topped up when fewer than
+ * 32 bits are left (the longest code with its sign, or an escape, takes
+ * 28): away from the end of the slice by one 8-byte load, near it through
+ * pgst_slice_fill. Since only position 0 of a scan is coefficient 0, the
+ * block has AC coefficients when one was stored past position 0. Reads
+ * what read_coefficients reads and stores what it stores. */
+static inline __attribute__((always_inline)) void read_coefficients_fast(
+    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
+    int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
+    int intra_vlc) {
+  const pgst_coef_t *const next = pgst_coef_table[intra_vlc ? 1 : 0];
+  /* the first code of a non-intra block has a table of its own */
+  const pgst_coef_t *table = intra ? next : pgst_coef_table[2];
+  if (s->bits_left < 32) pgst_slice_fill(s);
+  uint64_t w = s->bit_word;
+  int left = s->bits_left;
+  int pos = s->read_pos;
+  for (;; table = next) {
+    if (__builtin_expect(left < 32, 0)) {
+      if (__builtin_expect(pos + 8 <= s->filled, 1)) {
+        uint64_t chunk;
+        memcpy(&chunk, s->bytes + pos, 8);
+        w |= __builtin_bswap64(chunk) >> left;
+        int take = (64 - left) >> 3;
+        pos += take;
+        left += take * 8;
+      } else {
+        s->bit_word = w;
+        s->bits_left = left;
+        s->read_pos = pos;
+        pgst_slice_fill(s);
+        w = s->bit_word;
+        left = s->bits_left;
+        pos = s->read_pos;
+      }
+    }
+    int run, level, sign;
+    const pgst_coef_t *e = &table[w >> 54];
+    if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
+      run = e->run;
+      level = e->level;
+      w <<= e->len;
+      sign = (int)(w >> 63);
+      w <<= 1;
+      left -= e->len + 1;
+    } else if (e->run == PGST_DCT_EOB) {
+      w <<= e->len;
+      left -= e->len;
+      break;
+    } else if (e->run == PGST_DCT_LONG) {
+      e = &pgst_coef_long[w >> 48];
+      if (!e->len) {
+        d->syntax_error = 1;
+        break;
+      }
+      run = e->run;
+      level = e->level;
+      w <<= e->len;
+      sign = (int)(w >> 63);
+      w <<= 1;
+      left -= e->len + 1;
+    } else { /* escape: 6 bits of run and the level */
+      w <<= e->len;
+      run = (int)(w >> 58);
+      w <<= 6;
+      left -= e->len + 6;
+      int value;
+      if (mpeg2) {
+        value = (int)(w >> 52);
+        w <<= 12;
+        left -= 12;
+        if ((value & 2047) == 0) {
+          d->syntax_error = 1;
+          break;
+        }
+        if (value >= 2048) value -= 4096;
+      } else {
+        value = (int)(w >> 56);
+        w <<= 8;
+        left -= 8;
+        if (value == 0 || value == 128) {
+          int more = (int)(w >> 56);
+          w <<= 8;
+          left -= 8;
+          value = value ? more - 256 : more;
+        } else if (value > 128) {
+          value -= 256;
+        }
+      }
+      sign = value < 0;
+      level = sign ? -value : value;
+    }
+    if (__builtin_expect(position + run > 63, 0)) {
+      d->syntax_error = 1;
+      break;
+    }
+    position += run;
+    store_coefficient(block, step, position, level, sign, mpeg2, intra);
+    position++;
+  }
+  s->bit_word = w;
+  s->bits_left = left;
+  s->read_pos = pos;
+  if (position >= 2) *ac = 1;
+}
+
+/* Either reader, as the slice asks; K picks the set of quantiser steps. */
+static inline __attribute__((always_inline)) void coefficients(
+    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
+    int32_t *ac, int position, const unsigned char *scan,
+    const int32_t *matrix, int mpeg2, int intra, int intra_vlc, int k) {
+  if (d->plain_vlc)
+    read_coefficients(d, s, block, ac, position, scan, matrix, mpeg2, intra,
+                      intra_vlc);
+  else
+    read_coefficients_fast(d, s, block, ac, position,
+                           steps_for(d, k, matrix, scan), mpeg2, intra,
+                           intra_vlc);
+}
+
 /* Intra DC coefficient of block K; returns the predictor value. */
 static inline int intra_dc(pgst_slice_decoder_t *d, pgst_slice_buffer_t *s,
                            int cc) {
@@ -155,13 +316,13 @@ void pgstvideo_getintrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
   int cc = k < 4 ? 0 : k - 3;
   block[0] = (int16_t)saturate(intra_dc(d, s, cc) * 8);
   if (d->syntax_error || v->pict_type == PGST_D_TYPE) return;
-  read_coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag,
-                    v->intra_matrix, 0, 1, 0);
+  coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag,
+               v->intra_matrix, 0, 1, 0, 0);
 }
 
 void pgstvideo_getinterblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
-  read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
-                    v->scan_zigzag, v->non_intra_matrix, 0, 0, 0);
+  coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0, v->scan_zigzag,
+               v->non_intra_matrix, 0, 0, 0, 1);
 }
 
 void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v,
@@ -175,9 +336,9 @@ void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v,
   block[0] = (int16_t)saturate(intra_dc(d, s, cc) *
                                (1 << (3 - v->intra_dc_precision)));
   if (d->syntax_error) return;
-  read_coefficients(d, s, block, &d->block_ac[k], 1,
-                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag,
-                    matrix, 1, 1, v->intra_vlc_format);
+  coefficients(d, s, block, &d->block_ac[k], 1,
+               v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix,
+               1, 1, v->intra_vlc_format, cc ? 2 : 0);
 }
 
 void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
@@ -185,9 +346,9 @@ void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
   const int32_t *matrix = (k < 4 || v->chroma_format == 1)
                               ? v->non_intra_matrix
                               : v->chroma_non_intra_matrix;
-  read_coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
-                    v->alternate_scan ? v->scan_alternate : v->scan_zigzag,
-                    matrix, 1, 0, 0);
+  coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
+               v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix,
+               1, 0, 0, k < 4 ? 1 : 3);
 }
 
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {

@@ -12,6 +12,20 @@
 /* One motion_code; a code no table holds sets the syntax error. */
 static int get_mv(pgst_slice_decoder_t *d) {
   pgst_slice_buffer_t *s = d->slice;
+  if (!d->plain_vlc) {
+    const pgst_vlc_t *e = &pgst_mv_table[pgst_slice_showbits(s, 11)];
+    if (!e->len) {
+      d->syntax_error = 1;
+      return 0;
+    }
+    /* 0 has no sign bit */
+    if (!e->val) {
+      pgst_slice_flushbits(s, 1);
+      return 0;
+    }
+    pgst_slice_flushbits(s, e->len);
+    return pgst_slice_getbit(s) ? -e->val : e->val;
+  }
   if (pgst_slice_getbit(s)) return 0;
   unsigned code = pgst_slice_showbits(s, 9);
   const pgst_vlc_t *e;

@@ -36,7 +36,9 @@ pgstvideo_t *pgstvideo_allocate_struct(pgst_t *file, pgst_vtrack_t *track) {
   v->file = file;
   v->track = track;
   v->vstream = pgstbits_new_stream(file, track->demuxer);
-  pthread_mutex_init(&v->claim_lock, NULL);
+  pthread_mutex_init(&v->slice_lock, NULL);
+  pthread_cond_init(&v->picture_cond, NULL);
+  pthread_cond_init(&v->done_cond, NULL);
   pgst_init_vlc_tables();
   pgstvideo_init_output();
   pgstvideo_init_scantables(v);
@@ -187,7 +189,9 @@ static void delete_struct(pgstvideo_t *v) {
     free(v->slice_buffers[i]);
   }
   pgstbits_delete_stream(v->vstream);
-  pthread_mutex_destroy(&v->claim_lock);
+  pthread_mutex_destroy(&v->slice_lock);
+  pthread_cond_destroy(&v->picture_cond);
+  pthread_cond_destroy(&v->done_cond);
   free(v->column_table);
   free(v->row_table);
   free(v);

@@ -77,17 +77,14 @@ typedef struct {
   int32_t read_pos;
   uint64_t bit_word; /* unread bits, the next one in the top bit */
   int32_t bits_left; /* valid bits in bit_word */
-  sem_t decoded_sem;
-  int32_t taken;
 } pgst_slice_buffer_t;
 
-/* One slice decoder thread and the state of the slice it decodes. */
+/* One slice decoder and the state of the slice it decodes. The first
+ * decoder of a video decoder is the caller's; each further one has a
+ * thread of its own. */
 typedef struct {
   pgstvideo_t *video;
   pgst_slice_buffer_t *slice;
-  int32_t search_start;
-  int32_t search_step;
-  int32_t search_end;
   int32_t syntax_error;
   int32_t stop;
   int32_t quantiser_scale;
@@ -96,11 +93,25 @@ typedef struct {
   int16_t blocks[12][64];
   /* per block: 1 when a coefficient other than the DC one was read */
   int32_t block_ac[12];
+  /* the slice is read by the plain code readers (pgstvideo_set_plain_vlc) */
+  int32_t plain_vlc;
+  /* Quantiser step times weight by scan position, and the coefficient at
+   * each position, for the fast reader: one set each for intra and
+   * non-intra, luminance and chrominance blocks, with the quantiser,
+   * matrix and scan they were made from. */
+  struct {
+    const int32_t *matrix;
+    const unsigned char *scan;
+    int32_t q;
+    int32_t step[64];
+    uint8_t coefficient[64]; /* right after step: one pointer reaches both */
+  } steps[4];
   pthread_t thread;
-  sem_t work_sem;
-  sem_t idle_sem;
   int32_t running;
 } pgst_slice_decoder_t;
+
+/* In slices_ready: every slice of the picture is collected. */
+#define PGST_SLICES_FINAL 0x80000000u
 
 struct pgstvideo_s {
   pgst_t *file;
@@ -124,7 +135,19 @@ struct pgstvideo_s {
   pgst_slice_buffer_t *slice_buffers[PGST_MAX_SLICES];
   int32_t slices_in_picture;
   int32_t slice_buffer_count;
-  pthread_mutex_t claim_lock;
+  /* Handing out the slices of a picture: the caller publishes each slice
+   * as soon as it is collected, and every decoder takes the next one by a
+   * ticket. Both words carry the picture's serial number in their top 32
+   * bits, so that a ticket drawn as a picture ends is known to be void. */
+  uint64_t slice_tickets; /* serial << 32 | the next slice to take */
+  uint64_t slices_ready;  /* serial << 32 | slices collected | FINAL */
+  int32_t slices_done;    /* slices of the picture decoded */
+  uint32_t picture_serial;
+  pthread_mutex_t slice_lock;
+  pthread_cond_t picture_cond; /* decoder threads wait here for a picture */
+  pthread_cond_t done_cond;    /* the caller waits here for its last slice */
+  int32_t idle_decoders;       /* threads waiting on picture_cond */
+  int32_t caller_waiting;      /* the caller waits on done_cond */
 
   /* position */
   int32_t total_frames;
@@ -250,6 +273,12 @@ int pgstvideo_colormodel(pgstvideo_t *video);
 int pgstvideo_match_refframes(pgstvideo_t *video);
 int pgstvideo_set_cpus(pgstvideo_t *video, int cpus);
 int pgstvideo_set_mmx(pgstvideo_t *video, int use_mmx);
+/* Set non-zero, the variable-length codes of slices are read by the plain
+ * readers (a compare per code table) instead of the single-lookup ones, so
+ * that tests can hold the two against each other. Process-wide; taken up
+ * at the start of each slice. */
+void pgstvideo_set_plain_vlc(int plain);
+int pgstvideo_plain_vlc(void);
 int pgstvideo_init_scantables(pgstvideo_t *video);
 int pgstvideo_read_raw(pgstvideo_t *video, unsigned char *output, int32_t *size,
                        int32_t max_size);

@@ -1,6 +1,9 @@
 /* Seek requests of the video decoder, carried out by the next read, frame
  * dropping, and the start code searches they use. */
+/* for memrchr */
+#define _GNU_SOURCE
 #include <stdio.h>
+#include <string.h>
 
 #include "mpegstream/libpgst.h"
 #include "mpegstream/pgstcache.h"
@@ -29,11 +32,39 @@ int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
     if (!stream->input_ptr && stream->bit_number == 24 && d->data_position >= 0 &&
         d->data_position < d->data_size) {
       const unsigned char *b = d->data_buffer;
+      const int size = d->data_size;
       int pos = d->data_position;
       uint32_t window = stream->bfr;
-      while (pos < d->data_size) {
+      /* the first bytes end windows begun before the buffer */
+      const int own = pos + 4 < size ? pos + 4 : size;
+      while (pos < own) {
         window = (window << 8) | b[pos++];
         if (window == code) break;
+      }
+      if (window != code && pos < size && (code >> 8) == 1) {
+        /* A start code's window ends one byte after a 01 byte that follows
+         * two zeros: the 01 bytes are looked for, in order, from the one a
+         * window ending at POS would hold. */
+        const unsigned char last = (unsigned char)code;
+        int from = pos - 1;
+        pos = size;
+        for (;;) {
+          const unsigned char *one =
+              (const unsigned char *)memchr(b + from, 1, (size_t)(size - from));
+          if (!one) break;
+          int j = (int)(one - b);
+          if (j + 1 >= size) break;
+          if (b[j + 1] == last && b[j - 1] == 0 && b[j - 2] == 0) {
+            pos = j + 2;
+            break;
+          }
+          from = j + 1;
+        }
+        window = (uint32_t)b[pos - 4] << 24 | (uint32_t)b[pos - 3] << 16 |
+                 (uint32_t)b[pos - 2] << 8 | b[pos - 1];
+      }
+      while (window != code && pos < size) {
+        window = (window << 8) | b[pos++];
       }
       d->data_position = pos;
       d->next_char = b[pos - 1];
@@ -64,9 +95,37 @@ int pgstvideo_prev_code(pgst_demuxer_t *d, uint32_t code) {
       const unsigned char *b = d->data_buffer;
       int pos = d->data_position;
       d->error_flag = 0;
-      while (pos > 0) {
+      /* the first bytes start windows that end after the buffer */
+      const int own = pos > 4 ? pos - 4 : 0;
+      while (pos > own) {
         window = (window >> 8) | ((uint32_t)b[--pos] << 24);
         if (++count >= 4 && window == code) break;
+      }
+      if (!(count >= 4 && window == code) && pos > 0 && (code >> 8) == 1) {
+        /* A start code's window begins two bytes before a 01 byte: the 01
+         * bytes are looked for, backward, from the one a window beginning
+         * before POS would hold. */
+        const unsigned char last = (unsigned char)code;
+        int below = pos + 2; /* the search covers b[0] to b[below - 1] */
+        pos = 0;
+        for (;;) {
+          const unsigned char *one =
+              (const unsigned char *)memrchr(b, 1, (size_t)below);
+          if (!one) break;
+          int j = (int)(one - b);
+          if (j < 2) break;
+          if (b[j + 1] == last && b[j - 1] == 0 && b[j - 2] == 0) {
+            pos = j - 2;
+            break;
+          }
+          below = j;
+        }
+        window = (uint32_t)b[pos] << 24 | (uint32_t)b[pos + 1] << 16 |
+                 (uint32_t)b[pos + 2] << 8 | b[pos + 3];
+      }
+      while (!(count >= 4 && window == code) && pos > 0) {
+        window = (window >> 8) | ((uint32_t)b[--pos] << 24);
+        ++count;
       }
       d->data_position = pos;
       d->next_char = b[pos];

@@ -451,6 +451,12 @@ pgst_dct_t pgst_DCTtab5[16];
 pgst_dct_t pgst_DCTtab6[16];
 pgst_dct_t pgst_DCTtab0a[252];
 pgst_dct_t pgst_DCTtab1a[8];
+pgst_coef_t pgst_coef_table[3][1024];
+pgst_coef_t pgst_coef_long[512];
+pgst_vlc_t pgst_cbp_table[512];
+pgst_vlc_t pgst_pmb_table[64];
+pgst_vlc_t pgst_bmb_table[64];
+pgst_vlc_t pgst_mv_table[2048];
 
 /* The code of BITS as a number and its length. */
 static void parse_code(const char *bits, unsigned *value, int *length) {
@@ -502,6 +508,21 @@ static void fill_dct(pgst_dct_t *table, int count, unsigned first,
   }
 }
 
+/* Entry i of TABLE describes the peek value i; with LONG_BELOW, peeks
+ * below it stand for codes looked up further. */
+static void fill_coef(pgst_coef_t *table, int count, int peek_bits,
+                      const pgst_code_t *list, unsigned long_below) {
+  for (int i = 0; i < count; i++) {
+    int n = 0;
+    int further = (unsigned)i < long_below;
+    const pgst_code_t *c =
+        further ? NULL : match(list, (unsigned)i, peek_bits, &n);
+    table[i].run = c ? (uint8_t)c->a : (further ? PGST_DCT_LONG : 0);
+    table[i].level = c ? (uint16_t)c->b : 0;
+    table[i].len = c ? (uint8_t)n : 0;
+  }
+}
+
 static pthread_once_t tables_once = PTHREAD_ONCE_INIT;
 
 static void build_tables(void) {
@@ -521,6 +542,10 @@ static void build_tables(void) {
   fill_vlc(pgst_CBPtab0, 32, 0, 5, pgst_cbp_codes);
   fill_vlc(pgst_CBPtab1, 64, 0, 8, pgst_cbp_codes);
   fill_vlc(pgst_CBPtab2, 8, 0, 9, pgst_cbp_codes);
+  fill_vlc(pgst_cbp_table, 512, 0, 9, pgst_cbp_codes);
+  fill_vlc(pgst_pmb_table, 64, 0, 6, pgst_pmb_codes);
+  fill_vlc(pgst_bmb_table, 64, 0, 6, pgst_bmb_codes);
+  fill_vlc(pgst_mv_table, 2048, 0, 11, pgst_mv_codes);
   /* the motion tables skip the leading 0 of every code but 0 itself */
   static pgst_code_t mv_tail[18];
   int n = 0;
@@ -548,6 +573,12 @@ static void build_tables(void) {
   fill_dct(pgst_DCTtab6, 16, 16, 16, pgst_dct_codes);
   fill_dct(pgst_DCTtab0a, 252, 4, 8, pgst_dct_intra_codes);
   fill_dct(pgst_DCTtab1a, 8, 8, 10, pgst_dct_intra_codes);
+  /* 0000 000 is the first seven bits of a 10-bit peek below 8 */
+  fill_coef(pgst_coef_table[0], 1024, 10, pgst_dct_codes, 8);
+  fill_coef(pgst_coef_table[1], 1024, 10, pgst_dct_intra_codes, 8);
+  fill_coef(pgst_coef_table[2], 1024, 10, dct_first_codes, 0);
+  for (int i = 0; i < 512; i++) pgst_coef_table[2][i] = pgst_coef_table[0][i];
+  fill_coef(pgst_coef_long, 512, 16, pgst_dct_codes, 0);
 }
 
 void pgst_init_vlc_tables(void) { pthread_once(&tables_once, build_tables); }

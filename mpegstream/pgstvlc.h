@@ -26,6 +26,17 @@ typedef struct {
 
 #define PGST_DCT_EOB 64
 #define PGST_DCT_ESCAPE 65
+/* In pgst_coef_table: the code is longer than the peek; pgst_coef_long
+ * holds it. */
+#define PGST_DCT_LONG 66
+
+/* A coefficient code found by one lookup: run (or one of the markers
+ * above), level and code length, sign bit not included. */
+typedef struct {
+  uint8_t run;
+  uint8_t len;
+  uint16_t level;
+} pgst_coef_t;
 
 /* Macroblock address increment: by an 11-bit peek >> 6 from 128, by the
  * peek - 24 below. */
@@ -81,6 +92,21 @@ extern pgst_dct_t pgst_DCTtab5[16];
 extern pgst_dct_t pgst_DCTtab6[16];
 extern pgst_dct_t pgst_DCTtab0a[252];
 extern pgst_dct_t pgst_DCTtab1a[8];
+/* The same codes for a single lookup: [0] the first table, [1] the intra
+ * table of intra_vlc_format, [2] the first table for the first code of a
+ * non-intra block (1 for run 0 level 1), by a 10-bit peek. Codes beginning
+ * 0000 000, the same in all, are marked PGST_DCT_LONG and found in
+ * pgst_coef_long by a 16-bit peek (below 512). */
+extern pgst_coef_t pgst_coef_table[3][1024];
+extern pgst_coef_t pgst_coef_long[512];
+/* Single lookups for the fast readers of the macroblock layer: the coded
+ * block pattern by a 9-bit peek, the macroblock types of P and B pictures
+ * by a 6-bit peek, and the motion codes by an 11-bit peek, their first bit
+ * included (sign not included). */
+extern pgst_vlc_t pgst_cbp_table[512];
+extern pgst_vlc_t pgst_pmb_table[64];
+extern pgst_vlc_t pgst_bmb_table[64];
+extern pgst_vlc_t pgst_mv_table[2048];
 /* Spatial-temporal weight classes and weight codes. */
 extern const unsigned char pgst_stwc_class_table[9];
 extern const unsigned char pgst_stwc_table[3][4];

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "mpegstream/libpgst.h"
 #include "pgsttest.h"
 #include "tests/support/testsupport.h"
@@ -252,6 +254,83 @@ TEST(VideoThreads, OneAndEightSliceThreadsGiveTheSameFrames) {
     EXPECT_TRUE(one.frames[i].y == eight.frames[i].y) << "frame " << i;
     EXPECT_TRUE(one.frames[i].u == eight.frames[i].u) << "frame " << i;
     EXPECT_TRUE(one.frames[i].v == eight.frames[i].v) << "frame " << i;
+  }
+}
+
+// Reads spaced further apart than the slice threads keep looking for work
+// put them to sleep between pictures; each picture must wake them, and the
+// frames must be those of one thread. A second reader on the same file
+// reads at full speed alongside, with threads of its own.
+TEST(VideoThreads, ThreadsThatSleptBetweenPicturesDecodeTheSameFrames) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("sleep.m2v");
+  ASSERT_EQ(vztest::run_command(SRC_MOVING
+                                "-c:v mpeg2video -g 6 -bf 2 -q:v 4 "
+                                "-f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Decoded one = decode_all(path, 1);
+  ASSERT_EQ(one.frames.size(), 16u);
+  Handle slow(path), fast(path);
+  ASSERT_NE(slow.file, nullptr);
+  ASSERT_NE(fast.file, nullptr);
+  pgst_set_cpus(slow.file, 4);
+  pgst_set_cpus(fast.file, 3);
+  pgstvideo_t *v = slow.file->vtrack[0]->video;
+  for (size_t i = 0; i < one.frames.size(); i++) {
+    char *y, *u, *p, *fy, *fu, *fp;
+    ASSERT_EQ(pgst_read_yuvframe_ptr(fast.file, &fy, &fu, &fp, 0), 0);
+    usleep(3000);
+    ASSERT_EQ(pgst_read_yuvframe_ptr(slow.file, &y, &u, &p, 0), 0) << i;
+    ASSERT_NE(y, nullptr);
+    for (int r = 0; r < one.height; r++) {
+      ASSERT_EQ(memcmp(y + (size_t)r * v->coded_width,
+                       one.frames[i].y.data() + (size_t)r * one.width,
+                       (size_t)one.width),
+                0)
+          << "frame " << i << " row " << r;
+      ASSERT_EQ(memcmp(fy + (size_t)r * v->coded_width,
+                       one.frames[i].y.data() + (size_t)r * one.width,
+                       (size_t)one.width),
+                0)
+          << "frame " << i << " row " << r << " of the fast reader";
+    }
+  }
+}
+
+// The single-lookup code readers against the plain ones over whole
+// streams: MPEG-1, interlaced 4:2:2, the intra table with the alternate
+// scan and the non-linear quantiser, and a fine quantiser that leaves many
+// long codes and escapes.
+TEST(VideoFastPaths, PlainAndFastCodeReadersGiveTheSameFrames) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  const char *const kinds[] = {
+      "-c:v mpeg1video -g 12 -bf 2 -q:v 3 -f mpeg1video",
+      "-c:v mpeg2video -g 6 -bf 2 -q:v 4 -flags +ildct+ilme -pix_fmt yuv422p "
+      "-f mpeg2video",
+      "-c:v mpeg2video -g 6 -bf 2 -q:v 3 -qmax 28 -intra_vlc 1 "
+      "-alternate_scan 1 -non_linear_quant 1 -f mpeg2video",
+      "-c:v mpeg2video -g 6 -bf 2 -q:v 1 -qmin 1 -f mpeg2video",
+  };
+  vztest::TempDir dir;
+  for (const char *kind : kinds) {
+    std::string path = dir.file("fast.mpv");
+    ASSERT_EQ(vztest::run_command(SRC_MOVING + std::string(kind) + " " +
+                                  vztest::shell_quote(path)),
+              0)
+        << kind;
+    pgstvideo_set_plain_vlc(1);
+    Decoded plain = decode_all(path);
+    pgstvideo_set_plain_vlc(0);
+    Decoded fast = decode_all(path);
+    ASSERT_GT(plain.frames.size(), 10u) << kind;
+    ASSERT_EQ(fast.frames.size(), plain.frames.size()) << kind;
+    for (size_t i = 0; i < plain.frames.size(); i++) {
+      EXPECT_TRUE(plain.frames[i].y == fast.frames[i].y) << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].u == fast.frames[i].u) << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].v == fast.frames[i].v) << kind << " frame " << i;
+    }
   }
 }
 
