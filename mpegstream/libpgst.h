@@ -137,7 +137,8 @@ int pgst_seek_byte(pgst_t *file, int64_t byte);
 int pgst_set_cpus(pgst_t *file, int cpus);
 /* Set to 1, the video decoder's pixel work (prediction, the inverse
  * transform, adding the residual) takes its plain C form in place of the
- * vector one; set to 2, the vector forms keep to 128-bit registers where
+ * vector one, and slices' codes are read by the plain readers (a compare
+ * per code table) instead of the single-lookup ones; set to 2, the vector forms keep to 128-bit registers where
  * the processor has wider ones. 0, the default, is the fastest. Tests hold
  * the forms against each other: all give the same bytes. Process-wide;
  * takes effect at the next block. */

@@ -381,16 +381,6 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
 
 /* Macroblock layer */
 
-static int plain_vlc;
-
-void pgstvideo_set_plain_vlc(int plain) {
-  __atomic_store_n(&plain_vlc, plain != 0, __ATOMIC_RELAXED);
-}
-
-int pgstvideo_plain_vlc(void) {
-  return __atomic_load_n(&plain_vlc, __ATOMIC_RELAXED);
-}
-
 static int quantiser_from_code(pgstvideo_t *v, int code) {
   if (!v->mpeg2) return code;
   return v->q_scale_type ? pgst_non_linear_mquant_table[code] : code * 2;
@@ -628,7 +618,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
   pgst_mb_state_t m;
   memset(&m, 0, sizeof(m));
   d->syntax_error = 0;
-  d->plain_vlc = pgstvideo_plain_vlc();
+  d->plain_vlc = pgst_plain_paths();
   /* the matrices may have changed since the last slice */
   for (int i = 0; i < 4; i++) d->steps[i].matrix = NULL;
   s->read_pos = 0;

@@ -93,7 +93,7 @@ typedef struct {
   int16_t blocks[12][64];
   /* per block: 1 when a coefficient other than the DC one was read */
   int32_t block_ac[12];
-  /* the slice is read by the plain code readers (pgstvideo_set_plain_vlc) */
+  /* the slice is read by the plain code readers (pgst_set_plain(1)) */
   int32_t plain_vlc;
   /* Quantiser step times weight by scan position, and the coefficient at
    * each position, for the fast reader: one set each for intra and
@@ -273,12 +273,6 @@ int pgstvideo_colormodel(pgstvideo_t *video);
 int pgstvideo_match_refframes(pgstvideo_t *video);
 int pgstvideo_set_cpus(pgstvideo_t *video, int cpus);
 int pgstvideo_set_mmx(pgstvideo_t *video, int use_mmx);
-/* Set non-zero, the variable-length codes of slices are read by the plain
- * readers (a compare per code table) instead of the single-lookup ones, so
- * that tests can hold the two against each other. Process-wide; taken up
- * at the start of each slice. */
-void pgstvideo_set_plain_vlc(int plain);
-int pgstvideo_plain_vlc(void);
 int pgstvideo_init_scantables(pgstvideo_t *video);
 int pgstvideo_read_raw(pgstvideo_t *video, unsigned char *output, int32_t *size,
                        int32_t max_size);

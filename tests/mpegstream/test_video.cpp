@@ -320,9 +320,9 @@ TEST(VideoFastPaths, PlainAndFastCodeReadersGiveTheSameFrames) {
                                   vztest::shell_quote(path)),
               0)
         << kind;
-    pgstvideo_set_plain_vlc(1);
+    pgst_set_plain(1);
     Decoded plain = decode_all(path);
-    pgstvideo_set_plain_vlc(0);
+    pgst_set_plain(0);
     Decoded fast = decode_all(path);
     ASSERT_GT(plain.frames.size(), 10u) << kind;
     ASSERT_EQ(fast.frames.size(), plain.frames.size()) << kind;
