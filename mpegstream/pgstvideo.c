@@ -52,8 +52,12 @@ pgstvideo_t *pgstvideo_allocate_struct(pgst_t *file, pgst_vtrack_t *track) {
 
 static void free_frame_memory(pgstvideo_t *v) {
   for (int i = 0; i < 3; i++) {
-    free(v->frame_buffer[i]);
+    if (v->frame_mapped[i])
+      munmap(v->frame_buffer[i], v->frame_mapped[i]);
+    else
+      free(v->frame_buffer[i]);
     v->frame_buffer[i] = NULL;
+    v->frame_mapped[i] = 0;
     free(v->subtitle_frame[i]);
     v->subtitle_frame[i] = NULL;
   }
@@ -100,19 +104,24 @@ static int geometry_matches(const pgstvideo_t *v) {
 
 /* Zeroed memory for one frame. Prediction reads rows a plane width apart
  * from three frames at once, which in small pages wants more address
- * translations than the processor keeps: large frames are put in large
- * pages where the system gives them. */
-static unsigned char *frame_memory(size_t bytes) {
+ * translations than the processor keeps: large frames are mapped by
+ * themselves and put in large pages where the system gives them. A fresh
+ * mapping is zero already, and its pages are cleared by the system when
+ * first touched, by whichever slice thread writes them, not at once here.
+ * MAPPED is set to the mapping's length, 0 for heap memory. */
+static unsigned char *frame_memory(size_t bytes, size_t *mapped) {
   const size_t large = (size_t)2 << 20;
+  *mapped = 0;
   if (bytes < large) return (unsigned char *)calloc(1, bytes);
   size_t rounded = (bytes + large - 1) & ~(large - 1);
-  unsigned char *p = (unsigned char *)aligned_alloc(large, rounded);
-  if (!p) return NULL;
+  void *p = mmap(NULL, rounded, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return (unsigned char *)calloc(1, bytes);
 #ifdef MADV_HUGEPAGE
   madvise(p, rounded, MADV_HUGEPAGE);
 #endif
-  memset(p, 0, bytes);
-  return p;
+  *mapped = rounded;
+  return (unsigned char *)p;
 }
 
 int pgstvideo_initdecoder(pgstvideo_t *v) {
@@ -147,7 +156,7 @@ int pgstvideo_initdecoder(pgstvideo_t *v) {
   size_t chroma =
       (size_t)v->chroma_width * (size_t)(v->chroma_height + PGST_PLANE_SPARE);
   for (int i = 0; i < 3; i++) {
-    v->frame_buffer[i] = frame_memory(luma + 2 * chroma);
+    v->frame_buffer[i] = frame_memory(luma + 2 * chroma, &v->frame_mapped[i]);
     if (!v->frame_buffer[i]) {
       free_frame_memory(v);
       return 1;

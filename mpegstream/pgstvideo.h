@@ -168,6 +168,8 @@ struct pgstvideo_s {
 
   /* frame memory: three buffers, and plane triples Y, Cb, Cr */
   unsigned char *frame_buffer[3];
+  /* length of each frame buffer's own mapping, 0 when it is heap memory */
+  size_t frame_mapped[3];
   unsigned char *forward_ref[3];
   unsigned char *backward_ref[3];
   unsigned char *bframe_buf[3];
