@@ -16,6 +16,11 @@
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
+/* The per-macroblock search is built twice, with and without the 256-bit
+ * instructions, so that the helpers it calls are inlined into each build
+ * and the wide sums inline into the one that may run them. */
+#define SEARCH_INLINE static inline __attribute__((always_inline))
+
 #define ZERO_BONUS 129
 #define BORDER 16
 
@@ -211,8 +216,8 @@ int SAD_Block(const int16_t *samples, const int16_t *block, int line,
  * (rows of 16), giving up with a partial sum once half the rows pass
  * LIMIT. Sums only grow row by row, so a caller comparing the result with
  * LIMIT decides as with the full sum. */
-static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
-                    int limit) {
+SEARCH_INLINE int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w,
+                           int h, int limit) {
 #if defined(__SSE2__)
   __m128i sum = _mm_setzero_si128();
   int j, half = h / 2;
@@ -265,10 +270,8 @@ __attribute__((target("avx2"))) static inline __m256i two_rows(
 
 /* byte_sad of a 16 x 16 block two rows per step, giving up with the
  * partial sum of the upper half when that passes LIMIT. */
-__attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
-                                                           int line,
-                                                           const uint8_t *b,
-                                                           int limit) {
+__attribute__((target("avx2"))) static inline int byte_sad16_avx2(
+    const uint8_t *p, int line, const uint8_t *b, int limit) {
   __m256i sum = _mm256_setzero_si256();
   __m128i t;
   int j;
@@ -343,7 +346,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
 #endif
 
 /* The sum of |b - V| over the 256 bytes of B (V in 0..255). */
-static int byte_sum(const uint8_t *b, int v) {
+SEARCH_INLINE int byte_sum(const uint8_t *b, int v) {
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi8((char)v);
   __m128i sum = _mm_setzero_si128();
@@ -360,7 +363,7 @@ static int byte_sum(const uint8_t *b, int v) {
 #endif
 }
 
-static int better(int cost, point_t p, int best_cost, point_t best) {
+SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
 }
@@ -370,8 +373,9 @@ static const point_t large[8] = {{0, 2},  {1, 1},   {2, 0},  {1, -1},
 static const int large_next[8] = {6, 0, 0, 2, 2, 4, 4, 6};
 static const point_t small[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
-static int cost16(const search_t *s, const window_t *w, const int16_t *block,
-                  const uint8_t *block8, int x0, int y0, point_t v, int limit) {
+SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
+                         const int16_t *block, const uint8_t *block8, int x0,
+                         int y0, point_t v, int limit) {
   if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
     return MV_MAX_ERROR;
   if (s->bytes) {
@@ -395,11 +399,12 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
  * four 8 x 8 vectors and their windows; returns the cost S. SAD16 and
  * SAD8 receive the sums of absolute differences at the vectors found, or
  * -1 where there is none. */
-static int MBMotionEstimation(const search_t *s, const int16_t *block,
-                              const uint8_t *block8, int x0, int y0,
-                              point_t start, int enable_8x8, point_t *mv,
-                              window_t *w16, point_t mv8[4], window_t w8[4],
-                              int *cost16_out, int *sad16, int sad8[4]) {
+SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
+                                     const uint8_t *block8, int x0, int y0,
+                                     point_t start, int enable_8x8, point_t *mv,
+                                     window_t *w16, point_t mv8[4],
+                                     window_t w8[4], int *cost16_out,
+                                     int *sad16, int sad8[4]) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
   point_t best = {0, 0}, centre = start, b8[4];
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
@@ -646,9 +651,9 @@ __attribute__((target("avx2"))) static void phases_avx2(
 }
 #endif
 
-static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
-                               int r, int avx2,
-                               uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+SEARCH_INLINE void build_local_phases(const uint8_t *in, int w, int h, int ox,
+                                      int oy, int r, int avx2,
+                                      uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
   int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
@@ -740,10 +745,11 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 /* FindSubPel on the byte planes, the candidates in the same order: each
  * one's first sample lies in a phase at a fixed step back from the
  * integer position's, so a table gives them all. */
-static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
-                              int y0, int w, int h, int b, point_t v,
-                              const window_t *win, int bonus, int sad,
-                              int16_t *pred, float *out_x, float *out_y) {
+SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
+                                     int x0, int y0, int w, int h, int b,
+                                     point_t v, const window_t *win, int bonus,
+                                     int sad, int16_t *pred, float *out_x,
+                                     float *out_y) {
   static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
   static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
   /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
@@ -821,10 +827,11 @@ static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
  * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
  * byte search takes SAD, when not -1, as the sum at V itself, which the
  * integer search has already found. */
-static int FindSubPel(const search_t *s, const int16_t *block,
-                      const uint8_t *block8, int x0, int y0, int w, int h,
-                      int b, point_t v, const window_t *win, int bonus, int sad,
-                      int16_t *pred, float *out_x, float *out_y) {
+SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
+                             const uint8_t *block8, int x0, int y0, int w,
+                             int h, int b, point_t v, const window_t *win,
+                             int bonus, int sad, int16_t *pred, float *out_x,
+                             float *out_y) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
                                      {-1, 1}, {0, 1},   {1, 1}};
@@ -1142,9 +1149,9 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   }
 }
 
-/* Macroblocks go left to right within a row; each row starts from the
- * zero vector. */
-void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
+/* The search of one macroblock, AVX2 saying whether the 256-bit sums run
+ * (a constant in each build; the search's own flag when the build may). */
+SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   search_t s = m->s;
   Vop *reference = m->reference, *prediction = m->prediction;
   int w = m->w, cols = m->cols, enable_8x8 = m->enable_8x8;
@@ -1156,6 +1163,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   point_t start = c ? m->start : (point_t){0, 0};
   double total = 0;
   uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
+  s.avx2 = avx2;
   if (bytes && c + 1 < cols) prefetch_macroblock(m, c + 1, r, start);
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
   int16_t block[256], pred[256];
@@ -1244,6 +1252,25 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
            16 * sizeof(int16_t));
   m->start = start;
   m->total += total;
+}
+
+#if defined(HAVE_AVX2_SEARCH)
+__attribute__((target("avx2"))) static void search_macroblock_avx2(
+    MotionSearch *m, int c, int r) {
+  search_macroblock(m, c, r, 1);
+}
+#endif
+
+/* Macroblocks go left to right within a row; each row starts from the
+ * zero vector. */
+void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
+#if defined(HAVE_AVX2_SEARCH)
+  if (m->s.avx2) {
+    search_macroblock_avx2(m, c, r);
+    return;
+  }
+#endif
+  search_macroblock(m, c, r, 0);
 }
 
 float MotionSearchEnd(MotionSearch *m) {
