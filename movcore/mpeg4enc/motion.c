@@ -933,26 +933,22 @@ static void chroma_rows_bytes(const uint8_t *src, int line, int hx, int hy,
 #endif
 
 /* The 8 x 8 chrominance prediction of the macroblock at (X0, Y0) for a
- * vector in chrominance half-pels, into both planes of PRED; from BYTES,
- * the reference's chrominance as bytes (U then V, each laid out as the
- * reference's planes), when given. */
+ * vector in chrominance half-pels, into OUT_U and OUT_V (rows OUT_LINE
+ * apart); from BYTES, the reference's chrominance as bytes (U then V, each
+ * laid out as the reference's planes), when given. */
 static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
-                           Vop *prediction, int x0, int y0, int cx, int cy,
-                           int rounding) {
+                           int16_t *out_u, int16_t *out_v, int out_line, int x0,
+                           int y0, int cx, int cy, int rounding) {
   int plane, i, j, line = (int)reference->u_chan->width;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
-  int hx = cx & 1, hy = cy & 1, out_line = (int)prediction->u_chan->width;
+  int hx = cx & 1, hy = cy & 1;
   int wide = !mpeg4enc_plain();
 #if defined(__SSE2__)
   if (wide && bytes) {
     size_t size = (size_t)line * reference->u_chan->height;
     for (plane = 0; plane < 2; plane++)
-      chroma_rows_bytes(
-          bytes + plane * size + (size_t)py * line + px, line, hx, hy, rounding,
-          (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)
-                  ->samples +
-              (size_t)(y0 / 2) * out_line + x0 / 2,
-          out_line);
+      chroma_rows_bytes(bytes + plane * size + (size_t)py * line + px, line, hx,
+                        hy, rounding, plane ? out_v : out_u, out_line);
     return;
   }
 #else
@@ -963,9 +959,7 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
         (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
             ->samples +
         (size_t)py * line + px;
-    int16_t *out =
-        (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
-        (size_t)(y0 / 2) * out_line + x0 / 2;
+    int16_t *out = plane ? out_v : out_u;
     /* One loop per phase, so that each runs across whole rows. */
 #if defined(__SSE2__)
     if (wide && (hx || hy)) {
@@ -1025,6 +1019,10 @@ struct MotionSearch {
   float *vx, *vy;
   int16_t *mode, *pred_y;
   const int16_t *cur;
+  /* The macroblock's prediction (MB_PREDICTION_SIZE samples) when the
+   * caller takes it from here instead of the prediction picture. */
+  int16_t *mb_pred;
+  int16_t mb_pred_store[MB_PREDICTION_SIZE];
   double total;
   point_t start;
   uint8_t local[3][LOCAL_SIZE * LOCAL_LINE];
@@ -1166,7 +1164,7 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   s.avx2 = avx2;
   if (bytes && c + 1 < cols) prefetch_macroblock(m, c + 1, r, start);
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
-  int16_t block[256], pred[256];
+  int16_t block[256], own_pred[256], *pred = m->mb_pred ? m->mb_pred : own_pred;
   uint8_t block8[256];
   point_t mv, mv8[4];
   window_t w16, w8[4];
@@ -1196,9 +1194,13 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   if (dev < cost - 512) {
     int cw = w / 2;
     mode[r * cols + c] = MB_MODE_INTRA;
-    memset(pred, 0, sizeof(pred));
     /* An intra macroblock has no chrominance prediction either. */
-    for (j = 0; j < 8; j++) {
+    if (m->mb_pred) {
+      memset(m->mb_pred, 0, MB_PREDICTION_SIZE * sizeof(int16_t));
+    } else {
+      memset(pred, 0, 256 * sizeof(int16_t));
+    }
+    for (j = 0; j < 8 && !m->mb_pred; j++) {
       size_t at = (size_t)(y0 / 2 + j) * cw + x0 / 2;
       memset((int16_t *)prediction->u_chan->samples + at, 0,
              8 * sizeof(int16_t));
@@ -1239,15 +1241,23 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       cy = chroma_one(fy);
     } else {
       total += e8;
-      memcpy(pred, pred8, sizeof(pred));
+      memcpy(pred, pred8, sizeof(pred8));
       for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
       cx = chroma_four(bx);
       cy = chroma_four(by);
     }
-    GetPred_Chroma(reference, m->ref8_chroma, prediction, x0, y0, cx, cy,
-                   rounding);
+    if (m->mb_pred) {
+      GetPred_Chroma(reference, m->ref8_chroma, m->mb_pred + 256,
+                     m->mb_pred + 320, 8, x0, y0, cx, cy, rounding);
+    } else {
+      size_t at = (size_t)(y0 / 2) * (w / 2) + x0 / 2;
+      GetPred_Chroma(reference, m->ref8_chroma,
+                     (int16_t *)prediction->u_chan->samples + at,
+                     (int16_t *)prediction->v_chan->samples + at, w / 2, x0, y0,
+                     cx, cy, rounding);
+    }
   }
-  for (j = 0; j < 16; j++)
+  for (j = 0; j < 16 && !m->mb_pred; j++)
     memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
            16 * sizeof(int16_t));
   m->start = start;
@@ -1271,6 +1281,11 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   }
 #endif
   search_macroblock(m, c, r, 0);
+}
+
+int16_t *MotionSearchPredictionBuffer(MotionSearch *m) {
+  if (!m->mb_pred) m->mb_pred = m->mb_pred_store;
+  return m->mb_pred;
 }
 
 float MotionSearchEnd(MotionSearch *m) {

@@ -239,6 +239,11 @@ void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
 int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
                int quantizer, int mode, int *levels);
+/* CodeMBInto with the macroblock's prediction in PREDICTION, laid out as
+ * MotionSearchPredictionBuffer's, instead of in a picture. */
+int CodeMBPredicted(Vop *source, const uint8_t *source8, Vop *reference,
+                    uint8_t *luma8, const int16_t *prediction, int x, int y,
+                    int width, int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
 
@@ -274,6 +279,13 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
                                 int enable_8x8, Vop *prediction, Image **mv_x,
                                 Image **mv_y, Image **modes);
 void MotionSearchMacroblock(MotionSearch *search, int column, int row);
+/* From this call on, each macroblock's prediction goes to the buffer
+ * returned (MB_PREDICTION_SIZE samples: the luminance in rows of 16, then
+ * U and V in rows of 8), where it stays until the next macroblock is
+ * searched, instead of into the prediction picture, which is left as it
+ * was. The buffer belongs to the search. */
+#define MB_PREDICTION_SIZE 384
+int16_t *MotionSearchPredictionBuffer(MotionSearch *search);
 float MotionSearchEnd(MotionSearch *search);
 int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
               int column, int row, int block, int *pred_x, int *pred_y);

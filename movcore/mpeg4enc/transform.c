@@ -640,19 +640,19 @@ void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
   for (i = 0; i < 64; i++) coeff[i] = clip(coeff[i], -high - 1, high);
 }
 
-/* Writes the decoded block into PLANE at (X, Y): added to the co-located
- * prediction samples for P-VOPs, clipped to the sample range. */
-static void BlockRebuild(int16_t *plane, const int16_t *prediction,
+/* Writes the decoded block into PLANE at (X, Y): added to the prediction
+ * samples PRED (rows PRED_LINE apart) for P-VOPs, clipped to the sample
+ * range. */
+static void BlockRebuild(int16_t *plane, const int16_t *pred, int pred_line,
                          int prediction_type, int white, int x, int y,
                          int width, int border, const int16_t *block) {
   int i, j, line = width + 2 * border;
   int16_t *out = plane + (size_t)(y + border) * line + x + border;
-  const int16_t *pred = prediction ? prediction + (size_t)y * width + x : NULL;
   if (prediction_type == 1 && pred) {
     for (j = 0; j < 8; j++)
       for (i = 0; i < 8; i++)
         out[j * line + i] =
-            (int16_t)clip(block[j * 8 + i] + pred[j * width + i], 0, white);
+            (int16_t)clip(block[j * 8 + i] + pred[j * pred_line + i], 0, white);
   } else {
     for (j = 0; j < 8; j++)
       for (i = 0; i < 8; i++)
@@ -864,9 +864,13 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
              levels);
 }
 
-int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
-               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
-               int q, int mode, int *levels) {
+/* CodeMBInto with the prediction from the picture PREDICTION or, when
+ * that is NULL, from the macroblock's own MB_PRED (MB_PREDICTION_SIZE
+ * samples), or from neither. */
+static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
+                   uint8_t *luma8, const Vop *prediction,
+                   const int16_t *mb_pred, int x, int y, int width, int q,
+                   int mode, int *levels) {
   int b, i, coded = 0, white = GetVopBrightWhite(source),
             plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
@@ -897,6 +901,14 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
     int border = b < 4 ? 16 : 8;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
+    /* The block's prediction samples and the distance between their rows,
+     * or NULL for none. */
+    const int16_t *p =
+        pred       ? (const int16_t *)pred->samples + (size_t)by * w + bx
+        : !mb_pred ? NULL
+        : b < 4    ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
+                   : mb_pred + 256 + 64 * (b - 4);
+    int pl = pred ? w : b < 4 ? 16 : 8;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b, any;
     uint8_t *bytes =
@@ -911,22 +923,19 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                  : (size_t)width * source->height +
                        (b == 5 ? (size_t)w * (source->height / 2) : 0)) +
           (size_t)by * w + bx;
-      const int16_t *p =
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
 #if defined(__SSE2__)
       if (!plain)
-        residual_bytes(s8, w, p, w, block);
+        residual_bytes(s8, w, p, pl, block);
       else
 #endif
         for (j = 0; j < 8; j++)
           for (i = 0; i < 8; i++)
             block[8 * j + i] =
-                (int16_t)(s8[j * w + i] - (p ? p[j * w + i] : 0));
-    } else if (pred) {
-      const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
+                (int16_t)(s8[j * w + i] - (p ? p[j * pl + i] : 0));
+    } else if (p) {
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
-          block[8 * j + i] = (int16_t)(src[j * w + i] - p[j * w + i]);
+          block[8 * j + i] = (int16_t)(src[j * w + i] - p[j * pl + i]);
     } else {
       for (j = 0; j < 8; j++) memcpy(block + 8 * j, src + j * w, 16);
     }
@@ -945,8 +954,6 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
 #if defined(__SSE2__)
     if (fast && (target || white <= 255)) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
-      const int16_t *p =
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
       if (!any && !is_intra(mode)) {
         /* Eight wide stores: a string store starts too slowly for 128
          * bytes. */
@@ -958,12 +965,12 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
         idct_enc(block);
       }
       if (!target) {
-        rebuild_fast_bytes(bytes + at, w + 2 * border, p, w, white,
+        rebuild_fast_bytes(bytes + at, w + 2 * border, p, pl, white,
                            is_intra(mode), block);
         continue;
       }
-      rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, w, white,
-                   is_intra(mode), block);
+      rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, pl,
+                   white, is_intra(mode), block);
       if (bytes)
         copy_bytes((int16_t *)target->samples + at, w + 2 * border, bytes + at);
       continue;
@@ -982,19 +989,16 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     if (!target) {
       /* Straight into the bytes: the samples BlockRebuild would store. */
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
-      const int16_t *p =
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
       int line = w + 2 * border;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
           bytes[at + (size_t)j * line + i] = (uint8_t)clip(
-              block[j * 8 + i] + (p ? p[j * w + i] : 0), 0, white);
+              block[j * 8 + i] + (p ? p[j * pl + i] : 0), 0, white);
       continue;
     }
-    BlockRebuild((int16_t *)target->samples,
-                 pred ? (const int16_t *)pred->samples : NULL,
-                 is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
-                 b < 4 ? 16 : 8, block);
+    BlockRebuild((int16_t *)target->samples, p, pl,
+                 is_intra(mode) && !p ? 0 : 1, white, bx, by, w, b < 4 ? 16 : 8,
+                 block);
     if (bytes) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *out = (const int16_t *)target->samples + at;
@@ -1005,4 +1009,18 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     }
   }
   return coded;
+}
+
+int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+               int q, int mode, int *levels) {
+  return code_mb(source, source8, reference, luma8, prediction, NULL, x, y,
+                 width, q, mode, levels);
+}
+
+int CodeMBPredicted(Vop *source, const uint8_t *source8, Vop *reference,
+                    uint8_t *luma8, const int16_t *prediction, int x, int y,
+                    int width, int q, int mode, int *levels) {
+  return code_mb(source, source8, reference, luma8, NULL, prediction, x, y,
+                 width, q, mode, levels);
 }

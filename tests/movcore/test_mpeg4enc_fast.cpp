@@ -135,9 +135,10 @@ TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
 }
 
 // A macroblock rebuilt into the bytes alone comes out as the bytes written
-// beside the 16-bit planes: intra and inter, plain and fast, from fine to
-// coarse quantizers, on noise whose decoded sums pass both ends of the
-// sample range.
+// beside the 16-bit planes, and so does one predicted from its own buffer
+// instead of the prediction picture: intra and inter, plain and fast, from
+// fine to coarse quantizers, on noise whose decoded sums pass both ends of
+// the sample range.
 TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
@@ -160,16 +161,30 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
       for(int mode : {MB_MODE_INTRA, MB_MODE_INTER}) {
         Vop *reference = AllocVop(w + 32, h + 32);
         init_vop(reference);
-        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size());
-        int levels_beside[6 * 64], levels_alone[6 * 64];
+        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size()), buffered(beside.size());
+        int levels_beside[6 * 64], levels_alone[6 * 64], levels_buffered[6 * 64];
         const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
+        // The same prediction as the macroblock's own buffer: zero for an
+        // intra macroblock, as the search leaves it.
+        std::vector<int16_t> own(MB_PREDICTION_SIZE, 0);
+        for(int j = 0; j < 16 && p; j++)
+          for(int i = 0; i < 16; i++) {
+            own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
+            if(i < 8 && j < 8)
+              for(int k = 1; k < 3; k++) own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
+          }
         with_plain(plain, [&] {
           CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode, levels_beside);
           CodeMBInto(source, source8.data(), nullptr, alone.data(), p, 16, 16, w, q, mode, levels_alone);
+          CodeMBPredicted(source, source8.data(), nullptr, buffered.data(), own.data(), 16, 16, w, q, mode,
+                          levels_buffered);
         });
         EXPECT_TRUE(std::equal(levels_alone, levels_alone + 6 * 64, levels_beside))
             << "plain " << plain << " q " << q << " mode " << mode;
+        EXPECT_TRUE(std::equal(levels_buffered, levels_buffered + 6 * 64, levels_beside))
+            << "plain " << plain << " q " << q << " mode " << mode;
         EXPECT_EQ(alone, beside) << "plain " << plain << " q " << q << " mode " << mode;
+        EXPECT_EQ(buffered, beside) << "plain " << plain << " q " << q << " mode " << mode;
         // The macroblock did reach both ends.
         EXPECT_TRUE(std::count(alone.begin(), alone.end(), 0) > 0 && std::count(alone.begin(), alone.end(), 255) > 0);
         FreeVop(reference);
