@@ -1113,17 +1113,29 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
  * and row R (the next one) will read: its luminance bytes in the current
  * picture, rows a picture's width apart which the hardware does not
  * follow, its 16-bit chrominance unless the coding reads the caller's
- * bytes (which it asks for itself), and the reference's chrominance where
- * the vector START points, the likely outcome. */
+ * bytes (which it asks for itself), and the reference where the vector
+ * START points, the likely outcome: its chrominance, and the luminance the
+ * search's last steps and the half-pel neighbourhood read, from two
+ * columns left of the block to two right of it and as many rows beyond
+ * its ends as the first steps can move. */
 static void prefetch_macroblock(const MotionSearch *m, int c, int r,
                                 point_t start) {
   const Vop *cur = m->current, *ref = m->reference;
   int j, w = m->w, cw = w / 2, rw = (int)ref->u_chan->width;
   int rx = 8 * c + 8 + start.x / 2, ry = 8 * r + 8 + start.y / 2;
+  int lw = m->s.ref_width, lh = m->s.ref_height;
+  int lx = 16 * c + BORDER + start.x - 2, ly = 16 * r + BORDER + start.y - 3;
   const uint8_t *y = m->cur8 + (size_t)16 * r * w + 16 * c;
   for (j = 0; j < 16; j++) {
     __builtin_prefetch(y + (size_t)j * w);
     __builtin_prefetch(y + (size_t)j * w + 15);
+  }
+  if (lx < 0) lx = 0;
+  if (lx + 34 >= lw) lx = lw - 35;
+  for (j = ly < 0 ? -ly : 0; j < 22 && ly + j < lh; j++) {
+    const uint8_t *row = m->ref8 + (size_t)(ly + j) * lw + lx;
+    __builtin_prefetch(row);
+    __builtin_prefetch(row + 34);
   }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(8 * r + j) * cw + 8 * c;
