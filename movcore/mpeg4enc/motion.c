@@ -293,6 +293,31 @@ __attribute__((target("avx2"))) static inline int byte_sad16_avx2(
   return _mm_cvtsi128_si32(t);
 }
 
+/* The whole sums of absolute differences of the 8 x 8 block of bytes BLK
+ * (rows of 16) against the four at P[0..3] (rows LINE apart), into OUT:
+ * each row of the four in one register, the block's row beside each. */
+__attribute__((target("avx2"))) static inline void byte_sad8_four_avx2(
+    const uint8_t *const p[4], int line, const uint8_t *blk, int out[4]) {
+  __m256i sum = _mm256_setzero_si256();
+  int j;
+  for (j = 0; j < 8; j++) {
+    ptrdiff_t at = (ptrdiff_t)j * line;
+    __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[0] + at))),
+        (const double *)(p[1] + at)));
+    __m128i hi = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[2] + at))),
+        (const double *)(p[3] + at)));
+    __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    __m256i b = _mm256_broadcastq_epi64(
+        _mm_loadl_epi64((const __m128i *)(blk + 16 * j)));
+    sum = _mm256_add_epi64(sum, _mm256_sad_epu8(rows, b));
+  }
+  _mm_storeu_si128((__m128i *)out,
+                   _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                       sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))));
+}
+
 /* The search of the four quarters over one window W in registers: at
  * each vector of the window (rows, then columns, as the plain loop goes)
  * the four sums come from one pass over the macroblock, each row of the
@@ -772,31 +797,55 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   if (px >= s->ref_width - w || win->stop[1]) allowed &= ~0x128u;
   if (py < 1 || win->stop[2]) allowed &= ~0x0eu;
   if (py >= s->ref_height - h || win->stop[3]) allowed &= ~0x1c0u;
-  for (k = 0; k < 9; k++) {
-    int cost, limit = k == 0 ? 0x7fffffff : best_cost;
-    if (!(allowed >> k & 1)) continue;
-    if (k == 0) {
-      p = whole;
-      line = s->ref_width;
-    } else {
-      p = s->local[phase[k] - 1] + local - back_y[k] * LOCAL_LINE - back_x[k];
-      line = LOCAL_LINE;
-    }
-    /* A candidate whose partial sum already passes the best cannot win:
-     * ties go to the earlier one. The first candidate runs in full. */
-    if (k == 0 && sad >= 0) cost = sad;
 #if defined(HAVE_AVX2_SEARCH)
-    else if (s->avx2 && w == 16)
-      cost = byte_sad16_avx2(p, line, blk8, limit);
+  if (s->avx2 && w == 8) {
+    /* The eight half-pel sums four at a time and in full: a sum cut short
+     * only ever loses, as the whole one does, so the choice is the same.
+     * A candidate not allowed reads the neighbourhood's first samples,
+     * which are there, and is passed over. */
+    const uint8_t *at[8];
+    int costs[9];
+    for (k = 1; k < 9; k++)
+      at[k - 1] = allowed >> k & 1 ? s->local[phase[k] - 1] + local -
+                                         back_y[k] * LOCAL_LINE - back_x[k]
+                                   : s->local[0];
+    byte_sad8_four_avx2(at, LOCAL_LINE, blk8, costs + 1);
+    byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8, costs + 5);
+    costs[0] =
+        sad >= 0 ? sad : byte_sad(whole, s->ref_width, blk8, 8, 8, 0x7fffffff);
+    if (bonus) costs[0] -= ZERO_BONUS;
+    for (k = 0; k < 9; k++)
+      if (allowed >> k & 1 && costs[k] < best_cost) {
+        best_cost = costs[k];
+        best = k;
+      }
+  } else
 #endif
-    else
-      cost = byte_sad(p, line, blk8, w, h, limit);
-    if (k == 0 && bonus) cost -= ZERO_BONUS;
-    if (cost < best_cost) {
-      best_cost = cost;
-      best = k;
+    for (k = 0; k < 9; k++) {
+      int cost, limit = k == 0 ? 0x7fffffff : best_cost;
+      if (!(allowed >> k & 1)) continue;
+      if (k == 0) {
+        p = whole;
+        line = s->ref_width;
+      } else {
+        p = s->local[phase[k] - 1] + local - back_y[k] * LOCAL_LINE - back_x[k];
+        line = LOCAL_LINE;
+      }
+      /* A candidate whose partial sum already passes the best cannot win:
+       * ties go to the earlier one. The first candidate runs in full. */
+      if (k == 0 && sad >= 0) cost = sad;
+#if defined(HAVE_AVX2_SEARCH)
+      else if (s->avx2 && w == 16)
+        cost = byte_sad16_avx2(p, line, blk8, limit);
+#endif
+      else
+        cost = byte_sad(p, line, blk8, w, h, limit);
+      if (k == 0 && bonus) cost -= ZERO_BONUS;
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = k;
+      }
     }
-  }
   if (best == 0) {
     p = whole;
     line = s->ref_width;
