@@ -469,10 +469,105 @@ static void idct_enc_sse2(int16_t *block) {
 }
 #endif
 
+#if defined(__SSE2__) && defined(HAVE_AVX2_PATHS)
+/* idct_pass with the eight 32-bit lanes of each value in one register:
+ * the same products, sums and shifts, lane for lane. */
+__attribute__((target("avx2"))) static inline __m256i idct_pairs(__m128i a,
+                                                                 __m128i b,
+                                                                 int p, int q) {
+  const __m256i k =
+      _mm256_set1_epi32((int)(((uint32_t)(uint16_t)q << 16) | (uint16_t)p));
+  return _mm256_madd_epi16(
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)),
+                              _mm_unpackhi_epi16(a, b), 1),
+      k);
+}
+
+__attribute__((target("avx2"))) static inline __m256i idct_round(__m256i a,
+                                                                 int add,
+                                                                 int shift) {
+  return _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(add)), shift);
+}
+
+/* 181 A, with the wrap-around of 32-bit arithmetic. */
+__attribute__((target("avx2"))) static inline __m256i idct_181(__m256i a) {
+  return _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_slli_epi32(a, 7), _mm256_slli_epi32(a, 5)),
+      _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_slli_epi32(a, 4), _mm256_slli_epi32(a, 2)),
+          a));
+}
+
+__attribute__((target("avx2"))) static inline void idct_pass_avx2(__m128i *v,
+                                                                  int row) {
+  int up = row ? 11 : 8, add0 = row ? 128 : 8192, r = row ? 0 : 4;
+  int s = row ? 0 : 3, out_shift = row ? 8 : 14, k;
+  __m256i x0 =
+      _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepi16_epi32(v[0]), up),
+                       _mm256_set1_epi32(add0));
+  __m256i x1 = _mm256_slli_epi32(_mm256_cvtepi16_epi32(v[4]), up);
+  __m256i x4 = idct_round(idct_pairs(v[1], v[7], W1, W7), r, s);
+  __m256i x5 = idct_round(idct_pairs(v[1], v[7], W7, -W1), r, s);
+  __m256i x6 = idct_round(idct_pairs(v[5], v[3], W5, W3), r, s);
+  __m256i x7 = idct_round(idct_pairs(v[5], v[3], W3, -W5), r, s);
+  __m256i x2 = idct_round(idct_pairs(v[2], v[6], W6, -W2), r, s);
+  __m256i x3 = idct_round(idct_pairs(v[2], v[6], W2, W6), r, s);
+  __m256i x8 = _mm256_add_epi32(x0, x1);
+  __m256i o[8];
+  x0 = _mm256_sub_epi32(x0, x1);
+  x1 = _mm256_add_epi32(x4, x6);
+  x4 = _mm256_sub_epi32(x4, x6);
+  x6 = _mm256_add_epi32(x5, x7);
+  x5 = _mm256_sub_epi32(x5, x7);
+  x7 = _mm256_add_epi32(x8, x3);
+  x8 = _mm256_sub_epi32(x8, x3);
+  x3 = _mm256_add_epi32(x0, x2);
+  x0 = _mm256_sub_epi32(x0, x2);
+  x2 = idct_round(idct_181(_mm256_add_epi32(x4, x5)), 128, 8);
+  x4 = idct_round(idct_181(_mm256_sub_epi32(x4, x5)), 128, 8);
+  o[0] = _mm256_add_epi32(x7, x1);
+  o[1] = _mm256_add_epi32(x3, x2);
+  o[2] = _mm256_add_epi32(x0, x4);
+  o[3] = _mm256_add_epi32(x8, x6);
+  o[4] = _mm256_sub_epi32(x8, x6);
+  o[5] = _mm256_sub_epi32(x0, x4);
+  o[6] = _mm256_sub_epi32(x3, x2);
+  o[7] = _mm256_sub_epi32(x7, x1);
+  for (k = 0; k < 8; k++) {
+    __m256i w = _mm256_srai_epi32(o[k], out_shift);
+    if (row) /* to 16 bits as a cast does */
+      w = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+    v[k] = _mm_packs_epi32(_mm256_castsi256_si128(w),
+                           _mm256_extracti128_si256(w, 1));
+    if (!row)
+      v[k] = _mm_max_epi16(_mm_min_epi16(v[k], _mm_set1_epi16(255)),
+                           _mm_set1_epi16(-256));
+  }
+}
+
+__attribute__((target("avx2"))) static void idct_enc_avx2(int16_t *block) {
+  __m128i v[8];
+  int k;
+  for (k = 0; k < 8; k++)
+    v[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  transpose8_epi16(v);
+  idct_pass_avx2(v, 1);
+  transpose8_epi16(v);
+  idct_pass_avx2(v, 0);
+  for (k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), v[k]);
+}
+#endif
+
 void idct_enc(int16_t *block) {
   int i;
 #if defined(__SSE2__)
   if (!mpeg4enc_plain()) {
+#if defined(HAVE_AVX2_PATHS)
+    if (has_avx2()) {
+      idct_enc_avx2(block);
+      return;
+    }
+#endif
     idct_enc_sse2(block);
     return;
   }
@@ -877,6 +972,15 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
   /* The wide reconstruction needs the quantiser's own levels and a sample
    * range that fits 16 bits. */
   int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
+  /* The decoded chrominance's bytes, U and V. */
+  uint8_t *chroma8[2] = {
+      luma8 ? luma8 + BytePlanesU(width, source->height) : NULL,
+      luma8 ? luma8 + BytePlanesV(width, source->height) : NULL};
+#if defined(HAVE_AVX2_PATHS)
+  /* The forward transform's table is made once, here, for every block. */
+  int avx2 = !plain && has_avx2();
+  if (avx2) init_fdct_enc();
+#endif
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
     prefetch_next_bytes(source8, x, y, width, source->height);
@@ -911,11 +1015,7 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
     int pl = pred ? w : b < 4 ? 16 : 8;
     int16_t block[64];
     int coeff[64], *lv = levels + 64 * b, any;
-    uint8_t *bytes =
-        !luma8  ? NULL
-        : b < 4 ? luma8
-                : luma8 + (b == 4 ? BytePlanesU(width, source->height)
-                                  : BytePlanesV(width, source->height));
+    uint8_t *bytes = !luma8 ? NULL : b < 4 ? luma8 : chroma8[b - 4];
     if (source8) {
       const uint8_t *s8 =
           source8 +
@@ -939,7 +1039,12 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
     } else {
       for (j = 0; j < 8; j++) memcpy(block + 8 * j, src + j * w, 16);
     }
-    fdct_enc(block);
+#if defined(HAVE_AVX2_PATHS)
+    if (avx2)
+      fdct_enc_avx2(block);
+    else
+#endif
+      fdct_enc(block);
     if (plain || q <= 0 || q >= 32) {
       memset(lv, 0, 64 * sizeof(int));
       for (i = 0; i < 64; i++) coeff[i] = block[i];
