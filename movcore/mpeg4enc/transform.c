@@ -904,6 +904,31 @@ static void residual_bytes(const uint8_t *src, int line, const int16_t *pred,
     _mm_storeu_si128((__m128i *)(block + 8 * j), v);
   }
 }
+
+/* The macroblock at (X, Y) of the caller's picture of bytes SOURCE8 into
+ * OWN: the luminance in rows of 16, then U and V in rows of 8. All rows
+ * are loaded before any is stored, so that the waits for the caller's
+ * picture, whose chrominance the search has not touched, overlap instead
+ * of coming one block at a time. */
+static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
+                                  int width, int height, uint8_t *own) {
+  const uint8_t *u = source8 + (size_t)width * height;
+  const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
+  __m128i r[16], c[16];
+  int j;
+  for (j = 0; j < 16; j++)
+    r[j] = _mm_loadu_si128(
+        (const __m128i *)(source8 + (size_t)(y + j) * width + x));
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(y / 2 + j) * (width / 2) + x / 2;
+    c[j] = _mm_loadl_epi64((const __m128i *)(u + at));
+    c[j + 8] = _mm_loadl_epi64((const __m128i *)(v + at));
+  }
+  for (j = 0; j < 16; j++) {
+    _mm_storeu_si128((__m128i *)(own + 16 * j), r[j]);
+    _mm_storel_epi64((__m128i *)(own + 256 + 8 * j), c[j]);
+  }
+}
 #endif
 
 /* Asks for the rows of the macroblock two to the right in the caller's
@@ -988,6 +1013,11 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
     prefetch_next(source, reference, prediction, x, y, width);
   }
   if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height);
+#if defined(__SSE2__)
+  uint8_t own[384];
+  if (source8 && !plain)
+    load_macroblock_bytes(source8, x, y, width, source->height, own);
+#endif
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
@@ -1025,7 +1055,9 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
           (size_t)by * w + bx;
 #if defined(__SSE2__)
       if (!plain)
-        residual_bytes(s8, w, p, pl, block);
+        residual_bytes(b < 4 ? own + 128 * (b >> 1) + 8 * (b & 1)
+                             : own + 256 + 64 * (b - 4),
+                       b < 4 ? 16 : 8, p, pl, block);
       else
 #endif
         for (j = 0; j < 8; j++)
