@@ -296,8 +296,8 @@ __attribute__((target("avx2"))) static inline int byte_sad16_avx2(
 /* The whole sums of absolute differences of the 8 x 8 block of bytes BLK
  * (rows of 16) against the four at P[0..3] (rows LINE apart), into OUT:
  * each row of the four in one register, the block's row beside each. */
-__attribute__((target("avx2"))) static inline void byte_sad8_four_avx2(
-    const uint8_t *const p[4], int line, const uint8_t *blk, int out[4]) {
+__attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
+    const uint8_t *const p[4], int line, const uint8_t *blk) {
   __m256i sum = _mm256_setzero_si256();
   int j;
   for (j = 0; j < 8; j++) {
@@ -313,9 +313,65 @@ __attribute__((target("avx2"))) static inline void byte_sad8_four_avx2(
         _mm_loadl_epi64((const __m128i *)(blk + 16 * j)));
     sum = _mm256_add_epi64(sum, _mm256_sad_epu8(rows, b));
   }
-  _mm_storeu_si128((__m128i *)out,
-                   _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-                       sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+/* The whole sums of absolute differences of the 16 x 16 block of bytes BLK
+ * (rows of 16) against the eight at P[0..7] (rows LINE apart), the first
+ * four in LOW and the others in HIGH: the rows of blocks K and K + 4 in
+ * one register, the block's row beside each, loaded once for all eight. */
+__attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
+    const uint8_t *const p[8], int line, const uint8_t *blk, __m128i *low,
+    __m128i *high) {
+  __m256i sum[4], pairs;
+  int j, k;
+  for (k = 0; k < 4; k++) sum[k] = _mm256_setzero_si256();
+  for (j = 0; j < 16; j++) {
+    ptrdiff_t at = (ptrdiff_t)j * line;
+    __m256i b = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
+    for (k = 0; k < 4; k++)
+      sum[k] = _mm256_add_epi64(
+          sum[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+  }
+  /* Each half's two partial sums added, then block K's sum in the low
+   * half of register K and block K + 4's in its high half gathered. */
+  for (k = 0; k < 4; k++)
+    sum[k] = _mm256_add_epi64(sum[k], _mm256_srli_si256(sum[k], 8));
+  pairs = _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(sum[0], sum[1]),
+                                _mm256_unpacklo_epi32(sum[2], sum[3]));
+  *low = _mm256_castsi256_si128(pairs);
+  *high = _mm256_extracti128_si256(pairs, 1);
+}
+
+/* The first of nine candidates with the lowest cost: candidate 0 costs
+ * FIRST, candidates 1 to 8 LOW and HIGH (four each), those whose bit in
+ * ALLOWED (bit K for candidate K) is clear left out. Gives the candidate
+ * and, in *COST, its cost. */
+__attribute__((target("avx2"))) static inline int first_lowest(
+    int first, __m128i low, __m128i high, unsigned allowed, int *cost) {
+  const __m128i bits_low = _mm_setr_epi32(2, 4, 8, 16);
+  const __m128i bits_high = _mm_setr_epi32(32, 64, 128, 256);
+  const __m128i none = _mm_set1_epi32(0x7fffffff);
+  __m128i a = _mm_set1_epi32((int)allowed), m;
+  int least, mask;
+  low = _mm_blendv_epi8(none, low,
+                        _mm_cmpeq_epi32(_mm_and_si128(a, bits_low), bits_low));
+  high = _mm_blendv_epi8(
+      none, high, _mm_cmpeq_epi32(_mm_and_si128(a, bits_high), bits_high));
+  m = _mm_min_epi32(low, high);
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1));
+  least = _mm_cvtsi128_si32(m);
+  if (first <= least) {
+    *cost = first;
+    return 0;
+  }
+  mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, m))) |
+         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, m))) << 4;
+  *cost = least;
+  return 1 + __builtin_ctz((unsigned)mask);
 }
 
 /* The search of the four quarters over one window W in registers: at
@@ -782,6 +838,19 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
   static const unsigned char back_x[9] = {0, 1, 0, 0, 1, 0, 1, 0, 0};
   static const unsigned char back_y[9] = {0, 1, 1, 1, 0, 0, 0, 0, 0};
+  /* The same as one step from the first phase's sample at the integer
+   * position, the three phases lying one after another (PHASE apart). */
+#define PHASE (LOCAL_SIZE * LOCAL_LINE)
+  static const int step[9] = {0,
+                              2 * PHASE - LOCAL_LINE - 1,
+                              PHASE - LOCAL_LINE,
+                              2 * PHASE - LOCAL_LINE,
+                              -1,
+                              0,
+                              2 * PHASE - 1,
+                              PHASE,
+                              2 * PHASE};
+#undef PHASE
   int px = x0 + v.x + BORDER + 8 * (b & 1),
       py = y0 + v.y + BORDER + 8 * (b >> 1);
   const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
@@ -798,27 +867,29 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   if (py < 1 || win->stop[2]) allowed &= ~0x0eu;
   if (py >= s->ref_height - h || win->stop[3]) allowed &= ~0x1c0u;
 #if defined(HAVE_AVX2_SEARCH)
-  if (s->avx2 && w == 8) {
-    /* The eight half-pel sums four at a time and in full: a sum cut short
+  if (s->avx2) {
+    /* The eight half-pel sums in full, several at a time: a sum cut short
      * only ever loses, as the whole one does, so the choice is the same.
      * A candidate not allowed reads the neighbourhood's first samples,
      * which are there, and is passed over. */
     const uint8_t *at[8];
-    int costs[9];
+    __m128i low, high;
+    int first;
     for (k = 1; k < 9; k++)
-      at[k - 1] = allowed >> k & 1 ? s->local[phase[k] - 1] + local -
-                                         back_y[k] * LOCAL_LINE - back_x[k]
-                                   : s->local[0];
-    byte_sad8_four_avx2(at, LOCAL_LINE, blk8, costs + 1);
-    byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8, costs + 5);
-    costs[0] =
-        sad >= 0 ? sad : byte_sad(whole, s->ref_width, blk8, 8, 8, 0x7fffffff);
-    if (bonus) costs[0] -= ZERO_BONUS;
-    for (k = 0; k < 9; k++)
-      if (allowed >> k & 1 && costs[k] < best_cost) {
-        best_cost = costs[k];
-        best = k;
-      }
+      at[k - 1] =
+          allowed >> k & 1 ? s->local[0] + local + step[k] : s->local[0];
+    if (w == 8) {
+      low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
+      high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
+      first = sad >= 0 ? sad
+                       : byte_sad(whole, s->ref_width, blk8, 8, 8, 0x7fffffff);
+    } else {
+      byte_sad16_eight_avx2(at, LOCAL_LINE, blk8, &low, &high);
+      first = sad >= 0 ? sad
+                       : byte_sad16_avx2(whole, s->ref_width, blk8, 0x7fffffff);
+    }
+    if (bonus) first -= ZERO_BONUS;
+    best = first_lowest(first, low, high, allowed, &best_cost);
   } else
 #endif
     for (k = 0; k < 9; k++) {
