@@ -1135,6 +1135,7 @@ struct MotionSearch {
   const uint8_t *ref8, *cur8;
   const uint8_t *ref8_chroma; /* the caller's chrominance bytes, or NULL */
   int caller_bytes;           /* CUR8 is the caller's picture */
+  int cur8_aligned;           /* its rows start at multiples of 16 bytes */
   int16_t *phases;
   float *vx, *vy;
   int16_t *mode, *pred_y;
@@ -1182,6 +1183,7 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
     }
   }
   m->bytes = m->ref8 != NULL;
+  m->cur8_aligned = m->cur8 && (uintptr_t)m->cur8 % 16 == 0 && w % 16 == 0;
   m->caller_bytes = m->bytes && luma8;
   if (m->bytes && reference8) m->ref8_chroma = reference8 + BytePlanesU(w, h);
   if (!m->bytes) {
@@ -1246,17 +1248,21 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   int lw = m->s.ref_width, lh = m->s.ref_height;
   int lx = 16 * c + BORDER + start.x - 2, ly = 16 * r + BORDER + start.y - 3;
   const uint8_t *y = m->cur8 + (size_t)16 * r * w + 16 * c;
-  for (j = 0; j < 16; j++) {
-    __builtin_prefetch(y + (size_t)j * w);
-    __builtin_prefetch(y + (size_t)j * w + 15);
+  /* Rows of sixteen bytes from a multiple of sixteen lie within one cache
+   * line. */
+  if (m->cur8_aligned) {
+    for (j = 0; j < 16; j++) __builtin_prefetch(y + (size_t)j * w);
+  } else {
+    for (j = 0; j < 16; j++) {
+      __builtin_prefetch(y + (size_t)j * w);
+      __builtin_prefetch(y + (size_t)j * w + 15);
+    }
   }
-  if (lx < 0) lx = 0;
+  /* The left end of those reference rows was read by this macroblock's
+   * search already. */
   if (lx + 34 >= lw) lx = lw - 35;
-  for (j = ly < 0 ? -ly : 0; j < 22 && ly + j < lh; j++) {
-    const uint8_t *row = m->ref8 + (size_t)(ly + j) * lw + lx;
-    __builtin_prefetch(row);
-    __builtin_prefetch(row + 34);
-  }
+  for (j = ly < 0 ? -ly : 0; j < 22 && ly + j < lh; j++)
+    __builtin_prefetch(m->ref8 + (size_t)(ly + j) * lw + lx + 34);
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(8 * r + j) * cw + 8 * c;
     size_t from = (size_t)(ry + j) * rw + rx;
