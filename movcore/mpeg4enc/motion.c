@@ -111,9 +111,10 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
  * pixels (LX2 for 2 lx and so on), all in integers: the window and the
  * stops come out the same, as a bound in half pixels is near an integer
  * exactly when it is even. */
-static int restrict_window_halves(const search_t *s, int x0, int y0, int off_x,
-                                  int off_y, int size, int lx2, int hx2,
-                                  int ly2, int hy2, window_t *w) {
+SEARCH_INLINE int restrict_window_halves(const search_t *s, int x0, int y0,
+                                         int off_x, int off_y, int size,
+                                         int lx2, int hx2, int ly2, int hy2,
+                                         window_t *w) {
   int left = 2 * (-BORDER - x0 - off_x);
   int right = 2 * (s->width + BORDER - x0 - off_x - size);
   int top = 2 * (-BORDER - y0 - off_y);
@@ -275,6 +276,7 @@ __attribute__((target("avx2"))) static inline int byte_sad16_avx2(
   __m256i sum = _mm256_setzero_si256();
   __m128i t;
   int j;
+#pragma GCC unroll 16
   for (j = 0; j < 16; j += 2) {
     sum = _mm256_add_epi64(
         sum, _mm256_sad_epu8(
@@ -300,6 +302,7 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
     const uint8_t *const p[4], int line, const uint8_t *blk) {
   __m256i sum = _mm256_setzero_si256();
   int j;
+#pragma GCC unroll 16
   for (j = 0; j < 8; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
     __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
@@ -327,6 +330,7 @@ __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
   __m256i sum[4], pairs;
   int j, k;
   for (k = 0; k < 4; k++) sum[k] = _mm256_setzero_si256();
+#pragma GCC unroll 16
   for (j = 0; j < 16; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
     __m256i b = _mm256_broadcastsi128_si256(
@@ -343,6 +347,18 @@ __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
                                 _mm256_unpacklo_epi32(sum[2], sum[3]));
   *low = _mm256_castsi256_si128(pairs);
   *high = _mm256_extracti128_si256(pairs, 1);
+}
+
+/* The 16 x 16 bytes at P (rows LINE apart) as 16-bit samples into OUT
+ * (rows of 16). */
+__attribute__((target("avx2"))) static inline void widen_rows16_avx2(
+    const uint8_t *p, int line, int16_t *out) {
+  int j;
+#pragma GCC unroll 16
+  for (j = 0; j < 16; j++)
+    _mm256_storeu_si256((__m256i *)(out + 16 * j),
+                        _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                            (const __m128i *)(p + (ptrdiff_t)j * line))));
 }
 
 /* The first of nine candidates with the lowest cost: candidate 0 costs
@@ -390,6 +406,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
   __m128i by = _mm_setr_epi32(b8[0].y, b8[1].y, b8[2].y, b8[3].y);
   __m128i bd = _mm_add_epi32(_mm_abs_epi32(bx), _mm_abs_epi32(by));
   int x, y, j, k;
+#pragma GCC unroll 16
   for (j = 0; j < 8; j++)
     blk[j] = two_rows(block8 + 16 * j, block8 + 16 * (j + 8));
   for (y = w->low_y; y <= w->high_y; y++)
@@ -398,6 +415,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
       __m256i sum = _mm256_setzero_si256();
       __m128i cost, vx = _mm_set1_epi32(x), vy = _mm_set1_epi32(y);
       __m128i vd = _mm_set1_epi32(abs(x) + abs(y)), take;
+#pragma GCC unroll 16
       for (j = 0; j < 8; j++)
         sum = _mm256_add_epi64(
             sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,
@@ -457,7 +475,9 @@ static const point_t small[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
                          const int16_t *block, const uint8_t *block8, int x0,
                          int y0, point_t v, int limit) {
-  if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
+  /* Both bounds of each axis in one unsigned comparison. */
+  if ((unsigned)(v.x - w->low_x) > (unsigned)(w->high_x - w->low_x) ||
+      (unsigned)(v.y - w->low_y) > (unsigned)(w->high_y - w->low_y))
     return MV_MAX_ERROR;
   if (s->bytes) {
     const uint8_t *p = s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
@@ -870,14 +890,13 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   if (s->avx2) {
     /* The eight half-pel sums in full, several at a time: a sum cut short
      * only ever loses, as the whole one does, so the choice is the same.
-     * A candidate not allowed reads the neighbourhood's first samples,
-     * which are there, and is passed over. */
+     * The vectors of the block and its quarters lie within a pixel of the
+     * one the neighbourhood was built around, so every candidate's samples
+     * lie within it; those of a candidate not allowed are passed over. */
     const uint8_t *at[8];
     __m128i low, high;
     int first;
-    for (k = 1; k < 9; k++)
-      at[k - 1] =
-          allowed >> k & 1 ? s->local[0] + local + step[k] : s->local[0];
+    for (k = 1; k < 9; k++) at[k - 1] = s->local[0] + local + step[k];
     if (w == 8) {
       low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
       high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
@@ -925,18 +944,23 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
         back_x[best];
     line = LOCAL_LINE;
   }
-  for (j = 0; j < h; j++) {
-    const uint8_t *row = p + (size_t)j * line;
-    i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= w; i += 8)
-      _mm_storeu_si128(
-          (__m128i *)(pred + j * 16 + i),
-          _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
-                            _mm_setzero_si128()));
+#if defined(HAVE_AVX2_SEARCH)
+  if (s->avx2 && w == 16)
+    widen_rows16_avx2(p, line, pred);
+  else
 #endif
-    for (; i < w; i++) pred[j * 16 + i] = row[i];
-  }
+    for (j = 0; j < h; j++) {
+      const uint8_t *row = p + (size_t)j * line;
+      i = 0;
+#if defined(__SSE2__)
+      for (; i + 8 <= w; i += 8)
+        _mm_storeu_si128(
+            (__m128i *)(pred + j * 16 + i),
+            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
+                              _mm_setzero_si128()));
+#endif
+      for (; i < w; i++) pred[j * 16 + i] = row[i];
+    }
   *out_x = (float)v.x + dx[best] * 0.5f;
   *out_y = (float)v.y + dy[best] * 0.5f;
   return best_cost;
@@ -1261,8 +1285,11 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   /* The left end of those reference rows was read by this macroblock's
    * search already. */
   if (lx + 34 >= lw) lx = lw - 35;
-  for (j = ly < 0 ? -ly : 0; j < 22 && ly + j < lh; j++)
-    __builtin_prefetch(m->ref8 + (size_t)(ly + j) * lw + lx + 34);
+  {
+    int first = ly < 0 ? 0 : ly, last = ly + 22 > lh ? lh : ly + 22;
+    const uint8_t *row = m->ref8 + (size_t)first * lw + lx + 34;
+    for (j = first; j < last; j++, row += lw) __builtin_prefetch(row);
+  }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(8 * r + j) * cw + 8 * c;
     size_t from = (size_t)(ry + j) * rw + rx;
@@ -1310,6 +1337,7 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
   if (bytes) {
     /* The byte copy is half the memory to read. */
+#pragma GCC unroll 16
     for (j = 0; j < 16; j++)
       memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
   } else {
@@ -1403,7 +1431,7 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
 }
 
 #if defined(HAVE_AVX2_SEARCH)
-__attribute__((target("avx2"))) static void search_macroblock_avx2(
+__attribute__((target("avx2"), flatten)) static void search_macroblock_avx2(
     MotionSearch *m, int c, int r) {
   search_macroblock(m, c, r, 1);
 }

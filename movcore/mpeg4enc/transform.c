@@ -984,13 +984,12 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
              levels);
 }
 
-/* CodeMBInto with the prediction from the picture PREDICTION or, when
- * that is NULL, from the macroblock's own MB_PRED (MB_PREDICTION_SIZE
- * samples), or from neither. */
-static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
-                   uint8_t *luma8, const Vop *prediction,
-                   const int16_t *mb_pred, int x, int y, int width, int q,
-                   int mode, int *levels) {
+/* The body of code_mb; AVX2 says whether the 256-bit forward transform
+ * runs (a constant in each build). */
+static inline __attribute__((always_inline)) int code_mb_body(
+    Vop *source, const uint8_t *source8, Vop *reference, uint8_t *luma8,
+    const Vop *prediction, const int16_t *mb_pred, int x, int y, int width,
+    int q, int mode, int *levels, int avx2) {
   int b, i, coded = 0, white = GetVopBrightWhite(source),
             plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
@@ -1003,8 +1002,9 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
       luma8 ? luma8 + BytePlanesV(width, source->height) : NULL};
 #if defined(HAVE_AVX2_PATHS)
   /* The forward transform's table is made once, here, for every block. */
-  int avx2 = !plain && has_avx2();
   if (avx2) init_fdct_enc();
+#else
+  (void)avx2;
 #endif
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
@@ -1085,7 +1085,19 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
       }
       any = i < 64;
     } else {
-      any = BlockQuantH263Fast(block, q, mode, type, lv);
+#if defined(HAVE_AVX2_PATHS)
+      if (avx2) {
+        /* BlockQuantH263Fast's steps, inlined. */
+        any = quant_avx2(block, 2 * q, is_intra(mode) ? 0 : q / 2,
+                         is_intra(mode), lv);
+        if (is_intra(mode)) {
+          int s = cal_dc_scaler(q, type);
+          lv[0] = clip((block[0] + s / 2) / s, 1, 254);
+          any = 1;
+        }
+      } else
+#endif
+        any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
     if (any) coded |= 0x20 >> b;
 #if defined(__SSE2__)
@@ -1099,7 +1111,12 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
       } else {
         dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
                      block);
-        idct_enc(block);
+#if defined(HAVE_AVX2_PATHS)
+        if (avx2)
+          idct_enc_avx2(block);
+        else
+#endif
+          idct_enc(block);
       }
       if (!target) {
         rebuild_fast_bytes(bytes + at, w + 2 * border, p, pl, white,
@@ -1146,6 +1163,34 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
     }
   }
   return coded;
+}
+
+#if defined(HAVE_AVX2_PATHS)
+/* The coding of a macroblock built for AVX2 processors, with the
+ * transforms and the quantiser inlined into it. */
+__attribute__((target("avx2"), flatten)) static int code_mb_avx2(
+    Vop *source, const uint8_t *source8, Vop *reference, uint8_t *luma8,
+    const Vop *prediction, const int16_t *mb_pred, int x, int y, int width,
+    int q, int mode, int *levels) {
+  return code_mb_body(source, source8, reference, luma8, prediction, mb_pred, x,
+                      y, width, q, mode, levels, 1);
+}
+#endif
+
+/* CodeMBInto with the prediction from the picture PREDICTION or, when
+ * that is NULL, from the macroblock's own MB_PRED (MB_PREDICTION_SIZE
+ * samples), or from neither. */
+static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
+                   uint8_t *luma8, const Vop *prediction,
+                   const int16_t *mb_pred, int x, int y, int width, int q,
+                   int mode, int *levels) {
+#if defined(HAVE_AVX2_PATHS)
+  if (!mpeg4enc_plain() && has_avx2())
+    return code_mb_avx2(source, source8, reference, luma8, prediction, mb_pred,
+                        x, y, width, q, mode, levels);
+#endif
+  return code_mb_body(source, source8, reference, luma8, prediction, mb_pred, x,
+                      y, width, q, mode, levels, 0);
 }
 
 int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
