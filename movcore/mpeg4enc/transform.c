@@ -620,17 +620,22 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * is written). */
 #if defined(HAVE_AVX2_PATHS)
 /* The loop of BlockQuantH263Fast sixteen coefficients at a time; returns
- * whether any level it wrote is non-zero. */
-__attribute__((target("avx2"))) static int quant_avx2(const int16_t *coeff,
-                                                      int d, int bias,
-                                                      int intra, int *levels) {
+ * whether any level it wrote is non-zero. With DEQUANT, the levels also go
+ * there dequantised as dequant_fast does it for quantizer D / 2 and its
+ * HIGH (WHITE_HIGH), the intra DC left at 0, while they are in registers: |L|
+ * (2 |L| + 1) above 16 bits passes every bound, so the unsigned low half of the
+ * product, made all ones when there is a high half, clips alike. */
+__attribute__((target("avx2"))) static inline int quant_avx2(
+    const int16_t *coeff, int d, int bias, int intra, int *levels,
+    int16_t *dequant, int white_high) {
   const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
   const __m256i vd = _mm256_set1_epi16((short)d);
   const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
   const __m256i vbias = _mm256_set1_epi16((short)bias);
   const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
-  __m256i seen = _mm256_setzero_si256();
-  int i;
+  __m256i seen = _mm256_setzero_si256(), kept[4];
+  int i, any;
+#pragma GCC unroll 4
   for (i = 0; i < 64; i += 16) {
     __m256i c = _mm256_loadu_si256((const __m256i *)(coeff + i));
     __m256i sign = _mm256_srai_epi16(c, 15);
@@ -643,12 +648,39 @@ __attribute__((target("avx2"))) static int quant_avx2(const int16_t *coeff,
     l = _mm256_max_epi16(_mm256_min_epi16(l, high), low);
     if (i == 0 && intra) l = _mm256_insert_epi16(l, 0, 0);
     seen = _mm256_or_si256(seen, l);
+    kept[i / 16] = l;
     _mm256_storeu_si256((__m256i *)(levels + i),
                         _mm256_cvtepi16_epi32(_mm256_castsi256_si128(l)));
     _mm256_storeu_si256((__m256i *)(levels + i + 8),
                         _mm256_cvtepi16_epi32(_mm256_extracti128_si256(l, 1)));
   }
-  return !_mm256_testz_si256(seen, seen);
+  any = !_mm256_testz_si256(seen, seen);
+  if (dequant) {
+    const __m256i vq = _mm256_set1_epi16((short)(d / 2));
+    const __m256i even = _mm256_set1_epi16((short)(d / 2 % 2 == 0));
+    const __m256i zero = _mm256_setzero_si256();
+    /* Without a level every sample dequantises to 0. */
+#pragma GCC unroll 4
+    for (i = 0; i < 4; i++) {
+      __m256i l = kept[i], s, x, v = zero;
+      if (any) {
+        s = _mm256_srai_epi16(l, 15);
+        x = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_abs_epi16(l), _mm256_abs_epi16(l)),
+            _mm256_set1_epi16(1));
+        v = _mm256_or_si256(
+            _mm256_mullo_epi16(x, vq),
+            _mm256_cmpgt_epi16(_mm256_mulhi_epu16(x, vq), zero));
+        v = _mm256_min_epu16(
+            _mm256_sub_epi16(v, even),
+            _mm256_sub_epi16(_mm256_set1_epi16((short)white_high), s));
+        v = _mm256_sub_epi16(_mm256_xor_si256(v, s), s);
+        v = _mm256_andnot_si256(_mm256_cmpeq_epi16(l, zero), v);
+      }
+      _mm256_storeu_si256((__m256i *)(dequant + 16 * i), v);
+    }
+  }
+  return any;
 }
 #endif
 
@@ -659,7 +691,7 @@ int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
   if (!is_intra(mode)) bias = q / 2;
 #if defined(HAVE_AVX2_PATHS)
   if (has_avx2()) {
-    any = quant_avx2(coeff, d, bias, is_intra(mode), levels);
+    any = quant_avx2(coeff, d, bias, is_intra(mode), levels, NULL, 0);
   } else
 #endif
 #if defined(__SSE2__)
@@ -1043,8 +1075,11 @@ static inline __attribute__((always_inline)) int code_mb_body(
         : b < 4    ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
                    : mb_pred + 256 + 64 * (b - 4);
     int pl = pred ? w : b < 4 ? 16 : 8;
-    int16_t block[64];
-    int coeff[64], *lv = levels + 64 * b, any;
+    /* The block's samples, then its coefficients and its decoded residual;
+     * the residual is rebuilt into REBUILT instead when the quantiser
+     * dequantises as it goes (DEQUANTISED). */
+    int16_t samples[64], rebuilt[64], *block = samples;
+    int coeff[64], *lv = levels + 64 * b, any, dequantised = 0;
     uint8_t *bytes = !luma8 ? NULL : b < 4 ? luma8 : chroma8[b - 4];
     if (source8) {
       const uint8_t *s8 =
@@ -1087,13 +1122,18 @@ static inline __attribute__((always_inline)) int code_mb_body(
     } else {
 #if defined(HAVE_AVX2_PATHS)
       if (avx2) {
-        /* BlockQuantH263Fast's steps, inlined. */
-        any = quant_avx2(block, 2 * q, is_intra(mode) ? 0 : q / 2,
-                         is_intra(mode), lv);
+        /* BlockQuantH263Fast's steps, inlined, with the dequantisation of
+         * the fast reconstruction below. */
+        dequantised = fast && (target || white <= 255);
+        any =
+            quant_avx2(block, 2 * q, is_intra(mode) ? 0 : q / 2, is_intra(mode),
+                       lv, dequantised ? rebuilt : NULL, high);
         if (is_intra(mode)) {
           int s = cal_dc_scaler(q, type);
           lv[0] = clip((block[0] + s / 2) / s, 1, 254);
           any = 1;
+          if (dequantised)
+            rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
         }
       } else
 #endif
@@ -1103,7 +1143,13 @@ static inline __attribute__((always_inline)) int code_mb_body(
 #if defined(__SSE2__)
     if (fast && (target || white <= 255)) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
-      if (!any && !is_intra(mode)) {
+      if (dequantised) {
+        /* All zero without levels, as the decoded residual is. */
+        block = rebuilt;
+#if defined(HAVE_AVX2_PATHS)
+        if (any || is_intra(mode)) idct_enc_avx2(block);
+#endif
+      } else if (!any && !is_intra(mode)) {
         /* Eight wide stores: a string store starts too slowly for 128
          * bytes. */
         for (j = 0; j < 8; j++)
@@ -1132,7 +1178,7 @@ static inline __attribute__((always_inline)) int code_mb_body(
 #endif
     if (!any && !is_intra(mode)) {
       /* No levels: the decoded residual is zero. */
-      memset(block, 0, sizeof(block));
+      memset(block, 0, sizeof(samples));
     } else {
       BlockDequantH263(lv, q, mode, type, coeff, source->bits_per_pixel);
       for (i = 0; i < 64; i++) block[i] = (int16_t)coeff[i];

@@ -192,6 +192,53 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
   FreeVop(source), FreeVop(prediction);
 }
 
+// Wherever the fast and the plain coding of a macroblock reach the same
+// levels (their forward transforms differ by a hair), they decode them to
+// the same samples: the fast path dequantises while it quantises. Intra
+// and inter, fine to coarse quantizers, on residuals that reach both ends
+// of their range, where coarse levels pass the largest coefficient.
+TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
+{
+  const int w = 32, h = 32;
+  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
+  init_vop(source), init_vop(prediction);
+  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)), (int16_t *)GetImageData(GetVopU(source)),
+                        (int16_t *)GetImageData(GetVopV(source))};
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)), (int16_t *)GetImageData(GetVopU(prediction)),
+                      (int16_t *)GetImageData(GetVopV(prediction))};
+  uint32_t state = 4242;
+  int same = 0, trials = 0;
+  for(int q : {1, 2, 5, 12, 17, 31})
+    for(int mode : {MB_MODE_INTRA, MB_MODE_INTER})
+      for(int n = 0; n < 12; n++) {
+        // Smooth halves of opposite extremes give large low coefficients,
+        // noise gives many small ones.
+        for(size_t i = 0, k = 0; k < 3; k++) {
+          size_t count = k ? size_t(w) * h / 4 : size_t(w) * h, line = k ? w / 2 : w;
+          for(size_t at = 0; at < count; at++, i++) {
+            bool left = at % line < line / 2;
+            int v = n % 3 == 0 ? (left ? 255 : 0) : n % 3 == 1 ? int(next(state) % 256)
+                                                                : (left ? 250 : 5) + int(next(state) % 5);
+            source8[i] = uint8_t(v);
+            planes[k][at] = int16_t(v);
+            pred[k][at] = int16_t(n % 3 == 0 ? (left ? 0 : 255) : next(state) % 256);
+          }
+        }
+        const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
+        std::vector<uint8_t> plain(BytePlanesSize(w, h)), fast(plain.size());
+        int levels_plain[6 * 64], levels_fast[6 * 64];
+        with_plain(true, [&] { CodeMBInto(source, source8.data(), nullptr, plain.data(), p, 16, 16, w, q, mode, levels_plain); });
+        with_plain(false, [&] { CodeMBInto(source, source8.data(), nullptr, fast.data(), p, 16, 16, w, q, mode, levels_fast); });
+        trials++;
+        if(!std::equal(levels_plain, levels_plain + 6 * 64, levels_fast)) continue;
+        same++;
+        EXPECT_EQ(fast, plain) << "q " << q << " mode " << mode << " case " << n;
+      }
+  EXPECT_GE(same, trials * 3 / 4);
+  FreeVop(source), FreeVop(prediction);
+}
+
 // The motion search of one picture, with its outputs.
 struct Search {
   std::vector<float> vx, vy;
