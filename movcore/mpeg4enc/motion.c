@@ -713,12 +713,17 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
 __attribute__((target("avx2"))) static void phases_avx2(
     const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
     int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i two = _mm256_set1_epi16((short)(2 - r));
   const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
+  const __m256i ones = _mm256_set1_epi8(1);
   const uint8_t *row = in + (size_t)y0 * w;
   __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
   __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
+  /* The sums of each two neighbours in a row, those starting at the even
+   * columns from A and those at the odd ones from B, which starts a column
+   * later; a row's sums serve the row above it and then its own. */
+  __m256i even = _mm256_maddubs_epi16(a, ones);
+  __m256i odd_sums = _mm256_maddubs_epi16(b, ones);
   int y;
   for (y = y0; y < y1; y++) {
     const uint8_t *below = y + 1 < h ? row + w : row;
@@ -729,24 +734,22 @@ __attribute__((target("avx2"))) static void phases_avx2(
                                  _mm256_and_si256(_mm256_xor_si256(a, b), odd));
     __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
                                  _mm256_and_si256(_mm256_xor_si256(a, c), odd));
-    /* Unpacking and packing within each 128-bit lane keep the order. */
-    __m256i lo =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero),
-                                          _mm256_unpacklo_epi8(b, zero)),
-                         _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero),
-                                          _mm256_unpacklo_epi8(d, zero)));
-    __m256i hi =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero),
-                                          _mm256_unpackhi_epi8(b, zero)),
-                         _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero),
-                                          _mm256_unpackhi_epi8(d, zero)));
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+    __m256i even_below = _mm256_maddubs_epi16(c, ones);
+    __m256i odd_below = _mm256_maddubs_epi16(d, ones);
+    /* Each 16-bit lane holds the even column's sample in its low byte and
+     * the odd one's in its high byte, as the bytes lie. */
+    __m256i e = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(even, even_below), two), 2);
+    __m256i o = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(odd_sums, odd_below), two), 2);
     _mm256_storeu_si256((__m256i *)(out[0] + at), ab);
     _mm256_storeu_si256((__m256i *)(out[1] + at), ac);
-    _mm256_storeu_si256((__m256i *)(out[2] + at), _mm256_packus_epi16(lo, hi));
+    _mm256_storeu_si256((__m256i *)(out[2] + at),
+                        _mm256_or_si256(e, _mm256_slli_epi16(o, 8)));
     a = c;
     b = d;
+    even = even_below;
+    odd_sums = odd_below;
     row = below;
   }
 }
