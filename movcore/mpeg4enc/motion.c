@@ -1083,9 +1083,53 @@ static void chroma_rows_bytes(const uint8_t *src, int line, int hx, int hy,
  * vector in chrominance half-pels, into OUT_U and OUT_V (rows OUT_LINE
  * apart); from BYTES, the reference's chrominance as bytes (U then V, each
  * laid out as the reference's planes), when given. */
+#if defined(HAVE_AVX2_SEARCH)
+/* The eight bytes at U and the eight at V as sixteen 16-bit samples. */
+__attribute__((target("avx2"))) static inline __m256i both_planes(
+    const uint8_t *u, const uint8_t *v) {
+  return _mm256_cvtepu8_epi16(_mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)u)),
+                   (const double *)v)));
+}
+
+/* chroma_rows_bytes of both planes at once, U (from U) in the low half of
+ * each register and V (from V) in the high one: each row's horizontal sum
+ * serves the row above it and then its own. */
+__attribute__((target("avx2"))) static inline void chroma_rows_bytes_avx2(
+    const uint8_t *u, const uint8_t *v, int line, int hx, int hy, int rounding,
+    int16_t *out_u, int16_t *out_v, int out_line) {
+  const __m256i k = _mm256_set1_epi16((short)((hx && hy ? 2 : 1) - rounding));
+  int shift = hx && hy ? 2 : 1, j;
+  __m256i row = both_planes(u, v), next;
+  if (hx) row = _mm256_add_epi16(row, both_planes(u + 1, v + 1));
+  for (j = 0; j < 8; j++) {
+    __m256i sum = row;
+    if (hy) {
+      size_t at = (size_t)(j + 1) * line;
+      next = both_planes(u + at, v + at);
+      if (hx)
+        next = _mm256_add_epi16(next, both_planes(u + at + 1, v + at + 1));
+      sum = _mm256_add_epi16(sum, next);
+      row = next;
+    } else if (j < 7) {
+      size_t at = (size_t)(j + 1) * line;
+      next = both_planes(u + at, v + at);
+      if (hx)
+        next = _mm256_add_epi16(next, both_planes(u + at + 1, v + at + 1));
+      row = next;
+    }
+    if (hx || hy) sum = _mm256_srli_epi16(_mm256_add_epi16(sum, k), shift);
+    _mm_storeu_si128((__m128i *)(out_u + (size_t)j * out_line),
+                     _mm256_castsi256_si128(sum));
+    _mm_storeu_si128((__m128i *)(out_v + (size_t)j * out_line),
+                     _mm256_extracti128_si256(sum, 1));
+  }
+}
+#endif
+
 static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
                            int16_t *out_u, int16_t *out_v, int out_line, int x0,
-                           int y0, int cx, int cy, int rounding) {
+                           int y0, int cx, int cy, int rounding, int avx2) {
   int plane, i, j, line = (int)reference->u_chan->width;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
   int hx = cx & 1, hy = cy & 1;
@@ -1093,6 +1137,14 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
 #if defined(__SSE2__)
   if (wide && bytes) {
     size_t size = (size_t)line * reference->u_chan->height;
+#if defined(HAVE_AVX2_SEARCH)
+    if (avx2) {
+      const uint8_t *u = bytes + (size_t)py * line + px;
+      chroma_rows_bytes_avx2(u, u + size, line, hx, hy, rounding, out_u, out_v,
+                             out_line);
+      return;
+    }
+#endif
     for (plane = 0; plane < 2; plane++)
       chroma_rows_bytes(bytes + plane * size + (size_t)py * line + px, line, hx,
                         hy, rounding, plane ? out_v : out_u, out_line);
@@ -1101,6 +1153,7 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
 #else
   (void)bytes;
 #endif
+  (void)avx2;
   for (plane = 0; plane < 2; plane++) {
     const int16_t *src =
         (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
@@ -1417,13 +1470,13 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     }
     if (m->mb_pred) {
       GetPred_Chroma(reference, m->ref8_chroma, m->mb_pred + 256,
-                     m->mb_pred + 320, 8, x0, y0, cx, cy, rounding);
+                     m->mb_pred + 320, 8, x0, y0, cx, cy, rounding, s.avx2);
     } else {
       size_t at = (size_t)(y0 / 2) * (w / 2) + x0 / 2;
       GetPred_Chroma(reference, m->ref8_chroma,
                      (int16_t *)prediction->u_chan->samples + at,
                      (int16_t *)prediction->v_chan->samples + at, w / 2, x0, y0,
-                     cx, cy, rounding);
+                     cx, cy, rounding, s.avx2);
     }
   }
   for (j = 0; j < 16 && !m->mb_pred; j++)
