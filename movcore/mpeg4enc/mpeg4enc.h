@@ -172,6 +172,28 @@ typedef struct {
 
 void Bitstream_Init(Bitstream *bs, unsigned char *buffer, long capacity);
 void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value);
+
+/* Bitstream_PutBits inline, for the code writers' calls: the pending bits
+ * and the new ones side by side in one word, whose whole bytes go out from
+ * the top. */
+static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
+                                           uint32_t value) {
+  int used = 8 - bs->free_bits;
+  uint64_t word;
+  if (n <= 0) return;
+  word = (uint64_t)(bs->pending >> bs->free_bits) << n |
+         (n < 32 ? value & ((1u << n) - 1) : value);
+  used += n;
+  while (used >= 8) {
+    used -= 8;
+    if (bs->bytes < bs->capacity)
+      bs->out[bs->bytes++] = (unsigned char)(word >> used);
+    else
+      bs->overflow = 1;
+  }
+  bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
+  bs->free_bits = 8 - used;
+}
 long Bitstream_Close(Bitstream *bs);
 int Bitstream_NextStartCode(Bitstream *bs);
 long Bitstream_GetLength(const Bitstream *bs);

@@ -271,9 +271,8 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   for (r = 0; r < 8; r++) {
     __m256 a = _mm256_add_ps(
         _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
-    __m256i i = _mm256_cvttps_epi32(a);
-    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
-                                _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+    /* floor, exact, and then the whole number converted. */
+    __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(a));
     row[r] = _mm_packs_epi32(_mm256_castsi256_si128(i),
                              _mm256_extracti128_si256(i, 1));
   }
