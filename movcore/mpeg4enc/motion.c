@@ -578,27 +578,44 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
   if (best_sad < MV_MAX_ERROR) *sad16 = best_sad;
   if (!enable_8x8) return best_cost;
 
-  for (k = 0; k < 4; k++) {
-    if (s->bytes) {
-      int lx2 = -r2, hx2 = hi2, ly2 = -r2, hy2 = hi2;
-      if (lx2 < 2 * (best.x - 1)) lx2 = 2 * (best.x - 1);
-      if (hx2 > 2 * (best.x + 1)) hx2 = 2 * (best.x + 1);
-      if (ly2 < 2 * (best.y - 1)) ly2 = 2 * (best.y - 1);
-      if (hy2 > 2 * (best.y + 1)) hy2 = 2 * (best.y + 1);
-      found[k] = restrict_window_halves(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
-                                        lx2, hx2, ly2, hy2, &w8[k]);
-    } else {
-      float lx = -r, hx = hi, ly = -r, hy = hi;
-      if (lx < best.x - 1) lx = (float)(best.x - 1);
-      if (hx > best.x + 1) hx = (float)(best.x + 1);
-      if (ly < best.y - 1) ly = (float)(best.y - 1);
-      if (hy > best.y + 1) hy = (float)(best.y + 1);
-      found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
-                                      lx, hx, ly, hy, &w8[k]);
+  if (s->bytes && best.x - 1 >= w16->low_x && best.x + 1 <= w16->high_x &&
+      best.y - 1 >= w16->low_y && best.y + 1 <= w16->high_y) {
+    /* Every vector within a pixel of BEST is in the macroblock's window,
+     * so within the range and each quarter's bounds, which hold the
+     * macroblock's: each quarter's window is those vectors, its bounds
+     * whole pixels. */
+    for (k = 0; k < 4; k++) {
+      w8[k].low_x = best.x - 1;
+      w8[k].high_x = best.x + 1;
+      w8[k].low_y = best.y - 1;
+      w8[k].high_y = best.y + 1;
+      w8[k].stop[0] = w8[k].stop[1] = w8[k].stop[2] = w8[k].stop[3] = 1;
+      found[k] = 1;
+      bc[k] = MV_MAX_ERROR;
+      b8[k].x = b8[k].y = 0;
     }
-    bc[k] = MV_MAX_ERROR;
-    b8[k].x = b8[k].y = 0;
-  }
+  } else
+    for (k = 0; k < 4; k++) {
+      if (s->bytes) {
+        int lx2 = -r2, hx2 = hi2, ly2 = -r2, hy2 = hi2;
+        if (lx2 < 2 * (best.x - 1)) lx2 = 2 * (best.x - 1);
+        if (hx2 > 2 * (best.x + 1)) hx2 = 2 * (best.x + 1);
+        if (ly2 < 2 * (best.y - 1)) ly2 = 2 * (best.y - 1);
+        if (hy2 > 2 * (best.y + 1)) hy2 = 2 * (best.y + 1);
+        found[k] = restrict_window_halves(s, x0, y0, 8 * (k & 1), 8 * (k >> 1),
+                                          8, lx2, hx2, ly2, hy2, &w8[k]);
+      } else {
+        float lx = -r, hx = hi, ly = -r, hy = hi;
+        if (lx < best.x - 1) lx = (float)(best.x - 1);
+        if (hx > best.x + 1) hx = (float)(best.x + 1);
+        if (ly < best.y - 1) ly = (float)(best.y - 1);
+        if (hy > best.y + 1) hy = (float)(best.y + 1);
+        found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
+                                        lx, hx, ly, hy, &w8[k]);
+      }
+      bc[k] = MV_MAX_ERROR;
+      b8[k].x = b8[k].y = 0;
+    }
 #if defined(__SSE2__)
   if (s->bytes && found[0] && found[1] && found[2] && found[3] &&
       same_bounds(&w8[0], &w8[1]) && same_bounds(&w8[0], &w8[2]) &&
