@@ -986,16 +986,12 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   return best_cost;
 }
 
-/* Half-pel refinement of a W x H block (number B of its macroblock at
- * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
- * byte search takes SAD, when not -1, as the sum at V itself, which the
- * integer search has already found. */
-SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
-                             const uint8_t *block8, int x0, int y0, int w,
-                             int h, int b, point_t v, const window_t *win,
-                             int bonus, int sad, int16_t *pred, float *out_x,
-                             float *out_y) {
+/* FindSubPel on the 16-bit phase planes. */
+SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
+                                      int x0, int y0, int w, int h, int b,
+                                      point_t v, const window_t *win, int bonus,
+                                      int16_t *pred, float *out_x,
+                                      float *out_y) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
                                      {-1, 1}, {0, 1},   {1, 1}};
@@ -1007,9 +1003,6 @@ SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
   int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
-  if (s->bytes)
-    return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
-                              pred, out_x, out_y);
   for (k = 0; k < 9; k++) {
     const point_t o = offsets[k];
     int cost = 0;
@@ -1035,6 +1028,23 @@ SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
     *out_y = (float)v.y + o.y * 0.5f;
   }
   return best_cost;
+}
+
+/* Half-pel refinement of a W x H block (number B of its macroblock at
+ * (X0, Y0)) around the integer vector V; the prediction goes to PRED
+ * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
+ * byte search takes SAD, when not -1, as the sum at V itself, which the
+ * integer search has already found. */
+SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
+                             const uint8_t *block8, int x0, int y0, int w,
+                             int h, int b, point_t v, const window_t *win,
+                             int bonus, int sad, int16_t *pred, float *out_x,
+                             float *out_y) {
+  if (s->bytes)
+    return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
+                              pred, out_x, out_y);
+  return find_sub_pel_planes(s, block, x0, y0, w, h, b, v, win, bonus, pred,
+                             out_x, out_y);
 }
 
 #if defined(__SSE2__)
