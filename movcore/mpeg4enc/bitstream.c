@@ -15,28 +15,8 @@ void Bitstream_Init(Bitstream *bs, unsigned char *buffer, long capacity) {
   bs->overflow = 0;
 }
 
-static void store(Bitstream *bs, unsigned int byte) {
-  if (bs->bytes < bs->capacity)
-    bs->out[bs->bytes++] = (unsigned char)byte;
-  else
-    bs->overflow = 1;
-}
-
 void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value) {
-  /* The pending bits and the new ones side by side in one word, whose
-   * whole bytes go out from the top. */
-  int used = 8 - bs->free_bits;
-  uint64_t word;
-  if (n <= 0) return;
-  word = (uint64_t)(bs->pending >> bs->free_bits) << n |
-         (n < 32 ? value & ((1u << n) - 1) : value);
-  used += n;
-  while (used >= 8) {
-    used -= 8;
-    store(bs, (unsigned int)(word >> used) & 0xff);
-  }
-  bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
-  bs->free_bits = 8 - used;
+  Bitstream_PutBitsInline(bs, n, value);
 }
 
 long Bitstream_Close(Bitstream *bs) {

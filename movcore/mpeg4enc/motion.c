@@ -16,6 +16,11 @@
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
+/* The per-macroblock search is built twice, with and without the 256-bit
+ * instructions, so that the helpers it calls are inlined into each build
+ * and the wide sums inline into the one that may run them. */
+#define SEARCH_INLINE static inline __attribute__((always_inline))
+
 #define ZERO_BONUS 129
 #define BORDER 16
 
@@ -106,9 +111,10 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
  * pixels (LX2 for 2 lx and so on), all in integers: the window and the
  * stops come out the same, as a bound in half pixels is near an integer
  * exactly when it is even. */
-static int restrict_window_halves(const search_t *s, int x0, int y0, int off_x,
-                                  int off_y, int size, int lx2, int hx2,
-                                  int ly2, int hy2, window_t *w) {
+SEARCH_INLINE int restrict_window_halves(const search_t *s, int x0, int y0,
+                                         int off_x, int off_y, int size,
+                                         int lx2, int hx2, int ly2, int hy2,
+                                         window_t *w) {
   int left = 2 * (-BORDER - x0 - off_x);
   int right = 2 * (s->width + BORDER - x0 - off_x - size);
   int top = 2 * (-BORDER - y0 - off_y);
@@ -211,8 +217,8 @@ int SAD_Block(const int16_t *samples, const int16_t *block, int line,
  * (rows of 16), giving up with a partial sum once half the rows pass
  * LIMIT. Sums only grow row by row, so a caller comparing the result with
  * LIMIT decides as with the full sum. */
-static int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w, int h,
-                    int limit) {
+SEARCH_INLINE int byte_sad(const uint8_t *p, int line, const uint8_t *b, int w,
+                           int h, int limit) {
 #if defined(__SSE2__)
   __m128i sum = _mm_setzero_si128();
   int j, half = h / 2;
@@ -265,13 +271,12 @@ __attribute__((target("avx2"))) static inline __m256i two_rows(
 
 /* byte_sad of a 16 x 16 block two rows per step, giving up with the
  * partial sum of the upper half when that passes LIMIT. */
-__attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
-                                                           int line,
-                                                           const uint8_t *b,
-                                                           int limit) {
+__attribute__((target("avx2"))) static inline int byte_sad16_avx2(
+    const uint8_t *p, int line, const uint8_t *b, int limit) {
   __m256i sum = _mm256_setzero_si256();
   __m128i t;
   int j;
+#pragma GCC unroll 16
   for (j = 0; j < 16; j += 2) {
     sum = _mm256_add_epi64(
         sum, _mm256_sad_epu8(
@@ -290,6 +295,101 @@ __attribute__((target("avx2"))) static int byte_sad16_avx2(const uint8_t *p,
   return _mm_cvtsi128_si32(t);
 }
 
+/* The whole sums of absolute differences of the 8 x 8 block of bytes BLK
+ * (rows of 16) against the four at P[0..3] (rows LINE apart), into OUT:
+ * each row of the four in one register, the block's row beside each. */
+__attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
+    const uint8_t *const p[4], int line, const uint8_t *blk) {
+  __m256i sum = _mm256_setzero_si256();
+  int j;
+#pragma GCC unroll 16
+  for (j = 0; j < 8; j++) {
+    ptrdiff_t at = (ptrdiff_t)j * line;
+    __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[0] + at))),
+        (const double *)(p[1] + at)));
+    __m128i hi = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[2] + at))),
+        (const double *)(p[3] + at)));
+    __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    __m256i b = _mm256_broadcastq_epi64(
+        _mm_loadl_epi64((const __m128i *)(blk + 16 * j)));
+    sum = _mm256_add_epi64(sum, _mm256_sad_epu8(rows, b));
+  }
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+/* The whole sums of absolute differences of the 16 x 16 block of bytes BLK
+ * (rows of 16) against the eight at P[0..7] (rows LINE apart), the first
+ * four in LOW and the others in HIGH: the rows of blocks K and K + 4 in
+ * one register, the block's row beside each, loaded once for all eight. */
+__attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
+    const uint8_t *const p[8], int line, const uint8_t *blk, __m128i *low,
+    __m128i *high) {
+  __m256i sum[4], pairs;
+  int j, k;
+  for (k = 0; k < 4; k++) sum[k] = _mm256_setzero_si256();
+#pragma GCC unroll 16
+  for (j = 0; j < 16; j++) {
+    ptrdiff_t at = (ptrdiff_t)j * line;
+    __m256i b = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
+    for (k = 0; k < 4; k++)
+      sum[k] = _mm256_add_epi64(
+          sum[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+  }
+  /* Each half's two partial sums added, then block K's sum in the low
+   * half of register K and block K + 4's in its high half gathered. */
+  for (k = 0; k < 4; k++)
+    sum[k] = _mm256_add_epi64(sum[k], _mm256_srli_si256(sum[k], 8));
+  pairs = _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(sum[0], sum[1]),
+                                _mm256_unpacklo_epi32(sum[2], sum[3]));
+  *low = _mm256_castsi256_si128(pairs);
+  *high = _mm256_extracti128_si256(pairs, 1);
+}
+
+/* The 16 x 16 bytes at P (rows LINE apart) as 16-bit samples into OUT
+ * (rows of 16). */
+__attribute__((target("avx2"))) static inline void widen_rows16_avx2(
+    const uint8_t *p, int line, int16_t *out) {
+  int j;
+#pragma GCC unroll 16
+  for (j = 0; j < 16; j++)
+    _mm256_storeu_si256((__m256i *)(out + 16 * j),
+                        _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                            (const __m128i *)(p + (ptrdiff_t)j * line))));
+}
+
+/* The first of nine candidates with the lowest cost: candidate 0 costs
+ * FIRST, candidates 1 to 8 LOW and HIGH (four each), those whose bit in
+ * ALLOWED (bit K for candidate K) is clear left out. Gives the candidate
+ * and, in *COST, its cost. */
+__attribute__((target("avx2"))) static inline int first_lowest(
+    int first, __m128i low, __m128i high, unsigned allowed, int *cost) {
+  const __m128i bits_low = _mm_setr_epi32(2, 4, 8, 16);
+  const __m128i bits_high = _mm_setr_epi32(32, 64, 128, 256);
+  const __m128i none = _mm_set1_epi32(0x7fffffff);
+  __m128i a = _mm_set1_epi32((int)allowed), m;
+  int least, mask;
+  low = _mm_blendv_epi8(none, low,
+                        _mm_cmpeq_epi32(_mm_and_si128(a, bits_low), bits_low));
+  high = _mm_blendv_epi8(
+      none, high, _mm_cmpeq_epi32(_mm_and_si128(a, bits_high), bits_high));
+  m = _mm_min_epi32(low, high);
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1));
+  least = _mm_cvtsi128_si32(m);
+  if (first <= least) {
+    *cost = first;
+    return 0;
+  }
+  mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, m))) |
+         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, m))) << 4;
+  *cost = least;
+  return 1 + __builtin_ctz((unsigned)mask);
+}
+
 /* The search of the four quarters over one window W in registers: at
  * each vector of the window (rows, then columns, as the plain loop goes)
  * the four sums come from one pass over the macroblock, each row of the
@@ -306,6 +406,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
   __m128i by = _mm_setr_epi32(b8[0].y, b8[1].y, b8[2].y, b8[3].y);
   __m128i bd = _mm_add_epi32(_mm_abs_epi32(bx), _mm_abs_epi32(by));
   int x, y, j, k;
+#pragma GCC unroll 16
   for (j = 0; j < 8; j++)
     blk[j] = two_rows(block8 + 16 * j, block8 + 16 * (j + 8));
   for (y = w->low_y; y <= w->high_y; y++)
@@ -314,6 +415,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
       __m256i sum = _mm256_setzero_si256();
       __m128i cost, vx = _mm_set1_epi32(x), vy = _mm_set1_epi32(y);
       __m128i vd = _mm_set1_epi32(abs(x) + abs(y)), take;
+#pragma GCC unroll 16
       for (j = 0; j < 8; j++)
         sum = _mm256_add_epi64(
             sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,
@@ -343,7 +445,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
 #endif
 
 /* The sum of |b - V| over the 256 bytes of B (V in 0..255). */
-static int byte_sum(const uint8_t *b, int v) {
+SEARCH_INLINE int byte_sum(const uint8_t *b, int v) {
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi8((char)v);
   __m128i sum = _mm_setzero_si128();
@@ -360,7 +462,7 @@ static int byte_sum(const uint8_t *b, int v) {
 #endif
 }
 
-static int better(int cost, point_t p, int best_cost, point_t best) {
+SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
 }
@@ -370,9 +472,12 @@ static const point_t large[8] = {{0, 2},  {1, 1},   {2, 0},  {1, -1},
 static const int large_next[8] = {6, 0, 0, 2, 2, 4, 4, 6};
 static const point_t small[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
-static int cost16(const search_t *s, const window_t *w, const int16_t *block,
-                  const uint8_t *block8, int x0, int y0, point_t v, int limit) {
-  if (v.x < w->low_x || v.x > w->high_x || v.y < w->low_y || v.y > w->high_y)
+SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
+                         const int16_t *block, const uint8_t *block8, int x0,
+                         int y0, point_t v, int limit) {
+  /* Both bounds of each axis in one unsigned comparison. */
+  if ((unsigned)(v.x - w->low_x) > (unsigned)(w->high_x - w->low_x) ||
+      (unsigned)(v.y - w->low_y) > (unsigned)(w->high_y - w->low_y))
     return MV_MAX_ERROR;
   if (s->bytes) {
     const uint8_t *p = s->ref8 + (size_t)(y0 + v.y + BORDER) * s->ref_width +
@@ -395,11 +500,12 @@ static int cost16(const search_t *s, const window_t *w, const int16_t *block,
  * four 8 x 8 vectors and their windows; returns the cost S. SAD16 and
  * SAD8 receive the sums of absolute differences at the vectors found, or
  * -1 where there is none. */
-static int MBMotionEstimation(const search_t *s, const int16_t *block,
-                              const uint8_t *block8, int x0, int y0,
-                              point_t start, int enable_8x8, point_t *mv,
-                              window_t *w16, point_t mv8[4], window_t w8[4],
-                              int *cost16_out, int *sad16, int sad8[4]) {
+SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
+                                     const uint8_t *block8, int x0, int y0,
+                                     point_t start, int enable_8x8, point_t *mv,
+                                     window_t *w16, point_t mv8[4],
+                                     window_t w8[4], int *cost16_out,
+                                     int *sad16, int sad8[4]) {
   float r = (float)s->range, hi = s->range ? r - 0.5f : 0.0f;
   point_t best = {0, 0}, centre = start, b8[4];
   int best_cost, k, count = 8, index = 0, first = 1, rounds, total8 = 0;
@@ -472,27 +578,44 @@ static int MBMotionEstimation(const search_t *s, const int16_t *block,
   if (best_sad < MV_MAX_ERROR) *sad16 = best_sad;
   if (!enable_8x8) return best_cost;
 
-  for (k = 0; k < 4; k++) {
-    if (s->bytes) {
-      int lx2 = -r2, hx2 = hi2, ly2 = -r2, hy2 = hi2;
-      if (lx2 < 2 * (best.x - 1)) lx2 = 2 * (best.x - 1);
-      if (hx2 > 2 * (best.x + 1)) hx2 = 2 * (best.x + 1);
-      if (ly2 < 2 * (best.y - 1)) ly2 = 2 * (best.y - 1);
-      if (hy2 > 2 * (best.y + 1)) hy2 = 2 * (best.y + 1);
-      found[k] = restrict_window_halves(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
-                                        lx2, hx2, ly2, hy2, &w8[k]);
-    } else {
-      float lx = -r, hx = hi, ly = -r, hy = hi;
-      if (lx < best.x - 1) lx = (float)(best.x - 1);
-      if (hx > best.x + 1) hx = (float)(best.x + 1);
-      if (ly < best.y - 1) ly = (float)(best.y - 1);
-      if (hy > best.y + 1) hy = (float)(best.y + 1);
-      found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
-                                      lx, hx, ly, hy, &w8[k]);
+  if (s->bytes && best.x - 1 >= w16->low_x && best.x + 1 <= w16->high_x &&
+      best.y - 1 >= w16->low_y && best.y + 1 <= w16->high_y) {
+    /* Every vector within a pixel of BEST is in the macroblock's window,
+     * so within the range and each quarter's bounds, which hold the
+     * macroblock's: each quarter's window is those vectors, its bounds
+     * whole pixels. */
+    for (k = 0; k < 4; k++) {
+      w8[k].low_x = best.x - 1;
+      w8[k].high_x = best.x + 1;
+      w8[k].low_y = best.y - 1;
+      w8[k].high_y = best.y + 1;
+      w8[k].stop[0] = w8[k].stop[1] = w8[k].stop[2] = w8[k].stop[3] = 1;
+      found[k] = 1;
+      bc[k] = MV_MAX_ERROR;
+      b8[k].x = b8[k].y = 0;
     }
-    bc[k] = MV_MAX_ERROR;
-    b8[k].x = b8[k].y = 0;
-  }
+  } else
+    for (k = 0; k < 4; k++) {
+      if (s->bytes) {
+        int lx2 = -r2, hx2 = hi2, ly2 = -r2, hy2 = hi2;
+        if (lx2 < 2 * (best.x - 1)) lx2 = 2 * (best.x - 1);
+        if (hx2 > 2 * (best.x + 1)) hx2 = 2 * (best.x + 1);
+        if (ly2 < 2 * (best.y - 1)) ly2 = 2 * (best.y - 1);
+        if (hy2 > 2 * (best.y + 1)) hy2 = 2 * (best.y + 1);
+        found[k] = restrict_window_halves(s, x0, y0, 8 * (k & 1), 8 * (k >> 1),
+                                          8, lx2, hx2, ly2, hy2, &w8[k]);
+      } else {
+        float lx = -r, hx = hi, ly = -r, hy = hi;
+        if (lx < best.x - 1) lx = (float)(best.x - 1);
+        if (hx > best.x + 1) hx = (float)(best.x + 1);
+        if (ly < best.y - 1) ly = (float)(best.y - 1);
+        if (hy > best.y + 1) hy = (float)(best.y + 1);
+        found[k] = RestrictSearchWindow(s, x0, y0, 8 * (k & 1), 8 * (k >> 1), 8,
+                                        lx, hx, ly, hy, &w8[k]);
+      }
+      bc[k] = MV_MAX_ERROR;
+      b8[k].x = b8[k].y = 0;
+    }
 #if defined(__SSE2__)
   if (s->bytes && found[0] && found[1] && found[2] && found[3] &&
       same_bounds(&w8[0], &w8[1]) && same_bounds(&w8[0], &w8[2]) &&
@@ -607,12 +730,17 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
 __attribute__((target("avx2"))) static void phases_avx2(
     const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
     int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i two = _mm256_set1_epi16((short)(2 - r));
   const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
+  const __m256i ones = _mm256_set1_epi8(1);
   const uint8_t *row = in + (size_t)y0 * w;
   __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
   __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
+  /* The sums of each two neighbours in a row, those starting at the even
+   * columns from A and those at the odd ones from B, which starts a column
+   * later; a row's sums serve the row above it and then its own. */
+  __m256i even = _mm256_maddubs_epi16(a, ones);
+  __m256i odd_sums = _mm256_maddubs_epi16(b, ones);
   int y;
   for (y = y0; y < y1; y++) {
     const uint8_t *below = y + 1 < h ? row + w : row;
@@ -623,32 +751,30 @@ __attribute__((target("avx2"))) static void phases_avx2(
                                  _mm256_and_si256(_mm256_xor_si256(a, b), odd));
     __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
                                  _mm256_and_si256(_mm256_xor_si256(a, c), odd));
-    /* Unpacking and packing within each 128-bit lane keep the order. */
-    __m256i lo =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero),
-                                          _mm256_unpacklo_epi8(b, zero)),
-                         _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero),
-                                          _mm256_unpacklo_epi8(d, zero)));
-    __m256i hi =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero),
-                                          _mm256_unpackhi_epi8(b, zero)),
-                         _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero),
-                                          _mm256_unpackhi_epi8(d, zero)));
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+    __m256i even_below = _mm256_maddubs_epi16(c, ones);
+    __m256i odd_below = _mm256_maddubs_epi16(d, ones);
+    /* Each 16-bit lane holds the even column's sample in its low byte and
+     * the odd one's in its high byte, as the bytes lie. */
+    __m256i e = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(even, even_below), two), 2);
+    __m256i o = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(odd_sums, odd_below), two), 2);
     _mm256_storeu_si256((__m256i *)(out[0] + at), ab);
     _mm256_storeu_si256((__m256i *)(out[1] + at), ac);
-    _mm256_storeu_si256((__m256i *)(out[2] + at), _mm256_packus_epi16(lo, hi));
+    _mm256_storeu_si256((__m256i *)(out[2] + at),
+                        _mm256_or_si256(e, _mm256_slli_epi16(o, 8)));
     a = c;
     b = d;
+    even = even_below;
+    odd_sums = odd_below;
     row = below;
   }
 }
 #endif
 
-static void build_local_phases(const uint8_t *in, int w, int h, int ox, int oy,
-                               int r, int avx2,
-                               uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+SEARCH_INLINE void build_local_phases(const uint8_t *in, int w, int h, int ox,
+                                      int oy, int r, int avx2,
+                                      uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
   int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
@@ -740,10 +866,11 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 /* FindSubPel on the byte planes, the candidates in the same order: each
  * one's first sample lies in a phase at a fixed step back from the
  * integer position's, so a table gives them all. */
-static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
-                              int y0, int w, int h, int b, point_t v,
-                              const window_t *win, int bonus, int sad,
-                              int16_t *pred, float *out_x, float *out_y) {
+SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
+                                     int x0, int y0, int w, int h, int b,
+                                     point_t v, const window_t *win, int bonus,
+                                     int sad, int16_t *pred, float *out_x,
+                                     float *out_y) {
   static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
   static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
   /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
@@ -751,6 +878,19 @@ static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
   static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
   static const unsigned char back_x[9] = {0, 1, 0, 0, 1, 0, 1, 0, 0};
   static const unsigned char back_y[9] = {0, 1, 1, 1, 0, 0, 0, 0, 0};
+  /* The same as one step from the first phase's sample at the integer
+   * position, the three phases lying one after another (PHASE apart). */
+#define PHASE (LOCAL_SIZE * LOCAL_LINE)
+  static const int step[9] = {0,
+                              2 * PHASE - LOCAL_LINE - 1,
+                              PHASE - LOCAL_LINE,
+                              2 * PHASE - LOCAL_LINE,
+                              -1,
+                              0,
+                              2 * PHASE - 1,
+                              PHASE,
+                              2 * PHASE};
+#undef PHASE
   int px = x0 + v.x + BORDER + 8 * (b & 1),
       py = y0 + v.y + BORDER + 8 * (b >> 1);
   const uint8_t *blk8 = block8 + 8 * (b >> 1) * 16 + 8 * (b & 1);
@@ -766,31 +906,56 @@ static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
   if (px >= s->ref_width - w || win->stop[1]) allowed &= ~0x128u;
   if (py < 1 || win->stop[2]) allowed &= ~0x0eu;
   if (py >= s->ref_height - h || win->stop[3]) allowed &= ~0x1c0u;
-  for (k = 0; k < 9; k++) {
-    int cost, limit = k == 0 ? 0x7fffffff : best_cost;
-    if (!(allowed >> k & 1)) continue;
-    if (k == 0) {
-      p = whole;
-      line = s->ref_width;
-    } else {
-      p = s->local[phase[k] - 1] + local - back_y[k] * LOCAL_LINE - back_x[k];
-      line = LOCAL_LINE;
-    }
-    /* A candidate whose partial sum already passes the best cannot win:
-     * ties go to the earlier one. The first candidate runs in full. */
-    if (k == 0 && sad >= 0) cost = sad;
 #if defined(HAVE_AVX2_SEARCH)
-    else if (s->avx2 && w == 16)
-      cost = byte_sad16_avx2(p, line, blk8, limit);
-#endif
-    else
-      cost = byte_sad(p, line, blk8, w, h, limit);
-    if (k == 0 && bonus) cost -= ZERO_BONUS;
-    if (cost < best_cost) {
-      best_cost = cost;
-      best = k;
+  if (s->avx2) {
+    /* The eight half-pel sums in full, several at a time: a sum cut short
+     * only ever loses, as the whole one does, so the choice is the same.
+     * The vectors of the block and its quarters lie within a pixel of the
+     * one the neighbourhood was built around, so every candidate's samples
+     * lie within it; those of a candidate not allowed are passed over. */
+    const uint8_t *at[8];
+    __m128i low, high;
+    int first;
+    for (k = 1; k < 9; k++) at[k - 1] = s->local[0] + local + step[k];
+    if (w == 8) {
+      low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
+      high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
+      first = sad >= 0 ? sad
+                       : byte_sad(whole, s->ref_width, blk8, 8, 8, 0x7fffffff);
+    } else {
+      byte_sad16_eight_avx2(at, LOCAL_LINE, blk8, &low, &high);
+      first = sad >= 0 ? sad
+                       : byte_sad16_avx2(whole, s->ref_width, blk8, 0x7fffffff);
     }
-  }
+    if (bonus) first -= ZERO_BONUS;
+    best = first_lowest(first, low, high, allowed, &best_cost);
+  } else
+#endif
+    for (k = 0; k < 9; k++) {
+      int cost, limit = k == 0 ? 0x7fffffff : best_cost;
+      if (!(allowed >> k & 1)) continue;
+      if (k == 0) {
+        p = whole;
+        line = s->ref_width;
+      } else {
+        p = s->local[phase[k] - 1] + local - back_y[k] * LOCAL_LINE - back_x[k];
+        line = LOCAL_LINE;
+      }
+      /* A candidate whose partial sum already passes the best cannot win:
+       * ties go to the earlier one. The first candidate runs in full. */
+      if (k == 0 && sad >= 0) cost = sad;
+#if defined(HAVE_AVX2_SEARCH)
+      else if (s->avx2 && w == 16)
+        cost = byte_sad16_avx2(p, line, blk8, limit);
+#endif
+      else
+        cost = byte_sad(p, line, blk8, w, h, limit);
+      if (k == 0 && bonus) cost -= ZERO_BONUS;
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = k;
+      }
+    }
   if (best == 0) {
     p = whole;
     line = s->ref_width;
@@ -799,32 +964,34 @@ static int find_sub_pel_bytes(const search_t *s, const uint8_t *block8, int x0,
         back_x[best];
     line = LOCAL_LINE;
   }
-  for (j = 0; j < h; j++) {
-    const uint8_t *row = p + (size_t)j * line;
-    i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= w; i += 8)
-      _mm_storeu_si128(
-          (__m128i *)(pred + j * 16 + i),
-          _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
-                            _mm_setzero_si128()));
+#if defined(HAVE_AVX2_SEARCH)
+  if (s->avx2 && w == 16)
+    widen_rows16_avx2(p, line, pred);
+  else
 #endif
-    for (; i < w; i++) pred[j * 16 + i] = row[i];
-  }
+    for (j = 0; j < h; j++) {
+      const uint8_t *row = p + (size_t)j * line;
+      i = 0;
+#if defined(__SSE2__)
+      for (; i + 8 <= w; i += 8)
+        _mm_storeu_si128(
+            (__m128i *)(pred + j * 16 + i),
+            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + i)),
+                              _mm_setzero_si128()));
+#endif
+      for (; i < w; i++) pred[j * 16 + i] = row[i];
+    }
   *out_x = (float)v.x + dx[best] * 0.5f;
   *out_y = (float)v.y + dy[best] * 0.5f;
   return best_cost;
 }
 
-/* Half-pel refinement of a W x H block (number B of its macroblock at
- * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
- * byte search takes SAD, when not -1, as the sum at V itself, which the
- * integer search has already found. */
-static int FindSubPel(const search_t *s, const int16_t *block,
-                      const uint8_t *block8, int x0, int y0, int w, int h,
-                      int b, point_t v, const window_t *win, int bonus, int sad,
-                      int16_t *pred, float *out_x, float *out_y) {
+/* FindSubPel on the 16-bit phase planes. */
+SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
+                                      int x0, int y0, int w, int h, int b,
+                                      point_t v, const window_t *win, int bonus,
+                                      int16_t *pred, float *out_x,
+                                      float *out_y) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
                                      {-1, 1}, {0, 1},   {1, 1}};
@@ -836,9 +1003,6 @@ static int FindSubPel(const search_t *s, const int16_t *block,
   int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
-  if (s->bytes)
-    return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
-                              pred, out_x, out_y);
   for (k = 0; k < 9; k++) {
     const point_t o = offsets[k];
     int cost = 0;
@@ -864,6 +1028,23 @@ static int FindSubPel(const search_t *s, const int16_t *block,
     *out_y = (float)v.y + o.y * 0.5f;
   }
   return best_cost;
+}
+
+/* Half-pel refinement of a W x H block (number B of its macroblock at
+ * (X0, Y0)) around the integer vector V; the prediction goes to PRED
+ * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
+ * byte search takes SAD, when not -1, as the sum at V itself, which the
+ * integer search has already found. */
+SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
+                             const uint8_t *block8, int x0, int y0, int w,
+                             int h, int b, point_t v, const window_t *win,
+                             int bonus, int sad, int16_t *pred, float *out_x,
+                             float *out_y) {
+  if (s->bytes)
+    return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
+                              pred, out_x, out_y);
+  return find_sub_pel_planes(s, block, x0, y0, w, h, b, v, win, bonus, pred,
+                             out_x, out_y);
 }
 
 #if defined(__SSE2__)
@@ -926,39 +1107,86 @@ static void chroma_rows_bytes(const uint8_t *src, int line, int hx, int hy,
 #endif
 
 /* The 8 x 8 chrominance prediction of the macroblock at (X0, Y0) for a
- * vector in chrominance half-pels, into both planes of PRED; from BYTES,
- * the reference's chrominance as bytes (U then V, each laid out as the
- * reference's planes), when given. */
+ * vector in chrominance half-pels, into OUT_U and OUT_V (rows OUT_LINE
+ * apart); from BYTES, the reference's chrominance as bytes (U then V, each
+ * laid out as the reference's planes), when given. */
+#if defined(HAVE_AVX2_SEARCH)
+/* The eight bytes at U and the eight at V as sixteen 16-bit samples. */
+__attribute__((target("avx2"))) static inline __m256i both_planes(
+    const uint8_t *u, const uint8_t *v) {
+  return _mm256_cvtepu8_epi16(_mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)u)),
+                   (const double *)v)));
+}
+
+/* chroma_rows_bytes of both planes at once, U (from U) in the low half of
+ * each register and V (from V) in the high one: each row's horizontal sum
+ * serves the row above it and then its own. */
+__attribute__((target("avx2"))) static inline void chroma_rows_bytes_avx2(
+    const uint8_t *u, const uint8_t *v, int line, int hx, int hy, int rounding,
+    int16_t *out_u, int16_t *out_v, int out_line) {
+  const __m256i k = _mm256_set1_epi16((short)((hx && hy ? 2 : 1) - rounding));
+  int shift = hx && hy ? 2 : 1, j;
+  __m256i row = both_planes(u, v), next;
+  if (hx) row = _mm256_add_epi16(row, both_planes(u + 1, v + 1));
+  for (j = 0; j < 8; j++) {
+    __m256i sum = row;
+    if (hy) {
+      size_t at = (size_t)(j + 1) * line;
+      next = both_planes(u + at, v + at);
+      if (hx)
+        next = _mm256_add_epi16(next, both_planes(u + at + 1, v + at + 1));
+      sum = _mm256_add_epi16(sum, next);
+      row = next;
+    } else if (j < 7) {
+      size_t at = (size_t)(j + 1) * line;
+      next = both_planes(u + at, v + at);
+      if (hx)
+        next = _mm256_add_epi16(next, both_planes(u + at + 1, v + at + 1));
+      row = next;
+    }
+    if (hx || hy) sum = _mm256_srli_epi16(_mm256_add_epi16(sum, k), shift);
+    _mm_storeu_si128((__m128i *)(out_u + (size_t)j * out_line),
+                     _mm256_castsi256_si128(sum));
+    _mm_storeu_si128((__m128i *)(out_v + (size_t)j * out_line),
+                     _mm256_extracti128_si256(sum, 1));
+  }
+}
+#endif
+
 static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
-                           Vop *prediction, int x0, int y0, int cx, int cy,
-                           int rounding) {
+                           int16_t *out_u, int16_t *out_v, int out_line, int x0,
+                           int y0, int cx, int cy, int rounding, int avx2) {
   int plane, i, j, line = (int)reference->u_chan->width;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
-  int hx = cx & 1, hy = cy & 1, out_line = (int)prediction->u_chan->width;
+  int hx = cx & 1, hy = cy & 1;
   int wide = !mpeg4enc_plain();
 #if defined(__SSE2__)
   if (wide && bytes) {
     size_t size = (size_t)line * reference->u_chan->height;
+#if defined(HAVE_AVX2_SEARCH)
+    if (avx2) {
+      const uint8_t *u = bytes + (size_t)py * line + px;
+      chroma_rows_bytes_avx2(u, u + size, line, hx, hy, rounding, out_u, out_v,
+                             out_line);
+      return;
+    }
+#endif
     for (plane = 0; plane < 2; plane++)
-      chroma_rows_bytes(
-          bytes + plane * size + (size_t)py * line + px, line, hx, hy, rounding,
-          (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)
-                  ->samples +
-              (size_t)(y0 / 2) * out_line + x0 / 2,
-          out_line);
+      chroma_rows_bytes(bytes + plane * size + (size_t)py * line + px, line, hx,
+                        hy, rounding, plane ? out_v : out_u, out_line);
     return;
   }
 #else
   (void)bytes;
 #endif
+  (void)avx2;
   for (plane = 0; plane < 2; plane++) {
     const int16_t *src =
         (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
             ->samples +
         (size_t)py * line + px;
-    int16_t *out =
-        (int16_t *)(plane ? prediction->v_chan : prediction->u_chan)->samples +
-        (size_t)(y0 / 2) * out_line + x0 / 2;
+    int16_t *out = plane ? out_v : out_u;
     /* One loop per phase, so that each runs across whole rows. */
 #if defined(__SSE2__)
     if (wide && (hx || hy)) {
@@ -1014,10 +1242,15 @@ struct MotionSearch {
   const uint8_t *ref8, *cur8;
   const uint8_t *ref8_chroma; /* the caller's chrominance bytes, or NULL */
   int caller_bytes;           /* CUR8 is the caller's picture */
+  int cur8_aligned;           /* its rows start at multiples of 16 bytes */
   int16_t *phases;
   float *vx, *vy;
   int16_t *mode, *pred_y;
   const int16_t *cur;
+  /* The macroblock's prediction (MB_PREDICTION_SIZE samples) when the
+   * caller takes it from here instead of the prediction picture. */
+  int16_t *mb_pred;
+  int16_t mb_pred_store[MB_PREDICTION_SIZE];
   double total;
   point_t start;
   uint8_t local[3][LOCAL_SIZE * LOCAL_LINE];
@@ -1057,6 +1290,7 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
     }
   }
   m->bytes = m->ref8 != NULL;
+  m->cur8_aligned = m->cur8 && (uintptr_t)m->cur8 % 16 == 0 && w % 16 == 0;
   m->caller_bytes = m->bytes && luma8;
   if (m->bytes && reference8) m->ref8_chroma = reference8 + BytePlanesU(w, h);
   if (!m->bytes) {
@@ -1108,17 +1342,36 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
  * and row R (the next one) will read: its luminance bytes in the current
  * picture, rows a picture's width apart which the hardware does not
  * follow, its 16-bit chrominance unless the coding reads the caller's
- * bytes (which it asks for itself), and the reference's chrominance where
- * the vector START points, the likely outcome. */
+ * bytes (which it asks for itself), and the reference where the vector
+ * START points, the likely outcome: its chrominance, and the luminance the
+ * search's last steps and the half-pel neighbourhood read, from two
+ * columns left of the block to two right of it and as many rows beyond
+ * its ends as the first steps can move. */
 static void prefetch_macroblock(const MotionSearch *m, int c, int r,
                                 point_t start) {
   const Vop *cur = m->current, *ref = m->reference;
   int j, w = m->w, cw = w / 2, rw = (int)ref->u_chan->width;
   int rx = 8 * c + 8 + start.x / 2, ry = 8 * r + 8 + start.y / 2;
+  int lw = m->s.ref_width, lh = m->s.ref_height;
+  int lx = 16 * c + BORDER + start.x - 2, ly = 16 * r + BORDER + start.y - 3;
   const uint8_t *y = m->cur8 + (size_t)16 * r * w + 16 * c;
-  for (j = 0; j < 16; j++) {
-    __builtin_prefetch(y + (size_t)j * w);
-    __builtin_prefetch(y + (size_t)j * w + 15);
+  /* Rows of sixteen bytes from a multiple of sixteen lie within one cache
+   * line. */
+  if (m->cur8_aligned) {
+    for (j = 0; j < 16; j++) __builtin_prefetch(y + (size_t)j * w);
+  } else {
+    for (j = 0; j < 16; j++) {
+      __builtin_prefetch(y + (size_t)j * w);
+      __builtin_prefetch(y + (size_t)j * w + 15);
+    }
+  }
+  /* The left end of those reference rows was read by this macroblock's
+   * search already. */
+  if (lx + 34 >= lw) lx = lw - 35;
+  {
+    int first = ly < 0 ? 0 : ly, last = ly + 22 > lh ? lh : ly + 22;
+    const uint8_t *row = m->ref8 + (size_t)first * lw + lx + 34;
+    for (j = first; j < last; j++, row += lw) __builtin_prefetch(row);
   }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(8 * r + j) * cw + 8 * c;
@@ -1142,9 +1395,9 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   }
 }
 
-/* Macroblocks go left to right within a row; each row starts from the
- * zero vector. */
-void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
+/* The search of one macroblock, AVX2 saying whether the 256-bit sums run
+ * (a constant in each build; the search's own flag when the build may). */
+SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   search_t s = m->s;
   Vop *reference = m->reference, *prediction = m->prediction;
   int w = m->w, cols = m->cols, enable_8x8 = m->enable_8x8;
@@ -1156,9 +1409,10 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   point_t start = c ? m->start : (point_t){0, 0};
   double total = 0;
   uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
+  s.avx2 = avx2;
   if (bytes && c + 1 < cols) prefetch_macroblock(m, c + 1, r, start);
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
-  int16_t block[256], pred[256];
+  int16_t block[256], own_pred[256], *pred = m->mb_pred ? m->mb_pred : own_pred;
   uint8_t block8[256];
   point_t mv, mv8[4];
   window_t w16, w8[4];
@@ -1166,6 +1420,7 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   int slot[4] = {at, at + 1, at + w / 8, at + w / 8 + 1};
   if (bytes) {
     /* The byte copy is half the memory to read. */
+#pragma GCC unroll 16
     for (j = 0; j < 16; j++)
       memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
   } else {
@@ -1188,9 +1443,13 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
   if (dev < cost - 512) {
     int cw = w / 2;
     mode[r * cols + c] = MB_MODE_INTRA;
-    memset(pred, 0, sizeof(pred));
     /* An intra macroblock has no chrominance prediction either. */
-    for (j = 0; j < 8; j++) {
+    if (m->mb_pred) {
+      memset(m->mb_pred, 0, MB_PREDICTION_SIZE * sizeof(int16_t));
+    } else {
+      memset(pred, 0, 256 * sizeof(int16_t));
+    }
+    for (j = 0; j < 8 && !m->mb_pred; j++) {
       size_t at = (size_t)(y0 / 2 + j) * cw + x0 / 2;
       memset((int16_t *)prediction->u_chan->samples + at, 0,
              8 * sizeof(int16_t));
@@ -1231,19 +1490,51 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
       cy = chroma_one(fy);
     } else {
       total += e8;
-      memcpy(pred, pred8, sizeof(pred));
+      memcpy(pred, pred8, sizeof(pred8));
       for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
       cx = chroma_four(bx);
       cy = chroma_four(by);
     }
-    GetPred_Chroma(reference, m->ref8_chroma, prediction, x0, y0, cx, cy,
-                   rounding);
+    if (m->mb_pred) {
+      GetPred_Chroma(reference, m->ref8_chroma, m->mb_pred + 256,
+                     m->mb_pred + 320, 8, x0, y0, cx, cy, rounding, s.avx2);
+    } else {
+      size_t at = (size_t)(y0 / 2) * (w / 2) + x0 / 2;
+      GetPred_Chroma(reference, m->ref8_chroma,
+                     (int16_t *)prediction->u_chan->samples + at,
+                     (int16_t *)prediction->v_chan->samples + at, w / 2, x0, y0,
+                     cx, cy, rounding, s.avx2);
+    }
   }
-  for (j = 0; j < 16; j++)
+  for (j = 0; j < 16 && !m->mb_pred; j++)
     memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
            16 * sizeof(int16_t));
   m->start = start;
   m->total += total;
+}
+
+#if defined(HAVE_AVX2_SEARCH)
+__attribute__((target("avx2"), flatten)) static void search_macroblock_avx2(
+    MotionSearch *m, int c, int r) {
+  search_macroblock(m, c, r, 1);
+}
+#endif
+
+/* Macroblocks go left to right within a row; each row starts from the
+ * zero vector. */
+void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
+#if defined(HAVE_AVX2_SEARCH)
+  if (m->s.avx2) {
+    search_macroblock_avx2(m, c, r);
+    return;
+  }
+#endif
+  search_macroblock(m, c, r, 0);
+}
+
+int16_t *MotionSearchPredictionBuffer(MotionSearch *m) {
+  if (!m->mb_pred) m->mb_pred = m->mb_pred_store;
+  return m->mb_pred;
 }
 
 float MotionSearchEnd(MotionSearch *m) {

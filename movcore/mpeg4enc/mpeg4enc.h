@@ -172,6 +172,28 @@ typedef struct {
 
 void Bitstream_Init(Bitstream *bs, unsigned char *buffer, long capacity);
 void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value);
+
+/* Bitstream_PutBits inline, for the code writers' calls: the pending bits
+ * and the new ones side by side in one word, whose whole bytes go out from
+ * the top. */
+static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
+                                           uint32_t value) {
+  int used = 8 - bs->free_bits;
+  uint64_t word;
+  if (n <= 0) return;
+  word = (uint64_t)(bs->pending >> bs->free_bits) << n |
+         (n < 32 ? value & ((1u << n) - 1) : value);
+  used += n;
+  while (used >= 8) {
+    used -= 8;
+    if (bs->bytes < bs->capacity)
+      bs->out[bs->bytes++] = (unsigned char)(word >> used);
+    else
+      bs->overflow = 1;
+  }
+  bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
+  bs->free_bits = 8 - used;
+}
 long Bitstream_Close(Bitstream *bs);
 int Bitstream_NextStartCode(Bitstream *bs);
 long Bitstream_GetLength(const Bitstream *bs);
@@ -239,6 +261,11 @@ void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
 int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
                int quantizer, int mode, int *levels);
+/* CodeMBInto with the macroblock's prediction in PREDICTION, laid out as
+ * MotionSearchPredictionBuffer's, instead of in a picture. */
+int CodeMBPredicted(Vop *source, const uint8_t *source8, Vop *reference,
+                    uint8_t *luma8, const int16_t *prediction, int x, int y,
+                    int width, int quantizer, int mode, int *levels);
 
 /* ----- motion ----- */
 
@@ -274,6 +301,13 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
                                 int enable_8x8, Vop *prediction, Image **mv_x,
                                 Image **mv_y, Image **modes);
 void MotionSearchMacroblock(MotionSearch *search, int column, int row);
+/* From this call on, each macroblock's prediction goes to the buffer
+ * returned (MB_PREDICTION_SIZE samples: the luminance in rows of 16, then
+ * U and V in rows of 8), where it stays until the next macroblock is
+ * searched, instead of into the prediction picture, which is left as it
+ * was. The buffer belongs to the search. */
+#define MB_PREDICTION_SIZE 384
+int16_t *MotionSearchPredictionBuffer(MotionSearch *search);
 float MotionSearchEnd(MotionSearch *search);
 int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
               int column, int row, int block, int *pred_x, int *pred_y);

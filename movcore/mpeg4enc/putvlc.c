@@ -402,7 +402,7 @@ static const vlc_t *tcoef(const tcoef_table_t *t, int last, int run,
 }
 
 static int put(Bitstream *bs, const vlc_t *v) {
-  Bitstream_PutBits(bs, v->len, v->code);
+  Bitstream_PutBitsInline(bs, v->len, v->code);
   return v->len;
 }
 
@@ -542,7 +542,8 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
       run <= 63 && level <= limit ? tcoef(t, last, run, level) : NULL;
   if (v) {
     /* The code and its sign bit in one write. */
-    Bitstream_PutBits(bs, v->len + 1, (uint32_t)v->code << 1 | (uint32_t)sign);
+    Bitstream_PutBitsInline(bs, v->len + 1,
+                            (uint32_t)v->code << 1 | (uint32_t)sign);
     return v->len + 1;
   } else if (run <= 63 && level - lmax(t, last, run) <= limit &&
              tcoef(t, last, run, level - lmax(t, last, run))) {
@@ -561,7 +562,7 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
     Bitstream_PutBits(bs, 1, 1);
     return 30;
   }
-  Bitstream_PutBits(bs, 1, (uint32_t)sign);
+  Bitstream_PutBitsInline(bs, 1, (uint32_t)sign);
   return bits + 1;
 }
 

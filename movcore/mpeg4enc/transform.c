@@ -271,9 +271,8 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
   for (r = 0; r < 8; r++) {
     __m256 a = _mm256_add_ps(
         _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
-    __m256i i = _mm256_cvttps_epi32(a);
-    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(
-                                _mm256_cvtepi32_ps(i), a, _CMP_GT_OQ)));
+    /* floor, exact, and then the whole number converted. */
+    __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(a));
     row[r] = _mm_packs_epi32(_mm256_castsi256_si128(i),
                              _mm256_extracti128_si256(i, 1));
   }
@@ -469,10 +468,105 @@ static void idct_enc_sse2(int16_t *block) {
 }
 #endif
 
+#if defined(__SSE2__) && defined(HAVE_AVX2_PATHS)
+/* idct_pass with the eight 32-bit lanes of each value in one register:
+ * the same products, sums and shifts, lane for lane. */
+__attribute__((target("avx2"))) static inline __m256i idct_pairs(__m128i a,
+                                                                 __m128i b,
+                                                                 int p, int q) {
+  const __m256i k =
+      _mm256_set1_epi32((int)(((uint32_t)(uint16_t)q << 16) | (uint16_t)p));
+  return _mm256_madd_epi16(
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)),
+                              _mm_unpackhi_epi16(a, b), 1),
+      k);
+}
+
+__attribute__((target("avx2"))) static inline __m256i idct_round(__m256i a,
+                                                                 int add,
+                                                                 int shift) {
+  return _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(add)), shift);
+}
+
+/* 181 A, with the wrap-around of 32-bit arithmetic. */
+__attribute__((target("avx2"))) static inline __m256i idct_181(__m256i a) {
+  return _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_slli_epi32(a, 7), _mm256_slli_epi32(a, 5)),
+      _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_slli_epi32(a, 4), _mm256_slli_epi32(a, 2)),
+          a));
+}
+
+__attribute__((target("avx2"))) static inline void idct_pass_avx2(__m128i *v,
+                                                                  int row) {
+  int up = row ? 11 : 8, add0 = row ? 128 : 8192, r = row ? 0 : 4;
+  int s = row ? 0 : 3, out_shift = row ? 8 : 14, k;
+  __m256i x0 =
+      _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepi16_epi32(v[0]), up),
+                       _mm256_set1_epi32(add0));
+  __m256i x1 = _mm256_slli_epi32(_mm256_cvtepi16_epi32(v[4]), up);
+  __m256i x4 = idct_round(idct_pairs(v[1], v[7], W1, W7), r, s);
+  __m256i x5 = idct_round(idct_pairs(v[1], v[7], W7, -W1), r, s);
+  __m256i x6 = idct_round(idct_pairs(v[5], v[3], W5, W3), r, s);
+  __m256i x7 = idct_round(idct_pairs(v[5], v[3], W3, -W5), r, s);
+  __m256i x2 = idct_round(idct_pairs(v[2], v[6], W6, -W2), r, s);
+  __m256i x3 = idct_round(idct_pairs(v[2], v[6], W2, W6), r, s);
+  __m256i x8 = _mm256_add_epi32(x0, x1);
+  __m256i o[8];
+  x0 = _mm256_sub_epi32(x0, x1);
+  x1 = _mm256_add_epi32(x4, x6);
+  x4 = _mm256_sub_epi32(x4, x6);
+  x6 = _mm256_add_epi32(x5, x7);
+  x5 = _mm256_sub_epi32(x5, x7);
+  x7 = _mm256_add_epi32(x8, x3);
+  x8 = _mm256_sub_epi32(x8, x3);
+  x3 = _mm256_add_epi32(x0, x2);
+  x0 = _mm256_sub_epi32(x0, x2);
+  x2 = idct_round(idct_181(_mm256_add_epi32(x4, x5)), 128, 8);
+  x4 = idct_round(idct_181(_mm256_sub_epi32(x4, x5)), 128, 8);
+  o[0] = _mm256_add_epi32(x7, x1);
+  o[1] = _mm256_add_epi32(x3, x2);
+  o[2] = _mm256_add_epi32(x0, x4);
+  o[3] = _mm256_add_epi32(x8, x6);
+  o[4] = _mm256_sub_epi32(x8, x6);
+  o[5] = _mm256_sub_epi32(x0, x4);
+  o[6] = _mm256_sub_epi32(x3, x2);
+  o[7] = _mm256_sub_epi32(x7, x1);
+  for (k = 0; k < 8; k++) {
+    __m256i w = _mm256_srai_epi32(o[k], out_shift);
+    if (row) /* to 16 bits as a cast does */
+      w = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+    v[k] = _mm_packs_epi32(_mm256_castsi256_si128(w),
+                           _mm256_extracti128_si256(w, 1));
+    if (!row)
+      v[k] = _mm_max_epi16(_mm_min_epi16(v[k], _mm_set1_epi16(255)),
+                           _mm_set1_epi16(-256));
+  }
+}
+
+__attribute__((target("avx2"))) static void idct_enc_avx2(int16_t *block) {
+  __m128i v[8];
+  int k;
+  for (k = 0; k < 8; k++)
+    v[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  transpose8_epi16(v);
+  idct_pass_avx2(v, 1);
+  transpose8_epi16(v);
+  idct_pass_avx2(v, 0);
+  for (k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), v[k]);
+}
+#endif
+
 void idct_enc(int16_t *block) {
   int i;
 #if defined(__SSE2__)
   if (!mpeg4enc_plain()) {
+#if defined(HAVE_AVX2_PATHS)
+    if (has_avx2()) {
+      idct_enc_avx2(block);
+      return;
+    }
+#endif
     idct_enc_sse2(block);
     return;
   }
@@ -525,17 +619,22 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * is written). */
 #if defined(HAVE_AVX2_PATHS)
 /* The loop of BlockQuantH263Fast sixteen coefficients at a time; returns
- * whether any level it wrote is non-zero. */
-__attribute__((target("avx2"))) static int quant_avx2(const int16_t *coeff,
-                                                      int d, int bias,
-                                                      int intra, int *levels) {
+ * whether any level it wrote is non-zero. With DEQUANT, the levels also go
+ * there dequantised as dequant_fast does it for quantizer D / 2 and its
+ * HIGH (WHITE_HIGH), the intra DC left at 0, while they are in registers: |L|
+ * (2 |L| + 1) above 16 bits passes every bound, so the unsigned low half of the
+ * product, made all ones when there is a high half, clips alike. */
+__attribute__((target("avx2"))) static inline int quant_avx2(
+    const int16_t *coeff, int d, int bias, int intra, int *levels,
+    int16_t *dequant, int white_high) {
   const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
   const __m256i vd = _mm256_set1_epi16((short)d);
   const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
   const __m256i vbias = _mm256_set1_epi16((short)bias);
   const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
-  __m256i seen = _mm256_setzero_si256();
-  int i;
+  __m256i seen = _mm256_setzero_si256(), kept[4];
+  int i, any;
+#pragma GCC unroll 4
   for (i = 0; i < 64; i += 16) {
     __m256i c = _mm256_loadu_si256((const __m256i *)(coeff + i));
     __m256i sign = _mm256_srai_epi16(c, 15);
@@ -548,12 +647,39 @@ __attribute__((target("avx2"))) static int quant_avx2(const int16_t *coeff,
     l = _mm256_max_epi16(_mm256_min_epi16(l, high), low);
     if (i == 0 && intra) l = _mm256_insert_epi16(l, 0, 0);
     seen = _mm256_or_si256(seen, l);
+    kept[i / 16] = l;
     _mm256_storeu_si256((__m256i *)(levels + i),
                         _mm256_cvtepi16_epi32(_mm256_castsi256_si128(l)));
     _mm256_storeu_si256((__m256i *)(levels + i + 8),
                         _mm256_cvtepi16_epi32(_mm256_extracti128_si256(l, 1)));
   }
-  return !_mm256_testz_si256(seen, seen);
+  any = !_mm256_testz_si256(seen, seen);
+  if (dequant) {
+    const __m256i vq = _mm256_set1_epi16((short)(d / 2));
+    const __m256i even = _mm256_set1_epi16((short)(d / 2 % 2 == 0));
+    const __m256i zero = _mm256_setzero_si256();
+    /* Without a level every sample dequantises to 0. */
+#pragma GCC unroll 4
+    for (i = 0; i < 4; i++) {
+      __m256i l = kept[i], s, x, v = zero;
+      if (any) {
+        s = _mm256_srai_epi16(l, 15);
+        x = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_abs_epi16(l), _mm256_abs_epi16(l)),
+            _mm256_set1_epi16(1));
+        v = _mm256_or_si256(
+            _mm256_mullo_epi16(x, vq),
+            _mm256_cmpgt_epi16(_mm256_mulhi_epu16(x, vq), zero));
+        v = _mm256_min_epu16(
+            _mm256_sub_epi16(v, even),
+            _mm256_sub_epi16(_mm256_set1_epi16((short)white_high), s));
+        v = _mm256_sub_epi16(_mm256_xor_si256(v, s), s);
+        v = _mm256_andnot_si256(_mm256_cmpeq_epi16(l, zero), v);
+      }
+      _mm256_storeu_si256((__m256i *)(dequant + 16 * i), v);
+    }
+  }
+  return any;
 }
 #endif
 
@@ -564,7 +690,7 @@ int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
   if (!is_intra(mode)) bias = q / 2;
 #if defined(HAVE_AVX2_PATHS)
   if (has_avx2()) {
-    any = quant_avx2(coeff, d, bias, is_intra(mode), levels);
+    any = quant_avx2(coeff, d, bias, is_intra(mode), levels, NULL, 0);
   } else
 #endif
 #if defined(__SSE2__)
@@ -640,19 +766,19 @@ void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
   for (i = 0; i < 64; i++) coeff[i] = clip(coeff[i], -high - 1, high);
 }
 
-/* Writes the decoded block into PLANE at (X, Y): added to the co-located
- * prediction samples for P-VOPs, clipped to the sample range. */
-static void BlockRebuild(int16_t *plane, const int16_t *prediction,
+/* Writes the decoded block into PLANE at (X, Y): added to the prediction
+ * samples PRED (rows PRED_LINE apart) for P-VOPs, clipped to the sample
+ * range. */
+static void BlockRebuild(int16_t *plane, const int16_t *pred, int pred_line,
                          int prediction_type, int white, int x, int y,
                          int width, int border, const int16_t *block) {
   int i, j, line = width + 2 * border;
   int16_t *out = plane + (size_t)(y + border) * line + x + border;
-  const int16_t *pred = prediction ? prediction + (size_t)y * width + x : NULL;
   if (prediction_type == 1 && pred) {
     for (j = 0; j < 8; j++)
       for (i = 0; i < 8; i++)
         out[j * line + i] =
-            (int16_t)clip(block[j * 8 + i] + pred[j * width + i], 0, white);
+            (int16_t)clip(block[j * 8 + i] + pred[j * pred_line + i], 0, white);
   } else {
     for (j = 0; j < 8; j++)
       for (i = 0; i < 8; i++)
@@ -809,6 +935,31 @@ static void residual_bytes(const uint8_t *src, int line, const int16_t *pred,
     _mm_storeu_si128((__m128i *)(block + 8 * j), v);
   }
 }
+
+/* The macroblock at (X, Y) of the caller's picture of bytes SOURCE8 into
+ * OWN: the luminance in rows of 16, then U and V in rows of 8. All rows
+ * are loaded before any is stored, so that the waits for the caller's
+ * picture, whose chrominance the search has not touched, overlap instead
+ * of coming one block at a time. */
+static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
+                                  int width, int height, uint8_t *own) {
+  const uint8_t *u = source8 + (size_t)width * height;
+  const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
+  __m128i r[16], c[16];
+  int j;
+  for (j = 0; j < 16; j++)
+    r[j] = _mm_loadu_si128(
+        (const __m128i *)(source8 + (size_t)(y + j) * width + x));
+  for (j = 0; j < 8; j++) {
+    size_t at = (size_t)(y / 2 + j) * (width / 2) + x / 2;
+    c[j] = _mm_loadl_epi64((const __m128i *)(u + at));
+    c[j + 8] = _mm_loadl_epi64((const __m128i *)(v + at));
+  }
+  for (j = 0; j < 16; j++) {
+    _mm_storeu_si128((__m128i *)(own + 16 * j), r[j]);
+    _mm_storel_epi64((__m128i *)(own + 256 + 8 * j), c[j]);
+  }
+}
 #endif
 
 /* Asks for the rows of the macroblock two to the right in the caller's
@@ -864,15 +1015,28 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
              levels);
 }
 
-int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
-               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
-               int q, int mode, int *levels) {
+/* The body of code_mb; AVX2 says whether the 256-bit forward transform
+ * runs (a constant in each build). */
+static inline __attribute__((always_inline)) int code_mb_body(
+    Vop *source, const uint8_t *source8, Vop *reference, uint8_t *luma8,
+    const Vop *prediction, const int16_t *mb_pred, int x, int y, int width,
+    int q, int mode, int *levels, int avx2) {
   int b, i, coded = 0, white = GetVopBrightWhite(source),
             plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
   /* The wide reconstruction needs the quantiser's own levels and a sample
    * range that fits 16 bits. */
   int fast = !plain && q > 0 && q < 32 && source->bits_per_pixel <= 11;
+  /* The decoded chrominance's bytes, U and V. */
+  uint8_t *chroma8[2] = {
+      luma8 ? luma8 + BytePlanesU(width, source->height) : NULL,
+      luma8 ? luma8 + BytePlanesV(width, source->height) : NULL};
+#if defined(HAVE_AVX2_PATHS)
+  /* The forward transform's table is made once, here, for every block. */
+  if (avx2) init_fdct_enc();
+#else
+  (void)avx2;
+#endif
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
     prefetch_next_bytes(source8, x, y, width, source->height);
@@ -880,6 +1044,11 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     prefetch_next(source, reference, prediction, x, y, width);
   }
   if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height);
+#if defined(__SSE2__)
+  uint8_t own[384];
+  if (source8 && !plain)
+    load_macroblock_bytes(source8, x, y, width, source->height, own);
+#endif
   for (b = 0; b < 6; b++) {
     const Image *plane = b < 4    ? source->y_chan
                          : b == 4 ? source->u_chan
@@ -897,13 +1066,20 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     int w = b < 4 ? width : width / 2, type = b < 4 ? 1 : 2, j;
     int border = b < 4 ? 16 : 8;
     const int16_t *src = (const int16_t *)plane->samples + (size_t)by * w + bx;
-    int16_t block[64];
-    int coeff[64], *lv = levels + 64 * b, any;
-    uint8_t *bytes =
-        !luma8  ? NULL
-        : b < 4 ? luma8
-                : luma8 + (b == 4 ? BytePlanesU(width, source->height)
-                                  : BytePlanesV(width, source->height));
+    /* The block's prediction samples and the distance between their rows,
+     * or NULL for none. */
+    const int16_t *p =
+        pred       ? (const int16_t *)pred->samples + (size_t)by * w + bx
+        : !mb_pred ? NULL
+        : b < 4    ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
+                   : mb_pred + 256 + 64 * (b - 4);
+    int pl = pred ? w : b < 4 ? 16 : 8;
+    /* The block's samples, then its coefficients and its decoded residual;
+     * the residual is rebuilt into REBUILT instead when the quantiser
+     * dequantises as it goes (DEQUANTISED). */
+    int16_t samples[64], rebuilt[64], *block = samples;
+    int coeff[64], *lv = levels + 64 * b, any, dequantised = 0;
+    uint8_t *bytes = !luma8 ? NULL : b < 4 ? luma8 : chroma8[b - 4];
     if (source8) {
       const uint8_t *s8 =
           source8 +
@@ -911,26 +1087,30 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                  : (size_t)width * source->height +
                        (b == 5 ? (size_t)w * (source->height / 2) : 0)) +
           (size_t)by * w + bx;
-      const int16_t *p =
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
 #if defined(__SSE2__)
       if (!plain)
-        residual_bytes(s8, w, p, w, block);
+        residual_bytes(b < 4 ? own + 128 * (b >> 1) + 8 * (b & 1)
+                             : own + 256 + 64 * (b - 4),
+                       b < 4 ? 16 : 8, p, pl, block);
       else
 #endif
         for (j = 0; j < 8; j++)
           for (i = 0; i < 8; i++)
             block[8 * j + i] =
-                (int16_t)(s8[j * w + i] - (p ? p[j * w + i] : 0));
-    } else if (pred) {
-      const int16_t *p = (const int16_t *)pred->samples + (size_t)by * w + bx;
+                (int16_t)(s8[j * w + i] - (p ? p[j * pl + i] : 0));
+    } else if (p) {
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
-          block[8 * j + i] = (int16_t)(src[j * w + i] - p[j * w + i]);
+          block[8 * j + i] = (int16_t)(src[j * w + i] - p[j * pl + i]);
     } else {
       for (j = 0; j < 8; j++) memcpy(block + 8 * j, src + j * w, 16);
     }
-    fdct_enc(block);
+#if defined(HAVE_AVX2_PATHS)
+    if (avx2)
+      fdct_enc_avx2(block);
+    else
+#endif
+      fdct_enc(block);
     if (plain || q <= 0 || q >= 32) {
       memset(lv, 0, 64 * sizeof(int));
       for (i = 0; i < 64; i++) coeff[i] = block[i];
@@ -939,15 +1119,36 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
       }
       any = i < 64;
     } else {
-      any = BlockQuantH263Fast(block, q, mode, type, lv);
+#if defined(HAVE_AVX2_PATHS)
+      if (avx2) {
+        /* BlockQuantH263Fast's steps, inlined, with the dequantisation of
+         * the fast reconstruction below. */
+        dequantised = fast && (target || white <= 255);
+        any =
+            quant_avx2(block, 2 * q, is_intra(mode) ? 0 : q / 2, is_intra(mode),
+                       lv, dequantised ? rebuilt : NULL, high);
+        if (is_intra(mode)) {
+          int s = cal_dc_scaler(q, type);
+          lv[0] = clip((block[0] + s / 2) / s, 1, 254);
+          any = 1;
+          if (dequantised)
+            rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
+        }
+      } else
+#endif
+        any = BlockQuantH263Fast(block, q, mode, type, lv);
     }
     if (any) coded |= 0x20 >> b;
 #if defined(__SSE2__)
     if (fast && (target || white <= 255)) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
-      const int16_t *p =
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
-      if (!any && !is_intra(mode)) {
+      if (dequantised) {
+        /* All zero without levels, as the decoded residual is. */
+        block = rebuilt;
+#if defined(HAVE_AVX2_PATHS)
+        if (any || is_intra(mode)) idct_enc_avx2(block);
+#endif
+      } else if (!any && !is_intra(mode)) {
         /* Eight wide stores: a string store starts too slowly for 128
          * bytes. */
         for (j = 0; j < 8; j++)
@@ -955,15 +1156,20 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
       } else {
         dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
                      block);
-        idct_enc(block);
+#if defined(HAVE_AVX2_PATHS)
+        if (avx2)
+          idct_enc_avx2(block);
+        else
+#endif
+          idct_enc(block);
       }
       if (!target) {
-        rebuild_fast_bytes(bytes + at, w + 2 * border, p, w, white,
+        rebuild_fast_bytes(bytes + at, w + 2 * border, p, pl, white,
                            is_intra(mode), block);
         continue;
       }
-      rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, w, white,
-                   is_intra(mode), block);
+      rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, pl,
+                   white, is_intra(mode), block);
       if (bytes)
         copy_bytes((int16_t *)target->samples + at, w + 2 * border, bytes + at);
       continue;
@@ -971,7 +1177,7 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
 #endif
     if (!any && !is_intra(mode)) {
       /* No levels: the decoded residual is zero. */
-      memset(block, 0, sizeof(block));
+      memset(block, 0, sizeof(samples));
     } else {
       BlockDequantH263(lv, q, mode, type, coeff, source->bits_per_pixel);
       for (i = 0; i < 64; i++) block[i] = (int16_t)coeff[i];
@@ -982,19 +1188,16 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     if (!target) {
       /* Straight into the bytes: the samples BlockRebuild would store. */
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
-      const int16_t *p =
-          pred ? (const int16_t *)pred->samples + (size_t)by * w + bx : NULL;
       int line = w + 2 * border;
       for (j = 0; j < 8; j++)
         for (i = 0; i < 8; i++)
           bytes[at + (size_t)j * line + i] = (uint8_t)clip(
-              block[j * 8 + i] + (p ? p[j * w + i] : 0), 0, white);
+              block[j * 8 + i] + (p ? p[j * pl + i] : 0), 0, white);
       continue;
     }
-    BlockRebuild((int16_t *)target->samples,
-                 pred ? (const int16_t *)pred->samples : NULL,
-                 is_intra(mode) && !prediction ? 0 : 1, white, bx, by, w,
-                 b < 4 ? 16 : 8, block);
+    BlockRebuild((int16_t *)target->samples, p, pl,
+                 is_intra(mode) && !p ? 0 : 1, white, bx, by, w, b < 4 ? 16 : 8,
+                 block);
     if (bytes) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *out = (const int16_t *)target->samples + at;
@@ -1005,4 +1208,46 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
     }
   }
   return coded;
+}
+
+#if defined(HAVE_AVX2_PATHS)
+/* The coding of a macroblock built for AVX2 processors, with the
+ * transforms and the quantiser inlined into it. */
+__attribute__((target("avx2"), flatten)) static int code_mb_avx2(
+    Vop *source, const uint8_t *source8, Vop *reference, uint8_t *luma8,
+    const Vop *prediction, const int16_t *mb_pred, int x, int y, int width,
+    int q, int mode, int *levels) {
+  return code_mb_body(source, source8, reference, luma8, prediction, mb_pred, x,
+                      y, width, q, mode, levels, 1);
+}
+#endif
+
+/* CodeMBInto with the prediction from the picture PREDICTION or, when
+ * that is NULL, from the macroblock's own MB_PRED (MB_PREDICTION_SIZE
+ * samples), or from neither. */
+static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
+                   uint8_t *luma8, const Vop *prediction,
+                   const int16_t *mb_pred, int x, int y, int width, int q,
+                   int mode, int *levels) {
+#if defined(HAVE_AVX2_PATHS)
+  if (!mpeg4enc_plain() && has_avx2())
+    return code_mb_avx2(source, source8, reference, luma8, prediction, mb_pred,
+                        x, y, width, q, mode, levels);
+#endif
+  return code_mb_body(source, source8, reference, luma8, prediction, mb_pred, x,
+                      y, width, q, mode, levels, 0);
+}
+
+int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
+               uint8_t *luma8, const Vop *prediction, int x, int y, int width,
+               int q, int mode, int *levels) {
+  return code_mb(source, source8, reference, luma8, prediction, NULL, x, y,
+                 width, q, mode, levels);
+}
+
+int CodeMBPredicted(Vop *source, const uint8_t *source8, Vop *reference,
+                    uint8_t *luma8, const int16_t *prediction, int x, int y,
+                    int width, int q, int mode, int *levels) {
+  return code_mb(source, source8, reference, luma8, NULL, prediction, x, y,
+                 width, q, mode, levels);
 }

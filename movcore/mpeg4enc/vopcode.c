@@ -54,6 +54,9 @@ typedef struct {
   int mid_grey;
   uint8_t *luma8;         /* the decoded picture as bytes too, or NULL */
   const uint8_t *source8; /* the current picture as bytes, or NULL */
+  /* The search's buffer of each macroblock's prediction, or NULL when the
+   * prediction picture holds it. */
+  const int16_t *mb_pred;
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -196,6 +199,7 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   m->bs = bs;
   m->luma8 = NULL;
   m->source8 = NULL;
+  m->mb_pred = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
@@ -239,8 +243,12 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   int mode = mode_of[r * m->columns + c];
   int at = 2 * r * (int)mv_x->width + 2 * c;
   /* An intra macroblock's pattern comes after its AC prediction. */
-  cbp = CodeMBInto(picture, m->source8, reference, m->luma8, prediction, 16 * c,
-                   16 * r, picture->width, m->q, mode, levels);
+  if (m->mb_pred)
+    cbp = CodeMBPredicted(picture, m->source8, reference, m->luma8, m->mb_pred,
+                          16 * c, 16 * r, picture->width, m->q, mode, levels);
+  else
+    cbp = CodeMBInto(picture, m->source8, reference, m->luma8, prediction,
+                     16 * c, 16 * r, picture->width, m->q, mode, levels);
   if (mode == MB_MODE_INTER && !cbp && ((float *)mv_x->samples)[at] == 0 &&
       ((float *)mv_y->samples)[at] == 0) {
     Bitstream_PutBits(bs, 1, 1); /* not coded */
@@ -359,6 +367,9 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       begin_loop(&m, bs, current, q);
       m.luma8 = reconstruction8;
       m.source8 = luma8;
+      /* Each macroblock is coded right after its search: its prediction
+       * need not go through a picture. */
+      if (!mpeg4enc_plain()) m.mb_pred = MotionSearchPredictionBuffer(search);
     }
     if (search && m.store) {
       for (r = 0; r < current->height / 16; r++)

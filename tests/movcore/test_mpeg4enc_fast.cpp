@@ -135,9 +135,10 @@ TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
 }
 
 // A macroblock rebuilt into the bytes alone comes out as the bytes written
-// beside the 16-bit planes: intra and inter, plain and fast, from fine to
-// coarse quantizers, on noise whose decoded sums pass both ends of the
-// sample range.
+// beside the 16-bit planes, and so does one predicted from its own buffer
+// instead of the prediction picture: intra and inter, plain and fast, from
+// fine to coarse quantizers, on noise whose decoded sums pass both ends of
+// the sample range.
 TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
@@ -160,20 +161,81 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
       for(int mode : {MB_MODE_INTRA, MB_MODE_INTER}) {
         Vop *reference = AllocVop(w + 32, h + 32);
         init_vop(reference);
-        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size());
-        int levels_beside[6 * 64], levels_alone[6 * 64];
+        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size()), buffered(beside.size());
+        int levels_beside[6 * 64], levels_alone[6 * 64], levels_buffered[6 * 64];
         const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
+        // The same prediction as the macroblock's own buffer: zero for an
+        // intra macroblock, as the search leaves it.
+        std::vector<int16_t> own(MB_PREDICTION_SIZE, 0);
+        for(int j = 0; j < 16 && p; j++)
+          for(int i = 0; i < 16; i++) {
+            own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
+            if(i < 8 && j < 8)
+              for(int k = 1; k < 3; k++) own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
+          }
         with_plain(plain, [&] {
           CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode, levels_beside);
           CodeMBInto(source, source8.data(), nullptr, alone.data(), p, 16, 16, w, q, mode, levels_alone);
+          CodeMBPredicted(source, source8.data(), nullptr, buffered.data(), own.data(), 16, 16, w, q, mode,
+                          levels_buffered);
         });
         EXPECT_TRUE(std::equal(levels_alone, levels_alone + 6 * 64, levels_beside))
             << "plain " << plain << " q " << q << " mode " << mode;
+        EXPECT_TRUE(std::equal(levels_buffered, levels_buffered + 6 * 64, levels_beside))
+            << "plain " << plain << " q " << q << " mode " << mode;
         EXPECT_EQ(alone, beside) << "plain " << plain << " q " << q << " mode " << mode;
+        EXPECT_EQ(buffered, beside) << "plain " << plain << " q " << q << " mode " << mode;
         // The macroblock did reach both ends.
         EXPECT_TRUE(std::count(alone.begin(), alone.end(), 0) > 0 && std::count(alone.begin(), alone.end(), 255) > 0);
         FreeVop(reference);
       }
+  FreeVop(source), FreeVop(prediction);
+}
+
+// Wherever the fast and the plain coding of a macroblock reach the same
+// levels (their forward transforms differ by a hair), they decode them to
+// the same samples: the fast path dequantises while it quantises. Intra
+// and inter, fine to coarse quantizers, on residuals that reach both ends
+// of their range, where coarse levels pass the largest coefficient.
+TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
+{
+  const int w = 32, h = 32;
+  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
+  init_vop(source), init_vop(prediction);
+  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)), (int16_t *)GetImageData(GetVopU(source)),
+                        (int16_t *)GetImageData(GetVopV(source))};
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)), (int16_t *)GetImageData(GetVopU(prediction)),
+                      (int16_t *)GetImageData(GetVopV(prediction))};
+  uint32_t state = 4242;
+  int same = 0, trials = 0;
+  for(int q : {1, 2, 5, 12, 17, 31})
+    for(int mode : {MB_MODE_INTRA, MB_MODE_INTER})
+      for(int n = 0; n < 12; n++) {
+        // Smooth halves of opposite extremes give large low coefficients,
+        // noise gives many small ones.
+        for(size_t i = 0, k = 0; k < 3; k++) {
+          size_t count = k ? size_t(w) * h / 4 : size_t(w) * h, line = k ? w / 2 : w;
+          for(size_t at = 0; at < count; at++, i++) {
+            bool left = at % line < line / 2;
+            int v = n % 3 == 0 ? (left ? 255 : 0) : n % 3 == 1 ? int(next(state) % 256)
+                                                                : (left ? 250 : 5) + int(next(state) % 5);
+            source8[i] = uint8_t(v);
+            planes[k][at] = int16_t(v);
+            pred[k][at] = int16_t(n % 3 == 0 ? (left ? 0 : 255) : next(state) % 256);
+          }
+        }
+        const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
+        std::vector<uint8_t> plain(BytePlanesSize(w, h)), fast(plain.size());
+        int levels_plain[6 * 64], levels_fast[6 * 64];
+        with_plain(true, [&] { CodeMBInto(source, source8.data(), nullptr, plain.data(), p, 16, 16, w, q, mode, levels_plain); });
+        with_plain(false, [&] { CodeMBInto(source, source8.data(), nullptr, fast.data(), p, 16, 16, w, q, mode, levels_fast); });
+        trials++;
+        if(!std::equal(levels_plain, levels_plain + 6 * 64, levels_fast)) continue;
+        same++;
+        EXPECT_EQ(fast, plain) << "q " << q << " mode " << mode << " case " << n;
+      }
+  EXPECT_GE(same, trials * 3 / 4);
   FreeVop(source), FreeVop(prediction);
 }
 
