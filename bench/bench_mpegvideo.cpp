@@ -98,6 +98,42 @@ BENCHMARK(BM_PgstDecode)
     ->UseRealTime()
     ->MinTime(2);
 
+// The frames alone of stream ARG 0 on ARG 1 slice threads: the open, which
+// decodes the first picture on one thread before the thread count can be
+// set, is left out of the time, so that the pair of thread counts shows how
+// the decoding of pictures itself scales.
+void BM_PgstDecodeOpened(benchmark::State &state) {
+  const std::string &path = fixture().path((int)state.range(0));
+  int cpus = (int)state.range(1);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int error = 0;
+    pgst_t *file = path.empty() ? nullptr : pgst_open(path.c_str(), &error);
+    if (!file || !pgst_total_vstreams(file)) {
+      state.ResumeTiming();
+      state.SkipWithError("no stream");
+      if (file) pgst_close(file);
+      return;
+    }
+    state.ResumeTiming();
+    pgst_set_cpus(file, cpus);
+    char *y, *u, *v;
+    while (!pgst_read_yuvframe_ptr(file, &y, &u, &v, 0) && y) frames++;
+    state.PauseTiming();
+    pgst_close(file);
+    state.ResumeTiming();
+  }
+  state.counters["fps"] =
+      benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.SetLabel(kStreams[state.range(0)].size);
+}
+BENCHMARK(BM_PgstDecodeOpened)
+    ->ArgsProduct({{1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+
 // The outside anchor in this process: the stream's bytes, read into memory
 // once, split into pictures by libavcodec's parser and decoded on one
 // thread, every frame received.
