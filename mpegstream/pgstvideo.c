@@ -98,8 +98,12 @@ static void derive_geometry(const pgstvideo_t *v, geometry_t *g) {
 static int geometry_matches(const pgstvideo_t *v) {
   geometry_t g;
   derive_geometry(v, &g);
+  /* the frame memory was made for frame_chroma_format: a sequence
+   * extension that changes the format needs new memory as a size change
+   * does */
   return g.mb_width == v->mb_width && g.mb_height == v->mb_height &&
-         g.chroma_format == v->chroma_format;
+         g.chroma_format == v->chroma_format &&
+         g.chroma_format == v->frame_chroma_format;
 }
 
 /* Zeroed memory for one frame. Prediction reads rows a plane width apart
