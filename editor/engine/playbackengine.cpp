@@ -271,7 +271,12 @@ void PlaybackEngine::run() {
     wait_render_engine();
 
     que->input_lock->lock("PlaybackEngine::run");
-    if (load_shared(done)) return;
+    if (load_shared(done)) {
+      // The queue stays usable: the stop that set done may still be on its
+      // way in, and its sender must not wait for this thread.
+      que->input_lock->unlock();
+      return;
+    }
     command->copy_from(&que->command);
     que->command.reset();
     que->input_lock->unlock();
