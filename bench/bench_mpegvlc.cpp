@@ -14,6 +14,7 @@
 #include "mpegstream/libpgst.h"
 #include "mpegstream/pgstslice.h"
 #include "mpegstream/pgstvlc.h"
+#include "tests/mpegstream/bitwriter.h"
 
 namespace {
 
@@ -22,34 +23,6 @@ constexpr int kBlocks = 100000;
 struct Blocks {
   std::vector<uint8_t> bytes;
   int64_t coefficients = 0;
-};
-
-class Writer {
- public:
-  void put(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; i--) bit((value >> i) & 1);
-  }
-  void put(const char *code) {
-    for (; *code; code++)
-      if (*code == '0' || *code == '1') bit(*code - '0');
-  }
-  std::vector<uint8_t> &bytes() {
-    while (n_) bit(0);
-    return bytes_;
-  }
-
- private:
-  void bit(int b) {
-    acc_ = (uint8_t)((acc_ << 1) | b);
-    if (++n_ == 8) {
-      bytes_.push_back(acc_);
-      acc_ = 0;
-      n_ = 0;
-    }
-  }
-  std::vector<uint8_t> bytes_;
-  uint8_t acc_ = 0;
-  int n_ = 0;
 };
 
 const Blocks &blocks() {
@@ -67,7 +40,7 @@ const Blocks &blocks() {
     }
     std::discrete_distribution<int> pick(weights.begin(), weights.end());
     std::mt19937 random(1);
-    Writer w;
+    pgsttest::bits::BitWriter w;
     for (int n = 0; n < kBlocks; n++) {
       int position = 0, count = 1 + (int)(random() % 25);
       for (int i = 0; i < count; i++) {

@@ -760,15 +760,9 @@ __attribute__((target("avx2"))) static void idct_put_avx2(
 }
 #undef AVX2
 
-static int has_avx2(void) {
-  static int known = -1;
-  int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
-  if (has < 0) {
-    has = __builtin_cpu_supports("avx2") ? 1 : 0;
-    __atomic_store_n(&known, has, __ATOMIC_RELAXED);
-  }
-  return has;
-}
+/* The processor's features are read once, before any library code runs;
+ * asking is a load. */
+static int has_avx2(void) { return __builtin_cpu_supports("avx2") != 0; }
 #endif
 
 void pgstvideo_idct_conversion(int16_t *block) {

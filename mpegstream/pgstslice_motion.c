@@ -393,6 +393,26 @@ static void form_component(const predict_set_t *k, const unsigned char *src,
              xh, yh, avg);
 }
 
+/* A luminance prediction's line step, rows, position and vector turned
+ * into the chrominance planes' for the stream's chroma format; returns the
+ * chrominance block's width. */
+static inline int chroma_geometry(const pgstvideo_t *v, int *lx, int *h,
+                                  int *x, int *y, int *dx, int *dy) {
+  int w = 16;
+  if (v->chroma_format != 3) {
+    *lx >>= 1;
+    w = 8;
+    *x >>= 1;
+    *dx /= 2;
+  }
+  if (v->chroma_format == 1) {
+    *h >>= 1;
+    *y >>= 1;
+    *dy /= 2;
+  }
+  return w;
+}
+
 /* Luminance and both chrominance planes of one elementary prediction. */
 static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
                             unsigned char *dst[3], int dfield, int lx, int lx2,
@@ -400,19 +420,8 @@ static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
   const predict_set_t *k = kernels();
   form_component(k, src[0], dst[0], NULL, NULL, lx, lx2, 16, h, x, y, dx, dy,
                  avg, sfield, dfield, v->coded_width, v->coded_height);
-  int w = 16;
-  if (v->chroma_format != 3) {
-    lx >>= 1;
-    lx2 >>= 1;
-    w = 8;
-    x >>= 1;
-    dx /= 2;
-  }
-  if (v->chroma_format == 1) {
-    h >>= 1;
-    y >>= 1;
-    dy /= 2;
-  }
+  int w = chroma_geometry(v, &lx, &h, &x, &y, &dx, &dy);
+  if (v->chroma_format != 3) lx2 >>= 1;
   form_component(k, src[1], dst[1], src[2], dst[2], lx, lx2, w, h, x, y, dx,
                  dy, avg, sfield, dfield, v->chroma_width, v->chroma_height);
 }
@@ -445,18 +454,7 @@ static void form_frame_prediction(pgstvideo_t *v, unsigned char *src[3],
   const predict_set_t *k = kernels();
   form_frame_component(k, src[0], dst[0], NULL, NULL, lx, 16, h, x, y, dx, dy,
                        avg, v->coded_width, v->coded_height);
-  int w = 16;
-  if (v->chroma_format != 3) {
-    lx >>= 1;
-    w = 8;
-    x >>= 1;
-    dx /= 2;
-  }
-  if (v->chroma_format == 1) {
-    h >>= 1;
-    y >>= 1;
-    dy /= 2;
-  }
+  int w = chroma_geometry(v, &lx, &h, &x, &y, &dx, &dy);
   form_frame_component(k, src[1], dst[1], src[2], dst[2], lx, w, h, x, y, dx,
                        dy, avg, v->chroma_width, v->chroma_height);
 }

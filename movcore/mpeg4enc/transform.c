@@ -285,15 +285,9 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
         _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
 }
 
-static int has_avx2(void) {
-  static int known = -1;
-  int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
-  if (has < 0) {
-    has = __builtin_cpu_supports("avx2") ? 1 : 0;
-    __atomic_store_n(&known, has, __ATOMIC_RELAXED);
-  }
-  return has;
-}
+/* The processor's features are read once, before any library code runs;
+ * asking is a load. */
+static int has_avx2(void) { return __builtin_cpu_supports("avx2") != 0; }
 #endif
 #endif
 
@@ -328,251 +322,13 @@ void fdct_enc(int16_t *block) {
     block[i] = (int16_t)floor(d[i] * final_factor[i] + 0.499999);
 }
 
-/* Inverse transform constants: 2048 x sqrt(2) x cos(k pi / 16). */
-#define W1 2841
-#define W2 2676
-#define W3 2408
-#define W5 1609
-#define W6 1108
-#define W7 565
-
 static int clip256(int v) { return v < -256 ? -256 : v > 255 ? 255 : v; }
-
-#if defined(__SSE2__)
-/* The same integer inverse transform eight rows or columns at a time,
- * every product taken in 32 bits by pairing the two samples that share
- * it, so the output is the plain one's to the bit. The shortcuts of the
- * plain passes for blocks with no AC give what the full arithmetic gives,
- * so this version has none. */
-
-/* 32-bit halves (lanes 0-3, 4-7) of one value. */
-typedef struct {
-  __m128i lo, hi;
-} wide_t;
-
-/* A * P + B * Q per lane of the sample vectors A and B. */
-static inline wide_t pair_products(__m128i a, __m128i b, int p, int q) {
-  const __m128i k =
-      _mm_set1_epi32((int)(((uint32_t)(uint16_t)q << 16) | (uint16_t)p));
-  wide_t w;
-  w.lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
-  w.hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
-  return w;
-}
-
-static inline wide_t widen_scaled(__m128i a, int shift, int add) {
-  const __m128i k = _mm_set1_epi32(add);
-  wide_t w;
-  w.lo = _mm_add_epi32(
-      _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), shift), k);
-  w.hi = _mm_add_epi32(
-      _mm_slli_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16), shift), k);
-  return w;
-}
-
-static inline wide_t wadd(wide_t a, wide_t b) {
-  wide_t w = {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
-  return w;
-}
-
-static inline wide_t wsub(wide_t a, wide_t b) {
-  wide_t w = {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
-  return w;
-}
-
-static inline wide_t wshift(wide_t a, int add, int shift) {
-  const __m128i k = _mm_set1_epi32(add);
-  wide_t w = {_mm_srai_epi32(_mm_add_epi32(a.lo, k), shift),
-              _mm_srai_epi32(_mm_add_epi32(a.hi, k), shift)};
-  return w;
-}
-
-/* 181 A, with the wrap-around of 32-bit arithmetic. */
-static inline __m128i times181(__m128i a) {
-  return _mm_add_epi32(
-      _mm_add_epi32(_mm_slli_epi32(a, 7), _mm_slli_epi32(a, 5)),
-      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 4), _mm_slli_epi32(a, 2)),
-                    a));
-}
-
-/* To 16 bits as a cast does: the low half of each lane. */
-static inline __m128i narrow(wide_t a) {
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a.lo, 16), 16),
-                         _mm_srai_epi32(_mm_slli_epi32(a.hi, 16), 16));
-}
-
-/* One pass over V[0..7] (the eight inputs of each lane); ROW selects the
- * scaling and rounding of the row pass, else those of the column pass
- * with its clipping. */
-static inline void idct_pass(__m128i *v, int row) {
-  int up = row ? 11 : 8, add0 = row ? 128 : 8192, r = row ? 0 : 4;
-  int s = row ? 0 : 3;
-  wide_t x0 = widen_scaled(v[0], up, add0), x1 = widen_scaled(v[4], up, 0);
-  wide_t x4 = wshift(pair_products(v[1], v[7], W1, W7), r, s);
-  wide_t x5 = wshift(pair_products(v[1], v[7], W7, -W1), r, s);
-  wide_t x6 = wshift(pair_products(v[5], v[3], W5, W3), r, s);
-  wide_t x7 = wshift(pair_products(v[5], v[3], W3, -W5), r, s);
-  wide_t x2 = wshift(pair_products(v[2], v[6], W6, -W2), r, s);
-  wide_t x3 = wshift(pair_products(v[2], v[6], W2, W6), r, s);
-  wide_t x8 = wadd(x0, x1), t;
-  int out_shift = row ? 8 : 14, k;
-  wide_t o[8];
-  x0 = wsub(x0, x1);
-  x1 = wadd(x4, x6);
-  x4 = wsub(x4, x6);
-  x6 = wadd(x5, x7);
-  x5 = wsub(x5, x7);
-  x7 = wadd(x8, x3);
-  x8 = wsub(x8, x3);
-  x3 = wadd(x0, x2);
-  x0 = wsub(x0, x2);
-  t = wadd(x4, x5);
-  t.lo = times181(t.lo);
-  t.hi = times181(t.hi);
-  x2 = wshift(t, 128, 8);
-  t = wsub(x4, x5);
-  t.lo = times181(t.lo);
-  t.hi = times181(t.hi);
-  x4 = wshift(t, 128, 8);
-  o[0] = wadd(x7, x1);
-  o[1] = wadd(x3, x2);
-  o[2] = wadd(x0, x4);
-  o[3] = wadd(x8, x6);
-  o[4] = wsub(x8, x6);
-  o[5] = wsub(x0, x4);
-  o[6] = wsub(x3, x2);
-  o[7] = wsub(x7, x1);
-  for (k = 0; k < 8; k++) {
-    wide_t w = wshift(o[k], 0, out_shift);
-    if (row) {
-      v[k] = narrow(w);
-    } else {
-      __m128i n = _mm_packs_epi32(w.lo, w.hi);
-      v[k] = _mm_max_epi16(_mm_min_epi16(n, _mm_set1_epi16(255)),
-                           _mm_set1_epi16(-256));
-    }
-  }
-}
-
-static void idct_enc_sse2(int16_t *block) {
-  __m128i v[8];
-  int k;
-  for (k = 0; k < 8; k++)
-    v[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
-  /* Lanes are rows for the row pass, then columns for the column pass. */
-  transpose8_epi16(v);
-  idct_pass(v, 1);
-  transpose8_epi16(v);
-  idct_pass(v, 0);
-  for (k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), v[k]);
-}
-#endif
-
-#if defined(__SSE2__) && defined(HAVE_AVX2_PATHS)
-/* idct_pass with the eight 32-bit lanes of each value in one register:
- * the same products, sums and shifts, lane for lane. */
-__attribute__((target("avx2"))) static inline __m256i idct_pairs(__m128i a,
-                                                                 __m128i b,
-                                                                 int p, int q) {
-  const __m256i k =
-      _mm256_set1_epi32((int)(((uint32_t)(uint16_t)q << 16) | (uint16_t)p));
-  return _mm256_madd_epi16(
-      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)),
-                              _mm_unpackhi_epi16(a, b), 1),
-      k);
-}
-
-__attribute__((target("avx2"))) static inline __m256i idct_round(__m256i a,
-                                                                 int add,
-                                                                 int shift) {
-  return _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(add)), shift);
-}
-
-/* 181 A, with the wrap-around of 32-bit arithmetic. */
-__attribute__((target("avx2"))) static inline __m256i idct_181(__m256i a) {
-  return _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_slli_epi32(a, 7), _mm256_slli_epi32(a, 5)),
-      _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_slli_epi32(a, 4), _mm256_slli_epi32(a, 2)),
-          a));
-}
-
-__attribute__((target("avx2"))) static inline void idct_pass_avx2(__m128i *v,
-                                                                  int row) {
-  int up = row ? 11 : 8, add0 = row ? 128 : 8192, r = row ? 0 : 4;
-  int s = row ? 0 : 3, out_shift = row ? 8 : 14, k;
-  __m256i x0 =
-      _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepi16_epi32(v[0]), up),
-                       _mm256_set1_epi32(add0));
-  __m256i x1 = _mm256_slli_epi32(_mm256_cvtepi16_epi32(v[4]), up);
-  __m256i x4 = idct_round(idct_pairs(v[1], v[7], W1, W7), r, s);
-  __m256i x5 = idct_round(idct_pairs(v[1], v[7], W7, -W1), r, s);
-  __m256i x6 = idct_round(idct_pairs(v[5], v[3], W5, W3), r, s);
-  __m256i x7 = idct_round(idct_pairs(v[5], v[3], W3, -W5), r, s);
-  __m256i x2 = idct_round(idct_pairs(v[2], v[6], W6, -W2), r, s);
-  __m256i x3 = idct_round(idct_pairs(v[2], v[6], W2, W6), r, s);
-  __m256i x8 = _mm256_add_epi32(x0, x1);
-  __m256i o[8];
-  x0 = _mm256_sub_epi32(x0, x1);
-  x1 = _mm256_add_epi32(x4, x6);
-  x4 = _mm256_sub_epi32(x4, x6);
-  x6 = _mm256_add_epi32(x5, x7);
-  x5 = _mm256_sub_epi32(x5, x7);
-  x7 = _mm256_add_epi32(x8, x3);
-  x8 = _mm256_sub_epi32(x8, x3);
-  x3 = _mm256_add_epi32(x0, x2);
-  x0 = _mm256_sub_epi32(x0, x2);
-  x2 = idct_round(idct_181(_mm256_add_epi32(x4, x5)), 128, 8);
-  x4 = idct_round(idct_181(_mm256_sub_epi32(x4, x5)), 128, 8);
-  o[0] = _mm256_add_epi32(x7, x1);
-  o[1] = _mm256_add_epi32(x3, x2);
-  o[2] = _mm256_add_epi32(x0, x4);
-  o[3] = _mm256_add_epi32(x8, x6);
-  o[4] = _mm256_sub_epi32(x8, x6);
-  o[5] = _mm256_sub_epi32(x0, x4);
-  o[6] = _mm256_sub_epi32(x3, x2);
-  o[7] = _mm256_sub_epi32(x7, x1);
-  for (k = 0; k < 8; k++) {
-    __m256i w = _mm256_srai_epi32(o[k], out_shift);
-    if (row) /* to 16 bits as a cast does */
-      w = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
-    v[k] = _mm_packs_epi32(_mm256_castsi256_si128(w),
-                           _mm256_extracti128_si256(w, 1));
-    if (!row)
-      v[k] = _mm_max_epi16(_mm_min_epi16(v[k], _mm_set1_epi16(255)),
-                           _mm_set1_epi16(-256));
-  }
-}
-
-__attribute__((target("avx2"))) static void idct_enc_avx2(int16_t *block) {
-  __m128i v[8];
-  int k;
-  for (k = 0; k < 8; k++)
-    v[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
-  transpose8_epi16(v);
-  idct_pass_avx2(v, 1);
-  transpose8_epi16(v);
-  idct_pass_avx2(v, 0);
-  for (k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), v[k]);
-}
-#endif
 
 void idct_enc(int16_t *block) {
   int i;
-#if defined(__SSE2__)
-  if (!mpeg4enc_plain()) {
-#if defined(HAVE_AVX2_PATHS)
-    if (has_avx2()) {
-      idct_enc_avx2(block);
-      return;
-    }
-#endif
-    idct_enc_sse2(block);
-    return;
-  }
-#endif
-  /* The MPEG stream library's integer transform, whose result the
-   * decoders reproduce, limited to the range a residual can take. */
+  /* The MPEG stream library's integer transform (in vector form where the
+   * processor has it), whose result the decoders reproduce, limited to the
+   * range a residual can take. */
   pgstvideo_idct_conversion(block);
   for (i = 0; i < 64; i++) block[i] = (int16_t)clip256(block[i]);
 }
@@ -1146,7 +902,7 @@ static inline __attribute__((always_inline)) int code_mb_body(
         /* All zero without levels, as the decoded residual is. */
         block = rebuilt;
 #if defined(HAVE_AVX2_PATHS)
-        if (any || is_intra(mode)) idct_enc_avx2(block);
+        if (any || is_intra(mode)) idct_enc(block);
 #endif
       } else if (!any && !is_intra(mode)) {
         /* Eight wide stores: a string store starts too slowly for 128
@@ -1156,12 +912,7 @@ static inline __attribute__((always_inline)) int code_mb_body(
       } else {
         dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
                      block);
-#if defined(HAVE_AVX2_PATHS)
-        if (avx2)
-          idct_enc_avx2(block);
-        else
-#endif
-          idct_enc(block);
+        idct_enc(block);
       }
       if (!target) {
         rebuild_fast_bytes(bytes + at, w + 2 * border, p, pl, white,

@@ -1,5 +1,5 @@
-// A bit writer and the headers of hand-made MPEG video streams, for what
-// the encoders at hand do not make.
+// The headers of hand-made MPEG video streams, written through BitWriter,
+// for what the encoders at hand do not make.
 #ifndef VZ_TESTS_MPEGSTREAM_VIDEOBITS_H
 #define VZ_TESTS_MPEGSTREAM_VIDEOBITS_H
 
@@ -9,45 +9,11 @@
 #include <string>
 
 #include "mpegstream/pgstvideo.h"
+#include "bitwriter.h"
 #include "pgsttest.h"
 
 namespace pgsttest {
 namespace bits {
-
-class BitWriter {
- public:
-  void put(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; i--) bit((value >> i) & 1);
-  }
-  void put(const char *code) {
-    for (; *code; code++)
-      if (*code == '0' || *code == '1') bit(*code - '0');
-  }
-  void align() {
-    while (n_) bit(0);
-  }
-  void start_code(int code) {
-    align();
-    for (int b : {0, 0, 1, code}) bytes_.push_back((uint8_t)b);
-  }
-  const Bytes &bytes() {
-    align();
-    return bytes_;
-  }
-
- private:
-  void bit(int b) {
-    acc_ = (uint8_t)((acc_ << 1) | b);
-    if (++n_ == 8) {
-      bytes_.push_back(acc_);
-      acc_ = 0;
-      n_ = 0;
-    }
-  }
-  Bytes bytes_;
-  uint8_t acc_ = 0;
-  int n_ = 0;
-};
 
 // DC size codes of luminance and chrominance for sizes 0 to 8.
 inline const char *const kLumaDc[] = {"100",  "00",    "01",     "101",    "110",
