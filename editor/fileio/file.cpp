@@ -546,6 +546,15 @@ int File::read_frame(VFrame *frame, int is_thread) {
   int64_t position = current_frame;
   int layer = current_layer;
 
+  // A compressed frame is the stored one, for copying into an output
+  // without decoding: neither cached nor converted.
+  if (frame->get_color_model() == GX_COMPRESSED) {
+    std::lock_guard<std::recursive_mutex> guard(handler_lock);
+    int result = file ? file->read_compressed_frame(frame, position, layer) : 1;
+    if (!result) frame->set_number(position);
+    return result;
+  }
+
   VFrame *decoded = cache_take(position, layer);
   if (!decoded)
     decoded = decode_frame(position, layer, frame->get_color_model());

@@ -264,6 +264,23 @@ int FileMOV::write_frames(VFrame ***frames, int len) {
   return result;
 }
 
+int FileMOV::read_compressed_frame(VFrame *frame, int64_t position, int layer) {
+  if (!fd || layer < 0 || layer >= quicktime_video_tracks(fd) || position < 0 ||
+      position >= quicktime_video_length(fd, layer))
+    return 1;
+  long size = quicktime_frame_size(fd, position, layer);
+  // A stored size beyond what a frame of this kind can hold is a broken
+  // file, not a reason to allocate it.
+  const long limit = 256L << 20;
+  if (size <= 0 || size > limit) return 1;
+  if (frame->allocate_compressed_data(size)) return 1;
+  quicktime_set_video_position(fd, position, layer);
+  long got = quicktime_read_frame(fd, frame->get_data(), layer);
+  if (got != size) return 1;
+  frame->set_compressed_size(size);
+  return 0;
+}
+
 int FileMOV::can_copy_from(Asset *source, int64_t position) {
   if (!fd || !source) return 0;
   if (source->format != FILE_MOV && source->format != FILE_AVI) return 0;

@@ -23,6 +23,7 @@ class CacheBase;
 class CICache;
 class EDL;
 class ExportEDL;
+class Render;
 class File;
 class FileXML;
 class FrameCache;
@@ -503,6 +504,9 @@ class MWindow : public Thread {
   // The edit-list export: its thread and dialog, made by the first choice
   // of its menu item.
   ExportEDL *exportedl = nullptr;
+  // The render controller: its thread and dialog, made by the first
+  // choice of File > Render....
+  Render *render = nullptr;
 
   // The patch bay and the timeline's popup menus (editor/timeline/
   // mwindowpatch.cpp): the effect dialog for attaching (PLUGIN null) or
