@@ -109,6 +109,13 @@ int FileMOV::open_file(int rd, int wr) {
                 asset->vcodec);
         return 1;
       }
+      // The encoder settings of the output asset; a codec ignores the
+      // keys that are not its own.
+      quicktime_set_parameter(fd, "jpeg_quality", &asset->jpeg_quality);
+      if (asset->h264_fix_bitrate)
+        quicktime_set_parameter(fd, "h264_bitrate", &asset->h264_bitrate);
+      else
+        quicktime_set_parameter(fd, "h264_quantizer", &asset->h264_quantizer);
     }
     // AVI output is switched on once the tracks exist and before any media.
     // A movie asked for as AVI that cannot be one is refused rather than

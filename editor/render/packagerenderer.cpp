@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/units.h"
@@ -144,8 +145,9 @@ void PackageRenderer::create_engine() {
     audio_preroll = Units::to_int64(preferences->renderfarm_preroll * sample_rate);
     video_preroll = Units::to_int64(preferences->renderfarm_preroll * frame_rate);
   }
-  if (audio_preroll < 0) audio_preroll = 0;
-  if (video_preroll < 0) video_preroll = 0;
+  // Nothing lies before the project's start: the preroll ends there.
+  audio_preroll = std::max<int64_t>(0, std::min(audio_preroll, package->audio_start));
+  video_preroll = std::max<int64_t>(0, std::min(video_preroll, package->video_start));
   audio_position = package->audio_start - audio_preroll;
   video_position = package->video_start - video_preroll;
 
