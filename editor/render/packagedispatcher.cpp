@@ -9,6 +9,7 @@
 #include "editor/fileio/file.h"
 #include "editor/mainwindow/confirmsave.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -42,7 +43,7 @@ PackageDispatcher::PackageDispatcher()
       packaging_engine(nullptr) {}
 
 PackageDispatcher::~PackageDispatcher() {
-  for (int64_t i = 0; i < total_allocated; i++) delete packages[i];
+  for (int64_t i = 0; i < total_packages; i++) delete packages[i];
   delete[] packages;
   delete packaging_engine;
   delete package_lock;
@@ -149,10 +150,12 @@ int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *
       return 0;
   }
 
-  if (test_overwrite && mwindow) {
+  // Existing files are never overwritten unasked: with a window the user
+  // answers, without one the answer is no.
+  if (test_overwrite) {
     ArrayList<char *> paths;
     get_package_paths(&paths);
-    int result = ConfirmSave::test_files(mwindow, &paths);
+    int result = ConfirmSave::test_files(mwindow && mwindow->gui ? mwindow : nullptr, &paths);
     paths.remove_all_objects();
     return result;
   }

@@ -364,7 +364,7 @@ void Render::start_progress() {
   progress_max = dispatcher->get_progress_max();
   progress_timer->update();
   last_eta = 0;
-  if (mwindow && mwindow->mainprogress && mwindow->gui) {
+  if (mwindow && mwindow->mainprogress) {
     progress = mwindow->mainprogress->start_progress("Rendering...", progress_max);
     render_progress = new RenderProgress(this);
     render_progress->start();
@@ -372,23 +372,26 @@ void Render::start_progress() {
 }
 
 void Render::stop_progress() {
-  if (!progress) {
-    elapsed_time = progress_timer->get_difference() / 1000.0;
-    return;
-  }
-  delete render_progress;
-  render_progress = nullptr;
   std::string text;
-  progress->get_time(text);
-  elapsed_time = progress->get_time();
-  progress->stop_progress();
-  delete progress;
-  progress = nullptr;
+  if (progress) {
+    delete render_progress;
+    render_progress = nullptr;
+    progress->get_time(text);
+    elapsed_time = progress->get_time();
+    progress->stop_progress();
+    delete progress;
+    progress = nullptr;
+  } else {
+    elapsed_time = progress_timer->get_difference() / 1000.0;
+    char time[64];
+    Units::totext(time, (double)(int64_t)elapsed_time, TIME_H_MM_SS, 0, 0, 0);
+    text = time;
+  }
   // A render that failed or was cancelled is never reported as done.
   std::string message;
   if (!result)
     message = "Rendering took " + text;
-  else if (batch_cancelled || result == 2)
+  else if (result == 2)
     message = "Rendering cancelled after " + text;
   else
     message = "Rendering failed after " + text;
@@ -458,7 +461,7 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
   total_rendered = 0;
   local_rate = 0;
   if (!result) {
-    if (mwindow && mwindow->gui) {
+    if (mwindow) {
       show_status("Rendering...", 0);
       hourglass(1);
     } else {
