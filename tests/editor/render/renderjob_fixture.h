@@ -85,15 +85,17 @@ inline Asset *probe(Preferences *preferences, const std::string &path) {
 
 // The project: tracks top to bottom as the timeline lists them.
 struct Project {
-  EDL edl;
+  EDL own_edl;
+  // The project: this one's own, or a controller's.
+  EDL &edl;
   Preferences preferences;
   std::vector<Asset *> assets;
 
-  Project() {
-    edl.create_objects();
+  explicit Project(EDL *external = nullptr) : edl(external ? *external : own_edl) {
+    if (!external) edl.create_objects();
     EDLSession *session = edl.session;
     GX_Hash empty;
-    session->load_defaults(&empty);
+    if (!external) session->load_defaults(&empty);
     preferences.load_defaults(&empty);
     session->frame_rate = FPS;
     session->sample_rate = RATE;
