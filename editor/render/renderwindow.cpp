@@ -95,9 +95,11 @@ RenderProfile::RenderProfile(MWindow *mwindow, RenderWindow *rwindow, Render *re
   GX_Hash *defaults = render->get_defaults();
   if (!defaults) return;
   for (int slot = 1; slot <= RENDER_PROFILE_SLOTS; slot++) {
-    char key[64], name[RENDER_PROFILE_NAME_SIZE] = "";
+    // The table copies up to a whole value; a profile keeps 99 characters.
+    char key[64], name[GX_HASH_VALUE_SIZE] = "";
     snprintf(key, sizeof(key), "RENDER_%i_PROFILE_NAME", slot);
     defaults->get(key, name);
+    name[RENDER_PROFILE_NAME_SIZE - 1] = 0;
     if (name[0]) profiles.append(new RenderProfileItem(name, slot));
   }
 }
