@@ -228,6 +228,7 @@ void RenderWindow::load_profile(int profile_slot) {
   render->load_profile(profile_slot, asset);
   update_range_type(render->range_type);
   if (format_tools) format_tools->update(asset, &render->strategy);
+  if (loadmode && loadmode->textbox) loadmode->textbox->update(loadmode->mode_to_text());
 }
 
 void RenderWindow::update_range_type(int range_type) {
