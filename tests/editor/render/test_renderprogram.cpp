@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/gxhash.h"
@@ -89,6 +90,33 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
     dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
   }
   ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
+  // Cancelled, the dialog writes nothing; asked again, it opens again.
+  for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
+       attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(dialog) +
+                             " 200 20 sleep 0.2 key Escape"));
+    for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Render", 0.05); i++)
+      usleep(50000);
+  }
+  ASSERT_FALSE(progdriver::find_window(display, "Vizavuv: Render", 0.1)) << "Escape left it open";
+  EXPECT_NE(access(output.c_str(), F_OK), 0) << "a cancelled dialog rendered";
+  dialog = 0;
+  for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                             " 400 300 sleep 0.2 key shift+r"));
+    dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
+  }
+  ASSERT_TRUE(dialog) << "the dialog did not open a second time";
+  // Asked while it is open, the one dialog is raised: no second one and no
+  // "Already rendering".
+  ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                           " 400 300 sleep 0.2 key shift+r"));
+  EXPECT_FALSE(progdriver::find_window(display, "Vizavuv: Error", 1));
+  {
+    std::string listed;
+    run_command(xdotool + "search --name '^Vizavuv: Render$'", &listed);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+  }
   // OK: Return in the dialog.
   for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
        attempt++) {
