@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/gxhash.h"
+#include "bench/benchsupport.h"
 #include "base/mutex.h"
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
@@ -37,7 +38,6 @@ int threads() {
   return n > 0 ? (int)n : 1;
 }
 
-// Outlives the removal of the folder at exit, which is declared after it.
 std::string sources_folder;
 
 // The sources, made once by ffmpeg: two Motion JPEG patterns.
@@ -46,8 +46,8 @@ const std::string &folder() {
   if (dir.empty()) {
     Garbage::garbage = new Garbage;
     EDL::id_lock = new Mutex("EDL::id_lock");
-    char name[] = "/tmp/vz_bench_render_XXXXXX";
-    if (!mkdtemp(name)) return dir;
+    std::string name = benchsupport::scratch_dir("vz_bench_render");
+    if (name.empty()) return dir;
     const char *graphs[] = {"testsrc", "smptebars"};
     const char *files[] = {"base.mov", "top.mov"};
     for (int i = 0; i < 2; i++) {
@@ -170,12 +170,6 @@ void ffmpeg_overlay_mjpeg(benchmark::State &state) {
 void ffmpeg_copy(benchmark::State &state) {
   ffmpeg_command(state, "-i " + folder() + "/base.mov -c copy");
 }
-
-struct Cleanup {
-  ~Cleanup() {
-    if (!sources_folder.empty()) system(("rm -rf '" + sources_folder + "'").c_str());
-  }
-} cleanup_at_exit;
 
 }  // namespace
 
