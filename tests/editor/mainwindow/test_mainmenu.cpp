@@ -255,6 +255,7 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
     f.stand_in("File", "Load files...");
     f.stand_in("File", "Save");
     f.stand_in("File", "Export EDL...");
+    f.stand_in("File", "Render...");
     f.gui->show_window();
     f.gui->flush();
     return 0;
