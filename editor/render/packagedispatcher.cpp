@@ -9,7 +9,6 @@
 #include "editor/fileio/file.h"
 #include "editor/mainwindow/confirmsave.h"
 #include "editor/mainwindow/mwindow.h"
-#include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -155,7 +154,7 @@ int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *
   if (test_overwrite) {
     ArrayList<char *> paths;
     get_package_paths(&paths);
-    int result = ConfirmSave::test_files(mwindow && mwindow->gui ? mwindow : nullptr, &paths);
+    int result = ConfirmSave::test_files(mwindow, &paths);
     paths.remove_all_objects();
     return result;
   }

@@ -209,6 +209,7 @@ RenderWindow::RenderWindow(MWindow *mwindow, Render *render, Asset *asset)
       mwindow(mwindow),
       render(render),
       asset(asset),
+      file_title(nullptr),
       format_tools(nullptr),
       rangeproject(nullptr),
       rangeselection(nullptr),
@@ -243,8 +244,8 @@ void RenderWindow::create_objects() {
   int x = 5, y = 5;
   int labels = render->strategy == STRATEGY_LABEL_FILES ||
                render->strategy == STRATEGY_FARM_LABEL_FILES;
-  add_subwindow(new GX_Title(x, y, labels ? "Select the first file to render to:"
-                                          : "Select a file to render to:"));
+  add_subwindow(file_title = new GX_Title(x, y, labels ? "Select the first file to render to:"
+                                                       : "Select a file to render to:"));
   y += 25;
   format_tools = new FormatTools(mwindow, this, asset);
   format_tools->create_objects(x, y, 1, 1, 1, 1, 0, 1, nullptr, 0, &render->strategy, 0);

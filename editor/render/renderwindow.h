@@ -126,6 +126,7 @@ class RenderWindow : public GX_Window {
   MWindow *mwindow;
   Render *render;
   Asset *asset;
+  GX_Title *file_title;
   FormatTools *format_tools;
   RenderRangeProject *rangeproject;
   RenderRangeSelection *rangeselection;
