@@ -175,7 +175,7 @@ int PackageRenderer::do_audio() {
                   ->process_buffer(audio_output_ptr, audio_read_length, audio_position, 0);
     else if (!error)
       for (int i = 0; i < asset->channels; i++)
-        memset(audio_output_ptr[i], 0, sizeof(double) * audio_read_length);
+        memset(audio_output[i], 0, sizeof(double) * audio_read_length);
     result |= error;
 
     int64_t write_length = audio_read_length;
