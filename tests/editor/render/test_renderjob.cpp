@@ -465,4 +465,31 @@ TEST_F(RenderJob, TheRenderedFileIsPastedAsOneUndoStep) {
     unsetenv("HOME");
 }
 
+// With the render farm switched on and no node to share with, this machine
+// renders every part of the one-file plan; the Ogg parts are joined into
+// the output, as long as the project.
+TEST_F(RenderJob, FarmPartsOfOggAreJoinedIntoTheOutput) {
+  vztest::TempDir dir;
+  Project project;
+  make_project(project);
+  project.preferences.use_renderfarm = 1;
+  project.preferences.renderfarm_job_count = 3;
+  Asset *asset = output_asset(dir.file("joined.ogg"), outputs[0]);
+  asset->format = FILE_OGG;
+  asset->theora_fix_bitrate = 0;
+  asset->theora_quality = 40;
+  Render render(nullptr);
+  render.set_environment(&project.preferences, nullptr);
+  EXPECT_EQ(render.render(1, asset, &project.edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT), 0);
+  Garbage::delete_object(asset);
+  std::string path = dir.file("joined.ogg");
+  EXPECT_NEAR(atof(probe_field(path, "", -1, "duration").c_str()), SECONDS, 0.05);
+  EXPECT_EQ(probe_field(path, "", 0, "nb_read_frames"), std::to_string(FRAMES));
+  EXPECT_EQ(render.frames_rendered, FRAMES);
+  // The parts are gone once joined.
+  std::string listed;
+  vztest::run_command("ls " + q(dir.path()), &listed);
+  EXPECT_EQ(listed, "joined.ogg\n");
+}
+
 }  // namespace
