@@ -276,10 +276,10 @@ int FileMOV::read_compressed_frame(VFrame *frame, int64_t position, int layer) {
       position >= quicktime_video_length(fd, layer))
     return 1;
   long size = quicktime_frame_size(fd, position, layer);
-  // A stored size beyond what a frame of this kind can hold is a broken
-  // file, not a reason to allocate it.
+  // A stored size beyond the file, or beyond what any frame holds, is a
+  // broken index, not a reason to allocate it.
   const long limit = 256L << 20;
-  if (size <= 0 || size > limit) return 1;
+  if (size <= 0 || size > limit || size > quicktime_get_file_length(asset->path)) return 1;
   if (frame->allocate_compressed_data(size)) return 1;
   quicktime_set_video_position(fd, position, layer);
   long got = quicktime_read_frame(fd, frame->get_data(), layer);
