@@ -147,6 +147,7 @@ Render::Render(MWindow *mwindow)
       batch_cancelled(0),
       load_mode(LOADMODE_NEW_TRACKS),
       in_progress(0),
+      finishing(0),
       strategy(STRATEGY_ONE_FILE),
       range_type(RANGE_SELECTED_OR_IN_OUT),
       total_start(0),
@@ -233,11 +234,15 @@ void Render::hourglass(int on) {
 }
 
 void Render::start_interactive() {
+  // A dialog just closed without a render leaves a thread that only saves
+  // the settings: it is waited for, and the dialog opens again.
+  if (running() && finishing) join();
   if (!running()) {
     // A finished run leaves its thread to be collected first.
     join();
     mode = 0;
     batch_cancelled = 0;
+    finishing = 0;
     completion->reset();
     Thread::start();
     return;
@@ -296,11 +301,18 @@ void Render::run_interactive() {
     if (!FormatCheck(asset).check_format()) break;
   }
 
+  int go = !cancelled && !batch_cancelled && mwindow && mwindow->edl;
+  // From the closing of the dialog on, a request is either "Already
+  // rendering" or waits for this thread's end.
+  if (go)
+    in_progress = 1;
+  else
+    finishing = 1;
   save_defaults(asset);
   if (mwindow) mwindow->save_defaults();
-  if (!cancelled && !batch_cancelled && mwindow && mwindow->edl)
-    render(1, asset, mwindow->edl, strategy, range_type);
+  if (go) render(1, asset, mwindow->edl, strategy, range_type);
   Garbage::delete_object(asset);
+  finishing = 1;
 }
 
 int Render::check_asset(EDL *edl, Asset &asset) {

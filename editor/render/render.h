@@ -124,6 +124,9 @@ class Render : public Thread {
   std::atomic<int> batch_cancelled;
   int load_mode;
   std::atomic<int> in_progress;
+  // Set once the thread has nothing left but to end: a new request then
+  // waits for it instead of being refused.
+  std::atomic<int> finishing;
   int strategy;
   int range_type;
   double total_start;
