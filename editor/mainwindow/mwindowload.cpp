@@ -313,10 +313,6 @@ void MWindow::update_project(int load_mode) {
   }
 }
 
-void MWindow::queue_index(File *file, Asset *asset) {}
-
-void MWindow::start_index_build() {}
-
 void MWindow::add_recent_load(const char *path) {
   if (gui && gui->mainmenu) gui->mainmenu->add_load(path);
 }
