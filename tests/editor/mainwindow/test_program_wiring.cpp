@@ -323,6 +323,8 @@ class ProgramWiring : public testing::Test {
   vztest::TempDir home, media;
   pid_t pid = -1;
   Window main_window = 0;
+  // The first track's play switch, for the cases that click it.
+  Box play = {0, 0, 0, 0, 0};
 };
 
 // A sound and a movie's sound get their index files, and the sound's
@@ -363,13 +365,16 @@ TEST_F(ProgramWiring, LoadedSoundGetsItsIndexAndWaveform) {
   EXPECT_LE(silent, 5);
 }
 
-// Moving the fader to its bottom or switching the mute on while the
-// sound plays silences what is played within half a second of sound,
-// without playback stopping.
+// Moving the fader to its bottom, switching the mute on or switching the
+// play switch off on the loud track while the project plays silences what
+// is played within half a second of sound, while playback goes on with the
+// silent track below.
 TEST_F(ProgramWiring, FaderAndMuteSilencePlayingSound) {
   VZ_REQUIRE_PROGRAM("sox");
   vztest::alsa_file();
   std::string wav = tone("tone.wav", 30, false);
+  std::string quiet = media.file("quiet.wav");
+  ASSERT_TRUE(ffmpeg("-f lavfi -i anullsrc=r=48000:cl=mono:d=30 -c:a pcm_s16le", quiet));
   struct Case {
     const char *what;
     // The xdotool commands that make the change, given the patch's fader
@@ -386,13 +391,20 @@ TEST_F(ProgramWiring, FaderAndMuteSilencePlayingSound) {
          return "mousemove " + at(mute.window, mute.w / 2, mute.h / 2) +
                 " sleep 0.2 click 1";
        }},
+      // The play switch changes which tracks play: playback starts again
+      // where it is with the new project.
+      {"play switch",
+       [this](const Box &, const Box &) {
+         return "mousemove " + at(play.window, play.w / 2, play.h / 2) +
+                " sleep 0.2 click 1";
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     settings("AUDIO_OUT_DRIVER_0 4\nAUDIO_OUT_DRIVER_1 4\nALSA_OUT_DEVICE vz_paced\n"
              "ALSA_OUT_BITS 16\nACHANNELS 2\nFRAGMENT_SIZE 2048\nPLAYBACK_REALTIME 0\n");
     Recorder recorder;
-    ASSERT_NO_FATAL_FAILURE(start({wav}));
+    ASSERT_NO_FATAL_FAILURE(start({wav, quiet}));
     // The first patch's widgets: the title, five switches in a row (play,
     // record, gang, draw, mute) with the expand switch apart, the fader.
     Box bay = patchbay();
@@ -415,6 +427,7 @@ TEST_F(ProgramWiring, FaderAndMuteSilencePlayingSound) {
                 std::to_string(box.w) + "x" + std::to_string(box.h) + "\n";
       return text;
     }();
+    play = row[0];
     Box mute = row[4];
 
     ASSERT_TRUE(key("space"));
