@@ -86,6 +86,7 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
   if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
 }
 
+// Waits for the compositor window, which shows the position and time bar.
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
                                   int active, int timebar) {}
 void MWindow::edit_stop_playback(int wait_tracking) {
@@ -108,6 +109,7 @@ void MWindow::edit_update_timebars() {
   gui->flush();
   gui->unlock_window();
 }
+// Waits for the asset window, which lists the project's assets.
 void MWindow::edit_update_assets() {}
 void MWindow::edit_update_plugin_states() { update_plugin_states(); }
 
@@ -914,11 +916,13 @@ void MWindow::new_folder(const char *new_folder) {
   edit_update_assets();
 }
 
+// Deleting an asset folder has no effect: its assets stay where they are.
 void MWindow::delete_folder(const char *folder) {}
 
 // ---- The menus' windows ----
 
 void MWindow::edit_load_file(const char *path) { load_previous(path); }
+// Waits for the render window, which renders an effect into a new file.
 void MWindow::edit_render_effect(int video, const char *title) {}
 void MWindow::edit_quit() {
   if (gui && gui->quit)

@@ -273,6 +273,27 @@ class ProgramWiring : public testing::Test {
     }
     return best;
   }
+  // The first patch's widgets: the title, five switches in a row (play,
+  // record, gang, draw, mute) with the expand switch apart, the fader. The
+  // patch bay makes its widgets anew when the tracks change: they are
+  // looked for right before they are used.
+  bool first_patch(Box &fader, Box &mute) {
+    std::vector<Box> widgets = children_of(display, patchbay().window);
+    Box title = {0, 0, 0, 0, 0};
+    fader = {0, 0, 0, 0, 0};
+    for (const Box &box : widgets)
+      if (box.w > 100 && !title.window) title = box;
+    std::vector<Box> row;
+    for (const Box &box : widgets) {
+      if (box.w > 100 && box.y > title.y + title.h && !fader.window) fader = box;
+      if (box.w < 40 && box.y > title.y && box.y < title.y + 3 * title.h) row.push_back(box);
+    }
+    std::sort(row.begin(), row.end(), [](const Box &a, const Box &b) { return a.x < b.x; });
+    if (!title.window || !fader.window || row.size() < 6) return false;
+    play = row[0];
+    mute = row[4];
+    return true;
+  }
   // Runs xdotool COMMANDS on the program's display.
   bool xdo(const std::string &commands) {
     return run_command("DISPLAY=" + server.display() + " xdotool " + commands) == 0;
@@ -405,31 +426,6 @@ TEST_F(ProgramWiring, FaderAndMuteSilencePlayingSound) {
              "ALSA_OUT_BITS 16\nACHANNELS 2\nFRAGMENT_SIZE 2048\nPLAYBACK_REALTIME 0\n");
     Recorder recorder;
     ASSERT_NO_FATAL_FAILURE(start({wav, quiet}));
-    // The first patch's widgets: the title, five switches in a row (play,
-    // record, gang, draw, mute) with the expand switch apart, the fader.
-    Box bay = patchbay();
-    std::vector<Box> widgets = children_of(display, bay.window);
-    ASSERT_GE(widgets.size(), 8u);
-    Box title = {0, 0, 0, 0, 0}, fader = {0, 0, 0, 0, 0};
-    for (const Box &box : widgets)
-      if (box.w > 100 && !title.window) title = box;
-    std::vector<Box> row;
-    for (const Box &box : widgets) {
-      if (box.w > 100 && box.y > title.y + title.h && !fader.window) fader = box;
-      if (box.w < 40 && box.y > title.y && box.y < title.y + 3 * title.h) row.push_back(box);
-    }
-    std::sort(row.begin(), row.end(), [](const Box &a, const Box &b) { return a.x < b.x; });
-    ASSERT_TRUE(fader.window);
-    ASSERT_GE(row.size(), 5u) << [&] {
-      std::string text;
-      for (const Box &box : widgets)
-        text += std::to_string(box.x) + "," + std::to_string(box.y) + " " +
-                std::to_string(box.w) + "x" + std::to_string(box.h) + "\n";
-      return text;
-    }();
-    play = row[0];
-    Box mute = row[4];
-
     ASSERT_TRUE(key("space"));
     // Playing: a tenth of a second of loud sound has come.
     ASSERT_TRUE(wait_for(
@@ -440,13 +436,22 @@ TEST_F(ProgramWiring, FaderAndMuteSilencePlayingSound) {
         },
         30))
         << "nothing loud was played";
-    ASSERT_TRUE(xdo(c.change(fader, mute)));
+    Box fader, mute;
+    ASSERT_TRUE(wait_for([&] { return first_patch(fader, mute); }, 10)) << "no patch";
+    std::string command = c.change(fader, mute);
+    ASSERT_TRUE(xdo(command)) << command;
     long mark = recorder.total();
     const long half = Recorder::kBytesPerSecond / 2, quarter = Recorder::kBytesPerSecond / 4;
     ASSERT_TRUE(wait_for([&] { return recorder.total() >= mark + half + quarter; }, 30))
         << "playback stopped";
     // -80 dB of 0.875 is below 3 in 16 bits.
-    EXPECT_LE(recorder.peak(mark + half, mark + half + quarter), 8);
+    EXPECT_LE(recorder.peak(mark + half, mark + half + quarter), 8) << [&] {
+      // The peaks of each twentieth of a second after the change.
+      std::string text;
+      for (long at = mark; at < mark + half + quarter; at += Recorder::kBytesPerSecond / 20)
+        text += std::to_string(recorder.peak(at, at + Recorder::kBytesPerSecond / 20)) + " ";
+      return text;
+    }();
     stop();
   }
 }
