@@ -226,7 +226,8 @@ class ProgramWiring : public testing::Test {
     main_window = progdriver::find_window(display, title, 60);
     ASSERT_TRUE(main_window) << "no main window titled " << title;
     // The window is drawn once the backup of the loaded files is written.
-    ASSERT_TRUE(wait_for([&] { return access(backup().c_str(), R_OK) == 0; }, 60));
+    if (!files.empty())
+      ASSERT_TRUE(wait_for([&] { return access(backup().c_str(), R_OK) == 0; }, 60));
     ASSERT_TRUE(wait_for([&] { return canvas() != 0; }, 30));
   }
   void stop() {
@@ -588,6 +589,67 @@ TEST_F(ProgramWiring, StillImageLastsTheSessionDuration) {
     EXPECT_NE(tag.find(c.length), std::string::npos) << tag;
     stop();
   }
+}
+
+// The Settings menu's ticks show the session's switches from the start:
+// its picture with the switches on differs from its picture with them off.
+TEST_F(ProgramWiring, SettingsMenuTicksFollowTheSessionFromTheStart) {
+  std::vector<Picture> menus;
+  for (const char *on : {"1", "0"}) {
+    SCOPED_TRACE(on);
+    settings(std::string("LABELS_FOLLOW_EDITS ") + on + "\nPLUGINS_FOLLOW_EDITS " + on +
+             "\nCURSOR_ON_FRAMES " + on + "\n");
+    // Without a project the window is the program's.
+    ASSERT_NO_FATAL_FAILURE(start({}, "Vizavuv: Program"));
+    // The menu bar: the widest window at the top of the main window. Its
+    // titles are the runs of dark columns; the seventh is "Settings".
+    Box bar = {0, 0, 0, 0, 0};
+    for (const Box &box : children_of(display, main_window))
+      if (box.y <= 2 && box.h < 40 && box.w > bar.w) bar = box;
+    ASSERT_TRUE(bar.window);
+    Picture picture = grab(display, bar.window);
+    std::vector<std::pair<int, int>> titles;
+    int gap = 100;
+    for (int x = 0; x < picture.w; x++) {
+      bool ink = false;
+      // Inside the bar's bevelled edges.
+      for (int y = 4; y < picture.h - 4 && !ink; y++) ink = dark(picture.at(x, y));
+      if (ink) {
+        if (gap >= 8) titles.push_back({x, x});
+        titles.back().second = x;
+        gap = 0;
+      } else {
+        gap++;
+      }
+    }
+    ASSERT_GE(titles.size(), 7u);
+    int x = (titles[6].first + titles[6].second) / 2;
+    // The menu opens as a window of its own.
+    std::vector<Box> before = children_of(display, DefaultRootWindow(display));
+    ASSERT_TRUE(xdo("mousemove " + at(bar.window, x, bar.h / 2) + " sleep 0.2 click 1"));
+    Box menu = {0, 0, 0, 0, 0};
+    ASSERT_TRUE(wait_for(
+        [&] {
+          for (const Box &box : children_of(display, DefaultRootWindow(display))) {
+            bool known = false;
+            for (const Box &old : before) known = known || old.window == box.window;
+            if (!known && box.h > 50) menu = box;
+          }
+          return menu.window != 0;
+        },
+        10));
+    // Drawn once its picture holds still.
+    Picture shown = grab(display, menu.window), last;
+    do {
+      last = shown;
+      usleep(200000);
+      shown = grab(display, menu.window);
+    } while (!(shown == last));
+    menus.push_back(shown);
+    stop();
+  }
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_FALSE(menus[0] == menus[1]) << "the ticks do not follow the session";
 }
 
 }  // namespace
