@@ -385,6 +385,18 @@ TEST_F(ProgramWiring, LoadedSoundGetsItsIndexAndWaveform) {
   EXPECT_LE(loud - silent, expected + 3);
   EXPECT_GE(silent, 1) << "the silent half shows its line";
   EXPECT_LE(silent, 5);
+
+  // The load undone and redone brings back a sound whose index file has
+  // gone meanwhile: it is built again.
+  DIR *dir = opendir(folder.c_str());
+  ASSERT_TRUE(dir);
+  while (struct dirent *entry = readdir(dir))
+    if (!strncmp(entry->d_name, "half.wav.", 9)) unlink((folder + "/" + entry->d_name).c_str());
+  closedir(dir);
+  ASSERT_EQ(count_files(folder, "half.wav.", ".idx"), 0);
+  ASSERT_TRUE(key("z"));
+  ASSERT_TRUE(key("shift+z"));
+  EXPECT_TRUE(wait_for([&] { return count_files(folder, "half.wav.", ".idx") == 1; }, 30));
 }
 
 // Moving the fader to its bottom, switching the mute on or switching the
