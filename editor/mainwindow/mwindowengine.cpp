@@ -4,12 +4,12 @@
 // a change of the edits stops and plays on from where it is with a new
 // copy of the project, so that a change made while playing is heard and
 // seen without the user restarting playback.
+#include "base/condition.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/edl.h"
-#include "base/condition.h"
 
 void MWindow::sync_parameters(int change_type) {
   // The compositor's engine, whichever window provides it.

@@ -11,6 +11,7 @@
 #include "editor/mainwindow/loadmode.h"
 #include "editor/model/assets.h"
 #include "editor/model/track.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/mainwindow/loadsave_fixture.h"
 
 namespace {
@@ -124,6 +125,24 @@ TEST(LoadFilenames, OddImageSizeWarnsAndStillLoads) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             odd + "'s resolution is 101x100.\nImages with odd dimensions may not decode properly.\n");
   EXPECT_EQ(summary(mw.edl), "V: o1");
+}
+
+// A load hands the new project whole to the compositor's engine: the
+// render engine that played the project before is replaced, so the next
+// playback plays what was loaded.
+TEST(LoadFilenames, TheEngineTakesTheLoadedProjectWhole) {
+  Media media;
+  REQUIRE_MEDIA(media);
+  TestMWindow mw;
+  vztest::QueueEngine engine;
+  // Playback of the project before is over; the slot is empty.
+  engine.in_hand(TRANSPORT_STOP);
+  mw.compositor_engine = &engine;
+  mw.load_filenames({media.wav}, LOADMODE_REPLACE);
+  mw.compositor_engine = nullptr;
+  EXPECT_EQ(engine.queued(), TRANSPORT_CURRENT_FRAME);
+  EXPECT_EQ(engine.que->command.change_type, CHANGE_ALL);
+  EXPECT_EQ(summary(engine.que->command.get_edl()), "A: a10");
 }
 
 TEST(LoadFilenames, StillImageTakesTheSessionDuration) {
