@@ -26,6 +26,7 @@ class PackagingEngine;
 class PluginServer;
 class Preferences;
 class Resample;
+class Resample_float;
 class VFrame;
 
 // File format numbers. Project files and defaults store them: a number
@@ -225,8 +226,11 @@ class File {
   // Exact position at the base rate, for resampling without drift.
   int64_t base_position;
   int64_t last_base_samplerate;
-  // Converts to the base rate; made on the first read that needs it.
+  // Convert to the base rate, made on the first read that needs one: in
+  // double precision for callers reading doubles, in single precision for
+  // those reading floats.
   Resample *resampler;
+  Resample_float *resampler_float;
 
   // Handler calls from the reading side and the read-ahead thread.
   std::recursive_mutex handler_lock;

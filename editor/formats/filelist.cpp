@@ -196,7 +196,9 @@ int FileList::open_file(int rd, int wr) {
   asset->video_data = 1;
   asset->audio_data = 0;
   asset->layers = 1;
-  asset->video_length = (int64_t)paths.size();
+  // A still image has no length of its own: a negative one tells the
+  // project to give it the still-image duration of the session.
+  asset->video_length = is_list ? (int64_t)paths.size() : -1;
   return 0;
 }
 

@@ -79,7 +79,8 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
   EXPECT_EQ(asset->format, GetParam().format);
   EXPECT_EQ(asset->width, 37);
   EXPECT_EQ(asset->height, 21);
-  EXPECT_EQ(asset->video_length, 1);
+  // Negative: the project gives a still its duration.
+  EXPECT_EQ(asset->video_length, -1);
   EXPECT_EQ(asset->layers, 1);
   std::vector<uint8_t> reference =
       mediatest::decode(path, "-f rawvideo -pix_fmt rgb24");
@@ -128,8 +129,11 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
         ASSERT_EQ(big.get_rows()[y][x * 3 + c],
                   rgb.get_rows()[y / 2][(x / 2) * 3 + c]);
 
-  file.set_video_position(1, asset->frame_rate);
-  EXPECT_NE(file.read_frame(&rgb), 0) << "a still has one frame";
+  // A still edit longer than a frame shows the one picture throughout.
+  file.set_video_position(7, asset->frame_rate);
+  VFrame later(nullptr, 37, 21, GX_RGB888, -1);
+  ASSERT_EQ(file.read_frame(&later), 0);
+  EXPECT_EQ(rgb_bytes(&later), rgb_bytes(&rgb));
   file.close_file();
   Garbage::delete_object(asset);
 }
