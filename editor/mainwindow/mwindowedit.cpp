@@ -18,6 +18,7 @@
 #include "editor/mainwindow/mbuttons.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/windows/cwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
 #include "editor/model/asset.h"
@@ -86,8 +87,12 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
 }
 
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
-                                  int active, int timebar) {}
-void MWindow::edit_send_frame(int change) {}
+                                  int active, int timebar) {
+  if (cwindow) cwindow->update(position, overlays, tool, active, timebar);
+}
+void MWindow::edit_send_frame(int change) {
+  if (cwindow) cwindow->refresh_frame(change);
+}
 void MWindow::edit_stop_playback(int wait_tracking) {
   // The main window's transport drives the compositor's engine; without
   // the window nothing plays.
@@ -926,6 +931,7 @@ void MWindow::init_gwindow() {
 }
 
 void MWindow::show_windows() {
+  if (session->show_cwindow) show_cwindow();
   if (session->show_lwindow) show_lwindow();
   if (session->show_gwindow) show_gwindow();
   gui->lock_window("MWindow::show_windows");

@@ -17,7 +17,9 @@
 #include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/engine/transportque.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/windows/cwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/statusbar.h"
 #include "editor/mainwindow/theme.h"
@@ -311,6 +313,9 @@ void MWindow::update_project(int load_mode) {
     if (gui->mainmenu) gui->mainmenu->update_toggles(0);
     gui->update(1, 1, 1, 1, 1, 1, 1);
   }
+  // The compositor takes the new project and shows its frame.
+  if (cwindow) cwindow->update(1, 1, 1, 0, 1);
+  edit_send_frame(CHANGE_ALL);
 }
 
 void MWindow::queue_index(File *file, Asset *asset) {}
