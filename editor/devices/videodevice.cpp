@@ -17,7 +17,7 @@
 
 // ---- Keepalive ----
 
-KeepaliveThread::KeepaliveThread(VideoDevice *device)
+KeepaliveThread::KeepaliveThread(VideoDevice *device, int period)
     : Thread(1, 0, 0),
       alive_seen(1),
       stall_count(0),
@@ -25,6 +25,7 @@ KeepaliveThread::KeepaliveThread(VideoDevice *device)
       read_in_progress(0),
       device(device),
       startup_lock(new Mutex("KeepaliveThread::startup_lock")),
+      period(period),
       wake(new Condition(0, "KeepaliveThread::wake")) {}
 
 KeepaliveThread::~KeepaliveThread() {
@@ -205,7 +206,7 @@ int VideoDevice::open_input(VideoInConfig *config, int input_x, int input_y, flo
   switch (in_config->driver) {
     case CAPTURE_V4L:
     case CAPTURE_BUZ:
-      keepalive = new KeepaliveThread(this);
+      keepalive = new KeepaliveThread(this, keepalive_period);
       keepalive->start_keepalive();
       break;
     case CAPTURE_SCREEN:

@@ -32,7 +32,7 @@ class VideoOutConfig;
 // reading thread and the watchdog share its flags, so they are atomics.
 class KeepaliveThread : public Thread {
  public:
-  explicit KeepaliveThread(VideoDevice *device);
+  explicit KeepaliveThread(VideoDevice *device, int period = 500);
   ~KeepaliveThread() override;
 
   // Returns once the thread runs.
@@ -49,7 +49,7 @@ class KeepaliveThread : public Thread {
   VideoDevice *device;
   Mutex *startup_lock;
   // The watch period in milliseconds.
-  int period = 500;
+  int period;
 
  private:
   // Wakes the watchdog early when it is stopped.
@@ -128,6 +128,8 @@ class VideoDevice {
   VideoInConfig *in_config;
   VideoOutConfig *out_config;
   KeepaliveThread *keepalive;
+  // The keepalive's watch period in milliseconds.
+  int keepalive_period = 500;
   MWindow *mwindow;
 
  protected:
