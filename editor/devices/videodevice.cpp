@@ -24,7 +24,7 @@ KeepaliveThread::KeepaliveThread(VideoDevice *device, int period)
       stop_requested(0),
       read_in_progress(0),
       device(device),
-      startup_lock(new Mutex("KeepaliveThread::startup_lock")),
+      startup_lock(new Condition(0, "KeepaliveThread::startup_lock")),
       period(period),
       wake(new Condition(0, "KeepaliveThread::wake")) {}
 
@@ -35,10 +35,8 @@ KeepaliveThread::~KeepaliveThread() {
 }
 
 int KeepaliveThread::start_keepalive() {
-  startup_lock->lock("KeepaliveThread::start_keepalive 1");
   start();
-  startup_lock->lock("KeepaliveThread::start_keepalive 2");
-  startup_lock->unlock();
+  startup_lock->lock("KeepaliveThread::start_keepalive");
   return 0;
 }
 

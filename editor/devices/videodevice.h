@@ -47,7 +47,8 @@ class KeepaliveThread : public Thread {
   std::atomic<int> stop_requested;
   std::atomic<int> read_in_progress;
   VideoDevice *device;
-  Mutex *startup_lock;
+  // Given by the thread once it runs.
+  Condition *startup_lock;
   // The watch period in milliseconds.
   int period;
 

@@ -68,10 +68,15 @@ void CWindowSlider::set_position() {
   EDL *edl = mwindow->edl;
   LocalSession *local = edl->local_session;
   double total = edl->tracks->total_playable_length();
-  if (local->preview_end <= 0 || local->preview_end > total) local->preview_end = total;
-  if (local->preview_end < local->preview_start) local->preview_start = 0;
-  update(mwindow->theme->cslider_w, (float)local->get_selectionstart(1),
-         (float)local->preview_start, (float)local->preview_end);
+  // The project is written only when the range needs mending: other
+  // threads read it meanwhile.
+  double end = local->preview_end, start = local->preview_start;
+  if (end <= 0 || end > total) end = total;
+  if (end < start) start = 0;
+  if (end != local->preview_end) local->preview_end = end;
+  if (start != local->preview_start) local->preview_start = start;
+  update(mwindow->theme->cslider_w, (float)local->get_selectionstart(1), (float)start,
+         (float)end);
 }
 
 CWindowTransport::CWindowTransport(MWindow *mwindow, CWindowGUI *gui, int x, int y)
