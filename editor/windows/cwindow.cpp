@@ -102,8 +102,10 @@ void CWindow::apply_update(int position, int overlays, int tool_window, int oper
   else
     gui->zoom_panel->update("Auto");
   Theme *theme = mwindow->theme;
-  gui->canvas->update_zoom(session->cwindow_xscroll, session->cwindow_yscroll,
-                           session->cwindow_zoom);
+  // The canvas reads its zoom and scroll position from the session; only
+  // the mode is its own. The project is not written here: other threads
+  // read it meanwhile.
+  gui->canvas->use_scrollbars = session->cwindow_scrollbars;
   gui->canvas->reposition_window(mwindow->edl, theme->ccanvas_x, theme->ccanvas_y,
                                  theme->ccanvas_w, theme->ccanvas_h);
 }

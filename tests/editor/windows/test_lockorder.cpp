@@ -60,8 +60,10 @@ TEST_F(LockOrder, EngineCompositorAndMainWindowRunTogether) {
   stop = true;
   main_side.join();
   compositor_side.join();
-  // Playback with tracking, stopped from the main window's transport.
+  // Playback with tracking, started as the main window's transport does.
+  gui->lock_window("LockOrder play");
   cwindow->playback_engine->que->send_command(TRANSPORT_PLAY, CHANGE_ALL, &project.edl, 1, 0, 0);
+  gui->unlock_window();
   usleep(100000);
   cwindow->playback_engine->que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 1, 0, 0);
   cwindow->playback_engine->interrupt_playback(1);
