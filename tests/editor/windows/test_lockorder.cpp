@@ -64,10 +64,11 @@ TEST_F(LockOrder, EngineCompositorAndMainWindowRunTogether) {
   gui->lock_window("LockOrder play");
   cwindow->playback_engine->que->send_command(TRANSPORT_PLAY, CHANGE_ALL, &project.edl, 1, 0, 0);
   gui->unlock_window();
-  usleep(100000);
-  cwindow->playback_engine->que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 1, 0, 0);
-  cwindow->playback_engine->interrupt_playback(1);
-  EXPECT_FALSE(cwindow->playback_engine->get_playing_back());
+  PlaybackEngine *engine = cwindow->playback_engine;
+  EXPECT_TRUE(vztest::wait_until([&] { return engine->get_playing_back() != 0; }, 20000));
+  engine->que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 1, 0, 0);
+  engine->interrupt_playback(1);
+  EXPECT_TRUE(vztest::wait_until([&] { return engine->get_playing_back() == 0; }, 20000));
 }
 
 }  // namespace
