@@ -409,14 +409,16 @@ void Canvas::get_transfers(EDL *edl, float &output_x1, float &output_y1, float &
       output_y2 = get_output_h(edl);
     }
   } else {
+    // The corners converted to output pixels, with the zooms and offsets
+    // worked out once: this runs for every shown frame.
     float zoom_x, zoom_y, conformed_w, conformed_h;
     get_zooms(edl, 0, zoom_x, zoom_y, conformed_w, conformed_h);
-    output_x1 = 0;
-    output_y1 = 0;
-    output_x2 = canvas_w;
-    output_y2 = canvas_h;
-    canvas_to_output(edl, 0, output_x1, output_y1);
-    canvas_to_output(edl, 0, output_x2, output_y2);
+    float x_offset = get_x_offset(edl, 0, zoom_x, conformed_w, conformed_h);
+    float y_offset = get_y_offset(edl, 0, zoom_y, conformed_w, conformed_h);
+    output_x1 = x_offset;
+    output_y1 = y_offset;
+    output_x2 = canvas_w / zoom_x + x_offset;
+    output_y2 = canvas_h / zoom_y + y_offset;
     canvas_x1 = 0;
     canvas_y1 = 0;
     canvas_x2 = canvas_w;

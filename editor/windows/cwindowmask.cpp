@@ -249,7 +249,8 @@ int CWindowCanvas::do_mask(int &redraw, int &rerender, int button_press, int cur
     SubMask *submask = gui->affected_keyframe->get_submask(session->cwindow_mask);
     if (submask && gui->affected_point >= 0 && gui->affected_point < submask->points.total) {
       MaskPoint *point = submask->points.values[gui->affected_point];
-      MaskPoint before = *point;
+      MaskPoint before;
+      before = *point;
       float dx = mx - gui->x_origin, dy = my - gui->y_origin;
       switch (gui->current_operation) {
         case CWINDOW_MASK:
