@@ -1,8 +1,11 @@
 // The transfer rectangles a video driver asks the canvas for on every shown
 // frame, in fit mode and in scroll mode, beside libavutil's av_reduce of a
-// display aspect ratio. They must stay well under 100 ns and allocate
-// nothing.
+// display aspect ratio: well under 100 ns and no allocation. And the
+// compositor's hit test of a click against a 200-point mask outline beside
+// cairo's in-fill test of the same path: under 2 ms.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <math.h>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -13,7 +16,9 @@ extern "C" {
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/garbage.h"
+#include "editor/model/maskautos.h"
 #include "editor/windows/canvas.h"
+#include "editor/windows/maskoutline.h"
 
 namespace {
 
@@ -61,7 +66,58 @@ void av_reduce_aspect(benchmark::State &state) {
   }
 }
 
+// 200 points on a circle of radius 400 with handles that round it.
+struct Outline {
+  Outline() {
+    for (int i = 0; i < 200; i++) {
+      double a = 2 * M_PI * i / 200, h = 400 * 2 * M_PI / 200 / 3;
+      MaskPoint *p = new MaskPoint;
+      p->x = 960 + 400 * cos(a);
+      p->y = 540 + 400 * sin(a);
+      p->in_x = h * sin(a);
+      p->in_y = -h * cos(a);
+      p->out_x = -p->in_x;
+      p->out_y = -p->in_y;
+      points.append(p);
+    }
+  }
+  ~Outline() { points.remove_all_objects(); }
+  ArrayList<MaskPoint *> points;
+};
+
+void mask_hit_test_200_points(benchmark::State &state) {
+  Outline outline;
+  MaskMapping map;
+  for (auto _ : state) {
+    MaskHit hit;
+    walk_mask_outline(outline.points, map, 1365, 541, 1365, 541, 1, 0, 0, 0, nullptr, hit);
+    benchmark::DoNotOptimize(hit);
+  }
+}
+
+void cairo_in_fill_200_points(benchmark::State &state) {
+  Outline outline;
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 16, 16);
+  cairo_t *cr = cairo_create(surface);
+  for (auto _ : state) {
+    cairo_new_path(cr);
+    ArrayList<MaskPoint *> &p = outline.points;
+    cairo_move_to(cr, p.values[0]->x, p.values[0]->y);
+    for (int i = 0; i < p.total; i++) {
+      MaskPoint *a = p.values[i], *b = p.values[(i + 1) % p.total];
+      cairo_curve_to(cr, a->x + a->out_x, a->y + a->out_y, b->x + b->in_x, b->y + b->in_y, b->x,
+                     b->y);
+    }
+    cairo_close_path(cr);
+    benchmark::DoNotOptimize(cairo_in_fill(cr, 1365, 541));
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 }  // namespace
 
+BENCHMARK(mask_hit_test_200_points)->Unit(benchmark::kMicrosecond);
+BENCHMARK(cairo_in_fill_200_points)->Unit(benchmark::kMicrosecond);
 BENCHMARK(get_transfers)->ArgName("scroll")->Arg(0)->Arg(1);
 BENCHMARK(av_reduce_aspect);

@@ -70,8 +70,7 @@ class CWindowCanvas : public Canvas {
 
   MWindow *mwindow;
   CWindowGUI *gui;
-  // Modifiers and the button of the event in hand; a test sets them to
-  // drive the handlers without a pointer.
+  // The modifiers of the event in hand, read from the compositor window.
   virtual int shift_down();
   virtual int ctrl_down();
   virtual int alt_down();

@@ -13,6 +13,7 @@
 #include "editor/windows/cwindow.h"
 #include "editor/windows/cwindowcanvas.h"
 #include "editor/windows/cwindowgui.h"
+#include "editor/windows/maskoutline.h"
 
 namespace {
 
@@ -36,6 +37,105 @@ void insert_point(SubMask *submask, int index, const MaskPoint &point) {
 
 }  // namespace
 
+void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, float mx,
+                       float my, float qx, float qy, int press, int shift, int ctrl,
+                       int affected_point, GX_WindowBase *window, MaskHit &hit) {
+  if (!points.total) return;
+  float best_outline = 65536, best_point = 65536, best_handle = 65536;
+  int have_outline = 0, have_point = 0;
+  ArrayList<int> polygon_x, polygon_y;
+  if (window) {
+    window->set_inverse();
+    window->set_color(0xffffff);
+  }
+  int n = points.total;
+  for (int j = 0; j < n; j++) {
+    int next = j + 1 < n ? j + 1 : 0;
+    MaskPoint *p0 = points.values[j], *p3 = points.values[next];
+    float x0 = p0->x, y0 = p0->y, x3 = p3->x, y3 = p3->y;
+    float x1 = x0 + p0->out_x, y1 = y0 + p0->out_y;
+    float x2 = x3 + p3->in_x, y2 = y3 + p3->in_y;
+    int segments = (int)hypotf(x3 - x0, y3 - y0);
+    if (segments < 1) segments = 0;
+    // What does not depend on the sample is taken once per segment.
+    float dj = hypotf(x0 - mx, y0 - my), dn = hypotf(x3 - mx, y3 - my);
+    float c0x, c0y, c3x, c3y, h1x, h1y, h2x, h2y;
+    map.to_canvas(x0, y0, c0x, c0y);
+    map.to_canvas(x3, y3, c3x, c3y);
+    map.to_canvas(x1, y1, h1x, h1y);
+    map.to_canvas(x2, y2, h2x, h2y);
+    for (int k = 0; k <= segments; k++) {
+      float t = segments ? (float)k / segments : 0;
+      float bx, by;
+      bezier(t, x0, y0, x1, y1, x2, y2, x3, y3, bx, by);
+      if (press) {
+        float d = hypotf(bx - mx, by - my);
+        if (d < best_outline || !have_outline) {
+          best_outline = d;
+          have_outline = 1;
+          hit.insert_after = j;
+          hit.insert_before = next;
+        }
+        if (dj < best_point || !have_point) {
+          best_point = dj;
+          have_point = 1;
+          hit.nearest_point = j;
+        }
+        if (dn < best_point) {
+          best_point = dn;
+          hit.nearest_point = next;
+        }
+        if (shift) {
+          float dh = hypotf(h1x - qx, h1y - qy);
+          if (dh < best_handle) {
+            best_handle = dh;
+            hit.selected_point = j;
+            hit.selected_handle = 2;
+          }
+          dh = hypotf(h2x - qx, h2y - qy);
+          if (dh < best_handle) {
+            best_handle = dh;
+            hit.selected_point = next;
+            hit.selected_handle = 1;
+          }
+        } else if (ctrl) {
+          hit.selected_point = hit.nearest_point;
+        } else {
+          if (qx >= c0x - 5 && qx < c0x + 5 && qy >= c0y - 5 && qy < c0y + 5)
+            hit.selected_point = j;
+          if (j < n - 1 && qx >= c3x - 5 && qx < c3x + 5 && qy >= c3y - 5 && qy < c3y + 5)
+            hit.selected_point = next;
+        }
+      }
+      if (window) {
+        float sx, sy;
+        map.to_canvas(bx, by, sx, sy);
+        if (k == 0) {
+          if (j == 0) window->draw_disc((int)sx - 10, (int)sy - 10, 20, 20);
+          window->draw_line((int)sx, (int)sy, (int)h1x, (int)h1y);
+          window->draw_rectangle((int)h1x - 5, (int)h1y - 5, 10, 10);
+        }
+        polygon_x.append((int)sx);
+        polygon_y.append((int)sy);
+        if (k == segments) {
+          if (j < n - 1) {
+            if (next == affected_point)
+              window->draw_disc((int)sx - 5, (int)sy - 5, 10, 10);
+            else
+              window->draw_circle((int)sx - 5, (int)sy - 5, 10, 10);
+          }
+          window->draw_line((int)sx, (int)sy, (int)h2x, (int)h2y);
+          window->draw_rectangle((int)h2x - 5, (int)h2y - 5, 10, 10);
+        }
+      }
+    }
+  }
+  if (window) {
+    window->draw_polygon(&polygon_x, &polygon_y);
+    window->set_opaque();
+  }
+}
+
 int CWindowCanvas::do_mask(int &redraw, int &rerender, int button_press, int cursor_motion,
                            int draw) {
   Track *track = gui->cwindow->calculate_affected_track();
@@ -52,12 +152,17 @@ int CWindowCanvas::do_mask(int &redraw, int &rerender, int button_press, int cur
   px += session->output_w / 2;
   py += session->output_h / 2;
   float hw = track->track_w * 0.5, hh = track->track_h * 0.5;
-  // Mask coordinates to canvas pixels.
-  auto to_canvas = [&](float x, float y, float &cx, float &cy) {
-    cx = (x - hw) * pz + px;
-    cy = (y - hh) * pz + py;
-    output_to_canvas(edl, 0, cx, cy);
-  };
+  // Mask coordinates to canvas pixels: the projector, then the canvas's
+  // zoom and offset, one affine map.
+  float zoom_x, zoom_y, conformed_w, conformed_h;
+  get_zooms(edl, 0, zoom_x, zoom_y, conformed_w, conformed_h);
+  float x_offset = get_x_offset(edl, 0, zoom_x, conformed_w, conformed_h);
+  float y_offset = get_y_offset(edl, 0, zoom_y, conformed_w, conformed_h);
+  MaskMapping map;
+  map.ax = pz * zoom_x;
+  map.bx = (px - hw * pz - x_offset) * zoom_x;
+  map.ay = pz * zoom_y;
+  map.by = (py - hh * pz - y_offset) * zoom_y;
 
   float qx = get_cursor_x(), qy = get_cursor_y();
   float ox = qx, oy = qy;
@@ -72,110 +177,12 @@ int CWindowCanvas::do_mask(int &redraw, int &rerender, int button_press, int cur
   int shift = button_press ? shift_down() : 0;
   int ctrl = button_press ? ctrl_down() : 0;
   int alt = button_press ? alt_down() : 0;
-  int selected_point = -1, selected_handle = 0;  // 1 incoming, 2 outgoing
-  int insert_after = -1, insert_before = -1;
-  float best_outline = 65536, best_point = 65536, best_handle = 65536;
-  int have_outline = 0, have_point = 0, nearest_point = -1;
-
-  if (!cursor_motion && points.total) {
-    ArrayList<int> polygon_x, polygon_y;
-    if (window) {
-      window->set_inverse();
-      window->set_color(0xffffff);
-    }
-    int n = points.total;
-    for (int j = 0; j < n; j++) {
-      int next = j + 1 < n ? j + 1 : 0;
-      MaskPoint *p0 = points.values[j], *p3 = points.values[next];
-      float x0 = p0->x, y0 = p0->y, x3 = p3->x, y3 = p3->y;
-      float x1 = x0 + p0->out_x, y1 = y0 + p0->out_y;
-      float x2 = x3 + p3->in_x, y2 = y3 + p3->in_y;
-      int segments = (int)hypotf(x3 - x0, y3 - y0);
-      if (segments < 1) segments = 0;
-      for (int k = 0; k <= segments; k++) {
-        float t = segments ? (float)k / segments : 0;
-        float bx, by;
-        bezier(t, x0, y0, x1, y1, x2, y2, x3, y3, bx, by);
-        if (button_press) {
-          float d = hypotf(bx - mx, by - my);
-          if (d < best_outline || !have_outline) {
-            best_outline = d;
-            have_outline = 1;
-            insert_after = j;
-            insert_before = next;
-          }
-          float dj = hypotf(x0 - mx, y0 - my);
-          if (dj < best_point || !have_point) {
-            best_point = dj;
-            have_point = 1;
-            nearest_point = j;
-          }
-          float dn = hypotf(x3 - mx, y3 - my);
-          if (dn < best_point) {
-            best_point = dn;
-            nearest_point = next;
-          }
-          if (shift) {
-            float hx, hy;
-            to_canvas(x1, y1, hx, hy);
-            float dh = hypotf(hx - qx, hy - qy);
-            if (dh < best_handle) {
-              best_handle = dh;
-              selected_point = j;
-              selected_handle = 2;
-            }
-            to_canvas(x2, y2, hx, hy);
-            dh = hypotf(hx - qx, hy - qy);
-            if (dh < best_handle) {
-              best_handle = dh;
-              selected_point = next;
-              selected_handle = 1;
-            }
-          } else if (ctrl) {
-            selected_point = nearest_point;
-          } else {
-            float cx, cy;
-            to_canvas(x0, y0, cx, cy);
-            if (qx >= cx - 5 && qx < cx + 5 && qy >= cy - 5 && qy < cy + 5) selected_point = j;
-            if (j < n - 1) {
-              to_canvas(x3, y3, cx, cy);
-              if (qx >= cx - 5 && qx < cx + 5 && qy >= cy - 5 && qy < cy + 5)
-                selected_point = next;
-            }
-          }
-        }
-        if (window) {
-          float sx, sy;
-          to_canvas(bx, by, sx, sy);
-          if (k == 0) {
-            if (j == 0) window->draw_disc((int)sx - 10, (int)sy - 10, 20, 20);
-            float hx, hy;
-            to_canvas(x1, y1, hx, hy);
-            window->draw_line((int)sx, (int)sy, (int)hx, (int)hy);
-            window->draw_rectangle((int)hx - 5, (int)hy - 5, 10, 10);
-          }
-          polygon_x.append((int)sx);
-          polygon_y.append((int)sy);
-          if (k == segments) {
-            if (j < n - 1) {
-              if (next == gui->affected_point)
-                window->draw_disc((int)sx - 5, (int)sy - 5, 10, 10);
-              else
-                window->draw_circle((int)sx - 5, (int)sy - 5, 10, 10);
-            }
-            float hx, hy;
-            to_canvas(x2, y2, hx, hy);
-            window->draw_line((int)sx, (int)sy, (int)hx, (int)hy);
-            window->draw_rectangle((int)hx - 5, (int)hy - 5, 10, 10);
-          }
-        }
-      }
-    }
-    if (window) {
-      window->draw_polygon(&polygon_x, &polygon_y);
-      window->set_opaque();
-    }
-  }
+  MaskHit hit;
+  if (!cursor_motion)
+    walk_mask_outline(points, map, mx, my, qx, qy, button_press, shift, ctrl,
+                      gui->affected_point, window, hit);
+  int selected_point = hit.selected_point, selected_handle = hit.selected_handle;
+  int insert_after = hit.insert_after, insert_before = hit.insert_before;
   points.remove_all_objects();
 
   if (button_press) {
