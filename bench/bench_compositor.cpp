@@ -7,9 +7,24 @@
 #include <cairo.h>
 #include <math.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/rational.h>
+#include <libswscale/swscale.h>
 }
+
+#include <memory>
+#include <string>
+
+#include "base/vframe.h"
+#include "colormodels/colormodels.h"
+#include "editor/devices/playbackconfig.h"
+#include "editor/devices/videodevice.h"
+#include "toolkit/gxwindow.h"
 
 #include "base/gxhash.h"
 #include "base/mutex.h"
@@ -115,8 +130,98 @@ void cairo_in_fill_200_points(benchmark::State &state) {
   cairo_surface_destroy(surface);
 }
 
+// A private X server for the driver, started once; DISPLAY names it.
+struct XServer {
+  XServer() {
+    int fds[2];
+    if (pipe(fds)) return;
+    pid = fork();
+    if (!pid) {
+      close(fds[0]);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "1280x1024x24", (char *)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t got = read(fds[0], number, sizeof(number) - 1);
+    close(fds[0]);
+    if (got > 0) {
+      number[strcspn(number, "\n")] = 0;
+      setenv("DISPLAY", (":" + std::string(number)).c_str(), 1);
+      ok = true;
+    }
+  }
+  ~XServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+  bool ok = false;
+};
+
+// A 1920 x 1080 frame shown by the X11 driver in a 960 x 540 canvas during
+// playback, the server's work included.
+void x11_driver_1080p_frame(benchmark::State &state) {
+  static XServer server;
+  static Project project;
+  if (!server.ok) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  GX_Window window("bench", 0, 0, 960, 540, -1, -1, 0, 0, 0);
+  window.lock_window("bench");
+  Canvas canvas(nullptr, &window, 0, 0, 960, 540, 0, 0, 0, 0, 0, 0);
+  canvas.create_objects(project.edl);
+  window.unlock_window();
+  VideoDevice device;
+  VideoOutConfig config;
+  config.driver = PLAYBACK_X11;
+  if (device.open_output(&config, 25, 1920, 1080, &canvas, 0)) {
+    state.SkipWithError("no driver");
+    return;
+  }
+  device.start_playback();
+  int n = 0;
+  for (auto _ : state) {
+    VFrame *frame = nullptr;
+    device.new_output_buffer(&frame, GX_RGBA8888);
+    memset(frame->get_rows()[n++ % 1080], n, 1920 * 4);
+    device.write_buffer(frame, project.edl);
+    window.lock_window("bench");
+    XSync(window.display, False);
+    window.unlock_window();
+  }
+  device.stop_playback();
+  device.close_all();
+}
+
+// libswscale scaling the same frame to the canvas's size and model.
+void swscale_1080p_to_canvas(benchmark::State &state) {
+  std::unique_ptr<uint8_t[]> in(new uint8_t[1920 * 1080 * 4]()), out(new uint8_t[960 * 540 * 4]);
+  SwsContext *context = sws_getContext(1920, 1080, AV_PIX_FMT_RGBA, 960, 540, AV_PIX_FMT_BGRA,
+                                       SWS_POINT, nullptr, nullptr, nullptr);
+  const uint8_t *src[1] = {in.get()};
+  uint8_t *dst[1] = {out.get()};
+  int src_stride[1] = {1920 * 4}, dst_stride[1] = {960 * 4};
+  for (auto _ : state) {
+    sws_scale(context, src, src_stride, 0, 1080, dst, dst_stride);
+    benchmark::DoNotOptimize(out[0]);
+  }
+  sws_freeContext(context);
+}
+
 }  // namespace
 
+BENCHMARK(x11_driver_1080p_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(swscale_1080p_to_canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(mask_hit_test_200_points)->Unit(benchmark::kMicrosecond);
 BENCHMARK(cairo_in_fill_200_points)->Unit(benchmark::kMicrosecond);
 BENCHMARK(get_transfers)->ArgName("scroll")->Arg(0)->Arg(1);

@@ -1,5 +1,7 @@
 # The compositor's canvas geometry beside libavutil's rational reduction,
 # the step a player takes to place a picture by its aspect ratio, and its
-# mask hit test beside cairo's test of a point against the same path.
-pkg_check_modules(VZ_BENCH_COMPOSITOR REQUIRED IMPORTED_TARGET libavutil cairo)
+# mask hit test beside cairo's test of a point against the same path, and
+# the X11 video driver showing 1080p frames beside libswscale's scaling of
+# them to the same canvas size.
+pkg_check_modules(VZ_BENCH_COMPOSITOR REQUIRED IMPORTED_TARGET libavutil libswscale cairo)
 vz_bench(compositor editor PkgConfig::VZ_BENCH_COMPOSITOR)
