@@ -284,6 +284,48 @@ TEST_F(CanvasOperations, DroppedMediaReplaceTheSelectionWithOneUndoStep) {
   Garbage::delete_object(asset);
 }
 
+TEST_F(CanvasOperations, ZoomEntriesResizeTheWindowToTheCanvasSize) {
+  EDLSession *s = project.edl.session;
+  s->output_w = 720;
+  s->output_h = 480;
+  int before_w = cgui->get_w(), before_h = cgui->get_h();
+  int canvas_w = mwindow.theme->ccanvas_w, canvas_h = mwindow.theme->ccanvas_h;
+  cgui->lock_window("test");
+  canvas->zoom_resize_window(0.5);
+  cgui->unlock_window();
+  // A 360 x 270 canvas; the zoom setting stays.
+  EXPECT_EQ(mwindow.session->cwindow_w, before_w + 360 - canvas_w);
+  EXPECT_EQ(mwindow.session->cwindow_h, before_h + 270 - canvas_h);
+  EXPECT_EQ(mwindow.theme->ccanvas_w, 360);
+  EXPECT_EQ(mwindow.theme->ccanvas_h, 270);
+  EXPECT_FLOAT_EQ(s->cwindow_zoom, 1.0);
+}
+
+TEST_F(CanvasOperations, OnlyTheRightButtonOpensAMenuAndFullScreenHasItsOwn) {
+  for (int button : {1, 2, 4, 5}) {
+    cgui->lock_window("test");
+    event_state(10, 10, button, 0);
+    EXPECT_EQ(canvas->Canvas::button_press_event(), 0) << button;
+    cgui->unlock_window();
+  }
+  cgui->lock_window("test");
+  event_state(10, 10, 3, 0);
+  EXPECT_EQ(canvas->Canvas::button_press_event(), 1);
+  EXPECT_TRUE(canvas->canvas_menu->popup_down);
+  EXPECT_FALSE(canvas->fullscreen_menu->popup_down);
+  canvas->canvas_menu->deactivate_menu();
+  // The full-screen menu holds "Zoom Auto" and "Windowed" only.
+  EXPECT_EQ(canvas->fullscreen_menu->total_items(), 2);
+  EXPECT_STREQ(canvas->fullscreen_menu->get_item(1)->get_text(), "Windowed");
+  // The windowed one: nine zoom sizes, the compositor's four entries and
+  // "Fullscreen".
+  EXPECT_EQ(canvas->canvas_menu->total_items(), 14);
+  EXPECT_STREQ(canvas->canvas_menu->get_item(9)->get_text(), "Zoom Auto");
+  // The controls are shown: the entry hides them.
+  EXPECT_STREQ(canvas->canvas_menu->get_item(12)->get_text(), "Hide controls");
+  cgui->unlock_window();
+}
+
 TEST(CompositorFollowing, TimelineScrollsOnceTheCursorPassesItsMiddle) {
   struct Case {
     double position;
