@@ -308,8 +308,7 @@ int VideoDevice::fix_asset(Asset *asset, int driver) {
 }
 
 int VideoDevice::is_compressed(int driver, int use_file, int include_mjpeg) {
-  if (driver == CAPTURE_LML || driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883)
-    return 1;
+  if (driver == CAPTURE_LML || driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883) return 1;
   if ((driver == CAPTURE_V4L2JPEG || driver == CAPTURE_BUZ) && include_mjpeg) return 1;
   return 0;
 }

@@ -24,10 +24,9 @@ int CanvasOutput::keypress_event() { return canvas->keypress_event(this); }
 CanvasFullScreen::CanvasFullScreen(Canvas *canvas, int w, int h)
     : GX_FullScreen(canvas->parent_window, w, h, 0, 0, 0, nullptr), canvas(canvas) {}
 
-CanvasXScroll::CanvasXScroll(EDL *edl, Canvas *canvas, int x, int y, int length,
-                             int position, int handle_length, int pixels)
-    : GX_ScrollBar(x, y, SCROLL_HORIZ, pixels, length, position, handle_length),
-      canvas(canvas) {}
+CanvasXScroll::CanvasXScroll(EDL *edl, Canvas *canvas, int x, int y, int length, int position,
+                             int handle_length, int pixels)
+    : GX_ScrollBar(x, y, SCROLL_HORIZ, pixels, length, position, handle_length), canvas(canvas) {}
 
 int CanvasXScroll::handle_event() {
   canvas->update_zoom(get_value(), canvas->get_yscroll(), canvas->get_zoom());
@@ -35,10 +34,9 @@ int CanvasXScroll::handle_event() {
   return 1;
 }
 
-CanvasYScroll::CanvasYScroll(EDL *edl, Canvas *canvas, int x, int y, int length,
-                             int position, int handle_length, int pixels)
-    : GX_ScrollBar(x, y, SCROLL_VERT, pixels, length, position, handle_length),
-      canvas(canvas) {}
+CanvasYScroll::CanvasYScroll(EDL *edl, Canvas *canvas, int x, int y, int length, int position,
+                             int handle_length, int pixels)
+    : GX_ScrollBar(x, y, SCROLL_VERT, pixels, length, position, handle_length), canvas(canvas) {}
 
 int CanvasYScroll::handle_event() {
   canvas->update_zoom(canvas->get_xscroll(), get_value(), canvas->get_zoom());
@@ -58,8 +56,7 @@ int CanvasMenuItem::handle_event() {
 }
 
 static void controls_text(CanvasMenuItem *item) {
-  item->set_text(item->canvas->get_cwindow_controls() ? _("Hide controls")
-                                                      : _("Show controls"));
+  item->set_text(item->canvas->get_cwindow_controls() ? _("Hide controls") : _("Show controls"));
 }
 
 CanvasPopup::CanvasPopup(Canvas *canvas)
@@ -67,13 +64,12 @@ CanvasPopup::CanvasPopup(Canvas *canvas)
 
 void CanvasPopup::create_objects() {
   static const float sizes[] = {0.25, 0.33, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0};
-  static const char *texts[] = {"Zoom 25%",  "Zoom 33%",  "Zoom 50%",
-                                "Zoom 75%",  "Zoom 100%", "Zoom 150%",
-                                "Zoom 200%", "Zoom 300%", "Zoom 400%"};
+  static const char *texts[] = {"Zoom 25%",  "Zoom 33%",  "Zoom 50%",  "Zoom 75%", "Zoom 100%",
+                                "Zoom 150%", "Zoom 200%", "Zoom 300%", "Zoom 400%"};
   for (int i = 0; i < 9; i++) {
-    CanvasMenuItem *item = new CanvasMenuItem(canvas, _(texts[i]), nullptr, 0, [](CanvasMenuItem *item) {
-      item->canvas->zoom_resize_window(item->percentage);
-    });
+    CanvasMenuItem *item = new CanvasMenuItem(
+        canvas, _(texts[i]), nullptr, 0,
+        [](CanvasMenuItem *item) { item->canvas->zoom_resize_window(item->percentage); });
     item->percentage = sizes[i];
     add_item(item);
   }
@@ -123,8 +119,8 @@ void CanvasFullScreenPopup::create_objects() {
 // ---- The canvas ----
 
 Canvas::Canvas(MWindow *mwindow, GX_WindowBase *parent_window, int x, int y, int w, int h,
-               int output_w, int output_h, int use_scrollbars, int use_cwindow,
-               int use_rwindow, int use_vwindow)
+               int output_w, int output_h, int use_scrollbars, int use_cwindow, int use_rwindow,
+               int use_vwindow)
     : mwindow(mwindow),
       parent_window(parent_window),
       x(x),
@@ -186,8 +182,8 @@ int Canvas::get_output_h(EDL *edl) { return edl ? edl->session->output_h : 0; }
 int Canvas::button_press_event() {
   GX_WindowBase *window = get_canvas();
   if (window && window->get_buttonpress() == 3) {
-    GX_PopupMenu *menu = get_fullscreen() ? (GX_PopupMenu *)fullscreen_menu
-                                          : (GX_PopupMenu *)canvas_menu;
+    GX_PopupMenu *menu =
+        get_fullscreen() ? (GX_PopupMenu *)fullscreen_menu : (GX_PopupMenu *)canvas_menu;
     if (menu) menu->activate_menu();
     return 1;
   }
@@ -248,16 +244,16 @@ void Canvas::get_scrollbars(EDL *edl, int &x, int &y, int &w, int &h) {
   h_visible = (int)(h / zoom_y);
   if (!parent_window) return;
   if (!xscroll) {
-    parent_window->add_subwindow(xscroll = new CanvasXScroll(
-                                     edl, this, x, y + h, w_needed, get_xscroll(), w_visible, w));
+    parent_window->add_subwindow(
+        xscroll = new CanvasXScroll(edl, this, x, y + h, w_needed, get_xscroll(), w_visible, w));
   } else {
     xscroll->reposition_window(x, y + h, w);
   }
   if (xscroll->get_length() != w_needed || xscroll->get_handlelength() != w_visible)
     xscroll->update_length(w_needed, get_xscroll(), w_visible);
   if (!yscroll) {
-    parent_window->add_subwindow(yscroll = new CanvasYScroll(
-                                     edl, this, x + w, y, h_needed, get_yscroll(), h_visible, h));
+    parent_window->add_subwindow(
+        yscroll = new CanvasYScroll(edl, this, x + w, y, h_needed, get_yscroll(), h_visible, h));
   } else {
     yscroll->reposition_window(x + w, y, h);
   }
@@ -379,8 +375,8 @@ void Canvas::output_to_canvas(EDL *edl, int single_channel, float &x, float &y) 
 }
 
 void Canvas::get_transfers(EDL *edl, float &output_x1, float &output_y1, float &output_x2,
-                           float &output_y2, float &canvas_x1, float &canvas_y1,
-                           float &canvas_x2, float &canvas_y2, int canvas_w, int canvas_h) {
+                           float &output_y2, float &canvas_x1, float &canvas_y1, float &canvas_x2,
+                           float &canvas_y2, int canvas_w, int canvas_h) {
   if (canvas_w < 0) canvas_w = drawing_w();
   if (canvas_h < 0) canvas_h = drawing_h();
   if (!use_scrollbars || !edl) {
@@ -560,8 +556,8 @@ void Canvas::create_canvas() {
       fullscreen_window->unlock_window();
     }
     if (!output_window)
-      parent_window->add_subwindow(
-          output_window = new CanvasOutput(this, view_x, view_y, view_w, view_h));
+      parent_window->add_subwindow(output_window =
+                                       new CanvasOutput(this, view_x, view_y, view_w, view_h));
     now = output_window;
   }
   now->lock_window("Canvas::create_canvas 4");

@@ -46,16 +46,16 @@ class CanvasFullScreen : public GX_FullScreen {
 
 class CanvasXScroll : public GX_ScrollBar {
  public:
-  CanvasXScroll(EDL *edl, Canvas *canvas, int x, int y, int length, int position,
-                int handle_length, int pixels);
+  CanvasXScroll(EDL *edl, Canvas *canvas, int x, int y, int length, int position, int handle_length,
+                int pixels);
   int handle_event() override;
   Canvas *canvas;
 };
 
 class CanvasYScroll : public GX_ScrollBar {
  public:
-  CanvasYScroll(EDL *edl, Canvas *canvas, int x, int y, int length, int position,
-                int handle_length, int pixels);
+  CanvasYScroll(EDL *edl, Canvas *canvas, int x, int y, int length, int position, int handle_length,
+                int pixels);
   int handle_event() override;
   Canvas *canvas;
 };
@@ -87,9 +87,8 @@ class CanvasMenuItem : public GX_MenuItem {
 
 class Canvas {
  public:
-  Canvas(MWindow *mwindow, GX_WindowBase *parent_window, int x, int y, int w, int h,
-         int output_w, int output_h, int use_scrollbars, int use_cwindow,
-         int use_rwindow, int use_vwindow);
+  Canvas(MWindow *mwindow, GX_WindowBase *parent_window, int x, int y, int w, int h, int output_w,
+         int output_h, int use_scrollbars, int use_cwindow, int use_rwindow, int use_vwindow);
   virtual ~Canvas();
   Canvas(const Canvas &) = delete;
   Canvas &operator=(const Canvas &) = delete;
@@ -133,18 +132,18 @@ class Canvas {
   void stop_single();
 
   void get_transfers(EDL *edl, float &output_x1, float &output_y1, float &output_x2,
-                     float &output_y2, float &canvas_x1, float &canvas_y1,
-                     float &canvas_x2, float &canvas_y2, int canvas_w, int canvas_h);
-  void get_zooms(EDL *edl, int single_channel, float &zoom_x, float &zoom_y,
-                 float &conformed_w, float &conformed_h);
+                     float &output_y2, float &canvas_x1, float &canvas_y1, float &canvas_x2,
+                     float &canvas_y2, int canvas_w, int canvas_h);
+  void get_zooms(EDL *edl, int single_channel, float &zoom_x, float &zoom_y, float &conformed_w,
+                 float &conformed_h);
   float get_x_offset(EDL *edl, int single_channel, float zoom_x, float conformed_w,
                      float conformed_h);
   float get_y_offset(EDL *edl, int single_channel, float zoom_y, float conformed_w,
                      float conformed_h);
   void canvas_to_output(EDL *edl, int single_channel, float &x, float &y);
   void output_to_canvas(EDL *edl, int single_channel, float &x, float &y);
-  static void calculate_sizes(float aspect_ratio, int output_w, int output_h,
-                              float percentage, int &w, int &h);
+  static void calculate_sizes(float aspect_ratio, int output_w, int output_h, float percentage,
+                              int &w, int &h);
 
   int get_buttonpress();
   int get_cursor_x();

@@ -74,9 +74,9 @@ int CTracking::update_scroll(double position) {
   MWindowGUI *gui = mwindow->gui;
   int canvas_w = gui && gui->canvas ? gui->canvas->get_w() : 0;
   int reverse = cwindow->playback_engine->command->get_direction();
-  int64_t distance = scroll_distance(position, edl->local_session->zoom_sample,
-                                     edl->session->sample_rate, canvas_w,
-                                     edl->local_session->view_start, reverse);
+  int64_t distance =
+      scroll_distance(position, edl->local_session->zoom_sample, edl->session->sample_rate,
+                      canvas_w, edl->local_session->view_start, reverse);
   if (!distance) return 0;
   if (distance < 0)
     mwindow->move_left(-distance);

@@ -80,12 +80,11 @@ void CWindow::refresh_frame(int change) {
     playback_engine->que->send_command(TRANSPORT_CURRENT_FRAME, change, mwindow->edl, 1, 0, 0);
 }
 
-void CWindow::update(int position, int overlays, int tool_window, int operation,
-                     int timebar) {
+void CWindow::update(int position, int overlays, int tool_window, int operation, int timebar) {
   if (!gui) return;
   if (position) refresh_frame();
-  int bits = (position ? 1 : 0) | (overlays ? 2 : 0) | (tool_window ? 4 : 0) |
-             (operation ? 8 : 0) | (timebar ? 16 : 0);
+  int bits = (position ? 1 : 0) | (overlays ? 2 : 0) | (tool_window ? 4 : 0) | (operation ? 8 : 0) |
+             (timebar ? 16 : 0);
   if (!pending_update.fetch_or(bits)) gui->send_update();
 }
 
@@ -106,8 +105,8 @@ void CWindow::apply_update(int position, int overlays, int tool_window, int oper
   // the mode is its own. The project is not written here: other threads
   // read it meanwhile.
   gui->canvas->use_scrollbars = session->cwindow_scrollbars;
-  gui->canvas->reposition_window(mwindow->edl, theme->ccanvas_x, theme->ccanvas_y,
-                                 theme->ccanvas_w, theme->ccanvas_h);
+  gui->canvas->reposition_window(mwindow->edl, theme->ccanvas_x, theme->ccanvas_y, theme->ccanvas_w,
+                                 theme->ccanvas_h);
 }
 
 Track *CWindow::calculate_affected_track() {
@@ -139,9 +138,8 @@ Auto *CWindow::calculate_affected_auto(Autos *autos, int create, int *created, i
   return result;
 }
 
-void CWindow::calculate_affected_autos(FloatAuto **x, FloatAuto **y, FloatAuto **z,
-                                       Track *track, int use_camera, int create_x,
-                                       int create_y, int create_z) {
+void CWindow::calculate_affected_autos(FloatAuto **x, FloatAuto **y, FloatAuto **z, Track *track,
+                                       int use_camera, int create_x, int create_y, int create_z) {
   if (x) *x = nullptr;
   if (y) *y = nullptr;
   if (z) *z = nullptr;

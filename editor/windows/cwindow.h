@@ -44,8 +44,7 @@ class CWindow : public Thread {
   // compositor's own thread, which applies it under the compositor's lock.
   // So no thread takes the compositor's lock while holding the main
   // window's.
-  void update(int position, int overlays, int tool_window, int operation = 0,
-              int timebar = 0);
+  void update(int position, int overlays, int tool_window, int operation = 0, int timebar = 0);
   // The window's part of update; the caller holds the compositor's lock.
   void apply_update(int position, int overlays, int tool_window, int operation, int timebar);
   // The parts of update still to apply, one bit each: 1 position, 2

@@ -274,8 +274,7 @@ int CWindowCanvas::test_zoom(int &redraw) {
   return 1;
 }
 
-int CWindowCanvas::test_bezier(int button_press, int &redraw, int &redraw_canvas,
-                               int &rerender) {
+int CWindowCanvas::test_bezier(int button_press, int &redraw, int &redraw_canvas, int &rerender) {
   if (button_press) {
     gui->affected_track = gui->cwindow->calculate_affected_track();
     gui->affected_x = gui->affected_y = gui->affected_z = nullptr;
@@ -302,8 +301,8 @@ int CWindowCanvas::test_bezier(int button_press, int &redraw, int &redraw_canvas
     if (!track) return 0;
     EDL *edl = mwindow->edl;
     int64_t position = track->to_units(edl->local_session->get_selectionstart(1), 0);
-    int base = gui->current_operation == CWINDOW_CAMERA ? AUTOMATION_CAMERA_X
-                                                        : AUTOMATION_PROJECTOR_X;
+    int base =
+        gui->current_operation == CWINDOW_CAMERA ? AUTOMATION_CAMERA_X : AUTOMATION_PROJECTOR_X;
     Autos **autos = track->automation->autos;
     auto take = [&](int slot, FloatAuto *&result) {
       FloatAutos *list = (FloatAutos *)autos[slot];
@@ -440,8 +439,7 @@ int CWindowCanvas::test_crop(int button_press, int &redraw) {
     }
     result = 1;
   } else if (gui->current_operation != CWINDOW_CROP) {
-    static const int cursors[] = {UPLEFT_RESIZE, UPRIGHT_RESIZE, DOWNLEFT_RESIZE,
-                                  DOWNRIGHT_RESIZE};
+    static const int cursors[] = {UPLEFT_RESIZE, UPRIGHT_RESIZE, DOWNLEFT_RESIZE, DOWNRIGHT_RESIZE};
     set_cursor(handle < 0 ? ARROW_CURSOR : cursors[handle]);
     result = handle >= 0;
   } else if (gui->crop_translate) {
@@ -582,14 +580,15 @@ int CWindowCanvas::do_eyedrop(int &rerender, int button_press) {
       }
       case GX_YUV161616:
       case GX_YUVA16161616: {
-        uint16_t *p = (uint16_t *)row +
-                      column * (refresh_frame->get_color_model() == GX_YUV161616 ? 3 : 4);
+        uint16_t *p =
+            (uint16_t *)row + column * (refresh_frame->get_color_model() == GX_YUV161616 ? 3 : 4);
         yuv(p[0] / 65535.0, p[1] / 65535.0, p[2] / 65535.0);
         break;
       }
       case GX_RGB_FLOAT:
       case GX_RGBA_FLOAT: {
-        float *p = (float *)row + column * (refresh_frame->get_color_model() == GX_RGB_FLOAT ? 3 : 4);
+        float *p =
+            (float *)row + column * (refresh_frame->get_color_model() == GX_RGB_FLOAT ? 3 : 4);
         red = p[0];
         green = p[1];
         blue = p[2];

@@ -32,9 +32,7 @@ const double cwindow_zooms[CWINDOW_ZOOMS] = {0.25, 0.33, 0.5, 0.75, 1.0, 1.5, 2.
 // ---- Widgets ----
 
 CWindowSlider::CWindowSlider(MWindow *mwindow, CWindow *cwindow, int x, int y, int pixels)
-    : GX_PercentageSlider(x, y, 0, pixels, pixels, 0, 1, 0),
-      mwindow(mwindow),
-      cwindow(cwindow) {
+    : GX_PercentageSlider(x, y, 0, pixels, pixels, 0, 1, 0), mwindow(mwindow), cwindow(cwindow) {
   set_precision(0.00001);
   set_pagination(1.0, 10.0);
 }
@@ -75,8 +73,7 @@ void CWindowSlider::set_position() {
   if (end < start) start = 0;
   if (end != local->preview_end) local->preview_end = end;
   if (start != local->preview_start) local->preview_start = start;
-  update(mwindow->theme->cslider_w, (float)local->get_selectionstart(1), (float)start,
-         (float)end);
+  update(mwindow->theme->cslider_w, (float)local->get_selectionstart(1), (float)start, (float)end);
 }
 
 CWindowTransport::CWindowTransport(MWindow *mwindow, CWindowGUI *gui, int x, int y)
@@ -128,8 +125,8 @@ int CWindowMeters::change_status_event() {
 }
 
 CWindowEditing::CWindowEditing(MWindow *mwindow, CWindow *cwindow, int x, int y)
-    : EditPanel(mwindow, cwindow->gui, x, y, mwindow->edl->session->editing_mode, 0, 1, 0, 0,
-                0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1),
+    : EditPanel(mwindow, cwindow->gui, x, y, mwindow->edl->session->editing_mode, 0, 1, 0, 0, 0, 0,
+                1, 1, 1, 0, 0, 1, 1, 1, 0, 1),
       cwindow(cwindow) {}
 
 void CWindowEditing::set_inpoint() { mwindow->set_inpoint(0); }
@@ -138,9 +135,8 @@ void CWindowEditing::set_outpoint() { mwindow->set_outpoint(0); }
 // ---- The window ----
 
 CWindowGUI::CWindowGUI(MWindow *mwindow, CWindow *cwindow)
-    : GX_Window(_("Vizavuv: Compositor"), mwindow->session->cwindow_x,
-                mwindow->session->cwindow_y, mwindow->session->cwindow_w,
-                mwindow->session->cwindow_h, 100, 100, 1, 1, 1, -1,
+    : GX_Window(_("Vizavuv: Compositor"), mwindow->session->cwindow_x, mwindow->session->cwindow_y,
+                mwindow->session->cwindow_w, mwindow->session->cwindow_h, 100, 100, 1, 1, 1, -1,
                 mwindow->edl->session->get_cwindow_display(), 1),
       mwindow(mwindow),
       cwindow(cwindow) {}
@@ -412,15 +408,15 @@ int CWindowGUI::drag_stop() {
         mwindow->clear(0);
         mwindow->load_assets(session->drag_assets, edl->local_session->get_selectionstart(0),
                              LOADMODE_PASTE, session->track_highlighted, nullptr,
-                             edl->session->labels_follow_edits,
-                             edl->session->plugins_follow_edits, 0);
+                             edl->session->labels_follow_edits, edl->session->plugins_follow_edits,
+                             0);
       }
       if (session->drag_clips->total) {
         mwindow->clear(0);
         mwindow->paste_edls(session->drag_clips, LOADMODE_PASTE, session->track_highlighted,
                             edl->local_session->get_selectionstart(0),
-                            edl->session->labels_follow_edits,
-                            edl->session->plugins_follow_edits, 0);
+                            edl->session->labels_follow_edits, edl->session->plugins_follow_edits,
+                            0);
       }
       mwindow->save_backup();
       mwindow->restart_brender();

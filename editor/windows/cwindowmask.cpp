@@ -37,9 +37,9 @@ void insert_point(SubMask *submask, int index, const MaskPoint &point) {
 
 }  // namespace
 
-void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, float mx,
-                       float my, float qx, float qy, int press, int shift, int ctrl,
-                       int affected_point, GX_WindowBase *window, MaskHit &hit) {
+void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, float mx, float my,
+                       float qx, float qy, int press, int shift, int ctrl, int affected_point,
+                       GX_WindowBase *window, MaskHit &hit) {
   if (!points.total) return;
   float best_outline = 65536, best_point = 65536, best_handle = 65536;
   int have_outline = 0, have_point = 0;
@@ -179,8 +179,8 @@ int CWindowCanvas::do_mask(int &redraw, int &rerender, int button_press, int cur
   int alt = button_press ? alt_down() : 0;
   MaskHit hit;
   if (!cursor_motion)
-    walk_mask_outline(points, map, mx, my, qx, qy, button_press, shift, ctrl,
-                      gui->affected_point, window, hit);
+    walk_mask_outline(points, map, mx, my, qx, qy, button_press, shift, ctrl, gui->affected_point,
+                      window, hit);
   int selected_point = hit.selected_point, selected_handle = hit.selected_handle;
   int insert_after = hit.insert_after, insert_before = hit.insert_before;
   points.remove_all_objects();
@@ -215,7 +215,8 @@ int CWindowCanvas::do_mask(int &redraw, int &rerender, int button_press, int cur
       // Every keyframe keeps the same number of points.
       auto each_submask = [&](auto f) {
         if (mask_autos->default_keyframe)
-          if (SubMask *s = ((MaskAuto *)mask_autos->default_keyframe)->get_submask(session->cwindow_mask))
+          if (SubMask *s =
+                  ((MaskAuto *)mask_autos->default_keyframe)->get_submask(session->cwindow_mask))
             f(s);
         for (Auto *k = mask_autos->first; k; k = k->next)
           if (SubMask *s = ((MaskAuto *)k)->get_submask(session->cwindow_mask)) f(s);

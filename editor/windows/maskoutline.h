@@ -31,8 +31,8 @@ struct MaskHit {
 // With PRESS, (MX, MY) is the click in mask coordinates and (QX, QY) in
 // canvas pixels; SHIFT picks the nearest handle, CTRL the nearest point.
 // With WINDOW the outline is drawn in XOR, AFFECTED_POINT filled.
-void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, float mx,
-                       float my, float qx, float qy, int press, int shift, int ctrl,
-                       int affected_point, GX_WindowBase *window, MaskHit &hit);
+void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, float mx, float my,
+                       float qx, float qy, int press, int shift, int ctrl, int affected_point,
+                       GX_WindowBase *window, MaskHit &hit);
 
 #endif

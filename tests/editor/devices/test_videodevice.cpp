@@ -45,9 +45,14 @@ TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
   struct Case {
     int driver;
     int result;
-  } cases[] = {{PLAYBACK_X11, 0}, {PLAYBACK_X11_XV, 0}, {PLAYBACK_X11_GL, 0},
-               {PLAYBACK_LML, 1}, {PLAYBACK_BUZ, 1},    {PLAYBACK_1394, 1},
-               {18, 1},           {0, 1}};
+  } cases[] = {{PLAYBACK_X11, 0},
+               {PLAYBACK_X11_XV, 0},
+               {PLAYBACK_X11_GL, 0},
+               {PLAYBACK_LML, 1},
+               {PLAYBACK_BUZ, 1},
+               {PLAYBACK_1394, 1},
+               {18, 1},
+               {0, 1}};
   for (const Case &c : cases) {
     VideoDevice device;
     VideoOutConfig config;
@@ -101,6 +106,7 @@ class BlockingDriver : public VDeviceBase {
 class WatchedDevice : public VideoDevice {
  public:
   Condition go{0, "WatchedDevice::go"};
+
  protected:
   VDeviceBase *new_device_base(int driver) override { return new BlockingDriver(this, &go); }
 };
@@ -131,8 +137,8 @@ TEST(VideoDevice, CompressedCaptureSetsTheAssetsCodec) {
     int driver, format_in, format_out;
     const char *codec;
   } cases[] = {
-      {CAPTURE_BUZ, FILE_AVI, FILE_AVI, "mjpa"},  {CAPTURE_BUZ, FILE_PNG, FILE_MOV, "mjpa"},
-      {CAPTURE_LML, FILE_MOV, FILE_MOV, "mjpa"},  {CAPTURE_DV1394, FILE_PNG, FILE_MOV, "dvsd"},
+      {CAPTURE_BUZ, FILE_AVI, FILE_AVI, "mjpa"},      {CAPTURE_BUZ, FILE_PNG, FILE_MOV, "mjpa"},
+      {CAPTURE_LML, FILE_MOV, FILE_MOV, "mjpa"},      {CAPTURE_DV1394, FILE_PNG, FILE_MOV, "dvsd"},
       {CAPTURE_IEC61883, FILE_AVI, FILE_AVI, "dvsd"}, {CAPTURE_V4L, FILE_PNG, FILE_PNG, ""},
   };
   for (const Case &c : cases) {

@@ -18,9 +18,9 @@
 
 namespace {
 
+using vztest::ALT;
 using vztest::CTRL;
 using vztest::SHIFT;
-using vztest::ALT;
 
 class CanvasOperations : public vztest::Compositor {};
 
@@ -37,10 +37,16 @@ TEST_F(CanvasOperations, MagnifierStepsAlongTheLadderAndStopsAtItsEnds) {
     int mods, button;
     float to;
   } cases[] = {
-      {1.0, 0, 1, 1.5}, {1.0, CTRL, 1, 0.75}, {1.0, SHIFT, 1, 0.75}, {1.0, 0, 5, 0.75},
-      {4.0, 0, 1, 4.0}, {0.25, CTRL, 1, 0.25}, {0.33, 0, 1, 0.5},
+      {1.0, 0, 1, 1.5},
+      {1.0, CTRL, 1, 0.75},
+      {1.0, SHIFT, 1, 0.75},
+      {1.0, 0, 5, 0.75},
+      {4.0, 0, 1, 4.0},
+      {0.25, CTRL, 1, 0.25},
+      {0.33, 0, 1, 0.5},
       // Off the ladder counts as past its end.
-      {0.8, 0, 1, 4.0}, {0.8, CTRL, 1, 4.0},
+      {0.8, 0, 1, 4.0},
+      {0.8, CTRL, 1, 4.0},
   };
   for (const Case &c : cases) {
     s->cwindow_zoom = c.from;
@@ -169,9 +175,7 @@ TEST_F(CameraDrag, NoArmedVideoTrackNoDrag) {
 TEST_F(CanvasOperations, CropRectanglesFollowTheirCornersAndSwap) {
   EDLSession *s = project.edl.session;
   operation(CWINDOW_CROP);
-  auto crop = [&] {
-    return std::vector<int>{s->crop_x1, s->crop_y1, s->crop_x2, s->crop_y2};
-  };
+  auto crop = [&] { return std::vector<int>{s->crop_x1, s->crop_y1, s->crop_x2, s->crop_y2}; };
   s->crop_x1 = s->crop_y1 = s->crop_x2 = s->crop_y2 = 0;
   // A click in an empty place starts a zero-sized rectangle there;
   // dragging left and up puts the pointer at its top left.
@@ -334,12 +338,9 @@ TEST(CompositorFollowing, TimelineScrollsOnceTheCursorPassesItsMiddle) {
     int64_t pixels;
   } cases[] = {
       // 1000 pixels of 1000 samples at 48 kHz: the middle is at 10.4167 s.
-      {10.5, 0, 0, 4},
-      {10.4, 0, 0, 0},
-      {30.0, 0, 0, 0},  // beyond the view: no scroll
+      {10.5, 0, 0, 4},      {10.4, 0, 0, 0},    {30.0, 0, 0, 0},  // beyond the view: no scroll
       {10.3, 0, 1, 0},  // backward at column 0 never scrolls
-      {10.3, 100, 1, -105},
-      {12.3, 100, 1, -9},
+      {10.3, 100, 1, -105}, {12.3, 100, 1, -9},
   };
   for (const Case &c : cases)
     EXPECT_EQ(CTracking::scroll_distance(c.position, 1000, 48000, 1000, c.view_start, c.reverse),

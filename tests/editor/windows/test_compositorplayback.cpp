@@ -68,9 +68,8 @@ class CompositorPlayback : public vztest::Compositor {
     VFrame output(nullptr, W, H, model, -1);
     ((VRender *)engine.vrender)->process_buffer(&output, frame, 0);
     VFrame scaled(nullptr, cw, ch, GX_RGB888, -1);
-    cmodel_transfer(scaled.get_rows(), output.get_rows(), 0, 0, 0, output.get_y(),
-                    output.get_u(), output.get_v(), 0, 0, W, H, 0, 0, cw, ch, model, GX_RGB888,
-                    0, W, cw);
+    cmodel_transfer(scaled.get_rows(), output.get_rows(), 0, 0, 0, output.get_y(), output.get_u(),
+                    output.get_v(), 0, 0, W, H, 0, 0, cw, ch, model, GX_RGB888, 0, W, cw);
     return std::vector<uint8_t>(scaled.get_data(), scaled.get_data() + cw * ch * 3);
   }
   vztest::TempDir dir;

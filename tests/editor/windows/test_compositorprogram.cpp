@@ -59,8 +59,7 @@ class CompositorProgram : public testing::Test {
     return path;
   }
   void start(const std::vector<std::string> &args) {
-    pid = progdriver::start_program(args, home.path(), server.display(),
-                                    home.file("output.txt"));
+    pid = progdriver::start_program(args, home.path(), server.display(), home.file("output.txt"));
     ASSERT_GT(pid, 0);
     compositor = progdriver::find_window(display, "Vizavuv: Compositor", 60);
     ASSERT_TRUE(compositor);
@@ -71,8 +70,8 @@ class CompositorProgram : public testing::Test {
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
     XSync(display, False);
-    XImage *image = XGetImage(display, DefaultRootWindow(display), rx, ry, w, h, AllPlanes,
-                              ZPixmap);
+    XImage *image =
+        XGetImage(display, DefaultRootWindow(display), rx, ry, w, h, AllPlanes, ZPixmap);
     std::vector<uint8_t> rgb;
     if (!image) return rgb;
     for (int j = 0; j < h; j++)
@@ -87,8 +86,7 @@ class CompositorProgram : public testing::Test {
   }
   bool mapped(Window window) {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) &&
-           attributes.map_state == IsViewable;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
   }
   int xdotool(const std::string &args) {
     return vztest::run_command("DISPLAY=" + server.display() + " xdotool " + args);
@@ -139,10 +137,12 @@ TEST_F(CompositorProgram, FullScreenKeysAndClosingTheWindow) {
   start({make_source()});
   ASSERT_TRUE(vztest::wait_until([&] { return mapped(compositor); }, 30000));
   // The first frame is up: the middle of the picture is a colour bar.
-  ASSERT_TRUE(vztest::wait_until([&] {
-    std::vector<uint8_t> p = grab(compositor, 350, 100, 1, 1);
-    return p.size() == 3 && p[0] + p[1] + p[2] > 100;
-  }, 30000));
+  ASSERT_TRUE(vztest::wait_until(
+      [&] {
+        std::vector<uint8_t> p = grab(compositor, 350, 100, 1, 1);
+        return p.size() == 3 && p[0] + p[1] + p[2] > 100;
+      },
+      30000));
   // "f" over the picture covers the screen; Escape leaves it.
   std::string id = std::to_string(compositor);
   // The full-screen window: a mapped top-level window the size of the
@@ -153,8 +153,8 @@ TEST_F(CompositorProgram, FullScreenKeysAndClosingTheWindow) {
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
     for (unsigned int j = 0; j < count && !found; j++) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(display, children[j], &a) && a.width == 1280 &&
-          a.height == 1024 && a.map_state == IsViewable && a.override_redirect)
+      if (XGetWindowAttributes(display, children[j], &a) && a.width == 1280 && a.height == 1024 &&
+          a.map_state == IsViewable && a.override_redirect)
         found = children[j];
     }
     if (children) XFree(children);
@@ -173,10 +173,12 @@ TEST_F(CompositorProgram, FullScreenKeysAndClosingTheWindow) {
   EXPECT_EQ(attributes.height, 1024);
   // The frame fills the screen's 4:3 middle: the test picture's colour
   // bars show there, not the black border.
-  EXPECT_TRUE(vztest::wait_until([&] {
-    std::vector<uint8_t> p = grab(full, 640, 100, 1, 1);
-    return p.size() == 3 && p[0] + p[1] + p[2] > 100;
-  }, 10000));
+  EXPECT_TRUE(vztest::wait_until(
+      [&] {
+        std::vector<uint8_t> p = grab(full, 640, 100, 1, 1);
+        return p.size() == 3 && p[0] + p[1] + p[2] > 100;
+      },
+      10000));
   ASSERT_EQ(0, xdotool("mousemove 640 512 sleep 0.2 key Escape"));
   EXPECT_TRUE(vztest::wait_until([&] { return !mapped(full); }, 5000));
   // "w" hides the compositor; it stays made.
@@ -184,10 +186,12 @@ TEST_F(CompositorProgram, FullScreenKeysAndClosingTheWindow) {
   EXPECT_TRUE(vztest::wait_until([&] { return !mapped(compositor); }, 5000));
   std::string settings;
   // Hiding saves the settings with the window off.
-  EXPECT_TRUE(vztest::wait_until([&] {
-    vztest::read_file(home.file(".razoz/Vizavuv_rc"), settings);
-    return settings.find("SHOW_CWINDOW 0") != std::string::npos;
-  }, 5000));
+  EXPECT_TRUE(vztest::wait_until(
+      [&] {
+        vztest::read_file(home.file(".razoz/Vizavuv_rc"), settings);
+        return settings.find("SHOW_CWINDOW 0") != std::string::npos;
+      },
+      5000));
 }
 
 }  // namespace

@@ -51,12 +51,14 @@ TEST_F(LockOrder, EngineCompositorAndMainWindowRunTogether) {
   });
   // The rendered frames reach the canvas through the video driver.
   ASSERT_TRUE(vztest::wait_until([&] { return rounds > 50; }, 20000));
-  ASSERT_TRUE(vztest::wait_until([&] {
-    cgui->lock_window("test");
-    bool shown = cgui->canvas->refresh_frame != nullptr;
-    cgui->unlock_window();
-    return shown;
-  }, 20000));
+  ASSERT_TRUE(vztest::wait_until(
+      [&] {
+        cgui->lock_window("test");
+        bool shown = cgui->canvas->refresh_frame != nullptr;
+        cgui->unlock_window();
+        return shown;
+      },
+      20000));
   stop = true;
   main_side.join();
   compositor_side.join();
