@@ -5,3 +5,8 @@
 # them to the same canvas size.
 pkg_check_modules(VZ_BENCH_COMPOSITOR REQUIRED IMPORTED_TARGET libavutil libswscale cairo)
 vz_bench(compositor editor PkgConfig::VZ_BENCH_COMPOSITOR)
+
+# Two 1080p tracks played to the X11 driver on a private X server: the
+# real-time rate with the frames skipped, and the frames rendered and shown
+# as fast as they come beside ffmpeg decoding and overlaying the same files.
+vz_bench(playback editor)
