@@ -4,6 +4,8 @@
 // compositor's hit test of a click against a 200-point mask outline beside
 // cairo's in-fill test of the same path: under 2 ms.
 #include <benchmark/benchmark.h>
+
+#include "bench/benchsupport.h"
 #include <cairo.h>
 #include <math.h>
 
@@ -130,49 +132,12 @@ void cairo_in_fill_200_points(benchmark::State &state) {
   cairo_surface_destroy(surface);
 }
 
-// A private X server for the driver, started once; DISPLAY names it.
-struct XServer {
-  XServer() {
-    int fds[2];
-    if (pipe(fds)) return;
-    pid = fork();
-    if (!pid) {
-      close(fds[0]);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "1280x1024x24", (char *)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t got = read(fds[0], number, sizeof(number) - 1);
-    close(fds[0]);
-    if (got > 0) {
-      number[strcspn(number, "\n")] = 0;
-      setenv("DISPLAY", (":" + std::string(number)).c_str(), 1);
-      ok = true;
-    }
-  }
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-  bool ok = false;
-};
 
 // A 1920 x 1080 frame shown by the X11 driver in a 960 x 540 canvas during
 // playback, the server's work included.
 void x11_driver_1080p_frame(benchmark::State &state) {
-  static XServer server;
   static Project project;
-  if (!server.ok) {
+  if (!benchsupport::use_display("1920x1080x24")) {
     state.SkipWithError("no X server");
     return;
   }

@@ -1,10 +1,12 @@
 // Two 1920 x 1080 tracks, a moving test picture under a half-transparent
-// one, played into a 960 x 540 canvas through the X11 driver on a private X
-// server. "playback" plays the two seconds in real time and reports the
+// one, played into a 960 x 540 canvas through the X11 driver on an X
+// server of the benchmarks' own. "playback" plays the two seconds in real time and reports the
 // rate shown and the frames the video render thread skipped; "render"
 // renders and shows every frame as fast as it can, beside ffmpeg decoding
 // the same files and overlaying them, on the same processors.
 #include <benchmark/benchmark.h>
+
+#include "bench/benchsupport.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -49,42 +51,6 @@ double now() {
   return t.tv_sec + t.tv_usec / 1e6;
 }
 
-// A private X server, started once; DISPLAY names it.
-struct XServer {
-  XServer() {
-    int fds[2];
-    if (pipe(fds)) return;
-    pid = fork();
-    if (!pid) {
-      close(fds[0]);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "1280x1024x24", (char *)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t got = read(fds[0], number, sizeof(number) - 1);
-    close(fds[0]);
-    if (got > 0) {
-      number[strcspn(number, "\n")] = 0;
-      setenv("DISPLAY", (":" + std::string(number)).c_str(), 1);
-      ok = true;
-    }
-  }
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-  bool ok = false;
-};
 
 // What the program sets up before any project object exists.
 struct Registry {
@@ -97,9 +63,8 @@ struct Registry {
 // The two sources made by ffmpeg and the project over them.
 struct Project {
   Project() {
-    char folder[] = "/tmp/vz_bench_playback_XXXXXX";
-    if (!mkdtemp(folder)) return;
-    dir = folder;
+    dir = benchsupport::scratch_dir("vz_bench_playback");
+    if (dir.empty()) return;
     GX_Hash empty;
     preferences.load_defaults(&empty);
     preferences.processors = Thread::available_processors();
@@ -134,9 +99,6 @@ struct Project {
     }
     ok = true;
   }
-  ~Project() {
-    if (!dir.empty()) system(("rm -rf '" + dir + "'").c_str());
-  }
   Registry registry;
   Preferences preferences;
   EDL *edl = nullptr;
@@ -149,10 +111,7 @@ Project &project() {
   return p;
 }
 
-XServer &server() {
-  static XServer s;
-  return s;
-}
+bool server() { return benchsupport::use_display("1920x1080x24"); }
 
 // A shown window with a fit-mode canvas of 960 x 540.
 struct Screen {
@@ -168,7 +127,7 @@ struct Screen {
 };
 
 void playback(benchmark::State &state) {
-  if (!server().ok || !project().ok) {
+  if (!server() || !project().ok) {
     state.SkipWithError("no X server or no sources");
     return;
   }
@@ -199,7 +158,7 @@ void playback(benchmark::State &state) {
 }
 
 void render(benchmark::State &state) {
-  if (!server().ok || !project().ok) {
+  if (!server() || !project().ok) {
     state.SkipWithError("no X server or no sources");
     return;
   }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -230,6 +231,11 @@ FileBase *File::new_handler(int format) {
   return nullptr;
 }
 
+bool File::is_regular(const char *path) {
+  struct stat info;
+  return path && !stat(path, &info) && S_ISREG(info.st_mode);
+}
+
 // A project file, as probe reports it: format numbers are all positive.
 static const int PROBE_XML = -2;
 
@@ -277,6 +283,7 @@ int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
   caller_asset = asset;
 
   int format = asset->format;
+  if (rd && !wr && !is_regular(asset->path)) return FILE_NOT_FOUND;
   if (rd && !wr) {
     // Raw PCM has no signature: it is read as what the asset says.
     if (format != FILE_PCM) {

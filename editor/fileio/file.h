@@ -95,6 +95,10 @@ class File {
   // The display text of a sample format (Asset::bits).
   static const char *bitstostr(int bits);
   static int supports_audio(int format);
+  // Whether PATH names a regular file, links followed. Pipes, devices and
+  // folders are never read as media: opening one can block for ever or
+  // read what is not a file.
+  static bool is_regular(const char *path);
   static int supports_video(int format);
   // The colour model the asset's format decodes best for video driver
   // DRIVER; GX_RGB888 for formats without a preference.
