@@ -27,7 +27,12 @@ void VDeviceX11::reset_parameters() {
   output_cleared = 0;
 }
 
-int VDeviceX11::driver() { return device->out_config ? device->out_config->driver : PLAYBACK_X11; }
+int VDeviceX11::driver() {
+  int number = device->out_config ? device->out_config->driver : PLAYBACK_X11;
+  // The OpenGL output comes with the OpenGL command server; until then its
+  // number shows frames through the shared-memory bitmap.
+  return number == PLAYBACK_X11_GL ? PLAYBACK_X11 : number;
+}
 
 int VDeviceX11::open_input() {
   VideoInConfig *config = device->in_config;

@@ -2,11 +2,11 @@
 // hands out the frame the renderer draws into; on each write it converts
 // that frame into a canvas-sized X bitmap and puts it on the canvas window,
 // or, with an Xv port for the frame's model, lets the server scale a
-// shared-memory frame the renderer drew into directly. A single-frame
+// shared-memory frame the renderer drew into directly. The OpenGL number
+// takes the bitmap path until OpenGL output is built. A single-frame
 // output (a refresh or a frame step) draws nothing while it runs: its
 // frame becomes the canvas's refresh frame when the driver closes, and the
-// canvas redraws from it. Without a canvas the frames go nowhere. The
-// OpenGL driver number is accepted and shown through the same paths.
+// canvas redraws from it. Without a canvas the frames go nowhere.
 #ifndef EDITOR_DEVICES_VDEVICEX11_H
 #define EDITOR_DEVICES_VDEVICEX11_H
 

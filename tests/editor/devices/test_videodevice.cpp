@@ -210,34 +210,38 @@ class X11Output : public testing::Test {
 };
 
 TEST_F(X11Output, PlayedFramesReachTheCanvasWindowScaled) {
-  VideoDevice device;
-  VideoOutConfig config;
-  config.driver = PLAYBACK_X11;
-  ASSERT_EQ(device.open_output(&config, 25, 64, 48, canvas.get(), 0), 0);
-  EXPECT_EQ(device.start_playback(), 0);
-  EXPECT_TRUE(canvas->get_canvas()->get_video_on());
-  EXPECT_TRUE(device.output_visible());
-  for (int color : {0x20c040, 0xe01080}) {
-    VFrame *frame = nullptr;
-    device.new_output_buffer(&frame, GX_RGB888);
-    ASSERT_TRUE(frame);
-    ASSERT_EQ(frame->get_w(), 64);
-    fill(frame, color >> 16, (color >> 8) & 0xff, color & 0xff);
-    EXPECT_EQ(device.write_buffer(frame, &project.edl), 0);
-    // The 64 x 48 frame fills the 128 x 96 window.
-    EXPECT_TRUE(wait_for([&] { return pixel(100, 80) == (unsigned long)color; }))
-        << std::hex << pixel(100, 80);
-    EXPECT_EQ(pixel(1, 1), (unsigned long)color);
+  // The OpenGL number shows frames the same way until OpenGL output exists.
+  for (int number : {PLAYBACK_X11, PLAYBACK_X11_GL}) {
+    SCOPED_TRACE(number);
+    VideoDevice device;
+    VideoOutConfig config;
+    config.driver = number;
+    ASSERT_EQ(device.open_output(&config, 25, 64, 48, canvas.get(), 0), 0);
+    EXPECT_EQ(device.start_playback(), 0);
+    EXPECT_TRUE(canvas->get_canvas()->get_video_on());
+    EXPECT_TRUE(device.output_visible());
+    for (int color : {0x20c040, 0xe01080}) {
+      VFrame *frame = nullptr;
+      device.new_output_buffer(&frame, GX_RGB888);
+      ASSERT_TRUE(frame);
+      ASSERT_EQ(frame->get_w(), 64);
+      fill(frame, color >> 16, (color >> 8) & 0xff, color & 0xff);
+      EXPECT_EQ(device.write_buffer(frame, &project.edl), 0);
+      // The 64 x 48 frame fills the 128 x 96 window.
+      EXPECT_TRUE(wait_for([&] { return pixel(100, 80) == (unsigned long)color; }))
+          << std::hex << pixel(100, 80);
+      EXPECT_EQ(pixel(1, 1), (unsigned long)color);
+    }
+    VDeviceX11 *driver = (VDeviceX11 *)device.get_output_base();
+    EXPECT_EQ(driver->bitmap_mode, BITMAP_SEPARATE);
+    EXPECT_EQ(driver->bitmap->get_w(), 128);
+    // The last frame stays for redrawing once playback ends.
+    device.stop_playback();
+    device.close_all();
+    EXPECT_FALSE(canvas->get_canvas()->get_video_on());
+    ASSERT_TRUE(canvas->refresh_frame);
+    EXPECT_EQ(canvas->refresh_frame->get_rows()[10][0], 0xe0);
   }
-  VDeviceX11 *driver = (VDeviceX11 *)device.get_output_base();
-  EXPECT_EQ(driver->bitmap_mode, BITMAP_SEPARATE);
-  EXPECT_EQ(driver->bitmap->get_w(), 128);
-  // The last frame stays for redrawing once playback ends.
-  device.stop_playback();
-  device.close_all();
-  EXPECT_FALSE(canvas->get_canvas()->get_video_on());
-  ASSERT_TRUE(canvas->refresh_frame);
-  EXPECT_EQ(canvas->refresh_frame->get_rows()[10][0], 0xe0);
 }
 
 TEST_F(X11Output, AResizedCanvasGetsANewBitmapOfItsSize) {
