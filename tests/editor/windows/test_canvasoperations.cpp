@@ -13,6 +13,7 @@
 #include "editor/model/garbage.h"
 #include "editor/timeline/dragoperations.h"
 #include "editor/windows/cpanel.h"
+#include "editor/windows/ctimebar.h"
 #include "editor/windows/ctracking.h"
 #include "tests/editor/windows/compositor_fixture.h"
 
@@ -328,6 +329,29 @@ TEST_F(CanvasOperations, OnlyTheRightButtonOpensAMenuAndFullScreenHasItsOwn) {
   // The controls are shown: the entry hides them.
   EXPECT_STREQ(canvas->canvas_menu->get_item(12)->get_text(), "Hide controls");
   cgui->unlock_window();
+}
+
+TEST_F(CanvasOperations, TimeBarLabelsMoveTheNearerEndOfTheSelectionWithShift) {
+  LocalSession *local = project.edl.local_session;
+  struct Case {
+    double position;
+    int shift;
+    double start, end;
+  } cases[] = {
+      {2.5, 1, 1.0, 2.5},  // right of the middle (2.0): the end moves
+      {1.5, 1, 1.5, 3.0},  // left of it: the start
+      {2.5, 0, 2.5, 2.5},  // without Shift both
+  };
+  for (const Case &c : cases) {
+    local->set_selectionstart(1.0);
+    local->set_selectionend(3.0);
+    cgui->lock_window("test");
+    event_state(0, 0, 1, c.shift ? vztest::SHIFT : 0);
+    cgui->timebar->select_label(c.position);
+    cgui->unlock_window();
+    EXPECT_DOUBLE_EQ(local->get_selectionstart(1), c.start) << c.position << " " << c.shift;
+    EXPECT_DOUBLE_EQ(local->get_selectionend(1), c.end) << c.position << " " << c.shift;
+  }
 }
 
 TEST(CompositorFollowing, TimelineScrollsOnceTheCursorPassesItsMiddle) {
