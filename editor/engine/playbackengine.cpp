@@ -56,6 +56,9 @@ void PlaybackEngine::stop_engine() {
   interrupt_playback(0);
   join();
   thread_joined = 1;
+  // The render threads call this engine's hooks; they end before the
+  // engine's subclass goes.
+  delete_render_engine();
 }
 
 int PlaybackEngine::create_objects() {

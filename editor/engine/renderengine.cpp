@@ -167,18 +167,28 @@ void RenderEngine::get_duty() {
 void RenderEngine::open_output() {
   if (!command->realtime) return;
   EDLSession *session = edl->session;
+  // The devices are published under the interrupt lock: a stop from
+  // another thread interrupts them through these pointers.
   if (do_audio) {
-    audio = new AudioDevice;
-    if (audio->open_output(config->audio_config, session->sample_rate,
-                           adjusted_fragment_len, session->audio_channels,
-                           session->real_time_playback)) {
+    AudioDevice *device = new AudioDevice;
+    if (device->open_output(config->audio_config, session->sample_rate,
+                            adjusted_fragment_len, session->audio_channels,
+                            session->real_time_playback)) {
       // Playback goes on without sound.
       do_audio = 0;
-      delete audio;
-      audio = nullptr;
+      delete device;
+    } else {
+      interrupt_lock->lock("RenderEngine::open_output 1");
+      audio = device;
+      interrupt_lock->unlock();
     }
   }
-  if (do_video) video = new VideoDevice;
+  if (do_video) {
+    VideoDevice *device = new VideoDevice;
+    interrupt_lock->lock("RenderEngine::open_output 2");
+    video = device;
+    interrupt_lock->unlock();
+  }
   if (audio && video) {
     video->set_adevice(audio);
     audio->set_vdevice(video);

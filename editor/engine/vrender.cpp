@@ -223,6 +223,7 @@ void VRender::run() {
             step = (int64_t)Units::toframes(clock_sample, sample_rate, frame_rate) + 1 -
                    (int64_t)Units::toframes(frame_sample, sample_rate, frame_rate);
             no_delay_yet = 1;
+            if (step > 1) frames_skipped += step - 1;
           }
         }
       } else {

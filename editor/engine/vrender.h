@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "base/timer.h"
 #include "editor/engine/commonrender.h"
 
@@ -64,6 +66,9 @@ class VRender : public CommonRender {
   int first_frame;
   int64_t session_frame;
   int64_t framerate_counter;
+  // Frames jumped over to catch up with the clock, over the thread's life;
+  // read by other threads.
+  std::atomic<int64_t> frames_skipped{0};
   Timer framerate_timer;
 };
 

@@ -468,8 +468,13 @@ void MainMenu::create_objects() {
                                                              &session->show_vwindow));
   windowmenu->add_item(show_awindow = new MainMenuWindowItem(
                            mwindow, _("Show Resources"), &session->show_awindow));
-  windowmenu->add_item(show_cwindow = new MainMenuWindowItem(
-                           mwindow, _("Show Compositor"), &session->show_cwindow));
+  // The compositor's lock comes before the main window's: the item lets go
+  // of the main window while the compositor is shown.
+  windowmenu->add_item(show_cwindow = new MainMenuCommand(
+                           mwindow, _("Show Compositor"), nullptr, 0, 0, 0,
+                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_cwindow();
+                                   mwindow->gui->lock_window("MainMenu::show_cwindow"))));
+  show_cwindow->set_checked(session->show_cwindow);
   windowmenu->add_item(show_gwindow = new MainMenuCommand(
                            mwindow, _("Show Overlays"), nullptr, 0, 0, 0,
                            COMMAND(mwindow->show_gwindow())));

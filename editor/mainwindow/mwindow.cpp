@@ -1,4 +1,5 @@
 #include "editor/mainwindow/mwindow.h"
+#include "editor/windows/cwindow.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -420,6 +421,7 @@ void MWindow::start() {
   GX_Signals::enable_memory();
   if (lwindow) lwindow->start();
   if (gwindow) gwindow->start();
+  if (cwindow) cwindow->start();
   Thread::start();
   playback_3d->start();
 }

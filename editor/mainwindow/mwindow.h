@@ -56,6 +56,7 @@ class Track;
 // Used by the editing commands.
 class Edit;
 class FileXML;
+class CWindow;
 class GWindow;
 class LevelWindow;
 class PlaybackEngine;
@@ -418,14 +419,22 @@ class MWindow : public Thread {
   // ---- end of the editing commands ----
 
   // ---- Transport, meters, levels window ----
-  // The compositor's playback engine, which the main window's transport
-  // drives; COMPOSITOR_ENGINE until the compositor window provides it.
+  // The compositor's playback engine, the one engine every transport
+  // drives: the project's audio to the session's audio device, its video to
+  // the compositor's canvas.
   virtual PlaybackEngine *cwindow_engine();
   PlaybackEngine *compositor_engine = nullptr;
-  // Makes COMPOSITOR_ENGINE, once: the project's audio goes to the
-  // session's audio device, video to no canvas. The main window's
-  // transport, when the window exists, drives it. Deleted by
-  // delete_playback and by the destructor.
+  // The compositor window, made hidden at start-up by init_compositor; its
+  // thread starts with the controller's.
+  CWindow *cwindow = nullptr;
+  int init_compositor();
+  // Shows and raises the compositor and ticks its Window menu entry; the
+  // caller holds no window lock (the compositor's comes before the main
+  // window's).
+  void show_cwindow();
+  // Makes the compositor, once, and hands its engine to the main window's
+  // transport as COMPOSITOR_ENGINE. Deleted by delete_playback and by the
+  // destructor.
   void init_playback();
   void delete_playback();
   // Clears the over indicators of every meter of the program, each under

@@ -18,6 +18,7 @@
 #include "editor/mainwindow/mbuttons.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/windows/cwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
 #include "editor/model/asset.h"
@@ -86,9 +87,10 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
   if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
 }
 
-// Waits for the compositor window, which shows the position and time bar.
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
-                                  int active, int timebar) {}
+                                  int active, int timebar) {
+  if (cwindow) cwindow->update(position, overlays, tool, active, timebar);
+}
 void MWindow::edit_stop_playback(int wait_tracking) {
   // The main window's transport drives the compositor's engine; without
   // the window nothing plays.
@@ -937,6 +939,7 @@ void MWindow::init_gwindow() {
 }
 
 void MWindow::show_windows() {
+  if (session->show_cwindow) show_cwindow();
   if (session->show_lwindow) show_lwindow();
   if (session->show_gwindow) show_gwindow();
   gui->lock_window("MWindow::show_windows");

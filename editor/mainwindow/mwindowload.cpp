@@ -19,7 +19,9 @@
 #include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/engine/transportque.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/windows/cwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/statusbar.h"
 #include "editor/mainwindow/theme.h"
@@ -315,9 +317,10 @@ void MWindow::update_project(int load_mode) {
     gui->update(1, 1, 1, 1, 1, 1, 1);
   }
   // The compositor's engine takes the new project whole, or the next
-  // playback would play the one loaded before.
+  // playback would play the one loaded before; the compositor shows it.
   if (compositor_engine && edl)
     compositor_engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, edl, 1);
+  if (cwindow) cwindow->update(1, 1, 1, 0, 1);
 }
 
 void MWindow::add_recent_load(const char *path) {

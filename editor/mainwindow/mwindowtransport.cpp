@@ -2,7 +2,6 @@
 // window.
 #include "editor/mainwindow/levelwindow.h"
 #include "editor/mainwindow/mainmenu.h"
-#include "editor/mainwindow/mainplayback.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mbuttons.h"
 #include "editor/mainwindow/meterpanel.h"
@@ -10,25 +9,43 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/playtransport.h"
 #include "editor/timeline/patchbay.h"
+#include "editor/windows/cplayback.h"
+#include "editor/windows/cwindow.h"
 
 PlaybackEngine *MWindow::cwindow_engine() { return compositor_engine; }
 
-void MWindow::init_playback() {
-  if (!compositor_engine) {
-    compositor_engine = new MainPlayback(this);
-    compositor_engine->create_objects();
+int MWindow::init_compositor() {
+  if (cwindow) return 0;
+  cwindow = new CWindow(this);
+  return cwindow->create_objects();
+}
+
+void MWindow::show_cwindow() {
+  session->show_cwindow = 1;
+  if (cwindow) cwindow->show_window();
+  if (gui && gui->mainmenu && gui->mainmenu->show_cwindow) {
+    gui->lock_window("MWindow::show_cwindow");
+    gui->mainmenu->show_cwindow->set_checked(1);
+    gui->unlock_window();
   }
+}
+
+void MWindow::init_playback() {
+  init_compositor();
+  compositor_engine = cwindow->playback_engine;
   if (gui && gui->mbuttons && gui->mbuttons->transport)
     gui->mbuttons->transport->set_engine(compositor_engine);
 }
 
 void MWindow::delete_playback() {
-  if (!compositor_engine) return;
+  if (!cwindow) return;
   if (gui && gui->mbuttons && gui->mbuttons->transport)
     gui->mbuttons->transport->set_engine(nullptr);
-  // Stopping waits for the tracker, which locks the main window.
-  delete compositor_engine;
   compositor_engine = nullptr;
+  // Stopping waits for the tracker, which locks the windows: the caller
+  // holds none.
+  delete cwindow;
+  cwindow = nullptr;
 }
 
 void MWindow::reset_meters() {

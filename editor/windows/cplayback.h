@@ -1,0 +1,20 @@
+// The compositor's playback engine: renders into the compositor's canvas
+// and starts and stops the compositor's tracking around each playback.
+#ifndef EDITOR_WINDOWS_CPLAYBACK_H
+#define EDITOR_WINDOWS_CPLAYBACK_H
+
+#include "editor/engine/playbackengine.h"
+
+class CWindow;
+
+class CPlayback : public PlaybackEngine {
+ public:
+  CPlayback(MWindow *mwindow, CWindow *cwindow, Canvas *output);
+  ~CPlayback() override;
+  void init_cursor() override;
+  void stop_cursor() override;
+  int brender_available(long position) override;
+  CWindow *cwindow;
+};
+
+#endif
