@@ -20,6 +20,7 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/automation.h"
 #include "editor/model/edits.h"

@@ -3,7 +3,6 @@
 #include <string.h>
 #include <time.h>
 
-#include "editor/mainwindow/mainmenu.h"
 #include "editor/model/edl.h"
 #include "editor/model/filexml.h"
 
@@ -70,7 +69,7 @@ void MainUndoStackItem::load_from_undo(FileXML *file, uint32_t load_flags) {
   undo_list->edl->load_xml(nullptr, file, load_flags);
 }
 
-MainUndo::MainUndo(EDL *edl, Undo *undo_item, Redo *redo_item)
+MainUndo::MainUndo(EDL *edl, UndoCaption *undo_item, UndoCaption *redo_item)
     : edl(edl), undo_item(undo_item), redo_item(redo_item), data_after(nullptr),
       session_changed(0), clock(monotonic_ms), last_push(0) {
   last_push = clock();

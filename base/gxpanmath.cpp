@@ -1,4 +1,4 @@
-#include "toolkit/gxpanmath.h"
+#include "base/gxpanmath.h"
 
 #include <math.h>
 
