@@ -11,7 +11,7 @@
 
 #include "base/gxhash.h"
 #include "editor/fileio/file.h"
-#include "editor/fileio/fileformat.h"
+#include "editor/filegui/fileformat.h"
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainerror.h"

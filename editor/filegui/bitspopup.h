@@ -2,8 +2,8 @@
 // format and a menu of the linear depths and whichever other formats the
 // caller's codec can write. Choosing one stores its number (Asset::bits)
 // in the caller's variable.
-#ifndef EDITOR_FILEIO_BITSPOPUP_H
-#define EDITOR_FILEIO_BITSPOPUP_H
+#ifndef EDITOR_FILEGUI_BITSPOPUP_H
+#define EDITOR_FILEGUI_BITSPOPUP_H
 
 #include "base/arraylist.h"
 #include "toolkit/gxcompositetextbox.h"

@@ -1,4 +1,4 @@
-#include "editor/fileio/browsebutton.h"
+#include "editor/filegui/browsebutton.h"
 
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/theme.h"

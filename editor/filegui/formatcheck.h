@@ -1,8 +1,8 @@
 // The last look at an output asset before anything is written: a format
 // the file layer cannot write, or parts it cannot carry, are refused with
 // an error box instead of failing halfway through a render.
-#ifndef EDITOR_FILEIO_FORMATCHECK_H
-#define EDITOR_FILEIO_FORMATCHECK_H
+#ifndef EDITOR_FILEGUI_FORMATCHECK_H
+#define EDITOR_FILEGUI_FORMATCHECK_H
 
 #include <string>
 

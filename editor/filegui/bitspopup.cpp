@@ -1,4 +1,4 @@
-#include "editor/fileio/bitspopup.h"
+#include "editor/filegui/bitspopup.h"
 
 #include <string.h>
 

@@ -1,8 +1,8 @@
 // A window of its own for testing widgets: its event loop runs on a thread
 // while the test drives it from outside and reads the widgets under its
 // lock.
-#ifndef VZ_TESTS_EDITOR_FILEIO_TESTWINDOW_H
-#define VZ_TESTS_EDITOR_FILEIO_TESTWINDOW_H
+#ifndef VZ_TESTS_EDITOR_FILEGUI_TESTWINDOW_H
+#define VZ_TESTS_EDITOR_FILEGUI_TESTWINDOW_H
 
 #include <thread>
 

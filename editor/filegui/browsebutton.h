@@ -1,8 +1,8 @@
 // The button beside a path text box that picks the path with a file box.
 // The file box runs on a thread of its own so the dialog that holds the
 // button stays live; a second click raises the open box.
-#ifndef EDITOR_FILEIO_BROWSEBUTTON_H
-#define EDITOR_FILEIO_BROWSEBUTTON_H
+#ifndef EDITOR_FILEGUI_BROWSEBUTTON_H
+#define EDITOR_FILEGUI_BROWSEBUTTON_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "editor/fileio/fileformat.h"
+#include "editor/filegui/fileformat.h"
 
 #include <stdlib.h>
 
-#include "editor/fileio/bitspopup.h"
+#include "editor/filegui/bitspopup.h"
 #include "editor/model/asset.h"
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxdisplayinfo.h"

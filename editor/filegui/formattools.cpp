@@ -1,11 +1,11 @@
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "editor/fileio/bitspopup.h"
-#include "editor/fileio/browsebutton.h"
+#include "editor/filegui/bitspopup.h"
+#include "editor/filegui/browsebutton.h"
 #include "editor/fileio/file.h"
 #include "editor/formats/filemov.h"
 #include "editor/mainwindow/mwindow.h"

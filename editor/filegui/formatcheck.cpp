@@ -1,10 +1,10 @@
-#include "editor/fileio/formatcheck.h"
+#include "editor/filegui/formatcheck.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "editor/fileio/file.h"
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 #include "editor/formats/filemov.h"
 #include "editor/formats/filesndfile.h"
 #include "editor/model/asset.h"

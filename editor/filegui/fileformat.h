@@ -1,8 +1,8 @@
 // The raw-audio dialog: when a file's format cannot be told from its
 // contents, the user gives its channels, sample rate, sample format, byte
 // order, signedness and header length, and the file is read as raw PCM.
-#ifndef EDITOR_FILEIO_FILEFORMAT_H
-#define EDITOR_FILEIO_FILEFORMAT_H
+#ifndef EDITOR_FILEGUI_FILEFORMAT_H
+#define EDITOR_FILEGUI_FILEFORMAT_H
 
 #include "toolkit/gxtextbox.h"
 #include "toolkit/gxtoggle.h"

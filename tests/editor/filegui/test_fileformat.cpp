@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "editor/fileio/bitspopup.h"
+#include "editor/filegui/bitspopup.h"
 #include "editor/fileio/file.h"
-#include "editor/fileio/fileformat.h"
+#include "editor/filegui/fileformat.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
 #include "tests/editor/fileio/mediatest.h"

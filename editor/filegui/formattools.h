@@ -3,8 +3,8 @@
 // button, the file format, the audio and video parts with their settings
 // buttons and switches, and the "Create new file at each label" choice.
 // Every change is written into the asset at once.
-#ifndef EDITOR_FILEIO_FORMATTOOLS_H
-#define EDITOR_FILEIO_FORMATTOOLS_H
+#ifndef EDITOR_FILEGUI_FORMATTOOLS_H
+#define EDITOR_FILEGUI_FORMATTOOLS_H
 
 #include <string>
 

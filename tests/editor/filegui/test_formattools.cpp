@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "editor/fileio/file.h"
-#include "editor/fileio/formatcheck.h"
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formatcheck.h"
+#include "editor/filegui/formattools.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
 #include "editor/model/preferences.h"
 #include "editor/render/render.h"
 #include "tests/editor/fileio/mediatest.h"
-#include "tests/editor/fileio/testwindow.h"
+#include "tests/editor/filegui/testwindow.h"
 #include "tests/editor/fileio/xdriver.h"
 #include "tests/support/testsupport.h"
 #include "toolkit/gxlistboxitem.h"

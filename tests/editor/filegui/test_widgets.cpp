@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "editor/fileio/bitspopup.h"
-#include "editor/fileio/browsebutton.h"
+#include "editor/filegui/bitspopup.h"
+#include "editor/filegui/browsebutton.h"
 #include "editor/fileio/file.h"
-#include "tests/editor/fileio/testwindow.h"
+#include "tests/editor/filegui/testwindow.h"
 #include "tests/editor/fileio/xdriver.h"
 #include "tests/support/testsupport.h"
 #include "toolkit/gxbutton.h"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/filegui/indexfiledraw.h"
+
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/theme.h"
@@ -37,7 +39,7 @@ static int read_index_range(IndexFile &index, Asset *asset, int channel,
   return (int)index.read_entries(channel, first, count, high_low.data());
 }
 
-int IndexFile::draw_index(ResourcePixmap *pixmap, Edit *edit, int x, int w) {
+int draw_index(IndexFile &index, ResourcePixmap *pixmap, Edit *edit, int x, int w) {
   Asset *asset = edit->asset;
   MWindow *mwindow = pixmap->mwindow;
   TrackCanvas *canvas = pixmap->canvas;
@@ -53,7 +55,7 @@ int IndexFile::draw_index(ResourcePixmap *pixmap, Edit *edit, int x, int w) {
   int64_t first_entry = first_source / asset->index_zoom;
   int64_t entries = last_source / asset->index_zoom + 1 - first_entry;
   std::vector<float> high_low;
-  int got = read_index_range(*this, asset, edit->channel, first_entry, entries,
+  int got = read_index_range(index, asset, edit->channel, first_entry, entries,
                              high_low);
   canvas->set_color(mwindow->theme ? mwindow->theme->audio_color : 0);
   int have_prev = 0, prev_high = 0, prev_low = 0;
