@@ -38,6 +38,12 @@ if command -v Xvfb >/dev/null; then
 fi
 
 status=0
+# Lint: every tracked C and C++ file formatted by its folder's
+# .clang-format (scripts/format-check lists the ones that are not); a
+# failure fails the run, after the tests have run. VZ_SKIP_LINT=1 leaves it out.
+if [ -z "${VZ_SKIP_LINT:-}" ]; then
+  ./scripts/format-check || status=1
+fi
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
 
 # The threading tests again under ThreadSanitizer (scripts/tsan), for a full

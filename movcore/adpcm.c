@@ -119,13 +119,6 @@ int quicktime_adpcm_state(quicktime_adpcm_codec_t *codec, int channels) {
   return !codec->last_samples || !codec->last_indexes;
 }
 
-void *quicktime_adpcm_init(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->priv = calloc(1, sizeof(quicktime_adpcm_codec_t));
-  codec->delete_acodec = quicktime_adpcm_delete;
-  return codec->priv;
-}
-
 int quicktime_adpcm_delete(quicktime_audio_map_t *atrack) {
   quicktime_adpcm_codec_t *codec = atrack->codec->priv;
   if (codec) {

@@ -53,8 +53,6 @@ int quicktime_adpcm_state(quicktime_adpcm_codec_t *codec, int channels);
 int quicktime_adpcm_work_buffer(quicktime_adpcm_codec_t *codec,
                                 int64_t samples);
 int quicktime_adpcm_read_buffer(quicktime_adpcm_codec_t *codec, int64_t bytes);
-/* Gives the codec its empty shared record; the record, or NULL. */
-void *quicktime_adpcm_init(quicktime_audio_map_t *atrack);
 int quicktime_adpcm_delete(quicktime_audio_map_t *atrack);
 /* A 16-bit input sample from either kind of input buffer. */
 int16_t quicktime_adpcm_input(int16_t **input_i, float **input_f, int channel,

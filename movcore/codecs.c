@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "movcore/codecsetup.h"
+
 /* Search order of the video codecs. */
 static const quicktime_vcodec_init_t video_registry[] = {
     quicktime_init_codec_raw,  quicktime_init_codec_h264,
@@ -108,6 +110,58 @@ void quicktime_codec_defaults(quicktime_codec_t *codec) {
   codec->writes_colormodel = writes_colormodel_stub;
   codec->flush = flush_stub;
 }
+
+/* ----- filling a record from a codec's setup ----- */
+
+static int delete_nothing_vcodec(quicktime_video_map_t *vtrack) { return 0; }
+
+static int delete_nothing_acodec(quicktime_audio_map_t *atrack) { return 0; }
+
+#define SETUP_SLOT(slot) \
+  if (setup->slot) record->slot = setup->slot
+
+void *quicktime_video_setup(quicktime_video_map_t *vtrack,
+                            const quicktime_vcodec_setup_t *setup,
+                            void *priv) {
+  quicktime_codec_t *record = vtrack->codec;
+  record->fourcc = setup->fourcc;
+  record->title = setup->title;
+  record->desc = setup->desc ? setup->desc : setup->title;
+  record->delete_vcodec =
+      setup->delete_vcodec ? setup->delete_vcodec : delete_nothing_vcodec;
+  SETUP_SLOT(decode_video);
+  SETUP_SLOT(encode_video);
+  SETUP_SLOT(reads_colormodel);
+  SETUP_SLOT(writes_colormodel);
+  SETUP_SLOT(set_parameter);
+  SETUP_SLOT(flush);
+  record->decode_audio = NULL;
+  record->encode_audio = NULL;
+  record->priv = priv;
+  return priv;
+}
+
+void *quicktime_audio_setup(quicktime_audio_map_t *atrack,
+                            const quicktime_acodec_setup_t *setup,
+                            void *priv) {
+  quicktime_codec_t *record = atrack->codec;
+  record->fourcc = setup->fourcc;
+  record->title = setup->title;
+  record->desc = setup->desc ? setup->desc : setup->title;
+  record->wav_id = setup->wav_id;
+  record->delete_acodec =
+      setup->delete_acodec ? setup->delete_acodec : delete_nothing_acodec;
+  SETUP_SLOT(decode_audio);
+  SETUP_SLOT(encode_audio);
+  SETUP_SLOT(set_parameter);
+  SETUP_SLOT(flush);
+  record->decode_video = NULL;
+  record->encode_video = NULL;
+  record->priv = priv;
+  return priv;
+}
+
+#undef SETUP_SLOT
 
 static const char *first_format(quicktime_trak_t *trak) {
   quicktime_stsd_t *stsd = &trak->mdia.minf.stbl.stsd;

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "colormodels/colormodels.h"
+#include "movcore/codecsetup.h"
 #include "movcore/dv.h"
 #include "movcore/quicktime.h"
 
@@ -223,7 +224,14 @@ static int set_parameter(quicktime_t *file, int track, const char *key,
 }
 
 static void *init_codec(quicktime_video_map_t *vtrack, const char *fourcc) {
-  quicktime_codec_t *codec_base = vtrack->codec;
+  quicktime_vcodec_setup_t setup = {.fourcc = fourcc,
+                                    .title = "DV",
+                                    .delete_vcodec = delete_codec,
+                                    .decode_video = decode,
+                                    .encode_video = encode,
+                                    .reads_colormodel = colormodel,
+                                    .writes_colormodel = colormodel,
+                                    .set_parameter = set_parameter};
   quicktime_dv_codec_t *codec = calloc(1, sizeof(quicktime_dv_codec_t));
   if (!codec) return NULL;
   codec->data = calloc(1, FRAME_DATA_SIZE);
@@ -233,17 +241,7 @@ static void *init_codec(quicktime_video_map_t *vtrack, const char *fourcc) {
   }
   codec->decode_quality = DV_QUALITY_BEST;
   codec->vlc_encode_passes = 3;
-  codec_base->priv = codec;
-  codec_base->delete_vcodec = delete_codec;
-  codec_base->decode_video = decode;
-  codec_base->encode_video = encode;
-  codec_base->reads_colormodel = colormodel;
-  codec_base->writes_colormodel = colormodel;
-  codec_base->set_parameter = set_parameter;
-  codec_base->fourcc = fourcc;
-  codec_base->title = "DV";
-  codec_base->desc = "DV";
-  return codec;
+  return quicktime_video_setup(vtrack, &setup, codec);
 }
 
 void *quicktime_init_codec_dv(quicktime_video_map_t *vtrack) {

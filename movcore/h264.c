@@ -15,6 +15,7 @@
 
 #include "colormodels/colormodels.h"
 #include "movcore/avbridge.h"
+#include "movcore/codecsetup.h"
 #include "movcore/mpeg4vol.h"
 #include "movcore/videoframe.h"
 
@@ -292,23 +293,21 @@ static int delete_codec(quicktime_video_map_t *vtrack) {
 
 static void *init_h264(quicktime_video_map_t *vtrack, const char *fourcc,
                        const char *title, const char *desc, int fields) {
-  quicktime_codec_t *record = vtrack->codec;
+  quicktime_vcodec_setup_t setup = {.fourcc = fourcc,
+                                    .title = title,
+                                    .desc = desc,
+                                    .delete_vcodec = delete_codec,
+                                    .decode_video = decode,
+                                    .encode_video = encode,
+                                    .reads_colormodel = reads_colormodel,
+                                    .writes_colormodel = reads_colormodel,
+                                    .set_parameter = set_parameter,
+                                    .flush = flush};
   quicktime_h264_codec_t *codec = calloc(1, sizeof(*codec));
   if (!codec) return NULL;
   x264_param_default(&codec->param);
   codec->fields = fields;
-  record->priv = codec;
-  record->delete_vcodec = delete_codec;
-  record->decode_video = decode;
-  record->encode_video = encode;
-  record->flush = flush;
-  record->set_parameter = set_parameter;
-  record->reads_colormodel = reads_colormodel;
-  record->writes_colormodel = reads_colormodel;
-  record->fourcc = fourcc;
-  record->title = title;
-  record->desc = desc;
-  return codec;
+  return quicktime_video_setup(vtrack, &setup, codec);
 }
 
 void *quicktime_init_codec_h264(quicktime_video_map_t *vtrack) {

@@ -3,6 +3,7 @@
  * index. The encoder holds back input until it makes whole blocks and pads
  * the rest with silence when the movie is closed. */
 #include "movcore/adpcm.h"
+#include "movcore/codecsetup.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -295,15 +296,14 @@ int flush(quicktime_t *file, int track) {
 }
 
 void *quicktime_init_codec_ima4(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->decode_audio = decode;
-  codec->encode_audio = encode;
-  codec->flush = flush;
-  codec->decode_video = NULL;
-  codec->encode_video = NULL;
-  codec->fourcc = QUICKTIME_IMA4;
-  codec->title = "IMA 4";
-  codec->desc = "IMA 4";
-  codec->wav_id = 17;
-  return quicktime_adpcm_init(atrack);
+  static const quicktime_acodec_setup_t setup = {
+      .fourcc = QUICKTIME_IMA4,
+      .title = "IMA 4",
+      .wav_id = 17,
+      .delete_acodec = quicktime_adpcm_delete,
+      .decode_audio = decode,
+      .encode_audio = encode,
+      .flush = flush};
+  return quicktime_audio_setup(atrack, &setup,
+                               calloc(1, sizeof(quicktime_adpcm_codec_t)));
 }

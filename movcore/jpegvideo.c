@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "colormodels/colormodels.h"
+#include "movcore/codecsetup.h"
 #include "movcore/mjpeg.h"
 #include "movcore/quicktime.h"
 
@@ -189,23 +190,22 @@ static int set_parameter(quicktime_t *file, int track, const char *key,
 }
 
 static void *init_codec(quicktime_video_map_t *vtrack, const char *fourcc) {
-  quicktime_codec_t *codec_base = vtrack->codec;
+  int jpeg_type = quicktime_match_32(fourcc, "mjpa") ? 1 : 0;
+  quicktime_vcodec_setup_t setup = {
+      .fourcc = fourcc,
+      .title = jpeg_type ? "Motion JPEG A" : "JPEG Photo",
+      .delete_vcodec = delete_codec,
+      .decode_video = decode,
+      .encode_video = encode,
+      .reads_colormodel = reads_colormodel,
+      .writes_colormodel = writes_colormodel,
+      .set_parameter = set_parameter};
   quicktime_jpeg_codec_t *codec = calloc(1, sizeof(quicktime_jpeg_codec_t));
   if (!codec) return NULL;
-  codec->jpeg_type = quicktime_match_32(fourcc, "mjpa") ? 1 : 0;
+  codec->jpeg_type = jpeg_type;
   codec->quality = 80;
   codec->use_float = 0;
-  codec_base->priv = codec;
-  codec_base->delete_vcodec = delete_codec;
-  codec_base->decode_video = decode;
-  codec_base->encode_video = encode;
-  codec_base->reads_colormodel = reads_colormodel;
-  codec_base->writes_colormodel = writes_colormodel;
-  codec_base->set_parameter = set_parameter;
-  codec_base->fourcc = fourcc;
-  codec_base->title = codec->jpeg_type ? "Motion JPEG A" : "JPEG Photo";
-  codec_base->desc = codec_base->title;
-  return codec;
+  return quicktime_video_setup(vtrack, &setup, codec);
 }
 
 void *quicktime_init_codec_jpeg(quicktime_video_map_t *vtrack) {

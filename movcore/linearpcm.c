@@ -3,6 +3,7 @@
  * Samples are interleaved by frame; 8, 16 and 24 bits are converted. Each
  * decode call reads one channel of a span afresh; each encode call writes
  * one chunk. */
+#include "movcore/codecsetup.h"
 #include "movcore/pcmcommon.h"
 #include "movcore/quicktime.h"
 
@@ -213,13 +214,6 @@ static int pcm_delete(quicktime_audio_map_t *atrack) {
   return 0;
 }
 
-static void *pcm_init(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->priv = calloc(1, sizeof(quicktime_pcm_codec_t));
-  codec->delete_acodec = pcm_delete;
-  return codec->priv;
-}
-
 /* ----- twos ----- */
 
 static int twos_decode(quicktime_t *file, int16_t *output_i, float *output_f,
@@ -234,14 +228,15 @@ static int twos_encode(quicktime_t *file, int16_t **input_i, float **input_f,
 }
 
 void *quicktime_init_codec_twos(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->decode_audio = twos_decode;
-  codec->encode_audio = twos_encode;
-  codec->fourcc = QUICKTIME_TWOS;
-  codec->title = "Twos complement";
-  codec->desc = "Twos complement";
-  codec->wav_id = 1;
-  return pcm_init(atrack);
+  static const quicktime_acodec_setup_t setup = {
+      .fourcc = QUICKTIME_TWOS,
+      .title = "Twos complement",
+      .wav_id = 1,
+      .delete_acodec = pcm_delete,
+      .decode_audio = twos_decode,
+      .encode_audio = twos_encode};
+  return quicktime_audio_setup(atrack, &setup,
+                               calloc(1, sizeof(quicktime_pcm_codec_t)));
 }
 
 /* ----- raw ----- */
@@ -258,16 +253,16 @@ static int raw_encode(quicktime_t *file, int16_t **input_i, float **input_f,
 }
 
 void *quicktime_init_codec_rawaudio(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->decode_audio = raw_decode;
-  codec->encode_audio = raw_encode;
-  codec->decode_video = NULL;
-  codec->encode_video = NULL;
-  codec->fourcc = QUICKTIME_RAW;
-  codec->title = "8 bit unsigned";
-  codec->desc = "8 bit unsigned for video";
-  codec->wav_id = 1;
-  return pcm_init(atrack);
+  static const quicktime_acodec_setup_t setup = {
+      .fourcc = QUICKTIME_RAW,
+      .title = "8 bit unsigned",
+      .desc = "8 bit unsigned for video",
+      .wav_id = 1,
+      .delete_acodec = pcm_delete,
+      .decode_audio = raw_decode,
+      .encode_audio = raw_encode};
+  return quicktime_audio_setup(atrack, &setup,
+                               calloc(1, sizeof(quicktime_pcm_codec_t)));
 }
 
 /* ----- byte order helpers for callers ----- */

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 #include "mpegstream/pgstaudio.h"
 
 #define OUTPUT_WINDOW 0x100000
@@ -385,15 +385,17 @@ static int set_parameter(quicktime_t *file, int track, const char *key,
 }
 
 void *quicktime_init_codec_mp3(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *record = atrack->codec;
+  static const quicktime_acodec_setup_t setup = {.fourcc = ".mp3",
+                                                 .title = "MP3",
+                                                 .desc = "MP3 for video",
+                                                 .wav_id = 85,
+                                                 .delete_acodec = delete_codec,
+                                                 .decode_audio = decode,
+                                                 .encode_audio = encode,
+                                                 .set_parameter = set_parameter,
+                                                 .flush = flush};
   quicktime_mp3_codec_t *codec = calloc(1, sizeof(*codec));
-  quicktime_audio_identity(atrack, ".mp3", "MP3", "MP3 for video", 85);
-  record->priv = codec;
-  record->delete_acodec = delete_codec;
-  record->decode_audio = decode;
-  record->encode_audio = encode;
-  record->set_parameter = set_parameter;
-  record->flush = flush;
+  quicktime_audio_setup(atrack, &setup, codec);
   codec->bitrate = 256000;
   return codec;
 }

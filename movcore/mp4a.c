@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "movcore/aacenc.h"
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 
 typedef struct {
   NeAACDecHandle decoder;
@@ -310,16 +310,17 @@ static int set_parameter(quicktime_t *file, int track, const char *key,
 }
 
 void *quicktime_init_codec_mp4a(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *record = atrack->codec;
+  static const quicktime_acodec_setup_t setup = {
+      .fourcc = "mp4a",
+      .title = "MPEG4 audio",
+      .desc = "Audio section of MPEG4 standard",
+      .delete_acodec = delete_codec,
+      .decode_audio = decode,
+      .encode_audio = encode,
+      .set_parameter = set_parameter,
+      .flush = flush};
   quicktime_mp4a_codec_t *codec = calloc(1, sizeof(*codec));
-  quicktime_audio_identity(atrack, "mp4a", "MPEG4 audio",
-                           "Audio section of MPEG4 standard", 0);
-  record->priv = codec;
-  record->delete_acodec = delete_codec;
-  record->decode_audio = decode;
-  record->encode_audio = encode;
-  record->set_parameter = set_parameter;
-  record->flush = flush;
+  quicktime_audio_setup(atrack, &setup, codec);
   codec->bitrate = 256000;
   codec->quantizer_quality = 100;
   return codec;

@@ -11,6 +11,7 @@
 
 #include "colormodels/colormodels.h"
 #include "movcore/avbridge.h"
+#include "movcore/codecsetup.h"
 #include "movcore/mpeg4enc/encore.h"
 #include "movcore/mpeg4vol.h"
 #include "movcore/videoframe.h"
@@ -532,7 +533,16 @@ static int delete_codec(quicktime_video_map_t *vtrack) {
 static void *init_member(quicktime_video_map_t *vtrack, const char *fourcc,
                          const char *title, const char *desc, int codec_id,
                          int use_encore, int fields) {
-  quicktime_codec_t *record = vtrack->codec;
+  quicktime_vcodec_setup_t setup = {.fourcc = fourcc,
+                                    .title = title,
+                                    .desc = desc,
+                                    .delete_vcodec = delete_codec,
+                                    .decode_video = decode,
+                                    .encode_video = encode,
+                                    .reads_colormodel = reads_colormodel,
+                                    .writes_colormodel = writes_colormodel,
+                                    .set_parameter = set_parameter,
+                                    .flush = flush};
   quicktime_mpeg4_codec_t *codec = calloc(1, sizeof(*codec));
   if (!codec) return NULL;
   codec->codec_id = codec_id;
@@ -549,18 +559,7 @@ static void *init_member(quicktime_video_map_t *vtrack, const char *fourcc,
   codec->quality = 5;
   codec->fix_bitrate = 1;
   codec->bitrate_tolerance = 1000000;
-  record->priv = codec;
-  record->delete_vcodec = delete_codec;
-  record->decode_video = decode;
-  record->encode_video = encode;
-  record->flush = flush;
-  record->set_parameter = set_parameter;
-  record->reads_colormodel = reads_colormodel;
-  record->writes_colormodel = writes_colormodel;
-  record->fourcc = fourcc;
-  record->title = title;
-  record->desc = desc;
-  return codec;
+  return quicktime_video_setup(vtrack, &setup, codec);
 }
 
 void *quicktime_init_codec_divx(quicktime_video_map_t *vtrack) {

@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "colormodels/colormodels.h"
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 #include "movcore/videoframe.h"
 
 typedef struct {
@@ -269,13 +269,16 @@ static int quicktime_delete_png(quicktime_video_map_t *vtrack) {
 }
 
 void *quicktime_init_codec_png(quicktime_video_map_t *vtrack) {
-  quicktime_codec_t *codec = vtrack->codec;
+  static const quicktime_vcodec_setup_t setup = {
+      .fourcc = "png ",
+      .title = "PNG",
+      .desc = "Lossless RGB compression",
+      .delete_vcodec = quicktime_delete_png,
+      .decode_video = quicktime_decode_png,
+      .encode_video = quicktime_encode_png,
+      .reads_colormodel = quicktime_png_reads_colormodel,
+      .set_parameter = quicktime_png_set_parameter};
   quicktime_png_codec_t *priv = calloc(1, sizeof(quicktime_png_codec_t));
-  quicktime_video_identity(vtrack, "png ", "PNG", "Lossless RGB compression");
   if (priv) priv->compression_level = 9;
-  codec->priv = priv;
-  quicktime_video_coding(vtrack, quicktime_delete_png, quicktime_decode_png,
-                         quicktime_encode_png, quicktime_png_reads_colormodel);
-  codec->set_parameter = quicktime_png_set_parameter;
-  return codec->priv;
+  return quicktime_video_setup(vtrack, &setup, priv);
 }

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "colormodels/colormodels.h"
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 #include "movcore/videoframe.h"
 
 typedef struct {
@@ -120,11 +120,13 @@ static int quicktime_delete_raw(quicktime_video_map_t *vtrack) {
 }
 
 void *quicktime_init_codec_raw(quicktime_video_map_t *vtrack) {
-  quicktime_codec_t *codec = vtrack->codec;
-  quicktime_video_identity(vtrack, "raw ", "RGB uncompressed",
-                           "RGB uncompressed");
-  codec->priv = calloc(1, sizeof(quicktime_raw_codec_t));
-  quicktime_video_coding(vtrack, quicktime_delete_raw, quicktime_decode_raw,
-                         quicktime_encode_raw, quicktime_raw_reads_colormodel);
-  return codec->priv;
+  static const quicktime_vcodec_setup_t setup = {
+      .fourcc = "raw ",
+      .title = "RGB uncompressed",
+      .delete_vcodec = quicktime_delete_raw,
+      .decode_video = quicktime_decode_raw,
+      .encode_video = quicktime_encode_raw,
+      .reads_colormodel = quicktime_raw_reads_colormodel};
+  return quicktime_video_setup(vtrack, &setup,
+                               calloc(1, sizeof(quicktime_raw_codec_t)));
 }

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "colormodels/colormodels.h"
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 #include "movcore/videoframe.h"
 
 typedef struct {
@@ -125,11 +125,14 @@ static int quicktime_delete_rle(quicktime_video_map_t *vtrack) {
 }
 
 void *quicktime_init_codec_rle(quicktime_video_map_t *vtrack) {
-  quicktime_codec_t *codec = vtrack->codec;
-  quicktime_video_identity(vtrack, "rle ", "RLE", "Run length encoding");
-  codec->priv = calloc(1, sizeof(quicktime_rle_codec_t));
-  codec->delete_vcodec = quicktime_delete_rle;
-  codec->decode_video = quicktime_decode_rle;
-  codec->reads_colormodel = quicktime_rle_reads_colormodel;
-  return codec->priv;
+  /* Decoding only: encoding keeps the record's default. */
+  static const quicktime_vcodec_setup_t setup = {
+      .fourcc = "rle ",
+      .title = "RLE",
+      .desc = "Run length encoding",
+      .delete_vcodec = quicktime_delete_rle,
+      .decode_video = quicktime_decode_rle,
+      .reads_colormodel = quicktime_rle_reads_colormodel};
+  return quicktime_video_setup(vtrack, &setup,
+                               calloc(1, sizeof(quicktime_rle_codec_t)));
 }

@@ -1,6 +1,7 @@
 /* G.711 mu-law audio: one byte per sample, interleaved by frame. The
  * conversions are table look-ups; each table is built at its first use. */
 #include "movcore/quicktime.h"
+#include "movcore/codecsetup.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -178,16 +179,12 @@ static int delete_codec(quicktime_audio_map_t *atrack) {
 }
 
 void *quicktime_init_codec_ulaw(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->priv = calloc(1, sizeof(quicktime_ulaw_codec_t));
-  codec->delete_acodec = delete_codec;
-  codec->decode_audio = decode;
-  codec->encode_audio = encode;
-  codec->decode_video = NULL;
-  codec->encode_video = NULL;
-  codec->fourcc = QUICKTIME_ULAW;
-  codec->title = "uLaw";
-  codec->desc = "uLaw";
-  codec->wav_id = 7;
-  return codec->priv;
+  static const quicktime_acodec_setup_t setup = {.fourcc = QUICKTIME_ULAW,
+                                                 .title = "uLaw",
+                                                 .wav_id = 7,
+                                                 .delete_acodec = delete_codec,
+                                                 .decode_audio = decode,
+                                                 .encode_audio = encode};
+  return quicktime_audio_setup(atrack, &setup,
+                               calloc(1, sizeof(quicktime_ulaw_codec_t)));
 }

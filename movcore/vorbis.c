@@ -11,7 +11,7 @@
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 
 #define RING_SIZE 0x100000
 
@@ -498,16 +498,17 @@ static int set_parameter(quicktime_t *file, int track, const char *key,
 }
 
 void *quicktime_init_codec_vorbis(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *record = atrack->codec;
+  static const quicktime_acodec_setup_t setup = {
+      .fourcc = "OggS",
+      .title = "OGG Vorbis",
+      .desc = "OGG Vorbis for video. (Not standardized)",
+      .delete_acodec = delete_codec,
+      .decode_audio = decode,
+      .encode_audio = encode,
+      .set_parameter = set_parameter,
+      .flush = flush};
   quicktime_vorbis_codec_t *codec = calloc(1, sizeof(*codec));
-  quicktime_audio_identity(atrack, "OggS", "OGG Vorbis",
-                           "OGG Vorbis for video. (Not standardized)", 0);
-  record->priv = codec;
-  record->delete_acodec = delete_codec;
-  record->decode_audio = decode;
-  record->encode_audio = encode;
-  record->set_parameter = set_parameter;
-  record->flush = flush;
+  quicktime_audio_setup(atrack, &setup, codec);
   codec->max_bitrate = -1;
   codec->nominal_bitrate = 128000;
   codec->min_bitrate = -1;

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 
 #define WINDOW 0x100000
 #define QDM2_RING 0x100000
@@ -283,12 +283,14 @@ static int wma_decode(quicktime_t *file, int16_t *output_i, float *output_f,
 
 static void *init_wma(quicktime_audio_map_t *atrack, const char *title,
                       int wav_id, int codec_id) {
-  quicktime_codec_t *record = atrack->codec;
+  /* Decoding only: encoding and flushing keep the record's defaults. */
+  quicktime_acodec_setup_t setup = {.fourcc = "WMA ",
+                                    .title = title,
+                                    .wav_id = wav_id,
+                                    .delete_acodec = wma_delete,
+                                    .decode_audio = wma_decode};
   quicktime_wma_codec_t *codec = calloc(1, sizeof(*codec));
-  quicktime_audio_identity(atrack, "WMA ", title, title, wav_id);
-  record->priv = codec;
-  record->delete_acodec = wma_delete;
-  record->decode_audio = wma_decode;
+  quicktime_audio_setup(atrack, &setup, codec);
   codec->codec_id = codec_id;
   return codec;
 }
@@ -477,14 +479,12 @@ static int qdm2_decode(quicktime_t *file, int16_t *output_i, float *output_f,
 }
 
 void *quicktime_init_codec_qdm2(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *record = atrack->codec;
-  quicktime_qdm2_codec_t *codec = calloc(1, sizeof(*codec));
-  quicktime_audio_identity(atrack, "QDM2", "QDesign Music 2", "QDesign Music 2",
-                           0);
-  record->priv = codec;
-  record->delete_acodec = qdm2_delete;
-  record->decode_audio = qdm2_decode;
   /* Encoding and flushing keep the record's defaults: a movie written
    * with a QDM2 track is told the codec cannot encode. */
-  return codec;
+  static const quicktime_acodec_setup_t setup = {.fourcc = "QDM2",
+                                                 .title = "QDesign Music 2",
+                                                 .delete_acodec = qdm2_delete,
+                                                 .decode_audio = qdm2_decode};
+  return quicktime_audio_setup(atrack, &setup,
+                               calloc(1, sizeof(quicktime_qdm2_codec_t)));
 }

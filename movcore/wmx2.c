@@ -3,6 +3,7 @@
  * full 16-bit predictor and the step index, so a chunk decodes on its own
  * whatever its length. */
 #include "movcore/adpcm.h"
+#include "movcore/codecsetup.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -84,14 +85,14 @@ static int encode(quicktime_t *file, int16_t **input_i, float **input_f,
 }
 
 void *quicktime_init_codec_wmx2(quicktime_audio_map_t *atrack) {
-  quicktime_codec_t *codec = atrack->codec;
-  codec->decode_audio = decode;
-  codec->encode_audio = encode;
-  codec->decode_video = NULL;
-  codec->encode_video = NULL;
-  codec->fourcc = QUICKTIME_WMX2;
-  codec->title = "IMA4 on steroids";
-  codec->desc = "IMA4 on steroids. (Not standardized)";
-  codec->wav_id = 17;
-  return quicktime_adpcm_init(atrack);
+  static const quicktime_acodec_setup_t setup = {
+      .fourcc = QUICKTIME_WMX2,
+      .title = "IMA4 on steroids",
+      .desc = "IMA4 on steroids. (Not standardized)",
+      .wav_id = 17,
+      .delete_acodec = quicktime_adpcm_delete,
+      .decode_audio = decode,
+      .encode_audio = encode};
+  return quicktime_audio_setup(atrack, &setup,
+                               calloc(1, sizeof(quicktime_adpcm_codec_t)));
 }

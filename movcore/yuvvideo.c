@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "colormodels/colormodels.h"
-#include "movcore/codecident.h"
+#include "movcore/codecsetup.h"
 #include "movcore/videoframe.h"
 
 static quicktime_codec_t *track_codec(quicktime_t *file, int track) {
@@ -128,13 +128,16 @@ static int v4xx_delete(quicktime_video_map_t *vtrack) {
 
 static void *v4xx_init(quicktime_video_map_t *vtrack, const char *fourcc,
                        const char *title) {
-  quicktime_codec_t *codec = vtrack->codec;
-  quicktime_video_identity(vtrack, fourcc, title, title);
-  codec->priv = calloc(1, sizeof(quicktime_v4xx_codec_t));
-  quicktime_video_coding(vtrack, v4xx_delete, v4xx_decode, v4xx_encode,
-                         v4xx_reads_colormodel);
-  codec->writes_colormodel = v4xx_writes_colormodel;
-  return codec->priv;
+  quicktime_vcodec_setup_t setup = {
+      .fourcc = fourcc,
+      .title = title,
+      .delete_vcodec = v4xx_delete,
+      .decode_video = v4xx_decode,
+      .encode_video = v4xx_encode,
+      .reads_colormodel = v4xx_reads_colormodel,
+      .writes_colormodel = v4xx_writes_colormodel};
+  return quicktime_video_setup(vtrack, &setup,
+                               calloc(1, sizeof(quicktime_v4xx_codec_t)));
 }
 
 void *quicktime_init_codec_v308(quicktime_video_map_t *vtrack) {
@@ -273,15 +276,17 @@ static int yuv2_delete(quicktime_video_map_t *vtrack) {
 
 static void *yuv2_init(quicktime_video_map_t *vtrack, const char *fourcc,
                        const char *title, int is_2vuy) {
-  quicktime_codec_t *codec = vtrack->codec;
+  quicktime_vcodec_setup_t setup = {.fourcc = fourcc,
+                                    .title = title,
+                                    .desc = "YUV 4:2:2",
+                                    .delete_vcodec = yuv2_delete,
+                                    .decode_video = yuv2_decode,
+                                    .encode_video = yuv2_encode,
+                                    .reads_colormodel = yuv2_colormodel,
+                                    .writes_colormodel = yuv2_colormodel};
   quicktime_yuv2_codec_t *priv = calloc(1, sizeof(quicktime_yuv2_codec_t));
-  quicktime_video_identity(vtrack, fourcc, title, "YUV 4:2:2");
   if (priv) priv->is_2vuy = is_2vuy;
-  codec->priv = priv;
-  quicktime_video_coding(vtrack, yuv2_delete, yuv2_decode, yuv2_encode,
-                         yuv2_colormodel);
-  codec->writes_colormodel = yuv2_colormodel;
-  return codec->priv;
+  return quicktime_video_setup(vtrack, &setup, priv);
 }
 
 void *quicktime_init_codec_yuv2(quicktime_video_map_t *vtrack) {
@@ -440,13 +445,16 @@ static int yuv4_delete(quicktime_video_map_t *vtrack) {
 }
 
 void *quicktime_init_codec_yuv4(quicktime_video_map_t *vtrack) {
-  quicktime_codec_t *codec = vtrack->codec;
-  quicktime_video_identity(vtrack, "yuv4", "YUV 4:2:0 packed",
-                           "YUV 4:2:0 packed (Not standardized)");
-  codec->priv = calloc(1, sizeof(quicktime_yuv4_codec_t));
-  quicktime_video_coding(vtrack, yuv4_delete, yuv4_decode, yuv4_encode,
-                         yuv4_reads_colormodel);
-  return codec->priv;
+  static const quicktime_vcodec_setup_t setup = {
+      .fourcc = "yuv4",
+      .title = "YUV 4:2:0 packed",
+      .desc = "YUV 4:2:0 packed (Not standardized)",
+      .delete_vcodec = yuv4_delete,
+      .decode_video = yuv4_decode,
+      .encode_video = yuv4_encode,
+      .reads_colormodel = yuv4_reads_colormodel};
+  return quicktime_video_setup(vtrack, &setup,
+                               calloc(1, sizeof(quicktime_yuv4_codec_t)));
 }
 
 /* ----- planar 4:2:0 ----- */
@@ -550,11 +558,13 @@ static int yv12_delete(quicktime_video_map_t *vtrack) {
 }
 
 void *quicktime_init_codec_yv12(quicktime_video_map_t *vtrack) {
-  quicktime_codec_t *codec = vtrack->codec;
-  quicktime_video_identity(vtrack, "yv12", "YUV 4:2:0 Planar",
-                           "YUV 4:2:0 Planar");
-  codec->priv = calloc(1, sizeof(quicktime_yv12_codec_t));
-  quicktime_video_coding(vtrack, yv12_delete, yv12_decode, yv12_encode,
-                         yv12_reads_colormodel);
-  return codec->priv;
+  static const quicktime_vcodec_setup_t setup = {
+      .fourcc = "yv12",
+      .title = "YUV 4:2:0 Planar",
+      .delete_vcodec = yv12_delete,
+      .decode_video = yv12_decode,
+      .encode_video = yv12_encode,
+      .reads_colormodel = yv12_reads_colormodel};
+  return quicktime_video_setup(vtrack, &setup,
+                               calloc(1, sizeof(quicktime_yv12_codec_t)));
 }

@@ -9,21 +9,10 @@
 using namespace transfer;
 
 BlendEngine::BlendEngine(OverlayFrame *overlay_frame, int cpus)
-    : LoadServer(cpus, cpus), overlay_frame(overlay_frame) {}
+    : OverlayEngine(overlay_frame, cpus) {}
 
-void BlendEngine::init_packages() {
-  int n = get_total_packages();
-  int h = input->get_h();
-  if (n <= 0) return;
-  for (int i = 0; i < n; i++) {
-    BlendPackage *package = (BlendPackage *)get_package(i);
-    package->row1 = i * (h / n);
-    package->row2 = i == n - 1 ? h : package->row1 + h / n;
-  }
-}
+void BlendEngine::init_packages() { split_rows(0, input->get_h()); }
 
-LoadClient *BlendEngine::new_client() { return new BlendUnit(this, overlay_frame); }
-LoadPackage *BlendEngine::new_package() { return new BlendPackage; }
 
 BlendUnit::BlendUnit(BlendEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}

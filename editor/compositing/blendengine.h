@@ -5,27 +5,22 @@
 
 #include <stdint.h>
 
-#include "editor/compositing/loadbalance.h"
+#include "editor/compositing/rowengine.h"
 
 class OverlayFrame;
 class VFrame;
 
-class BlendPackage : public LoadPackage {
- public:
-  int row1 = 0, row2 = 0;
-};
+class BlendUnit;
+using BlendPackage = RowPackage;
 
-class BlendEngine : public LoadServer {
+class BlendEngine : public OverlayEngine<BlendEngine, BlendUnit> {
  public:
   BlendEngine(OverlayFrame *overlay_frame, int cpus);
 
   // Band i of n: rows i × (h / n) up to the next band; the last band takes
   // the remainder.
   void init_packages() override;
-  LoadClient *new_client() override;
-  LoadPackage *new_package() override;
 
-  OverlayFrame *overlay_frame;
   VFrame *output = nullptr;
   VFrame *input = nullptr;
   float alpha = 1;

@@ -8,7 +8,7 @@
 
 using transfer::SampleRange;
 
-FadeEngine::FadeEngine(int cpus) : LoadServer(cpus, cpus) {}
+FadeEngine::FadeEngine(int cpus) : RowEngine(cpus) {}
 
 void FadeEngine::do_fade(VFrame *input, VFrame *output, float alpha) {
   this->input = input;
@@ -32,8 +32,6 @@ void FadeEngine::init_packages() {
   }
 }
 
-LoadClient *FadeEngine::new_client() { return new FadeUnit(this); }
-LoadPackage *FadeEngine::new_package() { return new FadePackage; }
 
 FadeUnit::FadeUnit(FadeEngine *server) : LoadClient(server), engine(server) {}
 

@@ -5,16 +5,14 @@
 #ifndef EDITOR_COMPOSITING_FADEENGINE_H
 #define EDITOR_COMPOSITING_FADEENGINE_H
 
-#include "editor/compositing/loadbalance.h"
+#include "editor/compositing/rowengine.h"
 
 class VFrame;
 
-class FadePackage : public LoadPackage {
- public:
-  int row1 = 0, row2 = 0;
-};
+class FadeUnit;
+using FadePackage = RowPackage;
 
-class FadeEngine : public LoadServer {
+class FadeEngine : public RowEngine<FadeEngine, FadeUnit> {
  public:
   explicit FadeEngine(int cpus);
 
@@ -24,8 +22,6 @@ class FadeEngine : public LoadServer {
 
   // Band i of n: rows i × h / n up to (i + 1) × h / n.
   void init_packages() override;
-  LoadClient *new_client() override;
-  LoadPackage *new_package() override;
 
   VFrame *input = nullptr;
   VFrame *output = nullptr;

@@ -28,7 +28,7 @@ int mask_model_of(int output_model) {
 }
 
 MaskEngine::MaskEngine(int cpus)
-    : LoadServer(cpus > 0 ? cpus : 1, cpus > 0 ? cpus : 1), extent_lock(new Mutex(nullptr)) {}
+    : RowEngine(cpus > 0 ? cpus : 1), extent_lock(new Mutex(nullptr)) {}
 
 MaskEngine::~MaskEngine() {
   delete mask_frame;
@@ -172,5 +172,3 @@ void MaskEngine::init_packages() {
   }
 }
 
-LoadClient *MaskEngine::new_client() { return new MaskUnit(this); }
-LoadPackage *MaskEngine::new_package() { return new MaskPackage; }

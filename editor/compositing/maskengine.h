@@ -15,18 +15,16 @@
 
 #include "base/arraylist.h"
 #include "base/mutex.h"
-#include "editor/compositing/loadbalance.h"
+#include "editor/compositing/rowengine.h"
 
 class MaskAutos;
 class MaskPoint;
 class VFrame;
 
-class MaskPackage : public LoadPackage {
- public:
-  int row1 = 0, row2 = 0;
-};
+class MaskUnit;
+using MaskPackage = RowPackage;
 
-class MaskEngine : public LoadServer {
+class MaskEngine : public RowEngine<MaskEngine, MaskUnit> {
  public:
   // CPUS workers and as many packages: the feather stage needs every band
   // drawn, so each package must have a worker of its own.
@@ -44,8 +42,6 @@ class MaskEngine : public LoadServer {
 
   // Bands of round(h / n) rows, the last taking the remainder.
   void init_packages() override;
-  LoadClient *new_client() override;
-  LoadPackage *new_package() override;
 
   // Empties and frees the cached point lists.
   void delete_points();

@@ -16,7 +16,6 @@
 
 class MaskEngine;
 class MaskPoint;
-class MaskPackage;
 class VFrame;
 
 class MaskUnit : public LoadClient {

@@ -11,21 +11,10 @@ using transfer::usable_coordinate;
 using transfer::visit_model;
 
 ScaleEngine::ScaleEngine(OverlayFrame *overlay_frame, int cpus)
-    : LoadServer(cpus, cpus), overlay_frame(overlay_frame) {}
+    : OverlayEngine(overlay_frame, cpus) {}
 
-void ScaleEngine::init_packages() {
-  int n = get_total_packages();
-  if (n <= 0) return;
-  int band = scaled_h / n;
-  for (int i = 0; i < n; i++) {
-    ScalePackage *package = (ScalePackage *)get_package(i);
-    package->row1 = i * band;
-    package->row2 = i == n - 1 ? scaled_h : package->row1 + band;
-  }
-}
+void ScaleEngine::init_packages() { split_rows(0, scaled_h); }
 
-LoadClient *ScaleEngine::new_client() { return new ScaleUnit(this, overlay_frame); }
-LoadPackage *ScaleEngine::new_package() { return new ScalePackage; }
 
 ScaleUnit::ScaleUnit(ScaleEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}

@@ -8,7 +8,7 @@
 #ifndef EDITOR_COMPOSITING_SCALEENGINE_H
 #define EDITOR_COMPOSITING_SCALEENGINE_H
 
-#include "editor/compositing/loadbalance.h"
+#include "editor/compositing/rowengine.h"
 
 class OverlayFrame;
 class VFrame;
@@ -24,20 +24,15 @@ struct bilinear_table_t {
   float infrac3;
 };
 
-class ScalePackage : public LoadPackage {
- public:
-  int row1 = 0, row2 = 0;
-};
+class ScaleUnit;
+using ScalePackage = RowPackage;
 
-class ScaleEngine : public LoadServer {
+class ScaleEngine : public OverlayEngine<ScaleEngine, ScaleUnit> {
  public:
   ScaleEngine(OverlayFrame *overlay_frame, int cpus);
 
   void init_packages() override;
-  LoadClient *new_client() override;
-  LoadPackage *new_package() override;
 
-  OverlayFrame *overlay_frame;
   VFrame *output = nullptr;
   VFrame *input = nullptr;
   float w_scale = 1, h_scale = 1;

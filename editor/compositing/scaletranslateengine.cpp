@@ -8,23 +8,10 @@
 using namespace transfer;
 
 ScaleTranslateEngine::ScaleTranslateEngine(OverlayFrame *overlay_frame, int cpus)
-    : LoadServer(cpus, cpus), overlay_frame(overlay_frame) {}
+    : OverlayEngine(overlay_frame, cpus) {}
 
-void ScaleTranslateEngine::init_packages() {
-  int n = get_total_packages();
-  int h = out_y2 - out_y1;
-  if (n <= 0) return;
-  for (int i = 0; i < n; i++) {
-    ScaleTranslatePackage *package = (ScaleTranslatePackage *)get_package(i);
-    package->row1 = out_y1 + i * (h / n);
-    package->row2 = i == n - 1 ? out_y2 : package->row1 + h / n;
-  }
-}
+void ScaleTranslateEngine::init_packages() { split_rows(out_y1, out_y2); }
 
-LoadClient *ScaleTranslateEngine::new_client() {
-  return new ScaleTranslateUnit(this, overlay_frame);
-}
-LoadPackage *ScaleTranslateEngine::new_package() { return new ScaleTranslatePackage; }
 
 ScaleTranslateUnit::ScaleTranslateUnit(ScaleTranslateEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}

@@ -4,26 +4,21 @@
 #ifndef EDITOR_COMPOSITING_SCALETRANSLATEENGINE_H
 #define EDITOR_COMPOSITING_SCALETRANSLATEENGINE_H
 
-#include "editor/compositing/loadbalance.h"
+#include "editor/compositing/rowengine.h"
 
 class OverlayFrame;
 class VFrame;
 
-class ScaleTranslatePackage : public LoadPackage {
- public:
-  int row1 = 0, row2 = 0;
-};
+class ScaleTranslateUnit;
+using ScaleTranslatePackage = RowPackage;
 
-class ScaleTranslateEngine : public LoadServer {
+class ScaleTranslateEngine : public OverlayEngine<ScaleTranslateEngine, ScaleTranslateUnit> {
  public:
   ScaleTranslateEngine(OverlayFrame *overlay_frame, int cpus);
 
   // Bands of the output rows out_y1 .. out_y2; the last takes the remainder.
   void init_packages() override;
-  LoadClient *new_client() override;
-  LoadPackage *new_package() override;
 
-  OverlayFrame *overlay_frame;
   VFrame *output = nullptr;
   VFrame *input = nullptr;
   float in_x1 = 0, in_y1 = 0, in_x2 = 0, in_y2 = 0;

@@ -10,7 +10,7 @@
 using namespace transfer;
 
 TranslateEngine::TranslateEngine(OverlayFrame *overlay_frame, int cpus)
-    : LoadServer(cpus, cpus), overlay_frame(overlay_frame) {}
+    : OverlayEngine(overlay_frame, cpus) {}
 
 namespace {
 
@@ -26,28 +26,13 @@ bool usable(TranslateEngine *e) {
 }  // namespace
 
 void TranslateEngine::init_packages() {
-  if (!usable(this)) {
-    for (int i = 0; i < get_total_packages(); i++) {
-      TranslatePackage *package = (TranslatePackage *)get_package(i);
-      package->row1 = package->row2 = 0;
-    }
-    return;
-  }
-  int y1 = (int)out_y1;
+  // Nothing to draw: every band is empty.
+  if (!usable(this)) return split_rows(0, 0);
   int y2 = (int)ceilf(out_y2);
   if (y2 >= output->get_h()) y2 = output->get_h();
-  int n = get_total_packages();
-  if (n <= 0) return;
-  int band = (y2 - y1) / n;
-  for (int i = 0; i < n; i++) {
-    TranslatePackage *package = (TranslatePackage *)get_package(i);
-    package->row1 = y1 + i * band;
-    package->row2 = i == n - 1 ? y2 : package->row1 + band;
-  }
+  split_rows((int)out_y1, y2);
 }
 
-LoadClient *TranslateEngine::new_client() { return new TranslateUnit(this, overlay_frame); }
-LoadPackage *TranslateEngine::new_package() { return new TranslatePackage; }
 
 TranslateUnit::TranslateUnit(TranslateEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}

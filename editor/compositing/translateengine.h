@@ -6,7 +6,7 @@
 #ifndef EDITOR_COMPOSITING_TRANSLATEENGINE_H
 #define EDITOR_COMPOSITING_TRANSLATEENGINE_H
 
-#include "editor/compositing/loadbalance.h"
+#include "editor/compositing/rowengine.h"
 
 class OverlayFrame;
 class VFrame;
@@ -30,21 +30,16 @@ struct transfer_table_i {
   int coverage;
 };
 
-class TranslatePackage : public LoadPackage {
- public:
-  int row1 = 0, row2 = 0;
-};
+class TranslateUnit;
+using TranslatePackage = RowPackage;
 
-class TranslateEngine : public LoadServer {
+class TranslateEngine : public OverlayEngine<TranslateEngine, TranslateUnit> {
  public:
   TranslateEngine(OverlayFrame *overlay_frame, int cpus);
 
   // Bands of the rows trunc(out_y1) .. ceil(out_y2), held to the output.
   void init_packages() override;
-  LoadClient *new_client() override;
-  LoadPackage *new_package() override;
 
-  OverlayFrame *overlay_frame;
   VFrame *output = nullptr;
   VFrame *input = nullptr;
   // in_x2 and in_y2 are not read: the input rectangle is as large as the

@@ -19,6 +19,7 @@
 
 #include "base/arraylist.h"
 #include "base/linklist.h"
+#include "editor/fileio/filesource.h"
 #include "editor/model/garbage.h"
 
 class Asset;
@@ -55,7 +56,7 @@ class CICacheItem : public ListItem<CICacheItem>, public GarbageObject {
   CICache *cache;
 };
 
-class CICache : public List<CICacheItem> {
+class CICache : public List<CICacheItem>, public FileSource {
  public:
   CICache(Preferences *preferences = nullptr,
           ArrayList<PluginServer *> *plugindb = nullptr);
@@ -66,9 +67,9 @@ class CICache : public List<CICacheItem> {
   // The open file of ASSET's path, lent to the caller, who gives it back
   // with check_in; null when it cannot be opened. A file lent to another
   // reader is waited for with BLOCK set, else null at once.
-  virtual File *check_out(Asset *asset, EDL *edl, int block = 1);
+  File *check_out(Asset *asset, EDL *edl, int block = 1) override;
   // Gives the file of ASSET back and trims the cache. Returns 0.
-  virtual int check_in(Asset *asset);
+  int check_in(Asset *asset) override;
 
   // Trims until the memory in use fits the cache size; returns the memory
   // in use after. Each file is measured when it comes back, so while the

@@ -26,9 +26,6 @@ class Preferences;
 #define INDEX_PREAMBLE_SIZE 16
 #define INDEX_VERSION 1
 
-class Edit;
-class ResourcePixmap;
-
 class IndexFile {
  public:
   IndexFile(Preferences *preferences);
@@ -58,10 +55,6 @@ class IndexFile {
   // entries read.
   int64_t read_entries(int channel, int64_t first, int64_t count,
                        float *high_low);
-  // Draws columns X to X + W of EDIT's waveform into PIXMAP from the open
-  // index, in the theme's waveform colour; columns beyond the indexed
-  // length stay empty. 0 when it drew.
-  int draw_index(ResourcePixmap *pixmap, Edit *edit, int x, int w);
 
  private:
   Preferences *preferences;

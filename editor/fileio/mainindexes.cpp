@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "editor/fileio/indexfile.h"
-#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 
 MainIndexes::MainIndexes(Preferences *preferences) : indexer(preferences) {
@@ -13,8 +12,8 @@ MainIndexes::MainIndexes(Preferences *preferences) : indexer(preferences) {
   quit = false;
 }
 
-MainIndexes::MainIndexes(MWindow *mwindow) : MainIndexes(mwindow->preferences) {
-  indexer.set_mwindow(mwindow);
+MainIndexes::MainIndexes(IndexerHost *host) : MainIndexes(host->indexer_preferences()) {
+  indexer.set_host(host);
 }
 
 MainIndexes::~MainIndexes() {

@@ -13,15 +13,14 @@
 
 class Asset;
 class File;
-class MWindow;
 class Preferences;
 
 class MainIndexes {
  public:
   MainIndexes(Preferences *preferences);
-  // The controller's builder: its preferences, and its locate-file dialog
-  // for media files that went missing.
-  MainIndexes(MWindow *mwindow);
+  // The controller's builder: the host's preferences, and the host asked
+  // about media files that went missing.
+  MainIndexes(IndexerHost *host);
   ~MainIndexes();
 
   // Starts the index thread.

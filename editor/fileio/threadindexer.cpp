@@ -1,23 +1,16 @@
 #include "editor/fileio/threadindexer.h"
 
-#include <libintl.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include "editor/fileio/indexfile.h"
-#include "editor/mainwindow/load.h"
-#include "editor/mainwindow/mwindow.h"
-#include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/asset.h"
-#include "editor/model/assets.h"
-#include "editor/model/edl.h"
+#include "editor/model/garbage.h"
 
-#define _(text) gettext(text)
-
-ThreadIndexer::ThreadIndexer(Preferences *preferences, MWindow *mwindow)
+ThreadIndexer::ThreadIndexer(Preferences *preferences, IndexerHost *host)
     : interrupt(false), running(false) {
   this->preferences = preferences;
-  this->mwindow = mwindow;
+  this->host = host;
   question = nullptr;
 }
 
@@ -25,28 +18,15 @@ ThreadIndexer::~ThreadIndexer() { interrupt_build(); }
 
 std::string ThreadIndexer::locate_file(Asset *asset) {
   if (missing_file) return missing_file(asset);
-  if (!mwindow || !getenv("DISPLAY")) return "";
-  std::string caption =
-      std::string(_("Where has this file gone: ")) + asset->path;
-  LocateFileWindow *window =
-      new LocateFileWindow(mwindow, asset->path, caption.c_str());
-  window->create_objects();
-  {
-    std::lock_guard<std::mutex> guard(question_lock);
-    question = window;
-    // An interrupt that came before the dialog was known ends it at once.
-    if (interrupt) window->set_done(1);
-  }
-  int result = window->run_window();
-  {
-    std::lock_guard<std::mutex> guard(question_lock);
-    question = nullptr;
-  }
-  std::string path;
-  if (!result && window->get_submitted_path())
-    path = window->get_submitted_path();
-  delete window;
-  return path;
+  if (!host) return "";
+  return host->locate_missing_file(this, asset);
+}
+
+void ThreadIndexer::question_opened(GX_FileBox *question) {
+  std::lock_guard<std::mutex> guard(question_lock);
+  this->question = question;
+  // An interrupt that came before the question was known ends it at once.
+  if (question && interrupt && host) host->cancel_question(question);
 }
 
 int ThreadIndexer::build_one(Asset *asset) {
@@ -57,11 +37,7 @@ int ThreadIndexer::build_one(Asset *asset) {
         located.size() >= sizeof(asset->path) || access(located.c_str(), R_OK))
       return 1;
     // The project's assets of the old path use the located file from now.
-    if (mwindow && mwindow->edl && mwindow->edl->assets) {
-      if (mwindow->gui) mwindow->gui->lock_window("ThreadIndexer::build_one");
-      mwindow->edl->assets->update_old_filename(asset->path, located.c_str());
-      if (mwindow->gui) mwindow->gui->unlock_window();
-    }
+    if (host) host->relocate_assets(asset->path, located.c_str());
     snprintf(asset->path, sizeof(asset->path), "%s", located.c_str());
   }
   IndexFile index(preferences);
@@ -92,7 +68,7 @@ void ThreadIndexer::start_build(const std::vector<Asset *> &assets) {
 
 void ThreadIndexer::close_question() {
   std::lock_guard<std::mutex> guard(question_lock);
-  if (question) question->set_done(1);
+  if (question && host) host->cancel_question(question);
 }
 
 GX_FileBox *ThreadIndexer::open_question() {

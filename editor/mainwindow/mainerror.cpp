@@ -8,6 +8,7 @@
 
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
+#include "editor/model/errorreport.h"
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxlistboxitem.h"
@@ -78,11 +79,16 @@ int MainErrorGUI::resize_event(int w, int h) {
 
 MainError::MainError(MWindow *mwindow) : mwindow(mwindow) {
   main_error = this;
+  // The project model's and the file layer's errors come to this window.
+  set_error_report(&MainError::show_error);
 }
 
 MainError::~MainError() {
   stop_dialog();
-  if (main_error == this) main_error = nullptr;
+  if (main_error == this) {
+    main_error = nullptr;
+    set_error_report(nullptr);
+  }
   errors.remove_all_objects();
 }
 
@@ -101,13 +107,7 @@ void MainError::show_error(const char *text) {
     main_error->show_error_local(text);
     return;
   }
-  // One write per message, so that reports of several threads stay whole.
-  size_t len = strlen(text);
-  if (len && text[len - 1] == '\n')
-    fputs(text, stdout);
-  else
-    printf("%s\n", text);
-  fflush(stdout);
+  report_error_to_console(text);
 }
 
 void MainError::append_error(const char *text) {

@@ -6,6 +6,7 @@
 #ifndef EDITOR_MAINWINDOW_MAINMENU_H
 #define EDITOR_MAINWINDOW_MAINMENU_H
 
+#include "editor/model/mainundo.h"
 #include "toolkit/gxmenu.h"
 #include "toolkit/gxmenuitem.h"
 
@@ -112,21 +113,21 @@ class MainMenuPending : public GX_MenuItem {
   int chosen;
 };
 
-class Undo : public GX_MenuItem {
+class Undo : public GX_MenuItem, public UndoCaption {
  public:
   explicit Undo(MWindow *mwindow = nullptr);
   int handle_event() override;
   // The caption becomes "Undo " and the step's description.
-  int update_caption(const char *new_caption);
+  int update_caption(const char *new_caption) override;
 
   MWindow *mwindow;
 };
 
-class Redo : public GX_MenuItem {
+class Redo : public GX_MenuItem, public UndoCaption {
  public:
   explicit Redo(MWindow *mwindow = nullptr);
   int handle_event() override;
-  int update_caption(const char *new_caption);
+  int update_caption(const char *new_caption) override;
 
   MWindow *mwindow;
 };

@@ -18,6 +18,7 @@
 
 #include "base/arraylist.h"
 #include "base/thread.h"
+#include "editor/fileio/threadindexer.h"
 
 class Asset;
 class CacheBase;
@@ -68,7 +69,7 @@ class Transition;
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
 
-class MWindow : public Thread {
+class MWindow : public Thread, public IndexerHost {
  public:
   MWindow();
   // After create_objects: stops the index builder, trims the index folder,
@@ -459,6 +460,14 @@ class MWindow : public Thread {
   MainError *mainerror;
   GX_Hash *defaults;
   MainSession *session;
+  // The index builders' host (mwindowindexer.cpp): the preferences, the
+  // locate-file dialog for media files that went missing, and the
+  // project's assets moved to the file located.
+  Preferences *indexer_preferences() override;
+  std::string locate_missing_file(ThreadIndexer *indexer, Asset *asset) override;
+  void cancel_question(GX_FileBox *question) override;
+  void relocate_assets(const char *old_path, const char *new_path) override;
+
   MWindowGUI *gui;
   ArrayList<GX_ListBoxItem *> colormodels;
   ArrayList<GX_ListBoxItem *> interlace_project_modes;

@@ -21,6 +21,7 @@
 #include "editor/windows/cwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/automation.h"
 #include "editor/model/edits.h"

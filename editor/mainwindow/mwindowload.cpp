@@ -11,9 +11,9 @@
 
 #include "base/gxhash.h"
 #include "editor/fileio/file.h"
-#include "editor/fileio/fileformat.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
+#include "editor/filegui/fileformat.h"
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainerror.h"

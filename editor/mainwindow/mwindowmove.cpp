@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/theme.h"
 #include "editor/model/automation.h"
 #include "editor/model/edits.h"
 #include "editor/model/edl.h"

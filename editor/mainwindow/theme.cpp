@@ -257,6 +257,11 @@ int Theme::get_audio_patch_h() {
          patch_pan_h;
 }
 
+int Theme::track_image_h(const char *title) {
+  VFrame *image = get_image(title);
+  return image ? image->get_h() : 0;
+}
+
 int Theme::get_video_patch_h() {
   return patch_title_h + patch_toggles_h + patch_fader_h + patch_mode_h;
 }

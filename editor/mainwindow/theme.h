@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/arraylist.h"
+#include "editor/model/trackheights.h"
 #include "toolkit/gxtheme.h"
 
 class AWindowGUI;
@@ -32,7 +33,7 @@ class TrackCanvas;
 class VFrame;
 class VWindowGUI;
 
-class Theme : public GX_Theme {
+class Theme : public GX_Theme, public TrackHeights {
  public:
   Theme();
   ~Theme() override;
@@ -99,9 +100,11 @@ class Theme : public GX_Theme {
   static unsigned char *program_archive();
 
   // An expanded audio patch: title, switches, fader, meter and pan rows.
-  int get_audio_patch_h();
+  int get_audio_patch_h() override;
   // An expanded video patch: title, switches, fader and overlay-mode rows.
-  int get_video_patch_h();
+  int get_video_patch_h() override;
+  // The height of the image TITLE; 0 when the theme has none.
+  int track_image_h(const char *title) override;
 
   MWindow *mwindow;
   std::string path;

@@ -3,13 +3,13 @@
 #include <stdio.h>
 
 #include "base/units.h"
-#include "editor/mainwindow/theme.h"
 #include "editor/model/aedits.h"
 #include "editor/model/asset.h"
 #include "editor/model/floatautos.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
+#include "editor/model/trackheights.h"
 #include "editor/model/filexml.h"
 #include "editor/model/localsession.h"
 #include "editor/model/pluginset.h"
@@ -62,7 +62,7 @@ double ATrack::from_units(int64_t position) {
   return (double)position / edl->session->sample_rate;
 }
 
-int ATrack::vertical_span(Theme *theme) {
+int ATrack::vertical_span(TrackHeights *theme) {
   int span = Track::vertical_span(theme);
   if (expand_view && theme && theme->get_audio_patch_h() > span) span = theme->get_audio_patch_h();
   return span;
@@ -124,7 +124,7 @@ double VTrack::from_units(int64_t position) {
   return (double)position / edl->session->frame_rate;
 }
 
-int VTrack::vertical_span(Theme *theme) {
+int VTrack::vertical_span(TrackHeights *theme) {
   int span = Track::vertical_span(theme);
   if (expand_view && theme && theme->get_video_patch_h() > span) span = theme->get_video_patch_h();
   return span;

@@ -16,7 +16,7 @@ class ATrack : public Track {
   int64_t to_units(double position, int round) override;
   double to_doubleunits(double position) override;
   double from_units(int64_t position) override;
-  int vertical_span(Theme *theme) override;
+  int vertical_span(TrackHeights *theme) override;
   int identical(int64_t sample1, int64_t sample2) override;
   int paste_derived(int64_t start, int64_t end, int64_t total_length, FileXML *file,
                     int &current_channel) override;
@@ -39,7 +39,7 @@ class VTrack : public Track {
   int64_t to_units(double position, int round) override;
   double to_doubleunits(double position) override;
   double from_units(int64_t position) override;
-  int vertical_span(Theme *theme) override;
+  int vertical_span(TrackHeights *theme) override;
   int identical(int64_t sample1, int64_t sample2) override;
   int get_dimensions(double &view_start, double &view_units, double &zoom_units) override;
 

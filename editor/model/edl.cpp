@@ -414,7 +414,7 @@ void EDL::dump() {
   tracks->dump();
 }
 
-int EDL::get_tracks_height(Theme *theme) {
+int EDL::get_tracks_height(TrackHeights *theme) {
   int total = 0;
   for (Track *current = tracks->first; current; current = current->next)
     total += current->vertical_span(theme);

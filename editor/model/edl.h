@@ -20,7 +20,7 @@ class LocalSession;
 class Mutex;
 class PluginServer;
 class SharedLocation;
-class Theme;
+class TrackHeights;
 class Track;
 class Tracks;
 
@@ -98,7 +98,7 @@ class EDL {
   double equivalent_output(EDL *edl);
   void dump();
   // Pixels of all tracks stacked, and of the longest track.
-  int get_tracks_height(Theme *theme);
+  int get_tracks_height(TrackHeights *theme);
   int64_t get_tracks_width();
 
   // 1 when two times (or unit counts) are the same within the project's

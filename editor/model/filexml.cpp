@@ -6,7 +6,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "editor/mainwindow/mainerror.h"
+#include "editor/model/errorreport.h"
 
 // Error reports are composed in a 1024-byte buffer and cut there on purpose.
 #pragma GCC diagnostic ignored "-Wformat-truncation"
@@ -525,7 +525,7 @@ int FileXML::read_from_file(const char *path, int ignore_error) {
       char string[1024];
       snprintf(string, sizeof(string), "%s: Error while opening \"%s\" for reading. \n%s\n",
                "int FileXML::read_from_file(char*, int)", path, strerror(errno));
-      MainError::show_error(string);
+      report_error(string);
     }
     return 1;
   }
@@ -587,7 +587,7 @@ int FileXML::write_to_file(const char *path) {
   if (!out) {
     snprintf(string, sizeof(string), "%s: Error while opening \"%s\" for writing. \n%s\n",
              "int FileXML::write_to_file(char*)", path, strerror(errno));
-    MainError::show_error(string);
+    report_error(string);
     return 1;
   }
   int failed = write_text(out, buffer);
@@ -596,7 +596,7 @@ int FileXML::write_to_file(const char *path) {
   if (failed && buffer[0]) {
     snprintf(string, sizeof(string), "%s: Error while writing to \"%s\": %s\n",
              "int FileXML::write_to_file(char*)", path, strerror(errno));
-    MainError::show_error(string);
+    report_error(string);
     return 1;
   }
   return 0;
@@ -608,7 +608,7 @@ int FileXML::write_to_file(FILE *file) {
     char string[1024];
     snprintf(string, sizeof(string), "%s: Error while writing to \"%s\": %s\n",
              "int FileXML::write_to_file(FILE*)", filename, strerror(errno));
-    MainError::show_error(string);
+    report_error(string);
     return 1;
   }
   return 0;

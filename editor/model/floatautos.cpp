@@ -9,7 +9,6 @@
 #include "editor/model/filexml.h"
 #include "editor/model/localsession.h"
 #include "editor/model/track.h"
-#include "toolkit/gxsubwindow.h"
 
 FloatAuto::FloatAuto(EDL *edl, FloatAutos *autos)
     : Auto(edl, autos), value(0), control_in_value(0), control_out_value(0),
@@ -306,14 +305,6 @@ FloatAuto *FloatAutos::add_auto(int64_t position, float value) {
 
 int FloatAutos::get_testy(float slope, int cursor_x, int ax, int ay) {
   return (int)(ay + (cursor_x - ax) * slope);
-}
-
-void FloatAutos::draw_joining_line(GX_SubWindow *canvas, int vertical, int center_pixel, int x1,
-                                   int y1, int x2, int y2) {
-  if (vertical)
-    canvas->draw_line(center_pixel - y1, x1, center_pixel - y2, x2);
-  else
-    canvas->draw_line(x1, center_pixel + y1, x2, center_pixel + y2);
 }
 
 void FloatAutos::dump() {

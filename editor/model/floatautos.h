@@ -7,7 +7,6 @@
 #include "editor/model/autos.h"
 
 class FloatAutos;
-class GX_SubWindow;
 
 class FloatAuto : public Auto {
  public:
@@ -58,8 +57,6 @@ class FloatAutos : public Autos {
   int automation_is_constant(int64_t start, int64_t length, int direction, double &constant);
   FloatAuto *add_auto(int64_t position, float value);
   int get_testy(float slope, int cursor_x, int ax, int ay);
-  void draw_joining_line(GX_SubWindow *canvas, int vertical, int center_pixel, int x1, int y1,
-                         int x2, int y2);
 
   float default_value;
 };

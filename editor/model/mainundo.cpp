@@ -3,7 +3,6 @@
 #include <string.h>
 #include <time.h>
 
-#include "editor/mainwindow/mainmenu.h"
 #include "editor/model/edl.h"
 #include "editor/model/filexml.h"
 
@@ -71,7 +70,7 @@ void MainUndoStackItem::load_from_undo(FileXML *file, uint32_t load_flags) {
   if (undo_list->reloaded) undo_list->reloaded();
 }
 
-MainUndo::MainUndo(EDL *edl, Undo *undo_item, Redo *redo_item)
+MainUndo::MainUndo(EDL *edl, UndoCaption *undo_item, UndoCaption *redo_item)
     : edl(edl), undo_item(undo_item), redo_item(redo_item), data_after(nullptr),
       session_changed(0), clock(monotonic_ms), last_push(0) {
   last_push = clock();

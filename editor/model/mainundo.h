@@ -15,8 +15,15 @@ class EDL;
 class FileXML;
 class MainUndo;
 class PluginServer;
-class Redo;
-class Undo;
+
+// A caption that names the step Undo or Redo would take next: the main
+// menu's Undo and Redo items are the program's.
+class UndoCaption {
+ public:
+  virtual ~UndoCaption() = default;
+  // DESCRIPTION is the step's, empty when there is none.
+  virtual int update_caption(const char *description) = 0;
+};
 
 class UndoStackItem : public ListItem<UndoStackItem> {
  public:
@@ -49,9 +56,9 @@ class MainUndoStackItem : public UndoStackItem {
 
 class MainUndo {
  public:
-  // The project and the Undo and Redo menu items whose captions follow the
-  // history (either may be none).
-  MainUndo(EDL *edl, Undo *undo_item = nullptr, Redo *redo_item = nullptr);
+  // The project and the Undo and Redo captions that follow the history
+  // (either may be none).
+  MainUndo(EDL *edl, UndoCaption *undo_item = nullptr, UndoCaption *redo_item = nullptr);
   ~MainUndo();
 
   void update_undo(const char *description, uint32_t load_flags, void *creator = nullptr,
@@ -66,8 +73,8 @@ class MainUndo {
   void push_undo_item(UndoStackItem *item);
 
   EDL *edl;
-  Undo *undo_item;
-  Redo *redo_item;
+  UndoCaption *undo_item;
+  UndoCaption *redo_item;
   List<UndoStackItem> undo_stack;
   List<UndoStackItem> redo_stack;
   char *data_after;

@@ -6,7 +6,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
-#include "toolkit/gxpanmath.h"
+#include "base/gxpanmath.h"
 
 PanAuto::PanAuto(EDL *edl, PanAutos *autos) : Auto(edl, autos), handle_x(0), handle_y(0) {
   for (int i = 0; i < MAXCHANNELS; i++) values[i] = 0;

@@ -5,7 +5,6 @@
 
 #include "base/units.h"
 #include "base/vframe.h"
-#include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
 #include "editor/model/autoconf.h"
 #include "editor/model/automation.h"
@@ -16,6 +15,7 @@
 #include "editor/model/localsession.h"
 #include "editor/model/plugin.h"
 #include "editor/model/pluginset.h"
+#include "editor/model/trackheights.h"
 #include "editor/model/tracks.h"
 #include "editor/model/transition.h"
 
@@ -58,13 +58,12 @@ int Track::get_dimensions(double &view_start, double &view_units, double &zoom_u
   return 0;
 }
 
-// A theme without the image counts it as no height.
-static int theme_image_h(Theme *theme, const char *title) {
-  VFrame *image = theme ? theme->get_image(title) : nullptr;
-  return image ? image->get_h() : 0;
+// Without heights to ask, a row counts as no height.
+static int theme_image_h(TrackHeights *theme, const char *title) {
+  return theme ? theme->track_image_h(title) : 0;
 }
 
-int Track::vertical_span(Theme *theme) {
+int Track::vertical_span(TrackHeights *theme) {
   int result = (int)edl->local_session->zoom_track;
   if (expand_view) result += plugin_set.total * theme_image_h(theme, "plugin_bg_data");
   if (edl->session->show_titles) result += theme_image_h(theme, "title_bg_data");

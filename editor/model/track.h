@@ -21,7 +21,7 @@ class Plugin;
 class PluginSet;
 class RenderEngine;
 class SharedLocation;
-class Theme;
+class TrackHeights;
 class Tracks;
 class Transition;
 
@@ -46,7 +46,7 @@ class Track : public ListItem<Track> {
   virtual PluginSet *new_plugins();
   virtual void synchronize_params(Track *track);
   // Height in pixels on the timeline.
-  virtual int vertical_span(Theme *theme);
+  virtual int vertical_span(TrackHeights *theme);
   // Seconds to units; the base truncates the value itself.
   virtual int64_t to_units(double position, int round);
   virtual double to_doubleunits(double position);

@@ -20,7 +20,7 @@
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
 #include "editor/model/panautos.h"
-#include "toolkit/gxpanmath.h"
+#include "base/gxpanmath.h"
 
 Tracks::Tracks(EDL *edl) : edl(edl) {}
 
@@ -612,7 +612,7 @@ int Tracks::totalpixels() {
   return count * (int)edl->local_session->zoom_track;
 }
 
-void Tracks::update_y_pixels(Theme *theme) {
+void Tracks::update_y_pixels(TrackHeights *theme) {
   int y = -(int)edl->local_session->track_start;
   for (Track *current = first; current; current = current->next) {
     current->y_pixel = y;

@@ -53,7 +53,7 @@ class Tracks : public List<Track> {
   int totalpixels();
   // Places each track below the one above it, the first scrolled up by the
   // view's track start.
-  void update_y_pixels(Theme *theme);
+  void update_y_pixels(TrackHeights *theme);
   void change_channels(int oldchannels, int newchannels);
   int popup_transition(int cursor_x, int cursor_y);
   // The edits of the armed tracks from START_TRACK down that start at

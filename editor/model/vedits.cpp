@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 
-#include "editor/engine/cicache.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/filesource.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -39,7 +39,7 @@ int VEdit::dump_derived() {
   return 0;
 }
 
-int VEdit::read_frame(VFrame *video_out, int64_t position, int direction, CICache *cache,
+int VEdit::read_frame(VFrame *video_out, int64_t position, int direction, FileSource *cache,
                       int use_nudge, int use_cache, int use_asynchronous) {
   File *file = cache->check_out(asset, edl, 1);
   if (use_nudge && track) position += track->nudge;

@@ -5,7 +5,7 @@
 
 #include "editor/model/edits.h"
 
-class CICache;
+class FileSource;
 class VFrame;
 
 class VEdit : public Edit {
@@ -22,7 +22,7 @@ class VEdit : public Edit {
 
   // Reads the frame shown at project POSITION through the file cache; 0 on
   // success. The caller has chosen this edit for the position.
-  int read_frame(VFrame *video_out, int64_t position, int direction, CICache *cache,
+  int read_frame(VFrame *video_out, int64_t position, int direction, FileSource *cache,
                  int use_nudge, int use_cache, int use_asynchronous);
 };
 

@@ -6,7 +6,7 @@
 
 #include "base/gxhash.h"
 #include "base/mutex.h"
-#include "editor/fileio/browsebutton.h"
+#include "editor/filegui/browsebutton.h"
 #include "editor/mainwindow/confirmsave.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"

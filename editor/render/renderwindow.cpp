@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "base/gxhash.h"
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"

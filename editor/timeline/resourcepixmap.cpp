@@ -11,6 +11,7 @@
 #include "colormodels/colormodels.h"
 #include "editor/engine/cicache.h"
 #include "editor/engine/framecache.h"
+#include "editor/filegui/indexfiledraw.h"
 #include "editor/fileio/file.h"
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/mwindow.h"
@@ -158,7 +159,7 @@ void ResourcePixmap::draw_audio_resource(Edit *edit, int x, int w) {
   // A growing index draws more at every redraw.
   if (asset->index_status == INDEX_STATUS_BUILDING) complete = 0;
   IndexFile index(mwindow->preferences);
-  int failed = index.open_index(asset) || index.draw_index(this, edit, x, w);
+  int failed = index.open_index(asset) || draw_index(index, this, edit, x, w);
   index.close_index();
   if (failed) draw_audio_source(edit, x, w);
 }

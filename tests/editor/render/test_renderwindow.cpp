@@ -11,7 +11,7 @@
 #include "base/gxhash.h"
 #include "base/mutex.h"
 #include "editor/fileio/file.h"
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
