@@ -104,6 +104,10 @@ int GX_FileBoxDirectoryText::handle_event() {
     copy(path, text);
     filebox->fs->change_dir(path);
     filebox->refresh();
+    // The listed directory is the one a submission is made in.
+    copy(filebox->directory, filebox->fs->get_current_dir());
+    filebox->fs->join_names(filebox->current_path, filebox->directory, filebox->filename);
+    copy(filebox->submitted_path, filebox->current_path);
     copy(path, filebox->fs->get_current_dir());
     size_t len = strlen(path);
     if (len + 1 < sizeof(path) && (len == 0 || path[len - 1] != '/'))
@@ -111,6 +115,18 @@ int GX_FileBoxDirectoryText::handle_event() {
     update(path);
   }
   return 0;
+}
+
+int GX_FileBoxDirectoryText::keypress_event() {
+  // Return here enters the directory typed and hands the keyboard to the
+  // list; it never submits the box, which would choose the directory.
+  if (active && enabled && get_keypress() == RETURN) {
+    handle_event();
+    top_level->deactivate();
+    filebox->listbox->activate();
+    return 1;
+  }
+  return GX_TextBox::keypress_event();
 }
 
 GX_FileBoxFilterText::GX_FileBoxFilterText(int x, int y, GX_FileBox *filebox)

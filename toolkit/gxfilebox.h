@@ -57,6 +57,7 @@ class GX_FileBoxDirectoryText : public GX_TextBox {
  public:
   GX_FileBoxDirectoryText(int x, int y, GX_FileBox *filebox);
   int handle_event() override;
+  int keypress_event() override;
   GX_FileBox *filebox;
 };
 

@@ -1,6 +1,11 @@
 #include "editor/mainwindow/mainplayback.h"
 
+#include <libintl.h>
+
+#include <string>
+
 #include "editor/mainwindow/mainclock.h"
+#include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/edl.h"
@@ -10,6 +15,8 @@
 #include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
 #include "editor/timeline/zoombar.h"
+
+#define _(text) gettext(text)
 
 MainTracking::MainTracking(MWindow *mwindow, MainPlayback *playback)
     : Tracking(mwindow), playback(playback) {}
@@ -79,6 +86,16 @@ void MainPlayback::init_cursor() {
 }
 
 void MainPlayback::stop_cursor() { tracking->stop_playback(); }
+
+void MainPlayback::audio_unavailable(const char *text) {
+  // Told once: every later play would fail the same way.
+  if (audio_failure_shown) return;
+  audio_failure_shown = 1;
+  std::string message = text && text[0] ? text : "The audio device couldn't be opened.";
+  message += _("\nPlayback goes on without sound; choose another audio driver "
+               "in Settings > Preferences > Playback.");
+  MainError::show_error(message.c_str());
+}
 
 int MainPlayback::brender_available(long position) {
   return mwindow->brender_available(position);

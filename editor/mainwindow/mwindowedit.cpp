@@ -13,6 +13,7 @@
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/gwindow.h"
 #include "editor/mainwindow/gwindowgui.h"
+#include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mbuttons.h"
@@ -85,8 +86,18 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
   if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
 }
 
+void MWindow::edit_update_position() {
+  if (gui) gui->update_position();
+}
+
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
-                                  int active, int timebar) {}
+                                  int active, int timebar) {
+  // The compositor's redraw of the current frame leaves its engine's
+  // position at the insertion point, so that the next frame step starts
+  // there; without the compositor's window the position is set directly.
+  if (position && compositor_engine && !compositor_engine->get_playing_back())
+    compositor_engine->set_tracking_position(edl->local_session->get_selectionstart(1));
+}
 void MWindow::edit_send_frame(int change) {}
 void MWindow::edit_stop_playback(int wait_tracking) {
   // The main window's transport drives the compositor's engine; without
@@ -114,7 +125,9 @@ void MWindow::edit_show_message(const char *text) {
 }
 
 void MWindow::edit_show_error(const char *text) {
+  // The console keeps its copy; the user sees the error window.
   fprintf(stderr, "%s\n", text);
+  MainError::show_error(text);
 }
 
 int MWindow::edit_canvas_w() { return gui ? gui->view_w : 0; }
