@@ -97,10 +97,8 @@ GX_WindowBase *MainError::new_gui() {
 
 void MainError::show_error(const char *text) {
   if (!text) text = "";
-  if (main_error) {
-    main_error->show_error_local(text);
-    return;
-  }
+  // The console keeps a copy of what the window shows.
+  if (main_error) main_error->show_error_local(text);
   // One write per message, so that reports of several threads stay whole.
   size_t len = strlen(text);
   if (len && text[len - 1] == '\n')

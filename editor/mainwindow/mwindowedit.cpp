@@ -125,8 +125,6 @@ void MWindow::edit_show_message(const char *text) {
 }
 
 void MWindow::edit_show_error(const char *text) {
-  // The console keeps its copy; the user sees the error window.
-  fprintf(stderr, "%s\n", text);
   MainError::show_error(text);
 }
 

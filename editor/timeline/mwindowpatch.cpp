@@ -12,7 +12,6 @@ void MWindow::start_plugin_dialog(Track *track, Plugin *plugin, const char *titl
   // Waits for the effect dialog's window; until then the user is told.
   char text[1024];
   snprintf(text, sizeof(text), "%s: the effect dialog is not available.", title ? title : "");
-  fprintf(stderr, "%s\n", text);
   MainError::show_error(text);
 }
 
