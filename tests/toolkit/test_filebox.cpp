@@ -320,12 +320,13 @@ TEST(FileBox, DirectoryFieldReturnEntersWithoutSubmitting) {
   ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                           " click 1 key End"));
   // Whatever is on either side of the insertion point goes.
-  for (size_t i = 0; i < dir.path().size() + 1; i++)
-    ASSERT_EQ(0, server.run("xdotool key BackSpace key Delete"));
+  std::string clear;
+  for (size_t i = 0; i < dir.path().size() + 1; i++) clear += " BackSpace Delete";
+  ASSERT_EQ(0, server.run("xdotool key --delay 5" + clear));
   std::string keys;
   for (char c : inner) keys += c == '/' ? " slash" : std::string(" ") + c;
   // First a key that changes nothing: under the test server the first key
-  // after a run of one-key xdotool calls is at times lost.
+  // of an xdotool call is at times lost.
   ASSERT_EQ(0, server.run("xdotool key End"));
   ASSERT_EQ(0, server.run("xdotool key --delay 30" + keys));
   // Typed as it was, while the list already follows it.

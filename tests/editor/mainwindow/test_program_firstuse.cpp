@@ -230,15 +230,17 @@ class Editor {
     return picture;
   }
 
-  // The window once it stopped changing: two captures in a row alike.
+  // The window once it stopped changing: three captures in a row alike,
+  // over longer than a blink of the insertion point.
   Picture settled(Window w) {
     Picture last = capture(w), now;
+    int alike = 0;
     wait_for([&] {
       usleep(150000);
       now = capture(w);
-      bool same = now == last;
+      alike = now == last ? alike + 1 : 0;
       last = now;
-      return same;
+      return alike >= 2;
     }, 20);
     return last;
   }
@@ -573,9 +575,11 @@ TEST(ProgramFileBox, ReturnOnADirectoryEntersIt) {
     editor.click(r.x + r.w - 5, r.y + r.h / 2);
     editor.xdo("key End");
     // Whatever is on either side of the insertion point goes.
-    for (int i = 0; i < 80; i++) editor.xdo("key BackSpace key Delete");
+    std::string clear;
+    for (int i = 0; i < 60; i++) clear += " BackSpace Delete";
+    editor.xdo("key --delay 5" + clear);
     // First a key that changes nothing: under the test server the first
-    // key after a run of one-key xdotool calls is at times lost.
+    // key of an xdotool call is at times lost.
     editor.xdo("key End");
     editor.type(text);
     editor.xdo("key Return");
