@@ -1,7 +1,8 @@
 // The file box in a temporary directory: an empty OK returns the listed
 // directory, the history keeps sixteen directories, delete removes only
 // files, the new-folder prompt makes "Untitled" and closes when the box is
-// submitted while it waits for the box's lock, and the recent list's keys.
+// submitted while it waits for the box's lock, the recent list's keys, and
+// the directory field, which lists what is typed and enters it on Return.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

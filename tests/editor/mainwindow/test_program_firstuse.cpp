@@ -385,8 +385,10 @@ class ProgramPosition : public ::testing::Test {
                           "-f lavfi -i sine=r=48000 -t 4 -c:v rawvideo -pix_fmt rgb24 "
                           "-c:a pcm_s16be -f mov " + shell_quote(movie)),
               0);
-    // At 512 samples a pixel the canvas shows about 8 seconds.
-    if (!editor.start(1600, 1000, {movie}, {{"ZOOM_SAMPLE", 512}}))
+    // At 512 samples a pixel the canvas shows about 8 seconds. The media
+    // are not drawn: their pictures come in the background and would make
+    // two drawings of one position differ.
+    if (!editor.start(1600, 1000, {movie}, {{"ZOOM_SAMPLE", 512}, {"SHOW_ASSETS", 0}}))
       GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(wait_for([&] { return !read_text(editor.backup_path()).empty(); }, 60));
     canvas = editor.largest_child(editor.main);
@@ -413,6 +415,7 @@ class ProgramPosition : public ::testing::Test {
     ASSERT_GT(frame, 0);
     ASSERT_GT(rate, 0);
     ASSERT_EQ(attribute(backup, "ZOOM_SAMPLE"), "512");
+    ASSERT_EQ(attribute(backup, "SHOW_ASSETS"), "0");
   }
 
   // What the main window shows once the pointer left it, and the selection
@@ -725,11 +728,11 @@ TEST(ProgramWindows, EveryWindowLiesOnTheScreenInTheDefaultLayout) {
     EXPECT_TRUE(editor.tip_rect.inside(s.w, s.h)) << text_of(editor.tip_rect);
 
     // The windows of the Window menu.
-    struct Shown {
+    struct Item {
       int item;
       const char *title;
-    } shown[] = {{4, "Vizavuv: Levels"}, {3, "Vizavuv: Overlays"}};
-    for (const Shown &w : shown) {
+    } items[] = {{4, "Vizavuv: Levels"}, {3, "Vizavuv: Overlays"}};
+    for (const Item &w : items) {
       editor.choose("Window", w.item);
       Window window = 0;
       ASSERT_TRUE(wait_for([&] { return (window = editor.mapped_window({w.title})) != 0; }, 20))
