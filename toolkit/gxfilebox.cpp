@@ -98,19 +98,42 @@ GX_FileBoxDirectoryText::GX_FileBoxDirectoryText(int x, int y,
 }
 
 int GX_FileBoxDirectoryText::handle_event() {
-  const char *text = get_text();
-  if (text[0] && filebox->fs->is_dir(text)) {
-    char path[FILEBOX_TEXT];
-    copy(path, text);
-    filebox->fs->change_dir(path);
-    filebox->refresh();
-    copy(path, filebox->fs->get_current_dir());
-    size_t len = strlen(path);
-    if (len + 1 < sizeof(path) && (len == 0 || path[len - 1] != '/'))
-      strcat(path, "/");
-    update(path);
-  }
+  // While the user types, the list follows the directory named so far but
+  // the field is left as typed: rewriting it would move the insertion
+  // point under the user's fingers.
+  enter_directory(0);
   return 0;
+}
+
+void GX_FileBoxDirectoryText::enter_directory(int rewrite) {
+  const char *text = get_text();
+  if (!text[0] || !filebox->fs->is_dir(text)) return;
+  char path[FILEBOX_TEXT];
+  copy(path, text);
+  filebox->fs->change_dir(path);
+  filebox->refresh();
+  // The listed directory is the one a submission is made in.
+  copy(filebox->directory, filebox->fs->get_current_dir());
+  filebox->fs->join_names(filebox->current_path, filebox->directory, filebox->filename);
+  copy(filebox->submitted_path, filebox->current_path);
+  if (!rewrite) return;
+  copy(path, filebox->fs->get_current_dir());
+  size_t len = strlen(path);
+  if (len + 1 < sizeof(path) && (len == 0 || path[len - 1] != '/')) strcat(path, "/");
+  update(path);
+}
+
+int GX_FileBoxDirectoryText::keypress_event() {
+  // Return here enters the directory typed, shows it as listed and hands
+  // the keyboard to the list; it never submits the box, which would
+  // choose the directory as a file.
+  if (active && enabled && get_keypress() == RETURN) {
+    enter_directory(1);
+    top_level->deactivate();
+    filebox->listbox->activate();
+    return 1;
+  }
+  return GX_TextBox::keypress_event();
 }
 
 GX_FileBoxFilterText::GX_FileBoxFilterText(int x, int y, GX_FileBox *filebox)

@@ -57,6 +57,10 @@ class GX_FileBoxDirectoryText : public GX_TextBox {
  public:
   GX_FileBoxDirectoryText(int x, int y, GX_FileBox *filebox);
   int handle_event() override;
+  int keypress_event() override;
+  // Lists the directory the field names, if it names one; with REWRITE
+  // the field then shows it as listed, ending in '/'.
+  void enter_directory(int rewrite);
   GX_FileBox *filebox;
 };
 

@@ -361,13 +361,7 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
     XInitThreads();
     display = init_display(display_name);
 
-    // Keep the window on the screen.
-    int root_w = get_root_w(1, 0);
-    int root_h = get_root_h(0);
-    if (this->x + this->w > root_w) this->x = root_w - this->w;
-    if (this->y + this->h > root_h) this->y = root_h - this->h;
-    if (this->x < 0) this->x = 0;
-    if (this->y < 0) this->y = 0;
+    keep_on_screen(this->x, this->y, this->w, this->h, allow_resize);
 
     screen = DefaultScreen(display);
     rootwin = RootWindow(display, screen);
@@ -811,8 +805,28 @@ void GX_WindowBase::replace_back_pixmap(int w, int h) {
   pixmap = new GX_Pixmap(this, w, h);
 }
 
+void GX_WindowBase::keep_on_screen(int &x, int &y, int &w, int &h, int can_resize) {
+  int root_w = get_root_w(1, 0);
+  int root_h = get_root_h(0);
+  if (root_w <= 0 || root_h <= 0) return;
+  // A window that may change its size is made to fit a smaller screen.
+  if (can_resize && w > root_w) w = root_w;
+  if (can_resize && h > root_h) h = root_h;
+  if (x + w > root_w) x = root_w - w;
+  if (y + h > root_h) y = root_h - h;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+}
+
 int GX_WindowBase::reposition_window(int x, int y, int w, int h) {
   int resized = 0;
+  // A top-level window stays wholly on its screen wherever it is asked to go.
+  if (window_type == MAIN_WINDOW && top_level == this) {
+    int new_w = w > 0 ? w : this->w, new_h = h > 0 ? h : this->h;
+    keep_on_screen(x, y, new_w, new_h, allow_resize);
+    if (w > 0 || new_w != this->w) w = new_w;
+    if (h > 0 || new_h != this->h) h = new_h;
+  }
   this->x = x;
   this->y = y;
   if (w > 0 && w != this->w) {

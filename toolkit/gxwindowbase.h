@@ -181,6 +181,9 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int show_window(int flush = 1);
   int raise_window(int flush = 1);
   int reposition_window(int x, int y, int w = -1, int h = -1);
+  // Moves X and Y, and when CAN_RESIZE shrinks W and H, so that the
+  // rectangle lies wholly on the screen.
+  void keep_on_screen(int &x, int &y, int &w, int &h, int can_resize);
   int resize_window(int w, int h);
   int set_w(int w);
   int set_h(int h);

@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "base/mutex.h"
 #include "base/timer.h"
 #include "editor/devices/audiodevice.h"
@@ -227,6 +229,9 @@ int AudioALSA::open_output() {
   if (err < 0) {
     pcm_out = 0;
     printf("AudioALSA::open_output %s: %s\n", name, snd_strerror(err));
+    std::string text = std::string("The ALSA device \"") + name +
+                       "\" couldn't be opened: " + snd_strerror(err) + ".";
+    device->set_open_error(text.c_str());
     return 1;
   }
   set_params(pcm_out, device->ochannels, device->obits, device->orate,

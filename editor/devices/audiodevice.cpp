@@ -88,6 +88,7 @@ AudioDevice::AudioDevice(MWindow *controller) : Thread(1, 0, 0) {
   startup_lock = new Condition(0, "AudioDevice::startup_lock");
   driver_number = 0;
   lowlevel_in = lowlevel_out = 0;
+  open_error[0] = 0;
   out_settings = new AudioOutConfig(0);
   in_settings = new AudioInConfig;
   video_settings = new VideoInConfig;
@@ -124,8 +125,15 @@ int AudioDevice::create_lowlevel(AudioLowLevel *&slot, int driver) {
   } else if (entry && !entry->built) {
     printf("AudioDevice::create_lowlevel: the %s driver is not available.\n",
            entry->label);
+    snprintf(open_error, sizeof(open_error), "The %s driver is not available.", entry->label);
+  } else if (!entry) {
+    snprintf(open_error, sizeof(open_error), "There is no audio driver number %d.", driver);
   }
   return 0;
+}
+
+void AudioDevice::set_open_error(const char *text) {
+  snprintf(open_error, sizeof(open_error), "%s", text ? text : "");
 }
 
 int AudioDevice::open_output(AudioOutConfig *config, int rate, int samples,
@@ -136,9 +144,19 @@ int AudioDevice::open_output(AudioOutConfig *config, int rate, int samples,
   orealtime = realtime;
   orate = rate;
   ochannels = channels;
+  open_error[0] = 0;
   create_lowlevel(lowlevel_out, out_settings->driver);
-  if (!lowlevel_out) return 1;
-  return lowlevel_out->open_output();
+  if (!lowlevel_out) {
+    if (!open_error[0])
+      snprintf(open_error, sizeof(open_error), "The %s driver is not available.",
+               audio_driver_label(out_settings->driver));
+    return 1;
+  }
+  int result = lowlevel_out->open_output();
+  if (result && !open_error[0])
+    snprintf(open_error, sizeof(open_error), "The %s driver couldn't open its output.",
+             audio_driver_label(out_settings->driver));
+  return result;
 }
 
 int AudioDevice::open_input(AudioInConfig *config, VideoInConfig *video,
@@ -189,6 +207,7 @@ int AudioDevice::close_all() {
   delete lowlevel_in;
   delete lowlevel_out;
   lowlevel_in = lowlevel_out = 0;
+  open_error[0] = 0;
   return 0;
 }
 

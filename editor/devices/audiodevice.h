@@ -47,6 +47,10 @@ class AudioDevice : public Thread {
   // for the settings' number.
   int open_output(AudioOutConfig *config, int rate, int samples, int channels,
                   int realtime);
+  // Why the last open_output failed, in words for the user; empty after a
+  // successful open.
+  const char *get_open_error() const { return open_error; }
+  void set_open_error(const char *text);
   int open_input(AudioInConfig *config, VideoInConfig *video, int rate,
                  int samples, int channels, int realtime);
   // Stops capture, closes and deletes the drivers and returns the device to
@@ -142,6 +146,7 @@ class AudioDevice : public Thread {
   Condition *startup_lock;
 
   int driver_number;
+  char open_error[1024];
   AudioLowLevel *lowlevel_in;
   AudioLowLevel *lowlevel_out;
 

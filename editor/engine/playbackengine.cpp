@@ -172,6 +172,8 @@ void PlaybackEngine::stop_cursor() {}
 
 int PlaybackEngine::brender_available(long position) { return 0; }
 
+void PlaybackEngine::audio_unavailable(const char *text) {}
+
 void PlaybackEngine::update_transport(int command, int paused) {}
 
 void PlaybackEngine::init_tracking() {

@@ -51,6 +51,10 @@ class PlaybackEngine : public Thread {
   virtual void init_cursor();
   virtual void stop_cursor();
   virtual int brender_available(long position);
+  // The audio device of a real-time command couldn't be opened, for the
+  // reason TEXT: playback goes on without sound. Here nothing more is done
+  // than the device's own message.
+  virtual void audio_unavailable(const char *text);
   virtual void init_tracking();
   virtual void stop_tracking();
   // The playback position in seconds: the last stored one, moved on by

@@ -279,6 +279,7 @@ int File::probe(const char *path) {
 int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
                     int64_t base_samplerate, float base_framerate) {
   if (file) close_file(0);
+  open_warning.clear();
   this->preferences = preferences;
   this->rd = rd;
   this->wr = wr;

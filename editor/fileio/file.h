@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -124,6 +125,9 @@ class File {
   // FILE_IS_XML for a project file.
   int open_file(Preferences *preferences, Asset *asset, int rd, int wr,
                 int64_t base_samplerate = 0, float base_framerate = 0);
+  // What the user must know about the file opened last although it opened
+  // (a track no codec of this build decodes); empty when nothing.
+  std::string open_warning;
   // Finishes the handler and stores the written lengths in the assets.
   // With IGNORE_THREAD set the read-ahead and write-behind threads are left
   // alone.

@@ -173,6 +173,18 @@ int FileMOV::open_file(int rd, int wr) {
       asset->video_data = 0;
   }
   if (!asset->audio_data && !asset->video_data) return 1;
+  // A track whose codec this build lacks opens but plays nothing: the
+  // user is told, not only the console.
+  auto unsupported = [&](const char *kind, const char *codec) {
+    if (!file) return;
+    char text[1024];
+    snprintf(text, sizeof(text), "%s: couldn't find codec for \"%s\": its %s can't be played.",
+             asset->path, codec, kind);
+    if (!file->open_warning.empty()) file->open_warning += "\n";
+    file->open_warning += text;
+  };
+  if (asset->video_data && !quicktime_supported_video(fd, 0)) unsupported("video", asset->vcodec);
+  if (asset->audio_data && !quicktime_supported_audio(fd, 0)) unsupported("sound", asset->acodec);
   return 0;
 }
 

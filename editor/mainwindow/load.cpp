@@ -1,6 +1,7 @@
 #include "editor/mainwindow/load.h"
 
 #include <libintl.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -64,16 +65,19 @@ void LoadFileThread::run() {
     mwindow->defaults->update("LOAD_MODE", load_mode);
   }
   if (result) return;
-  // Each file once, in the order chosen.
+  // Each file once, in the order chosen. A directory (OK with an empty
+  // name gives the listed one) is no file to load.
   std::vector<std::string> paths;
   for (const std::string &path : chosen) {
-    if (path.empty()) continue;
+    struct stat info;
+    if (path.empty() || (!stat(path.c_str(), &info) && S_ISDIR(info.st_mode))) continue;
     bool seen = false;
     for (const std::string &known : paths) seen = seen || known == path;
     if (!seen) paths.push_back(path);
   }
   if (paths.empty()) return;
-  if (load_mode == LOADMODE_REPLACE) mwindow->set_filename(paths[0].c_str());
+  // The project's name comes only from a project file the loading reads:
+  // media and what failed to load leave it alone or clear it.
   load(paths, load_mode);
 }
 
@@ -93,7 +97,7 @@ int LoadFileThread::choose_files(std::string &directory, std::vector<std::string
 void LoadFileThread::load(const std::vector<std::string> &paths, int load_mode) {
   mwindow->interrupt_indexes();
   if (mwindow->gui) mwindow->gui->lock_window("LoadFileThread::run");
-  mwindow->load_filenames(paths, load_mode, 0);
+  mwindow->load_filenames(paths, load_mode, load_mode == LOADMODE_REPLACE);
   if (!paths.empty()) mwindow->add_recent_load(paths[0].c_str());
   if (mwindow->gui) mwindow->gui->unlock_window();
   mwindow->save_backup();

@@ -103,10 +103,8 @@ GX_WindowBase *MainError::new_gui() {
 
 void MainError::show_error(const char *text) {
   if (!text) text = "";
-  if (main_error) {
-    main_error->show_error_local(text);
-    return;
-  }
+  // The console keeps a copy of what the window shows.
+  if (main_error) main_error->show_error_local(text);
   report_error_to_console(text);
 }
 

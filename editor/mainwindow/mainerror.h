@@ -38,8 +38,8 @@ class MainError : public GX_DialogThread {
 
   GX_WindowBase *new_gui() override;
 
-  // Shows TEXT in the error window when there is one; otherwise prints it
-  // on standard output, ending it with a newline when it lacks one.
+  // Shows TEXT in the error window when there is one, and prints it on
+  // standard output, ending it with a newline when it lacks one.
   static void show_error(const char *text);
   void show_error_local(const char *text);
   // Appends the lines of TEXT, those after the first indented by two

@@ -118,13 +118,16 @@ MainSession::~MainSession() {
 }
 
 void MainSession::default_window_positions() {
+  // The silent display information connects when first asked: the root
+  // window's size is asked before the connection is looked at.
   GX_DisplayInfo info("", 0);
+  int w = info.get_root_w(), h = info.get_root_h();
   // Without a display the layout is made for a common screen.
-  if (!info.display) {
+  if (!info.display || w <= 0 || h <= 0) {
     default_window_positions(1920, 1080, 0, 0, 0, 0);
     return;
   }
-  default_window_positions(info.get_root_w(), info.get_root_h(),
+  default_window_positions(w, h,
                            info.get_left_border(), info.get_top_border(),
                            info.get_right_border(), info.get_bottom_border());
 }
@@ -180,6 +183,10 @@ void MainSession::default_window_positions(int w, int h, int left, int top,
 
 int MainSession::load_defaults(GX_Hash *defaults) {
   default_window_positions();
+  // The overlays window starts at the top, left of the level window, clear
+  // of the main window's menus; once moved it keeps its place.
+  gwindow_x = lwindow_x > 150 ? lwindow_x - 150 : 0;
+  gwindow_y = 0;
   abins_w = 100;
   show_vwindow = show_awindow = show_cwindow = 1;
   show_lwindow = show_gwindow = 0;

@@ -19,6 +19,7 @@
 #include "base/gxsignals.h"
 #include "base/units.h"
 #include "base/mutex.h"
+#include "editor/devices/playbackconfig.h"
 #include "editor/engine/transportque.h"
 #include "colormodels/colormodels.h"
 #include "colormodels/interlacemodes.h"
@@ -386,6 +387,11 @@ void MWindow::create_objects(int want_gui, int want_new,
   edl = new EDL;
   edl->create_objects();
   edl->load_defaults(defaults);
+  // Settings that never chose a playback driver (a first start) play
+  // through ALSA's "default" device: the OSS driver numbered 0 is missing
+  // from current systems.
+  if (defaults && defaults->get("AUDIO_OUT_DRIVER_0", -1) < 0)
+    edl->session->playback_config->audio_config->driver = AUDIO_ALSA;
   edl->create_default_tracks();
   edl->tracks->update_y_pixels(theme);
   // The asset window, the compositor and the viewer are made around the

@@ -369,6 +369,9 @@ class MWindow : public Thread, public IndexerHost {
   virtual void edit_redraw(int scrollbars, int canvas, int timebar,
                            int zoombar, int patchbay, int clock,
                            int buttonbar = 0);
+  // The insertion point moved: every display of it follows at once (the
+  // clock, the drawn cursor, the ruler and the zoom bar's fields).
+  virtual void edit_update_position();
   // The compositor: CWindow::update with these flags.
   virtual void edit_update_cwindow(int position, int overlays, int tool,
                                    int active, int timebar);

@@ -13,6 +13,7 @@
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/gwindow.h"
 #include "editor/mainwindow/gwindowgui.h"
+#include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mbuttons.h"
@@ -88,9 +89,17 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
   if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
 }
 
+void MWindow::edit_update_position() {
+  if (gui) gui->update_position();
+}
+
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
                                   int active, int timebar) {
   if (cwindow) cwindow->update(position, overlays, tool, active, timebar);
+  // The next frame step starts at the insertion point, whether or not the
+  // compositor has rendered its frame yet.
+  if (position && compositor_engine && !compositor_engine->get_playing_back())
+    compositor_engine->set_tracking_position(edl->local_session->get_selectionstart(1));
 }
 void MWindow::edit_stop_playback(int wait_tracking) {
   // The main window's transport drives the compositor's engine; without
@@ -126,7 +135,7 @@ void MWindow::edit_show_message(const char *text) {
 }
 
 void MWindow::edit_show_error(const char *text) {
-  fprintf(stderr, "%s\n", text);
+  MainError::show_error(text);
 }
 
 int MWindow::edit_canvas_w() { return gui ? gui->view_w : 0; }

@@ -147,6 +147,10 @@ class MWindowGUI : public GX_Window {
   void resize_buttons();
   void update_buttons(int zoombar, int clock, int buttonbar);
   void redraw_button_times();
+  // The insertion point moved: the position clock, the cursor drawn on the
+  // canvas, the ruler's highlights and the zoom bar's selection fields all
+  // show the stored selection at once.
+  void update_position();
   // The patch bay and the canvas's four popup menus
   // (editor/timeline/mwindowguipatch.cpp).
   void create_patchbay();

@@ -9,6 +9,9 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
+#include "editor/timeline/maincursor.h"
+#include "editor/timeline/mtimebar.h"
+#include "editor/timeline/trackcanvas.h"
 #include "editor/timeline/zoombar.h"
 
 void MWindowGUI::create_buttons() {
@@ -46,4 +49,14 @@ void MWindowGUI::redraw_button_times() {
   if (!mbuttons) return;
   zoombar->redraw_time_dependancies();
   mainclock->update(mwindow->edl->local_session->get_selectionstart(1));
+}
+
+void MWindowGUI::update_position() {
+  if (!mwindow->edl) return;
+  if (mainclock) mainclock->update(mwindow->edl->local_session->get_selectionstart(1));
+  if (zoombar) zoombar->update_clocks();
+  if (timebar) timebar->update_highlights();
+  if (cursor) cursor->update();
+  if (canvas) canvas->flash();
+  flush();
 }

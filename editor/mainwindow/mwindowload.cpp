@@ -127,6 +127,9 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
     int result = path.size() < sizeof(new_asset->path)
                      ? new_file->open_file(preferences, new_asset, 1, 0)
                      : FILE_NOT_FOUND;
+    // Opened, but with tracks that will not play.
+    if (result == FILE_OK && !new_file->open_warning.empty())
+      MainError::show_error(new_file->open_warning.c_str());
     switch (result) {
       case FILE_OK:
         if (new_asset->video_data &&
@@ -208,6 +211,10 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
           } else {
             asset_to_edl(new_edl, new_asset, nullptr);
             use_edl = 1;
+            // Raw media replacing the project leave it without a name, as
+            // other media do: it is no longer the project file's content.
+            if (load_mode == LOADMODE_REPLACE || load_mode == LOADMODE_REPLACE_CONCATENATE)
+              set_filename("");
           }
         }
         break;

@@ -75,6 +75,7 @@ namespace {
 void after_goto(MWindow *mwindow) {
   mwindow->update_plugin_guis();
   mwindow->edit_redraw(0, 0, 0, 1, 1, 0);
+  mwindow->edit_update_position();
   mwindow->edit_update_cwindow(1, 0, 0, 0, 1);
 }
 
@@ -126,6 +127,7 @@ void after_jump(MWindow *mwindow, double t) {
   } else {
     mwindow->edit_redraw(0, 0, 1, 1, 1, 0);
   }
+  mwindow->edit_update_position();
   mwindow->edit_update_cwindow(1, 0, 0, 0, 1);
 }
 

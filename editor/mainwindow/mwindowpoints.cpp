@@ -103,6 +103,7 @@ void MWindow::select_point(double position) {
   edit_update_cwindow(1, 0, 0, 0, 1);
   update_plugin_guis();
   edit_redraw(0, 0, 0, 1, 1, 1);
+  edit_update_position();
 }
 
 void MWindow::select_all() {

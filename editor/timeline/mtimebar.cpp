@@ -153,6 +153,8 @@ void MTimeBar::select_label(double position) {
   if (mwindow_gui->canvas) mwindow_gui->canvas->activate();
   mwindow->update_plugin_guis();
   update_highlights();
+  mwindow->edit_update_position();
+  mwindow->edit_update_cwindow(1, 0, 0, 0, 1);
   if (mwindow_gui->canvas) mwindow_gui->canvas->flash();
 }
 

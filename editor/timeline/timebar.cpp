@@ -312,6 +312,8 @@ void TimeBar::select_region(double position) {
     main->canvas->flash();
     main->canvas->activate();
   }
+  mwindow->edit_update_position();
+  mwindow->edit_update_cwindow(1, 0, 0, 0, 1);
   if (mwindow->undo) mwindow->undo->update_undo("select", LOAD_SESSION);
   update_highlights();
 }

@@ -108,6 +108,8 @@ int TrackCanvas::button_press_event() {
   int rerender = 0, update_overlay = 0, update_cursor = 0;
   int new_cursor = 0, redraw = 0;
   int result = 0;
+  LocalSession *local = edl->local_session;
+  double old_start = local->get_selectionstart(1), old_end = local->get_selectionend(1);
   int tenth_w = get_w() / 10, tenth_h = get_h() / 10;
   switch (button) {
     case 4:
@@ -175,6 +177,9 @@ int TrackCanvas::button_press_event() {
     flash();
     result = 1;
   }
+  // A press that moved the insertion point moves every display of it.
+  if (local->get_selectionstart(1) != old_start || local->get_selectionend(1) != old_end)
+    mwindow->edit_update_position();
   GX_Signals::new_trace("trackcanvas", "button_press_event", __LINE__);
   return result;
 }
@@ -450,11 +455,7 @@ int TrackCanvas::cursor_motion_event() {
         local->set_selectionstart(selection_midpoint);
         local->set_selectionend(position);
       }
-      if (gui->cursor) {
-        gui->cursor->hide(0);
-        gui->cursor->draw(1);
-      }
-      flash();
+      mwindow->edit_update_position();
       break;
     }
     default:
@@ -527,6 +528,7 @@ int TrackCanvas::repeat_event(int64_t duration) {
       local->set_selectionend(position);
     }
     mwindow->samplemovement(local->view_start + dx);
+    mwindow->edit_update_position();
   }
   if (dy) mwindow->trackmovement(local->track_start + dy);
   return 1;

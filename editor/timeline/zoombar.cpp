@@ -382,7 +382,9 @@ int ZoomBar::set_selection(int which) {
     gui->cursor->show(1);
   }
   update();
+  mwindow->edit_update_position();
   mwindow->sync_parameters(CHANGE_PARAMS);
+  mwindow->edit_update_cwindow(1, 0, 0, 0, 1);
   if (gui && gui->canvas) gui->canvas->flash();
   return 1;
 }

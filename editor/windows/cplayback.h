@@ -14,6 +14,9 @@ class CPlayback : public PlaybackEngine {
   void init_cursor() override;
   void stop_cursor() override;
   int brender_available(long position) override;
+  // The first failure of a run reaches the user in the error window.
+  void audio_unavailable(const char *text) override;
+  int audio_failure_shown = 0;
   CWindow *cwindow;
 };
 

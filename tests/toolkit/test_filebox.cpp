@@ -1,7 +1,8 @@
 // The file box in a temporary directory: an empty OK returns the listed
 // directory, the history keeps sixteen directories, delete removes only
 // files, the new-folder prompt makes "Untitled" and closes when the box is
-// submitted while it waits for the box's lock, and the recent list's keys.
+// submitted while it waits for the box's lock, the recent list's keys, and
+// the directory field, which lists what is typed and enters it on Return.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -292,4 +293,67 @@ TEST(FileBox, TypeAheadSkipsDirectoriesAndCtrlWCancels) {
   EXPECT_FALSE(loop.finished());
   ASSERT_EQ(0, server.run("xdotool key ctrl+w"));
   EXPECT_EQ(1, loop.join());
+}
+
+// A directory typed into the directory field, one key at a time: the list
+// follows it without the field being rewritten under the typing, and
+// Return enters it and keeps the box open; OK then submits in it.
+TEST(FileBox, DirectoryFieldReturnEntersWithoutSubmitting) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server, 1024, 768);
+  TempDir dir;
+  // A folder named in small letters and digits: xdotool remaps the
+  // keyboard for capitals, which leaves stray keys behind.
+  std::string base = "/tmp/vzfilebox" + std::to_string(getpid());
+  std::string inner = base + "/sub/inner";
+  ASSERT_EQ(0, run_command("mkdir -p " + inner));
+  set_history({});
+  GX_FileBox box(0, 0, (dir.path() + "/").c_str(), "Vizavuv: Load", "Pick a file");
+  box.create_objects();
+  LoopRunner loop(&box);
+  int x = 0, y = 0;
+  locked(&box, [&] {
+    Window child;
+    XTranslateCoordinates(box.display, box.directory_title->win, box.rootwin,
+                          box.directory_title->get_w() - 5, 5, &x, &y, &child);
+  });
+  ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                          " click 1 key End"));
+  // Whatever is on either side of the insertion point goes.
+  std::string clear;
+  for (size_t i = 0; i < dir.path().size() + 1; i++) clear += " BackSpace Delete";
+  ASSERT_EQ(0, server.run("xdotool key --delay 5" + clear));
+  std::string keys;
+  for (char c : inner) keys += c == '/' ? " slash" : std::string(" ") + c;
+  // First a key that changes nothing: under the test server the first key
+  // of an xdotool call is at times lost.
+  ASSERT_EQ(0, server.run("xdotool key End"));
+  ASSERT_EQ(0, server.run("xdotool key --delay 30" + keys));
+  // Typed as it was, while the list already follows it.
+  std::string text;
+  EXPECT_TRUE(wait_until([&] {
+    locked(&box, [&] { text = box.directory_title->get_text(); });
+    return text == inner;
+  }, 5000)) << text;
+  ASSERT_EQ(0, server.run("xdotool key Return"));
+  // Return shows the directory as listed.
+  EXPECT_TRUE(wait_until([&] {
+    locked(&box, [&] { text = box.directory_title->get_text(); });
+    return text == inner + "/";
+  }, 5000)) << text;
+  EXPECT_FALSE(loop.finished()) << "Return submitted the box";
+  std::string listed;
+  locked(&box, [&] { listed = box.fs->get_current_dir(); });
+  EXPECT_EQ(listed, inner);
+  // OK with an empty name: the directory entered is the result.
+  locked(&box, [&] {
+    Window child;
+    XTranslateCoordinates(box.display, box.ok_button->win, box.rootwin, 5, 5, &x, &y, &child);
+  });
+  ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                          " click 1"));
+  EXPECT_EQ(0, loop.join());
+  EXPECT_EQ(inner, std::string(box.get_submitted_path()).substr(0, inner.size()));
+  run_command("rm -rf " + base);
 }

@@ -1,8 +1,14 @@
 // The session's default layout, its clamping and its settings keys.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <string>
+
 #include "base/gxhash.h"
 #include "editor/mainwindow/mainsession.h"
+#include "tests/support/testsupport.h"
+#include "toolkit/gxdisplayinfo.h"
 
 namespace {
 
@@ -77,6 +83,71 @@ TEST(MainSession, SavesEveryKeyInOrderAndReadsThemBack) {
   again.load_defaults(&saved);
   EXPECT_EQ(again.current_tip, 7);
   EXPECT_EQ(again.ewindow_h, 400);
+}
+
+// The layout of the common screens: "WxH+X+Y" of the main window, the
+// viewer, the compositor, the asset window and the level window. A screen
+// wider than 1.8 times its height is laid out on its left half.
+TEST(MainSession, LayoutFollowsTheScreen) {
+  struct Case {
+    int w, h, left, top, right, bottom;
+    const char *main, *viewer, *compositor, *assets, *levels;
+  } cases[] = {
+      {1024, 768, 0, 0, 0, 0, "682x308+0+460", "512x460+0+0", "512x460+512+0",
+       "342x308+682+460", "100x460+924+0"},
+      {1600, 1000, 0, 0, 0, 0, "1066x400+0+600", "800x600+0+0", "800x600+800+0",
+       "534x400+1066+600", "100x600+1500+0"},
+      {1920, 1080, 0, 0, 0, 0, "1280x432+0+648", "960x648+0+0", "960x648+960+0",
+       "640x432+1280+648", "100x648+1820+0"},
+      {3840, 1080, 0, 0, 0, 0, "1280x432+0+648", "960x648+0+0", "960x648+960+0",
+       "640x432+1280+648", "100x648+1820+0"},
+      // Window frames come off every size, not off the places.
+      {1600, 1000, 2, 20, 3, 5, "1061x375+0+600", "795x575+0+0", "795x575+800+0",
+       "529x375+1066+600", "100x600+1500+0"},
+  };
+  auto text = [](int x, int y, int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+           std::to_string(y);
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    MainSession s(nullptr);
+    s.default_window_positions(c.w, c.h, c.left, c.top, c.right, c.bottom);
+    EXPECT_EQ(text(s.mwindow_x, s.mwindow_y, s.mwindow_w, s.mwindow_h), c.main);
+    EXPECT_EQ(text(s.vwindow_x, s.vwindow_y, s.vwindow_w, s.vwindow_h), c.viewer);
+    EXPECT_EQ(text(s.cwindow_x, s.cwindow_y, s.cwindow_w, s.cwindow_h), c.compositor);
+    EXPECT_EQ(text(s.awindow_x, s.awindow_y, s.awindow_w, s.awindow_h), c.assets);
+    EXPECT_EQ(text(s.lwindow_x, s.lwindow_y, s.lwindow_w, s.lwindow_h), c.levels);
+  }
+}
+
+// Without arguments the layout is made for the screen of the display, as
+// a first start loads it; the overlays window starts left of the levels.
+TEST(MainSession, LoadingLaysOutTheDisplaysScreen) {
+  vztest::XvfbServer server;
+  if (!server.start(1600, 1000)) GTEST_SKIP() << "no Xvfb";
+  const char *old = getenv("DISPLAY");
+  std::string kept = old ? old : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  GX_DisplayInfo info("", 0);
+  int left = info.get_left_border(), top = info.get_top_border();
+  int right = info.get_right_border(), bottom = info.get_bottom_border();
+  GX_Hash empty;
+  MainSession loaded(nullptr);
+  loaded.load_defaults(&empty);
+  MainSession expected(nullptr);
+  expected.default_window_positions(1600, 1000, left, top, right, bottom);
+  EXPECT_EQ(loaded.mwindow_x, expected.mwindow_x);
+  EXPECT_EQ(loaded.mwindow_y, 600);
+  EXPECT_EQ(loaded.mwindow_w, expected.mwindow_w);
+  EXPECT_EQ(loaded.mwindow_h, expected.mwindow_h);
+  EXPECT_EQ(loaded.lwindow_x, 1500);
+  EXPECT_EQ(loaded.gwindow_x, 1350);
+  EXPECT_EQ(loaded.gwindow_y, 0);
+  if (old)
+    setenv("DISPLAY", kept.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 }  // namespace
