@@ -18,6 +18,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
+#include "editor/preferences/preferencesthread.h"
 #include "toolkit/gxlistboxitem.h"
 #include "toolkit/gxrecentlist.h"
 #include "toolkit/gxwindowbase.h"
@@ -398,8 +399,9 @@ void MainMenu::create_objects() {
 
   add_menu(settingsmenu = new GX_Menu(_("Settings")));
   settingsmenu->add_item(new MainMenuPending(mwindow, _("Format..."), "Shift-F", 'F', 1));
-  settingsmenu->add_item(
-      new MainMenuPending(mwindow, _("Preferences..."), "Shift+P", 'P', 1));
+  PreferencesMenuitem *preferences = new PreferencesMenuitem(mwindow);
+  settingsmenu->add_item(preferences);
+  mwindow->preferences_thread = preferences->thread;
   settingsmenu->add_item(labels_follow_edits = new MainMenuCommand(
                              mwindow, _("Edit labels"), nullptr, 0, 0, 0,
                              [](MWindow *mwindow, MainMenuCommand *item) {
