@@ -76,6 +76,11 @@ int AboutPrefs::create_objects() {
   Theme *theme = mwindow->theme;
   int x = theme->preferencesoptions_x, y = theme->preferencesoptions_y;
   int large = get_text_height(LARGEFONT), medium = get_text_height(MEDIUMFONT);
+  // The picture goes first, so that no text is hidden under it.
+  if (theme->about_bg) {
+    picture = new GX_Pixmap(this, theme->about_bg, PIXMAP_ALPHA);
+    draw_pixmap(picture, get_w() - picture->get_w() - 10, theme->preferencesoptions_y);
+  }
   set_color(get_resources()->default_text_color);
 
   set_font(LARGEFONT);
@@ -92,10 +97,6 @@ int AboutPrefs::create_objects() {
   set_font(MEDIUMFONT);
   draw_text(x, get_h() - 135 + large, licence);
 
-  if (theme->about_bg) {
-    picture = new GX_Pixmap(this, theme->about_bg, PIXMAP_ALPHA);
-    draw_pixmap(picture, get_w() - picture->get_w() - 10, theme->preferencesoptions_y);
-  }
   flash();
   flush();
   return 0;

@@ -142,6 +142,7 @@ int PerformancePrefs::create_objects() {
   y += 5;
   add_subwindow(new GX_Title(x, y, _("Background Rendering (Video only)"), LARGEFONT));
   y += 30;
+  int left_bottom = y + 125;
   PreferencesThread *thread = pwindow->thread;
   add_subwindow(new PrefsCheckBox(x, y, &p->use_brender, _("Use background rendering"),
                                   [thread](int) {
@@ -168,7 +169,7 @@ int PerformancePrefs::create_objects() {
   y += 20;
   brender_tools = new FormatTools(mwindow, this, p->brender_asset);
   brender_tools->create_objects(x1, y, 0, 1, 0, 1, 0, 1, nullptr, 0, nullptr, 1);
-  y = std::max(y, theme->preferencesoptions_y + 5 + 30 + 35 + 30 + 125);
+  y = std::max(y, left_bottom);
 
   add_subwindow(new GX_Bar(5, y, get_w() - 10));
   y += 5;

@@ -103,7 +103,8 @@ int RecordPrefs::create_objects() {
   y += 90;
   add_subwindow(new PrefsCheckBox(x, y, &s->real_time_record,
                                   _("Record in realtime priority (root only)")));
-  y += 45;
+  // Tighter than the other rows, so that the page fits the window.
+  y += 30;
 
   x = 5;
   add_subwindow(new GX_Bar(5, y, get_w() - 10));
@@ -159,7 +160,7 @@ int RecordPrefs::create_objects() {
                   return 1;
                 }));
   add_subwindow(new FrameRatePulldown(theme, frame_rate, 260, y));
-  y += 45;
+  y += 30;
 
   add_subwindow(new GX_Title(x, y, _("Images"), LARGEFONT));
   y += 25;
