@@ -97,3 +97,60 @@ class PrefsPopupItem : public GX_MenuItem {
 };
 
 #endif
+
+#ifndef EDITOR_PREFERENCES_PREFSTUMBLER
+#define EDITOR_PREFERENCES_PREFSTUMBLER
+#include "toolkit/gxtumble.h"
+// Up and down arrows that call STEP with +1 or -1.
+class PrefsTumbler : public GX_Tumbler {
+ public:
+  PrefsTumbler(int x, int y, std::function<void(int)> step)
+      : GX_Tumbler(x, y), step(std::move(step)) {}
+  int handle_up_event() override {
+    step(1);
+    return 1;
+  }
+  int handle_down_event() override {
+    step(-1);
+    return 1;
+  }
+  std::function<void(int)> step;
+};
+#endif
+
+#ifndef EDITOR_PREFERENCES_PREFSBUTTON
+#define EDITOR_PREFERENCES_PREFSBUTTON
+#include "toolkit/gxbutton.h"
+// An image button with a tooltip that calls CLICKED.
+class PrefsButton : public GX_Button {
+ public:
+  PrefsButton(int x, int y, VFrame **images, const char *tooltip, std::function<void()> clicked)
+      : GX_Button(x, y, images), tooltip(tooltip), clicked(std::move(clicked)) {}
+  int initialize() override {
+    int result = GX_Button::initialize();
+    set_tooltip(tooltip.c_str());
+    return result;
+  }
+  int handle_event() override {
+    clicked();
+    return 1;
+  }
+  std::string tooltip;
+  std::function<void()> clicked;
+};
+#endif
+
+#ifndef EDITOR_PREFERENCES_PREFSTEXTBUTTON
+#define EDITOR_PREFERENCES_PREFSTEXTBUTTON
+// A text button that calls CLICKED.
+class PrefsTextButton : public GX_GenericButton {
+ public:
+  PrefsTextButton(int x, int y, const char *text, std::function<void()> clicked)
+      : GX_GenericButton(x, y, text), clicked(std::move(clicked)) {}
+  int handle_event() override {
+    clicked();
+    return 1;
+  }
+  std::function<void()> clicked;
+};
+#endif
