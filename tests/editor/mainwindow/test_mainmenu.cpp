@@ -69,7 +69,7 @@ struct MenuProject {
         return m->menu_popup->menu_items.values[i];
     return nullptr;
   }
-  // The dialogs of Load, Save and Export EDL run on threads of their own
+  // The dialogs of Load, Save, Export EDL, New, Format and Preferences run on threads of their own
   // that the key test does not drive: a counting item with the same text and key
   // stands in for each until the fixture ends.
   MainMenuPending *stand_in(const char *menu_title, const char *text) {
@@ -255,6 +255,9 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
     f.stand_in("File", "Load files...");
     f.stand_in("File", "Save");
     f.stand_in("File", "Export EDL...");
+    f.stand_in("File", "New...");
+    f.stand_in("Settings", "Format...");
+    f.stand_in("Settings", "Preferences...");
     f.gui->show_window();
     f.gui->flush();
     return 0;
