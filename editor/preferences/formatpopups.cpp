@@ -103,7 +103,12 @@ int AspectPulldown::handle_event() {
 }
 
 ColormodelPulldown::ColormodelPulldown(int *output, GX_TextBox *output_text, int x, int y)
-    : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, models = new_model_list(), 0, 0, 1, 0, 1),
+    : ColormodelPulldown(new_model_list(), output, output_text, x, y) {}
+
+ColormodelPulldown::ColormodelPulldown(ArrayList<GX_ListBoxItem *> *models, int *output,
+                                       GX_TextBox *output_text, int x, int y)
+    : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, models, 0, 0, 1, 0, 1),
+      models(models),
       output(output),
       output_text(output_text) {}
 
@@ -133,7 +138,12 @@ int ColormodelPulldown::handle_event() {
 }
 
 InterlacemodePulldown::InterlacemodePulldown(int *output, GX_TextBox *output_text, int x, int y)
-    : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, modes = new_mode_list(), 0, 0, 1, 0, 1),
+    : InterlacemodePulldown(new_mode_list(), output, output_text, x, y) {}
+
+InterlacemodePulldown::InterlacemodePulldown(ArrayList<GX_ListBoxItem *> *modes, int *output,
+                                             GX_TextBox *output_text, int x, int y)
+    : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, modes, 0, 0, 1, 0, 1),
+      modes(modes),
       output(output),
       output_text(output_text) {}
 

@@ -66,6 +66,12 @@ class ColormodelPulldown : public GX_ListBox {
 
   ArrayList<GX_ListBoxItem *> *models;
   int *output;
+
+ private:
+  ColormodelPulldown(ArrayList<GX_ListBoxItem *> *models, int *output, GX_TextBox *output_text,
+                     int x, int y);
+
+ public:
   GX_TextBox *output_text;
 };
 
@@ -80,6 +86,12 @@ class InterlacemodePulldown : public GX_ListBox {
 
   ArrayList<GX_ListBoxItem *> *modes;
   int *output;
+
+ private:
+  InterlacemodePulldown(ArrayList<GX_ListBoxItem *> *modes, int *output, GX_TextBox *output_text,
+                        int x, int y);
+
+ public:
   GX_TextBox *output_text;
 };
 
