@@ -158,3 +158,46 @@ TEST_F(PrefsFrame, CancelDropsTheWorkingCopiesAndOKSavesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlaybackSettings, TheBufferAndOffsetKeysHaveThePagesDefaults) {
+  // A fresh settings file gives the page's defaults, and the settings
+  // write both keys back.
+  GX_Hash empty;
+  AudioOutConfig config(0);
+  config.fragment_size = 1;
+  config.audio_offset = 3;
+  GX_Hash fresh;
+  AudioOutConfig defaults(0);
+  defaults.load_defaults(&fresh);
+  EXPECT_EQ(defaults.fragment_size, 16384);
+  EXPECT_EQ(defaults.audio_offset, 0);
+  config.fragment_size = 65536;
+  config.audio_offset = -1.5;
+  config.save_defaults(&empty);
+  EXPECT_EQ(empty.get("FRAGMENT_SIZE", 0), 65536);
+  EXPECT_EQ(empty.get("AUDIO_OFFSET", 0.0f), -1.5f);
+  AudioOutConfig loaded(0);
+  loaded.load_defaults(&empty);
+  EXPECT_EQ(loaded.fragment_size, 65536);
+  EXPECT_EQ(loaded.audio_offset, -1.5f);
+}
+
+TEST_F(PrefsFrame, TheAchievedFrameRateFollowsPlaybackOnThePlaybackPageOnly) {
+  ASSERT_TRUE(open(PREFERENCES_PLAYBACK));
+  PlaybackPrefs *playback = dynamic_cast<PlaybackPrefs *>(page());
+  ASSERT_TRUE(playback);
+  // Nothing was measured yet.
+  EXPECT_STREQ(playback->framerate_title->get_text(), "-1.0000");
+  project.edl.session->actual_frame_rate = 23.5;
+  thread->update_framerate();
+  EXPECT_STREQ(playback->framerate_title->get_text(), "23.5000");
+  in_window([&] { thread->window->set_current_dialog(PREFERENCES_ABOUT); });
+  project.edl.session->actual_frame_rate = 12;
+  thread->update_framerate();
+  EXPECT_EQ(thread->edl->session->actual_frame_rate, 23.5);
+  ASSERT_TRUE(close(1));
+}
+
+}  // namespace
