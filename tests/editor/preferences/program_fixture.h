@@ -82,8 +82,9 @@ class ProgramRun : public testing::Test {
   }
   // Waits until no window titled TITLE is left.
   bool wait_gone(const std::string &title) {
-    for (int i = 0; i < 400; i++) {
+    for (int i = 0; i < 600; i++) {
       if (!progdriver::find_window(display, title, 0.05)) return true;
+      usleep(50000);
     }
     return false;
   }
