@@ -58,14 +58,12 @@ std::vector<std::string> shown(Form *form) {
 template <class Menu>
 bool choose(Menu *menu, int driver) {
   for (int i = 0; i < menu->total_items(); i++) {
-    auto *item = dynamic_cast<decltype(menu->get_item(0)) >(menu->get_item(i));
-    if (item) {
-      auto *driver_item = dynamic_cast<ADriverItem *>(menu->get_item(i));
-      auto *vitem = dynamic_cast<VDriverItem *>(menu->get_item(i));
-      if ((driver_item && driver_item->driver == driver) || (vitem && vitem->driver == driver)) {
-        menu->get_item(i)->handle_event();
-        return true;
-      }
+    auto *audio_item = dynamic_cast<ADriverItem *>(menu->get_item(i));
+    auto *video_item = dynamic_cast<VDriverItem *>(menu->get_item(i));
+    if ((audio_item && audio_item->driver == driver) ||
+        (video_item && video_item->driver == driver)) {
+      menu->get_item(i)->handle_event();
+      return true;
     }
   }
   return false;
@@ -139,7 +137,6 @@ TEST_F(PrefsFrame, AStoredDriverTheMenuDoesNotOfferStillShowsItsFields) {
   EXPECT_EQ(shown(p->audio_in_device), (Names{"Server:", "Port:"}));
   // A number box stores the leading number of what is typed, 0 without one.
   in_window([&] {
-    auto boxes = vztest::widgets_of<PrefsTextBox>(p);
     PrefsTextBox *port = nullptr;
     for (GX_WindowBase *w : p->audio_in_device->widgets)
       if (auto *b = dynamic_cast<PrefsTextBox *>(w)) port = b;
