@@ -15,6 +15,8 @@
 #include "editor/devices/audioinconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videoinconfig.h"
+#include "editor/fileio/file.h"
+#include "editor/model/asset.h"
 #include "editor/model/preferences.h"
 #include "editor/preferences/aboutprefs.h"
 #include "editor/preferences/adeviceprefs.h"
@@ -147,6 +149,29 @@ TEST_F(PrefsFrame, AStoredDriverTheMenuDoesNotOfferStillShowsItsFields) {
     EXPECT_EQ(thread->edl->session->aconfig_in->esound_in_port, 0);
   });
   ASSERT_TRUE(close(1));
+}
+
+TEST_F(PrefsFrame, ADVCaptureDriverFitsTheRecordingFormat) {
+  Asset *format = project.edl.session->recording_format;
+  format->format = FILE_WAV;
+  snprintf(format->vcodec, sizeof(format->vcodec), "%s", "yuv2");
+  ASSERT_TRUE(open(PREFERENCES_RECORD));
+  Asset *working = thread->edl->session->recording_format;
+  // Building the page leaves the format as it was.
+  EXPECT_EQ(working->format, FILE_WAV);
+  in_window([&] {
+    RecordPrefs *p = dynamic_cast<RecordPrefs *>(page());
+    ASSERT_TRUE(choose(p->video_in_device->menu, CAPTURE_DV1394));
+    EXPECT_EQ(working->format, FILE_MOV);
+    EXPECT_STREQ(working->vcodec, "dvsd");
+    // Built again with the DV driver, the page changes nothing.
+    working->format = FILE_WAV;
+    thread->window->set_current_dialog(PREFERENCES_PLAYBACK);
+    thread->window->set_current_dialog(PREFERENCES_RECORD);
+    EXPECT_EQ(working->format, FILE_WAV);
+  });
+  ASSERT_TRUE(close(1));
+  EXPECT_EQ(format->format, FILE_WAV);
 }
 
 // The names the ALSA tool lists: its lines that do not start with a blank.
