@@ -22,8 +22,10 @@ const char *const credits =
 
 const char *const licence =
     "This program is free software; you can redistribute it and/or modify it\n"
-    "under the terms of the GNU General Public License as published by the Free\n"
-    "Software Foundation; either version 2 of the License, or (at your option)\n"
+    "under the terms of the GNU General Public License as published by the "
+    "Free\n"
+    "Software Foundation; either version 2 of the License, or (at your "
+    "option)\n"
     "any later version.\n";
 
 }  // namespace
@@ -66,9 +68,10 @@ std::string AboutPrefs::build_date() {
 
 std::string AboutPrefs::versions_text() {
   char text[256];
-  snprintf(text, sizeof(text), _("Movcore version %d.%d.%d (%s)\nLibpgst version %d.%d.%d\n"),
-           quicktime_major(), quicktime_minor(), quicktime_release(), "Internal ffmpeg",
-           pgst_major(), pgst_minor(), pgst_release());
+  snprintf(text, sizeof(text),
+           _("Movcore version %d.%d.%d (%s)\nLibpgst version %d.%d.%d\n"),
+           quicktime_major(), quicktime_minor(), quicktime_release(),
+           "Internal ffmpeg", pgst_major(), pgst_minor(), pgst_release());
   return text;
 }
 
@@ -79,7 +82,8 @@ int AboutPrefs::create_objects() {
   // The picture goes first, so that no text is hidden under it.
   if (theme->about_bg) {
     picture = new GX_Pixmap(this, theme->about_bg, PIXMAP_ALPHA);
-    draw_pixmap(picture, get_w() - picture->get_w() - 10, theme->preferencesoptions_y);
+    draw_pixmap(picture, get_w() - picture->get_w() - 10,
+                theme->preferencesoptions_y);
   }
   set_color(get_resources()->default_text_color);
 

@@ -66,11 +66,16 @@ void PreferencesThread::open_window() {
 
 const char *PreferencesThread::category_to_text(int number) {
   switch (number) {
-    case PREFERENCES_PLAYBACK: return _("Playback");
-    case PREFERENCES_RECORD: return _("Recording");
-    case PREFERENCES_PERFORMANCE: return _("Performance");
-    case PREFERENCES_INTERFACE: return _("Interface");
-    case PREFERENCES_ABOUT: return _("About");
+    case PREFERENCES_PLAYBACK:
+      return _("Playback");
+    case PREFERENCES_RECORD:
+      return _("Recording");
+    case PREFERENCES_PERFORMANCE:
+      return _("Performance");
+    case PREFERENCES_INTERFACE:
+      return _("Interface");
+    case PREFERENCES_ABOUT:
+      return _("About");
   }
   return "";
 }
@@ -79,7 +84,8 @@ void PreferencesThread::run() {
   preferences = new Preferences;
   edl = new EDL(nullptr);
   edl->create_objects();
-  current_dialog = mwindow->defaults ? mwindow->defaults->get("DEFAULTPREF", 0) : 0;
+  current_dialog =
+      mwindow->defaults ? mwindow->defaults->get("DEFAULTPREF", 0) : 0;
   preferences->copy_from(mwindow->preferences);
   edl->copy_session(mwindow->edl, 0);
   redraw_meters = redraw_times = redraw_overlays = rerender = 0;
@@ -113,16 +119,20 @@ void PreferencesThread::run() {
   preferences = nullptr;
   delete edl;
   edl = nullptr;
-  if (mwindow->defaults) mwindow->defaults->update("DEFAULTPREF", current_dialog);
+  if (mwindow->defaults)
+    mwindow->defaults->update("DEFAULTPREF", current_dialog);
 }
 
 int PreferencesThread::apply_settings() {
   EDLSession *working = edl->session;
   EDLSession *project = mwindow->edl->session;
   rerender = working->need_rerender(project) ||
-             *working->playback_config->audio_config != *project->playback_config->audio_config ||
-             *working->playback_config->video_config != *project->playback_config->video_config ||
-             !preferences->brender_asset->equivalent(*mwindow->preferences->brender_asset, 0, 1);
+             *working->playback_config->audio_config !=
+                 *project->playback_config->audio_config ||
+             *working->playback_config->video_config !=
+                 *project->playback_config->video_config ||
+             !preferences->brender_asset->equivalent(
+                 *mwindow->preferences->brender_asset, 0, 1);
 
   mwindow->edl->copy_session(edl, 1);
   mwindow->preferences->copy_from(preferences);
@@ -141,15 +151,16 @@ int PreferencesThread::apply_settings() {
     // exist; they read the session's range when they are made.
     if (gui && gui->patchbay) {
       gui->lock_window("PreferencesThread::apply_settings 1");
-      gui->patchbay->change_meter_format(project->meter_format, project->min_meter_db,
-                                         project->max_meter_db);
+      gui->patchbay->change_meter_format(
+          project->meter_format, project->min_meter_db, project->max_meter_db);
       gui->unlock_window();
     }
     if (mwindow->lwindow && mwindow->lwindow->gui) {
       LevelWindowGUI *levels = mwindow->lwindow->gui;
       levels->lock_window("PreferencesThread::apply_settings");
       if (levels->panel)
-        levels->panel->change_format(project->meter_format, project->min_meter_db,
+        levels->panel->change_format(project->meter_format,
+                                     project->min_meter_db,
                                      project->max_meter_db);
       levels->unlock_window();
     }
@@ -169,7 +180,8 @@ int PreferencesThread::apply_settings() {
   if (rerender) {
     PlaybackEngine *engine = mwindow->cwindow_engine();
     if (engine && engine->que) {
-      engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, mwindow->edl, 1, 0, 0);
+      engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL,
+                                mwindow->edl, 1, 0, 0);
       refreshes_sent++;
     }
   }
@@ -201,7 +213,8 @@ int PreferencesMenuitem::handle_event() {
   return 1;
 }
 
-PreferencesDialog::PreferencesDialog(MWindow *mwindow, PreferencesWindow *pwindow)
+PreferencesDialog::PreferencesDialog(MWindow *mwindow,
+                                     PreferencesWindow *pwindow)
     : GX_SubWindow(10, 40, pwindow->get_w() - 20,
                    pwindow->get_h() - GX_GenericButton::calculate_h() - 50),
       mwindow(mwindow),
@@ -212,8 +225,10 @@ int PreferencesDialog::create_objects() { return 0; }
 
 int PreferencesDialog::draw_framerate() { return 0; }
 
-PreferencesButton::PreferencesButton(MWindow *mwindow, PreferencesThread *thread, int x,
-                                     int y, int category, const char *text, VFrame **images)
+PreferencesButton::PreferencesButton(MWindow *mwindow,
+                                     PreferencesThread *thread, int x, int y,
+                                     int category, const char *text,
+                                     VFrame **images)
     : GX_GenericButton(x, y, text, images),
       mwindow(mwindow),
       thread(thread),
@@ -225,7 +240,8 @@ int PreferencesButton::handle_event() {
 }
 
 PreferencesOK::PreferencesOK(PreferencesWindow *gui)
-    : GX_GenericButton(10, gui->get_h() - GX_GenericButton::calculate_h() - 10, _("OK")),
+    : GX_GenericButton(10, gui->get_h() - GX_GenericButton::calculate_h() - 10,
+                       _("OK")),
       gui(gui) {}
 
 int PreferencesOK::keypress_event() {
@@ -239,8 +255,9 @@ int PreferencesOK::handle_event() {
 }
 
 PreferencesApply::PreferencesApply(PreferencesWindow *gui)
-    : GX_GenericButton(gui->get_w() / 2 - GX_GenericButton::calculate_w(gui, _("Apply")) / 2,
-                       gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Apply")),
+    : GX_GenericButton(
+          gui->get_w() / 2 - GX_GenericButton::calculate_w(gui, _("Apply")) / 2,
+          gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Apply")),
       gui(gui) {}
 
 int PreferencesApply::handle_event() {
@@ -249,8 +266,9 @@ int PreferencesApply::handle_event() {
 }
 
 PreferencesCancel::PreferencesCancel(PreferencesWindow *gui)
-    : GX_GenericButton(gui->get_w() - GX_GenericButton::calculate_w(gui, _("Cancel")) - 10,
-                       gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Cancel")),
+    : GX_GenericButton(
+          gui->get_w() - GX_GenericButton::calculate_w(gui, _("Cancel")) - 10,
+          gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Cancel")),
       gui(gui) {}
 
 int PreferencesCancel::keypress_event() {
@@ -263,10 +281,10 @@ int PreferencesCancel::handle_event() {
   return 1;
 }
 
-PreferencesWindow::PreferencesWindow(MWindow *mwindow, PreferencesThread *thread, int x,
-                                     int y)
-    : GX_Window(_("Vizavuv: Preferences"), x, y, PREFERENCES_W, PREFERENCES_H, PREFERENCES_W,
-                PREFERENCES_H, 0, 0, 1),
+PreferencesWindow::PreferencesWindow(MWindow *mwindow,
+                                     PreferencesThread *thread, int x, int y)
+    : GX_Window(_("Vizavuv: Preferences"), x, y, PREFERENCES_W, PREFERENCES_H,
+                PREFERENCES_W, PREFERENCES_H, 0, 0, 1),
       mwindow(mwindow),
       thread(thread) {}
 
@@ -280,7 +298,8 @@ int PreferencesWindow::create_objects() {
   int x = theme->preferencescategory_x, y = theme->preferencescategory_y;
   for (int i = 0; i < PREFERENCES_CATEGORIES; i++) {
     add_subwindow(buttons[i] = new PreferencesButton(
-                      mwindow, thread, x, y, i, PreferencesThread::category_to_text(i),
+                      mwindow, thread, x, y, i,
+                      PreferencesThread::category_to_text(i),
                       theme->get_image_set(i == thread->current_dialog
                                                ? "category_button_checked"
                                                : "category_button")));
@@ -301,16 +320,26 @@ int PreferencesWindow::set_current_dialog(int number) {
   dialog = nullptr;
   Theme *theme = mwindow->theme;
   for (int i = 0; i < PREFERENCES_CATEGORIES; i++) {
-    buttons[i]->set_images(
-        theme->get_image_set(i == number ? "category_button_checked" : "category_button"));
+    buttons[i]->set_images(theme->get_image_set(
+        i == number ? "category_button_checked" : "category_button"));
     buttons[i]->draw_face();
   }
   switch (number) {
-    case PREFERENCES_PLAYBACK: dialog = new PlaybackPrefs(mwindow, this); break;
-    case PREFERENCES_RECORD: dialog = new RecordPrefs(mwindow, this); break;
-    case PREFERENCES_PERFORMANCE: dialog = new PerformancePrefs(mwindow, this); break;
-    case PREFERENCES_INTERFACE: dialog = new InterfacePrefs(mwindow, this); break;
-    case PREFERENCES_ABOUT: dialog = new AboutPrefs(mwindow, this); break;
+    case PREFERENCES_PLAYBACK:
+      dialog = new PlaybackPrefs(mwindow, this);
+      break;
+    case PREFERENCES_RECORD:
+      dialog = new RecordPrefs(mwindow, this);
+      break;
+    case PREFERENCES_PERFORMANCE:
+      dialog = new PerformancePrefs(mwindow, this);
+      break;
+    case PREFERENCES_INTERFACE:
+      dialog = new InterfacePrefs(mwindow, this);
+      break;
+    case PREFERENCES_ABOUT:
+      dialog = new AboutPrefs(mwindow, this);
+      break;
   }
   if (dialog) {
     add_subwindow(dialog);
@@ -324,7 +353,8 @@ int PreferencesWindow::set_current_dialog(int number) {
 int PreferencesWindow::update_framerate() {
   lock_window("PreferencesWindow::update_framerate");
   if (thread->current_dialog == PREFERENCES_PLAYBACK && dialog) {
-    thread->edl->session->actual_frame_rate = mwindow->edl->session->actual_frame_rate;
+    thread->edl->session->actual_frame_rate =
+        mwindow->edl->session->actual_frame_rate;
     dialog->draw_framerate();
     flash();
   }

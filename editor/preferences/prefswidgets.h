@@ -41,9 +41,11 @@ class PrefsTextBox : public GX_TextBox {
 class PrefsTumbleBox : public GX_TumbleTextBox {
  public:
   PrefsTumbleBox(GX_WindowBase *parent, int64_t value, int64_t min, int64_t max,
-                 int x, int y, int text_w, std::function<int(const char *)> edited);
-  PrefsTumbleBox(GX_WindowBase *parent, float value, float min, float max, int x,
-                 int y, int text_w, std::function<int(const char *)> edited);
+                 int x, int y, int text_w,
+                 std::function<int(const char *)> edited);
+  PrefsTumbleBox(GX_WindowBase *parent, float value, float min, float max,
+                 int x, int y, int text_w,
+                 std::function<int(const char *)> edited);
   int handle_event() override;
 
   std::function<int(const char *)> edited;
@@ -63,7 +65,8 @@ class PrefsCheckBox : public GX_CheckBox {
 // A radio button; a click calls CHOSEN.
 class PrefsRadial : public GX_Radial {
  public:
-  PrefsRadial(int x, int y, int value, const char *caption, std::function<void()> chosen);
+  PrefsRadial(int x, int y, int value, const char *caption,
+              std::function<void()> chosen);
   int handle_event() override;
 
   std::function<void()> chosen;
@@ -77,8 +80,8 @@ class PrefsPopupMenu : public GX_PopupMenu {
     std::string text;
     int number;
   };
-  PrefsPopupMenu(int x, int y, int w, const char *text, std::vector<Entry> entries,
-                 std::function<void(int)> chosen);
+  PrefsPopupMenu(int x, int y, int w, const char *text,
+                 std::vector<Entry> entries, std::function<void(int)> chosen);
   // Adds the entries; after add_subwindow.
   void create_objects();
   int handle_event() override;
@@ -124,8 +127,11 @@ class PrefsTumbler : public GX_Tumbler {
 // An image button with a tooltip that calls CLICKED.
 class PrefsButton : public GX_Button {
  public:
-  PrefsButton(int x, int y, VFrame **images, const char *tooltip, std::function<void()> clicked)
-      : GX_Button(x, y, images), tooltip(tooltip), clicked(std::move(clicked)) {}
+  PrefsButton(int x, int y, VFrame **images, const char *tooltip,
+              std::function<void()> clicked)
+      : GX_Button(x, y, images),
+        tooltip(tooltip),
+        clicked(std::move(clicked)) {}
   int initialize() override {
     int result = GX_Button::initialize();
     set_tooltip(tooltip.c_str());

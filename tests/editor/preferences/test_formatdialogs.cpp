@@ -55,7 +55,8 @@ void set(EDLSession *s, const SessionValues &v) {
 }
 
 TEST(FormatPresets, TheFirstPresetWithTheSessionsValuesMatches) {
-  const double ntsc = Units::atoframerate("29.97"), ntsc2 = Units::atoframerate("59.94");
+  const double ntsc = Units::atoframerate("29.97"),
+               ntsc2 = Units::atoframerate("59.94");
   struct Case {
     SessionValues values;
     const char *title;
@@ -82,7 +83,8 @@ TEST(FormatPresets, TheFirstPresetWithTheSessionsValuesMatches) {
   for (const Case &c : cases) {
     set(project.edl.session, c.values);
     const char *found = FormatPresets::match(project.edl.session);
-    EXPECT_STREQ(found, c.title) << c.values.w << "x" << c.values.h << " " << c.values.frame_rate;
+    EXPECT_STREQ(found, c.title)
+        << c.values.w << "x" << c.values.h << " " << c.values.frame_rate;
   }
   // Each row's own values find that row or an earlier equal one.
   int count = 0;
@@ -99,8 +101,14 @@ TEST(FormatPresets, TheAspectRatioOfASize) {
     int w, h;
     float aspect_w, aspect_h;
   } cases[] = {
-      {720, 480, 3, 2},   {720, 576, 5, 4},   {640, 480, 4, 3},  {1920, 1080, 16, 9},
-      {1280, 720, 16, 9}, {352, 288, 11, 9},  {1000, 1000, 1, 1}, {1920, 1088, 30, 17},
+      {720, 480, 3, 2},
+      {720, 576, 5, 4},
+      {640, 480, 4, 3},
+      {1920, 1080, 16, 9},
+      {1280, 720, 16, 9},
+      {352, 288, 11, 9},
+      {1000, 1000, 1, 1},
+      {1920, 1088, 30, 17},
       // No multiplier below 100 gives a whole number.
       {997, 1000, 99, 100},
   };
@@ -122,8 +130,8 @@ TEST(SetChannelsCanvas, SpeakersStandOnACircleAroundTheCentre) {
   struct Case {
     int angle, x, y;
   } cases[] = {
-      {0, 145, 75}, {90, 75, 5}, {180, 5, 75}, {270, 75, 145}, {-90, 75, 145},
-      {45, 124, 26}, {135, 26, 26}, {20, 140, 52},
+      {0, 145, 75},   {90, 75, 5},   {180, 5, 75},  {270, 75, 145},
+      {-90, 75, 145}, {45, 124, 26}, {135, 26, 26}, {20, 140, 52},
   };
   for (const Case &c : cases) {
     int x = 0, y = 0;
@@ -204,7 +212,8 @@ bool wait_made(Mutex *window_lock, std::function<bool()> exists) {
 SetFormatThread *format_thread(MWindowGUI *gui) {
   GX_Menu *settings = gui->mainmenu->settingsmenu;
   for (int i = 0; i < settings->menu_popup->menu_items.total; i++)
-    if (SetFormat *item = dynamic_cast<SetFormat *>(settings->menu_popup->menu_items.values[i]))
+    if (SetFormat *item = dynamic_cast<SetFormat *>(
+            settings->menu_popup->menu_items.values[i]))
       return item->thread;
   return nullptr;
 }
@@ -214,7 +223,8 @@ TEST_F(FormatFrame, SetFormatScalesSizesAndRatiosAgainstTheOpeningSize) {
   ASSERT_TRUE(thread) << "Settings > Format... is not the format dialog";
   thread->open_window();
   ASSERT_NE(vztest::wait_for_window(server, "Vizavuv: Set Format"), "");
-  ASSERT_TRUE(wait_made(thread->window_lock, [&] { return thread->window != nullptr; }));
+  ASSERT_TRUE(wait_made(thread->window_lock,
+                        [&] { return thread->window != nullptr; }));
   SetFormatWindow *w = thread->window;
   auto typed = [&](PrefsTextBox *box, const char *text) {
     box->update(text);
@@ -250,11 +260,13 @@ TEST_F(FormatFrame, SetFormatScalesSizesAndRatiosAgainstTheOpeningSize) {
   // The swap button: 576 x 720 and both ratios follow.
   std::vector<PrefsButton *> buttons = vztest::widgets_of<PrefsButton>(w);
   ASSERT_EQ(buttons.size(), 1u);
-  ASSERT_EQ(server.run("xdotool mousemove --window " + vztest::window_id(w->win) + " " +
-                       std::to_string(buttons[0]->get_x() + 5) + " " +
-                       std::to_string(buttons[0]->get_y() + 5) + " click 1"),
-            0);
-  ASSERT_TRUE(vztest::wait_until([&] { return thread->dimension[0] == 576; }, 10000));
+  ASSERT_EQ(
+      server.run("xdotool mousemove --window " + vztest::window_id(w->win) +
+                 " " + std::to_string(buttons[0]->get_x() + 5) + " " +
+                 std::to_string(buttons[0]->get_y() + 5) + " click 1"),
+      0);
+  ASSERT_TRUE(
+      vztest::wait_until([&] { return thread->dimension[0] == 576; }, 10000));
   w->lock_window("test");
   EXPECT_EQ(thread->dimension[1], 720);
   EXPECT_STREQ(w->ratio[0]->get_text(), "0.8000");
@@ -287,7 +299,8 @@ TEST_F(FormatFrame, SetFormatScalesSizesAndRatiosAgainstTheOpeningSize) {
   ASSERT_TRUE(vztest::wait_until([&] { return !thread->running(); }, 20000));
   // Cancel changes nothing in the project.
   EXPECT_EQ(mwindow.edl->session->frame_rate, 10);
-  EXPECT_EQ(mwindow.edl->session->audio_channels, project.edl.session->audio_channels);
+  EXPECT_EQ(mwindow.edl->session->audio_channels,
+            project.edl.session->audio_channels);
   EXPECT_STREQ(last_step(), "");
 }
 
@@ -299,7 +312,8 @@ TEST_F(FormatFrame, SetFormatRescalesTheProjectAndRestartsPlayback) {
   EXPECT_EQ(v->startproject, 10);
   EXPECT_EQ(a->startproject, 48000);
   thread->open_window();
-  ASSERT_TRUE(wait_made(thread->window_lock, [&] { return thread->window != nullptr; }));
+  ASSERT_TRUE(wait_made(thread->window_lock,
+                        [&] { return thread->window != nullptr; }));
   SetFormatWindow *w = thread->window;
   w->lock_window("test");
   w->sample_rate->update("96000");
@@ -308,7 +322,8 @@ TEST_F(FormatFrame, SetFormatRescalesTheProjectAndRestartsPlayback) {
   w->frame_rate->handle_event();
   w->dimension[0]->update("1918");
   w->dimension[0]->handle_event();
-  thread->new_settings->session->playback_config->video_config->driver = PLAYBACK_X11_GL;
+  thread->new_settings->session->playback_config->video_config->driver =
+      PLAYBACK_X11_GL;
   w->unlock_window();
   testing::internal::CaptureStdout();
   w->lock_window("test");
@@ -327,9 +342,11 @@ TEST_F(FormatFrame, SetFormatRescalesTheProjectAndRestartsPlayback) {
   EXPECT_EQ(a->startproject, 96000);
   EXPECT_EQ(a->length, 192000);
   EXPECT_STREQ(last_step(), "set format");
-  EXPECT_NE(printed.find("This project's dimensions are not multiples of 4 so\nit can't be "
-                         "rendered by OpenGL."),
-            std::string::npos)
+  EXPECT_NE(
+      printed.find(
+          "This project's dimensions are not multiples of 4 so\nit can't be "
+          "rendered by OpenGL."),
+      std::string::npos)
       << printed;
   // Playback starts over with the new format.
   EXPECT_EQ(engine.queued(), TRANSPORT_CURRENT_FRAME);
@@ -344,7 +361,8 @@ TEST_F(FormatFrame, NewWithAPresetReplacesTheProject) {
   mwindow.edl->session->audio_channels = 2;
   item->handle_event();
   ASSERT_NE(vztest::wait_for_window(server, "Vizavuv: New Project"), "");
-  ASSERT_TRUE(wait_made(item->thread->window_lock, [&] { return item->thread->nwindow != nullptr; }));
+  ASSERT_TRUE(wait_made(item->thread->window_lock,
+                        [&] { return item->thread->nwindow != nullptr; }));
   NewWindow *w = item->thread->nwindow;
   w->lock_window("test");
   // The dialog starts from the current project's format.
@@ -371,7 +389,8 @@ TEST_F(FormatFrame, NewWithAPresetReplacesTheProject) {
   EXPECT_STREQ(w->sample_rate->get_text(), "48000");
   w->set_done(0);
   w->unlock_window();
-  ASSERT_TRUE(vztest::wait_until([&] { return !item->thread->running(); }, 20000));
+  ASSERT_TRUE(
+      vztest::wait_until([&] { return !item->thread->running(); }, 20000));
   EDL *now = mwindow.edl;
   ASSERT_NE(now, edl);
   edl = nullptr;
@@ -385,7 +404,8 @@ TEST_F(FormatFrame, NewWithAPresetReplacesTheProject) {
   EXPECT_EQ(now->tracks->total_audio_tracks(), 2);
   EXPECT_EQ(now->tracks->total_video_tracks(), 1);
   EXPECT_EQ(now->assets->first, nullptr);
-  for (int i = 0; i < 2; i++) EXPECT_EQ(s->achannel_positions[i], preferences.channel_positions[1][i]);
+  for (int i = 0; i < 2; i++)
+    EXPECT_EQ(s->achannel_positions[i], preferences.channel_positions[1][i]);
   EXPECT_STREQ(last_step(), "New");
   EXPECT_EQ(undo->edl, now);
   EXPECT_EQ(session->changes_made, 0);
@@ -400,7 +420,8 @@ TEST_F(FormatFrame, CancellingNewKeepsTheProjectAndWritesTheDefaults) {
   New *item = dynamic_cast<New *>(gui->mainmenu->new_project);
   ASSERT_TRUE(item);
   item->handle_event();
-  ASSERT_TRUE(wait_made(item->thread->window_lock, [&] { return item->thread->nwindow != nullptr; }));
+  ASSERT_TRUE(wait_made(item->thread->window_lock,
+                        [&] { return item->thread->nwindow != nullptr; }));
   NewWindow *w = item->thread->nwindow;
   // A second choice raises the open dialog.
   item->handle_event();
@@ -410,7 +431,8 @@ TEST_F(FormatFrame, CancellingNewKeepsTheProjectAndWritesTheDefaults) {
   EXPECT_STREQ(w->format_presets->text->get_text(), "Internet");
   w->set_done(1);
   w->unlock_window();
-  ASSERT_TRUE(vztest::wait_until([&] { return !item->thread->running(); }, 20000));
+  ASSERT_TRUE(
+      vztest::wait_until([&] { return !item->thread->running(); }, 20000));
   EXPECT_EQ(mwindow.edl, edl);
   EXPECT_EQ(edl->session->output_w, 720);
   EXPECT_STREQ(last_step(), "");

@@ -56,7 +56,8 @@ void pick(GX_PopupMenu *menu, const char *text) {
 GX_TextBox *field(std::vector<GX_WindowBase *> &widgets, const char *title) {
   for (size_t i = 0; i + 1 < widgets.size(); i++) {
     GX_Title *t = dynamic_cast<GX_Title *>(widgets[i]);
-    if (t && !strcmp(t->get_text(), title)) return dynamic_cast<GX_TextBox *>(widgets[i + 1]);
+    if (t && !strcmp(t->get_text(), title))
+      return dynamic_cast<GX_TextBox *>(widgets[i + 1]);
   }
   return nullptr;
 }
@@ -71,7 +72,8 @@ struct PageCase {
 
 TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
   std::vector<PageCase> cases = {
-      {"playback", PREFERENCES_PLAYBACK,
+      {"playback",
+       PREFERENCES_PLAYBACK,
        [](PreferencesDialog *d) {
          PlaybackPrefs *p = dynamic_cast<PlaybackPrefs *>(d);
          pick(p->fragment, "65536");
@@ -89,18 +91,21 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          type(p->subtitle_number, "7");
          flip(p, "Enable subtitles");
          flip(p, "Interpolate CR2 images");
-         for (int i = 0; i < 4; i++) type(p->timecode[i], std::to_string(i + 1).c_str());
+         for (int i = 0; i < 4; i++)
+           type(p->timecode[i], std::to_string(i + 1).c_str());
          pick(p->video_device->menu, "X11");
          type(field(p->video_device->widgets, "Display for compositor:"), ":5");
        },
-       {{"FRAGMENT_SIZE", "65536"}, {"AUDIO_OFFSET", "1.25"}, {"VIEW_FOLLOWS_PLAYBACK", "0"},
-        {"PLAYBACK_SOFTWARE_POSITION", "1"}, {"PLAYBACK_REALTIME", "1"},
-        {"AUDIO_OUT_DRIVER_0", "4"}, {"ALSA_OUT_DEVICE", "hw:0"},
-        {"ALSA_INTERRUPT_WORKAROUND", "1"}, {"VIDEO_ASYNCHRONOUS", "1"},
-        {"INTERPOLATION_TYPE", "0"}, {"PLAYBACK_PRELOAD", "12345"}, {"SUBTITLE_NUMBER", "7"},
-        {"DECODE_SUBTITLES", "1"}, {"INTERPOLATE_RAW", "0"}, {"TIMECODE_OFFSET_3", "1"},
-        {"TIMECODE_OFFSET_2", "2"}, {"TIMECODE_OFFSET_1", "3"}, {"TIMECODE_OFFSET_0", "4"},
-        {"VIDEO_OUT_DRIVER", "10"}, {"X11_OUT_DEVICE", ":5"}},
+       {{"FRAGMENT_SIZE", "65536"},     {"AUDIO_OFFSET", "1.25"},
+        {"VIEW_FOLLOWS_PLAYBACK", "0"}, {"PLAYBACK_SOFTWARE_POSITION", "1"},
+        {"PLAYBACK_REALTIME", "1"},     {"AUDIO_OUT_DRIVER_0", "4"},
+        {"ALSA_OUT_DEVICE", "hw:0"},    {"ALSA_INTERRUPT_WORKAROUND", "1"},
+        {"VIDEO_ASYNCHRONOUS", "1"},    {"INTERPOLATION_TYPE", "0"},
+        {"PLAYBACK_PRELOAD", "12345"},  {"SUBTITLE_NUMBER", "7"},
+        {"DECODE_SUBTITLES", "1"},      {"INTERPOLATE_RAW", "0"},
+        {"TIMECODE_OFFSET_3", "1"},     {"TIMECODE_OFFSET_2", "2"},
+        {"TIMECODE_OFFSET_1", "3"},     {"TIMECODE_OFFSET_0", "4"},
+        {"VIDEO_OUT_DRIVER", "10"},     {"X11_OUT_DEVICE", ":5"}},
        [](PreferencesDialog *d) {
          PlaybackPrefs *p = dynamic_cast<PlaybackPrefs *>(d);
          EXPECT_STREQ(p->fragment->get_text(), "65536");
@@ -119,11 +124,13 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          EXPECT_STREQ(p->timecode[0]->get_text(), "1");
          EXPECT_STREQ(p->timecode[3]->get_text(), "4");
          EXPECT_STREQ(p->video_device->menu->get_text(), "X11");
-         GX_TextBox *display = field(p->video_device->widgets, "Display for compositor:");
+         GX_TextBox *display =
+             field(p->video_device->widgets, "Display for compositor:");
          ASSERT_TRUE(display);
          EXPECT_STREQ(display->get_text(), ":5");
        }},
-      {"recording", PREFERENCES_RECORD,
+      {"recording",
+       PREFERENCES_RECORD,
        [](PreferencesDialog *d) {
          RecordPrefs *p = dynamic_cast<RecordPrefs *>(d);
          pick(p->audio_in_device->menu, "OSS Envy24");
@@ -144,12 +151,22 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          flip(p, "Import images with a duration of");
          type(p->still_duration, "2.5");
        },
-       {{"AUDIOINDRIVER", "1"}, {"OSS_IN_DEVICE_0", "/dev/dsp1"},
-        {"RECORD_WRITE_LENGTH", "65536"}, {"IN_SAMPLERATE", "44100"}, {"IN_CHANNELS", "4"},
-        {"REALTIME_RECORD", "1"}, {"VIDEO_IN_DRIVER", "3"}, {"SCREENCAPTURE_DISPLAY", ":9"},
-        {"VIDEO_WRITE_LENGTH", "15"}, {"VIDEO_CAPTURE_LENGTH", "3"},
-        {"RECORD_SOFTWARE_POSITION", "0"}, {"RECORD_SYNC_DRIVES", "1"}, {"RECORD_W", "640"},
-        {"RECORD_H", "360"}, {"IN_FRAMERATE", "25"}, {"SI_USEDURATION", "1"},
+       {{"AUDIOINDRIVER", "1"},
+        {"OSS_IN_DEVICE_0", "/dev/dsp1"},
+        {"RECORD_WRITE_LENGTH", "65536"},
+        {"IN_SAMPLERATE", "44100"},
+        {"IN_CHANNELS", "4"},
+        {"REALTIME_RECORD", "1"},
+        {"VIDEO_IN_DRIVER", "3"},
+        {"SCREENCAPTURE_DISPLAY", ":9"},
+        {"VIDEO_WRITE_LENGTH", "15"},
+        {"VIDEO_CAPTURE_LENGTH", "3"},
+        {"RECORD_SOFTWARE_POSITION", "0"},
+        {"RECORD_SYNC_DRIVES", "1"},
+        {"RECORD_W", "640"},
+        {"RECORD_H", "360"},
+        {"IN_FRAMERATE", "25"},
+        {"SI_USEDURATION", "1"},
         {"SI_DURATION", "2.5"}},
        [](PreferencesDialog *d) {
          RecordPrefs *p = dynamic_cast<RecordPrefs *>(d);
@@ -164,7 +181,8 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          EXPECT_EQ(atof(p->frame_rate->get_text()), 25);
          EXPECT_EQ(atof(p->still_duration->get_text()), 2.5);
        }},
-      {"performance", PREFERENCES_PERFORMANCE,
+      {"performance",
+       PREFERENCES_PERFORMANCE,
        [](PreferencesDialog *d) {
          PerformancePrefs *p = dynamic_cast<PerformancePrefs *>(d);
          type(p->cache_size, "20");
@@ -179,10 +197,17 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          p->add_node();
          type(p->jobs, "9");
        },
-       {{"CACHE_SIZE", "20971520"}, {"RENDERFARM_PREROLL", "1.5"}, {"FORCE_UNIPROCESSOR", "1"},
-        {"USE_BRENDER", "1"}, {"BRENDER_FRAGMENT", "5"}, {"BRENDER_PREROLL", "3"},
-        {"USE_RENDERFARM", "1"}, {"RENDERFARM_PORT", "4000"}, {"RENDERFARM_TOTAL", "1"},
-        {"RENDERFARM_NODE0", "node1"}, {"RENDERFARM_PORT0", "4000"},
+       {{"CACHE_SIZE", "20971520"},
+        {"RENDERFARM_PREROLL", "1.5"},
+        {"FORCE_UNIPROCESSOR", "1"},
+        {"USE_BRENDER", "1"},
+        {"BRENDER_FRAGMENT", "5"},
+        {"BRENDER_PREROLL", "3"},
+        {"USE_RENDERFARM", "1"},
+        {"RENDERFARM_PORT", "4000"},
+        {"RENDERFARM_TOTAL", "1"},
+        {"RENDERFARM_NODE0", "node1"},
+        {"RENDERFARM_PORT0", "4000"},
         {"RENDERFARM_JOBS_COUNT", "9"}},
        [](PreferencesDialog *d) {
          PerformancePrefs *p = dynamic_cast<PerformancePrefs *>(d);
@@ -194,7 +219,8 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          EXPECT_STREQ(p->nodes[1].values[0]->get_text(), "node1");
          EXPECT_STREQ(p->jobs->get_text(), "9");
        }},
-      {"interface", PREFERENCES_INTERFACE,
+      {"interface",
+       PREFERENCES_INTERFACE,
        [this](PreferencesDialog *d) {
          InterfacePrefs *p = dynamic_cast<InterfacePrefs *>(d);
          flip(p, "Use Frames");
@@ -209,10 +235,18 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          type(p->min_db, "-70");
          type(p->max_db, "3");
        },
-       {{"TIME_FORMAT", "4"}, {"FRAMES_PER_FOOT", "24"}, {"USE_TIPWINDOW", "0"},
-        {"INDEX_DIRECTORY", dir.path() + "/"}, {"INDEX_SIZE", "100000"}, {"INDEX_COUNT", "7"},
-        {"USE_THUMBNAILS", "0"}, {"EDIT_HANDLE_MODE0", "3"}, {"EDIT_HANDLE_MODE1", "3"},
-        {"EDIT_HANDLE_MODE2", "3"}, {"MIN_METER_DB", "-70"}, {"MAX_METER_DB", "3"}},
+       {{"TIME_FORMAT", "4"},
+        {"FRAMES_PER_FOOT", "24"},
+        {"USE_TIPWINDOW", "0"},
+        {"INDEX_DIRECTORY", dir.path() + "/"},
+        {"INDEX_SIZE", "100000"},
+        {"INDEX_COUNT", "7"},
+        {"USE_THUMBNAILS", "0"},
+        {"EDIT_HANDLE_MODE0", "3"},
+        {"EDIT_HANDLE_MODE1", "3"},
+        {"EDIT_HANDLE_MODE2", "3"},
+        {"MIN_METER_DB", "-70"},
+        {"MAX_METER_DB", "3"}},
        [this](PreferencesDialog *d) {
          InterfacePrefs *p = dynamic_cast<InterfacePrefs *>(d);
          EXPECT_EQ(checked(p, "Use Frames"), 1);
@@ -223,8 +257,11 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          EXPECT_EQ(p->index_path->get_text(), dir.path() + "/");
          EXPECT_STREQ(p->index_size->get_text(), "100000");
          EXPECT_STREQ(p->index_count->get_text(), "7");
-         for (PrefsPopupMenu *menu : vztest::widgets_of<PrefsPopupMenu>(p))
-           if (menu->total_items() == 4) EXPECT_STREQ(menu->get_text(), "No effect");
+         for (PrefsPopupMenu *menu : vztest::widgets_of<PrefsPopupMenu>(p)) {
+           if (menu->total_items() == 4) {
+             EXPECT_STREQ(menu->get_text(), "No effect");
+           }
+         }
          EXPECT_STREQ(p->min_db->get_text(), "-70");
          EXPECT_STREQ(p->max_db->get_text(), "3");
        }},
