@@ -1,9 +1,11 @@
 // The audio render thread mixing 16 tracks of 60 seconds at 48 kHz from
 // WAV files into two output channels, as the file renderer pulls it, with
 // constant fades and with fades that change over the whole length; beside
-// sox mixing the same 16 files in the same run. The counter is how many
+// sox mixing the same 16 files with the same gains and pans into two
+// channels in the same run. The counter is how many
 // times faster than real time one run of 60 seconds is.
 #include <benchmark/benchmark.h>
+#include <math.h>
 #include <stdlib.h>
 #include <sys/time.h>
 
@@ -149,10 +151,21 @@ void sox_mix(benchmark::State &state) {
     state.SkipWithError("sox could not make the sources");
     return;
   }
-  std::string cmd = "sox -m";
-  for (int i = 0; i < kTracks; i++)
-    cmd += " -v 0.7 '" + folder() + "/" + std::to_string(i) + ".wav'";
-  cmd += " -n 2>/dev/null";
+  // The same mix as ours: every source at the constant fade's -3 dB,
+  // panned into two channels by the same pan values.
+  std::string left, right;
+  const double gain = pow(10.0, -3 / 20.0);
+  for (int i = 0; i < kTracks; i++) {
+    double pan = (double)(i + 1) / kTracks;
+    char term[64];
+    snprintf(term, sizeof(term), "%s%dv%.6f", i ? "," : "", i + 1, gain * pan);
+    left += term;
+    snprintf(term, sizeof(term), "%s%dv%.6f", i ? "," : "", i + 1, gain * (1 - pan));
+    right += term;
+  }
+  std::string cmd = "sox -M";
+  for (int i = 0; i < kTracks; i++) cmd += " '" + folder() + "/" + std::to_string(i) + ".wav'";
+  cmd += " -n remix " + left + " " + right + " 2>/dev/null";
   for (auto _ : state) {
     timeval start, end;
     gettimeofday(&start, nullptr);

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/benchsupport.h"
 #include "colormodels/colormodels.h"
 #include "movcore/quicktime.h"
 
@@ -27,10 +28,7 @@ const std::string &movie_path()
 {
   static std::string path;
   if(!path.empty()) return path;
-  char name[] = "/tmp/bench_avcodecs_XXXXXX";
-  int fd = mkstemp(name);
-  close(fd);
-  path = name;
+  path = benchsupport::scratch_dir("bench_avcodecs") + "/gradients.mov";
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_video(file, 1, kWidth, kHeight, 25, "avc1");
   quicktime_set_cmodel(file, GX_YUV420P);

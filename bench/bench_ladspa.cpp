@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/benchsupport.h"
 #include "editor/model/plugin.h"
 #include "editor/plugins/pluginaclientlad.h"
 #include "editor/plugins/pluginserver.h"
@@ -22,8 +23,8 @@ const char *LIBRARY = "/usr/lib/ladspa/amp.so";
 // of the user's settings.
 struct ScratchHome {
   ScratchHome() {
-    static char dir[] = "/tmp/vz_bench_ladspa_XXXXXX";
-    if (mkdtemp(dir)) setenv("HOME", dir, 1);
+    std::string dir = benchsupport::scratch_dir("vz_bench_ladspa");
+    if (!dir.empty()) setenv("HOME", dir.c_str(), 1);
   }
 } scratch_home;
 

@@ -13,42 +13,20 @@
 
 #include <string>
 
+#include "bench/benchsupport.h"
 #include "toolkit/gxwindow.h"
 
 namespace {
 
 std::string display_name;
-pid_t xvfb_pid = -1;
 std::string home;
 
 bool start_xvfb() {
   if (!display_name.empty()) return true;
-  int fds[2];
-  if (pipe(fds)) return false;
-  xvfb_pid = fork();
-  if (!xvfb_pid) {
-    close(fds[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-           "-screen", "0", "1280x1024x24", (char *)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return false;
-  display_name = ":" + number;
-  char dir[] = "/tmp/bench_mainwindow_XXXXXX";
-  if (mkdtemp(dir)) home = dir;
-  atexit([] {
-    if (xvfb_pid > 0) kill(xvfb_pid, SIGTERM);
-    if (!home.empty()) system(("rm -rf '" + home + "'").c_str());
-  });
-  return true;
+  if (!benchsupport::use_display("1280x1024x24")) return false;
+  display_name = getenv("DISPLAY");
+  home = benchsupport::scratch_dir("bench_mainwindow");
+  return !home.empty();
 }
 
 // Windows of an earlier run may go away while they are looked at.

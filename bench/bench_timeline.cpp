@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchsupport.h"
 #include "base/gxhash.h"
 #include "base/mutex.h"
 #include "editor/engine/cicache.h"
@@ -56,34 +57,8 @@ const int kRate = 48000;
 const int64_t kWaveSamples = 20 * kRate;
 
 std::string folder;
-pid_t xvfb_pid = -1;
-
-bool start_xvfb() {
-  if (getenv("VZ_BENCH_DISPLAY")) {
-    setenv("DISPLAY", getenv("VZ_BENCH_DISPLAY"), 1);
-    return true;
-  }
-  int fds[2];
-  if (pipe(fds)) return false;
-  xvfb_pid = fork();
-  if (!xvfb_pid) {
-    close(fds[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-           "-screen", "0", "2560x1440x24", (char *)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return false;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return true;
-}
+// The canvas needs a screen larger than its 1920x1080.
+bool start_xvfb() { return benchsupport::use_display("2560x1440x24"); }
 
 // A 16-bit mono WAV of SAMPLES samples of a wandering tone.
 bool write_wav(const std::string &path, int64_t samples) {
@@ -354,14 +329,14 @@ BENCHMARK(BM_ReadMinMaxLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv) {
   Garbage::garbage = new Garbage;
   EDL::id_lock = new Mutex("EDL::id_lock");
-  char dir[] = "/tmp/bench_timeline_XXXXXX";
-  if (mkdtemp(dir)) folder = dir;
+  folder = benchsupport::scratch_dir("bench_timeline");
   setenv("GLOBAL_PLUGIN_DIR", VZ_PLUGIN_DIR, 0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (xvfb_pid > 0) kill(xvfb_pid, SIGTERM);
-  if (!folder.empty()) system(("rm -rf '" + folder + "'").c_str());
+  benchsupport::remove_scratch();
+  // _exit flushes nothing: the report on standard output is flushed here.
+  fflush(stdout);
   // The controller ends the process from its destructor in the program;
   // here the windows and threads are left to the exit.
   _exit(0);

@@ -17,6 +17,7 @@
 #include <X11/extensions/XShm.h>
 
 #include "base/vframe.h"
+#include "bench/benchsupport.h"
 #include "colormodels/colormodels.h"
 #include "toolkit/gxbitmap.h"
 #include "toolkit/gxwindow.h"
@@ -25,44 +26,9 @@ namespace {
 
 const int kW = 1920, kH = 1080;
 
-pid_t xvfb_pid = 0;
-
-void stop_xvfb() {
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, 0, 0);
-  }
-}
-
-// Starts a private server and points DISPLAY at it.
-bool start_xvfb() {
-  int fds[2];
-  if (pipe(fds)) return false;
-  xvfb_pid = fork();
-  if (xvfb_pid == 0) {
-    close(fds[0]);
-    char fd[16];
-    snprintf(fd, sizeof(fd), "%d", fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen",
-           "0", "1920x1080x24", (char *)0);
-    _exit(127);
-  }
-  close(fds[1]);
-  char number[16] = {0};
-  ssize_t n = read(fds[0], number, sizeof(number) - 1);
-  close(fds[0]);
-  if (n <= 0) return false;
-  number[strcspn(number, "\n")] = 0;
-  char display[32];
-  snprintf(display, sizeof(display), ":%s", number);
-  setenv("DISPLAY", display, 1);
-  atexit(stop_xvfb);
-  return true;
-}
-
 GX_Window *screen_window() {
   static GX_Window *window = [] {
-    if (!getenv("DISPLAY") && !start_xvfb()) return (GX_Window *)0;
+    if (!benchsupport::use_display("1920x1080x24")) return (GX_Window *)0;
     return new GX_Window("Bench", 0, 0, kW, kH, -1, -1, 0, 0, 0, 0x000000, "",
                          0);
   }();

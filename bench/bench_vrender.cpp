@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -191,8 +192,8 @@ void memcpy_frame(benchmark::State &state) {
 }
 
 // ffmpeg overlaying the same number of raw 1080p RGBA frames (scaled by 1.5
-// about the centre when asked), FRAMES frames per run, with as many threads
-// as the render thread's engines use. The time is per frame.
+// about the centre when asked), with as many threads as the render thread's
+// engines use. The time is per frame, without the program's start-up.
 void ffmpeg_tracks(benchmark::State &state) {
   int tracks = (int)state.range(0), scaled = (int)state.range(1);
   const int frames = 25;
@@ -224,20 +225,28 @@ void ffmpeg_tracks(benchmark::State &state) {
   }
   graph += "[o" + std::to_string(tracks - 1) + "]null";
   std::string threads = std::to_string(Thread::available_processors());
-  std::string cmd = "ffmpeg -nostdin -v error -y -threads " + threads +
-                    " -filter_threads " + threads + " " + inputs +
-                    "-filter_complex '" + graph + "' -frames:v " +
-                    std::to_string(frames) + " -f null - 2>/dev/null";
-  for (auto _ : state) {
+  auto command = [&](int count) {
+    return "ffmpeg -nostdin -v error -y -threads " + threads + " -filter_threads " + threads +
+           " " + inputs + "-filter_complex '" + graph + "' -frames:v " + std::to_string(count) +
+           " -f null - 2>/dev/null";
+  };
+  // The program's start-up and the first frame are timed by a run of one
+  // frame and taken off, so the time is that of the frames after it.
+  auto seconds = [](const std::string &cmd) {
     timeval start, end;
     gettimeofday(&start, nullptr);
-    if (system(cmd.c_str()) != 0) {
+    if (system(cmd.c_str()) != 0) return -1.0;
+    gettimeofday(&end, nullptr);
+    return (end.tv_sec - start.tv_sec) + (end.tv_usec - start.tv_usec) / 1e6;
+  };
+  std::string one = command(1), all = command(frames + 1);
+  for (auto _ : state) {
+    double first = seconds(one), whole = seconds(all);
+    if (first < 0 || whole < 0) {
       state.SkipWithError("ffmpeg failed");
       break;
     }
-    gettimeofday(&end, nullptr);
-    state.SetIterationTime(((end.tv_sec - start.tv_sec) +
-                            (end.tv_usec - start.tv_usec) / 1e6) / frames);
+    state.SetIterationTime(std::max(whole - first, 1e-9) / frames);
   }
   system(("rm -rf '" + std::string(dir) + "'").c_str());
   frame_rate(state);

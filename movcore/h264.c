@@ -151,6 +151,9 @@ static int open_stream(quicktime_t *file, int track,
   param->b_vfr_input = 0;
   param->b_annexb = 0;
   param->i_csp = X264_CSP_I420;
+  /* The pictures come from the colour models' conversion, which uses the
+   * full 0-255 range; the stream says so, or other decoders stretch it. */
+  param->vui.b_fullrange = 1;
   param->i_log_level = X264_LOG_ERROR;
   x264_param_apply_profile(param, "main");
   codec->encoder[s] = x264_encoder_open(param);

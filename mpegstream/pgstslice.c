@@ -3,6 +3,7 @@
  * caller once every slice is collected, take the published slices in
  * order by tickets and decode them down to pixels. With one slice decoder
  * the caller decodes each slice as soon as it is collected. */
+#define _GNU_SOURCE
 #include <sched.h>
 #include <stdlib.h>
 #include <string.h>
@@ -187,8 +188,22 @@ int pgst_delete_slice_decoder(pgst_slice_decoder_t *d) {
   return 0;
 }
 
+/* The processors this process may run on. More slice threads than that
+   only wait on each other. */
+static int usable_cpus(void) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (!sched_getaffinity(0, sizeof(set), &set)) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  return PGST_MAX_CPUS;
+}
+
 int pgstvideo_allocate_decoders(pgstvideo_t *v) {
   int cpus = v->file->cpus;
+  int usable = usable_cpus();
+  if (cpus > usable) cpus = usable;
   if (cpus < 1) cpus = 1;
   if (cpus > PGST_MAX_CPUS) cpus = PGST_MAX_CPUS;
   if (v->slice_decoder_count == cpus) return 0;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -166,6 +167,7 @@ File::File() {
   base_position = 0;
   last_base_samplerate = 0;
   resampler = nullptr;
+  resampler_float = nullptr;
   cache_frames = 0;
   video_thread_running = 0;
   cpus = 1;
@@ -191,6 +193,7 @@ File::~File() {
     cache_clear();
   }
   delete resampler;
+  delete resampler_float;
 }
 
 void File::set_processors(int cpus) { this->cpus = cpus > 0 ? cpus : 1; }
@@ -228,6 +231,11 @@ FileBase *File::new_handler(int format) {
       return new FileList(asset, this);
   }
   return nullptr;
+}
+
+bool File::is_regular(const char *path) {
+  struct stat info;
+  return path && !stat(path, &info) && S_ISREG(info.st_mode);
 }
 
 // A project file, as probe reports it: format numbers are all positive.
@@ -277,6 +285,7 @@ int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
   caller_asset = asset;
 
   int format = asset->format;
+  if (rd && !wr && !is_regular(asset->path)) return FILE_NOT_FOUND;
   if (rd && !wr) {
     // Raw PCM has no signature: it is read as what the asset says.
     if (format != FILE_PCM) {
@@ -336,6 +345,8 @@ int File::close_file(int ignore_thread) {
   cache_clear();
   delete resampler;
   resampler = nullptr;
+  delete resampler_float;
+  resampler_float = nullptr;
   if (asset) Garbage::delete_object(asset);
   asset = nullptr;
   caller_asset = nullptr;
@@ -426,11 +437,19 @@ int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
                                 asset->sample_rate);
     // The converter reads the file at its own rate through this object,
     // which moves the positions; they are set again from the request.
-    if (!resampler) resampler = new Resample(this, asset->channels);
     int64_t position = base_position;
-    resampler->resample(buffer, len, (int)asset->sample_rate,
-                        (int)base_samplerate, current_channel, current_sample,
-                        position);
+    if (!float_temp.empty()) {
+      if (!resampler_float)
+        resampler_float = new Resample_float(this, asset->channels);
+      resampler_float->resample(buffer, len, (int)asset->sample_rate,
+                                (int)base_samplerate, current_channel,
+                                current_sample, position);
+    } else {
+      if (!resampler) resampler = new Resample(this, asset->channels);
+      resampler->resample(buffer, len, (int)asset->sample_rate,
+                          (int)base_samplerate, current_channel, current_sample,
+                          position);
+    }
     base_position = position + len;
     last_base_samplerate = base_samplerate;
     current_sample = (int64_t)((double)base_position * asset->sample_rate /
@@ -543,8 +562,18 @@ int File::read_frame(VFrame *frame, int is_thread) {
   if (current_frame < 0 ||
       (asset->video_length > 0 && current_frame >= asset->video_length))
     return 1;
-  int64_t position = current_frame;
+  // A still image shows its one picture at every position.
+  int64_t position = asset->video_length < 0 ? 0 : current_frame;
   int layer = current_layer;
+
+  // A compressed frame is the stored one, for copying into an output
+  // without decoding: neither cached nor converted.
+  if (frame->get_color_model() == GX_COMPRESSED) {
+    std::lock_guard<std::recursive_mutex> guard(handler_lock);
+    int result = file ? file->read_compressed_frame(frame, position, layer) : 1;
+    if (!result) frame->set_number(position);
+    return result;
+  }
 
   VFrame *decoded = cache_take(position, layer);
   if (!decoded)
@@ -581,7 +610,9 @@ void File::read_ahead_loop() {
     int layer = ahead_layer;
     int64_t last_read = ahead_position;
     for (int64_t p = last_read + 1; p <= last_read + READ_AHEAD_FRAMES; p++) {
-      if (asset->video_length > 0 && p >= asset->video_length) break;
+      if (asset->video_length < 0 ||
+          (asset->video_length > 0 && p >= asset->video_length))
+        break;
       bool have = false;
       for (auto &entry : ahead)
         if (entry.position == p && entry.layer == layer) have = true;

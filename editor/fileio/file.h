@@ -26,6 +26,7 @@ class PackagingEngine;
 class PluginServer;
 class Preferences;
 class Resample;
+class Resample_float;
 class VFrame;
 
 // File format numbers. Project files and defaults store them: a number
@@ -95,6 +96,10 @@ class File {
   // The display text of a sample format (Asset::bits).
   static const char *bitstostr(int bits);
   static int supports_audio(int format);
+  // Whether PATH names a regular file, links followed. Pipes, devices and
+  // folders are never read as media: opening one can block for ever or
+  // read what is not a file.
+  static bool is_regular(const char *path);
   static int supports_video(int format);
   // The colour model the asset's format decodes best for video driver
   // DRIVER; GX_RGB888 for formats without a preference.
@@ -221,8 +226,11 @@ class File {
   // Exact position at the base rate, for resampling without drift.
   int64_t base_position;
   int64_t last_base_samplerate;
-  // Converts to the base rate; made on the first read that needs it.
+  // Convert to the base rate, made on the first read that needs one: in
+  // double precision for callers reading doubles, in single precision for
+  // those reading floats.
   Resample *resampler;
+  Resample_float *resampler_float;
 
   // Handler calls from the reading side and the read-ahead thread.
   std::recursive_mutex handler_lock;

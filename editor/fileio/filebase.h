@@ -26,6 +26,9 @@ class FileBase {
   // Reads frame POSITION of LAYER into FRAME, which has the asset's size
   // and the model colormodel_supported gave.
   virtual int read_frame(VFrame *frame, int64_t position, int layer);
+  // Reads frame POSITION of LAYER as it is stored, undecoded, into the
+  // compressed FRAME; 1 from handlers that cannot (the default).
+  virtual int read_compressed_frame(VFrame *frame, int64_t position, int layer);
   // Reads LEN samples of CHANNEL from POSITION (the file's rate) as
   // doubles in -1..1.
   virtual int read_samples(double *buffer, int64_t len, int64_t position,

@@ -149,6 +149,16 @@ std::string FileList::frame_path(int64_t number) {
   return path;
 }
 
+VFrame *FileList::read_image(const std::string &path) {
+  // A list may name anything: only regular files are opened as pictures.
+  if (!File::is_regular(path.c_str())) {
+    fprintf(stderr, "FileList::read_image: %s is not a regular file\n",
+            path.c_str());
+    return nullptr;
+  }
+  return codec->read(path.c_str());
+}
+
 int FileList::open_file(int rd, int wr) {
   if (!codec) return 1;
   if (wr) {
@@ -174,7 +184,7 @@ int FileList::open_file(int rd, int wr) {
     paths.push_back(asset->path);
   }
   // The first frame gives the size of a still and the model of them all.
-  VFrame *first = codec->read(paths[0].c_str());
+  VFrame *first = read_image(paths[0]);
   if (!first) return 1;
   native_model = first->get_color_model();
   if (!is_list) {
@@ -186,7 +196,9 @@ int FileList::open_file(int rd, int wr) {
   asset->video_data = 1;
   asset->audio_data = 0;
   asset->layers = 1;
-  asset->video_length = (int64_t)paths.size();
+  // A still image has no length of its own: a negative one tells the
+  // project to give it the still-image duration of the session.
+  asset->video_length = is_list ? (int64_t)paths.size() : -1;
   return 0;
 }
 
@@ -204,7 +216,7 @@ int FileList::colormodel_supported(int color_model) { return native_model; }
 
 int FileList::read_frame(VFrame *frame, int64_t position, int layer) {
   if (layer != 0 || position < 0 || position >= (int64_t)paths.size()) return 1;
-  VFrame *image = codec->read(paths[position].c_str());
+  VFrame *image = read_image(paths[position]);
   if (!image) return 1;
   // Frames of other sizes or models in one sequence are fitted to the first.
   if (image->params_match(frame->get_w(), frame->get_h(),

@@ -48,6 +48,9 @@ class FileList : public FileBase {
 
  private:
   int read_list(const char *path);
+  // The picture at PATH through the codec; null for anything but a
+  // readable regular file.
+  VFrame *read_image(const std::string &path);
   int write_list();
   // The path of frame NUMBER of a sequence being written.
   std::string frame_path(int64_t number);

@@ -109,6 +109,13 @@ int FileMOV::open_file(int rd, int wr) {
                 asset->vcodec);
         return 1;
       }
+      // The encoder settings of the output asset; a codec ignores the
+      // keys that are not its own.
+      quicktime_set_parameter(fd, "jpeg_quality", &asset->jpeg_quality);
+      if (asset->h264_fix_bitrate)
+        quicktime_set_parameter(fd, "h264_bitrate", &asset->h264_bitrate);
+      else
+        quicktime_set_parameter(fd, "h264_quantizer", &asset->h264_quantizer);
     }
     // AVI output is switched on once the tracks exist and before any media.
     // A movie asked for as AVI that cannot be one is refused rather than
@@ -262,6 +269,23 @@ int FileMOV::write_frames(VFrame ***frames, int len) {
     }
   }
   return result;
+}
+
+int FileMOV::read_compressed_frame(VFrame *frame, int64_t position, int layer) {
+  if (!fd || layer < 0 || layer >= quicktime_video_tracks(fd) || position < 0 ||
+      position >= quicktime_video_length(fd, layer))
+    return 1;
+  long size = quicktime_frame_size(fd, position, layer);
+  // A stored size beyond the file, or beyond what any frame holds, is a
+  // broken index, not a reason to allocate it.
+  const long limit = 256L << 20;
+  if (size <= 0 || size > limit || size > quicktime_get_file_length(asset->path)) return 1;
+  if (frame->allocate_compressed_data(size)) return 1;
+  quicktime_set_video_position(fd, position, layer);
+  long got = quicktime_read_frame(fd, frame->get_data(), layer);
+  if (got != size) return 1;
+  frame->set_compressed_size(size);
+  return 0;
 }
 
 int FileMOV::can_copy_from(Asset *source, int64_t position) {

@@ -14,6 +14,7 @@
 #include "editor/mainwindow/save.h"
 #include "editor/model/autoconf.h"
 #include "editor/render/exportedlwindow.h"
+#include "editor/render/renderitem.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -359,8 +360,7 @@ void MainMenu::create_objects() {
   save->create_objects(saveas);
   saveas->set_mainmenu(this);
   filemenu->add_item(record = new MainMenuPending(mwindow, _("Record..."), "r", 'r', 0));
-  filemenu->add_item(render =
-                         new MainMenuPending(mwindow, _("Render..."), "Shift+R", 'R', 1));
+  filemenu->add_item(render = new RenderItem(mwindow));
   filemenu->add_item(new ExportEDLItem(mwindow));
   filemenu->add_item(new MainMenuPending(mwindow, _("Batch Render..."), "Shift-B", 'B', 1));
   filemenu->add_item(new GX_MenuItem("-"));

@@ -52,6 +52,8 @@ void MainTracking::update_tracker(double position) {
   if (gui->canvas) gui->canvas->flash();
   gui->flush();
   gui->unlock_window();
+  // Open effect windows follow the position.
+  mwindow->update_plugin_guis();
   update_meters((int64_t)(position * edl->session->sample_rate));
 }
 

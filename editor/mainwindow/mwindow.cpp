@@ -21,6 +21,7 @@
 #include "editor/engine/transportque.h"
 #include "colormodels/colormodels.h"
 #include "colormodels/interlacemodes.h"
+#include "editor/fileio/mainindexes.h"
 #include "editor/mainwindow/commandline.h"
 #include "editor/mainwindow/gwindow.h"
 #include "editor/mainwindow/levelwindow.h"
@@ -32,6 +33,9 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/resizetrackthread.h"
 #include "editor/mainwindow/theme.h"
+#include "editor/timeline/trackcanvas.h"
+#include "editor/model/asset.h"
+#include "editor/model/assets.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
@@ -78,6 +82,9 @@ MWindow::~MWindow() {
     // the other engines and the project are left to the end of the
     // process: their threads may still run.
     delete_playback();
+    // The index builder ends before its folder is trimmed.
+    delete mainindexes;
+    mainindexes = nullptr;
     brender_lock->lock("MWindow::~MWindow");
     brender = nullptr;
     brender_lock->unlock();
@@ -88,6 +95,7 @@ MWindow::~MWindow() {
     _exit(0);
   }
   delete_playback();
+  delete mainindexes;
   // An open resize dialog is closed and its thread joined.
   delete resize_track_thread;
   hide_plugins();
@@ -343,12 +351,16 @@ void MWindow::render_plugin_gui(void *data, int size, Plugin *plugin) {
   plugin_gui_lock->unlock();
 }
 
-// No playback engines, background renderer or timeline yet.
-void MWindow::sync_parameters(int change_type) {}
-
+// Waits for the background renderer, built with the render window.
 void MWindow::restart_brender() {}
 
-void MWindow::draw_overlays() {}
+void MWindow::draw_overlays() {
+  if (!gui || !gui->canvas) return;
+  gui->lock_window("MWindow::draw_overlays");
+  gui->canvas->draw_overlays();
+  gui->canvas->flash();
+  gui->unlock_window();
+}
 
 #define _(text) gettext(text)
 
@@ -379,12 +391,20 @@ void MWindow::create_objects(int want_gui, int want_new,
   // levels window once they exist.
   init_lwindow();
   init_cache();
+  init_indexes();
   init_gui();
   init_playback();
   init_gwindow();
   mainprogress = new MainProgress(this, gui);
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
                       gui->mainmenu ? gui->mainmenu->redo : nullptr);
+  undo->plugindb = plugindb;
+  // A project read back by undo or redo may hold assets without an index.
+  undo->reloaded = [this]() {
+    for (Asset *asset = edl->assets->first; asset; asset = asset->next)
+      queue_index(nullptr, asset);
+    start_index_build();
+  };
   show_windows();
   if (preferences->use_tipwindow) init_tipwindow();
   hide_splash();
@@ -650,6 +670,8 @@ void MWindow::toggle_loop_playback() {
   if (!edl) return;
   edl->local_session->loop_playback = !edl->local_session->loop_playback;
   set_loop_boundaries();
+  save_backup();
+  draw_overlays();
   sync_parameters(CHANGE_PARAMS);
 }
 

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class CacheBase;
 class CICache;
 class EDL;
 class ExportEDL;
+class Render;
 class File;
 class FileXML;
 class FrameCache;
@@ -32,6 +34,7 @@ class GX_ListBoxItem;
 class GX_Signals;
 class GX_Synchronous;
 class MainError;
+class MainIndexes;
 class MainSession;
 class MWindowGUI;
 class KeyFrame;
@@ -203,9 +206,27 @@ class MWindow : public Thread {
   virtual void remove_asset_from_caches(Asset *asset);
   // Redraws everything after a load and refreshes the compositor.
   virtual void update_project(int load_mode);
-  // The background index builder.
+  // The background index builder: QUEUE_INDEX queues an asset whose index
+  // file is missing or stale; START_INDEX_BUILD marks the project's assets
+  // whose index file is valid as ready to draw and wakes the builder.
   virtual void queue_index(File *file, Asset *asset);
   virtual void start_index_build();
+  // Start-up step: makes MAININDEXES and starts its thread.
+  void init_indexes();
+  // From the builder's thread once ASSET's index is written: the main
+  // window is asked to redraw it on its own thread.
+  void index_built(Asset *asset);
+  // On the main window's thread, its lock held: the project's assets whose
+  // index was built are marked ready and their waveforms drawn.
+  void redraw_indexes();
+  MainIndexes *mainindexes = nullptr;
+  // The message that wakes the main window for redraw_indexes; 0 until the
+  // main window exists.
+  unsigned long index_atom = 0;
+  std::mutex index_lock;
+  // Paths whose index was built since the last redraw_indexes, under
+  // INDEX_LOCK.
+  std::vector<std::string> built_indexes;
   // The recent-loads list of the File menu.
   virtual void add_recent_load(const char *path);
   // Asks for the format of a file that was not recognised, the asset
@@ -349,7 +370,8 @@ class MWindow : public Thread {
   // The compositor: CWindow::update with these flags.
   virtual void edit_update_cwindow(int position, int overlays, int tool,
                                    int active, int timebar);
-  // TRANSPORT_CURRENT_FRAME with CHANGE to the compositor's engine.
+  // The project after an edit to the compositor's engine, as
+  // sync_parameters (CHANGE) does.
   virtual void edit_send_frame(int change);
   // Stops the compositor's playback through the main window's transport,
   // without redrawing the frame. With WAIT_TRACKING it returns once the
@@ -506,6 +528,9 @@ class MWindow : public Thread {
   // The edit-list export: its thread and dialog, made by the first choice
   // of its menu item.
   ExportEDL *exportedl = nullptr;
+  // The render controller: its thread and dialog, made by the first
+  // choice of File > Render....
+  Render *render = nullptr;
 
   // The patch bay and the timeline's popup menus (editor/timeline/
   // mwindowpatch.cpp): the effect dialog for attaching (PLUGIN null) or

@@ -37,6 +37,7 @@
 #include "editor/model/tracks.h"
 #include "editor/model/transition.h"
 #include "editor/plugins/pluginserver.h"
+#include "editor/timeline/mtimebar.h"
 #include "toolkit/gxclipboard.h"
 #include "toolkit/gxpanmath.h"
 
@@ -85,9 +86,9 @@ void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
   if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
 }
 
+// Waits for the compositor window, which shows the position and time bar.
 void MWindow::edit_update_cwindow(int position, int overlays, int tool,
                                   int active, int timebar) {}
-void MWindow::edit_send_frame(int change) {}
 void MWindow::edit_stop_playback(int wait_tracking) {
   // The main window's transport drives the compositor's engine; without
   // the window nothing plays.
@@ -100,7 +101,15 @@ int MWindow::edit_playing_position(double &position) {
   position = compositor_engine->get_tracking_position();
   return 1;
 }
-void MWindow::edit_update_timebars() {}
+void MWindow::edit_update_timebars() {
+  // The main window's ruler; the compositor's joins with its window.
+  if (!gui || !gui->timebar) return;
+  gui->lock_window("MWindow::edit_update_timebars");
+  gui->timebar->update(1, 1);
+  gui->flush();
+  gui->unlock_window();
+}
+// Waits for the asset window, which lists the project's assets.
 void MWindow::edit_update_assets() {}
 void MWindow::edit_update_plugin_states() { update_plugin_states(); }
 
@@ -907,11 +916,13 @@ void MWindow::new_folder(const char *new_folder) {
   edit_update_assets();
 }
 
+// Deleting an asset folder has no effect: its assets stay where they are.
 void MWindow::delete_folder(const char *folder) {}
 
 // ---- The menus' windows ----
 
 void MWindow::edit_load_file(const char *path) { load_previous(path); }
+// Waits for the render window, which renders an effect into a new file.
 void MWindow::edit_render_effect(int video, const char *title) {}
 void MWindow::edit_quit() {
   if (gui && gui->quit)
@@ -930,6 +941,10 @@ void MWindow::show_windows() {
   if (session->show_gwindow) show_gwindow();
   gui->lock_window("MWindow::show_windows");
   if (gui->mainmenu && defaults) gui->mainmenu->load_defaults(defaults);
+  // The menu's ticks show the project's switches from the start.
+  if (gui->mainmenu) gui->mainmenu->update_toggles(0);
+  // Built indexes are drawn from here on.
+  index_atom = gui->create_xatom("VZ_INDEX_DONE");
   gui->update(1, 1, 1, 1, 1, 1, 1);
   gui->show_window();
   gui->raise_window();

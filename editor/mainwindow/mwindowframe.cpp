@@ -106,9 +106,6 @@ void MWindow::init_tipwindow() {
   twindow->start();
 }
 
-// No index builder runs yet: nothing to stop.
-void MWindow::interrupt_indexes() {}
-
 void MWindow::age_caches() {
   age_caches(preferences ? preferences->cache_size : 0, audio_cache,
              video_cache, frame_cache, wave_cache);

@@ -185,6 +185,13 @@ int MWindowGUI::repeat_event(int64_t duration) {
   return cursor ? cursor->repeat_event(duration) : 0;
 }
 
+int MWindowGUI::recieve_custom_xatoms(xatom_event *event) {
+  if (!mwindow->index_atom || event->message_type != (Atom)mwindow->index_atom)
+    return 0;
+  mwindow->redraw_indexes();
+  return 1;
+}
+
 int MWindowGUI::focus_in_event() { return 1; }
 
 int MWindowGUI::focus_out_event() {

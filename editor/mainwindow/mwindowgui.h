@@ -74,6 +74,8 @@ class MWindowGUI : public GX_Window {
   int focus_in_event() override;
   int focus_out_event() override;
   int keypress_event() override;
+  // The controller's messages from other threads: built indexes to draw.
+  int recieve_custom_xatoms(xatom_event *event) override;
 
   // Redraws the parts whose argument is nonzero; CANVAS is a redraw mode:
   // 1 what changed, 2 rebuild every picture, 3 only re-place them.

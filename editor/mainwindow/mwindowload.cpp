@@ -12,6 +12,8 @@
 #include "base/gxhash.h"
 #include "editor/fileio/file.h"
 #include "editor/fileio/fileformat.h"
+#include "editor/engine/playbackengine.h"
+#include "editor/engine/transportque.h"
 #include "editor/fileio/indexfile.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainerror.h"
@@ -306,16 +308,17 @@ void MWindow::default_status() {
 void MWindow::stop_playback() { edit_stop_playback(); }
 
 void MWindow::update_project(int load_mode) {
+  restart_brender();
   if (theme && edl) edl->tracks->update_y_pixels(theme);
   if (gui) {
     if (gui->mainmenu) gui->mainmenu->update_toggles(0);
     gui->update(1, 1, 1, 1, 1, 1, 1);
   }
+  // The compositor's engine takes the new project whole, or the next
+  // playback would play the one loaded before.
+  if (compositor_engine && edl)
+    compositor_engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, edl, 1);
 }
-
-void MWindow::queue_index(File *file, Asset *asset) {}
-
-void MWindow::start_index_build() {}
 
 void MWindow::add_recent_load(const char *path) {
   if (gui && gui->mainmenu) gui->mainmenu->add_load(path);

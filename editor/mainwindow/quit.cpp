@@ -24,8 +24,10 @@ Quit::~Quit() { join(); }
 
 void Quit::create_objects(Save *save) { this->save = save; }
 
+// Waits for the recording window: until then nothing is being recorded.
 int Quit::record_state() { return 0; }
 
+// Waits for the render window: until then nothing is being rendered.
 int Quit::render_running() { return 0; }
 
 int Quit::save_before_quit() {

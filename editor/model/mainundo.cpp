@@ -67,7 +67,8 @@ void MainUndoStackItem::undo() {
 }
 
 void MainUndoStackItem::load_from_undo(FileXML *file, uint32_t load_flags) {
-  undo_list->edl->load_xml(nullptr, file, load_flags);
+  undo_list->edl->load_xml(undo_list->plugindb, file, load_flags);
+  if (undo_list->reloaded) undo_list->reloaded();
 }
 
 MainUndo::MainUndo(EDL *edl, Undo *undo_item, Redo *redo_item)
@@ -81,7 +82,7 @@ MainUndo::~MainUndo() { delete[] data_after; }
 
 void MainUndo::capture_state() {
   FileXML file;
-  edl->save_xml(nullptr, &file, "", 0, 0);
+  edl->save_xml(plugindb, &file, "", 0, 0);
   file.terminate_string();
   delete[] data_after;
   data_after = copy_text(file.buffer ? file.buffer : "");

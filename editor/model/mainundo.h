@@ -6,11 +6,15 @@
 
 #include <stdint.h>
 
+#include <functional>
+
+#include "base/arraylist.h"
 #include "base/linklist.h"
 
 class EDL;
 class FileXML;
 class MainUndo;
+class PluginServer;
 class Redo;
 class Undo;
 
@@ -69,6 +73,11 @@ class MainUndo {
   char *data_after;
   // Set when a step was recorded since the project was last saved.
   int session_changed;
+  // The plug-in list the snapshots are written and read with (none: the
+  // effects' titles only), and what the controller does after a snapshot
+  // was loaded back into the project (its assets' indexes are queued).
+  ArrayList<PluginServer *> *plugindb = nullptr;
+  std::function<void()> reloaded;
   // Milliseconds of a monotonic clock; tests put their own clock here.
   int64_t (*clock)();
 

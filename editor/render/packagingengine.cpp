@@ -1,6 +1,8 @@
 #include "editor/render/packagingengine.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <stdlib.h>
 #include <string.h>
 
@@ -98,9 +100,12 @@ RenderPackage *PackagingEngineDefault::get_package_single_farm(
   if (current_package == total_packages - 1) {
     result->audio_end = audio_end;
     result->video_end = video_end;
-  } else if (frames_per_second > 0x7fffff || frames_per_second < 0 ||
+  } else if (!std::isfinite(frames_per_second) || !std::isfinite(avg_frames_per_second) ||
+             frames_per_second > 0x7fffff || frames_per_second < 0 ||
              fabs(frames_per_second) < 0.001 || fabs(avg_frames_per_second) < 0.001) {
-    // No measured rates yet: packages of the planned length.
+    // No measured rates yet (or none that can be planned with: a rate
+    // that is not a finite number counts as none): packages of the
+    // planned length.
     double scaled_len = package_len > min_package_len ? package_len : min_package_len;
     result->audio_end = audio_position + Units::round(scaled_len * sample_rate);
     result->video_end = video_position + Units::round(scaled_len * frame_rate);

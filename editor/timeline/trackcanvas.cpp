@@ -27,6 +27,7 @@
 #include "editor/model/transition.h"
 #include "editor/plugins/pluginserver.h"
 #include "editor/timeline/maincursor.h"
+#include "editor/timeline/plugintoggles.h"
 #include "editor/timeline/resourcepixmap.h"
 #include "editor/timeline/resourcethread.h"
 #include "toolkit/gxpixmap.h"
@@ -377,6 +378,10 @@ void TrackCanvas::draw_transitions() {
 void TrackCanvas::draw_plugins() {
   EDL *edl = mwindow->edl;
   int counter = 0;
+  for (int i = 0; i < plugin_on_toggles.total; i++)
+    ((PluginOn *)plugin_on_toggles.values[i])->in_use = 0;
+  for (int i = 0; i < plugin_show_toggles.total; i++)
+    ((PluginShow *)plugin_show_toggles.values[i])->in_use = 0;
   if (edl->session->show_assets) {
     VFrame *bar =
         mwindow->theme ? mwindow->theme->get_image("plugin_bg_data") : nullptr;
@@ -423,7 +428,28 @@ void TrackCanvas::draw_plugins() {
 }
 
 void TrackCanvas::update_plugin_toggles(int counter, Plugin *plugin,
-                                        int64_t right, int64_t y) {}
+                                        int64_t right, int64_t y) {
+  // The switches' pictures come from the theme.
+  if (!mwindow->theme) return;
+  // The on switch at the bar's right end, the show switch left of it; the
+  // switches of earlier redraws are reused by their place in the lists.
+  int on_x = (int)(right - PluginOn::calculate_w(mwindow) - 10);
+  int show_x = on_x - PluginShow::calculate_w(mwindow) - 10;
+  if (counter < plugin_on_toggles.total) {
+    ((PluginOn *)plugin_on_toggles.values[counter])->update(on_x, (int)y, plugin);
+  } else {
+    PluginOn *toggle = new PluginOn(mwindow, on_x, (int)y, plugin);
+    add_subwindow(toggle);
+    plugin_on_toggles.append(toggle);
+  }
+  if (counter < plugin_show_toggles.total) {
+    ((PluginShow *)plugin_show_toggles.values[counter])->update(show_x, (int)y, plugin);
+  } else {
+    PluginShow *toggle = new PluginShow(mwindow, show_x, (int)y, plugin);
+    add_subwindow(toggle);
+    plugin_show_toggles.append(toggle);
+  }
+}
 
 void TrackCanvas::refresh_plugintoggles() {
   for (int i = 0; i < plugin_on_toggles.total; i++) {

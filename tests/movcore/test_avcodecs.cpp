@@ -361,7 +361,11 @@ std::vector<Bytes> ffmpeg_decode(const vztest::TempDir &dir, const std::string &
 {
   std::vector<Bytes> frames;
   std::string raw = dir.file("decoded.yuv");
-  if(!ffmpeg("-i " + vztest::shell_quote(path) + " -fps_mode passthrough -pix_fmt yuv420p -f rawvideo", raw))
+  // The samples as stored: H.264 streams say they use the full range, which
+  // ffmpeg would otherwise squeeze into the video range on the way out.
+  if(!ffmpeg("-i " + vztest::shell_quote(path) +
+             " -fps_mode passthrough -vf scale=in_range=full:out_range=full -pix_fmt yuv420p -f rawvideo",
+             raw))
     return frames;
   Bytes all;
   vztest::read_file(raw, all);

@@ -1,6 +1,7 @@
 // MPEG video decoding of streams made by ffmpeg and mpeg2enc, compared frame
 // by frame with ffmpeg's own decode of the same file.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +352,35 @@ TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   EXPECT_EQ(v->slice_decoder_count, 1);
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
   EXPECT_EQ(v->slice_decoder_count, 4);
+}
+
+// No more slice threads than the processors the process may run on: more
+// would only wait on each other.
+TEST(VideoThreads, ThreadsFollowTheAffinityMask) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "needs two processors";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; cpu++)
+    if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), taken++;
+  vztest::TempDir dir;
+  std::string path = dir.file("affinity.m2v");
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  pgstvideo_t *v = h.file->vtrack[0]->video;
+  char *y, *u, *p;
+  ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+  pgst_set_cpus(h.file, 8);
+  int read = pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0);
+  int decoders = v->slice_decoder_count;
+  sched_setaffinity(0, sizeof(saved), &saved);
+  ASSERT_EQ(read, 0);
+  EXPECT_EQ(decoders, 2);
 }
 
 // The copying read crops each frame into the caller's planes, chroma rows

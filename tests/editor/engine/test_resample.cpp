@@ -173,6 +173,23 @@ TEST_F(Resampling, RequestsAndSeeksReadTheSameSamples) {
   EXPECT_LT(worst, 2e-5);
   file.close_file();
   Garbage::delete_object(asset);
+
+  // A caller reading floats gets the float converter's samples from the
+  // file layer itself.
+  asset = new Asset(path.c_str());
+  File floats;
+  ASSERT_EQ(floats.open_file(nullptr, asset, 1, 0), 0);
+  floats.set_audio_position(0, (float)rate);
+  std::vector<float> read_floats(length);
+  for (int64_t done = 0; done < length; done += 4096) {
+    int64_t n = std::min<int64_t>(4096, length - done);
+    ASSERT_EQ(floats.read_samples(nullptr, n, rate, read_floats.data() + done), 0);
+  }
+  int64_t differing = 0;
+  for (int64_t i = 0; i < length; i++) differing += read_floats[i] != (float)out[i];
+  EXPECT_EQ(differing, 0);
+  floats.close_file();
+  Garbage::delete_object(asset);
 }
 
 // A converter over a counting source: the positions of the chunks read,

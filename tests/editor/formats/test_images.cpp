@@ -5,15 +5,21 @@
 
 #include <dirent.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <future>
 
 #include <algorithm>
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/fileio/file.h"
+#include "editor/formats/fileimages.h"
 #include "editor/formats/filelist.h"
 #include "editor/model/asset.h"
+#include "editor/model/garbage.h"
 #include "tests/editor/fileio/mediatest.h"
 
 namespace {
@@ -73,7 +79,8 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
   EXPECT_EQ(asset->format, GetParam().format);
   EXPECT_EQ(asset->width, 37);
   EXPECT_EQ(asset->height, 21);
-  EXPECT_EQ(asset->video_length, 1);
+  // Negative: the project gives a still its duration.
+  EXPECT_EQ(asset->video_length, -1);
   EXPECT_EQ(asset->layers, 1);
   std::vector<uint8_t> reference =
       mediatest::decode(path, "-f rawvideo -pix_fmt rgb24");
@@ -122,8 +129,11 @@ TEST_P(StillImages, FramesMatchFfmpegInEveryModel) {
         ASSERT_EQ(big.get_rows()[y][x * 3 + c],
                   rgb.get_rows()[y / 2][(x / 2) * 3 + c]);
 
-  file.set_video_position(1, asset->frame_rate);
-  EXPECT_NE(file.read_frame(&rgb), 0) << "a still has one frame";
+  // A still edit longer than a frame shows the one picture throughout.
+  file.set_video_position(7, asset->frame_rate);
+  VFrame later(nullptr, 37, 21, GX_RGB888, -1);
+  ASSERT_EQ(file.read_frame(&later), 0);
+  EXPECT_EQ(rgb_bytes(&later), rgb_bytes(&rgb));
   file.close_file();
   Garbage::delete_object(asset);
 }
@@ -415,6 +425,81 @@ TEST(ImageSequence, BrokenFilesAreRefused) {
     File file;
     EXPECT_NE(file.open_file(nullptr, asset, 1, 0), 0) << c.name;
     Garbage::delete_object(asset);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens ASSET for reading on another thread and waits up to ten seconds.
+// A reader stuck on a pipe is let go by opening the pipe's other end, so a
+// blocking open fails the test instead of hanging it.
+int open_with_deadline(File &file, Asset *asset, const std::string &fifo) {
+  auto result = std::async(std::launch::async,
+                           [&] { return file.open_file(nullptr, asset, 1, 0); });
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ADD_FAILURE() << "the open blocked";
+    result.wait();
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return result.get();
+}
+
+// Pipes, devices and folders are refused at once, named directly or by an
+// image list, at the open or at a later frame.
+TEST(ImageList, RefusesWhatIsNotARegularFile) {
+  mediatest::init_globals();
+  vztest::TempDir dir;
+  std::string fifo = dir.file("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  mkdir(dir.file("folder.png").c_str(), 0700);
+  VFrame picture(nullptr, 4, 4, GX_RGB888, -1);
+  memset(picture.get_data(), 0x80, picture.get_data_size());
+  Asset *still = new Asset;
+  ASSERT_EQ(FilePNG::write(dir.file("good.png").c_str(), &picture, still), 0);
+  Garbage::delete_object(still);
+
+  for (std::string bad : {fifo, std::string("/dev/zero"), dir.file("folder.png")}) {
+    SCOPED_TRACE(bad);
+    {
+      Asset *asset = new Asset(bad.c_str());
+      File file;
+      EXPECT_EQ(open_with_deadline(file, asset, fifo), FILE_NOT_FOUND);
+      Garbage::delete_object(asset);
+    }
+    for (bool first : {true, false}) {
+      std::string list = dir.file("frames.list");
+      vztest::write_file(list, "PNGLIST\n25\n4\n4\n" +
+                                   (first ? bad + "\n" : dir.file("good.png") + "\n" + bad + "\n"));
+      Asset *asset = new Asset(list.c_str());
+      File file;
+      int opened = open_with_deadline(file, asset, fifo);
+      if (first) {
+        EXPECT_NE(opened, FILE_OK);
+      } else {
+        ASSERT_EQ(opened, FILE_OK);
+        VFrame frame(nullptr, 4, 4, GX_RGB888, -1);
+        file.set_video_position(0, 25);
+        EXPECT_EQ(file.read_frame(&frame), 0);
+        auto read = std::async(std::launch::async, [&] {
+          file.set_video_position(1, 25);
+          return file.read_frame(&frame);
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+          int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+          ADD_FAILURE() << "the frame read blocked";
+          read.wait();
+          if (fd >= 0) close(fd);
+        } else {
+          EXPECT_NE(read.get(), 0);
+        }
+        file.close_file();
+      }
+      Garbage::delete_object(asset);
+    }
   }
 }
 

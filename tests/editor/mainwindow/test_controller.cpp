@@ -12,6 +12,7 @@
 #include "editor/model/plugin.h"
 #include "editor/model/pluginset.h"
 #include "editor/plugins/pluginserver.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/mainwindow/frame_fixture.h"
 #include "toolkit/gxtitle.h"
 
@@ -52,6 +53,50 @@ TEST(ControllerServices, PluginWindowsCloseWhenTheirEffectGoesOrChanges) {
   EXPECT_EQ(plugins[1]->show, 0);
   EXPECT_EQ(plugins[2]->show, 1);
   mwindow.edl = nullptr;
+}
+
+// A change of the project reaches the compositor's engine: a stopped
+// engine draws its frame again with it; a playing one takes new
+// parameters into the copy it plays without stopping, and plays a project
+// whose edits changed on with a new copy.
+TEST(ControllerServices, ProjectChangesReachTheCompositorEngine) {
+  struct Case {
+    const char *what;
+    int playing, change;
+    // What the engine's slot holds afterwards, and whether the copy being
+    // played has the change.
+    int queued, queued_change, played_copy_changed;
+  } cases[] = {
+      {"stopped, parameters", 0, CHANGE_PARAMS, TRANSPORT_CURRENT_FRAME, CHANGE_PARAMS, 0},
+      {"stopped, edits", 0, CHANGE_EDL, TRANSPORT_CURRENT_FRAME, CHANGE_EDL, 0},
+      {"playing, parameters", 1, CHANGE_PARAMS, TRANSPORT_CHANGE, CHANGE_NONE, 1},
+      {"playing, edits", 1, CHANGE_EDL, TRANSPORT_REVERSE, CHANGE_EDL, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vztest::TopEDL project;
+    Track *track = project.edl.tracks->add_audio_track(0, nullptr);
+    vztest::QueueEngine engine;
+    engine.command->get_edl()->copy_all(&project.edl);
+    engine.in_hand(c.playing ? TRANSPORT_REVERSE : TRANSPORT_STOP);
+    engine.set_playing_back(c.playing);
+    track->nudge = 480;
+    MWindow mwindow;
+    mwindow.edl = &project.edl;
+    mwindow.compositor_engine = &engine;
+    mwindow.sync_parameters(c.change);
+    mwindow.compositor_engine = nullptr;
+    mwindow.edl = nullptr;
+    EXPECT_EQ(engine.queued(), c.queued);
+    EXPECT_EQ(engine.que->command.change_type, c.queued_change);
+    EXPECT_EQ(engine.command->get_edl()->tracks->first->nudge, c.played_copy_changed ? 480 : 0);
+    // A new copy goes with a change of the edits.
+    if (c.change == CHANGE_EDL) {
+      Track *queued = engine.que->command.get_edl()->tracks->first;
+      ASSERT_TRUE(queued);
+      EXPECT_EQ(queued->nudge, 480);
+    }
+  }
 }
 
 TEST_F(MainFrame, TimeFormatChangesAreToldInTheStatusBar) {

@@ -11,6 +11,7 @@
 #include "editor/mainwindow/loadmode.h"
 #include "editor/model/assets.h"
 #include "editor/model/track.h"
+#include "tests/editor/engine/queue_engine.h"
 #include "tests/editor/mainwindow/loadsave_fixture.h"
 
 namespace {
@@ -49,8 +50,8 @@ TEST(LoadFilenames, MediaOfEachKindLandsInTracks) {
   REQUIRE_MEDIA(media);
   TestMWindow mw;
   mw.load_filenames({media.wav, media.png, media.mov}, LOADMODE_REPLACE);
-  // A still image lasts the session's still duration.
-  EXPECT_EQ(summary(mw.edl), "A: a10 | V: b10 | V: c5 | A: c5 | A: c5");
+  // Without a still-image duration in the session a still lasts one frame.
+  EXPECT_EQ(summary(mw.edl), "A: a10 | V: b1 | V: c5 | A: c5 | A: c5");
   EXPECT_TRUE(mw.edl->assets->get_asset(media.mov.c_str()));
   EXPECT_EQ(mw.status_text, "Welcome to Vizavuv.");
   // One undo step, and the project counts as changed.
@@ -123,7 +124,48 @@ TEST(LoadFilenames, OddImageSizeWarnsAndStillLoads) {
   mw.load_filenames({odd}, LOADMODE_REPLACE);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             odd + "'s resolution is 101x100.\nImages with odd dimensions may not decode properly.\n");
-  EXPECT_EQ(summary(mw.edl), "V: o10");
+  EXPECT_EQ(summary(mw.edl), "V: o1");
+}
+
+// A load hands the new project whole to the compositor's engine: the
+// render engine that played the project before is replaced, so the next
+// playback plays what was loaded.
+TEST(LoadFilenames, TheEngineTakesTheLoadedProjectWhole) {
+  Media media;
+  REQUIRE_MEDIA(media);
+  TestMWindow mw;
+  vztest::QueueEngine engine;
+  // Playback of the project before is over; the slot is empty.
+  engine.in_hand(TRANSPORT_STOP);
+  mw.compositor_engine = &engine;
+  mw.load_filenames({media.wav}, LOADMODE_REPLACE);
+  mw.compositor_engine = nullptr;
+  EXPECT_EQ(engine.queued(), TRANSPORT_CURRENT_FRAME);
+  EXPECT_EQ(engine.que->command.change_type, CHANGE_ALL);
+  EXPECT_EQ(summary(engine.que->command.get_edl()), "A: a10");
+}
+
+TEST(LoadFilenames, StillImageTakesTheSessionDuration) {
+  VZ_REQUIRE_PROGRAM("convert");
+  TempDir dir;
+  std::string png = dir.file("s.png");
+  ASSERT_EQ(run_command("convert -size 8x6 xc:green " + shell_quote(png)), 0);
+  struct Case {
+    int use_duration;
+    float seconds;
+    const char *tracks;
+  };
+  // The duration applies only while its switch is on; one project frame
+  // otherwise, whatever the duration says.
+  const Case cases[] = {{1, 2.0f, "V: s20"}, {1, 0.5f, "V: s5"}, {0, 2.0f, "V: s1"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tracks);
+    TestMWindow mw;
+    mw.edl->session->si_useduration = c.use_duration;
+    mw.edl->session->si_duration = c.seconds;
+    mw.load_filenames({png}, LOADMODE_REPLACE);
+    EXPECT_EQ(summary(mw.edl), c.tracks);
+  }
 }
 
 TEST(LoadFilenames, NewResourcesOnlyLeavesTracksAndIndexesTheFile) {

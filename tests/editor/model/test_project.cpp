@@ -484,6 +484,23 @@ TEST(MainUndo, UndoRedoAndMergingOfRapidPushes) {
   EXPECT_EQ(project.save(), two);
 }
 
+// Every snapshot read back into the project, by undo or redo, is handed
+// to the controller once it is in, with the project as it now is.
+TEST(MainUndo, ReloadedProjectsAreHandedOn) {
+  TopEDL project;
+  MainUndo history(&project.edl);
+  history.clock = fake_clock;
+  std::vector<int> tracks_seen;
+  history.reloaded = [&] { tracks_seen.push_back(project.edl.tracks->total_audio_tracks()); };
+  fake_now = 5000;
+  project.edl.tracks->add_audio_track(0, nullptr);
+  history.update_undo("add track", LOAD_ALL);
+  EXPECT_TRUE(tracks_seen.empty()) << "recording a step reloads nothing";
+  history.undo();
+  history.redo();
+  EXPECT_EQ(tracks_seen, (std::vector<int>{0, 1}));
+}
+
 // A broken project file gives a partial project, never a crash.
 TEST(ProjectXml, BrokenProjectsLoadWithoutCrashing) {
   const char *broken[] = {

@@ -709,7 +709,9 @@ TEST_F(CanvasMouse, RightClickOpensTheMenuOfWhatIsUnderIt) {
     conf->plugins = 1;
     conf->autos[AUTOMATION_FADE] = 1;
     track(0)->expand_view = 1;
-    effect = mwindow.insert_effect("Gain", nullptr, track(0), nullptr, 0, 10,
+    // Long enough that its show and on switches, at its right end, leave
+    // the points clicked below free.
+    effect = mwindow.insert_effect("Gain", nullptr, track(0), nullptr, 0, 20,
                                    PLUGIN_TYPE_EFFECT);
     effect_key = effect->keyframes->insert_auto(8 * RATE);
     transition = track(1)->edits->first->next->insert_transition("Crossfade");

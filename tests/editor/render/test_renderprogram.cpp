@@ -1,0 +1,156 @@
+// The program itself under a private X server: File > Render... (its key,
+// Shift+R) opens the render dialog on the settings kept from the last
+// render, OK renders the loaded movie to a file that ffprobe reads as the
+// project, and the editor quits cleanly afterwards.
+#include <gtest/gtest.h>
+// After the test framework: X's macros clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/gxhash.h"
+#include "editor/fileio/file.h"
+#include "editor/mainwindow/loadmode.h"
+#include "tests/editor/mainwindow/program_driver.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using vztest::run_command;
+using vztest::shell_quote;
+
+std::string probe(const std::string &path, const std::string &entries) {
+  std::string out;
+  run_command("ffprobe -v error -count_frames " + entries + " -of default=nw=1:nk=1 " +
+                  shell_quote(path) + " 2>/dev/null",
+              &out);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir home;
+  std::string movie = home.file("source.mov"), output = home.file("rendered.mov");
+  ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
+                           "testsrc=size=64x48:rate=25 -f lavfi -i sine=r=48000 -t 2 "
+                           "-c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov " +
+                           shell_quote(movie)));
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  {
+    // The render settings the dialog opens with, as a render before left
+    // them: raw RGB and twos in QuickTime, the whole project, nothing
+    // pasted back.
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("USE_TIPWINDOW", 0);
+    // The new project's format: the movie's.
+    settings.update("FRAMERATE", 25.0);
+    settings.update("OUTPUTW", 64);
+    settings.update("OUTPUTH", 48);
+    settings.update("SAMPLERATE", 48000);
+    settings.update("ACHANNELS", 2);
+    settings.update("RENDER_PATH", output.c_str());
+    settings.update("RENDER_FORMAT", FILE_MOV);
+    settings.update("RENDER_AUDIO", 1);
+    settings.update("RENDER_VIDEO", 1);
+    settings.update("RENDER_VIDEO_CODEC", "raw ");
+    settings.update("RENDER_AUDIO_CODEC", "twos");
+    settings.update("RENDER_BITS", 16);
+    settings.update("RENDER_STRATEGY", 0);
+    settings.update("RENDER_RANGE_TYPE", 1);
+    settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
+    ASSERT_EQ(0, settings.save());
+  }
+  std::string log = home.file("log");
+  pid_t pid = progdriver::start_program({movie}, home.path(), server.display(), log);
+  ASSERT_GE(pid, 0);
+  Window window = progdriver::find_window(display, "Vizavuv", 60);
+  ASSERT_TRUE(window) << "no main window";
+  std::string backup;
+  for (int i = 0; i < 600 && !vztest::read_file(home.file(".razoz/backup.xml"), backup); i++)
+    usleep(50000);
+  ASSERT_FALSE(backup.empty()) << "the movie was not loaded";
+
+  const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
+  Window dialog = 0;
+  for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                             " 400 300 sleep 0.2 key shift+r"));
+    dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
+  }
+  ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
+  // Cancelled, the dialog writes nothing; asked again, it opens again.
+  for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
+       attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(dialog) +
+                             " 200 20 sleep 0.2 key Escape"));
+    for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Render", 0.05); i++)
+      usleep(50000);
+  }
+  ASSERT_FALSE(progdriver::find_window(display, "Vizavuv: Render", 0.1)) << "Escape left it open";
+  EXPECT_NE(access(output.c_str(), F_OK), 0) << "a cancelled dialog rendered";
+  dialog = 0;
+  for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                             " 400 300 sleep 0.2 key shift+r"));
+    dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
+  }
+  ASSERT_TRUE(dialog) << "the dialog did not open a second time";
+  // Asked while it is open, the one dialog is raised: no second one and no
+  // "Already rendering".
+  ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                           " 400 300 sleep 0.2 key shift+r"));
+  EXPECT_FALSE(progdriver::find_window(display, "Vizavuv: Error", 1));
+  {
+    std::string listed;
+    run_command(xdotool + "search --name '^Vizavuv: Render$'", &listed);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+  }
+  // OK: Return in the dialog.
+  for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
+       attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(dialog) +
+                             " 200 20 sleep 0.2 key Return"));
+    for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Render", 0.05); i++)
+      usleep(50000);
+  }
+  // The movie is complete once ffprobe finds every frame in it.
+  std::string frames;
+  for (int i = 0; i < 600 && frames != "50"; i++) {
+    usleep(100000);
+    frames = probe(output, "-select_streams v -show_entries stream=nb_read_frames");
+  }
+  EXPECT_EQ(frames, "50");
+  EXPECT_EQ(probe(output, "-show_entries stream=codec_type"), "video\naudio");
+  EXPECT_EQ(probe(output, "-select_streams v -show_entries stream=width,height"), "64\n48");
+  EXPECT_EQ(probe(output, "-select_streams a -show_entries stream=sample_rate,channels"),
+            "48000\n2");
+  EXPECT_NEAR(atof(probe(output, "-show_entries format=duration").c_str()), 2.0, 1e-6);
+
+  progdriver::send_close(display, window);
+  Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+  ASSERT_TRUE(question);
+  int x, y;
+  Window child;
+  XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
+  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " +
+                           std::to_string(y) + " sleep 0.2 key n"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+  std::string printed;
+  vztest::read_file(log, printed);
+  EXPECT_EQ(printed.find("Error rendering data"), std::string::npos) << printed;
+  XCloseDisplay(display);
+}
+
+}  // namespace
