@@ -19,6 +19,9 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
+#include "editor/preferences/newproject.h"
+#include "editor/preferences/preferencesthread.h"
+#include "editor/preferences/setformat.h"
 #include "toolkit/gxlistboxitem.h"
 #include "toolkit/gxrecentlist.h"
 #include "toolkit/gxwindowbase.h"
@@ -346,7 +349,9 @@ MainMenu::~MainMenu() { delete recent_load; }
 void MainMenu::create_objects() {
   MainSession *session = mwindow->session;
   add_menu(filemenu = new GX_Menu(_("File")));
-  filemenu->add_item(new_project = new MainMenuPending(mwindow, _("New..."), "n", 'n', 0));
+  New *new_item = new New(mwindow);
+  new_item->create_objects();
+  filemenu->add_item(new_project = new_item);
   Load *load_files = new Load(mwindow, this);
   load_files->create_objects();
   filemenu->add_item(load_file = load_files);
@@ -397,9 +402,10 @@ void MainMenu::create_objects() {
   add_rows(mwindow, trackmenu, ROWS(track_rows));
 
   add_menu(settingsmenu = new GX_Menu(_("Settings")));
-  settingsmenu->add_item(new MainMenuPending(mwindow, _("Format..."), "Shift-F", 'F', 1));
-  settingsmenu->add_item(
-      new MainMenuPending(mwindow, _("Preferences..."), "Shift+P", 'P', 1));
+  settingsmenu->add_item(new SetFormat(mwindow));
+  PreferencesMenuitem *preferences = new PreferencesMenuitem(mwindow);
+  settingsmenu->add_item(preferences);
+  mwindow->preferences_thread = preferences->thread;
   settingsmenu->add_item(labels_follow_edits = new MainMenuCommand(
                              mwindow, _("Edit labels"), nullptr, 0, 0, 0,
                              [](MWindow *mwindow, MainMenuCommand *item) {

@@ -458,6 +458,9 @@ class MWindow : public Thread, public IndexerHost {
   LevelWindow *lwindow = nullptr;
   // ---- end of the transport ----
 
+  // The preferences window's thread, made with its Settings menu item.
+  class PreferencesThread *preferences_thread = nullptr;
+
   GX_Synchronous *playback_3d;
   SigHandler *sighandler;
   MainError *mainerror;

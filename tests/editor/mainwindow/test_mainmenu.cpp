@@ -69,9 +69,10 @@ struct MenuProject {
         return m->menu_popup->menu_items.values[i];
     return nullptr;
   }
-  // The dialogs of Load, Save and Export EDL run on threads of their own
-  // that the key test does not drive: a counting item with the same text and key
-  // stands in for each until the fixture ends.
+  // The dialogs of Load, Save, Export EDL, Render, New, Format and
+  // Preferences run on threads of their own that the key test does not
+  // drive: a counting item with the same text and key stands in for each
+  // until the fixture ends.
   MainMenuPending *stand_in(const char *menu_title, const char *text) {
     GX_MenuPopup *popup = menu_titled(menu_title)->menu_popup;
     for (int i = 0; i < popup->menu_items.total; i++) {
@@ -256,6 +257,9 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
     f.stand_in("File", "Save");
     f.stand_in("File", "Export EDL...");
     f.stand_in("File", "Render...");
+    f.stand_in("File", "New...");
+    f.stand_in("Settings", "Format...");
+    f.stand_in("Settings", "Preferences...");
     f.gui->show_window();
     f.gui->flush();
     return 0;
