@@ -65,6 +65,7 @@ if(MODE STREQUAL "archive")
   string(APPEND text "extern \"C\" {\nunsigned char ${SYMBOL}[] = {\n${bytes}\n};\n"
          "extern const long ${SYMBOL}_size = ${total};\n}\n")
 else()
+  string(APPEND text "extern \"C\" {\n")
   foreach(picture ${pictures})
     get_filename_component(name "${picture}" NAME_WE)
     file(READ "${picture}" png HEX)
@@ -74,6 +75,7 @@ else()
     hex_to_c("${length_hex}${png}" bytes)
     string(APPEND text "unsigned char ${SYMBOL}_${name}[] = {\n${bytes}\n};\n")
   endforeach()
+  string(APPEND text "}\n")
 endif()
 
 # An unchanged source is left alone so that nothing is rebuilt for it.

@@ -99,5 +99,11 @@ function(vz_compiled_pictures target)
             -DPICTURES=${_list} -P ${CMAKE_SOURCE_DIR}/cmake/PackPictures.cmake
     DEPENDS ${_pngs} ${CMAKE_SOURCE_DIR}/cmake/PackPictures.cmake
     COMMENT "Packing the pictures of ${A_SYMBOL}" VERBATIM)
+  # The target may belong to another folder, whose build sees the rule only
+  # through a target of this one.
+  add_custom_target(${A_SYMBOL}_pictures DEPENDS ${_cpp})
+  add_dependencies(${target} ${A_SYMBOL}_pictures)
+  get_target_property(_target_dir ${target} SOURCE_DIR)
+  set_source_files_properties(${_cpp} DIRECTORY ${_target_dir} PROPERTIES GENERATED TRUE)
   target_sources(${target} PRIVATE ${_cpp})
 endfunction()
