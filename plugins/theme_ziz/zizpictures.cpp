@@ -167,7 +167,11 @@ const char *const single_names[] = {
     "record_icon",  "cwindow_active", "cwindow_inactive", "clip_icon",
     "title_bg_data", "plugin_bg_data", "timebar_brender", "resource32",
     "resource64",   "resource128",   "resource256",      "resource512",
-    "resource1024", "mode_max"};
+    "resource1024", "mode_max",
+    // The overlay-mode icons in the theme's look, in place of the
+    // program's own.
+    "mode_normal", "mode_replace", "mode_add", "mode_subtract", "mode_multiply",
+    "mode_divide"};
 
 const char *const keyframe_files[6] = {"keyframe.png",       "pankeyframe.png",
                                        "modekeyframe.png",   "maskkeyframe.png",
@@ -296,7 +300,9 @@ class Loader {
     std::string path = file ? file : std::string(name) + ".png";
     unsigned char *blob = checked_blob(path.c_str(), what(name).c_str());
     if (!blob) {
-      missing.push_back({name ? name : "", nullptr, field, 1});
+      // A picture the program registered itself stays.
+      if (!name || !theme->get_image_set_object(name))
+        missing.push_back({name ? name : "", nullptr, field, 1});
       return;
     }
     VFrame *frame = new VFrame;
