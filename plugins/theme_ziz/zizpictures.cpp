@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,14 +195,19 @@ class Loader {
   }
 
   ~Loader() {
-    for (auto &set : plates)
-      for (VFrame *frame : set) delete frame;
+    for (auto &decoded : backgrounds) delete decoded.second;
   }
 
   void load() {
+    // Backgrounds are decoded once however many kinds share them.
     for (int kind = 0; kind < PLATE_KINDS; kind++)
-      for (int i = 0; i < plate_sets[kind].states; i++)
-        plates[kind].push_back(decode(plate_sets[kind].files[i]));
+      for (int i = 0; i < plate_sets[kind].states; i++) {
+        const char *file = plate_sets[kind].files[i];
+        auto decoded = backgrounds.find(file);
+        if (decoded == backgrounds.end())
+          decoded = backgrounds.emplace(file, decode(file)).first;
+        plates[kind].push_back(decoded->second);
+      }
     for (const Composed &c : composed) compose(c);
     for (const Whole &w : whole_sets) whole(w);
     for (const char *name : single_names) single(name, nullptr);
@@ -359,6 +365,7 @@ class Loader {
 
   Theme *theme;
   unsigned char *end;
+  std::map<std::string, VFrame *> backgrounds;
   std::vector<VFrame *> plates[PLATE_KINDS];
   std::vector<Missing> missing;
 };
