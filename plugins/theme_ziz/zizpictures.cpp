@@ -205,7 +205,7 @@ class Loader {
         const char *file = plate_sets[kind].files[i];
         auto decoded = backgrounds.find(file);
         if (decoded == backgrounds.end())
-          decoded = backgrounds.emplace(file, decode(file)).first;
+          decoded = backgrounds.emplace(file, decode(file, "every picture drawn on it")).first;
         plates[kind].push_back(decoded->second);
       }
     for (const Composed &c : composed) compose(c);
@@ -236,9 +236,10 @@ class Loader {
     return blob;
   }
 
-  // FILE decoded into a frame the caller owns, or null.
-  VFrame *decode(const char *file) {
-    unsigned char *blob = checked_blob(file, "every picture drawn on it");
+  // FILE decoded into a frame the caller owns, or null; WHAT names what
+  // falls back when it does not decode.
+  VFrame *decode(const char *file, const std::string &what) {
+    unsigned char *blob = checked_blob(file, what.c_str());
     if (!blob) return nullptr;
     VFrame *frame = new VFrame;
     frame->read_png(blob, end - blob);
@@ -287,7 +288,7 @@ class Loader {
     VFrame *frames[5] = {};
     bool complete = true;
     for (int i = 0; i < w.states; i++) {
-      frames[i] = decode(w.files[i]);
+      frames[i] = decode(w.files[i], what(w.name));
       complete = complete && frames[i];
     }
     if (!complete) {

@@ -260,13 +260,16 @@ TEST(ZIZThemeArchive, APictureThatDoesNotDecodeFallsBackWithOneMessage) {
     std::vector<const char *> fallen;
     std::vector<const char *> kept;
   } cases[] = {
-      {"a glyph's header", "g_play.png", 4 + 16, {0xff, 0xff, 0xff, 0xff}, {"play"}, {"stop", "pause"}},
-      {"a glyph's length past the end", "g_cut.png", 0, {0x7f, 0xff, 0xff, 0xff}, {"cut"}, {"copy"}},
+      {"a glyph's header", "g_play.png", 4 + 16, {0xff, 0xff, 0xff, 0xff}, {"play"},
+       {"stop", "pause"}},
+      {"a glyph's length past the end", "g_cut.png", 0, {0x7f, 0xff, 0xff, 0xff}, {"cut"},
+       {"copy"}},
       {"a background every patch is drawn on", "patch_up.png", 4, {0, 0, 0, 0, 0, 0, 0, 0},
        {"playpatch_data", "mutepatch_data", "plugin_on"}, {"cut", "rewind"}},
       {"a background buttons and toggles share", "plate_up.png", 4, {0, 0, 0, 0},
        {"cut", "arrow", "close_tip"}, {"rewind", "new_ok_images"}},
-      {"a single picture", "resource64.png", 4 + 12, {'J', 'U', 'N', 'K'}, {"resource64"}, {"resource32"}},
+      {"a single picture", "resource64.png", 4 + 12, {'J', 'U', 'N', 'K'}, {"resource64"},
+       {"resource32"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
