@@ -72,3 +72,38 @@ function(vz_plugin name)
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ".plugin"
     LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY})
 endfunction()
+
+# Pictures drawn as SVG: each source is rendered to PNG with librsvg's
+# rsvg-convert at build time and the PNGs are compiled into TARGET, packed
+# as one picture archive (MODE archive) or as single pictures (MODE blobs);
+# see cmake/PackPictures.cmake for the symbols.
+#   vz_compiled_pictures(plugin_theme_ziz SYMBOL ziz_archive MODE archive SOURCES a.svg b.svg)
+function(vz_compiled_pictures target)
+  cmake_parse_arguments(A "" "SYMBOL;MODE" "SOURCES" ${ARGN})
+  find_program(VZ_RSVG_CONVERT rsvg-convert REQUIRED)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${A_SYMBOL}_pictures)
+  file(MAKE_DIRECTORY ${_dir})
+  set(_pngs)
+  foreach(_svg ${A_SOURCES})
+    get_filename_component(_name ${_svg} NAME_WE)
+    set(_png ${_dir}/${_name}.png)
+    add_custom_command(OUTPUT ${_png}
+      COMMAND ${VZ_RSVG_CONVERT} --format=png --output=${_png} ${_svg}
+      DEPENDS ${_svg} VERBATIM)
+    list(APPEND _pngs ${_png})
+  endforeach()
+  string(REPLACE ";" "|" _list "${_pngs}")
+  set(_cpp ${CMAKE_CURRENT_BINARY_DIR}/${A_SYMBOL}.cpp)
+  add_custom_command(OUTPUT ${_cpp}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_cpp} -DSYMBOL=${A_SYMBOL} -DMODE=${A_MODE}
+            -DPICTURES=${_list} -P ${CMAKE_SOURCE_DIR}/cmake/PackPictures.cmake
+    DEPENDS ${_pngs} ${CMAKE_SOURCE_DIR}/cmake/PackPictures.cmake
+    COMMENT "Packing the pictures of ${A_SYMBOL}" VERBATIM)
+  # The target may belong to another folder, whose build sees the rule only
+  # through a target of this one.
+  add_custom_target(${A_SYMBOL}_pictures DEPENDS ${_cpp})
+  add_dependencies(${target} ${A_SYMBOL}_pictures)
+  get_target_property(_target_dir ${target} SOURCE_DIR)
+  set_source_files_properties(${_cpp} DIRECTORY ${_target_dir} PROPERTIES GENERATED TRUE)
+  target_sources(${target} PRIVATE ${_cpp})
+endfunction()

@@ -2,11 +2,7 @@
 
 #include <libintl.h>
 
-#include <mutex>
-#include <vector>
-
 #include "base/vframe.h"
-#include "colormodels/colormodels.h"
 #include "editor/mainwindow/themeimages.h"
 #include "toolkit/gxprogress.h"
 #include "toolkit/gxresources.h"
@@ -38,26 +34,4 @@ void SplashGUI::create_objects() {
   unlock_window();
 }
 
-unsigned char *SplashGUI::splash_png() {
-  static std::vector<unsigned char> blob;
-  static std::once_flag made;
-  std::call_once(made, [] {
-    const int w = 440, h = 200;
-    VFrame frame(0, w, h, GX_RGB888, -1);
-    // Olive bands brightening towards the top, with a darker rule where
-    // the text and the progress bar sit.
-    for (int y = 0; y < h; y++) {
-      for (int x = 0; x < w; x++) {
-        unsigned char *p = frame.get_rows()[y] + x * 3;
-        int shade = 0x40 * y / h;
-        bool band = (y / 12) % 2 == 0 && y < h - 60;
-        p[0] = 0xc8 - shade - (band ? 8 : 0);
-        p[1] = 0xc8 - shade - (band ? 8 : 0);
-        p[2] = 0x98 - shade / 2 - (band ? 8 : 0);
-        if (y == h - 58) p[0] = p[1] = p[2] = 0x50;
-      }
-    }
-    blob = encode_png_blob(&frame);
-  });
-  return blob.data();
-}
+unsigned char *SplashGUI::splash_png() { return vz_picture_splash; }

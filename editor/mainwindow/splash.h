@@ -16,7 +16,7 @@ class SplashGUI : public GX_Window {
   ~SplashGUI() override;
 
   void create_objects();
-  // The compiled-in picture, a PNG blob (made once).
+  // The compiled-in picture, a PNG blob.
   static unsigned char *splash_png();
 
   VFrame *bg;

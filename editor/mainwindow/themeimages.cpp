@@ -121,22 +121,4 @@ unsigned char *overlay_mode_archive() {
   return archive.data();
 }
 
-unsigned char *about_picture_png() {
-  static std::vector<unsigned char> blob;
-  static std::once_flag made;
-  std::call_once(made, [] {
-    const int w = 369, h = 421;
-    VFrame frame(0, w, h, GX_RGBA8888, -1);
-    // A vertical wash from the window colour into a darker olive.
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        unsigned char *p = frame.get_rows()[y] + x * 4;
-        p[0] = 0xb4 - y * 0x40 / h;
-        p[1] = 0xb4 - y * 0x40 / h;
-        p[2] = 0x87 - y * 0x30 / h;
-        p[3] = 0xff;
-      }
-    blob = encode_png_blob(&frame);
-  });
-  return blob.data();
-}
+unsigned char *about_picture_png() { return vz_picture_about; }

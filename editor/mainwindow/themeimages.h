@@ -1,5 +1,7 @@
 // The pictures the program draws itself: the six overlay-mode icons packed
-// as a picture archive the toolkit theme reads, and the About picture.
+// as a picture archive the toolkit theme reads; and the pictures drawn as
+// SVG in images/ and compiled in as PNG blobs: the splash and the About
+// picture.
 #ifndef EDITOR_MAINWINDOW_THEMEIMAGES_H
 #define EDITOR_MAINWINDOW_THEMEIMAGES_H
 
@@ -20,7 +22,12 @@ std::vector<unsigned char> pack_picture_archive(
 
 // The program's archive of overlay-mode icons, made once.
 unsigned char *overlay_mode_archive();
-// The About picture as a PNG blob, made once.
+// The About picture as a PNG blob.
 unsigned char *about_picture_png();
+
+extern "C" {
+extern unsigned char vz_picture_splash[];
+extern unsigned char vz_picture_about[];
+}
 
 #endif

@@ -1,156 +1,19 @@
-// The "Z.I.Z." theme: flat olive pictures drawn in code, and layouts that
-// follow the window size. Every picture name and picture field the windows
-// ask for is filled.
-#include <string.h>
-
-#include <iterator>
-
-#include "base/vframe.h"
-#include "colormodels/colormodels.h"
+// The "Z.I.Z." theme: pictures drawn as SVG and compiled in as a picture
+// archive (zizpictures.cpp), and layouts that follow the window size. Every
+// picture name and picture field the windows ask for is filled.
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/plugins/pluginclient.h"
+#include "plugins/theme_ziz/zizpictures.h"
 #include "toolkit/gxresources.h"
 #include "toolkit/gxwindowbase.h"
 
-namespace {
-
-// Colours of the states of a button or toggle: up, highlighted, on, down,
-// on and highlighted.
-const int state_colors[] = {0xa8a878, 0xc4c494, 0x7c7c50, 0x686840, 0x909064};
-
-VFrame *tile(int w, int h, int color, int mark) {
-  VFrame *frame = new VFrame(0, w, h, GX_RGBA8888, -1);
-  for (int y = 0; y < h; y++) {
-    unsigned char *row = frame->get_rows()[y];
-    for (int x = 0; x < w; x++) {
-      bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-      // A small mark in the middle tells the pictures apart.
-      bool dot = mark && x >= w / 2 - 2 && x <= w / 2 + 1 &&
-                 y >= h / 2 - 2 && y <= h / 2 + 1;
-      int c = edge ? 0x404028 : dot ? mark : color;
-      row[x * 4 + 0] = c >> 16;
-      row[x * 4 + 1] = (c >> 8) & 0xff;
-      row[x * 4 + 2] = c & 0xff;
-      row[x * 4 + 3] = 0xff;
-    }
-  }
-  return frame;
-}
-
-struct SetName {
-  const char *name;
-  int states;
-  int w, h;
-};
-
-const char *const single_images[] = {
-    "mwindow_icon", "cwindow_icon", "vwindow_icon", "awindow_icon",
-    "record_icon", "cwindow_active", "cwindow_inactive", "clip_icon",
-    "title_bg_data", "plugin_bg_data", "timebar_brender", "resource32",
-    "resource64", "resource128", "resource256", "resource512",
-    "resource1024", "mode_max"};
-
-const SetName named_sets[] = {
-    {"mode_popup", 3, 40, 20},
-    {"playpatch_data", 5, 16, 16},
-    {"recordpatch_data", 5, 16, 16},
-    {"gangpatch_data", 5, 16, 16},
-    {"drawpatch_data", 5, 16, 16},
-    {"mutepatch_data", 5, 16, 16},
-    {"expandpatch_data", 5, 16, 16},
-    {"rewind", 3, 28, 24},    {"fastrev", 3, 28, 24},
-    {"reverse", 3, 28, 24},   {"framerev", 3, 28, 24},
-    {"pause", 3, 28, 24},     {"stop", 3, 28, 24},
-    {"framefwd", 3, 28, 24},  {"play", 3, 28, 24},
-    {"fastfwd", 3, 28, 24},   {"end", 3, 28, 24},
-    {"record", 3, 28, 24},    {"recframe", 3, 28, 24},
-    {"stoprec", 3, 28, 24},
-    {"arrow", 5, 24, 24},     {"ibeam", 5, 24, 24},
-    {"autokeyframe", 5, 24, 24}, {"locklabels", 5, 24, 24},
-    {"inbutton", 3, 24, 24},  {"outbutton", 3, 24, 24},
-    {"goto", 3, 24, 24},      {"toclip", 3, 24, 24},
-    {"cut", 3, 24, 24},       {"copy", 3, 24, 24},
-    {"paste", 3, 24, 24},     {"undo", 3, 24, 24},
-    {"redo", 3, 24, 24},      {"labelbutton", 3, 24, 24},
-    {"prevlabel", 3, 24, 24}, {"nextlabel", 3, 24, 24},
-    {"fit", 3, 24, 24},       {"fitautos", 3, 24, 24},
-    {"meters", 5, 24, 24},
-    {"protect", 5, 24, 24},   {"magnify", 5, 24, 24},
-    {"mask", 5, 24, 24},      {"camera", 5, 24, 24},
-    {"projector", 5, 24, 24}, {"crop", 5, 24, 24},
-    {"eyedrop", 5, 24, 24},   {"tool", 5, 24, 24},
-    {"titlesafe", 5, 24, 24},
-    {"left_justify", 3, 24, 24},   {"center_justify", 3, 24, 24},
-    {"right_justify", 3, 24, 24},  {"top_justify", 3, 24, 24},
-    {"middle_justify", 3, 24, 24}, {"bottom_justify", 3, 24, 24},
-    {"zoombar_menu", 3, 40, 20},   {"zoombar_tumbler", 4, 16, 20},
-    {"plugin_show", 5, 16, 16},    {"plugin_on", 5, 16, 16},
-    {"swap_extents", 3, 24, 24},   {"wrench", 3, 24, 24},
-    {"magnify_button", 3, 24, 24}, {"channel", 3, 24, 24},
-    {"new_ok_images", 3, 60, 28},  {"new_cancel_images", 3, 60, 28},
-    {"category_button", 3, 100, 24},
-    {"category_button_checked", 3, 100, 24},
-    {"close_tip", 3, 24, 24},      {"prev_tip", 3, 24, 24},
-    {"next_tip", 3, 24, 24},
-};
-
-}  // namespace
-
 class ZIZTheme : public Theme {
  public:
-  // A picture set of STATES frames under NAME (unnamed when null).
-  VFrame **new_set(const char *name, int states, int w, int h, int mark) {
-    VFrame *f[5];
-    for (int i = 0; i < 5; i++)
-      f[i] = i < states ? tile(w, h, state_colors[i], mark) : nullptr;
-    VFrame **set = nullptr;
-    switch (states) {
-      case 3: set = new_image_set_images(name ? name : "", 3, f[0], f[1], f[2]); break;
-      case 4: set = new_image_set_images(name ? name : "", 4, f[0], f[1], f[2], f[3]); break;
-      default: set = new_image_set_images(name ? name : "", 5, f[0], f[1], f[2], f[3], f[4]);
-    }
-    return set;
-  }
-
-  VFrame *new_single(const char *name, int w, int h, int color) {
-    VFrame *frame = tile(w, h, color, 0);
-    new_image_set_images(name, 1, frame);
-    return frame;
-  }
-
   void initialize() override {
-    int mark = 0x202010;
-    for (const char *name : single_images) {
-      bool resource = !strncmp(name, "resource", 8);
-      new_single(name, resource ? 64 : 16, resource ? 32 : 16, 0x989868);
-    }
-    for (const SetName &s : named_sets) new_set(s.name, s.states, s.w, s.h, mark);
-
-    statusbar_cancel_data = new_set(nullptr, 3, 24, 20, mark);
-    VFrame ***edit_sets[] = {&append_data, &insert_data,     &overwrite_data,
-                             &splice_data, &lift_data,       &extract_data,
-                             &transition_data, &presentation_data,
-                             &awindow_append_data, &awindow_paste_data,
-                             &awindow_view_data, &awindow_info_data,
-                             &awindow_newfolder_data, &awindow_renamefolder_data,
-                             &awindow_deletefolder_data, &awindow_deletedisk_data,
-                             &awindow_deleteproject_data,
-                             &awindow_redrawindex_data, &reset_data,
-                             &reset_translation_data, &dc_offset_data};
-    for (VFrame ***set : edit_sets) *set = new_set(nullptr, 3, 24, 24, mark);
-    in_point_data = new_set(nullptr, 5, 16, 16, 0x40a040);
-    out_point_data = new_set(nullptr, 5, 16, 16, 0xa04040);
-    label_toggle_data = new_set(nullptr, 5, 16, 16, 0x4040a0);
-    edithandle_data = new_set(nullptr, 3, 8, 16, mark);
-    edithandle2_data = new_set(nullptr, 3, 8, 16, mark);
-    timebar_range_picture = new_single("", 64, 20, 0x8c8c5c);
-    for (VFrame *&picture : keyframe_pictures)
-      picture = new_single("", 11, 11, 0xe0e060);
-    channel_position_picture = new_single("", 100, 100, 0x989868);
-
+    ziz_load_pictures(this, ziz_archive, ziz_archive_size);
     recordgui_fixed_color = 0x000000;
     recordgui_variable_color = 0x0000a0;
     title_font = MEDIUMFONT;
