@@ -6,7 +6,7 @@
 
 #include "editor/devices/audioinconfig.h"
 #include "editor/devices/playbackconfig.h"
-#include "editor/fileio/bitspopup.h"
+#include "editor/filegui/bitspopup.h"
 #include "editor/preferences/preferencesthread.h"
 #include "editor/preferences/prefswidgets.h"
 #include "toolkit/gxlistboxitem.h"

@@ -6,7 +6,7 @@
 
 #include "base/filesystem.h"
 #include "base/units.h"
-#include "editor/fileio/browsebutton.h"
+#include "editor/filegui/browsebutton.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"

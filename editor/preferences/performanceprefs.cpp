@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/preferences.h"

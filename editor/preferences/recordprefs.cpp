@@ -7,7 +7,7 @@
 
 #include "editor/devices/audioinconfig.h"
 #include "editor/devices/videoinconfig.h"
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/edl.h"

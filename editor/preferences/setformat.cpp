@@ -217,10 +217,6 @@ void SetFormatThread::apply_changes() {
 
   // Playback starts over with the new format.
   mwindow->sync_parameters(CHANGE_ALL);
-  if (PlaybackEngine *engine = mwindow->cwindow_engine())
-    if (engine->que)
-      engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, edl, 1, 0,
-                                0);
 }
 
 SetFormat::SetFormat(MWindow *mwindow)

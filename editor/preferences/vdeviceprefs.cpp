@@ -5,7 +5,7 @@
 
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videoinconfig.h"
-#include "editor/fileio/formattools.h"
+#include "editor/filegui/formattools.h"
 #include "editor/preferences/preferencesthread.h"
 #include "editor/preferences/prefswidgets.h"
 #include "toolkit/gxtitle.h"
