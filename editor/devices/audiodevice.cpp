@@ -8,8 +8,11 @@
 #include "base/sema.h"
 #include "base/timer.h"
 #include "editor/devices/audioalsa.h"
+#include "editor/devices/audiodvb.h"
+#include "editor/devices/audioesound.h"
 #include "editor/devices/audioinconfig.h"
 #include "editor/devices/audiomorv.h"
+#include "editor/devices/audiooss.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videoinconfig.h"
 
@@ -30,15 +33,15 @@ struct AudioDriverEntry {
 };
 
 const AudioDriverEntry audio_drivers[] = {
-    {AUDIO_OSS, "OSS", 0, 0},
-    {AUDIO_OSS_ENVY24, "OSS Envy24", 0, 0},
-    {AUDIO_ESOUND, "ESound", 0, 0},
+    {AUDIO_OSS, "OSS", make_driver<AudioOSS>, 1},
+    {AUDIO_OSS_ENVY24, "OSS Envy24", make_driver<AudioOSS>, 1},
+    {AUDIO_ESOUND, "ESound", make_driver<AudioESound>, 1},
     {AUDIO_NAS, "NAS", 0, 1},
     {AUDIO_ALSA, "ALSA", make_driver<AudioALSA>, 1},
     {AUDIO_1394, "RAW 1394", 0, 0},
     {AUDIO_DV1394, "DV 1394", 0, 0},
     {AUDIO_IEC61883, "IEC 61883", 0, 0},
-    {AUDIO_DVB, "DVB", 0, 0},
+    {AUDIO_DVB, "DVB", make_driver<AudioDVB>, 1},
     {AUDIO_MORV, "", make_driver<AudioMorv>, 1},
 };
 

@@ -13,8 +13,11 @@
 #include "base/timer.h"
 #include "editor/devices/audioalsa.h"
 #include "editor/devices/audiodevice.h"
+#include "editor/devices/audiodvb.h"
+#include "editor/devices/audioesound.h"
 #include "editor/devices/audiolowlevel.h"
 #include "editor/devices/audiomorv.h"
+#include "editor/devices/audiooss.h"
 #include "editor/devices/playbackconfig.h"
 
 namespace {
@@ -266,11 +269,11 @@ TEST(AudioDevices, DriversByNumber) {
   } cases[] = {
       {AUDIO_ALSA, "alsa", ""},
       {AUDIO_MORV, "morv", ""},
-      {AUDIO_OSS, "", "the OSS driver is not available"},
-      {AUDIO_OSS_ENVY24, "", "the OSS Envy24 driver is not available"},
-      {AUDIO_ESOUND, "", "the ESound driver is not available"},
+      {AUDIO_OSS, "oss", ""},
+      {AUDIO_OSS_ENVY24, "oss", ""},
+      {AUDIO_ESOUND, "esound", ""},
       {AUDIO_DV1394, "", "the DV 1394 driver is not available"},
-      {AUDIO_DVB, "", "the DVB driver is not available"},
+      {AUDIO_DVB, "dvb", ""},
       {AUDIO_NAS, "", ""},
       {42, "", ""},
   };
@@ -286,6 +289,9 @@ TEST(AudioDevices, DriversByNumber) {
               !strcmp(c.kind, "alsa"));
     EXPECT_EQ(dynamic_cast<AudioMorv *>(slot) != nullptr,
               !strcmp(c.kind, "morv"));
+    EXPECT_EQ(dynamic_cast<AudioOSS *>(slot) != nullptr, !strcmp(c.kind, "oss"));
+    EXPECT_EQ(dynamic_cast<AudioESound *>(slot) != nullptr, !strcmp(c.kind, "esound"));
+    EXPECT_EQ(dynamic_cast<AudioDVB *>(slot) != nullptr, !strcmp(c.kind, "dvb"));
     if (*c.message) {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     } else {

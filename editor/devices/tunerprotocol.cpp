@@ -1,0 +1,51 @@
+#include "editor/devices/tunerprotocol.h"
+
+#include <errno.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+int tuner_write_all(int fd, const void *data, int size) {
+  const char *p = (const char *)data;
+  int done = 0;
+  while (done < size) {
+    ssize_t result = send(fd, p + done, size - done, MSG_NOSIGNAL);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return 1;
+    done += result;
+  }
+  return 0;
+}
+
+int tuner_read_all(int fd, void *data, int size) {
+  char *p = (char *)data;
+  int done = 0;
+  while (done < size) {
+    ssize_t result = read(fd, p + done, size - done);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return 1;
+    done += result;
+  }
+  return 0;
+}
+
+int tuner_write_word(int fd, int64_t value) {
+  unsigned char bytes[8];
+  tuner_encode(value, bytes);
+  return tuner_write_all(fd, bytes, 8);
+}
+
+int tuner_read_word(int fd, int64_t *value) {
+  unsigned char bytes[8];
+  if (tuner_read_all(fd, bytes, 8)) return 1;
+  *value = tuner_decode(bytes);
+  return 0;
+}
+
+void tuner_set_timeout(int fd, int seconds) {
+  timeval limit;
+  limit.tv_sec = seconds;
+  limit.tv_usec = 0;
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+}
