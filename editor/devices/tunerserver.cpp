@@ -26,6 +26,7 @@ TunerServer::TunerServer() {
   channel = table = audio_pid = video_pid = device_number = 0;
   data_buffer = 0;
   data_buffer_size = 0;
+  read_timeout = TUNER_READ_TIMEOUT;
 }
 
 TunerServer::~TunerServer() { delete[] data_buffer; }
@@ -34,6 +35,18 @@ int TunerServer::open_tuner() { return 1; }
 int TunerServer::close_tuner() { return 1; }
 int TunerServer::get_signal_strength(int *, int *) { return 1; }
 int TunerServer::read_data(unsigned char *, int) { return 0; }
+
+int TunerServer::serve_request(int fd,
+                               const std::vector<std::string> &allowed) {
+  int64_t request = 0;
+  tuner_set_timeout(fd, TUNER_READ_TIMEOUT);
+  if (tuner_read_word(fd, &request) || request != TUNER_SERVICE_REQUEST)
+    return 1;
+  DVBTune tuner;
+  tuner.allowed_peers = allowed;
+  tuner.main_loop(fd);
+  return 0;
+}
 
 bool TunerServer::peer_allowed(int fd,
                                const std::vector<std::string> &allowed) {
@@ -47,14 +60,19 @@ bool TunerServer::peer_allowed(int fd,
     return !getsockname(fd, (sockaddr *)&self, &self_length) &&
            self.ss_family == AF_UNIX;
   }
+  return address_allowed(address, allowed);
+}
+
+bool TunerServer::address_allowed(const sockaddr_storage &address,
+                                  const std::vector<std::string> &allowed) {
   char text[INET6_ADDRSTRLEN] = "";
   if (address.ss_family == AF_UNIX) return true;
   if (address.ss_family == AF_INET) {
-    in_addr a = ((sockaddr_in *)&address)->sin_addr;
+    in_addr a = ((const sockaddr_in *)&address)->sin_addr;
     if ((ntohl(a.s_addr) >> 24) == 127) return true;
     inet_ntop(AF_INET, &a, text, sizeof(text));
   } else if (address.ss_family == AF_INET6) {
-    in6_addr a = ((sockaddr_in6 *)&address)->sin6_addr;
+    in6_addr a = ((const sockaddr_in6 *)&address)->sin6_addr;
     if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
     if (IN6_IS_ADDR_V4MAPPED(&a)) {
       if (a.s6_addr[12] == 127) return true;
@@ -76,8 +94,9 @@ int TunerServer::main_loop(int fd) {
     tuner_write_word(fd, 1);
     return 1;
   }
-  // A client silent for this long loses the service.
-  tuner_set_timeout(fd, TUNER_READ_TIMEOUT);
+  // Nothing but replies goes out on this connection, and a client that
+  // stays silent does not hold the tuner.
+  tuner_set_timeout(fd, read_timeout);
   int done = tuner_write_word(fd, 0);
   busy = 1;
   while (!done) {

@@ -4,6 +4,8 @@
 #ifndef EDITOR_DEVICES_TUNERSERVER_H
 #define EDITOR_DEVICES_TUNERSERVER_H
 
+#include <sys/socket.h>
+
 #include <string>
 #include <vector>
 
@@ -27,8 +29,15 @@ class TunerServer {
   // fails; returns close_tuner's result. A busy tuner or a peer that is not
   // allowed is answered 1 and left at once.
   int main_loop(int fd);
+  // What a node does with a connection whose first word asks for the
+  // tuner service: serves it with a fresh DVBTune. 1 when the first word
+  // is another request (left unread past that word) or did not arrive.
+  static int serve_request(int fd, const std::vector<std::string> &allowed);
   // True for a local socket, a loopback address or an address in ALLOWED.
   static bool peer_allowed(int fd, const std::vector<std::string> &allowed);
+  // The same for a peer's address.
+  static bool address_allowed(const struct sockaddr_storage &address,
+                              const std::vector<std::string> &allowed);
 
   int get_channel() { return channel; }
   int get_table() { return table; }
@@ -38,6 +47,9 @@ class TunerServer {
 
   // Numeric addresses of remote peers that may use the tuner.
   std::vector<std::string> allowed_peers;
+  // Seconds a read on the connection may wait: a client silent for longer
+  // loses the service.
+  int read_timeout;
   int busy;
   int channel;
   int table;
