@@ -10,6 +10,7 @@
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
+#include "editor/devices/vdevicedvb.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
@@ -125,8 +126,9 @@ VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
 
 VDeviceBase *VideoDevice::new_device_base(int driver) {
   if (driver == CAPTURE_SCREEN) return new VDeviceX11(this, nullptr);
-  // Video4Linux, Buz, IEEE 1394 and DVB capture have no driver in this
-  // build: the device takes them and delivers no frames.
+  if (driver == CAPTURE_DVB) return new VDeviceDVB(this);
+  // Video4Linux, Buz and IEEE 1394 capture have no driver in this build:
+  // the device takes them and delivers no frames.
   return nullptr;
 }
 

@@ -838,6 +838,64 @@ TEST(ProgramSound, AFreshHomePlaysThroughAlsa) {
   EXPECT_FALSE(editor.mapped_window({"Vizavuv: Errors"}));
 }
 
+// The OSS driver chosen in the settings, on the OSS emulation of the ALSA
+// library (preloaded as its wrapper does): the tone reaches the ALSA file
+// device that stands for the emulated "/dev/dsp".
+TEST(ProgramSound, PlaysThroughOss) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("sox");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  std::string library;
+  if (run_command("dpkg -L alsa-oss 2>/dev/null | grep '/libaoss.so$'", &library) != 0)
+    GTEST_SKIP() << "no OSS emulation";
+  while (!library.empty() && library.back() == '\n') library.pop_back();
+  vztest::TempDir dir;
+  std::string played = dir.file("played.wav"), config = dir.file("asound.conf");
+  vztest::write_file(config,
+                     "</usr/share/alsa/alsa.conf>\n"
+                     "pcm.dsp0 { type file slave.pcm \"null\" file \"" +
+                         played + "\" format \"wav\" }\n");
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  vztest::TempDir media;
+  ASSERT_TRUE(make_sine(media.file("tone.wav"), 1, "-ac 2"));
+  // Only the program gets the emulation; the sanitizers' runtime of the
+  // test build must not insist on coming first.
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0:detect_leaks=0").c_str(), 1);
+  setenv("LD_PRELOAD", library.c_str(), 1);
+  Editor editor;
+  bool started = editor.start(1600, 1000, {media.file("tone.wav")}, {{"AUDIO_OUT_DRIVER_0", 0}});
+  unsetenv("LD_PRELOAD");
+  setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  if (!started) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(wait_for([&] { return !read_text(editor.backup_path()).empty(); }, 60));
+  Rect main = editor.geometry(editor.main);
+  editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
+             std::to_string(main.y + main.h / 2) + " key space");
+  struct stat info;
+  long size = -1;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        if (stat(played.c_str(), &info)) return false;
+        bool steady = info.st_size == size && size > 48000 * 4 / 2;
+        size = info.st_size;
+        usleep(200000);
+        return steady;
+      },
+      60))
+      << editor.printed();
+  std::string stats;
+  ASSERT_EQ(run_command("sox " + shell_quote(played) + " -n remix 1 stat 2>&1", &stats), 0);
+  size_t at = stats.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << stats;
+  EXPECT_NEAR(atof(stats.c_str() + at + 18), 440, 20) << stats;
+  at = stats.find("RMS     amplitude:");
+  ASSERT_NE(at, std::string::npos) << stats;
+  EXPECT_GT(atof(stats.c_str() + at + 18), 0.05) << stats;
+  EXPECT_EQ(editor.printed().find("AudioOSS::open_output"), std::string::npos) << editor.printed();
+  EXPECT_FALSE(editor.mapped_window({"Vizavuv: Errors"}));
+}
+
 // Every play that cannot open the audio device fails the same way: the
 // user is told the first time only (the console keeps the device's own
 // message each time).
@@ -889,7 +947,7 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
                         shell_quote(movie)),
             0);
   Editor editor;
-  // Settings that chose the OSS driver.
+  // Settings that chose the OSS driver, whose device this machine lacks.
   if (!editor.start(1600, 1000, {movie}, {{"AUDIO_OUT_DRIVER_0", 0}})) GTEST_SKIP() << "no Xvfb";
   Window errors = 0;
   ASSERT_TRUE(wait_for([&] { return (errors = editor.mapped_window({"Vizavuv: Errors"})) != 0; },
@@ -904,13 +962,17 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
             std::string::npos)
       << editor.printed();
 
-  // Playing without the driver: the message, two lines, joins the list.
+  // Playing on an OSS device that is not there: the message, two lines,
+  // joins the list.
   Rect main = editor.geometry(editor.main);
   editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
              std::to_string(main.y + main.h / 2) + " key space");
-  ASSERT_TRUE(wait_for([&] { return error_lines(editor, errors) == 3; }, 30));
-  EXPECT_EQ(count_of(editor.printed(), "The OSS driver is not available.\nPlayback goes on "
-                                       "without sound"),
+  int lines_seen = 0;
+  ASSERT_TRUE(wait_for([&] { return (lines_seen = error_lines(editor, errors)) == 3; }, 30))
+      << lines_seen << editor.printed();
+  EXPECT_EQ(count_of(editor.printed(),
+                     "The OSS device \"/dev/dsp\" couldn't be opened: No such "
+                     "file or directory.\nPlayback goes on without sound"),
             1)
       << editor.printed();
 
