@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/gxhash.h"
+#include "editor/devices/tunerserver.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/model/preferences.h"
@@ -134,16 +135,20 @@ int RenderFarmClient::main_loop() {
       close(fd);
       return 1;
     }
+    bool allowed = true;
     if (peer.ss_family == AF_INET) {
       char text[INET_ADDRSTRLEN] = "";
       inet_ntop(AF_INET, &((struct sockaddr_in *)&peer)->sin_addr, text,
                 sizeof(text));
-      if (!master_allowed(text))
+      allowed = master_allowed(text);
+      if (!allowed)
         fprintf(stderr,
                 "RenderFarmClient::main_loop: master %s is not allowed\n",
                 text);
     }
-    // The job protocol is not served yet.
+    // A connection that asks for the tuner service is served here; the job
+    // protocol is not served yet.
+    if (allowed) TunerServer::serve_request(connection, allowed_masters);
     close(connection);
   }
   close(fd);

@@ -17,6 +17,8 @@
 #include "editor/devices/tunerprotocol.h"
 #include "editor/devices/tunerserver.h"
 #include "editor/devices/videoinconfig.h"
+#include "editor/render/renderfarmclient.h"
+#include "base/gxhash.h"
 #include "mpegstream/libpgst.h"
 #include "tests/support/testsupport.h"
 
@@ -151,6 +153,33 @@ TEST(DVBTuner, ServiceAnswersOpenFailed) {
             std::string::npos)
       << printed;
   EXPECT_NE(printed.find("TunerServerThread::run: connection closed\n"),
+            std::string::npos)
+      << printed;
+}
+
+// A render-farm node hands a connection that asks for the tuner to the
+// tuner service.
+TEST(DVBTuner, RenderFarmNodeServesTheTuner) {
+  GX_Hash defaults;
+  RenderFarmClient node(0, nullptr, 0, "/nonexistent/rc");
+  node.load_defaults(&defaults);
+  node.max_connections = 1;
+  testing::internal::CaptureStdout();
+  std::thread loop([&] { node.main_loop(); });
+  // The node publishes its port once it listens.
+  for (int i = 0; i < 1000 && !node.bound_port; i++) usleep(10000);
+  ASSERT_NE(node.bound_port, 0);
+  VideoInConfig config = tuner_at(node.bound_port);
+  DeviceDVBInput input(nullptr, &config);
+  input.retry_delay_ms = 0;
+  unsigned char data[188];
+  EXPECT_EQ(input.read_stream(data, sizeof(data)), 0);
+  loop.join();
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("TunerServerThread::run audio_pid=0x0"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("DeviceDVBInput::reopen_tuner: open failed\n"),
             std::string::npos)
       << printed;
 }
