@@ -8,20 +8,27 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/gxhash.h"
+#include "editor/devices/esoundclient.h"
+#include "editor/devices/playbackconfig.h"
 #include "editor/windows/cplayback.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
@@ -894,6 +901,102 @@ TEST(ProgramSound, PlaysThroughOss) {
   EXPECT_GT(atof(stats.c_str() + at + 18), 0.05) << stats;
   EXPECT_EQ(editor.printed().find("AudioOSS::open_output"), std::string::npos) << editor.printed();
   EXPECT_FALSE(editor.mapped_window({"Vizavuv: Errors"}));
+}
+
+// SIZE bytes from FD; false when the connection ended first.
+bool read_fully(int fd, void *data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd, (char *)data + done, size - done);
+    if (got <= 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+// The ESound driver chosen in the settings with the default server: the
+// program opens a 16-bit stereo play stream named after itself on a
+// stand-in server at the default port of the loopback and sends it sound.
+TEST(ProgramSound, PlaysToAnESoundServer) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  if (access("/tmp/.esd/socket", F_OK) == 0) GTEST_SKIP() << "a sound server runs here";
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  struct sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(16001);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener, (struct sockaddr *)&address, sizeof(address)) || listen(listener, 8)) {
+    close(listener);
+    GTEST_SKIP() << "the default sound server port is taken";
+  }
+  std::atomic<int> stream_format{-1};
+  std::atomic<long> sound_bytes{0};
+  std::atomic<bool> stop{false};
+  // Accepts every key; answers the latency query; counts a stream's sound.
+  std::thread server([&] {
+    std::vector<std::thread> clients;
+    while (!stop) {
+      struct pollfd ready = {listener, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      int fd = accept(listener, nullptr, nullptr);
+      if (fd < 0) continue;
+      clients.emplace_back([&, fd] {
+        auto word = [&](int32_t *v) { return read_fully(fd, v, 4); };
+        int32_t request = 0, v = 0;
+        char skip[ESOUND_NAME_LENGTH];
+        if (!word(&request) || !read_fully(fd, skip, ESOUND_KEY_LENGTH) || !word(&v)) {
+          close(fd);
+          return;
+        }
+        int32_t ok = 1;
+        EXPECT_EQ(write(fd, &ok, 4), 4);
+        if (word(&request) && request == ESOUND_PROTO_LATENCY) {
+          int32_t latency = 1024;
+          EXPECT_EQ(write(fd, &latency, 4), 4);
+        } else if (request == ESOUND_PROTO_STREAM_PLAY && word(&v)) {
+          stream_format = v;
+          int32_t rate;
+          if (word(&rate) && read_fully(fd, skip, sizeof(skip))) {
+            char data[4096];
+            ssize_t got;
+            while ((got = read(fd, data, sizeof(data))) > 0) sound_bytes += got;
+          }
+        }
+        char rest[256];
+        while (read(fd, rest, sizeof(rest)) > 0) {
+        }
+        close(fd);
+      });
+    }
+    for (std::thread &t : clients) t.join();
+  });
+  vztest::TempDir media;
+  ASSERT_TRUE(make_sine(media.file("tone.wav"), 1, "-ac 2"));
+  bool started = false;
+  {
+    Editor editor;
+    if (editor.start(1600, 1000, {media.file("tone.wav")},
+                     {{"AUDIO_OUT_DRIVER_0", AUDIO_ESOUND}, {"ESOUND_OUT_PORT_0", 0}})) {
+      started = true;
+      EXPECT_TRUE(wait_for([&] { return !read_text(editor.backup_path()).empty(); }, 60));
+      Rect main = editor.geometry(editor.main);
+      editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
+                 std::to_string(main.y + main.h / 2) + " key space");
+      // Most of a second of 16-bit stereo at 48000 Hz.
+      EXPECT_TRUE(wait_for([&] { return sound_bytes > 48000 * 4 / 2; }, 60))
+          << stream_format << " " << sound_bytes << editor.printed();
+      EXPECT_EQ(stream_format, 0x1021);
+      EXPECT_EQ(editor.printed().find("AudioESound::open_output: open failed"), std::string::npos)
+          << editor.printed();
+    }
+  }
+  stop = true;
+  server.join();
+  close(listener);
+  if (!started) GTEST_SKIP() << "no Xvfb";
 }
 
 // Every play that cannot open the audio device fails the same way: the
