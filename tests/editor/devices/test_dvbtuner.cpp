@@ -157,6 +157,39 @@ TEST(DVBTuner, ServiceAnswersOpenFailed) {
       << printed;
 }
 
+// What the service sends is its replies and nothing between them: taken,
+// the open's failure, the signal query's three words, and an empty data
+// reply, then the end of the connection.
+TEST(DVBTuner, ServiceSendsOnlyReplies) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::string commands =
+      unhex(std::string(kClientWords) + "0000000000000001" +
+            "0000000000000002" + "0000000000000010" + "0000000000000004");
+  ASSERT_EQ(write(pair[1], commands.data(), commands.size()),
+            (ssize_t)commands.size());
+  testing::internal::CaptureStdout();
+  std::thread node([&] {
+    EXPECT_EQ(TunerServer::serve_request(pair[0], {}), 0);
+    close(pair[0]);
+  });
+  std::string replies;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(pair[1], buffer, sizeof(buffer))) > 0)
+    replies.append(buffer, got);
+  node.join();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(hex(replies),
+            "0000000000000000"
+            "0000000000000001"
+            "0000000000000000"
+            "0000000000000000"
+            "0000000000000000"
+            "0000000000000000");
+  close(pair[1]);
+}
+
 // A render-farm node hands a connection that asks for the tuner to the
 // tuner service.
 TEST(DVBTuner, RenderFarmNodeServesTheTuner) {
