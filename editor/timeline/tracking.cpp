@@ -73,7 +73,8 @@ int Tracking::get_pixel(double position) {
 void Tracking::update_meters(int64_t position) {
   PlaybackEngine *engine = get_playback_engine();
   if (!engine) return;
-  double output_levels[TRACKING_CHANNELS];
+  // Channels the engine does not meter show silence.
+  double output_levels[TRACKING_CHANNELS] = {0};
   if (!engine->get_output_levels(output_levels, position)) return;
   module_levels.total = 0;
   engine->get_module_levels(&module_levels, position);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vztest {
@@ -39,6 +42,17 @@ bool read_file(const std::string &path, std::string &data);
 bool read_file(const std::string &path, std::vector<uint8_t> &data);
 bool write_file(const std::string &path, const void *data, size_t size);
 bool write_file(const std::string &path, const std::string &data);
+
+// Polls PRED every 5 ms for at most TIMEOUT_MS: true once it holds. Tests
+// wait for the event they need this way, never for a fixed time.
+inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
 
 // The folder of the source tree (for fixtures kept in the repository).
 std::string source_dir();
