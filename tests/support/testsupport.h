@@ -4,6 +4,7 @@
 #define VZ_TESTS_SUPPORT_TESTSUPPORT_H
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -57,8 +58,16 @@ inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 5000)
 // The folder of the source tree (for fixtures kept in the repository).
 std::string source_dir();
 
+// In a child just forked by a test, before it execs: the kernel sends the
+// child SIGNAL when the test process ends, however it ends (a crash, an
+// abort, a time-out's kill), so no server or program outlives its test. A
+// parent that is already gone ends the child at once. The signal follows the
+// forking thread, so children are forked from the test's main thread.
+void end_with_parent(pid_t parent, int signal);
+
 // A private Xvfb server for tests that need a particular depth or extension
-// set. start() returns false when Xvfb is missing or fails to come up.
+// set. start() returns false when Xvfb is missing or fails to come up. The
+// server ends with the object, or with the test process at the latest.
 class XvfbServer {
  public:
   XvfbServer() = default;
