@@ -27,9 +27,12 @@ xvfb_pid=""
 ctest_pid=""
 run_tmp=""
 cleanup() {
+  # Every step runs, whatever has already gone (a Ctrl-C reaches the X
+  # server too).
+  set +e
   [ -n "$ctest_pid" ] && kill -TERM -- "-$ctest_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
+  wait 2>/dev/null
   [ -n "$run_tmp" ] && rm -rf "$run_tmp"
   return 0
 }
