@@ -39,7 +39,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vztest-run.XXXXXX")
+# No dot in the name: some checks read a name's extension from its last dot.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vztest-run-XXXXXX")
 export TMPDIR="$run_tmp"
 
 # One X server for the whole run; tests that need another depth or extension
