@@ -199,6 +199,13 @@ void RenderFarmServerThread::give_back(const char *why) {
 
 void RenderFarmServerThread::serve(int socket) {
   socket_fd = socket;
+  serve_requests();
+  // The node learns at once that its session is over.
+  close(socket_fd);
+  socket_fd = -1;
+}
+
+void RenderFarmServerThread::serve_requests() {
   uint8_t command[8];
   FarmWire::put64(command, FARM_COMMAND_PACKAGES);
   if (FarmWire::write_full(socket_fd, command, sizeof(command))) {

@@ -95,6 +95,7 @@ class RenderFarmServerThread : public Thread {
   int given_back;
 
  private:
+  void serve_requests();
   int send(const std::vector<uint8_t> &bytes);
   void give_back(const char *why);
 };
