@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +50,15 @@ struct Node {
   int port = 0;
   pid_t pid = -1;
 
-  bool start() {
+  // SETTINGS go into the node's defaults file first.
+  bool start(const std::vector<std::pair<std::string, std::string>> &settings = {}) {
     log = home.file("node.log");
+    if (!settings.empty()) {
+      mkdir(home.file(".razoz").c_str(), 0755);
+      GX_Hash rc(home.file(".razoz/Vizavuv_rc").c_str());
+      for (auto &setting : settings) rc.update(setting.first.c_str(), setting.second.c_str());
+      if (rc.save()) return false;
+    }
     for (int attempt = 0; attempt < 5; attempt++) {
       port = free_port();
       pid = fork();
@@ -735,6 +743,35 @@ TEST(RenderFarmWire, PositionsBeyondTheWireAreRefused) {
 TEST(RenderFarmWire, ALocalSocketPathTooLongIsRefused) {
   std::string path = "/tmp/" + std::string(200, 'x');
   EXPECT_EQ(RenderFarmServerThread::open_client(path.c_str(), 0), -1);
+}
+
+
+// A master the node's list does not name is turned away at accept, before
+// any request; the node listens on its bind address only.
+TEST(RenderFarmNode, RefusesMastersNotAllowedAndListensOnlyOnItsAddress) {
+  Node node;
+  ASSERT_TRUE(node.start({{"RENDERFARM_ALLOWED_MASTERS", "10.0.0.1"}})) << node.printed();
+  {
+    Peer master(Peer::connect_to(node.port));
+    ASSERT_GE(master.fd, 0);
+    master.send(command_packages);
+    EXPECT_TRUE(master.closed());
+    EXPECT_TRUE(master.read(1, 100).empty());
+  }
+  std::string printed;
+  for (int i = 0; i < 600 && printed.find("not allowed") == std::string::npos; i++) {
+    usleep(20000);
+    printed = node.printed();
+  }
+  EXPECT_NE(printed.find("master 127.0.0.1 is not allowed"), std::string::npos) << printed;
+  // Another loopback address reaches no listener.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(node.port);
+  inet_pton(AF_INET, "127.0.0.2", &addr.sin_addr);
+  EXPECT_NE(connect(fd, (struct sockaddr *)&addr, sizeof(addr)), 0);
+  close(fd);
 }
 
 }  // namespace
