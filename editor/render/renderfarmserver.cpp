@@ -242,7 +242,14 @@ void RenderFarmServerThread::serve_requests() {
         if (!*server->result_return)
           package = server->packages->get_package(frames_per_second, number,
                                                   server->use_local_rate);
-        if (package && FarmWire::encode_package(package, reply, error)) {
+        // The node writes into the background render's map only when the
+        // master keeps one.
+        RenderPackage sent;
+        if (package) {
+          sent = *package;
+          sent.use_brender = server->brender ? 1 : 0;
+        }
+        if (package && FarmWire::encode_package(&sent, reply, error)) {
           fprintf(stderr, "RenderFarmServerThread::run: %s\n", error.c_str());
           server->set_result(1);
           server->packages->return_package(package);
