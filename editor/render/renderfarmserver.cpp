@@ -104,7 +104,8 @@ RenderFarmServerThread::RenderFarmServerThread(ArrayList<PluginServer *> *plugin
       current(nullptr),
       frames_per_second(0),
       handed_out(0),
-      given_back(0) {}
+      given_back(0),
+      current_progress(0) {}
 
 RenderFarmServerThread::~RenderFarmServerThread() {
   join();
@@ -195,6 +196,11 @@ void RenderFarmServerThread::give_back(const char *why) {
   server->packages->return_package(current);
   current = nullptr;
   given_back++;
+  // Its progress is counted again when the package is rendered again.
+  server->total_return_lock->lock("RenderFarmServerThread::give_back");
+  *server->total_return -= current_progress;
+  server->total_return_lock->unlock();
+  current_progress = 0;
 }
 
 void RenderFarmServerThread::serve(int socket) {
@@ -236,6 +242,7 @@ void RenderFarmServerThread::serve_requests() {
       case FARM_REQUEST_PACKAGE: {
         // Asking again means the last package is finished.
         current = nullptr;
+        current_progress = 0;
         frames_per_second = FarmWire::decode_rate(FarmWire::get32(payload.data()));
         RenderPackage *package = nullptr;
         // A failed job hands out nothing more.
@@ -268,6 +275,7 @@ void RenderFarmServerThread::serve_requests() {
         server->total_return_lock->lock("RenderFarmServerThread::set_progress");
         *server->total_return += FarmWire::get32(payload.data());
         server->total_return_lock->unlock();
+        current_progress += FarmWire::get32(payload.data());
         break;
       case FARM_REQUEST_SET_RESULT:
         // The node's renderer failed: the job fails as it would here.

@@ -93,6 +93,8 @@ class RenderFarmServerThread : public Thread {
   // Packages handed to this node and packages given back from it.
   int handed_out;
   int given_back;
+  // Progress the node reported for its current package.
+  int64_t current_progress;
 
  private:
   void serve_requests();

@@ -676,6 +676,9 @@ TEST_F(RenderFarm, TheMasterAnswersANodeByteForByte) {
     connection.pair[0] = -1;
     EXPECT_EQ(node.read(8), command_packages);
     take_package(node);
+    // Progress of the lost package leaves the job's total with it.
+    int64_t before = total;
+    node.send(std::vector<uint8_t>{5, 0, 0, 0, 4} + be32(1000));
     node.send(request.bytes);
     shutdown(node.fd, SHUT_WR);
     EXPECT_TRUE(node.closed());
@@ -683,6 +686,7 @@ TEST_F(RenderFarm, TheMasterAnswersANodeByteForByte) {
     connection.serving = std::thread([] {});
     // The package held is handed out again.
     EXPECT_EQ(dispatcher.returned_packages(), 1);
+    EXPECT_EQ(total, before);
   }
 
   // A node's failure fails the job, which every node then reads back.
