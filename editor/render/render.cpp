@@ -494,6 +494,8 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
       printf("Render::render: starting render farm\n");
     farm_server = new RenderFarmServer(plugindb, dispatcher, preferences, 1, &result,
                                        &total_rendered, counter_lock, asset, copy, nullptr);
+    // A cancel here stops the nodes at their next frame.
+    farm_server->is_cancelled = [this] { return is_cancelled(); };
     if (farm_server->start_clients()) {
       result = 1;
       if (mwindow)

@@ -94,6 +94,12 @@ void RenderFarmServer::set_result(int value) {
   if (value && result_return) result_return->compare_exchange_strong(expected, value);
 }
 
+int RenderFarmServer::get_result() {
+  int result = result_return ? (int)*result_return : 0;
+  if (!result && is_cancelled && is_cancelled()) result = 1;
+  return result;
+}
+
 RenderFarmServerThread::RenderFarmServerThread(ArrayList<PluginServer *> *plugindb,
                                                RenderFarmServer *server, int number)
     : Thread(1, 0, 0),
@@ -246,7 +252,7 @@ void RenderFarmServerThread::serve_requests() {
         frames_per_second = FarmWire::decode_rate(FarmWire::get32(payload.data()));
         RenderPackage *package = nullptr;
         // A failed job hands out nothing more.
-        if (!*server->result_return)
+        if (!server->get_result())
           package = server->packages->get_package(frames_per_second, number,
                                                   server->use_local_rate);
         // The node writes into the background render's map only when the
@@ -283,7 +289,7 @@ void RenderFarmServerThread::serve_requests() {
         server->set_result(payload[0]);
         break;
       case FARM_REQUEST_GET_RESULT:
-        reply.push_back((uint8_t)*server->result_return);
+        reply.push_back((uint8_t)server->get_result());
         break;
       case FARM_REQUEST_DONE:
         current = nullptr;

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ class RenderFarmServer {
   void wait_clients();
   // Stores a failure while the job's result is still 0.
   void set_result(int value);
+  // The job's result as the nodes see it: a cancelled job has failed.
+  int get_result();
 
   ArrayList<PluginServer *> *plugindb;
   PackageDispatcher *packages;
@@ -55,6 +58,8 @@ class RenderFarmServer {
   Asset *default_asset;
   EDL *edl;
   BRender *brender;
+  // Set by the owner of the job: 1 once the user cancelled it.
+  std::function<int()> is_cancelled;
   Mutex *client_lock;
   std::vector<RenderFarmServerThread *> clients;
   // Packages given back by the nodes that ended so far.

@@ -689,6 +689,22 @@ TEST_F(RenderFarm, TheMasterAnswersANodeByteForByte) {
     EXPECT_EQ(total, before);
   }
 
+  // A cancelled job fails for the nodes: they stop and get nothing more.
+  {
+    server.is_cancelled = [] { return 1; };
+    Connection connection(&server);
+    Peer node(connection.pair[0]);
+    connection.pair[0] = -1;
+    EXPECT_EQ(node.read(8), command_packages);
+    node.send({7, 0, 0, 0, 0});
+    EXPECT_EQ(node.read(1), std::vector<uint8_t>{1});
+    node.send({4, 0, 0, 0, 4, 0, 0, 0, 0});
+    EXPECT_EQ(node.read(4), be32(0));
+    node.send({8, 0, 0, 0, 0});
+    EXPECT_TRUE(node.closed());
+    server.is_cancelled = nullptr;
+    EXPECT_EQ(result, 0);
+  }
   // A node's failure fails the job, which every node then reads back.
   {
     Connection connection(&server);
