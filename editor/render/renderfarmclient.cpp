@@ -8,12 +8,14 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/gxhash.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/model/preferences.h"
+#include "editor/render/renderfarmclientthread.h"
 
 RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
                                    int nice_value, const char *config_path)
@@ -65,6 +67,11 @@ bool RenderFarmClient::master_allowed(const std::string &address) const {
   for (const std::string &allowed : allowed_masters)
     if (allowed == address) return true;
   return false;
+}
+
+void RenderFarmClient::reap_connections(int wait_all) {
+  while (waitpid(-1, nullptr, wait_all ? 0 : WNOHANG) > 0) {
+  }
 }
 
 int RenderFarmClient::main_loop() {
@@ -124,6 +131,8 @@ int RenderFarmClient::main_loop() {
     getsockname(fd, (struct sockaddr *)&addr, &len);
     bound_port = ntohs(addr.sin_port);
   }
+  printf("RenderFarmClient::main_loop: client started\n");
+  fflush(stdout);
   for (int served = 0; max_connections < 0 || served < max_connections;
        served++) {
     struct sockaddr_storage peer = {};
@@ -138,14 +147,36 @@ int RenderFarmClient::main_loop() {
       char text[INET_ADDRSTRLEN] = "";
       inet_ntop(AF_INET, &((struct sockaddr_in *)&peer)->sin_addr, text,
                 sizeof(text));
-      if (!master_allowed(text))
+      if (!master_allowed(text)) {
         fprintf(stderr,
                 "RenderFarmClient::main_loop: master %s is not allowed\n",
                 text);
+        close(connection);
+        reap_connections(0);
+        continue;
+      }
     }
-    // The job protocol is not served yet.
+    // Each connection is served in a process of its own, so a job shares
+    // no memory with this one or with another job.
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fd);
+      int failed;
+      {
+        RenderFarmClientThread thread(plugin_scan->plugindb, connection);
+        failed = thread.serve();
+      }
+      fflush(stdout);
+      fflush(stderr);
+      _exit(failed);
+    }
+    if (pid < 0) perror("RenderFarmClient::main_loop: fork");
     close(connection);
+    reap_connections(0);
   }
+  reap_connections(1);
   close(fd);
   return 0;
 }
