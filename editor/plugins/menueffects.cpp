@@ -121,7 +121,7 @@ int MenuEffectThread::render_packet(MWindow *mwindow, Preferences *preferences, 
     return 1;
   }
   if (mwindow && mwindow->sighandler) mwindow->sighandler->push_file(&file);
-  IndexFile::delete_index(preferences, result);
+  if (preferences) IndexFile::delete_index(preferences, result);
   array->start_plugins(mwindow, edl, master, keyframe, packet.start, packet.end, &file,
                        preferences);
   int run_error = array->run_plugins();
