@@ -243,6 +243,9 @@ void MenuEffectThread::run() {
         instance.set_keyframe(&keyframe);
         instance.set_prompt(prompt);
         instance.open_plugin(0, mwindow->preferences, edl, nullptr, -1);
+        // The run's parameters start as the effect's last used ones: its
+        // window reads them from the keyframe it edits.
+        instance.save_data(&keyframe);
         instance.get_parameters(total_start, total_end, 1);
         instance.show_gui();
         result = prompt->run_window();
