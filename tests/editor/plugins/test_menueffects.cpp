@@ -29,6 +29,7 @@
 #include "editor/render/render.h"
 #include "tests/editor/model/edl_fixture.h"
 #include "tests/editor/plugins/ladspa_fixture.h"
+#include "tests/editor/plugins/plugins_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -231,6 +232,67 @@ TEST_F(MenuEffectRun, AFileThatWillNotOpenIsReportedAndNothingRuns) {
                                             packet, output, result),
             1);
   EXPECT_EQ(array.total, 0);
+}
+
+// The video command's array: the pass-through effect over frames 2 to 5
+// of a movie ffmpeg made writes those three frames, one per step, equal
+// to the source as ffmpeg decodes both.
+TEST(MenuEffectVideoRun, OneFramePerStepEqualToTheSource) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::Master master("passthrough");
+  ASSERT_EQ(master.result, PLUGINSERVER_OK);
+  vztest::TempDir dir;
+  std::string source = dir.file("source.mov"), path = dir.file("passed.mov");
+  ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=10 "
+                           "-t 0.8 -c:v rawvideo -pix_fmt rgb24 -f mov " +
+                           shell_quote(source)));
+  vztest::TopEDL project;
+  EDL *edl = &project.edl;
+  edl->session->frame_rate = 10;
+  edl->session->output_w = 64;
+  edl->session->output_h = 48;
+  Asset *asset = edl->assets->update(source.c_str());
+  File probe;
+  ASSERT_EQ(probe.open_file(nullptr, asset, 1, 0), 0);
+  probe.close_file();
+  Track *track = edl->tracks->add_video_track(0, nullptr);
+  track->insert_asset(asset, 0.8, 0, 0);
+  track->record = 1;
+  Asset *output = new Asset;
+  AssetRelease release_output{output};
+  output->format = FILE_MOV;
+  output->video_data = 1;
+  output->layers = 1;
+  output->width = 64;
+  output->height = 48;
+  output->frame_rate = 10;
+  snprintf(output->vcodec, sizeof(output->vcodec), "%s", "raw ");
+  Asset *result = new Asset;
+  AssetRelease release_result{result};
+  KeyFrame keyframe;
+  Preferences preferences;
+  VPluginArray array;
+  MenuEffectPacket packet{path, 2, 5};
+  ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array, &master.server,
+                                            &keyframe, packet, output, result),
+            0);
+  ASSERT_EQ(array.fragments.total, 3);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(array.fragments.values[i], 1);
+  std::string frames;
+  run_command("ffprobe -v error -count_frames -select_streams v -show_entries "
+              "stream=nb_read_frames -of default=nw=1:nk=1 " + shell_quote(path),
+              &frames);
+  EXPECT_EQ(atoi(frames.c_str()), 3);
+  // Source frames 2..4 against the output, compared by ffmpeg.
+  std::string psnr;
+  run_command("ffmpeg -nostdin -v info -i " + shell_quote(path) + " -i " + shell_quote(source) +
+                  " -filter_complex '[1:v]trim=start_frame=2:end_frame=5,setpts=PTS-STARTPTS[r];"
+                  "[0:v][r]psnr' -f null - 2>&1 | grep -o 'average:[a-z0-9.]*'",
+              &psnr);
+  EXPECT_TRUE(psnr.find("average:inf") != std::string::npos ||
+              atof(psnr.c_str() + psnr.find(':') + 1) > 40)
+      << psnr;
 }
 
 }  // namespace
