@@ -250,6 +250,8 @@ void MenuEffectThread::run() {
         instance.show_gui();
         result = prompt->run_window();
         instance.save_data(&keyframe);
+        // The effect's window closing from here on has no prompt to end.
+        instance.set_prompt(nullptr);
         instance.close_plugin();
         delete prompt;
         asset->sample_rate = (int)edl->session->sample_rate;
