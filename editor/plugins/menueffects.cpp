@@ -72,15 +72,19 @@ void MenuEffectThread::start_run(const char *title) {
   start();
 }
 
-void MenuEffectThread::error_box(const char *text) { Render::error_box(mwindow, text); }
+void MenuEffectThread::error_box(const char *text) {
+  Render::error_box(mwindow, text);
+}
 
-std::vector<MenuEffectPacket> MenuEffectThread::make_packets(EDL *edl, const char *path,
-                                                             int64_t total_start,
-                                                             int64_t total_end, int strategy) {
+std::vector<MenuEffectPacket> MenuEffectThread::make_packets(
+    EDL *edl, const char *path, int64_t total_start, int64_t total_end,
+    int strategy) {
   std::vector<MenuEffectPacket> packets;
   int current_number = 1, number_start = 0, total_digits = 3;
-  Render::get_starting_number(path, current_number, number_start, total_digits, 3);
-  int label_files = strategy == STRATEGY_LABEL_FILES || strategy == STRATEGY_FARM_LABEL_FILES;
+  Render::get_starting_number(path, current_number, number_start, total_digits,
+                              3);
+  int label_files =
+      strategy == STRATEGY_LABEL_FILES || strategy == STRATEGY_FARM_LABEL_FILES;
   Label *label = edl && edl->labels ? edl->labels->first : nullptr;
   for (int64_t position = total_start; position < total_end;) {
     MenuEffectPacket packet;
@@ -89,11 +93,13 @@ std::vector<MenuEffectPacket> MenuEffectThread::make_packets(EDL *edl, const cha
     if (label_files) {
       // The file ends at the next label after its start, but never past
       // the range.
-      while (label && to_units(edl, label->position, 0) <= position) label = label->next;
+      while (label && to_units(edl, label->position, 0) <= position)
+        label = label->next;
       if (label && to_units(edl, label->position, 0) < total_end)
         packet.end = to_units(edl, label->position, 0);
       char name[RENDER_PATH_SIZE];
-      Render::create_filename(name, path, current_number, total_digits, number_start);
+      Render::create_filename(name, path, current_number, total_digits,
+                              number_start);
       packet.path = name;
     } else {
       packet.path = path;
@@ -105,9 +111,10 @@ std::vector<MenuEffectPacket> MenuEffectThread::make_packets(EDL *edl, const cha
   return packets;
 }
 
-int MenuEffectThread::render_packet(MWindow *mwindow, Preferences *preferences, EDL *edl,
-                                    PluginArray *array, PluginServer *master,
-                                    KeyFrame *keyframe, const MenuEffectPacket &packet,
+int MenuEffectThread::render_packet(MWindow *mwindow, Preferences *preferences,
+                                    EDL *edl, PluginArray *array,
+                                    PluginServer *master, KeyFrame *keyframe,
+                                    const MenuEffectPacket &packet,
                                     Asset *asset, Asset *result, int *error) {
   result->copy_from(asset, 0);
   result->update_path(packet.path.c_str());
@@ -122,8 +129,8 @@ int MenuEffectThread::render_packet(MWindow *mwindow, Preferences *preferences, 
   }
   if (mwindow && mwindow->sighandler) mwindow->sighandler->push_file(&file);
   if (preferences) IndexFile::delete_index(preferences, result);
-  array->start_plugins(mwindow, edl, master, keyframe, packet.start, packet.end, &file,
-                       preferences);
+  array->start_plugins(mwindow, edl, master, keyframe, packet.start, packet.end,
+                       &file, preferences);
   int run_error = array->run_plugins();
   array->stop_plugins();
   if (error) *error = run_error;
@@ -159,7 +166,8 @@ void MenuEffectThread::run() {
     strategy = defaults->get("RENDER_EFFECT_STRATEGY", STRATEGY_ONE_FILE);
   }
   if (have_list) {
-    mwindow->create_plugindb(asset->audio_data, asset->video_data, -1, 0, 0, masters);
+    mwindow->create_plugindb(asset->audio_data, asset->video_data, -1, 0, 0,
+                             masters);
     for (int i = 0; i < masters.total; i++)
       plugin_list.append(new GX_ListBoxItem(_(masters.values[i]->title)));
   }
@@ -174,8 +182,8 @@ void MenuEffectThread::run() {
           (mwindow->session ? mwindow->session->menueffect_h : 350) / 2;
       mwindow->gui->unlock_window();
     }
-    MenuEffectWindow *dialog =
-        new MenuEffectWindow(mwindow, this, have_list ? &plugin_list : nullptr, asset, x, y);
+    MenuEffectWindow *dialog = new MenuEffectWindow(
+        mwindow, this, have_list ? &plugin_list : nullptr, asset, x, y);
     dialog->create_objects();
     window_lock->lock("MenuEffectThread::run 1");
     window = dialog;
@@ -232,7 +240,8 @@ void MenuEffectThread::run() {
     if (mwindow->gui) mwindow->gui->unlock_window();
     total_start = to_units(edl, start, 0);
     total_end = to_units(edl, end, 1);
-    if (!master->realtime && total_end <= total_start) total_end = total_start + 1;
+    if (!master->realtime && total_end <= total_start)
+      total_end = total_start + 1;
 
     if (total_end > total_start) {
       PluginServer instance(*master);
@@ -260,7 +269,8 @@ void MenuEffectThread::run() {
       } else {
         instance.set_mwindow(mwindow);
         instance.open_plugin(0, mwindow->preferences, edl, nullptr, -1);
-        result = instance.get_parameters(total_start, total_end, get_recordable_tracks(edl, asset));
+        result = instance.get_parameters(total_start, total_end,
+                                         get_recordable_tracks(edl, asset));
         if (!result) {
           asset->sample_rate = instance.get_samplerate();
           asset->frame_rate = instance.get_framerate();
@@ -286,8 +296,8 @@ void MenuEffectThread::run() {
       Asset *output = new Asset;
       results.append(output);
       PluginArray *array = create_plugin_array();
-      result = render_packet(mwindow, mwindow->preferences, edl, array, master, &keyframe,
-                             packets[i], asset, output);
+      result = render_packet(mwindow, mwindow->preferences, edl, array, master,
+                             &keyframe, packets[i], asset, output);
       delete array;
     }
   }
@@ -297,10 +307,11 @@ void MenuEffectThread::run() {
     // Pasting at the insertion point replaces the range the effect covered.
     if (load_mode == LOADMODE_PASTE) mwindow->clear(0);
     mwindow->load_assets(&results, -1, load_mode, nullptr, nullptr,
-                         edl->session->labels_follow_edits, edl->session->plugins_follow_edits,
-                         0);
+                         edl->session->labels_follow_edits,
+                         edl->session->plugins_follow_edits, 0);
     mwindow->save_backup();
-    if (mwindow->undo) mwindow->undo->update_undo(title.c_str(), LOAD_ALL, nullptr, 1);
+    if (mwindow->undo)
+      mwindow->undo->update_undo(title.c_str(), LOAD_ALL, nullptr, 1);
     mwindow->restart_brender();
     mwindow->update_plugin_guis();
     mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 0);
@@ -308,29 +319,35 @@ void MenuEffectThread::run() {
     if (mwindow->gui) mwindow->gui->unlock_window();
   }
 
-  for (int i = 0; i < results.total; i++) Garbage::delete_object(results.values[i]);
+  for (int i = 0; i < results.total; i++)
+    Garbage::delete_object(results.values[i]);
   Garbage::delete_object(asset);
 }
 
-MenuAEffectThread::MenuAEffectThread(MWindow *mwindow) : MenuEffectThread(mwindow, TRACK_AUDIO) {}
+MenuAEffectThread::MenuAEffectThread(MWindow *mwindow)
+    : MenuEffectThread(mwindow, TRACK_AUDIO) {}
 
 int MenuAEffectThread::get_recordable_tracks(EDL *edl, Asset *asset) {
   asset->channels = edl ? edl->tracks->recordable_audio_tracks() : 0;
   return asset->channels;
 }
 
-void MenuAEffectThread::get_derived_attributes(Asset *asset, GX_Hash *defaults) {
+void MenuAEffectThread::get_derived_attributes(Asset *asset,
+                                               GX_Hash *defaults) {
   asset->load_defaults(defaults, "AEFFECT_", 1, 1, 1, 0, 1);
   if (!File::supports_audio(asset->format)) asset->format = FILE_WAV;
   asset->audio_data = 1;
   asset->video_data = 0;
 }
 
-void MenuAEffectThread::save_derived_attributes(Asset *asset, GX_Hash *defaults) {
+void MenuAEffectThread::save_derived_attributes(Asset *asset,
+                                                GX_Hash *defaults) {
   asset->save_defaults(defaults, "AEFFECT_", 1, 1, 1, 0, 1);
 }
 
-PluginArray *MenuAEffectThread::create_plugin_array() { return new APluginArray; }
+PluginArray *MenuAEffectThread::create_plugin_array() {
+  return new APluginArray;
+}
 
 int64_t MenuAEffectThread::to_units(EDL *edl, double seconds, int round) {
   double units = seconds * edl->session->sample_rate;
@@ -344,25 +361,30 @@ void MenuAEffectThread::fix_menu(const char *title) {
   mwindow->gui->unlock_window();
 }
 
-MenuVEffectThread::MenuVEffectThread(MWindow *mwindow) : MenuEffectThread(mwindow, TRACK_VIDEO) {}
+MenuVEffectThread::MenuVEffectThread(MWindow *mwindow)
+    : MenuEffectThread(mwindow, TRACK_VIDEO) {}
 
 int MenuVEffectThread::get_recordable_tracks(EDL *edl, Asset *asset) {
   asset->layers = edl ? edl->tracks->recordable_video_tracks() : 0;
   return asset->layers;
 }
 
-void MenuVEffectThread::get_derived_attributes(Asset *asset, GX_Hash *defaults) {
+void MenuVEffectThread::get_derived_attributes(Asset *asset,
+                                               GX_Hash *defaults) {
   asset->load_defaults(defaults, "VEFFECT_", 1, 1, 1, 0, 0);
   if (!File::supports_video(asset->format)) asset->format = FILE_MOV;
   asset->audio_data = 0;
   asset->video_data = 1;
 }
 
-void MenuVEffectThread::save_derived_attributes(Asset *asset, GX_Hash *defaults) {
+void MenuVEffectThread::save_derived_attributes(Asset *asset,
+                                                GX_Hash *defaults) {
   asset->save_defaults(defaults, "VEFFECT_", 1, 1, 1, 0, 0);
 }
 
-PluginArray *MenuVEffectThread::create_plugin_array() { return new VPluginArray; }
+PluginArray *MenuVEffectThread::create_plugin_array() {
+  return new VPluginArray;
+}
 
 int64_t MenuVEffectThread::to_units(EDL *edl, double seconds, int round) {
   double units = seconds * edl->session->frame_rate;
@@ -376,7 +398,8 @@ void MenuVEffectThread::fix_menu(const char *title) {
   mwindow->gui->unlock_window();
 }
 
-MenuEffectWindowList::MenuEffectWindowList(MenuEffectWindow *window, int x, int y, int w, int h,
+MenuEffectWindowList::MenuEffectWindowList(MenuEffectWindow *window, int x,
+                                           int y, int w, int h,
                                            ArrayList<GX_ListBoxItem *> *items)
     : GX_ListBox(x, y, w, h, LISTBOX_TEXT, items), window(window) {}
 
@@ -390,7 +413,8 @@ MenuEffectWindowOK::MenuEffectWindowOK(MenuEffectWindow *window)
     : GX_OKButton(window), window(window) {}
 
 int MenuEffectWindowOK::handle_event() {
-  if (window->list) window->plugin_number = window->list->get_selection_number(0, 0);
+  if (window->list)
+    window->plugin_number = window->list->get_selection_number(0, 0);
   window->set_done(0);
   return 1;
 }
@@ -420,11 +444,12 @@ int MenuEffectWindowCancel::keypress_event() {
 }
 
 MenuEffectWindow::MenuEffectWindow(MWindow *mwindow, MenuEffectThread *thread,
-                                   ArrayList<GX_ListBoxItem *> *plugin_list, Asset *asset,
-                                   int x, int y)
+                                   ArrayList<GX_ListBoxItem *> *plugin_list,
+                                   Asset *asset, int x, int y)
     : GX_Window(_("Vizavuv: Render effect"), x, y,
                 mwindow->session ? mwindow->session->menueffect_w : 580,
-                mwindow->session ? mwindow->session->menueffect_h : 350, 580, 350, 1, 0, 1),
+                mwindow->session ? mwindow->session->menueffect_h : 350, 580,
+                350, 1, 0, 1),
       mwindow(mwindow),
       thread(thread),
       plugin_list(plugin_list),
@@ -440,24 +465,26 @@ void MenuEffectWindow::create_objects() {
   Theme *theme = mwindow->theme;
   theme->get_menueffect_sizes(plugin_list != nullptr);
   if (plugin_list) {
-    add_subwindow(list_title = new GX_Title(theme->menueffect_list_x, theme->menueffect_list_y,
+    add_subwindow(list_title = new GX_Title(theme->menueffect_list_x,
+                                            theme->menueffect_list_y,
                                             _("Select an effect"), MEDIUMFONT));
     int title_h = list_title->get_h();
     add_subwindow(list = new MenuEffectWindowList(
                       this, theme->menueffect_list_x,
-                      list_title->get_y() + title_h + 5, theme->menueffect_list_w,
+                      list_title->get_y() + title_h + 5,
+                      theme->menueffect_list_w,
                       theme->menueffect_list_h - title_h - 5, plugin_list));
   }
   int label_files = thread->strategy == STRATEGY_LABEL_FILES ||
                     thread->strategy == STRATEGY_FARM_LABEL_FILES;
-  add_subwindow(file_title = new GX_Title(theme->menueffect_file_x, theme->menueffect_file_y,
-                                          label_files
-                                              ? _("Select the first file to render to:")
-                                              : _("Select a file to render to:")));
+  add_subwindow(file_title = new GX_Title(
+                    theme->menueffect_file_x, theme->menueffect_file_y,
+                    label_files ? _("Select the first file to render to:")
+                                : _("Select a file to render to:")));
   int x = theme->menueffect_tools_x, y = theme->menueffect_tools_y;
   format_tools = new FormatTools(mwindow, this, asset);
-  format_tools->create_objects(x, y, asset->audio_data, asset->video_data, 0, 0, 0, 1, nullptr,
-                               0, &thread->strategy, 0);
+  format_tools->create_objects(x, y, asset->audio_data, asset->video_data, 0, 0,
+                               0, 1, nullptr, 0, &thread->strategy, 0);
   loadmode = new LoadMode(mwindow, this, x, y, &thread->load_mode, 1);
   loadmode->create_objects();
   add_subwindow(new MenuEffectWindowOK(this));
@@ -474,14 +501,16 @@ int MenuEffectWindow::resize_event(int w, int h) {
   Theme *theme = mwindow->theme;
   theme->get_menueffect_sizes(plugin_list != nullptr);
   if (list_title) {
-    list_title->reposition_window(theme->menueffect_list_x, theme->menueffect_list_y,
+    list_title->reposition_window(theme->menueffect_list_x,
+                                  theme->menueffect_list_y,
                                   list_title->get_w());
     int title_h = list_title->get_h();
-    list->reposition_window(theme->menueffect_list_x, list_title->get_y() + title_h + 5,
-                            theme->menueffect_list_w, theme->menueffect_list_h - title_h - 5);
+    list->reposition_window(
+        theme->menueffect_list_x, list_title->get_y() + title_h + 5,
+        theme->menueffect_list_w, theme->menueffect_list_h - title_h - 5);
   }
-  file_title->reposition_window(theme->menueffect_file_x, theme->menueffect_file_y,
-                                file_title->get_w());
+  file_title->reposition_window(theme->menueffect_file_x,
+                                theme->menueffect_file_y, file_title->get_w());
   int x = theme->menueffect_tools_x, y = theme->menueffect_tools_y;
   format_tools->reposition_window(x, y);
   loadmode->reposition_window(x, y);
@@ -492,13 +521,18 @@ int MenuEffectWindow::resize_event(int w, int h) {
 #define MENUEFFECT_PROMPT_TEXT "Set up effect panel and hit \"OK\""
 
 int MenuEffectPrompt::calculate_w(GX_WindowBase *window) {
-  int text_w = window ? GX_Title::calculate_w(window, _(MENUEFFECT_PROMPT_TEXT), MEDIUMFONT) : 260;
-  int buttons_w = GX_OKButton::calculate_w() + GX_CancelButton::calculate_w() + 30;
+  int text_w = window ? GX_Title::calculate_w(window, _(MENUEFFECT_PROMPT_TEXT),
+                                              MEDIUMFONT)
+                      : 260;
+  int buttons_w =
+      GX_OKButton::calculate_w() + GX_CancelButton::calculate_w() + 30;
   return text_w + 10 > buttons_w ? text_w + 10 : buttons_w;
 }
 
 int MenuEffectPrompt::calculate_h(GX_WindowBase *window) {
-  int text_h = window ? GX_Title::calculate_h(window, _(MENUEFFECT_PROMPT_TEXT), MEDIUMFONT) : 20;
+  int text_h = window ? GX_Title::calculate_h(window, _(MENUEFFECT_PROMPT_TEXT),
+                                              MEDIUMFONT)
+                      : 20;
   return text_h + GX_OKButton::calculate_h() + 30;
 }
 
@@ -519,8 +553,9 @@ static int prompt_y(MWindow *mwindow) {
 }
 
 MenuEffectPrompt::MenuEffectPrompt(MWindow *mwindow)
-    : GX_Window(_("Vizavuv: Effect Prompt"), prompt_x(mwindow), prompt_y(mwindow),
-                calculate_w(mwindow->gui), calculate_h(mwindow->gui), calculate_w(mwindow->gui),
+    : GX_Window(_("Vizavuv: Effect Prompt"), prompt_x(mwindow),
+                prompt_y(mwindow), calculate_w(mwindow->gui),
+                calculate_h(mwindow->gui), calculate_w(mwindow->gui),
                 calculate_h(mwindow->gui), 0, 0, 1),
       mwindow(mwindow) {}
 

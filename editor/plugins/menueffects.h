@@ -69,16 +69,17 @@ class MenuEffectThread : public Thread {
   // PATH, or with a new file at each label (STRATEGY 1 or 3) numbered
   // files from PATH's number on, each ending at the next label or at the
   // range's end, whichever comes first.
-  std::vector<MenuEffectPacket> make_packets(EDL *edl, const char *path, int64_t total_start,
+  std::vector<MenuEffectPacket> make_packets(EDL *edl, const char *path,
+                                             int64_t total_start,
                                              int64_t total_end, int strategy);
   // Renders MASTER with KEYFRAME over PACKET of EDL into a file shaped by
   // ASSET; RESULT takes the file's path and written lengths. 0 when the
   // file opened (the run's own result is left to ERROR), 1 when it did
   // not. MWINDOW may be null.
   static int render_packet(MWindow *mwindow, Preferences *preferences, EDL *edl,
-                           PluginArray *array, PluginServer *master, KeyFrame *keyframe,
-                           const MenuEffectPacket &packet, Asset *asset, Asset *result,
-                           int *error = nullptr);
+                           PluginArray *array, PluginServer *master,
+                           KeyFrame *keyframe, const MenuEffectPacket &packet,
+                           Asset *asset, Asset *result, int *error = nullptr);
 
   MWindow *mwindow;
   int data_type;
@@ -146,7 +147,8 @@ class MenuEffectWindowCancel : public GX_CancelButton {
 class MenuEffectWindow : public GX_Window {
  public:
   MenuEffectWindow(MWindow *mwindow, MenuEffectThread *thread,
-                   ArrayList<GX_ListBoxItem *> *plugin_list, Asset *asset, int x, int y);
+                   ArrayList<GX_ListBoxItem *> *plugin_list, Asset *asset,
+                   int x, int y);
   ~MenuEffectWindow() override;
 
   void create_objects();

@@ -23,7 +23,8 @@
 
 #define _(text) gettext(text)
 
-PluginArray::PluginArray(int data_type) : ArrayList<PluginServer *>(), data_type(data_type) {}
+PluginArray::PluginArray(int data_type)
+    : ArrayList<PluginServer *>(), data_type(data_type) {}
 
 PluginArray::~PluginArray() {
   remove_all_objects();
@@ -52,8 +53,8 @@ void PluginArray::open_instance(PluginServer *instance) {
 }
 
 int PluginArray::start_plugins(MWindow *mwindow, EDL *edl, PluginServer *master,
-                               KeyFrame *keyframe, int64_t start, int64_t end, File *file,
-                               Preferences *preferences) {
+                               KeyFrame *keyframe, int64_t start, int64_t end,
+                               File *file, Preferences *preferences) {
   this->mwindow = mwindow;
   this->edl = edl;
   this->plugin_server = master;
@@ -106,8 +107,10 @@ int PluginArray::run_plugins() {
   if (plugin_server->realtime) {
     MainProgressBar *progress = nullptr;
     if (mwindow && mwindow->mainprogress) {
-      std::string text = std::string(plugin_server->title ? plugin_server->title : "") + "...";
-      progress = mwindow->mainprogress->start_progress(text.c_str(), end - start);
+      std::string text =
+          std::string(plugin_server->title ? plugin_server->title : "") + "...";
+      progress =
+          mwindow->mainprogress->start_progress(text.c_str(), end - start);
     }
     for (int64_t position = start; position < end && !done && !error;) {
       int64_t fragment = buffer_size;
@@ -169,7 +172,9 @@ APluginArray::~APluginArray() {
   modules.remove_all_objects();
 }
 
-int64_t APluginArray::get_bufsize() { return edl ? edl->session->sample_rate : 0; }
+int64_t APluginArray::get_bufsize() {
+  return edl ? edl->session->sample_rate : 0;
+}
 
 void APluginArray::create_modules() {
   for (int i = 0; i < total_tracks(); i++) {
@@ -182,7 +187,9 @@ void APluginArray::create_modules() {
   }
 }
 
-void APluginArray::create_buffers() { file->start_audio_thread(buffer_size, 2); }
+void APluginArray::create_buffers() {
+  file->start_audio_thread(buffer_size, 2);
+}
 
 void APluginArray::stop_buffers() {
   if (file) file->stop_audio_thread();
@@ -192,7 +199,8 @@ void APluginArray::get_buffers() {
   if (!buffer) buffer = file->get_audio_buffer();
 }
 
-void APluginArray::process_realtime(int instance, int64_t position, int64_t length) {
+void APluginArray::process_realtime(int instance, int64_t position,
+                                    int64_t length) {
   if (!buffer) return;
   values[instance]->process_buffer(buffer + instance, position, length,
                                    edl->session->sample_rate, 0, PLAY_FORWARD);
@@ -244,15 +252,16 @@ void VPluginArray::get_buffers() {
   if (!buffer) buffer = file->get_video_buffer();
 }
 
-void VPluginArray::process_realtime(int instance, int64_t position, int64_t length) {
+void VPluginArray::process_realtime(int instance, int64_t position,
+                                    int64_t length) {
   if (!buffer) return;
   if (plugin_server->multichannel) {
     for (int i = 0; i < total_tracks(); i++) layer_frames[i] = buffer[i][0];
-    values[instance]->process_buffer(layer_frames, position, edl->session->frame_rate, 0,
-                                     PLAY_FORWARD);
+    values[instance]->process_buffer(layer_frames, position,
+                                     edl->session->frame_rate, 0, PLAY_FORWARD);
   } else {
-    values[instance]->process_buffer(buffer[instance], position, edl->session->frame_rate, 0,
-                                     PLAY_FORWARD);
+    values[instance]->process_buffer(buffer[instance], position,
+                                     edl->session->frame_rate, 0, PLAY_FORWARD);
   }
 }
 

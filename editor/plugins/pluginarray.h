@@ -32,8 +32,8 @@ class PluginArray : public ArrayList<PluginServer *> {
   // (samples or frames) of EDL's armed tracks, writing into FILE. MWINDOW
   // may be null; its preferences, plug-ins and progress bar are used when
   // given, else PREFERENCES.
-  int start_plugins(MWindow *mwindow, EDL *edl, PluginServer *master, KeyFrame *keyframe,
-                    int64_t start, int64_t end, File *file,
+  int start_plugins(MWindow *mwindow, EDL *edl, PluginServer *master,
+                    KeyFrame *keyframe, int64_t start, int64_t end, File *file,
                     Preferences *preferences = nullptr);
   // The whole run; returns the last write's result (0 when all succeeded).
   int run_plugins();
@@ -46,7 +46,8 @@ class PluginArray : public ArrayList<PluginServer *> {
   virtual void get_buffers() {}
   // Ends the file's write-behind once everything queued is written.
   virtual void stop_buffers() {}
-  virtual void process_realtime(int instance, int64_t position, int64_t length) {}
+  virtual void process_realtime(int instance, int64_t position,
+                                int64_t length) {}
   virtual int process_loop(int instance, int64_t &write_length) { return 0; }
   virtual int write_buffers(int64_t length) { return 0; }
   virtual int64_t get_bufsize() { return 0; }
@@ -85,7 +86,8 @@ class APluginArray : public PluginArray {
   void create_buffers() override;
   void get_buffers() override;
   void stop_buffers() override;
-  void process_realtime(int instance, int64_t position, int64_t length) override;
+  void process_realtime(int instance, int64_t position,
+                        int64_t length) override;
   int process_loop(int instance, int64_t &write_length) override;
   int write_buffers(int64_t length) override;
   int64_t get_bufsize() override;
@@ -103,7 +105,8 @@ class VPluginArray : public PluginArray {
   void create_buffers() override;
   void get_buffers() override;
   void stop_buffers() override;
-  void process_realtime(int instance, int64_t position, int64_t length) override;
+  void process_realtime(int instance, int64_t position,
+                        int64_t length) override;
   int process_loop(int instance, int64_t &write_length) override;
   int write_buffers(int64_t length) override;
   int64_t get_bufsize() override;

@@ -44,7 +44,8 @@ PluginDialogThread::~PluginDialogThread() {
   delete window_lock;
 }
 
-void PluginDialogThread::start_window(Track *track, Plugin *plugin, const char *title) {
+void PluginDialogThread::start_window(Track *track, Plugin *plugin,
+                                      const char *title) {
   if (running()) {
     window_lock->lock("PluginDialogThread::start_window");
     if (window) {
@@ -116,17 +117,20 @@ void PluginDialogThread::apply() {
   int have_plugin = 0;
   if (have_track && plugin) {
     for (int i = 0; i < track->plugin_set.total && !have_plugin; i++)
-      for (Plugin *current = (Plugin *)track->plugin_set.values[i]->first; current;
-           current = (Plugin *)current->next)
+      for (Plugin *current = (Plugin *)track->plugin_set.values[i]->first;
+           current; current = (Plugin *)current->next)
         if (current == plugin) have_plugin = 1;
   }
   if (have_track && (!plugin || have_plugin)) {
     if (plugin)
       plugin->change_plugin(plugin_title, &shared_location, plugin_type);
     else
-      mwindow->insert_effect(plugin_title, &shared_location, track, nullptr, 0, 0, plugin_type);
+      mwindow->insert_effect(plugin_title, &shared_location, track, nullptr, 0,
+                             0, plugin_type);
     mwindow->edit_save_backup();
-    if (mwindow->undo) mwindow->undo->update_undo(_("attach effect"), LOAD_ATTACH_EFFECT, nullptr, 1);
+    if (mwindow->undo)
+      mwindow->undo->update_undo(_("attach effect"), LOAD_ATTACH_EFFECT,
+                                 nullptr, 1);
     mwindow->restart_brender();
     mwindow->edit_update_plugin_states();
     mwindow->sync_parameters(CHANGE_EDL);
@@ -136,8 +140,8 @@ void PluginDialogThread::apply() {
 }
 
 PluginDialogList::PluginDialogList(PluginDialog *dialog, Kind kind,
-                                   ArrayList<GX_ListBoxItem *> *items, int x, int y, int w,
-                                   int h)
+                                   ArrayList<GX_ListBoxItem *> *items, int x,
+                                   int y, int w, int h)
     : GX_ListBox(x, y, w, h, LISTBOX_TEXT, items), dialog(dialog), kind(kind) {}
 
 int PluginDialogList::selection_changed() {
@@ -151,10 +155,12 @@ int PluginDialogList::handle_event() {
   return 1;
 }
 
-PluginDialog::PluginDialog(MWindow *mwindow, PluginDialogThread *thread, const char *title,
-                           int x, int y)
-    : GX_Window(title, x, y, mwindow->session ? mwindow->session->plugindialog_w : 510,
-                mwindow->session ? mwindow->session->plugindialog_h : 415, 510, 415, 1, 0, 1),
+PluginDialog::PluginDialog(MWindow *mwindow, PluginDialogThread *thread,
+                           const char *title, int x, int y)
+    : GX_Window(title, x, y,
+                mwindow->session ? mwindow->session->plugindialog_w : 510,
+                mwindow->session ? mwindow->session->plugindialog_h : 415, 510,
+                415, 1, 0, 1),
       mwindow(mwindow),
       thread(thread) {}
 
@@ -171,8 +177,8 @@ void PluginDialog::create_objects() {
   theme->get_plugindialog_sizes();
   Track *track = thread->track;
   EDL *edl = mwindow->edl;
-  mwindow->create_plugindb(thread->data_type == TRACK_AUDIO, thread->data_type == TRACK_VIDEO,
-                           1, 0, 0, plugindb);
+  mwindow->create_plugindb(thread->data_type == TRACK_AUDIO,
+                           thread->data_type == TRACK_VIDEO, 1, 0, 0, plugindb);
   if (edl && track) {
     edl->get_shared_plugins(track, &shared_effect_locations);
     edl->get_shared_tracks(track, &shared_track_locations);
@@ -196,25 +202,28 @@ void PluginDialog::create_objects() {
   }
 
   add_subwindow(new_title = new GX_Title(theme->plugindialog_new_x,
-                                         theme->plugindialog_new_y - 20, _("Plugins:")));
+                                         theme->plugindialog_new_y - 20,
+                                         _("Plugins:")));
   add_subwindow(new_list = new PluginDialogList(
-                    this, PluginDialogList::NEW, &new_items, theme->plugindialog_new_x,
-                    theme->plugindialog_new_y, theme->plugindialog_new_w,
-                    theme->plugindialog_new_h));
+                    this, PluginDialogList::NEW, &new_items,
+                    theme->plugindialog_new_x, theme->plugindialog_new_y,
+                    theme->plugindialog_new_w, theme->plugindialog_new_h));
   add_subwindow(shared_title = new GX_Title(theme->plugindialog_shared_x,
                                             theme->plugindialog_shared_y - 20,
                                             _("Shared effects:")));
   add_subwindow(shared_list = new PluginDialogList(
                     this, PluginDialogList::SHARED, &shared_effect_items,
                     theme->plugindialog_shared_x, theme->plugindialog_shared_y,
-                    theme->plugindialog_shared_w, theme->plugindialog_shared_h));
+                    theme->plugindialog_shared_w,
+                    theme->plugindialog_shared_h));
   add_subwindow(module_title = new GX_Title(theme->plugindialog_module_x,
                                             theme->plugindialog_module_y - 20,
                                             _("Shared tracks:")));
   add_subwindow(module_list = new PluginDialogList(
                     this, PluginDialogList::MODULE, &shared_track_items,
                     theme->plugindialog_module_x, theme->plugindialog_module_y,
-                    theme->plugindialog_module_w, theme->plugindialog_module_h));
+                    theme->plugindialog_module_w,
+                    theme->plugindialog_module_h));
   add_subwindow(new GX_OKButton(this));
   add_subwindow(new GX_CancelButton(this));
   new_selection = shared_effect_selection = shared_track_selection = -1;
@@ -229,17 +238,24 @@ int PluginDialog::resize_event(int w, int h) {
   }
   Theme *theme = mwindow->theme;
   theme->get_plugindialog_sizes();
-  new_title->reposition_window(theme->plugindialog_new_x, theme->plugindialog_new_y - 20, new_title->get_w());
-  new_list->reposition_window(theme->plugindialog_new_x, theme->plugindialog_new_y,
-                              theme->plugindialog_new_w, theme->plugindialog_new_h);
+  new_title->reposition_window(theme->plugindialog_new_x,
+                               theme->plugindialog_new_y - 20,
+                               new_title->get_w());
+  new_list->reposition_window(
+      theme->plugindialog_new_x, theme->plugindialog_new_y,
+      theme->plugindialog_new_w, theme->plugindialog_new_h);
   shared_title->reposition_window(theme->plugindialog_shared_x,
-                                  theme->plugindialog_shared_y - 20, shared_title->get_w());
-  shared_list->reposition_window(theme->plugindialog_shared_x, theme->plugindialog_shared_y,
-                                 theme->plugindialog_shared_w, theme->plugindialog_shared_h);
+                                  theme->plugindialog_shared_y - 20,
+                                  shared_title->get_w());
+  shared_list->reposition_window(
+      theme->plugindialog_shared_x, theme->plugindialog_shared_y,
+      theme->plugindialog_shared_w, theme->plugindialog_shared_h);
   module_title->reposition_window(theme->plugindialog_module_x,
-                                  theme->plugindialog_module_y - 20, module_title->get_w());
-  module_list->reposition_window(theme->plugindialog_module_x, theme->plugindialog_module_y,
-                                 theme->plugindialog_module_w, theme->plugindialog_module_h);
+                                  theme->plugindialog_module_y - 20,
+                                  module_title->get_w());
+  module_list->reposition_window(
+      theme->plugindialog_module_x, theme->plugindialog_module_y,
+      theme->plugindialog_module_w, theme->plugindialog_module_h);
   flush();
   return 1;
 }
@@ -252,8 +268,10 @@ void PluginDialog::select_only(PluginDialogList::Kind kind, int number) {
     int *selection;
   } lists[] = {
       {PluginDialogList::NEW, new_list, &new_items, &new_selection},
-      {PluginDialogList::SHARED, shared_list, &shared_effect_items, &shared_effect_selection},
-      {PluginDialogList::MODULE, module_list, &shared_track_items, &shared_track_selection},
+      {PluginDialogList::SHARED, shared_list, &shared_effect_items,
+       &shared_effect_selection},
+      {PluginDialogList::MODULE, module_list, &shared_track_items,
+       &shared_track_selection},
   };
   for (auto &entry : lists) {
     if (entry.kind == kind) {
@@ -279,8 +297,9 @@ void PluginDialog::take_choice() {
 
 void PluginDialog::attach_new(int number) {
   if (number < 0 || number >= plugindb.total) return;
-  snprintf(thread->plugin_title, sizeof(thread->plugin_title), "%s",
-           plugindb.values[number]->title ? plugindb.values[number]->title : "");
+  snprintf(
+      thread->plugin_title, sizeof(thread->plugin_title), "%s",
+      plugindb.values[number]->title ? plugindb.values[number]->title : "");
   thread->plugin_type = PLUGIN_TYPE_EFFECT;
 }
 

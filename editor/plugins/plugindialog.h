@@ -54,8 +54,9 @@ class PluginDialogThread : public Thread {
 class PluginDialogList : public GX_ListBox {
  public:
   enum Kind { NEW, SHARED, MODULE };
-  PluginDialogList(PluginDialog *dialog, Kind kind, ArrayList<GX_ListBoxItem *> *items, int x,
-                   int y, int w, int h);
+  PluginDialogList(PluginDialog *dialog, Kind kind,
+                   ArrayList<GX_ListBoxItem *> *items, int x, int y, int w,
+                   int h);
   // A row selected here deselects the other two lists.
   int selection_changed() override;
   // A double click or Enter closes the dialog as OK does.
@@ -67,7 +68,8 @@ class PluginDialogList : public GX_ListBox {
 
 class PluginDialog : public GX_Window {
  public:
-  PluginDialog(MWindow *mwindow, PluginDialogThread *thread, const char *title, int x, int y);
+  PluginDialog(MWindow *mwindow, PluginDialogThread *thread, const char *title,
+               int x, int y);
   ~PluginDialog() override;
 
   void create_objects();

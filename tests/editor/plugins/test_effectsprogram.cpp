@@ -29,11 +29,13 @@ using vztest::run_command;
 using vztest::shell_quote;
 
 // Interleaved 16-bit samples of a WAV file, read by sox as raw data.
-std::vector<int16_t> raw_samples(const std::string &path, const std::string &effects = "") {
+std::vector<int16_t> raw_samples(const std::string &path,
+                                 const std::string &effects = "") {
   std::string raw = path + ".raw";
   std::vector<uint8_t> bytes;
-  if (run_command("sox -D " + shell_quote(path) + " -t raw -e signed -b 16 -L " +
-                  shell_quote(raw) + " " + effects + " 2>/dev/null") ||
+  if (run_command("sox -D " + shell_quote(path) +
+                  " -t raw -e signed -b 16 -L " + shell_quote(raw) + " " +
+                  effects + " 2>/dev/null") ||
       !vztest::read_file(raw, bytes))
     return {};
   std::vector<int16_t> samples(bytes.size() / 2);
@@ -45,12 +47,14 @@ std::vector<int16_t> raw_samples(const std::string &path, const std::string &eff
 
 // The largest difference over the first FRAMES frames of CHANNEL of two
 // stereo sample lists; -1 when either is shorter.
-int worst_difference(const std::vector<int16_t> &a, const std::vector<int16_t> &b, int channel,
+int worst_difference(const std::vector<int16_t> &a,
+                     const std::vector<int16_t> &b, int channel,
                      size_t frames) {
   if (a.size() < frames * 2 || b.size() < frames * 2) return -1;
   int worst = 0;
   for (size_t i = 0; i < frames; i++)
-    worst = std::max(worst, abs((int)a[2 * i + channel] - (int)b[2 * i + channel]));
+    worst =
+        std::max(worst, abs((int)a[2 * i + channel] - (int)b[2 * i + channel]));
   return worst;
 }
 
@@ -100,11 +104,13 @@ class EffectsProgram : public ::testing::Test {
     xdotool = "DISPLAY=" + server.display() + " xdotool ";
     tone = home.file("tone.wav");
     output = home.file("amplified.wav");
-    ASSERT_EQ(0, run_command("sox -D -n -r 48000 -c 2 -b 16 " + shell_quote(tone) +
-                             " synth 2.5 sine 440 vol 0.25 2>/dev/null"));
+    ASSERT_EQ(0,
+              run_command("sox -D -n -r 48000 -c 2 -b 16 " + shell_quote(tone) +
+                          " synth 2.5 sine 440 vol 0.25 2>/dev/null"));
     // The only LADSPA library the program finds.
     ASSERT_EQ(0, mkdir(home.file("ladspa").c_str(), 0755));
-    ASSERT_EQ(0, symlink("/usr/lib/ladspa/amp.so", home.file("ladspa/amp.so").c_str()));
+    ASSERT_EQ(0, symlink("/usr/lib/ladspa/amp.so",
+                         home.file("ladspa/amp.so").c_str()));
     ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
     GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
     settings.update("USE_TIPWINDOW", 0);
@@ -128,11 +134,13 @@ class EffectsProgram : public ::testing::Test {
     // The program's own plug-ins, not the test plug-ins of this folder.
     ladspa_path.set(home.file("ladspa"));
     plugin_dir.set(VZ_PLUGIN_DIR);
-    pid = progdriver::start_program({tone}, home.path(), server.display(), home.file("log"));
+    pid = progdriver::start_program({tone}, home.path(), server.display(),
+                                    home.file("log"));
     ASSERT_GE(pid, 0);
     window = progdriver::find_window(display, "Vizavuv", 60);
     ASSERT_TRUE(window) << "no main window";
-    ASSERT_TRUE(wait_for([&] { return !backup().empty(); }, 30)) << "the tone was not loaded";
+    ASSERT_TRUE(wait_for([&] { return !backup().empty(); }, 30))
+        << "the tone was not loaded";
   }
   void TearDown() override {
     if (pid > 0) {
@@ -148,12 +156,13 @@ class EffectsProgram : public ::testing::Test {
     return text;
   }
   void xdo(Window target, int x, int y, const std::string &action) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(target) + " " +
-                             std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 " +
-                             action));
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " +
+                             std::to_string(target) + " " + std::to_string(x) +
+                             " " + std::to_string(y) + " sleep 0.2 " + action));
   }
   // Repeats ACTION until a window titled TITLE shows.
-  Window open_with(const std::function<void()> &action, const std::string &title) {
+  Window open_with(const std::function<void()> &action,
+                   const std::string &title) {
     Window found = 0;
     for (int attempt = 0; attempt < 5 && !found; attempt++) {
       action();
@@ -194,17 +203,20 @@ TEST_F(EffectsProgram, AttachedAmplifierIsOneUndoStepAndIsHeard) {
   // The plug-ins' list holds amp.so's two amplifiers, sorted; a double
   // click on the first row attaches it.
   xdo(dialog, 40, 38, "click --repeat 2 --delay 80 1");
-  ASSERT_TRUE(wait_for([&] { return backup().find(kAttached) != std::string::npos; }, 20))
+  ASSERT_TRUE(wait_for(
+      [&] { return backup().find(kAttached) != std::string::npos; }, 20))
       << "no amplifier attached";
   EXPECT_FALSE(progdriver::find_window(display, "Vizavuv: Attach Effect", 0.1));
 
   // One undo step takes the effect away and leaves the tone.
   xdo(window, 600, 300, "key z");
-  ASSERT_TRUE(wait_for([&] { return backup().find(kAttached) == std::string::npos; }, 20))
+  ASSERT_TRUE(wait_for(
+      [&] { return backup().find(kAttached) == std::string::npos; }, 20))
       << "undo kept the amplifier";
   EXPECT_NE(backup().find("tone.wav"), std::string::npos);
   xdo(window, 600, 300, "key shift+z");
-  ASSERT_TRUE(wait_for([&] { return backup().find(kAttached) != std::string::npos; }, 20))
+  ASSERT_TRUE(wait_for(
+      [&] { return backup().find(kAttached) != std::string::npos; }, 20))
       << "redo did not bring it back";
 
   // Played, the first track's channel is the tone at +6 dB and the second
@@ -220,7 +232,8 @@ TEST_F(EffectsProgram, AttachedAmplifierIsOneUndoStepAndIsHeard) {
         },
         20);
   }
-  std::vector<int16_t> louder = raw_samples(tone, "vol 6dB"), plain = raw_samples(tone);
+  std::vector<int16_t> louder = raw_samples(tone, "vol 6dB"),
+                       plain = raw_samples(tone);
   int left = worst_difference(played, louder, 0, frames);
   int right = worst_difference(played, plain, 1, frames);
   EXPECT_GE(left, 0) << "played " << played.size() << " samples";
@@ -242,17 +255,21 @@ TEST_F(EffectsProgram, RenderEffectReplacesTheSelectionWithTheAmplifiedFile) {
   ASSERT_TRUE(dialog) << "Render effect... opened no dialog";
   // The list offers the amplifiers; a double click on the first chooses it.
   xdo(dialog, 40, 38, "click --repeat 2 --delay 80 1");
-  Window prompt = progdriver::find_window(display, "Vizavuv: Effect Prompt", 20);
+  Window prompt =
+      progdriver::find_window(display, "Vizavuv: Effect Prompt", 20);
   ASSERT_TRUE(prompt) << "no prompt for the realtime effect";
-  EXPECT_TRUE(progdriver::find_window(display, "Mono Amplifier", 10)) << "no effect window";
+  EXPECT_TRUE(progdriver::find_window(display, "Mono Amplifier", 10))
+      << "no effect window";
   xdo(prompt, 20, 10, "key Return");
   // The file is complete once the project pastes it.
-  ASSERT_TRUE(wait_for([&] { return backup().find("amplified.wav") != std::string::npos; }, 60))
+  ASSERT_TRUE(wait_for(
+      [&] { return backup().find("amplified.wav") != std::string::npos; }, 60))
       << "the result was not loaded";
   std::string out;
   run_command("soxi -s " + shell_quote(output), &out);
   EXPECT_EQ(atoll(out.c_str()), 120000);
-  std::vector<int16_t> written = raw_samples(output), louder = raw_samples(tone, "vol 6dB");
+  std::vector<int16_t> written = raw_samples(output),
+                       louder = raw_samples(tone, "vol 6dB");
   EXPECT_LE(worst_difference(written, louder, 0, 120000), 1);
   EXPECT_LE(worst_difference(written, louder, 1, 120000), 1);
   EXPECT_GE(worst_difference(written, louder, 0, 120000), 0);
@@ -260,7 +277,8 @@ TEST_F(EffectsProgram, RenderEffectReplacesTheSelectionWithTheAmplifiedFile) {
   std::string project = backup();
   size_t tracks = project.find("<TRACK");
   ASSERT_NE(tracks, std::string::npos);
-  EXPECT_EQ(project.find("tone.wav", tracks), std::string::npos) << project.substr(tracks);
+  EXPECT_EQ(project.find("tone.wav", tracks), std::string::npos)
+      << project.substr(tracks);
   EXPECT_NE(project.find("amplified.wav", tracks), std::string::npos);
   quit();
 }

@@ -58,25 +58,51 @@ TEST(MenuEffectPackets, OneFileOrAFileAtEachLabelNeverPastTheRange) {
     const char *path;
     std::vector<MenuEffectPacket> packets;
   } cases[] = {
-      {"one file ignores labels", {5, 8}, 0, 10, STRATEGY_ONE_FILE, "/out/take.wav",
+      {"one file ignores labels",
+       {5, 8},
+       0,
+       10,
+       STRATEGY_ONE_FILE,
+       "/out/take.wav",
        {{"/out/take.wav", 0, 480000}}},
-      {"labels inside the range", {5, 8}, 0, 10, STRATEGY_LABEL_FILES, "/out/take.wav",
+      {"labels inside the range",
+       {5, 8},
+       0,
+       10,
+       STRATEGY_LABEL_FILES,
+       "/out/take.wav",
        {{"/out/take.wav001", 0, 240000},
         {"/out/take.wav002", 240000, 384000},
         {"/out/take.wav003", 384000, 480000}}},
       // A label after the range's end must not carry the last file past it.
-      {"label beyond the end", {1, 4}, 0, 2.5, STRATEGY_LABEL_FILES, "/out/a000.wav",
+      {"label beyond the end",
+       {1, 4},
+       0,
+       2.5,
+       STRATEGY_LABEL_FILES,
+       "/out/a000.wav",
        {{"/out/a000.wav", 0, 48000}, {"/out/a001.wav", 48000, 120000}}},
-      {"labels before the start", {1, 2}, 3, 4, STRATEGY_FARM_LABEL_FILES, "/out/b007.wav",
+      {"labels before the start",
+       {1, 2},
+       3,
+       4,
+       STRATEGY_FARM_LABEL_FILES,
+       "/out/b007.wav",
        {{"/out/b007.wav", 144000, 192000}}},
-      {"label at the start", {3, 3.5}, 3, 4, STRATEGY_LABEL_FILES, "/out/c.wav",
+      {"label at the start",
+       {3, 3.5},
+       3,
+       4,
+       STRATEGY_LABEL_FILES,
+       "/out/c.wav",
        {{"/out/c.wav001", 144000, 168000}, {"/out/c.wav002", 168000, 192000}}},
       {"empty range", {1}, 2, 2, STRATEGY_LABEL_FILES, "/out/d.wav", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     while (edl.labels->first) delete edl.labels->first;
-    for (double position : c.labels) edl.labels->append(new Label(&edl, edl.labels, position));
+    for (double position : c.labels)
+      edl.labels->append(new Label(&edl, edl.labels, position));
     std::vector<MenuEffectPacket> packets =
         thread.make_packets(&edl, c.path, thread.to_units(&edl, c.start, 0),
                             thread.to_units(&edl, c.end, 1), c.strategy);
@@ -98,8 +124,9 @@ class MenuEffectRun : public ::testing::Test {
     VZ_REQUIRE_PROGRAM("soxi");
     VZ_REQUIRE_LADSPA("amp.so");
     input = dir.file("sine.wav");
-    ASSERT_EQ(0, run_command("sox -n -r 48000 -c 1 -b 16 " + shell_quote(input) +
-                             " synth 3 sine 1000 vol 0.4"));
+    ASSERT_EQ(0,
+              run_command("sox -n -r 48000 -c 1 -b 16 " + shell_quote(input) +
+                          " synth 3 sine 1000 vol 0.4"));
     EDL &edl = project.edl;
     edl.session->sample_rate = 48000;
     Asset *asset = edl.assets->update(input.c_str());
@@ -110,7 +137,8 @@ class MenuEffectRun : public ::testing::Test {
     track->insert_asset(asset, 3.0, 0, 0);
     track->record = 1;
     master = new PluginServer(vztest::ladspa_library("amp.so").c_str());
-    ASSERT_EQ(master->open_plugin(1, nullptr, nullptr, nullptr, 0), PLUGINSERVER_OK);
+    ASSERT_EQ(master->open_plugin(1, nullptr, nullptr, nullptr, 0),
+              PLUGINSERVER_OK);
     ASSERT_STREQ(master->title, "Mono Amplifier");
     // The parameters of the run, as the effect's window leaves them.
     ASSERT_EQ(0, mkdir((home.path() + "/.razoz").c_str(), 0755));
@@ -119,7 +147,8 @@ class MenuEffectRun : public ::testing::Test {
     ASSERT_EQ(settings.save(), 0);
     PluginServer instance(*master);
     instance.set_keyframe(&keyframe);
-    ASSERT_EQ(instance.open_plugin(0, nullptr, &edl, nullptr, -1), PLUGINSERVER_OK);
+    ASSERT_EQ(instance.open_plugin(0, nullptr, &edl, nullptr, -1),
+              PLUGINSERVER_OK);
     instance.save_data(&keyframe);
     instance.close_plugin();
     output = new Asset;
@@ -140,9 +169,10 @@ class MenuEffectRun : public ::testing::Test {
   // +6 dB.
   std::vector<int16_t> expected(int64_t start, int64_t length) {
     std::string reference = dir.file("reference.wav");
-    EXPECT_EQ(0, run_command("sox -D " + shell_quote(input) + " " + shell_quote(reference) +
-                             " trim " + std::to_string(start) + "s " + std::to_string(length) +
-                             "s vol 6dB"));
+    EXPECT_EQ(0, run_command("sox -D " + shell_quote(input) + " " +
+                             shell_quote(reference) + " trim " +
+                             std::to_string(start) + "s " +
+                             std::to_string(length) + "s vol 6dB"));
     vztest::Wav wav;
     EXPECT_TRUE(vztest::read_wav(reference, wav));
     return wav.samples;
@@ -179,15 +209,17 @@ TEST_F(MenuEffectRun, RealtimeRunWritesOneSecondFragmentsOfThePluginsOutput) {
   MenuAEffectThread thread(nullptr);
   EDL *edl = &project.edl;
   std::string path = dir.file("amplified.wav");
-  std::vector<MenuEffectPacket> packets = thread.make_packets(
-      edl, path.c_str(), thread.to_units(edl, 0.25, 0), thread.to_units(edl, 2.75, 1), 0);
+  std::vector<MenuEffectPacket> packets =
+      thread.make_packets(edl, path.c_str(), thread.to_units(edl, 0.25, 0),
+                          thread.to_units(edl, 2.75, 1), 0);
   ASSERT_EQ(packets.size(), 1u);
   Asset *result = new Asset;
   AssetRelease release{result};
   APluginArray array;
   int error = -1;
-  ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array, master, &keyframe,
-                                            packets[0], output, result, &error),
+  ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array,
+                                            master, &keyframe, packets[0],
+                                            output, result, &error),
             0);
   EXPECT_EQ(error, 0);
   ASSERT_EQ(array.fragments.total, 3);
@@ -206,18 +238,20 @@ TEST_F(MenuEffectRun, LabelFilesEachHoldTheirPartOfTheRange) {
   edl->labels->append(new Label(edl, edl->labels, 2.5));
   MenuAEffectThread thread(nullptr);
   std::string path = dir.file("part000.wav");
-  std::vector<MenuEffectPacket> packets =
-      thread.make_packets(edl, path.c_str(), 0, thread.to_units(edl, 2.0, 1), 1);
+  std::vector<MenuEffectPacket> packets = thread.make_packets(
+      edl, path.c_str(), 0, thread.to_units(edl, 2.0, 1), 1);
   ASSERT_EQ(packets.size(), 3u);
   const int64_t starts[] = {0, 24000, 72000}, lengths[] = {24000, 48000, 24000};
   for (size_t i = 0; i < packets.size(); i++) {
     Asset *result = new Asset;
     AssetRelease release{result};
     APluginArray array;
-    ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array, master,
-                                              &keyframe, packets[i], output, result),
+    ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl,
+                                              &array, master, &keyframe,
+                                              packets[i], output, result),
               0);
-    expect_samples(dir.file("part00" + std::to_string(i) + ".wav"), starts[i], lengths[i]);
+    expect_samples(dir.file("part00" + std::to_string(i) + ".wav"), starts[i],
+                   lengths[i]);
   }
   EXPECT_NE(access(dir.file("part003.wav").c_str(), F_OK), 0);
 }
@@ -228,8 +262,9 @@ TEST_F(MenuEffectRun, AFileThatWillNotOpenIsReportedAndNothingRuns) {
   AssetRelease release{result};
   APluginArray array;
   MenuEffectPacket packet{dir.file("missing/folder/out.wav"), 0, 48000};
-  EXPECT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array, master, &keyframe,
-                                            packet, output, result),
+  EXPECT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array,
+                                            master, &keyframe, packet, output,
+                                            result),
             1);
   EXPECT_EQ(array.total, 0);
 }
@@ -244,9 +279,12 @@ TEST(MenuEffectVideoRun, OneFramePerStepEqualToTheSource) {
   ASSERT_EQ(master.result, PLUGINSERVER_OK);
   vztest::TempDir dir;
   std::string source = dir.file("source.mov"), path = dir.file("passed.mov");
-  ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=10 "
-                           "-t 0.8 -c:v rawvideo -pix_fmt rgb24 -f mov " +
-                           shell_quote(source)));
+  ASSERT_EQ(
+      0,
+      run_command(
+          "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=10 "
+          "-t 0.8 -c:v rawvideo -pix_fmt rgb24 -f mov " +
+          shell_quote(source)));
   vztest::TopEDL project;
   EDL *edl = &project.edl;
   edl->session->frame_rate = 10;
@@ -274,20 +312,25 @@ TEST(MenuEffectVideoRun, OneFramePerStepEqualToTheSource) {
   Preferences preferences;
   VPluginArray array;
   MenuEffectPacket packet{path, 2, 5};
-  ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array, &master.server,
-                                            &keyframe, packet, output, result),
+  ASSERT_EQ(MenuEffectThread::render_packet(nullptr, &preferences, edl, &array,
+                                            &master.server, &keyframe, packet,
+                                            output, result),
             0);
   ASSERT_EQ(array.fragments.total, 3);
   for (int i = 0; i < 3; i++) EXPECT_EQ(array.fragments.values[i], 1);
   std::string frames;
-  run_command("ffprobe -v error -count_frames -select_streams v -show_entries "
-              "stream=nb_read_frames -of default=nw=1:nk=1 " + shell_quote(path),
-              &frames);
+  run_command(
+      "ffprobe -v error -count_frames -select_streams v -show_entries "
+      "stream=nb_read_frames -of default=nw=1:nk=1 " +
+          shell_quote(path),
+      &frames);
   EXPECT_EQ(atoi(frames.c_str()), 3);
   // Source frames 2..4 against the output, compared by ffmpeg.
   std::string psnr;
-  run_command("ffmpeg -nostdin -v info -i " + shell_quote(path) + " -i " + shell_quote(source) +
-                  " -filter_complex '[1:v]trim=start_frame=2:end_frame=5,setpts=PTS-STARTPTS[r];"
+  run_command("ffmpeg -nostdin -v info -i " + shell_quote(path) + " -i " +
+                  shell_quote(source) +
+                  " -filter_complex "
+                  "'[1:v]trim=start_frame=2:end_frame=5,setpts=PTS-STARTPTS[r];"
                   "[0:v][r]psnr' -f null - 2>&1 | grep -o 'average:[a-z0-9.]*'",
               &psnr);
   EXPECT_TRUE(psnr.find("average:inf") != std::string::npos ||
