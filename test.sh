@@ -17,15 +17,39 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVZ_SANITIZE=ON \
   || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
 
+# Nothing the run starts outlives it, however it ends (failure, Ctrl-C, a
+# kill): the X server and ctest get a signal from the kernel when this script
+# dies, ctest and the tests run in a process group of their own that the
+# cleanup ends, each test's own servers and programs end with their test
+# process (tests/support), and temporary files go into one folder removed at
+# the end.
+xvfb_pid=""
+ctest_pid=""
+run_tmp=""
+cleanup() {
+  # Every step runs, whatever has already gone (a Ctrl-C reaches the X
+  # server too).
+  set +e
+  [ -n "$ctest_pid" ] && kill -TERM -- "-$ctest_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "$run_tmp" ] && rm -rf "$run_tmp"
+  return 0
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# No dot in the name: some checks read a name's extension from its last dot.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vztest-run-XXXXXX")
+export TMPDIR="$run_tmp"
+
 # One X server for the whole run; tests that need another depth or extension
 # set start their own.
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
-trap cleanup EXIT
 if command -v Xvfb >/dev/null; then
-  fifo=$(mktemp -u)
+  fifo="$run_tmp/xvfb.fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  setpriv --pdeathsig TERM \
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 20 number <"$fifo" || number=""
   rm -f "$fifo"
@@ -44,7 +68,13 @@ status=0
 if [ -z "${VZ_SKIP_LINT:-}" ]; then
   ./scripts/format-check || status=1
 fi
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
+# setsid makes ctest the leader of a new process group (it is not one
+# already as a job of this script), the group the cleanup ends.
+(cd "$build" && exec setsid setpriv --pdeathsig TERM \
+   ctest --output-on-failure -j "$jobs" --timeout 600 "$@") &
+ctest_pid=$!
+wait "$ctest_pid" || status=$?
+ctest_pid=""
 
 # The threading tests again under ThreadSanitizer (scripts/tsan), for a full
 # run or one that names the base label; VZ_SKIP_TSAN=1 leaves them out.

@@ -5,7 +5,9 @@
 // on the same sources with the same threads, in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -89,7 +91,8 @@ struct Project {
   ~Project() {
     for (Asset *asset : assets) Garbage::delete_object(asset);
   }
-  void add(const char *name, double fade) {
+  // Adds NAME REPEAT times end to end on one new track.
+  void add(const char *name, double fade, int repeat = 1) {
     Asset *asset = probe(&preferences, folder() + "/" + name);
     if (!asset) return;
     assets.push_back(asset);
@@ -97,7 +100,8 @@ struct Project {
     Track *track = (Track *)edl.tracks->add_video_track(0, nullptr);
     track->track_w = kW;
     track->track_h = kH;
-    track->insert_asset(shared, (double)shared->video_length / kFps, 0, 0);
+    double length = (double)shared->video_length / kFps;
+    for (int i = 0; i < repeat; i++) track->insert_asset(shared, length, 0, 0);
     Autos *autos = track->automation->autos[AUTOMATION_FADE];
     FloatAuto *keyframe = (FloatAuto *)(autos->first ? autos->first : autos->insert_auto(0));
     keyframe->value = fade;
@@ -171,8 +175,63 @@ void ffmpeg_copy(benchmark::State &state) {
   ffmpeg_command(state, "-i " + folder() + "/base.mov -c copy");
 }
 
+// The peak memory of a whole render of MINUTES of 1080p: a project of one
+// track of the source repeated, rendered to Motion JPEG in a child process
+// of its own so that each length has its own peak. The peak must not grow
+// with the length: frames go to the file as they are made.
+void peak_memory(benchmark::State &state) {
+  if (folder().empty()) {
+    state.SkipWithError("ffmpeg could not make the sources");
+    return;
+  }
+  int minutes = (int)state.range(0);
+  long peak_kb = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds)) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      Project project(0);
+      project.edl.tracks->delete_all_tracks();
+      project.add("base.mov", 100, minutes * 60 * kFps / kFrames);
+      std::string out = folder() + "/long" + std::to_string(minutes) + ".mov";
+      Asset *asset = new Asset(out.c_str());
+      asset->format = FILE_MOV;
+      asset->video_data = 1;
+      asset->audio_data = 0;
+      asset->jpeg_quality = 90;
+      snprintf(asset->vcodec, sizeof(asset->vcodec), "%s", "mjpa");
+      Render render(nullptr);
+      render.set_environment(&project.preferences, nullptr);
+      int result = render.render(0, asset, &project.edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT);
+      unlink(out.c_str());
+      rusage usage;
+      getrusage(RUSAGE_SELF, &usage);
+      long kb = result ? -1 : usage.ru_maxrss;
+      if (write(fds[1], &kb, sizeof(kb)) != sizeof(kb)) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    long kb = -1;
+    if (read(fds[0], &kb, sizeof(kb)) != sizeof(kb)) kb = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    if (kb < 0) {
+      state.SkipWithError("the render failed");
+      break;
+    }
+    peak_kb = kb;
+  }
+  state.counters["peak MB"] = peak_kb / 1024.0;
+}
+
 }  // namespace
 
+BENCHMARK(peak_memory)->Arg(1)->Arg(10)->ArgName("minutes")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(ours_two_tracks_mjpeg)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ffmpeg_overlay_mjpeg)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_direct_copy)->Iterations(3)->Unit(benchmark::kMillisecond);

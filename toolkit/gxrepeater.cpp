@@ -1,5 +1,7 @@
 #include "toolkit/gxrepeater.h"
 
+#include <chrono>
+
 #include "base/condition.h"
 #include "toolkit/gxwindowbase.h"
 
@@ -22,14 +24,23 @@ GX_Repeater::GX_Repeater(GX_WindowBase *top_level, long delay)
 }
 
 GX_Repeater::~GX_Repeater() {
-  __atomic_store_n(&interrupted, 1, __ATOMIC_RELEASE);
+  {
+    std::lock_guard<std::mutex> hold(sleep_lock);
+    __atomic_store_n(&interrupted, 1, __ATOMIC_RELEASE);
+  }
+  wake.notify_all();
   pause_lock->unlock();
   repeat_lock->unlock();
-  Thread::cancel();
   Thread::join();
   delete pause_lock;
   delete startup_lock;
   delete repeat_lock;
+}
+
+void GX_Repeater::pause_between(long milliseconds) {
+  std::unique_lock<std::mutex> hold(sleep_lock);
+  wake.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                [&] { return load_count(&interrupted) != 0; });
 }
 
 void GX_Repeater::initialize() {
@@ -56,10 +67,7 @@ void GX_Repeater::run() {
   startup_lock->unlock();
 
   while (!load_count(&interrupted)) {
-    // Only the sleep may be cut short by the destructor.
-    enable_cancel();
-    Timer::delay(next_delay);
-    disable_cancel();
+    pause_between(next_delay);
     if (load_count(&interrupted)) return;
 
     // Blocks while nobody wants repeats.

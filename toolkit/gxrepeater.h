@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "base/thread.h"
 #include "base/timer.h"
 
@@ -31,6 +34,15 @@ class GX_Repeater : public Thread {
   long next_delay;
   Condition *pause_lock;
   Condition *startup_lock;
+
+ private:
+  // The wait between two repeats, which the destructor cuts short. The thread
+  // is never cancelled: a cancellation can land inside a call that holds a
+  // lock of the C library or of a checker, and that lock is then never given
+  // back.
+  void pause_between(long milliseconds);
+  std::mutex sleep_lock;
+  std::condition_variable wake;
 };
 
 #endif

@@ -251,6 +251,10 @@ int GX_WindowBase::dispatch_event() {
     }
 
     case ButtonPress:
+      // A held motion came before the button: it is handed on first, or a
+      // press read in one batch with the motion that led to it would see
+      // that motion afterwards, as a drag with the button down.
+      if (motion_events) dispatch_motion_event();
       get_key_masks(this, event->xbutton.state);
       cursor_x = event->xbutton.x;
       cursor_y = event->xbutton.y;
@@ -279,6 +283,7 @@ int GX_WindowBase::dispatch_event() {
       break;
 
     case ButtonRelease:
+      if (motion_events) dispatch_motion_event();
       get_key_masks(this, event->xbutton.state);
       button_number = event->xbutton.button;
       event_win = event->xany.window;

@@ -27,6 +27,7 @@ TunerServer::TunerServer() {
   data_buffer = 0;
   data_buffer_size = 0;
   read_timeout = TUNER_READ_TIMEOUT;
+  check_peer = 1;
 }
 
 TunerServer::~TunerServer() { delete[] data_buffer; }
@@ -90,7 +91,7 @@ bool TunerServer::address_allowed(const sockaddr_storage &address,
 }
 
 int TunerServer::main_loop(int fd) {
-  if (busy || !peer_allowed(fd, allowed_peers)) {
+  if (busy || (check_peer && !peer_allowed(fd, allowed_peers))) {
     tuner_write_word(fd, 1);
     return 1;
   }

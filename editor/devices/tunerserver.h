@@ -47,6 +47,9 @@ class TunerServer {
 
   // Numeric addresses of remote peers that may use the tuner.
   std::vector<std::string> allowed_peers;
+  // Clear when the caller has already checked the peer against its own
+  // list.
+  int check_peer;
   // Seconds a read on the connection may wait: a client silent for longer
   // loses the service.
   int read_timeout;

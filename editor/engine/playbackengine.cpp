@@ -1,5 +1,7 @@
 #include "editor/engine/playbackengine.h"
 
+#include <cmath>
+
 #include "base/condition.h"
 #include "base/mutex.h"
 #include "editor/devices/audiodevice.h"
@@ -222,7 +224,11 @@ double PlaybackEngine::get_tracking_position() {
     if (!(edl->session->video_every_frame && render_engine &&
           render_engine->do_video)) {
       int64_t elapsed = tracking_elapsed();
+      // The render thread marks the command stopped as playback ends, just
+      // before tracking stops; a stopped command has no speed and moves the
+      // position no further.
       float speed = command->get_speed();
+      if (!std::isfinite(speed)) speed = 0;
       if (command->get_direction())
         result -= (double)elapsed * speed / 1000;
       else

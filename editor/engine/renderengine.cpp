@@ -108,6 +108,12 @@ int RenderEngine::arm_command(TransportCommand *new_command,
                               int &current_vchannel, int &current_achannel) {
   // Released only at the end of a run: a running engine is never re-armed.
   input_lock->lock("RenderEngine::arm_command");
+  {
+    // The meters read nothing of the audio thread until it is armed again.
+    std::lock_guard<std::mutex> hold(levels_lock);
+    metered = nullptr;
+    metered_channels = 0;
+  }
   command->copy_from(new_command);
 
   // The background renderer's frames of this project are read through this
@@ -155,6 +161,11 @@ int RenderEngine::arm_command(TransportCommand *new_command,
   if (do_video && !vrender) vrender = new_vrender();
   if (do_audio && arender) arender->arm_command();
   if (do_video && vrender) vrender->arm_command();
+  if (do_audio) {
+    std::lock_guard<std::mutex> hold(levels_lock);
+    metered = dynamic_cast<ARender *>(arender);
+    metered_channels = std::min(edl->session->audio_channels, (int)MAXCHANNELS);
+  }
   return 0;
 }
 
@@ -305,16 +316,17 @@ PluginServer *RenderEngine::scan_plugindb(const char *title, int data_type) {
   return nullptr;
 }
 
-// The meters read the audio thread's rings without a lock: a slot being
-// rewritten only changes one meter value.
+// The rings are read under the meters' lock, so arming never frees or makes
+// them under a reader; the slots themselves the audio thread writes as it
+// plays, each one atomic.
 int RenderEngine::get_output_levels(double *levels, int64_t position) {
-  ARender *audio_thread = dynamic_cast<ARender *>(arender);
-  if (!do_audio || !audio_thread || !audio_thread->level_samples) return 0;
+  std::lock_guard<std::mutex> hold(levels_lock);
+  ARender *audio_thread = metered;
+  if (!audio_thread || !audio_thread->level_samples) return 0;
   int slot = audio_thread->get_history_number(audio_thread->level_samples, position);
-  int channels = std::min(edl->session->audio_channels, (int)MAXCHANNELS);
   // A channel whose history is not made yet reads as silence, never as
   // whatever the caller's array held.
-  for (int i = 0; i < channels; i++)
+  for (int i = 0; i < metered_channels; i++)
     levels[i] = audio_thread->level_history[i] ? (double)audio_thread->level_history[i][slot]
                                                : 0.0;
   return 1;
@@ -322,8 +334,9 @@ int RenderEngine::get_output_levels(double *levels, int64_t position) {
 
 int RenderEngine::get_module_levels(ArrayList<double> *module_levels,
                                     int64_t position) {
-  ARender *audio_thread = dynamic_cast<ARender *>(arender);
-  if (!do_audio || !audio_thread) return 0;
+  std::lock_guard<std::mutex> hold(levels_lock);
+  ARender *audio_thread = metered;
+  if (!audio_thread) return 0;
   for (int i = 0; i < audio_thread->total_modules; i++) {
     AModule *module = dynamic_cast<AModule *>(audio_thread->modules[i]);
     if (!module || !module->level_history) continue;

@@ -18,6 +18,7 @@
 #include "base/thread.h"
 #include "base/timer.h"
 
+class ARender;
 class AudioDevice;
 class Canvas;
 class Channel;
@@ -73,7 +74,7 @@ class RenderEngine : public Thread {
   // audio, 1 video); none when there is none.
   PluginServer *scan_plugindb(const char *title, int data_type);
   // Peaks of the audio thread's meters nearest a sample position; 1 when
-  // audio plays and levels were given.
+  // audio plays and levels were given. From any thread.
   int get_output_levels(double *levels, int64_t position);
   int get_module_levels(ArrayList<double> *module_levels, int64_t position);
   int brender_available(int position, int direction);
@@ -126,6 +127,13 @@ class RenderEngine : public Thread {
   // The video thread restarts the clock after its first frame while the
   // audio-less clock is read.
   std::mutex sync_lock;
+  // The meters' view of the audio thread: its rings and modules are made
+  // while arming, which the windows' meters must never see half done. Arming
+  // withdraws the rings under the lock and publishes them once they are
+  // made; the audio thread then writes single atomic slots.
+  std::mutex levels_lock;
+  ARender *metered = nullptr;
+  int metered_channels = 0;
 };
 
 #endif

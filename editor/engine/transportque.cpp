@@ -91,18 +91,22 @@ void TransportCommand::copy_from(TransportCommand *that) {
   if (that->edl) edl->copy_all(that->edl);
 }
 
+// The code is read atomically: a render thread marks the playback engine's
+// command stopped while the tracking reads its speed and direction.
+static int load_code(const int &command) { return __atomic_load_n(&command, __ATOMIC_ACQUIRE); }
+
 int TransportCommand::single_frame() {
-  const TransportCode *code = transport_code(command);
+  const TransportCode *code = transport_code(load_code(command));
   return code ? code->single_frame : 0;
 }
 
 int TransportCommand::get_direction() {
-  const TransportCode *code = transport_code(command);
+  const TransportCode *code = transport_code(load_code(command));
   return code ? code->reverse : 0;
 }
 
 float TransportCommand::get_speed() {
-  const TransportCode *code = transport_code(command);
+  const TransportCode *code = transport_code(load_code(command));
   if (!code || code->speed == 0) return NAN;
   return code->speed;
 }

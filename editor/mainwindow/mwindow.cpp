@@ -34,6 +34,8 @@
 #include "editor/mainwindow/sighandler.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/resizetrackthread.h"
+#include "editor/plugins/menueffects.h"
+#include "editor/plugins/plugindialog.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/timeline/trackcanvas.h"
 #include "editor/model/asset.h"
@@ -100,6 +102,8 @@ MWindow::~MWindow() {
   delete mainindexes;
   // An open resize dialog is closed and its thread joined.
   delete resize_track_thread;
+  delete plugin_dialog_thread;
+  for (MenuEffectThread *thread : effect_threads) delete thread;
   hide_plugins();
   plugindb->remove_all_objects();
   delete plugindb;

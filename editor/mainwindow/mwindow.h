@@ -41,6 +41,8 @@ class MWindowGUI;
 class KeyFrame;
 class MainProgress;
 class MainUndo;
+class MenuEffectThread;
+class PluginDialogThread;
 class Mutex;
 class Plugin;
 class PluginServer;
@@ -562,6 +564,11 @@ class MWindow : public Thread, public IndexerHost {
   // The resize dialog's thread, made by its first request; one dialog at a
   // time.
   ResizeTrackThread *resize_track_thread = nullptr;
+  // The attach-effect dialog's thread, made by its first request.
+  PluginDialogThread *plugin_dialog_thread = nullptr;
+  // The render-effect commands of the Audio and Video menus, each made by
+  // its first use (editor/plugins/menueffects.cpp).
+  MenuEffectThread *effect_threads[2] = {nullptr, nullptr};
 };
 
 #endif

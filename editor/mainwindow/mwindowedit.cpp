@@ -20,6 +20,7 @@
 #include "editor/engine/playbackengine.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/windows/cwindow.h"
+#include "editor/plugins/menueffects.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/quit.h"
 #include "editor/mainwindow/theme.h"
@@ -934,8 +935,12 @@ void MWindow::delete_folder(const char *folder) {}
 // ---- The menus' windows ----
 
 void MWindow::edit_load_file(const char *path) { load_previous(path); }
-// Waits for the render window, which renders an effect into a new file.
-void MWindow::edit_render_effect(int video, const char *title) {}
+void MWindow::edit_render_effect(int video, const char *title) {
+  MenuEffectThread *&thread = effect_threads[video ? 1 : 0];
+  if (!thread)
+    thread = video ? (MenuEffectThread *)new MenuVEffectThread(this) : new MenuAEffectThread(this);
+  thread->start_run(title);
+}
 void MWindow::edit_quit() {
   if (gui && gui->quit)
     gui->quit->handle_event();

@@ -17,9 +17,15 @@ PluginAClientThread::PluginAClientThread(PluginAClientLAD *plugin)
 PluginAClientThread::~PluginAClientThread() { delete window; }
 
 void PluginAClientThread::run() {
-  GX_DisplayInfo info;
-  int x = info.get_abs_cursor_x() - 75;
-  int y = info.get_abs_cursor_y() - 65;
+  int x, y;
+  {
+    // The pointer's place comes over a connection of its own, closed here:
+    // once the thread reports that it is done, it holds no connection to the
+    // server any more.
+    GX_DisplayInfo info;
+    x = info.get_abs_cursor_x() - 75;
+    y = info.get_abs_cursor_y() - 65;
+  }
   window = new PluginAClientWindow(plugin, x, y);
   window->create_objects();
   plugin->window_published(this);

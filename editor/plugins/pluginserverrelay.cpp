@@ -24,6 +24,7 @@
 #include "editor/model/track.h"
 #include "editor/plugins/pluginaclient.h"
 #include "editor/plugins/pluginserver.h"
+#include "editor/plugins/menueffects.h"
 #include "editor/plugins/pluginvclient.h"
 
 // The client as the audio or video class, or none when it is not one
@@ -371,11 +372,16 @@ void PluginServer::send_render_gui(void *data, int size) {
 }
 
 // The window instance is deleted by the main window here, client and all:
-// neither may be touched after this returns. The render-effect prompt,
-// which a server without an effect would cancel, comes with the
-// render-effect command.
+// neither may be touched after this returns. A server without an effect
+// is the render-effect command's: closing its window cancels the prompt.
 void PluginServer::client_side_close() {
-  if (plugin && mwindow) mwindow->hide_plugin(plugin, 1);
+  if (plugin && mwindow)
+    mwindow->hide_plugin(plugin, 1);
+  else if (prompt) {
+    prompt->lock_window("PluginServer::client_side_close");
+    prompt->set_done(1);
+    prompt->unlock_window();
+  }
 }
 
 MainProgressBar *PluginServer::start_progress(const char *string,

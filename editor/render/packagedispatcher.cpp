@@ -171,6 +171,12 @@ RenderPackage *PackageDispatcher::get_package(double frames_per_second, int clie
   float avg_frames_per_second = preferences->get_avg_rate(use_local_rate);
 
   RenderPackage *result = nullptr;
+  if (!returned.empty()) {
+    result = returned.front();
+    returned.erase(returned.begin());
+    package_lock->unlock();
+    return result;
+  }
   switch (strategy) {
     case STRATEGY_ONE_FILE:
     case STRATEGY_LABEL_FILES:
@@ -214,6 +220,19 @@ RenderPackage *PackageDispatcher::get_package(double frames_per_second, int clie
   }
   package_lock->unlock();
   return result;
+}
+
+void PackageDispatcher::return_package(RenderPackage *package) {
+  package_lock->lock("PackageDispatcher::return_package");
+  returned.push_back(package);
+  package_lock->unlock();
+}
+
+int PackageDispatcher::returned_packages() {
+  package_lock->lock("PackageDispatcher::returned_packages");
+  int total = (int)returned.size();
+  package_lock->unlock();
+  return total;
 }
 
 ArrayList<Asset *> *PackageDispatcher::get_asset_list() {

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "base/arraylist.h"
 #include "editor/render/packagingengine.h"
 
@@ -36,6 +38,11 @@ class PackageDispatcher {
   // finite number counts as not measured.
   RenderPackage *get_package(double frames_per_second, int client_number,
                              int use_local_rate);
+  // A package whose renderer was lost before it finished: the next
+  // get_package hands it out again, before any new one.
+  void return_package(RenderPackage *package);
+  // Packages given back and not yet handed out again.
+  int returned_packages();
   // New assets, one per package handed out from the dispatcher's own plan;
   // the caller deletes the list's assets.
   ArrayList<Asset *> *get_asset_list();
@@ -73,6 +80,7 @@ class PackageDispatcher {
   RenderPackage **packages;
   int current_package;
   Mutex *package_lock;
+  std::vector<RenderPackage *> returned;
   PackagingEngine *packaging_engine;
 };
 

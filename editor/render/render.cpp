@@ -33,6 +33,7 @@
 #include "editor/model/preferences.h"
 #include "editor/model/tracks.h"
 #include "editor/render/packagedispatcher.h"
+#include "editor/render/renderfarmserver.h"
 #include "editor/render/packagerenderer.h"
 #include "editor/render/renderwindow.h"
 #include "toolkit/gxdisplayinfo.h"
@@ -172,7 +173,8 @@ Render::Render(MWindow *mwindow)
       render_window(nullptr),
       window_lock(new Mutex("Render::window_lock")),
       frames_copied(0),
-      frames_rendered(0) {}
+      frames_rendered(0),
+      packages_rendered_again(0) {}
 
 Render::~Render() {
   // An open dialog is cancelled and a running render stopped, so the
@@ -417,6 +419,7 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
   progress = nullptr;
   result = 0;
   frames_copied = frames_rendered = 0;
+  packages_rendered_again = 0;
   if (mwindow && mwindow->preferences) {
     if (!own_preferences) own_preferences = new Preferences;
     own_preferences->copy_from(mwindow->preferences);
@@ -463,8 +466,6 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
       FileSystem fs;
       fs.complete_path(asset->path);
       strategy = fix_strategy(strategy, preferences->use_renderfarm);
-      // The render-farm master that shares the packages with nodes comes
-      // with the farm itself; until then this machine renders them all.
       result = dispatcher->create_packages(mwindow, copy, preferences, strategy, asset,
                                            total_start, total_end, test_overwrite);
     }
@@ -481,27 +482,60 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
     }
   }
 
+  // The nodes take packages while this machine renders its own.
+  RenderFarmServer *farm_server = nullptr;
+  int use_farm = !result && preferences->use_renderfarm &&
+                 (strategy == STRATEGY_FARM_ONE_FILE || strategy == STRATEGY_FARM_LABEL_FILES) &&
+                 preferences->get_enabled_nodes() > 0;
+  if (use_farm) {
+    if (mwindow)
+      show_status("Starting render farm", 0);
+    else
+      printf("Render::render: starting render farm\n");
+    farm_server = new RenderFarmServer(plugindb, dispatcher, preferences, 1, &result,
+                                       &total_rendered, counter_lock, asset, copy, nullptr);
+    // A cancel here stops the nodes at their next frame.
+    farm_server->is_cancelled = [this] { return is_cancelled(); };
+    if (farm_server->start_clients()) {
+      result = 1;
+      if (mwindow)
+        show_status("Failed to start render farm", 1);
+      else
+        printf("Render::render: Failed to start render farm\n");
+      hourglass(0);
+      // The nodes reached are told there is nothing to do.
+      farm_server->wait_clients();
+    }
+  }
+
   if (!result) {
     start_progress();
     MainPackageRenderer package_renderer(this);
     result = package_renderer.initialize(mwindow, copy, preferences, asset, plugindb);
-    while (!result) {
-      RenderPackage *package = dispatcher->get_package(
-          strategy == STRATEGY_FARM_ONE_FILE ? local_rate : 0, -1, 1);
-      if (!package) break;
-      Timer timer;
-      if (package_renderer.render_package(package)) result = 1;
-      frames_copied += package_renderer.frames_copied;
-      frames_rendered += package_renderer.frames_rendered;
-      // The rate from the exact time taken: a package rendered in less
-      // than a millisecond has no rate to speak of.
-      double seconds = timer.get_difference() / 1000.0;
-      double frames = (double)(package->video_end - package->video_start);
-      local_rate = PackageDispatcher::usable_rate(seconds > 0 ? frames / seconds : 0);
+    // Twice with a farm: the second pass renders here what a lost node
+    // left behind once every node is done.
+    for (int pass = 0; pass < (farm_server ? 2 : 1); pass++) {
+      if (pass) farm_server->wait_clients();
+      while (!result) {
+        RenderPackage *package = dispatcher->get_package(
+            strategy == STRATEGY_FARM_ONE_FILE ? local_rate : 0, -1, 1);
+        if (!package) break;
+        Timer timer;
+        if (package_renderer.render_package(package)) result = 1;
+        frames_copied += package_renderer.frames_copied;
+        frames_rendered += package_renderer.frames_rendered;
+        // The rate from the exact time taken: a package rendered in less
+        // than a millisecond has no rate to speak of.
+        double seconds = timer.get_difference() / 1000.0;
+        double frames = (double)(package->video_end - package->video_start);
+        local_rate = PackageDispatcher::usable_rate(seconds > 0 ? frames / seconds : 0);
+      }
     }
     if (!mwindow) printf("\n");
     printf("Render::run: Session finished.\n");
     if (!result) result = dispatcher->packages_are_done();
+    // Nothing given back may be left unrendered.
+    if (!result && dispatcher->returned_packages()) result = 1;
     int cancelled = is_cancelled();
     if (cancelled && !result) result = 1;
     if (result && !cancelled) {
@@ -535,6 +569,11 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
     hourglass(0);
     mwindow->restart_brender();
   }
+  if (farm_server) {
+    farm_server->wait_clients();
+    packages_rendered_again = farm_server->given_back;
+  }
+  delete farm_server;
   delete command;
   command = nullptr;
   delete dispatcher;

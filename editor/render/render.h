@@ -160,6 +160,8 @@ class Render : public Thread {
   // decoding and frames rendered, over every package.
   int64_t frames_copied;
   int64_t frames_rendered;
+  // Packages the render farm's lost nodes gave back, rendered again.
+  int packages_rendered_again;
 
  private:
   void start_progress();

@@ -8,13 +8,14 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/gxhash.h"
-#include "editor/devices/tunerserver.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/model/preferences.h"
+#include "editor/render/renderfarmclientthread.h"
 
 RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
                                    int nice_value, const char *config_path)
@@ -66,6 +67,11 @@ bool RenderFarmClient::master_allowed(const std::string &address) const {
   for (const std::string &allowed : allowed_masters)
     if (allowed == address) return true;
   return false;
+}
+
+void RenderFarmClient::reap_connections(int wait_all) {
+  while (waitpid(-1, nullptr, wait_all ? 0 : WNOHANG) > 0) {
+  }
 }
 
 int RenderFarmClient::main_loop() {
@@ -125,6 +131,8 @@ int RenderFarmClient::main_loop() {
     getsockname(fd, (struct sockaddr *)&addr, &len);
     bound_port = ntohs(addr.sin_port);
   }
+  printf("RenderFarmClient::main_loop: client started\n");
+  fflush(stdout);
   for (int served = 0; max_connections < 0 || served < max_connections;
        served++) {
     struct sockaddr_storage peer = {};
@@ -135,22 +143,40 @@ int RenderFarmClient::main_loop() {
       close(fd);
       return 1;
     }
-    bool allowed = true;
     if (peer.ss_family == AF_INET) {
       char text[INET_ADDRSTRLEN] = "";
       inet_ntop(AF_INET, &((struct sockaddr_in *)&peer)->sin_addr, text,
                 sizeof(text));
-      allowed = master_allowed(text);
-      if (!allowed)
+      if (!master_allowed(text)) {
         fprintf(stderr,
                 "RenderFarmClient::main_loop: master %s is not allowed\n",
                 text);
+        close(connection);
+        reap_connections(0);
+        continue;
+      }
     }
-    // A connection that asks for the tuner service is served here; the job
-    // protocol is not served yet.
-    if (allowed) TunerServer::serve_request(connection, allowed_masters);
+    // Each connection is served in a process of its own, so a job shares
+    // no memory with this one or with another job.
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fd);
+      int failed;
+      {
+        RenderFarmClientThread thread(plugin_scan->plugindb, connection);
+        failed = thread.serve();
+      }
+      fflush(stdout);
+      fflush(stderr);
+      _exit(failed);
+    }
+    if (pid < 0) perror("RenderFarmClient::main_loop: fork");
     close(connection);
+    reap_connections(0);
   }
+  reap_connections(1);
   close(fd);
   return 0;
 }

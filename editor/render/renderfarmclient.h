@@ -1,8 +1,8 @@
 // A render-farm node: listens for masters on a local socket (the internal
 // background-render node) or on a TCP port. The TCP socket is bound to the
 // settings' bind address (the loopback address unless set), and a master
-// whose address is not in the allowed list is turned away at accept. Until
-// the job protocol is built, accepted masters are told nothing and closed.
+// whose address is not in the allowed list is turned away at accept. Every
+// accepted master is served in a child process of its own.
 #ifndef EDITOR_RENDER_RENDERFARMCLIENT_H
 #define EDITOR_RENDER_RENDERFARMCLIENT_H
 
@@ -35,6 +35,8 @@ class RenderFarmClient {
   // separated by commas or spaces; empty means the bind address only when
   // it is the loopback address, else nobody).
   void load_defaults(GX_Hash *defaults);
+  // Collects the ended connection processes; WAIT_ALL waits for all.
+  void reap_connections(int wait_all);
   // True when the numeric address ADDRESS may send jobs.
   bool master_allowed(const std::string &address) const;
   // For tests: stops main_loop after this many accepted connections.

@@ -73,9 +73,12 @@ int Tracking::get_pixel(double position) {
 void Tracking::update_meters(int64_t position) {
   PlaybackEngine *engine = get_playback_engine();
   if (!engine) return;
-  double output_levels[TRACKING_CHANNELS];
+  // Channels the engine does not meter show silence.
+  double output_levels[TRACKING_CHANNELS] = {0};
   if (!engine->get_output_levels(output_levels, position)) return;
-  module_levels.total = 0;
+  // The list is the call's own: the tracking thread and a caller that shows
+  // the position of the moment may update the meters at once.
+  ArrayList<double> module_levels;
   engine->get_module_levels(&module_levels, position);
   // The level window's meter panel and the patch bay's track meters take
   // these, each under its own window's lock, one window at a time.

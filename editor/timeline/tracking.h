@@ -47,7 +47,6 @@ class Tracking : public Thread {
   std::atomic<int> done;
   Condition *startup_lock;
   double start_position;
-  ArrayList<double> module_levels;
   int cursor_pixel;
   int cursor_visible;
 };

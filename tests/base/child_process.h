@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/testsupport.h"
+
 struct ChildResult {
   pid_t pid = -1;
   int status = 0;
@@ -40,8 +42,10 @@ inline ChildResult run_child(const std::function<int()> &body, int timeout_ms = 
   if (pipe(out) || pipe(err)) return result;
   fflush(stdout);
   fflush(stderr);
+  pid_t parent = getpid();
   result.pid = fork();
   if (result.pid == 0) {
+    vztest::end_with_parent(parent, SIGKILL);
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,11 @@ std::string source_dir() {
   return dir ? dir : ".";
 }
 
+void end_with_parent(pid_t parent, int signal) {
+  prctl(PR_SET_PDEATHSIG, signal);
+  if (getppid() != parent) _exit(127);
+}
+
 XvfbServer::~XvfbServer() { stop(); }
 
 // One attempt at starting the server: the display number Xvfb writes once it
@@ -113,6 +119,7 @@ static std::string start_server(const std::string &args, int timeout_ms, int *pi
   *pid_out = -1;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC)) return "";
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -120,6 +127,8 @@ static std::string start_server(const std::string &args, int timeout_ms, int *pi
     return "";
   }
   if (pid == 0) {
+    // SIGTERM lets the server remove its lock file and socket.
+    end_with_parent(parent, SIGTERM);
     // The write end must reach Xvfb; nothing else of ours should.
     fcntl(fds[1], F_SETFD, 0);
     int null = open("/dev/null", O_RDWR);

@@ -4,9 +4,13 @@
 #define VZ_TESTS_SUPPORT_TESTSUPPORT_H
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vztest {
@@ -40,11 +44,30 @@ bool read_file(const std::string &path, std::vector<uint8_t> &data);
 bool write_file(const std::string &path, const void *data, size_t size);
 bool write_file(const std::string &path, const std::string &data);
 
+// Polls PRED every 5 ms for at most TIMEOUT_MS: true once it holds. Tests
+// wait for the event they need this way, never for a fixed time.
+inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
 // The folder of the source tree (for fixtures kept in the repository).
 std::string source_dir();
 
+// In a child just forked by a test, before it execs: the kernel sends the
+// child SIGNAL when the test process ends, however it ends (a crash, an
+// abort, a time-out's kill), so no server or program outlives its test. A
+// parent that is already gone ends the child at once. The signal follows the
+// forking thread, so children are forked from the test's main thread.
+void end_with_parent(pid_t parent, int signal);
+
 // A private Xvfb server for tests that need a particular depth or extension
-// set. start() returns false when Xvfb is missing or fails to come up.
+// set. start() returns false when Xvfb is missing or fails to come up. The
+// server ends with the object, or with the test process at the latest.
 class XvfbServer {
  public:
   XvfbServer() = default;

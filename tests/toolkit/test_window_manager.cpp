@@ -17,8 +17,10 @@ class WindowManager {
  public:
   bool start(const ToolkitServer &server, const std::string &home) {
     if (!have_program("openbox")) return false;
+    pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      end_with_parent(parent, SIGTERM);
       setenv("DISPLAY", server.display().c_str(), 1);
       setenv("HOME", home.c_str(), 1);
       unsetenv("XDG_CONFIG_HOME");

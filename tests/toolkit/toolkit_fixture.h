@@ -23,18 +23,6 @@
 
 namespace vztest {
 
-// Polls PRED every 5 ms for at most TIMEOUT_MS.
-inline bool wait_until(const std::function<bool()> &pred,
-                       int timeout_ms = 5000) {
-  auto end = std::chrono::steady_clock::now() +
-             std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
-
 // A private server that the process's toolkit state points at: DISPLAY is
 // set to it and the window-manager frame is measured again on it.
 class ToolkitServer {

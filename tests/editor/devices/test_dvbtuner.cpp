@@ -205,8 +205,10 @@ TEST(DVBTuner, RenderFarmNodeServesTheTuner) {
   VideoInConfig config = tuner_at(node.bound_port);
   DeviceDVBInput input(nullptr, &config);
   input.retry_delay_ms = 0;
-  unsigned char data[188];
-  EXPECT_EQ(input.read_stream(data, sizeof(data)), 0);
+  EXPECT_EQ(input.reopen_tuner(), 1);
+  // The node's serving process is a fork of this one and holds a copy of
+  // this end, so the service is ended by its command, not by a close.
+  EXPECT_EQ(input.write_int64(TUNER_CLOSE), 0);
   loop.join();
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("TunerServerThread::run audio_pid=0x0"),

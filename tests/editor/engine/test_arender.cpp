@@ -9,9 +9,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/units.h"
@@ -20,6 +22,7 @@
 #include "editor/engine/arender.h"
 #include "editor/engine/cicache.h"
 #include "editor/engine/module.h"
+#include "editor/engine/playbackengine.h"
 #include "editor/engine/renderengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/engine/virtualaconsole.h"
@@ -787,6 +790,71 @@ TEST_F(AudioRender, InterruptEndsARealtimePlay) {
   engine->join();
   EXPECT_EQ(engine->get_interrupted(), 1);
   EXPECT_LT(audio_thread()->current_position, (int64_t)600 * kRate);
+}
+
+// A playback engine that counts the ends of its runs.
+class CountingPlayback : public PlaybackEngine {
+ public:
+  CountingPlayback() : PlaybackEngine(nullptr, nullptr) {}
+  ~CountingPlayback() override { stop_engine(); }
+  void stop_tracking() override {
+    PlaybackEngine::stop_tracking();
+    ends++;
+  }
+  std::atomic<int> ends{0};
+};
+
+// The windows' meters and tracking poll the levels and the tracking state
+// all through a row of real-time plays, each arming the engine anew and
+// every other one replacing it: every level read is one the audio thread
+// wrote, and the state one of its three values. Under ThreadSanitizer a read
+// of the rings unordered with their making at the arm fails.
+TEST_F(AudioRender, MetersPolledThroughPlaybacksReadOnlyWrittenLevels) {
+  add_tracks();
+  alsa_file();
+  AudioOutConfig *config = project.edl.session->playback_config->audio_config;
+  config->driver = AUDIO_ALSA;
+  snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_engine_null");
+  config->alsa_out_bits = 16;
+  config->fragment_size = 4096;
+  CountingPlayback playback;
+  playback.create_objects();
+
+  std::atomic<bool> reading{true};
+  std::atomic<int> reads{0}, wild{0};
+  std::thread reader([&] {
+    auto level_ok = [](double level) { return level >= 0 && level <= 2; };
+    while (reading) {
+      double levels[MAXCHANNELS] = {0};
+      if (playback.get_output_levels(levels, 4096 + 2048)) {
+        reads++;
+        for (int ch = 0; ch < 2; ch++)
+          if (!level_ok(levels[ch])) wild++;
+      }
+      ArrayList<double> module_levels;
+      playback.get_module_levels(&module_levels, 8192);
+      for (int t = 0; t < module_levels.total; t++)
+        if (!level_ok(module_levels.values[t])) wild++;
+      int state = playback.tracking_active;
+      if (state < 0 || state > 2) wild++;
+      if (!std::isfinite(playback.get_tracking_position())) wild++;
+    }
+  });
+  const int kRuns = 6;
+  for (int run = 0; run < kRuns; run++) {
+    playback.que->send_command(TRANSPORT_PLAY, run % 2 ? CHANGE_EDL : CHANGE_NONE,
+                               &project.edl, 1, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return playback.ends == run + 1; }, 60000)) << run;
+  }
+  reading = false;
+  reader.join();
+  EXPECT_EQ(wild, 0);
+  EXPECT_GT(reads, 0);
+  // The last play's track meters hold each sine's peak.
+  ArrayList<double> module_levels;
+  ASSERT_EQ(playback.get_module_levels(&module_levels, 8192), 1);
+  ASSERT_EQ(module_levels.total, 3);
+  for (int t = 0; t < 3; t++) EXPECT_NEAR(module_levels.values[t], 0.25, 0.002) << t;
 }
 
 }  // namespace

@@ -257,6 +257,12 @@ TEST_F(FormatBlock, SwitchesAndFormatsWriteIntoTheAsset) {
   xdriver::click(id, px, py);
   xdriver::key(id, "End");
   xdriver::type("x");
+  EXPECT_TRUE(vztest::wait_until([&] {
+    window->lock_window("test");
+    bool typed = !strcmp(asset_ref->asset->path, "/tmp/out.movx");
+    window->unlock_window();
+    return typed;
+  }, 10000));
   EXPECT_STREQ(asset_ref->asset->path, "/tmp/out.movx");
 
   // A picture sequence cannot carry audio: its switch goes off.

@@ -209,6 +209,12 @@ TEST_F(Widgets, BitsPopupOffersTheCodecsFormatsAndStoresTheChoice) {
     window.unlock_window();
     xdriver::click(id, x, y);
     xdriver::type(t.typed);
+    vztest::wait_until([&] {
+      window.lock_window("test");
+      bool taken = bits == t.expect;
+      window.unlock_window();
+      return taken;
+    }, 10000);
     window.lock_window("test");
     EXPECT_EQ(bits, t.expect) << t.typed;
     window.unlock_window();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testsupport.h"
+
 namespace progdriver {
 
 // Errors on windows that go away while they are looked at (a splash that
@@ -74,8 +76,11 @@ inline int wait_exit(pid_t pid, double seconds) {
 inline pid_t start_program(const std::vector<std::string> &args,
                            const std::string &home, const std::string &display,
                            const std::string &output = "") {
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (!pid) {
+    // The program never outlives its test, however the test ends.
+    vztest::end_with_parent(parent, SIGKILL);
     setenv("HOME", home.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     std::vector<char *> argv = {(char *)VIZAVUV_PROGRAM};

@@ -94,12 +94,15 @@ TEST(LoadFilenames, ANameLongerThanAnAssetHoldsIsNotLoaded) {
   REQUIRE_MEDIA(media);
   // Two real files: one whose name just fits an asset, and one whose name
   // is that name and more. Cut short, the second would load the first.
+  // Folders of 200 letters make up most of the name, wherever the
+  // temporary folder lies, leaving a file name of 50 to 250 letters.
+  const size_t fits = sizeof(((Asset *)nullptr)->path) - 1;
   std::string folder = media.dir.path();
-  while (folder.size() < 1850) {
+  ASSERT_LT(folder.size() + 60, fits);
+  while (folder.size() + 201 + 60 < fits) {
     folder += "/" + std::string(200, 'd');
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   }
-  const size_t fits = sizeof(((Asset *)nullptr)->path) - 1;
   std::string fitting = folder + "/" + std::string(fits - folder.size() - 5, 'w') + ".png";
   std::string longer = fitting + ".png";
   ASSERT_EQ(link(media.png.c_str(), fitting.c_str()), 0);

@@ -1092,10 +1092,11 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
     return popup != 0;
   }, 10));
   editor.click_in(popup, 20, 2 + 8);
-  ASSERT_TRUE(wait_for([&] { return error_lines(editor, errors) == 4; }, 30))
+  // The effect dialog opens; nothing joins the list.
+  ASSERT_TRUE(wait_for([&] { return editor.mapped_window({"Vizavuv: Attach Effect"}) != 0; }, 30))
       << editor.printed();
-  EXPECT_NE(editor.printed().find("Vizavuv: Attach Effect: the effect dialog is not available."),
-            std::string::npos)
+  EXPECT_EQ(error_lines(editor, errors), 3);
+  EXPECT_EQ(editor.printed().find("the effect dialog is not available"), std::string::npos)
       << editor.printed();
 }
 

@@ -416,6 +416,17 @@ TEST(ProgramPlayback, PlayKeyPlaysTheLoadedFileThroughTheSettingsDevice) {
                           &stat);
     }
   }
+  // The file is there from the first fragment on, which may still be the
+  // device's silence: its peak is read again until the tone has reached it.
+  vztest::wait_until([&] {
+    size_t at = stat.find(':');
+    if (at != std::string::npos && atof(stat.c_str() + at + 1) > 0.2) return true;
+    stat.clear();
+    vztest::run_command("sox " + vztest::shell_quote(alsa.played) +
+                            " -n stat 2>&1 | grep 'Maximum amplitude'",
+                        &stat);
+    return false;
+  }, 20000);
   size_t colon = stat.find(':');
   EXPECT_NE(colon, std::string::npos) << stat;
   if (colon != std::string::npos) EXPECT_NEAR(atof(stat.c_str() + colon + 1), 0.25, 0.001) << stat;

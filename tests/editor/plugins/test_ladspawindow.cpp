@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "base/mutex.h"
@@ -272,6 +274,14 @@ TEST(LadspaWindow, ControlsWriteTheKeyframeWithinTheirRange) {
   }
 }
 
+// The threads of this process.
+int thread_count() {
+  std::string status;
+  if (!vztest::read_file("/proc/self/status", status)) return -1;
+  size_t at = status.find("\nThreads:");
+  return at == std::string::npos ? -1 : atoi(status.c_str() + at + 9);
+}
+
 TEST(LadspaWindow, CloseButtonClosesTheEffectsWindowInstance) {
   VZ_REQUIRE_DISPLAY();
   ToolkitServer server;
@@ -298,6 +308,7 @@ TEST(LadspaWindow, CloseButtonClosesTheEffectsWindowInstance) {
 
   for (int by_button : {1, 0}) {
     SCOPED_TRACE(by_button);
+    int threads = thread_count();
     mwindow.show_plugin(effect);
     ASSERT_EQ(mwindow.plugin_guis->total, 1);
     PluginAClientLAD *adapter = dynamic_cast<PluginAClientLAD *>(
@@ -323,8 +334,12 @@ TEST(LadspaWindow, CloseButtonClosesTheEffectsWindowInstance) {
         int total = mwindow.plugin_guis->total;
         mwindow.plugin_gui_lock->unlock();
         return total == 0;
-      }));
+      }, 20000));
       EXPECT_EQ(effect->show, 0);
+      // The window thread goes on to delete its window, closing its
+      // connections: the next step, and the end of the test with its
+      // server, wait for the thread to end.
+      EXPECT_TRUE(wait_until([&] { return thread_count() <= threads; }, 20000));
     } else {
       // Hiding the effect deletes the adapter, which closes the window.
       mwindow.hide_plugin(effect, 1);

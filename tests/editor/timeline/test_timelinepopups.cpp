@@ -209,8 +209,15 @@ TEST_F(TimelinePopupTest, LengthDialogStoresSecondsAsRoundedFrames) {
   EXPECT_EQ(dialog->get_w(), 300);
   EXPECT_EQ(dialog->get_h(), 100);
   GX_WindowBase *field = dialog->text->textbox;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_STREQ(dialog->text->get_text(), "1.0000");
+  // The field shows the present length once the dialog has filled it.
+  auto field_text = [&] {
+    dialog->lock_window("test");
+    std::string text = dialog->text->get_text();
+    dialog->unlock_window();
+    return text;
+  };
+  EXPECT_TRUE(vztest::wait_until([&] { return field_text() == "1.0000"; }, 10000))
+      << field_text();
   // Take the field back to "1.", still the present length, then type "5".
   ASSERT_TRUE(xdotool(field, "mousemove --window WID 0 0 mousemove --sync --window WID " +
                                  std::to_string(field->get_w() - 4) + " " +

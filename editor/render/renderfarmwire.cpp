@@ -1,0 +1,227 @@
+#include "editor/render/renderfarmwire.h"
+
+#include <errno.h>
+#include <math.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "editor/render/packagingengine.h"
+#include "editor/render/render.h"
+
+static int64_t now_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+size_t FarmWire::read_full(int fd, void *buffer, size_t size, int timeout_ms) {
+  uint8_t *out = (uint8_t *)buffer;
+  size_t done = 0;
+  int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : 0;
+  while (done < size) {
+    if (timeout_ms >= 0) {
+      int64_t left = deadline - now_ms();
+      if (left <= 0) break;
+      struct pollfd wait = {fd, POLLIN, 0};
+      int ready = poll(&wait, 1, (int)left);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+    }
+    ssize_t got = read(fd, out + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += (size_t)got;
+  }
+  return done;
+}
+
+int FarmWire::write_full(int fd, const void *buffer, size_t size) {
+  const uint8_t *in = (const uint8_t *)buffer;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = send(fd, in + done, size - done, MSG_NOSIGNAL);
+    // Not a socket (a pipe in a test): a plain write.
+    if (put < 0 && errno == ENOTSOCK) put = write(fd, in + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return 1;
+    done += (size_t)put;
+  }
+  return 0;
+}
+
+void FarmWire::put32(uint8_t *out, uint32_t value) {
+  for (int i = 0; i < 4; i++) out[i] = (uint8_t)(value >> (24 - 8 * i));
+}
+
+void FarmWire::put64(uint8_t *out, uint64_t value) {
+  for (int i = 0; i < 8; i++) out[i] = (uint8_t)(value >> (56 - 8 * i));
+}
+
+uint32_t FarmWire::get32(const uint8_t *in) {
+  return ((uint32_t)in[0] << 24) | ((uint32_t)in[1] << 16) | ((uint32_t)in[2] << 8) | in[3];
+}
+
+uint64_t FarmWire::get64(const uint8_t *in) {
+  return ((uint64_t)get32(in) << 32) | get32(in + 4);
+}
+
+void FarmWire::append32(std::vector<uint8_t> &out, uint32_t value) {
+  uint8_t word[4];
+  put32(word, value);
+  out.insert(out.end(), word, word + 4);
+}
+
+void FarmWire::append_string(std::vector<uint8_t> &out, const char *text) {
+  if (!text) {
+    append32(out, 0);
+    return;
+  }
+  size_t length = strlen(text) + 1;
+  append32(out, (uint32_t)length);
+  out.insert(out.end(), (const uint8_t *)text, (const uint8_t *)text + length);
+}
+
+void FarmWire::append_header(std::vector<uint8_t> &out, int code, uint32_t length) {
+  out.push_back((uint8_t)code);
+  append32(out, length);
+}
+
+int FarmWire::request_length(int code) {
+  switch (code) {
+    case FARM_REQUEST_PREFERENCES:
+    case FARM_REQUEST_ASSET:
+    case FARM_REQUEST_EDL:
+    case FARM_REQUEST_GET_RESULT:
+    case FARM_REQUEST_DONE:
+    case FARM_REQUEST_KEEPALIVE:
+      return 0;
+    case FARM_REQUEST_PACKAGE:
+    case FARM_REQUEST_PROGRESS:
+      return 4;
+    case FARM_REQUEST_SET_RESULT:
+      return 1;
+    case FARM_REQUEST_VIDEO_MAP:
+      return 8;
+  }
+  return -1;
+}
+
+int FarmWire::read_request(int fd, int timeout_ms, int &code, std::vector<uint8_t> &payload,
+                           std::string &error) {
+  uint8_t header[5];
+  size_t got = read_full(fd, header, sizeof(header), timeout_ms);
+  if (got != sizeof(header)) {
+    error = got ? "short request header" : "connection closed";
+    return 1;
+  }
+  code = header[0];
+  uint32_t length = get32(header + 1);
+  int wanted = request_length(code);
+  // An unknown request is skipped, but only a payload that fits is read.
+  if (length > FARM_MAX_PAYLOAD || (wanted >= 0 && length != (uint32_t)wanted)) {
+    char text[96];
+    snprintf(text, sizeof(text), "request %02x with a payload of %u bytes", code, length);
+    error = text;
+    return 2;
+  }
+  payload.resize(length);
+  if (length && read_full(fd, payload.data(), length, timeout_ms) != length) {
+    error = "short request payload";
+    return 1;
+  }
+  return 0;
+}
+
+int FarmWire::read_string(int fd, int timeout_ms, uint32_t max_length, std::string &text,
+                          int &present, std::string &error) {
+  text.clear();
+  present = 0;
+  uint8_t word[4];
+  if (read_full(fd, word, 4, timeout_ms) != 4) {
+    error = "short string length";
+    return 1;
+  }
+  uint32_t length = get32(word);
+  if (!length) return 0;
+  if (length > max_length) {
+    char message[96];
+    snprintf(message, sizeof(message), "string of %u bytes, more than %u", length, max_length);
+    error = message;
+    return 2;
+  }
+  std::vector<char> bytes(length);
+  if (read_full(fd, bytes.data(), length, timeout_ms) != length) {
+    error = "short string";
+    return 1;
+  }
+  if (bytes[length - 1] || memchr(bytes.data(), 0, length - 1)) {
+    error = "string without its NUL at the stated length";
+    return 2;
+  }
+  text.assign(bytes.data(), length - 1);
+  present = 1;
+  return 0;
+}
+
+int FarmWire::encode_package(const RenderPackage *package, std::vector<uint8_t> &out,
+                             std::string &error) {
+  const int64_t positions[] = {package->audio_start, package->audio_end, package->video_start,
+                               package->video_end};
+  for (int64_t position : positions) {
+    if (position < 0 || position > (int64_t)UINT32_MAX) {
+      error = "position " + std::to_string(position) + " of package " + package->path +
+              " cannot be sent to a node";
+      return 1;
+    }
+  }
+  size_t n = strnlen(package->path, RENDER_PATH_SIZE - 1);
+  out.clear();
+  append32(out, (uint32_t)(n + FARM_PACKAGE_FIXED));
+  out.insert(out.end(), (const uint8_t *)package->path, (const uint8_t *)package->path + n);
+  out.push_back(0);
+  for (int64_t position : positions) append32(out, (uint32_t)position);
+  append32(out, (uint32_t)package->use_brender);
+  append32(out, (uint32_t)package->audio_do);
+  append32(out, (uint32_t)package->video_do);
+  return 0;
+}
+
+int FarmWire::decode_package(const uint8_t *data, uint32_t length, RenderPackage *package,
+                             std::string &error) {
+  if (length < FARM_PACKAGE_FIXED || length > FARM_PACKAGE_FIXED + RENDER_PATH_SIZE - 1) {
+    error = "package reply of a wrong length";
+    return 1;
+  }
+  uint32_t n = length - FARM_PACKAGE_FIXED;
+  if (data[n] || memchr(data, 0, n)) {
+    error = "package path without its NUL at the stated length";
+    return 1;
+  }
+  memcpy(package->path, data, n + 1);
+  const uint8_t *numbers = data + n + 1;
+  package->audio_start = get32(numbers);
+  package->audio_end = get32(numbers + 4);
+  package->video_start = get32(numbers + 8);
+  package->video_end = get32(numbers + 12);
+  package->use_brender = (int)get32(numbers + 16);
+  package->audio_do = (int)get32(numbers + 20);
+  package->video_do = (int)get32(numbers + 24);
+  if (package->audio_end < package->audio_start || package->video_end < package->video_start) {
+    error = "package ends before it starts";
+    return 1;
+  }
+  return 0;
+}
+
+uint32_t FarmWire::encode_rate(double frames_per_second) {
+  if (!isfinite(frames_per_second) || fabs(frames_per_second) < 0.001) return 0;
+  double fixed = frames_per_second * 65536;
+  if (fixed <= 0 || fixed >= 4294967296.0) return 0;
+  return (uint32_t)fixed;
+}
+
+double FarmWire::decode_rate(uint32_t value) { return value / 65536.0; }
