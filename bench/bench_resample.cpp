@@ -40,8 +40,8 @@ const std::vector<float> &tones() {
   if (samples.empty()) {
     samples.resize(kIn * 10);
     for (size_t i = 0; i < samples.size(); i++)
-      samples[i] = (float)(0.25 * sin(2 * M_PI * 1000 * i / kIn) +
-                           0.25 * sin(2 * M_PI * 5000 * i / kIn));
+      samples[i] =
+          (float)(0.25 * sin(2 * M_PI * 1000 * i / kIn) + 0.25 * sin(2 * M_PI * 5000 * i / kIn));
   }
   return samples;
 }
@@ -105,8 +105,10 @@ Quality measure(const Convert &convert) {
       rest += (out[i] - fit) * (out[i] - fit);
     }
     double gain_db = 20 * log10(sqrt(a * a + b * b) / 0.5);
-    if (passing && fabs(gain_db) <= 1) q.passband_khz = f / 1000;
-    else passing = false;
+    if (passing && fabs(gain_db) <= 1)
+      q.passband_khz = f / 1000;
+    else
+      passing = false;
     if (f <= 16000)
       q.stopband_db = std::min(q.stopband_db, -10 * log10(std::max(rest, 1e-300) / tone));
   }
@@ -130,8 +132,8 @@ std::vector<double> convert_ours(const std::vector<float> &in, size_t out_len) {
 SwrContext *open_swr(const std::string &options) {
   SwrContext *swr = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-  if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_DBL, kOut, &mono, AV_SAMPLE_FMT_FLT, kIn,
-                          0, nullptr) < 0)
+  if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_DBL, kOut, &mono, AV_SAMPLE_FMT_FLT, kIn, 0,
+                          nullptr) < 0)
     return nullptr;
   if ((!options.empty() && av_opt_set_from_string(swr, options.c_str(), nullptr, "=", ":") < 0) ||
       swr_init(swr) < 0)
@@ -156,8 +158,8 @@ Convert convert_swr(const std::string &options) {
 }
 
 void samples_rate(benchmark::State &state) {
-  state.counters["samples/s"] = benchmark::Counter(
-      kRequest, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(kRequest, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ours(benchmark::State &state) {

@@ -31,7 +31,8 @@ struct PlainDot {
     return sum;
   }
   template <int LAST, class Sample>
-  static inline void dot4(const Sample *const *rows, const Sample *const *taps, double *out) {
+  static inline void dot4(const Sample *const *rows, const Sample *const *taps,
+                          double *out) {
     for (int k = 0; k < 4; k++) out[k] = (double)dot<LAST>(rows[k], taps[k]);
   }
 };
@@ -54,8 +55,10 @@ struct Sse2Dot {
     __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
     int j = 0;
     for (; j + 4 <= LAST + 1; j += 4) {
-      a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(row + j), _mm_loadu_pd(taps + j)));
-      b = _mm_add_pd(b, _mm_mul_pd(_mm_loadu_pd(row + j + 2), _mm_loadu_pd(taps + j + 2)));
+      a = _mm_add_pd(a,
+                     _mm_mul_pd(_mm_loadu_pd(row + j), _mm_loadu_pd(taps + j)));
+      b = _mm_add_pd(
+          b, _mm_mul_pd(_mm_loadu_pd(row + j + 2), _mm_loadu_pd(taps + j + 2)));
     }
     a = _mm_add_pd(a, b);
     double sum = _mm_cvtsd_f64(_mm_add_sd(a, _mm_unpackhi_pd(a, a)));
@@ -67,14 +70,16 @@ struct Sse2Dot {
     __m128 a = _mm_setzero_ps();
     int j = 0;
     for (; j + 4 <= LAST + 1; j += 4)
-      a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(taps + j)));
+      a = _mm_add_ps(a,
+                     _mm_mul_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(taps + j)));
     a = _mm_add_ps(a, _mm_movehl_ps(a, a));
     float sum = _mm_cvtss_f32(_mm_add_ss(a, _mm_shuffle_ps(a, a, 1)));
     for (; j <= LAST; j++) sum += row[j] * taps[j];
     return sum;
   }
   template <int LAST, class Sample>
-  static inline void dot4(const Sample *const *rows, const Sample *const *taps, double *out) {
+  static inline void dot4(const Sample *const *rows, const Sample *const *taps,
+                          double *out) {
     for (int k = 0; k < 4; k++) out[k] = (double)dot<LAST>(rows[k], taps[k]);
   }
 };
@@ -88,8 +93,10 @@ struct Avx2Dot {
     __m256d a = _mm256_setzero_pd();
     int j = 0;
     for (; j + 4 <= LAST + 1; j += 4)
-      a = _mm256_fmadd_pd(_mm256_loadu_pd(row + j), _mm256_loadu_pd(taps + j), a);
-    __m128d h = _mm_add_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
+      a = _mm256_fmadd_pd(_mm256_loadu_pd(row + j), _mm256_loadu_pd(taps + j),
+                          a);
+    __m128d h =
+        _mm_add_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
     double sum = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
     for (; j <= LAST; j++) sum += row[j] * taps[j];
     return sum;
@@ -99,8 +106,10 @@ struct Avx2Dot {
     __m256 a = _mm256_setzero_ps();
     int j = 0;
     for (; j + 8 <= LAST + 1; j += 8)
-      a = _mm256_fmadd_ps(_mm256_loadu_ps(row + j), _mm256_loadu_ps(taps + j), a);
-    __m128 h = _mm_add_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(row + j), _mm256_loadu_ps(taps + j),
+                          a);
+    __m128 h =
+        _mm_add_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
     for (; j + 4 <= LAST + 1; j += 4)
       h = _mm_fmadd_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(taps + j), h);
     h = _mm_add_ps(h, _mm_movehl_ps(h, h));
@@ -110,14 +119,15 @@ struct Avx2Dot {
   }
   // Four outputs, their sums reduced together.
   template <int LAST>
-  VZ_AVX2 static inline void dot4(const double *const *rows, const double *const *taps,
-                                  double *out) {
+  VZ_AVX2 static inline void dot4(const double *const *rows,
+                                  const double *const *taps, double *out) {
     static_assert(LAST >= 19, "taps past the lanes are added one by one");
     __m256d a[4];
     for (int k = 0; k < 4; k++) {
       a[k] = _mm256_mul_pd(_mm256_loadu_pd(rows[k]), _mm256_loadu_pd(taps[k]));
       for (int j = 4; j < 20; j += 4)
-        a[k] = _mm256_fmadd_pd(_mm256_loadu_pd(rows[k] + j), _mm256_loadu_pd(taps[k] + j), a[k]);
+        a[k] = _mm256_fmadd_pd(_mm256_loadu_pd(rows[k] + j),
+                               _mm256_loadu_pd(taps[k] + j), a[k]);
     }
     __m256d h01 = _mm256_hadd_pd(a[0], a[1]), h23 = _mm256_hadd_pd(a[2], a[3]);
     __m256d sum = _mm256_add_pd(_mm256_permute2f128_pd(h01, h23, 0x20),
@@ -132,18 +142,23 @@ struct Avx2Dot {
     _mm256_storeu_pd(out, sum);
   }
   template <int LAST>
-  VZ_AVX2 static inline void dot4(const float *const *rows, const float *const *taps,
-                                  double *out) {
+  VZ_AVX2 static inline void dot4(const float *const *rows,
+                                  const float *const *taps, double *out) {
     static_assert(LAST >= 19, "taps past the lanes are added one by one");
     __m256 a[4];
     for (int k = 0; k < 4; k++) {
-      __m256 v = _mm256_mul_ps(_mm256_loadu_ps(rows[k]), _mm256_loadu_ps(taps[k]));
-      v = _mm256_fmadd_ps(_mm256_loadu_ps(rows[k] + 8), _mm256_loadu_ps(taps[k] + 8), v);
-      __m128 t = _mm_mul_ps(_mm_loadu_ps(rows[k] + 16), _mm_loadu_ps(taps[k] + 16));
+      __m256 v =
+          _mm256_mul_ps(_mm256_loadu_ps(rows[k]), _mm256_loadu_ps(taps[k]));
+      v = _mm256_fmadd_ps(_mm256_loadu_ps(rows[k] + 8),
+                          _mm256_loadu_ps(taps[k] + 8), v);
+      __m128 t =
+          _mm_mul_ps(_mm_loadu_ps(rows[k] + 16), _mm_loadu_ps(taps[k] + 16));
       a[k] = _mm256_add_ps(v, _mm256_zextps128_ps256(t));
     }
-    __m256 h = _mm256_hadd_ps(_mm256_hadd_ps(a[0], a[1]), _mm256_hadd_ps(a[2], a[3]));
-    __m128 sum = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+    __m256 h =
+        _mm256_hadd_ps(_mm256_hadd_ps(a[0], a[1]), _mm256_hadd_ps(a[2], a[3]));
+    __m128 sum =
+        _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
     if (LAST >= 20) {
       float t[4];
       _mm_storeu_ps(t, sum);
@@ -171,26 +186,31 @@ VZ_AVX2 inline __m128i phases4(__m256d offset, float) {
 // (outputs move forward with U, so then the others are placed one by
 // one). Chunks hold far fewer than 2^31 samples, so times fit 32 bits.
 template <int LAST, class Sample>
-VZ_AVX2 inline bool place4(int64_t u, double ratio, double itime, int64_t len, int64_t *first,
-                           int *phase) {
-  __m256d index = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32((int)u), _mm_setr_epi32(0, 1, 2, 3)));
+VZ_AVX2 inline bool place4(int64_t u, double ratio, double itime, int64_t len,
+                           int64_t *first, int *phase) {
+  __m256d index = _mm256_cvtepi32_pd(
+      _mm_add_epi32(_mm_set1_epi32((int)u), _mm_setr_epi32(0, 1, 2, 3)));
   __m256d v = _mm256_sub_pd(apart(_mm256_mul_pd(index, _mm256_set1_pd(ratio))),
                             _mm256_set1_pd(itime));
   __m128i start;
   __m256d offset;
   if (LAST == 20) {
-    __m128i centre = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.5))),
-                                   _mm_set1_epi32(64));
+    __m128i centre = _mm_sub_epi32(
+        _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.5))),
+        _mm_set1_epi32(64));
     offset = _mm256_sub_pd(v, _mm256_cvtepi32_pd(centre));
     start = _mm_sub_epi32(centre, _mm_set1_epi32(10));
   } else {
-    __m128i below = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.0))),
-                                  _mm_set1_epi32(64));
-    offset = _mm256_sub_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(below)), _mm256_set1_pd(0.5));
+    __m128i below = _mm_sub_epi32(
+        _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.0))),
+        _mm_set1_epi32(64));
+    offset = _mm256_sub_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(below)),
+                           _mm256_set1_pd(0.5));
     start = _mm_sub_epi32(below, _mm_set1_epi32(9));
   }
   if ((int64_t)_mm_extract_epi32(start, 3) + LAST >= len) return false;
-  __m128i p = _mm_min_epi32(phases4(offset, Sample()), _mm_set1_epi32(RESAMPLE_PHASES - 1));
+  __m128i p = _mm_min_epi32(phases4(offset, Sample()),
+                            _mm_set1_epi32(RESAMPLE_PHASES - 1));
   _mm_storeu_si128((__m128i *)phase, p);
   first[0] = _mm_extract_epi32(start, 0);
   first[1] = _mm_extract_epi32(start, 1);
@@ -207,7 +227,8 @@ int choose_kind() {
 #ifdef VZ_RESAMPLE_X86
   __builtin_cpu_init();
   if (getenv("VZ_PLAIN_RESAMPLE")) return RESAMPLE_PLAIN;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return RESAMPLE_AVX2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return RESAMPLE_AVX2;
   return RESAMPLE_SSE2;
 #else
   return RESAMPLE_PLAIN;
@@ -305,9 +326,11 @@ struct ResampleImpl {
     if (size <= 0) return;
     // What is left is found from its start rather than moved down: a
     // chunk's outputs are read in many requests.
-    memcpy(output, c.output[channel] + c.output_start[channel], sizeof(double) * size);
+    memcpy(output, c.output[channel] + c.output_start[channel],
+           sizeof(double) * size);
     c.output_size[channel] -= size;
-    c.output_start[channel] = c.output_size[channel] ? c.output_start[channel] + size : 0;
+    c.output_start[channel] =
+        c.output_size[channel] ? c.output_start[channel] + size : 0;
   }
 
   static Sample blackman(int i, Sample offset, Sample fcn, int l) {
@@ -326,7 +349,8 @@ struct ResampleImpl {
   static void compact_output(Converter &c, int channel) {
     if (!c.output_start[channel]) return;
     double *buffer = c.output[channel];
-    memmove(buffer, buffer + c.output_start[channel], sizeof(double) * c.output_size[channel]);
+    memmove(buffer, buffer + c.output_start[channel],
+            sizeof(double) * c.output_size[channel]);
     c.output_start[channel] = 0;
   }
 
@@ -336,7 +360,8 @@ struct ResampleImpl {
     for (int i = 0; i < c.channels; i++) {
       double *buffer = new double[allocation];
       if (c.output[i])
-        memcpy(buffer, c.output[i] + c.output_start[i], sizeof(double) * c.output_size[i]);
+        memcpy(buffer, c.output[i] + c.output_start[i],
+               sizeof(double) * c.output_size[i]);
       c.output_start[i] = 0;
       delete[] c.output[i];
       c.output[i] = buffer;
@@ -350,9 +375,9 @@ struct ResampleImpl {
   // sums after them, so that a vector form compiled with fused
   // multiply-adds places every output exactly where the plain form does.
   template <int LAST>
-  __attribute__((always_inline)) static inline bool place(int64_t u, double ratio, double itime,
-                                                          int64_t len, int64_t &first,
-                                                          int &phase) {
+  __attribute__((always_inline)) static inline bool place(
+      int64_t u, double ratio, double itime, int64_t len, int64_t &first,
+      int &phase) {
     double v = apart((double)u * ratio) - itime;
     Sample offset;
     if (LAST == 20) {
@@ -367,7 +392,8 @@ struct ResampleImpl {
       first = below - 9;
     }
     if (first + LAST >= len) return false;
-    phase = std::min(RESAMPLE_PHASES - 1, (int)(apart(320 * offset) + (Sample)160.5));
+    phase = std::min(RESAMPLE_PHASES - 1,
+                     (int)(apart(320 * offset) + (Sample)160.5));
     return true;
   }
 
@@ -379,8 +405,9 @@ struct ResampleImpl {
   // samples, so adding 64 before truncating floors them.
   template <int LAST, class Dot>
   __attribute__((always_inline)) static inline int64_t filter_loop(
-      const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes, const Sample *input,
-      int64_t len, double ratio, double itime, double *out) {
+      const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes,
+      const Sample *input, int64_t len, double ratio, double itime,
+      double *out) {
     // Places a block of outputs first, then filters them: the rows' and
     // taps' addresses are then known before their loads, and many outputs
     // are summed at once.
@@ -393,8 +420,10 @@ struct ResampleImpl {
       if constexpr (Dot::places4) {
         int phase[4];
         for (; k < BLOCK; k += 4) {
-          if (!place4<LAST, Sample>(u + k, ratio, itime, len, first + k, phase)) break;
-          for (int i = 0; i < 4; i++) rows[k + i] = lanes + phase[i] * RESAMPLE_LANES;
+          if (!place4<LAST, Sample>(u + k, ratio, itime, len, first + k, phase))
+            break;
+          for (int i = 0; i < 4; i++)
+            rows[k + i] = lanes + phase[i] * RESAMPLE_LANES;
         }
       }
 #endif
@@ -406,36 +435,46 @@ struct ResampleImpl {
       }
       int i = 0;
       for (; i + 4 <= k; i += 4) {
-        const Sample *taps[4] = {input + first[i], input + first[i + 1], input + first[i + 2],
-                                 input + first[i + 3]};
+        const Sample *taps[4] = {input + first[i], input + first[i + 1],
+                                 input + first[i + 2], input + first[i + 3]};
         Dot::template dot4<LAST>(rows + i, taps, out + u + i);
       }
-      for (; i < k; i++) out[u + i] = (double)Dot::template dot<LAST>(rows[i], input + first[i]);
+      for (; i < k; i++)
+        out[u + i] = (double)Dot::template dot<LAST>(rows[i], input + first[i]);
       if (k < BLOCK) return u + k;
     }
   }
 
   template <int LAST>
-  static int64_t filter_plain(const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes, const Sample *input,
-                              int64_t len, double ratio, double itime, double *out) {
-    return filter_loop<LAST, PlainDot>(table, lanes, input, len, ratio, itime, out);
+  static int64_t filter_plain(const Sample (*table)[RESAMPLE_TAPS],
+                              const Sample *lanes, const Sample *input,
+                              int64_t len, double ratio, double itime,
+                              double *out) {
+    return filter_loop<LAST, PlainDot>(table, lanes, input, len, ratio, itime,
+                                       out);
   }
 #ifdef VZ_RESAMPLE_X86
   template <int LAST>
-  static int64_t filter_sse2(const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes, const Sample *input,
-                             int64_t len, double ratio, double itime, double *out) {
-    return filter_loop<LAST, Sse2Dot>(table, lanes, input, len, ratio, itime, out);
+  static int64_t filter_sse2(const Sample (*table)[RESAMPLE_TAPS],
+                             const Sample *lanes, const Sample *input,
+                             int64_t len, double ratio, double itime,
+                             double *out) {
+    return filter_loop<LAST, Sse2Dot>(table, lanes, input, len, ratio, itime,
+                                      out);
   }
   template <int LAST>
-  VZ_AVX2 static int64_t filter_avx2(const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes, const Sample *input,
-                                     int64_t len, double ratio, double itime, double *out) {
-    return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime, out);
+  VZ_AVX2 static int64_t filter_avx2(const Sample (*table)[RESAMPLE_TAPS],
+                                     const Sample *lanes, const Sample *input,
+                                     int64_t len, double ratio, double itime,
+                                     double *out) {
+    return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime,
+                                      out);
   }
 #endif
 
   template <int LAST>
-  static int64_t filter(const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes,
-                        const Sample *input, int64_t len,
+  static int64_t filter(const Sample (*table)[RESAMPLE_TAPS],
+                        const Sample *lanes, const Sample *input, int64_t len,
                         double ratio, double itime, double *out) {
 #ifdef VZ_RESAMPLE_X86
     if (resample_kind == RESAMPLE_AVX2)
@@ -462,15 +501,15 @@ struct ResampleImpl {
       c.channel_ratio[channel] = ratio;
       c.itime[channel] = (Sample)-c.start_time[channel];
       c.start_time[channel] = 0;
-      std::fill(c.history[channel], c.history[channel] + RESAMPLE_HISTORY, (Sample)0);
+      std::fill(c.history[channel], c.history[channel] + RESAMPLE_HISTORY,
+                (Sample)0);
       // The table serves every channel at one ratio.
       if (ratio != c.table_ratio) {
         for (int p = 0; p < RESAMPLE_PHASES; p++)
           for (int j = 0; j < RESAMPLE_TAPS; j++)
-            c.table[p][j] =
-                j <= last_tap ? blackman(j, (Sample)(p - 160) / 320, (Sample)cutoff,
-                                         last_tap)
-                              : 0;
+            c.table[p][j] = j <= last_tap ? blackman(j, (Sample)(p - 160) / 320,
+                                                     (Sample)cutoff, last_tap)
+                                          : 0;
         // The vector forms read a copy whose rows start on 32 bytes, so
         // that no load of a row straddles two cache lines.
         for (int p = 0; p < RESAMPLE_PHASES; p++) {
@@ -490,10 +529,13 @@ struct ResampleImpl {
     double itime = c.itime[channel];
     int64_t most = (int64_t)(((double)len + fabs(itime) + 32) / ratio) + 2;
     compact_output(c, channel);
-    while ((int64_t)c.output_allocation < c.output_size[channel] + most) grow_output(c);
+    while ((int64_t)c.output_allocation < c.output_size[channel] + most)
+      grow_output(c);
     double *out = c.output[channel] + c.output_size[channel];
-    int64_t u = last_tap == 20 ? filter<20>(c.table, c.lanes, input, len, ratio, itime, out)
-                               : filter<19>(c.table, c.lanes, input, len, ratio, itime, out);
+    int64_t u =
+        last_tap == 20
+            ? filter<20>(c.table, c.lanes, input, len, ratio, itime, out)
+            : filter<19>(c.table, c.lanes, input, len, ratio, itime, out);
     c.output_size[channel] += (int)u;
     c.itime[channel] = (Sample)(itime + (double)len - (double)u * ratio);
     if (len >= RESAMPLE_HISTORY) {
@@ -504,7 +546,8 @@ struct ResampleImpl {
       Sample joined[RESAMPLE_HISTORY * 2];
       memcpy(joined, c.history[channel], sizeof(Sample) * RESAMPLE_HISTORY);
       memcpy(joined + RESAMPLE_HISTORY, input, sizeof(Sample) * len);
-      memcpy(c.history[channel], joined + len, sizeof(Sample) * RESAMPLE_HISTORY);
+      memcpy(c.history[channel], joined + len,
+             sizeof(Sample) * RESAMPLE_HISTORY);
     }
     c.last_ratio = ratio;
   }
@@ -588,14 +631,16 @@ static int read_file_chunk(File *file, int64_t &position, double *doubles,
   // A channel starting afresh has its start in POSITION too.
   if (reset || iteration == 0) file->set_audio_position(position, rate);
   reset = 0;
-  int result = file->read_samples(doubles, len, file->asset->sample_rate, floats);
+  int result =
+      file->read_samples(doubles, len, file->asset->sample_rate, floats);
   position = file->current_sample;
   return result;
 }
 
-int Resample::read_chunk(double *input, int64_t len, int &reset, int iteration) {
-  return read_file_chunk(file, input_position[reading_channel], input,
-                                 nullptr, len, reset, iteration);
+int Resample::read_chunk(double *input, int64_t len, int &reset,
+                         int iteration) {
+  return read_file_chunk(file, input_position[reading_channel], input, nullptr,
+                         len, reset, iteration);
 }
 
 void Resample::reset(int channel) { DoubleImpl::reset(*this, channel); }
@@ -627,8 +672,8 @@ int64_t Resample_float::resample(double *output, int64_t output_len,
 
 int Resample_float::read_chunk(float *input, int64_t len, int &reset,
                                int iteration) {
-  return read_file_chunk(file, input_position[reading_channel], nullptr,
-                                input, len, reset, iteration);
+  return read_file_chunk(file, input_position[reading_channel], nullptr, input,
+                         len, reset, iteration);
 }
 
 void Resample_float::reset(int channel) { FloatImpl::reset(*this, channel); }

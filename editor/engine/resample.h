@@ -4,8 +4,8 @@
 // windowed sinc (Blackman window, 321 phases, 21 taps for integral rate
 // ratios, 20 otherwise). A read that does not continue where the previous
 // read of the channel ended starts that channel afresh at the requested
-// time, with the file samples before it as the filter's history. Resample_float does the same work in single precision
-// for sources that deliver floats.
+// time, with the file samples before it as the filter's history. Resample_float
+// does the same work in single precision for sources that deliver floats.
 #ifndef EDITOR_ENGINE_RESAMPLE_H
 #define EDITOR_ENGINE_RESAMPLE_H
 
