@@ -8,7 +8,9 @@
 // to which every tone keeps its level within 1 dB, "stopband_dB" how far
 // below the tone everything else it puts out (images and aliases) stays,
 // at worst over tones up to 16 kHz. The "swresample" anchor uses the
-// shortest filter of libswresample whose figures reach ours;
+// shortest filter of libswresample whose figures reach ours (14 taps cut
+// off at 0.85: 17 kHz and 77.7 dB against our 17 kHz and 75.1 dB; 12
+// taps reach 61 dB at most at that pass band);
 // "swresample_default" is its default filter, for reference.
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -46,14 +48,15 @@ const std::vector<float> &tones() {
   return samples;
 }
 
-// A converter over the tones instead of a file.
-class MemoryResample : public Resample {
+// A converter of either precision over the tones instead of a file.
+template <class Converter, class Sample>
+class MemoryResample : public Converter {
  public:
   explicit MemoryResample(const std::vector<float> &source = tones())
-      : Resample(nullptr, 1), source(source) {}
+      : Converter(nullptr, 1), source(source) {}
   // Copies in runs up to the end of the source, then on from its start.
-  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
-    int64_t &position = input_position[reading_channel];
+  int read_chunk(Sample *input, int64_t len, int &reset, int iteration) override {
+    int64_t &position = this->input_position[this->reading_channel];
     int64_t size = (int64_t)source.size();
     for (int64_t done = 0; done < len;) {
       int64_t at = (position + done) % size;
@@ -120,8 +123,9 @@ void show(benchmark::State &state, const Quality &q) {
   state.counters["stopband_dB"] = q.stopband_db;
 }
 
+template <class Converter, class Sample>
 std::vector<double> convert_ours(const std::vector<float> &in, size_t out_len) {
-  MemoryResample resample(in);
+  MemoryResample<Converter, Sample> resample(in);
   std::vector<double> out(out_len);
   resample.resample(out.data(), (int64_t)out_len, kIn, kOut, 0, 0, 0);
   return out;
@@ -162,9 +166,13 @@ void samples_rate(benchmark::State &state) {
       benchmark::Counter(kRequest, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ours(benchmark::State &state) {
-  static const Quality quality = measure(convert_ours);
-  MemoryResample resample;
+// The double converter, which the file layer uses for sources of
+// integer samples, and the single-precision one, which it uses for float
+// sources: this one takes and gives the same formats as the anchors.
+template <class Converter, class Sample>
+void run_ours(benchmark::State &state) {
+  static const Quality quality = measure(convert_ours<Converter, Sample>);
+  MemoryResample<Converter, Sample> resample;
   std::vector<double> out(kRequest);
   int64_t position = 0;
   for (auto _ : state) {
@@ -175,6 +183,9 @@ void ours(benchmark::State &state) {
   samples_rate(state);
   show(state, quality);
 }
+
+void ours(benchmark::State &state) { run_ours<Resample, double>(state); }
+void ours_float(benchmark::State &state) { run_ours<Resample_float, float>(state); }
 
 // Input for one request: the samples the output needs, as the others are
 // fed.
@@ -203,8 +214,7 @@ void run_swresample(benchmark::State &state, const std::string &options) {
   show(state, quality);
 }
 
-// The shortest filter that reaches our quality.
-const char *kEqualQuality = getenv("VZ_SWR") ? getenv("VZ_SWR") : "filter_size=8";
+const char *kEqualQuality = "filter_size=14:cutoff=0.85";
 
 void swresample(benchmark::State &state) { run_swresample(state, kEqualQuality); }
 void swresample_default(benchmark::State &state) { run_swresample(state, ""); }
@@ -238,6 +248,7 @@ void samplerate_fastest(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ours_float)->Unit(benchmark::kMicrosecond);
 BENCHMARK(swresample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(swresample_default)->Unit(benchmark::kMicrosecond);
 BENCHMARK(samplerate_fastest)->Unit(benchmark::kMicrosecond);

@@ -187,7 +187,8 @@ VZ_AVX2 inline __m128i phases4(__m256d offset, float) {
 // one). Chunks hold far fewer than 2^31 samples, so times fit 32 bits.
 template <int LAST, class Sample>
 VZ_AVX2 inline bool place4(int64_t u, double ratio, double itime, int64_t len,
-                           int64_t *first, int *phase) {
+                           const Sample *lanes, int64_t *first,
+                           const Sample **rows) {
   __m256d index = _mm256_cvtepi32_pd(
       _mm_add_epi32(_mm_set1_epi32((int)u), _mm_setr_epi32(0, 1, 2, 3)));
   __m256d v = _mm256_sub_pd(apart(_mm256_mul_pd(index, _mm256_set1_pd(ratio))),
@@ -211,11 +212,13 @@ VZ_AVX2 inline bool place4(int64_t u, double ratio, double itime, int64_t len,
   if ((int64_t)_mm_extract_epi32(start, 3) + LAST >= len) return false;
   __m128i p = _mm_min_epi32(phases4(offset, Sample()),
                             _mm_set1_epi32(RESAMPLE_PHASES - 1));
-  _mm_storeu_si128((__m128i *)phase, p);
-  first[0] = _mm_extract_epi32(start, 0);
-  first[1] = _mm_extract_epi32(start, 1);
-  first[2] = _mm_extract_epi32(start, 2);
-  first[3] = _mm_extract_epi32(start, 3);
+  // The rows' addresses in the aligned copy.
+  __m128i at =
+      _mm_mullo_epi32(p, _mm_set1_epi32(RESAMPLE_LANES * (int)sizeof(Sample)));
+  __m256i row = _mm256_add_epi64(_mm256_set1_epi64x((int64_t)(intptr_t)lanes),
+                                 _mm256_cvtepi32_epi64(at));
+  _mm256_storeu_si256((__m256i *)rows, row);
+  _mm256_storeu_si256((__m256i *)first, _mm256_cvtepi32_epi64(start));
   return true;
 }
 #endif
@@ -418,13 +421,10 @@ struct ResampleImpl {
       int k = 0;
 #ifdef VZ_RESAMPLE_X86
       if constexpr (Dot::places4) {
-        int phase[4];
-        for (; k < BLOCK; k += 4) {
-          if (!place4<LAST, Sample>(u + k, ratio, itime, len, first + k, phase))
+        for (; k < BLOCK; k += 4)
+          if (!place4<LAST, Sample>(u + k, ratio, itime, len, lanes, first + k,
+                                    rows + k))
             break;
-          for (int i = 0; i < 4; i++)
-            rows[k + i] = lanes + phase[i] * RESAMPLE_LANES;
-        }
       }
 #endif
       for (; k < BLOCK; k++) {
