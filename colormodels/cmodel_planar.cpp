@@ -139,6 +139,12 @@ void to_planar_(const cmodel_args *a) {
       base = ((long)i * span) / 2;
     }
     unsigned char *u = a->out_u_plane + base, *v = a->out_v_plane + base;
+    if (!Scaled && cs == 1) {
+      // Pixels 2k and 2k + 1 both read chroma k: the row is copied whole.
+      memcpy(u, s.u, (size_t)(w + 1) / 2);
+      memcpy(v, s.v, (size_t)(w + 1) / 2);
+      continue;
+    }
     for (int k = 0; k < (w + 1) / 2; k++) {
       int j = 2 * k + 1 < w ? 2 * k + 1 : 2 * k;
       int c = (Scaled ? columns[j] : j) >> cs;
