@@ -11,7 +11,8 @@
 // shortest filter of libswresample whose figures reach ours (14 taps cut
 // off at 0.85: 17 kHz and 77.7 dB against our 17 kHz and 75.1 dB; 12
 // taps reach 61 dB at most at that pass band);
-// "swresample_default" is its default filter, for reference.
+// "swresample_default" is its default filter, for reference (20.25 kHz,
+// 93.6 dB).
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <samplerate.h>
@@ -219,7 +220,24 @@ const char *kEqualQuality = "filter_size=14:cutoff=0.85";
 void swresample(benchmark::State &state) { run_swresample(state, kEqualQuality); }
 void swresample_default(benchmark::State &state) { run_swresample(state, ""); }
 
+// libsamplerate's fastest sinc over the whole input at once. Its output
+// starts after the filter's delay, which turns only the tones' phase.
+std::vector<double> convert_samplerate(const std::vector<float> &in, size_t out_len) {
+  std::vector<float> out(out_len);
+  SRC_DATA data = {};
+  data.data_in = in.data();
+  data.input_frames = (long)in.size();
+  data.data_out = out.data();
+  data.output_frames = (long)out.size();
+  data.src_ratio = (double)kOut / kIn;
+  if (src_simple(&data, SRC_SINC_FASTEST, 1)) return std::vector<double>(out_len);
+  std::vector<double> result(out.begin(), out.begin() + data.output_frames_gen);
+  result.resize(out_len);
+  return result;
+}
+
 void samplerate_fastest(benchmark::State &state) {
+  static const Quality quality = measure(convert_samplerate);
   int error = 0;
   SRC_STATE *src = src_new(SRC_SINC_FASTEST, 1, &error);
   if (!src) {
@@ -243,6 +261,7 @@ void samplerate_fastest(benchmark::State &state) {
   }
   src_delete(src);
   samples_rate(state);
+  show(state, quality);
 }
 
 }  // namespace
