@@ -10,7 +10,7 @@
 // at worst over tones up to 16 kHz. The "swresample" anchor uses the
 // shortest filter of libswresample whose figures reach ours (14 taps cut
 // off at 0.85: 17 kHz and 77.7 dB against our 17 kHz and 75.1 dB; 12
-// taps reach neither both: cut off at 0.8 15.5 kHz and 80.6 dB, at 0.85
+// taps do not reach both: cut off at 0.8 15.5 kHz and 80.6 dB, at 0.85
 // 16.5 kHz and 53.5 dB);
 // "swresample_default" is its default filter, for reference (20.25 kHz,
 // 93.6 dB).
