@@ -139,6 +139,12 @@ void to_planar_(const cmodel_args *a) {
       base = ((long)i * span) / 2;
     }
     unsigned char *u = a->out_u_plane + base, *v = a->out_v_plane + base;
+    if (!Scaled && cs == 1) {
+      // Pixels 2k and 2k + 1 both read chroma k: the row is copied whole.
+      memcpy(u, s.u, (size_t)(w + 1) / 2);
+      memcpy(v, s.v, (size_t)(w + 1) / 2);
+      continue;
+    }
     for (int k = 0; k < (w + 1) / 2; k++) {
       int j = 2 * k + 1 < w ? 2 * k + 1 : 2 * k;
       int c = (Scaled ? columns[j] : j) >> cs;
@@ -264,8 +270,7 @@ template <int Model>
 void convert_model(const cmodel_args *a) {
   const cmodel_tables *t = yuv_table;
   const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
-  const int32_t *vr16 = t->v_to_r16, *vg16 = t->v_to_g16, *ug16 = t->u_to_g16,
-                *ub16 = t->u_to_b16;
+  const int32_t *vr16 = t->v_to_r16, *vg16 = t->v_to_g16, *ug16 = t->u_to_g16, *ub16 = t->u_to_b16;
   const float *vrf = t->vtor_float_tab, *vgf = t->vtog_float_tab, *ugf = t->utog_float_tab,
               *ubf = t->utob_float_tab;
 
@@ -366,18 +371,14 @@ void convert_model(const cmodel_args *a) {
         d[3] = (unsigned char)r;
       });
       break;
-    case GX_RGB161616:
-      to_packed<Model, 6>(a, rgb16);
-      break;
+    case GX_RGB161616: to_packed<Model, 6>(a, rgb16); break;
     case GX_RGBA16161616:
       to_packed<Model, 8>(a, [=](int Y, int U, int V, unsigned char *d) {
         rgb16(Y, U, V, d);
         put16(d, 3, 0xffff);
       });
       break;
-    case GX_RGB_FLOAT:
-      to_packed<Model, 12>(a, rgbf);
-      break;
+    case GX_RGB_FLOAT: to_packed<Model, 12>(a, rgbf); break;
     case GX_RGBA_FLOAT:
       to_packed<Model, 16>(a, [=](int Y, int U, int V, unsigned char *d) {
         rgbf(Y, U, V, d);

@@ -3,10 +3,259 @@
 #include <math.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VZ_RESAMPLE_X86 1
+#endif
 
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
+
+namespace {
+
+// The sum of one filter row times the input under it, LAST + 1 taps. The
+// plain form adds the products in tap order; the vector forms add them in
+// lanes and then across, which rounds differently by at most a few units
+// in the last place of the largest product sum.
+struct PlainDot {
+  static const bool aligned = false;
+  static const bool places4 = false;
+  template <int LAST, class Sample>
+  static inline Sample dot(const Sample *row, const Sample *taps) {
+    Sample sum = 0;
+    for (int j = 0; j <= LAST; j++) sum += row[j] * taps[j];
+    return sum;
+  }
+  template <int LAST, class Sample>
+  static inline void dot4(const Sample *const *rows, const Sample *const *taps,
+                          double *out) {
+    for (int k = 0; k < 4; k++) out[k] = (double)dot<LAST>(rows[k], taps[k]);
+  }
+};
+
+// X, computed before it takes part in any further arithmetic.
+template <class T>
+inline T apart(T x) {
+#ifdef VZ_RESAMPLE_X86
+  __asm__("" : "+x"(x));
+#endif
+  return x;
+}
+
+#ifdef VZ_RESAMPLE_X86
+struct Sse2Dot {
+  static const bool aligned = true;
+  static const bool places4 = false;
+  template <int LAST>
+  static inline double dot(const double *row, const double *taps) {
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+    int j = 0;
+    for (; j + 4 <= LAST + 1; j += 4) {
+      a = _mm_add_pd(a,
+                     _mm_mul_pd(_mm_loadu_pd(row + j), _mm_loadu_pd(taps + j)));
+      b = _mm_add_pd(
+          b, _mm_mul_pd(_mm_loadu_pd(row + j + 2), _mm_loadu_pd(taps + j + 2)));
+    }
+    a = _mm_add_pd(a, b);
+    double sum = _mm_cvtsd_f64(_mm_add_sd(a, _mm_unpackhi_pd(a, a)));
+    for (; j <= LAST; j++) sum += row[j] * taps[j];
+    return sum;
+  }
+  template <int LAST>
+  static inline float dot(const float *row, const float *taps) {
+    __m128 a = _mm_setzero_ps();
+    int j = 0;
+    for (; j + 4 <= LAST + 1; j += 4)
+      a = _mm_add_ps(a,
+                     _mm_mul_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(taps + j)));
+    a = _mm_add_ps(a, _mm_movehl_ps(a, a));
+    float sum = _mm_cvtss_f32(_mm_add_ss(a, _mm_shuffle_ps(a, a, 1)));
+    for (; j <= LAST; j++) sum += row[j] * taps[j];
+    return sum;
+  }
+  template <int LAST, class Sample>
+  static inline void dot4(const Sample *const *rows, const Sample *const *taps,
+                          double *out) {
+    for (int k = 0; k < 4; k++) out[k] = (double)dot<LAST>(rows[k], taps[k]);
+  }
+};
+
+#define VZ_AVX2 __attribute__((target("avx2,fma")))
+struct Avx2Dot {
+  static const bool aligned = true;
+  static const bool places4 = true;
+  template <int LAST>
+  VZ_AVX2 static inline double dot(const double *row, const double *taps) {
+    __m256d a = _mm256_setzero_pd();
+    int j = 0;
+    for (; j + 4 <= LAST + 1; j += 4)
+      a = _mm256_fmadd_pd(_mm256_loadu_pd(row + j), _mm256_loadu_pd(taps + j),
+                          a);
+    __m128d h =
+        _mm_add_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
+    double sum = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+    for (; j <= LAST; j++) sum += row[j] * taps[j];
+    return sum;
+  }
+  template <int LAST>
+  VZ_AVX2 static inline float dot(const float *row, const float *taps) {
+    __m256 a = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 8 <= LAST + 1; j += 8)
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(row + j), _mm256_loadu_ps(taps + j),
+                          a);
+    __m128 h =
+        _mm_add_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+    for (; j + 4 <= LAST + 1; j += 4)
+      h = _mm_fmadd_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(taps + j), h);
+    h = _mm_add_ps(h, _mm_movehl_ps(h, h));
+    float sum = _mm_cvtss_f32(_mm_add_ss(h, _mm_shuffle_ps(h, h, 1)));
+    for (; j <= LAST; j++) sum += row[j] * taps[j];
+    return sum;
+  }
+  // Four outputs, their sums reduced together.
+  template <int LAST>
+  VZ_AVX2 static inline void dot4(const double *const *rows,
+                                  const double *const *taps, double *out) {
+    static_assert(LAST >= 19, "taps past the lanes are added one by one");
+    __m256d a[4];
+    for (int k = 0; k < 4; k++) {
+      a[k] = _mm256_mul_pd(_mm256_loadu_pd(rows[k]), _mm256_loadu_pd(taps[k]));
+      for (int j = 4; j < 20; j += 4)
+        a[k] = _mm256_fmadd_pd(_mm256_loadu_pd(rows[k] + j),
+                               _mm256_loadu_pd(taps[k] + j), a[k]);
+    }
+    __m256d h01 = _mm256_hadd_pd(a[0], a[1]), h23 = _mm256_hadd_pd(a[2], a[3]);
+    __m256d sum = _mm256_add_pd(_mm256_permute2f128_pd(h01, h23, 0x20),
+                                _mm256_permute2f128_pd(h01, h23, 0x31));
+    if (LAST >= 20) {
+      double t[4];
+      _mm256_storeu_pd(t, sum);
+      for (int k = 0; k < 4; k++)
+        for (int j = 20; j <= LAST; j++) t[k] += rows[k][j] * taps[k][j];
+      sum = _mm256_loadu_pd(t);
+    }
+    _mm256_storeu_pd(out, sum);
+  }
+  template <int LAST>
+  VZ_AVX2 static inline void dot4(const float *const *rows,
+                                  const float *const *taps, double *out) {
+    static_assert(LAST >= 19, "taps past the lanes are added one by one");
+    __m256 a[4];
+    for (int k = 0; k < 4; k++) {
+      __m256 v =
+          _mm256_mul_ps(_mm256_loadu_ps(rows[k]), _mm256_loadu_ps(taps[k]));
+      v = _mm256_fmadd_ps(_mm256_loadu_ps(rows[k] + 8),
+                          _mm256_loadu_ps(taps[k] + 8), v);
+      __m128 t =
+          _mm_mul_ps(_mm_loadu_ps(rows[k] + 16), _mm_loadu_ps(taps[k] + 16));
+      a[k] = _mm256_add_ps(v, _mm256_zextps128_ps256(t));
+    }
+    __m256 h =
+        _mm256_hadd_ps(_mm256_hadd_ps(a[0], a[1]), _mm256_hadd_ps(a[2], a[3]));
+    __m128 sum =
+        _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+    if (LAST >= 20) {
+      float t[4];
+      _mm_storeu_ps(t, sum);
+      for (int k = 0; k < 4; k++)
+        for (int j = 20; j <= LAST; j++) t[k] += rows[k][j] * taps[k][j];
+      sum = _mm_loadu_ps(t);
+    }
+    _mm256_storeu_pd(out, _mm256_cvtps_pd(sum));
+  }
+};
+
+// The phase of OFFSET in four lanes, as the plain form computes it in the
+// converter's precision.
+VZ_AVX2 inline __m128i phases4(__m256d offset, double) {
+  __m256d scaled = apart(_mm256_mul_pd(offset, _mm256_set1_pd(320)));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(scaled, _mm256_set1_pd(160.5)));
+}
+VZ_AVX2 inline __m128i phases4(__m256d offset, float) {
+  __m128 scaled = apart(_mm_mul_ps(_mm256_cvtpd_ps(offset), _mm_set1_ps(320)));
+  return _mm_cvttps_epi32(_mm_add_ps(scaled, _mm_set1_ps(160.5f)));
+}
+
+// Places outputs U to U + 3 as the converter's place() does, in lanes;
+// false when the last one's taps would run past the chunk's LEN samples
+// (outputs move forward with U, so then the others are placed one by
+// one). Chunks hold far fewer than 2^31 samples, so times fit 32 bits.
+template <int LAST, class Sample>
+VZ_AVX2 inline bool place4(int64_t u, double ratio, double itime, int64_t len,
+                           const Sample *lanes, int64_t *first,
+                           const Sample **rows) {
+  __m256d index = _mm256_cvtepi32_pd(
+      _mm_add_epi32(_mm_set1_epi32((int)u), _mm_setr_epi32(0, 1, 2, 3)));
+  __m256d v = _mm256_sub_pd(apart(_mm256_mul_pd(index, _mm256_set1_pd(ratio))),
+                            _mm256_set1_pd(itime));
+  __m128i start;
+  __m256d offset;
+  if (LAST == 20) {
+    __m128i centre = _mm_sub_epi32(
+        _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.5))),
+        _mm_set1_epi32(64));
+    offset = _mm256_sub_pd(v, _mm256_cvtepi32_pd(centre));
+    start = _mm_sub_epi32(centre, _mm_set1_epi32(10));
+  } else {
+    __m128i below = _mm_sub_epi32(
+        _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.0))),
+        _mm_set1_epi32(64));
+    offset = _mm256_sub_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(below)),
+                           _mm256_set1_pd(0.5));
+    start = _mm_sub_epi32(below, _mm_set1_epi32(9));
+  }
+  if ((int64_t)_mm_extract_epi32(start, 3) + LAST >= len) return false;
+  __m128i p = _mm_min_epi32(phases4(offset, Sample()),
+                            _mm_set1_epi32(RESAMPLE_PHASES - 1));
+  // The rows' addresses in the aligned copy.
+  __m128i at =
+      _mm_mullo_epi32(p, _mm_set1_epi32(RESAMPLE_LANES * (int)sizeof(Sample)));
+  __m256i row = _mm256_add_epi64(_mm256_set1_epi64x((int64_t)(intptr_t)lanes),
+                                 _mm256_cvtepi32_epi64(at));
+  _mm256_storeu_si256((__m256i *)rows, row);
+  _mm256_storeu_si256((__m256i *)first, _mm256_cvtepi32_epi64(start));
+  return true;
+}
+#endif
+
+// The fastest form the processor has, chosen once; VZ_PLAIN_RESAMPLE in
+// the environment keeps the plain one, to compare the two in a running
+// program.
+int choose_kind() {
+#ifdef VZ_RESAMPLE_X86
+  __builtin_cpu_init();
+  if (getenv("VZ_PLAIN_RESAMPLE")) return RESAMPLE_PLAIN;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return RESAMPLE_AVX2;
+  return RESAMPLE_SSE2;
+#else
+  return RESAMPLE_PLAIN;
+#endif
+}
+
+int resample_kind = choose_kind();
+
+}  // namespace
+
+int resample_filter_kind() { return resample_kind; }
+
+int resample_set_filter_kind(int kind) {
+#ifdef VZ_RESAMPLE_X86
+  __builtin_cpu_init();
+  bool available = kind == RESAMPLE_PLAIN || kind == RESAMPLE_SSE2 ||
+                   (kind == RESAMPLE_AVX2 && __builtin_cpu_supports("avx2") &&
+                    __builtin_cpu_supports("fma"));
+#else
+  bool available = kind == RESAMPLE_PLAIN;
+#endif
+  if (available) resample_kind = kind;
+  return available;
+}
 
 // The work of both converters, in the precision of SAMPLE. Output buffers
 // are doubles in both.
@@ -24,6 +273,7 @@ struct ResampleImpl {
     }
     c.itime = new Sample[channels]();
     c.output_size = new int[channels]();
+    c.output_start = new int[channels]();
     c.output_allocation = 0;
     c.input_buffer = new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK]();
     c.input = c.input_buffer + RESAMPLE_HISTORY;
@@ -37,6 +287,9 @@ struct ResampleImpl {
     c.table_ratio = 0;
     c.reading_channel = 0;
     memset(c.table, 0, sizeof(c.table));
+    size_t lanes = sizeof(Sample) * RESAMPLE_PHASES * RESAMPLE_LANES;
+    c.lanes = (Sample *)aligned_alloc(32, (lanes + 31) / 32 * 32);
+    memset(c.lanes, 0, lanes);
   }
 
   static void destroy(Converter &c) {
@@ -48,12 +301,14 @@ struct ResampleImpl {
     delete[] c.output;
     delete[] c.itime;
     delete[] c.output_size;
+    delete[] c.output_start;
     delete[] c.input_buffer;
     delete[] c.input_position;
     delete[] c.initialized;
     delete[] c.last_out_end;
     delete[] c.channel_ratio;
     delete[] c.start_time;
+    free(c.lanes);
   }
 
   static void reset(Converter &c, int channel) {
@@ -61,6 +316,7 @@ struct ResampleImpl {
       if (channel >= 0 && i != channel) continue;
       c.initialized[i] = 0;
       c.output_size[i] = 0;
+      c.output_start[i] = 0;
       c.last_out_end[i] = 0;
       c.input_position[i] = 0;
       c.start_time[i] = 0;
@@ -71,10 +327,13 @@ struct ResampleImpl {
     if (channel < 0 || channel >= c.channels) return;
     size = std::min(size, c.output_size[channel]);
     if (size <= 0) return;
-    double *buffer = c.output[channel];
-    memcpy(output, buffer, sizeof(double) * size);
+    // What is left is found from its start rather than moved down: a
+    // chunk's outputs are read in many requests.
+    memcpy(output, c.output[channel] + c.output_start[channel],
+           sizeof(double) * size);
     c.output_size[channel] -= size;
-    memmove(buffer, buffer + size, sizeof(double) * c.output_size[channel]);
+    c.output_start[channel] =
+        c.output_size[channel] ? c.output_start[channel] + size : 0;
   }
 
   static Sample blackman(int i, Sample offset, Sample fcn, int l) {
@@ -89,51 +348,141 @@ struct ResampleImpl {
     return sin(pi * fcn * centre) / (pi * centre) * window;
   }
 
+  // Moves what CHANNEL's buffer holds to its beginning.
+  static void compact_output(Converter &c, int channel) {
+    if (!c.output_start[channel]) return;
+    double *buffer = c.output[channel];
+    memmove(buffer, buffer + c.output_start[channel],
+            sizeof(double) * c.output_size[channel]);
+    c.output_start[channel] = 0;
+  }
+
   // Every channel's buffer doubles together, keeping what it holds.
   static void grow_output(Converter &c) {
     int allocation = c.output_allocation ? c.output_allocation * 2 : 16384;
     for (int i = 0; i < c.channels; i++) {
       double *buffer = new double[allocation];
-      if (c.output[i]) memcpy(buffer, c.output[i], sizeof(double) * c.output_size[i]);
+      if (c.output[i])
+        memcpy(buffer, c.output[i] + c.output_start[i],
+               sizeof(double) * c.output_size[i]);
+      c.output_start[i] = 0;
       delete[] c.output[i];
       c.output[i] = buffer;
     }
     c.output_allocation = allocation;
   }
 
-  // The outputs of one chunk with a filter of LAST + 1 taps, until the
-  // taps would run past the chunk; gives their number. Times are kept in
-  // double precision in both converters: in single precision they would
-  // lose the fraction of a sample within a chunk. Times never fall below
-  // -11 samples, so adding 64 before truncating floors them.
+  // Where output U of a chunk is filtered from: the first input sample
+  // under the filter and the row of the table. False when the taps would
+  // run past the chunk's LEN samples. Products are kept apart from the
+  // sums after them, so that a vector form compiled with fused
+  // multiply-adds places every output exactly where the plain form does.
   template <int LAST>
-  static int64_t filter(const Sample (*table)[RESAMPLE_TAPS], const Sample *input,
-                        int64_t len, double ratio, double itime, double *out) {
-    int64_t u = 0;
-    for (;; u++) {
-      double v = (double)u * ratio - itime;
-      int64_t first;
-      Sample offset;
-      if (LAST == 20) {
-        // An odd filter is centred on the nearest input sample.
-        int64_t centre = (int64_t)(v + 64.5) - 64;
-        offset = (Sample)(v - (double)centre);
-        first = centre - 10;
-      } else {
-        // An even one between the two input samples around the time.
-        int64_t below = (int64_t)(v + 64.0) - 64;
-        offset = (Sample)(v - (double)below - 0.5);
-        first = below - 9;
-      }
-      if (first + LAST >= len) break;
-      int phase = std::min(RESAMPLE_PHASES - 1, (int)(320 * offset + (Sample)160.5));
-      const Sample *row = table[phase];
-      const Sample *taps = input + first;
-      Sample sum = 0;
-      for (int j = 0; j <= LAST; j++) sum += row[j] * taps[j];
-      out[u] = (double)sum;
+  __attribute__((always_inline)) static inline bool place(
+      int64_t u, double ratio, double itime, int64_t len, int64_t &first,
+      int &phase) {
+    double v = apart((double)u * ratio) - itime;
+    Sample offset;
+    if (LAST == 20) {
+      // An odd filter is centred on the nearest input sample.
+      int64_t centre = (int64_t)(v + 64.5) - 64;
+      offset = (Sample)(v - (double)centre);
+      first = centre - 10;
+    } else {
+      // An even one between the two input samples around the time.
+      int64_t below = (int64_t)(v + 64.0) - 64;
+      offset = (Sample)(v - (double)below - 0.5);
+      first = below - 9;
     }
-    return u;
+    if (first + LAST >= len) return false;
+    phase = std::min(RESAMPLE_PHASES - 1,
+                     (int)(apart(320 * offset) + (Sample)160.5));
+    return true;
+  }
+
+  // The outputs of one chunk with a filter of LAST + 1 taps, until the
+  // taps would run past the chunk; gives their number. Four outputs at a
+  // time, which a vector form sums together. Times are kept in double
+  // precision in both converters: in single precision they would lose the
+  // fraction of a sample within a chunk. Times never fall below -11
+  // samples, so adding 64 before truncating floors them.
+  template <int LAST, class Dot>
+  __attribute__((always_inline)) static inline int64_t filter_loop(
+      const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes,
+      const Sample *input, int64_t len, double ratio, double itime,
+      double *out) {
+    // Places a block of outputs first, then filters them: the rows' and
+    // taps' addresses are then known before their loads, and many outputs
+    // are summed at once.
+    enum { BLOCK = 64 };
+    int64_t first[BLOCK];
+    const Sample *rows[BLOCK];
+    for (int64_t u = 0;; u += BLOCK) {
+      int k = 0;
+#ifdef VZ_RESAMPLE_X86
+      if constexpr (Dot::places4) {
+        for (; k < BLOCK; k += 4)
+          if (!place4<LAST, Sample>(u + k, ratio, itime, len, lanes, first + k,
+                                    rows + k))
+            break;
+      }
+#endif
+      for (; k < BLOCK; k++) {
+        int phase;
+        if (!place<LAST>(u + k, ratio, itime, len, first[k], phase)) break;
+        // The vector forms read the rows of the aligned copy.
+        rows[k] = Dot::aligned ? lanes + phase * RESAMPLE_LANES : table[phase];
+      }
+      int i = 0;
+      for (; i + 4 <= k; i += 4) {
+        const Sample *taps[4] = {input + first[i], input + first[i + 1],
+                                 input + first[i + 2], input + first[i + 3]};
+        Dot::template dot4<LAST>(rows + i, taps, out + u + i);
+      }
+      for (; i < k; i++)
+        out[u + i] = (double)Dot::template dot<LAST>(rows[i], input + first[i]);
+      if (k < BLOCK) return u + k;
+    }
+  }
+
+  template <int LAST>
+  static int64_t filter_plain(const Sample (*table)[RESAMPLE_TAPS],
+                              const Sample *lanes, const Sample *input,
+                              int64_t len, double ratio, double itime,
+                              double *out) {
+    return filter_loop<LAST, PlainDot>(table, lanes, input, len, ratio, itime,
+                                       out);
+  }
+#ifdef VZ_RESAMPLE_X86
+  template <int LAST>
+  static int64_t filter_sse2(const Sample (*table)[RESAMPLE_TAPS],
+                             const Sample *lanes, const Sample *input,
+                             int64_t len, double ratio, double itime,
+                             double *out) {
+    return filter_loop<LAST, Sse2Dot>(table, lanes, input, len, ratio, itime,
+                                      out);
+  }
+  template <int LAST>
+  VZ_AVX2 static int64_t filter_avx2(const Sample (*table)[RESAMPLE_TAPS],
+                                     const Sample *lanes, const Sample *input,
+                                     int64_t len, double ratio, double itime,
+                                     double *out) {
+    return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime,
+                                      out);
+  }
+#endif
+
+  template <int LAST>
+  static int64_t filter(const Sample (*table)[RESAMPLE_TAPS],
+                        const Sample *lanes, const Sample *input, int64_t len,
+                        double ratio, double itime, double *out) {
+#ifdef VZ_RESAMPLE_X86
+    if (resample_kind == RESAMPLE_AVX2)
+      return filter_avx2<LAST>(table, lanes, input, len, ratio, itime, out);
+    if (resample_kind == RESAMPLE_SSE2)
+      return filter_sse2<LAST>(table, lanes, input, len, ratio, itime, out);
+#endif
+    return filter_plain<LAST>(table, lanes, input, len, ratio, itime, out);
   }
 
   // Filters the LEN samples in INPUT into the channel's output. The time
@@ -152,15 +501,22 @@ struct ResampleImpl {
       c.channel_ratio[channel] = ratio;
       c.itime[channel] = (Sample)-c.start_time[channel];
       c.start_time[channel] = 0;
-      std::fill(c.history[channel], c.history[channel] + RESAMPLE_HISTORY, (Sample)0);
+      std::fill(c.history[channel], c.history[channel] + RESAMPLE_HISTORY,
+                (Sample)0);
       // The table serves every channel at one ratio.
       if (ratio != c.table_ratio) {
         for (int p = 0; p < RESAMPLE_PHASES; p++)
           for (int j = 0; j < RESAMPLE_TAPS; j++)
-            c.table[p][j] =
-                j <= last_tap ? blackman(j, (Sample)(p - 160) / 320, (Sample)cutoff,
-                                         last_tap)
-                              : 0;
+            c.table[p][j] = j <= last_tap ? blackman(j, (Sample)(p - 160) / 320,
+                                                     (Sample)cutoff, last_tap)
+                                          : 0;
+        // The vector forms read a copy whose rows start on 32 bytes, so
+        // that no load of a row straddles two cache lines.
+        for (int p = 0; p < RESAMPLE_PHASES; p++) {
+          Sample *row = c.lanes + p * RESAMPLE_LANES;
+          std::fill(row, row + RESAMPLE_LANES, (Sample)0);
+          std::copy(c.table[p], c.table[p] + last_tap + 1, row);
+        }
         c.table_ratio = ratio;
       }
     }
@@ -172,10 +528,14 @@ struct ResampleImpl {
     // without checking.
     double itime = c.itime[channel];
     int64_t most = (int64_t)(((double)len + fabs(itime) + 32) / ratio) + 2;
-    while ((int64_t)c.output_allocation < c.output_size[channel] + most) grow_output(c);
+    compact_output(c, channel);
+    while ((int64_t)c.output_allocation < c.output_size[channel] + most)
+      grow_output(c);
     double *out = c.output[channel] + c.output_size[channel];
-    int64_t u = last_tap == 20 ? filter<20>(c.table, input, len, ratio, itime, out)
-                               : filter<19>(c.table, input, len, ratio, itime, out);
+    int64_t u =
+        last_tap == 20
+            ? filter<20>(c.table, c.lanes, input, len, ratio, itime, out)
+            : filter<19>(c.table, c.lanes, input, len, ratio, itime, out);
     c.output_size[channel] += (int)u;
     c.itime[channel] = (Sample)(itime + (double)len - (double)u * ratio);
     if (len >= RESAMPLE_HISTORY) {
@@ -186,7 +546,8 @@ struct ResampleImpl {
       Sample joined[RESAMPLE_HISTORY * 2];
       memcpy(joined, c.history[channel], sizeof(Sample) * RESAMPLE_HISTORY);
       memcpy(joined + RESAMPLE_HISTORY, input, sizeof(Sample) * len);
-      memcpy(c.history[channel], joined + len, sizeof(Sample) * RESAMPLE_HISTORY);
+      memcpy(c.history[channel], joined + len,
+             sizeof(Sample) * RESAMPLE_HISTORY);
     }
     c.last_ratio = ratio;
   }
@@ -270,14 +631,16 @@ static int read_file_chunk(File *file, int64_t &position, double *doubles,
   // A channel starting afresh has its start in POSITION too.
   if (reset || iteration == 0) file->set_audio_position(position, rate);
   reset = 0;
-  int result = file->read_samples(doubles, len, file->asset->sample_rate, floats);
+  int result =
+      file->read_samples(doubles, len, file->asset->sample_rate, floats);
   position = file->current_sample;
   return result;
 }
 
-int Resample::read_chunk(double *input, int64_t len, int &reset, int iteration) {
-  return read_file_chunk(file, input_position[reading_channel], input,
-                                 nullptr, len, reset, iteration);
+int Resample::read_chunk(double *input, int64_t len, int &reset,
+                         int iteration) {
+  return read_file_chunk(file, input_position[reading_channel], input, nullptr,
+                         len, reset, iteration);
 }
 
 void Resample::reset(int channel) { DoubleImpl::reset(*this, channel); }
@@ -309,8 +672,8 @@ int64_t Resample_float::resample(double *output, int64_t output_len,
 
 int Resample_float::read_chunk(float *input, int64_t len, int &reset,
                                int iteration) {
-  return read_file_chunk(file, input_position[reading_channel], nullptr,
-                                input, len, reset, iteration);
+  return read_file_chunk(file, input_position[reading_channel], nullptr, input,
+                         len, reset, iteration);
 }
 
 void Resample_float::reset(int channel) { FloatImpl::reset(*this, channel); }

@@ -4,8 +4,8 @@
 // windowed sinc (Blackman window, 321 phases, 21 taps for integral rate
 // ratios, 20 otherwise). A read that does not continue where the previous
 // read of the channel ended starts that channel afresh at the requested
-// time, with the file samples before it as the filter's history. Resample_float does the same work in single precision
-// for sources that deliver floats.
+// time, with the file samples before it as the filter's history. Resample_float
+// does the same work in single precision for sources that deliver floats.
 #ifndef EDITOR_ENGINE_RESAMPLE_H
 #define EDITOR_ENGINE_RESAMPLE_H
 
@@ -21,7 +21,22 @@ enum {
   RESAMPLE_HISTORY = 25,
   RESAMPLE_PHASES = 321,
   RESAMPLE_TAPS = 25,
+  // Row length of the table's aligned copy.
+  RESAMPLE_LANES = 24,
 };
+
+// The forms of the filter loop: the plain one, and vector ones that add
+// the products of a row in another order.
+enum {
+  RESAMPLE_PLAIN,
+  RESAMPLE_SSE2,
+  RESAMPLE_AVX2,
+};
+// The form every converter uses; it is the fastest the processor has
+// unless VZ_PLAIN_RESAMPLE is set in the environment.
+int resample_filter_kind();
+// Makes every converter use KIND; zero when the processor lacks it.
+int resample_set_filter_kind(int kind);
 
 class Resample {
  public:
@@ -71,6 +86,10 @@ class Resample {
   friend struct ResampleImpl;
   // INPUT with the channel's history in front of it.
   double *input_buffer;
+  // Where in each channel's output buffer its waiting outputs begin.
+  int *output_start;
+  // The table with rows of RESAMPLE_LANES taps, each on 32 bytes.
+  double *lanes;
   // The ratio each channel's state was made for, and the table's.
   double *channel_ratio;
   // Where in its first chunk a channel starting afresh begins.
@@ -114,6 +133,8 @@ class Resample_float {
   template <class Converter, class Sample>
   friend struct ResampleImpl;
   float *input_buffer;
+  int *output_start;
+  float *lanes;
   double *channel_ratio;
   // Where in its first chunk a channel starting afresh begins.
   double *start_time;

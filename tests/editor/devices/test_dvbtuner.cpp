@@ -254,18 +254,21 @@ TEST(DVBTuner, NoTunerAfterThreeTries) {
 TEST(DVBTuner, SilentTunerTimesOut) {
   int release[2];
   ASSERT_EQ(pipe(release), 0);
-  Listener silent([&](int) {
-    char c;
-    EXPECT_EQ(read(release[0], &c, 1), 1);
-  });
-  VideoInConfig config = tuner_at(silent.port);
-  DeviceDVBInput input(nullptr, &config);
-  input.read_timeout = 1;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(input.try_tuner(), 1);
-  std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("available=0 error=1"), std::string::npos) << printed;
-  EXPECT_EQ(write(release[1], "x", 1), 1);
+  {
+    Listener silent([&](int) {
+      char c;
+      EXPECT_EQ(read(release[0], &c, 1), 1);
+    });
+    VideoInConfig config = tuner_at(silent.port);
+    DeviceDVBInput input(nullptr, &config);
+    input.read_timeout = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(input.try_tuner(), 1);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("available=0 error=1"), std::string::npos) << printed;
+    EXPECT_EQ(write(release[1], "x", 1), 1);
+  }
+  // The pipe is closed once the listener's thread, which reads it, is joined.
   close(release[0]);
   close(release[1]);
 }

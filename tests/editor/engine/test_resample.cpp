@@ -32,14 +32,14 @@ class Resampling : public testing::Test {
   }
 
   bool sox(const std::string &args) {
-    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args +
-                       " 2>/dev/null") == 0;
+    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args + " 2>/dev/null") ==
+           0;
   }
   // A mono WAV of the tones at RATE; its path.
   std::string source(int rate) {
     std::string name = "tones" + std::to_string(rate) + ".wav";
-    EXPECT_TRUE(sox("-n -r " + std::to_string(rate) + " -c 1 -e floating-point -b 32 " +
-                    name + " " + kTones));
+    EXPECT_TRUE(sox("-n -r " + std::to_string(rate) + " -c 1 -e floating-point -b 32 " + name +
+                    " " + kTones));
     return dir.file(name);
   }
   std::vector<float> read_f32(const std::string &path) {
@@ -53,8 +53,8 @@ class Resampling : public testing::Test {
 
   // The file's samples at RATE through the file layer, read from START in
   // requests of the sizes given (the last repeated) until LENGTH.
-  std::vector<double> read(const std::string &path, int rate, int64_t start,
-                           int64_t length, std::vector<int64_t> requests) {
+  std::vector<double> read(const std::string &path, int rate, int64_t start, int64_t length,
+                           std::vector<int64_t> requests) {
     std::vector<double> out(length);
     Asset *asset = new Asset(path.c_str());
     File file;
@@ -72,8 +72,8 @@ class Resampling : public testing::Test {
   }
 
   // Signal to difference in dB over [FROM, TO).
-  static double snr(const std::vector<double> &ours, const std::vector<float> &ref,
-                    size_t from, size_t to) {
+  static double snr(const std::vector<double> &ours, const std::vector<float> &ref, size_t from,
+                    size_t to) {
     double signal = 0, noise = 0;
     for (size_t i = from; i < to && i < ours.size() && i < ref.size(); i++) {
       signal += (double)ref[i] * ref[i];
@@ -280,3 +280,94 @@ TEST(ResampleFilter, TapsAndCutoffFollowTheRatio) {
 }
 
 }  // namespace
+
+// A converter of either precision over a fixed noise, which makes any
+// shift of the filter's phase show as a large difference.
+template <class Converter, class Sample>
+class NoiseResample : public Converter {
+ public:
+  NoiseResample() : Converter(nullptr, 1) {}
+  int read_chunk(Sample *input, int64_t len, int &reset, int iteration) override {
+    int64_t &position = this->input_position[this->reading_channel];
+    for (int64_t i = 0; i < len; i++) {
+      // A hash of the position, so a seek reads the same samples again.
+      uint64_t x = (uint64_t)(position + i) * 0x9e3779b97f4a7c15ull;
+      x ^= x >> 29;
+      x *= 0xbf58476d1ce4e5b9ull;
+      x ^= x >> 32;
+      input[i] = (Sample)((double)(x & 0xffffff) / 0x800000 - 1);
+    }
+    position += len;
+    reset = 0;
+    return 0;
+  }
+};
+
+// Restores the filter form the converters had.
+struct KeepFilterKind {
+  int kind = resample_filter_kind();
+  ~KeepFilterKind() { resample_set_filter_kind(kind); }
+};
+
+// Converts 200000 outputs at the ratio of IN_RATE to OUT_RATE in requests
+// of REQUEST samples, after a seek to START, with the filter form KIND.
+template <class Converter, class Sample>
+std::vector<double> convert_noise(int kind, int in_rate, int out_rate, int64_t start,
+                                  int64_t request) {
+  EXPECT_TRUE(resample_set_filter_kind(kind));
+  NoiseResample<Converter, Sample> resample;
+  const int64_t length = 200000;
+  std::vector<double> out(length);
+  for (int64_t done = 0; done < length; done += request) {
+    int64_t n = std::min(request, length - done);
+    resample.resample(out.data() + done, n, in_rate, out_rate, 0, 0, start + done);
+  }
+  return out;
+}
+
+// The vector forms place every output on the same input samples and phase
+// as the plain form and only add the products of a row in another order.
+// Inputs lie within [-1, 1] and a row's taps add up to at most about 1.5
+// in magnitude, so reordering 21 products moves a sum by at most
+// 21 * 1.5 units of rounding of the type: under 1e-14 in double, 4e-6 in
+// single precision. A wrong phase or input sample moves it by 1e-3 or
+// more.
+TEST(ResampleFilter, VectorFormsMatchThePlainForm) {
+  KeepFilterKind keep;
+  struct Case {
+    int in_rate, out_rate;
+    int64_t start, request;
+  } cases[] = {
+      {44100, 48000, 0, 16384}, {44100, 48000, 123457, 1000}, {48000, 44100, 0, 4093},
+      {96000, 48000, 7, 65536}, {48000, 48000, 0, 3},         {8000, 48000, 99991, 20000},
+      {22050, 44100, 0, 50000}, {48000, 32000, 5, 777},
+  };
+  int kinds[] = {RESAMPLE_SSE2, RESAMPLE_AVX2};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_rate) + " to " + std::to_string(c.out_rate) + " from " +
+                 std::to_string(c.start));
+    std::vector<double> plain =
+        convert_noise<Resample, double>(RESAMPLE_PLAIN, c.in_rate, c.out_rate, c.start, c.request);
+    std::vector<double> plain_float = convert_noise<Resample_float, float>(
+        RESAMPLE_PLAIN, c.in_rate, c.out_rate, c.start, c.request);
+    // The noise is far from silent, so a form that wrote nothing shows.
+    double level = 0;
+    for (double x : plain) level = std::max(level, fabs(x));
+    EXPECT_GT(level, 0.5);
+    for (int kind : kinds) {
+      if (!resample_set_filter_kind(kind)) continue;
+      SCOPED_TRACE(kind == RESAMPLE_SSE2 ? "SSE2" : "AVX2");
+      std::vector<double> vector =
+          convert_noise<Resample, double>(kind, c.in_rate, c.out_rate, c.start, c.request);
+      std::vector<double> vector_float =
+          convert_noise<Resample_float, float>(kind, c.in_rate, c.out_rate, c.start, c.request);
+      double worst = 0, worst_float = 0;
+      for (size_t i = 0; i < plain.size(); i++) {
+        worst = std::max(worst, fabs(vector[i] - plain[i]));
+        worst_float = std::max(worst_float, fabs(vector_float[i] - plain_float[i]));
+      }
+      EXPECT_LT(worst, 1e-14);
+      EXPECT_LT(worst_float, 4e-6);
+    }
+  }
+}
