@@ -472,8 +472,13 @@ void MainMenu::create_objects() {
   add_menu(windowmenu = new GX_Menu(_("Window")));
   windowmenu->add_item(show_vwindow = new MainMenuWindowItem(mwindow, _("Show Viewer"),
                                                              &session->show_vwindow));
-  windowmenu->add_item(show_awindow = new MainMenuWindowItem(
-                           mwindow, _("Show Resources"), &session->show_awindow));
+  // The asset window's lock comes before the main window's, like the
+  // compositor's.
+  windowmenu->add_item(show_awindow = new MainMenuCommand(
+                           mwindow, _("Show Resources"), nullptr, 0, 0, 0,
+                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_awindow();
+                                   mwindow->gui->lock_window("MainMenu::show_awindow"))));
+  show_awindow->set_checked(session->show_awindow);
   // The compositor's lock comes before the main window's: the item lets go
   // of the main window while the compositor is shown.
   windowmenu->add_item(show_cwindow = new MainMenuCommand(

@@ -1,4 +1,5 @@
 #include "editor/mainwindow/mwindow.h"
+#include "editor/windows/awindow.h"
 #include "editor/windows/cwindow.h"
 
 #include <dirent.h>
@@ -406,6 +407,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   init_gui();
   init_playback();
   init_gwindow();
+  init_awindow();
   mainprogress = new MainProgress(this, gui);
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
                       gui->mainmenu ? gui->mainmenu->redo : nullptr);
@@ -432,6 +434,7 @@ void MWindow::start() {
   if (lwindow) lwindow->start();
   if (gwindow) gwindow->start();
   if (cwindow) cwindow->start();
+  if (awindow) awindow->start();
   Thread::start();
   playback_3d->start();
 }

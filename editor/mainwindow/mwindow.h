@@ -433,6 +433,12 @@ class MWindow : public Thread, public IndexerHost {
   // The compositor window, made hidden at start-up by init_compositor; its
   // thread starts with the controller's.
   CWindow *cwindow = nullptr;
+  // The asset window, made hidden at start-up; its thread starts with the
+  // controller's. Shown and ticked by show_awindow, whose caller holds no
+  // window lock (the asset window's comes before the main window's).
+  class AWindow *awindow = nullptr;
+  void init_awindow();
+  void show_awindow();
   int init_compositor();
   // Shows and raises the compositor and ticks its Window menu entry; the
   // caller holds no window lock (the compositor's comes before the main

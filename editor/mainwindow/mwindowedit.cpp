@@ -42,6 +42,8 @@
 #include "editor/model/transition.h"
 #include "editor/plugins/pluginserver.h"
 #include "editor/timeline/mtimebar.h"
+#include "editor/windows/awindow.h"
+#include "editor/windows/awindowgui.h"
 #include "toolkit/gxclipboard.h"
 #include "toolkit/gxpanmath.h"
 
@@ -122,8 +124,10 @@ void MWindow::edit_update_timebars() {
   gui->flush();
   gui->unlock_window();
 }
-// Waits for the asset window, which lists the project's assets.
-void MWindow::edit_update_assets() {}
+// The asset window refreshes on its own thread; the request takes no lock.
+void MWindow::edit_update_assets() {
+  if (awindow && awindow->gui) awindow->gui->async_update_assets();
+}
 void MWindow::edit_update_plugin_states() { update_plugin_states(); }
 
 void MWindow::edit_open_clip(EDL *clip) {
@@ -954,6 +958,7 @@ void MWindow::init_gwindow() {
 }
 
 void MWindow::show_windows() {
+  if (session->show_awindow) show_awindow();
   if (session->show_cwindow) show_cwindow();
   if (session->show_lwindow) show_lwindow();
   if (session->show_gwindow) show_gwindow();

@@ -9,6 +9,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/playtransport.h"
 #include "editor/timeline/patchbay.h"
+#include "editor/windows/awindow.h"
 #include "editor/windows/cplayback.h"
 #include "editor/windows/cwindow.h"
 
@@ -26,6 +27,22 @@ void MWindow::show_cwindow() {
   if (gui && gui->mainmenu && gui->mainmenu->show_cwindow) {
     gui->lock_window("MWindow::show_cwindow");
     gui->mainmenu->show_cwindow->set_checked(1);
+    gui->unlock_window();
+  }
+}
+
+void MWindow::init_awindow() {
+  if (awindow) return;
+  awindow = new AWindow(this);
+  awindow->create_objects();
+}
+
+void MWindow::show_awindow() {
+  session->show_awindow = 1;
+  if (awindow) awindow->show_window();
+  if (gui && gui->mainmenu && gui->mainmenu->show_awindow) {
+    gui->lock_window("MWindow::show_awindow");
+    gui->mainmenu->show_awindow->set_checked(1);
     gui->unlock_window();
   }
 }
