@@ -82,8 +82,8 @@ int main(int argc, char *argv[]) {
       // The list is rendered here, without any window; the status tells
       // whether every enabled job was rendered.
       BatchRenderThread batch;
-      int result = batch.start_rendering(command_line.config_path.c_str(),
-                                         command_line.batch_path.c_str());
+      int result =
+          batch.start_rendering(command_line.config_path.c_str(), command_line.batch_path.c_str());
       fflush(stdout);
       fflush(stderr);
       return result ? 1 : 0;

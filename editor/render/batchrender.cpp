@@ -68,7 +68,7 @@ void BatchRenderJob::fix_strategy() {
       strategy, preferences ? preferences->use_renderfarm : 0);
 }
 
-void BatchRenderJob::load(FileXML *file) {
+int BatchRenderJob::load(FileXML *file) {
   edl_path[0] = 0;
   file->tag.get_property("EDL_PATH", edl_path, sizeof(edl_path));
   strategy = file->tag.get_property("STRATEGY", (int32_t)strategy);
@@ -82,7 +82,10 @@ void BatchRenderJob::load(FileXML *file) {
   if (!isfinite(elapsed) || elapsed < 0) elapsed = 0;
   fix_strategy();
 
-  if (file->read_tag() || !file->tag.title_is("ASSET")) return;
+  if (file->read_tag()) return 0;
+  // A job without an asset keeps the default one; the tag read instead may
+  // begin the next job.
+  if (!file->tag.title_is("ASSET")) return file->tag.title_is("JOB") ? 1 : 0;
   file->tag.get_property("SRC", asset->path, sizeof(asset->path));
   asset->read(file, 0);
   // The codec settings follow the asset as text, up to the next tag.
@@ -90,6 +93,7 @@ void BatchRenderJob::load(FileXML *file) {
   GX_Hash hash;
   hash.load_string(text ? text : "");
   load_codec_settings(asset, &hash);
+  return 0;
 }
 
 void BatchRenderJob::save(FileXML *file) {
@@ -200,11 +204,17 @@ int BatchRenderThread::load_jobs(char *path, Preferences *preferences) {
   }
   FileXML file;
   if (file.read_from_file(path)) return -1;
-  while (!file.read_tag()) {
-    if (!file.tag.title_is("JOB")) continue;
+  return read_jobs(&file, preferences);
+}
+
+int BatchRenderThread::read_jobs(FileXML *file, Preferences *preferences) {
+  jobs.remove_all_objects();
+  int next_job = 0;
+  while (next_job || !file->read_tag()) {
+    if (!next_job && !file->tag.title_is("JOB")) continue;
     BatchRenderJob *job = new BatchRenderJob(preferences);
     jobs.append(job);
-    job->load(&file);
+    next_job = job->load(file);
   }
   return jobs.total;
 }
@@ -578,26 +588,30 @@ int BatchRenderThread::start_rendering(const char *config_path,
     // Not a job list (a project given by mistake, an empty file): it is
     // left exactly as it is.
     fprintf(stderr, _("%s holds no render jobs.\n"), path);
-  } else if (save_jobs(path)) {
-    fprintf(stderr, _("Couldn't write the batch file %s.\n"), path);
   } else {
     save_defaults(defaults);
+    // Every check comes before the list is written back: a refused run
+    // leaves the list file as it was.
     std::vector<BatchRefusal> refusals;
-    ArrayList<char *> paths;
     int missing = test_edl_files();
     if (!missing) {
       refusals = test_self_overwrite(path, preferences, plugindb);
       for (const BatchRefusal &refusal : refusals)
         fputs(refusal.reason.c_str(), stderr);
     }
+    ArrayList<char *> paths;
     if (!missing && refusals.empty()) {
       calculate_dest_paths(&paths, preferences, plugindb);
-      if (!ConfirmSave::test_files(nullptr, &paths)) {
+      if (ConfirmSave::test_files(nullptr, &paths)) {
+        // The existing files were listed.
+      } else if (save_jobs(path)) {
+        fprintf(stderr, _("Couldn't write the batch file %s.\n"), path);
+      } else {
         Render render(nullptr);
         result = render.start_batches(&jobs, defaults, preferences, plugindb);
       }
-      paths.remove_all_objects();
     }
+    paths.remove_all_objects();
   }
   jobs.remove_all_objects();
   plugin_scan->preferences = nullptr;

@@ -34,8 +34,9 @@ class BatchRenderJob {
   // Settings, path, strategy and switch of JOB; the new copy has no time.
   void copy_from(BatchRenderJob *job);
   // Reads the job whose "JOB" tag FILE has just read: its attributes, then
-  // the "ASSET" element and the codec settings after it.
-  void load(FileXML *file);
+  // the "ASSET" element and the codec settings after it. 1 when the tag
+  // read in place of the asset is the next job's.
+  int load(FileXML *file);
   void save(FileXML *file);
   // The strategy fitted to the preferences' render-farm switch.
   void fix_strategy();
@@ -76,6 +77,8 @@ class BatchRenderThread : public GX_DialogThread {
   // The number of jobs read, or -1 when the file could not be read (the
   // list is then empty).
   int load_jobs(char *path, Preferences *preferences);
+  // Replaces the list with the jobs of the text FILE holds; their number.
+  int read_jobs(FileXML *file, Preferences *preferences);
   void load_defaults(GX_Hash *defaults);
   void save_defaults(GX_Hash *defaults);
 
