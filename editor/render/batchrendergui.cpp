@@ -38,13 +38,14 @@ int BatchRenderEDLPath::handle_event() {
   return 1;
 }
 
-static const char *column_titles[4] = {"Enabled", "Output", "EDL", "Elapsed"};
+static const char *batch_column_titles[4] = {"Enabled", "Output", "EDL",
+                                             "Elapsed"};
 
 BatchRenderList::BatchRenderList(BatchRenderThread *thread, int x, int y, int w,
                                  int h)
     : GX_ListBox(x, y, w, h, LISTBOX_TEXT,
                  ((BatchRenderGUI *)thread->gui)->list_columns,
-                 (char **)column_titles, thread->column_width, 4, 0, 0,
+                 (char **)batch_column_titles, thread->column_width, 4, 0, 0,
                  LISTBOX_SINGLE, ICON_LEFT, 1),
       thread(thread),
       dragging(0) {
@@ -276,6 +277,13 @@ void BatchRenderGUI::create_objects() {
   add_subwindow(save_list = new BatchRenderListFile(thread, bx, 70, 1));
   bx += save_list->get_w() + 10;
   add_subwindow(load_list = new BatchRenderListFile(thread, bx, 70, 0));
+  // A window narrower than the format block and the buttons beside it
+  // would hide Load List: it grows to show them all.
+  int need_w = bx + load_list->get_w() + 10;
+  if (get_w() < need_w) {
+    resize_window(need_w, get_h());
+    if (mwindow && mwindow->session) mwindow->session->batchrender_w = need_w;
+  }
 
   int y1 = y;
   add_subwindow(list_title =
@@ -379,7 +387,7 @@ void BatchRenderGUI::create_list(int redraw) {
       list_columns[i].values[thread->current_job]->set_selected(1);
   }
   if (redraw && batch_list) {
-    batch_list->update(list_columns, (char **)column_titles,
+    batch_list->update(list_columns, (char **)batch_column_titles,
                        thread->column_width, 4, batch_list->get_xposition(),
                        batch_list->get_yposition(),
                        batch_list->get_highlighted_item(), 1, 1);
