@@ -400,30 +400,33 @@ static void job_paths(BatchRenderJob *job, MWindow *mwindow,
                       ArrayList<PluginServer *> *plugindb,
                       ArrayList<char *> *paths,
                       std::vector<std::string> *media) {
-  PackageDispatcher dispatcher;
-  TransportCommand command;
   FileXML file;
   if (file.read_from_file(job->edl_path, 1)) return;
-  command.command = TRANSPORT_PLAY;
-  command.get_edl()->load_xml(plugindb, &file, LOAD_ALL);
-  command.change_type = CHANGE_ALL;
-  command.set_playback_range();
-  command.playback_range_adjust_inout();
-  if (media) {
-    for (Asset *asset = command.get_edl()->assets->first; asset;
-         asset = asset->next)
-      media->push_back(asset->path);
-  }
-  // The dispatcher fills in the output's shape; the job keeps its own.
-  Asset asset;
-  asset.copy_from(job->asset, 0);
+  // The dispatcher fills in the output's shape: it works on a copy, and
+  // the copy outlives it.
+  Asset *asset = new Asset;
+  asset->copy_from(job->asset, 0);
   FileSystem fs;
-  fs.complete_path(asset.path);
-  if (dispatcher.create_packages(mwindow, command.get_edl(), preferences,
-                                 job->strategy, &asset, command.start_position,
-                                 command.end_position, 0))
-    return;
-  dispatcher.get_package_paths(paths);
+  fs.complete_path(asset->path);
+  {
+    PackageDispatcher dispatcher;
+    TransportCommand command;
+    command.command = TRANSPORT_PLAY;
+    command.get_edl()->load_xml(plugindb, &file, LOAD_ALL);
+    command.change_type = CHANGE_ALL;
+    command.set_playback_range();
+    command.playback_range_adjust_inout();
+    if (media) {
+      for (Asset *used = command.get_edl()->assets->first; used;
+           used = used->next)
+        media->push_back(used->path);
+    }
+    if (!dispatcher.create_packages(
+            mwindow, command.get_edl(), preferences, job->strategy, asset,
+            command.start_position, command.end_position, 0))
+      dispatcher.get_package_paths(paths);
+  }
+  Garbage::delete_object(asset);
 }
 
 void BatchRenderThread::calculate_dest_paths(

@@ -11,6 +11,7 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/asset.h"
+#include "editor/model/filexml.h"
 #include "editor/render/batchrender.h"
 #include "toolkit/gxfilebox.h"
 #include "toolkit/gxlistboxitem.h"
@@ -178,12 +179,16 @@ void BatchListFileThread::handle_done_event(int result) {
     if (save) {
       thread->save_jobs(path);
     } else if (!thread->is_rendering) {
-      // Loading during a run would pull the jobs from under the renderer.
-      thread->load_jobs(
-          path, thread->mwindow ? thread->mwindow->preferences : nullptr);
-      thread->current_job = 0;
-      window->create_list(1);
-      window->change_job();
+      // Loading during a run would pull the jobs from under the renderer;
+      // a file that cannot be read leaves the list as it is.
+      FileXML file;
+      if (!file.read_from_file(path)) {
+        thread->read_jobs(
+            &file, thread->mwindow ? thread->mwindow->preferences : nullptr);
+        thread->current_job = 0;
+        window->create_list(1);
+        window->change_job();
+      }
     }
     window->flush();
     window->unlock_window();

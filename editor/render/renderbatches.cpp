@@ -56,6 +56,7 @@ int Render::run_batches() {
       printf("Render::run: %s\n", job->edl_path);
 
     FileXML file;
+    double seconds = 0;
     EDL *edl = new EDL;
     edl->create_objects();
     if (file.read_from_file(job->edl_path)) {
@@ -67,7 +68,10 @@ int Render::run_batches() {
       Asset *asset = new Asset;
       asset->copy_from(job->asset, 0);
       check_asset(edl, *asset);
+      // Timed here to the millisecond: a short job still has a time.
+      Timer timer;
       failed = render(0, asset, edl, job->strategy, RANGE_SELECTED_OR_IN_OUT);
+      seconds = timer.get_difference() / 1000.0;
       Garbage::delete_object(asset);
     }
     delete edl;
@@ -78,10 +82,10 @@ int Render::run_batches() {
       else
         printf("Render::run: failed\n");
     } else if (batch) {
-      batch->update_done(i, 1, elapsed_time);
+      batch->update_done(i, 1, seconds);
     } else {
       char text[64];
-      Units::totext(text, (double)(int64_t)elapsed_time, TIME_H_MM_SS, 0, 0, 0);
+      Units::totext(text, (double)(int64_t)seconds, TIME_H_MM_SS, 0, 0, 0);
       printf("Render::run: done in %s\n", text);
     }
     fflush(stdout);
