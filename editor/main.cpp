@@ -21,6 +21,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/edl.h"
 #include "editor/model/garbage.h"
+#include "editor/render/batchrender.h"
 #include "editor/render/renderfarmclient.h"
 
 // Run from its build tree, the program finds the plug-ins built beside it
@@ -77,11 +78,16 @@ int main(int argc, char *argv[]) {
       return 0;
     }
 
-    case COMMANDLINE_BATCH:
-      // Nothing was rendered: not a success.
-      MainError::show_error(
-          "Batch rendering is not part of this build of Vizavuv.");
-      return 1;
+    case COMMANDLINE_BATCH: {
+      // The list is rendered here, without any window; the status tells
+      // whether every enabled job was rendered.
+      BatchRenderThread batch;
+      int result =
+          batch.start_rendering(command_line.config_path.c_str(), command_line.batch_path.c_str());
+      fflush(stdout);
+      fflush(stderr);
+      return result ? 1 : 0;
+    }
 
     default: {
       MWindow *mwindow = new MWindow;

@@ -14,6 +14,7 @@
 #include "editor/mainwindow/save.h"
 #include "editor/model/autoconf.h"
 #include "editor/render/exportedlwindow.h"
+#include "editor/render/batchrender.h"
 #include "editor/render/renderitem.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
@@ -362,7 +363,7 @@ void MainMenu::create_objects() {
   filemenu->add_item(record = new MainMenuPending(mwindow, _("Record..."), "r", 'r', 0));
   filemenu->add_item(render = new RenderItem(mwindow));
   filemenu->add_item(new ExportEDLItem(mwindow));
-  filemenu->add_item(new MainMenuPending(mwindow, _("Batch Render..."), "Shift-B", 'B', 1));
+  filemenu->add_item(new BatchRenderMenuItem(mwindow));
   filemenu->add_item(new GX_MenuItem("-"));
   filemenu->add_item(quit_program = new MainMenuCommand(
                          mwindow, _("Quit"), "q", 'q', 0, 0,

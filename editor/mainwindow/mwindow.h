@@ -25,6 +25,7 @@ class CacheBase;
 class CICache;
 class EDL;
 class ExportEDL;
+class BatchRenderThread;
 class Render;
 class File;
 class FileXML;
@@ -560,6 +561,9 @@ class MWindow : public Thread, public IndexerHost {
   // The render controller: its thread and dialog, made by the first
   // choice of File > Render....
   Render *render = nullptr;
+  // The batch render list and its dialog, made by the first choice of
+  // File > Batch Render....
+  BatchRenderThread *batch_render = nullptr;
 
   // The patch bay and the timeline's popup menus (editor/timeline/
   // mwindowpatch.cpp): the effect dialog for attaching (PLUGIN null) or

@@ -276,7 +276,10 @@ void Render::stop_operation() {
 }
 
 void Render::run() {
-  if (mode == 0) run_interactive();
+  if (mode == 0)
+    run_interactive();
+  else
+    run_batches();
 }
 
 void Render::run_interactive() {

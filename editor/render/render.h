@@ -37,6 +37,7 @@
 #define RENDER_PROFILE_SLOTS 15
 
 class Asset;
+class BatchRenderJob;
 class Condition;
 class EDL;
 class GX_Hash;
@@ -66,6 +67,15 @@ class Render : public Thread {
   void start_interactive();
   // Cancels a running render and waits for it to end.
   void stop_operation();
+  // The batch dialog's list, rendered on the controller's thread; 1 when
+  // the controller is busy ("Already rendering" is shown).
+  int start_batches(ArrayList<BatchRenderJob *> *jobs);
+  // Without a main controller: the list rendered on the caller's thread
+  // with the settings, preferences and plug-ins given. 0 when every
+  // enabled job rendered.
+  int start_batches(ArrayList<BatchRenderJob *> *jobs, GX_Hash *defaults,
+                    Preferences *preferences,
+                    ArrayList<PluginServer *> *plugindb);
   void run() override;
 
   // For a controller without a main controller: the caller's preferences
@@ -162,11 +172,15 @@ class Render : public Thread {
   int64_t frames_rendered;
   // Packages the render farm's lost nodes gave back, rendered again.
   int packages_rendered_again;
+  // The list a batch run renders, the caller's.
+  ArrayList<BatchRenderJob *> *batch_jobs = nullptr;
 
  private:
   void start_progress();
   void stop_progress();
   void run_interactive();
+  // Renders batch_jobs in order; 0 when every enabled job rendered.
+  int run_batches();
   // The main controller's busy pointer, under the main window's lock.
   void hourglass(int on);
 };

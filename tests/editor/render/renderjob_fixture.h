@@ -150,6 +150,18 @@ inline std::string probe_field(const std::string &path, const std::string &input
   return out;
 }
 
+// The frames of PATH (after INPUT_ARGS) as raw PIX_FMT.
+inline std::vector<uint8_t> decode_video(const std::string &path, const std::string &input_args,
+                                         const std::string &pix_fmt) {
+  vztest::TempDir tmp;
+  std::string raw = tmp.file("v.raw");
+  std::vector<uint8_t> got;
+  if (vztest::run_command("ffmpeg -nostdin -y -v error " + input_args + " -i " + q(path) +
+                          " -map 0:v -f rawvideo -pix_fmt " + pix_fmt + " " + q(raw)) == 0)
+    vztest::read_file(raw, got);
+  return got;
+}
+
 // Signal-to-noise ratio in dB of OUT against REF (16-bit samples).
 inline double snr(const std::vector<int16_t> &ref, const std::vector<int16_t> &out) {
   double signal = 0, noise = 0;

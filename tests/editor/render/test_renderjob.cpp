@@ -109,18 +109,6 @@ const Output outputs[] = {
      "-f image2 -framerate 25", "frame%06d.jpg"},
 };
 
-// The frames of PATH (after INPUT_ARGS) as raw PIX_FMT.
-std::vector<uint8_t> decode_video(const std::string &path, const std::string &input_args,
-                                  const std::string &pix_fmt) {
-  vztest::TempDir tmp;
-  std::string raw = tmp.file("v.raw");
-  std::vector<uint8_t> got;
-  if (vztest::run_command("ffmpeg -nostdin -y -v error " + input_args + " -i " + q(path) +
-                          " -map 0:v -f rawvideo -pix_fmt " + pix_fmt + " " + q(raw)) == 0)
-    vztest::read_file(raw, got);
-  return got;
-}
-
 Asset *output_asset(const std::string &path, const Output &out) {
   Asset *asset = new Asset(path.c_str());
   asset->format = out.format;

@@ -1,0 +1,74 @@
+// Batch render lists come from the user's folder and from files picked in
+// the dialog or given to "-r": reading any text must stay in bounds, give
+// jobs the renderer can take (a known strategy, a 0/1 switch, a real
+// time), and a list saved must read back to as many jobs and, once saved again,
+// to the same text.
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "base/gxhash.h"
+#include "base/mutex.h"
+#include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/filexml.h"
+#include "editor/model/garbage.h"
+#include "editor/model/preferences.h"
+#include "editor/render/batchrender.h"
+#include "editor/render/render.h"
+
+namespace {
+
+std::string save(BatchRenderThread &list) {
+  FileXML file;
+  for (int i = 0; i < list.jobs.total; i++) list.jobs.values[i]->save(&file);
+  file.terminate_string();
+  return file.buffer ? file.buffer : "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static Preferences *preferences = nullptr;
+  if (!preferences) {
+    Garbage::garbage = new Garbage;
+    EDL::id_lock = new Mutex("EDL::id_lock");
+    preferences = new Preferences;
+    GX_Hash empty;
+    preferences->load_defaults(&empty);
+  }
+  if (size < 1) return 0;
+  // The first byte switches the render farm, which decides the strategies.
+  preferences->use_renderfarm = data[0] & 1;
+  std::string text((const char *)data + 1, size - 1);
+
+  BatchRenderThread list;
+  FileXML file;
+  file.read_from_string(text.c_str());
+  list.read_jobs(&file, preferences);
+  for (int i = 0; i < list.jobs.total; i++) {
+    BatchRenderJob *job = list.jobs.values[i];
+    if (job->strategy < STRATEGY_ONE_FILE || job->strategy > STRATEGY_FARM_LABEL_FILES) abort();
+    if (job->enabled != 0 && job->enabled != 1) abort();
+    if (!isfinite(job->elapsed) || job->elapsed < 0) abort();
+    if (strnlen(job->edl_path, sizeof(job->edl_path)) >= sizeof(job->edl_path)) abort();
+  }
+
+  // One save may still settle what the asset derives on reading (the
+  // interlace fix of an automatic asset); from then on the text is fixed.
+  std::string first = save(list);
+  BatchRenderThread again;
+  FileXML reread;
+  reread.read_from_string(first.c_str());
+  if (again.read_jobs(&reread, preferences) != list.jobs.total) abort();
+  std::string second = save(again);
+  BatchRenderThread third;
+  FileXML last;
+  last.read_from_string(second.c_str());
+  if (third.read_jobs(&last, preferences) != list.jobs.total) abort();
+  if (save(third) != second) abort();
+  return 0;
+}
