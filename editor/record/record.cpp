@@ -380,6 +380,9 @@ int Record::open_output_file() {
     return result;
   }
   file = new_file;
+  // A new file is written from its start; a loop keeps its longest pass.
+  batch->current_sample = batch->current_frame = 0;
+  if (batch->record_mode != RECORD_LOOP) batch->total_samples = batch->total_frames = 0;
   if (mwindow->sighandler) mwindow->sighandler->push_file(file);
   batch->calculate_news();
   if (record_window) {
@@ -416,10 +419,9 @@ void Record::delete_output_file() {
 
 void Record::rewind_file() {
   Batch *batch = get_current_batch();
-  if (file) {
-    if (record_format->audio_data) file->set_audio_position(0, record_format->sample_rate);
-    if (record_format->video_data) file->set_video_position(0, record_format->frame_rate);
-  }
+  // The writers only append: the file is made anew and the next pass
+  // records over it from its start.
+  close_output_file();
   batch->current_sample = batch->current_frame = 0;
   if (record_window) record_window->update_position(0);
 }

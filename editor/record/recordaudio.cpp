@@ -97,9 +97,10 @@ void RecordAudio::run() {
     for (int c = 0; c < channels; c++) clip |= over[c];
     buffer_position += take;
     if (buffer_position + fragment_size > buffer_size) write_buffer(0);
+    if (clip) clipped++;
     if (record->record_window) {
       record->record_window->update_position(batch->current_sample / rate);
-      if (clip) record->record_window->update_clipped_samples(++clipped);
+      if (clip) record->record_window->update_clipped_samples(clipped);
     }
   }
   if (!write_result) write_buffer(1);

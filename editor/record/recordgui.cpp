@@ -29,6 +29,18 @@ const int kLiveColor = 0x000080;
 const int kFixedColor = 0x000000;
 }  // namespace
 
+// The window's place and size kept by the main window, or the defaults
+// before any was kept.
+static int geometry(MWindow *mwindow, int which) {
+  const int defaults[] = {0, 0, 650, 500};
+  MainSession *session = mwindow->session;
+  if (!session || session->rwindow_w < 10 || session->rwindow_h < 10)
+    return defaults[which];
+  const int values[] = {session->rwindow_x, session->rwindow_y,
+                        session->rwindow_w, session->rwindow_h};
+  return values[which];
+}
+
 const char *RecordGUI::batch_titles[BATCH_COLUMNS] = {
     "On", "Path", "News", "Start time", "Duration", "Source", "Mode"};
 
@@ -298,12 +310,9 @@ int RecordGUICancel::handle_event() {
 // ---- The window ----
 
 RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
-    : GX_Window(_("Vizavuv: Recording"),
-                mwindow->session ? mwindow->session->rwindow_x : 0,
-                mwindow->session ? mwindow->session->rwindow_y : 0,
-                mwindow->session ? mwindow->session->rwindow_w : 650,
-                mwindow->session ? mwindow->session->rwindow_h : 500, 10, 10,
-                1, 0, 1),
+    : GX_Window(_("Vizavuv: Recording"), geometry(mwindow, 0),
+                geometry(mwindow, 1), geometry(mwindow, 2),
+                geometry(mwindow, 3), 10, 10, 1, 0, 1),
       mwindow(mwindow),
       record(record),
       flash_color(0xff0000),
@@ -323,6 +332,7 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       end_thread(nullptr),
       startover_thread(nullptr) {
   for (int i = 0; i < BATCH_COLUMNS; i++) column_width[i] = kDefaultWidths[i];
+  for (int i = 0; i < 5; i++) batch_buttons[i] = nullptr;
 }
 
 RecordGUI::~RecordGUI() {
@@ -443,7 +453,7 @@ void RecordGUI::create_objects() {
   for (int i = 0; i < 5; i++) {
     RecordGUIBatchButton *button = new RecordGUIBatchButton(
         this, x, y, buttons[i].text, buttons[i].tooltip, i);
-    add_subwindow(button);
+    add_subwindow(batch_buttons[i] = button);
     x += button->get_w();
     button_h = button->get_h();
   }

@@ -196,6 +196,8 @@ class RecordGUI : public GX_Window {
   RecordGUIBatches *batch_list;
   GX_Title *position_title, *prev_label_title, *clipped_title;
   RecordGUIToggle *monitor_audio;
+  // Activate, Start, Delete, New, Label.
+  RecordGUIBatchButton *batch_buttons[5];
   LoadMode *load_mode;
   RecordStatusThread *status_thread;
   EndRecordThread *end_thread;

@@ -88,13 +88,14 @@ class StandIn {
       while (running && open_end) {
         int64_t due = frames_per_ms *
                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start).count() + 4800;
+                          std::chrono::steady_clock::now() - start).count() + 8192;
         if (sent >= due) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
         }
-        int64_t frames = due - sent;
-        if (frames > 4800) frames = 4800;
+        // Whole pipe-sized chunks are written at once, so that the
+        // device's reads of the same size never come back short.
+        int64_t frames = 1024;
         chunk.resize(frames * kChannels);
         for (int64_t i = 0; i < frames; i++)
           for (int c = 0; c < kChannels; c++)

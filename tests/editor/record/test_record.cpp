@@ -206,13 +206,13 @@ TEST(RecordCapture, BatchesRecordTakeOneThenTakeTwo) {
   EXPECT_EQ(second->record_mode, RECORD_TIMED);
   EXPECT_EQ(second->start_day, 7);
 
-  // Record starts the first at once and the second at its time.
-  record.start_recording(RECORD_INTERACTIVE);
-  ASSERT_TRUE(recordtest::engine_ends(record));
-  EXPECT_EQ(record.current_batch, 0);
+  // Start waits for each batch's time, then records one after the other.
+  first->start_time = 1002;
+  second->start_time = 1006;
   record.start_recording(RECORD_BATCHES);
   ASSERT_TRUE(recordtest::engine_ends(record));
   EXPECT_EQ(record.current_batch, 1);
+  EXPECT_GE(controller.now.load(), 1007);
   for (Batch *batch : {first, second}) {
     EXPECT_EQ(batch->recorded, 1);
     EXPECT_DOUBLE_EQ(
@@ -236,10 +236,12 @@ TEST(RecordCapture, LoopModeRecordsOverTheSameSpan) {
   EXPECT_TRUE(record.is_recording());
   record.stop_operation(1);
   EXPECT_FALSE(record.is_recording());
+  // The longest pass is the duration; the file holds the pass that was
+  // stopped, never more than the duration.
   EXPECT_EQ(batch->total_samples, 24000);
-  EXPECT_DOUBLE_EQ(
-      atof(mediatest::ffprobe_field(batch->get_current_asset()->path, -1, "duration").c_str()),
-      0.5);
+  double seconds =
+      atof(mediatest::ffprobe_field(batch->get_current_asset()->path, -1, "duration").c_str());
+  EXPECT_LE(seconds, 0.5);
 }
 
 TEST(RecordCapture, FullDiskEndsTheTakeAndKeepsItReadable) {
