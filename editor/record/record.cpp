@@ -126,6 +126,12 @@ void Record::load_defaults() {
   record_format->width = vin->w;
   record_format->height = vin->h;
   record_format->layers = 1;
+  // Only audio is captured: video inputs are not recorded from.
+  record_format->video_data = 0;
+  // The project's recording path, as the last run left it when the project
+  // names none.
+  if (!record_format->path[0])
+    record_format->load_defaults(defaults, "RECORD_", 0, 0, 1, 0, 0);
 
   batches.remove_all_objects();
   int total = defaults->get("TOTAL_BATCHES", 1);

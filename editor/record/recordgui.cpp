@@ -317,6 +317,7 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       record(record),
       flash_color(0xff0000),
       last_clipped(0),
+      ok_h(0),
       path(nullptr),
       start(nullptr),
       duration(nullptr),
@@ -463,8 +464,9 @@ void RecordGUI::create_objects() {
                                         _("Monitor audio"), nullptr));
   y += monitor_audio->get_h() + 5;
 
-  int bottom = LoadMode::calculate_h(this);
-  int list_h = get_h() - y - bottom - 15;
+  RecordGUIOK *ok = new RecordGUIOK(this);
+  add_subwindow(ok);
+  int list_h = get_h() - y - bottom_h(ok->get_h()) - 10;
   if (list_h < 50) list_h = 50;
   add_subwindow(batch_list = new RecordGUIBatches(this, 10, y, get_w() - 20,
                                                   list_h));
@@ -472,11 +474,16 @@ void RecordGUI::create_objects() {
   load_mode = new LoadMode(mwindow, this, get_w() / 2 - 150, y,
                            &record->load_mode, 1);
   load_mode->create_objects();
-  add_subwindow(new RecordGUIOK(this));
   end_thread = new EndRecordThread(this);
   add_subwindow(new RecordGUICancel(this));
   startover_thread = new RecordStartoverThread(this);
   update_batches();
+}
+
+int RecordGUI::bottom_h(int ok_h) {
+  if (ok_h) this->ok_h = ok_h;
+  int h = LoadMode::calculate_h(this);
+  return (h > this->ok_h ? h : this->ok_h) + 5;
 }
 
 void RecordGUI::update_batches() {
@@ -587,7 +594,7 @@ int RecordGUI::resize_event(int w, int h) {
     mwindow->session->rwindow_h = h;
   }
   if (batch_list) {
-    int list_h = h - batch_list->get_y() - LoadMode::calculate_h(this) - 15;
+    int list_h = h - batch_list->get_y() - bottom_h(0) - 10;
     if (list_h < 50) list_h = 50;
     batch_list->reposition_window(batch_list->get_x(), batch_list->get_y(),
                                   w - 20, list_h);

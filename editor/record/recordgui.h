@@ -188,6 +188,9 @@ class RecordGUI : public GX_Window {
   static const char *batch_titles[BATCH_COLUMNS];
   int flash_color;
   long last_clipped;
+  // The height below the batch list: the load mode or the OK button.
+  int bottom_h(int ok_h);
+  int ok_h;
   RecordPath *path;
   RecordStart *start;
   RecordDuration *duration;
