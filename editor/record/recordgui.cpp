@@ -466,14 +466,14 @@ void RecordGUI::create_objects() {
 
   RecordGUIOK *ok = new RecordGUIOK(this);
   add_subwindow(ok);
+  load_mode = new LoadMode(mwindow, this, get_w() / 2 - 150, y,
+                           &record->load_mode, 1);
+  load_mode->create_objects();
   int list_h = get_h() - y - bottom_h(ok->get_h()) - 10;
   if (list_h < 50) list_h = 50;
   add_subwindow(batch_list = new RecordGUIBatches(this, 10, y, get_w() - 20,
                                                   list_h));
-  y += list_h + 5;
-  load_mode = new LoadMode(mwindow, this, get_w() / 2 - 150, y,
-                           &record->load_mode, 1);
-  load_mode->create_objects();
+  load_mode->reposition_window(get_w() / 2 - 150, y + list_h + 5);
   end_thread = new EndRecordThread(this);
   add_subwindow(new RecordGUICancel(this));
   startover_thread = new RecordStartoverThread(this);
@@ -482,7 +482,8 @@ void RecordGUI::create_objects() {
 
 int RecordGUI::bottom_h(int ok_h) {
   if (ok_h) this->ok_h = ok_h;
-  int h = LoadMode::calculate_h(this);
+  // The load mode puts its title above its text box.
+  int h = get_text_height(MEDIUMFONT) + LoadMode::calculate_h(this) + 5;
   return (h > this->ok_h ? h : this->ok_h) + 5;
 }
 
