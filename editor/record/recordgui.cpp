@@ -56,11 +56,9 @@ RecordStatusThread::RecordStatusThread(RecordGUI *gui)
       done(0) {}
 
 RecordStatusThread::~RecordStatusThread() {
-  if (running()) {
-    store_shared(done, 1);
-    input_lock->unlock();
-    join();
-  }
+  store_shared(done, 1);
+  input_lock->unlock();
+  join();
   delete input_lock;
   delete value_lock;
 }
@@ -122,7 +120,7 @@ RecordQuestionThread::~RecordQuestionThread() {
     question->unlock_window();
   }
   question_lock->unlock();
-  if (running()) join();
+  join();
   delete question_lock;
 }
 

@@ -32,6 +32,8 @@ RecordThread::~RecordThread() {
 }
 
 void RecordThread::start_recording(int context) {
+  // A run that ended by itself is joined first.
+  join();
   this->context = context;
   store_shared(engine_done, 0);
   failed = 0;
@@ -49,7 +51,7 @@ void RecordThread::stop_recording(int resume) {
   record_audio->stop_recording();
   wait_lock->unlock();
   state_lock->unlock();
-  if (running()) join();
+  join();
 }
 
 int RecordThread::wait_for_start() {
@@ -122,7 +124,10 @@ void RecordThread::run() {
   }
   // Whatever ended the passes, the file is closed so that it stays
   // readable.
+  // A stop interrupts the device under the state lock: it goes under it.
+  state_lock->lock("RecordThread::run 2");
   record->close_input_devices();
+  state_lock->unlock();
   record->close_output_file();
   record->engine_finished();
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <atomic>
 
@@ -244,37 +243,43 @@ TEST(RecordCapture, LoopModeRecordsOverTheSameSpan) {
   EXPECT_LE(seconds, 0.5);
 }
 
+// Run by the test below in a process of its own whose files may not grow
+// past 200 kB, a second and a bit of stereo 16-bit audio: the disk fills.
+TEST(RecordCapture, DISABLED_FullDiskChild) {
+  const char *path = getenv("VZ_RECORD_TAKE");
+  const char *error_file = getenv("VZ_RECORD_ERROR");
+  if (!path || !error_file) GTEST_SKIP();
+  signal(SIGXFSZ, SIG_IGN);
+  RecordProject project;
+  snprintf(project.edl->session->recording_format->path,
+           sizeof(project.edl->session->recording_format->path), "%s", path);
+  struct rlimit limit = {200000, 200000};
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = 5;
+  record.start_recording(RECORD_INTERACTIVE);
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  ASSERT_TRUE(vztest::write_file(error_file, std::string(record.error)));
+}
+
 TEST(RecordCapture, FullDiskEndsTheTakeAndKeepsItReadable) {
   VZ_REQUIRE_PROGRAM("ffprobe");
-  RecordProject project;
-  std::string path = project.dir.file("take1.wav");
-  std::string error_file = project.dir.file("error.txt");
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    // A disk of 200 kB: a second and a bit of stereo 16-bit audio.
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {200000, 200000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    Controller controller(project);
-    Record &record = controller.record;
-    Batch *batch = record.get_current_batch();
-    batch->record_mode = RECORD_TIMED;
-    batch->duration = 5;
-    record.start_recording(RECORD_INTERACTIVE);
-    bool ended = recordtest::engine_ends(record);
-    FILE *out = fopen(error_file.c_str(), "w");
-    if (out) {
-      fprintf(out, "%s", record.error);
-      fclose(out);
-    }
-    _exit(ended ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  vztest::TempDir dir;
+  std::string path = dir.file("take1.wav");
+  std::string error_file = dir.file("error.txt");
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  ASSERT_EQ(0, vztest::run_command(
+                   "VZ_RECORD_TAKE=" + vztest::shell_quote(path) +
+                   " VZ_RECORD_ERROR=" + vztest::shell_quote(error_file) + " " +
+                   vztest::shell_quote(self) +
+                   " --gtest_also_run_disabled_tests"
+                   " --gtest_filter=RecordCapture.DISABLED_FullDiskChild >/dev/null 2>&1"));
   std::string error;
   ASSERT_TRUE(vztest::read_file(error_file, error));
   // Which take failed, and why.

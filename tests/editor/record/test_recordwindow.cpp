@@ -10,7 +10,9 @@
 #include "editor/model/edits.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
+#include "editor/record/recordaudio.h"
 #include "editor/record/recordgui.h"
+#include "editor/record/recordthread.h"
 #include "tests/editor/fileio/xdriver.h"
 #include "tests/editor/record/record_fixture.h"
 
@@ -93,7 +95,7 @@ TEST_F(RecordWindow, BatchesSpaceAndOkPasteWithOneUndoStep) {
   // Space starts recording the current batch and Space stops it.
   xdriver::key(id, "space");
   ASSERT_TRUE(wait_for([&] { return record.is_recording() != 0; })) << record.error;
-  ASSERT_TRUE(wait_for([&] { return record.get_current_batch()->current_sample > 48000; }));
+  ASSERT_TRUE(wait_for([&] { return record.recording_engine->record_audio->sync_position() > 48000; }));
   xdriver::key(id, "space");
   ASSERT_TRUE(wait_for([&] { return !record.is_recording(); }));
   std::string take1 = project.dir.file("take1.wav");
