@@ -56,7 +56,8 @@ Batch::Batch(MWindow *mwindow, Record *record)
 }
 
 Batch::~Batch() {
-  for (int i = 0; i < assets.total; i++) Garbage::delete_object(assets.values[i]);
+  for (int i = 0; i < assets.total; i++)
+    Garbage::delete_object(assets.values[i]);
 }
 
 void Batch::copy_from(Batch *src) {
@@ -89,8 +90,8 @@ void Batch::default_path(const char *path, int number, char *out, int size) {
 
 void Batch::create_default_path() {
   Asset *asset = get_current_asset();
-  default_path(record->record_format->path, record->batches.total,
-               asset->path, sizeof(asset->path));
+  default_path(record->record_format->path, record->batches.total, asset->path,
+               sizeof(asset->path));
 }
 
 void Batch::calculate_news() {

@@ -177,7 +177,8 @@ void Record::save_defaults() {
   editing_batch = 0;
   char key[64];
   if (batches.total)
-    defaults->update("RECORD_PATH", batches.values[0]->get_current_asset()->path);
+    defaults->update("RECORD_PATH",
+                     batches.values[0]->get_current_asset()->path);
   defaults->update("TOTAL_BATCHES", batches.total);
   for (int i = 0; i < batches.total; i++) {
     Batch *batch = batches.values[i];
@@ -378,9 +379,9 @@ int Record::open_output_file() {
   if (!batch) return 1;
   File *new_file = new File;
   new_file->set_processors(mwindow->preferences->processors);
-  int result = new_file->open_file(mwindow->preferences, batch->get_current_asset(),
-                                   0, 1, record_format->sample_rate,
-                                   record_format->frame_rate);
+  int result = new_file->open_file(
+      mwindow->preferences, batch->get_current_asset(), 0, 1,
+      record_format->sample_rate, record_format->frame_rate);
   if (result) {
     delete new_file;
     return result;
@@ -388,7 +389,8 @@ int Record::open_output_file() {
   file = new_file;
   // A new file is written from its start; a loop keeps its longest pass.
   batch->current_sample = batch->current_frame = 0;
-  if (batch->record_mode != RECORD_LOOP) batch->total_samples = batch->total_frames = 0;
+  if (batch->record_mode != RECORD_LOOP)
+    batch->total_samples = batch->total_frames = 0;
   if (mwindow->sighandler) mwindow->sighandler->push_file(file);
   batch->calculate_news();
   if (record_window) {

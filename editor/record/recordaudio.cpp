@@ -79,8 +79,8 @@ void RecordAudio::run() {
     if (load_shared(finished)) break;
     // A timed batch keeps just the samples of its duration.
     int64_t take = fragment_size;
-    int timed = batch->record_mode == RECORD_TIMED ||
-                batch->record_mode == RECORD_LOOP;
+    int timed =
+        batch->record_mode == RECORD_TIMED || batch->record_mode == RECORD_LOOP;
     int64_t limit = (int64_t)(batch->duration * rate + 0.5);
     if (timed && batch->current_sample + take >= limit) {
       take = limit > batch->current_sample ? limit - batch->current_sample : 0;

@@ -188,8 +188,8 @@ int RecordGUIBatches::column_resize_event() {
 
 RecordPath::RecordPath(RecordGUI *gui, int x, int y)
     : GX_TextBox(x, y, 200, 1,
-                 gui->record->get_editing_batch()->get_current_asset()->path,
-                 1, MEDIUMFONT),
+                 gui->record->get_editing_batch()->get_current_asset()->path, 1,
+                 MEDIUMFONT),
       gui(gui) {}
 
 int RecordPath::handle_event() {
@@ -212,8 +212,8 @@ int RecordStart::handle_event() {
 }
 
 RecordDuration::RecordDuration(RecordGUI *gui, int x, int y)
-    : TimeEntry(gui, x, y, nullptr,
-                &gui->record->get_editing_batch()->duration, TIME_H_MM_SS),
+    : TimeEntry(gui, x, y, nullptr, &gui->record->get_editing_batch()->duration,
+                TIME_H_MM_SS),
       gui(gui) {}
 
 int RecordDuration::handle_event() {
@@ -224,8 +224,8 @@ int RecordDuration::handle_event() {
 RecordMode::RecordMode(RecordGUI *gui, int x, int y)
     : GX_PopupTextBox(
           gui, &gui->modes,
-          Batch::mode_to_text(gui->record->get_editing_batch()->record_mode),
-          x, y, 200, 100),
+          Batch::mode_to_text(gui->record->get_editing_batch()->record_mode), x,
+          y, 200, 100),
       gui(gui) {}
 
 int RecordMode::handle_event() {
@@ -376,7 +376,7 @@ void RecordGUI::create_objects() {
   int p = GX_TextBox::calculate_h(this, MEDIUMFONT, 1, 1);
   if (get_text_height(MEDIUMFONT) > p) p = get_text_height(MEDIUMFONT);
   p += 5;
-  const char *left[] = {_("Path:"),  _("Start time:"), _("Duration time:"),
+  const char *left[] = {_("Path:"),   _("Start time:"), _("Duration time:"),
                         _("Source:"), _("Mode:"),       _("Transport:")};
   int x1 = 0;
   for (int k = 0; k < 6; k++) {
@@ -412,8 +412,8 @@ void RecordGUI::create_objects() {
   std::vector<Row> rows;
   rows.push_back({_("Format:"), File::formattostr(format->format), nullptr});
   if (format->audio_data) {
-    rows.push_back({_("Audio compression:"), File::bitstostr(format->bits),
-                    nullptr});
+    rows.push_back(
+        {_("Audio compression:"), File::bitstostr(format->bits), nullptr});
     snprintf(text, sizeof(text), "%d", format->sample_rate);
     rows.push_back({_("Samplerate:"), text, nullptr});
     rows.push_back({_("Clipped samples:"), "0", &clipped_title});
@@ -464,13 +464,13 @@ void RecordGUI::create_objects() {
 
   RecordGUIOK *ok = new RecordGUIOK(this);
   add_subwindow(ok);
-  load_mode = new LoadMode(mwindow, this, get_w() / 2 - 150, y,
-                           &record->load_mode, 1);
+  load_mode =
+      new LoadMode(mwindow, this, get_w() / 2 - 150, y, &record->load_mode, 1);
   load_mode->create_objects();
   int list_h = get_h() - y - bottom_h(ok->get_h()) - 10;
   if (list_h < 50) list_h = 50;
-  add_subwindow(batch_list = new RecordGUIBatches(this, 10, y, get_w() - 20,
-                                                  list_h));
+  add_subwindow(batch_list =
+                    new RecordGUIBatches(this, 10, y, get_w() - 20, list_h));
   load_mode->reposition_window(get_w() / 2 - 150, y + list_h + 5);
   end_thread = new EndRecordThread(this);
   add_subwindow(new RecordGUICancel(this));
@@ -493,8 +493,7 @@ void RecordGUI::update_batches() {
     Batch *batch = record->batches.values[i];
     int color = i == record->current_batch ? 0xff0000 : 0;
     data[0].append(new GX_ListBoxItem(batch->enabled ? "X" : " ", color));
-    data[1].append(
-        new GX_ListBoxItem(batch->get_current_asset()->path, color));
+    data[1].append(new GX_ListBoxItem(batch->get_current_asset()->path, color));
     data[2].append(new GX_ListBoxItem(batch->news, 0xff0000));
     int day = batch->start_day >= 0 && batch->start_day < TIMEENTRY_DAYS
                   ? batch->start_day
@@ -535,9 +534,9 @@ void RecordGUI::flash_batch() {
   for (int i = 0; i < BATCH_COLUMNS; i++)
     data[i].values[current]->set_color(flash_color);
   if (batch_list)
-    batch_list->update(data, (char **)batch_titles, column_width,
-                       BATCH_COLUMNS, batch_list->get_xposition(),
-                       batch_list->get_yposition(), record->editing_batch, 1);
+    batch_list->update(data, (char **)batch_titles, column_width, BATCH_COLUMNS,
+                       batch_list->get_xposition(), batch_list->get_yposition(),
+                       record->editing_batch, 1);
 }
 
 void RecordGUI::update_position(double seconds) {

@@ -67,8 +67,10 @@ int RecordThread::wait_for_start() {
         batch->start_time <= now)
       return 1;
     // Past midnight the day starts anew.
-    if (now < last_time) last_time = 0;
-    else last_time = now;
+    if (now < last_time)
+      last_time = 0;
+    else
+      last_time = now;
     last_day = day;
     if (!wait_lock->timed_lock(500000, "RecordThread::wait_for_start")) break;
     if (load_shared(engine_done)) break;

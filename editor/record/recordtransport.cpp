@@ -44,9 +44,7 @@ RecordTransport::RecordTransport(MWindow *mwindow, Record *record,
       stop(nullptr),
       end_x(x) {}
 
-void RecordTransport::create_objects() {
-  reposition_window(x, y);
-}
+void RecordTransport::create_objects() { reposition_window(x, y); }
 
 int RecordTransport::reposition_window(int x, int y) {
   this->x = x;

@@ -5,8 +5,8 @@
 #include "base/units.h"
 #include "toolkit/gxwindowbase.h"
 
-const char *TimeEntry::day_table[TIMEENTRY_DAYS] = {
-    "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "*"};
+const char *TimeEntry::day_table[TIMEENTRY_DAYS] = {"Sun", "Mon", "Tue", "Wed",
+                                                    "Thu", "Fri", "Sat", "*"};
 
 DayText::DayText(TimeEntry *entry, int x, int y, const char *text)
     : GX_TextBox(x, y, 50, 1, text, 1, MEDIUMFONT), entry(entry) {}
@@ -71,8 +71,7 @@ void TimeEntry::step_day(int delta) {
 }
 
 void TimeEntry::time_changed(const char *text) {
-  if (time)
-    *time = Units::text_to_seconds(text, 48000, time_format, 0, 0);
+  if (time) *time = Units::text_to_seconds(text, 48000, time_format, 0, 0);
   handle_event();
 }
 
@@ -84,14 +83,13 @@ void TimeEntry::create_objects() {
   char string[64];
   int x1 = x;
   if (day) {
-    parent->add_subwindow(day_text =
-                              new DayText(this, x1, y, day_table[*day]));
+    parent->add_subwindow(day_text = new DayText(this, x1, y, day_table[*day]));
     x1 += day_text->get_w();
     parent->add_subwindow(tumbler = new DayTumbler(this, x1, y));
     x1 += tumbler->get_w();
   }
-  parent->add_subwindow(text = new TimeTextBox(this, x1, y, 200 - (x1 - x),
-                                               time_text(string)));
+  parent->add_subwindow(
+      text = new TimeTextBox(this, x1, y, 200 - (x1 - x), time_text(string)));
   text->set_separators(Units::format_to_separators(time_format));
 }
 

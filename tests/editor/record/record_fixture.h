@@ -56,9 +56,10 @@ class StandIn {
     signal(SIGPIPE, SIG_IGN);
     fifo = dir.file("standin.fifo");
     mkfifo(fifo.c_str(), 0600);
-    std::string conf = "</usr/share/alsa/alsa.conf>\n"
-                       "pcm.vz_in { type file slave.pcm \"null\" file \"/dev/null\" infile \"" +
-                       fifo + "\" format \"raw\" }\n";
+    std::string conf =
+        "</usr/share/alsa/alsa.conf>\n"
+        "pcm.vz_in { type file slave.pcm \"null\" file \"/dev/null\" infile \"" +
+        fifo + "\" format \"raw\" }\n";
     std::string config = dir.file("asound.conf");
     vztest::write_file(config, conf);
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
@@ -86,9 +87,10 @@ class StandIn {
       std::vector<int16_t> chunk;
       bool open_end = true;
       while (running && open_end) {
-        int64_t due = frames_per_ms *
-                      std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start).count() + 8192;
+        int64_t due = frames_per_ms * std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count() +
+                      8192;
         if (sent >= due) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;

@@ -275,9 +275,8 @@ TEST(RecordCapture, FullDiskEndsTheTakeAndKeepsItReadable) {
   ASSERT_GT(n, 0);
   self[n] = 0;
   ASSERT_EQ(0, vztest::run_command(
-                   "VZ_RECORD_TAKE=" + vztest::shell_quote(path) +
-                   " VZ_RECORD_ERROR=" + vztest::shell_quote(error_file) + " " +
-                   vztest::shell_quote(self) +
+                   "VZ_RECORD_TAKE=" + vztest::shell_quote(path) + " VZ_RECORD_ERROR=" +
+                   vztest::shell_quote(error_file) + " " + vztest::shell_quote(self) +
                    " --gtest_also_run_disabled_tests"
                    " --gtest_filter=RecordCapture.DISABLED_FullDiskChild >/dev/null 2>&1"));
   std::string error;

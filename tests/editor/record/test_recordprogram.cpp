@@ -66,7 +66,8 @@ TEST(ProgramRecord, FileRecordOpensTheRecordingWindow) {
     for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Recording", 0.05); i++)
       usleep(50000);
   }
-  ASSERT_FALSE(progdriver::find_window(display, "Vizavuv: Recording", 0.1)) << "Escape left it open";
+  ASSERT_FALSE(progdriver::find_window(display, "Vizavuv: Recording", 0.1))
+      << "Escape left it open";
   // The batches were kept for the next run.
   progdriver::send_close(display, window);
   EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);

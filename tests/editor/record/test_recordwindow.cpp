@@ -8,6 +8,7 @@
 
 #include "base/mutex.h"
 #include "editor/model/edits.h"
+#include "editor/model/labels.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/record/recordaudio.h"
@@ -95,7 +96,8 @@ TEST_F(RecordWindow, BatchesSpaceAndOkPasteWithOneUndoStep) {
   // Space starts recording the current batch and Space stops it.
   xdriver::key(id, "space");
   ASSERT_TRUE(wait_for([&] { return record.is_recording() != 0; })) << record.error;
-  ASSERT_TRUE(wait_for([&] { return record.recording_engine->record_audio->sync_position() > 48000; }));
+  ASSERT_TRUE(
+      wait_for([&] { return record.recording_engine->record_audio->sync_position() > 48000; }));
   xdriver::key(id, "space");
   ASSERT_TRUE(wait_for([&] { return !record.is_recording(); }));
   std::string take1 = project.dir.file("take1.wav");
@@ -105,6 +107,17 @@ TEST_F(RecordWindow, BatchesSpaceAndOkPasteWithOneUndoStep) {
   // OK while recording asks first; No keeps recording.
   xdriver::key(id, "space");
   ASSERT_TRUE(wait_for([&] { return record.is_recording() != 0; }));
+  // A label dropped while recording goes with the take.
+  ASSERT_TRUE(
+      wait_for([&] { return record.recording_engine->record_audio->sync_position() > 4800; }));
+  xdriver::key(id, "l");
+  ASSERT_TRUE(wait_for([&] {
+    bool labelled = false;
+    with_window(record, [&](RecordGUI *) {
+      labelled = record.get_current_batch()->labels.positions.size() == 1;
+    });
+    return labelled;
+  }));
   xdriver::key(id, "Return");
   std::string question = xdriver::find_window(kQuestion);
   ASSERT_FALSE(question.empty()) << "no interrupt question";
@@ -129,6 +142,7 @@ TEST_F(RecordWindow, BatchesSpaceAndOkPasteWithOneUndoStep) {
     EXPECT_STREQ(track->edits->first->asset->path, take1.c_str());
   }
   EXPECT_EQ(tracks, 2);
+  EXPECT_NE(project.edl->labels->first, nullptr);
   // The batches were kept for the next run.
   EXPECT_EQ(project.defaults.get("TOTAL_BATCHES", 0), 2);
 }
