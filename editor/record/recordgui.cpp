@@ -221,6 +221,18 @@ int RecordDuration::handle_event() {
   return 1;
 }
 
+RecordSource::RecordSource(RecordGUI *gui, int x, int y)
+    : GX_PopupTextBox(gui, &gui->sources, "", x, y, 200, 200), gui(gui) {}
+
+int RecordSource::handle_event() {
+  int number = get_number();
+  Batch *batch = gui->record->get_editing_batch();
+  if (batch && number >= 0 && number < gui->sources.total)
+    batch->channel = number;
+  gui->update_batches();
+  return 1;
+}
+
 RecordMode::RecordMode(RecordGUI *gui, int x, int y)
     : GX_PopupTextBox(
           gui, &gui->modes,
@@ -320,6 +332,7 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       start(nullptr),
       duration(nullptr),
       mode(nullptr),
+      source(nullptr),
       transport(nullptr),
       batch_list(nullptr),
       position_title(nullptr),
@@ -336,6 +349,7 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
 
 RecordGUI::~RecordGUI() {
   delete status_thread;
+  delete source;
   delete mode;
   delete startover_thread;
   delete end_thread;
@@ -345,6 +359,7 @@ RecordGUI::~RecordGUI() {
   delete transport;
   for (int i = 0; i < BATCH_COLUMNS; i++) data[i].remove_all_objects();
   modes.remove_all_objects();
+  sources.remove_all_objects();
 }
 
 void RecordGUI::load_defaults() {
@@ -391,8 +406,8 @@ void RecordGUI::create_objects() {
   start->create_objects();
   duration = new RecordDuration(this, x1, 10 + 2 * p);
   duration->create_objects();
-  // The channel list comes with the video inputs that have channels.
-  add_subwindow(new GX_Title(x1, 10 + 3 * p, "-"));
+  source = new RecordSource(this, x1, 10 + 3 * p);
+  source->create_objects();
   mode = new RecordMode(this, x1, 10 + 4 * p);
   mode->create_objects();
   transport = new RecordTransport(mwindow, record, this, x1, 10 + 5 * p);

@@ -112,6 +112,15 @@ class RecordDuration : public TimeEntry {
   RecordGUI *gui;
 };
 
+// The source channel of the batch being edited; the list stays empty until
+// a video input with channels is opened.
+class RecordSource : public GX_PopupTextBox {
+ public:
+  RecordSource(RecordGUI *gui, int x, int y);
+  int handle_event() override;
+  RecordGUI *gui;
+};
+
 class RecordMode : public GX_PopupTextBox {
  public:
   RecordMode(RecordGUI *gui, int x, int y);
@@ -184,6 +193,7 @@ class RecordGUI : public GX_Window {
   Record *record;
   ArrayList<GX_ListBoxItem *> data[BATCH_COLUMNS];
   ArrayList<GX_ListBoxItem *> modes;
+  ArrayList<GX_ListBoxItem *> sources;
   int column_width[BATCH_COLUMNS];
   static const char *batch_titles[BATCH_COLUMNS];
   int flash_color;
@@ -195,6 +205,7 @@ class RecordGUI : public GX_Window {
   RecordStart *start;
   RecordDuration *duration;
   RecordMode *mode;
+  RecordSource *source;
   RecordTransport *transport;
   RecordGUIBatches *batch_list;
   GX_Title *position_title, *prev_label_title, *clipped_title;
