@@ -1,5 +1,7 @@
 #include "editor/record/recordaudio.h"
 
+#include <vector>
+
 #include "base/condition.h"
 #include "base/mutex.h"
 #include "editor/devices/audiodevice.h"
@@ -63,8 +65,10 @@ void RecordAudio::write_buffer(int last) {
 
 void RecordAudio::run() {
   write_result = read_result = 0;
-  double max[channels > 0 ? channels : 1];
-  int over[channels > 0 ? channels : 1];
+  std::vector<double> max_storage(channels > 0 ? channels : 1);
+  std::vector<int> over_storage(channels > 0 ? channels : 1);
+  double *max = max_storage.data();
+  int *over = over_storage.data();
   input = record->file->get_audio_buffer();
   if (record->record_window) record->record_window->update_clipped_samples(0);
   trigger_lock->lock("RecordAudio::run");
