@@ -24,6 +24,7 @@
 #include "editor/model/mainundo.h"
 #include "editor/model/preferences.h"
 #include "editor/record/batch.h"
+#include "editor/record/recordaudio.h"
 #include "editor/record/recordgui.h"
 #include "editor/record/recordmenuitem.h"
 #include "editor/record/recordthread.h"
@@ -314,7 +315,13 @@ double Record::current_display_position() {
       record_format->frame_rate > 0)
     return batch->current_frame / record_format->frame_rate;
   if (record_format->sample_rate <= 0) return 0;
-  return (double)batch->current_sample / record_format->sample_rate;
+  // The audio capture advances the counter under its timer lock.
+  Mutex *lock =
+      recording_engine ? recording_engine->record_audio->timer_lock : nullptr;
+  if (lock) lock->lock("Record::current_display_position");
+  int64_t sample = batch->current_sample;
+  if (lock) lock->unlock();
+  return (double)sample / record_format->sample_rate;
 }
 
 // ---- Capture ----
