@@ -172,9 +172,10 @@ int AudioDevice::open_input(AudioInConfig *config, VideoInConfig *video,
   ichannels = channels;
   irealtime = realtime;
   create_lowlevel(lowlevel_in, in_settings->driver);
-  if (lowlevel_in) lowlevel_in->open_input();
+  // The recorder must know when there is nothing to read from.
+  int result = lowlevel_in ? lowlevel_in->open_input() : 1;
   in_timer->update();
-  return 0;
+  return result;
 }
 
 int AudioDevice::close_all() {

@@ -51,6 +51,8 @@ class AudioDevice : public Thread {
   // successful open.
   const char *get_open_error() const { return open_error; }
   void set_open_error(const char *text);
+  // The input driver's open result: 0 on success, 1 also when no driver
+  // exists for the settings' number.
   int open_input(AudioInConfig *config, VideoInConfig *video, int rate,
                  int samples, int channels, int realtime);
   // Stops capture, closes and deletes the drivers and returns the device to

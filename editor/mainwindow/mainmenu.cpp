@@ -13,6 +13,7 @@
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/save.h"
 #include "editor/model/autoconf.h"
+#include "editor/record/recordmenuitem.h"
 #include "editor/render/exportedlwindow.h"
 #include "editor/render/batchrender.h"
 #include "editor/render/renderitem.h"
@@ -360,7 +361,7 @@ void MainMenu::create_objects() {
   filemenu->add_item(saveas = new SaveAs(mwindow));
   save->create_objects(saveas);
   saveas->set_mainmenu(this);
-  filemenu->add_item(record = new MainMenuPending(mwindow, _("Record..."), "r", 'r', 0));
+  filemenu->add_item(record = new RecordMenuItem(mwindow));
   filemenu->add_item(render = new RenderItem(mwindow));
   filemenu->add_item(new ExportEDLItem(mwindow));
   filemenu->add_item(new BatchRenderMenuItem(mwindow));

@@ -482,8 +482,9 @@ TEST_F(AlsaDevice, UnknownDeviceFailsToOpenWithItsName) {
 
   snprintf(in.alsa_in_device, DEVICE_TEXT_SIZE, "vz_missing");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(device.open_input(&in, &video, 48000, 1024, 2, 0), 0)
-      << "reported by the driver only";
+  // The recorder must know there is nothing to capture from.
+  EXPECT_EQ(device.open_input(&in, &video, 48000, 1024, 2, 0), 1)
+      << "the driver's failure is the device's";
   messages = testing::internal::GetCapturedStdout();
   EXPECT_NE(messages.find("AudioALSA::open_input: "), std::string::npos)
       << messages;

@@ -258,6 +258,7 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
     f.stand_in("File", "Export EDL...");
     f.stand_in("File", "Render...");
     f.stand_in("File", "Batch Render...");
+    f.stand_in("File", "Record...");
     f.stand_in("File", "New...");
     f.stand_in("Settings", "Format...");
     f.stand_in("Settings", "Preferences...");

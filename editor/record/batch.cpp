@@ -1,0 +1,129 @@
+#include "editor/record/batch.h"
+
+#include <ctype.h>
+#include <libintl.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "editor/model/asset.h"
+#include "editor/model/garbage.h"
+#include "editor/record/record.h"
+
+#define _(text) gettext(text)
+
+void RecordLabels::toggle_label(double position) {
+  auto it = std::lower_bound(positions.begin(), positions.end(), position);
+  if (it != positions.end() && *it - position < 0.001)
+    positions.erase(it);
+  else
+    positions.insert(it, position);
+}
+
+double RecordLabels::get_prev_label(double position) const {
+  auto it = std::upper_bound(positions.begin(), positions.end(), position);
+  return it == positions.begin() ? -1 : *(it - 1);
+}
+
+double RecordLabels::get_next_label(double position) const {
+  auto it = std::upper_bound(positions.begin(), positions.end(), position);
+  return it == positions.end() ? -1 : *it;
+}
+
+Batch::Batch(MWindow *mwindow, Record *record)
+    : mwindow(mwindow),
+      record(record),
+      current_asset(0),
+      recorded(0),
+      channel(0),
+      start_type(0),
+      enabled(1),
+      start_time(0),
+      start_day(0),
+      duration(0),
+      total_samples(0),
+      total_frames(0),
+      current_sample(0),
+      current_frame(0),
+      pass_samples(0),
+      pass_frames(0),
+      record_mode(RECORD_UNTIMED) {
+  news[0] = 0;
+  assets.append(new Asset);
+}
+
+Batch::~Batch() {
+  for (int i = 0; i < assets.total; i++)
+    Garbage::delete_object(assets.values[i]);
+}
+
+void Batch::copy_from(Batch *src) {
+  enabled = src->enabled;
+  duration = src->duration;
+  start_time = src->start_time;
+  channel = src->channel;
+  start_type = src->start_type;
+  start_day = src->start_day;
+  record_mode = src->record_mode;
+}
+
+Asset *Batch::get_current_asset() {
+  return current_asset < assets.total ? assets.values[current_asset] : nullptr;
+}
+
+void Batch::default_path(const char *path, int number, char *out, int size) {
+  int len = strlen(path);
+  // The number replaces the path's last digit, so take12.mov gives
+  // take13.mov for the third batch; digits in the folders stay alone.
+  int start = len, end = len;
+  for (int i = len - 1; i >= 0; i--)
+    if (isdigit((unsigned char)path[i])) {
+      start = i;
+      end = i + 1;
+      break;
+    }
+  snprintf(out, size, "%.*s%d%s", start, path, number, path + end);
+}
+
+void Batch::create_default_path() {
+  Asset *asset = get_current_asset();
+  default_path(record->record_format->path, record->batches.total, asset->path,
+               sizeof(asset->path));
+}
+
+void Batch::calculate_news() {
+  Asset *asset = get_current_asset();
+  if (record->get_current_batch() == this && record->file) {
+    snprintf(news, sizeof(news), "%s", _("Open"));
+  } else if (asset && access(asset->path, R_OK) == 0) {
+    snprintf(news, sizeof(news), "%s", _("File exists"));
+  } else {
+    snprintf(news, sizeof(news), "%s", _("OK"));
+  }
+}
+
+void Batch::start_over() {
+  labels.clear();
+  total_samples = total_frames = 0;
+  current_sample = current_frame = 0;
+  calculate_news();
+}
+
+void Batch::toggle_label(double position) { labels.toggle_label(position); }
+
+const char *Batch::mode_to_text(int mode) {
+  switch (mode) {
+    case RECORD_UNTIMED:
+      return _("Untimed");
+    case RECORD_TIMED:
+      return _("Timed");
+  }
+  return _("Unknown");
+}
+
+int Batch::text_to_mode(const char *text) {
+  return !strcasecmp(text, _("Timed")) ? RECORD_TIMED : RECORD_UNTIMED;
+}

@@ -1,0 +1,75 @@
+// One entry of the recording batch list: the file it records into, when it
+// starts, how long it runs and in which mode, the counters of what was
+// recorded and the labels dropped while recording. RecordLabels keeps those
+// labels in ascending order.
+#ifndef EDITOR_RECORD_BATCH_H
+#define EDITOR_RECORD_BATCH_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "base/arraylist.h"
+
+class Asset;
+class MWindow;
+class Record;
+
+#define RECORD_UNTIMED 0
+#define RECORD_TIMED 1
+#define RECORD_LOOP 2
+
+class RecordLabels {
+ public:
+  // Removes a label less than 1 ms from POSITION at or after it, otherwise
+  // inserts one there.
+  void toggle_label(double position);
+  // The last label at or before POSITION, the first strictly after it;
+  // -1 when there is none.
+  double get_prev_label(double position) const;
+  double get_next_label(double position) const;
+  void clear() { positions.clear(); }
+  std::vector<double> positions;
+};
+
+class Batch {
+ public:
+  Batch(MWindow *mwindow, Record *record);
+  ~Batch();
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+
+  // Settings only: not the path, counters or labels.
+  void copy_from(Batch *src);
+  Asset *get_current_asset();
+  // The recording path with the batch count written over its first group
+  // of digits: take1.mov gives take2.mov for the second batch.
+  void create_default_path();
+  static void default_path(const char *path, int number, char *out, int size);
+  void calculate_news();
+  void start_over();
+  void toggle_label(double position);
+  static const char *mode_to_text(int mode);
+  static int text_to_mode(const char *text);
+
+  MWindow *mwindow;
+  Record *record;
+  ArrayList<Asset *> assets;
+  int current_asset;
+  int recorded;
+  int channel;
+  int start_type;
+  int enabled;
+  double start_time;
+  int start_day;
+  double duration;
+  RecordLabels labels;
+  // 64-bit: 32 bits run out after half a day at 48 kHz.
+  int64_t total_samples, total_frames;
+  int64_t current_sample, current_frame;
+  int64_t pass_samples, pass_frames;
+  int record_mode;
+  char news[2048];
+};
+
+#endif

@@ -1,0 +1,536 @@
+#include "editor/record/record.h"
+
+#include <libintl.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "base/gxhash.h"
+#include "base/mutex.h"
+#include "editor/devices/audiodevice.h"
+#include "editor/devices/audioinconfig.h"
+#include "editor/devices/videoinconfig.h"
+#include "editor/engine/transportque.h"
+#include "editor/fileio/file.h"
+#include "editor/mainwindow/loadmode.h"
+#include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/sighandler.h"
+#include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/garbage.h"
+#include "editor/model/mainundo.h"
+#include "editor/model/preferences.h"
+#include "editor/record/batch.h"
+#include "editor/record/recordaudio.h"
+#include "editor/record/recordgui.h"
+#include "editor/record/recordmenuitem.h"
+#include "editor/record/recordthread.h"
+#include "toolkit/gxtitle.h"
+
+#define _(text) gettext(text)
+
+Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
+    : Thread(1, 0, 0),
+      mwindow(mwindow),
+      menu_item(menu_item),
+      record_format(nullptr),
+      current_batch(0),
+      editing_batch(0),
+      load_mode(LOADMODE_PASTE),
+      monitor_audio(1),
+      monitor_video(1),
+      monitor_open(1),
+      fill_dropped(0),
+      video_x(0),
+      video_y(0),
+      video_zoom(1),
+      reverse_interlace(0),
+      engine_state(RECORD_IDLE),
+      record_window(nullptr),
+      recording_engine(nullptr),
+      audio_device(nullptr),
+      file(nullptr),
+      window_lock(new Mutex("Record::window_lock")),
+      window_result(1) {
+  for (int i = 0; i < 16; i++) dc_offset[i] = 0;
+  error[0] = 0;
+}
+
+Record::~Record() {
+  // The program quits: a recording window still up closes without pasting.
+  window_lock->lock("Record::~Record");
+  if (record_window) {
+    record_window->lock_window("Record::~Record");
+    record_window->set_done(1);
+    record_window->unlock_window();
+  }
+  window_lock->unlock();
+  join();
+  delete recording_engine;
+  close_output_file();
+  close_input_devices();
+  batches.remove_all_objects();
+  if (record_format) Garbage::delete_object(record_format);
+  delete window_lock;
+}
+
+void Record::run() {
+  load_defaults();
+  if (menu_item) menu_item->current_state = 1;
+  save_defaults();
+  configure_batches();
+  current_batch = editing_batch = 0;
+  for (int i = 0; i < batches.total; i++) batches.values[i]->calculate_news();
+
+  window_lock->lock("Record::run 1");
+  record_window = new RecordGUI(mwindow, this);
+  record_window->load_defaults();
+  record_window->create_objects();
+  if (menu_item) menu_item->current_state = 2;
+  recording_engine = new RecordThread(this);
+  record_window->show_window();
+  window_lock->unlock();
+
+  window_result = record_window->run_window();
+
+  recording_engine->stop_recording(0);
+  close_output_file();
+  close_input_devices();
+  window_lock->lock("Record::run 2");
+  delete recording_engine;
+  recording_engine = nullptr;
+  record_window->save_defaults();
+  delete record_window;
+  record_window = nullptr;
+  window_lock->unlock();
+  if (menu_item) menu_item->current_state = 0;
+  save_defaults();
+  if (!window_result && load_mode != LOADMODE_NOTHING) paste_recordings();
+  batches.remove_all_objects();
+  Garbage::delete_object(record_format);
+  record_format = nullptr;
+}
+
+void Record::load_defaults() {
+  EDLSession *session = mwindow->edl->session;
+  GX_Hash *defaults = mwindow->defaults;
+  if (record_format) Garbage::delete_object(record_format);
+  record_format = new Asset(*session->recording_format);
+  AudioInConfig *ain = session->aconfig_in;
+  VideoInConfig *vin = session->vconfig_in;
+  record_format->sample_rate = ain->in_samplerate;
+  record_format->channels = ain->in_channels;
+  record_format->frame_rate = vin->in_framerate;
+  record_format->width = vin->w;
+  record_format->height = vin->h;
+  record_format->layers = 1;
+  // Only audio is captured: video inputs are not recorded from.
+  record_format->video_data = 0;
+  // The project's recording path, as the last run left it when the project
+  // names none.
+  if (!record_format->path[0])
+    record_format->load_defaults(defaults, "RECORD_", 0, 0, 1, 0, 0);
+
+  batches.remove_all_objects();
+  int total = defaults->get("TOTAL_BATCHES", 1);
+  if (total < 1) total = 1;
+  char key[64];
+  for (int i = 0; i < total; i++) {
+    Batch *batch = new_batch();
+    Asset *asset = batch->get_current_asset();
+    snprintf(key, sizeof(key), "RECORD_PATH_%d", i);
+    defaults->get(key, asset->path);
+    snprintf(key, sizeof(key), "RECORD_CHANNEL_%d", i);
+    batch->channel = defaults->get(key, batch->channel);
+    snprintf(key, sizeof(key), "RECORD_STARTTYPE_%d", i);
+    batch->start_type = defaults->get(key, batch->start_type);
+    snprintf(key, sizeof(key), "RECORD_STARTDAY_%d", i);
+    batch->start_day = defaults->get(key, batch->start_day);
+    snprintf(key, sizeof(key), "RECORD_STARTTIME_%d", i);
+    batch->start_time = defaults->get(key, batch->start_time);
+    snprintf(key, sizeof(key), "RECORD_DURATION_%d", i);
+    batch->duration = defaults->get(key, batch->duration);
+    snprintf(key, sizeof(key), "RECORD_MODE_%d", i);
+    batch->record_mode = defaults->get(key, batch->record_mode);
+    snprintf(key, sizeof(key), "BATCH_ENABLED_%d", i);
+    batch->enabled = defaults->get(key, batch->enabled);
+  }
+  load_mode = defaults->get("RECORD_LOADMODE", LOADMODE_PASTE);
+  monitor_audio = defaults->get("RECORD_MONITOR_AUDIO", 1);
+  monitor_video = defaults->get("RECORD_MONITOR_VIDEO", 1);
+  monitor_open = defaults->get("RECORD_MONITOR_OPEN", 1);
+  video_x = defaults->get("RECORD_VIDEO_X", 0);
+  video_y = defaults->get("RECORD_VIDEO_Y", 0);
+  video_zoom = defaults->get("RECORD_VIDEO_Z", (float)1);
+  reverse_interlace = defaults->get("REVERSE_INTERLACE", 0);
+  for (int i = 0; i < 16; i++) {
+    snprintf(key, sizeof(key), "RECORD_DCOFFSET_%d", i);
+    dc_offset[i] = defaults->get(key, 0);
+  }
+  fill_dropped = defaults->get("FILL_DROPPED_FRAMES", 0);
+}
+
+void Record::save_defaults() {
+  GX_Hash *defaults = mwindow->defaults;
+  editing_batch = 0;
+  char key[64];
+  if (batches.total)
+    defaults->update("RECORD_PATH",
+                     batches.values[0]->get_current_asset()->path);
+  defaults->update("TOTAL_BATCHES", batches.total);
+  for (int i = 0; i < batches.total; i++) {
+    Batch *batch = batches.values[i];
+    snprintf(key, sizeof(key), "RECORD_PATH_%d", i);
+    defaults->update(key, batch->get_current_asset()->path);
+    snprintf(key, sizeof(key), "RECORD_CHANNEL_%d", i);
+    defaults->update(key, batch->channel);
+    snprintf(key, sizeof(key), "RECORD_STARTTYPE_%d", i);
+    defaults->update(key, batch->start_type);
+    snprintf(key, sizeof(key), "RECORD_STARTDAY_%d", i);
+    defaults->update(key, batch->start_day);
+    snprintf(key, sizeof(key), "RECORD_STARTTIME_%d", i);
+    defaults->update(key, batch->start_time);
+    snprintf(key, sizeof(key), "RECORD_DURATION_%d", i);
+    defaults->update(key, batch->duration);
+    snprintf(key, sizeof(key), "RECORD_MODE_%d", i);
+    defaults->update(key, batch->record_mode);
+    snprintf(key, sizeof(key), "BATCH_ENABLED_%d", i);
+    defaults->update(key, batch->enabled);
+  }
+  defaults->update("RECORD_LOADMODE", load_mode);
+  defaults->update("RECORD_MONITOR_AUDIO", monitor_audio);
+  defaults->update("RECORD_MONITOR_VIDEO", monitor_video);
+  defaults->update("RECORD_MONITOR_OPEN", monitor_open);
+  defaults->update("RECORD_VIDEO_X", video_x);
+  defaults->update("RECORD_VIDEO_Y", video_y);
+  defaults->update("RECORD_VIDEO_Z", video_zoom);
+  defaults->update("REVERSE_INTERLACE", reverse_interlace);
+  for (int i = 0; i < 16; i++) {
+    snprintf(key, sizeof(key), "RECORD_DCOFFSET_%d", i);
+    defaults->update(key, (long long)dc_offset[i]);
+  }
+  defaults->update("FILL_DROPPED_FRAMES", fill_dropped);
+}
+
+void Record::configure_batches() {
+  if (!batches.total) return;
+  // The first batch always starts from the project's recording path.
+  strcpy(batches.values[0]->get_current_asset()->path, record_format->path);
+  for (int i = 0; i < batches.total; i++) {
+    Batch *batch = batches.values[i];
+    for (int j = 0; j < batch->assets.total; j++)
+      batch->assets.values[j]->copy_format(record_format, 1);
+    batch->calculate_news();
+  }
+}
+
+// ---- Batches ----
+
+Batch *Record::new_batch() {
+  Batch *batch = new Batch(mwindow, this);
+  batches.append(batch);
+  batch->get_current_asset()->copy_format(record_format, 1);
+  batch->create_default_path();
+  batch->calculate_news();
+  if (editing_batch >= 0 && editing_batch < batches.total)
+    batch->copy_from(batches.values[editing_batch]);
+  editing_batch = batches.total - 1;
+  if (record_window) record_window->update_batch_tools();
+  return batch;
+}
+
+void Record::delete_batch() {
+  if (batches.total < 2) return;
+  if (editing_batch == current_batch) {
+    int next = current_batch + 1 < batches.total ? current_batch + 1
+                                                 : current_batch - 1;
+    activate_batch(next, 1);
+    int deleted = editing_batch;
+    batches.remove_object_number(deleted);
+    if (current_batch > deleted) current_batch--;
+    editing_batch = current_batch;
+  } else {
+    if (current_batch > editing_batch) current_batch--;
+    batches.remove_object_number(editing_batch);
+    if (editing_batch >= batches.total) editing_batch--;
+  }
+  if (record_window) record_window->update_batch_tools();
+}
+
+void Record::activate_batch(int number, int stop) {
+  if (number == current_batch || number < 0 || number >= batches.total) return;
+  if (stop) stop_operation(1);
+  close_output_file();
+  Batch *old = get_current_batch();
+  current_batch = number;
+  if (old) old->calculate_news();
+  if (record_window) {
+    record_window->lock_window("Record::activate_batch");
+    record_window->update_batches();
+    record_window->update_position(current_display_position());
+    record_window->update_batch_tools();
+    record_window->unlock_window();
+  }
+}
+
+void Record::change_editing_batch(int number) {
+  if (number < 0 || number >= batches.total) return;
+  editing_batch = number;
+  if (record_window) record_window->update_batch_tools();
+}
+
+Batch *Record::get_current_batch() {
+  return current_batch >= 0 && current_batch < batches.total
+             ? batches.values[current_batch]
+             : nullptr;
+}
+
+Batch *Record::get_editing_batch() {
+  return editing_batch >= 0 && editing_batch < batches.total
+             ? batches.values[editing_batch]
+             : nullptr;
+}
+
+int Record::get_next_batch() {
+  for (int i = current_batch + 1; i < batches.total; i++)
+    if (batches.values[i]->enabled) return i;
+  return -1;
+}
+
+void Record::toggle_label() {
+  Batch *batch = get_current_batch();
+  if (!batch) return;
+  double position = current_display_position();
+  batch->toggle_label(position);
+  if (record_window) record_window->update_labels(position);
+}
+
+double Record::current_display_position() {
+  Batch *batch = get_current_batch();
+  if (!batch || !record_format) return 0;
+  if (record_format->video_data && !record_format->audio_data &&
+      record_format->frame_rate > 0)
+    return batch->current_frame / record_format->frame_rate;
+  if (record_format->sample_rate <= 0) return 0;
+  // The audio capture advances the counter under its timer lock.
+  Mutex *lock =
+      recording_engine ? recording_engine->record_audio->timer_lock : nullptr;
+  if (lock) lock->lock("Record::current_display_position");
+  int64_t sample = batch->current_sample;
+  if (lock) lock->unlock();
+  return (double)sample / record_format->sample_rate;
+}
+
+// ---- Capture ----
+
+int Record::is_recording() {
+  return load_shared(engine_state) == RECORD_RECORDING;
+}
+
+void Record::start_recording(int context) {
+  if (is_recording()) return;
+  error[0] = 0;
+  delete_output_file();
+  if (open_input_devices(context)) {
+    close_input_devices();
+    return;
+  }
+  store_shared(engine_state, RECORD_RECORDING);
+  if (context == RECORD_BATCHES && record_window) {
+    record_window->lock_window("Record::start_recording");
+    record_window->flash_batch();
+    record_window->unlock_window();
+  }
+  recording_engine->start_recording(context);
+}
+
+void Record::stop_operation(int resume_monitor) {
+  if (is_recording()) recording_engine->stop_recording(resume_monitor);
+}
+
+void Record::engine_finished() { store_shared(engine_state, RECORD_IDLE); }
+
+int Record::open_input_devices(int context) {
+  EDLSession *session = mwindow->edl->session;
+  if (!record_format->audio_data || context == RECORD_SINGLEFRAME) {
+    report_error("Recording needs an audio input.");
+    return 1;
+  }
+  audio_device = new AudioDevice(mwindow);
+  audio_device->set_software_positioning(session->record_software_position);
+  if (audio_device->open_input(session->aconfig_in, session->vconfig_in,
+                               record_format->sample_rate, get_in_length(),
+                               record_format->channels,
+                               session->real_time_record)) {
+    report_error("Could not open the audio input.");
+    return 1;
+  }
+  audio_device->start_recording();
+  return 0;
+}
+
+void Record::close_input_devices() {
+  if (!audio_device) return;
+  audio_device->close_all();
+  delete audio_device;
+  audio_device = nullptr;
+}
+
+int Record::open_output_file() {
+  if (file) return 0;
+  delete_output_file();
+  Batch *batch = get_current_batch();
+  if (!batch) return 1;
+  File *new_file = new File;
+  new_file->set_processors(mwindow->preferences->processors);
+  int result = new_file->open_file(
+      mwindow->preferences, batch->get_current_asset(), 0, 1,
+      record_format->sample_rate, record_format->frame_rate);
+  if (result) {
+    delete new_file;
+    return result;
+  }
+  file = new_file;
+  // A new file is written from its start; a loop keeps its longest pass.
+  batch->current_sample = batch->current_frame = 0;
+  if (batch->record_mode != RECORD_LOOP)
+    batch->total_samples = batch->total_frames = 0;
+  if (mwindow->sighandler) mwindow->sighandler->push_file(file);
+  batch->calculate_news();
+  if (record_window) {
+    record_window->lock_window("Record::open_output_file");
+    record_window->update_batches();
+    record_window->unlock_window();
+  }
+  return 0;
+}
+
+void Record::close_output_file() {
+  if (!file) return;
+  if (mwindow->sighandler) mwindow->sighandler->pull_file(file);
+  file->close_file(0);
+  delete file;
+  file = nullptr;
+}
+
+void Record::delete_output_file() {
+  Batch *batch = get_current_batch();
+  if (file || !batch) return;
+  Asset *asset = batch->get_current_asset();
+  if (access(asset->path, F_OK)) return;
+  if (record_window) record_window->lock_window("Record::delete_output_file");
+  snprintf(batch->news, sizeof(batch->news), "%s", _("Deleting"));
+  mwindow->remove_asset_from_caches(asset);
+  unlink(asset->path);
+  snprintf(batch->news, sizeof(batch->news), "%s", _("OK"));
+  if (record_window) {
+    record_window->update_batches();
+    record_window->unlock_window();
+  }
+}
+
+void Record::rewind_file() {
+  Batch *batch = get_current_batch();
+  // The writers only append: the file is made anew and the next pass
+  // records over it from its start.
+  close_output_file();
+  batch->current_sample = batch->current_frame = 0;
+  if (record_window) record_window->update_position(0);
+}
+
+void Record::start_over() {
+  stop_operation(1);
+  close_output_file();
+  Batch *batch = get_current_batch();
+  if (batch) batch->start_over();
+  if (record_window) {
+    record_window->lock_window("Record::start_over");
+    record_window->update_position(0);
+    record_window->update_batches();
+    record_window->unlock_window();
+  }
+}
+
+void Record::report_error(const char *text) {
+  Batch *batch = get_current_batch();
+  snprintf(error, sizeof(error), "%s\n%s", _(text),
+           batch ? batch->get_current_asset()->path : "");
+  if (!mwindow->gui) return;
+  ErrorBox box(_("Vizavuv: Error"), mwindow->gui->get_abs_cursor_x(1),
+               mwindow->gui->get_abs_cursor_y(1));
+  box.create_objects(error);
+  box.run_window();
+}
+
+int Record::get_in_length() {
+  int f = record_format->sample_rate / 24;
+  if (f <= 1) return 512;
+  int length = 1;
+  while (length * 2 < f) length *= 2;
+  return length < 512 ? 512 : length;
+}
+
+void Record::get_audio_write_length(int &buffer_size, int &fragment_size) {
+  int f = record_format->sample_rate / 24;
+  fragment_size = 0;
+  if (f > 1) {
+    fragment_size = 1;
+    while (fragment_size * 2 < f) fragment_size *= 2;
+  }
+  if (fragment_size < 1024) fragment_size = 1024;
+  if (fragment_size > 32768) fragment_size = 32768;
+  int64_t wanted = mwindow->edl->session->record_write_length;
+  int64_t fragments = (wanted + fragment_size - 1) / fragment_size;
+  if (fragments < 1) fragments = 1;
+  if (fragments > 1024) fragments = 1024;
+  buffer_size = fragments * fragment_size;
+}
+
+void Record::get_current_time(double &seconds, int &day) {
+  if (clock) {
+    clock(seconds, day);
+    return;
+  }
+  time_t now = time(nullptr) + 1;
+  struct tm local;
+  localtime_r(&now, &local);
+  seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  day = local.tm_wday;
+}
+
+void Record::paste_recordings() {
+  if (mwindow->gui) mwindow->gui->lock_window("Record::paste_recordings");
+  ArrayList<EDL *> new_edls;
+  for (int i = 0; i < batches.total; i++) {
+    Batch *batch = batches.values[i];
+    if (!batch->recorded) continue;
+    ArrayList<double> labels;
+    for (double position : batch->labels.positions) labels.append(position);
+    for (int j = 0; j < batch->assets.total; j++) {
+      Asset *asset = batch->assets.values[j];
+      EDL *new_edl = new EDL;
+      mwindow->remove_asset_from_caches(asset);
+      new_edl->create_objects();
+      new_edl->copy_session(mwindow->edl, 0);
+      mwindow->asset_to_edl(new_edl, asset, &labels);
+      new_edls.append(new_edl);
+    }
+  }
+  if (new_edls.total) {
+    if (load_mode == LOADMODE_PASTE) mwindow->clear(0);
+    mwindow->paste_edls(&new_edls, load_mode, nullptr, -1,
+                        mwindow->edl->session->labels_follow_edits,
+                        mwindow->edl->session->plugins_follow_edits, 0);
+    new_edls.remove_all_objects();
+    mwindow->save_backup();
+    if (mwindow->undo) mwindow->undo->update_undo(_("record"), LOAD_ALL);
+    mwindow->restart_brender();
+    mwindow->update_plugin_guis();
+    if (mwindow->gui) mwindow->gui->update(1, 2, 1, 1, 1, 1, 0);
+    mwindow->sync_parameters(CHANGE_ALL);
+  }
+  if (mwindow->gui) mwindow->gui->unlock_window();
+}

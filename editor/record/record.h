@@ -1,0 +1,111 @@
+// The controller of one recording run. Its thread opens the recording
+// window, keeps the batch list, owns the capture devices and the output
+// file while they are open, drives the record engine and, when the window
+// is closed with OK, pastes every recorded file into the project as one
+// undo step "record".
+#ifndef EDITOR_RECORD_RECORD_H
+#define EDITOR_RECORD_RECORD_H
+
+#include <stdint.h>
+
+#include <functional>
+
+#include "base/arraylist.h"
+#include "base/thread.h"
+
+class Asset;
+class AudioDevice;
+class Batch;
+class File;
+class MWindow;
+class Mutex;
+class RecordGUI;
+class RecordMenuItem;
+class RecordThread;
+
+// Capture states.
+#define RECORD_IDLE 0
+#define RECORD_MONITORING 1
+#define RECORD_RECORDING 2
+
+// Kinds of recording start.
+#define RECORD_INTERACTIVE 0
+#define RECORD_BATCHES 1
+#define RECORD_SINGLEFRAME 2
+
+class Record : public Thread {
+ public:
+  Record(MWindow *mwindow, RecordMenuItem *menu_item);
+  ~Record() override;
+  Record(const Record &) = delete;
+  Record &operator=(const Record &) = delete;
+
+  void run() override;
+
+  void load_defaults();
+  void save_defaults();
+  void configure_batches();
+
+  // Batch list.
+  Batch *new_batch();
+  void delete_batch();
+  void activate_batch(int number, int stop);
+  void change_editing_batch(int number);
+  Batch *get_current_batch();
+  Batch *get_editing_batch();
+  int get_next_batch();
+  void toggle_label();
+  double current_display_position();
+
+  // Capture.
+  void start_recording(int context);
+  void stop_operation(int resume_monitor);
+  int open_input_devices(int context);
+  void close_input_devices();
+  int open_output_file();
+  void close_output_file();
+  void delete_output_file();
+  void rewind_file();
+  void start_over();
+  // Called by the engine when its passes end.
+  void engine_finished();
+  int is_recording();
+
+  int get_in_length();
+  void get_audio_write_length(int &buffer_size, int &fragment_size);
+  // Seconds since midnight one second ahead of now, and the weekday 0-6.
+  void get_current_time(double &seconds, int &day);
+  // Pastes the recorded batches; called after OK.
+  void paste_recordings();
+  // Keeps TEXT with the path of the take it concerns and shows it in an
+  // error box when the main window is up.
+  void report_error(const char *text);
+
+  MWindow *mwindow;
+  RecordMenuItem *menu_item;
+  Asset *record_format;
+  ArrayList<Batch *> batches;
+  int current_batch, editing_batch;
+  int load_mode;
+  int monitor_audio, monitor_video, monitor_open;
+  int fill_dropped;
+  int video_x, video_y;
+  float video_zoom;
+  int reverse_interlace;
+  int64_t dc_offset[16];
+  // Written by the window's thread and the engine's; read by both.
+  int engine_state;
+  RecordGUI *record_window;
+  RecordThread *recording_engine;
+  AudioDevice *audio_device;
+  File *file;
+  Mutex *window_lock;
+  // The window's loop result: 0 OK, 1 Cancel.
+  int window_result;
+  // The last error with the take it concerns; empty when none.
+  char error[4096];
+  // Local time of day and weekday; tests put a clock of their own here.
+  std::function<void(double &seconds, int &day)> clock;
+};
+
+#endif

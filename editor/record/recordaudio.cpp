@@ -1,0 +1,116 @@
+#include "editor/record/recordaudio.h"
+
+#include <vector>
+
+#include "base/condition.h"
+#include "base/mutex.h"
+#include "editor/devices/audiodevice.h"
+#include "editor/fileio/file.h"
+#include "editor/model/asset.h"
+#include "editor/record/batch.h"
+#include "editor/record/record.h"
+#include "editor/record/recordgui.h"
+#include "editor/record/recordthread.h"
+
+RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
+    : Thread(1, 0, 0),
+      record(record),
+      record_thread(record_thread),
+      finished(1),
+      buffer_size(0),
+      fragment_size(0),
+      buffer_position(0),
+      channels(0),
+      input(nullptr),
+      timer_lock(new Mutex("RecordAudio::timer_lock")),
+      trigger_lock(new Condition(1, "RecordAudio::trigger_lock")),
+      write_result(0),
+      read_result(0),
+      clipped(0) {}
+
+RecordAudio::~RecordAudio() {
+  delete timer_lock;
+  delete trigger_lock;
+}
+
+void RecordAudio::arm_recording() {
+  store_shared(finished, 0);
+  buffer_position = 0;
+  record->get_audio_write_length(buffer_size, fragment_size);
+  channels = record->record_format->channels;
+  trigger_lock->lock("RecordAudio::arm_recording");
+  Thread::start();
+}
+
+void RecordAudio::start_recording() { trigger_lock->unlock(); }
+
+void RecordAudio::stop_recording() {
+  store_shared(finished, 1);
+  if (record->audio_device) record->audio_device->interrupt_crash();
+}
+
+int64_t RecordAudio::sync_position() {
+  if (load_shared(finished)) return -1;
+  timer_lock->lock("RecordAudio::sync_position");
+  int64_t result = record->get_current_batch()->pass_samples;
+  timer_lock->unlock();
+  return result;
+}
+
+void RecordAudio::write_buffer(int last) {
+  write_result = record->file->write_audio_buffer(buffer_position);
+  buffer_position = 0;
+  if (!last && !write_result) input = record->file->get_audio_buffer();
+}
+
+void RecordAudio::run() {
+  write_result = read_result = 0;
+  std::vector<double> max_storage(channels > 0 ? channels : 1);
+  std::vector<int> over_storage(channels > 0 ? channels : 1);
+  double *max = max_storage.data();
+  int *over = over_storage.data();
+  input = record->file->get_audio_buffer();
+  if (record->record_window) record->record_window->update_clipped_samples(0);
+  trigger_lock->lock("RecordAudio::run");
+  trigger_lock->unlock();
+  Batch *batch = record->get_current_batch();
+  double rate = record->record_format->sample_rate;
+
+  while (!load_shared(finished) && !write_result) {
+    read_result = record->audio_device->read_buffer(input, fragment_size, over,
+                                                    max, buffer_position);
+    // An interrupted read brings nothing.
+    if (load_shared(finished)) break;
+    // A timed batch keeps just the samples of its duration.
+    int64_t take = fragment_size;
+    int timed =
+        batch->record_mode == RECORD_TIMED || batch->record_mode == RECORD_LOOP;
+    int64_t limit = (int64_t)(batch->duration * rate + 0.5);
+    if (timed && batch->current_sample + take >= limit) {
+      take = limit > batch->current_sample ? limit - batch->current_sample : 0;
+      store_shared(finished, 1);
+    }
+    timer_lock->lock("RecordAudio::run");
+    batch->current_sample += take;
+    if (batch->current_sample > batch->total_samples)
+      batch->total_samples = batch->current_sample;
+    batch->pass_samples += take;
+    timer_lock->unlock();
+
+    int clip = 0;
+    for (int c = 0; c < channels; c++) clip |= over[c];
+    buffer_position += take;
+    if (buffer_position + fragment_size > buffer_size) write_buffer(0);
+    if (clip) clipped++;
+    if (record->record_window) {
+      record->record_window->update_position(batch->current_sample / rate);
+      if (clip) record->record_window->update_clipped_samples(clipped);
+    }
+  }
+  if (!write_result) write_buffer(1);
+  if (write_result) {
+    record_thread->failed = 1;
+    record->report_error("No space left on disk.");
+  }
+  store_shared(finished, 1);
+}

@@ -1,0 +1,25 @@
+// The File menu's "Record...": starts the recording run, or raises its
+// window when one is up.
+#ifndef EDITOR_RECORD_RECORDMENUITEM_H
+#define EDITOR_RECORD_RECORDMENUITEM_H
+
+#include "toolkit/gxmenuitem.h"
+
+class MWindow;
+class Record;
+
+class RecordMenuItem : public GX_MenuItem {
+ public:
+  explicit RecordMenuItem(MWindow *mwindow);
+  ~RecordMenuItem() override;
+  RecordMenuItem(const RecordMenuItem &) = delete;
+  RecordMenuItem &operator=(const RecordMenuItem &) = delete;
+  int handle_event() override;
+
+  MWindow *mwindow;
+  Record *thread;
+  // 0 no run, 1 the run is being set up, 2 the window is up.
+  int current_state;
+};
+
+#endif

@@ -1,0 +1,295 @@
+// The recording controller without a window: batch paths and labels, a
+// timed batch from the stand-in source that starts at an injected clock
+// and records exactly its duration, the batch path from take1 to take2,
+// loop mode, and a full disk that ends the take with its file readable.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+
+#include "base/units.h"
+#include "editor/devices/audiodevice.h"
+#include "editor/record/recordaudio.h"
+#include "editor/record/timeentry.h"
+#include "tests/editor/record/record_fixture.h"
+
+namespace {
+
+using recordtest::RecordProject;
+
+TEST(RecordBatch, DefaultPathsCountTheBatches) {
+  struct Case {
+    const char *path;
+    int number;
+    const char *expected;
+  } cases[] = {
+      {"/r/take1.mov", 2, "/r/take2.mov"},
+      {"/r/take12.mov", 3, "/r/take13.mov"},
+      {"/r/rec.mov", 2, "/r/rec.mov2"},
+      // Digits of a folder are not the take number.
+      {"/r9/take1.mov", 2, "/r9/take2.mov"},
+      {"/r9/take.mov", 2, "/r2/take.mov"},
+      {"", 1, "1"},
+  };
+  for (const Case &c : cases) {
+    char out[256];
+    Batch::default_path(c.path, c.number, out, sizeof(out));
+    EXPECT_STREQ(out, c.expected) << c.path;
+  }
+}
+
+TEST(RecordBatch, LabelsToggleWithinAMillisecond) {
+  struct Case {
+    std::vector<double> before;
+    double toggle;
+    std::vector<double> after;
+  } cases[] = {
+      {{}, 1.0, {1.0}},
+      {{1.0}, 1.0, {}},
+      {{1.0}, 0.9995, {}},
+      {{1.0}, 1.0005, {1.0, 1.0005}},
+      {{1.0, 3.0}, 2.0, {1.0, 2.0, 3.0}},
+      {{1.0, 3.0}, 4.0, {1.0, 3.0, 4.0}},
+  };
+  for (const Case &c : cases) {
+    RecordLabels labels;
+    labels.positions = c.before;
+    labels.toggle_label(c.toggle);
+    EXPECT_EQ(labels.positions, c.after) << c.toggle;
+  }
+  RecordLabels labels;
+  labels.positions = {1.0, 3.0};
+  EXPECT_EQ(labels.get_prev_label(0.5), -1);
+  EXPECT_EQ(labels.get_prev_label(1.0), 1.0);
+  EXPECT_EQ(labels.get_prev_label(2.0), 1.0);
+  EXPECT_EQ(labels.get_next_label(1.0), 3.0);
+  EXPECT_EQ(labels.get_next_label(3.0), -1);
+}
+
+TEST(RecordBatch, ModeAndDayTexts) {
+  EXPECT_STREQ(Batch::mode_to_text(RECORD_UNTIMED), "Untimed");
+  EXPECT_STREQ(Batch::mode_to_text(RECORD_TIMED), "Timed");
+  EXPECT_STREQ(Batch::mode_to_text(RECORD_LOOP), "Unknown");
+  EXPECT_EQ(Batch::text_to_mode("timed"), RECORD_TIMED);
+  EXPECT_EQ(Batch::text_to_mode("Loop"), RECORD_UNTIMED);
+  EXPECT_EQ(TimeEntry::text_to_day("mon"), 1);
+  EXPECT_EQ(TimeEntry::text_to_day("*"), 7);
+  EXPECT_EQ(TimeEntry::text_to_day("someday"), 0);
+  // Stepping wraps through "*".
+  int day = 6;
+  double time = 0;
+  TimeEntry entry(nullptr, 0, 0, &day, &time, TIME_HH_MM_SS);
+  entry.step_day(1);
+  EXPECT_EQ(day, 7);
+  entry.step_day(1);
+  EXPECT_EQ(day, 0);
+  entry.step_day(-1);
+  EXPECT_EQ(day, 7);
+  char text[64];
+  time = 3661;
+  EXPECT_STREQ(entry.time_text(text), "01:01:01");
+  TimeEntry duration(nullptr, 0, 0, nullptr, &time, TIME_H_MM_SS);
+  EXPECT_STREQ(duration.time_text(text), "1:01:01");
+}
+
+TEST(RecordBatch, SizesFollowTheRate) {
+  RecordProject project;
+  Record record(&project.mwindow, nullptr);
+  record.load_defaults();
+  struct Case {
+    int rate;
+    int64_t write_length;
+    int in_length, buffer, fragment;
+  } cases[] = {
+      {48000, 131072, 1024, 131072, 1024},
+      {8000, 131072, 512, 131072, 1024},
+      {48000, 100, 1024, 1024, 1024},
+      {192000, 10000, 4096, 12288, 4096},
+  };
+  for (const Case &c : cases) {
+    record.record_format->sample_rate = c.rate;
+    project.edl->session->record_write_length = c.write_length;
+    int buffer, fragment;
+    record.get_audio_write_length(buffer, fragment);
+    EXPECT_EQ(record.get_in_length(), c.in_length) << c.rate;
+    EXPECT_EQ(buffer, c.buffer) << c.rate;
+    EXPECT_EQ(fragment, c.fragment) << c.rate;
+  }
+}
+
+// A controller set up as its run does, without the window.
+struct Controller {
+  explicit Controller(RecordProject &project) : record(&project.mwindow, nullptr) {
+    record.clock = [this](double &seconds, int &day) {
+      seconds = now.fetch_add(1);
+      day = 3;
+    };
+    record.load_defaults();
+    record.configure_batches();
+    record.recording_engine = new RecordThread(&record);
+  }
+  std::atomic<int> now{1000};
+  Record record;
+};
+
+TEST(RecordCapture, TimedBatchStartsAtItsTimeAndRecordsTheSource) {
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  RecordProject project;
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = 5;
+  batch->start_day = 3;
+  // Four clock readings after the engine's first.
+  batch->start_time = 1004;
+  record.start_recording(RECORD_BATCHES);
+  ASSERT_TRUE(record.is_recording()) << record.error;
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  EXPECT_STREQ(record.error, "");
+  // It waited for the clock to reach the start time.
+  EXPECT_GE(controller.now.load(), 1005);
+  EXPECT_EQ(batch->recorded, 1);
+  EXPECT_EQ(batch->total_samples, 5 * 48000);
+  // The full-scale bursts clipped.
+  EXPECT_GT(record.recording_engine->record_audio->clipped, 0);
+
+  std::string path = batch->get_current_asset()->path;
+  EXPECT_EQ(mediatest::ffprobe_field(path, 0, "sample_rate"), "48000");
+  EXPECT_EQ(mediatest::ffprobe_field(path, 0, "channels"), "2");
+  EXPECT_DOUBLE_EQ(atof(mediatest::ffprobe_field(path, -1, "duration").c_str()), 5.0);
+  std::vector<int16_t> samples = recordtest::decoded(path);
+  ASSERT_EQ(samples.size(), (size_t)5 * 48000 * 2);
+  int worst = 0;
+  for (size_t i = 0; i < samples.size(); i++) {
+    int diff = abs(samples[i] - recordtest::standin_sample(i / 2, i % 2));
+    if (diff > worst) worst = diff;
+  }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(RecordCapture, PassedStartTimeWaitsForTheNextDay) {
+  RecordProject project;
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = 1;
+  batch->start_day = 3;
+  batch->start_time = 999;
+  record.start_recording(RECORD_BATCHES);
+  // The clock passes well beyond it without a start.
+  while (controller.now.load() < 1004) usleep(10000);
+  EXPECT_EQ(batch->recorded, 0);
+  record.stop_operation(0);
+  EXPECT_FALSE(record.is_recording());
+  EXPECT_NE(access(batch->get_current_asset()->path, F_OK), 0);
+}
+
+TEST(RecordCapture, BatchesRecordTakeOneThenTakeTwo) {
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  RecordProject project;
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *first = record.get_current_batch();
+  first->record_mode = RECORD_TIMED;
+  first->duration = 1;
+  first->start_day = 7;
+  Batch *second = record.new_batch();
+  second->start_time = 1005;
+  ASSERT_EQ(record.batches.total, 2);
+  EXPECT_STREQ(first->get_current_asset()->path, project.dir.file("take1.wav").c_str());
+  EXPECT_STREQ(second->get_current_asset()->path, project.dir.file("take2.wav").c_str());
+  // The second copied the first's settings.
+  EXPECT_EQ(second->record_mode, RECORD_TIMED);
+  EXPECT_EQ(second->start_day, 7);
+
+  // Start waits for each batch's time, then records one after the other.
+  first->start_time = 1002;
+  second->start_time = 1006;
+  record.start_recording(RECORD_BATCHES);
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  EXPECT_EQ(record.current_batch, 1);
+  EXPECT_GE(controller.now.load(), 1007);
+  for (Batch *batch : {first, second}) {
+    EXPECT_EQ(batch->recorded, 1);
+    EXPECT_DOUBLE_EQ(
+        atof(mediatest::ffprobe_field(batch->get_current_asset()->path, -1, "duration").c_str()),
+        1.0);
+  }
+}
+
+TEST(RecordCapture, LoopModeRecordsOverTheSameSpan) {
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  RecordProject project;
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_LOOP;
+  batch->duration = 0.5;
+  record.start_recording(RECORD_INTERACTIVE);
+  RecordThread *engine = record.recording_engine;
+  for (int i = 0; i < 2000 && load_shared(engine->passes) < 3; i++) usleep(10000);
+  EXPECT_GE(load_shared(engine->passes), 3);
+  EXPECT_TRUE(record.is_recording());
+  record.stop_operation(1);
+  EXPECT_FALSE(record.is_recording());
+  // The longest pass is the duration; the file holds the pass that was
+  // stopped, never more than the duration.
+  EXPECT_EQ(batch->total_samples, 24000);
+  double seconds =
+      atof(mediatest::ffprobe_field(batch->get_current_asset()->path, -1, "duration").c_str());
+  EXPECT_LE(seconds, 0.5);
+}
+
+// Run by the test below in a process of its own whose files may not grow
+// past 200 kB, a second and a bit of stereo 16-bit audio: the disk fills.
+TEST(RecordCapture, DISABLED_FullDiskChild) {
+  const char *path = getenv("VZ_RECORD_TAKE");
+  const char *error_file = getenv("VZ_RECORD_ERROR");
+  if (!path || !error_file) GTEST_SKIP();
+  signal(SIGXFSZ, SIG_IGN);
+  RecordProject project;
+  snprintf(project.edl->session->recording_format->path,
+           sizeof(project.edl->session->recording_format->path), "%s", path);
+  struct rlimit limit = {200000, 200000};
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = 5;
+  record.start_recording(RECORD_INTERACTIVE);
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  ASSERT_TRUE(vztest::write_file(error_file, std::string(record.error)));
+}
+
+TEST(RecordCapture, FullDiskEndsTheTakeAndKeepsItReadable) {
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::TempDir dir;
+  std::string path = dir.file("take1.wav");
+  std::string error_file = dir.file("error.txt");
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  ASSERT_EQ(0, vztest::run_command(
+                   "VZ_RECORD_TAKE=" + vztest::shell_quote(path) + " VZ_RECORD_ERROR=" +
+                   vztest::shell_quote(error_file) + " " + vztest::shell_quote(self) +
+                   " --gtest_also_run_disabled_tests"
+                   " --gtest_filter=RecordCapture.DISABLED_FullDiskChild >/dev/null 2>&1"));
+  std::string error;
+  ASSERT_TRUE(vztest::read_file(error_file, error));
+  // Which take failed, and why.
+  EXPECT_EQ(error, "No space left on disk.\n" + path);
+  double seconds = atof(mediatest::ffprobe_field(path, -1, "duration").c_str());
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 5.0);
+  std::vector<int16_t> samples = recordtest::decoded(path);
+  ASSERT_GT(samples.size(), 1000u);
+  for (size_t i = 0; i < 1000; i++)
+    ASSERT_NEAR(samples[i], recordtest::standin_sample(i / 2, i % 2), 1) << i;
+}
+
+}  // namespace
