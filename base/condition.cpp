@@ -21,11 +21,13 @@ Condition::~Condition() {
 }
 
 void Condition::reset() {
-  pthread_cond_destroy(&cond);
-  pthread_mutex_destroy(&mutex);
-  pthread_mutex_init(&mutex, 0);
-  pthread_cond_init(&cond, 0);
+  // The count goes back to its start under the mutex. Other threads may
+  // signal the condition meanwhile (a window that ended still receives
+  // events), so the mutex and the condition variable are never remade
+  // under them.
+  pthread_mutex_lock(&mutex);
   __atomic_store_n(&value, init_value, __ATOMIC_RELAXED);
+  pthread_mutex_unlock(&mutex);
 }
 
 int Condition::lock(const char *location) {

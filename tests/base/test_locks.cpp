@@ -112,6 +112,24 @@ TEST(ConditionTest, UnlockWakesOneWaiter) {
   EXPECT_EQ(woken, 3);
 }
 
+// A reset while another thread signals puts the count back without
+// remaking what the signalling thread uses (a window that ended still gets
+// events while its loop resets its event condition).
+TEST(ConditionTest, ResetWhileAnotherThreadSignals) {
+  Condition condition(0, "reset");
+  std::atomic<bool> stop(false);
+  std::thread signaller([&] {
+    while (!stop.load()) condition.unlock();
+  });
+  for (int i = 0; i < 2000; i++) condition.reset();
+  stop.store(true);
+  signaller.join();
+  condition.reset();
+  EXPECT_EQ(condition.timed_lock(1000, "reset"), 1);
+  condition.unlock();
+  EXPECT_EQ(condition.timed_lock(1000000, "reset"), 0);
+}
+
 TEST(ConditionTest, TimedLockReturnsOnTime) {
   Condition condition(0, "Test::timed", 0);
   double start = now_seconds();
