@@ -13,30 +13,16 @@
 
 #include <string>
 
+#include "base/fdio.h"
+
 namespace {
 
 int write_all(int fd, const void *data, int size) {
-  const char *p = (const char *)data;
-  int done = 0;
-  while (done < size) {
-    ssize_t result = send(fd, p + done, size - done, MSG_NOSIGNAL);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return 1;
-    done += result;
-  }
-  return 0;
+  return size < 0 || fd_write_all(fd, data, (size_t)size);
 }
 
 int read_all(int fd, void *data, int size) {
-  char *p = (char *)data;
-  int done = 0;
-  while (done < size) {
-    ssize_t result = read(fd, p + done, size - done);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return 1;
-    done += result;
-  }
-  return 0;
+  return size < 0 || fd_read_all(fd, data, (size_t)size);
 }
 
 int connect_local(const char *path) {

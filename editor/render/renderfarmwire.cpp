@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "base/fdio.h"
 #include "editor/render/packagingengine.h"
 #include "editor/render/render.h"
 
@@ -40,17 +41,7 @@ size_t FarmWire::read_full(int fd, void *buffer, size_t size, int timeout_ms) {
 }
 
 int FarmWire::write_full(int fd, const void *buffer, size_t size) {
-  const uint8_t *in = (const uint8_t *)buffer;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = send(fd, in + done, size - done, MSG_NOSIGNAL);
-    // Not a socket (a pipe in a test): a plain write.
-    if (put < 0 && errno == ENOTSOCK) put = write(fd, in + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return 1;
-    done += (size_t)put;
-  }
-  return 0;
+  return fd_write_all(fd, buffer, size);
 }
 
 void FarmWire::put32(uint8_t *out, uint32_t value) {
