@@ -470,8 +470,12 @@ void MainMenu::create_objects() {
   for (int i = 0; i < MAINMENU_VIEW_TOGGLES; i++) viewmenu->add_item(view_toggles[i]);
 
   add_menu(windowmenu = new GX_Menu(_("Window")));
-  windowmenu->add_item(show_vwindow = new MainMenuWindowItem(mwindow, _("Show Viewer"),
-                                                             &session->show_vwindow));
+  // The viewer's lock comes before the main window's, as the compositor's.
+  windowmenu->add_item(show_vwindow = new MainMenuCommand(
+                           mwindow, _("Show Viewer"), nullptr, 0, 0, 0,
+                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_vwindow();
+                                   mwindow->gui->lock_window("MainMenu::show_vwindow"))));
+  show_vwindow->set_checked(session->show_vwindow);
   windowmenu->add_item(show_awindow = new MainMenuWindowItem(
                            mwindow, _("Show Resources"), &session->show_awindow));
   // The compositor's lock comes before the main window's: the item lets go

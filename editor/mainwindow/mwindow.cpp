@@ -1,5 +1,6 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/windows/cwindow.h"
+#include "editor/windows/vwindow.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -401,6 +402,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   init_indexes();
   init_gui();
   init_playback();
+  init_vwindow();
   init_gwindow();
   mainprogress = new MainProgress(this, gui);
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
@@ -428,6 +430,7 @@ void MWindow::start() {
   if (lwindow) lwindow->start();
   if (gwindow) gwindow->start();
   if (cwindow) cwindow->start();
+  if (vwindow) vwindow->start();
   Thread::start();
   playback_3d->start();
 }

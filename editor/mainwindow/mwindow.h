@@ -58,6 +58,7 @@ class Track;
 class Edit;
 class FileXML;
 class CWindow;
+class VWindow;
 class GWindow;
 class LevelWindow;
 class PlaybackEngine;
@@ -457,6 +458,22 @@ class MWindow : public Thread, public IndexerHost {
   void stop_lwindow_meters();
   LevelWindow *lwindow = nullptr;
   // ---- end of the transport ----
+
+  // ---- The viewer (mwindowviewer.cpp) ----
+  // Made hidden at start-up; shown at the end of start-up when
+  // "SHOW_VWINDOW" is on, and from the Window menu. Its thread starts with
+  // the controller's.
+  VWindow *vwindow = nullptr;
+  void init_vwindow();
+  // Shows and raises the viewer and ticks its Window menu entry; the caller
+  // holds no window lock (the viewer's comes before the main window's).
+  void show_vwindow();
+  // The viewer shows ASSET (one of the project's assets) or CLIP (one of
+  // the project's clips; none clears it). For the asset window's view
+  // action and double click: the caller holds neither the viewer's nor
+  // the main window's lock.
+  void view_asset(Asset *asset);
+  void view_clip(EDL *clip);
 
   // The preferences window's thread, made with its Settings menu item.
   class PreferencesThread *preferences_thread = nullptr;
