@@ -190,8 +190,7 @@ void VWindow::remove_source() {
   if (gui->canvas) gui->canvas->draw_refresh();
 }
 
-double VWindow::timecode_offset() {
-  EDL *edl = get_edl();
+double VWindow::timecode_offset(EDL *edl) {
   Asset *first = edl && edl->assets ? edl->assets->first : nullptr;
   if (!first) return 0;
   if (first->video_data && first->frame_rate > 0) return first->tcstart / first->frame_rate;

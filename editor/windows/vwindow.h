@@ -63,9 +63,11 @@ class VWindow : public Thread {
   static void source_range(EDL *edl, double &start, double &end);
   // Makes a new clip of the range and opens the clip editor on it.
   void to_clip();
-  // The offset the clock adds: the first asset's start time code in
-  // seconds.
-  double timecode_offset();
+  // The offset the clock adds: the start time code of the first asset of
+  // EDL's asset list in seconds, counted in frames for video, else in
+  // samples; 0 without an asset.
+  static double timecode_offset(EDL *edl);
+  double timecode_offset() { return timecode_offset(get_edl()); }
 
   EDL *get_edl();
   Asset *get_asset();
