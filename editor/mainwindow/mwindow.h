@@ -59,6 +59,8 @@ class Edit;
 class FileXML;
 class CWindow;
 class VWindow;
+class AssetEdit;
+class AssetRemoveThread;
 class GWindow;
 class LevelWindow;
 class PlaybackEngine;
@@ -474,6 +476,15 @@ class MWindow : public Thread, public IndexerHost {
   // the main window's lock.
   void view_asset(Asset *asset);
   void view_clip(EDL *clip);
+  // The asset info dialog on ASSET, one of the project's (the asset
+  // window's "Info..." on an asset); made by its first use.
+  void edit_asset_info(Asset *asset);
+  AssetEdit *asset_edit = nullptr;
+  // "Remove from disk" of the asset window: asks, naming the files of
+  // ASSETS, then deletes exactly those and removes ASSETS and CLIPS from
+  // the project. The lists are copied at once. Made by its first use.
+  void ask_remove_assets_from_disk(ArrayList<Asset *> *assets, ArrayList<EDL *> *clips);
+  AssetRemoveThread *asset_remove = nullptr;
 
   // The preferences window's thread, made with its Settings menu item.
   class PreferencesThread *preferences_thread = nullptr;

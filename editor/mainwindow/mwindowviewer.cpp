@@ -1,8 +1,11 @@
-// The controller's side of the viewer.
+// The controller's side of the viewer, the asset info dialog and the
+// removal of assets from the disk.
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/windows/assetedit.h"
+#include "editor/windows/assetremove.h"
 #include "editor/windows/vwindow.h"
 #include "editor/windows/vwindowgui.h"
 
@@ -34,4 +37,15 @@ void MWindow::view_clip(EDL *clip) {
   vwindow->gui->lock_window("MWindow::view_clip");
   vwindow->change_source(clip);
   vwindow->gui->unlock_window();
+}
+
+void MWindow::edit_asset_info(Asset *asset) {
+  if (!asset) return;
+  if (!asset_edit) asset_edit = new AssetEdit(this);
+  asset_edit->edit_asset(asset);
+}
+
+void MWindow::ask_remove_assets_from_disk(ArrayList<Asset *> *assets, ArrayList<EDL *> *clips) {
+  if (!asset_remove) asset_remove = new AssetRemoveThread(this);
+  asset_remove->start_removal(assets, clips);
 }
