@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "editor/engine/transportque.h"
-#include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/asset.h"
@@ -111,7 +110,7 @@ void AssetRemoveThread::remove_from_project() {
     for (int i = 0; i < edl->clips.total; i++)
       if (edl->clips.values[i]->id == id) clips.append(edl->clips.values[i]);
   edl->remove_from_project(&clips);
-  mwindow->save_backup();
+  mwindow->edit_save_backup();
   if (mwindow->undo) mwindow->undo->update_undo(_("remove assets"), LOAD_ALL);
   if (gui) {
     gui->update(1, 1, 1, 1, 0, 1, 0);
@@ -142,7 +141,7 @@ void AssetRemoveThread::run() {
     if (!failed.empty()) {
       std::string text = _("These files could not be deleted:");
       for (const std::string &line : failed) text += "\n" + line;
-      MainError::show_error(text.c_str());
+      mwindow->edit_show_error(text.c_str());
     }
   }
   release();
