@@ -45,7 +45,8 @@ void MWindow::edit_asset_info(Asset *asset) {
   asset_edit->edit_asset(asset);
 }
 
-void MWindow::ask_remove_assets_from_disk(ArrayList<Asset *> *assets, ArrayList<EDL *> *clips) {
+void MWindow::ask_remove_assets_from_disk(ArrayList<Asset *> *assets,
+                                          ArrayList<EDL *> *clips) {
   if (!asset_remove) asset_remove = new AssetRemoveThread(this);
   asset_remove->start_removal(assets, clips);
 }

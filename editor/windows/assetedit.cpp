@@ -106,10 +106,7 @@ void AssetEdit::run() {
 
 AssetEditTCStartTextBox::AssetEditTCStartTextBox(AssetEditWindow *window, int value, int x, int y,
                                                  int multiplier)
-    : GX_TextBox(x, y, 30, 1, value),
-      window(window),
-      previous(value),
-      multiplier(multiplier) {}
+    : GX_TextBox(x, y, 30, 1, value), window(window), previous(value), multiplier(multiplier) {}
 
 int64_t AssetEditTCStartTextBox::adjust(int64_t tcstart, int multiplier, int previous, int value) {
   return tcstart - (int64_t)(multiplier * previous) + (int64_t)(multiplier * value);
@@ -130,10 +127,18 @@ int AssetEditField::handle_event() {
   Asset *asset = window->asset;
   const char *text = get_text();
   switch (kind) {
-    case PATH: snprintf(asset->path, sizeof(asset->path), "%s", text); break;
-    case RATE: asset->sample_rate = atoi(text); break;
-    case FRAME_RATE: asset->frame_rate = atof(text); break;
-    case REEL_NAME: snprintf(asset->reel_name, sizeof(asset->reel_name), "%s", text); break;
+    case PATH:
+      snprintf(asset->path, sizeof(asset->path), "%s", text);
+      break;
+    case RATE:
+      asset->sample_rate = atoi(text);
+      break;
+    case FRAME_RATE:
+      asset->frame_rate = atof(text);
+      break;
+    case REEL_NAME:
+      snprintf(asset->reel_name, sizeof(asset->reel_name), "%s", text);
+      break;
     case REEL_NUMBER: {
       // Only digits: a typed letter goes again.
       size_t length = strlen(text);
@@ -185,7 +190,8 @@ void AssetEditWindow::create_objects() {
     add_subwindow(new AssetEditField(this, AssetEditField::FRAME_RATE, x2, y, 100, text));
     y += 30;
     add_subwindow(new GX_Title(x, y, _("Reel Name:")));
-    add_subwindow(new AssetEditField(this, AssetEditField::REEL_NAME, x2, y, 200, asset->reel_name));
+    add_subwindow(
+        new AssetEditField(this, AssetEditField::REEL_NAME, x2, y, 200, asset->reel_name));
     y += 30;
     add_subwindow(new GX_Title(x, y, _("Reel Number:")));
     snprintf(text, sizeof(text), "%d", asset->reel_number);

@@ -103,7 +103,8 @@ void AssetRemoveThread::remove_from_project() {
         in_project.append(asset);
         break;
       }
-  for (int i = 0; i < in_project.total; i++) mwindow->remove_asset_from_caches(in_project.values[i]);
+  for (int i = 0; i < in_project.total; i++)
+    mwindow->remove_asset_from_caches(in_project.values[i]);
   edl->remove_from_project(&in_project);
   ArrayList<EDL *> clips;
   for (int id : clip_ids)
@@ -147,10 +148,10 @@ void AssetRemoveThread::run() {
   release();
 }
 
-AssetRemoveWindow::AssetRemoveWindow(MWindow *mwindow, const std::vector<std::string> &paths,
-                                     int x, int y)
-    : GX_Window(_("Vizavuv: Remove assets"), x, y, 480, height_for((int)paths.size()), -1, -1, 0,
-                0, 1, -1, "", 1),
+AssetRemoveWindow::AssetRemoveWindow(MWindow *mwindow, const std::vector<std::string> &paths, int x,
+                                     int y)
+    : GX_Window(_("Vizavuv: Remove assets"), x, y, 480, height_for((int)paths.size()), -1, -1, 0, 0,
+                1, -1, "", 1),
       mwindow(mwindow),
       paths(paths) {}
 

@@ -59,8 +59,7 @@ void ClipEdit::edit_clip(EDL *project_clip) {
   start();
 }
 
-int ClipEdit::title_clashes(EDL *project, const char *title, int create,
-                            const char *target_title) {
+int ClipEdit::title_clashes(EDL *project, const char *title, int create, const char *target_title) {
   for (int i = 0; i < project->clips.total; i++) {
     EDL *other = project->clips.values[i];
     if (strcasecmp(other->local_session->clip_title, title)) continue;

@@ -47,8 +47,8 @@ void VWindowSlider::set_position() {
   double total = edl->tracks->total_playable_length();
   if (fabs(local->preview_end) < 0.001 || local->preview_end > total) local->preview_end = total;
   if (local->preview_start > total) local->preview_start = 0;
-  update(mwindow->theme->vslider_w, (float)local->get_selectionstart(1), (float)local->preview_start,
-         (float)local->preview_end);
+  update(mwindow->theme->vslider_w, (float)local->get_selectionstart(1),
+         (float)local->preview_start, (float)local->preview_end);
 }
 
 VWindowTransport::VWindowTransport(MWindow *mwindow, VWindowGUI *gui, int x, int y)
@@ -154,8 +154,8 @@ void VWindowEditing::prev_label() {
 
 VWindowGUI::VWindowGUI(MWindow *mwindow, VWindow *vwindow)
     : GX_Window(_("Vizavuv: Viewer"), mwindow->session->vwindow_x, mwindow->session->vwindow_y,
-                mwindow->session->vwindow_w, mwindow->session->vwindow_h, 100, 100, 1, 1, 1, -1,
-                "", 1),
+                mwindow->session->vwindow_w, mwindow->session->vwindow_h, 100, 100, 1, 1, 1, -1, "",
+                1),
       mwindow(mwindow),
       vwindow(vwindow) {}
 
@@ -248,8 +248,7 @@ int VWindowGUI::resize_event(int w, int h) {
   transport->reposition_buttons(transport_x, theme->vtransport_y);
   clock->reposition_window(theme->vclock_x, theme->vclock_y, theme->vclock_w);
   canvas->reposition_window(vwindow->get_edl() ? vwindow->get_edl() : mwindow->edl,
-                            theme->vcanvas_x, theme->vcanvas_y, theme->vcanvas_w,
-                            theme->vcanvas_h);
+                            theme->vcanvas_x, theme->vcanvas_y, theme->vcanvas_w, theme->vcanvas_h);
   meters->reposition_window(theme->vmeter_x, theme->vmeter_y, theme->vmeter_h);
   GX_WindowBase::resize_event(w, h);
   return 1;

@@ -96,9 +96,9 @@ class AssetRemoveQuestion : public testing::Test {
     // A key that arrives before the window takes the keyboard is sent
     // again, until the question has ended.
     for (int attempt = 0; attempt < 5 && thread.window; attempt++) {
-      ASSERT_EQ(0, vztest::run_command("DISPLAY=" + server.display() +
-                                       " xdotool mousemove --window " + std::to_string(question) +
-                                       " 50 50 sleep 0.2 key " + key));
+      ASSERT_EQ(0,
+                vztest::run_command("DISPLAY=" + server.display() + " xdotool mousemove --window " +
+                                    std::to_string(question) + " 50 50 sleep 0.2 key " + key));
       vztest::wait_until([&] { return thread.window == nullptr; }, 3000);
     }
     ASSERT_FALSE(thread.window) << "the question did not end";

@@ -175,11 +175,12 @@ TEST_F(ViewerProgram, ShowsTheSourceFrameAsFfmpegDecodesIt) {
   std::string source = make_source();
   // The frame at 1 s, ffmpeg's decode doubled as the canvas scales it.
   std::string expected_path = home.file("expected.rgb");
-  ASSERT_EQ(0, vztest::run_command("ffmpeg -loglevel error -y -i " + vztest::shell_quote(source) +
-                                   " -vf " + vztest::shell_quote("select=eq(n\\,25),scale=640:480:flags=neighbor") +
-                                   " "
-                                   "-frames:v 1 -pix_fmt rgb24 -f rawvideo " +
-                                   vztest::shell_quote(expected_path)));
+  ASSERT_EQ(0, vztest::run_command(
+                   "ffmpeg -loglevel error -y -i " + vztest::shell_quote(source) + " -vf " +
+                   vztest::shell_quote("select=eq(n\\,25),scale=640:480:flags=neighbor") +
+                   " "
+                   "-frames:v 1 -pix_fmt rgb24 -f rawvideo " +
+                   vztest::shell_quote(expected_path)));
   std::vector<uint8_t> expected;
   ASSERT_TRUE(vztest::read_file(expected_path, expected));
   ASSERT_EQ(expected.size(), 640u * 480 * 3);
@@ -244,14 +245,16 @@ TEST_F(ViewerProgram, ToClipGivesBackACancelledNumberAndRefusesATakenTitle) {
   ASSERT_TRUE(info);
   ASSERT_TRUE(vztest::wait_until([&] { return mapped(info); }, 10000));
   ASSERT_EQ(0, keys_at(info, 200, 20, "Escape"));
-  ASSERT_TRUE(vztest::wait_until([&] { return !progdriver::find_window(display, "Vizavuv: Clip Info", 0.05); }, 10000));
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return !progdriver::find_window(display, "Vizavuv: Clip Info", 0.05); }, 10000));
   // Confirmed as offered: "Clip 1" again.
   ASSERT_EQ(0, viewer_keys("i"));
   info = dialog();
   ASSERT_TRUE(info);
   ASSERT_TRUE(vztest::wait_until([&] { return mapped(info); }, 10000));
   ASSERT_EQ(0, keys_at(info, 200, 20, "Return"));
-  ASSERT_TRUE(vztest::wait_until([&] { return !progdriver::find_window(display, "Vizavuv: Clip Info", 0.05); }, 10000));
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return !progdriver::find_window(display, "Vizavuv: Clip Info", 0.05); }, 10000));
   // The next one, renamed over its selected title to one that differs
   // from Clip 1 only in case, is refused and stays open.
   ASSERT_EQ(0, viewer_keys("i"));
@@ -266,7 +269,8 @@ TEST_F(ViewerProgram, ToClipGivesBackACancelledNumberAndRefusesATakenTitle) {
   ASSERT_TRUE(vztest::wait_until([&] { return !mapped(error); }, 10000));
   EXPECT_TRUE(mapped(info));
   ASSERT_EQ(0, keys_at(info, 200, 20, "End b Return"));
-  ASSERT_TRUE(vztest::wait_until([&] { return !progdriver::find_window(display, "Vizavuv: Clip Info", 0.05); }, 10000));
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return !progdriver::find_window(display, "Vizavuv: Clip Info", 0.05); }, 10000));
   ASSERT_NO_FATAL_FAILURE(quit_saving());
   std::string saved;
   ASSERT_TRUE(vztest::read_file(home.file("p.xml"), saved));
