@@ -175,7 +175,7 @@ void RenderEngine::open_output() {
                             adjusted_fragment_len, session->audio_channels,
                             session->real_time_playback)) {
       // Playback goes on without sound.
-      if (playback_engine) playback_engine->audio_unavailable(audio->get_open_error());
+      if (playback_engine) playback_engine->audio_unavailable(device->get_open_error());
       do_audio = 0;
       delete device;
     } else {
