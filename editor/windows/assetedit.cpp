@@ -32,11 +32,12 @@ AssetEdit::~AssetEdit() {
 
 void AssetEdit::edit_asset(Asset *new_asset) {
   if (!new_asset) return;
-  AssetEditWindow *open = window;
-  if (running() && open) {
-    open->lock_window("AssetEdit::edit_asset");
-    open->raise_window();
-    open->unlock_window();
+  if (busy.exchange(1)) {
+    if (AssetEditWindow *open = window) {
+      open->lock_window("AssetEdit::edit_asset");
+      open->raise_window();
+      open->unlock_window();
+    }
     return;
   }
   if (running()) join();
@@ -102,6 +103,7 @@ void AssetEdit::run() {
   Asset *done = asset;
   asset = nullptr;
   done->remove_user();
+  busy = 0;
 }
 
 AssetEditTCStartTextBox::AssetEditTCStartTextBox(AssetEditWindow *window, int value, int x, int y,

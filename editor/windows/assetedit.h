@@ -40,6 +40,7 @@ class AssetEdit : public Thread {
   Asset *asset = nullptr;
   Asset *working_copy = nullptr;
   std::atomic<AssetEditWindow *> window{nullptr};
+  std::atomic<int> busy{0};
 };
 
 // One of the four time code start boxes: hours, minutes, seconds, frames.

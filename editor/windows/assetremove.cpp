@@ -59,7 +59,7 @@ void AssetRemoveThread::release() {
 
 int AssetRemoveThread::start_removal(ArrayList<Asset *> *new_assets, ArrayList<EDL *> *clips) {
   // One question at a time: the open one keeps the files it shows.
-  if (running() && window) return 0;
+  if (busy.exchange(1)) return 0;
   if (running()) join();
   snapshot(new_assets, clips);
   start();
@@ -146,6 +146,7 @@ void AssetRemoveThread::run() {
     }
   }
   release();
+  busy = 0;
 }
 
 AssetRemoveWindow::AssetRemoveWindow(MWindow *mwindow, const std::vector<std::string> &paths, int x,

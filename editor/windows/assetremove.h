@@ -48,6 +48,8 @@ class AssetRemoveThread : public Thread {
   std::vector<Asset *> assets;
   std::vector<int> clip_ids;
   std::atomic<AssetRemoveWindow *> window{nullptr};
+  // Set from a request until its run is over, the window or not.
+  std::atomic<int> busy{0};
 };
 
 class AssetRemoveWindow : public GX_Window {

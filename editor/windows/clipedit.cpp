@@ -27,11 +27,12 @@ ClipEdit::~ClipEdit() {
 }
 
 int ClipEdit::idle() {
-  ClipEditWindow *open = window;
-  if (running() && open) {
-    open->lock_window("ClipEdit::idle");
-    open->raise_window();
-    open->unlock_window();
+  if (busy.exchange(1)) {
+    if (ClipEditWindow *open = window) {
+      open->lock_window("ClipEdit::idle");
+      open->raise_window();
+      open->unlock_window();
+    }
     return 0;
   }
   if (running()) join();
@@ -71,7 +72,10 @@ int ClipEdit::title_clashes(EDL *project, const char *title, int create, const c
 void ClipEdit::run() {
   MWindowGUI *mgui = mwindow->gui;
   if (!create_it) {
-    if (!target) return;
+    if (!target) {
+      busy = 0;
+      return;
+    }
     // The dialog edits a copy: Cancel leaves the project's clip as it was.
     EDL *copy = new EDL(mwindow->edl);
     copy->create_objects();
@@ -80,7 +84,10 @@ void ClipEdit::run() {
     if (mgui) mgui->unlock_window();
     clip = copy;
   }
-  if (!clip) return;
+  if (!clip) {
+    busy = 0;
+    return;
+  }
   int x = 0, y = 0;
   if (mgui) {
     mgui->lock_window("ClipEdit::run 2");
@@ -128,6 +135,7 @@ void ClipEdit::run() {
   clip = nullptr;
   target = nullptr;
   create_it = 0;
+  busy = 0;
 }
 
 ClipEditTitle::ClipEditTitle(ClipEditWindow *window, int x, int y, int w)

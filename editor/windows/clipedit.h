@@ -46,6 +46,8 @@ class ClipEdit : public Thread {
   EDL *target = nullptr;
   int create_it = 0;
   std::atomic<ClipEditWindow *> window{nullptr};
+  // Set from a request until its dialog is over.
+  std::atomic<int> busy{0};
 
  private:
   // 1 when no dialog is open; raises the open one otherwise.

@@ -27,14 +27,17 @@ void LabelEdit::edit_label(Label *new_label) {
   if (!new_label) return;
   // One dialog at a time. The open one is not raised from here: callers
   // hold the main window's lock, which the dialog takes while it types.
-  if (running() && window) return;
+  if (busy.exchange(1)) return;
   if (running()) join();
   label = new_label;
   start();
 }
 
 void LabelEdit::run() {
-  if (!label) return;
+  if (!label) {
+    busy = 0;
+    return;
+  }
   MWindowGUI *mgui = mwindow->gui;
   int x = 0, y = 0;
   if (mgui) {
@@ -50,6 +53,7 @@ void LabelEdit::run() {
   window = nullptr;
   delete dialog;
   label = nullptr;
+  busy = 0;
   if (awindow) mwindow->edit_update_assets();
 }
 

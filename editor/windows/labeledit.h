@@ -29,6 +29,7 @@ class LabelEdit : public Thread {
   VWindow *vwindow;
   Label *label = nullptr;
   std::atomic<LabelEditWindow *> window{nullptr};
+  std::atomic<int> busy{0};
 };
 
 class LabelEditComments : public GX_TextBox {
