@@ -472,10 +472,14 @@ void MainMenu::create_objects() {
   for (int i = 0; i < MAINMENU_VIEW_TOGGLES; i++) viewmenu->add_item(view_toggles[i]);
 
   add_menu(windowmenu = new GX_Menu(_("Window")));
-  windowmenu->add_item(show_vwindow = new MainMenuWindowItem(mwindow, _("Show Viewer"),
-                                                             &session->show_vwindow));
-  // The asset window's lock comes before the main window's, like the
-  // compositor's.
+  // The viewer's and the asset window's locks come before the main
+  // window's, as the compositor's: each item lets go of the main window
+  // while its window is shown.
+  windowmenu->add_item(show_vwindow = new MainMenuCommand(
+                           mwindow, _("Show Viewer"), nullptr, 0, 0, 0,
+                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_vwindow();
+                                   mwindow->gui->lock_window("MainMenu::show_vwindow"))));
+  show_vwindow->set_checked(session->show_vwindow);
   windowmenu->add_item(show_awindow = new MainMenuCommand(
                            mwindow, _("Show Resources"), nullptr, 0, 0, 0,
                            COMMAND(mwindow->gui->unlock_window(); mwindow->show_awindow();

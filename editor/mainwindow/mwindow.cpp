@@ -1,6 +1,7 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/windows/awindow.h"
 #include "editor/windows/cwindow.h"
+#include "editor/windows/vwindow.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -406,6 +407,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   init_indexes();
   init_gui();
   init_playback();
+  init_vwindow();
   init_gwindow();
   init_awindow();
   mainprogress = new MainProgress(this, gui);
@@ -434,6 +436,7 @@ void MWindow::start() {
   if (lwindow) lwindow->start();
   if (gwindow) gwindow->start();
   if (cwindow) cwindow->start();
+  if (vwindow) vwindow->start();
   if (awindow) awindow->start();
   Thread::start();
   playback_3d->start();

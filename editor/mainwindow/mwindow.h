@@ -61,6 +61,9 @@ class Track;
 class Edit;
 class FileXML;
 class CWindow;
+class VWindow;
+class AssetEdit;
+class AssetRemoveThread;
 class GWindow;
 class LevelWindow;
 class PlaybackEngine;
@@ -466,6 +469,31 @@ class MWindow : public Thread, public IndexerHost {
   void stop_lwindow_meters();
   LevelWindow *lwindow = nullptr;
   // ---- end of the transport ----
+
+  // ---- The viewer (mwindowviewer.cpp) ----
+  // Made hidden at start-up; shown at the end of start-up when
+  // "SHOW_VWINDOW" is on, and from the Window menu. Its thread starts with
+  // the controller's.
+  VWindow *vwindow = nullptr;
+  void init_vwindow();
+  // Shows and raises the viewer and ticks its Window menu entry; the caller
+  // holds no window lock (the viewer's comes before the main window's).
+  void show_vwindow();
+  // The viewer shows ASSET (one of the project's assets) or CLIP (one of
+  // the project's clips; none clears it). For the asset window's view
+  // action and double click: the caller holds neither the viewer's nor
+  // the main window's lock.
+  void view_asset(Asset *asset);
+  void view_clip(EDL *clip);
+  // The asset info dialog on ASSET, one of the project's (the asset
+  // window's "Info..." on an asset); made by its first use.
+  void edit_asset_info(Asset *asset);
+  AssetEdit *asset_edit = nullptr;
+  // "Remove from disk" of the asset window: asks, naming the files of
+  // ASSETS, then deletes exactly those and removes ASSETS and CLIPS from
+  // the project. The lists are copied at once. Made by its first use.
+  void ask_remove_assets_from_disk(ArrayList<Asset *> *assets, ArrayList<EDL *> *clips);
+  AssetRemoveThread *asset_remove = nullptr;
 
   // The preferences window's thread, made with its Settings menu item.
   class PreferencesThread *preferences_thread = nullptr;

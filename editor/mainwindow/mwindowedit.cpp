@@ -45,6 +45,8 @@
 #include "editor/windows/awindow.h"
 #include "editor/windows/awindowgui.h"
 #include "toolkit/gxclipboard.h"
+#include "editor/windows/clipedit.h"
+#include "editor/windows/vwindow.h"
 #include "toolkit/gxpanmath.h"
 
 #define _(text) gettext(text)
@@ -131,8 +133,12 @@ void MWindow::edit_update_assets() {
 void MWindow::edit_update_plugin_states() { update_plugin_states(); }
 
 void MWindow::edit_open_clip(EDL *clip) {
-  // Without the clip editor the project keeps the clip.
-  edl->clips.append(clip);
+  // The viewer's clip editor names the clip; without it the project keeps
+  // the clip as it is.
+  if (vwindow && vwindow->clip_edit)
+    vwindow->clip_edit->create_clip(clip);
+  else
+    edl->clips.append(clip);
 }
 
 void MWindow::edit_show_message(const char *text) {
@@ -960,6 +966,7 @@ void MWindow::init_gwindow() {
 void MWindow::show_windows() {
   if (session->show_awindow) show_awindow();
   if (session->show_cwindow) show_cwindow();
+  if (session->show_vwindow) show_vwindow();
   if (session->show_lwindow) show_lwindow();
   if (session->show_gwindow) show_gwindow();
   gui->lock_window("MWindow::show_windows");

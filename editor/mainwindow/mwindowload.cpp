@@ -22,6 +22,8 @@
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/windows/cwindow.h"
+#include "editor/windows/vplayback.h"
+#include "editor/windows/vwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/statusbar.h"
 #include "editor/mainwindow/theme.h"
@@ -314,7 +316,12 @@ void MWindow::default_status() {
   if (gui && gui->statusbar) gui->statusbar->default_message();
 }
 
-void MWindow::stop_playback() { edit_stop_playback(); }
+void MWindow::stop_playback() {
+  edit_stop_playback();
+  // The viewer plays on its own engine; it is told to stop without waiting
+  // for its tracker, which locks the viewer's window.
+  if (vwindow && vwindow->playback_engine) vwindow->playback_engine->interrupt_playback(0);
+}
 
 void MWindow::update_project(int load_mode) {
   restart_brender();
@@ -328,6 +335,10 @@ void MWindow::update_project(int load_mode) {
   if (compositor_engine && edl)
     compositor_engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, edl, 1);
   if (cwindow) cwindow->update(1, 1, 1, 0, 1);
+  // The viewer takes the loaded project's viewer EDL on its own thread:
+  // callers may hold the main window's lock, which comes after the
+  // viewer's.
+  if (vwindow) vwindow->request_reload();
 }
 
 void MWindow::add_recent_load(const char *path) {

@@ -52,8 +52,14 @@ int AssetPopupItem::handle_event() {
   MainSession *session = mwindow->session;
   switch (action) {
     case INFO:
-      // Opens the asset info editor or the clip editor, which other work
-      // provides; until then the item does nothing.
+      // The asset info editor takes the first picked asset; clips have no
+      // editor of their own here yet.
+      popup->gui->collect_assets();
+      if (session->drag_assets->total) {
+        popup->gui->unlock_window();
+        mwindow->edit_asset_info(session->drag_assets->values[0]);
+        popup->gui->lock_window("AssetPopupItem::handle_event info");
+      }
       break;
     case SORT:
       popup->gui->sort_assets();
@@ -69,7 +75,20 @@ int AssetPopupItem::handle_event() {
       mwindow->start_index_build();
       break;
     case VIEW:
-      // Shows the asset or clip in the viewer, which other work provides.
+      // The viewer shows the first picked asset or clip; its lock is taken
+      // with the asset window's let go.
+      popup->gui->collect_assets();
+      if (session->drag_assets->total || session->drag_clips->total) {
+        Asset *asset = session->drag_assets->total ? session->drag_assets->values[0] : nullptr;
+        EDL *clip = asset ? nullptr : session->drag_clips->values[0];
+        popup->gui->unlock_window();
+        mwindow->show_vwindow();
+        if (asset)
+          mwindow->view_asset(asset);
+        else
+          mwindow->view_clip(clip);
+        popup->gui->lock_window("AssetPopupItem::handle_event view");
+      }
       break;
     case PASTE:
       popup->paste_assets();
@@ -84,7 +103,11 @@ int AssetPopupItem::handle_event() {
       // Removal from the project comes with the asset removal work.
       break;
     case DISK_REMOVE:
-      // Starts the removal confirmation, which the asset removal work provides.
+      // The question lists the picked files; the removal copies the lists.
+      popup->gui->collect_assets();
+      popup->gui->unlock_window();
+      mwindow->ask_remove_assets_from_disk(session->drag_assets, session->drag_clips);
+      popup->gui->lock_window("AssetPopupItem::handle_event remove");
       break;
   }
   return 1;

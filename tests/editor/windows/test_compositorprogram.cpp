@@ -40,6 +40,8 @@ class CompositorProgram : public testing::Test {
     settings.update("CWINDOW_Y", 0);
     settings.update("CWINDOW_W", 730);
     settings.update("CWINDOW_H", 560);
+    // The viewer opens at the top left too: it stays hidden here.
+    settings.update("SHOW_VWINDOW", 0);
     ASSERT_EQ(0, settings.save());
   }
   void TearDown() override {
