@@ -9,7 +9,10 @@
 // value is written under mutex but read by get_value without it, so it goes
 // through atomic loads and stores.
 Condition::Condition(int init_value, const char *title, int is_binary)
-    : value(init_value), init_value(init_value), is_binary(is_binary), title(title) {
+    : value(init_value),
+      init_value(init_value),
+      is_binary(is_binary),
+      title(title) {
   pthread_mutex_init(&mutex, 0);
   pthread_cond_init(&cond, 0);
 }

@@ -55,8 +55,9 @@ FileItem::FileItem() {
   reset();
 }
 
-FileItem::FileItem(const char *path, const char *name, int is_dir, long long size,
-                   int month, int day, int year, long long calendar_time) {
+FileItem::FileItem(const char *path, const char *name, int is_dir,
+                   long long size, int month, int day, int year,
+                   long long calendar_time) {
   this->path = copy_text(path);
   this->name = copy_text(name);
   this->is_dir = is_dir;
@@ -194,11 +195,10 @@ int FileSystem::update(const char *new_dir) {
     time_t mtime = info.st_mtime;
     memset(&local, 0, sizeof(local));
     localtime_r(&mtime, &local);
-    FileItem *item = new FileItem(path.c_str(), name,
-                                  S_ISDIR(info.st_mode) ? 1 : 0,
-                                  (long long)info.st_size, local.tm_mon + 1,
-                                  local.tm_mday, local.tm_year + 1900,
-                                  (long long)info.st_mtime);
+    FileItem *item =
+        new FileItem(path.c_str(), name, S_ISDIR(info.st_mode) ? 1 : 0,
+                     (long long)info.st_size, local.tm_mon + 1, local.tm_mday,
+                     local.tm_year + 1900, (long long)info.st_mtime);
 
     if (test_filter(item))
       delete item;
@@ -347,8 +347,9 @@ int FileSystem::compare_items(ArrayList<FileItem *> *dir_list, int item1,
 // The order of repeated neighbour swaps until none is needed: a stable sort
 // in which B goes before A exactly when compare(A, B) is above 0.
 int FileSystem::sort_table(ArrayList<FileItem *> *dir_list) {
-  std::stable_sort(dir_list->values, dir_list->values + dir_list->total,
-                   [this](FileItem *a, FileItem *b) { return compare(b, a) > 0; });
+  std::stable_sort(
+      dir_list->values, dir_list->values + dir_list->total,
+      [this](FileItem *a, FileItem *b) { return compare(b, a) > 0; });
   return 0;
 }
 
@@ -467,7 +468,9 @@ int FileSystem::is_dir(const char *new_dir) {
   return S_ISDIR(info.st_mode) ? 1 : 0;
 }
 
-int FileSystem::is_root_dir(const char *path) { return !strcmp(current_dir, "/"); }
+int FileSystem::is_root_dir(const char *path) {
+  return !strcmp(current_dir, "/");
+}
 
 int FileSystem::extract_name(char *out, const char *in, int test_dir) {
   if (test_dir && is_dir(in)) {

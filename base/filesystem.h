@@ -21,8 +21,8 @@
 class FileItem {
  public:
   FileItem();
-  FileItem(const char *path, const char *name, int is_dir, long long size, int month,
-           int day, int year, long long calendar_time);
+  FileItem(const char *path, const char *name, int is_dir, long long size,
+           int month, int day, int year, long long calendar_time);
   ~FileItem();
 
   int set_path(const char *path);
@@ -84,7 +84,8 @@ class FileSystem {
   int test_filter(FileItem *file);
   int compare_items(ArrayList<FileItem *> *dir_list, int item1, int item2);
   int sort_table(ArrayList<FileItem *> *dir_list);
-  int combine(ArrayList<FileItem *> *dir_list, ArrayList<FileItem *> *file_list);
+  int combine(ArrayList<FileItem *> *dir_list,
+              ArrayList<FileItem *> *file_list);
   int dot_reverse_filename(char *out, const char *in);
 
   ArrayList<FileItem *> *dir_list;

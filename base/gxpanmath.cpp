@@ -13,8 +13,9 @@ int GX_PanMath::rdtoxy(int &x, int &y, int angle, int virtual_r) {
   return 0;
 }
 
-int GX_PanMath::get_channel_positions(int *value_x, int *value_y, int *value_positions,
-                                      int virtual_r, int total_values) {
+int GX_PanMath::get_channel_positions(int *value_x, int *value_y,
+                                      int *value_positions, int virtual_r,
+                                      int total_values) {
   for (int i = 0; i < total_values; i++)
     rdtoxy(value_x[i], value_y[i], value_positions[i], virtual_r);
   return 0;
@@ -24,8 +25,9 @@ float GX_PanMath::distance(int x1, int x2, int y1, int y2) {
   return (float)hypot((double)x2 - x1, (double)y2 - y1);
 }
 
-int GX_PanMath::calculate_stick_position(int total_values, int *value_positions, float *values,
-                                         float maxvalue, int virtual_r, int &stick_x,
+int GX_PanMath::calculate_stick_position(int total_values, int *value_positions,
+                                         float *values, float maxvalue,
+                                         int virtual_r, int &stick_x,
                                          int &stick_y) {
   if (total_values <= 0) {
     rdtoxy(stick_x, stick_y, 0, virtual_r);
@@ -60,16 +62,19 @@ int GX_PanMath::calculate_stick_position(int total_values, int *value_positions,
       loudest = i;
     }
   }
-  rdtoxy(stick_x, stick_y, loudest >= 0 ? value_positions[loudest] : 0, virtual_r);
+  rdtoxy(stick_x, stick_y, loudest >= 0 ? value_positions[loudest] : 0,
+         virtual_r);
   return 0;
 }
 
-int GX_PanMath::stick_to_values(float *values, int total_values, int *value_positions,
-                                int stick_x, int stick_y, int virtual_r, float maxvalue) {
+int GX_PanMath::stick_to_values(float *values, int total_values,
+                                int *value_positions, int stick_x, int stick_y,
+                                int virtual_r, float maxvalue) {
   if (total_values <= 0) return 0;
   int *value_x = new int[total_values];
   int *value_y = new int[total_values];
-  get_channel_positions(value_x, value_y, value_positions, virtual_r, total_values);
+  get_channel_positions(value_x, value_y, value_positions, virtual_r,
+                        total_values);
 
   float d_min = 2 * virtual_r;
   for (int i = 0; i < total_values; i++) {

@@ -40,8 +40,9 @@ const int LOCK_TABLE_LIMIT = 100;
 const int TRACE_RING = 16;
 
 const char *const signal_titles[] = {
-    "NULL",   "SIGHUP",  "SIGINT",  "SIGQUIT", "SIGILL",  "SIGTRAP", "SIGABRT", "SIGBUS",
-    "SIGFPE", "SIGKILL", "SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM",
+    "NULL",    "SIGHUP",  "SIGINT",  "SIGQUIT", "SIGILL",  "SIGTRAP",
+    "SIGABRT", "SIGBUS",  "SIGFPE",  "SIGKILL", "SIGUSR1", "SIGSEGV",
+    "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM",
 };
 
 // The table lock is the innermost lock of the process: nothing else is taken
@@ -61,7 +62,9 @@ signal_table trace_table = {0, 0, 0};
 signal_table buffer_table = {0, 0, 0};
 signal_table temp_table = {0, 0, 0};
 
-GX_Signals *active() { return __atomic_load_n(&GX_Signals::global_signals, __ATOMIC_ACQUIRE); }
+GX_Signals *active() {
+  return __atomic_load_n(&GX_Signals::global_signals, __ATOMIC_ACQUIRE);
+}
 
 void lock_table_lock() {
   pthread_mutex_lock(&table_lock);
@@ -78,7 +81,8 @@ void unlock_table_lock() {
 // recording call, and gives up at once when the interrupted thread is this
 // one (it would wait for itself for ever). Returns 1 when the lock was taken.
 int handler_table_lock() {
-  if (table_held.load() && pthread_equal(table_holder.load(), pthread_self())) return 0;
+  if (table_held.load() && pthread_equal(table_holder.load(), pthread_self()))
+    return 0;
   for (int i = 0; i < 500; i++) {
     if (pthread_mutex_trylock(&table_lock) == 0) {
       table_holder.store(pthread_self());
@@ -104,7 +108,8 @@ void table_append(signal_table *table, void *entry) {
       free(entry);
       return;
     }
-    if (table->size) memcpy(new_values, table->values, sizeof(void *) * table->size);
+    if (table->size)
+      memcpy(new_values, table->values, sizeof(void *) * table->size);
     void **old_values = table->values;
     table->values = new_values;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -118,7 +123,8 @@ void table_append(signal_table *table, void *entry) {
 
 void table_remove(signal_table *table, int number) {
   void *entry = table->values[number];
-  for (int i = number; i < table->size - 1; i++) table->values[i] = table->values[i + 1];
+  for (int i = number; i < table->size - 1; i++)
+    table->values[i] = table->values[i + 1];
   std::atomic_signal_fence(std::memory_order_seq_cst);
   table->size--;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -137,14 +143,16 @@ const char *text_or_null(const char *text) { return text ? text : "(null)"; }
 // Faults that come back at once when the handler returns to the faulting
 // instruction.
 int is_synchronous_fault(int signum) {
-  return signum == SIGSEGV || signum == SIGFPE || signum == SIGILL || signum == SIGBUS;
+  return signum == SIGSEGV || signum == SIGFPE || signum == SIGILL ||
+         signum == SIGBUS;
 }
 
 void print_traces() {
   if (!trace_table.size) return;
   for (int i = trace_position; i < trace_table.size; i++)
     printf("    %s\n", (char *)trace_table.values[i]);
-  for (int i = 0; i < trace_position; i++) printf("    %s\n", (char *)trace_table.values[i]);
+  for (int i = 0; i < trace_position; i++)
+    printf("    %s\n", (char *)trace_table.values[i]);
 }
 
 void print_locks() {
@@ -160,7 +168,8 @@ void print_buffers() {
   printf("GX_Signals::dump_buffers: buffer table size=%d\n", buffer_table.size);
   for (int i = 0; i < buffer_table.size; i++) {
     buffer_entry *entry = (buffer_entry *)buffer_table.values[i];
-    printf("    %d %p %s\n", entry->size, entry->address, text_or_null(entry->location));
+    printf("    %d %p %s\n", entry->size, entry->address,
+           text_or_null(entry->location));
   }
 }
 
@@ -214,8 +223,8 @@ void fatal_signal_handler(int signum) {
 }
 
 void recoverable_signal_handler(int signum) {
-  printf("signal_entry_recoverable: got %s my pid=%d\n", GX_Signals::sig_to_str(signum),
-         (int)getpid());
+  printf("signal_entry_recoverable: got %s my pid=%d\n",
+         GX_Signals::sig_to_str(signum), (int)getpid());
   fflush(stdout);
 }
 
@@ -229,7 +238,8 @@ void GX_Signals::initialize() {
 }
 
 void GX_Signals::initialize2() {
-  static const int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGTERM, SIGFPE};
+  static const int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,
+                                      SIGSEGV, SIGTERM, SIGFPE};
   for (int signum : fatal_signals) signal(signum, fatal_signal_handler);
   signal(SIGPIPE, recoverable_signal_handler);
 }
@@ -239,12 +249,14 @@ void GX_Signals::signal_handler(int signum) {
 }
 
 const char *GX_Signals::sig_to_str(int number) {
-  if (number < 0 || number >= (int)(sizeof(signal_titles) / sizeof(signal_titles[0])))
+  if (number < 0 ||
+      number >= (int)(sizeof(signal_titles) / sizeof(signal_titles[0])))
     return "UNKNOWN";
   return signal_titles[number];
 }
 
-int GX_Signals::set_lock(void *lock_object, const char *title, const char *location) {
+int GX_Signals::set_lock(void *lock_object, const char *title,
+                         const char *location) {
   if (!active()) return 0;
   lock_entry *entry = (lock_entry *)malloc(sizeof(lock_entry));
   if (!entry) return 0;
@@ -337,7 +349,8 @@ void GX_Signals::new_trace(const char *text) {
 void GX_Signals::new_trace(const char *file, const char *function, int line) {
   if (!active()) return;
   char text[2048];
-  snprintf(text, sizeof(text), "%s: %s: %d", text_or_null(file), text_or_null(function), line);
+  snprintf(text, sizeof(text), "%s: %s: %d", text_or_null(file),
+           text_or_null(function), line);
   new_trace(text);
 }
 

@@ -27,7 +27,8 @@ class GX_Signals {
   // the entry's id; set_lock2 marks that entry held; unset_lock2 removes it;
   // unset_lock removes the first held entry of a lock; unset_all_locks drops
   // every entry of a lock. Titles and locations are kept by reference.
-  static int set_lock(void *lock_object, const char *title, const char *location);
+  static int set_lock(void *lock_object, const char *title,
+                      const char *location);
   static void set_lock2(int id);
   static void unset_lock2(int id);
   static void unset_lock(void *lock_object);

@@ -115,7 +115,8 @@ void List<T>::swap(T *item1, T *item2) {
   for (T *current = first; current; current = current->next) count++;
   T **members = new T *[count > 0 ? count : 1];
   int i = 0;
-  for (T *current = first; current; current = current->next) members[i++] = current;
+  for (T *current = first; current; current = current->next)
+    members[i++] = current;
   while (last) remove_pointer(last);
   for (i = 0; i < count; i++) {
     T *member = members[i];

@@ -17,7 +17,11 @@ void print_error(const char *message, int code) {
 // count is written under the lock but read by is_locked without it, so it
 // goes through atomic loads and stores.
 Mutex::Mutex(const char *title, int recursive)
-    : count(0), thread_id(0), thread_id_valid(0), recursive(recursive), title(title) {
+    : count(0),
+      thread_id(0),
+      thread_id_valid(0),
+      recursive(recursive),
+      title(title) {
   pthread_mutex_init(&mutex, 0);
   pthread_mutex_init(&recursive_lock, 0);
 }

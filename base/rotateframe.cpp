@@ -21,10 +21,11 @@ struct RotatedModel {
 };
 
 const RotatedModel rotated_models[] = {
-    {GX_RGB888, 1, 3, 0},      {GX_RGBA8888, 1, 4, 0},     {GX_RGB161616, 2, 3, 0},
-    {GX_RGBA16161616, 2, 4, 0}, {GX_YUV888, 1, 3, 1},       {GX_YUVA8888, 1, 4, 1},
-    {GX_YUV161616, 2, 3, 1},   {GX_YUVA16161616, 2, 4, 1}, {GX_RGB_FLOAT, 4, 3, 0},
-    {GX_RGBA_FLOAT, 4, 4, 0},
+    {GX_RGB888, 1, 3, 0},    {GX_RGBA8888, 1, 4, 0},
+    {GX_RGB161616, 2, 3, 0}, {GX_RGBA16161616, 2, 4, 0},
+    {GX_YUV888, 1, 3, 1},    {GX_YUVA8888, 1, 4, 1},
+    {GX_YUV161616, 2, 3, 1}, {GX_YUVA16161616, 2, 4, 1},
+    {GX_RGB_FLOAT, 4, 3, 0}, {GX_RGBA_FLOAT, 4, 4, 0},
 };
 
 const RotatedModel *rotated_model(int model) {
@@ -52,8 +53,8 @@ inline float from_float<float>(float v) {
 
 // Resampling of rows ROW1 .. ROW2 - 1 for one component type.
 template <class T>
-void resample(RotateFrame *owner, VFrame *input, VFrame *output, int row1, int row2,
-              int interpolate, int components, int yuv, T middle) {
+void resample(RotateFrame *owner, VFrame *input, VFrame *output, int row1,
+              int row2, int interpolate, int components, int yuv, T middle) {
   const int w = input->get_w(), h = input->get_h();
   unsigned char **in_rows = input->get_rows();
   unsigned char **out_rows = output->get_rows();
@@ -91,18 +92,22 @@ void resample(RotateFrame *owner, VFrame *input, VFrame *output, int row1, int r
       const T *p00 = (const T *)in_rows[y0] + x0 * components;
       const T *p10 = x1 < w ? (const T *)in_rows[y0] + x1 * components : fill;
       const T *p01 = y1 < h ? (const T *)in_rows[y1] + x0 * components : fill;
-      const T *p11 = x1 < w && y1 < h ? (const T *)in_rows[y1] + x1 * components : fill;
+      const T *p11 =
+          x1 < w && y1 < h ? (const T *)in_rows[y1] + x1 * components : fill;
       float w00 = (x1 - x) * (y1 - y), w10 = (x - x0) * (y1 - y);
       float w01 = (x1 - x) * (y - y0), w11 = (x - x0) * (y - y0);
       for (int k = 0; k < components; k++)
-        out[k] = from_float<T>(w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k]);
+        out[k] = from_float<T>(w00 * p00[k] + w10 * p10[k] + w01 * p01[k] +
+                               w11 * p11[k]);
     }
   }
 }
 
 // A whole pixel of SIZE bytes from (x, y) of IN to (x', y') of OUT.
-inline void copy_pixel(VFrame *out, int ox, int oy, VFrame *in, int ix, int iy, int size) {
-  memcpy(out->get_rows()[oy] + (long)ox * size, in->get_rows()[iy] + (long)ix * size, size);
+inline void copy_pixel(VFrame *out, int ox, int oy, VFrame *in, int ix, int iy,
+                       int size) {
+  memcpy(out->get_rows()[oy] + (long)ox * size,
+         in->get_rows()[iy] + (long)ix * size, size);
 }
 
 }  // namespace
@@ -126,7 +131,8 @@ RotateFrame::RotateFrame(int cpus, int width, int height) {
   turn_angle = turn_d = turn_x1 = turn_y1 = turn_size = 0;
   blank_row = 0;
   engines = new RotateEngine *[this->cpus];
-  for (int i = 0; i < this->cpus; i++) engines[i] = new RotateEngine(this, 0, 0);
+  for (int i = 0; i < this->cpus; i++)
+    engines[i] = new RotateEngine(this, 0, 0);
   split_bands(height);
   for (int i = 0; i < this->cpus; i++) engines[i]->start();
 }
@@ -160,7 +166,8 @@ void RotateFrame::split_bands(int height) {
   band_h = height;
 }
 
-int RotateFrame::rotate(VFrame *output, VFrame *input, double angle, int interpolate) {
+int RotateFrame::rotate(VFrame *output, VFrame *input, double angle,
+                        int interpolate) {
   this->output = output;
   this->input = input;
   this->angle = angle;
@@ -176,9 +183,10 @@ int RotateFrame::rotate(VFrame *output, VFrame *input, double angle, int interpo
   return result;
 }
 
-int RotateFrame::get_rightdimensions(VFrame *frame, int &diameter, int &in_x1, int &in_y1,
-                                     int &in_x2, int &in_y2, int &out_x1, int &out_y1,
-                                     int &out_x2, int &out_y2) {
+int RotateFrame::get_rightdimensions(VFrame *frame, int &diameter, int &in_x1,
+                                     int &in_y1, int &in_x2, int &in_y2,
+                                     int &out_x1, int &out_y1, int &out_x2,
+                                     int &out_y2) {
   int w = frame->get_w(), h = frame->get_h();
   diameter = w < h ? w : h;
   in_x1 = w / 2 - diameter / 2;
@@ -211,8 +219,8 @@ void turn_half(VFrame *input, VFrame *output, int y1, int y2) {
 // corner. The square's rows V1 .. V2 - 1 go in tiles, so the input columns
 // they read stay in the cache while a tile is written.
 template <int S>
-void turn_quarter(VFrame *input, VFrame *output, int angle, int d, int x1, int y1, int v1,
-                  int v2) {
+void turn_quarter(VFrame *input, VFrame *output, int angle, int d, int x1,
+                  int y1, int v1, int v2) {
   const int tile = 32;
   unsigned char **in = input->get_rows(), **out = output->get_rows();
   for (int vt = v1; vt < v2; vt += tile) {
@@ -226,7 +234,8 @@ void turn_quarter(VFrame *input, VFrame *output, int angle, int d, int x1, int y
             memcpy(dst, in[y1 + d - 1 - u] + (long)(x1 + v) * S, S);
         } else {
           const long column = (long)(x1 + d - 1 - v) * S;
-          for (int u = ut; u < u_end; u++, dst += S) memcpy(dst, in[y1 + u] + column, S);
+          for (int u = ut; u < u_end; u++, dst += S)
+            memcpy(dst, in[y1 + u] + column, S);
         }
       }
     }
@@ -240,7 +249,8 @@ void turn_band(RotateFrame *owner, int r1, int r2) {
     turn_half<S>(input, output, r1, r2);
     return;
   }
-  const int w = output->get_w(), d = owner->turn_d, x1 = owner->turn_x1, y1 = owner->turn_y1;
+  const int w = output->get_w(), d = owner->turn_d, x1 = owner->turn_x1,
+            y1 = owner->turn_y1;
   const unsigned char *blank = owner->blank_row->get_rows()[0];
   for (int y = r1; y < r2; y++) {
     unsigned char *row = output->get_rows()[y];
@@ -252,7 +262,8 @@ void turn_band(RotateFrame *owner, int r1, int r2) {
     }
   }
   int v1 = (r1 > y1 ? r1 : y1) - y1, v2 = (r2 < y1 + d ? r2 : y1 + d) - y1;
-  if (v1 < v2) turn_quarter<S>(input, output, owner->turn_angle, d, x1, y1, v1, v2);
+  if (v1 < v2)
+    turn_quarter<S>(input, output, owner->turn_angle, d, x1, y1, v1, v2);
 }
 
 }  // namespace
@@ -285,24 +296,37 @@ int RotateFrame::rotate_rightangle(VFrame *input, VFrame *output, int angle) {
   }
   const int h = output->get_h();
   for (int i = 0; i < cpus; i++)
-    engines[i]->perform_turn((int)((long)h * i / cpus), (int)((long)h * (i + 1) / cpus));
+    engines[i]->perform_turn((int)((long)h * i / cpus),
+                             (int)((long)h * (i + 1) / cpus));
   for (int i = 0; i < cpus; i++) engines[i]->wait_completion();
   return 0;
 }
 
 void RotateEngine::turn_rows() {
   switch (owner->turn_size) {
-    case 3: turn_band<3>(owner, turn_row1, turn_row2); break;
-    case 4: turn_band<4>(owner, turn_row1, turn_row2); break;
-    case 6: turn_band<6>(owner, turn_row1, turn_row2); break;
-    case 8: turn_band<8>(owner, turn_row1, turn_row2); break;
-    case 12: turn_band<12>(owner, turn_row1, turn_row2); break;
-    case 16: turn_band<16>(owner, turn_row1, turn_row2); break;
+    case 3:
+      turn_band<3>(owner, turn_row1, turn_row2);
+      break;
+    case 4:
+      turn_band<4>(owner, turn_row1, turn_row2);
+      break;
+    case 6:
+      turn_band<6>(owner, turn_row1, turn_row2);
+      break;
+    case 8:
+      turn_band<8>(owner, turn_row1, turn_row2);
+      break;
+    case 12:
+      turn_band<12>(owner, turn_row1, turn_row2);
+      break;
+    case 16:
+      turn_band<16>(owner, turn_row1, turn_row2);
+      break;
   }
 }
 
-int RotateFrame::rotate_obliqueangle(VFrame *input, VFrame *output, double angle,
-                                     int interpolate) {
+int RotateFrame::rotate_obliqueangle(VFrame *input, VFrame *output,
+                                     double angle, int interpolate) {
   (void)angle;
   const int w = input->get_w(), h = input->get_h();
   // Tables and bands made for another size would address pixels that are
@@ -334,19 +358,23 @@ int RotateFrame::rotate_obliqueangle(VFrame *input, VFrame *output, double angle
   last_angle = this->angle;
   last_interpolate = interpolate;
 
-  for (int i = 0; i < cpus; i++) engines[i]->perform_rotation(input, output, interpolate);
+  for (int i = 0; i < cpus; i++)
+    engines[i]->perform_rotation(input, output, interpolate);
   for (int i = 0; i < cpus; i++) engines[i]->wait_completion();
 
   // The centre pixel turns onto itself.
   const RotatedModel *m = rotated_model(input->get_color_model());
   if (m && w > 0 && h > 0)
-    copy_pixel(output, w / 2, h / 2, input, w / 2, h / 2, m->component_size * m->components);
+    copy_pixel(output, w / 2, h / 2, input, w / 2, h / 2,
+               m->component_size * m->components);
   return 0;
 }
 
-// ---- RotateEngine -------------------------------------------------------------
+// ---- RotateEngine
+// -------------------------------------------------------------
 
-RotateEngine::RotateEngine(RotateFrame *owner, int row1, int row2) : Thread(1, 0, 0) {
+RotateEngine::RotateEngine(RotateFrame *owner, int row1, int row2)
+    : Thread(1, 0, 0) {
   this->owner = owner;
   this->row1 = row1;
   this->row2 = row2;
@@ -379,7 +407,8 @@ int RotateEngine::generate_matrix(int interpolate) {
   return 0;
 }
 
-int RotateEngine::perform_rotation(VFrame *input, VFrame *output, int interpolate) {
+int RotateEngine::perform_rotation(VFrame *input, VFrame *output,
+                                   int interpolate) {
   this->input = input;
   this->output = output;
   this->interpolate = interpolate;
@@ -424,12 +453,14 @@ void RotateEngine::run() {
 
 int RotateEngine::coords_to_pixel(int &input_y, int &input_x) {
   VFrame *in = owner->input;
-  if (input_y < 0 || input_y >= in->get_h() || input_x < 0 || input_x >= in->get_w())
+  if (input_y < 0 || input_y >= in->get_h() || input_x < 0 ||
+      input_x >= in->get_w())
     return -1;
   return input_y * in->get_w() + input_x;
 }
 
-int RotateEngine::coords_to_pixel(SourceCoord &float_pixel, float &input_y, float &input_x) {
+int RotateEngine::coords_to_pixel(SourceCoord &float_pixel, float &input_y,
+                                  float &input_x) {
   VFrame *in = owner->input;
   float_pixel.y = input_y < 0 || input_y >= in->get_h() ? -1 : input_y;
   float_pixel.x = input_x < 0 || input_x >= in->get_w() ? -1 : input_x;
@@ -472,16 +503,16 @@ int RotateEngine::perform_rotation() {
   if (!m) return 0;
   switch (m->component_size) {
     case 1:
-      resample<uint8_t>(owner, input, output, row1, row2, interpolate, m->components, m->yuv,
-                        0x80);
+      resample<uint8_t>(owner, input, output, row1, row2, interpolate,
+                        m->components, m->yuv, 0x80);
       break;
     case 2:
-      resample<uint16_t>(owner, input, output, row1, row2, interpolate, m->components, m->yuv,
-                         0x8000);
+      resample<uint16_t>(owner, input, output, row1, row2, interpolate,
+                         m->components, m->yuv, 0x8000);
       break;
     case 4:
-      resample<float>(owner, input, output, row1, row2, interpolate, m->components, m->yuv,
-                      0.0f);
+      resample<float>(owner, input, output, row1, row2, interpolate,
+                      m->components, m->yuv, 0.0f);
       break;
   }
   return 0;

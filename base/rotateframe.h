@@ -35,12 +35,14 @@ class RotateFrame {
   // nonzero, else nearest).
   int rotate(VFrame *output, VFrame *input, double angle, int interpolate);
   int rotate_rightangle(VFrame *input, VFrame *output, int angle);
-  int rotate_obliqueangle(VFrame *input, VFrame *output, double angle, int interpolate);
+  int rotate_obliqueangle(VFrame *input, VFrame *output, double angle,
+                          int interpolate);
   // The central square of a frame that right-angle turns move: its side,
   // then the input square's left, top, right and bottom, then the output
   // square's, which are the same.
-  int get_rightdimensions(VFrame *frame, int &diameter, int &in_x1, int &in_y1, int &in_x2,
-                          int &in_y2, int &out_x1, int &out_y1, int &out_x2, int &out_y2);
+  int get_rightdimensions(VFrame *frame, int &diameter, int &in_x1, int &in_y1,
+                          int &in_x2, int &in_y2, int &out_x1, int &out_y1,
+                          int &out_x2, int &out_y2);
 
   int cpus;
   RotateEngine **engines;

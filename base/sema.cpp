@@ -4,7 +4,8 @@
 
 #include "base/gxsignals.h"
 
-Sema::Sema(int init_value, const char *title) : title(title), init_value(init_value) {
+Sema::Sema(int init_value, const char *title)
+    : title(title), init_value(init_value) {
   sem_init(&sem, 0, init_value);
 }
 

@@ -39,12 +39,14 @@ void Thread::start() {
     struct sched_param param;
     param.sched_priority = 50;
     int result = pthread_attr_setschedpolicy(&attr, SCHED_RR);
-    if (result) print_error("Thread::start pthread_attr_setschedpolicy", result);
+    if (result)
+      print_error("Thread::start pthread_attr_setschedpolicy", result);
     result = pthread_attr_setschedparam(&attr, &param);
     if (result) print_error("Thread::start pthread_attr_setschedparam", result);
   } else {
     int result = pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
-    if (result) print_error("Thread::start pthread_attr_setinheritsched", result);
+    if (result)
+      print_error("Thread::start pthread_attr_setinheritsched", result);
   }
 
   // A detached thread that deletes itself may be gone before pthread_create
@@ -53,7 +55,8 @@ void Thread::start() {
   int self_deleting = autodelete && !synchronous;
   tid_valid = 1;
   pthread_t other_tid;
-  int result = pthread_create(self_deleting ? &other_tid : &tid, &attr, entrypoint, this);
+  int result = pthread_create(self_deleting ? &other_tid : &tid, &attr,
+                              entrypoint, this);
   pthread_attr_destroy(&attr);
   if (result) {
     // No thread exists: join and cancel then treat the object as one that
@@ -76,7 +79,8 @@ void *Thread::entrypoint(void *thread) {
     struct sched_param param;
     param.sched_priority = 1;
     int result = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-    if (result) print_error("Thread::entrypoint pthread_attr_setschedpolicy", result);
+    if (result)
+      print_error("Thread::entrypoint pthread_attr_setschedpolicy", result);
   }
 
   object->run();
@@ -116,7 +120,9 @@ int Thread::end(pthread_t thread) {
   return 0;
 }
 
-int Thread::running() { return __atomic_load_n(&thread_running, __ATOMIC_ACQUIRE); }
+int Thread::running() {
+  return __atomic_load_n(&thread_running, __ATOMIC_ACQUIRE);
+}
 
 int Thread::set_synchronous(int value) {
   synchronous = value;

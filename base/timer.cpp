@@ -24,7 +24,8 @@ int64_t Timer::get_difference(struct timeval *result) {
     current_time.tv_sec--;
   }
   if (result) *result = current_time;
-  return (int64_t)current_time.tv_sec * 1000 + (int64_t)current_time.tv_usec / 1000;
+  return (int64_t)current_time.tv_sec * 1000 +
+         (int64_t)current_time.tv_usec / 1000;
 }
 
 int64_t Timer::get_difference() { return get_difference(0); }
@@ -32,7 +33,8 @@ int64_t Timer::get_difference() { return get_difference(0); }
 int64_t Timer::get_scaled_difference(long denominator) {
   get_difference(0);
   return (int64_t)denominator * current_time.tv_sec +
-         (int64_t)((long double)(current_time.tv_usec / 1000000.0) * denominator);
+         (int64_t)((long double)(current_time.tv_usec / 1000000.0) *
+                   denominator);
 }
 
 int Timer::delay(long milliseconds) {

@@ -158,8 +158,7 @@ static const int total_time_formats =
     sizeof(time_formats) / sizeof(time_formats[0]);
 
 char *Units::totext(char *text, double seconds, int time_format,
-                    int sample_rate, float frame_rate,
-                    float frames_per_foot) {
+                    int sample_rate, float frame_rate, float frames_per_foot) {
   // Times beyond a billion years print as that; a NaN prints as 0.
   double a = fabs(seconds);
   if (!(a == a)) a = 0;
@@ -184,8 +183,7 @@ char *Units::totext(char *text, double seconds, int time_format,
       long long whole = hour * 3600 + minute * 60 + second;
       long long frame = saturate(a * frame_rate + 0.0000001) -
                         saturate(whole * (double)frame_rate + 0.0000001);
-      sprintf(text, "%01lld:%02lld:%02lld:%02lld", hour, minute, second,
-              frame);
+      sprintf(text, "%01lld:%02lld:%02lld:%02lld", hour, minute, second, frame);
       break;
     }
 
@@ -224,16 +222,14 @@ char *Units::totext(char *text, double seconds, int time_format,
     }
 
     case TIME_SECONDS:
-      sprintf(text, "%04lld.%03lld", saturate(a),
-              saturate(a * 1000) % 1000);
+      sprintf(text, "%04lld.%03lld", saturate(a), saturate(a * 1000) % 1000);
       break;
   }
   return text;
 }
 
 char *Units::totext(char *text, long long samples, int samplerate,
-                    int time_format, float frame_rate,
-                    float frames_per_foot) {
+                    int time_format, float frame_rate, float frames_per_foot) {
   return totext(text, (double)samples / samplerate, time_format, samplerate,
                 frame_rate, frames_per_foot);
 }
@@ -270,8 +266,8 @@ long long Units::fromtext(const char *text, int samplerate, int time_format,
       p = read_time_field(p, field[0], 0);
       p = read_time_field(p, field[1], 0);
       p = read_time_field(p, field[2], 1);
-      long long whole = time_field_int(field[0]) * 3600 +
-                        time_field_int(field[1]) * 60;
+      long long whole =
+          time_field_int(field[0]) * 3600 + time_field_int(field[1]) * 60;
       double seconds = field[2][0] ? atof(field[2]) : 0;
       return saturate((whole + seconds) * samplerate);
     }
@@ -346,7 +342,9 @@ double Units::fix_framerate(double value) {
   return value;
 }
 
-double Units::atoframerate(const char *text) { return fix_framerate(atof(text)); }
+double Units::atoframerate(const char *text) {
+  return fix_framerate(atof(text));
+}
 
 double Units::toframes(long long samples, int sample_rate, float framerate) {
   return (double)samples / sample_rate * framerate;
@@ -392,9 +390,7 @@ void *Units::int64_to_ptr(unsigned long long value) {
   return (void *)(uintptr_t)value;
 }
 
-long long Units::ptr_to_int64(void *ptr) {
-  return (long long)(uintptr_t)ptr;
-}
+long long Units::ptr_to_int64(void *ptr) { return (long long)(uintptr_t)ptr; }
 
 void Units::fix_double(double *x) {}
 

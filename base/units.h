@@ -73,17 +73,16 @@ class Units {
  public:
   // Prints seconds in a time format; returns text.
   static char *totext(char *text, double seconds, int time_format,
-                      int sample_rate, float frame_rate,
-                      float frames_per_foot);
+                      int sample_rate, float frame_rate, float frames_per_foot);
   // Prints a sample position (note: sample rate before the format).
   static char *totext(char *text, long long samples, int samplerate,
-                      int time_format, float frame_rate,
-                      float frames_per_foot);
+                      int time_format, float frame_rate, float frames_per_foot);
   // Parses a time typed in a format into a sample position.
   static long long fromtext(const char *text, int samplerate, int time_format,
                             float frame_rate, float frames_per_foot);
-  static double text_to_seconds(const char *text, int samplerate, int time_format,
-                                float frame_rate, float frames_per_foot);
+  static double text_to_seconds(const char *text, int samplerate,
+                                int time_format, float frame_rate,
+                                float frames_per_foot);
 
   static char *print_time_format(int time_format, char *string);
   static int timeformat_totype(const char *tcf);
@@ -92,8 +91,7 @@ class Units {
   static double fix_framerate(double value);
   static double atoframerate(const char *text);
 
-  static double toframes(long long samples, int sample_rate,
-                         float framerate);
+  static double toframes(long long samples, int sample_rate, float framerate);
   static long long toframes_round(long long samples, int sample_rate,
                                   float framerate);
   static long long tosamples(float frames, int sample_rate, float framerate);

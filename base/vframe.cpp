@@ -15,7 +15,9 @@
 // Set once by the toolkit when it loads; read wherever a frame is cleared.
 static std::atomic<VFrame::OpenGLRelease> opengl_release{nullptr};
 
-void VFrame::set_opengl_release(OpenGLRelease release) { opengl_release = release; }
+void VFrame::set_opengl_release(OpenGLRelease release) {
+  opengl_release = release;
+}
 
 static char *copy_name(const char *name) {
   size_t len = strlen(name);
@@ -51,9 +53,8 @@ VFrame::VFrame(unsigned char *data, int w, int h, int color_model,
   allocate_data(data, 0, 0, 0, w, h, color_model, bytes_per_line);
 }
 
-VFrame::VFrame(unsigned char *data, long y_offset, long u_offset,
-               long v_offset, int w, int h, int color_model,
-               long bytes_per_line) {
+VFrame::VFrame(unsigned char *data, long y_offset, long u_offset, long v_offset,
+               int w, int h, int color_model, long bytes_per_line) {
   init_objects();
   allocate_data(data, y_offset, u_offset, v_offset, w, h, color_model,
                 bytes_per_line);
@@ -118,8 +119,8 @@ int VFrame::params_match(int w, int h, int color_model) {
 int VFrame::equals(VFrame *frame) { return data == frame->data; }
 
 int VFrame::equivalent(VFrame *frame, int test_stacks) {
-  return color_model == frame->color_model && w == frame->w &&
-         h == frame->h && bytes_per_line == frame->bytes_per_line &&
+  return color_model == frame->color_model && w == frame->w && h == frame->h &&
+         bytes_per_line == frame->bytes_per_line &&
          (!test_stacks || equal_stacks(frame));
 }
 
@@ -478,9 +479,8 @@ static int rotate_frame(VFrame *frame, int clockwise) {
   for (int y = 0; y < old_h; y++) {
     const unsigned char *in = frame->rows[y];
     for (int x = 0; x < old_w; x++) {
-      unsigned char *out = clockwise
-                               ? new_rows[x] + (long)(old_h - 1 - y) * bpp
-                               : new_rows[old_w - 1 - x] + (long)y * bpp;
+      unsigned char *out = clockwise ? new_rows[x] + (long)(old_h - 1 - y) * bpp
+                                     : new_rows[old_w - 1 - x] + (long)y * bpp;
       memcpy(out, in + (long)x * bpp, bpp);
     }
   }
@@ -538,9 +538,8 @@ int VFrame::decode_png(unsigned char *blob, long blob_size) {
                     ((uint32_t)blob[2] << 8) | blob[3];
   if (blob_size >= 0 && length > (uint64_t)(blob_size - 4)) return 1;
 
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0,
-                                           png_error_report,
-                                           png_warning_silent);
+  png_structp png = png_create_read_struct(
+      PNG_LIBPNG_VER_STRING, 0, png_error_report, png_warning_silent);
   if (!png) return 1;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -565,17 +564,18 @@ int VFrame::decode_png(unsigned char *blob, long blob_size) {
   png_set_chunk_malloc_max(png, VFRAME_PNG_CHUNK_MAX);
   png_set_chunk_cache_max(png, VFRAME_PNG_CHUNK_COUNT_MAX);
   static const png_byte ignored_chunks[] = {
-      't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
-      'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0',
-      'p', 'C', 'A', 'L', '\0', 's', 'C', 'A', 'L', '\0', 'h', 'I', 'S', 'T', '\0'};
+      't',  'E', 'X',  't',  '\0', 'z',  'T', 'X',  't', '\0', 'i',  'T',
+      'X',  't', '\0', 'i',  'C',  'C',  'P', '\0', 's', 'P',  'L',  'T',
+      '\0', 'e', 'X',  'I',  'f',  '\0', 'p', 'C',  'A', 'L',  '\0', 's',
+      'C',  'A', 'L',  '\0', 'h',  'I',  'S', 'T',  '\0'};
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks,
                               (int)(sizeof(ignored_chunks) / 5));
   png_read_info(png, info);
 
   png_uint_32 width, height;
   int bit_depth, color_type, interlace;
-  png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type,
-               &interlace, 0, 0);
+  png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type, &interlace,
+               0, 0);
   // The frame holds 8-bit RGB and RGBA; grey with alpha is widened to RGBA.
   if (bit_depth != 8 ||
       (color_type != PNG_COLOR_TYPE_RGB &&
@@ -646,21 +646,31 @@ static char *get_effect(ArrayList<char *> &stack, int number) {
   return stack.values[index < 0 ? 0 : index];
 }
 
-void VFrame::push_next_effect(const char *name) { push_effect(next_effects, name); }
+void VFrame::push_next_effect(const char *name) {
+  push_effect(next_effects, name);
+}
 
 void VFrame::pop_next_effect() {
-  if (next_effects.total) next_effects.remove_object(next_effects.values[next_effects.total - 1]);
+  if (next_effects.total)
+    next_effects.remove_object(next_effects.values[next_effects.total - 1]);
 }
 
-char *VFrame::get_next_effect(int number) { return get_effect(next_effects, number); }
+char *VFrame::get_next_effect(int number) {
+  return get_effect(next_effects, number);
+}
 
-void VFrame::push_prev_effect(const char *name) { push_effect(prev_effects, name); }
+void VFrame::push_prev_effect(const char *name) {
+  push_effect(prev_effects, name);
+}
 
 void VFrame::pop_prev_effect() {
-  if (prev_effects.total) prev_effects.remove_object(prev_effects.values[prev_effects.total - 1]);
+  if (prev_effects.total)
+    prev_effects.remove_object(prev_effects.values[prev_effects.total - 1]);
 }
 
-char *VFrame::get_prev_effect(int number) { return get_effect(prev_effects, number); }
+char *VFrame::get_prev_effect(int number) {
+  return get_effect(prev_effects, number);
+}
 
 void VFrame::clear_stacks() {
   next_effects.remove_all_objects();

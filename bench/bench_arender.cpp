@@ -56,8 +56,8 @@ const std::string &folder() {
     if (!mkdtemp(name)) return dir;
     for (int i = 0; i < kTracks; i++) {
       std::string cmd = "sox -n -r 48000 -c 1 -b 16 " + std::string(name) + "/" +
-                        std::to_string(i) + ".wav synth " + std::to_string(kSeconds) +
-                        " sine " + std::to_string(200 + 50 * i) + " vol 0.06 2>/dev/null";
+                        std::to_string(i) + ".wav synth " + std::to_string(kSeconds) + " sine " +
+                        std::to_string(200 + 50 * i) + " vol 0.06 2>/dev/null";
       if (system(cmd.c_str()) != 0) return dir;
     }
     dir = name;
@@ -81,8 +81,7 @@ struct Project {
     edl.session->sample_rate = kRate;
     edl.session->audio_channels = 2;
     for (int i = 0; i < kTracks; i++) {
-      Asset *asset =
-          edl.assets->update((folder() + "/" + std::to_string(i) + ".wav").c_str());
+      Asset *asset = edl.assets->update((folder() + "/" + std::to_string(i) + ".wav").c_str());
       asset->audio_data = 1;
       asset->channels = 1;
       asset->sample_rate = kRate;
@@ -106,8 +105,7 @@ struct Project {
     command.command = TRANSPORT_PLAY;
     command.realtime = 0;
     command.set_playback_range(command.get_edl(), 0);
-    engine.reset(new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr,
-                                  nullptr));
+    engine.reset(new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr, nullptr));
     engine->set_acache(&cache);
     engine->arm_command(&command);
   }
@@ -174,8 +172,7 @@ void sox_mix(benchmark::State &state) {
       break;
     }
     gettimeofday(&end, nullptr);
-    state.SetIterationTime((end.tv_sec - start.tv_sec) +
-                           (end.tv_usec - start.tv_usec) / 1e6);
+    state.SetIterationTime((end.tv_sec - start.tv_sec) + (end.tv_usec - start.tv_usec) / 1e6);
   }
   realtime_factor(state);
 }

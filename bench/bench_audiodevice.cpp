@@ -20,8 +20,7 @@ const int kSamples = 4096;
 const int kChannels = 2;
 
 std::vector<std::vector<double>> fragment() {
-  std::vector<std::vector<double>> data(kChannels,
-                                        std::vector<double>(kSamples));
+  std::vector<std::vector<double>> data(kChannels, std::vector<double>(kSamples));
   for (int c = 0; c < kChannels; c++) {
     for (int i = 0; i < kSamples; i++) {
       data[c][i] = ((i * 37 + c * 11) % 2001 - 1000) / 900.0;
@@ -47,22 +46,17 @@ void BM_ArmBuffer(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * kSamples * kChannels);
 }
-BENCHMARK(BM_ArmBuffer)
-    ->Args({16, 0})
-    ->Args({16, 1})
-    ->Args({24, 0})
-    ->Args({32, 0});
+BENCHMARK(BM_ArmBuffer)->Args({16, 0})->Args({16, 1})->Args({24, 0})->Args({32, 0});
 
 void BM_SwresampleS16(benchmark::State &state) {
   auto data = fragment();
-  const uint8_t *in[] = {(const uint8_t *)data[0].data(),
-                         (const uint8_t *)data[1].data()};
+  const uint8_t *in[] = {(const uint8_t *)data[0].data(), (const uint8_t *)data[1].data()};
   std::vector<int16_t> out(kSamples * kChannels);
   uint8_t *out_planes[] = {(uint8_t *)out.data()};
   SwrContext *swr = 0;
   AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
-  swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_S16, 48000, &layout,
-                      AV_SAMPLE_FMT_DBLP, 48000, 0, 0);
+  swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_S16, 48000, &layout, AV_SAMPLE_FMT_DBLP, 48000,
+                      0, 0);
   swr_init(swr);
   for (auto _ : state) {
     swr_convert(swr, out_planes, kSamples, in, kSamples);

@@ -24,20 +24,21 @@ namespace {
 const int kWidth = 640, kHeight = 360, kFrames = 48;
 
 // A movie of moving gradients written through the library's x264 codec.
-const std::string &movie_path()
-{
+const std::string &movie_path() {
   static std::string path;
-  if(!path.empty()) return path;
+  if (!path.empty()) return path;
   path = benchsupport::scratch_dir("bench_avcodecs") + "/gradients.mov";
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_video(file, 1, kWidth, kHeight, 25, "avc1");
   quicktime_set_cmodel(file, GX_YUV420P);
   std::vector<unsigned char> frame(kWidth * kHeight * 3 / 2);
-  for(int i = 0; i < kFrames; i++) {
-    for(int y = 0; y < kHeight; y++)
-      for(int x = 0; x < kWidth; x++) frame[y * kWidth + x] = (unsigned char)(x + y + 4 * i);
-    for(size_t c = kWidth * kHeight; c < frame.size(); c++) frame[c] = (unsigned char)(128 + (c + i) % 32);
-    unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight], &frame[kWidth * kHeight * 5 / 4]};
+  for (int i = 0; i < kFrames; i++) {
+    for (int y = 0; y < kHeight; y++)
+      for (int x = 0; x < kWidth; x++) frame[y * kWidth + x] = (unsigned char)(x + y + 4 * i);
+    for (size_t c = kWidth * kHeight; c < frame.size(); c++)
+      frame[c] = (unsigned char)(128 + (c + i) % 32);
+    unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight],
+                              &frame[kWidth * kHeight * 5 / 4]};
     quicktime_encode_video(file, rows, 0);
   }
   quicktime_close(file);
@@ -49,14 +50,13 @@ struct Output {
   unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight], &frame[kWidth * kHeight * 5 / 4]};
 };
 
-void BM_LibrarySequential(benchmark::State &state)
-{
+void BM_LibrarySequential(benchmark::State &state) {
   quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
   quicktime_set_cmodel(file, GX_YUV420P);
   Output out;
-  for(auto _ : state) {
+  for (auto _ : state) {
     quicktime_set_video_position(file, 0, 0);
-    for(int i = 0; i < kFrames; i++) quicktime_decode_video(file, out.rows, 0);
+    for (int i = 0; i < kFrames; i++) quicktime_decode_video(file, out.rows, 0);
     benchmark::DoNotOptimize(out.frame[0]);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -64,17 +64,16 @@ void BM_LibrarySequential(benchmark::State &state)
 }
 BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond);
 
-void BM_LibraryBackwards(benchmark::State &state)
-{
+void BM_LibraryBackwards(benchmark::State &state) {
   Output out;
-  for(auto _ : state) {
+  for (auto _ : state) {
     // A fresh handle each time: the first step decodes the whole group of
     // pictures, the cache serves the rest.
     state.PauseTiming();
     quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
     quicktime_set_cmodel(file, GX_YUV420P);
     state.ResumeTiming();
-    for(int i = kFrames - 1; i >= 0; i--) {
+    for (int i = kFrames - 1; i >= 0; i--) {
       quicktime_set_video_position(file, i, 0);
       quicktime_decode_video(file, out.rows, 0);
     }
@@ -93,14 +92,13 @@ struct Stored {
   std::vector<uint8_t> avcc;
 };
 
-const Stored &stored()
-{
+const Stored &stored() {
   static Stored s;
-  if(!s.frames.empty()) return s;
+  if (!s.frames.empty()) return s;
   quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
   quicktime_stsd_table_t *desc = &file->vtracks[0].track->mdia.minf.stbl.stsd.table[0];
   s.avcc.assign(desc->avcc.data, desc->avcc.data + desc->avcc.data_size);
-  for(int i = 0; i < kFrames; i++) {
+  for (int i = 0; i < kFrames; i++) {
     std::vector<uint8_t> frame(quicktime_frame_size(file, i, 0) + AV_INPUT_BUFFER_PADDING_SIZE);
     quicktime_set_video_position(file, i, 0);
     quicktime_read_frame(file, frame.data(), 0);
@@ -110,8 +108,7 @@ const Stored &stored()
   return s;
 }
 
-AVCodecContext *open_decoder()
-{
+AVCodecContext *open_decoder() {
   const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
   AVCodecContext *context = avcodec_alloc_context3(codec);
   const Stored &s = stored();
@@ -123,8 +120,7 @@ AVCodecContext *open_decoder()
   return context;
 }
 
-void decode_direct(AVCodecContext *context, AVPacket *packet, AVFrame *frame, int i)
-{
+void decode_direct(AVCodecContext *context, AVPacket *packet, AVFrame *frame, int i) {
   const Stored &s = stored();
   packet->data = const_cast<uint8_t *>(s.frames[i].data());
   packet->size = (int)(s.frames[i].size() - AV_INPUT_BUFFER_PADDING_SIZE);
@@ -132,14 +128,13 @@ void decode_direct(AVCodecContext *context, AVPacket *packet, AVFrame *frame, in
   avcodec_receive_frame(context, frame);
 }
 
-void BM_LibavcodecSequential(benchmark::State &state)
-{
+void BM_LibavcodecSequential(benchmark::State &state) {
   stored();
   AVCodecContext *context = open_decoder();
   AVPacket *packet = av_packet_alloc();
   AVFrame *frame = av_frame_alloc();
-  for(auto _ : state) {
-    for(int i = 0; i < kFrames; i++) decode_direct(context, packet, frame, i);
+  for (auto _ : state) {
+    for (int i = 0; i < kFrames; i++) decode_direct(context, packet, frame, i);
     benchmark::DoNotOptimize(frame->data[0]);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -151,15 +146,14 @@ BENCHMARK(BM_LibavcodecSequential)->Unit(benchmark::kMillisecond);
 
 // Backwards without a cache: every step decodes from frame 0 (the movie's
 // one keyframe) up to the frame asked for.
-void BM_LibavcodecBackwardsFromKeyframe(benchmark::State &state)
-{
+void BM_LibavcodecBackwardsFromKeyframe(benchmark::State &state) {
   stored();
   AVCodecContext *context = open_decoder();
   AVPacket *packet = av_packet_alloc();
   AVFrame *frame = av_frame_alloc();
-  for(auto _ : state) {
-    for(int target = kFrames - 1; target >= 0; target--)
-      for(int i = 0; i <= target; i++) decode_direct(context, packet, frame, i);
+  for (auto _ : state) {
+    for (int target = kFrames - 1; target >= 0; target--)
+      for (int i = 0; i <= target; i++) decode_direct(context, packet, frame, i);
     benchmark::DoNotOptimize(frame->data[0]);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);

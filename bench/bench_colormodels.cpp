@@ -18,8 +18,7 @@ AVPixelFormat format_of(int model) {
 
 // libswscale over the same kind of picture in its own formats, scaled to
 // OUT_W x OUT_H by point sampling when they are given.
-void swscale(benchmark::State &state, int in_model, int out_model, int out_w = kW,
-             int out_h = kH) {
+void swscale(benchmark::State &state, int in_model, int out_model, int out_w = kW, int out_h = kH) {
   Image in(in_model), out(out_model, out_w, out_h);
   SwsContext *ctx = sws_context(format_of(in_model), format_of(out_model), out_w, out_h);
   if (!ctx) {
@@ -34,8 +33,8 @@ void swscale(benchmark::State &state, int in_model, int out_model, int out_w = k
   sws_freeContext(ctx);
 }
 
-#define PAIR(name, in, out)                                                   \
-  BENCHMARK_CAPTURE(ours, name, in, out)->Unit(benchmark::kMillisecond);      \
+#define PAIR(name, in, out)                                              \
+  BENCHMARK_CAPTURE(ours, name, in, out)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(swscale, name, in, out)->Unit(benchmark::kMillisecond);
 
 PAIR(YUV420P_to_RGB888, GX_YUV420P, GX_RGB888)
@@ -44,8 +43,8 @@ PAIR(RGBA8888_to_YUV420P, GX_RGBA8888, GX_YUV420P)
 PAIR(RGB888_to_RGBA8888, GX_RGB888, GX_RGBA8888)
 
 // Nearest-neighbour scaling on the way, as playback into a smaller window.
-#define SCALED(name, in, out, w, h)                                              \
-  BENCHMARK_CAPTURE(ours, name, in, out, w, h)->Unit(benchmark::kMillisecond);    \
+#define SCALED(name, in, out, w, h)                                            \
+  BENCHMARK_CAPTURE(ours, name, in, out, w, h)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(swscale, name, in, out, w, h)->Unit(benchmark::kMillisecond);
 
 SCALED(YUV420P_to_RGB888_1280x720, GX_YUV420P, GX_RGB888, 1280, 720)

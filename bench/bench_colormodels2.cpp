@@ -45,13 +45,12 @@ void swscale(benchmark::State &state, AVPixelFormat src, AVPixelFormat dst) {
   av_freep(&dd[0]);
 }
 
-#define PAIR(name, in, out, sws_in, sws_out)                                        \
-  BENCHMARK_CAPTURE(ours, name, in, out)->Unit(benchmark::kMillisecond);            \
+#define PAIR(name, in, out, sws_in, sws_out)                             \
+  BENCHMARK_CAPTURE(ours, name, in, out)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(swscale, name, sws_in, sws_out)->Unit(benchmark::kMillisecond);
 
 PAIR(YUY2_to_RGB888, GX_YUV422, GX_RGB888, AV_PIX_FMT_YUYV422, AV_PIX_FMT_RGB24)
 PAIR(RGBA_FLOAT_to_RGB888, GX_RGBA_FLOAT, GX_RGB888, AV_PIX_FMT_GBRAPF32LE, AV_PIX_FMT_RGB24)
-PAIR(RGBA_FLOAT_to_YUV420P, GX_RGBA_FLOAT, GX_YUV420P, AV_PIX_FMT_GBRAPF32LE,
-     AV_PIX_FMT_YUV420P)
+PAIR(RGBA_FLOAT_to_YUV420P, GX_RGBA_FLOAT, GX_YUV420P, AV_PIX_FMT_GBRAPF32LE, AV_PIX_FMT_YUV420P)
 
 }  // namespace

@@ -26,9 +26,7 @@ namespace {
 
 const int kW = 1920, kH = 1080;
 
-int cpus() {
-  return Thread::available_processors();
-}
+int cpus() { return Thread::available_processors(); }
 
 void fill(VFrame &f, unsigned seed) {
   std::mt19937 rng(seed);
@@ -59,7 +57,8 @@ void replace_whole_frame(benchmark::State &state) {
   fill(in, 1);
   OverlayFrame overlay(cpus());
   for (auto _ : state) {
-    overlay.overlay(&out, &in, 0, 0, kW, kH, 0, 0, kW, kH, 1, TRANSFER_REPLACE, INTERPOLATE_LINEAR_LINEAR);
+    overlay.overlay(&out, &in, 0, 0, kW, kH, 0, 0, kW, kH, 1, TRANSFER_REPLACE,
+                    INTERPOLATE_LINEAR_LINEAR);
     benchmark::ClobberMemory();
   }
   frame_rate(state, in.get_data_size());
@@ -72,7 +71,8 @@ void replace_blend_engine(benchmark::State &state) {
   fill(in, 1);
   OverlayFrame overlay(cpus());
   for (auto _ : state) {
-    overlay.overlay(&out, &in, 0, 0, kW, kH, 0, 0, kW, kH, 0.5f, TRANSFER_REPLACE, INTERPOLATE_LINEAR_LINEAR);
+    overlay.overlay(&out, &in, 0, 0, kW, kH, 0, 0, kW, kH, 0.5f, TRANSFER_REPLACE,
+                    INTERPOLATE_LINEAR_LINEAR);
     benchmark::ClobberMemory();
   }
   frame_rate(state, in.get_data_size());
@@ -83,7 +83,8 @@ void replace_at_offset(benchmark::State &state) {
   fill(in, 1);
   OverlayFrame overlay(cpus());
   for (auto _ : state) {
-    overlay.overlay(&out, &in, 0, 0, kW, kH, 4, 4, kW + 4, kH + 4, 1, TRANSFER_REPLACE, INTERPOLATE_NEAREST);
+    overlay.overlay(&out, &in, 0, 0, kW, kH, 4, 4, kW + 4, kH + 4, 1, TRANSFER_REPLACE,
+                    INTERPOLATE_NEAREST);
     benchmark::ClobberMemory();
   }
   frame_rate(state, in.get_data_size());
@@ -115,7 +116,8 @@ void normal_rgba8_engine_one_core(benchmark::State &state) {
   fill(out, 3);
   OverlayFrame overlay(1);
   for (auto _ : state) {
-    overlay.overlay(&out, &in, 0, 0, kW, kH, 0, 0, kW, kH, 1, TRANSFER_NORMAL, INTERPOLATE_LINEAR_LINEAR);
+    overlay.overlay(&out, &in, 0, 0, kW, kH, 0, 0, kW, kH, 1, TRANSFER_NORMAL,
+                    INTERPOLATE_LINEAR_LINEAR);
     benchmark::ClobberMemory();
   }
   frame_rate(state, in.get_data_size());
@@ -179,17 +181,37 @@ BENCHMARK(replace_at_offset)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pixman_over_8888_8888)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(normal_rgba8, vector_loop, 0, 255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(normal_rgba8, plain_loop, 1, 255)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(normal_rgba8, vector_loop_opacity_half, 0, 128)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(normal_rgba8, plain_loop_opacity_half, 1, 128)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(normal_rgba8, vector_loop_opacity_half, 0, 128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(normal_rgba8, plain_loop_opacity_half, 1, 128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(normal_rgba8_engine_one_core)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_CAPTURE(swscale, down_bilinear, 1920, 1080, 1280, 720, SWS_BILINEAR)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(scale_engine, down_area, 1920, 1080, 1280, 720, INTERPOLATE_LINEAR_LINEAR)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(swscale, down_bicubic, 1920, 1080, 1280, 720, SWS_BICUBIC)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(scale_engine, down_cubic, 1920, 1080, 1280, 720, INTERPOLATE_CUBIC_CUBIC)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(swscale, up_bilinear, 1280, 720, 1920, 1080, SWS_BILINEAR)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(scale_engine, up_linear, 1280, 720, 1920, 1080, INTERPOLATE_LINEAR_LINEAR)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(swscale, up_bicubic, 1280, 720, 1920, 1080, SWS_BICUBIC)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(scale_engine, up_cubic, 1280, 720, 1920, 1080, INTERPOLATE_CUBIC_CUBIC)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(swscale, down_bilinear, 1920, 1080, 1280, 720, SWS_BILINEAR)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(scale_engine, down_area, 1920, 1080, 1280, 720, INTERPOLATE_LINEAR_LINEAR)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(swscale, down_bicubic, 1920, 1080, 1280, 720, SWS_BICUBIC)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(scale_engine, down_cubic, 1920, 1080, 1280, 720, INTERPOLATE_CUBIC_CUBIC)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(swscale, up_bilinear, 1280, 720, 1920, 1080, SWS_BILINEAR)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(scale_engine, up_linear, 1280, 720, 1920, 1080, INTERPOLATE_LINEAR_LINEAR)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(swscale, up_bicubic, 1280, 720, 1920, 1080, SWS_BICUBIC)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(scale_engine, up_cubic, 1280, 720, 1920, 1080, INTERPOLATE_CUBIC_CUBIC)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

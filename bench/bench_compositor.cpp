@@ -132,7 +132,6 @@ void cairo_in_fill_200_points(benchmark::State &state) {
   cairo_surface_destroy(surface);
 }
 
-
 // A 1920 x 1080 frame shown by the X11 driver in a 960 x 540 canvas during
 // playback, the server's work included.
 void x11_driver_1080p_frame(benchmark::State &state) {

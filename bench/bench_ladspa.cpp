@@ -31,8 +31,7 @@ struct ScratchHome {
 void BM_AdapterFragment(benchmark::State &state) {
   PluginServer server(LIBRARY);
   KeyFrame keyframe;
-  snprintf(keyframe.data, sizeof(keyframe.data),
-           "<MONO_AMPLIFIER GAIN=\"0.5\">");
+  snprintf(keyframe.data, sizeof(keyframe.data), "<MONO_AMPLIFIER GAIN=\"0.5\">");
   server.set_keyframe(&keyframe);
   if (server.open_plugin(0, nullptr, nullptr, nullptr, 0)) {
     state.SkipWithError("no mono amplifier");
@@ -51,8 +50,7 @@ BENCHMARK(BM_AdapterFragment)->Arg(1024)->Arg(4096);
 void BM_DirectRun(benchmark::State &state) {
   void *library = dlopen(LIBRARY, RTLD_NOW);
   LADSPA_Descriptor_Function entry =
-      library ? (LADSPA_Descriptor_Function)dlsym(library, "ladspa_descriptor")
-              : nullptr;
+      library ? (LADSPA_Descriptor_Function)dlsym(library, "ladspa_descriptor") : nullptr;
   const LADSPA_Descriptor *d = entry ? entry(0) : nullptr;
   if (!d) {
     state.SkipWithError("no mono amplifier");

@@ -36,15 +36,13 @@ Window mapped_window(Display *display, const char *title) {
   XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
-  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-             &count);
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
   Window found = 0;
   for (unsigned int i = 0; i < count && !found; i++) {
     char *name = nullptr;
     if (XFetchName(display, children[i], &name) && name) {
       XWindowAttributes attributes;
-      if (!strcmp(name, title) &&
-          XGetWindowAttributes(display, children[i], &attributes) &&
+      if (!strcmp(name, title) && XGetWindowAttributes(display, children[i], &attributes) &&
           attributes.map_state == IsViewable)
         found = children[i];
       XFree(name);
@@ -69,8 +67,8 @@ void close_window(Display *display, Window window) {
 
 // Starts PROGRAM with ARG, waits for its window TITLE, closes it and waits
 // for the process; the time until the window is mapped is the measure.
-void run_until_mapped(benchmark::State &state, const char *program,
-                      const char *arg, const char *title) {
+void run_until_mapped(benchmark::State &state, const char *program, const char *arg,
+                      const char *title) {
   if (!start_xvfb()) {
     state.SkipWithError("no Xvfb");
     return;

@@ -156,6 +156,17 @@ void engine_rgba8(benchmark::State &state) {
 
 BENCHMARK(cairo_fill_200_point_bezier)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(draw_200_point_bezier)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(gaussian_feather)->Arg(2)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(gaussian_feather)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(binomial_feather)->Arg(3)->Arg(9)->Arg(29)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(engine_rgba8)->ArgName("redraw")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(engine_rgba8)
+    ->ArgName("redraw")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -61,7 +61,8 @@ void engine_decompress(benchmark::State &state, int fields, int cpus) {
   Planes in(model), out(model);
   mjpeg_t *m = mjpeg_new(kW, kH, fields);
   mjpeg_compress(m, nullptr, in.y.data(), in.u.data(), in.v.data(), model, 2);
-  std::vector<unsigned char> frame(mjpeg_output_buffer(m), mjpeg_output_buffer(m) + mjpeg_output_size(m));
+  std::vector<unsigned char> frame(mjpeg_output_buffer(m),
+                                   mjpeg_output_buffer(m) + mjpeg_output_size(m));
   int field2 = mjpeg_output_field2(m);
   mjpeg_t *d = mjpeg_new(kW, kH, fields);
   for (auto _ : state) {
@@ -127,7 +128,8 @@ void libjpeg_decompress(benchmark::State &state) {
   Planes in(GX_YUV420P), out(GX_YUV420P);
   mjpeg_t *m = mjpeg_new(kW, kH, 1);
   mjpeg_compress(m, nullptr, in.y.data(), in.u.data(), in.v.data(), GX_YUV420P, 1);
-  std::vector<unsigned char> frame(mjpeg_output_buffer(m), mjpeg_output_buffer(m) + mjpeg_output_size(m));
+  std::vector<unsigned char> frame(mjpeg_output_buffer(m),
+                                   mjpeg_output_buffer(m) + mjpeg_output_size(m));
   mjpeg_delete(m);
   jpeg_decompress_struct dinfo;
   jpeg_error_mgr err;
@@ -161,9 +163,12 @@ void libjpeg_decompress(benchmark::State &state) {
 
 // The fastest repetition beside the median: the time the machine's other
 // load did not add to.
-static double fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
+static double fastest(const std::vector<double> &times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
-#define MJPEG_BENCH(b) b->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest)
+#define MJPEG_BENCH(b) \
+  b->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest)
 MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, two_fields_one_cpu, 2, 1));
 MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, two_fields_two_cpus, 2, 2));
 MJPEG_BENCH(BENCHMARK_CAPTURE(engine_compress, one_field, 1, 1));
@@ -197,7 +202,8 @@ int main(int argc, char **argv) {
   if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
   if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
   if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
-  if (!given(argc, argv, "--benchmark_display_aggregates_only") && !given(argc, argv, "--benchmark_report_aggregates_only"))
+  if (!given(argc, argv, "--benchmark_display_aggregates_only") &&
+      !given(argc, argv, "--benchmark_report_aggregates_only"))
     args.push_back(aggregates);
   int count = int(args.size());
   args.push_back(nullptr);

@@ -24,8 +24,7 @@ const int kAudioChunk = 1920;   // 48 kHz samples per video frame
 // Runs BODY with standard error silenced (the codec search reports tracks
 // it has no codec for).
 template <typename Body>
-void quietly(Body body)
-{
+void quietly(Body body) {
   fflush(stderr);
   int saved = dup(2), null = open("/dev/null", O_WRONLY);
   dup2(null, 2);
@@ -39,10 +38,9 @@ void quietly(Body body)
 // A movie whose tables describe two hours of video in chunks of 1 to 3
 // frames of varying size and stereo PCM audio in one chunk per frame. Only
 // the tables are real; the media data is left out.
-const std::string &movie_path()
-{
+const std::string &movie_path() {
   static std::string path;
-  if(!path.empty()) return path;
+  if (!path.empty()) return path;
   char name[] = "/tmp/bench_movcore_XXXXXX";
   int fd = mkstemp(name);
   close(fd);
@@ -56,13 +54,13 @@ const std::string &movie_path()
     quicktime_trak_init_audio(file, audio, 2, 48000, 16, "twos");
     quicktime_stbl_t *v = &video->mdia.minf.stbl, *a = &audio->mdia.minf.stbl;
     int64_t offset = 16, frame = 0, chunk = 0;
-    while(frame < kFrames) {
+    while (frame < kFrames) {
       int frames = 1 + (int)(chunk % 3);
-      if(frame + frames > kFrames) frames = (int)(kFrames - frame);
+      if (frame + frames > kFrames) frames = (int)(kFrames - frame);
       chunk++;
       quicktime_update_stco(&v->stco, chunk, offset);
       quicktime_update_stsc(&v->stsc, chunk, frames);
-      for(int i = 0; i < frames; i++) {
+      for (int i = 0; i < frames; i++) {
         int64_t size = 2000 + random() % 40000;
         quicktime_update_stsz(&v->stsz, frame++, size);
         offset += size;
@@ -77,13 +75,12 @@ const std::string &movie_path()
   return path;
 }
 
-void BM_OpenTables(benchmark::State &state)
-{
+void BM_OpenTables(benchmark::State &state) {
   const std::string &path = movie_path();
   quietly([&] {
-    for(auto _ : state) {
+    for (auto _ : state) {
       quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
-      if(!file) state.SkipWithError("open failed");
+      if (!file) state.SkipWithError("open failed");
       benchmark::DoNotOptimize(file);
       quicktime_close(file);
     }
@@ -91,12 +88,11 @@ void BM_OpenTables(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTables)->Unit(benchmark::kMillisecond);
 
-void BM_OpenLibavformat(benchmark::State &state)
-{
+void BM_OpenLibavformat(benchmark::State &state) {
   const std::string &path = movie_path();
-  for(auto _ : state) {
+  for (auto _ : state) {
     AVFormatContext *context = nullptr;
-    if(avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) {
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) {
       state.SkipWithError("libavformat could not open the movie");
       break;
     }
@@ -109,20 +105,19 @@ BENCHMARK(BM_OpenLibavformat)->Unit(benchmark::kMillisecond);
 // Random frames and audio samples across the whole movie, as seeking
 // does.
 template <bool indexed>
-void lookups(benchmark::State &state)
-{
+void lookups(benchmark::State &state) {
   quicktime_t *file = nullptr;
   quietly([&] { file = quicktime_open(movie_path().c_str(), 1, 0); });
   quicktime_trak_t *video = file->vtracks[0].track, *audio = file->atracks[0].track;
   std::mt19937 random(2);
   std::vector<int64_t> frames(1 << 16), samples(1 << 16);
-  for(auto &f : frames) f = random() % kFrames;
-  for(auto &s : samples) s = random() % ((int64_t)kFrames * kAudioChunk);
+  for (auto &f : frames) f = random() % kFrames;
+  for (auto &s : samples) s = random() % ((int64_t)kFrames * kAudioChunk);
   size_t i = 0;
   int64_t sum = 0;
-  for(auto _ : state) {
+  for (auto _ : state) {
     size_t k = i++ & (frames.size() - 1);
-    if(indexed)
+    if (indexed)
       sum += quicktime_sample_to_offset(file, video, frames[k]) +
              quicktime_sample_to_offset(file, audio, samples[k]);
     else

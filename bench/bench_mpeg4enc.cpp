@@ -41,8 +41,8 @@ const std::vector<Frame> &clip() {
         for (int x = 0; x < kW; x++) {
           int sx = x + 3 * f, sy = y + f;
           state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-          int v = 128 + int(60 * std::sin(sx * 0.05) * std::cos(sy * 0.03)) + ((sx / 32 + sy / 32) % 2 ? 30 : -30) +
-                  int(state % 7) - 3;
+          int v = 128 + int(60 * std::sin(sx * 0.05) * std::cos(sy * 0.03)) +
+                  ((sx / 32 + sy / 32) % 2 ? 30 : -30) + int(state % 7) - 3;
           frame[size_t(y) * kW + x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
         }
       uint8_t *u = &frame[size_t(kW) * kH], *v = u + kW * kH / 4;
@@ -74,7 +74,8 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
       const Frame &src = clip()[frames++];
       for (int y = 0; y < kH; y++)
         for (int x = 0; x < kW; x++) {
-          double d = double(picture->data[0][y * picture->linesize[0] + x]) - src[size_t(y) * kW + x];
+          double d =
+              double(picture->data[0][y * picture->linesize[0] + x]) - src[size_t(y) * kW + x];
           error += d * d;
         }
     }
@@ -82,12 +83,13 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
   const uint8_t *data = stream.data();
   int left = int(stream.size());
   while (left > 0) {
-    int used = av_parser_parse2(parser, ctx, &packet->data, &packet->size, data, left, AV_NOPTS_VALUE,
-                                AV_NOPTS_VALUE, 0);
+    int used = av_parser_parse2(parser, ctx, &packet->data, &packet->size, data, left,
+                                AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     data += used, left -= used;
     if (packet->size && avcodec_send_packet(ctx, packet) == 0) take();
   }
-  av_parser_parse2(parser, ctx, &packet->data, &packet->size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+  av_parser_parse2(parser, ctx, &packet->data, &packet->size, nullptr, 0, AV_NOPTS_VALUE,
+                   AV_NOPTS_VALUE, 0);
   if (packet->size) avcodec_send_packet(ctx, packet);
   avcodec_send_packet(ctx, nullptr);
   take();
@@ -100,7 +102,8 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
 }
 
 void report(benchmark::State &state, const std::vector<uint8_t> &stream) {
-  state.counters["frames/s"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes"] = double(stream.size());
   state.counters["kbit/s"] = double(stream.size()) * 8 * kFps / kFrames / 1000;
   state.counters["psnr_y"] = decoded_psnr(stream);
@@ -185,4 +188,3 @@ BENCHMARK(BM_Encore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibavcodecMpeg4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-

@@ -25,21 +25,18 @@ class Fixture {
  public:
   Fixture() {
     const char *tmp = getenv("TMPDIR");
-    std::string dir =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mpegaudio.XXXXXX";
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mpegaudio.XXXXXX";
     std::vector<char> buf(dir.begin(), dir.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return;
     dir_ = buf.data();
-    std::string wav = dir_ + "/in.wav", mp2 = dir_ + "/a.mp2",
-                mp3 = dir_ + "/a.mp3";
+    std::string wav = dir_ + "/in.wav", mp2 = dir_ + "/a.mp2", mp3 = dir_ + "/a.mp3";
     std::string make =
         "ffmpeg -v error -y -f lavfi -i "
         "\"aevalsrc='0.5*sin(2*PI*(200+900*t)*t)+0.1*(random(0)-0.5)"
         "|0.4*sin(2*PI*330*t)+0.1*(random(1)-0.5)':s=44100:d=10\" -c:a "
         "pcm_s16le '" +
-        wav + "' && ffmpeg -v error -y -i '" + wav +
-        "' -c:a mp2 -b:a 192k -f mp2 '" + mp2 +
+        wav + "' && ffmpeg -v error -y -i '" + wav + "' -c:a mp2 -b:a 192k -f mp2 '" + mp2 +
         "' && lame --quiet -t -b 160 '" + wav + "' '" + mp3 + "'";
     if (system(make.c_str()) == 0) {
       layer2_ = split(mp2);
@@ -61,8 +58,7 @@ class Fixture {
     std::vector<uint8_t> data;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), in)) > 0)
-      data.insert(data.end(), chunk, chunk + n);
+    while ((n = fread(chunk, 1, sizeof(chunk), in)) > 0) data.insert(data.end(), chunk, chunk + n);
     fclose(in);
     pgst_layer_t *scan = pgst_new_layer();
     size_t i = 0;
@@ -72,8 +68,7 @@ class Fixture {
         i++;
         continue;
       }
-      frames.emplace_back(data.begin() + (long)i,
-                          data.begin() + (long)i + size);
+      frames.emplace_back(data.begin() + (long)i, data.begin() + (long)i + size);
       i += (size_t)size;
     }
     pgst_delete_layer(scan);
@@ -109,8 +104,7 @@ void run_ours(benchmark::State &state, const Frames &frames, int layer) {
   state.SetItemsProcessed(samples);
 }
 
-void run_libavcodec(benchmark::State &state, const Frames &frames,
-                    AVCodecID id) {
+void run_libavcodec(benchmark::State &state, const Frames &frames, AVCodecID id) {
   const AVCodec *codec = avcodec_find_decoder(id);
   if (frames.empty() || !codec) {
     state.SkipWithError("no fixture or decoder");
@@ -130,8 +124,7 @@ void run_libavcodec(benchmark::State &state, const Frames &frames,
       packet->data = const_cast<uint8_t *>(f.data());
       packet->size = (int)f.size();
       if (avcodec_send_packet(ctx, packet) < 0) continue;
-      while (avcodec_receive_frame(ctx, frame) == 0)
-        samples += frame->nb_samples;
+      while (avcodec_receive_frame(ctx, frame) == 0) samples += frame->nb_samples;
     }
     avcodec_free_context(&ctx);
   }
@@ -140,15 +133,11 @@ void run_libavcodec(benchmark::State &state, const Frames &frames,
   state.SetItemsProcessed(samples);
 }
 
-void BM_PgstLayer2(benchmark::State &state) {
-  run_ours(state, fixture().layer2(), 2);
-}
+void BM_PgstLayer2(benchmark::State &state) { run_ours(state, fixture().layer2(), 2); }
 void BM_LibavcodecMp2Float(benchmark::State &state) {
   run_libavcodec(state, fixture().layer2(), AV_CODEC_ID_MP2);
 }
-void BM_PgstLayer3(benchmark::State &state) {
-  run_ours(state, fixture().layer3(), 3);
-}
+void BM_PgstLayer3(benchmark::State &state) { run_ours(state, fixture().layer3(), 3); }
 void BM_LibavcodecMp3Float(benchmark::State &state) {
   run_libavcodec(state, fixture().layer3(), AV_CODEC_ID_MP3);
 }

@@ -35,19 +35,17 @@ class Fixture {
  public:
   Fixture() {
     const char *tmp = getenv("TMPDIR");
-    std::string dir =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mpegvideo.XXXXXX";
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mpegvideo.XXXXXX";
     std::vector<char> buf(dir.begin(), dir.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return;
     dir_ = buf.data();
     for (const Stream &s : kStreams) {
       std::string path = dir_ + "/" + s.size + ".m2v";
-      std::string cmd =
-          std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") +
-          s.size + ":rate=25 -frames:v " + std::to_string(s.frames) +
-          " -c:v mpeg2video -g 12 -bf 2 -flags +ildct+ilme -b:v " + s.rate +
-          " -maxrate " + s.rate + " -bufsize 4M -f mpeg2video '" + path + "'";
+      std::string cmd = std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") + s.size +
+                        ":rate=25 -frames:v " + std::to_string(s.frames) +
+                        " -c:v mpeg2video -g 12 -bf 2 -flags +ildct+ilme -b:v " + s.rate +
+                        " -maxrate " + s.rate + " -bufsize 4M -f mpeg2video '" + path + "'";
       paths_.push_back(system(cmd.c_str()) == 0 ? path : std::string());
     }
   }
@@ -88,8 +86,7 @@ void BM_PgstDecode(benchmark::State &state) {
     while (!pgst_read_yuvframe_ptr(file, &y, &u, &v, 0) && y) frames++;
     pgst_close(file);
   }
-  state.counters["fps"] =
-      benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
   state.SetLabel(kStreams[state.range(0)].size);
 }
 BENCHMARK(BM_PgstDecode)
@@ -124,8 +121,7 @@ void BM_PgstDecodeOpened(benchmark::State &state) {
     pgst_close(file);
     state.ResumeTiming();
   }
-  state.counters["fps"] =
-      benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
   state.SetLabel(kStreams[state.range(0)].size);
 }
 BENCHMARK(BM_PgstDecodeOpened)
@@ -168,8 +164,7 @@ void BM_LibavcodecDecode(benchmark::State &state) {
     for (int at = 0; at <= size;) {
       uint8_t *out = nullptr;
       int out_size = 0;
-      int used = av_parser_parse2(parser, context, &out, &out_size,
-                                  bytes.data() + at, size - at,
+      int used = av_parser_parse2(parser, context, &out, &out_size, bytes.data() + at, size - at,
                                   AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (out_size > 0) {
         packet->data = out;
@@ -187,8 +182,7 @@ void BM_LibavcodecDecode(benchmark::State &state) {
   }
   av_frame_free(&frame);
   av_packet_free(&packet);
-  state.counters["fps"] =
-      benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
   state.SetLabel(kStreams[state.range(0)].size);
 }
 BENCHMARK(BM_LibavcodecDecode)
@@ -205,8 +199,7 @@ void BM_FfmpegDecode(benchmark::State &state) {
     state.SkipWithError("no stream");
     return;
   }
-  std::string cmd =
-      "ffmpeg -v error -threads 1 -c:v mpeg2video -i '" + path + "' -f null -";
+  std::string cmd = "ffmpeg -v error -threads 1 -c:v mpeg2video -i '" + path + "' -f null -";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (system(cmd.c_str()) != 0) {
@@ -214,8 +207,7 @@ void BM_FfmpegDecode(benchmark::State &state) {
       return;
     }
     state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-            .count());
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetLabel(kStreams[state.range(0)].size);
 }

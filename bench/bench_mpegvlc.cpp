@@ -94,9 +94,9 @@ void BM_PgstCoefficients(benchmark::State &state) {
       return;
     }
   }
-  state.counters["ns/coefficient"] = benchmark::Counter(
-      (double)b.coefficients * (double)state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/coefficient"] =
+      benchmark::Counter((double)b.coefficients * (double)state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(state.range(0) ? "plain" : "fast");
 }
 BENCHMARK(BM_PgstCoefficients)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -51,7 +51,6 @@ double now() {
   return t.tv_sec + t.tv_usec / 1e6;
 }
 
-
 // What the program sets up before any project object exists.
 struct Registry {
   Registry() {

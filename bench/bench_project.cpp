@@ -139,8 +139,8 @@ BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 void BM_Libxml2Tree(benchmark::State &state) {
   const std::string &text = project_text();
   for (auto _ : state) {
-    xmlDocPtr doc = xmlReadMemory(text.data(), (int)text.size(), "project.xml", nullptr,
-                                  XML_PARSE_NONET);
+    xmlDocPtr doc =
+        xmlReadMemory(text.data(), (int)text.size(), "project.xml", nullptr, XML_PARSE_NONET);
     if (!doc) {
       state.SkipWithError("libxml2 refused the project");
       return;

@@ -145,8 +145,8 @@ void ffmpeg_command(benchmark::State &state, const std::string &args) {
     return;
   }
   std::string cmd = "ffmpeg -nostdin -y -v error -threads " + std::to_string(threads()) +
-                    " -filter_threads " + std::to_string(threads()) + " " + args + " " +
-                    folder() + "/theirs.mov";
+                    " -filter_threads " + std::to_string(threads()) + " " + args + " " + folder() +
+                    "/theirs.mov";
   for (auto _ : state) {
     timeval start, end;
     gettimeofday(&start, nullptr);
@@ -231,7 +231,12 @@ void peak_memory(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(peak_memory)->Arg(1)->Arg(10)->ArgName("minutes")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(peak_memory)
+    ->Arg(1)
+    ->Arg(10)
+    ->ArgName("minutes")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(ours_two_tracks_mjpeg)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ffmpeg_overlay_mjpeg)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_direct_copy)->Iterations(3)->Unit(benchmark::kMillisecond);

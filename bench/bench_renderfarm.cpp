@@ -101,8 +101,7 @@ void echo_five_bytes(benchmark::State &state) {
   socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
   std::thread echo([&] {
     uint8_t bytes[5];
-    while (FarmWire::read_full(pair[1], bytes, 5, -1) == 5)
-      FarmWire::write_full(pair[1], bytes, 5);
+    while (FarmWire::read_full(pair[1], bytes, 5, -1) == 5) FarmWire::write_full(pair[1], bytes, 5);
     close(pair[1]);
   });
   uint8_t bytes[5] = {4, 0, 0, 0, 4};
@@ -274,10 +273,16 @@ void farm_render(benchmark::State &state) {
   }
   for (Asset *asset : assets) Garbage::delete_object(asset);
   sched_setaffinity(0, sizeof(before), &before);
-  state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(farm_render)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Iterations(2)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(farm_render)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void ffmpeg_slices(benchmark::State &state) {
   int slices = (int)state.range(0);
@@ -290,8 +295,8 @@ void ffmpeg_slices(benchmark::State &state) {
   for (int i = 0; i < slices; i++) {
     std::string ss = " -ss " + std::to_string(i * length) + " -t " + std::to_string(length);
     cmd += "taskset -c " + std::to_string(i) +
-           " ffmpeg -nostdin -y -v error -threads 1 -filter_threads 1" + ss + " -i " +
-           folder() + "/base.mov" + ss + " -i " + folder() +
+           " ffmpeg -nostdin -y -v error -threads 1 -filter_threads 1" + ss + " -i " + folder() +
+           "/base.mov" + ss + " -i " + folder() +
            "/top.mov -filter_complex "
            "'[1]format=rgba,colorchannelmixer=aa=0.5[o];[0][o]overlay' -c:v mjpeg -q:v 3 " +
            folder() + "/slice" + std::to_string(i) + ".mov & ";
@@ -306,9 +311,15 @@ void ffmpeg_slices(benchmark::State &state) {
     }
     state.SetIterationTime(seconds_since(start));
   }
-  state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(ffmpeg_slices)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Iterations(2)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(ffmpeg_slices)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

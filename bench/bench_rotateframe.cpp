@@ -56,7 +56,9 @@ void copy(benchmark::State &state) {
 BENCHMARK_CAPTURE(rotation, right_angle_90, 90.0, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(rotation, half_turn_180, 180.0, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(rotation, oblique_nearest, 30.0, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(rotation, oblique_bilinear, 30.0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(rotation, oblique_bilinear, 30.0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

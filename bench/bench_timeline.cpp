@@ -136,8 +136,7 @@ struct Timeline {
     asset->index_zoom = 1 << 20;
     for (int t = 0; t < kTracks; t++) {
       Track *track = edl->tracks->add_audio_track(0, nullptr);
-      for (int e = 0; e < kEditsPerTrack; e++)
-        track->insert_asset(asset, 0.5, e * 0.5, 0);
+      for (int e = 0; e < kEditsPerTrack; e++) track->insert_asset(asset, 0.5, e * 0.5, 0);
     }
     edl->tracks->update_y_pixels(mwindow.theme);
     mwindow.gui = new MWindowGUI(&mwindow);
@@ -173,8 +172,7 @@ void BM_TimelineFullRedraw(benchmark::State &state) {
   MWindowGUI *gui = t->mwindow.gui;
   int edits = 0;
   for (Track *track = t->edl->tracks->first; track; track = track->next)
-    for (Edit *edit = track->edits->first; edit; edit = edit->next)
-      edits += edit->asset != nullptr;
+    for (Edit *edit = track->edits->first; edit; edit = edit->next) edits += edit->asset != nullptr;
   for (auto _ : state) {
     gui->lock_window("BM_TimelineFullRedraw");
     gui->canvas->draw(1, 1);
@@ -227,11 +225,10 @@ void BM_CopyAreaFloor(benchmark::State &state) {
     return;
   }
   int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0,
-                                      0, kCanvasW, kCanvasH, 0, 0, 0);
+  Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kCanvasW, kCanvasH, 0, 0, 0);
   XMapWindow(display, window);
-  Pixmap pixmap = XCreatePixmap(display, window, kCanvasW, kCanvasH,
-                                DefaultDepth(display, screen));
+  Pixmap pixmap = XCreatePixmap(display, window, kCanvasW, kCanvasH, DefaultDepth(display, screen));
   GC gc = XCreateGC(display, window, 0, nullptr);
   XSetForeground(display, gc, 0x808080);
   XFillRectangle(display, pixmap, gc, 0, 0, kCanvasW, kCanvasH);
@@ -288,9 +285,8 @@ void BM_WaveExtraction(benchmark::State &state) {
   for (auto _ : state) {
     // Columns of 4096 samples, as at a zoom of 4096 samples a pixel.
     for (int64_t start = 0; start < kWaveSamples; start += 4096)
-      thread.read_wave(extraction->asset, 0, start,
-                       std::min<int64_t>(start + 4096, kWaveSamples), high,
-                       low);
+      thread.read_wave(extraction->asset, 0, start, std::min<int64_t>(start + 4096, kWaveSamples),
+                       high, low);
     benchmark::DoNotOptimize(high);
   }
   state.SetItemsProcessed(state.iterations() * kWaveSamples);

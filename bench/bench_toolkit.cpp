@@ -29,8 +29,7 @@ const int kW = 1920, kH = 1080;
 GX_Window *screen_window() {
   static GX_Window *window = [] {
     if (!benchsupport::use_display("1920x1080x24")) return (GX_Window *)0;
-    return new GX_Window("Bench", 0, 0, kW, kH, -1, -1, 0, 0, 0, 0x000000, "",
-                         0);
+    return new GX_Window("Bench", 0, 0, kW, kH, -1, -1, 0, 0, 0, 0x000000, "", 0);
   }();
   return window;
 }
@@ -47,8 +46,7 @@ void BM_BitmapShmPut(benchmark::State &state) {
     bitmap.current_ringbuffer = (i + 1) % bitmap.ring_buffers;
   }
   Drawable target = window->win;
-  for (auto _ : state)
-    bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
+  for (auto _ : state) bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
 }
 BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -65,8 +63,8 @@ void BM_BareXShmPutImage(benchmark::State &state) {
   memset(&info, 0, sizeof(info));
   XImage *image[4];
   for (int i = 0; i < images; i++)
-    image[i] = XShmCreateImage(display, window->vis, window->default_depth,
-                               ZPixmap, 0, &info, kW, kH);
+    image[i] =
+        XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0, &info, kW, kH);
   long size = (long)image[0]->bytes_per_line * kH;
   info.shmid = shmget(IPC_PRIVATE, size * images, IPC_CREAT | 0600);
   if (info.shmid < 0) return state.SkipWithError("shmget");
@@ -79,8 +77,7 @@ void BM_BareXShmPutImage(benchmark::State &state) {
   shmctl(info.shmid, IPC_RMID, 0);
   int next = 0;
   for (auto _ : state) {
-    XShmPutImage(display, window->win, window->gc, image[next], 0, 0, 0, 0, kW,
-                 kH, False);
+    XShmPutImage(display, window->win, window->gc, image[next], 0, 0, 0, 0, kW, kH, False);
     XSync(display, False);
     next = (next + 1) % images;
   }
@@ -93,11 +90,7 @@ void BM_BareXShmPutImage(benchmark::State &state) {
   }
   shmdt(info.shmaddr);
 }
-BENCHMARK(BM_BareXShmPutImage)
-    ->Arg(1)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_BareXShmPutImage)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For scale: the same put with the conversion of an RGB-8 frame before it.
 void BM_BitmapConvertAndPut(benchmark::State &state) {

@@ -139,8 +139,7 @@ struct Project {
       track->insert_asset(asset, 10.0, 0.0, 0);
       track->optimize();
       if (scaled)
-        ((FloatAuto *)track->automation->autos[AUTOMATION_CAMERA_Z]->default_keyframe)
-            ->value = 1.5;
+        ((FloatAuto *)track->automation->autos[AUTOMATION_CAMERA_Z]->default_keyframe)->value = 1.5;
     }
     preferences.processors = Thread::available_processors();
     TransportCommand command;
@@ -163,8 +162,7 @@ struct Project {
 };
 
 void frame_rate(benchmark::State &state) {
-  state.counters["frames/s"] =
-      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void render_tracks(benchmark::State &state) {
@@ -212,8 +210,7 @@ void ffmpeg_tracks(benchmark::State &state) {
     inputs += "-f rawvideo -pix_fmt rgba -s 1920x1080 -stream_loop -1 -i '" + path + "' ";
     std::string in = "[" + std::to_string(i) + "]";
     if (scaled) {
-      graph += in + "crop=1280:720,scale=1920:1080:flags=bilinear[s" +
-               std::to_string(i) + "];";
+      graph += in + "crop=1280:720,scale=1920:1080:flags=bilinear[s" + std::to_string(i) + "];";
       in = "[s" + std::to_string(i) + "]";
     }
     if (i == 0) {
@@ -226,8 +223,8 @@ void ffmpeg_tracks(benchmark::State &state) {
   graph += "[o" + std::to_string(tracks - 1) + "]null";
   std::string threads = std::to_string(Thread::available_processors());
   auto command = [&](int count) {
-    return "ffmpeg -nostdin -v error -y -threads " + threads + " -filter_threads " + threads +
-           " " + inputs + "-filter_complex '" + graph + "' -frames:v " + std::to_string(count) +
+    return "ffmpeg -nostdin -v error -y -threads " + threads + " -filter_threads " + threads + " " +
+           inputs + "-filter_complex '" + graph + "' -frames:v " + std::to_string(count) +
            " -f null - 2>/dev/null";
   };
   // The program's start-up and the first frame are timed by a run of one

@@ -83,9 +83,8 @@ inline void ours(benchmark::State &state, int in_model, int out_model, int out_w
                  int out_h = kH) {
   Image in(in_model), out(out_model, out_w, out_h);
   for (auto _ : state) {
-    cmodel_transfer(out.rows.data(), in.rows.data(), out.y, out.u, out.v, in.y, in.u, in.v, 0,
-                    0, kW, kH, 0, 0, out_w, out_h, in_model, out_model, 0, in.rowspan,
-                    out.rowspan);
+    cmodel_transfer(out.rows.data(), in.rows.data(), out.y, out.u, out.v, in.y, in.u, in.v, 0, 0,
+                    kW, kH, 0, 0, out_w, out_h, in_model, out_model, 0, in.rowspan, out.rowspan);
     benchmark::DoNotOptimize(out.data.data());
     benchmark::ClobberMemory();
   }

@@ -18,8 +18,7 @@ bool cpu_has_ssse3();
 // GX_BGR888, GX_BGR8888 (fourth byte kept), GX_RGBA8888, GX_ARGB8888 or
 // GX_ABGR8888 (alpha 255).
 void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_t *cg,
-                               const int32_t *cb, int cshift, uint8_t *dst, int w,
-                               int out_model);
+                               const int32_t *cb, int cshift, uint8_t *dst, int w, int out_model);
 
 // Rows whose chroma sits one sample per pixel pair (4:2:0, 4:2:2) into the
 // same 8-bit RGB models, sixteen pixels to a register. The chroma terms of a

@@ -29,9 +29,9 @@ namespace {
 // the packing steps: r0-3 at 0-3, g0-3 at 4-7, b0-3 at 8-11; -1 for bytes
 // that are filled (alpha) or kept.
 struct Layout {
-  int bytes;      // 3 or 4
-  int order[4];   // source byte of each pixel byte (0 red, 1 green, 2 blue, -1 other)
-  bool keep;      // the -1 byte keeps its previous contents (else 255)
+  int bytes;     // 3 or 4
+  int order[4];  // source byte of each pixel byte (0 red, 1 green, 2 blue, -1 other)
+  bool keep;     // the -1 byte keeps its previous contents (else 255)
 };
 
 bool layout_of(int model, Layout &l) {
@@ -75,9 +75,9 @@ __attribute__((target("avx2"))) inline void put8(const RgbConsts &k, __m256i yy,
 }
 
 template <int CShift, int Bytes, bool Keep>
-__attribute__((target("avx2"))) void rgb_row(const uint8_t *y, const int32_t *cr,
-                                             const int32_t *cg, const int32_t *cb,
-                                             uint8_t *dst, int w, const Layout &l) {
+__attribute__((target("avx2"))) void rgb_row(const uint8_t *y, const int32_t *cr, const int32_t *cg,
+                                             const int32_t *cb, uint8_t *dst, int w,
+                                             const Layout &l) {
   // Shuffle of the packed lane (r0-3 g0-3 b0-3 0000) into pixel order, and
   // the bytes that are not colour (alpha to set, or bytes to keep).
   alignas(32) int8_t shuffle[32];
@@ -155,8 +155,7 @@ void rgb_row_for(const uint8_t *y, const int32_t *cr, const int32_t *cg, const i
 }
 
 void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_t *cg,
-                               const int32_t *cb, int cshift, uint8_t *dst, int w,
-                               int out_model) {
+                               const int32_t *cb, int cshift, uint8_t *dst, int w, int out_model) {
   Layout l;
   if (!layout_of(out_model, l)) return;
   if (cshift)
@@ -200,16 +199,15 @@ LumaForm make_luma_form(const cmodel_tables *t) {
 }
 
 // Weighted channel (c * a / 255) and its luma term, eight pixels at a time.
-__attribute__((target("avx2"))) inline __m256i luma_term(const LumaForm &f, int ch,
-                                                         __m256i c, __m256i alpha) {
+__attribute__((target("avx2"))) inline __m256i luma_term(const LumaForm &f, int ch, __m256i c,
+                                                         __m256i alpha) {
   __m256i x = _mm256_mullo_epi16(c, alpha);  // c * a < 65536, high halves stay 0
   __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(32897)), 23);
   __m256i term = _mm256_add_epi32(
       _mm256_mullo_epi32(k, _mm256_set1_epi32(f.a[ch])),
-      _mm256_srli_epi32(
-          _mm256_mullo_epi32(_mm256_mullo_epi32(k, _mm256_set1_epi32(f.b[ch])),
-                             _mm256_set1_epi32(8389)),
-          20));
+      _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(k, _mm256_set1_epi32(f.b[ch])),
+                                           _mm256_set1_epi32(8389)),
+                        20));
   term = _mm256_sub_epi32(term, _mm256_and_si256(_mm256_cmpeq_epi32(k, _mm256_set1_epi32(125)),
                                                  _mm256_set1_epi32(f.c125[ch])));
   return _mm256_sub_epi32(term, _mm256_and_si256(_mm256_cmpeq_epi32(k, _mm256_set1_epi32(250)),
@@ -253,8 +251,8 @@ bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w) {
   return true;
 }
 
-__attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t *src,
-                                                                  uint8_t *dst, int w) {
+__attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst,
+                                                                   int w) {
   const __m128i shuf = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i alpha = _mm_set1_epi32((int)0xff000000);
   int j = 0;
@@ -345,7 +343,7 @@ const int kBlockTerms = 12 * 16;
 
 // |k| * A + floor(|k| * F / 65536) with the sign of k, eight samples.
 __attribute__((target("avx2"))) inline __m256i chroma_term(__m256i k, __m256i n,
-                                                            const ChromaTable &ct) {
+                                                           const ChromaTable &ct) {
   __m256i f = _mm256_add_epi32(_mm256_mullo_epi32(n, _mm256_set1_epi32(ct.a)),
                                _mm256_mulhi_epu16(n, _mm256_set1_epi32(ct.f)));
   return _mm256_sign_epi32(f, k);
@@ -359,23 +357,22 @@ size_t pair_terms_bytes(int w) {
   return sizeof(int16_t) * kBlockTerms * (size_t)(w > 0 ? w / kBlock + 1 : 1);
 }
 
-__attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v,
-                                                         int w, int16_t *terms) {
+__attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w,
+                                                         int16_t *terms) {
   const ChromaForm &cf = chroma_form();
   const __m256i c128 = _mm256_set1_epi32(128), bias = _mm256_set1_epi32(0x7fff);
   const __m256i zero = _mm256_setzero_si256();
   // Samples 0-3 and 8-11 of a block (A), and 4-7 and 12-15 (B), widened.
   const __m256i pick[2] = {
-      _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1, 8, -1, -1,
-                       -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1),
-      _mm256_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1, 12, -1, -1,
-                       -1, 13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1)};
+      _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1, 8, -1, -1, -1, 9,
+                       -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1),
+      _mm256_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1, 12, -1, -1, -1,
+                       13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1)};
   // Each sample's low and high halves, repeated for its two pixels.
-  const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0,
-                                       1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
-  const __m256i high = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14,
-                                        15, 2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14,
-                                        15);
+  const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
+                                       1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+  const __m256i high = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
+                                        3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
   for (int j = 0; j + kBlock <= w; j += kBlock, terms += kBlockTerms) {
     __m256i ub = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)(u + j / 2)));
     __m256i vb = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)(v + j / 2)));
@@ -402,8 +399,7 @@ namespace {
 
 // The 32 bytes of one channel of a block, in pixel order.
 __attribute__((target("avx2"))) inline __m256i channel_bytes(const int16_t *t, __m256i ya,
-                                                              __m256i yb, __m256i xa,
-                                                              __m256i xb) {
+                                                             __m256i yb, __m256i xa, __m256i xb) {
   const __m256i *p = (const __m256i *)t;
   __m256i a = _mm256_sub_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(p + 1)),
                                _mm256_cmpgt_epi16(xa, _mm256_loadu_si256(p)));
@@ -464,10 +460,9 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
       __m256i p0 = _mm256_unpacklo_epi16(lo01, lo23), p1 = _mm256_unpackhi_epi16(lo01, lo23);
       __m256i p2 = _mm256_unpacklo_epi16(hi01, hi23), p3 = _mm256_unpackhi_epi16(hi01, hi23);
       // p0-p3 hold pixels 0-3, 4-7, 8-11, 12-15 in lane 0 and 16 more on.
-      __m256i out[4] = {_mm256_permute2x128_si256(p0, p1, 0x20),
-                        _mm256_permute2x128_si256(p2, p3, 0x20),
-                        _mm256_permute2x128_si256(p0, p1, 0x31),
-                        _mm256_permute2x128_si256(p2, p3, 0x31)};
+      __m256i out[4] = {
+          _mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
+          _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
       for (int q = 0; q < 4; q++) {
         __m256i *o = (__m256i *)(d + 32 * q);
         if (Keep) out[q] = _mm256_blendv_epi8(out[q], _mm256_loadu_si256(o), keep);
@@ -533,9 +528,12 @@ struct TermLanes {
 };
 
 __attribute__((target("avx2"))) inline TermLanes term_lanes(const LaneForward &f, int k) {
-  return {_mm256_set1_epi64x(f.mh[k]), _mm256_set1_epi64x(f.ml[k]),
-          _mm256_set1_epi64x(f.add[k]), _mm_cvtsi32_si128(f.lshift[k]),
-          _mm256_set1_pd(f.dm[k]),      _mm256_set1_pd(f.dadd[k]),
+  return {_mm256_set1_epi64x(f.mh[k]),
+          _mm256_set1_epi64x(f.ml[k]),
+          _mm256_set1_epi64x(f.add[k]),
+          _mm_cvtsi32_si128(f.lshift[k]),
+          _mm256_set1_pd(f.dm[k]),
+          _mm256_set1_pd(f.dadd[k]),
           f.dexact[k]};
 }
 
@@ -592,7 +590,8 @@ LaneForward make_lane_forward() {
     d.lshift[k] = 32 - f.shift[k];
     d.dm[k] = std::ldexp((double)f.m[k], -f.shift[k]);
     d.dadd[k] = std::ldexp((double)f.add[k], -f.shift[k]);
-    d.dexact[k] = std::llabs(f.m[k]) < ((int64_t)1 << 36) && std::llabs(f.add[k]) < ((int64_t)1 << 52);
+    d.dexact[k] =
+        std::llabs(f.m[k]) < ((int64_t)1 << 36) && std::llabs(f.add[k]) < ((int64_t)1 << 52);
     for (int i = 0; i < 65536 && d.dexact[k]; i++)
       if (std::floor((double)i * d.dm[k] + d.dadd[k]) != (double)forward16_term(f, k, i))
         d.dexact[k] = false;

@@ -134,9 +134,7 @@ bool yuv_outputs_(const cmodel_args *a, Rgb16 rgb, Forward forward) {
       }
       packed_to_planar<IN>(a, luma, chroma);
       return true;
-    case GX_YUV422:
-      packed_to_yuv422<IN>(a, luma, chroma);
-      return true;
+    case GX_YUV422: packed_to_yuv422<IN>(a, luma, chroma); return true;
   }
   return false;
 }
@@ -211,14 +209,14 @@ void from_rgb_float(const cmodel_args *a) {
       break;
     case GX_RGB565:
       packed_rows<12, 2>(a, [](const unsigned char *s, unsigned char *d) {
-        put16(d, 0, (quant(getf(s, 0), 31) << 11) + (quant(getf(s, 1), 63) << 5) +
-                        quant(getf(s, 2), 31));
+        put16(d, 0,
+              (quant(getf(s, 0), 31) << 11) + (quant(getf(s, 1), 63) << 5) + quant(getf(s, 2), 31));
       });
       break;
     case GX_BGR565:
       packed_rows<12, 2>(a, [](const unsigned char *s, unsigned char *d) {
-        put16(d, 0, (quant(getf(s, 2), 31) << 11) + (quant(getf(s, 1), 63) << 5) +
-                        quant(getf(s, 0), 31));
+        put16(d, 0,
+              (quant(getf(s, 2), 31) << 11) + (quant(getf(s, 1), 63) << 5) + quant(getf(s, 0), 31));
       });
       break;
     case GX_BGR888:
@@ -272,8 +270,7 @@ void from_rgba_float(const cmodel_args *a) {
     yuv_outputs<16>(a, WeightedProduct());
     return;
   }
-  if (yuv_outputs<16>(a, Weighted257()) || yuva_outputs<16>(a) || rgb_alpha_outputs<16>(a))
-    return;
+  if (yuv_outputs<16>(a, Weighted257()) || yuva_outputs<16>(a) || rgb_alpha_outputs<16>(a)) return;
   switch (a->out_cmodel) {
     case GX_RGB8:
       packed_rows<16, 1>(a, [](const unsigned char *s, unsigned char *d) {

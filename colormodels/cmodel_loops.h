@@ -125,10 +125,9 @@ void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow lu
 }
 template <int IN, class Luma, class Chroma, class LumaRow>
 void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma, LumaRow luma_row) {
-  packed_to_planar<IN>(a, luma, chroma, luma_row,
-                       [](const unsigned char *, unsigned char *, unsigned char *, int) {
-                         return false;
-                       });
+  packed_to_planar<IN>(
+      a, luma, chroma, luma_row,
+      [](const unsigned char *, unsigned char *, unsigned char *, int) { return false; });
 }
 template <int IN, class Luma, class Chroma>
 void packed_to_planar(const cmodel_args *a, Luma luma, Chroma chroma) {

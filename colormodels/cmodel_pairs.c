@@ -4,18 +4,18 @@
 #define O(n) (1u << (n))
 
 /* Outputs shared by several inputs. */
-#define PLANAR_OUTPUTS                                                                  \
-  (O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) | O(13) |    \
-   O(14) | O(15) | O(16) | O(17) | O(19) | O(20) | O(21) | O(27) | O(29) | O(30))
-#define PACKED_YUV_OUTPUTS                                                              \
-  (O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(17) | O(19) | O(20) |     \
-   O(24) | O(25) | O(26) | O(27) | O(29) | O(30))
-#define YUV_24_TO_26_OUTPUTS                                                                \
-  (O(2) | O(3) | O(4) | O(5) | O(6) | O(9) | O(10) | O(11) | O(12) | O(13) | O(14) |   \
-   O(15) | O(16) | O(29) | O(30))
-#define FLOAT_OUTPUTS                                                                   \
-  (O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(13) | O(14) | O(15) |    \
-   O(16) | O(17) | O(19) | O(20) | O(24) | O(27))
+#define PLANAR_OUTPUTS                                                                      \
+  (O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) | O(13) | O(14) | \
+   O(15) | O(16) | O(17) | O(19) | O(20) | O(21) | O(27) | O(29) | O(30))
+#define PACKED_YUV_OUTPUTS                                                                  \
+  (O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(17) | O(19) | O(20) | O(24) | \
+   O(25) | O(26) | O(27) | O(29) | O(30))
+#define YUV_24_TO_26_OUTPUTS                                                                 \
+  (O(2) | O(3) | O(4) | O(5) | O(6) | O(9) | O(10) | O(11) | O(12) | O(13) | O(14) | O(15) | \
+   O(16) | O(29) | O(30))
+#define FLOAT_OUTPUTS                                                                       \
+  (O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(13) | O(14) | O(15) | O(16) | \
+   O(17) | O(19) | O(20) | O(24) | O(27))
 #define ALPHA_FIRST_OUTPUTS (O(6) | O(9) | O(10) | O(20) | O(21))
 
 const cmodel_pair_row cmodel_pair_table[GX_MODEL_COUNT] = {
@@ -29,30 +29,28 @@ const cmodel_pair_row cmodel_pair_table[GX_MODEL_COUNT] = {
     [GX_YUV420P] = {cmodel_yuv420p, &cmodel_family_planar, PLANAR_OUTPUTS},
     [8] = {cmodel_default, 0, 0},
     [GX_RGB888] = {cmodel_default, &cmodel_family_rgb8,
-                   O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) |
-                       O(13) | O(14) | O(15) | O(16) | O(17) | O(19) | O(20) | O(21) |
-                       O(24) | O(27) | O(29) | O(30)},
+                   O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) | O(13) |
+                       O(14) | O(15) | O(16) | O(17) | O(19) | O(20) | O(21) | O(24) | O(27) |
+                       O(29) | O(30)},
     [GX_RGBA8888] = {cmodel_default, &cmodel_family_rgb8,
-                     O(0) | O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) |
-                         O(11) | O(12) | O(13) | O(14) | O(15) | O(16) | O(17) | O(19) |
-                         O(20) | O(24) | O(27) | O(29) | O(30)},
+                     O(0) | O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) |
+                         O(13) | O(14) | O(15) | O(16) | O(17) | O(19) | O(20) | O(24) | O(27) |
+                         O(29) | O(30)},
     [GX_RGB161616] = {cmodel_default, &cmodel_family_rgb16,
-                      O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(13) |
-                          O(14) | O(17) | O(24) | O(27)},
+                      O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(13) | O(14) |
+                          O(17) | O(24) | O(27)},
     [GX_RGBA16161616] = {cmodel_default, &cmodel_family_rgb16,
-                         O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(17) |
-                             O(24) | O(27)},
-    [GX_YUV888] = {cmodel_default, &cmodel_family_yuv8,
-                   PACKED_YUV_OUTPUTS | O(13) | O(14)},
+                         O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(17) | O(24) |
+                             O(27)},
+    [GX_YUV888] = {cmodel_default, &cmodel_family_yuv8, PACKED_YUV_OUTPUTS | O(13) | O(14)},
     [GX_YUVA8888] = {cmodel_default, &cmodel_family_yuv8, PACKED_YUV_OUTPUTS | O(14)},
-    [GX_YUV161616] = {cmodel_default, &cmodel_family_yuv16,
-                      PACKED_YUV_OUTPUTS | O(14) | O(15)},
+    [GX_YUV161616] = {cmodel_default, &cmodel_family_yuv16, PACKED_YUV_OUTPUTS | O(14) | O(15)},
     [GX_YUVA16161616] = {cmodel_default, &cmodel_family_yuv16, PACKED_YUV_OUTPUTS | O(16)},
     [GX_YUV422P] = {cmodel_yuv420p, &cmodel_family_planar, PLANAR_OUTPUTS},
     [GX_YUV411P] = {cmodel_default, 0, 0},
     [GX_YUV422] = {cmodel_yuv422, &cmodel_family_yuv422,
-                   O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) |
-                       O(13) | O(14) | O(15) | O(16) | O(17) | O(19) | O(29) | O(30)},
+                   O(2) | O(3) | O(4) | O(5) | O(6) | O(7) | O(9) | O(10) | O(11) | O(12) | O(13) |
+                       O(14) | O(15) | O(16) | O(17) | O(19) | O(29) | O(30)},
     [GX_ARGB8888] = {cmodel_default, &cmodel_family_rgb8, ALPHA_FIRST_OUTPUTS},
     [GX_ABGR8888] = {cmodel_default, &cmodel_family_rgb8, ALPHA_FIRST_OUTPUTS},
     [GX_A8] = {cmodel_default, 0, 0},

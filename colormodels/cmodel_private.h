@@ -28,13 +28,13 @@ typedef struct {
 } cmodel_args;
 
 /* Fills a cmodel_args from the parameters of CMODEL_CONVERTER_PARAMS. */
-#define CMODEL_ARGS_INIT                                                          \
-  {out_rows,    in_rows,       out_y_plane,   out_u_plane, out_v_plane,          \
-   in_y_plane,  in_u_plane,    in_v_plane,    in_x,        in_y,                 \
-   in_w,        in_h,          out_x,         out_y,       out_w,                \
-   out_h,       in_cmodel,     out_cmodel,    bg_color,    in_rowspan,           \
-   out_rowspan, scale,         out_pixelsize, in_pixelsize, row_table,           \
-   column_table, bg_r,         bg_g,          bg_b}
+#define CMODEL_ARGS_INIT                                                                          \
+  {                                                                                               \
+    out_rows, in_rows, out_y_plane, out_u_plane, out_v_plane, in_y_plane, in_u_plane, in_v_plane, \
+        in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h, in_cmodel, out_cmodel, bg_color,      \
+        in_rowspan, out_rowspan, scale, out_pixelsize, in_pixelsize, row_table, column_table,     \
+        bg_r, bg_g, bg_b                                                                          \
+  }
 
 /* A family converts the inputs of one kind (8-bit packed RGB, planar YUV ...).
  * The frame only calls it for pairs the pair table lists and for a non-empty

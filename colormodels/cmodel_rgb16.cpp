@@ -92,9 +92,7 @@ void from_rgb161616(const cmodel_args *a) {
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<6>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<6>(a, luma, chroma); break;
   }
 }
 
@@ -117,8 +115,7 @@ void from_rgba16161616(const cmodel_args *a) {
   };
   auto chroma = [t](const unsigned char *s, int &u, int &v) {
     uint32_t al = get16(s, 3);
-    int r = weigh_24(get16(s, 0), al), g = weigh_24(get16(s, 1), al),
-        b = weigh_24(get16(s, 2), al);
+    int r = weigh_24(get16(s, 0), al), g = weigh_24(get16(s, 1), al), b = weigh_24(get16(s, 2), al);
     u = cmodel_rgb_to_u8(t, r, g, b);
     v = cmodel_rgb_to_v8(t, r, g, b);
   };
@@ -159,8 +156,7 @@ void from_rgba16161616(const cmodel_args *a) {
     case GX_RGB888:
       packed_rows<8, 3>(a, [](const unsigned char *s, unsigned char *d) {
         uint32_t al = get16(s, 3);
-        put_rgb(d, weigh_24(get16(s, 0), al), weigh_24(get16(s, 1), al),
-                weigh_24(get16(s, 2), al));
+        put_rgb(d, weigh_24(get16(s, 0), al), weigh_24(get16(s, 1), al), weigh_24(get16(s, 2), al));
       });
       break;
     case GX_RGBA8888:
@@ -172,16 +168,13 @@ void from_rgba16161616(const cmodel_args *a) {
     case GX_YUV101010:
       packed_rows<8, 4>(a, [t](const unsigned char *s, unsigned char *d) {
         uint32_t al = get16(s, 3);
-        cmodel_store_le32(d, yuv101010_of(t, get16(s, 0) * al / 65535u,
-                                          get16(s, 1) * al / 65535u,
+        cmodel_store_le32(d, yuv101010_of(t, get16(s, 0) * al / 65535u, get16(s, 1) * al / 65535u,
                                           get16(s, 2) * al / 65535u));
       });
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<8>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<8>(a, luma, chroma); break;
   }
 }
 

@@ -161,9 +161,7 @@ void from_rgb888(const cmodel_args *a) {
         d[3] = 255;
       });
       break;
-    case GX_YUV161616:
-      packed_rows<3, 6>(a, yuv16);
-      break;
+    case GX_YUV161616: packed_rows<3, 6>(a, yuv16); break;
     case GX_YUVA16161616:
       packed_rows<3, 8>(a, [&](const unsigned char *s, unsigned char *d) {
         yuv16(s, d);
@@ -174,19 +172,15 @@ void from_rgb888(const cmodel_args *a) {
       // Widened by a shift, not by 257.
       packed_rows<3, 4>(a, [t](const unsigned char *s, unsigned char *d) {
         int r = s[0] << 8, g = s[1] << 8, b = s[2] << 8;
-        cmodel_store_le32(d, cmodel_pack_yuv101010(cmodel_rgb_to_y16(t, r, g, b),
-                                                   cmodel_rgb_to_u16(t, r, g, b),
-                                                   cmodel_rgb_to_v16(t, r, g, b)));
+        cmodel_store_le32(
+            d, cmodel_pack_yuv101010(cmodel_rgb_to_y16(t, r, g, b), cmodel_rgb_to_u16(t, r, g, b),
+                                     cmodel_rgb_to_v16(t, r, g, b)));
       });
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<3>(a, luma, chroma);
-      break;
-    case GX_YUV422:
-      packed_to_yuv422<3>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<3>(a, luma, chroma); break;
+    case GX_YUV422: packed_to_yuv422<3>(a, luma, chroma); break;
     case GX_RGB_FLOAT:
       packed_rows<3, 12>(a, [](const unsigned char *s, unsigned char *d) {
         putf(d, 0, s[0] / 255.0);
@@ -302,19 +296,13 @@ void from_rgba8888(const cmodel_args *a) {
       }
       break;
     case GX_BGR888:
-      rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) {
-        cmodel_store_bgr(d, r, g, b);
-      });
+      rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) { cmodel_store_bgr(d, r, g, b); });
       break;
     case GX_BGR8888:
-      rgba_onto<4>(a, [](unsigned char *d, int r, int g, int b) {
-        cmodel_store_bgr(d, r, g, b);
-      });
+      rgba_onto<4>(a, [](unsigned char *d, int r, int g, int b) { cmodel_store_bgr(d, r, g, b); });
       break;
     case GX_RGB888:
-      rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) {
-        cmodel_store_rgb(d, r, g, b);
-      });
+      rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) { cmodel_store_rgb(d, r, g, b); });
       break;
     case GX_RGBA8888:
       packed_rows<4, 4>(a, [](const unsigned char *s, unsigned char *d) { memcpy(d, s, 4); });
@@ -374,9 +362,9 @@ void from_rgba8888(const cmodel_args *a) {
       // transparent pixel.
       packed_rows<4, 4>(a, [t](const unsigned char *s, unsigned char *d) {
         int r = s[0] * s[3] + 510, g = s[1] * s[3] + 510, b = s[2] * s[3] + 510;
-        cmodel_store_le32(d, cmodel_pack_yuv101010(cmodel_rgb_to_y16(t, r, g, b),
-                                                   cmodel_rgb_to_u16(t, r, g, b),
-                                                   cmodel_rgb_to_v16(t, r, g, b)));
+        cmodel_store_le32(
+            d, cmodel_pack_yuv101010(cmodel_rgb_to_y16(t, r, g, b), cmodel_rgb_to_u16(t, r, g, b),
+                                     cmodel_rgb_to_v16(t, r, g, b)));
       });
       break;
     case GX_YUV420P:
@@ -386,9 +374,7 @@ void from_rgba8888(const cmodel_args *a) {
         return cmodel_fast_paths && rgba_weighted_luma_row_avx2(src, y, w);
       });
       break;
-    case GX_YUV422:
-      packed_to_yuv422<4>(a, luma, chroma);
-      break;
+    case GX_YUV422: packed_to_yuv422<4>(a, luma, chroma); break;
     case GX_RGB_FLOAT:
       packed_rows<4, 12>(a, [](const unsigned char *s, unsigned char *d) {
         putf(d, 0, s[0] * s[3] / 65025.0);

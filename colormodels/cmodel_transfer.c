@@ -24,13 +24,11 @@ void cmodel_fill_scale_table(int *table, int count, int start, int in_size, int 
   for (int k = 0; k < count; k++) table[k] = start + (int)((double)k * ratio);
 }
 
-void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows,
-                     unsigned char *out_y_plane, unsigned char *out_u_plane,
-                     unsigned char *out_v_plane, unsigned char *in_y_plane,
-                     unsigned char *in_u_plane, unsigned char *in_v_plane,
-                     int in_x, int in_y, int in_w, int in_h,
-                     int out_x, int out_y, int out_w, int out_h,
-                     int in_cmodel, int out_cmodel, int bg_color,
+void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows, unsigned char *out_y_plane,
+                     unsigned char *out_u_plane, unsigned char *out_v_plane,
+                     unsigned char *in_y_plane, unsigned char *in_u_plane,
+                     unsigned char *in_v_plane, int in_x, int in_y, int in_w, int in_h, int out_x,
+                     int out_y, int out_w, int out_h, int in_cmodel, int out_cmodel, int bg_color,
                      int in_rowspan, int out_rowspan) {
   int in_pixelsize = cmodel_calculate_pixelsize(in_cmodel);
   int out_pixelsize = cmodel_calculate_pixelsize(out_cmodel);
@@ -51,9 +49,9 @@ void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows,
     cmodel_fill_scale_table(row_table, out_h, in_y, in_h, out_h);
     cmodel_pair_lookup(in_cmodel)->converter(
         out_rows, in_rows, out_y_plane, out_u_plane, out_v_plane, in_y_plane, in_u_plane,
-        in_v_plane, in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h, in_cmodel,
-        out_cmodel, bg_color, in_rowspan, out_rowspan, scale, out_pixelsize, in_pixelsize,
-        row_table, column_table, bg_r, bg_g, bg_b);
+        in_v_plane, in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h, in_cmodel, out_cmodel,
+        bg_color, in_rowspan, out_rowspan, scale, out_pixelsize, in_pixelsize, row_table,
+        column_table, bg_r, bg_g, bg_b);
   }
   free(column_table);
   free(row_table);
@@ -61,10 +59,10 @@ void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows,
 
 /* The six converters. Each serves the inputs the pair table routes to it and
  * refuses everything else. */
-#define CONVERTER(name)                      \
-  void name(CMODEL_CONVERTER_PARAMS) {       \
+#define CONVERTER(name)                        \
+  void name(CMODEL_CONVERTER_PARAMS) {         \
     const cmodel_args args = CMODEL_ARGS_INIT; \
-    cmodel_run_family(name, &args);          \
+    cmodel_run_family(name, &args);            \
   }
 
 CONVERTER(cmodel_default)

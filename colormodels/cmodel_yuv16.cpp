@@ -15,8 +15,8 @@ struct Yuv16 {
 // GX_YUV101010 fields widened to 16 bits with the six low bits set, so that
 // 0 becomes 0x3F and 1023 becomes 0xFFFF.
 inline Yuv16 read_yuv101010(const unsigned char *p) {
-  uint32_t w = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-               ((uint32_t)p[3] << 24);
+  uint32_t w =
+      (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
   return {(int)(((w >> 22) << 6) + 0x3f), (int)((((w >> 12) & 0x3ff) << 6) + 0x3f),
           (int)((((w >> 2) & 0x3ff) << 6) + 0x3f)};
 }
@@ -160,12 +160,8 @@ void from_yuv161616(const cmodel_args *a) {
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<6>(a, luma, chroma);
-      break;
-    case GX_YUV422:
-      packed_to_yuv422<6>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<6>(a, luma, chroma); break;
+    case GX_YUV422: packed_to_yuv422<6>(a, luma, chroma); break;
     case GX_RGB_FLOAT:
       packed_rows<6, 12>(a, [t](const unsigned char *s, unsigned char *d) {
         float r, g, b;
@@ -199,8 +195,8 @@ void from_yuva16161616(const cmodel_args *a) {
       packed_rows<8, 1>(a, [t](const unsigned char *s, unsigned char *d) {
         Rgb c = rgb8(t, read_words(s));
         int a8 = get16(s, 3) >> 8, pr = c.r * a8, pg = c.g * a8, pb = c.b * a8;
-        d[0] = (unsigned char)(((pr & 0xc000) >> 8) + ((pg & 0xe000) >> 10) +
-                               ((pb & 0xe000) >> 13));
+        d[0] =
+            (unsigned char)(((pr & 0xc000) >> 8) + ((pg & 0xe000) >> 10) + ((pb & 0xe000) >> 13));
       });
       break;
     case GX_RGB565:
@@ -221,8 +217,7 @@ void from_yuva16161616(const cmodel_args *a) {
       packed_rows<8, 4>(a, [t](const unsigned char *s, unsigned char *d) {
         Rgb c = rgb8(t, read_words(s));
         uint32_t al = get16(s, 3);
-        put_bgr(d, scale_div(c.r, al, 65535), scale_div(c.g, al, 65535),
-                scale_div(c.b, al, 65535));
+        put_bgr(d, scale_div(c.r, al, 65535), scale_div(c.g, al, 65535), scale_div(c.b, al, 65535));
       });
       break;
     case GX_BGR888:
@@ -285,12 +280,8 @@ void from_yuva16161616(const cmodel_args *a) {
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<8>(a, luma, chroma);
-      break;
-    case GX_YUV422:
-      packed_to_yuv422<8>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<8>(a, luma, chroma); break;
+    case GX_YUV422: packed_to_yuv422<8>(a, luma, chroma); break;
     case GX_RGB_FLOAT:
       packed_rows<8, 12>(a, [t](const unsigned char *s, unsigned char *d) {
         float r, g, b, al = (float)get16(s, 3) / 65535.0f;
@@ -422,5 +413,4 @@ void convert(const cmodel_args *a) {
 
 }  // namespace
 
-extern "C" const cmodel_family cmodel_family_yuv16 = {"16-bit and 10-bit packed YUV", 1,
-                                                      convert};
+extern "C" const cmodel_family cmodel_family_yuv16 = {"16-bit and 10-bit packed YUV", 1, convert};

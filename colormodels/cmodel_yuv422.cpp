@@ -23,8 +23,8 @@ struct Yuv {
 template <bool Scaled>
 struct Source {
   const int *columns;
-  int cut;       // the even column whose group is cut, or -1
-  bool use_prev; // the cut pixel may take the V of the pair before it
+  int cut;        // the even column whose group is cut, or -1
+  bool use_prev;  // the cut pixel may take the V of the pair before it
 
   explicit Source(const cmodel_args *a) : columns(a->column_table) {
     int end = Scaled ? a->in_x + a->in_w : a->out_w;
@@ -168,8 +168,7 @@ bool rows_fast(const cmodel_args *a) {
       v[pairs - 1] = (unsigned char)p.v;
     }
     pair_terms_row_avx2(u, v, w, terms);
-    pair_terms_to_rgb_row_avx2(y, u, v, terms, out_row(a, i, a->out_pixelsize), w,
-                               a->out_cmodel);
+    pair_terms_to_rgb_row_avx2(y, u, v, terms, out_row(a, i, a->out_pixelsize), w, a->out_cmodel);
   }
   free(scratch);
   return true;
@@ -266,9 +265,7 @@ void convert(const cmodel_args *a) {
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV422:
-      regroup(a);
-      break;
+    case GX_YUV422: regroup(a); break;
     case GX_RGB_FLOAT:
       rows<12>(a, [t](Yuv p, unsigned char *d) {
         float r, g, b;

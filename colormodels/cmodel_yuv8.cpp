@@ -182,18 +182,14 @@ void from_yuv888(const cmodel_args *a) {
     case GX_YUV101010:
       // Each byte fills the top eight bits of its ten-bit field.
       packed_rows<3, 4>(a, [](const unsigned char *s, unsigned char *d) {
-        cmodel_store_le32(d, ((uint32_t)s[0] << 24) + ((uint32_t)s[1] << 14) +
-                                 ((uint32_t)s[2] << 4));
+        cmodel_store_le32(d,
+                          ((uint32_t)s[0] << 24) + ((uint32_t)s[1] << 14) + ((uint32_t)s[2] << 4));
       });
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<3>(a, luma, chroma);
-      break;
-    case GX_YUV422:
-      packed_to_yuv422<3>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<3>(a, luma, chroma); break;
+    case GX_YUV422: packed_to_yuv422<3>(a, luma, chroma); break;
   }
 }
 
@@ -296,12 +292,8 @@ void from_yuva8888(const cmodel_args *a) {
       break;
     case GX_YUV420P:
     case GX_YUV422P:
-    case GX_YUV444P:
-      packed_to_planar<4>(a, luma, chroma);
-      break;
-    case GX_YUV422:
-      packed_to_yuv422<4>(a, luma, chroma);
-      break;
+    case GX_YUV444P: packed_to_planar<4>(a, luma, chroma); break;
+    case GX_YUV422: packed_to_yuv422<4>(a, luma, chroma); break;
   }
 }
 

@@ -87,9 +87,8 @@ int cmodel_calculate_datasize(int w, int h, int bytes_per_line, int model) {
     case GX_YUV422P: size = 2 * area; break;
     case GX_YUV444P: size = area > limit ? limit + 1 : 3 * area; break;
     default: {
-      int64_t line = bytes_per_line < 0
-                         ? (int64_t)w * cmodel_calculate_pixelsize(model)
-                         : bytes_per_line;
+      int64_t line =
+          bytes_per_line < 0 ? (int64_t)w * cmodel_calculate_pixelsize(model) : bytes_per_line;
       size = line != 0 && h > limit / line ? limit + 1 : line * h;
       break;
     }

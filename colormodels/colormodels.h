@@ -12,40 +12,40 @@ extern "C" {
 #endif
 
 /* Model numbers. 8 names no model; numbers outside 0..31 are treated like 8. */
-#define GX_TRANSPARENCY   0  /* 1 bit per pixel, first pixel in bit 0, set = transparent */
-#define GX_COMPRESSED     1  /* compressed codec data */
-#define GX_RGB8           2  /* one byte: R 7-6, G 5-3, B 2-0 */
-#define GX_RGB565         3  /* 16-bit word: R 15-11, G 10-5, B 4-0 */
-#define GX_BGR565         4  /* 16-bit word: B 15-11, G 10-5, R 4-0 */
-#define GX_BGR888         5  /* bytes B, G, R */
-#define GX_BGR8888        6  /* bytes B, G, R, one byte left unchanged */
-#define GX_YUV420P        7  /* planes Y w*h, U and V w/2 * h/2 */
-#define GX_RGB888         9  /* bytes R, G, B */
-#define GX_RGBA8888      10  /* bytes R, G, B, A */
-#define GX_RGB161616     11  /* 16-bit words R, G, B */
-#define GX_RGBA16161616  12  /* 16-bit words R, G, B, A */
-#define GX_YUV888        13  /* bytes Y, U, V */
-#define GX_YUVA8888      14  /* bytes Y, U, V, A */
-#define GX_YUV161616     15  /* 16-bit words Y, U, V */
-#define GX_YUVA16161616  16  /* 16-bit words Y, U, V, A */
-#define GX_YUV422P       17  /* planes Y w*h, U and V w/2 * h */
-#define GX_YUV411P       18  /* planes Y w*h, U and V w*h/4 bytes */
-#define GX_YUV422        19  /* packed 4:2:2, bytes Y0, U, Y1, V per pixel pair */
-#define GX_ARGB8888      20  /* bytes A, R, G, B */
-#define GX_ABGR8888      21  /* bytes A, B, G, R */
-#define GX_A8            22  /* one alpha byte */
-#define GX_A16           23  /* one 16-bit alpha word */
-#define GX_YUV101010     24  /* 32-bit LE word: Y 31-22, U 21-12, V 11-2 */
-#define GX_VYU888        25  /* bytes V, Y, U */
-#define GX_UYVA8888      26  /* bytes U, Y, V, A */
-#define GX_YUV444P       27  /* planes Y, U, V each w*h */
-#define GX_YUV9P         28  /* planes Y w*h, U and V w/4 * h/4 */
-#define GX_RGB_FLOAT     29  /* 32-bit floats R, G, B */
-#define GX_RGBA_FLOAT    30  /* 32-bit floats R, G, B, A */
-#define GX_A_FLOAT       31  /* one 32-bit float alpha */
+#define GX_TRANSPARENCY 0  /* 1 bit per pixel, first pixel in bit 0, set = transparent */
+#define GX_COMPRESSED   1  /* compressed codec data */
+#define GX_RGB8         2  /* one byte: R 7-6, G 5-3, B 2-0 */
+#define GX_RGB565       3  /* 16-bit word: R 15-11, G 10-5, B 4-0 */
+#define GX_BGR565       4  /* 16-bit word: B 15-11, G 10-5, R 4-0 */
+#define GX_BGR888       5  /* bytes B, G, R */
+#define GX_BGR8888      6  /* bytes B, G, R, one byte left unchanged */
+#define GX_YUV420P      7  /* planes Y w*h, U and V w/2 * h/2 */
+#define GX_RGB888       9  /* bytes R, G, B */
+#define GX_RGBA8888     10 /* bytes R, G, B, A */
+#define GX_RGB161616    11 /* 16-bit words R, G, B */
+#define GX_RGBA16161616 12 /* 16-bit words R, G, B, A */
+#define GX_YUV888       13 /* bytes Y, U, V */
+#define GX_YUVA8888     14 /* bytes Y, U, V, A */
+#define GX_YUV161616    15 /* 16-bit words Y, U, V */
+#define GX_YUVA16161616 16 /* 16-bit words Y, U, V, A */
+#define GX_YUV422P      17 /* planes Y w*h, U and V w/2 * h */
+#define GX_YUV411P      18 /* planes Y w*h, U and V w*h/4 bytes */
+#define GX_YUV422       19 /* packed 4:2:2, bytes Y0, U, Y1, V per pixel pair */
+#define GX_ARGB8888     20 /* bytes A, R, G, B */
+#define GX_ABGR8888     21 /* bytes A, B, G, R */
+#define GX_A8           22 /* one alpha byte */
+#define GX_A16          23 /* one 16-bit alpha word */
+#define GX_YUV101010    24 /* 32-bit LE word: Y 31-22, U 21-12, V 11-2 */
+#define GX_VYU888       25 /* bytes V, Y, U */
+#define GX_UYVA8888     26 /* bytes U, Y, V, A */
+#define GX_YUV444P      27 /* planes Y, U, V each w*h */
+#define GX_YUV9P        28 /* planes Y w*h, U and V w/4 * h/4 */
+#define GX_RGB_FLOAT    29 /* 32-bit floats R, G, B */
+#define GX_RGBA_FLOAT   30 /* 32-bit floats R, G, B, A */
+#define GX_A_FLOAT      31 /* one 32-bit float alpha */
 
 /* Number of model slots (0..31). */
-#define GX_MODEL_COUNT   32
+#define GX_MODEL_COUNT 32
 
 /* Bytes cmodel_to_text needs at least. */
 #define GX_MODEL_TEXT_SIZE 12
@@ -115,27 +115,23 @@ void cmodel_delete_yuv(cmodel_tables *tables);
  * of models no converter handles leaves the output untouched. bg_color
  * (0xRRGGBB, used when above 0) is the colour RGBA8888 is blended onto when
  * converted into the RGB models without alpha. */
-void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows,
-                     unsigned char *out_y_plane, unsigned char *out_u_plane,
-                     unsigned char *out_v_plane, unsigned char *in_y_plane,
-                     unsigned char *in_u_plane, unsigned char *in_v_plane,
-                     int in_x, int in_y, int in_w, int in_h,
-                     int out_x, int out_y, int out_w, int out_h,
-                     int in_cmodel, int out_cmodel, int bg_color,
+void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows, unsigned char *out_y_plane,
+                     unsigned char *out_u_plane, unsigned char *out_v_plane,
+                     unsigned char *in_y_plane, unsigned char *in_u_plane,
+                     unsigned char *in_v_plane, int in_x, int in_y, int in_w, int in_h, int out_x,
+                     int out_y, int out_w, int out_h, int in_cmodel, int out_cmodel, int bg_color,
                      int in_rowspan, int out_rowspan);
 
 /* The converters cmodel_transfer hands a call to, chosen by input model. Each
  * takes the 21 arguments of cmodel_transfer followed by the scaling state it
  * worked out. Only cmodel_transfer calls them. */
-#define CMODEL_CONVERTER_PARAMS                                                  \
-  unsigned char **out_rows, unsigned char **in_rows,                             \
-      unsigned char *out_y_plane, unsigned char *out_u_plane,                    \
-      unsigned char *out_v_plane, unsigned char *in_y_plane,                     \
-      unsigned char *in_u_plane, unsigned char *in_v_plane, int in_x, int in_y,  \
-      int in_w, int in_h, int out_x, int out_y, int out_w, int out_h,            \
-      int in_cmodel, int out_cmodel, int bg_color, int in_rowspan,               \
-      int out_rowspan, int scale, int out_pixelsize, int in_pixelsize,           \
-      int *row_table, int *column_table, int bg_r, int bg_g, int bg_b
+#define CMODEL_CONVERTER_PARAMS                                                            \
+  unsigned char **out_rows, unsigned char **in_rows, unsigned char *out_y_plane,           \
+      unsigned char *out_u_plane, unsigned char *out_v_plane, unsigned char *in_y_plane,   \
+      unsigned char *in_u_plane, unsigned char *in_v_plane, int in_x, int in_y, int in_w,  \
+      int in_h, int out_x, int out_y, int out_w, int out_h, int in_cmodel, int out_cmodel, \
+      int bg_color, int in_rowspan, int out_rowspan, int scale, int out_pixelsize,         \
+      int in_pixelsize, int *row_table, int *column_table, int bg_r, int bg_g, int bg_b
 
 void cmodel_default(CMODEL_CONVERTER_PARAMS);
 void cmodel_float(CMODEL_CONVERTER_PARAMS);

@@ -52,8 +52,7 @@ static const ilace_name *find_value(const ilace_name *table, size_t count, int v
   return NULL;
 }
 
-static void write_text(char *buffer, const ilace_name *table, size_t count, int value,
-                       int xml) {
+static void write_text(char *buffer, const ilace_name *table, size_t count, int value, int xml) {
   const ilace_name *n = find_value(table, count, value);
   strcpy(buffer, n ? (xml ? n->xmltext : n->text) : error_text);
 }
@@ -121,15 +120,14 @@ int ilace_yuv4mpeg_to_gx(int code) {
 
 int ilaceautofixmethod(int project_mode, int asset_mode) {
   if (project_mode == asset_mode) return GX_ILACEFIX_DO_NOTHING;
-  int top_bottom = project_mode == GX_ILACE_TOP_FIELD_FIRST &&
-                   asset_mode == GX_ILACE_BOTTOM_FIELD_FIRST;
-  int bottom_top = project_mode == GX_ILACE_BOTTOM_FIELD_FIRST &&
-                   asset_mode == GX_ILACE_TOP_FIELD_FIRST;
+  int top_bottom =
+      project_mode == GX_ILACE_TOP_FIELD_FIRST && asset_mode == GX_ILACE_BOTTOM_FIELD_FIRST;
+  int bottom_top =
+      project_mode == GX_ILACE_BOTTOM_FIELD_FIRST && asset_mode == GX_ILACE_TOP_FIELD_FIRST;
   return top_bottom || bottom_top ? GX_ILACEFIX_SHIFT_UPONE : GX_ILACEFIX_DO_NOTHING;
 }
 
-int ilaceautofixmethod2(int project_mode, int autofix_option, int asset_mode,
-                        int asset_fixmethod) {
+int ilaceautofixmethod2(int project_mode, int autofix_option, int asset_mode, int asset_fixmethod) {
   if (autofix_option == GX_ILACEAUTOFIX_AUTOMATIC)
     return ilaceautofixmethod(project_mode, asset_mode);
   return asset_fixmethod;

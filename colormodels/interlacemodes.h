@@ -16,13 +16,13 @@ extern "C" {
 #define GX_ILACE_NOTINTERLACED      3
 
 /* Fix methods. */
-#define GX_ILACEFIX_DO_NOTHING      0
-#define GX_ILACEFIX_SHIFT_UPONE     1
-#define GX_ILACEFIX_SHIFT_DOWNONE   2
+#define GX_ILACEFIX_DO_NOTHING    0
+#define GX_ILACEFIX_SHIFT_UPONE   1
+#define GX_ILACEFIX_SHIFT_DOWNONE 2
 
 /* Auto-fix options. */
-#define GX_ILACEAUTOFIX_MANUAL      0
-#define GX_ILACEAUTOFIX_AUTOMATIC   1
+#define GX_ILACEAUTOFIX_MANUAL    0
+#define GX_ILACEAUTOFIX_AUTOMATIC 1
 
 /* Buffer sizes the writers need: the longest text of each plus the NUL. */
 #define GX_ILACE_TEXT_SIZE          20 /* modes and fix methods, texts and keywords */
@@ -57,8 +57,7 @@ int ilace_yuv4mpeg_to_gx(int code);
 int ilaceautofixmethod(int project_mode, int asset_mode);
 /* The method to apply: the automatic one when AUTOFIX_OPTION is
  * GX_ILACEAUTOFIX_AUTOMATIC, else the asset's own. */
-int ilaceautofixmethod2(int project_mode, int autofix_option, int asset_mode,
-                        int asset_fixmethod);
+int ilaceautofixmethod2(int project_mode, int autofix_option, int asset_mode, int asset_fixmethod);
 
 #ifdef __cplusplus
 }

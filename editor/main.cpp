@@ -53,8 +53,7 @@ int main(int argc, char *argv[]) {
   fputs(errors.c_str(), stderr);
   if (status >= 0) return status;
 
-  if (command_line.mode != COMMANDLINE_INTERNAL_NODE)
-    fputs(CommandLine::banner().c_str(), stderr);
+  if (command_line.mode != COMMANDLINE_INTERNAL_NODE) fputs(CommandLine::banner().c_str(), stderr);
 
   switch (command_line.mode) {
     case COMMANDLINE_USAGE:
@@ -69,10 +68,8 @@ int main(int argc, char *argv[]) {
     case COMMANDLINE_INTERNAL_NODE: {
       int internal = command_line.mode == COMMANDLINE_INTERNAL_NODE;
       RenderFarmClient *client = new RenderFarmClient(
-          internal ? 0 : command_line.port,
-          internal ? command_line.socket_path.c_str() : nullptr,
-          internal ? 20 : command_line.nice_value,
-          command_line.config_path.c_str());
+          internal ? 0 : command_line.port, internal ? command_line.socket_path.c_str() : nullptr,
+          internal ? 20 : command_line.nice_value, command_line.config_path.c_str());
       client->main_loop();
       delete client;
       return 0;
@@ -91,8 +88,7 @@ int main(int argc, char *argv[]) {
 
     default: {
       MWindow *mwindow = new MWindow;
-      mwindow->create_objects(1, command_line.filenames.empty(),
-                              command_line.config_path.c_str());
+      mwindow->create_objects(1, command_line.filenames.empty(), command_line.config_path.c_str());
       if (!command_line.filenames.empty()) {
         std::vector<std::string> paths;
         for (const std::string &name : command_line.filenames)

@@ -10,9 +10,8 @@
 #include "movcore/dv.h"
 #include "movcore/mjpeg.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-  if(size > (1 << 20)) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > (1 << 20)) return 0;
   std::vector<uint8_t> frame(data, data + size);
   int n = int(size), dominance = 0, w = 0, h = 0;
   mjpeg_get_field2(frame.data(), n);
@@ -23,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const int kW = 48, kH = 32;
   std::vector<uint8_t> y(kW * kH), u(kW * kH), v(kW * kH), rgb(kW * kH * 3);
   std::vector<uint8_t *> rows(kH);
-  for(int i = 0; i < kH; i++) rows[i] = rgb.data() + i * kW * 3;
-  for(int fields = 1; fields <= 2; fields++) {
+  for (int i = 0; i < kH; i++) rows[i] = rgb.data() + i * kW * 3;
+  for (int fields = 1; fields <= 2; fields++) {
     mjpeg_t *m = mjpeg_new(kW, kH, fields);
     mjpeg_decompress(m, frame.data(), n, avi_field2, nullptr, y.data(), u.data(), v.data(),
                      fields == 2 ? GX_YUV422P : GX_YUV420P, 2);
@@ -33,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mjpeg_delete(m);
   }
 
-  for(int kind = 0; kind < 2 && n > 0; kind++) {
+  for (int kind = 0; kind < 2 && n > 0; kind++) {
     int copy_size = n, allocated = n, field2 = 0;
     auto *copy = static_cast<unsigned char *>(malloc(n));
     memcpy(copy, frame.data(), n);
-    if(kind)
+    if (kind)
       mjpeg_insert_quicktime_markers(&copy, &copy_size, &allocated, 2, &field2);
     else
       mjpeg_insert_avi_markers(&copy, &copy_size, &allocated, 2, &field2);
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   int dv_size = size <= DV_NTSC_SIZE ? DV_NTSC_SIZE : DV_PAL_SIZE;
   std::vector<uint8_t> picture(720 * 576 * 2);
   std::vector<uint8_t *> dv_rows(576);
-  for(int i = 0; i < 576; i++) dv_rows[i] = picture.data() + i * 1440;
+  for (int i = 0; i < 576; i++) dv_rows[i] = picture.data() + i * 1440;
   std::vector<int16_t> audio(2048 * 4);
   dv_t *dv = dv_new();
   dv_read_video(dv, dv_rows.data(), dv_frame.data(), dv_size, GX_YUV422);

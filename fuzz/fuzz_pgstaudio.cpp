@@ -30,8 +30,7 @@ static void decode_tracks(const uint8_t *data, size_t size) {
       for (int round = 0; round < 16; round++) {
         for (int c = 0; c <= channels; c++) {
           pgst_set_sample(file, round * 4096L, t);
-          pgst_read_audio(file, c & 1 ? nullptr : f.data(), s.data(), c, 4096,
-                          t);
+          pgst_read_audio(file, c & 1 ? nullptr : f.data(), s.data(), c, 4096, t);
         }
       }
       // a jump back, which resets the decoder
@@ -58,8 +57,7 @@ static void decode_frames(const uint8_t *data, size_t size) {
     std::vector<uint8_t> frame(data + i, data + i + n);
     if (pgst_layer_header(l, frame.data()) == n) {
       if (l->layer == 2) pgstaudio_dolayer2(l, frame.data(), n, out, 1);
-      if (l->layer == 3)
-        pgstaudio_dolayer3(l, frame.data(), n, out, (int)(i & 1) | 1);
+      if (l->layer == 3) pgstaudio_dolayer3(l, frame.data(), n, out, (int)(i & 1) | 1);
     }
     i += (size_t)n;
   }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < 48; i++) rows[(size_t)i] = pixels.data() + i * 64 * 4;
     for (int n = 0; n < kMaxFrames; n++) {
       if (n % 3 == 2) {
-        if (pgst_read_frame(file, rows.data(), 0, 0, width > 0 ? width : 1,
-                            height > 0 ? height : 1, 64, 48, PGST_RGBA8888, 0))
+        if (pgst_read_frame(file, rows.data(), 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
+                            64, 48, PGST_RGBA8888, 0))
           break;
       } else {
         char *y, *u, *v;

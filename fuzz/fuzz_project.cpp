@@ -17,8 +17,12 @@
 
 namespace {
 
-const uint32_t masks[] = {LOAD_ALL, LOAD_EDITS, LOAD_PLUGINS, LOAD_EDITS | LOAD_PLUGINS,
-                          LOAD_ALL & ~LOAD_SESSION, LOAD_LABELS | LOAD_SESSION};
+const uint32_t masks[] = {LOAD_ALL,
+                          LOAD_EDITS,
+                          LOAD_PLUGINS,
+                          LOAD_EDITS | LOAD_PLUGINS,
+                          LOAD_ALL & ~LOAD_SESSION,
+                          LOAD_LABELS | LOAD_SESSION};
 
 std::string save(EDL &edl) {
   FileXML file;

@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
       }
       case 1:
-        box.delete_selection(length % (text_len + 1),
-                             (length / 16) % (text_len + 1), text_len);
+        box.delete_selection(length % (text_len + 1), (length / 16) % (text_len + 1), text_len);
         break;
       case 2:
         box.ibeam_letter = (int)(length % (text_len + 1));
@@ -45,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       case 3:
         box.selection_start = (int)(length % (text_len + 1));
         box.selection_end = (int)((length / 16) % (text_len + 1));
-        if (box.selection_end < box.selection_start)
-          box.selection_end = box.selection_start;
+        if (box.selection_end < box.selection_start) box.selection_end = box.selection_start;
         break;
     }
     int now = (int)strnlen(box.get_text(), GX_WIDGET_TEXT);

@@ -121,8 +121,7 @@ static int delete_nothing_acodec(quicktime_audio_map_t *atrack) { return 0; }
   if (setup->slot) record->slot = setup->slot
 
 void *quicktime_video_setup(quicktime_video_map_t *vtrack,
-                            const quicktime_vcodec_setup_t *setup,
-                            void *priv) {
+                            const quicktime_vcodec_setup_t *setup, void *priv) {
   quicktime_codec_t *record = vtrack->codec;
   record->fourcc = setup->fourcc;
   record->title = setup->title;
@@ -142,8 +141,7 @@ void *quicktime_video_setup(quicktime_video_map_t *vtrack,
 }
 
 void *quicktime_audio_setup(quicktime_audio_map_t *atrack,
-                            const quicktime_acodec_setup_t *setup,
-                            void *priv) {
+                            const quicktime_acodec_setup_t *setup, void *priv) {
   quicktime_codec_t *record = atrack->codec;
   record->fourcc = setup->fourcc;
   record->title = setup->title;

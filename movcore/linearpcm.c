@@ -228,13 +228,12 @@ static int twos_encode(quicktime_t *file, int16_t **input_i, float **input_f,
 }
 
 void *quicktime_init_codec_twos(quicktime_audio_map_t *atrack) {
-  static const quicktime_acodec_setup_t setup = {
-      .fourcc = QUICKTIME_TWOS,
-      .title = "Twos complement",
-      .wav_id = 1,
-      .delete_acodec = pcm_delete,
-      .decode_audio = twos_decode,
-      .encode_audio = twos_encode};
+  static const quicktime_acodec_setup_t setup = {.fourcc = QUICKTIME_TWOS,
+                                                 .title = "Twos complement",
+                                                 .wav_id = 1,
+                                                 .delete_acodec = pcm_delete,
+                                                 .decode_audio = twos_decode,
+                                                 .encode_audio = twos_encode};
   return quicktime_audio_setup(atrack, &setup,
                                calloc(1, sizeof(quicktime_pcm_codec_t)));
 }

@@ -34,8 +34,10 @@ pgst_t *pgst_new(const char *path) {
 static void free_toc_tables(pgst_t *file) {
   /* the tables hold an entry per track of the table of contents, and at
    * least one per track made on them */
-  int vtracks = file->toc_vtracks > file->total_vstreams ? file->toc_vtracks : file->total_vstreams;
-  int atracks = file->toc_atracks > file->total_astreams ? file->toc_atracks : file->total_astreams;
+  int vtracks = file->toc_vtracks > file->total_vstreams ? file->toc_vtracks
+                                                         : file->total_vstreams;
+  int atracks = file->toc_atracks > file->total_astreams ? file->toc_atracks
+                                                         : file->total_astreams;
   if (file->frame_offsets) {
     for (int i = 0; i < vtracks; i++) free(file->frame_offsets[i]);
     free(file->frame_offsets);
@@ -56,16 +58,20 @@ static void free_toc_tables(pgst_t *file) {
   free(file->video_eof);
   free(file->audio_eof);
   if (file->indexes) {
-    for (int i = 0; i < file->total_indexes; i++) pgst_delete_index(file->indexes[i]);
+    for (int i = 0; i < file->total_indexes; i++)
+      pgst_delete_index(file->indexes[i]);
     free(file->indexes);
   }
 }
 
 int pgst_delete(pgst_t *file) {
   if (!file) return 0;
-  for (int i = 0; i < file->total_vstreams; i++) pgst_delete_vtrack(file, file->vtrack[i]);
-  for (int i = 0; i < file->total_astreams; i++) pgst_delete_atrack(file, file->atrack[i]);
-  for (int i = 0; i < file->total_stracks; i++) pgst_delete_strack(file->strack[i]);
+  for (int i = 0; i < file->total_vstreams; i++)
+    pgst_delete_vtrack(file, file->vtrack[i]);
+  for (int i = 0; i < file->total_astreams; i++)
+    pgst_delete_atrack(file, file->atrack[i]);
+  for (int i = 0; i < file->total_stracks; i++)
+    pgst_delete_strack(file->strack[i]);
   if (file->fs) {
     pgstio_close_file(file->fs);
     pgst_delete_fs(file->fs);
@@ -91,7 +97,8 @@ static int is_audio_signature(uint32_t bits) {
          (bits >> 8) == 0x494433u || bits == CODE_RIFF;
 }
 
-int pgst_get_file_type(pgst_t *file, pgst_t *old, int *toc_atracks, int *toc_vtracks) {
+int pgst_get_file_type(pgst_t *file, pgst_t *old, int *toc_atracks,
+                       int *toc_vtracks) {
   pgst_fs_t *fs = file->fs;
   uint32_t bits = pgstio_read_int32(fs);
   uint32_t bits2 = pgstio_read_int32(fs);
@@ -164,17 +171,21 @@ int pgst_check_sig(const char *path) {
   if (bits == CODE_TOC) {
     result = 1;
   } else if ((bits2 >> 24) == TS_SYNC &&
-             (!ext || !strncasecmp(ext, ".m2ts", 5) || !strncasecmp(ext, ".mts", 4))) {
+             (!ext || !strncasecmp(ext, ".m2ts", 5) ||
+              !strncasecmp(ext, ".mts", 4))) {
     result = 1;
-  } else if ((bits >> 24) == TS_SYNC || bits == PACK_START_CODE || is_audio_signature(bits) ||
-             bits == SEQUENCE_START_CODE || bits == PICTURE_START_CODE ||
-             (bits >> 16) == 0x0B77u || bits == CODE_IFO) {
-    static const char *const extensions[] = {".ifo", ".mp2", ".mp3", ".m1v", ".m2v",
-                                             ".m2s", ".mpg", ".vob", ".mpeg", ".ac3"};
+  } else if ((bits >> 24) == TS_SYNC || bits == PACK_START_CODE ||
+             is_audio_signature(bits) || bits == SEQUENCE_START_CODE ||
+             bits == PICTURE_START_CODE || (bits >> 16) == 0x0B77u ||
+             bits == CODE_IFO) {
+    static const char *const extensions[] = {".ifo",  ".mp2", ".mp3", ".m1v",
+                                             ".m2v",  ".m2s", ".mpg", ".vob",
+                                             ".mpeg", ".ac3"};
     if (!ext) {
       result = 1;
     } else {
-      for (size_t i = 0; i < sizeof(extensions) / sizeof(extensions[0]) && !result; i++)
+      for (size_t i = 0;
+           i < sizeof(extensions) / sizeof(extensions[0]) && !result; i++)
         if (!strncasecmp(ext, extensions[i], 4)) result = 1;
     }
   }
@@ -192,7 +203,8 @@ pgst_demuxer_t *pgst_get_demuxer(pgst_t *file) {
 
 /* Takes titles, subtitle tracks, palette and type from a handle already
  * open on the same source. */
-static void copy_from_old(pgst_t *file, pgst_t *old, pgst_demuxer_t *old_demuxer) {
+static void copy_from_old(pgst_t *file, pgst_t *old,
+                          pgst_demuxer_t *old_demuxer) {
   pgstdemux_copy_titles(file->demuxer, old_demuxer);
   for (int i = 0; i < old->total_stracks; i++) {
     pgst_strack_t *t = pgst_create_strack(file, old->strack[i]->id);
@@ -235,7 +247,8 @@ static void create_tracks(pgst_t *file, int toc_atracks, int toc_vtracks) {
     for (int i = next_stream(d->astream_table, 0);
          i < PGST_MAX_STREAMS && file->total_astreams < toc_atracks;
          i = next_stream(d->astream_table, i + 1)) {
-      pgst_atrack_t *t = pgst_new_atrack(file, i, d->astream_table[i], d, file->total_astreams);
+      pgst_atrack_t *t = pgst_new_atrack(file, i, d->astream_table[i], d,
+                                         file->total_astreams);
       if (t) file->atrack[file->total_astreams++] = t;
     }
   } else if (file->is_video_stream) {
@@ -276,7 +289,9 @@ pgst_t *pgst_open_copy(const char *path, pgst_t *old, int *error) {
   return file;
 }
 
-pgst_t *pgst_open(const char *path, int *error) { return pgst_open_copy(path, NULL, error); }
+pgst_t *pgst_open(const char *path, int *error) {
+  return pgst_open_copy(path, NULL, error);
+}
 
 /* Queries */
 
@@ -296,11 +311,14 @@ long pgst_get_sample(pgst_t *file, int stream) {
 }
 
 long pgst_audio_samples(pgst_t *file, int stream) {
-  return file->total_astreams ? (long)(int32_t)file->atrack[stream]->total_samples : -1;
+  return file->total_astreams
+             ? (long)(int32_t)file->atrack[stream]->total_samples
+             : -1;
 }
 
 const char *pgst_audio_format(pgst_t *file, int stream) {
-  static const char *const names[] = {"Unknown", "MPEG", "AC3", "PCM", "AAC", "Vorbis"};
+  static const char *const names[] = {"Unknown", "MPEG", "AC3",
+                                      "PCM",     "AAC",  "Vorbis"};
   if (stream < 0 || stream >= file->total_astreams) return "";
   int format = file->atrack[stream]->format;
   if (format < 0 || format > 5) return "";
@@ -335,7 +353,9 @@ long pgst_get_frame(pgst_t *file, int stream) {
 }
 
 int pgst_colormodel(pgst_t *file, int stream) {
-  return file->total_vstreams ? pgstvideo_colormodel(file->vtrack[stream]->video) : 0;
+  return file->total_vstreams
+             ? pgstvideo_colormodel(file->vtrack[stream]->video)
+             : 0;
 }
 
 int pgst_end_of_video(pgst_t *file, int stream) {
@@ -347,7 +367,9 @@ int pgst_end_of_audio(pgst_t *file, int stream) {
   return pgstdemux_eof(file->atrack[stream]->demuxer);
 }
 
-int64_t pgst_get_bytes(pgst_t *file) { return pgstdemux_movie_size(file->demuxer); }
+int64_t pgst_get_bytes(pgst_t *file) {
+  return pgstdemux_movie_size(file->demuxer);
+}
 
 /* The demultiplexer of the track read last, or null before any read. */
 static pgst_demuxer_t *last_demuxer(pgst_t *file) {
@@ -377,12 +399,13 @@ double pgst_get_time(pgst_t *file) {
     /* Integer seconds; the product is formed in 128 bits so that long
      * files do not overflow it. */
     __int128 byte = pgstdemux_tell_byte(a->demuxer);
-    audio_time = (double)(int64_t)(byte * a->total_samples / a->sample_rate / total);
+    audio_time =
+        (double)(int64_t)(byte * a->total_samples / a->sample_rate / total);
   }
   if (file->total_vstreams && total > 0 && file->vtrack[0]->frame_rate > 0) {
     pgst_vtrack_t *v = file->vtrack[0];
-    video_time = (double)pgstdemux_tell_byte(v->demuxer) * v->total_frames / v->frame_rate /
-                 (double)total;
+    video_time = (double)pgstdemux_tell_byte(v->demuxer) * v->total_frames /
+                 v->frame_rate / (double)total;
   }
   return audio_time > video_time ? audio_time : video_time;
 }
@@ -401,34 +424,37 @@ static void note_read(pgst_t *file, int type, int stream) {
   file->last_stream_read = stream;
 }
 
-int pgst_read_frame(pgst_t *file, unsigned char **output_rows, int in_x, int in_y, int in_w,
-                    int in_h, int out_w, int out_h, int color_model, int stream) {
+int pgst_read_frame(pgst_t *file, unsigned char **output_rows, int in_x,
+                    int in_y, int in_w, int in_h, int out_w, int out_h,
+                    int color_model, int stream) {
   if (!file->total_vstreams) return -1;
   note_read(file, 2, stream);
   pgst_vtrack_t *t = file->vtrack[stream];
-  int result = pgstvideo_read_frame(t->video, output_rows, in_x, in_y, in_w, in_h, out_w, out_h,
-                                    color_model);
+  int result = pgstvideo_read_frame(t->video, output_rows, in_x, in_y, in_w,
+                                    in_h, out_w, out_h, color_model);
   t->current_position++;
   return result;
 }
 
-int pgst_read_yuvframe(pgst_t *file, char *y_output, char *u_output, char *v_output, int in_x,
-                       int in_y, int in_w, int in_h, int stream) {
+int pgst_read_yuvframe(pgst_t *file, char *y_output, char *u_output,
+                       char *v_output, int in_x, int in_y, int in_w, int in_h,
+                       int stream) {
+  if (!file->total_vstreams) return -1;
+  note_read(file, 2, stream);
+  pgst_vtrack_t *t = file->vtrack[stream];
+  int result = pgstvideo_read_yuvframe(t->video, y_output, u_output, v_output,
+                                       in_x, in_y, in_w, in_h);
+  t->current_position++;
+  return result;
+}
+
+int pgst_read_yuvframe_ptr(pgst_t *file, char **y_output, char **u_output,
+                           char **v_output, int stream) {
   if (!file->total_vstreams) return -1;
   note_read(file, 2, stream);
   pgst_vtrack_t *t = file->vtrack[stream];
   int result =
-      pgstvideo_read_yuvframe(t->video, y_output, u_output, v_output, in_x, in_y, in_w, in_h);
-  t->current_position++;
-  return result;
-}
-
-int pgst_read_yuvframe_ptr(pgst_t *file, char **y_output, char **u_output, char **v_output,
-                           int stream) {
-  if (!file->total_vstreams) return -1;
-  note_read(file, 2, stream);
-  pgst_vtrack_t *t = file->vtrack[stream];
-  int result = pgstvideo_read_yuvframe_ptr(t->video, y_output, u_output, v_output);
+      pgstvideo_read_yuvframe_ptr(t->video, y_output, u_output, v_output);
   t->current_position++;
   return result;
 }
@@ -448,35 +474,39 @@ int pgst_previous_frame(pgst_t *file, int stream) {
   return pgstvideo_previous_frame(file->vtrack[stream]->video);
 }
 
-int pgst_read_video_chunk(pgst_t *file, unsigned char *output, int32_t *size, int32_t max_size,
-                          int stream) {
+int pgst_read_video_chunk(pgst_t *file, unsigned char *output, int32_t *size,
+                          int32_t max_size, int stream) {
   if (!file->total_vstreams) return 0;
   note_read(file, 2, stream);
-  return pgstvideo_read_raw(file->vtrack[stream]->video, output, size, max_size);
+  return pgstvideo_read_raw(file->vtrack[stream]->video, output, size,
+                            max_size);
 }
 
-int pgst_read_audio(pgst_t *file, float *output_f, int16_t *output_i, int channel, long samples,
-                    int stream) {
+int pgst_read_audio(pgst_t *file, float *output_f, int16_t *output_i,
+                    int channel, long samples, int stream) {
   if (!file->total_astreams) return -1;
   note_read(file, 1, stream);
   pgst_atrack_t *t = file->atrack[stream];
-  int result = pgstaudio_decode_audio(t->audio, output_f, output_i, channel, (int)samples);
+  int result = pgstaudio_decode_audio(t->audio, output_f, output_i, channel,
+                                      (int)samples);
   t->current_position += (int32_t)samples;
   return result;
 }
 
-int pgst_reread_audio(pgst_t *file, float *output_f, int16_t *output_i, int channel,
-                      long samples, int stream) {
+int pgst_reread_audio(pgst_t *file, float *output_f, int16_t *output_i,
+                      int channel, long samples, int stream) {
   if (!file->total_astreams) return -1;
-  pgst_set_sample(file, file->atrack[stream]->current_position - samples, stream);
+  pgst_set_sample(file, file->atrack[stream]->current_position - samples,
+                  stream);
   return pgst_read_audio(file, output_f, output_i, channel, samples, stream);
 }
 
-int pgst_read_audio_chunk(pgst_t *file, unsigned char *output, int32_t *size, int32_t max_size,
-                          int stream) {
+int pgst_read_audio_chunk(pgst_t *file, unsigned char *output, int32_t *size,
+                          int32_t max_size, int stream) {
   if (!file->total_astreams) return 0;
   note_read(file, 1, stream);
-  return pgstaudio_read_raw(file->atrack[stream]->audio, output, size, max_size);
+  return pgstaudio_read_raw(file->atrack[stream]->audio, output, size,
+                            max_size);
 }
 
 /* Seeks and settings */
@@ -511,7 +541,8 @@ int pgst_seek_byte(pgst_t *file, int64_t byte) {
 
 int pgst_set_cpus(pgst_t *file, int cpus) {
   file->cpus = cpus;
-  for (int i = 0; i < file->total_vstreams; i++) pgstvideo_set_cpus(file->vtrack[i]->video, cpus);
+  for (int i = 0; i < file->total_vstreams; i++)
+    pgstvideo_set_cpus(file->vtrack[i]->video, cpus);
   return 0;
 }
 

@@ -83,7 +83,8 @@ pgst_t *pgst_open(const char *path, int *error);
 pgst_t *pgst_open_copy(const char *path, pgst_t *old, int *error);
 int pgst_close(pgst_t *file);
 int pgst_check_sig(const char *path);
-int pgst_get_file_type(pgst_t *file, pgst_t *old, int *toc_atracks, int *toc_vtracks);
+int pgst_get_file_type(pgst_t *file, pgst_t *old, int *toc_atracks,
+                       int *toc_vtracks);
 pgst_demuxer_t *pgst_get_demuxer(pgst_t *file);
 int pgst_major(void);
 int pgst_minor(void);
@@ -114,22 +115,24 @@ int64_t pgst_tell_byte(pgst_t *file);
 double pgst_get_time(pgst_t *file);
 int64_t pgst_memory_usage(pgst_t *file);
 
-int pgst_read_frame(pgst_t *file, unsigned char **output_rows, int in_x, int in_y, int in_w,
-                    int in_h, int out_w, int out_h, int color_model, int stream);
-int pgst_read_yuvframe(pgst_t *file, char *y_output, char *u_output, char *v_output, int in_x,
-                       int in_y, int in_w, int in_h, int stream);
-int pgst_read_yuvframe_ptr(pgst_t *file, char **y_output, char **u_output, char **v_output,
-                           int stream);
+int pgst_read_frame(pgst_t *file, unsigned char **output_rows, int in_x,
+                    int in_y, int in_w, int in_h, int out_w, int out_h,
+                    int color_model, int stream);
+int pgst_read_yuvframe(pgst_t *file, char *y_output, char *u_output,
+                       char *v_output, int in_x, int in_y, int in_w, int in_h,
+                       int stream);
+int pgst_read_yuvframe_ptr(pgst_t *file, char **y_output, char **u_output,
+                           char **v_output, int stream);
 int pgst_drop_frames(pgst_t *file, long frames, int stream);
 int pgst_previous_frame(pgst_t *file, int stream);
-int pgst_read_video_chunk(pgst_t *file, unsigned char *output, int32_t *size, int32_t max_size,
-                          int stream);
-int pgst_read_audio(pgst_t *file, float *output_f, int16_t *output_i, int channel, long samples,
-                    int stream);
-int pgst_reread_audio(pgst_t *file, float *output_f, int16_t *output_i, int channel,
-                      long samples, int stream);
-int pgst_read_audio_chunk(pgst_t *file, unsigned char *output, int32_t *size, int32_t max_size,
-                          int stream);
+int pgst_read_video_chunk(pgst_t *file, unsigned char *output, int32_t *size,
+                          int32_t max_size, int stream);
+int pgst_read_audio(pgst_t *file, float *output_f, int16_t *output_i,
+                    int channel, long samples, int stream);
+int pgst_reread_audio(pgst_t *file, float *output_f, int16_t *output_i,
+                      int channel, long samples, int stream);
+int pgst_read_audio_chunk(pgst_t *file, unsigned char *output, int32_t *size,
+                          int32_t max_size, int stream);
 
 int pgst_set_frame(pgst_t *file, long frame, int stream);
 int pgst_set_sample(pgst_t *file, long sample, int stream);
@@ -138,10 +141,10 @@ int pgst_set_cpus(pgst_t *file, int cpus);
 /* Set to 1, the video decoder's pixel work (prediction, the inverse
  * transform, adding the residual) takes its plain C form in place of the
  * vector one, and slices' codes are read by the plain readers (a compare
- * per code table) instead of the single-lookup ones; set to 2, the vector forms keep to 128-bit registers where
- * the processor has wider ones. 0, the default, is the fastest. Tests hold
- * the forms against each other: all give the same bytes. Process-wide;
- * takes effect at the next block. */
+ * per code table) instead of the single-lookup ones; set to 2, the vector forms
+ * keep to 128-bit registers where the processor has wider ones. 0, the default,
+ * is the fastest. Tests hold the forms against each other: all give the same
+ * bytes. Process-wide; takes effect at the next block. */
 void pgst_set_plain(int plain);
 int pgst_plain(void);
 int pgst_set_rowspan(pgst_t *file, int bytes, int stream);
@@ -164,7 +167,8 @@ void pgst_delete_index(pgst_index_t *index);
 /* Building a table of contents: start, one packet unit per step until the
  * position reaches the total, then stop, which writes the file and frees
  * the handle. */
-pgst_t *pgst_start_toc(const char *path, const char *toc_path, int64_t *total_bytes);
+pgst_t *pgst_start_toc(const char *path, const char *toc_path,
+                       int64_t *total_bytes);
 int pgst_do_toc(pgst_t *file, int64_t *bytes_processed);
 int pgst_stop_toc(pgst_t *file);
 int pgst_update_index(pgst_t *file, int track, int flush);

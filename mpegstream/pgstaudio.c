@@ -198,10 +198,12 @@ static int ensure_buffers(pgstaudio_t *a, int channels, int capacity) {
 static void note_frame(pgstaudio_t *a, int64_t sample, int64_t byte) {
   if (a->total_frames >= a->frames_allocated) {
     int n = a->frames_allocated ? 2 * a->frames_allocated : 64;
-    int64_t *s = (int64_t *)realloc(a->frame_samples, sizeof(int64_t) * (size_t)n);
+    int64_t *s =
+        (int64_t *)realloc(a->frame_samples, sizeof(int64_t) * (size_t)n);
     if (!s) return;
     a->frame_samples = s;
-    int64_t *b = (int64_t *)realloc(a->frame_bytes, sizeof(int64_t) * (size_t)n);
+    int64_t *b =
+        (int64_t *)realloc(a->frame_bytes, sizeof(int64_t) * (size_t)n);
     if (!b) return;
     a->frame_bytes = b;
     a->frames_allocated = n;
@@ -213,7 +215,8 @@ static void note_frame(pgstaudio_t *a, int64_t sample, int64_t byte) {
 
 int64_t pgstaudio_frame_byte(pgstaudio_t *a, int64_t sample, int64_t fallback) {
   int found = -1;
-  for (int i = 0; i < a->total_frames && a->frame_samples[i] <= sample; i++) found = i;
+  for (int i = 0; i < a->total_frames && a->frame_samples[i] <= sample; i++)
+    found = i;
   if (found < 0) return fallback;
   int64_t byte = a->frame_bytes[found];
   memmove(a->frame_samples, a->frame_samples + found,
@@ -244,8 +247,8 @@ static void anchor_frame(pgstaudio_t *a) {
   a->anchor_pending = 0;
   int64_t sample = llround((pts - a->start_pts) * a->track->sample_rate);
   int64_t label = sample - a->output_size;
-  if (label <= a->anchor_limit && label >= a->anchor_limit - PGST_AUDIO_CHUNKSIZE &&
-      label >= 0)
+  if (label <= a->anchor_limit &&
+      label >= a->anchor_limit - PGST_AUDIO_CHUNKSIZE && label >= 0)
     a->output_position = (int32_t)label;
 }
 
@@ -497,7 +500,8 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
   int empty = 0;
   /* decode until the samples since a seek have their true label, so that
    * the request is measured against it */
-  for (int frames = 0; a->anchor_pending && frames < ANCHOR_FRAMES_MAX; frames++) {
+  for (int frames = 0; a->anchor_pending && frames < ANCHOR_FRAMES_MAX;
+       frames++) {
     if (track_eof(a) || empty >= EMPTY_FRAMES_MAX) break;
     int before = a->output_size;
     read_frame(a, 1);

@@ -70,7 +70,8 @@ int pgstaudio_read_raw(pgstaudio_t *audio, unsigned char *output, int32_t *size,
 int pgst_shift_audio(pgstaudio_t *audio, int n);
 /* Program byte where the decoded frame holding SAMPLE starts; the frames
  * before it are forgotten. FALLBACK when no frame is known. */
-int64_t pgstaudio_frame_byte(pgstaudio_t *audio, int64_t sample, int64_t fallback);
+int64_t pgstaudio_frame_byte(pgstaudio_t *audio, int64_t sample,
+                             int64_t fallback);
 int calculate_format(pgst_t *file, pgst_atrack_t *track);
 
 /* MPEG audio layer decoder. */

@@ -47,7 +47,9 @@ int pgstbits_byte_align(pgst_bits_t *stream) {
   return 0;
 }
 
-int pgstbits_getbitoffset(pgst_bits_t *stream) { return stream->bit_number % 8; }
+int pgstbits_getbitoffset(pgst_bits_t *stream) {
+  return stream->bit_number % 8;
+}
 
 int pgstbits_eof(pgst_bits_t *stream) { return pgstdemux_eof(stream->demuxer); }
 
@@ -102,7 +104,8 @@ int pgstbits_start_forward(pgst_bits_t *stream) {
   return 0;
 }
 
-int pgstbits_read_buffer(pgst_bits_t *stream, unsigned char *buffer, int bytes) {
+int pgstbits_read_buffer(pgst_bits_t *stream, unsigned char *buffer,
+                         int bytes) {
   int back = (stream->bit_number + 7) / 8;
   for (int i = 0; i < back; i++) prev_byte(stream);
   stream->bfr = 0;
@@ -123,4 +126,6 @@ int pgstbits_open_title(pgst_bits_t *stream, int title) {
   return pgstdemux_open_title(stream->demuxer, title);
 }
 
-int64_t pgstbits_tell(pgst_bits_t *stream) { return pgstdemux_tell_byte(stream->demuxer); }
+int64_t pgstbits_tell(pgst_bits_t *stream) {
+  return pgstdemux_tell_byte(stream->demuxer);
+}

@@ -13,9 +13,9 @@ extern "C" {
 #endif
 
 struct pgst_bits_s {
-  uint32_t bfr;        /* the last bytes loaded, the newest in the low byte */
-  int32_t bit_number;  /* unread bits of bfr, counted from the low end */
-  int32_t bfr_size;    /* valid bits in bfr */
+  uint32_t bfr;       /* the last bytes loaded, the newest in the low byte */
+  int32_t bit_number; /* unread bits of bfr, counted from the low end */
+  int32_t bfr_size;   /* valid bits in bfr */
   pgst_t *file;
   pgst_demuxer_t *demuxer;
   unsigned char *input_ptr; /* when set, bytes come from memory */

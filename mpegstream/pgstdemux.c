@@ -16,7 +16,8 @@
 #define PRIVATE_STREAM_1 0xBD
 #define PRIVATE_STREAM_2 0xBF
 
-int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated, int64_t need) {
+int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated,
+                      int64_t need) {
   if (need <= *allocated) return 0;
   if (need > INT32_MAX / 2) return 1;
   int64_t n = *allocated > 0 ? *allocated : 4096;
@@ -28,7 +29,8 @@ int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated, int64_t need) 
   return 0;
 }
 
-pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int custom_id) {
+pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video,
+                                 int custom_id) {
   pgst_demuxer_t *d = (pgst_demuxer_t *)calloc(1, sizeof(pgst_demuxer_t));
   if (!d) return NULL;
   d->file = file;
@@ -47,7 +49,8 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int c
     pgst_delete_demuxer(d);
     return NULL;
   }
-  d->data_allocated = d->audio_allocated = d->video_allocated = PGST_PACKET_BUFFER_SIZE;
+  d->data_allocated = d->audio_allocated = d->video_allocated =
+      PGST_PACKET_BUFFER_SIZE;
   d->subtitle_allocated = PGST_PACKET_BUFFER_SIZE;
   d->raw_size = 0;
   d->do_audio = do_audio;
@@ -75,22 +78,24 @@ int pgst_delete_demuxer(pgst_demuxer_t *d) {
   free(d->subtitle_buffer);
   free(d->astream_table);
   free(d->vstream_table);
-  for (int i = 0; i < d->total_subtitles; i++) pgst_delete_subtitle(d->subtitles[i]);
+  for (int i = 0; i < d->total_subtitles; i++)
+    pgst_delete_subtitle(d->subtitles[i]);
   free(d->subtitles);
   free(d);
   return 0;
 }
 
-
 /* A 33-bit time stamp in 5 bytes, of which the low 32 bits are kept. */
 static uint32_t read_timestamp(const unsigned char *p) {
   uint64_t v = ((uint64_t)((p[0] >> 1) & 7) << 30) | ((uint64_t)p[1] << 22) |
-               ((uint64_t)(p[2] >> 1) << 15) | ((uint64_t)p[3] << 7) | (p[4] >> 1);
+               ((uint64_t)(p[2] >> 1) << 15) | ((uint64_t)p[3] << 7) |
+               (p[4] >> 1);
   return (uint32_t)v;
 }
 
 /* Appends one PES payload to the buffer its kind goes to. */
-static void deliver(pgst_demuxer_t *d, const unsigned char *p, int size, int audio) {
+static void deliver(pgst_demuxer_t *d, const unsigned char *p, int size,
+                    int audio) {
   if (size <= 0) return;
   unsigned char **buf = &d->data_buffer;
   int32_t *alloc = &d->data_allocated, *used = &d->data_size;
@@ -131,8 +136,9 @@ static void deliver_lpcm(pgst_demuxer_t *d, const unsigned char *p, int size) {
 
 /* Audio or video PES payload of stream NUMBER: records the stream and
  * delivers it when this demultiplexer wants it. */
-static void route_stream(pgst_demuxer_t *d, int number, int audio, int format, int have_pts,
-                         uint32_t pts, const unsigned char *p, int size) {
+static void route_stream(pgst_demuxer_t *d, int number, int audio, int format,
+                         int have_pts, uint32_t pts, const unsigned char *p,
+                         int size) {
   d->custom_id = number;
   if (audio) {
     d->got_audio = 1;
@@ -141,7 +147,8 @@ static void route_stream(pgst_demuxer_t *d, int number, int audio, int format, i
     else if (d->astream_selected == -1)
       d->astream_selected = number;
     if (have_pts) d->audio_pts = pts / 90000.0;
-    if (number == d->astream_selected && d->do_audio && !d->read_all && d->unit_fresh) {
+    if (number == d->astream_selected && d->do_audio && !d->read_all &&
+        d->unit_fresh) {
       d->unit_fresh = 0;
       d->unit_pts = have_pts ? pts / 90000.0 : -1;
       d->units++;
@@ -159,7 +166,8 @@ static void route_stream(pgst_demuxer_t *d, int number, int audio, int format, i
     else if (d->vstream_selected == -1)
       d->vstream_selected = number;
     if (have_pts) d->video_pts = pts / 90000.0;
-    if ((number == d->vstream_selected && d->do_video) || d->read_all) deliver(d, p, size, 0);
+    if ((number == d->vstream_selected && d->do_video) || d->read_all)
+      deliver(d, p, size, 0);
   }
 }
 
@@ -192,7 +200,8 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
     }
     if (d->trace) {
       if (flags == 3 && header >= 10)
-        fprintf(stderr, "pts=%d dts=%d\n", (int)pts, (int)read_timestamp(p + 8));
+        fprintf(stderr, "pts=%d dts=%d\n", (int)pts,
+                (int)read_timestamp(p + 8));
       else if (have_pts)
         fprintf(stderr, "pts=%d\n", (int)pts);
     }
@@ -222,7 +231,8 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
   const unsigned char *payload = p + pos;
   int size = n - pos;
   if (id >= 0xC0 && id <= 0xDF) {
-    route_stream(d, id & 0x0F, 1, PGST_AUDIO_MPEG, have_pts, pts, payload, size);
+    route_stream(d, id & 0x0F, 1, PGST_AUDIO_MPEG, have_pts, pts, payload,
+                 size);
   } else if (id >= 0xE0 && id <= 0xEF) {
     route_stream(d, id & 0x0F, 0, 0, have_pts, pts, payload, size);
   } else if (id == PRIVATE_STREAM_1 && size > 0) {
@@ -242,9 +252,11 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
       d->stream_id = sub;
       /* Substream id, frame count and first access unit pointer. */
       int skip = size < 4 ? size : 4;
-      int wanted = (sub == d->astream_selected || d->astream_selected == -1) && d->do_audio;
+      int wanted = (sub == d->astream_selected || d->astream_selected == -1) &&
+                   d->do_audio;
       if (wanted || d->read_all) d->aformat = format;
-      route_stream(d, sub, 1, format, have_pts, pts, payload + skip, size - skip);
+      route_stream(d, sub, 1, format, have_pts, pts, payload + skip,
+                   size - skip);
     }
   }
   return 0;
@@ -261,9 +273,10 @@ static void read_pack_header(pgst_demuxer_t *d, pgst_fs_t *fs) {
     pgstio_seek_relative(fs, 3);
   } else if (c & 0x40) {
     if (pgstio_read_data(h, 6, fs)) return;
-    uint64_t base = ((uint64_t)((h[0] >> 3) & 7) << 30) | ((uint64_t)(h[0] & 3) << 28) |
-                    ((uint64_t)h[1] << 20) | ((uint64_t)(h[2] >> 3) << 15) |
-                    ((uint64_t)(h[2] & 3) << 13) | ((uint64_t)h[3] << 5) | (h[4] >> 3);
+    uint64_t base =
+        ((uint64_t)((h[0] >> 3) & 7) << 30) | ((uint64_t)(h[0] & 3) << 28) |
+        ((uint64_t)h[1] << 20) | ((uint64_t)(h[2] >> 3) << 15) |
+        ((uint64_t)(h[2] & 3) << 13) | ((uint64_t)h[3] << 5) | (h[4] >> 3);
     uint32_t ext = ((uint32_t)(h[4] & 3) << 7) | (h[5] >> 1);
     d->time = ((uint32_t)base + ext / 300) / 90000.0;
     pgstio_seek_relative(fs, 3);
@@ -310,7 +323,8 @@ int pgstdemux_read_program(pgst_demuxer_t *d) {
   d->last_packet_end = fs->current_byte;
   if (title->cell_table_size > 0) {
     pgst_cell_t *cell = &title->cell_table[d->title_cell];
-    d->program_byte = fs->current_byte + cell->program_start - cell->title_start;
+    d->program_byte =
+        fs->current_byte + cell->program_start - cell->title_start;
   } else {
     d->program_byte = fs->current_byte + title->start_byte;
   }
@@ -325,7 +339,8 @@ static int read_elementary(pgst_demuxer_t *d) {
   /* A block ends at the end of the file or of the cell being read. */
   int64_t avail = fs->total_bytes - fs->current_byte;
   if (title->cell_table_size > 0 && d->title_cell < title->cell_table_size) {
-    int64_t cell_left = title->cell_table[d->title_cell].title_end - fs->current_byte;
+    int64_t cell_left =
+        title->cell_table[d->title_cell].title_end - fs->current_byte;
     if (cell_left < avail) avail = cell_left;
   }
   int n = d->file->packet_size;
@@ -426,7 +441,9 @@ static int skip_unit_forward(pgst_demuxer_t *d, int unit_size) {
     for (;;) {
       if (position_forward(d)) return 1;
       pgst_fs_t *fs = pgstdemux_current_title(d)->fs;
-      if (fs->current_byte >= fs->total_bytes && d->current_title == d->total_titles - 1) return 1;
+      if (fs->current_byte >= fs->total_bytes &&
+          d->current_title == d->total_titles - 1)
+        return 1;
       code = (code << 8) | pgstio_read_char(fs);
       d->program_byte++;
       if (code == PACK_START_CODE) {
@@ -491,9 +508,12 @@ int pgst_read_prev_packet(pgst_demuxer_t *d) {
       result = scan_back_pack(d);
     } else if (file->is_transport_stream) {
       if (d->trace)
-        printf("pgst_read_prev_packet 1 result=%d title=%d tell=%llx program_byte=%llx\n", result,
-               d->current_title, (unsigned long long)pgstdemux_current_title(d)->fs->current_byte,
-               (unsigned long long)d->program_byte);
+        printf(
+            "pgst_read_prev_packet 1 result=%d title=%d tell=%llx "
+            "program_byte=%llx\n",
+            result, d->current_title,
+            (unsigned long long)pgstdemux_current_title(d)->fs->current_byte,
+            (unsigned long long)d->program_byte);
       if (d->program_byte - file->packet_size < 0) {
         result = 1;
       } else {
@@ -501,9 +521,12 @@ int pgst_read_prev_packet(pgst_demuxer_t *d) {
         result = position_forward(d);
       }
       if (d->trace)
-        printf("pgst_read_prev_packet 100 result=%d title=%d tell=%llx program_byte=%llx\n",
-               result, d->current_title, (unsigned long long)pgstdemux_current_title(d)->fs->current_byte,
-               (unsigned long long)d->program_byte);
+        printf(
+            "pgst_read_prev_packet 100 result=%d title=%d tell=%llx "
+            "program_byte=%llx\n",
+            result, d->current_title,
+            (unsigned long long)pgstdemux_current_title(d)->fs->current_byte,
+            (unsigned long long)d->program_byte);
     } else if (d->program_byte <= 0) {
       result = 1;
     } else {
@@ -597,14 +620,17 @@ int pgstdemux_read_data(pgst_demuxer_t *d, unsigned char *output, int size) {
  * byte: the last cell can end before its title file does. Only looked up
  * once the byte has left the current cell. */
 static int past_last_cell(pgst_demuxer_t *d, pgst_title_t *title) {
-  if (title->cell_table_size <= 0 || d->title_cell < 0 || d->title_cell >= title->cell_table_size)
+  if (title->cell_table_size <= 0 || d->title_cell < 0 ||
+      d->title_cell >= title->cell_table_size)
     return 0;
   if (d->program_byte < title->cell_table[d->title_cell].program_end) return 0;
   for (int i = d->current_title; i < d->total_titles; i++) {
     pgst_title_t *t = d->titles[i];
-    for (int j = i == d->current_title ? d->title_cell : 0; j < t->cell_table_size; j++) {
+    for (int j = i == d->current_title ? d->title_cell : 0;
+         j < t->cell_table_size; j++) {
       pgst_cell_t *c = &t->cell_table[j];
-      if (c->program == d->current_program && c->program_end > d->program_byte) return 0;
+      if (c->program == d->current_program && c->program_end > d->program_byte)
+        return 0;
     }
   }
   return 1;
@@ -623,7 +649,8 @@ int pgstdemux_eof(pgst_demuxer_t *d) {
 }
 
 int pgstdemux_bof(pgst_demuxer_t *d) {
-  return d->current_title == 0 && d->total_titles > 0 && d->titles[0]->fs->current_byte < 0;
+  return d->current_title == 0 && d->total_titles > 0 &&
+         d->titles[0]->fs->current_byte < 0;
 }
 
 void pgstdemux_start_reverse(pgst_demuxer_t *d) { d->reverse = 1; }
@@ -656,7 +683,8 @@ void pgstdemux_reset_pts(pgst_demuxer_t *d) {
 double pgstdemux_scan_pts(pgst_demuxer_t *d) {
   int64_t start = d->program_byte;
   pgstdemux_reset_pts(d);
-  while (((d->do_audio && d->audio_pts < 0) || (d->do_video && d->video_pts < 0)) &&
+  while (((d->do_audio && d->audio_pts < 0) ||
+          (d->do_video && d->video_pts < 0)) &&
          d->program_byte < start + 0x100000) {
     if (pgst_read_next_packet(d)) break;
   }
@@ -686,10 +714,12 @@ int pgstdemux_goto_pts(pgst_demuxer_t *d, double seconds) {
   return 0;
 }
 
-int pgstdemux_append_data(pgst_demuxer_t *d, const unsigned char *data, int bytes) {
+int pgstdemux_append_data(pgst_demuxer_t *d, const unsigned char *data,
+                          int bytes) {
   if (bytes <= 0) return 0;
   int64_t need = (int64_t)bytes + 2 * (int64_t)d->data_size;
-  if (need >= d->data_allocated && pgstdemux_reserve(&d->data_buffer, &d->data_allocated, need * 2))
+  if (need >= d->data_allocated &&
+      pgstdemux_reserve(&d->data_buffer, &d->data_allocated, need * 2))
     return 1;
   memcpy(d->data_buffer + d->data_size, data, (size_t)bytes);
   d->data_size += bytes;
@@ -699,7 +729,8 @@ int pgstdemux_append_data(pgst_demuxer_t *d, const unsigned char *data, int byte
 int pgstdemux_shift_data(pgst_demuxer_t *d, int bytes) {
   if (bytes < 0) return 0;
   if (bytes > d->data_size) bytes = d->data_size;
-  memmove(d->data_buffer, d->data_buffer + bytes, (size_t)(d->data_size - bytes));
+  memmove(d->data_buffer, d->data_buffer + bytes,
+          (size_t)(d->data_size - bytes));
   d->data_size -= bytes;
   d->data_position -= bytes;
   return 0;
@@ -708,13 +739,16 @@ int pgstdemux_shift_data(pgst_demuxer_t *d, int bytes) {
 int pgst_finished_subtitles(pgst_demuxer_t *d, int id) {
   int total = 0;
   for (int i = 0; i < d->total_subtitles; i++)
-    if (d->subtitles[i]->complete && (id < 0 || d->subtitles[i]->id == id)) total++;
+    if (d->subtitles[i]->complete && (id < 0 || d->subtitles[i]->id == id))
+      total++;
   return total;
 }
 
 void pgstdemux_print_streams(pgst_demuxer_t *d, FILE *output) {
   for (int i = 0; i < PGST_MAX_STREAMS; i++) {
-    if (d->astream_table[i]) fprintf(output, "ASTREAM: %d %d\n", i, d->astream_table[i]);
-    if (d->vstream_table[i]) fprintf(output, "VSTREAM: %d %d\n", i, d->vstream_table[i]);
+    if (d->astream_table[i])
+      fprintf(output, "ASTREAM: %d %d\n", i, d->astream_table[i]);
+    if (d->vstream_table[i])
+      fprintf(output, "VSTREAM: %d %d\n", i, d->vstream_table[i]);
   }
 }

@@ -117,11 +117,13 @@ static inline pgst_title_t *pgstdemux_current_title(pgst_demuxer_t *d) {
   return d->titles[d->current_title];
 }
 
-pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video, int custom_id);
+pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video,
+                                 int custom_id);
 int pgst_delete_demuxer(pgst_demuxer_t *demuxer);
 unsigned int pgstdemux_read_char_packet(pgst_demuxer_t *demuxer);
 unsigned int pgstdemux_read_prev_char_packet(pgst_demuxer_t *demuxer);
-int pgstdemux_read_data(pgst_demuxer_t *demuxer, unsigned char *output, int size);
+int pgstdemux_read_data(pgst_demuxer_t *demuxer, unsigned char *output,
+                        int size);
 int pgst_read_next_packet(pgst_demuxer_t *demuxer);
 int pgst_read_prev_packet(pgst_demuxer_t *demuxer);
 int pgstdemux_read_program(pgst_demuxer_t *demuxer);
@@ -138,7 +140,8 @@ double pgstdemux_video_pts(pgst_demuxer_t *demuxer);
 void pgstdemux_reset_pts(pgst_demuxer_t *demuxer);
 double pgstdemux_scan_pts(pgst_demuxer_t *demuxer);
 int pgstdemux_goto_pts(pgst_demuxer_t *demuxer, double seconds);
-int pgstdemux_append_data(pgst_demuxer_t *demuxer, const unsigned char *data, int bytes);
+int pgstdemux_append_data(pgst_demuxer_t *demuxer, const unsigned char *data,
+                          int bytes);
 int pgstdemux_shift_data(pgst_demuxer_t *demuxer, int bytes);
 int pgst_finished_subtitles(pgst_demuxer_t *demuxer, int id);
 void pgstdemux_print_streams(pgst_demuxer_t *demuxer, FILE *output);
@@ -147,8 +150,9 @@ void pgstdemux_print_streams(pgst_demuxer_t *demuxer, FILE *output);
 int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated, int64_t need);
 /* Feeds the bytes of one subpicture packet of substream ID to the units
  * being assembled. */
-void pgstdemux_collect_subtitle(pgst_demuxer_t *demuxer, int id, const unsigned char *data,
-                                int size, int64_t offset);
+void pgstdemux_collect_subtitle(pgst_demuxer_t *demuxer, int id,
+                                const unsigned char *data, int size,
+                                int64_t offset);
 
 #ifdef __cplusplus
 }

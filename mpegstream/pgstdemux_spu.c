@@ -11,11 +11,12 @@
 
 static pgst_subtitle_t *open_unit(pgst_demuxer_t *d, int id, int64_t offset) {
   for (int i = 0; i < d->total_subtitles; i++)
-    if (d->subtitles[i]->id == id && !d->subtitles[i]->complete) return d->subtitles[i];
+    if (d->subtitles[i]->id == id && !d->subtitles[i]->complete)
+      return d->subtitles[i];
   if (d->total_subtitles >= d->subtitles_allocated) {
     int n = d->subtitles_allocated ? d->subtitles_allocated * 2 : 16;
-    pgst_subtitle_t **a =
-        (pgst_subtitle_t **)realloc(d->subtitles, sizeof(pgst_subtitle_t *) * (size_t)n);
+    pgst_subtitle_t **a = (pgst_subtitle_t **)realloc(
+        d->subtitles, sizeof(pgst_subtitle_t *) * (size_t)n);
     if (!a) return NULL;
     d->subtitles = a;
     d->subtitles_allocated = n;
@@ -75,7 +76,8 @@ static void finish_unit(pgst_demuxer_t *d, pgst_subtitle_t *s) {
   d->got_subtitle = 1;
 }
 
-void pgstdemux_collect_subtitle(pgst_demuxer_t *d, int id, const unsigned char *data, int size,
+void pgstdemux_collect_subtitle(pgst_demuxer_t *d, int id,
+                                const unsigned char *data, int size,
                                 int64_t offset) {
   unsigned char *rest = NULL;
   int i = 0;

@@ -10,7 +10,8 @@
 
 static uint32_t timestamp(const unsigned char *p) {
   uint64_t v = ((uint64_t)((p[0] >> 1) & 7) << 30) | ((uint64_t)p[1] << 22) |
-               ((uint64_t)(p[2] >> 1) << 15) | ((uint64_t)p[3] << 7) | (p[4] >> 1);
+               ((uint64_t)(p[2] >> 1) << 15) | ((uint64_t)p[3] << 7) |
+               (p[4] >> 1);
   return (uint32_t)v;
 }
 
@@ -63,7 +64,8 @@ static void route_audio(pgst_demuxer_t *d, int format) {
   d->got_audio = 1;
   if (d->read_all) d->astream_table[d->pid] = format;
   if (d->astream_selected == -1) d->astream_selected = d->pid;
-  if ((d->pid == d->astream_selected && d->do_audio) || d->read_all) deliver_audio(d);
+  if ((d->pid == d->astream_selected && d->do_audio) || d->read_all)
+    deliver_audio(d);
 }
 
 /* A packet that begins a PES packet. Every header length is checked against
@@ -105,7 +107,8 @@ static void read_pes_start(pgst_demuxer_t *d) {
       d->vstream_table[d->pid] = 1;
     else if (d->vstream_selected == -1)
       d->vstream_selected = d->pid;
-    if ((d->pid == d->vstream_selected && d->do_video) || d->read_all) deliver_video(d);
+    if ((d->pid == d->vstream_selected && d->do_video) || d->read_all)
+      deliver_video(d);
   }
 }
 
@@ -178,8 +181,10 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
           if ((flags & 0x10) && length >= 7 && 12 <= d->raw_size) {
             const unsigned char *pcr = p + 6;
             if (!(pcr[0] & 0x80)) {
-              uint64_t base = ((uint64_t)pcr[0] << 25) | ((uint64_t)pcr[1] << 17) |
-                              ((uint64_t)pcr[2] << 9) | ((uint64_t)pcr[3] << 1) | (pcr[4] >> 7);
+              uint64_t base = ((uint64_t)pcr[0] << 25) |
+                              ((uint64_t)pcr[1] << 17) |
+                              ((uint64_t)pcr[2] << 9) |
+                              ((uint64_t)pcr[3] << 1) | (pcr[4] >> 7);
               uint32_t ext = ((uint32_t)(pcr[4] & 1) << 8) | pcr[5];
               d->time = (double)(base + ext / 300) / 90000.0;
             } else {

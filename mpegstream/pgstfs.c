@@ -88,11 +88,13 @@ int64_t pgstio_tell_gcc(pgst_fs_t *fs) { return fs->current_byte; }
 
 /* Reads up to COUNT bytes at OFFSET; returns the number read (0 on error or
  * at the end). Errors are not told apart from the end of the file. */
-static int64_t read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count, int64_t offset) {
+static int64_t read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count,
+                       int64_t offset) {
   if (fs->fd < 0 || offset < 0) return 0;
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = pread(fs->fd, dst + done, (size_t)(count - done), (off_t)(offset + done));
+    ssize_t n = pread(fs->fd, dst + done, (size_t)(count - done),
+                      (off_t)(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -103,7 +105,8 @@ static int64_t read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count, int64_t
 /* Grows the buffer to what the file needs: the whole file when it is
  * smaller than a backward step, else the full size. Kept bytes stay. */
 static int reserve_buffer(pgst_fs_t *fs) {
-  int64_t want = fs->total_bytes < PGST_BACK_STEP ? fs->total_bytes : PGST_BUFFER_SIZE;
+  int64_t want =
+      fs->total_bytes < PGST_BACK_STEP ? fs->total_bytes : PGST_BUFFER_SIZE;
   if (want < 1) want = 1;
   if (want <= fs->buffer_allocated) return 0;
   unsigned char *b = (unsigned char *)realloc(fs->buffer, (size_t)want);
@@ -122,13 +125,14 @@ int pgstio_read_buffer(pgst_fs_t *fs) {
     fs->buffer_size = 0;
     return 1;
   }
-  if (cur < fs->buffer_position && cur >= fs->buffer_position - PGST_BACK_STEP &&
-      fs->buffer_size >= 0) {
+  if (cur < fs->buffer_position &&
+      cur >= fs->buffer_position - PGST_BACK_STEP && fs->buffer_size >= 0) {
     /* Walking backward: keep the front of the old buffer that is still
      * wanted and read only the bytes before it. */
     int64_t start = cur - PGST_BACK_STEP;
-    int64_t size = fs->buffer_size <= PGST_BACK_STEP - 1 ? fs->buffer_size + PGST_BACK_STEP
-                                                         : PGST_BUFFER_SIZE;
+    int64_t size = fs->buffer_size <= PGST_BACK_STEP - 1
+                       ? fs->buffer_size + PGST_BACK_STEP
+                       : PGST_BUFFER_SIZE;
     if (start < 0) {
       size += start;
       start = 0;
@@ -141,7 +145,8 @@ int pgstio_read_buffer(pgst_fs_t *fs) {
       to_read = size - overlap;
       memmove(fs->buffer + to_read, fs->buffer, (size_t)overlap);
     }
-    if (size <= fs->buffer_allocated && read_at(fs, fs->buffer, to_read, start) == to_read) {
+    if (size <= fs->buffer_allocated &&
+        read_at(fs, fs->buffer, to_read, start) == to_read) {
       fs->buffer_position = start;
       fs->buffer_size = size;
       fs->buffer_offset = cur - start;
@@ -159,11 +164,13 @@ int pgstio_read_data(unsigned char *dst, int64_t count, pgst_fs_t *fs) {
   int64_t done = 0;
   while (done < count) {
     pgstio_sync(fs);
-    int empty = !(fs->buffer_offset >= 0 && fs->buffer_offset < fs->buffer_size);
+    int empty =
+        !(fs->buffer_offset >= 0 && fs->buffer_offset < fs->buffer_size);
     if (empty) return 1;
     int64_t n = count - done;
     if (n > PGST_BUFFER_SIZE) n = PGST_BUFFER_SIZE;
-    if (n > fs->buffer_size - fs->buffer_offset) n = fs->buffer_size - fs->buffer_offset;
+    if (n > fs->buffer_size - fs->buffer_offset)
+      n = fs->buffer_size - fs->buffer_offset;
     memcpy(dst + done, fs->buffer + fs->buffer_offset, (size_t)n);
     fs->buffer_offset += n;
     fs->current_byte += n;
@@ -205,7 +212,8 @@ void pgstio_skip_to_prefix(pgst_fs_t *fs) {
     const unsigned char *b = fs->buffer;
     int64_t end = fs->buffer_size;
     for (int64_t i = fs->buffer_offset; i + 2 < end;) {
-      const unsigned char *one = (const unsigned char *)memchr(b + i + 2, 1, (size_t)(end - i - 2));
+      const unsigned char *one =
+          (const unsigned char *)memchr(b + i + 2, 1, (size_t)(end - i - 2));
       if (!one) break;
       int64_t k = one - b - 2;
       if (!b[k] && !b[k + 1]) {
@@ -231,8 +239,8 @@ int pgstio_skip_past_byte(pgst_fs_t *fs, unsigned value) {
   }
   while (buffer_at_current(fs)) {
     const unsigned char *b = fs->buffer + fs->buffer_offset;
-    const unsigned char *found =
-        (const unsigned char *)memchr(b, (int)value, (size_t)(fs->buffer_size - fs->buffer_offset));
+    const unsigned char *found = (const unsigned char *)memchr(
+        b, (int)value, (size_t)(fs->buffer_size - fs->buffer_offset));
     if (found) {
       fs->current_byte += found - b + 1;
       return fs->current_byte >= fs->total_bytes;

@@ -22,11 +22,11 @@ struct pgst_fs_s {
   int fd; /* open descriptor, -1 when closed */
   char path[PGST_PATH_MAX];
   unsigned char *buffer;
-  int64_t buffer_offset;   /* index in buffer of the byte at current_byte */
-  int64_t buffer_size;     /* valid bytes in buffer */
-  int64_t buffer_position; /* file offset of buffer[0] */
-  int64_t current_byte;    /* next byte to read */
-  int64_t total_bytes;     /* file size when opened */
+  int64_t buffer_offset;    /* index in buffer of the byte at current_byte */
+  int64_t buffer_size;      /* valid bytes in buffer */
+  int64_t buffer_position;  /* file offset of buffer[0] */
+  int64_t current_byte;     /* next byte to read */
+  int64_t total_bytes;      /* file size when opened */
   int64_t buffer_allocated; /* bytes allocated for buffer */
 };
 

@@ -26,14 +26,19 @@ typedef struct {
 } ifo_cell_t;
 
 static uint32_t be32(const unsigned char *p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 |
+         p[3];
 }
 
-static uint16_t be16(const unsigned char *p) { return (uint16_t)(p[0] << 8 | p[1]); }
+static uint16_t be16(const unsigned char *p) {
+  return (uint16_t)(p[0] << 8 | p[1]);
+}
 
 /* Reads COUNT bytes at OFFSET of the IFO file; 1 when they are not there. */
-static int ifo_read(pgst_fs_t *fs, int64_t offset, unsigned char *out, int64_t count) {
-  if (offset < 0 || count < 0 || offset > fs->total_bytes || count > fs->total_bytes - offset)
+static int ifo_read(pgst_fs_t *fs, int64_t offset, unsigned char *out,
+                    int64_t count) {
+  if (offset < 0 || count < 0 || offset > fs->total_bytes ||
+      count > fs->total_bytes - offset)
     return 1;
   if (pgstio_seek(fs, offset)) {
     perror("ifo_read");
@@ -44,8 +49,8 @@ static int ifo_read(pgst_fs_t *fs, int64_t offset, unsigned char *out, int64_t c
 
 /* The table whose start sector stands at header offset AT, with its length
  * word at LENGTH_AT; null when absent or not inside the file. */
-static unsigned char *ifo_table(pgst_fs_t *fs, const unsigned char *header, int at,
-                                int length_at, int64_t *size) {
+static unsigned char *ifo_table(pgst_fs_t *fs, const unsigned char *header,
+                                int at, int length_at, int64_t *size) {
   uint32_t sector = be32(header + at);
   *size = 0;
   if (!sector) return NULL;
@@ -71,7 +76,8 @@ static unsigned char *ifo_table(pgst_fs_t *fs, const unsigned char *header, int 
 }
 
 static int compare_titles(const void *a, const void *b) {
-  const pgst_title_t *x = *(pgst_title_t *const *)a, *y = *(pgst_title_t *const *)b;
+  const pgst_title_t *x = *(pgst_title_t *const *)a,
+                     *y = *(pgst_title_t *const *)b;
   return strcmp(x->fs->path, y->fs->path);
 }
 
@@ -96,19 +102,22 @@ static int add_vob_titles(pgst_t *file) {
   while ((e = readdir(d))) {
     const char *n = e->d_name;
     const char *ext = strrchr(n, '.');
-    if (strlen(n) < 8 || strncasecmp(n, prefix, 6) || !ext || strncasecmp(ext, ".vob", 4) ||
-        atoi(n + 7) <= 0)
+    if (strlen(n) < 8 || strncasecmp(n, prefix, 6) || !ext ||
+        strncasecmp(ext, ".vob", 4) || atoi(n + 7) <= 0)
       continue;
     char path[PGST_PATH_MAX];
-    if (snprintf(path, sizeof(path), "%s/%s", dir, n) >= (int)sizeof(path)) continue;
+    if (snprintf(path, sizeof(path), "%s/%s", dir, n) >= (int)sizeof(path))
+      continue;
     pgst_title_t *title = pgst_new_title(file, path);
     if (!title) continue;
     title->total_bytes = pgstio_path_total_bytes(path);
-    if (title->total_bytes <= 0 || pgst_append_title(demuxer, title)) pgst_delete_title(title);
+    if (title->total_bytes <= 0 || pgst_append_title(demuxer, title))
+      pgst_delete_title(title);
   }
   closedir(d);
   if (demuxer->total_titles == 0) return 1;
-  qsort(demuxer->titles, (size_t)demuxer->total_titles, sizeof(pgst_title_t *), compare_titles);
+  qsort(demuxer->titles, (size_t)demuxer->total_titles, sizeof(pgst_title_t *),
+        compare_titles);
   int64_t start = 0;
   for (int i = 0; i < demuxer->total_titles; i++) {
     pgst_title_t *t = demuxer->titles[i];
@@ -127,7 +136,8 @@ static unsigned char clamp_byte(double x) {
 
 /* The colour table of the first program chain, each entry's own three
  * bytes converted to Y, Cb, Cr. */
-static void read_palette(pgst_t *file, const unsigned char *pgcit, int64_t size) {
+static void read_palette(pgst_t *file, const unsigned char *pgcit,
+                         int64_t size) {
   if (file->have_palette || !pgcit || size < 20 || be16(pgcit) < 1) return;
   int64_t chain = be32(pgcit + 12);
   if (chain < 8 || chain > size - PGC_PALETTE - 64) return;
@@ -135,8 +145,10 @@ static void read_palette(pgst_t *file, const unsigned char *pgcit, int64_t size)
   for (int i = 0; i < 16; i++) {
     double r = table[4 * i + 1], g = table[4 * i + 2], b = table[4 * i + 3];
     file->palette[4 * i] = clamp_byte(0.299 * r + 0.587 * g + 0.114 * b);
-    file->palette[4 * i + 1] = clamp_byte(-0.16874 * r - 0.33126 * g + 0.5 * b + 128);
-    file->palette[4 * i + 2] = clamp_byte(0.5 * r - 0.41869 * g - 0.08131 * b + 128);
+    file->palette[4 * i + 1] =
+        clamp_byte(-0.16874 * r - 0.33126 * g + 0.5 * b + 128);
+    file->palette[4 * i + 2] =
+        clamp_byte(0.5 * r - 0.41869 * g - 0.08131 * b + 128);
     file->palette[4 * i + 3] = 0;
   }
   file->have_palette = 1;
@@ -144,11 +156,13 @@ static void read_palette(pgst_t *file, const unsigned char *pgcit, int64_t size)
 
 /* Entries of the cell address table in order of their first sector, with
  * their program numbers; null when the table holds none. */
-static ifo_cell_t *read_cells(const unsigned char *c_adt, int64_t size, int *count) {
+static ifo_cell_t *read_cells(const unsigned char *c_adt, int64_t size,
+                              int *count) {
   *count = 0;
   if (!c_adt || size < 8) return NULL;
   int64_t n = be32(c_adt + 4) / 12;
-  if (n > (size - 8) / 12) n = (size - 8) / 12; /* entries past the table do not exist */
+  if (n > (size - 8) / 12)
+    n = (size - 8) / 12; /* entries past the table do not exist */
   if (n <= 0) return NULL;
   ifo_cell_t *cells = (ifo_cell_t *)calloc((size_t)n, sizeof(ifo_cell_t));
   if (!cells) return NULL;
@@ -177,7 +191,8 @@ static ifo_cell_t *read_cells(const unsigned char *c_adt, int64_t size, int *cou
     if (cells[i].vob_id > min_vob) {
       cells[i].program = cells[i].vob_id - min_vob;
       for (int64_t j = i + 1; j < n; j++)
-        if (cells[j].cell_id == cells[i].cell_id && cells[j].vob_id - min_vob <= cells[i].program)
+        if (cells[j].cell_id == cells[i].cell_id &&
+            cells[j].vob_id - min_vob <= cells[i].program)
           cells[j].program = cells[j].vob_id - min_vob;
     }
   }
@@ -200,7 +215,8 @@ static void map_cells(pgst_demuxer_t *d, ifo_cell_t *cells, int count) {
   int32_t max_program = 0;
   for (int i = 0; i < count; i++)
     if (cells[i].program > max_program) max_program = cells[i].program;
-  int64_t *running = (int64_t *)calloc((size_t)max_program + 1, sizeof(int64_t));
+  int64_t *running =
+      (int64_t *)calloc((size_t)max_program + 1, sizeof(int64_t));
   if (!running) return;
   for (int i = 0; i < d->total_titles; i++) d->titles[i]->cell_table_size = 0;
   int ti = 0;
@@ -213,13 +229,15 @@ static void map_cells(pgst_demuxer_t *d, ifo_cell_t *cells, int count) {
       int64_t piece = (end < limit ? end : limit) - start;
       if (piece > 0 && start >= title_offset) {
         int64_t at = start - title_offset;
-        pgst_new_cell(t, running[cells[i].program], running[cells[i].program] + piece, at,
-                      at + piece, cells[i].program);
+        pgst_new_cell(t, running[cells[i].program],
+                      running[cells[i].program] + piece, at, at + piece,
+                      cells[i].program);
         running[cells[i].program] += piece;
         start += piece;
       } else if (start < title_offset || ti == d->total_titles - 1) {
         fprintf(stderr,
-                "read_ifo: cell length and title length don't match! title=%d cell=%d "
+                "read_ifo: cell length and title length don't match! title=%d "
+                "cell=%d "
                 "cell_start=%llx cell_end=%llx.\n",
                 ti, i, (unsigned long long)(start - title_offset),
                 (unsigned long long)(end - title_offset));
@@ -255,7 +273,8 @@ int pgst_read_ifo(pgst_t *file, int read_cells_flag) {
   unsigned char header[SECTOR];
   (void)read_cells_flag;
   if (ifo_read(fs, 0, header, SECTOR) || memcmp(header, "DVDVIDEO-VTS", 12)) {
-    if (fs->total_bytes < SECTOR) fprintf(stderr, "ifo_open: %s\n", strerror(EIO));
+    if (fs->total_bytes < SECTOR)
+      fprintf(stderr, "ifo_open: %s\n", strerror(EIO));
     fprintf(stderr, "read_ifo: Error decoding ifo.\n");
     return 1;
   }

@@ -142,9 +142,9 @@ static int picture_or_stop(void *arg) {
 static void *slice_loop(void *arg) {
   pgst_slice_decoder_t *d = (pgst_slice_decoder_t *)arg;
   pgstvideo_t *v = d->video;
-  picture_wait_t w = {d, (uint32_t)(__atomic_load_n(&v->slice_tickets,
-                                                    __ATOMIC_ACQUIRE) >>
-                                    32)};
+  picture_wait_t w = {
+      d,
+      (uint32_t)(__atomic_load_n(&v->slice_tickets, __ATOMIC_ACQUIRE) >> 32)};
   for (;;) {
     if (!spin_until(picture_or_stop, &w)) {
       pthread_mutex_lock(&v->slice_lock);
@@ -329,8 +329,7 @@ static uint32_t open_picture(pgstvideo_t *v) {
   uint32_t serial = ++v->picture_serial;
   __atomic_store_n(&v->slices_done, 0, __ATOMIC_RELAXED);
   __atomic_store_n(&v->slices_ready, (uint64_t)serial << 32, __ATOMIC_RELEASE);
-  __atomic_store_n(&v->slice_tickets, (uint64_t)serial << 32,
-                   __ATOMIC_RELEASE);
+  __atomic_store_n(&v->slice_tickets, (uint64_t)serial << 32, __ATOMIC_RELEASE);
   pthread_mutex_lock(&v->slice_lock);
   if (v->idle_decoders) pthread_cond_broadcast(&v->picture_cond);
   pthread_mutex_unlock(&v->slice_lock);

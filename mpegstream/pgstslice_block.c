@@ -291,8 +291,8 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
 /* Either reader, as the slice asks; K picks the set of quantiser steps. */
 static inline __attribute__((always_inline)) void coefficients(
     pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
-    int32_t *ac, int position, const unsigned char *scan,
-    const int32_t *matrix, int mpeg2, int intra, int intra_vlc, int k) {
+    int32_t *ac, int position, const unsigned char *scan, const int32_t *matrix,
+    int mpeg2, int intra, int intra_vlc, int k) {
   if (d->plain_vlc)
     read_coefficients(d, s, block, ac, position, scan, matrix, mpeg2, intra,
                       intra_vlc);
@@ -316,8 +316,8 @@ void pgstvideo_getintrablock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
   int cc = k < 4 ? 0 : k - 3;
   block[0] = (int16_t)saturate(intra_dc(d, s, cc) * 8);
   if (d->syntax_error || v->pict_type == PGST_D_TYPE) return;
-  coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag,
-               v->intra_matrix, 0, 1, 0, 0);
+  coefficients(d, s, block, &d->block_ac[k], 1, v->scan_zigzag, v->intra_matrix,
+               0, 1, 0, 0);
 }
 
 void pgstvideo_getinterblock(pgst_slice_decoder_t *d, pgstvideo_t *v, int k) {
@@ -496,10 +496,14 @@ static void put_flat(int value, unsigned char *dst, int stride, int intra) {
  * truncation of each pass's results to 16 bits are the plain code's. */
 
 static inline __attribute__((always_inline)) void transpose8(__m128i r[8]) {
-  __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]),
-          a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]),
-          a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]),
-          a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]),
+          a1 = _mm_unpackhi_epi16(r[0], r[1]),
+          a2 = _mm_unpacklo_epi16(r[2], r[3]),
+          a3 = _mm_unpackhi_epi16(r[2], r[3]),
+          a4 = _mm_unpacklo_epi16(r[4], r[5]),
+          a5 = _mm_unpackhi_epi16(r[4], r[5]),
+          a6 = _mm_unpacklo_epi16(r[6], r[7]),
+          a7 = _mm_unpackhi_epi16(r[6], r[7]);
   __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2),
           b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3),
           b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6),
@@ -546,7 +550,8 @@ static inline __attribute__((always_inline)) __m128i pair(int a, int b) {
  * 8). Half H takes lanes 0-3 (0) or 4-7 (1). */
 static inline __attribute__((always_inline)) void idct_pass_half(
     const __m128i x[8], __m128i out[8], int column, int hi) {
-#define IL(a, b) (hi ? _mm_unpackhi_epi16(x[a], x[b]) : _mm_unpacklo_epi16(x[a], x[b]))
+#define IL(a, b) \
+  (hi ? _mm_unpackhi_epi16(x[a], x[b]) : _mm_unpacklo_epi16(x[a], x[b]))
   const int dc = column ? 256 : 2048;
   const __m128i round = _mm_set1_epi32(column ? 8192 : 128);
   __m128i p04 = IL(0, 4), p17 = IL(1, 7), p53 = IL(5, 3), p26 = IL(2, 6);
@@ -600,7 +605,8 @@ static inline __attribute__((always_inline)) void idct_pass(__m128i x[8],
 /* The transformed block's rows into R. */
 static inline __attribute__((always_inline)) void idct_sse2(
     const int16_t *block, __m128i r[8]) {
-  for (int k = 0; k < 8; k++) r[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
+  for (int k = 0; k < 8; k++)
+    r[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
   /* lanes are rows for the first pass, columns for the second */
   transpose8(r);
   idct_pass(r, 0);
@@ -611,7 +617,8 @@ static inline __attribute__((always_inline)) void idct_sse2(
 static void idct_conversion_sse2(int16_t *block) {
   __m128i r[8];
   idct_sse2(block, r);
-  for (int k = 0; k < 8; k++) _mm_storeu_si128((__m128i *)(block + 8 * k), r[k]);
+  for (int k = 0; k < 8; k++)
+    _mm_storeu_si128((__m128i *)(block + 8 * k), r[k]);
 }
 
 /* Saturating 16-bit sums then packus clip exactly as clip() does: a sum
@@ -745,8 +752,10 @@ __attribute__((target("avx2"))) static void idct_conversion_avx2(
     _mm_storeu_si128((__m128i *)(block + 8 * k), r[k]);
 }
 
-__attribute__((target("avx2"))) static void idct_put_avx2(
-    const int16_t *block, unsigned char *dst, int stride, int intra) {
+__attribute__((target("avx2"))) static void idct_put_avx2(const int16_t *block,
+                                                          unsigned char *dst,
+                                                          int stride,
+                                                          int intra) {
   __m128i r[8];
   idct_avx2(block, r);
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);

@@ -141,9 +141,9 @@ void pgstvideo_calc_dmv(pgstvideo_t *v, int32_t dmv_out[2][2],
 typedef void (*predict_fn)(const unsigned char *s, unsigned char *d, int lx,
                            int lx2, int h);
 /* The same for 8-wide blocks of two planes at the same places. */
-typedef void (*predict_pair_fn)(const unsigned char *s,
-                                const unsigned char *s2, unsigned char *d,
-                                unsigned char *d2, int lx, int lx2, int h);
+typedef void (*predict_pair_fn)(const unsigned char *s, const unsigned char *s2,
+                                unsigned char *d, unsigned char *d2, int lx,
+                                int lx2, int h);
 
 /* The kernels of one form; PAIR is null where there are no two-plane ones. */
 typedef struct {
@@ -175,29 +175,27 @@ static inline __attribute__((always_inline)) void predict_loop(
 
 /* The sixteen kernels of a loop, indexed by (w == 16) << 3 | xh << 2 |
  * yh << 1 | avg. */
-#define KERNEL(LOOP, NAME, W, XH, YH, AVG)                             \
-  static void NAME##_##W##_##XH##YH##AVG(const unsigned char *s,       \
-                                         unsigned char *d, int lx,     \
-                                         int lx2, int h) {             \
-    LOOP(s, d, lx, lx2, W, h, XH, YH, AVG);                            \
+#define KERNEL(LOOP, NAME, W, XH, YH, AVG)                                \
+  static void NAME##_##W##_##XH##YH##AVG(                                 \
+      const unsigned char *s, unsigned char *d, int lx, int lx2, int h) { \
+    LOOP(s, d, lx, lx2, W, h, XH, YH, AVG);                               \
   }
-#define KERNELS(LOOP, NAME, W)     \
-  KERNEL(LOOP, NAME, W, 0, 0, 0)   \
-  KERNEL(LOOP, NAME, W, 0, 0, 1)   \
-  KERNEL(LOOP, NAME, W, 0, 1, 0)   \
-  KERNEL(LOOP, NAME, W, 0, 1, 1)   \
-  KERNEL(LOOP, NAME, W, 1, 0, 0)   \
-  KERNEL(LOOP, NAME, W, 1, 0, 1)   \
-  KERNEL(LOOP, NAME, W, 1, 1, 0)   \
+#define KERNELS(LOOP, NAME, W)   \
+  KERNEL(LOOP, NAME, W, 0, 0, 0) \
+  KERNEL(LOOP, NAME, W, 0, 0, 1) \
+  KERNEL(LOOP, NAME, W, 0, 1, 0) \
+  KERNEL(LOOP, NAME, W, 0, 1, 1) \
+  KERNEL(LOOP, NAME, W, 1, 0, 0) \
+  KERNEL(LOOP, NAME, W, 1, 0, 1) \
+  KERNEL(LOOP, NAME, W, 1, 1, 0) \
   KERNEL(LOOP, NAME, W, 1, 1, 1)
-#define TABLE(NAME, W)                                                   \
+#define TABLE(NAME, W)                                                    \
   NAME##_##W##_000, NAME##_##W##_001, NAME##_##W##_010, NAME##_##W##_011, \
       NAME##_##W##_100, NAME##_##W##_101, NAME##_##W##_110, NAME##_##W##_111
 
 KERNELS(predict_loop, plain, 8)
 KERNELS(predict_loop, plain, 16)
-static const predict_fn plain_kernels[16] = {TABLE(plain, 8),
-                                             TABLE(plain, 16)};
+static const predict_fn plain_kernels[16] = {TABLE(plain, 8), TABLE(plain, 16)};
 
 #ifdef __SSE2__
 static inline __attribute__((always_inline)) __m128i load_row(
@@ -293,11 +291,11 @@ static inline __attribute__((always_inline)) void predict_pair_loop_sse2(
   }
 }
 
-#define PAIR_KERNEL(XH, YH, AVG)                                             \
-  static void sse2_pair_##XH##YH##AVG(                                       \
-      const unsigned char *s, const unsigned char *s2, unsigned char *d,     \
-      unsigned char *d2, int lx, int lx2, int h) {                           \
-    predict_pair_loop_sse2(s, s2, d, d2, lx, lx2, h, XH, YH, AVG);           \
+#define PAIR_KERNEL(XH, YH, AVG)                                         \
+  static void sse2_pair_##XH##YH##AVG(                                   \
+      const unsigned char *s, const unsigned char *s2, unsigned char *d, \
+      unsigned char *d2, int lx, int lx2, int h) {                       \
+    predict_pair_loop_sse2(s, s2, d, d2, lx, lx2, h, XH, YH, AVG);       \
   }
 PAIR_KERNEL(0, 0, 0)
 PAIR_KERNEL(0, 0, 1)
@@ -396,8 +394,8 @@ static void form_component(const predict_set_t *k, const unsigned char *src,
 /* A luminance prediction's line step, rows, position and vector turned
  * into the chrominance planes' for the stream's chroma format; returns the
  * chrominance block's width. */
-static inline int chroma_geometry(const pgstvideo_t *v, int *lx, int *h,
-                                  int *x, int *y, int *dx, int *dy) {
+static inline int chroma_geometry(const pgstvideo_t *v, int *lx, int *h, int *x,
+                                  int *y, int *dx, int *dy) {
   int w = 16;
   if (v->chroma_format != 3) {
     *lx >>= 1;
@@ -422,8 +420,8 @@ static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
                  avg, sfield, dfield, v->coded_width, v->coded_height);
   int w = chroma_geometry(v, &lx, &h, &x, &y, &dx, &dy);
   if (v->chroma_format != 3) lx2 >>= 1;
-  form_component(k, src[1], dst[1], src[2], dst[2], lx, lx2, w, h, x, y, dx,
-                 dy, avg, sfield, dfield, v->chroma_width, v->chroma_height);
+  form_component(k, src[1], dst[1], src[2], dst[2], lx, lx2, w, h, x, y, dx, dy,
+                 avg, sfield, dfield, v->chroma_width, v->chroma_height);
 }
 
 /* Frame prediction of both fields of a frame picture, H rows of each, with
@@ -431,10 +429,9 @@ static void form_prediction(pgstvideo_t *v, unsigned char *src[3], int sfield,
  * field's source, the two are one block of 2H rows LX apart. */
 static void form_frame_component(const predict_set_t *k,
                                  const unsigned char *src, unsigned char *dst,
-                                 const unsigned char *src2,
-                                 unsigned char *dst2, int lx, int w, int h,
-                                 int x, int y, int dx, int dy, int avg, int pw,
-                                 int ph) {
+                                 const unsigned char *src2, unsigned char *dst2,
+                                 int lx, int w, int h, int x, int y, int dx,
+                                 int dy, int avg, int pw, int ph) {
   int xh = dx & 1, yh = dy & 1;
   int xs = x + (dx >> 1), ys = y + (dy >> 1);
   if (xs >= 0 && xs <= pw - w - xh && ys >= 0 && ys <= ph - 2 * h - yh) {

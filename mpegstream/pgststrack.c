@@ -56,7 +56,8 @@ void pgst_delete_subtitle(pgst_subtitle_t *s) {
 }
 
 void pgst_pop_all_subtitles(pgst_strack_t *track) {
-  for (int i = 0; i < track->total_subtitles; i++) pgst_delete_subtitle(track->subtitles[i]);
+  for (int i = 0; i < track->total_subtitles; i++)
+    pgst_delete_subtitle(track->subtitles[i]);
   track->total_subtitles = 0;
 }
 
@@ -74,9 +75,11 @@ void pgst_copy_strack(pgst_strack_t *dst, pgst_strack_t *src) {
   dst->offsets = NULL;
   dst->total_offsets = dst->allocated_offsets = 0;
   if (src->allocated_offsets > 0) {
-    dst->offsets = (int64_t *)calloc((size_t)src->allocated_offsets, sizeof(int64_t));
+    dst->offsets =
+        (int64_t *)calloc((size_t)src->allocated_offsets, sizeof(int64_t));
     if (!dst->offsets) return;
-    memcpy(dst->offsets, src->offsets, sizeof(int64_t) * (size_t)src->total_offsets);
+    memcpy(dst->offsets, src->offsets,
+           sizeof(int64_t) * (size_t)src->total_offsets);
     dst->allocated_offsets = src->allocated_offsets;
     dst->total_offsets = src->total_offsets;
   }
@@ -86,8 +89,8 @@ void pgst_append_subtitle(pgst_strack_t *track, pgst_subtitle_t *subtitle) {
   if (track->total_subtitles + 1 >= track->allocated_subtitles) {
     int n = track->allocated_subtitles * 2;
     if (n < track->total_subtitles + 1) n = track->total_subtitles + 1;
-    pgst_subtitle_t **a =
-        (pgst_subtitle_t **)realloc(track->subtitles, sizeof(pgst_subtitle_t *) * (size_t)n);
+    pgst_subtitle_t **a = (pgst_subtitle_t **)realloc(
+        track->subtitles, sizeof(pgst_subtitle_t *) * (size_t)n);
     if (!a) {
       pgst_delete_subtitle(subtitle);
       return;
@@ -96,14 +99,16 @@ void pgst_append_subtitle(pgst_strack_t *track, pgst_subtitle_t *subtitle) {
     track->allocated_subtitles = n;
   }
   track->subtitles[track->total_subtitles++] = subtitle;
-  while (track->total_subtitles > PGST_MAX_QUEUED_SUBTITLES) pgst_pop_subtitle(track, 0, 1);
+  while (track->total_subtitles > PGST_MAX_QUEUED_SUBTITLES)
+    pgst_pop_subtitle(track, 0, 1);
 }
 
 void pgst_append_subtitle_offset(pgst_strack_t *track, int64_t offset) {
   if (track->total_offsets + 1 >= track->allocated_offsets) {
     int n = track->allocated_offsets * 2;
     if (n < track->total_offsets + 1) n = track->total_offsets + 1;
-    int64_t *a = (int64_t *)realloc(track->offsets, sizeof(int64_t) * (size_t)n);
+    int64_t *a =
+        (int64_t *)realloc(track->offsets, sizeof(int64_t) * (size_t)n);
     if (!a) return;
     track->offsets = a;
     track->allocated_offsets = n;
@@ -121,10 +126,12 @@ void pgst_pop_subtitle(pgst_strack_t *track, int number, int delete_it) {
   if (number < 0 || number >= track->total_subtitles) return;
   if (delete_it) pgst_delete_subtitle(track->subtitles[number]);
   memmove(track->subtitles + number, track->subtitles + number + 1,
-          sizeof(pgst_subtitle_t *) * (size_t)(track->total_subtitles - number - 1));
+          sizeof(pgst_subtitle_t *) *
+              (size_t)(track->total_subtitles - number - 1));
   track->total_subtitles--;
 }
 
 void pgst_reset_subtitles(pgst_t *file) {
-  for (int i = 0; i < file->total_stracks; i++) pgst_pop_all_subtitles(file->strack[i]);
+  for (int i = 0; i < file->total_stracks; i++)
+    pgst_pop_all_subtitles(file->strack[i]);
 }

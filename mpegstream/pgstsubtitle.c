@@ -9,7 +9,9 @@
 /* Largest side of a subtitle's area. */
 #define AREA_MAX 2048
 
-static int limit(int x, int lo, int hi) { return x < lo ? lo : x > hi ? hi : x; }
+static int limit(int x, int lo, int hi) {
+  return x < lo ? lo : x > hi ? hi : x;
+}
 
 /* Reads the control sequences; 1 when a command's arguments run past the
  * unit. */
@@ -28,9 +30,15 @@ static int read_controls(pgst_subtitle_t *s, int *bottom_offset) {
       if (i + n > size) return 1;
       const unsigned char *a = d + i;
       switch (command) {
-        case 0x00: s->forced = 1; break;
-        case 0x01: s->start = delay; break;
-        case 0x02: s->stop = delay; break;
+        case 0x00:
+          s->forced = 1;
+          break;
+        case 0x01:
+          s->start = delay;
+          break;
+        case 0x02:
+          s->stop = delay;
+          break;
         case 0x03:
           s->palette[0] = a[0] >> 4;
           s->palette[1] = a[0] & 15;
@@ -55,8 +63,11 @@ static int read_controls(pgst_subtitle_t *s, int *bottom_offset) {
           s->y1 = s->y1 > AREA_MAX ? AREA_MAX : s->y1;
           s->y2 = s->y2 > AREA_MAX ? AREA_MAX : s->y2;
           break;
-        case 0x06: *bottom_offset = a[2] << 8 | a[3]; break;
-        default: break;
+        case 0x06:
+          *bottom_offset = a[2] << 8 | a[3];
+          break;
+        default:
+          break;
       }
       i += n;
     }
@@ -202,12 +213,14 @@ void overlay_subtitle(pgstvideo_t *v, pgst_subtitle_t *s) {
   int w = v->coded_width, h = v->coded_height;
   for (int y = s->y1 < 0 ? 0 : s->y1; y < s->y2 && y < h; y++) {
     if (y - s->y1 > s->height) break;
-    for (int x = s->x1 < 0 ? 0 : s->x1; x < s->x2 && x < w && x - s->x1 < s->width; x++) {
+    for (int x = s->x1 < 0 ? 0 : s->x1;
+         x < s->x2 && x < w && x - s->x1 < s->width; x++) {
       size_t at = (size_t)(y - s->y1) * (size_t)s->width + (size_t)(x - s->x1);
       int a = s->image_a[at];
       unsigned char *fy = v->output_src[0] + (size_t)y * w + x;
       *fy = (unsigned char)((*fy * (255 - a) + s->image_y[at] * a) / 255);
-      if (!(x & 1) && !(y & 1) && x / 2 < v->chroma_width && y / 2 < v->chroma_height) {
+      if (!(x & 1) && !(y & 1) && x / 2 < v->chroma_width &&
+          y / 2 < v->chroma_height) {
         size_t c = (size_t)(y / 2) * (size_t)v->chroma_width + (size_t)(x / 2);
         unsigned char *fu = v->output_src[1] + c, *fv = v->output_src[2] + c;
         *fu = (unsigned char)((*fu * (255 - a) + s->image_u[at] * a) / 255);
@@ -224,7 +237,8 @@ static int copy_output(pgstvideo_t *v) {
                      (size_t)v->chroma_width * (size_t)v->chroma_height + 8,
                      (size_t)v->chroma_width * (size_t)v->chroma_height + 8};
   for (int i = 0; i < 3; i++) {
-    if (!v->subtitle_frame[i]) v->subtitle_frame[i] = (unsigned char *)malloc(sizes[i]);
+    if (!v->subtitle_frame[i])
+      v->subtitle_frame[i] = (unsigned char *)malloc(sizes[i]);
     if (!v->subtitle_frame[i]) return 1;
   }
   for (int i = 0; i < 3; i++) {

@@ -41,21 +41,24 @@ int pgst_copy_title(pgst_title_t *dst, pgst_title_t *src) {
   dst->cell_table = NULL;
   dst->cell_table_size = dst->cell_table_allocation = 0;
   if (src->cell_table_size > 0) {
-    dst->cell_table =
-        (pgst_cell_t *)calloc((size_t)src->cell_table_allocation, sizeof(pgst_cell_t));
+    dst->cell_table = (pgst_cell_t *)calloc((size_t)src->cell_table_allocation,
+                                            sizeof(pgst_cell_t));
     if (!dst->cell_table) return 1;
-    memcpy(dst->cell_table, src->cell_table, sizeof(pgst_cell_t) * (size_t)src->cell_table_size);
+    memcpy(dst->cell_table, src->cell_table,
+           sizeof(pgst_cell_t) * (size_t)src->cell_table_size);
     dst->cell_table_allocation = src->cell_table_allocation;
     dst->cell_table_size = src->cell_table_size;
   }
   return 0;
 }
 
-int pgst_new_cell(pgst_title_t *title, int64_t program_start, int64_t program_end,
-                  int64_t title_start, int64_t title_end, int program) {
+int pgst_new_cell(pgst_title_t *title, int64_t program_start,
+                  int64_t program_end, int64_t title_start, int64_t title_end,
+                  int program) {
   if (title->cell_table_size >= title->cell_table_allocation) {
     int n = title->cell_table_allocation ? title->cell_table_size * 2 : 64;
-    pgst_cell_t *t = (pgst_cell_t *)realloc(title->cell_table, sizeof(pgst_cell_t) * (size_t)n);
+    pgst_cell_t *t = (pgst_cell_t *)realloc(title->cell_table,
+                                            sizeof(pgst_cell_t) * (size_t)n);
     if (!t) return 1;
     title->cell_table = t;
     title->cell_table_allocation = n;
@@ -74,7 +77,8 @@ static int add_title(pgst_demuxer_t *d, pgst_title_t *title) {
   if (d->total_titles >= PGST_MAX_TITLES) return 1;
   if (d->total_titles >= d->titles_allocated) {
     int n = d->titles_allocated ? d->titles_allocated * 2 : 16;
-    pgst_title_t **t = (pgst_title_t **)realloc(d->titles, sizeof(pgst_title_t *) * (size_t)n);
+    pgst_title_t **t =
+        (pgst_title_t **)realloc(d->titles, sizeof(pgst_title_t *) * (size_t)n);
     if (!t) return 1;
     d->titles = t;
     d->titles_allocated = n;
@@ -83,7 +87,9 @@ static int add_title(pgst_demuxer_t *d, pgst_title_t *title) {
   return 0;
 }
 
-int pgst_append_title(pgst_demuxer_t *d, pgst_title_t *title) { return add_title(d, title); }
+int pgst_append_title(pgst_demuxer_t *d, pgst_title_t *title) {
+  return add_title(d, title);
+}
 
 int pgstdemux_open_title(pgst_demuxer_t *d, int number) {
   if (number < 0 || number >= d->total_titles) {
@@ -96,7 +102,8 @@ int pgstdemux_open_title(pgst_demuxer_t *d, int number) {
   pgst_title_t *title = d->titles[number];
   if (pgstio_open_file(title->fs)) {
     d->error_flag = 1;
-    fprintf(stderr, "pgstdemux_open_title %s: %s", title->fs->path, strerror(errno));
+    fprintf(stderr, "pgstdemux_open_title %s: %s", title->fs->path,
+            strerror(errno));
   } else {
     d->current_title = number;
   }
@@ -104,8 +111,10 @@ int pgstdemux_open_title(pgst_demuxer_t *d, int number) {
 }
 
 int pgstdemux_copy_titles(pgst_demuxer_t *dst, pgst_demuxer_t *src) {
-  memcpy(dst->astream_table, src->astream_table, sizeof(int32_t) * PGST_MAX_STREAMS);
-  memcpy(dst->vstream_table, src->vstream_table, sizeof(int32_t) * PGST_MAX_STREAMS);
+  memcpy(dst->astream_table, src->astream_table,
+         sizeof(int32_t) * PGST_MAX_STREAMS);
+  memcpy(dst->vstream_table, src->vstream_table,
+         sizeof(int32_t) * PGST_MAX_STREAMS);
   for (int i = 0; i < src->total_titles; i++) {
     pgst_title_t *t = pgst_new_title(dst->file, src->titles[i]->fs->path);
     if (!t) return 1;
@@ -153,19 +162,22 @@ int pgst_create_title(pgst_demuxer_t *d, int full_scan) {
 int pgst_seek_phys(pgst_demuxer_t *d) {
   pgst_title_t *title = pgstdemux_current_title(d);
   if (!title) {
-    printf("pgst_seek_phys demuxer=%p read_all=%d do_audio=%d do_video=%d "
-           "demuxer->current_title=%d\n",
-           (void *)d, d->read_all, d->do_audio, d->do_video, d->current_title);
+    printf(
+        "pgst_seek_phys demuxer=%p read_all=%d do_audio=%d do_video=%d "
+        "demuxer->current_title=%d\n",
+        (void *)d, d->read_all, d->do_audio, d->do_video, d->current_title);
     return 1;
   }
   if (!title->cell_table || title->cell_table_size <= 0) return 1;
-  if (d->title_cell < 0 || d->title_cell >= title->cell_table_size) d->title_cell = 0;
+  if (d->title_cell < 0 || d->title_cell >= title->cell_table_size)
+    d->title_cell = 0;
   pgst_cell_t *c = &title->cell_table[d->title_cell];
   int found_title = -1, found_cell = -1;
 
   if (!d->reverse) {
     if (d->stream_end > 0 && d->program_byte >= d->stream_end) return 1;
-    if (c->program == d->current_program && d->program_byte >= c->program_start &&
+    if (c->program == d->current_program &&
+        d->program_byte >= c->program_start &&
         d->program_byte < c->program_end) {
       found_title = d->current_title;
       found_cell = d->title_cell;
@@ -174,8 +186,10 @@ int pgst_seek_phys(pgst_demuxer_t *d) {
         pgst_title_t *t = d->titles[i];
         for (int j = 0; j < t->cell_table_size; j++) {
           pgst_cell_t *cell = &t->cell_table[j];
-          if (cell->program == d->current_program && cell->program_end > d->program_byte) {
-            if (d->program_byte < cell->program_start) d->program_byte = cell->program_start;
+          if (cell->program == d->current_program &&
+              cell->program_end > d->program_byte) {
+            if (d->program_byte < cell->program_start)
+              d->program_byte = cell->program_start;
             found_title = i;
             found_cell = j;
             break;
@@ -191,7 +205,8 @@ int pgst_seek_phys(pgst_demuxer_t *d) {
       }
     }
   } else {
-    if (c->program == d->current_program && d->program_byte > c->program_start &&
+    if (c->program == d->current_program &&
+        d->program_byte > c->program_start &&
         d->program_byte <= c->program_end) {
       found_title = d->current_title;
       found_cell = d->title_cell;
@@ -200,8 +215,10 @@ int pgst_seek_phys(pgst_demuxer_t *d) {
         pgst_title_t *t = d->titles[i];
         for (int j = t->cell_table_size - 1; j >= 0; j--) {
           pgst_cell_t *cell = &t->cell_table[j];
-          if (cell->program == d->current_program && cell->program_start < d->program_byte) {
-            if (d->program_byte > cell->program_end) d->program_byte = cell->program_end;
+          if (cell->program == d->current_program &&
+              cell->program_start < d->program_byte) {
+            if (d->program_byte > cell->program_end)
+              d->program_byte = cell->program_end;
             found_title = i;
             found_cell = j;
             break;
@@ -234,7 +251,8 @@ int64_t pgstdemux_movie_size(pgst_demuxer_t *d) {
       pgst_title_t *t = d->titles[i];
       for (int j = 0; j < t->cell_table_size; j++)
         if (t->cell_table[j].program == d->current_program)
-          total += t->cell_table[j].program_end - t->cell_table[j].program_start;
+          total +=
+              t->cell_table[j].program_end - t->cell_table[j].program_start;
     }
     d->stream_size = total;
   }
@@ -270,13 +288,14 @@ const char *pgst_title_path(pgst_t *file, int number) {
 }
 
 void pgst_dump_title(pgst_title_t *title) {
-  printf("pgst_dump_title path %s %llx-%llx cell_table_size %d\n", title->fs->path,
-         (unsigned long long)title->start_byte, (unsigned long long)title->end_byte,
-         title->cell_table_size);
+  printf("pgst_dump_title path %s %llx-%llx cell_table_size %d\n",
+         title->fs->path, (unsigned long long)title->start_byte,
+         (unsigned long long)title->end_byte, title->cell_table_size);
   for (int i = 0; i < title->cell_table_size; i++) {
     pgst_cell_t *c = &title->cell_table[i];
     printf("%llx-%llx %llx-%llx %x\n", (unsigned long long)c->title_start,
-           (unsigned long long)c->title_end, (unsigned long long)c->program_start,
+           (unsigned long long)c->title_end,
+           (unsigned long long)c->program_start,
            (unsigned long long)c->program_end, c->program);
   }
 }
@@ -284,8 +303,8 @@ void pgst_dump_title(pgst_title_t *title) {
 void pgstdemux_print_cells(pgst_title_t *title, FILE *output) {
   for (int i = 0; i < title->cell_table_size; i++) {
     pgst_cell_t *c = &title->cell_table[i];
-    fprintf(output, "REGION: %lld-%lld %lld-%lld %d\n", (long long)c->program_start,
-            (long long)c->program_end, (long long)c->title_start, (long long)c->title_end,
-            c->program);
+    fprintf(output, "REGION: %lld-%lld %lld-%lld %d\n",
+            (long long)c->program_start, (long long)c->program_end,
+            (long long)c->title_start, (long long)c->title_end, c->program);
   }
 }

@@ -26,7 +26,8 @@ struct pgst_title_s {
   pgst_t *file;
   pgst_fs_t *fs;
   int64_t total_bytes;
-  int64_t start_byte; /* offset of the title in the concatenation of all titles */
+  int64_t
+      start_byte; /* offset of the title in the concatenation of all titles */
   int64_t end_byte;
   pgst_cell_t *cell_table;
   int32_t cell_table_size;
@@ -36,8 +37,9 @@ struct pgst_title_s {
 pgst_title_t *pgst_new_title(pgst_t *file, const char *path);
 int pgst_delete_title(pgst_title_t *title);
 int pgst_copy_title(pgst_title_t *dst, pgst_title_t *src);
-int pgst_new_cell(pgst_title_t *title, int64_t program_start, int64_t program_end,
-                  int64_t title_start, int64_t title_end, int program);
+int pgst_new_cell(pgst_title_t *title, int64_t program_start,
+                  int64_t program_end, int64_t title_start, int64_t title_end,
+                  int program);
 /* Appends TITLE to the demultiplexer, which then owns it; 1 when full. */
 int pgst_append_title(pgst_demuxer_t *demuxer, pgst_title_t *title);
 int pgstdemux_open_title(pgst_demuxer_t *demuxer, int number);

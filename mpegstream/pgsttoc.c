@@ -36,7 +36,8 @@ static uint32_t get32(toc_reader_t *r) {
   if (!has(r, 4)) return 0;
   const unsigned char *p = r->data + r->position;
   r->position += 4;
-  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) |
+         ((uint32_t)p[2] << 8) | p[3];
 }
 
 static int64_t get64(toc_reader_t *r) {
@@ -77,7 +78,8 @@ static int beside_toc(const char *toc_path, const char *path, char *out) {
 
 static int can_open(const char *path) { return access(path, R_OK) == 0; }
 
-static int read_title(pgst_t *file, toc_reader_t *r, int vfs, int64_t *start_byte) {
+static int read_title(pgst_t *file, toc_reader_t *r, int vfs,
+                      int64_t *start_byte) {
   char stored[PATH_FIELD], path[PGST_PATH_MAX];
   get_path(r, stored);
   int64_t total = get64(r);
@@ -90,7 +92,8 @@ static int read_title(pgst_t *file, toc_reader_t *r, int vfs, int64_t *start_byt
   memcpy(path, "vfs://", prefix);
   strcpy(path + prefix, stored);
   const char *ext = strrchr(path, '.');
-  if (ext && (!strncasecmp(ext, ".m2ts", 5) || !strncasecmp(ext, ".mts", 4))) file->is_bd = 1;
+  if (ext && (!strncasecmp(ext, ".m2ts", 5) || !strncasecmp(ext, ".mts", 4)))
+    file->is_bd = 1;
   if (!can_open(path)) {
     const char *toc_path = file->fs->path;
     char other[PGST_PATH_MAX];
@@ -121,7 +124,8 @@ static int read_title(pgst_t *file, toc_reader_t *r, int vfs, int64_t *start_byt
   title->end_byte = *start_byte + total;
   *start_byte = title->end_byte;
   if (cells > 0) {
-    title->cell_table = (pgst_cell_t *)calloc((size_t)cells, sizeof(pgst_cell_t));
+    title->cell_table =
+        (pgst_cell_t *)calloc((size_t)cells, sizeof(pgst_cell_t));
     if (!title->cell_table) {
       pgst_delete_title(title);
       return 1;
@@ -136,8 +140,9 @@ static int read_title(pgst_t *file, toc_reader_t *r, int vfs, int64_t *start_byt
     c->program_end = get64(r);
     c->program = (int32_t)get32(r);
     /* a cell must lie in its title and keep its length in the program */
-    if (c->title_start < 0 || c->title_end < c->title_start || c->title_end > total ||
-        c->program_start < 0 || c->program_end - c->program_start != c->title_end - c->title_start)
+    if (c->title_start < 0 || c->title_end < c->title_start ||
+        c->title_end > total || c->program_start < 0 ||
+        c->program_end - c->program_start != c->title_end - c->title_start)
       r->failed = 1;
     title->cell_table_size = i + 1;
   }
@@ -158,8 +163,9 @@ static int alloc_audio(pgst_t *file, int n) {
   file->total_samples = (int64_t *)calloc(k, sizeof(int64_t));
   file->sample_offsets = (int64_t **)calloc(k, sizeof(int64_t *));
   file->indexes = (pgst_index_t **)calloc(k, sizeof(pgst_index_t *));
-  return !file->audio_eof || !file->channel_counts || !file->total_sample_offsets ||
-         !file->total_samples || !file->sample_offsets || !file->indexes;
+  return !file->audio_eof || !file->channel_counts ||
+         !file->total_sample_offsets || !file->total_samples ||
+         !file->sample_offsets || !file->indexes;
 }
 
 static int read_audio(pgst_t *file, toc_reader_t *r, int *atracks) {
@@ -183,7 +189,8 @@ static int read_audio(pgst_t *file, toc_reader_t *r, int *atracks) {
     if (r->failed) break;
     file->channel_counts[i] = channels;
     file->total_samples[i] = samples <= 0 ? 1 : samples;
-    file->sample_offsets[i] = (int64_t *)malloc(sizeof(int64_t) * (size_t)(count > 0 ? count : 1));
+    file->sample_offsets[i] =
+        (int64_t *)malloc(sizeof(int64_t) * (size_t)(count > 0 ? count : 1));
     if (!file->sample_offsets[i]) return 1;
     for (int j = 0; j < count; j++) file->sample_offsets[i][j] = get64(r);
     file->total_sample_offsets[i] = count;
@@ -206,9 +213,11 @@ static int read_audio(pgst_t *file, toc_reader_t *r, int *atracks) {
       index->index_channels = channels;
       index->index_allocated = size;
       for (int c = 0; c < channels; c++) {
-        index->index_data[c] = (float *)malloc(sizeof(float) * 2 * (size_t)(size > 0 ? size : 1));
+        index->index_data[c] =
+            (float *)malloc(sizeof(float) * 2 * (size_t)(size > 0 ? size : 1));
         if (!index->index_data[c]) return 1;
-        memcpy(index->index_data[c], r->data + r->position, sizeof(float) * 2 * (size_t)size);
+        memcpy(index->index_data[c], r->data + r->position,
+               sizeof(float) * 2 * (size_t)size);
         r->position += 8 * (int64_t)size;
       }
     }
@@ -241,13 +250,15 @@ static int read_video(pgst_t *file, toc_reader_t *r, int *vtracks) {
     file->video_eof[i] = get64(r);
     int32_t frames = get_count(r, 8);
     if (r->failed) break;
-    file->frame_offsets[i] = (int64_t *)malloc(sizeof(int64_t) * (size_t)(frames > 0 ? frames : 1));
+    file->frame_offsets[i] =
+        (int64_t *)malloc(sizeof(int64_t) * (size_t)(frames > 0 ? frames : 1));
     if (!file->frame_offsets[i]) return 1;
     for (int j = 0; j < frames; j++) file->frame_offsets[i][j] = get64(r);
     file->total_frame_offsets[i] = frames;
     int32_t keys = get_count(r, 8);
     if (r->failed) break;
-    file->keyframe_numbers[i] = (int64_t *)malloc(sizeof(int64_t) * (size_t)(keys > 0 ? keys : 1));
+    file->keyframe_numbers[i] =
+        (int64_t *)malloc(sizeof(int64_t) * (size_t)(keys > 0 ? keys : 1));
     if (!file->keyframe_numbers[i]) return 1;
     int64_t last = -1;
     for (int j = 0; j < keys; j++) {
@@ -282,7 +293,8 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
   int vfs = !strncmp(fs->path, "vfs://", 6);
   int64_t size = fs->total_bytes;
   if (size < 8 || size > INT32_MAX) {
-    fprintf(stderr, "pgst_read_toc: %s: truncated table of contents\n", fs->path);
+    fprintf(stderr, "pgst_read_toc: %s: truncated table of contents\n",
+            fs->path);
     return 1;
   }
   unsigned char *data = (unsigned char *)malloc((size_t)size);
@@ -308,12 +320,21 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
   int seen = 0;
   while (!result && !r.failed && r.position < r.size - 3) {
     uint32_t tag = get32(&r);
-    if (tag == 9 || tag == 10 || tag == 11 || tag == 13 || tag == 14) seen |= 1 << (tag - 9);
+    if (tag == 9 || tag == 10 || tag == 11 || tag == 13 || tag == 14)
+      seen |= 1 << (tag - 9);
     switch (tag) {
-      case 0: file->is_program_stream = 1; break;
-      case 1: file->is_transport_stream = 1; break;
-      case 2: file->is_audio_stream = 1; break;
-      case 3: file->is_video_stream = 1; break;
+      case 0:
+        file->is_program_stream = 1;
+        break;
+      case 1:
+        file->is_transport_stream = 1;
+        break;
+      case 2:
+        file->is_audio_stream = 1;
+        break;
+      case 3:
+        file->is_video_stream = 1;
+        break;
       case 4:
       case 5: {
         uint32_t number = get32(&r);
@@ -341,10 +362,18 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
         }
         break;
       }
-      case 12: result = read_title(file, &r, vfs, &start_byte); break;
-      case 9: result = read_audio(file, &r, atracks_return); break;
-      case 10: result = read_video(file, &r, vtracks_return); break;
-      case 11: result = read_subtitles(file, &r); break;
+      case 12:
+        result = read_title(file, &r, vfs, &start_byte);
+        break;
+      case 9:
+        result = read_audio(file, &r, atracks_return);
+        break;
+      case 10:
+        result = read_video(file, &r, vtracks_return);
+        break;
+      case 11:
+        result = read_subtitles(file, &r);
+        break;
       case 13:
         if (has(&r, 64)) {
           memcpy(file->palette, r.data + r.position, 64);
@@ -352,13 +381,16 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
           file->have_palette = 1;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   free(data);
   if (result) return result;
   if (r.failed || seen != REQUIRED_RECORDS) {
-    fprintf(stderr, "pgst_read_toc: %s: truncated or damaged table of contents\n", fs->path);
+    fprintf(stderr,
+            "pgst_read_toc: %s: truncated or damaged table of contents\n",
+            fs->path);
     return 1;
   }
   if (d->total_titles == 0) {
@@ -369,7 +401,9 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
   return 0;
 }
 
-int pgst_has_toc(pgst_t *file) { return file->frame_offsets || file->sample_offsets ? 1 : 0; }
+int pgst_has_toc(pgst_t *file) {
+  return file->frame_offsets || file->sample_offsets ? 1 : 0;
+}
 
 int pgst_index_tracks(pgst_t *file) { return file->total_indexes; }
 

@@ -38,12 +38,14 @@ void pgst_delete_index(pgst_index_t *index) {
 /* Makes the index hold CHANNELS channels of at least ENTRIES entries. */
 static int grow_index(pgst_index_t *index, int channels, int64_t entries) {
   if (channels > index->index_channels) {
-    float **data = (float **)realloc(index->index_data, sizeof(float *) * (size_t)channels);
+    float **data = (float **)realloc(index->index_data,
+                                     sizeof(float *) * (size_t)channels);
     if (!data) return 1;
     index->index_data = data;
     for (int c = index->index_channels; c < channels; c++) {
       data[c] = index->index_allocated
-                    ? (float *)calloc((size_t)index->index_allocated * 2, sizeof(float))
+                    ? (float *)calloc((size_t)index->index_allocated * 2,
+                                      sizeof(float))
                     : NULL;
       if (index->index_allocated && !data[c]) {
         index->index_channels = c;
@@ -56,7 +58,8 @@ static int grow_index(pgst_index_t *index, int channels, int64_t entries) {
     int64_t n = 2 * entries;
     if (n > INT32_MAX / 2) return 1;
     for (int c = 0; c < index->index_channels; c++) {
-      float *d = (float *)realloc(index->index_data[c], sizeof(float) * 2 * (size_t)n);
+      float *d =
+          (float *)realloc(index->index_data[c], sizeof(float) * 2 * (size_t)n);
       if (!d) return 1;
       index->index_data[c] = d;
     }
@@ -69,7 +72,8 @@ static void decimate_index(pgst_index_t *index) {
   for (int c = 0; c < index->index_channels; c++) {
     float *d = index->index_data[c];
     for (int j = 0; j < index->index_size / 2; j++) {
-      float max1 = d[4 * j], min1 = d[4 * j + 1], max2 = d[4 * j + 2], min2 = d[4 * j + 3];
+      float max1 = d[4 * j], min1 = d[4 * j + 1], max2 = d[4 * j + 2],
+            min2 = d[4 * j + 3];
       d[2 * j] = max1 > max2 ? max1 : max2;
       d[2 * j + 1] = min1 < min2 ? min1 : min2;
     }
@@ -89,9 +93,12 @@ int pgst_update_index(pgst_t *file, int track, int flush) {
     int block = held < PGST_AUDIO_CHUNKSIZE ? held : PGST_AUDIO_CHUNKSIZE;
     int zoom = index->index_zoom;
     int entries = flush ? block / zoom + 1 : block / zoom;
-    if (flush && block == PGST_AUDIO_CHUNKSIZE) entries = PGST_AUDIO_CHUNKSIZE / zoom + 1;
-    int channels = a->output_channels < t->channels ? a->output_channels : t->channels;
-    if (channels <= 0 || grow_index(index, channels, (int64_t)index->index_size + entries))
+    if (flush && block == PGST_AUDIO_CHUNKSIZE)
+      entries = PGST_AUDIO_CHUNKSIZE / zoom + 1;
+    int channels =
+        a->output_channels < t->channels ? a->output_channels : t->channels;
+    if (channels <= 0 ||
+        grow_index(index, channels, (int64_t)index->index_size + entries))
       return index->index_size;
     for (int c = 0; c < channels; c++) {
       const float *in = a->output[c];
@@ -125,9 +132,11 @@ int pgst_update_index(pgst_t *file, int track, int flush) {
     if (flush)
       pgst_append_samples(t, t->prev_offset);
     else
-      pgst_append_samples(t, pgstaudio_frame_byte(a, t->current_position, t->prev_offset));
+      pgst_append_samples(
+          t, pgstaudio_frame_byte(a, t->current_position, t->prev_offset));
   }
-  if ((int64_t)index->index_size * index->index_channels * 8 > file->index_bytes &&
+  if ((int64_t)index->index_size * index->index_channels * 8 >
+          file->index_bytes &&
       index->index_size % 2 == 0) {
     decimate_index(index);
     return 0;
@@ -144,13 +153,15 @@ static void abandon_toc(pgst_t *file) {
   pgst_delete(file);
 }
 
-pgst_t *pgst_start_toc(const char *path, const char *toc_path, int64_t *total_bytes) {
+pgst_t *pgst_start_toc(const char *path, const char *toc_path,
+                       int64_t *total_bytes) {
   *total_bytes = 0;
   pgst_t *file = pgst_new(path);
   if (!file) return NULL;
   file->toc_fd = fopen(toc_path, "w");
   if (!file->toc_fd) {
-    printf("pgst_start_toc: can't open \"%s\".  %s\n", toc_path, strerror(errno));
+    printf("pgst_start_toc: can't open \"%s\".  %s\n", toc_path,
+           strerror(errno));
     pgst_delete(file);
     return NULL;
   }
@@ -159,7 +170,8 @@ pgst_t *pgst_start_toc(const char *path, const char *toc_path, int64_t *total_by
   file->seekable = 0;
   /* without track counts to fill, the type test refuses a table of
    * contents as a source */
-  if (pgstio_open_file(file->fs) || pgst_get_file_type(file, NULL, NULL, NULL)) {
+  if (pgstio_open_file(file->fs) ||
+      pgst_get_file_type(file, NULL, NULL, NULL)) {
     abandon_toc(file);
     return NULL;
   }
@@ -186,7 +198,8 @@ pgst_t *pgst_start_toc(const char *path, const char *toc_path, int64_t *total_by
 /* Sorting the tracks, with their indexes, by stream number. */
 static void sort_tracks(pgst_t *file) {
   for (int i = 1; i < file->total_astreams; i++)
-    for (int j = i; j > 0 && file->atrack[j - 1]->pid > file->atrack[j]->pid; j--) {
+    for (int j = i; j > 0 && file->atrack[j - 1]->pid > file->atrack[j]->pid;
+         j--) {
       pgst_atrack_t *t = file->atrack[j];
       file->atrack[j] = file->atrack[j - 1];
       file->atrack[j - 1] = t;
@@ -195,7 +208,8 @@ static void sort_tracks(pgst_t *file) {
       file->indexes[j - 1] = x;
     }
   for (int i = 1; i < file->total_vstreams; i++)
-    for (int j = i; j > 0 && file->vtrack[j - 1]->pid > file->vtrack[j]->pid; j--) {
+    for (int j = i; j > 0 && file->vtrack[j - 1]->pid > file->vtrack[j]->pid;
+         j--) {
       pgst_vtrack_t *t = file->vtrack[j];
       file->vtrack[j] = file->vtrack[j - 1];
       file->vtrack[j - 1] = t;
@@ -203,8 +217,9 @@ static void sort_tracks(pgst_t *file) {
 }
 
 static int append_index(pgst_t *file) {
-  pgst_index_t **indexes =
-      (pgst_index_t **)realloc(file->indexes, sizeof(pgst_index_t *) * (size_t)(file->total_indexes + 1));
+  pgst_index_t **indexes = (pgst_index_t **)realloc(
+      file->indexes,
+      sizeof(pgst_index_t *) * (size_t)(file->total_indexes + 1));
   if (!indexes) return 1;
   file->indexes = indexes;
   pgst_index_t *index = pgst_new_index();
@@ -251,9 +266,11 @@ static void scan_video(pgst_vtrack_t *t, int margin) {
   pgstvideo_t *v = t->video;
   if (d->data_size - d->data_position < margin) return;
   int after_field = 0;
-  while (d->data_size - d->data_position > margin && d->data_size - d->data_position >= 4) {
+  while (d->data_size - d->data_position > margin &&
+         d->data_size - d->data_position >= 4) {
     const unsigned char *q = d->data_buffer + d->data_position;
-    uint32_t code = ((uint32_t)q[0] << 24) | ((uint32_t)q[1] << 16) | ((uint32_t)q[2] << 8) | q[3];
+    uint32_t code = ((uint32_t)q[0] << 24) | ((uint32_t)q[1] << 16) |
+                    ((uint32_t)q[2] << 8) | q[3];
     if (code != 0x100 && code != 0x1B3 && code != 0x1B8) {
       d->data_position++;
       continue;
@@ -261,7 +278,8 @@ static void scan_video(pgst_vtrack_t *t, int margin) {
     /* the frame starts in the packet that holds its first header: the
      * scan runs behind the packets fed, so that is not the last one */
     if (t->frame_start == -1)
-      t->frame_start = pgst_marks_byte_at(&t->marks, d->data_position, t->prev_offset);
+      t->frame_start =
+          pgst_marks_byte_at(&t->marks, d->data_position, t->prev_offset);
     pgstbits_reset(v->vstream);
     if (pgstvideo_get_header(v, 0)) break;
     /* the bits the reader took ahead are not consumed */
@@ -293,7 +311,8 @@ static void scan_video(pgst_vtrack_t *t, int margin) {
 static void feed_video(pgst_t *file, pgst_vtrack_t *t, int64_t before) {
   pgst_demuxer_t *main = file->demuxer;
   t->eof_offset = main->program_byte;
-  const unsigned char *p = main->video_size > 0 ? main->video_buffer : main->data_buffer;
+  const unsigned char *p =
+      main->video_size > 0 ? main->video_buffer : main->data_buffer;
   int size = main->video_size > 0 ? main->video_size : main->data_size;
   if (size > 0) {
     pgst_marks_add(&t->marks, t->demuxer->data_size, before);
@@ -339,10 +358,13 @@ int pgst_do_toc(pgst_t *file, int64_t *bytes_processed) {
       feed_audio(file, found, before);
       file->atrack[found]->prev_offset = before;
     } else if (file->total_astreams < PGST_MAX_STREAMS &&
-               ((d->got_audio && id >= 0 && id < PGST_MAX_STREAMS && d->astream_table[id]) ||
+               ((d->got_audio && id >= 0 && id < PGST_MAX_STREAMS &&
+                 d->astream_table[id]) ||
                 file->is_audio_stream)) {
-      int format = file->is_audio_stream ? PGST_AUDIO_UNKNOWN : d->astream_table[id];
-      pgst_atrack_t *t = pgst_new_atrack(file, id, format, d, file->total_astreams);
+      int format =
+          file->is_audio_stream ? PGST_AUDIO_UNKNOWN : d->astream_table[id];
+      pgst_atrack_t *t =
+          pgst_new_atrack(file, id, format, d, file->total_astreams);
       if (t && !append_index(file)) {
         int n = file->total_astreams++;
         file->atrack[n] = t;
@@ -364,7 +386,8 @@ int pgst_do_toc(pgst_t *file, int64_t *bytes_processed) {
       feed_video(file, file->vtrack[found], before);
       file->vtrack[found]->prev_offset = before;
     } else if (file->total_vstreams < PGST_MAX_STREAMS &&
-               ((d->got_video && id >= 0 && id < PGST_MAX_STREAMS && d->vstream_table[id]) ||
+               ((d->got_video && id >= 0 && id < PGST_MAX_STREAMS &&
+                 d->vstream_table[id]) ||
                 file->is_video_stream)) {
       pgst_vtrack_t *t = pgst_new_vtrack(file, id, d, file->total_vstreams);
       if (t) {
@@ -455,8 +478,11 @@ static void write_toc(pgst_t *file) {
     put32(f, (uint32_t)t->channels);
     put32(f, (uint32_t)t->total_sample_offsets);
     put64(f, t->current_position);
-    for (int j = 0; j < t->total_sample_offsets; j++) put64(f, t->sample_offsets[j]);
-    int entries = index->index_size > 0 && index->index_channels > 0 ? index->index_size : 0;
+    for (int j = 0; j < t->total_sample_offsets; j++)
+      put64(f, t->sample_offsets[j]);
+    int entries = index->index_size > 0 && index->index_channels > 0
+                      ? index->index_size
+                      : 0;
     put32(f, (uint32_t)entries);
     put32(f, (uint32_t)(entries ? index->index_zoom : 1));
     /* every channel the track has, so that the reader's layout holds */
@@ -476,9 +502,11 @@ static void write_toc(pgst_t *file) {
     pgst_vtrack_t *t = file->vtrack[i];
     put64(f, t->eof_offset);
     put32(f, (uint32_t)t->total_frame_offsets);
-    for (int j = 0; j < t->total_frame_offsets; j++) put64(f, t->frame_offsets[j]);
+    for (int j = 0; j < t->total_frame_offsets; j++)
+      put64(f, t->frame_offsets[j]);
     put32(f, (uint32_t)t->total_keyframe_numbers);
-    for (int j = 0; j < t->total_keyframe_numbers; j++) put64(f, t->keyframe_numbers[j]);
+    for (int j = 0; j < t->total_keyframe_numbers; j++)
+      put64(f, t->keyframe_numbers[j]);
   }
 
   put32(f, 11);
@@ -514,7 +542,8 @@ int pgst_stop_toc(pgst_t *file) {
     if (file->indexes[i]->index_size > 0 && file->indexes[i]->index_zoom > zoom)
       zoom = file->indexes[i]->index_zoom;
   for (int i = 0; i < file->total_indexes; i++)
-    while (file->indexes[i]->index_size > 0 && file->indexes[i]->index_zoom < zoom)
+    while (file->indexes[i]->index_size > 0 &&
+           file->indexes[i]->index_zoom < zoom)
       decimate_index(file->indexes[i]);
   sort_tracks(file);
   write_toc(file);

@@ -21,8 +21,8 @@ static int grow_table(int64_t **table, int32_t *allocated, int32_t used) {
   return 0;
 }
 
-pgst_atrack_t *pgst_new_atrack(pgst_t *file, int number, int format, pgst_demuxer_t *demuxer,
-                               int track) {
+pgst_atrack_t *pgst_new_atrack(pgst_t *file, int number, int format,
+                               pgst_demuxer_t *demuxer, int track) {
   pgst_atrack_t *t = (pgst_atrack_t *)calloc(1, sizeof(pgst_atrack_t));
   if (!t) return NULL;
   if (file->channel_counts) t->channels = file->channel_counts[track];
@@ -59,8 +59,10 @@ int pgst_delete_atrack(pgst_t *file, pgst_atrack_t *t) {
 }
 
 int pgst_append_samples(pgst_atrack_t *t, int64_t offset) {
-  if (!t->private_offsets && t->sample_offsets) return 1; /* the tables of a TOC stay fixed */
-  if (grow_table(&t->sample_offsets, &t->sample_offsets_allocated, t->total_sample_offsets))
+  if (!t->private_offsets && t->sample_offsets)
+    return 1; /* the tables of a TOC stay fixed */
+  if (grow_table(&t->sample_offsets, &t->sample_offsets_allocated,
+                 t->total_sample_offsets))
     return 1;
   t->sample_offsets[t->total_sample_offsets++] = offset;
   t->private_offsets = 1;
@@ -68,8 +70,8 @@ int pgst_append_samples(pgst_atrack_t *t, int64_t offset) {
 }
 
 /* Makes room for one more entry in a pair of parallel arrays. */
-static int grow_pair(void **a, size_t a_size, void **b, size_t b_size, int32_t *allocated,
-                     int32_t used) {
+static int grow_pair(void **a, size_t a_size, void **b, size_t b_size,
+                     int32_t *allocated, int32_t used) {
   if (used < *allocated) return 0;
   int64_t n = *allocated ? 2 * (int64_t)*allocated : 64;
   if (n > INT32_MAX / 2) return 1;
@@ -84,8 +86,8 @@ static int grow_pair(void **a, size_t a_size, void **b, size_t b_size, int32_t *
 }
 
 int pgst_marks_add(pgst_marks_t *m, int32_t position, int64_t byte) {
-  if (grow_pair((void **)&m->positions, sizeof(int32_t), (void **)&m->bytes, sizeof(int64_t),
-                &m->allocated, m->total))
+  if (grow_pair((void **)&m->positions, sizeof(int32_t), (void **)&m->bytes,
+                sizeof(int64_t), &m->allocated, m->total))
     return 1;
   m->positions[m->total] = position;
   m->bytes[m->total] = byte;
@@ -93,9 +95,11 @@ int pgst_marks_add(pgst_marks_t *m, int32_t position, int64_t byte) {
   return 0;
 }
 
-int64_t pgst_marks_byte_at(const pgst_marks_t *m, int32_t position, int64_t fallback) {
+int64_t pgst_marks_byte_at(const pgst_marks_t *m, int32_t position,
+                           int64_t fallback) {
   int64_t byte = fallback;
-  for (int i = 0; i < m->total && m->positions[i] <= position; i++) byte = m->bytes[i];
+  for (int i = 0; i < m->total && m->positions[i] <= position; i++)
+    byte = m->bytes[i];
   return byte;
 }
 
@@ -107,8 +111,10 @@ void pgst_marks_shift(pgst_marks_t *m, int32_t bytes) {
   int first = 0;
   while (first + 1 < m->total && m->positions[first + 1] <= 0) first++;
   if (first > 0) {
-    memmove(m->positions, m->positions + first, sizeof(int32_t) * (size_t)(m->total - first));
-    memmove(m->bytes, m->bytes + first, sizeof(int64_t) * (size_t)(m->total - first));
+    memmove(m->positions, m->positions + first,
+            sizeof(int32_t) * (size_t)(m->total - first));
+    memmove(m->bytes, m->bytes + first,
+            sizeof(int64_t) * (size_t)(m->total - first));
     m->total -= first;
   }
 }
@@ -119,7 +125,8 @@ void pgst_marks_free(pgst_marks_t *m) {
   memset(m, 0, sizeof(*m));
 }
 
-pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number, pgst_demuxer_t *demuxer, int track) {
+pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number,
+                               pgst_demuxer_t *demuxer, int track) {
   pgst_vtrack_t *t = (pgst_vtrack_t *)calloc(1, sizeof(pgst_vtrack_t));
   if (!t) return NULL;
   t->demuxer = pgst_new_demuxer(file, 0, 1, number);
@@ -162,7 +169,8 @@ int pgst_delete_vtrack(pgst_t *file, pgst_vtrack_t *t) {
     free(t->keyframe_numbers);
   }
   pgst_marks_free(&t->marks);
-  for (int i = 0; i < t->total_subtitles; i++) pgst_delete_subtitle(t->subtitles[i]);
+  for (int i = 0; i < t->total_subtitles; i++)
+    pgst_delete_subtitle(t->subtitles[i]);
   free(t->subtitles);
   free(t);
   return 0;
@@ -170,7 +178,8 @@ int pgst_delete_vtrack(pgst_t *file, pgst_vtrack_t *t) {
 
 int pgst_append_frame(pgst_vtrack_t *t, int64_t offset, int is_keyframe) {
   if (!t->private_offsets && t->frame_offsets) return 1;
-  if (grow_table(&t->frame_offsets, &t->frame_offsets_allocated, t->total_frame_offsets))
+  if (grow_table(&t->frame_offsets, &t->frame_offsets_allocated,
+                 t->total_frame_offsets))
     return 1;
   t->frame_offsets[t->total_frame_offsets++] = offset;
   if (is_keyframe) {

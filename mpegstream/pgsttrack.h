@@ -26,7 +26,8 @@ typedef struct {
 
 int pgst_marks_add(pgst_marks_t *marks, int32_t position, int64_t byte);
 /* The program byte of the packet that holds buffer position POSITION. */
-int64_t pgst_marks_byte_at(const pgst_marks_t *marks, int32_t position, int64_t fallback);
+int64_t pgst_marks_byte_at(const pgst_marks_t *marks, int32_t position,
+                           int64_t fallback);
 /* The buffer dropped its first BYTES bytes. */
 void pgst_marks_shift(pgst_marks_t *marks, int32_t bytes);
 void pgst_marks_free(pgst_marks_t *marks);
@@ -85,11 +86,12 @@ struct pgst_vtrack_s {
   pgst_marks_t marks;
 };
 
-pgst_atrack_t *pgst_new_atrack(pgst_t *file, int number, int format, pgst_demuxer_t *demuxer,
-                               int track);
+pgst_atrack_t *pgst_new_atrack(pgst_t *file, int number, int format,
+                               pgst_demuxer_t *demuxer, int track);
 int pgst_delete_atrack(pgst_t *file, pgst_atrack_t *atrack);
 int pgst_append_samples(pgst_atrack_t *atrack, int64_t offset);
-pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number, pgst_demuxer_t *demuxer, int track);
+pgst_vtrack_t *pgst_new_vtrack(pgst_t *file, int number,
+                               pgst_demuxer_t *demuxer, int track);
 int pgst_delete_vtrack(pgst_t *file, pgst_vtrack_t *vtrack);
 int pgst_append_frame(pgst_vtrack_t *vtrack, int64_t offset, int is_keyframe);
 

@@ -516,7 +516,8 @@ int pgstvideo_match_refframes(pgstvideo_t *v) {
   if (!v->decoder_ready) return 0;
   for (int i = 0; i < 3; i++) {
     size_t width = i == 0 ? (size_t)v->coded_width : (size_t)v->chroma_width;
-    size_t rows = (i == 0 ? (size_t)v->coded_height : (size_t)v->chroma_height) + 32;
+    size_t rows =
+        (i == 0 ? (size_t)v->coded_height : (size_t)v->chroma_height) + 32;
     if (v->current_base[i] == v->backward_ref[i])
       memcpy(v->forward_ref[i], v->current_base[i], width * rows);
     else

@@ -29,8 +29,8 @@ int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {
   for (;;) {
     /* Byte-aligned on the payload buffer, the window slides over its bytes
      * in place, as the byte steps below would move it. */
-    if (!stream->input_ptr && stream->bit_number == 24 && d->data_position >= 0 &&
-        d->data_position < d->data_size) {
+    if (!stream->input_ptr && stream->bit_number == 24 &&
+        d->data_position >= 0 && d->data_position < d->data_size) {
       const unsigned char *b = d->data_buffer;
       const int size = d->data_size;
       int pos = d->data_position;
@@ -174,7 +174,8 @@ static int drop_frames(pgstvideo_t *v, int64_t frames, int cache) {
     if (result) return result;
     if (v->pict_type == PGST_I_TYPE && anchors == 0)
       anchors = 1;
-    else if ((v->pict_type == PGST_I_TYPE || v->pict_type == PGST_P_TYPE) && anchors > 0)
+    else if ((v->pict_type == PGST_I_TYPE || v->pict_type == PGST_P_TYPE) &&
+             anchors > 0)
       anchors++;
     if (cache && anchors >= 2 && v->output_src[0] && v->track->cache) {
       pgst_cache_put_frame(v->track->cache, v->next_frame - 1, v->output_src[0],
@@ -231,7 +232,8 @@ static int seek_to_frame(pgstvideo_t *v) {
      * first gives the frame before its own number; the frames up to the
      * next anchor are unusable and never reach the cache. */
     int64_t first = k;
-    while (first > 0 && t->frame_offsets[first - 1] == t->frame_offsets[k]) first--;
+    while (first > 0 && t->frame_offsets[first - 1] == t->frame_offsets[k])
+      first--;
     v->next_frame = (int32_t)first - 1;
   }
   v->repeat_count = 0;
@@ -278,7 +280,8 @@ int pgstvideo_seek(pgstvideo_t *v) {
 int pgstvideo_previous_frame(pgstvideo_t *v) {
   pgst_demuxer_t *d = v->track->demuxer;
   /* nothing lies before the first frame, though opening has read into it */
-  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0 || v->next_frame <= 0) return 1;
+  if (!v->decoder_ready || pgstdemux_tell_byte(d) <= 0 || v->next_frame <= 0)
+    return 1;
   /* three pictures back is where decoding has to arrive; it starts two
    * groups of pictures before that, so that the references are there */
   pgstdemux_start_reverse(d);

@@ -82,12 +82,9 @@ static const pgst_code_t snr_codes[] = {
 #define W PGST_MB_WEIGHT
 #define C PGST_MB_CLASS4
 
-const pgst_code_t pgst_spimb_codes[] = {{"1", P | C, 0},
-                                        {"01", Q | P | C, 0},
-                                        {"0011", I, 0},
-                                        {"0010", Q | I, 0},
-                                        {"0001", C, 0},
-                                        {"", 0, 0}};
+const pgst_code_t pgst_spimb_codes[] = {{"1", P | C, 0}, {"01", Q | P | C, 0},
+                                        {"0011", I, 0},  {"0010", Q | I, 0},
+                                        {"0001", C, 0},  {"", 0, 0}};
 
 const pgst_code_t pgst_sppmb_codes[] = {{"10", F | P, 0},
                                         {"011", F | P | W, 0},

@@ -148,8 +148,8 @@ int GX_Bitmap::allocate_xv() {
   xv_portid = top_level->xvideo_port_id;
   int fourcc = cmodel_gx_to_x(color_model);
   for (int i = 0; i < ring_buffers; i++)
-    xv_image[i] = gx_xv_ops->shm_create_image(display, xv_portid, fourcc, 0,
-                                              w, h, &shm_info);
+    xv_image[i] = gx_xv_ops->shm_create_image(display, xv_portid, fourcc, 0, w,
+                                              h, &shm_info);
   if (!xv_image[0]) {
     ring_buffers = 0;
     return 1;
@@ -211,8 +211,8 @@ int GX_Bitmap::allocate_plain() {
   int depth = transparency ? 1 : top_level->default_depth;
   int format = transparency ? XYBitmap : ZPixmap;
   ring_buffers = 1;
-  ximage[0] = XCreateImage(display, top_level->vis, depth, format, 0, 0, w, h,
-                           8, 0);
+  ximage[0] =
+      XCreateImage(display, top_level->vis, depth, format, 0, 0, w, h, 8, 0);
   bytes_per_line = ximage[0]->bytes_per_line;
   bits_per_pixel = ximage[0]->bits_per_pixel;
   data[0] = (unsigned char *)calloc(bytes_per_line * h + 4, 1);
@@ -292,9 +292,8 @@ int GX_Bitmap::read_frame(VFrame *frame, int x1, int y1, int x2, int y2) {
                     x2 - x1, y2 - y1);
 }
 
-int GX_Bitmap::read_frame(VFrame *frame, int in_x, int in_y, int in_w,
-                          int in_h, int out_x, int out_y, int out_w,
-                          int out_h) {
+int GX_Bitmap::read_frame(VFrame *frame, int in_x, int in_y, int in_w, int in_h,
+                          int out_x, int out_y, int out_w, int out_h) {
   if (!ring_buffers) return 1;
   int frame_model = frame->get_color_model();
   if (frame_model == color_model && hardware_scaling()) {
@@ -315,10 +314,10 @@ int GX_Bitmap::read_frame(VFrame *frame, int in_x, int in_y, int in_w,
     }
   } else {
     cmodel_transfer(row_data[current_ringbuffer], frame->get_rows(),
-                    get_y_plane(), get_u_plane(), get_v_plane(),
-                    frame->get_y(), frame->get_u(), frame->get_v(), in_x, in_y,
-                    in_w, in_h, out_x, out_y, out_w, out_h, frame_model,
-                    color_model, bg_color, frame->get_w(), w);
+                    get_y_plane(), get_u_plane(), get_v_plane(), frame->get_y(),
+                    frame->get_u(), frame->get_v(), in_x, in_y, in_w, in_h,
+                    out_x, out_y, out_w, out_h, frame_model, color_model,
+                    bg_color, frame->get_w(), w);
   }
 
   if (color_model == GX_TRANSPARENCY && !top_level->server_byte_order) {
@@ -363,8 +362,8 @@ int GX_Bitmap::write_drawable(Drawable &drawable, GC &gc, int source_x,
         xv_started = 1;
       }
     } else {
-      XShmPutImage(display, drawable, gc, ximage[current_ringbuffer],
-                   source_x, source_y, dest_x, dest_y, dest_w, dest_h, False);
+      XShmPutImage(display, drawable, gc, ximage[current_ringbuffer], source_x,
+                   source_y, dest_x, dest_y, dest_w, dest_h, False);
     }
     if (!dont_wait) XSync(display, False);
   } else {
@@ -455,9 +454,7 @@ long GX_Bitmap::get_shm_size() {
   if (xv_image[0]) return ring_buffers * (long)xv_image[0]->data_size;
   return bytes_per_line * h;
 }
-long GX_Bitmap::get_shm_offset() {
-  return current_ringbuffer * image_size();
-}
+long GX_Bitmap::get_shm_offset() { return current_ringbuffer * image_size(); }
 long GX_Bitmap::get_y_shm_offset() {
   return xv_image[0] ? get_shm_offset() + get_y_offset() : 0;
 }

@@ -58,13 +58,19 @@ int GX_Capture::init_window(const char *display_name) {
   bits_per_pixel = test->bits_per_pixel;
   XDestroyImage(test);
   switch (bits_per_pixel) {
-    case 8: color_model = GX_RGB8; break;
+    case 8:
+      color_model = GX_RGB8;
+      break;
     case 16:
       color_model =
           client_byte_order == server_byte_order ? GX_RGB565 : GX_BGR565;
       break;
-    case 24: color_model = server_byte_order ? GX_BGR888 : GX_RGB888; break;
-    case 32: color_model = server_byte_order ? GX_BGR8888 : GX_ARGB8888; break;
+    case 24:
+      color_model = server_byte_order ? GX_BGR888 : GX_RGB888;
+      break;
+    case 32:
+      color_model = server_byte_order ? GX_BGR8888 : GX_ARGB8888;
+      break;
   }
   use_shm = XShmQueryExtension(display) ? 1 : 0;
   return 0;
@@ -82,8 +88,8 @@ int GX_Capture::allocate_data() {
   if (use_shm) {
     ximage = XShmCreateImage(display, vis, depth, ZPixmap, 0, &shm_info, w, h);
     // Screen contents are private to this user.
-    shm_info.shmid = shmget(IPC_PRIVATE, (long)ximage->bytes_per_line * h,
-                            IPC_CREAT | 0600);
+    shm_info.shmid =
+        shmget(IPC_PRIVATE, (long)ximage->bytes_per_line * h, IPC_CREAT | 0600);
     if (shm_info.shmid < 0) {
       perror("GX_Capture::allocate_data shmget");
       XDestroyImage(ximage);

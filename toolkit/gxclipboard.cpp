@@ -12,8 +12,8 @@ int GX_Clipboard::read_timeout_ms = 3000;
 
 static Window make_selection_window(Display *display) {
   int screen = DefaultScreen(display);
-  return XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1,
-                             1, 0, 0, 0);
+  return XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1, 1,
+                             0, 0, 0);
 }
 
 GX_Clipboard::GX_Clipboard(const char *display_name) : Thread(1, 0, 0) {
@@ -105,8 +105,8 @@ void GX_Clipboard::handle_selection_request(XSelectionRequestEvent *request) {
   if (request->target == XA_STRING || request->target == utf8_string) {
     char *text = request->selection == primary ? data[0] : data[1];
     const char *send = text ? text : "";
-    XChangeProperty(out_display, request->requestor, property, request->target, 8,
-                    PropModeReplace, (const unsigned char *)send,
+    XChangeProperty(out_display, request->requestor, property, request->target,
+                    8, PropModeReplace, (const unsigned char *)send,
                     strlen(send));
   } else if (request->target == targets_list) {
     Atom targets[3] = {targets_list, utf8_string, XA_STRING};
@@ -212,9 +212,9 @@ int GX_Clipboard::from_clipboard(char *text, long maxlen, int clipboard_num) {
     unsigned long items, bytes_left;
     unsigned char *value = 0;
     // Lengths are asked in 32-bit units.
-    XGetWindowProperty(in_display, in_win, selection, 0, (bytes + 3) / 4,
-                       False, AnyPropertyType, &type, &format, &items,
-                       &bytes_left, &value);
+    XGetWindowProperty(in_display, in_win, selection, 0, (bytes + 3) / 4, False,
+                       AnyPropertyType, &type, &format, &items, &bytes_left,
+                       &value);
     if (value && format == 8) {
       long size = (long)items;
       long copy = size < maxlen ? size : maxlen;

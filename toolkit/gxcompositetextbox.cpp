@@ -3,9 +3,7 @@
 #include "base/vframe.h"
 #include "toolkit/gxresources.h"
 
-static int vscroll_span() {
-  return GX_ScrollBar::get_span(SCROLL_VERT);
-}
+static int vscroll_span() { return GX_ScrollBar::get_span(SCROLL_VERT); }
 
 static int listbox_button_w() {
   VFrame **images = GX_WindowBase::get_resources()->listbox_button;
@@ -29,21 +27,21 @@ GX_ScrollTextBoxText::~GX_ScrollTextBoxText() {
 }
 
 int GX_ScrollTextBoxText::handle_event() {
-  if (owner->yscroll) owner->update_scrollbar(owner->yscroll->get_handlelength());
+  if (owner->yscroll)
+    owner->update_scrollbar(owner->yscroll->get_handlelength());
   return owner->handle_event();
 }
 
 int GX_ScrollTextBoxText::motion_event() {
-  if (owner->yscroll) owner->update_scrollbar(owner->yscroll->get_handlelength());
+  if (owner->yscroll)
+    owner->update_scrollbar(owner->yscroll->get_handlelength());
   return 1;
 }
 
 GX_ScrollTextBoxYScroll::GX_ScrollTextBoxYScroll(GX_ScrollTextBox *owner)
-    : GX_ScrollBar(owner->x + owner->w - vscroll_span(), owner->y,
-                   SCROLL_VERT,
-                   GX_TextBox::calculate_row_h(owner->rows,
-                                               owner->parent_window, 1,
-                                               MEDIUMFONT),
+    : GX_ScrollBar(owner->x + owner->w - vscroll_span(), owner->y, SCROLL_VERT,
+                   GX_TextBox::calculate_row_h(
+                       owner->rows, owner->parent_window, 1, MEDIUMFONT),
                    owner->text->get_text_rows(), 0, owner->rows) {
   this->owner = owner;
 }
@@ -83,7 +81,8 @@ GX_ScrollTextBox::~GX_ScrollTextBox() {
 }
 
 int GX_ScrollTextBox::create_objects() {
-  parent_window->add_subwindow(text = new GX_ScrollTextBoxText(this, default_text));
+  parent_window->add_subwindow(
+      text = new GX_ScrollTextBoxText(this, default_text));
   parent_window->add_subwindow(yscroll = new GX_ScrollTextBoxYScroll(this));
   return 0;
 }
@@ -136,8 +135,8 @@ int GX_PopupTextBoxText::handle_event() {
 
 GX_PopupTextBoxList::GX_PopupTextBoxList(GX_PopupTextBox *owner, int x, int y)
     : GX_ListBox(x, y, owner->text_w + listbox_button_w(), owner->list_h,
-                 LISTBOX_TEXT, owner->list_items, 0, 0, 1, 0, 1,
-                 LISTBOX_SINGLE, ICON_LEFT, 0) {
+                 LISTBOX_TEXT, owner->list_items, 0, 0, 1, 0, 1, LISTBOX_SINGLE,
+                 ICON_LEFT, 0) {
   this->owner = owner;
 }
 
@@ -191,7 +190,9 @@ int GX_PopupTextBox::create_objects() {
 
 const char *GX_PopupTextBox::get_text() { return textbox->get_text(); }
 int GX_PopupTextBox::update(const char *text) { return textbox->update(text); }
-int GX_PopupTextBox::get_number() { return listbox->get_selection_number(0, 0); }
+int GX_PopupTextBox::get_number() {
+  return listbox->get_selection_number(0, 0);
+}
 
 int GX_PopupTextBox::update_list(ArrayList<GX_ListBoxItem *> *data) {
   list_items = data;
@@ -223,8 +224,8 @@ GX_TumbleTextBoxText::GX_TumbleTextBoxText(GX_TumbleTextBox *owner,
   this->owner = owner;
 }
 
-GX_TumbleTextBoxText::GX_TumbleTextBoxText(GX_TumbleTextBox *owner,
-                                           float value, int x, int y)
+GX_TumbleTextBoxText::GX_TumbleTextBoxText(GX_TumbleTextBox *owner, float value,
+                                           int x, int y)
     : GX_TextBox(x, y, owner->text_w, 1, value, 1, MEDIUMFONT,
                  owner->precision) {
   this->owner = owner;
@@ -247,9 +248,12 @@ int GX_TumbleTextBoxText::button_press_event() {
   int button = get_buttonpress();
   if (button >= 1 && button <= 3) return GX_TextBox::button_press_event();
   if (!owner->tumbler) return 0;
-  if (button == 4) owner->tumbler->handle_up_event();
-  else if (button == 5) owner->tumbler->handle_down_event();
-  else return 0;
+  if (button == 4)
+    owner->tumbler->handle_up_event();
+  else if (button == 5)
+    owner->tumbler->handle_down_event();
+  else
+    return 0;
   return 1;
 }
 

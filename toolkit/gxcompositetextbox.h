@@ -38,8 +38,8 @@ class GX_ScrollTextBoxYScroll : public GX_ScrollBar {
 
 class GX_ScrollTextBox {
  public:
-  GX_ScrollTextBox(GX_WindowBase *parent_window, int x, int y, int w,
-                   int rows, const char *default_text);
+  GX_ScrollTextBox(GX_WindowBase *parent_window, int x, int y, int w, int rows,
+                   const char *default_text);
   virtual ~GX_ScrollTextBox();
   virtual int handle_event() { return 1; }
 
@@ -118,8 +118,8 @@ class GX_TumbleTextBoxText : public GX_TextBox {
 
 class GX_TumbleTextBox : public GX_RelocatableWidget {
  public:
-  GX_TumbleTextBox(GX_WindowBase *parent_window, float default_value,
-                   float min, float max, int x, int y, int text_w);
+  GX_TumbleTextBox(GX_WindowBase *parent_window, float default_value, float min,
+                   float max, int x, int y, int text_w);
   GX_TumbleTextBox(GX_WindowBase *parent_window, int default_value, int min,
                    int max, int x, int y, int text_w);
   GX_TumbleTextBox(GX_WindowBase *parent_window, long long default_value,

@@ -175,8 +175,8 @@ void GX_DisplayInfo::test_window(int &x_out, int &y_out, int &x_out2,
   unsigned long mask = CWEventMask | CWWinGravity;
   attr.event_mask = StructureNotifyMask;
   attr.win_gravity = SouthEastGravity;
-  Window win = XCreateWindow(display, rootwin, x, y, 128, 128, 0,
-                             default_depth, InputOutput, vis, mask, &attr);
+  Window win = XCreateWindow(display, rootwin, x, y, 128, 128, 0, default_depth,
+                             InputOutput, vis, mask, &attr);
   XSizeHints size_hints;
   memset(&size_hints, 0, sizeof(size_hints));
   size_hints.flags = PPosition | PSize;
@@ -217,8 +217,7 @@ void GX_DisplayInfo::test_window(int &x_out, int &y_out, int &x_out2,
       XNextEvent(display, &event);
       quiet.update();
       if (event.type != ConfigureNotify || event.xany.window != win) continue;
-      if (event.xconfigure.width == last_w &&
-          event.xconfigure.height == last_h)
+      if (event.xconfigure.width == last_w && event.xconfigure.height == last_h)
         continue;
       last_w = event.xconfigure.width;
       last_h = event.xconfigure.height;

@@ -20,7 +20,9 @@ static GX_Resources *res() { return GX_WindowBase::get_resources(); }
 static int first_w(VFrame **set) { return set && set[0] ? set[0]->get_w() : 0; }
 static int first_h(VFrame **set) { return set && set[0] ? set[0]->get_h() : 0; }
 
-static void copy(char *dst, const char *src) { gx_copy_text(dst, FILEBOX_TEXT, src); }
+static void copy(char *dst, const char *src) {
+  gx_copy_text(dst, FILEBOX_TEXT, src);
+}
 
 // ------------------------------------------------------------ widgets
 
@@ -114,12 +116,14 @@ void GX_FileBoxDirectoryText::enter_directory(int rewrite) {
   filebox->refresh();
   // The listed directory is the one a submission is made in.
   copy(filebox->directory, filebox->fs->get_current_dir());
-  filebox->fs->join_names(filebox->current_path, filebox->directory, filebox->filename);
+  filebox->fs->join_names(filebox->current_path, filebox->directory,
+                          filebox->filename);
   copy(filebox->submitted_path, filebox->current_path);
   if (!rewrite) return;
   copy(path, filebox->fs->get_current_dir());
   size_t len = strlen(path);
-  if (len + 1 < sizeof(path) && (len == 0 || path[len - 1] != '/')) strcat(path, "/");
+  if (len + 1 < sizeof(path) && (len == 0 || path[len - 1] != '/'))
+    strcat(path, "/");
   update(path);
 }
 
@@ -258,8 +262,8 @@ int GX_FileBoxDelete::handle_event() {
 }
 
 GX_FileBoxReload::GX_FileBoxReload(int x, int y, GX_FileBox *filebox)
-    : GX_FileBoxButton(x, y, res()->filebox_reload_images, filebox,
-                       "Refresh") {}
+    : GX_FileBoxButton(x, y, res()->filebox_reload_images, filebox, "Refresh") {
+}
 
 int GX_FileBoxReload::handle_event() {
   filebox->refresh();
@@ -399,8 +403,8 @@ void GX_FileBox::create_objects() {
     x -= 5;
     return result;
   };
-  add_subwindow(icon_button =
-                    new GX_FileBoxIcons(place(r->filebox_icons_images), y, this));
+  add_subwindow(icon_button = new GX_FileBoxIcons(
+                    place(r->filebox_icons_images), y, this));
   add_subwindow(text_button =
                     new GX_FileBoxText(place(r->filebox_text_images), y, this));
   add_subwindow(folder_button = new GX_FileBoxNewfolder(
@@ -415,8 +419,8 @@ void GX_FileBox::create_objects() {
   int y1 = top + 13;
   add_subwindow(recent_popup = new GX_FileBoxRecent(this, 10, y1));
   add_subwindow(directory_title = new GX_FileBoxDirectoryText(10, y1, this));
-  directory_title->reposition_window(
-      10, y1, get_w() - recent_popup->get_w() - 20, 1);
+  directory_title->reposition_window(10, y1,
+                                     get_w() - recent_popup->get_w() - 20, 1);
   recent_popup->reposition_window(10 + directory_title->get_w(), y1,
                                   directory_title->get_w(), 200);
 
@@ -485,10 +489,14 @@ int GX_FileBox::column_of_type(int type) {
 
 const char *GX_FileBox::columntype_to_text(int type) {
   switch (type) {
-    case FILEBOX_NAME: return "File";
-    case FILEBOX_SIZE: return "Size";
-    case FILEBOX_DATE: return "Date";
-    case FILEBOX_EXTENSION: return "Ext.";
+    case FILEBOX_NAME:
+      return "File";
+    case FILEBOX_SIZE:
+      return "Size";
+    case FILEBOX_DATE:
+      return "Date";
+    case FILEBOX_EXTENSION:
+      return "Ext.";
   }
   return "";
 }
@@ -500,9 +508,8 @@ void GX_FileBox::create_tables() {
   GX_Resources *r = res();
   for (int i = 0; i < columns; i++) list_column[i].remove_all_objects();
   fs->set_sort_order(sort_order);
-  fs->set_sort_field(column_type[sort_column >= 0 && sort_column < columns
-                                     ? sort_column
-                                     : 0]);
+  fs->set_sort_field(
+      column_type[sort_column >= 0 && sort_column < columns ? sort_column : 0]);
   fs->update(0);
   char text[FILEBOX_TEXT];
   for (int i = 0; i < fs->total_files(); i++) {
@@ -513,8 +520,10 @@ void GX_FileBox::create_tables() {
     if (file->is_dir) name->set_searchable(0);
     list_column[column_of_type(FILEBOX_NAME)].append(name);
 
-    if (file->is_dir) text[0] = 0;
-    else snprintf(text, sizeof(text), "%lld", file->size);
+    if (file->is_dir)
+      text[0] = 0;
+    else
+      snprintf(text, sizeof(text), "%lld", file->size);
     list_column[column_of_type(FILEBOX_SIZE)].append(
         new GX_ListBoxItem(text, color));
 
@@ -524,8 +533,10 @@ void GX_FileBox::create_tables() {
     list_column[column_of_type(FILEBOX_DATE)].append(
         new GX_ListBoxItem(text, r->file_color));
 
-    if (file->is_dir) text[0] = 0;
-    else extract_extension(text, file->name);
+    if (file->is_dir)
+      text[0] = 0;
+    else
+      extract_extension(text, file->name);
     list_column[column_of_type(FILEBOX_EXTENSION)].append(
         new GX_ListBoxItem(text, color));
   }
@@ -535,8 +546,8 @@ int GX_FileBox::refresh() {
   create_tables();
   if (listbox) {
     listbox->set_master_column(column_of_type(FILEBOX_NAME), 0);
-    listbox->update(list_column, column_titles, column_width, columns, 0, 0,
-                    -1, 1, 1);
+    listbox->update(list_column, column_titles, column_width, columns, 0, 0, -1,
+                    1, 1);
   }
   return 0;
 }
@@ -664,7 +675,7 @@ void GX_FileBox::create_history() {
 }
 
 void GX_FileBox::update_history() {
-  char (*history)[GX_FILEBOX_TEXT] = res()->filebox_history;
+  char(*history)[GX_FILEBOX_TEXT] = res()->filebox_history;
   int done = 0;
   for (int i = FILEBOX_HISTORY_SIZE - 1; i >= 0 && !done; i--) {
     if (!strcmp(history[i], directory)) {
@@ -687,8 +698,7 @@ void GX_FileBox::update_history() {
     copy(history[0], directory);
   }
   create_history();
-  if (recent_popup)
-    recent_popup->update(&recent_dirs, 0, 0, 1, 0, 0, -1, 0, 1);
+  if (recent_popup) recent_popup->update(&recent_dirs, 0, 0, 1, 0, 0, -1, 0, 1);
 }
 
 int GX_FileBox::delete_files() {
@@ -825,7 +835,8 @@ void GX_DeleteFile::create_objects() {
   filebox->unlock_window();
   lock_window("GX_DeleteFile::create_objects");
   GX_Title *title;
-  add_subwindow(title = new GX_Title(10, 10, "Really delete the following files?"));
+  add_subwindow(title =
+                    new GX_Title(10, 10, "Really delete the following files?"));
   int ok_h = GX_OKButton::calculate_h();
   add_subwindow(new GX_DeleteList(filebox, 10, title->get_h() + 15,
                                   get_w() - 20,
@@ -840,8 +851,7 @@ void GX_DeleteFile::create_objects() {
 
 // Joinable, so that the object is never deleted under a thread that is
 // still on its way out.
-GX_NewFolderThread::GX_NewFolderThread(GX_FileBox *filebox)
-    : Thread(1, 0, 0) {
+GX_NewFolderThread::GX_NewFolderThread(GX_FileBox *filebox) : Thread(1, 0, 0) {
   this->filebox = filebox;
   window = 0;
   change_lock = new Mutex("GX_NewFolderThread::change_lock");

@@ -83,8 +83,8 @@ GX_Pixmap *alpha_pixmap(GX_WindowBase *parent, VFrame *frame) {
 // ------------------------------------------------------------ scroll bars
 
 GX_ListBoxXScroll::GX_ListBoxXScroll(GX_ListBox *listbox)
-    : GX_ScrollBar(0, 0, SCROLL_HORIZ, 10, listbox->items_w,
-                   listbox->xposition, listbox->view_w) {
+    : GX_ScrollBar(0, 0, SCROLL_HORIZ, 10, listbox->items_w, listbox->xposition,
+                   listbox->view_w) {
   this->listbox = listbox;
   bound_to = listbox;
 }
@@ -95,8 +95,8 @@ int GX_ListBoxXScroll::handle_event() {
 }
 
 GX_ListBoxYScroll::GX_ListBoxYScroll(GX_ListBox *listbox)
-    : GX_ScrollBar(0, 0, SCROLL_VERT, 10, listbox->items_h,
-                   listbox->yposition, listbox->view_h) {
+    : GX_ScrollBar(0, 0, SCROLL_VERT, 10, listbox->items_h, listbox->yposition,
+                   listbox->view_h) {
   this->listbox = listbox;
   bound_to = listbox;
 }
@@ -124,10 +124,14 @@ void GX_ListBoxToggle::update(GX_ListBoxItem *item, int x, int y, int flash) {
   this->y = y;
   int expand = item->get_expand();
   if (expand != value) {
-    if (state == 0) state = 2;
-    else if (state == 2) state = 0;
-    else if (state == 1) state = 4;
-    else if (state == 4) state = 1;
+    if (state == 0)
+      state = 2;
+    else if (state == 2)
+      state = 0;
+    else if (state == 1)
+      state = 4;
+    else if (state == 4)
+      state = 1;
     value = expand;
   }
   draw(flash);
@@ -153,12 +157,24 @@ int GX_ListBoxToggle::motion(int cursor_x, int cursor_y) {
   int in = inside(cursor_x, cursor_y);
   int old = state;
   switch (state) {
-    case 0: if (in) state = 1; break;
-    case 2: if (in) state = 4; break;
-    case 1: if (!in) state = 0; break;
-    case 4: if (!in) state = 2; break;
-    case 3: if (!in) state = 5; break;
-    case 5: if (in) state = 3; break;
+    case 0:
+      if (in) state = 1;
+      break;
+    case 2:
+      if (in) state = 4;
+      break;
+    case 1:
+      if (!in) state = 0;
+      break;
+    case 4:
+      if (!in) state = 2;
+      break;
+    case 3:
+      if (!in) state = 5;
+      break;
+    case 5:
+      if (in) state = 3;
+      break;
   }
   return state != old;
 }
@@ -183,10 +199,9 @@ void GX_ListBoxToggle::reset() { state = value ? 2 : 0; }
 // ------------------------------------------------------------ construction
 
 GX_ListBox::GX_ListBox(int x, int y, int w, int h, int display_format,
-                       ItemList *data, char **column_titles,
-                       int *column_widths, int columns, int yposition,
-                       int popup, int selection_mode, int icon_position,
-                       int allow_drag)
+                       ItemList *data, char **column_titles, int *column_widths,
+                       int columns, int yposition, int popup,
+                       int selection_mode, int icon_position, int allow_drag)
     : GX_SubWindow(x, y, w, h, -1) {
   this->data = data;
   is_popup = popup;
@@ -293,9 +308,10 @@ int GX_ListBox::initialize() {
     gui = this;
   }
   for (int i = 0; i < 3; i++)
-    column_bg[i] = resources->listbox_column
-                       ? alpha_pixmap(parent_window, resources->listbox_column[i])
-                       : 0;
+    column_bg[i] =
+        resources->listbox_column
+            ? alpha_pixmap(parent_window, resources->listbox_column[i])
+            : 0;
   for (int i = 0; i < 5; i++)
     toggle_images[i] =
         resources->listbox_expand
@@ -352,10 +368,9 @@ int GX_ListBox::set_columns(char **column_titles, int *column_widths,
   return 0;
 }
 
-int GX_ListBox::update(ItemList *data, char **column_titles,
-                       int *column_widths, int columns, int xposition,
-                       int yposition, int highlighted_number,
-                       int recalc_positions, int draw) {
+int GX_ListBox::update(ItemList *data, char **column_titles, int *column_widths,
+                       int columns, int xposition, int yposition,
+                       int highlighted_number, int recalc_positions, int draw) {
   if (column_titles != this->column_titles || column_widths != column_width)
     set_columns(column_titles, column_widths, columns);
   this->data = data;
@@ -406,8 +421,7 @@ int GX_ListBox::set_sort_order(int value, int redraw) {
   return 0;
 }
 
-void GX_ListBox::set_autoplacement(ItemList *data, int do_icons,
-                                   int do_text) {
+void GX_ListBox::set_autoplacement(ItemList *data, int do_icons, int do_text) {
   each_item(data, columns, [&](GX_ListBoxItem *item) {
     if (do_icons) item->autoplace_icon = 1;
     if (do_text) item->autoplace_text = 1;
@@ -659,7 +673,8 @@ int GX_ListBox::get_scrollbars() {
   if (!is_popup) {
     int new_w = popup_w - (need_yscroll ? bar_w : 0);
     int new_h = popup_h - (need_xscroll ? bar_h : 0);
-    if (new_w != w || new_h != h) GX_WindowBase::reposition_window(x, y, new_w, new_h);
+    if (new_w != w || new_h != h)
+      GX_WindowBase::reposition_window(x, y, new_w, new_h);
   }
   int hx = is_popup ? 0 : x;
   int hy = (is_popup ? popup_h : y + popup_h) - bar_h;
@@ -703,8 +718,8 @@ int GX_ListBox::get_scrollbars() {
   if (!bg_surface || bg_surface->get_w() != view_w + 4 ||
       bg_surface->get_h() != view_h + 4) {
     delete bg_surface;
-    bg_surface = new GX_Pixmap(gui, std::max(1, view_w + 4),
-                               std::max(1, view_h + 4));
+    bg_surface =
+        new GX_Pixmap(gui, std::max(1, view_w + 4), std::max(1, view_h + 4));
     draw_background();
   }
   return 0;
@@ -737,8 +752,8 @@ int GX_ListBox::draw_background() {
   gui->set_color(resources->listbox_inactive);
   gui->draw_box(0, 0, bg_surface->get_w(), bg_surface->get_h(), bg_surface);
   if (bg_pixmap)
-    gui->draw_pixmap(bg_pixmap, bg_surface->get_w() - bg_pixmap->get_w(), 0,
-                     -1, -1, 0, 0, bg_surface);
+    gui->draw_pixmap(bg_pixmap, bg_surface->get_w() - bg_pixmap->get_w(), 0, -1,
+                     -1, 0, 0, bg_surface);
   return 0;
 }
 
@@ -807,8 +822,8 @@ void GX_ListBox::draw_text_column(ItemList *data, int column, int indent,
           expanders.values[toggle_number]->update(master, cx + indent + 6, cy,
                                                   0);
         else
-          expanders.append(
-              new GX_ListBoxToggle(this, master, cx + indent + 6, cy))
+          expanders
+              .append(new GX_ListBoxToggle(this, master, cx + indent + 6, cy))
               ->draw(0);
         toggle_number++;
       }
@@ -865,8 +880,7 @@ void GX_ListBox::draw_titles(int flash) {
                       : 0;
       int tx = get_column_offset(c) - xposition + 2;
       int width = get_column_width(c, 1);
-      if (column_bg[image])
-        gui->draw_3segmenth(tx, 2, width, column_bg[image]);
+      if (column_bg[image]) gui->draw_3segmenth(tx, 2, width, column_bg[image]);
       if (c == sort_column) {
         GX_Pixmap *arrow = sort_order ? column_sort_up : column_sort_dn;
         if (arrow) {
@@ -887,13 +901,11 @@ void GX_ListBox::draw_titles(int flash) {
 void GX_ListBox::draw_border(int flash) {
   if (!gui) return;
   GX_Resources *r = get_resources();
-  gui->draw_3d_border(0, 0, view_w + 4, view_h + title_h + 4,
-                      r->listbox_border1,
-                      list_highlighted ? r->listbox_border2_hi
-                                       : r->listbox_border2,
-                      list_highlighted ? r->listbox_border3_hi
-                                       : r->listbox_border3,
-                      r->listbox_border4);
+  gui->draw_3d_border(
+      0, 0, view_w + 4, view_h + title_h + 4, r->listbox_border1,
+      list_highlighted ? r->listbox_border2_hi : r->listbox_border2,
+      list_highlighted ? r->listbox_border3_hi : r->listbox_border3,
+      r->listbox_border4);
   if (flash) {
     gui->flash(0);
     gui->flush();
@@ -926,8 +938,8 @@ int GX_ListBox::draw_items(int flash) {
   draw_titles(0);
   if (is_popup && xscrollbar && yscrollbar) {
     gui->draw_top_background(parent_window, popup_w - yscrollbar->get_w(),
-                             popup_h - xscrollbar->get_h(),
-                             yscrollbar->get_w(), xscrollbar->get_h());
+                             popup_h - xscrollbar->get_h(), yscrollbar->get_w(),
+                             xscrollbar->get_h());
   }
   draw_border(0);
   if (current_operation == LISTBOX_RUBBER_BAND) draw_rectangle_band();
@@ -950,14 +962,13 @@ void GX_ListBox::draw_rectangle_band() {
 
 void GX_ListBox::dump() {
   printf("GX_ListBox::dump 1\n");
-  std::function<void(ItemList *, int)> print = [&](ItemList *lists,
-                                                   int level) {
+  std::function<void(ItemList *, int)> print = [&](ItemList *lists, int level) {
     for (int i = 0; i < lists[master_column].total; i++) {
       printf("%*s", level * 4, "");
       for (int c = 0; c < columns; c++) {
         GX_ListBoxItem *item = lists[c].values[i];
-        printf("%d,%d,%d=%s ", item->text_x, item->text_y,
-               item->autoplace_text, item->get_text());
+        printf("%d,%d,%d=%s ", item->text_x, item->text_y, item->autoplace_text,
+               item->get_text());
       }
       printf("\n");
       GX_ListBoxItem *item = lists[master_column].values[i];
@@ -1171,8 +1182,7 @@ int GX_ListBox::expand_item(GX_ListBoxItem *item, int expand) {
   return 0;
 }
 
-int GX_ListBox::reposition_item(ItemList *data, int item_number, int x,
-                                int y) {
+int GX_ListBox::reposition_item(ItemList *data, int item_number, int x, int y) {
   if (!data || item_number < 0 || item_number >= data[master_column].total)
     return 0;
   GX_ListBoxItem *item = data[master_column].values[item_number];
@@ -1218,8 +1228,8 @@ static std::vector<std::pair<GX_ListBoxItem *, int>> shown_rows(
   std::vector<std::pair<GX_ListBoxItem *, int>> rows;
   walk(list->data, list->master_column, [&](const Row &row) {
     if (row.shown)
-      rows.push_back({row.lists[list->master_column].values[row.index],
-                      row.number});
+      rows.push_back(
+          {row.lists[list->master_column].values[row.index], row.number});
     return false;
   });
   return rows;
@@ -1392,8 +1402,12 @@ int GX_ListBox::translation_event() {
 // ------------------------------------------------------------ pointer
 
 // The pointer in the drawing window's coordinates.
-int GX_ListBox::popup_cursor_x() { return gui ? gui->get_relative_cursor_x() : -1; }
-int GX_ListBox::popup_cursor_y() { return gui ? gui->get_relative_cursor_y() : -1; }
+int GX_ListBox::popup_cursor_x() {
+  return gui ? gui->get_relative_cursor_x() : -1;
+}
+int GX_ListBox::popup_cursor_y() {
+  return gui ? gui->get_relative_cursor_y() : -1;
+}
 
 static int cursor_in(GX_WindowBase *window, int cx, int cy) {
   return window && cx >= 0 && cy >= 0 && cx < window->get_w() &&
@@ -1401,8 +1415,7 @@ static int cursor_in(GX_WindowBase *window, int cx, int cy) {
 }
 
 int GX_ListBox::test_column_divisions(int cx, int cy) {
-  if (!column_titles || cy < 0 || cy >= title_h || cx < 0 ||
-      cx >= gui->get_w())
+  if (!column_titles || cy < 0 || cy >= title_h || cx < 0 || cx >= gui->get_w())
     return -1;
   int hotspot = get_resources()->listbox_title_hotspot;
   for (int i = 1; i < columns; i++) {
@@ -1413,13 +1426,12 @@ int GX_ListBox::test_column_divisions(int cx, int cy) {
 }
 
 int GX_ListBox::test_column_titles(int cx, int cy) {
-  if (!column_titles || cy < 0 || cy >= title_h || cx < 0 ||
-      cx >= gui->get_w())
+  if (!column_titles || cy < 0 || cy >= title_h || cx < 0 || cx >= gui->get_w())
     return -1;
   for (int i = 0; i < columns; i++) {
     int start = get_column_offset(i) - xposition;
-    int end = i == columns - 1 ? gui->get_w()
-                               : get_column_offset(i + 1) - xposition;
+    int end =
+        i == columns - 1 ? gui->get_w() : get_column_offset(i + 1) - xposition;
     if (cx >= start && cx < end) return i;
   }
   return -1;
@@ -1641,13 +1653,15 @@ void GX_ListBox::update_rubber_band() {
         auto overlap = [&](int bx, int by, int bw, int bh) {
           return x2 >= bx && x1 < bx + bw && y2 >= by && y1 < by + bh;
         };
-        inside = overlap(m.ix, m.iy, m.iw, m.ih) ||
-                 overlap(m.tx, m.ty, m.tw, m.th);
+        inside =
+            overlap(m.ix, m.iy, m.iw, m.ih) || overlap(m.tx, m.ty, m.tw, m.th);
       }
     }
     int value = item->selected;
-    if (inside && value == 0) value = 1;
-    else if (!inside && value == 1) value = 0;
+    if (inside && value == 0)
+      value = 1;
+    else if (!inside && value == 1)
+      value = 0;
     if (value != item->selected)
       for (int c = 0; c < columns; c++)
         if (row.index < row.lists[c].total)
@@ -1669,7 +1683,8 @@ int GX_ListBox::cursor_motion_event() {
           highlighted_ptr = 0;
           highlighted_title = -1;
           highlighted_division = -1;
-          for (int i = 0; i < expanders.total; i++) expanders.values[i]->reset();
+          for (int i = 0; i < expanders.total; i++)
+            expanders.values[i]->reset();
           draw_items(1);
         }
         return 0;
@@ -1678,8 +1693,8 @@ int GX_ListBox::cursor_motion_event() {
       gui->set_cursor(division >= 0 ? HSEPARATE_CURSOR : ARROW_CURSOR);
       int title = division >= 0 ? -1 : test_column_titles(cx, cy);
       int old_item = highlighted_item;
-      int redraw_titles = title != highlighted_title ||
-                          division != highlighted_division;
+      int redraw_titles =
+          title != highlighted_title || division != highlighted_division;
       highlighted_division = division;
       highlighted_title = title;
       int toggles = 0;
@@ -1701,8 +1716,8 @@ int GX_ListBox::cursor_motion_event() {
       return 1;
     }
     case LISTBOX_BUTTON_OUTSIDE: {
-      if (is_popup && cursor_in(this, get_relative_cursor_x(),
-                                get_relative_cursor_y())) {
+      if (is_popup &&
+          cursor_in(this, get_relative_cursor_x(), get_relative_cursor_y())) {
         current_operation = LISTBOX_BUTTON_INSIDE;
         draw_button();
         return 1;
@@ -1791,8 +1806,7 @@ int GX_ListBox::cursor_motion_event() {
 }
 
 int GX_ListBox::cursor_enter_event() {
-  if (current_operation == LISTBOX_NO_OPERATION && is_popup &&
-      is_event_win()) {
+  if (current_operation == LISTBOX_NO_OPERATION && is_popup && is_event_win()) {
     button_highlighted = 1;
     draw_button();
     return 1;
@@ -1802,8 +1816,7 @@ int GX_ListBox::cursor_enter_event() {
     draw_button();
     return 1;
   }
-  if (current_operation == LISTBOX_NO_OPERATION && gui &&
-      gui->is_event_win()) {
+  if (current_operation == LISTBOX_NO_OPERATION && gui && gui->is_event_win()) {
     list_highlighted = 1;
     draw_border(1);
     return 1;
@@ -1832,10 +1845,14 @@ int GX_ListBox::cursor_leave_event() {
 
 int GX_ListBox::scroll_overshoot(int cx, int cy, int &dx, int &dy) {
   dx = dy = 0;
-  if (cy < title_h) dy = cy - title_h;
-  else if (cy > title_h + view_h + 3) dy = cy - title_h - view_h - 4;
-  if (cx < 2) dx = cx - 2;
-  else if (cx > view_w + 1) dx = cx - view_w - 2;
+  if (cy < title_h)
+    dy = cy - title_h;
+  else if (cy > title_h + view_h + 3)
+    dy = cy - title_h - view_h - 4;
+  if (cx < 2)
+    dx = cx - 2;
+  else if (cx > view_w + 1)
+    dx = cx - view_w - 2;
   return dx || dy;
 }
 
@@ -1976,13 +1993,13 @@ int GX_ListBox::drag_start_event() {
                                      rx - item->icon_vframe->get_w() / 2,
                                      ry - item->icon_vframe->get_h() / 2);
     } else if (item && item->icon) {
-      drag_popup = new GX_DragWindow(this, item->icon,
-                                     rx - item->icon->get_w() / 2,
-                                     ry - item->icon->get_h() / 2);
+      drag_popup =
+          new GX_DragWindow(this, item->icon, rx - item->icon->get_w() / 2,
+                            ry - item->icon->get_h() / 2);
     } else if (drag_icon) {
-      drag_popup = new GX_DragWindow(this, drag_icon,
-                                     rx - drag_icon->get_w() / 2,
-                                     ry - drag_icon->get_h() / 2);
+      drag_popup =
+          new GX_DragWindow(this, drag_icon, rx - drag_icon->get_w() / 2,
+                            ry - drag_icon->get_h() / 2);
     } else {
       return 0;
     }
@@ -2030,8 +2047,8 @@ int GX_ListBox::drag_motion_event() {
 
 int GX_ListBox::drag_stop_event() {
   if (current_operation == LISTBOX_TITLE_DRAG) {
-    int title = gui ? test_column_titles(popup_cursor_x(), popup_cursor_y())
-                    : -1;
+    int title =
+        gui ? test_column_titles(popup_cursor_x(), popup_cursor_y()) : -1;
     if (title != dragged_title) {
       if (title < 0) {
         if (drag_popup) drag_popup->drag_failure_event();

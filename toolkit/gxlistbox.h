@@ -153,8 +153,8 @@ class GX_ListBox : public GX_SubWindow {
   int get_column_width(int column, int clamp_right = 0);
   int reposition_window(int x, int y, int w = -1, int h = -1);
   int center_selection();
-  int reposition_item(ArrayList<GX_ListBoxItem *> *data, int item_number,
-                      int x, int y);
+  int reposition_item(ArrayList<GX_ListBoxItem *> *data, int item_number, int x,
+                      int y);
   int expand_item(GX_ListBoxItem *item, int expand);
   int enable();
   int disable();
@@ -178,8 +178,8 @@ class GX_ListBox : public GX_SubWindow {
                           int new_value);
   int get_first_selection(ArrayList<GX_ListBoxItem *> *data);
   int get_last_selection(ArrayList<GX_ListBoxItem *> *data);
-  GX_ListBoxItem *index_to_item(ArrayList<GX_ListBoxItem *> *data,
-                                int number, int column);
+  GX_ListBoxItem *index_to_item(ArrayList<GX_ListBoxItem *> *data, int number,
+                                int column);
   int item_to_index(ArrayList<GX_ListBoxItem *> *data, GX_ListBoxItem *item);
   int get_cursor_item(ArrayList<GX_ListBoxItem *> *data, int cursor_x,
                       int cursor_y, GX_ListBoxItem **item_return = 0);

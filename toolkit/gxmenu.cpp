@@ -35,7 +35,8 @@ int GX_MenuBar::initialize() {
   GX_SubWindow::initialize();
   if (GX_Resources::menu_bg) set_background(GX_Resources::menu_bg);
   draw_face();
-  for (int i = 0; i < menu_titles.total; i++) menu_titles.values[i]->draw_title();
+  for (int i = 0; i < menu_titles.total; i++)
+    menu_titles.values[i]->draw_title();
   return 0;
 }
 
@@ -73,13 +74,15 @@ int GX_MenuBar::draw_face() {
 }
 
 int GX_MenuBar::draw_items() {
-  for (int i = 0; i < menu_titles.total; i++) menu_titles.values[i]->draw_items();
+  for (int i = 0; i < menu_titles.total; i++)
+    menu_titles.values[i]->draw_items();
   flush();
   return 0;
 }
 
 int GX_MenuBar::unhighlight() {
-  for (int i = 0; i < menu_titles.total; i++) menu_titles.values[i]->unhighlight();
+  for (int i = 0; i < menu_titles.total; i++)
+    menu_titles.values[i]->unhighlight();
   return 0;
 }
 
@@ -102,7 +105,8 @@ int GX_MenuBar::deactivate() {
 int GX_MenuBar::resize_event(int w, int h) {
   gx_place_widget(this, x, y, w, this->h);
   draw_face();
-  for (int i = 0; i < menu_titles.total; i++) menu_titles.values[i]->draw_title();
+  for (int i = 0; i < menu_titles.total; i++)
+    menu_titles.values[i]->draw_title();
   return 0;
 }
 
@@ -226,9 +230,9 @@ int GX_Menu::draw_title() {
   }
   menu_bar->set_font(MEDIUMFONT);
   menu_bar->set_color(resources->menu_title_text);
-  menu_bar->draw_text(
-      x + 10 + shift,
-      y + h - menu_bar->get_text_descent(MEDIUMFONT) + shift, text);
+  menu_bar->draw_text(x + 10 + shift,
+                      y + h - menu_bar->get_text_descent(MEDIUMFONT) + shift,
+                      text);
   menu_bar->flash();
   return 0;
 }

@@ -189,11 +189,10 @@ int GX_MenuItem::activate_submenu() {
   if (!submenu || !window || submenu->active) return 0;
   int root_x, root_y;
   Window child;
-  XTranslateCoordinates(top_level->display, window->win, top_level->rootwin,
-                        0, y, &root_x, &root_y, &child);
+  XTranslateCoordinates(top_level->display, window->win, top_level->rootwin, 0,
+                        y, &root_x, &root_y, &child);
   // Overlapping the parent by 5 pixels on either side.
-  submenu->activate_menu(root_x + 5, root_y, menu_popup->get_w() - 10, h, 0,
-                         0);
+  submenu->activate_menu(root_x + 5, root_y, menu_popup->get_w() - 10, h, 0, 0);
   highlighted = 1;
   return 0;
 }
@@ -275,7 +274,7 @@ int GX_MenuPopup::initialize(GX_WindowBase *top_level, GX_MenuBar *menu_bar,
   this->menu = menu;
   this->item_parent = item_parent;
   this->popup_menu = popup_menu;
-  type = popup_menu   ? MENUPOPUP_POPUPMENU
+  type = popup_menu    ? MENUPOPUP_POPUPMENU
          : item_parent ? MENUPOPUP_SUBMENU
                        : MENUPOPUP_MENUBAR;
   if (!top_level) return 0;
@@ -304,7 +303,8 @@ int GX_MenuPopup::remove_item(GX_MenuItem *item) {
   }
   int k = 0;
   for (int i = 0; i < menu_items.total; i++)
-    if (menu_items.values[i] != item) menu_items.values[k++] = menu_items.values[i];
+    if (menu_items.values[i] != item)
+      menu_items.values[k++] = menu_items.values[i];
   menu_items.total = k;
   item->menu_popup = 0;
   return 0;
@@ -320,9 +320,8 @@ int GX_MenuPopup::get_dimensions() {
     if (text_w > widest_text) widest_text = text_w;
     if (key_w > widest_key) widest_key = key_w;
     item->y = total_h;
-    item->h = item->is_separator()
-                  ? 5
-                  : top_level->get_text_height(MEDIUMFONT) + 4;
+    item->h =
+        item->is_separator() ? 5 : top_level->get_text_height(MEDIUMFONT) + 4;
     item->highlighted = 0;
     total_h += item->h;
   }
@@ -394,9 +393,8 @@ int GX_MenuPopup::draw_items() {
   if (window_bg) {
     popup->draw_9segment(0, 0, w, h, window_bg);
   } else {
-    popup->draw_3d_border(0, 0, w, h, resources->menu_light,
-                          resources->menu_up, resources->menu_shadow,
-                          0x000000);
+    popup->draw_3d_border(0, 0, w, h, resources->menu_light, resources->menu_up,
+                          resources->menu_shadow, 0x000000);
   }
   for (int i = 0; i < menu_items.total; i++) menu_items.values[i]->draw();
   popup->flash();

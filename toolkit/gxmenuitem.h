@@ -80,9 +80,8 @@ class GX_MenuPopup {
   GX_MenuPopup();
   virtual ~GX_MenuPopup();
 
-  int initialize(GX_WindowBase *top_level, GX_MenuBar *menu_bar,
-                 GX_Menu *menu, GX_MenuItem *item_parent,
-                 GX_PopupMenu *popup_menu);
+  int initialize(GX_WindowBase *top_level, GX_MenuBar *menu_bar, GX_Menu *menu,
+                 GX_MenuItem *item_parent, GX_PopupMenu *popup_menu);
   int add_item(GX_MenuItem *item);
   // Takes ITEM out of the list; without one, deletes the last item.
   int remove_item(GX_MenuItem *item = 0);

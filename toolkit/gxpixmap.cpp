@@ -118,18 +118,18 @@ int GX_Pixmap::initialize(GX_WindowBase *parent_window, int w, int h,
   opaque_pixmap = XCreatePixmap(display, top_level->win, w > 0 ? w : 1,
                                 h > 0 ? h : 1, top_level->default_depth);
   if (GX_WindowBase::get_resources()->use_xft)
-    opaque_xft_draw = XftDrawCreate(display, opaque_pixmap, top_level->vis,
-                                    top_level->cmap);
+    opaque_xft_draw =
+        XftDrawCreate(display, opaque_pixmap, top_level->vis, top_level->cmap);
   if (mode == PIXMAP_ALPHA) {
-    alpha_pixmap = XCreatePixmap(display, top_level->win, w > 0 ? w : 1,
-                                 h > 0 ? h : 1, 1);
+    alpha_pixmap =
+        XCreatePixmap(display, top_level->win, w > 0 ? w : 1, h > 0 ? h : 1, 1);
     XGCValues values;
     values.function = GXcopy;
     values.foreground = 0;
     values.background = 1;
     values.graphics_exposures = 0;
-    unsigned long mask = GCFunction | GCForeground | GCBackground |
-                         GCGraphicsExposures;
+    unsigned long mask =
+        GCFunction | GCForeground | GCBackground | GCGraphicsExposures;
     alpha_gc = XCreateGC(display, top_level->win, mask, &values);
     copy_gc = XCreateGC(display, alpha_pixmap, mask, &values);
     // A new pixmap holds whatever the server had there; the part of the
@@ -158,27 +158,26 @@ void GX_Pixmap::write_drawable(Drawable &dest, int dest_x, int dest_y,
     XCopyArea(display, opaque_pixmap, dest, alpha_gc, src_x, src_y, dest_w,
               dest_h, dest_x, dest_y);
   } else {
-    XCopyArea(display, opaque_pixmap, dest, top_level->gc, src_x, src_y,
-              dest_w, dest_h, dest_x, dest_y);
+    XCopyArea(display, opaque_pixmap, dest, top_level->gc, src_x, src_y, dest_w,
+              dest_h, dest_x, dest_y);
   }
 }
 
-void GX_Pixmap::draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y,
-                            int dest_w, int dest_h, int src_x, int src_y) {
+void GX_Pixmap::draw_pixmap(GX_Pixmap *src, int dest_x, int dest_y, int dest_w,
+                            int dest_h, int src_x, int src_y) {
   src->write_drawable(opaque_pixmap, dest_x, dest_y, dest_w, dest_h, src_x,
                       src_y);
 }
 
-void GX_Pixmap::draw_vframe(VFrame *frame, int dest_x, int dest_y,
-                            int dest_w, int dest_h, int src_x, int src_y) {
+void GX_Pixmap::draw_vframe(VFrame *frame, int dest_x, int dest_y, int dest_w,
+                            int dest_h, int src_x, int src_y) {
   parent_window->draw_vframe(frame, dest_x, dest_y, dest_w, dest_h, src_x,
                              src_y, frame->get_w(), frame->get_h(), this);
 }
 
-void GX_Pixmap::copy_area(int x, int y, int w, int h, int dest_x,
-                          int dest_y) {
-  XCopyArea(top_level->display, opaque_pixmap, opaque_pixmap, top_level->gc,
-            x, y, w, h, dest_x, dest_y);
+void GX_Pixmap::copy_area(int x, int y, int w, int h, int dest_x, int dest_y) {
+  XCopyArea(top_level->display, opaque_pixmap, opaque_pixmap, top_level->gc, x,
+            y, w, h, dest_x, dest_y);
 }
 
 void GX_Pixmap::resize(int w, int h) {

@@ -12,12 +12,18 @@ int GX_Pixmap::enable_opengl() {
   GX_WindowBase *current = synchronous ? synchronous->current_window : 0;
   Display *display = top_level->display;
   if (!gl_pixmap_context && current) {
-    int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                        GLX_DRAWABLE_TYPE, GLX_PIXMAP_BIT,
-                        GLX_DOUBLEBUFFER, False,
-                        GLX_RED_SIZE, 1,
-                        GLX_GREEN_SIZE, 1,
-                        GLX_BLUE_SIZE, 1,
+    int attributes[] = {GLX_RENDER_TYPE,
+                        GLX_RGBA_BIT,
+                        GLX_DRAWABLE_TYPE,
+                        GLX_PIXMAP_BIT,
+                        GLX_DOUBLEBUFFER,
+                        False,
+                        GLX_RED_SIZE,
+                        1,
+                        GLX_GREEN_SIZE,
+                        1,
+                        GLX_BLUE_SIZE,
+                        1,
                         None};
     int total = 0;
     GLXFBConfig *configs = glXChooseFBConfig(

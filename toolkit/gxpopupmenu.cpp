@@ -14,8 +14,8 @@ static VFrame **button_images(VFrame **data) {
                           GX_GENERIC_BUTTON_IMAGES);
 }
 
-GX_PopupMenu::GX_PopupMenu(int x, int y, int w, const char *text,
-                           int use_title, VFrame **data, int margin)
+GX_PopupMenu::GX_PopupMenu(int x, int y, int w, const char *text, int use_title,
+                           VFrame **data, int margin)
     : GX_SubWindow(x, y, 0, 0, -1), images(3) {
   gx_copy_text(this->text, sizeof(this->text), text);
   this->margin = margin < 0 ? get_resources()->popupmenu_margin : margin;
@@ -52,8 +52,7 @@ int GX_PopupMenu::initialize() {
 int GX_PopupMenu::set_images(VFrame **data) {
   images.set(parent_window, data);
   GX_Resources *resources = get_resources();
-  int text_w = w_argument >= 1 ? w_argument
-                               : get_text_width(MEDIUMFONT, text);
+  int text_w = w_argument >= 1 ? w_argument : get_text_width(MEDIUMFONT, text);
   w = text_w + margin + resources->popupmenu_triangle_margin;
   h = data[0]->get_h();
   return 0;

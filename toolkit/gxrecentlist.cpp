@@ -8,8 +8,7 @@
 
 static void recent_key(char *out, size_t size, const char *prefix,
                        const char *type, int number) {
-  snprintf(out, size, "RECENT_%s_%s_%d", prefix ? prefix : "ANY", type,
-           number);
+  snprintf(out, size, "RECENT_%s_%s_%d", prefix ? prefix : "ANY", type, number);
 }
 
 GX_RecentList::GX_RecentList(const char *type, GX_Hash *defaults)

@@ -46,8 +46,7 @@ VFrame *bevel(int w, int h, int face, int light, int dark) {
 
 // Up, highlighted, down (and more states when count is larger).
 VFrame **button_set(int count, int w, int h) {
-  static const int faces[] = {0xc0c0c0, 0xe0e0e0, 0x808080, 0xa0a0a0,
-                              0xd0d0d0};
+  static const int faces[] = {0xc0c0c0, 0xe0e0e0, 0x808080, 0xa0a0a0, 0xd0d0d0};
   VFrame **set = new VFrame *[count];
   for (int i = 0; i < count; i++) {
     int down = i == 2 || i == 3;
@@ -102,18 +101,23 @@ VFrame *glyph(int w, int segments, int colon, int dot) {
 }
 
 VFrame **clock_set() {
-  static const int digits[10] = {
-      SA | SB | SC | SD | SE | SF, SB | SC,
-      SA | SB | SG | SE | SD,      SA | SB | SG | SC | SD,
-      SF | SG | SB | SC,           SA | SF | SG | SC | SD,
-      SA | SF | SG | SE | SD | SC, SA | SB | SC,
-      SA | SB | SC | SD | SE | SF | SG, SA | SB | SC | SD | SF | SG};
+  static const int digits[10] = {SA | SB | SC | SD | SE | SF,
+                                 SB | SC,
+                                 SA | SB | SG | SE | SD,
+                                 SA | SB | SG | SC | SD,
+                                 SF | SG | SB | SC,
+                                 SA | SF | SG | SC | SD,
+                                 SA | SF | SG | SE | SD | SC,
+                                 SA | SB | SC,
+                                 SA | SB | SC | SD | SE | SF | SG,
+                                 SA | SB | SC | SD | SF | SG};
   static const int letters[6] = {
       SA | SB | SC | SE | SF | SG, SC | SD | SE | SF | SG, SA | SD | SE | SF,
       SB | SC | SD | SE | SG,      SA | SD | SE | SF | SG, SA | SE | SF | SG};
   VFrame **set = new VFrame *[20];
   // The five is one column narrower than the other glyphs.
-  for (int i = 0; i < 10; i++) set[i] = glyph(i == 5 ? 10 : 11, digits[i], 0, 0);
+  for (int i = 0; i < 10; i++)
+    set[i] = glyph(i == 5 ? 10 : 11, digits[i], 0, 0);
   set[10] = glyph(11, 0, 1, 0);
   set[11] = glyph(11, 0, 0, 1);
   for (int i = 0; i < 6; i++) set[12 + i] = glyph(11, letters[i], 0, 0);
@@ -131,7 +135,8 @@ VFrame **pot_set() {
       for (int i = 0; i < 38; i++) {
         int dx = i - 17, dy = j - 17;
         int d2 = dx * dx + dy * dy;
-        if (d2 <= 17 * 17) put(frame, i, j, d2 >= 15 * 15 ? 0x303030 : shades[k]);
+        if (d2 <= 17 * 17)
+          put(frame, i, j, d2 >= 15 * 15 ? 0x303030 : shades[k]);
       }
     set[k] = frame;
   }

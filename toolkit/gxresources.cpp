@@ -231,15 +231,15 @@ int GX_Resources::init_shm(GX_WindowBase *window) {
 
   XShmSegmentInfo info;
   memset(&info, 0, sizeof(info));
-  XImage *test_image =
-      XShmCreateImage(display, window->top_level->vis,
-                      window->top_level->default_depth, ZPixmap, 0, &info, 5, 5);
+  XImage *test_image = XShmCreateImage(display, window->top_level->vis,
+                                       window->top_level->default_depth,
+                                       ZPixmap, 0, &info, 5, 5);
   if (!test_image) {
     use_shm = 0;
     return 0;
   }
-  info.shmid = shmget(IPC_PRIVATE, 5 * test_image->bytes_per_line,
-                      IPC_CREAT | 0600);
+  info.shmid =
+      shmget(IPC_PRIVATE, 5 * test_image->bytes_per_line, IPC_CREAT | 0600);
   if (info.shmid < 0) {
     use_shm = 0;
     XDestroyImage(test_image);
@@ -259,8 +259,10 @@ int GX_Resources::init_shm(GX_WindowBase *window) {
   error = 0;
   XShmAttach(display, &info);
   XSync(display, False);
-  if (error) use_shm = 0;
-  else XShmDetach(display, &info);
+  if (error)
+    use_shm = 0;
+  else
+    XShmDetach(display, &info);
   XSync(display, False);
 
   test_image->data = 0;

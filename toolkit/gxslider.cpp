@@ -177,8 +177,8 @@ int GX_Slider::repeat_event(int64_t duration) {
     return 0;
   }
   if (status != SLIDER_HI) return 0;
-  int value_sized = !tooltip_text[0] ||
-                    (tooltip_text[0] >= '0' && tooltip_text[0] <= '9');
+  int value_sized =
+      !tooltip_text[0] || (tooltip_text[0] >= '0' && tooltip_text[0] <= '9');
   set_tooltip(get_caption());
   show_tooltip(value_sized ? 50 : -1, -1);
   tooltip_done = 1;
@@ -383,9 +383,8 @@ int GX_ISlider::update(int pointer_motion_range, int64_t value,
 // --------------------------------------------------------------- GX_FSlider
 
 GX_FSlider::GX_FSlider(int x, int y, int vertical, int pixels,
-                       int pointer_motion_range, float minvalue,
-                       float maxvalue, float value, int use_caption,
-                       VFrame **images)
+                       int pointer_motion_range, float minvalue, float maxvalue,
+                       float value, int use_caption, VFrame **images)
     : GX_Slider(x, y, pixels, pointer_motion_range, images, 1, vertical,
                 use_caption) {
   this->minvalue = minvalue;
@@ -484,8 +483,8 @@ int GX_FSlider::set_pagination(float small_change, float big_change) {
 
 // ------------------------------------------------------ GX_PercentageSlider
 
-GX_PercentageSlider::GX_PercentageSlider(int x, int y, int vertical,
-                                         int pixels, int pointer_motion_range,
+GX_PercentageSlider::GX_PercentageSlider(int x, int y, int vertical, int pixels,
+                                         int pointer_motion_range,
                                          float minvalue, float maxvalue,
                                          float value, int use_caption,
                                          VFrame **images)

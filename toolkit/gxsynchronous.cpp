@@ -314,9 +314,8 @@ int GX_Synchronous::get_texture(int w, int h, int components) {
   table_lock->lock("GX_Resources::get_texture");
   for (int i = 0; i < texture_ids.total; i++) {
     TextureID *record = texture_ids.values[i];
-    if (record->w == w && record->h == h &&
-        record->components == components && !record->in_use &&
-        record->window_id == window_id) {
+    if (record->w == w && record->h == h && record->components == components &&
+        !record->in_use && record->window_id == window_id) {
       record->in_use = 1;
       table_lock->unlock();
       return record->id;
@@ -337,8 +336,8 @@ void GX_Synchronous::put_texture(int id, int w, int h, int components) {
           "GX_Synchronous::push_texture: texture exists\n"
           "exists: window=%d id=%d w=%d h=%d\n"
           "new:    window=%d id=%d w=%d h=%d\n",
-          record->window_id, record->id, record->w, record->h, window_id,
-          id, w, h);
+          record->window_id, record->id, record->w, record->h, window_id, id, w,
+          h);
       table_lock->unlock();
       return;
     }

@@ -115,8 +115,7 @@ class GX_Synchronous : public Thread {
   void put_shader(unsigned int handle, char *source);
   void dump_shader(unsigned int handle);
 
-  GLXPbuffer get_pbuffer(int w, int h, int *window_id,
-                         GLXContext *gl_context);
+  GLXPbuffer get_pbuffer(int w, int h, int *window_id, GLXContext *gl_context);
   void put_pbuffer(int w, int h, GLXPbuffer pbuffer, GLXContext gl_context);
   void release_pbuffer(int window_id, GLXPbuffer pbuffer);
 

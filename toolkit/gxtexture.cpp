@@ -79,8 +79,8 @@ void GX_Texture::create_texture(int w, int h, int colormodel) {
   texture_components = components;
 
   if (texture_id < 0) {
-    if (synchronous) texture_id = synchronous->get_texture(new_w, new_h,
-                                                           components);
+    if (synchronous)
+      texture_id = synchronous->get_texture(new_w, new_h, components);
     window_id = window_id_now;
     if (texture_id < 0) {
       GLuint name = 0;
@@ -88,9 +88,8 @@ void GX_Texture::create_texture(int w, int h, int colormodel) {
       texture_id = name;
       glBindTexture(GL_TEXTURE_2D, name);
       glEnable(GL_TEXTURE_2D);
-      glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? 4 : 3, new_w, new_h,
-                   0, components == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE,
-                   0);
+      glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? 4 : 3, new_w, new_h, 0,
+                   components == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, 0);
       if (synchronous)
         synchronous->put_texture(texture_id, new_w, new_h, components);
       return;

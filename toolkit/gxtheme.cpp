@@ -64,9 +64,10 @@ void GX_Theme::parse_table(unsigned char *archive, long size) {
 
   long data_offset = read_le32(archive);
   if (size >= 0 && (data_offset < 4 || data_offset > size)) {
-    printf("GX_Theme::set_data: table size %ld outside the archive of %ld "
-           "bytes\n",
-           data_offset, size);
+    printf(
+        "GX_Theme::set_data: table size %ld outside the archive of %ld "
+        "bytes\n",
+        data_offset, size);
     return;
   }
   contents = archive + data_offset;
@@ -82,9 +83,10 @@ void GX_Theme::parse_table(unsigned char *archive, long size) {
     if (p >= end) {
       // A name that runs out of the table has no terminator to rely on.
       if (size >= 0) {
-        printf("GX_Theme::set_data: unterminated name at table offset "
-               "%ld\n",
-               (long)(name - (char *)archive));
+        printf(
+            "GX_Theme::set_data: unterminated name at table offset "
+            "%ld\n",
+            (long)(name - (char *)archive));
         break;
       }
     }

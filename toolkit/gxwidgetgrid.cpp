@@ -34,8 +34,8 @@ int GX_WidgetGrid::cell_valid(int row, int column) {
          column < WIDGETGRID_COLUMNS;
 }
 
-GX_RelocatableWidget *GX_WidgetGrid::add(GX_RelocatableWidget *widget,
-                                         int row, int column) {
+GX_RelocatableWidget *GX_WidgetGrid::add(GX_RelocatableWidget *widget, int row,
+                                         int column) {
   if (!cell_valid(row, column)) return widget;
   widget_types[row][column] = 1;
   widgets[row][column] = widget;
@@ -52,8 +52,7 @@ void GX_WidgetGrid::set_align(int row, int column, int valign, int halign) {
   this->halign[row][column] = halign;
 }
 
-void GX_WidgetGrid::set_crspan(int row, int column, int colspan,
-                               int rowspan) {
+void GX_WidgetGrid::set_crspan(int row, int column, int colspan, int rowspan) {
   if (!cell_valid(row, column)) return;
   this->colspan[row][column] = colspan;
   this->rowspan[row][column] = rowspan;

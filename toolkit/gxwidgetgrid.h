@@ -27,8 +27,7 @@ class GX_WidgetGrid : public GX_RelocatableWidget {
   int get_w() override;
   int get_h() override;
 
-  GX_RelocatableWidget *add(GX_RelocatableWidget *widget, int row,
-                            int column);
+  GX_RelocatableWidget *add(GX_RelocatableWidget *widget, int row, int column);
   void clear_widget(int row, int column);
   void set_align(int row, int column, int valign, int halign);
   void set_crspan(int row, int column, int colspan, int rowspan);

@@ -36,11 +36,20 @@ Window GX_WindowBase::XGroupLeader = 0;
 
 // Shapes of the cursor-font cursors 0-13; 14 is the invisible pointer.
 static const unsigned int cursor_shapes[TOTAL_CURSORS - 1] = {
-    XC_top_left_arrow,    XC_xterm,           XC_sb_v_double_arrow,
-    XC_sb_h_double_arrow, XC_fleur,           XC_sb_left_arrow,
-    XC_sb_right_arrow,    XC_arrow,           XC_top_left_corner,
-    XC_top_right_corner,  XC_bottom_left_corner, XC_bottom_right_corner,
-    XC_crosshair,         XC_watch,
+    XC_top_left_arrow,
+    XC_xterm,
+    XC_sb_v_double_arrow,
+    XC_sb_h_double_arrow,
+    XC_fleur,
+    XC_sb_left_arrow,
+    XC_sb_right_arrow,
+    XC_arrow,
+    XC_top_left_corner,
+    XC_top_right_corner,
+    XC_bottom_left_corner,
+    XC_bottom_right_corner,
+    XC_crosshair,
+    XC_watch,
 };
 
 // Standard colours of an 8-bit display, in the order they enter the table.
@@ -55,15 +64,14 @@ static const int standard_colors[] = {
 // Colour model of a main window by bits per pixel and byte order.
 struct ColorModelChoice {
   int bits_per_pixel;
-  int byte_order;  // 1: least significant first, 0: most, -1: any
+  int byte_order;    // 1: least significant first, 0: most, -1: any
   int same_as_host;  // for 16 bits: 1 when the server's order is the host's
   int color_model;
 };
 
 static const ColorModelChoice color_model_table[] = {
-    {8, -1, -1, GX_RGB8},      {16, -1, 1, GX_RGB565},
-    {16, -1, 0, GX_BGR565},    {24, 1, -1, GX_BGR888},
-    {24, 0, -1, GX_RGB888},    {32, 1, -1, GX_BGR8888},
+    {8, -1, -1, GX_RGB8},     {16, -1, 1, GX_RGB565}, {16, -1, 0, GX_BGR565},
+    {24, 1, -1, GX_BGR888},   {24, 0, -1, GX_RGB888}, {32, 1, -1, GX_BGR8888},
     {32, 0, -1, GX_ARGB8888},
 };
 
@@ -293,8 +301,7 @@ void GX_WindowBase::free_window_resources() {
   for (int i = 0; i < TOTAL_CURSORS; i++)
     if (cursors[i]) XFreeCursor(dpy, cursors[i]);
   if (custom_cursor) XFreeCursor(dpy, custom_cursor);
-  if (private_color && cmap &&
-      cmap != DefaultColormap(dpy, DefaultScreen(dpy)))
+  if (private_color && cmap && cmap != DefaultColormap(dpy, DefaultScreen(dpy)))
     XFreeColormap(dpy, cmap);
   XFlush(dpy);
   hand_to_opengl(opengl_owns);
@@ -323,8 +330,8 @@ void GX_WindowBase::hand_to_opengl(int opengl_owns) {
 }
 
 int GX_WindowBase::create_window(GX_WindowBase *parent_window,
-                                 const char *title, int x, int y, int w,
-                                 int h, int minw, int minh, int allow_resize,
+                                 const char *title, int x, int y, int w, int h,
+                                 int minw, int minh, int allow_resize,
                                  int private_color, int hide, int bg_color,
                                  const char *display_name, int window_type,
                                  GX_Pixmap *bg_pixmap, int group_it) {
@@ -387,8 +394,8 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
                       StructureNotifyMask | FocusChangeMask;
     attr.colormap = cmap;
     attr.cursor = get_cursor_struct(ARROW_CURSOR);
-    win = XCreateWindow(display, rootwin, this->x, this->y, this->w, this->h,
-                        0, default_depth, InputOutput, vis, mask, &attr);
+    win = XCreateWindow(display, rootwin, this->x, this->y, this->w, this->h, 0,
+                        default_depth, InputOutput, vis, mask, &attr);
 
     XSizeHints size_hints;
     long supplied = 0;
@@ -425,14 +432,13 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
         XChangeProperty(display, win, leader_atom, XA_WINDOW, 32,
                         PropModeReplace, (unsigned char *)&XGroupLeader, 1);
     }
-    XSetStandardProperties(display, win, title ? title : "",
-                           title ? title : "", None, 0, 0, &size_hints);
+    XSetStandardProperties(display, win, title ? title : "", title ? title : "",
+                           None, 0, 0, &size_hints);
 
     get_atoms();
 
     clipboard = new GX_Clipboard(display_name);
     clipboard->start_clipboard();
-
   }
 
   if (window_type == POPUP_WINDOW || window_type == VIDMODE_SCALED_WINDOW) {
@@ -450,8 +456,8 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
                       EnterWindowMask | LeaveWindowMask | PointerMotionMask |
                       FocusChangeMask;
     attr.colormap = top_level->cmap;
-    attr.cursor = get_cursor_struct(
-        top_level->is_hourglass ? HOURGLASS_CURSOR : ARROW_CURSOR);
+    attr.cursor = get_cursor_struct(top_level->is_hourglass ? HOURGLASS_CURSOR
+                                                            : ARROW_CURSOR);
     win = XCreateWindow(top_level->display, top_level->rootwin, this->x,
                         this->y, this->w, this->h, 0, top_level->default_depth,
                         InputOutput, top_level->vis, mask, &attr);
@@ -462,8 +468,8 @@ int GX_WindowBase::create_window(GX_WindowBase *parent_window,
     attr.background_pixel = get_color(this->bg_color);
     attr.event_mask = ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                       LeaveWindowMask | PointerMotionMask | FocusChangeMask;
-    attr.cursor = get_cursor_struct(
-        top_level->is_hourglass ? HOURGLASS_CURSOR : ARROW_CURSOR);
+    attr.cursor = get_cursor_struct(top_level->is_hourglass ? HOURGLASS_CURSOR
+                                                            : ARROW_CURSOR);
     win = XCreateWindow(top_level->display, parent_window->win, this->x,
                         this->y, this->w, this->h, 0, top_level->default_depth,
                         InputOutput, top_level->vis, mask, &attr);
@@ -506,8 +512,9 @@ Display *GX_WindowBase::init_display(const char *display_name) {
     if (getenv("DISPLAY")) {
       result = gx_open_display(0);
       if (!result)
-        printf("GX_WindowBase::init_display: cannot connect to default X "
-               "server.\n");
+        printf(
+            "GX_WindowBase::init_display: cannot connect to default X "
+            "server.\n");
     } else {
       printf("'DISPLAY' environment variable not set.\n");
     }
@@ -546,12 +553,12 @@ int GX_WindowBase::init_colors() {
   last_lookup_rgb = 0;
   last_lookup_pixel = 0;
 
-  XImage *test_image = XCreateImage(display, vis, default_depth, ZPixmap, 0,
-                                    0, 16, 16, 8, 0);
+  XImage *test_image =
+      XCreateImage(display, vis, default_depth, ZPixmap, 0, 0, 16, 16, 8, 0);
   bits_per_pixel = test_image ? test_image->bits_per_pixel : 0;
   if (test_image) XDestroyImage(test_image);
-  color_model =
-      evaluate_color_model(client_byte_order, server_byte_order, bits_per_pixel);
+  color_model = evaluate_color_model(client_byte_order, server_byte_order,
+                                     bits_per_pixel);
 
   if (color_model == GX_RGB8) {
     if (private_color) {
@@ -805,7 +812,8 @@ void GX_WindowBase::replace_back_pixmap(int w, int h) {
   pixmap = new GX_Pixmap(this, w, h);
 }
 
-void GX_WindowBase::keep_on_screen(int &x, int &y, int &w, int &h, int can_resize) {
+void GX_WindowBase::keep_on_screen(int &x, int &y, int &w, int &h,
+                                   int can_resize) {
   int root_w = get_root_w(1, 0);
   int root_h = get_root_h(0);
   if (root_w <= 0 || root_h <= 0) return;
@@ -844,7 +852,8 @@ int GX_WindowBase::reposition_window(int x, int y, int w, int h) {
 
   int send_x = x, send_y = y;
   if (window_type == MAIN_WINDOW && translation_count > 0) {
-    send_x = x + GX_DisplayInfo::left_border - GX_DisplayInfo::auto_reposition_x;
+    send_x =
+        x + GX_DisplayInfo::left_border - GX_DisplayInfo::auto_reposition_x;
     send_y = y + GX_DisplayInfo::top_border - GX_DisplayInfo::auto_reposition_y;
   }
   XMoveResizeWindow(top_level->display, win, send_x, send_y,
@@ -896,8 +905,8 @@ int GX_WindowBase::set_h(int h) {
 
 int GX_WindowBase::set_title(const char *text) {
   if (!text) text = "";
-  XSetStandardProperties(top_level->display, top_level->win, text, text,
-                         None, 0, 0, 0);
+  XSetStandardProperties(top_level->display, top_level->win, text, text, None,
+                         0, 0, 0);
   copy_title(title, gettext(text));
   XFlush(top_level->display);
   return 0;
@@ -916,7 +925,8 @@ int GX_WindowBase::set_icon(VFrame *frame) {
 
   XWMHints hints;
   memset(&hints, 0, sizeof(hints));
-  hints.flags = IconPixmapHint | IconWindowHint | IconMaskHint | WindowGroupHint;
+  hints.flags =
+      IconPixmapHint | IconWindowHint | IconMaskHint | WindowGroupHint;
   hints.icon_pixmap = icon->get_pixmap();
   hints.icon_mask = icon->get_alpha();
   hints.icon_window = icon_window->win;
@@ -1160,8 +1170,7 @@ int GX_WindowBase::closest_vm(int *vm, int *w, int *h) {
   Display *dpy = top_level->display;
   int event_base, error_base;
   *vm = -1;
-  if (!gx_vidmode_ops->query_extension(dpy, &event_base, &error_base))
-    return 0;
+  if (!gx_vidmode_ops->query_extension(dpy, &event_base, &error_base)) return 0;
   int count = 0;
   XF86VidModeModeInfo **modes = 0;
   if (!gx_vidmode_ops->get_all_mode_lines(dpy, XDefaultScreen(dpy), &count,
@@ -1185,8 +1194,7 @@ int GX_WindowBase::closest_vm(int *vm, int *w, int *h) {
 int GX_WindowBase::scale_vm(int vm) {
   Display *dpy = top_level->display;
   int event_base, error_base;
-  if (!gx_vidmode_ops->query_extension(dpy, &event_base, &error_base))
-    return 0;
+  if (!gx_vidmode_ops->query_extension(dpy, &event_base, &error_base)) return 0;
   int count = 0;
   XF86VidModeModeInfo **modes = 0;
   if (!gx_vidmode_ops->get_all_mode_lines(dpy, XDefaultScreen(dpy), &count,
@@ -1290,7 +1298,8 @@ int GX_WindowBase::load_defaults(GX_Hash *defaults) {
     resources.filebox_history[i][0] = 0;
     defaults->get(key, resources.filebox_history[i]);
   }
-  resources.filebox_mode = defaults->get("FILEBOX_MODE", resources.filebox_mode);
+  resources.filebox_mode =
+      defaults->get("FILEBOX_MODE", resources.filebox_mode);
   resources.filebox_w = defaults->get("FILEBOX_W", resources.filebox_w);
   resources.filebox_h = defaults->get("FILEBOX_H", resources.filebox_h);
   defaults->get("FILEBOX_FILTER", resources.filebox_filter);

@@ -266,9 +266,8 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int get_relative_cursor_y();
   int relative_cursor_x(GX_WindowBase *pov);
   int relative_cursor_y(GX_WindowBase *pov);
-  void translate_coordinates(Window src_w, Window dest_w, int src_x,
-                             int src_y, int *dest_x_return,
-                             int *dest_y_return);
+  void translate_coordinates(Window src_w, Window dest_w, int src_x, int src_y,
+                             int *dest_x_return, int *dest_y_return);
   int cursor_inside();
   int get_cursor_over_window();
   int match_window(Window window);
@@ -352,12 +351,10 @@ class GX_WindowBase : public GX_RelocatableWidget {
   void draw_triangle_down(int x, int y, int w, int h, int light1, int light2,
                           int middle, int shadow1, int shadow2);
   void draw_3d_box(int x, int y, int w, int h, int light1, int light2,
-                   int middle, int shadow1, int shadow2,
-                   GX_Pixmap *pixmap = 0);
+                   int middle, int shadow1, int shadow2, GX_Pixmap *pixmap = 0);
   void draw_3d_border(int x, int y, int w, int h, int light1, int light2,
                       int shadow1, int shadow2);
-  void draw_colored_box(int x, int y, int w, int h, int down,
-                        int highlighted);
+  void draw_colored_box(int x, int y, int w, int h, int down, int highlighted);
   void draw_vframe(VFrame *frame, int dest_x = 0, int dest_y = 0,
                    int dest_w = -1, int dest_h = -1, int src_x = 0,
                    int src_y = 0, int src_w = 0, int src_h = 0,
@@ -366,12 +363,10 @@ class GX_WindowBase : public GX_RelocatableWidget {
                    int dest_y = 0, int dest_w = -1, int dest_h = -1,
                    int in_x = 0, int in_y = 0, int in_w = -1, int in_h = -1,
                    GX_Pixmap *pixmap = 0);
-  void draw_3segmenth(int x, int y, int w, GX_Pixmap *src,
-                      GX_Pixmap *dst = 0);
+  void draw_3segmenth(int x, int y, int w, GX_Pixmap *src, GX_Pixmap *dst = 0);
   void draw_3segmenth(int x, int y, int w, int total_x, int total_w,
                       GX_Pixmap *src, GX_Pixmap *dst = 0);
-  void draw_3segmentv(int x, int y, int h, GX_Pixmap *src,
-                      GX_Pixmap *dst = 0);
+  void draw_3segmentv(int x, int y, int h, GX_Pixmap *src, GX_Pixmap *dst = 0);
   void draw_3segment(int x, int y, int w, int h, GX_Pixmap *left,
                      GX_Pixmap *middle, GX_Pixmap *right, GX_Pixmap *dst = 0);
   void draw_9segment(int x, int y, int w, int h, GX_Pixmap *src,

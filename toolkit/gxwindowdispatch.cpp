@@ -21,17 +21,39 @@ struct KeyCodeEntry {
 };
 
 static const KeyCodeEntry key_table[] = {
-    {XK_Return, RETURN},      {XK_underscore, '_'},    {XK_asciitilde, '~'},
-    {XK_Up, UP},              {XK_Down, DOWN},         {XK_Left, LEFT},
-    {XK_Right, RIGHT},        {XK_Prior, PGUP},        {XK_Next, PGDN},
-    {XK_BackSpace, BACKSPACE}, {XK_Escape, ESC},       {XK_KP_Add, KPPLUS},
-    {XK_KP_Enter, KPENTER},   {XK_KP_1, KP1},          {XK_KP_End, KP1},
-    {XK_KP_2, KP2},           {XK_KP_Down, KP2},       {XK_KP_3, KP3},
-    {XK_KP_Next, KP3},        {XK_KP_4, KP4},          {XK_KP_Left, KP4},
-    {XK_KP_5, KP5},           {XK_KP_Begin, KP5},      {XK_KP_6, KP6},
-    {XK_KP_Right, KP6},       {XK_KP_0, KPINS},        {XK_KP_Insert, KPINS},
-    {XK_KP_Decimal, KPDEL},   {XK_KP_Delete, KPDEL},   {XK_Delete, DELETE},
-    {XK_End, END},            {XK_Home, HOME},         {XK_ISO_Left_Tab, LEFTTAB},
+    {XK_Return, RETURN},
+    {XK_underscore, '_'},
+    {XK_asciitilde, '~'},
+    {XK_Up, UP},
+    {XK_Down, DOWN},
+    {XK_Left, LEFT},
+    {XK_Right, RIGHT},
+    {XK_Prior, PGUP},
+    {XK_Next, PGDN},
+    {XK_BackSpace, BACKSPACE},
+    {XK_Escape, ESC},
+    {XK_KP_Add, KPPLUS},
+    {XK_KP_Enter, KPENTER},
+    {XK_KP_1, KP1},
+    {XK_KP_End, KP1},
+    {XK_KP_2, KP2},
+    {XK_KP_Down, KP2},
+    {XK_KP_3, KP3},
+    {XK_KP_Next, KP3},
+    {XK_KP_4, KP4},
+    {XK_KP_Left, KP4},
+    {XK_KP_5, KP5},
+    {XK_KP_Begin, KP5},
+    {XK_KP_6, KP6},
+    {XK_KP_Right, KP6},
+    {XK_KP_0, KPINS},
+    {XK_KP_Insert, KPINS},
+    {XK_KP_Decimal, KPDEL},
+    {XK_KP_Delete, KPDEL},
+    {XK_Delete, DELETE},
+    {XK_End, END},
+    {XK_Home, HOME},
+    {XK_ISO_Left_Tab, LEFTTAB},
 };
 
 // Modifier keys produce no key event; pressing one still counts as holding
@@ -158,8 +180,8 @@ int GX_WindowBase::dispatch_pending_motion() {
 int GX_WindowBase::dispatch_event() {
   key_pressed = 0;
 
-  if (!get_event_count() && (resize_events || motion_events ||
-                             translation_events)) {
+  if (!get_event_count() &&
+      (resize_events || motion_events || translation_events)) {
     lock_window("GX_WindowBase::dispatch_event 2");
     if (resize_events)
       dispatch_resize_event(last_resize_w, last_resize_h);
@@ -213,8 +235,8 @@ int GX_WindowBase::dispatch_event() {
 
       if (input_context) {
         Status status;
-        Xutf8LookupString(input_context, (XKeyPressedEvent *)event,
-                          keys_return, sizeof(keys_return), &keysym, &status);
+        Xutf8LookupString(input_context, (XKeyPressedEvent *)event, keys_return,
+                          sizeof(keys_return), &keysym, &status);
       } else {
         XLookupString((XKeyEvent *)event, keys_return, sizeof(keys_return),
                       &keysym, 0);

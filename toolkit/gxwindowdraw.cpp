@@ -37,18 +37,24 @@ int GX_WindowBase::set_opaque() {
 
 XFontStruct *GX_WindowBase::get_font_struct(int font) {
   switch (font & 0xff) {
-    case LARGEFONT: return top_level->largefont;
-    case SMALLFONT: return top_level->smallfont;
-    case MEDIUMFONT: return top_level->mediumfont;
+    case LARGEFONT:
+      return top_level->largefont;
+    case SMALLFONT:
+      return top_level->smallfont;
+    case MEDIUMFONT:
+      return top_level->mediumfont;
   }
   return 0;
 }
 
 XftFont *GX_WindowBase::get_xft_struct(int font) {
   switch (font & 0xff) {
-    case LARGEFONT: return top_level->largefont_xft;
-    case SMALLFONT: return top_level->smallfont_xft;
-    case MEDIUMFONT: return top_level->mediumfont_xft;
+    case LARGEFONT:
+      return top_level->largefont_xft;
+    case SMALLFONT:
+      return top_level->smallfont_xft;
+    case MEDIUMFONT:
+      return top_level->mediumfont_xft;
   }
   return 0;
 }
@@ -56,9 +62,12 @@ XftFont *GX_WindowBase::get_xft_struct(int font) {
 XFontSet GX_WindowBase::get_fontset(int font) {
   if (!resources.use_fontset) return 0;
   switch (font & 0xff) {
-    case LARGEFONT: return top_level->largefontset;
-    case SMALLFONT: return top_level->smallfontset;
-    case MEDIUMFONT: return top_level->mediumfontset;
+    case LARGEFONT:
+      return top_level->largefontset;
+    case SMALLFONT:
+      return top_level->smallfontset;
+    case MEDIUMFONT:
+      return top_level->mediumfontset;
   }
   return 0;
 }
@@ -242,8 +251,7 @@ int GX_WindowBase::get_text_width(int font, const char *text, int length) {
 // One line in the current colour: Xft, else the font set, else the core
 // font of the graphics context.
 static void draw_line_of_text(GX_WindowBase *window, int x, int y,
-                              const char *text, int length,
-                              GX_Pixmap *pixmap) {
+                              const char *text, int length, GX_Pixmap *pixmap) {
   GX_WindowBase *top = window->top_level;
   GX_Resources *resources = GX_WindowBase::get_resources();
   XftFont *xft = window->get_xft_struct(top->current_font);
@@ -294,8 +302,8 @@ void GX_WindowBase::draw_text(int x, int y, const char *text, int length,
     if (!resources.medium_7segment) return;
     for (int i = 0; i < length; i++) {
       VFrame *glyph = resources.medium_7segment[clock_glyph(text[i])];
-      draw_vframe(glyph, x, y - glyph->get_h(), glyph->get_w(),
-                  glyph->get_h(), 0, 0, 0, 0, pixmap);
+      draw_vframe(glyph, x, y - glyph->get_h(), glyph->get_w(), glyph->get_h(),
+                  0, 0, 0, 0, pixmap);
       x += glyph->get_w();
     }
     return;
@@ -350,8 +358,8 @@ void GX_WindowBase::draw_tooltip() {
 
 void GX_WindowBase::draw_box(int x, int y, int w, int h, GX_Pixmap *pixmap) {
   if (w <= 0 || h <= 0) return;
-  XFillRectangle(top_level->display, target_of(this, pixmap), top_level->gc,
-                 x, y, w, h);
+  XFillRectangle(top_level->display, target_of(this, pixmap), top_level->gc, x,
+                 y, w, h);
 }
 
 void GX_WindowBase::clear_box(int x, int y, int w, int h, GX_Pixmap *pixmap) {
@@ -366,13 +374,12 @@ void GX_WindowBase::draw_rectangle(int x, int y, int w, int h) {
 
 void GX_WindowBase::draw_line(int x1, int y1, int x2, int y2,
                               GX_Pixmap *pixmap) {
-  XDrawLine(top_level->display, target_of(this, pixmap), top_level->gc, x1,
-            y1, x2, y2);
+  XDrawLine(top_level->display, target_of(this, pixmap), top_level->gc, x1, y1,
+            x2, y2);
 }
 
 void GX_WindowBase::draw_pixel(int x, int y, GX_Pixmap *pixmap) {
-  XDrawPoint(top_level->display, target_of(this, pixmap), top_level->gc, x,
-             y);
+  XDrawPoint(top_level->display, target_of(this, pixmap), top_level->gc, x, y);
 }
 
 void GX_WindowBase::draw_background(int x, int y, int w, int h) {
@@ -401,15 +408,14 @@ void GX_WindowBase::draw_pixmap(GX_Pixmap *pixmap, int dest_x, int dest_y,
                                 int dest_w, int dest_h, int src_x, int src_y,
                                 GX_Pixmap *dst) {
   Drawable target = target_of(this, dst);
-  pixmap->write_drawable(target, dest_x, dest_y, dest_w, dest_h, src_x,
-                         src_y);
+  pixmap->write_drawable(target, dest_x, dest_y, dest_w, dest_h, src_x, src_y);
 }
 
 void GX_WindowBase::copy_area(int x1, int y1, int x2, int y2, int w, int h,
                               GX_Pixmap *pixmap) {
   Drawable target = target_of(this, pixmap);
-  XCopyArea(top_level->display, target, target, top_level->gc, x1, y1, w, h,
-            x2, y2);
+  XCopyArea(top_level->display, target, target, top_level->gc, x1, y1, w, h, x2,
+            y2);
 }
 
 // --------------------------------------------------------------- showing
@@ -447,8 +453,7 @@ void GX_WindowBase::draw_xft_text(int x, int y, const char *text, int length,
 
 // An etched frame around a group of widgets, its title in a gap of the top
 // line.
-void GX_WindowBase::draw_border(const char *text, int x, int y, int w,
-                                int h) {
+void GX_WindowBase::draw_border(const char *text, int x, int y, int w, int h) {
   set_opaque();
   int text_w = 0;
   if (text && text[0]) {
@@ -484,8 +489,8 @@ void GX_WindowBase::draw_polygon(ArrayList<int> *x, ArrayList<int> *y,
     points[i].x = x->values[i];
     points[i].y = y->values[i];
   }
-  XDrawLines(top_level->display, target_of(this, pixmap), top_level->gc,
-             points, total, CoordModeOrigin);
+  XDrawLines(top_level->display, target_of(this, pixmap), top_level->gc, points,
+             total, CoordModeOrigin);
   delete[] points;
 }
 
@@ -494,8 +499,7 @@ void GX_WindowBase::draw_disc(int x, int y, int w, int h, GX_Pixmap *pixmap) {
            w - 1, h - 2, 0, 360 * 64);
 }
 
-void GX_WindowBase::draw_circle(int x, int y, int w, int h,
-                                GX_Pixmap *pixmap) {
+void GX_WindowBase::draw_circle(int x, int y, int w, int h, GX_Pixmap *pixmap) {
   XDrawArc(top_level->display, target_of(this, pixmap), top_level->gc, x, y,
            w - 1, h - 2, 0, 360 * 64);
 }
@@ -508,14 +512,13 @@ void GX_WindowBase::draw_check(int x, int y) {
   for (int i = 0; i < 3; i++) draw_line(x + 6, y + 9 + i, x + 11, y + 4 + i);
 }
 
-static void fill_triangle(GX_WindowBase *window, int x1, int y1, int x2,
-                          int y2, int x3, int y3) {
-  XPoint points[3] = {{(short)x1, (short)y1},
-                      {(short)x2, (short)y2},
-                      {(short)x3, (short)y3}};
+static void fill_triangle(GX_WindowBase *window, int x1, int y1, int x2, int y2,
+                          int x3, int y3) {
+  XPoint points[3] = {
+      {(short)x1, (short)y1}, {(short)x2, (short)y2}, {(short)x3, (short)y3}};
   GX_WindowBase *top = window->top_level;
-  XFillPolygon(top->display, window->pixmap->opaque_pixmap, top->gc, points,
-               3, Convex, CoordModeOrigin);
+  XFillPolygon(top->display, window->pixmap->opaque_pixmap, top->gc, points, 3,
+               Convex, CoordModeOrigin);
 }
 
 void GX_WindowBase::draw_triangle_down_flat(int x, int y, int w, int h) {
@@ -554,9 +557,9 @@ static void draw_bevelled_triangle(GX_WindowBase *window, int x1, int y1,
 // Edges that face up, and vertical edges that face left, are lit; the
 // others are in shadow. The inner line of a vertical edge is one column in,
 // of any other edge one row in.
-void GX_WindowBase::draw_triangle_right(int x, int y, int w, int h,
-                                        int light1, int light2, int middle,
-                                        int shadow1, int shadow2) {
+void GX_WindowBase::draw_triangle_right(int x, int y, int w, int h, int light1,
+                                        int light2, int middle, int shadow1,
+                                        int shadow2) {
   int ym = y + h / 2, x2 = x + w - 1, y2 = y + h - 1;
   GX_TriangleEdge edges[3] = {{x, y, x, y2, 1, 0, 1},
                               {x, y, x2, ym, 0, 1, 1},
@@ -601,9 +604,9 @@ void GX_WindowBase::draw_triangle_down(int x, int y, int w, int h, int light1,
 // The four pairs of bevel lines of a w x h box: light outside and inside
 // along the top and left, shadow inside and outside along the right and
 // bottom.
-static void draw_bevel_lines(GX_WindowBase *window, int x, int y, int w,
-                             int h, int light1, int light2, int shadow1,
-                             int shadow2, GX_Pixmap *pixmap) {
+static void draw_bevel_lines(GX_WindowBase *window, int x, int y, int w, int h,
+                             int light1, int light2, int shadow1, int shadow2,
+                             GX_Pixmap *pixmap) {
   window->set_color(light1);
   window->draw_line(x, y, x + w - 2, y, pixmap);
   window->draw_line(x, y, x, y + h - 2, pixmap);
@@ -623,8 +626,7 @@ void GX_WindowBase::draw_3d_box(int x, int y, int w, int h, int light1,
                                 int shadow2, GX_Pixmap *pixmap) {
   set_color(middle);
   draw_box(x, y, w - 1, h - 1, pixmap);
-  draw_bevel_lines(this, x, y, w, h, light1, light2, shadow1, shadow2,
-                   pixmap);
+  draw_bevel_lines(this, x, y, w, h, light1, light2, shadow1, shadow2, pixmap);
 }
 
 void GX_WindowBase::draw_3d_border(int x, int y, int w, int h, int light1,
@@ -664,22 +666,20 @@ void GX_WindowBase::draw_top_background(GX_WindowBase *parent, int x, int y,
   XTranslateCoordinates(top_level->display, win, parent->win, x, y, &parent_x,
                         &parent_y, &child);
   XCopyArea(top_level->display, parent->pixmap->opaque_pixmap,
-            target_of(this, pixmap), top_level->gc, parent_x, parent_y, w, h,
-            x, y);
+            target_of(this, pixmap), top_level->gc, parent_x, parent_y, w, h, x,
+            y);
 }
 
 void GX_WindowBase::slide_left(int distance) {
   if (distance < w)
-    XCopyArea(top_level->display, pixmap->opaque_pixmap,
-              pixmap->opaque_pixmap, top_level->gc, distance, 0, w - distance,
-              h, 0, 0);
+    XCopyArea(top_level->display, pixmap->opaque_pixmap, pixmap->opaque_pixmap,
+              top_level->gc, distance, 0, w - distance, h, 0, 0);
 }
 
 void GX_WindowBase::slide_right(int distance) {
   if (distance < w)
-    XCopyArea(top_level->display, pixmap->opaque_pixmap,
-              pixmap->opaque_pixmap, top_level->gc, 0, 0, w - distance, h,
-              distance, 0);
+    XCopyArea(top_level->display, pixmap->opaque_pixmap, pixmap->opaque_pixmap,
+              top_level->gc, 0, 0, w - distance, h, distance, 0);
 }
 
 void GX_WindowBase::slide_up(int distance) {

@@ -75,7 +75,8 @@ void GX_WindowBase::draw_bitmap(GX_Bitmap *bitmap, int dont_wait, int dest_x,
                            dest_w, dest_h, dont_wait);
     XFlush(top_level->display);
   } else {
-    Drawable target = pixmap ? pixmap->opaque_pixmap : this->pixmap->opaque_pixmap;
+    Drawable target =
+        pixmap ? pixmap->opaque_pixmap : this->pixmap->opaque_pixmap;
     bitmap->write_drawable(target, gc, dest_x, dest_y, in_x, in_y, dest_w,
                            dest_h, dont_wait);
   }
@@ -83,8 +84,8 @@ void GX_WindowBase::draw_bitmap(GX_Bitmap *bitmap, int dont_wait, int dest_x,
 
 // The frame forms of the segment images convert the whole frame once into
 // the window's bitmap and copy every piece out of the same ring image.
-static GX_PieceCopy frame_pieces(GX_WindowBase *window, VFrame *frame,
-                                 int x, int y, GX_Pixmap *dst) {
+static GX_PieceCopy frame_pieces(GX_WindowBase *window, VFrame *frame, int x,
+                                 int y, GX_Pixmap *dst) {
   int fw = frame->get_w(), fh = frame->get_h();
   if (!window->temp_bitmap)
     window->temp_bitmap =
@@ -102,8 +103,8 @@ static GX_PieceCopy frame_pieces(GX_WindowBase *window, VFrame *frame,
   };
 }
 
-static GX_PieceCopy pixmap_pieces(GX_WindowBase *window, GX_Pixmap *src,
-                                  int x, int y, GX_Pixmap *dst) {
+static GX_PieceCopy pixmap_pieces(GX_WindowBase *window, GX_Pixmap *src, int x,
+                                  int y, GX_Pixmap *dst) {
   return [=](int sx, int sy, int w, int h, int dx, int dy) {
     if (w <= 0 || h <= 0) return;
     window->draw_pixmap(src, x + dx, y + dy, w, h, sx, sy, dst);
@@ -286,8 +287,8 @@ static void nine_segments(const GX_PieceCopy &copy, int w, int h, int sw,
                min_of(mid_h, bottom_y - j), i, j);
     if (right_step > 0)
       for (int j = top; j < bottom_y; j += right_step)
-        copy(src_right, top, right_w, min_of(right_step, bottom_y - j),
-             right_x, j);
+        copy(src_right, top, right_w, min_of(right_step, bottom_y - j), right_x,
+             j);
   }
 
   copy(0, src_bottom, left, bottom_h, 0, bottom_y);

@@ -113,8 +113,8 @@ int GX_WindowBase::show_tooltip(int w, int h) {
   Window child;
   XTranslateCoordinates(top_level->display, win, top_level->rootwin, get_w(),
                         get_h(), &x, &y, &child);
-  tooltip_popup = new GX_Popup(top_level, x, y, w + 4, h + 4,
-                               resources.tooltip_bg_color);
+  tooltip_popup =
+      new GX_Popup(top_level, x, y, w + 4, h + 4, resources.tooltip_bg_color);
   draw_tooltip();
   tooltip_popup->set_font(MEDIUMFONT);
   tooltip_popup->flash(1);
@@ -164,7 +164,7 @@ int GX_WindowBase::get_atoms() {
   delete_window_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
   protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
   if (protocols_atom)
-    XChangeProperty(display, win, protocols_atom, XA_ATOM, 32,
-                    PropModeReplace, (unsigned char *)&delete_window_atom, 1);
+    XChangeProperty(display, win, protocols_atom, XA_ATOM, 32, PropModeReplace,
+                    (unsigned char *)&delete_window_atom, 1);
   return 0;
 }

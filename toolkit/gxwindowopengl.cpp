@@ -14,10 +14,9 @@ int GX_WindowBase::enable_opengl() {
     XVisualInfo pattern;
     pattern.screen = top_level->screen;
     int total = 0;
-    XVisualInfo *visuals = XGetVisualInfo(dpy, VisualScreenMask, &pattern,
-                                          &total);
-    if (visuals && total)
-      gl_context = glXCreateContext(dpy, visuals, 0, True);
+    XVisualInfo *visuals =
+        XGetVisualInfo(dpy, VisualScreenMask, &pattern, &total);
+    if (visuals && total) gl_context = glXCreateContext(dpy, visuals, 0, True);
     if (visuals) XFree(visuals);
   }
   GX_Synchronous *synchronous = get_synchronous();

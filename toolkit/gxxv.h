@@ -11,8 +11,8 @@ struct GX_XvOps {
   int (*query_extension)(Display *display, unsigned int *version,
                          unsigned int *release, unsigned int *request_base,
                          unsigned int *event_base, unsigned int *error_base);
-  int (*query_adaptors)(Display *display, Window window,
-                        unsigned int *count, XvAdaptorInfo **adaptors);
+  int (*query_adaptors)(Display *display, Window window, unsigned int *count,
+                        XvAdaptorInfo **adaptors);
   void (*free_adaptor_info)(XvAdaptorInfo *adaptors);
   XvImageFormatValues *(*list_image_formats)(Display *display, XvPortID port,
                                              int *count);
@@ -22,9 +22,9 @@ struct GX_XvOps {
                                char *data, int width, int height,
                                XShmSegmentInfo *shminfo);
   int (*shm_put_image)(Display *display, XvPortID port, Drawable d, GC gc,
-                       XvImage *image, int src_x, int src_y,
-                       unsigned int src_w, unsigned int src_h, int dest_x,
-                       int dest_y, unsigned int dest_w, unsigned int dest_h,
+                       XvImage *image, int src_x, int src_y, unsigned int src_w,
+                       unsigned int src_h, int dest_x, int dest_y,
+                       unsigned int dest_w, unsigned int dest_h,
                        Bool send_event);
   int (*stop_video)(Display *display, XvPortID port, Drawable d);
   int (*ungrab_port)(Display *display, XvPortID port, Time time);

@@ -13,7 +13,6 @@ BlendEngine::BlendEngine(OverlayFrame *overlay_frame, int cpus)
 
 void BlendEngine::init_packages() { split_rows(0, input->get_h()); }
 
-
 BlendUnit::BlendUnit(BlendEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}
 
@@ -41,8 +40,7 @@ void normal_rgba8_avx2_row(uint8_t *out, const uint8_t *in, int w, int o) {
 NormalRgba8Row choose_normal_rgba8() {
   // Static initialisers may run before the runtime has read the CPU flags.
   __builtin_cpu_init();
-  if (!getenv("VZ_PLAIN_BLEND") && __builtin_cpu_supports("avx2"))
-    return normal_rgba8_avx2_row;
+  if (!getenv("VZ_PLAIN_BLEND") && __builtin_cpu_supports("avx2")) return normal_rgba8_avx2_row;
   return blend_normal_rgba8_plain;
 }
 
@@ -83,8 +81,8 @@ void blend_rows(unsigned char **out_rows, unsigned char **in_rows, int row1, int
 // Normal without alpha: the row is a flat run of samples, each mixed by
 // 256ths (65536ths for 16 bits), so an opacity of 1 copies exactly.
 template <class L>
-void normal_flat_rows(unsigned char **out_rows, unsigned char **in_rows, int row1, int row2,
-                      int w, float alpha) {
+void normal_flat_rows(unsigned char **out_rows, unsigned char **in_rows, int row1, int row2, int w,
+                      float alpha) {
   using S = typename L::Sample;
   int n = w * L::components;
   for (int y = row1; y < row2; y++) {

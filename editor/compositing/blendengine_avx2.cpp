@@ -24,8 +24,9 @@ VZ_AVX2 inline __m256i div255(__m256i x) {
 
 VZ_AVX2 static void normal_opaque_avx2(uint8_t *out, const uint8_t *in, int w) {
   const __m256i alpha_bytes = _mm256_set1_epi32((int)0xff000000u);
-  const __m256i spread_alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
-                                                3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i spread_alpha =
+      _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                       7, 11, 11, 11, 11, 15, 15, 15, 15);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi8(-1);
   int x = 0;
@@ -63,16 +64,17 @@ VZ_AVX2 inline __m256i blend_lanes(__m256i in, __m256i out, __m256i a, __m256i o
   __m256i whole = _mm256_mullo_epi16(ad, q);
   __m256i part = _mm256_mullo_epi16(ad, r);
   __m256i down = div255(_mm256_add_epi16(whole, div255(part)));
-  __m256i up = div255(_mm256_add_epi16(
-      _mm256_add_epi16(whole, div255(_mm256_add_epi16(part, c254))), c254));
+  __m256i up =
+      div255(_mm256_add_epi16(_mm256_add_epi16(whole, div255(_mm256_add_epi16(part, c254))), c254));
   __m256i negative = _mm256_cmpgt_epi16(_mm256_setzero_si256(), d);
   return _mm256_blendv_epi8(_mm256_add_epi16(out, down), _mm256_sub_epi16(out, up), negative);
 }
 
 VZ_AVX2 static void normal_avx2(uint8_t *out, const uint8_t *in, int w, int o) {
   const __m256i alpha_bytes = _mm256_set1_epi32((int)0xff000000u);
-  const __m256i spread_alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
-                                                3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i spread_alpha =
+      _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                       7, 11, 11, 11, 11, 15, 15, 15, 15);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i o16 = _mm256_set1_epi16((short)o);
   int x = 0;

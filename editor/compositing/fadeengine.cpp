@@ -32,7 +32,6 @@ void FadeEngine::init_packages() {
   }
 }
 
-
 FadeUnit::FadeUnit(FadeEngine *server) : LoadClient(server), engine(server) {}
 
 namespace {

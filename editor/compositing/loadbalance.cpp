@@ -46,9 +46,7 @@ void LoadClient::run() {
   }
 }
 
-void LoadClient::process_package(LoadPackage *package) {
-  printf("LoadClient::process_package\n");
-}
+void LoadClient::process_package(LoadPackage *package) { printf("LoadClient::process_package\n"); }
 
 void LoadClient::run_single() {
   if (owner_server->package_total != 0) process_package(owner_server->package_list[0]);

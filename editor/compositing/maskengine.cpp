@@ -13,16 +13,13 @@ int mask_model_of(int output_model) {
     case GX_RGB888:
     case GX_RGBA8888:
     case GX_YUV888:
-    case GX_YUVA8888:
-      return GX_A8;
+    case GX_YUVA8888: return GX_A8;
     case GX_RGB161616:
     case GX_RGBA16161616:
     case GX_YUV161616:
-    case GX_YUVA16161616:
-      return GX_A16;
+    case GX_YUVA16161616: return GX_A16;
     case GX_RGB_FLOAT:
-    case GX_RGBA_FLOAT:
-      return GX_A_FLOAT;
+    case GX_RGBA_FLOAT: return GX_A_FLOAT;
   }
   return 0;
 }
@@ -72,8 +69,7 @@ void MaskEngine::do_mask(VFrame *output, int64_t position, double rate, double p
                          MaskAutos *keyframes, int direction, int before_plugins) {
   int64_t project_position = project_position_of(position, rate, project_rate);
   Auto *hint = nullptr;
-  MaskAuto *keyframe =
-      (MaskAuto *)keyframes->get_prev_auto(project_position, direction, hint, 1);
+  MaskAuto *keyframe = (MaskAuto *)keyframes->get_prev_auto(project_position, direction, hint, 1);
   MaskAuto *default_auto = (MaskAuto *)keyframes->default_keyframe;
 
   if (keyframe->apply_before_plugins != before_plugins) return;
@@ -96,9 +92,9 @@ void MaskEngine::do_mask(VFrame *output, int64_t position, double rate, double p
   // Nothing is drawn or applied for models no mask serves.
   if (!new_model || !output->get_rows()) return;
 
-  if (mask_frame && (mask_frame->get_w() != output->get_w() ||
-                     mask_frame->get_h() != output->get_h() ||
-                     mask_frame->get_color_model() != new_model)) {
+  if (mask_frame &&
+      (mask_frame->get_w() != output->get_w() || mask_frame->get_h() != output->get_h() ||
+       mask_frame->get_color_model() != new_model)) {
     delete mask_frame;
     delete blur_frame;
     mask_frame = blur_frame = nullptr;
@@ -114,8 +110,7 @@ void MaskEngine::do_mask(VFrame *output, int64_t position, double rate, double p
         new_points.remove_all_objects();
       }
     }
-    if (!rebuild && (fabsf(keyframe->feather - feather) >= 0.001f ||
-                     keyframe->value != value))
+    if (!rebuild && (fabsf(keyframe->feather - feather) >= 0.001f || keyframe->value != value))
       rebuild = 1;
   } else {
     rebuild = 1;
@@ -171,4 +166,3 @@ void MaskEngine::init_packages() {
     package->row2 = (int)row2;
   }
 }
-

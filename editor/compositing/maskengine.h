@@ -37,8 +37,7 @@ class MaskEngine : public RowEngine<MaskEngine, MaskUnit> {
   void do_mask(VFrame *output, int64_t position, double rate, double project_rate,
                MaskAutos *keyframes, int direction, int before_plugins);
   // 1 when both lists have as many points and each pair is equal.
-  static int points_equivalent(ArrayList<MaskPoint *> *new_points,
-                               ArrayList<MaskPoint *> *points);
+  static int points_equivalent(ArrayList<MaskPoint *> *new_points, ArrayList<MaskPoint *> *points);
 
   // Bands of round(h / n) rows, the last taking the remainder.
   void init_packages() override;

@@ -128,8 +128,7 @@ inline void sort_list(int32_t *list) {
 
 }  // namespace
 
-void MaskUnit::add_edge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row1, int row2,
-                        int w) {
+void MaskUnit::add_edge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row1, int row2, int w) {
   if (ya == yb) return;
   int32_t x0 = xa, y0 = ya, x_other = xb, y1 = yb;
   if (yb < ya) {
@@ -456,8 +455,8 @@ void gaussian_strip(const float *n, const float *m, const float *d, const float 
 
 }  // namespace
 
-void MaskUnit::blur_strip(float *forward, float *backward, float *result, float *source,
-                          int length, int top) {
+void MaskUnit::blur_strip(float *forward, float *backward, float *result, float *source, int length,
+                          int top) {
   gaussian_strip(n_coef, m_coef, d_coef, bn_coef, bm_coef, forward, backward, result, source,
                  length, (float)top);
 }
@@ -532,8 +531,8 @@ void MaskUnit::gaussian_rows(VFrame *mask, VFrame *source, float radius, int row
     return (S)v;
   };
   auto filter = [&](int count) {
-    gaussian_strips<B>(n_coef, m_coef, d_coef, bn_coef, bm_coef, forward.data(),
-                       backward.data(), result.data(), strip.data(), count, top);
+    gaussian_strips<B>(n_coef, m_coef, d_coef, bn_coef, bm_coef, forward.data(), backward.data(),
+                       result.data(), strip.data(), count, top);
   };
 
   // Down B columns at a time.
@@ -629,8 +628,7 @@ void apply_rows(VFrame *output, VFrame *mask, int mode, int row1, int row2) {
 void MaskUnit::apply_band(int row1, int row2, float radius) {
   MaskEngine *e = owner_engine;
   VFrame *output = e->output, *mask = e->mask_frame;
-  if (!output || !mask || mask->get_w() != output->get_w() ||
-      mask->get_h() != output->get_h() ||
+  if (!output || !mask || mask->get_w() != output->get_w() || mask->get_h() != output->get_h() ||
       mask->get_color_model() != mask_model_of(output->get_color_model()))
     return;
   int64_t first = row1, end = row2;

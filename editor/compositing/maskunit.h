@@ -36,8 +36,7 @@ class MaskUnit : public LoadClient {
   void blur_strip(float *forward, float *backward, float *result, float *source, int length,
                   int top);
   // The same for float masks, whose top value is 1.
-  void do_feather_helper(float *forward, float *backward, float *result, float *source,
-                         int length);
+  void do_feather_helper(float *forward, float *backward, float *result, float *source, int length);
   // Microseconds from START to now.
   static int64_t get_difference(struct timeval *start);
 

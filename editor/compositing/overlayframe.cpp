@@ -102,8 +102,7 @@ int OverlayFrame::overlay(VFrame *output, VFrame *input, float in_x1, float in_y
   float out_h = out_y2 - out_y1;
 
   VFrame *src = input;
-  if (interpolation_type != INTERPOLATE_NEAREST &&
-      (!equals(w_scale, 1) || !equals(h_scale, 1))) {
+  if (interpolation_type != INTERPOLATE_NEAREST && (!equals(w_scale, 1) || !equals(h_scale, 1))) {
     int ox2 = (int)ceil(out_x2);
     if (ox2 >= output->get_w()) ox2 = output->get_w();
     int oy2 = (int)ceil(out_y2);

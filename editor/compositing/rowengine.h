@@ -44,9 +44,7 @@ class OverlayEngine : public RowServer {
   OverlayEngine(OverlayFrame *overlay_frame, int cpus)
       : RowServer(cpus), overlay_frame(overlay_frame) {}
 
-  LoadClient *new_client() override {
-    return new Unit(static_cast<Engine *>(this), overlay_frame);
-  }
+  LoadClient *new_client() override { return new Unit(static_cast<Engine *>(this), overlay_frame); }
 
   OverlayFrame *overlay_frame;
 };

@@ -15,7 +15,6 @@ ScaleEngine::ScaleEngine(OverlayFrame *overlay_frame, int cpus)
 
 void ScaleEngine::init_packages() { split_rows(0, scaled_h); }
 
-
 ScaleUnit::ScaleUnit(ScaleEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}
 
@@ -63,8 +62,8 @@ void cubic_rows(ScaleEngine *e, int row1, int row2, int w, const float *xw, cons
 
 template <class L>
 void linear_rows(ScaleEngine *e, int row1, int row2, int w, const int *x1, const int *x2,
-                 const float *ax, const float *bx, const int *y1, const int *y2,
-                 const float *ay, const float *by) {
+                 const float *ax, const float *bx, const int *y1, const int *y2, const float *ay,
+                 const float *by) {
   using S = typename L::Sample;
   constexpr int C = L::components;
   unsigned char **in_rows = e->input->get_rows(), **out_rows = e->output->get_rows();
@@ -77,7 +76,8 @@ void linear_rows(ScaleEngine *e, int row1, int row2, int w, const int *x1, const
       const S *tl = top + (long)x1[c] * C, *tr = top + (long)x2[c] * C;
       const S *bl = bottom + (long)x1[c] * C, *br = bottom + (long)x2[c] * C;
       for (int k = 0; k < C; k++) {
-        float sum = (tl[k] * bx[c] + tr[k] * ax[c]) * by[e_] + (bl[k] * bx[c] + br[k] * ax[c]) * ay[e_];
+        float sum =
+            (tl[k] * bx[c] + tr[k] * ax[c]) * by[e_] + (bl[k] * bx[c] + br[k] * ax[c]) * ay[e_];
         out[k] = store<S>(sum);
       }
     }
@@ -125,8 +125,8 @@ float ScaleUnit::cubic_bspline(float x) {
   return (cube(x + 2) - 4 * cube(x + 1) + 6 * cube(x) - 4 * cube(x - 1)) / 6;
 }
 
-void ScaleUnit::tabulate_bcubic_f(float *&coef_table, int *&coord_table, float scale,
-                                  float start, int pixels, int total_pixels, float kernel) {
+void ScaleUnit::tabulate_bcubic_f(float *&coef_table, int *&coord_table, float scale, float start,
+                                  int pixels, int total_pixels, float kernel) {
   coef_table = new float[pixels * 4];
   coord_table = new int[pixels * 4];
   for (int i = 0; i < pixels; i++) {
@@ -239,7 +239,8 @@ void ScaleUnit::process_package(LoadPackage *package) {
   int in_w = in->get_w(), in_h = in->get_h();
   float x_step = 1 / e->w_scale, y_step = 1 / e->h_scale;
   // Every sample position must convert to an index.
-  if (!usable_coordinate(e->in_x1 + x_step * (w + 1)) || !usable_coordinate(e->in_y1 + y_step * (h + 1)))
+  if (!usable_coordinate(e->in_x1 + x_step * (w + 1)) ||
+      !usable_coordinate(e->in_y1 + y_step * (h + 1)))
     return;
 
   bool enlarge = e->w_scale > 1 && e->h_scale > 1;

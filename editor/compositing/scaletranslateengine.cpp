@@ -12,7 +12,6 @@ ScaleTranslateEngine::ScaleTranslateEngine(OverlayFrame *overlay_frame, int cpus
 
 void ScaleTranslateEngine::init_packages() { split_rows(out_y1, out_y2); }
 
-
 ScaleTranslateUnit::ScaleTranslateUnit(ScaleTranslateEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}
 

@@ -20,5 +20,6 @@ const InterpolationType kInterpolationTypes[4] = {
     {INTERPOLATE_NEAREST, "INTERPOLATE_NEAREST", "Nearest neighbor enlarge and reduce"},
     {INTERPOLATE_CUBIC_CUBIC, "INTERPOLATE_CUBIC_CUBIC", "Bicubic enlarge and reduce"},
     {INTERPOLATE_CUBIC_LINEAR, "INTERPOLATE_CUBIC_LINEAR", "Bicubic enlarge and bilinear reduce"},
-    {INTERPOLATE_LINEAR_LINEAR, "INTERPOLATE_LINEAR_LINEAR", "Bilinear enlarge and bilinear reduce"},
+    {INTERPOLATE_LINEAR_LINEAR, "INTERPOLATE_LINEAR_LINEAR",
+     "Bilinear enlarge and bilinear reduce"},
 };

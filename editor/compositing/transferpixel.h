@@ -81,9 +81,9 @@ void visit_mode(int mode, V &&v) {
 
 // The integer type in which out × T + f × W is formed.
 template <class L>
-using Acc = typename std::conditional<std::is_same<typename L::Sample, uint16_t>::value &&
-                                          L::has_alpha,
-                                      __int128, int64_t>::type;
+using Acc =
+    typename std::conditional<std::is_same<typename L::Sample, uint16_t>::value && L::has_alpha,
+                              __int128, int64_t>::type;
 
 // An opacity 0..1 as an integer 0..SCALE, rounded; NaN counts as 0 and
 // values outside 0..1 are held to it, so the integer never leaves the range.

@@ -33,7 +33,6 @@ void TranslateEngine::init_packages() {
   split_rows((int)out_y1, y2);
 }
 
-
 TranslateUnit::TranslateUnit(TranslateEngine *server, OverlayFrame *overlay_frame)
     : LoadClient(server), overlay_frame(overlay_frame), engine(server) {}
 
@@ -48,9 +47,9 @@ void extent(float out1, float out2, int out_total, int &o1, int &o2) {
 
 }  // namespace
 
-void TranslateUnit::translation_array_f(transfer_table_f *&table, float out1, float out2,
-                                        float in1, float in2, int in_total, int out_total,
-                                        int &out_x1, int &out_x2) {
+void TranslateUnit::translation_array_f(transfer_table_f *&table, float out1, float out2, float in1,
+                                        float in2, int in_total, int out_total, int &out_x1,
+                                        int &out_x2) {
   extent(out1, out2, out_total, out_x1, out_x2);
   table = new transfer_table_f[out_x2 - out_x1]();
   float p = in1;
@@ -91,9 +90,9 @@ void TranslateUnit::translation_array_f(transfer_table_f *&table, float out1, fl
   }
 }
 
-void TranslateUnit::translation_array_i(transfer_table_i *&table, float out1, float out2,
-                                        float in1, float in2, int in_total, int out_total,
-                                        int &out_x1, int &out_x2) {
+void TranslateUnit::translation_array_i(transfer_table_i *&table, float out1, float out2, float in1,
+                                        float in2, int in_total, int out_total, int &out_x1,
+                                        int &out_x2) {
   transfer_table_f *f;
   translation_array_f(f, out1, out2, in1, in2, in_total, out_total, out_x1, out_x2);
   int n = out_x2 - out_x1;
@@ -176,10 +175,10 @@ void TranslateUnit::process_package(LoadPackage *package) {
 
   transfer_table_f *xt, *yt;
   int x1, x2, y1, y2;
-  translation_array_f(xt, e->out_x1, e->out_x2, e->in_x1, e->in_x2, in->get_w(), out->get_w(),
-                      x1, x2);
-  translation_array_f(yt, e->out_y1, e->out_y2, e->in_y1, e->in_y2, in->get_h(), out->get_h(),
-                      y1, y2);
+  translation_array_f(xt, e->out_x1, e->out_x2, e->in_x1, e->in_x2, in->get_w(), out->get_w(), x1,
+                      x2);
+  translation_array_f(yt, e->out_y1, e->out_y2, e->in_y1, e->in_y2, in->get_h(), out->get_h(), y1,
+                      y2);
   int row2 = pkg->row2 < y2 ? pkg->row2 : y2;
   int row1 = pkg->row1 > y1 ? pkg->row1 : y1;
   visit_model(in->get_color_model(), [&](auto layout) {

@@ -60,11 +60,9 @@ class TranslateUnit : public LoadClient {
   // caller frees it with delete[]. Weights an input pixel past IN_TOTAL
   // would have had are dropped.
   static void translation_array_f(transfer_table_f *&table, float out1, float out2, float in1,
-                                  float in2, int in_total, int out_total, int &out_x1,
-                                  int &out_x2);
+                                  float in2, int in_total, int out_total, int &out_x1, int &out_x2);
   static void translation_array_i(transfer_table_i *&table, float out1, float out2, float in1,
-                                  float in2, int in_total, int out_total, int &out_x1,
-                                  int &out_x2);
+                                  float in2, int in_total, int out_total, int &out_x1, int &out_x2);
 
   OverlayFrame *overlay_frame;
   TranslateEngine *engine;

@@ -128,9 +128,11 @@ int AudioDevice::create_lowlevel(AudioLowLevel *&slot, int driver) {
   } else if (entry && !entry->built) {
     printf("AudioDevice::create_lowlevel: the %s driver is not available.\n",
            entry->label);
-    snprintf(open_error, sizeof(open_error), "The %s driver is not available.", entry->label);
+    snprintf(open_error, sizeof(open_error), "The %s driver is not available.",
+             entry->label);
   } else if (!entry) {
-    snprintf(open_error, sizeof(open_error), "There is no audio driver number %d.", driver);
+    snprintf(open_error, sizeof(open_error),
+             "There is no audio driver number %d.", driver);
   }
   return 0;
 }
@@ -151,13 +153,15 @@ int AudioDevice::open_output(AudioOutConfig *config, int rate, int samples,
   create_lowlevel(lowlevel_out, out_settings->driver);
   if (!lowlevel_out) {
     if (!open_error[0])
-      snprintf(open_error, sizeof(open_error), "The %s driver is not available.",
+      snprintf(open_error, sizeof(open_error),
+               "The %s driver is not available.",
                audio_driver_label(out_settings->driver));
     return 1;
   }
   int result = lowlevel_out->open_output();
   if (result && !open_error[0])
-    snprintf(open_error, sizeof(open_error), "The %s driver couldn't open its output.",
+    snprintf(open_error, sizeof(open_error),
+             "The %s driver couldn't open its output.",
              audio_driver_label(out_settings->driver));
   return result;
 }

@@ -4,7 +4,9 @@
 
 #include "editor/devices/settingsvisitor.h"
 
-static void set_text(char *out, const char *text) { snprintf(out, DEVICE_TEXT_SIZE, "%s", text); }
+static void set_text(char *out, const char *text) {
+  snprintf(out, DEVICE_TEXT_SIZE, "%s", text);
+}
 
 AudioOutConfig::AudioOutConfig(int duplex) : duplex(duplex) {
   fragment_size = 16384;
@@ -39,7 +41,8 @@ static void audio_out_keys(AudioOutConfig *c, Visitor &v) {
   v.item(SettingsKey("AUDIO_OUT_DRIVER_%d", c->duplex), c->driver);
   for (int i = 0; i < MAX_OSS_DEVICES; i++) {
     v.item(SettingsKey("OSS_ENABLE_%d_%d", i, c->duplex), c->oss_enable[i]);
-    v.item(SettingsKey("OSS_OUT_DEVICE_%d_%d", i, c->duplex), c->oss_out_device[i]);
+    v.item(SettingsKey("OSS_OUT_DEVICE_%d_%d", i, c->duplex),
+           c->oss_out_device[i]);
   }
   v.item(SettingsKey("OSS_OUT_BITS_%d", c->duplex), c->oss_out_bits);
   v.item("ALSA_OUT_DEVICE", c->alsa_out_device);

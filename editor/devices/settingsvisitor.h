@@ -19,7 +19,9 @@ class SettingsLoader {
  public:
   explicit SettingsLoader(GX_Hash *defaults) : defaults(defaults) {}
   void item(const char *key, int &value) { value = defaults->get(key, value); }
-  void item(const char *key, float &value) { value = defaults->get(key, value); }
+  void item(const char *key, float &value) {
+    value = defaults->get(key, value);
+  }
   void item(const char *key, char *text) { defaults->get(key, text); }
   GX_Hash *defaults;
 };
@@ -61,7 +63,8 @@ class SettingsComparer {
       equal = 0;
     } else {
       double first = numbers[next_number++];
-      int same = tolerance > 0 ? fabs(first - value) < tolerance : first == value;
+      int same =
+          tolerance > 0 ? fabs(first - value) < tolerance : first == value;
       if (!same) equal = 0;
     }
   }
@@ -85,8 +88,12 @@ static int settings_equal(Object *a, Object *b, Fields fields) {
 // A key name with numbers filled in.
 class SettingsKey {
  public:
-  SettingsKey(const char *format, int a) { snprintf(text, sizeof(text), format, a); }
-  SettingsKey(const char *format, int a, int b) { snprintf(text, sizeof(text), format, a, b); }
+  SettingsKey(const char *format, int a) {
+    snprintf(text, sizeof(text), format, a);
+  }
+  SettingsKey(const char *format, int a, int b) {
+    snprintf(text, sizeof(text), format, a, b);
+  }
   operator const char *() const { return text; }
   char text[64];
 };

@@ -10,7 +10,8 @@
 #include "toolkit/gxcapture.h"
 #include "toolkit/gxwindowbase.h"
 
-VDeviceX11::VDeviceX11(VideoDevice *device, Canvas *output) : VDeviceBase(device), output(output) {
+VDeviceX11::VDeviceX11(VideoDevice *device, Canvas *output)
+    : VDeviceBase(device), output(output) {
   reset_parameters();
 }
 
@@ -36,7 +37,8 @@ int VDeviceX11::driver() {
 
 int VDeviceX11::open_input() {
   VideoInConfig *config = device->in_config;
-  screen_capture = new GX_Capture(config->w, config->h, config->screencapture_display);
+  screen_capture =
+      new GX_Capture(config->w, config->h, config->screencapture_display);
   return 0;
 }
 
@@ -130,8 +132,9 @@ int VDeviceX11::get_best_colormodel(int colormodel) {
 }
 
 void VDeviceX11::point_frame_at_bitmap() {
-  output_frame->reallocate(bitmap->get_data(), bitmap->get_y_offset(), bitmap->get_u_offset(),
-                           bitmap->get_v_offset(), device->output_w, device->output_h,
+  output_frame->reallocate(bitmap->get_data(), bitmap->get_y_offset(),
+                           bitmap->get_u_offset(), bitmap->get_v_offset(),
+                           device->output_w, device->output_h,
                            bitmap->get_color_model(), -1);
 }
 
@@ -139,8 +142,9 @@ int VDeviceX11::make_shared_xv(int model) {
   GX_WindowBase *window = output->get_canvas();
   if (!window->accel_available(model, 0)) return 0;
   bitmap = new GX_Bitmap(window, device->output_w, device->output_h, model, 1);
-  output_frame = new VFrame(bitmap->get_data(), bitmap->get_y_offset(), bitmap->get_u_offset(),
-                            bitmap->get_v_offset(), device->output_w, device->output_h, model, -1);
+  output_frame = new VFrame(bitmap->get_data(), bitmap->get_y_offset(),
+                            bitmap->get_u_offset(), bitmap->get_v_offset(),
+                            device->output_w, device->output_h, model, -1);
   bitmap_mode = BITMAP_SHARED;
   return 1;
 }
@@ -176,8 +180,9 @@ int VDeviceX11::new_output_buffer(VFrame **frame, int colormodel) {
   } else {
     int reuse = 0;
     if (bitmap && bitmap_chosen) {
-      int size_ok = bitmap->hardware_scaling() ||
-                    (bitmap->get_w() == window->get_w() && bitmap->get_h() == window->get_h());
+      int size_ok =
+          bitmap->hardware_scaling() || (bitmap->get_w() == window->get_w() &&
+                                         bitmap->get_h() == window->get_h());
       if (size_ok && output_frame->get_color_model() == colormodel) {
         reuse = 1;
         if (bitmap_mode == BITMAP_SHARED) point_frame_at_bitmap();
@@ -185,7 +190,8 @@ int VDeviceX11::new_output_buffer(VFrame **frame, int colormodel) {
     }
     if (!reuse) {
       if (bitmap) {
-        int resized = bitmap->get_w() != window->get_w() || bitmap->get_h() != window->get_h();
+        int resized = bitmap->get_w() != window->get_w() ||
+                      bitmap->get_h() != window->get_h();
         delete bitmap;
         delete output_frame;
         bitmap = nullptr;
@@ -200,10 +206,12 @@ int VDeviceX11::new_output_buffer(VFrame **frame, int colormodel) {
         int no_scroll = !output->use_scrollbars;
         switch (best) {
           case GX_YUV422P:
-            if (!(no_scroll && make_shared_xv(GX_YUV422P))) make_separate_xv(GX_YUV422);
+            if (!(no_scroll && make_shared_xv(GX_YUV422P)))
+              make_separate_xv(GX_YUV422);
             break;
           case GX_YUV422:
-            if (!(no_scroll && make_shared_xv(GX_YUV422))) make_separate_xv(GX_YUV422P);
+            if (!(no_scroll && make_shared_xv(GX_YUV422)))
+              make_separate_xv(GX_YUV422P);
             break;
           case GX_YUV420P:
             if (no_scroll) make_shared_xv(GX_YUV420P);
@@ -211,14 +219,16 @@ int VDeviceX11::new_output_buffer(VFrame **frame, int colormodel) {
         }
       }
       if (!bitmap) {
-        bitmap =
-            new GX_Bitmap(window, window->get_w(), window->get_h(), window->get_color_model(), 1);
+        bitmap = new GX_Bitmap(window, window->get_w(), window->get_h(),
+                               window->get_color_model(), 1);
         bitmap_mode = BITMAP_SEPARATE;
       }
-      if (bitmap_mode == BITMAP_SEPARATE) output_frame = new VFrame(nullptr, w, h, colormodel, -1);
+      if (bitmap_mode == BITMAP_SEPARATE)
+        output_frame = new VFrame(nullptr, w, h, colormodel, -1);
       bitmap_chosen = 1;
     }
-    output_frame->set_shm_offset(bitmap_mode == BITMAP_SHARED ? bitmap->get_shm_offset() : 0);
+    output_frame->set_shm_offset(
+        bitmap_mode == BITMAP_SHARED ? bitmap->get_shm_offset() : 0);
   }
   *frame = output_frame;
   window->unlock_window();
@@ -243,25 +253,29 @@ int VDeviceX11::write_buffer(VFrame *frame, EDL *edl) {
     size_w = bitmap->get_w();
     size_h = bitmap->get_h();
   }
-  output->get_transfers(edl, output_x1, output_y1, output_x2, output_y2, canvas_x1, canvas_y1,
-                        canvas_x2, canvas_y2, size_w, size_h);
+  output->get_transfers(edl, output_x1, output_y1, output_x2, output_y2,
+                        canvas_x1, canvas_y1, canvas_x2, canvas_y2, size_w,
+                        size_h);
   int cw = (int)(canvas_x2 - canvas_x1), ch = (int)(canvas_y2 - canvas_y1);
   int ow = (int)(output_x2 - output_x1), oh = (int)(output_y2 - output_y1);
   if (cw > 0 && ch > 0 && ow > 0 && oh > 0) {
     if (bitmap_mode == BITMAP_SEPARATE) {
       if (hardware)
-        bitmap->read_frame(frame, 0, 0, frame->get_w(), frame->get_h(), 0, 0, bitmap->get_w(),
-                           bitmap->get_h());
+        bitmap->read_frame(frame, 0, 0, frame->get_w(), frame->get_h(), 0, 0,
+                           bitmap->get_w(), bitmap->get_h());
       else
-        bitmap->read_frame(frame, (int)output_x1, (int)output_y1, ow, oh, 0, 0, cw, ch);
+        bitmap->read_frame(frame, (int)output_x1, (int)output_y1, ow, oh, 0, 0,
+                           cw, ch);
     }
     if (hardware)
-      window->draw_bitmap(bitmap, 1, (int)canvas_x1, (int)canvas_y1, cw, ch, (int)output_x1,
-                          (int)output_y1, ow, oh);
+      window->draw_bitmap(bitmap, 1, (int)canvas_x1, (int)canvas_y1, cw, ch,
+                          (int)output_x1, (int)output_y1, ow, oh);
     else
-      window->draw_bitmap(bitmap, 1, (int)canvas_x1, (int)canvas_y1, cw, ch, 0, 0, cw, ch);
+      window->draw_bitmap(bitmap, 1, (int)canvas_x1, (int)canvas_y1, cw, ch, 0,
+                          0, cw, ch);
     // Outside video mode the bitmap went into the window's back buffer.
-    if (!window->get_video_on()) window->flash((int)canvas_x1, (int)canvas_y1, cw, ch);
+    if (!window->get_video_on())
+      window->flash((int)canvas_x1, (int)canvas_y1, cw, ch);
   }
   window->unlock_window();
   output->unlock_canvas();
@@ -276,7 +290,8 @@ int VDeviceX11::close_all() {
     int model = output_frame->get_color_model();
     int w = device->output_w, h = device->output_h;
     if (output_frame->get_w() == w && output_frame->get_h() == h) {
-      if (!output->refresh_frame || !output->refresh_frame->params_match(w, h, model)) {
+      if (!output->refresh_frame ||
+          !output->refresh_frame->params_match(w, h, model)) {
         delete output->refresh_frame;
         output->refresh_frame = new VFrame(nullptr, w, h, model, -1);
       }

@@ -132,8 +132,8 @@ VDeviceBase *VideoDevice::new_device_base(int driver) {
   return nullptr;
 }
 
-int VideoDevice::open_output(VideoOutConfig *config, float rate, int out_w, int out_h,
-                             Canvas *output, int single_frame) {
+int VideoDevice::open_output(VideoOutConfig *config, float rate, int out_w,
+                             int out_h, Canvas *output, int single_frame) {
   output_requested = 1;
   if (config) out_config->copy_from(config);
   output_rate = rate;
@@ -191,14 +191,18 @@ int VideoDevice::interrupt_playback() {
 
 int VideoDevice::get_interrupted() { return interrupt_flag.load(); }
 
-int VideoDevice::output_visible() { return output_base ? output_base->output_visible() : 0; }
+int VideoDevice::output_visible() {
+  return output_base ? output_base->output_visible() : 0;
+}
 
-void *VideoDevice::get_bitmap() { return output_base ? output_base->get_bitmap() : nullptr; }
+void *VideoDevice::get_bitmap() {
+  return output_base ? output_base->get_bitmap() : nullptr;
+}
 
 VDeviceBase *VideoDevice::get_output_base() { return output_base; }
 
-int VideoDevice::open_input(VideoInConfig *config, int input_x, int input_y, float input_z,
-                            double frame_rate) {
+int VideoDevice::open_input(VideoInConfig *config, int input_x, int input_y,
+                            float input_z, double frame_rate) {
   in_config->copy_from(config);
   capture_requested = 1;
   this->input_z = -1.0;
@@ -242,9 +246,13 @@ int VideoDevice::read_buffer(VFrame *frame) {
   return result;
 }
 
-int VideoDevice::has_signal() { return input_base ? input_base->has_signal() : 0; }
+int VideoDevice::has_signal() {
+  return input_base ? input_base->has_signal() : 0;
+}
 
-int VideoDevice::interrupt_crash() { return input_base ? input_base->interrupt_crash() : 0; }
+int VideoDevice::interrupt_crash() {
+  return input_base ? input_base->interrupt_crash() : 0;
+}
 
 void VideoDevice::goose_input() {
   if (input_base) input_base->goose_input();
@@ -256,7 +264,9 @@ int VideoDevice::get_best_colormodel(Asset *asset) {
 
 ArrayList<Channel *> *VideoDevice::get_inputs() { return &inputs; }
 
-int VideoDevice::get_failed() { return keepalive ? keepalive->get_failed() : 0; }
+int VideoDevice::get_failed() {
+  return keepalive ? keepalive->get_failed() : 0;
+}
 
 int VideoDevice::set_channel(Channel *channel) {
   if (!channel) return 0;
@@ -295,7 +305,8 @@ int VideoDevice::fix_asset(Asset *asset, int driver) {
       break;
   }
   if (codec) {
-    if (asset->format != FILE_MOV && asset->format != FILE_AVI) asset->format = FILE_MOV;
+    if (asset->format != FILE_MOV && asset->format != FILE_AVI)
+      asset->format = FILE_MOV;
     strncpy(asset->vcodec, codec, sizeof(asset->vcodec) - 1);
     asset->vcodec[sizeof(asset->vcodec) - 1] = 0;
     return 0;
@@ -310,8 +321,11 @@ int VideoDevice::fix_asset(Asset *asset, int driver) {
 }
 
 int VideoDevice::is_compressed(int driver, int use_file, int include_mjpeg) {
-  if (driver == CAPTURE_LML || driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883) return 1;
-  if ((driver == CAPTURE_V4L2JPEG || driver == CAPTURE_BUZ) && include_mjpeg) return 1;
+  if (driver == CAPTURE_LML || driver == CAPTURE_DV1394 ||
+      driver == CAPTURE_IEC61883)
+    return 1;
+  if ((driver == CAPTURE_V4L2JPEG || driver == CAPTURE_BUZ) && include_mjpeg)
+    return 1;
   return 0;
 }
 

@@ -68,8 +68,8 @@ class VideoDevice {
   virtual int close_all();
 
   // Output: 0 when the driver CONFIG names opened on OUTPUT.
-  virtual int open_output(VideoOutConfig *config, float rate, int out_w, int out_h, Canvas *output,
-                          int single_frame);
+  virtual int open_output(VideoOutConfig *config, float rate, int out_w,
+                          int out_h, Canvas *output, int single_frame);
   // The frame to render the next picture into.
   virtual int new_output_buffer(VFrame **frame, int colormodel);
   virtual int write_buffer(VFrame *frame, EDL *edl);
@@ -83,7 +83,8 @@ class VideoDevice {
   VDeviceBase *get_output_base();
 
   // Capture: always 0; capture_open tells whether frames come.
-  int open_input(VideoInConfig *config, int input_x, int input_y, float input_z, double frame_rate);
+  int open_input(VideoInConfig *config, int input_x, int input_y, float input_z,
+                 double frame_rate);
   int read_buffer(VFrame *frame);
   int has_signal();
   int interrupt_crash();

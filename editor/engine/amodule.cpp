@@ -92,7 +92,8 @@ int AModule::read_edit(Edit *edit, double *buffer, int64_t piece_start,
     file = cache->check_out(edit->asset, edl, 1);
   }
   if (!file) {
-    printf(_("VirtualAConsole::load_track Couldn't open %s.\n"), edit->asset->path);
+    printf(_("VirtualAConsole::load_track Couldn't open %s.\n"),
+           edit->asset->path);
     memset(buffer, 0, sizeof(double) * len);
     return 1;
   }
@@ -113,9 +114,11 @@ Edit *AModule::edit_reaching(int64_t start, int64_t end, int64_t rate,
     return convert_rate(project, rate, project_rate);
   };
   Edit *edit = track->edits->first;
-  while (edit && !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
+  while (edit &&
+         !(at_rate(edit->end()) > start && at_rate(edit->startproject) < end))
     edit = edit->next;
-  covers = edit && at_rate(edit->startproject) <= start && at_rate(edit->end()) >= end;
+  covers = edit && at_rate(edit->startproject) <= start &&
+           at_rate(edit->end()) >= end;
   return edit;
 }
 
@@ -132,7 +135,8 @@ const short *AModule::view(int64_t input_position, int input_len, int direction,
   // As render finds it: the first edit reaching into the range, which
   // must cover all of it.
   int covers = 0;
-  Edit *edit = edit_reaching(start, start + input_len, rate, project_rate, covers);
+  Edit *edit =
+      edit_reaching(start, start + input_len, rate, project_rate, covers);
   if (!edit || !edit->asset || !covers) return nullptr;
   update_transition(convert_rate(start, project_rate, rate), PLAY_FORWARD);
   if (transition) return nullptr;
@@ -169,11 +173,12 @@ int AModule::render(double *buffer, int64_t input_position, int input_len,
   }
   int64_t rate = sample_rate;
   int64_t project_rate = edl->session->sample_rate;
-  if (use_nudge) input_position += convert_rate(track->nudge, rate, project_rate);
+  if (use_nudge)
+    input_position += convert_rate(track->nudge, rate, project_rate);
 
   // Samples are always read forward; reverse play reverses them after.
-  int64_t start = direction == PLAY_REVERSE ? input_position - input_len
-                                            : input_position;
+  int64_t start =
+      direction == PLAY_REVERSE ? input_position - input_len : input_position;
   int64_t end = start + input_len;
   auto at_rate = [&](int64_t project) {
     return convert_rate(project, rate, project_rate);
@@ -190,7 +195,8 @@ int AModule::render(double *buffer, int64_t input_position, int input_len,
   while (piece_start < end) {
     double *out = buffer + (piece_start - start);
     int64_t piece_end = std::min(piece_start + (int64_t)input_len, end);
-    update_transition(convert_rate(piece_start, project_rate, rate), PLAY_FORWARD);
+    update_transition(convert_rate(piece_start, project_rate, rate),
+                      PLAY_FORWARD);
     if (!edit) {
       piece_start = piece_end;
       continue;
@@ -205,7 +211,8 @@ int AModule::render(double *buffer, int64_t input_position, int input_len,
     if (piece_end > edit_end) piece_end = edit_end;
     int64_t piece_len = piece_end - piece_start;
 
-    if (piece_len > 0) result |= read_edit(edit, out, piece_start, piece_len, rate);
+    if (piece_len > 0)
+      result |= read_edit(edit, out, piece_start, piece_len, rate);
 
     Edit *outgoing = edit->previous;
     if (outgoing && transition && transition == edit->transition &&

@@ -67,7 +67,8 @@ VirtualConsole *ARender::new_vconsole_object() {
 
 void ARender::init_output_buffers() {
   if (!renderengine->command->realtime) return;
-  int channels = std::min(renderengine->edl->session->audio_channels, (int)MAXCHANNELS);
+  int channels =
+      std::min(renderengine->edl->session->audio_channels, (int)MAXCHANNELS);
   int64_t length = std::max<int64_t>(renderengine->adjusted_fragment_len, 1);
   for (int i = 0; i < MAXCHANNELS; i++) {
     delete[] audio_out[i];
@@ -149,14 +150,14 @@ void ARender::init_meters() {
     if (!audio_out[i]) continue;
     if (!level_history[i])
       level_history[i] = new std::atomic<double>[std::max(total_peaks, 1)];
-    std::fill(level_history[i], level_history[i] + std::max(total_peaks, 1), 0.0);
+    std::fill(level_history[i], level_history[i] + std::max(total_peaks, 1),
+              0.0);
   }
 }
 
 namespace {
 template <class Position>
-int nearest_slot(const Position *positions, int total_peaks,
-                 int64_t position) {
+int nearest_slot(const Position *positions, int total_peaks, int64_t position) {
   if (!positions || total_peaks <= 0) return 0;
   int best = 0;
   int64_t best_distance = -1;

@@ -58,7 +58,9 @@ int AttachmentPoint::get_buffer_size() { return 0; }
 
 int AttachmentPoint::is_on() { return plugin && plugin->on; }
 
-int AttachmentPoint::is_multichannel() { return master && master->multichannel; }
+int AttachmentPoint::is_multichannel() {
+  return master && master->multichannel;
+}
 
 int AttachmentPoint::attach_virtual_plugin(VirtualNode *node) {
   if (master && is_on()) {
@@ -66,10 +68,13 @@ int AttachmentPoint::attach_virtual_plugin(VirtualNode *node) {
     return new_nodes.total - 1;
   }
   if (master || !is_on())
-    printf("AttachmentPoint::attach_virtual_plugin attempt to attach plugin when off.\n");
+    printf(
+        "AttachmentPoint::attach_virtual_plugin attempt to attach plugin when "
+        "off.\n");
   else
-    printf("AttachmentPoint::attach_virtual_plugin attempt to attach when no "
-           "plugin_server.\n");
+    printf(
+        "AttachmentPoint::attach_virtual_plugin attempt to attach when no "
+        "plugin_server.\n");
   return 0;
 }
 
@@ -87,8 +92,7 @@ int AttachmentPoint::render_init() {
         server->set_attachmentpoint(this);
         server->open_plugin(0, renderengine->preferences, renderengine->edl,
                             plugin, -1);
-        server->init_realtime(realtime,
-                              is_multichannel() ? new_nodes.total : 1,
+        server->init_realtime(realtime, is_multichannel() ? new_nodes.total : 1,
                               get_buffer_size());
       }
     }
@@ -184,7 +188,8 @@ void AAttachmentPoint::new_buffer_vector(int channels, int length) {
   delete_buffer_vector();
   buffer_count = nodes.total;
   buffer_vector = new double *[buffer_count > 0 ? buffer_count : 1];
-  for (int i = 0; i < buffer_count; i++) buffer_vector[i] = new double[length]();
+  for (int i = 0; i < buffer_count; i++)
+    buffer_vector[i] = new double[length]();
   channel_buffer_size = length;
 }
 
@@ -240,9 +245,11 @@ void VAttachmentPoint::delete_buffer_vector() {
 
 int VAttachmentPoint::get_buffer_size() { return 1; }
 
-void VAttachmentPoint::new_buffer_vector(int width, int height, int colormodel) {
+void VAttachmentPoint::new_buffer_vector(int width, int height,
+                                         int colormodel) {
   if (buffer_vector && buffer_count == nodes.total && buffer_count > 0 &&
-      buffer_vector[0]->get_w() == width && buffer_vector[0]->get_h() == height &&
+      buffer_vector[0]->get_w() == width &&
+      buffer_vector[0]->get_h() == height &&
       buffer_vector[0]->get_color_model() == colormodel)
     return;
   delete_buffer_vector();
@@ -260,7 +267,9 @@ void VAttachmentPoint::render(VFrame *output, int channel,
     printf("    VAttachmentPoint::render %s %d\n", plugin->title, channel);
   double session_rate = renderengine->edl->session->frame_rate;
   int64_t total_len =
-      session_rate > 0 ? Units::round(plugin->length * frame_rate / session_rate) : 0;
+      session_rate > 0
+          ? Units::round(plugin->length * frame_rate / session_rate)
+          : 0;
   int direction = renderengine->command->get_direction();
 
   if (!is_multichannel()) {
@@ -286,7 +295,8 @@ void VAttachmentPoint::render(VFrame *output, int channel,
   processed_position = start_position;
   processed_frame_rate = frame_rate;
   processed = 1;
-  new_buffer_vector(output->get_w(), output->get_h(), output->get_color_model());
+  new_buffer_vector(output->get_w(), output->get_h(),
+                    output->get_color_model());
   VFrame **frames = new VFrame *[nodes.total];
   for (int i = 0; i < nodes.total; i++)
     frames[i] = i == channel ? output : buffer_vector[i];

@@ -84,8 +84,8 @@ class AAttachmentPoint : public AttachmentPoint {
   // one per node.
   void new_buffer_vector(int channels, int length);
   // Runs the effect for the node of CHANNEL over BUFFER.
-  void render(double *output, int channel, int64_t start_position,
-              int64_t len, int64_t sample_rate);
+  void render(double *output, int channel, int64_t start_position, int64_t len,
+              int64_t sample_rate);
 
   double **buffer_vector;
   int buffer_count;

@@ -38,7 +38,8 @@ int CICacheItem::open_file(EDL *edl) {
   opened->set_processors(preferences ? preferences->processors : 1);
   if (session) {
     opened->set_preload(session->playback_preload);
-    opened->set_subtitle(session->decode_subtitles ? session->subtitle_number : -1);
+    opened->set_subtitle(session->decode_subtitles ? session->subtitle_number
+                                                   : -1);
     opened->set_interpolate_raw(session->interpolate_raw);
     opened->set_white_balance_raw(session->white_balance_raw);
     asset->divx_use_deblocking = session->mpeg4_deblock;
@@ -51,13 +52,18 @@ int CICacheItem::open_file(EDL *edl) {
   return 0;
 }
 
-int64_t CICacheItem::get_memory_usage() { return file ? file->get_memory_usage() : 0; }
+int64_t CICacheItem::get_memory_usage() {
+  return file ? file->get_memory_usage() : 0;
+}
 
 // 0 when the file dropped a decoded frame.
 int CICacheItem::purge_cache() { return file ? file->purge_cache() : 1; }
 
 CICache::CICache(Preferences *preferences, ArrayList<PluginServer *> *plugindb)
-    : preferences(preferences), plugindb(plugindb), check_ins(0), counted_total(0) {
+    : preferences(preferences),
+      plugindb(plugindb),
+      check_ins(0),
+      counted_total(0) {
   total_lock = new Mutex("CICache::total_lock");
 }
 

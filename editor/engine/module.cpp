@@ -67,10 +67,11 @@ int Module::get_buffer_size() { return 0; }
 
 Plugin *Module::active_plugin(int number) {
   if (!commonrender || !renderengine || !renderengine->command) return nullptr;
-  Plugin *plugin = track->get_current_plugin(
-      (double)commonrender->current_position, number,
-      renderengine->command->get_direction(), 0, 1);
-  if (plugin && plugin->plugin_type != PLUGIN_TYPE_NONE && plugin->on) return plugin;
+  Plugin *plugin =
+      track->get_current_plugin((double)commonrender->current_position, number,
+                                renderengine->command->get_direction(), 0, 1);
+  if (plugin && plugin->plugin_type != PLUGIN_TYPE_NONE && plugin->on)
+    return plugin;
   return nullptr;
 }
 
@@ -144,7 +145,8 @@ void Module::update_transition(int64_t position, int direction) {
 
   // A transition whose plug-in is missing gets no server and is skipped.
   PluginServer *master = nullptr;
-  if (renderengine) master = renderengine->scan_plugindb(transition->title, data_type);
+  if (renderengine)
+    master = renderengine->scan_plugindb(transition->title, data_type);
   if (!master) return;
 
   transition_server = new PluginServer(*master);
@@ -173,7 +175,8 @@ void Module::reset_attachments() {
 
 AttachmentPoint *Module::attachment_of(Plugin *plugin) {
   for (int i = 0; i < total_attachments; i++)
-    if (attachments[i] && attachments[i]->plugin == plugin) return attachments[i];
+    if (attachments[i] && attachments[i]->plugin == plugin)
+      return attachments[i];
   return nullptr;
 }
 
@@ -306,7 +309,8 @@ int VModule::render(VFrame *output, int64_t start_position, int direction,
 
   // Masks that act before the effects.
   int64_t mask_position = start_position;
-  if (renderengine && commonrender) mask_position = commonrender->current_position;
+  if (renderengine && commonrender)
+    mask_position = commonrender->current_position;
   masker->do_mask(output, mask_position, session_rate, session_rate,
                   (MaskAutos *)track->automation->autos[AUTOMATION_MASK],
                   direction, 1);
@@ -369,18 +373,26 @@ int VModule::import_frame(VFrame *output, VEdit *current_edit,
   file->set_layer(current_edit->channel, 0);
 
   float in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h;
-  ((VTrack *)track)->calculate_input_transfer(asset, project_position, direction,
-                                              &in_x, &in_y, &in_w, &in_h, &out_x,
-                                              &out_y, &out_w, &out_h);
+  ((VTrack *)track)
+      ->calculate_input_transfer(asset, project_position, direction, &in_x,
+                                 &in_y, &in_w, &in_h, &out_x, &out_y, &out_w,
+                                 &out_h);
 
   switch (ilaceautofixmethod2(session->interlace_mode, asset->interlace_autofix,
-                              asset->interlace_mode, asset->interlace_fixmethod)) {
-    case GX_ILACEFIX_DO_NOTHING: break;
-    case GX_ILACEFIX_SHIFT_UPONE: out_y -= 1; break;
-    case GX_ILACEFIX_SHIFT_DOWNONE: out_y += 1; break;
+                              asset->interlace_mode,
+                              asset->interlace_fixmethod)) {
+    case GX_ILACEFIX_DO_NOTHING:
+      break;
+    case GX_ILACEFIX_SHIFT_UPONE:
+      out_y -= 1;
+      break;
+    case GX_ILACEFIX_SHIFT_DOWNONE:
+      out_y += 1;
+      break;
     default:
-      printf("vmodule::importframe WARNING - unknown fix method for interlacing, "
-             "no compensation in effect\n");
+      printf(
+          "vmodule::importframe WARNING - unknown fix method for interlacing, "
+          "no compensation in effect\n");
       break;
   }
 

@@ -122,8 +122,8 @@ class AModule : public Module {
   // open. An edit without media reads silence.
   // The first edit reaching into START..END (at RATE), and in COVERS
   // whether it covers all of it.
-  Edit *edit_reaching(int64_t start, int64_t end, int64_t rate, int64_t project_rate,
-                      int &covers);
+  Edit *edit_reaching(int64_t start, int64_t end, int64_t rate,
+                      int64_t project_rate, int &covers);
   int read_edit(Edit *edit, double *buffer, int64_t piece_start, int64_t len,
                 int64_t sample_rate);
   // The asset whose file a view holds.

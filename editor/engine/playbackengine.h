@@ -72,7 +72,8 @@ class PlaybackEngine : public Thread {
   // output channel, and one per audio track appended to MODULE_LEVELS.
   // 0 while no audio plays.
   virtual int get_output_levels(double *levels, long position);
-  virtual int get_module_levels(ArrayList<double> *module_levels, long position);
+  virtual int get_module_levels(ArrayList<double> *module_levels,
+                                long position);
   // From the render threads: the position shown now.
   void update_tracking(double position);
   // Stores the position without restarting tracking.

@@ -186,7 +186,8 @@ void RenderEngine::open_output() {
                             adjusted_fragment_len, session->audio_channels,
                             session->real_time_playback)) {
       // Playback goes on without sound.
-      if (playback_engine) playback_engine->audio_unavailable(device->get_open_error());
+      if (playback_engine)
+        playback_engine->audio_unavailable(device->get_open_error());
       do_audio = 0;
       delete device;
     } else {
@@ -323,12 +324,14 @@ int RenderEngine::get_output_levels(double *levels, int64_t position) {
   std::lock_guard<std::mutex> hold(levels_lock);
   ARender *audio_thread = metered;
   if (!audio_thread || !audio_thread->level_samples) return 0;
-  int slot = audio_thread->get_history_number(audio_thread->level_samples, position);
+  int slot =
+      audio_thread->get_history_number(audio_thread->level_samples, position);
   // A channel whose history is not made yet reads as silence, never as
   // whatever the caller's array held.
   for (int i = 0; i < metered_channels; i++)
-    levels[i] = audio_thread->level_history[i] ? (double)audio_thread->level_history[i][slot]
-                                               : 0.0;
+    levels[i] = audio_thread->level_history[i]
+                    ? (double)audio_thread->level_history[i][slot]
+                    : 0.0;
   return 1;
 }
 
@@ -340,7 +343,8 @@ int RenderEngine::get_module_levels(ArrayList<double> *module_levels,
   for (int i = 0; i < audio_thread->total_modules; i++) {
     AModule *module = dynamic_cast<AModule *>(audio_thread->modules[i]);
     if (!module || !module->level_history) continue;
-    int slot = audio_thread->get_history_number(module->level_samples, position);
+    int slot =
+        audio_thread->get_history_number(module->level_samples, position);
     module_levels->append(module->level_history[slot]);
   }
   return 1;

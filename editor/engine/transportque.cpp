@@ -93,7 +93,9 @@ void TransportCommand::copy_from(TransportCommand *that) {
 
 // The code is read atomically: a render thread marks the playback engine's
 // command stopped while the tracking reads its speed and direction.
-static int load_code(const int &command) { return __atomic_load_n(&command, __ATOMIC_ACQUIRE); }
+static int load_code(const int &command) {
+  return __atomic_load_n(&command, __ATOMIC_ACQUIRE);
+}
 
 int TransportCommand::single_frame() {
   const TransportCode *code = transport_code(load_code(command));

@@ -42,9 +42,11 @@ void VirtualAConsole::send_last_output_buffer() {
   if (renderengine->audio) renderengine->audio->set_last_buffer();
 }
 
-void VirtualAConsole::record_output_levels(int64_t len, int64_t input_position) {
+void VirtualAConsole::record_output_levels(int64_t len,
+                                           int64_t input_position) {
   int64_t window = arender->meter_render_fragment;
-  if (window <= 0 || arender->total_peaks <= 0 || !arender->level_samples) return;
+  if (window <= 0 || arender->total_peaks <= 0 || !arender->level_samples)
+    return;
   int reverse = renderengine->command->get_direction() == PLAY_REVERSE;
   for (int channel = 0; channel < MAXCHANNELS; channel++) {
     double *buffer = arender->audio_out[channel];
@@ -53,7 +55,8 @@ void VirtualAConsole::record_output_levels(int64_t len, int64_t input_position) 
     for (int64_t start = 0; start < len; start += window) {
       int64_t end = std::min(start + window, len);
       double peak = 0;
-      for (int64_t i = start; i < end; i++) peak = std::max(peak, fabs(buffer[i]));
+      for (int64_t i = start; i < end; i++)
+        peak = std::max(peak, fabs(buffer[i]));
       int slot = arender->current_level[channel];
       history[slot] = peak;
       arender->level_samples[slot] =
@@ -96,7 +99,8 @@ int64_t VirtualAConsole::change_speed(double **buffers, int channels,
 }
 
 int VirtualAConsole::process_buffer(int64_t len, int64_t input_position,
-                                    int last_buffer, int64_t absolute_position) {
+                                    int last_buffer,
+                                    int64_t absolute_position) {
   if (len < 0) len = 0;
   for (int channel = 0; channel < MAXCHANNELS; channel++)
     if (arender->audio_out[channel] && len)
@@ -123,8 +127,8 @@ int VirtualAConsole::process_buffer(int64_t len, int64_t input_position,
   if (!command->realtime || interrupt) return result;
 
   int channels = std::min(session->audio_channels, (int)MAXCHANNELS);
-  int64_t played = change_speed(arender->audio_out, channels, len,
-                                command->get_speed());
+  int64_t played =
+      change_speed(arender->audio_out, channels, len, command->get_speed());
 
   if (arender->first_buffer) {
     renderengine->first_frame_lock->lock("VirtualAConsole::process_buffer");

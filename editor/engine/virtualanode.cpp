@@ -52,9 +52,11 @@ bool overlap(const double *a, const double *b, int64_t len) {
 // the same order as separate passes would. Outputs go in pairs so the
 // input is read once per pair.
 template <class Input, class Gain>
-inline __attribute__((always_inline)) void add_faded(Input input, int64_t len, Gain gain,
+inline __attribute__((always_inline)) void add_faded(Input input, int64_t len,
+                                                     Gain gain,
                                                      double *const *outs,
-                                                     const double *pans, int channels) {
+                                                     const double *pans,
+                                                     int channels) {
   int c = 0;
   for (; c + 1 < channels; c += 2) {
     double *__restrict a = outs[c];
@@ -88,7 +90,9 @@ struct StridedShorts {
   const short *__restrict samples;
   int64_t stride;
   double scale;
-  double operator()(int64_t k) const { return (double)samples[k * stride] * scale; }
+  double operator()(int64_t k) const {
+    return (double)samples[k * stride] * scale;
+  }
 };
 // The fades: one gain, or one per sample.
 struct Constant {
@@ -110,15 +114,17 @@ bool have_avx2() {
 }
 
 template <class Input, class Gain>
-__attribute__((target("avx2"))) void add_mix_avx2(Input input, int64_t len, Gain gain,
-                                                  double *const *outs, const double *pans,
+__attribute__((target("avx2"))) void add_mix_avx2(Input input, int64_t len,
+                                                  Gain gain,
+                                                  double *const *outs,
+                                                  const double *pans,
                                                   int channels) {
   add_faded(input, len, gain, outs, pans, channels);
 }
 
 template <class Input, class Gain>
-void add_mix(Input input, int64_t len, Gain gain, double *const *outs, const double *pans,
-             int channels) {
+void add_mix(Input input, int64_t len, Gain gain, double *const *outs,
+             const double *pans, int channels) {
   if (have_avx2()) return add_mix_avx2(input, len, gain, outs, pans, channels);
   add_faded(input, len, gain, outs, pans, channels);
 }
@@ -204,16 +210,17 @@ VirtualAConsole *VirtualANode::get_aconsole() {
 }
 
 int64_t VirtualANode::project_rate() {
-  return renderengine && renderengine->edl ? renderengine->edl->session->sample_rate
-                                           : 0;
+  return renderengine && renderengine->edl
+             ? renderengine->edl->session->sample_rate
+             : 0;
 }
 
 int VirtualANode::render(double *output_temp, int64_t start_position,
                          int64_t len, int64_t sample_rate) {
   if (module) {
     VirtualAConsole *console = get_aconsole();
-    double **audio_out = console && console->arender ? console->arender->audio_out
-                                                     : nullptr;
+    double **audio_out =
+        console && console->arender ? console->arender->audio_out : nullptr;
     render_as_module(audio_out, output_temp, start_position, len, sample_rate);
   } else if (plugin) {
     render_as_plugin(output_temp, start_position, len, sample_rate);
@@ -245,10 +252,12 @@ int VirtualANode::read_data(double *output_temp, int64_t start_position,
   Edit *parent_edit = nullptr;
   if (parent && parent->track)
     parent_edit = parent->track->edits->editof(
-        convert_rate(start_position, project_rate(), sample_rate), direction, 0);
+        convert_rate(start_position, project_rate(), sample_rate), direction,
+        0);
   VirtualANode *previous =
       parent ? (VirtualANode *)parent->get_previous_plugin(this) : nullptr;
-  if (previous) return previous->render(output_temp, start_position, len, sample_rate);
+  if (previous)
+    return previous->render(output_temp, start_position, len, sample_rate);
   if (parent && (parent_edit || !module))
     return ((VirtualANode *)parent)
         ->read_data(output_temp, start_position, len, sample_rate);
@@ -276,8 +285,8 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   VirtualAConsole *console = get_aconsole();
   // The track meter reads the faded buffer; without it a fragment of
   // constant automation is mixed without writing the fade back.
-  int metered = amodule && amodule->level_history && console && console->arender &&
-                renderengine->command->realtime;
+  int metered = amodule && amodule->level_history && console &&
+                console->arender && renderengine->command->realtime;
   // The fade as one gain or a gain per sample, applied in the mix when
   // mute and pans hold over the fragment, else to the buffer.
   double gain = 1;
@@ -285,20 +294,22 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   auto fade = [&]() {
     if (!fade_autos) return;
     double level = 0;
-    if (fade_autos->automation_is_constant(convert_rate(start_position, project, rate),
-                                           convert_rate(len, project, rate), direction,
-                                           level)) {
+    if (fade_autos->automation_is_constant(
+            convert_rate(start_position, project, rate),
+            convert_rate(len, project, rate), direction, level)) {
       gain = fade_gain(level);
     } else {
       if ((int64_t)fade_ramp.size() < len) fade_ramp.resize(len);
-      fade_gains(fade_ramp.data(), len, start_position, rate, fade_autos, direction);
+      fade_gains(fade_ramp.data(), len, start_position, rate, fade_autos,
+                 direction);
       ramp = fade_ramp.data();
     }
   };
   // A track of no effects reading straight from its file mixes the file's
   // samples where they lie, when they lie there as they are read.
   bool faded = false;
-  if (fast_mix && audio_out && !metered && amodule && !subnodes.total && !parent) {
+  if (fast_mix && audio_out && !metered && amodule && !subnodes.total &&
+      !parent) {
     fade();
     faded = true;
     if (mix_in_place(audio_out, amodule, start_position, len, rate, gain, ramp,
@@ -317,8 +328,8 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
     // computed after them.
     if (!faded) fade();
     if (audio_out && !metered &&
-        mix_one_pass(audio_out, output_temp, start_position, len, rate, gain, ramp,
-                     mute_autos, pan_autos, direction))
+        mix_one_pass(audio_out, output_temp, start_position, len, rate, gain,
+                     ramp, mute_autos, pan_autos, direction))
       return 0;
     if (ramp) {
       for (int64_t k = 0; k < len; k++) output_temp[k] *= ramp[k];
@@ -326,7 +337,8 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
       for (int64_t k = 0; k < len; k++) output_temp[k] *= gain;
     }
   } else {
-    render_fade(output_temp, len, start_position, rate, fade_autos, direction, 0);
+    render_fade(output_temp, len, start_position, rate, fade_autos, direction,
+                0);
   }
 
   // The track meter records each window's start.
@@ -337,12 +349,14 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
     for (int64_t start = 0; start < len; start += window) {
       int64_t end = std::min(start + window, len);
       double peak = 0;
-      for (int64_t i = start; i < end; i++) peak = std::max(peak, fabs(output_temp[i]));
+      for (int64_t i = start; i < end; i++)
+        peak = std::max(peak, fabs(output_temp[i]));
       int slot = amodule->current_level;
       amodule->level_history[slot] = peak;
       int64_t position = convert_rate(start_position, project, rate);
       int64_t offset = convert_rate(start, project, rate);
-      amodule->level_samples[slot] = reverse ? position - offset : position + offset;
+      amodule->level_samples[slot] =
+          reverse ? position - offset : position + offset;
       amodule->current_level = arender->get_next_peak(slot);
     }
   }
@@ -353,12 +367,15 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   // moves on.
   for (int64_t i = 0; i < len;) {
     int64_t piece = len - i;
-    int64_t piece_rate_position = reverse ? start_position - i : start_position + i;
+    int64_t piece_rate_position =
+        reverse ? start_position - i : start_position + i;
     int64_t piece_position = convert_rate(piece_rate_position, project, rate);
-    int64_t project_len = std::max<int64_t>(1, convert_rate(piece, project, rate));
+    int64_t project_len =
+        std::max<int64_t>(1, convert_rate(piece, project, rate));
     int fragment = (int)std::min<int64_t>(project_len, INT_MAX);
     int muted = 0;
-    get_mute_fragment(piece_position, muted, fragment, mute_autos, direction, 0);
+    get_mute_fragment(piece_position, muted, fragment, mute_autos, direction,
+                      0);
     piece = std::min(piece, convert_rate(fragment, rate, project));
     piece = std::max<int64_t>(1, piece);
     if (!muted) {
@@ -373,10 +390,10 @@ int VirtualANode::render_as_module(double **audio_out, double *output_temp,
   return 0;
 }
 
-int VirtualANode::plan_one_pass(double **audio_out, int64_t start_position, int64_t len,
-                                int64_t rate, Autos *mute_autos, Autos *pan_autos,
-                                int direction, double **outs, double *pans,
-                                int &channels) {
+int VirtualANode::plan_one_pass(double **audio_out, int64_t start_position,
+                                int64_t len, int64_t rate, Autos *mute_autos,
+                                Autos *pan_autos, int direction, double **outs,
+                                double *pans, int &channels) {
   int64_t project = project_rate() > 0 ? project_rate() : rate;
   int reverse = direction == PLAY_REVERSE;
   int64_t position = convert_rate(start_position, project, rate);
@@ -386,7 +403,8 @@ int VirtualANode::plan_one_pass(double **audio_out, int64_t start_position, int6
   int fragment = (int)std::min<int64_t>(project_len, INT_MAX);
   int muted = 0;
   get_mute_fragment(position, muted, fragment, mute_autos, direction, 0);
-  if (std::max<int64_t>(1, std::min(len, convert_rate(fragment, rate, project))) < len)
+  if (std::max<int64_t>(
+          1, std::min(len, convert_rate(fragment, rate, project))) < len)
     return -1;
   if (muted) return 0;
 
@@ -395,10 +413,10 @@ int VirtualANode::plan_one_pass(double **audio_out, int64_t start_position, int6
     if (!audio_out[channel]) continue;
     int64_t slope_len = project_len;
     double slope = 0, intercept = 0;
-    get_pan_automation(slope, intercept, position, slope_len, pan_autos, channel,
-                       direction);
-    int64_t piece =
-        std::max<int64_t>(1, std::min(len, convert_rate(slope_len, rate, project)));
+    get_pan_automation(slope, intercept, position, slope_len, pan_autos,
+                       channel, direction);
+    int64_t piece = std::max<int64_t>(
+        1, std::min(len, convert_rate(slope_len, rate, project)));
     slope = slope * project / rate;
     if (reverse) slope = -slope;
     if (piece < len || !(fabs(slope) * (double)piece < 1e-9)) return -1;
@@ -412,14 +430,15 @@ int VirtualANode::plan_one_pass(double **audio_out, int64_t start_position, int6
 }
 
 bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
-                                int64_t start_position, int64_t len, int64_t rate,
-                                double gain, const double *ramp, Autos *mute_autos,
-                                Autos *pan_autos, int direction) {
+                                int64_t start_position, int64_t len,
+                                int64_t rate, double gain, const double *ramp,
+                                Autos *mute_autos, Autos *pan_autos,
+                                int direction) {
   double *outs[MAXCHANNELS];
   double pans[MAXCHANNELS];
   int channels = 0;
-  int plan = plan_one_pass(audio_out, start_position, len, rate, mute_autos, pan_autos,
-                           direction, outs, pans, channels);
+  int plan = plan_one_pass(audio_out, start_position, len, rate, mute_autos,
+                           pan_autos, direction, outs, pans, channels);
   if (plan < 0) return false;
   if (plan == 0) return true;
   for (int channel = 0; channel < channels; channel++)
@@ -429,27 +448,29 @@ bool VirtualANode::mix_one_pass(double **audio_out, const double *input,
 }
 
 bool VirtualANode::mix_in_place(double **audio_out, AModule *amodule,
-                                int64_t start_position, int64_t len, int64_t rate,
-                                double gain, const double *ramp, Autos *mute_autos,
-                                Autos *pan_autos, int direction) {
+                                int64_t start_position, int64_t len,
+                                int64_t rate, double gain, const double *ramp,
+                                Autos *mute_autos, Autos *pan_autos,
+                                int direction) {
   double *outs[MAXCHANNELS];
   double pans[MAXCHANNELS];
   int channels = 0;
   // A muted fragment is left to the general path, which reads nothing it
   // mixes.
-  if (len > INT_MAX || plan_one_pass(audio_out, start_position, len, rate, mute_autos,
-                                     pan_autos, direction, outs, pans, channels) != 1)
+  if (len > INT_MAX ||
+      plan_one_pass(audio_out, start_position, len, rate, mute_autos, pan_autos,
+                    direction, outs, pans, channels) != 1)
     return false;
   int stride = 1;
   double scale = 1;
-  const short *samples =
-      amodule->view(start_position, (int)len, direction, (int)rate, stride, scale);
+  const short *samples = amodule->view(start_position, (int)len, direction,
+                                       (int)rate, stride, scale);
   if (!samples) return false;
   if (stride == 1)
     add_input(Shorts{samples, scale}, len, gain, ramp, outs, pans, channels);
   else
-    add_input(StridedShorts{samples, stride, scale}, len, gain, ramp, outs, pans,
-              channels);
+    add_input(StridedShorts{samples, stride, scale}, len, gain, ramp, outs,
+              pans, channels);
   amodule->end_view();
   return true;
 }
@@ -464,11 +485,14 @@ void VirtualANode::render_pan(double *input, double *output, int64_t len,
   if (use_nudge) start_position += convert_rate(track->nudge, rate, project);
   for (int64_t i = 0; i < len;) {
     int64_t piece = len - i;
-    int64_t project_len = std::max<int64_t>(1, convert_rate(piece, project, rate));
+    int64_t project_len =
+        std::max<int64_t>(1, convert_rate(piece, project, rate));
     double slope = 0, intercept = 0;
-    get_pan_automation(slope, intercept, convert_rate(start_position, project, rate),
-                       project_len, autos, channel, direction);
-    piece = std::max<int64_t>(1, std::min(piece, convert_rate(project_len, rate, project)));
+    get_pan_automation(slope, intercept,
+                       convert_rate(start_position, project, rate), project_len,
+                       autos, channel, direction);
+    piece = std::max<int64_t>(
+        1, std::min(piece, convert_rate(project_len, rate, project)));
     // Per sample at the node's rate; in reverse the samples run back in
     // time, so the gain moves the other way.
     slope = slope * project / rate;
@@ -476,7 +500,8 @@ void VirtualANode::render_pan(double *input, double *output, int64_t len,
     // A gain that moves by less than a billionth over the piece is applied
     // as a constant; any real ramp, however slow, is followed.
     if (fabs(slope) * (double)piece < 1e-9) {
-      for (int64_t k = 0; k < piece; k++) output[i + k] += input[i + k] * intercept;
+      for (int64_t k = 0; k < piece; k++)
+        output[i + k] += input[i + k] * intercept;
     } else {
       for (int64_t k = 0; k < piece; k++)
         output[i + k] += input[i + k] * (slope * k + intercept);
@@ -487,15 +512,18 @@ void VirtualANode::render_pan(double *input, double *output, int64_t len,
 }
 
 void VirtualANode::get_pan_automation(double &slope, double &intercept,
-                                      int64_t input_position, int64_t &slope_len,
-                                      Autos *autos, int channel, int direction) {
+                                      int64_t input_position,
+                                      int64_t &slope_len, Autos *autos,
+                                      int channel, int direction) {
   slope = 0;
   intercept = 0;
   if (channel < 0 || channel >= MAXCHANNELS) return;
   Auto *hint = nullptr;
-  PanAuto *previous = (PanAuto *)autos->get_prev_auto(input_position, direction, hint, 1);
+  PanAuto *previous =
+      (PanAuto *)autos->get_prev_auto(input_position, direction, hint, 1);
   hint = nullptr;
-  PanAuto *next = (PanAuto *)autos->get_next_auto(input_position, direction, hint, 1);
+  PanAuto *next =
+      (PanAuto *)autos->get_next_auto(input_position, direction, hint, 1);
   if (!previous && !next) return;
   if (!previous) previous = next;
   if (!next) next = previous;
@@ -525,9 +553,10 @@ void VirtualANode::get_pan_automation(double &slope, double &intercept,
   }
 }
 
-void VirtualANode::render_fade(double *buffer, int64_t len, int64_t start_position,
-                               int64_t sample_rate, FloatAutos *autos,
-                               int direction, int use_nudge) {
+void VirtualANode::render_fade(double *buffer, int64_t len,
+                               int64_t start_position, int64_t sample_rate,
+                               FloatAutos *autos, int direction,
+                               int use_nudge) {
   if (len <= 0 || !autos) return;
   int64_t rate = sample_rate > 0 ? sample_rate : 1;
   int64_t project = project_rate() > 0 ? project_rate() : rate;
@@ -549,8 +578,8 @@ void VirtualANode::render_fade(double *buffer, int64_t len, int64_t start_positi
   FloatAuto *previous = nullptr, *next = nullptr;
   auto level_at = [&](int64_t k) {
     int64_t position = reverse ? start_position - k : start_position + k;
-    return (double)autos->get_value(convert_rate(position, project, rate), direction,
-                                    previous, next);
+    return (double)autos->get_value(convert_rate(position, project, rate),
+                                    direction, previous, next);
   };
   for (int64_t k0 = 0; k0 < len; k0 += kFadeBlock) {
     int64_t last = std::min(k0 + kFadeBlock, len) - 1;
@@ -590,15 +619,16 @@ bool VirtualANode::straight_fade(int64_t k0, int64_t last, LevelAt &level_at,
 }
 
 void VirtualANode::fade_gains(double *ramp, int64_t len, int64_t start_position,
-                              int64_t sample_rate, FloatAutos *autos, int direction) {
+                              int64_t sample_rate, FloatAutos *autos,
+                              int direction) {
   int64_t rate = sample_rate > 0 ? sample_rate : 1;
   int64_t project = project_rate() > 0 ? project_rate() : rate;
   int reverse = direction == PLAY_REVERSE;
   FloatAuto *previous = nullptr, *next = nullptr;
   auto level_at = [&](int64_t k) {
     int64_t position = reverse ? start_position - k : start_position + k;
-    return (double)autos->get_value(convert_rate(position, project, rate), direction,
-                                    previous, next);
+    return (double)autos->get_value(convert_rate(position, project, rate),
+                                    direction, previous, next);
   };
   // The blocks of render_fade, their progressions gathered and run side by
   // side: the same gains, sample for sample.

@@ -55,12 +55,14 @@ void VirtualConsole::send_last_output_buffer() {}
 
 void VirtualConsole::build_virtual_console(int persistent_plugins) {
   if (entry_nodes) return;
-  entry_nodes = new VirtualNode *[total_entry_nodes > 0 ? total_entry_nodes : 1]();
+  entry_nodes =
+      new VirtualNode *[total_entry_nodes > 0 ? total_entry_nodes : 1]();
   for (int i = 0; i < total_entry_nodes; i++) {
     Track *track = playable_tracks->values[i];
     entry_nodes[i] = new_entry_node(track, module_of(track), i);
     if (entry_nodes[i])
-      entry_nodes[i]->expand(persistent_plugins, commonrender->current_position);
+      entry_nodes[i]->expand(persistent_plugins,
+                             commonrender->current_position);
   }
   commonrender->restart_plugins = 1;
 }
@@ -90,7 +92,8 @@ int VirtualConsole::test_reconfigure(int64_t position, int64_t &length,
     }
   }
   for (int i = 0; !result && i < commonrender->total_modules; i++)
-    if (commonrender->modules[i]) result = commonrender->modules[i]->test_plugins();
+    if (commonrender->modules[i])
+      result = commonrender->modules[i]->test_plugins();
 
   if (length == 1) return result;
 

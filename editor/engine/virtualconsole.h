@@ -31,7 +31,8 @@ class VirtualConsole {
   virtual void get_playable_tracks();
   virtual void new_input_buffer(int ring_buffer);
   virtual void delete_input_buffer(int ring_buffer);
-  virtual VirtualNode *new_entry_node(Track *track, Module *module, int track_number);
+  virtual VirtualNode *new_entry_node(Track *track, Module *module,
+                                      int track_number);
   virtual int init_rendering(int duplicate);
   virtual void stop_rendering(int duplicate);
   virtual void send_last_output_buffer();

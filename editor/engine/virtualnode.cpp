@@ -72,7 +72,8 @@ int VirtualNode::expand_as_module(int persistent_plugins,
       case PLUGIN_TYPE_SHARED_EFFECT:
         attach_virtual_plugin(effect, i, persistent_plugins, current_position);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (!parent) vconsole->append_exit_node(this);
@@ -105,7 +106,8 @@ int VirtualNode::attach_virtual_plugin(Plugin *plugin, int plugin_number,
   if (plugin->plugin_type == PLUGIN_TYPE_SHARED_EFFECT) {
     Module *shared = vconsole->module_number(plugin->shared_location.module);
     AttachmentPoint *point =
-        shared ? shared->get_attachment(plugin->shared_location.plugin) : nullptr;
+        shared ? shared->get_attachment(plugin->shared_location.plugin)
+               : nullptr;
     if (!point || !point->plugin || !point->plugin->on) return 0;
   }
   VirtualNode *child = create_plugin(plugin);

@@ -131,13 +131,14 @@ class VirtualANode : public VirtualNode {
   // and pans hold over it, 0 when it is muted throughout, -1 when the
   // general walk must mix it.
   int plan_one_pass(double **audio_out, int64_t start_position, int64_t len,
-                    int64_t rate, Autos *mute_autos, Autos *pan_autos, int direction,
-                    double **outs, double *pans, int &channels);
+                    int64_t rate, Autos *mute_autos, Autos *pan_autos,
+                    int direction, double **outs, double *pans, int &channels);
   // mix_one_pass of the module's samples where they lie in its file; false,
   // having changed nothing, when they do not lie there as they are read.
-  bool mix_in_place(double **audio_out, AModule *amodule, int64_t start_position,
-                    int64_t len, int64_t rate, double gain, const double *ramp,
-                    Autos *mute_autos, Autos *pan_autos, int direction);
+  bool mix_in_place(double **audio_out, AModule *amodule,
+                    int64_t start_position, int64_t len, int64_t rate,
+                    double gain, const double *ramp, Autos *mute_autos,
+                    Autos *pan_autos, int direction);
   // Mixes the fragment in one pass when its mute and pans stay constant
   // over it; false, having changed nothing, when they do not. The fade is
   // GAIN throughout, or RAMP's gain per sample when not null.

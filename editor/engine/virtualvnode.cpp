@@ -41,7 +41,8 @@ VirtualVNode::VirtualVNode() : fader(nullptr), masker(nullptr) {}
 VirtualVNode::VirtualVNode(const VirtualVNode &that)
     : VirtualNode(that),
       fader(that.fader ? new FadeEngine(processors_of(renderengine)) : nullptr),
-      masker(that.masker ? new MaskEngine(processors_of(renderengine)) : nullptr) {}
+      masker(that.masker ? new MaskEngine(processors_of(renderengine))
+                         : nullptr) {}
 
 VirtualVNode::~VirtualVNode() {
   delete fader;
@@ -57,7 +58,9 @@ VirtualNode *VirtualVNode::create_plugin(Plugin *plugin) {
   return new VirtualVNode(renderengine, vconsole, nullptr, plugin, track, this);
 }
 
-VirtualVConsole *VirtualVNode::get_vconsole() { return (VirtualVConsole *)vconsole; }
+VirtualVConsole *VirtualVNode::get_vconsole() {
+  return (VirtualVConsole *)vconsole;
+}
 
 int VirtualVNode::render(VFrame *video_out, int64_t start_position,
                          double frame_rate, int use_opengl) {
@@ -101,7 +104,8 @@ int VirtualVNode::read_data(VFrame *output_temp, int64_t start_position,
   VirtualVNode *previous =
       parent ? (VirtualVNode *)parent->get_previous_plugin(this) : nullptr;
   if (previous)
-    return previous->render(output_temp, start_position, frame_rate, use_opengl);
+    return previous->render(output_temp, start_position, frame_rate,
+                            use_opengl);
   if (parent && (parent_edit || !module))
     return ((VirtualVNode *)parent)
         ->read_data(output_temp, start_position, frame_rate, use_opengl);
@@ -117,7 +121,8 @@ int VirtualVNode::render_as_module(VFrame *video_out, VFrame *output_temp,
                                    int use_opengl) {
   int direction = renderengine->command->get_direction();
   double session_rate = renderengine->edl->session->frame_rate;
-  int64_t project_position = (int64_t)(start_position * session_rate / frame_rate);
+  int64_t project_position =
+      (int64_t)(start_position * session_rate / frame_rate);
   if (direction == PLAY_REVERSE) project_position--;
 
   output_temp->push_next_effect("VirtualVNode::render_as_module");
@@ -148,9 +153,9 @@ void VirtualVNode::render_fade(VFrame *output, int64_t start_position,
                                int direction) {
   double session_rate = renderengine->edl->session->frame_rate;
   FloatAuto *previous = nullptr, *next = nullptr;
-  float value = autos->get_value(
-      (int64_t)(start_position * session_rate / frame_rate), direction,
-      previous, next);
+  float value =
+      autos->get_value((int64_t)(start_position * session_rate / frame_rate),
+                       direction, previous, next);
   float intensity;
   if (value < 0)
     intensity = 0;
@@ -167,8 +172,8 @@ void VirtualVNode::render_mask(VFrame *output_temp, int64_t start_position,
   MaskAutos *keyframes = (MaskAutos *)track->automation->autos[AUTOMATION_MASK];
   MaskAuto *default_auto = (MaskAuto *)keyframes->default_keyframe;
   Auto *hint = nullptr;
-  MaskAuto *keyframe =
-      (MaskAuto *)keyframes->get_prev_auto(start_position, PLAY_FORWARD, hint, 1);
+  MaskAuto *keyframe = (MaskAuto *)keyframes->get_prev_auto(
+      start_position, PLAY_FORWARD, hint, 1);
   if (!keyframe) return;
   int total_points = 0;
   for (int i = 0; i < keyframe->masks.total; i++) {
@@ -190,19 +195,21 @@ void VirtualVNode::render_projector(VFrame *input, VFrame *output,
                                     int64_t start_position, double frame_rate) {
   if (!output) return;
   double session_rate = renderengine->edl->session->frame_rate;
-  int64_t project_position = (int64_t)(start_position * session_rate / frame_rate);
+  int64_t project_position =
+      (int64_t)(start_position * session_rate / frame_rate);
   int direction = renderengine->command->get_direction();
   float in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h;
-  ((VTrack *)track)->calculate_output_transfer(project_position, direction,
-                                               &in_x, &in_y, &in_w, &in_h,
-                                               &out_x, &out_y, &out_w, &out_h);
+  ((VTrack *)track)
+      ->calculate_output_transfer(project_position, direction, &in_x, &in_y,
+                                  &in_w, &in_h, &out_x, &out_y, &out_w, &out_h);
   if (!(in_x + in_w > in_x && in_y + in_h > in_y && out_x + out_w > out_x &&
         out_y + out_h > out_y))
     return;
 
   Auto *hint = nullptr;
-  IntAuto *mode_keyframe = (IntAuto *)track->automation->autos[AUTOMATION_MODE]
-                               ->get_prev_auto(project_position, direction, hint, 1);
+  IntAuto *mode_keyframe =
+      (IntAuto *)track->automation->autos[AUTOMATION_MODE]->get_prev_auto(
+          project_position, direction, hint, 1);
   int mode = mode_keyframe ? mode_keyframe->value : TRANSFER_NORMAL;
   // The first track composited replaces the cleared output.
   if (mode == TRANSFER_NORMAL &&

@@ -27,7 +27,8 @@
 VRender::VRender(RenderEngine *renderengine) : CommonRender(renderengine) {
   data_type = TRACK_VIDEO;
   video_out = nullptr;
-  int cpus = renderengine->preferences ? renderengine->preferences->processors : 1;
+  int cpus =
+      renderengine->preferences ? renderengine->preferences->processors : 1;
   overlayer = new OverlayFrame(cpus > 0 ? cpus : 1);
   input_temp = nullptr;
   transition_temp = nullptr;
@@ -73,17 +74,19 @@ int64_t VRender::clock_position() { return renderengine->sync_position(); }
 
 void VRender::delay(int64_t milliseconds) { Timer::delay((long)milliseconds); }
 
-int64_t VRender::framerate_milliseconds() { return framerate_timer.get_difference(); }
+int64_t VRender::framerate_milliseconds() {
+  return framerate_timer.get_difference();
+}
 
 int VRender::read_direct(VEdit *edit, int use_cache, int use_asynchronous) {
-  return edit->read_frame(video_out, current_position,
-                          renderengine->command->get_direction(),
-                          renderengine->get_vcache(), 1, use_cache,
-                          use_asynchronous);
+  return edit->read_frame(
+      video_out, current_position, renderengine->command->get_direction(),
+      renderengine->get_vcache(), 1, use_cache, use_asynchronous);
 }
 
 void VRender::flash_output() {
-  if (renderengine->video) renderengine->video->write_buffer(video_out, renderengine->edl);
+  if (renderengine->video)
+    renderengine->video->write_buffer(video_out, renderengine->edl);
 }
 
 int VRender::get_use_vconsole(Edit *&playable_edit, int64_t position,
@@ -107,8 +110,8 @@ int VRender::get_use_vconsole(Edit *&playable_edit, int64_t position,
   if (asset->width != session->output_w || asset->height != session->output_h)
     return 1;
   if (ilaceautofixmethod2(session->interlace_mode, asset->interlace_autofix,
-                          asset->interlace_mode, asset->interlace_fixmethod) !=
-      GX_ILACEFIX_DO_NOTHING)
+                          asset->interlace_mode,
+                          asset->interlace_fixmethod) != GX_ILACEFIX_DO_NOTHING)
     return 1;
   return 0;
 }
@@ -119,11 +122,12 @@ int VRender::get_colormodel(Edit *playable_edit, int use_vconsole,
   if (use_vconsole || renderengine->command->single_frame()) return colormodel;
   // A frame read straight into the device's buffer comes in the model the
   // file decodes best for the output driver.
-  Asset *asset = use_brender ? renderengine->preferences->brender_asset
-                             : playable_edit ? playable_edit->asset : nullptr;
+  Asset *asset = use_brender     ? renderengine->preferences->brender_asset
+                 : playable_edit ? playable_edit->asset
+                                 : nullptr;
   CICache *cache = renderengine->get_vcache();
-  File *file = asset && cache ? cache->check_out(asset, renderengine->edl, 1)
-                              : nullptr;
+  File *file =
+      asset && cache ? cache->check_out(asset, renderengine->edl, 1) : nullptr;
   if (file) {
     colormodel =
         file->get_best_colormodel(renderengine->config->video_config->driver);
@@ -149,7 +153,8 @@ int VRender::process_buffer(int64_t input_position) {
       command->realtime && renderengine->edl->session->video_asynchronous;
   Edit *playable_edit = nullptr;
   int use_brender = 0;
-  int use_vconsole = get_use_vconsole(playable_edit, input_position, use_brender);
+  int use_vconsole =
+      get_use_vconsole(playable_edit, input_position, use_brender);
   int colormodel = get_colormodel(playable_edit, use_vconsole, use_brender);
 
   if (command->realtime && renderengine->video)
@@ -172,7 +177,8 @@ int VRender::process_buffer(int64_t input_position) {
       else
         file->stop_video_thread();
       if (use_cache) file->set_cache_frames(1);
-      file->set_video_position(frame, (float)renderengine->edl->session->frame_rate);
+      file->set_video_position(frame,
+                               (float)renderengine->edl->session->frame_rate);
       file->read_frame(video_out);
       if (use_cache) file->set_cache_frames(0);
       cache->check_in(asset);
@@ -211,7 +217,8 @@ void VRender::run() {
       done = 1;
     } else {
       int64_t clock_sample = (int64_t)(clock_position() * command->get_speed());
-      int64_t frame_sample = Units::tosamples((float)session_frame, sample_rate, frame_rate);
+      int64_t frame_sample =
+          Units::tosamples((float)session_frame, sample_rate, frame_rate);
       int64_t previous_sample =
           Units::tosamples((float)(session_frame - 1), sample_rate, frame_rate);
       if (first_frame || clock_sample > frame_sample) {
@@ -220,8 +227,11 @@ void VRender::run() {
           if (late_allowed) {
             late_allowed = 0;
           } else {
-            step = (int64_t)Units::toframes(clock_sample, sample_rate, frame_rate) + 1 -
-                   (int64_t)Units::toframes(frame_sample, sample_rate, frame_rate);
+            step =
+                (int64_t)Units::toframes(clock_sample, sample_rate,
+                                         frame_rate) +
+                1 -
+                (int64_t)Units::toframes(frame_sample, sample_rate, frame_rate);
             no_delay_yet = 1;
             if (step > 1) frames_skipped += step - 1;
           }
@@ -255,7 +265,8 @@ void VRender::run() {
 
     if (command->realtime && renderengine->playback_engine &&
         command->command != TRANSPORT_CURRENT_FRAME)
-      renderengine->playback_engine->update_tracking(fromunits(current_position));
+      renderengine->playback_engine->update_tracking(
+          fromunits(current_position));
 
     framerate_counter++;
     if (framerate_counter >= session->frame_rate && command->realtime) {

@@ -7,8 +7,8 @@
 #include "toolkit/gxwindowbase.h"
 
 BitsPopupMenu::BitsPopupMenu(BitsPopup *popup, GX_WindowBase *parent_window, int x, int y)
-    : GX_PopupTextBox(parent_window, &popup->items, File::bitstostr(*popup->output), x, y,
-                      100, 100),
+    : GX_PopupTextBox(parent_window, &popup->items, File::bitstostr(*popup->output), x, y, 100,
+                      100),
       popup(popup) {}
 
 int BitsPopupMenu::handle_event() {
@@ -24,9 +24,8 @@ int BitsPopupMenu::handle_event() {
   return 1;
 }
 
-BitsPopup::BitsPopup(GX_WindowBase *parent_window, int x, int y, int *output,
-                     int use_ima4, int use_ulaw, int use_adpcm, int use_float,
-                     int use_32linear)
+BitsPopup::BitsPopup(GX_WindowBase *parent_window, int x, int y, int *output, int use_ima4,
+                     int use_ulaw, int use_adpcm, int use_float, int use_32linear)
     : parent_window(parent_window), x(x), y(y), output(output), menu(nullptr) {
   offered.append(8);
   offered.append(16);

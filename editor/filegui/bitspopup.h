@@ -22,8 +22,8 @@ class BitsPopupMenu : public GX_PopupTextBox {
 
 class BitsPopup {
  public:
-  BitsPopup(GX_WindowBase *parent_window, int x, int y, int *output, int use_ima4,
-            int use_ulaw, int use_adpcm, int use_float, int use_32linear);
+  BitsPopup(GX_WindowBase *parent_window, int x, int y, int *output, int use_ima4, int use_ulaw,
+            int use_adpcm, int use_float, int use_32linear);
   ~BitsPopup();
 
   int create_objects();

@@ -19,9 +19,8 @@ VFrame **browse_images(MWindow *mwindow) {
 
 }  // namespace
 
-BrowseButtonWindow::BrowseButtonWindow(BrowseButton *button, int x, int y,
-                                       const char *init_path, const char *title,
-                                       const char *caption, int want_directory)
+BrowseButtonWindow::BrowseButtonWindow(BrowseButton *button, int x, int y, const char *init_path,
+                                       const char *title, const char *caption, int want_directory)
     : GX_FileBox(x, y, init_path, title, caption, 0, want_directory) {
   (void)button;
 }
@@ -39,9 +38,8 @@ GX_WindowBase *BrowseButtonThread::new_gui() {
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   BrowseButtonWindow *window =
-      new BrowseButtonWindow(button, x, y, button->start_path().c_str(),
-                             button->title.c_str(), button->caption.c_str(),
-                             button->want_directory);
+      new BrowseButtonWindow(button, x, y, button->start_path().c_str(), button->title.c_str(),
+                             button->caption.c_str(), button->want_directory);
   window->create_objects();
   return window;
 }
@@ -56,11 +54,9 @@ void BrowseButtonThread::handle_done_event(int result) {
   if (path && path[0]) button->submit(path);
 }
 
-BrowseButton::BrowseButton(MWindow *mwindow, GX_WindowBase *parent_window,
-                           GX_TextBox *textbox, int x, int y,
-                           const char *init_directory, const char *title,
-                           const char *caption, int want_directory,
-                           const char *recent_prefix)
+BrowseButton::BrowseButton(MWindow *mwindow, GX_WindowBase *parent_window, GX_TextBox *textbox,
+                           int x, int y, const char *init_directory, const char *title,
+                           const char *caption, int want_directory, const char *recent_prefix)
     : GX_Button(x, y, browse_images(mwindow)),
       mwindow(mwindow),
       parent_window(parent_window),

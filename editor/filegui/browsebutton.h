@@ -16,8 +16,8 @@ class MWindow;
 
 class BrowseButtonWindow : public GX_FileBox {
  public:
-  BrowseButtonWindow(BrowseButton *button, int x, int y, const char *init_path,
-                     const char *title, const char *caption, int want_directory);
+  BrowseButtonWindow(BrowseButton *button, int x, int y, const char *init_path, const char *title,
+                     const char *caption, int want_directory);
 };
 
 class BrowseButtonThread : public GX_DialogThread {
@@ -34,10 +34,9 @@ class BrowseButtonThread : public GX_DialogThread {
 
 class BrowseButton : public GX_Button {
  public:
-  BrowseButton(MWindow *mwindow, GX_WindowBase *parent_window, GX_TextBox *textbox,
-               int x, int y, const char *init_directory, const char *title,
-               const char *caption, int want_directory = 0,
-               const char *recent_prefix = nullptr);
+  BrowseButton(MWindow *mwindow, GX_WindowBase *parent_window, GX_TextBox *textbox, int x, int y,
+               const char *init_directory, const char *title, const char *caption,
+               int want_directory = 0, const char *recent_prefix = nullptr);
   ~BrowseButton() override;
 
   int handle_event() override;

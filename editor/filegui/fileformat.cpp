@@ -11,8 +11,8 @@
 #define WIDTH 350
 #define HEIGHT 290
 
-FileFormatNumber::FileFormatNumber(int x, int y, FileFormat *window, int *output,
-                                   int64_t min, int64_t max)
+FileFormatNumber::FileFormatNumber(int x, int y, FileFormat *window, int *output, int64_t min,
+                                   int64_t max)
     : GX_TextBox(x, y, 100, 1, *output), output(output), min(min), max(max) {
   (void)window;
 }
@@ -56,8 +56,7 @@ static int centre_y() {
 }
 
 FileFormat::FileFormat(MWindow *mwindow)
-    : GX_Window("Vizavuv: File Format", centre_x(), centre_y(), WIDTH, HEIGHT, -1, -1, 0, 0,
-                1),
+    : GX_Window("Vizavuv: File Format", centre_x(), centre_y(), WIDTH, HEIGHT, -1, -1, 0, 0, 1),
       mwindow(mwindow),
       asset(nullptr),
       channels(nullptr),
@@ -79,8 +78,8 @@ void FileFormat::create_objects(Asset *asset, const char *text) {
   add_subwindow(new GX_Title(x1, y, "Assuming raw PCM:"));
   y += 25;
   add_subwindow(new GX_Title(x1, y, "Channels:"));
-  add_subwindow(channels = new FileFormatNumber(x2, y, this, &asset->channels, 1,
-                                                ASSET_MAX_CHANNELS));
+  add_subwindow(channels =
+                    new FileFormatNumber(x2, y, this, &asset->channels, 1, ASSET_MAX_CHANNELS));
   y += 30;
   add_subwindow(new GX_Title(x1, y, "Sample rate:"));
   add_subwindow(rate = new FileFormatNumber(x2, y, this, &asset->sample_rate, 1, 1000000000));

@@ -16,8 +16,7 @@ class MWindow;
 // One number of the asset, taken only while it lies in MIN..MAX.
 class FileFormatNumber : public GX_TextBox {
  public:
-  FileFormatNumber(int x, int y, FileFormat *window, int *output, int64_t min,
-                   int64_t max);
+  FileFormatNumber(int x, int y, FileFormat *window, int *output, int64_t min, int64_t max);
   int handle_event() override;
   int *output;
   int64_t min, max;

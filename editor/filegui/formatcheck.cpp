@@ -19,8 +19,7 @@ std::string FormatCheck::problem() {
   int known = 0;
   for (int i = 0; i < writable.total; i++) known |= writable.values[i] == asset->format;
   if (!known)
-    return std::string("Can't write files in the format ") + File::formattostr(asset->format) +
-           ".";
+    return std::string("Can't write files in the format ") + File::formattostr(asset->format) + ".";
   if (!asset->path[0]) return "No output file was given.";
   if (!asset->audio_data && !asset->video_data)
     return "Neither audio nor video is selected for output.";

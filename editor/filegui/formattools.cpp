@@ -21,14 +21,12 @@ namespace {
 
 // Every format the file layer writes, in menu order.
 const int kOutputFormats[] = {
-    FILE_AIFF,     FILE_AU,       FILE_EXR_LIST, FILE_JPEG_LIST, FILE_AVI,
-    FILE_MOV,      FILE_WAV,      FILE_OGG,      FILE_VORBIS,    FILE_PNG_LIST,
-    FILE_PCM,      FILE_SND,      FILE_TGA_LIST, FILE_TIFF_LIST,
+    FILE_AIFF, FILE_AU,     FILE_EXR_LIST, FILE_JPEG_LIST, FILE_AVI, FILE_MOV,      FILE_WAV,
+    FILE_OGG,  FILE_VORBIS, FILE_PNG_LIST, FILE_PCM,       FILE_SND, FILE_TGA_LIST, FILE_TIFF_LIST,
 };
 
 // Background rendering writes one picture a frame.
-const int kBRenderFormats[] = {FILE_JPEG_LIST, FILE_PNG_LIST, FILE_TGA_LIST,
-                               FILE_TIFF_LIST};
+const int kBRenderFormats[] = {FILE_JPEG_LIST, FILE_PNG_LIST, FILE_TGA_LIST, FILE_TIFF_LIST};
 
 const int kPathW = 300;
 const int kFormatTextW = 200;
@@ -68,8 +66,7 @@ int FormatPathText::handle_event() {
 }
 
 FormatFormat::FormatFormat(int x, int y, FormatTools *format)
-    : GX_ListBox(x, y, kFormatTextW, 200, LISTBOX_TEXT, &format->format_items, 0, 0, 1, 0,
-                 1),
+    : GX_ListBox(x, y, kFormatTextW, 200, LISTBOX_TEXT, &format->format_items, 0, 0, 1, 0, 1),
       format(format) {}
 
 int FormatFormat::handle_event() {
@@ -131,8 +128,8 @@ FormatSettingsThread::~FormatSettingsThread() { stop_dialog(); }
 
 GX_WindowBase *FormatSettingsThread::new_gui() {
   GX_DisplayInfo info("", 0);
-  FormatSettingsWindow *window = new FormatSettingsWindow(
-      format, video, info.get_abs_cursor_x(), info.get_abs_cursor_y());
+  FormatSettingsWindow *window =
+      new FormatSettingsWindow(format, video, info.get_abs_cursor_x(), info.get_abs_cursor_y());
   window->create_objects();
   return window;
 }
@@ -159,8 +156,8 @@ int FormatCodecText::handle_event() {
 }
 
 FormatSettingsWindow::FormatSettingsWindow(FormatTools *format, int video, int x, int y)
-    : GX_Window(video ? "Vizavuv: Video Compression" : "Vizavuv: Audio Compression", x, y,
-                350, 150, -1, -1, 0, 0, 1),
+    : GX_Window(video ? "Vizavuv: Video Compression" : "Vizavuv: Audio Compression", x, y, 350, 150,
+                -1, -1, 0, 0, 1),
       format(format),
       video(video),
       bits(nullptr) {}
@@ -256,15 +253,13 @@ void FormatTools::output_formats(int brender, ArrayList<int> &formats) {
 
 int FormatTools::label_strategy(int create_new_files) {
   int farm = mwindow && mwindow->preferences ? mwindow->preferences->use_renderfarm : 0;
-  return Render::fix_strategy(create_new_files ? STRATEGY_LABEL_FILES : STRATEGY_ONE_FILE,
-                              farm);
+  return Render::fix_strategy(create_new_files ? STRATEGY_LABEL_FILES : STRATEGY_ONE_FILE, farm);
 }
 
 void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_video,
-                                 int prompt_audio, int prompt_video,
-                                 int prompt_audio_channels, int prompt_video_compression,
-                                 const char *locked_compressor, int recording,
-                                 int *strategy, int brender) {
+                                 int prompt_audio, int prompt_video, int prompt_audio_channels,
+                                 int prompt_video_compression, const char *locked_compressor,
+                                 int recording, int *strategy, int brender) {
   x = init_x;
   y = init_y;
   this->do_audio = do_audio;
@@ -294,14 +289,14 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
     window->add_subwindow(path_textbox = new FormatPathText(x, ypos, this));
     // The paths used before, kept per format in the settings.
     if (mwindow && mwindow->defaults) {
-      path_recent = new GX_RecentList("PATH", mwindow->defaults, path_textbox, 10,
-                                      x + kPathW, ypos, kPathW, 100);
+      path_recent = new GX_RecentList("PATH", mwindow->defaults, path_textbox, 10, x + kPathW, ypos,
+                                      kPathW, 100);
       window->add_subwindow(path_recent);
       path_recent->load_items(File::formattostr(asset->format));
     }
     window->add_subwindow(path_button = new BrowseButton(
-                              mwindow, window, path_textbox, x + kPathW + 24, ypos - 4,
-                              asset->path, "Output to file", "Select a file to write to:", 0));
+                              mwindow, window, path_textbox, x + kPathW + 24, ypos - 4, asset->path,
+                              "Output to file", "Select a file to write to:", 0));
     w = x + kPathW + 24 + path_button->get_w() - init_x;
     ypos += 35;
   }
@@ -317,9 +312,8 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
   if (do_audio) {
     window->add_subwindow(audio_title = new GX_Title(x, ypos, "Audio:"));
     window->add_subwindow(aparams_button = new FormatSettingsButton(x + 80, ypos, this, 0));
-    window->add_subwindow(audio_switch = new FormatAudio(
-                              x + 80 + aparams_button->get_w() + 10, ypos, this,
-                              asset->audio_data));
+    window->add_subwindow(audio_switch = new FormatAudio(x + 80 + aparams_button->get_w() + 10,
+                                                         ypos, this, asset->audio_data));
     ypos += aparams_button->get_h() + 5;
     if (prompt_audio_channels) {
       window->add_subwindow(channels_title = new GX_Title(x, ypos, "Channels:"));
@@ -332,9 +326,8 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
     window->add_subwindow(video_title = new GX_Title(x, ypos, "Video:"));
     window->add_subwindow(vparams_button = new FormatSettingsButton(x + 80, ypos, this, 1));
     if (!prompt_video_compression) vparams_button->disable();
-    window->add_subwindow(video_switch = new FormatVideo(
-                              x + 80 + vparams_button->get_w() + 10, ypos, this,
-                              asset->video_data));
+    window->add_subwindow(video_switch = new FormatVideo(x + 80 + vparams_button->get_w() + 10,
+                                                         ypos, this, asset->video_data));
     ypos += vparams_button->get_h() + 5;
   }
 
@@ -449,29 +442,29 @@ void FormatTools::reposition_window(int &init_x, int &init_y) {
   };
   if (path_textbox)
     path_textbox->reposition_window(path_textbox->get_x() + dx, path_textbox->get_y() + dy);
-  if (path_recent) path_recent->reposition_window(path_recent->get_x() + dx,
-                                                  path_recent->get_y() + dy);
-  if (path_button) path_button->reposition_window(path_button->get_x() + dx,
-                                                  path_button->get_y() + dy);
+  if (path_recent)
+    path_recent->reposition_window(path_recent->get_x() + dx, path_recent->get_y() + dy);
+  if (path_button)
+    path_button->reposition_window(path_button->get_x() + dx, path_button->get_y() + dy);
   move(format_title);
   if (format_text)
     format_text->reposition_window(format_text->get_x() + dx, format_text->get_y() + dy);
-  if (format_button) format_button->reposition_window(format_button->get_x() + dx,
-                                                      format_button->get_y() + dy);
+  if (format_button)
+    format_button->reposition_window(format_button->get_x() + dx, format_button->get_y() + dy);
   move(audio_title);
-  if (aparams_button) aparams_button->reposition_window(aparams_button->get_x() + dx,
-                                                        aparams_button->get_y() + dy);
-  if (audio_switch) audio_switch->reposition_window(audio_switch->get_x() + dx,
-                                                    audio_switch->get_y() + dy);
+  if (aparams_button)
+    aparams_button->reposition_window(aparams_button->get_x() + dx, aparams_button->get_y() + dy);
+  if (audio_switch)
+    audio_switch->reposition_window(audio_switch->get_x() + dx, audio_switch->get_y() + dy);
   move(channels_title);
-  if (channels_text) channels_text->reposition_window(channels_text->get_x() + dx,
-                                                      channels_text->get_y() + dy);
+  if (channels_text)
+    channels_text->reposition_window(channels_text->get_x() + dx, channels_text->get_y() + dy);
   move(video_title);
-  if (vparams_button) vparams_button->reposition_window(vparams_button->get_x() + dx,
-                                                        vparams_button->get_y() + dy);
-  if (video_switch) video_switch->reposition_window(video_switch->get_x() + dx,
-                                                    video_switch->get_y() + dy);
-  if (multiple_files) multiple_files->reposition_window(multiple_files->get_x() + dx,
-                                                        multiple_files->get_y() + dy);
+  if (vparams_button)
+    vparams_button->reposition_window(vparams_button->get_x() + dx, vparams_button->get_y() + dy);
+  if (video_switch)
+    video_switch->reposition_window(video_switch->get_x() + dx, video_switch->get_y() + dy);
+  if (multiple_files)
+    multiple_files->reposition_window(multiple_files->get_x() + dx, multiple_files->get_y() + dy);
   init_y += h;
 }

@@ -121,11 +121,9 @@ class FormatTools {
   FormatTools(MWindow *mwindow, GX_WindowBase *window, Asset *asset);
   virtual ~FormatTools();
 
-  void create_objects(int &init_x, int &init_y, int do_audio, int do_video,
-                      int prompt_audio, int prompt_video,
-                      int prompt_audio_channels, int prompt_video_compression,
-                      const char *locked_compressor, int recording, int *strategy,
-                      int brender);
+  void create_objects(int &init_x, int &init_y, int do_audio, int do_video, int prompt_audio,
+                      int prompt_video, int prompt_audio_channels, int prompt_video_compression,
+                      const char *locked_compressor, int recording, int *strategy, int brender);
   // Shows ASSET and STRATEGY in place of the ones before.
   void update(Asset *asset, int *strategy);
   // Fits the recording block to capture DRIVER.

@@ -405,8 +405,8 @@ const short *File::samples_in_place(int64_t len, int64_t base_samplerate,
   if (!(base_samplerate <= 0 || asset->sample_rate <= 0 ||
         base_samplerate == asset->sample_rate))
     return nullptr;
-  const short *samples =
-      file->samples_in_place(current_sample, len, current_channel, stride, scale);
+  const short *samples = file->samples_in_place(current_sample, len,
+                                                current_channel, stride, scale);
   if (!samples) return nullptr;
   current_sample += len;
   base_position = current_sample;
@@ -453,8 +453,8 @@ int File::read_samples(double *buffer, int64_t len, int64_t base_samplerate,
     }
     base_position = position + len;
     last_base_samplerate = base_samplerate;
-    current_sample = (int64_t)((double)base_position * asset->sample_rate /
-                               base_samplerate);
+    current_sample =
+        (int64_t)((double)base_position * asset->sample_rate / base_samplerate);
   }
   if (buffer_float && !float_temp.empty())
     for (int64_t i = 0; i < len; i++) buffer_float[i] = (float)buffer[i];
@@ -743,7 +743,9 @@ int File::start_audio_thread(int64_t buffer_size, int ring_buffers) {
   }
   audio_buffer_size = buffer_size;
   audio_ring.start(std::move(buffers), buffer_size,
-                   [this](double **buffer, int64_t len) { return write_samples(buffer, len); });
+                   [this](double **buffer, int64_t len) {
+                     return write_samples(buffer, len);
+                   });
   return 0;
 }
 
@@ -786,9 +788,10 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
     }
     buffers.push_back(buffer);
   }
-  video_ring.start(std::move(buffers), buffer_size, [this](VFrame ***buffer, int64_t len) {
-    return write_frames(buffer, (int)len);
-  });
+  video_ring.start(std::move(buffers), buffer_size,
+                   [this](VFrame ***buffer, int64_t len) {
+                     return write_frames(buffer, (int)len);
+                   });
   return 0;
 }
 

@@ -149,8 +149,8 @@ class File {
   // holds them so at BASE_SAMPLERATE (see FileBase::samples_in_place);
   // the position advances as by read_samples. Null, the position as it
   // was, otherwise.
-  const short *samples_in_place(int64_t len, int64_t base_samplerate, int &stride,
-                                double &scale);
+  const short *samples_in_place(int64_t len, int64_t base_samplerate,
+                                int &stride, double &scale);
 
   // Video reading.
   int set_layer(int layer, int is_thread = 0);

@@ -26,11 +26,15 @@ int FileBase::write_samples(double **buffer, int64_t len) { return 1; }
 int FileBase::write_frames(VFrame ***frames, int len) { return 1; }
 
 int FileBase::can_copy_from(Asset *asset, int64_t position) { return 0; }
-int FileBase::read_compressed_frame(VFrame *frame, int64_t position, int layer) { return 1; }
+int FileBase::read_compressed_frame(VFrame *frame, int64_t position,
+                                    int layer) {
+  return 1;
+}
 
 int64_t FileBase::get_memory_usage() { return 0; }
 
-const short *FileBase::samples_in_place(int64_t, int64_t, int, int &, double &) {
+const short *FileBase::samples_in_place(int64_t, int64_t, int, int &,
+                                        double &) {
   return nullptr;
 }
 

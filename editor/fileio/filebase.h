@@ -45,8 +45,9 @@ class FileBase {
   // give them, where they lie in memory: STRIDE values apart, each SCALE
   // times its double. Null when the handler does not hold them so; valid
   // until the next call on the handler.
-  virtual const short *samples_in_place(int64_t position, int64_t len, int channel,
-                                        int &stride, double &scale);
+  virtual const short *samples_in_place(int64_t position, int64_t len,
+                                        int channel, int &stride,
+                                        double &scale);
 
  protected:
   // Converts FRAME to the asset's size in COLOR_MODEL when it is not so

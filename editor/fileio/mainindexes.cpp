@@ -12,7 +12,8 @@ MainIndexes::MainIndexes(Preferences *preferences) : indexer(preferences) {
   quit = false;
 }
 
-MainIndexes::MainIndexes(IndexerHost *host) : MainIndexes(host->indexer_preferences()) {
+MainIndexes::MainIndexes(IndexerHost *host)
+    : MainIndexes(host->indexer_preferences()) {
   indexer.set_host(host);
 }
 

@@ -30,7 +30,8 @@ class IndexerHost {
   // the path chosen, or empty when cancelled or when nobody can be asked.
   // The question is handed to INDEXER's question_opened once it is made,
   // and null there once it is answered, before it is destroyed.
-  virtual std::string locate_missing_file(ThreadIndexer *indexer, Asset *asset) = 0;
+  virtual std::string locate_missing_file(ThreadIndexer *indexer,
+                                          Asset *asset) = 0;
   // Ends QUESTION, open on another thread, as cancelled.
   virtual void cancel_question(GX_FileBox *question) = 0;
   // The project's assets of OLD_PATH take NEW_PATH.

@@ -47,7 +47,8 @@ int FileMOV::codec_writable(int format, const char *fourcc, int audio) {
     const quicktime_acodec_init_t *table;
     int total = quicktime_audio_registry(&table);
     return any_codec<quicktime_audio_map_t>(
-        table, total, [&](quicktime_codec_t &codec, quicktime_audio_map_t *map) {
+        table, total,
+        [&](quicktime_codec_t &codec, quicktime_audio_map_t *map) {
           int writable = named(codec) && codec.encode_audio &&
                          codec.encode_audio != defaults.encode_audio &&
                          (format != FILE_AVI || codec.wav_id);
@@ -178,13 +179,16 @@ int FileMOV::open_file(int rd, int wr) {
   auto unsupported = [&](const char *kind, const char *codec) {
     if (!file) return;
     char text[1024];
-    snprintf(text, sizeof(text), "%s: couldn't find codec for \"%s\": its %s can't be played.",
+    snprintf(text, sizeof(text),
+             "%s: couldn't find codec for \"%s\": its %s can't be played.",
              asset->path, codec, kind);
     if (!file->open_warning.empty()) file->open_warning += "\n";
     file->open_warning += text;
   };
-  if (asset->video_data && !quicktime_supported_video(fd, 0)) unsupported("video", asset->vcodec);
-  if (asset->audio_data && !quicktime_supported_audio(fd, 0)) unsupported("sound", asset->acodec);
+  if (asset->video_data && !quicktime_supported_video(fd, 0))
+    unsupported("video", asset->vcodec);
+  if (asset->audio_data && !quicktime_supported_audio(fd, 0))
+    unsupported("sound", asset->acodec);
   return 0;
 }
 
@@ -291,7 +295,9 @@ int FileMOV::read_compressed_frame(VFrame *frame, int64_t position, int layer) {
   // A stored size beyond the file, or beyond what any frame holds, is a
   // broken index, not a reason to allocate it.
   const long limit = 256L << 20;
-  if (size <= 0 || size > limit || size > quicktime_get_file_length(asset->path)) return 1;
+  if (size <= 0 || size > limit ||
+      size > quicktime_get_file_length(asset->path))
+    return 1;
   if (frame->allocate_compressed_data(size)) return 1;
   quicktime_set_video_position(fd, position, layer);
   long got = quicktime_read_frame(fd, frame->get_data(), layer);

@@ -32,7 +32,8 @@ class FileMOV : public FileBase {
   int write_samples(double **buffer, int64_t len) override;
   int write_frames(VFrame ***frames, int len) override;
   int can_copy_from(Asset *asset, int64_t position) override;
-  int read_compressed_frame(VFrame *frame, int64_t position, int layer) override;
+  int read_compressed_frame(VFrame *frame, int64_t position,
+                            int layer) override;
   int64_t get_memory_usage() override;
 
  private:

@@ -42,8 +42,8 @@ int FileMPEG::get_info(Asset *asset, int64_t *bytes, int *subtitle_tracks) {
 // 0 on success.
 static int build_toc(const char *source, const char *toc) {
   static std::atomic<unsigned> calls{0};
-  std::string partial = std::string(toc) + "." + std::to_string(getpid()) + "." +
-                        std::to_string(calls++) + ".partial";
+  std::string partial = std::string(toc) + "." + std::to_string(getpid()) +
+                        "." + std::to_string(calls++) + ".partial";
   int64_t total = 0;
   pgst_t *scan = pgst_start_toc(source, partial.c_str(), &total);
   if (!scan) return 1;
@@ -86,7 +86,8 @@ int FileMPEG::open_file(int rd, int wr) {
   if (wr) return 1;
   int error = 0;
   Preferences *preferences = file ? file->preferences : nullptr;
-  fd = open_through_toc(asset->path, preferences ? preferences->index_directory : nullptr);
+  fd = open_through_toc(asset->path,
+                        preferences ? preferences->index_directory : nullptr);
   if (!fd) fd = pgst_open(asset->path, &error);
   if (!fd) return 1;
   pgst_set_cpus(fd, file ? file->cpus : 1);

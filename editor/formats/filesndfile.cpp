@@ -301,7 +301,8 @@ void FileSndFile::map_file(int descriptor) {
       start + frames * width > (int64_t)st.st_size || start % 2)
     return;
   int64_t length = start + frames * width;
-  void *base = mmap(nullptr, (size_t)length, PROT_READ, MAP_SHARED, descriptor, 0);
+  void *base =
+      mmap(nullptr, (size_t)length, PROT_READ, MAP_SHARED, descriptor, 0);
   if (base == MAP_FAILED) return;
   const short *samples = (const short *)((const char *)base + start);
   // The first and the last frames as libsndfile reads them, as a check.
@@ -432,7 +433,8 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
 
   int stride = 0;
   double scale = 0;
-  if (const short *samples = samples_in_place(position, len, channel, stride, scale)) {
+  if (const short *samples =
+          samples_in_place(position, len, channel, stride, scale)) {
     scale_channel(samples, stride, scale, buffer, len);
     return 0;
   }
@@ -460,10 +462,11 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   return have < len;
 }
 
-const short *FileSndFile::samples_in_place(int64_t position, int64_t len, int channel,
-                                           int &stride, double &scale) {
-  if (!mapped || channel < 0 || channel >= info.channels || position < 0 || len < 0 ||
-      position > info.frames - len || !mapping_valid())
+const short *FileSndFile::samples_in_place(int64_t position, int64_t len,
+                                           int channel, int &stride,
+                                           double &scale) {
+  if (!mapped || channel < 0 || channel >= info.channels || position < 0 ||
+      len < 0 || position > info.frames - len || !mapping_valid())
     return nullptr;
   stride = info.channels;
   scale = read_scale;

@@ -21,8 +21,8 @@ class FileSndFile : public FileBase {
                    int channel) override;
   int write_samples(double **buffer, int64_t len) override;
   int64_t get_memory_usage() override;
-  const short *samples_in_place(int64_t position, int64_t len, int channel, int &stride,
-                                double &scale) override;
+  const short *samples_in_place(int64_t position, int64_t len, int channel,
+                                int &stride, double &scale) override;
 
   // The libsndfile format word for the asset's format and sample format;
   // 0 when libsndfile cannot write it.

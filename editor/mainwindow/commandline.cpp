@@ -36,8 +36,7 @@ static bool parse_port(const char *text, int &port) {
   return true;
 }
 
-int CommandLine::parse(int argc, const char *const *argv,
-                       std::string &errors) {
+int CommandLine::parse(int argc, const char *const *argv, std::string &errors) {
   const char *program = argc > 0 && argv[0] ? argv[0] : "vizavuv";
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
@@ -84,10 +83,12 @@ std::string CommandLine::usage(const char *program) {
   text += fill(_("%s [-f] [-c configuration] [-d port] [-n nice] [-r batch "
                  "file] [filenames]\n\n"),
                {program});
-  text += _("-d = Run in the background as renderfarm client.  The port (400) "
-            "is optional.\n");
-  text += _("-f = Run in the foreground as renderfarm client.  Substitute for "
-            "-d.\n");
+  text +=
+      _("-d = Run in the background as renderfarm client.  The port (400) "
+        "is optional.\n");
+  text +=
+      _("-f = Run in the foreground as renderfarm client.  Substitute for "
+        "-d.\n");
   text += _("-n = Nice value if running as renderfarm client. (20)\n");
   text += fill(_("-c = Configuration file to use instead of %s%s.\n"),
                {VIZAVUV_SETTINGS_DIR, VIZAVUV_DEFAULTS_FILE});

@@ -89,7 +89,8 @@ void ConfirmSaveWindow::create_objects() {
   GX_OKButton *ok = new GX_OKButton(this);
   add_subwindow(ok);
   add_subwindow(new GX_CancelButton(this));
-  title = new GX_Title(10, 10, _("The following files exist.  Overwrite them?"));
+  title =
+      new GX_Title(10, 10, _("The following files exist.  Overwrite them?"));
   add_subwindow(title);
   listbox = new GX_ListBox(10, 40, get_w() - 20, get_h() - ok->get_h() - 50,
                            LISTBOX_TEXT, list);

@@ -22,12 +22,14 @@ class ConfirmSave {
   // 0 when none of PATHS exists or the user agrees to overwrite them; 1
   // when the user cancels, or, without MWINDOW, whenever one exists.
   static int test_files(MWindow *mwindow, ArrayList<char *> *paths);
-  static int test_files(MWindow *mwindow, const std::vector<std::string> &paths);
+  static int test_files(MWindow *mwindow,
+                        const std::vector<std::string> &paths);
   static int test_file(MWindow *mwindow, const char *path);
 
   // The paths of the list that exist, in order. Existence alone counts: a
   // file that cannot be read is still overwritten by a save.
-  static std::vector<std::string> existing(const std::vector<std::string> &paths);
+  static std::vector<std::string> existing(
+      const std::vector<std::string> &paths);
   // What is printed when there is no window to ask in.
   static std::string no_gui_text(const std::vector<std::string> &existing);
 };
@@ -35,8 +37,8 @@ class ConfirmSave {
 class ConfirmSaveWindow : public GX_Window {
  public:
   // LIST belongs to the caller.
-  ConfirmSaveWindow(MWindow *mwindow, ArrayList<GX_ListBoxItem *> *list,
-                    int x, int y);
+  ConfirmSaveWindow(MWindow *mwindow, ArrayList<GX_ListBoxItem *> *list, int x,
+                    int y);
   ~ConfirmSaveWindow() override;
 
   void create_objects();

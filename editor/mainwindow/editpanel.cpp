@@ -104,9 +104,9 @@ struct MainLock {
 
 }  // namespace
 
-#define EDIT_BUTTON(Class, images, tooltip)                                \
-  Class::Class(MWindow *mwindow, EditPanel *panel, int x, int y)           \
-      : EditPanelButton(mwindow, panel, x, y,                              \
+#define EDIT_BUTTON(Class, images, tooltip)                      \
+  Class::Class(MWindow *mwindow, EditPanel *panel, int x, int y) \
+      : EditPanelButton(mwindow, panel, x, y,                    \
                         mwindow->theme->get_image_set(images), _(tooltip)) {}
 
 EDIT_BUTTON(EditInPoint, "inbutton", "In point ( [ )")
@@ -260,8 +260,7 @@ int EditRedo::keypress_event() {
 
 #undef EDIT_BUTTON
 
-EditManualGoto::EditManualGoto(MWindow *mwindow, EditPanel *panel, int x,
-                               int y)
+EditManualGoto::EditManualGoto(MWindow *mwindow, EditPanel *panel, int x, int y)
     : EditPanelButton(mwindow, panel, x, y,
                       mwindow->theme->get_image_set("goto"),
                       _("Manual goto ( g )")),
@@ -283,10 +282,10 @@ int EditManualGoto::keypress_event() {
 EditPanel::EditPanel(MWindow *mwindow, GX_WindowBase *subwindow, int x, int y,
                      int editing_mode, int use_editing_mode, int use_keyframe,
                      int use_splice, int use_overwrite, int use_lift,
-                     int use_extract, int use_copy, int use_paste,
-                     int use_undo, int use_fit, int use_locklabels,
-                     int use_labels, int use_toclip, int use_meters,
-                     int is_mwindow, int use_cut)
+                     int use_extract, int use_copy, int use_paste, int use_undo,
+                     int use_fit, int use_locklabels, int use_labels,
+                     int use_toclip, int use_meters, int is_mwindow,
+                     int use_cut)
     : mwindow(mwindow),
       subwindow(subwindow),
       x(x),
@@ -377,11 +376,10 @@ void EditPanel::layout(int x, int y) {
   place(keyframe);
   place(locklabels);
   if (keyframe || locklabels) x1 += margin;
-  GX_WindowBase *rest[] = {inpoint,     outpoint,  splice,    overwrite,
-                           clip,        cut,       copy,      paste,
-                           meters_toggle, labelbutton, prevlabel, nextlabel,
-                           fit,         fit_autos, undo,      redo,
-                           mangoto};
+  GX_WindowBase *rest[] = {
+      inpoint, outpoint,  splice,        overwrite,   clip,      cut,
+      copy,    paste,     meters_toggle, labelbutton, prevlabel, nextlabel,
+      fit,     fit_autos, undo,          redo,        mangoto};
   for (GX_WindowBase *widget : rest) place(widget);
 }
 

@@ -54,12 +54,12 @@ class LockLabelsButton : public GX_Toggle {
   MWindow *mwindow;
 };
 
-#define EDIT_PANEL_BUTTON(Class)                                  \
-  class Class : public EditPanelButton {                          \
-   public:                                                        \
-    Class(MWindow *mwindow, EditPanel *panel, int x, int y);      \
-    int handle_event() override;                                  \
-    int keypress_event() override;                                \
+#define EDIT_PANEL_BUTTON(Class)                             \
+  class Class : public EditPanelButton {                     \
+   public:                                                   \
+    Class(MWindow *mwindow, EditPanel *panel, int x, int y); \
+    int handle_event() override;                             \
+    int keypress_event() override;                           \
   };
 
 EDIT_PANEL_BUTTON(EditInPoint)

@@ -4,7 +4,8 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 
-GWindow::GWindow(MWindow *mwindow) : Thread(1, 0, 0), mwindow(mwindow), gui(nullptr) {}
+GWindow::GWindow(MWindow *mwindow)
+    : Thread(1, 0, 0), mwindow(mwindow), gui(nullptr) {}
 
 GWindow::~GWindow() {
   if (gui && running()) {

@@ -42,14 +42,14 @@ void GWindowGUI::calculate_extents(GX_WindowBase *window, int *w, int *h) {
   *w = 10;
   *h = 10;
   for (int i = 0; i < GWINDOW_TOGGLES; i++) {
-    int text_line, toggle_w, toggle_h, toggle_x, toggle_y, text_x, text_y, text_w,
-        text_h;
+    int text_line, toggle_w, toggle_h, toggle_x, toggle_y, text_x, text_y,
+        text_w, text_h;
     // The pictures the boxes will have: the theme's, else the built-in ones.
-    VFrame **images = gx_widget_images(GX_WindowBase::get_resources()->checkbox_images,
-                                       GX_CHECKBOX_IMAGES);
-    GX_Toggle::calculate_extents(window, images, 0, &text_line, &toggle_w, &toggle_h, &toggle_x,
-                                 &toggle_y, &text_x, &text_y, &text_w, &text_h,
-                                 switches[i].text);
+    VFrame **images = gx_widget_images(
+        GX_WindowBase::get_resources()->checkbox_images, GX_CHECKBOX_IMAGES);
+    GX_Toggle::calculate_extents(window, images, 0, &text_line, &toggle_w,
+                                 &toggle_h, &toggle_x, &toggle_y, &text_x,
+                                 &text_y, &text_w, &text_h, switches[i].text);
     if (toggle_w > *w) *w = toggle_w;
     *h += toggle_h + 5;
   }
@@ -61,7 +61,8 @@ void GWindowGUI::create_objects() {
   lock_window("GWindowGUI::create_objects");
   int y = 10;
   for (int i = 0; i < GWINDOW_TOGGLES; i++) {
-    add_subwindow(toggles[i] = new GWindowToggle(mwindow, this, 10, y, switches[i]));
+    add_subwindow(toggles[i] =
+                      new GWindowToggle(mwindow, this, 10, y, switches[i]));
     y += toggles[i]->get_h() + 5;
   }
   unlock_window();
@@ -76,7 +77,8 @@ void GWindowGUI::update_toggles(int use_lock) {
 
 void GWindowGUI::update_mwindow() {
   unlock_window();
-  if (mwindow->gui && mwindow->gui->mainmenu) mwindow->gui->mainmenu->update_toggles(1);
+  if (mwindow->gui && mwindow->gui->mainmenu)
+    mwindow->gui->mainmenu->update_toggles(1);
   lock_window("GWindowGUI::update_mwindow");
 }
 
@@ -93,7 +95,8 @@ int GWindowGUI::close_event() {
   if (mwindow->gui) {
     mwindow->gui->lock_window("GWindowGUI::close_event");
     MainMenu *mainmenu = mwindow->gui->mainmenu;
-    if (mainmenu && mainmenu->show_gwindow) mainmenu->show_gwindow->set_checked(0);
+    if (mainmenu && mainmenu->show_gwindow)
+      mainmenu->show_gwindow->set_checked(0);
     mwindow->gui->unlock_window();
   }
   lock_window("GWindowGUI::close_event");
@@ -132,7 +135,8 @@ int GWindowToggle::get_setting(MWindow *mwindow, const GWindowSwitch &which) {
   }
 }
 
-void GWindowToggle::set_setting(MWindow *mwindow, const GWindowSwitch &which, int value) {
+void GWindowToggle::set_setting(MWindow *mwindow, const GWindowSwitch &which,
+                                int value) {
   EDLSession *s = mwindow->edl->session;
   if (which.is_automation) {
     s->auto_conf->autos[which.toggle_target] = value;
@@ -159,8 +163,9 @@ int GWindowToggle::handle_event() {
   gui->update_mwindow();
   gui->unlock_window();
   if (mwindow->gui) mwindow->gui->lock_window("GWindowToggle::handle_event");
-  int layout = !which.is_automation && (which.toggle_target == NONAUTOTOGGLES_ASSETS ||
-                                        which.toggle_target == NONAUTOTOGGLES_TITLES);
+  int layout =
+      !which.is_automation && (which.toggle_target == NONAUTOTOGGLES_ASSETS ||
+                               which.toggle_target == NONAUTOTOGGLES_TITLES);
   if (layout)
     mwindow->edit_redraw(1, 1, 0, 0, 1, 0);
   else
@@ -170,4 +175,6 @@ int GWindowToggle::handle_event() {
   return 1;
 }
 
-void GWindowToggle::update() { GX_CheckBox::update(get_setting(mwindow, which)); }
+void GWindowToggle::update() {
+  GX_CheckBox::update(get_setting(mwindow, which));
+}

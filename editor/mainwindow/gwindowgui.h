@@ -58,7 +58,8 @@ class GWindowToggle : public GX_CheckBox {
   void update();
   // The switch's stored value and a way to store one.
   static int get_setting(MWindow *mwindow, const GWindowSwitch &which);
-  static void set_setting(MWindow *mwindow, const GWindowSwitch &which, int value);
+  static void set_setting(MWindow *mwindow, const GWindowSwitch &which,
+                          int value);
 
   MWindow *mwindow;
   GWindowGUI *gui;

@@ -47,7 +47,10 @@ int Load::handle_event() {
 }
 
 LoadFileThread::LoadFileThread(MWindow *mwindow, Load *load)
-    : Thread(1, 0, 0), mwindow(mwindow), load_item(load), load_mode(LOADMODE_REPLACE) {}
+    : Thread(1, 0, 0),
+      mwindow(mwindow),
+      load_item(load),
+      load_mode(LOADMODE_REPLACE) {}
 
 LoadFileThread::~LoadFileThread() {}
 
@@ -70,7 +73,8 @@ void LoadFileThread::run() {
   std::vector<std::string> paths;
   for (const std::string &path : chosen) {
     struct stat info;
-    if (path.empty() || (!stat(path.c_str(), &info) && S_ISDIR(info.st_mode))) continue;
+    if (path.empty() || (!stat(path.c_str(), &info) && S_ISDIR(info.st_mode)))
+      continue;
     bool seen = false;
     for (const std::string &known : paths) seen = seen || known == path;
     if (!seen) paths.push_back(path);
@@ -81,7 +85,8 @@ void LoadFileThread::run() {
   load(paths, load_mode);
 }
 
-int LoadFileThread::choose_files(std::string &directory, std::vector<std::string> &paths) {
+int LoadFileThread::choose_files(std::string &directory,
+                                 std::vector<std::string> &paths) {
   LoadFileWindow window(mwindow, this, directory.c_str());
   window.create_objects();
   int result = window.run_window();
@@ -94,7 +99,8 @@ int LoadFileThread::choose_files(std::string &directory, std::vector<std::string
   return result;
 }
 
-void LoadFileThread::load(const std::vector<std::string> &paths, int load_mode) {
+void LoadFileThread::load(const std::vector<std::string> &paths,
+                          int load_mode) {
   mwindow->interrupt_indexes();
   if (mwindow->gui) mwindow->gui->lock_window("LoadFileThread::run");
   mwindow->load_filenames(paths, load_mode, load_mode == LOADMODE_REPLACE);
@@ -122,8 +128,8 @@ LoadFileWindow::LoadFileWindow(MWindow *mwindow, LoadFileThread *thread,
                                const char *init_directory)
     : GX_FileBox(pointer_x(),
                  pointer_y() - GX_WindowBase::get_resources()->filebox_h / 2,
-                 init_directory, _("Vizavuv: Load"), _("Select files to load:"), 0, 0,
-                 1, mwindow->theme ? mwindow->theme->loadfile_pad : -1),
+                 init_directory, _("Vizavuv: Load"), _("Select files to load:"),
+                 0, 0, 1, mwindow->theme ? mwindow->theme->loadfile_pad : -1),
       mwindow(mwindow),
       thread(thread),
       loadmode(nullptr) {}
@@ -133,8 +139,9 @@ LoadFileWindow::~LoadFileWindow() { delete loadmode; }
 void LoadFileWindow::create_objects() {
   GX_FileBox::create_objects();
   lock_window("LoadFileWindow::create_objects");
-  loadmode = new LoadMode(mwindow, this, get_w() / 2 - 200,
-                          get_cancel_button()->get_y() - 50, &thread->load_mode, 0);
+  loadmode =
+      new LoadMode(mwindow, this, get_w() / 2 - 200,
+                   get_cancel_button()->get_y() - 50, &thread->load_mode, 0);
   loadmode->create_objects();
   unlock_window();
 }
@@ -142,12 +149,14 @@ void LoadFileWindow::create_objects() {
 int LoadFileWindow::resize_event(int w, int h) {
   draw_background(0, 0, w, h);
   GX_FileBox::resize_event(w, h);
-  if (loadmode) loadmode->reposition_window(w / 2 - 200, get_cancel_button()->get_y() - 50);
+  if (loadmode)
+    loadmode->reposition_window(w / 2 - 200, get_cancel_button()->get_y() - 50);
   flash();
   return 1;
 }
 
-LoadBackup::LoadBackup(MWindow *mwindow) : GX_MenuItem(_("Load backup")), mwindow(mwindow) {}
+LoadBackup::LoadBackup(MWindow *mwindow)
+    : GX_MenuItem(_("Load backup")), mwindow(mwindow) {}
 
 int LoadBackup::handle_event() {
   std::vector<std::string> paths = {MWindow::backup_path()};
@@ -163,5 +172,6 @@ int LoadBackup::handle_event() {
 
 LocateFileWindow::LocateFileWindow(MWindow *mwindow, const char *init_path,
                                    const char *caption)
-    : GX_FileBox(pointer_x(), pointer_y(), init_path, _("Vizavuv: Locate file"), caption),
+    : GX_FileBox(pointer_x(), pointer_y(), init_path, _("Vizavuv: Locate file"),
+                 caption),
       mwindow(mwindow) {}

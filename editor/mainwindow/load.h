@@ -40,7 +40,8 @@ class LoadFileThread : public Thread {
   void run() override;
   // Shows the load dialog in DIRECTORY; DIRECTORY becomes the submitted
   // path and PATHS the chosen files. 0 for OK, 1 for Cancel.
-  virtual int choose_files(std::string &directory, std::vector<std::string> &paths);
+  virtual int choose_files(std::string &directory,
+                           std::vector<std::string> &paths);
   // What follows the dialog's OK: PATHS (in order, each once) are loaded
   // by LOAD_MODE into the project.
   void load(const std::vector<std::string> &paths, int load_mode);
@@ -52,7 +53,8 @@ class LoadFileThread : public Thread {
 
 class LoadFileWindow : public GX_FileBox {
  public:
-  LoadFileWindow(MWindow *mwindow, LoadFileThread *thread, const char *init_directory);
+  LoadFileWindow(MWindow *mwindow, LoadFileThread *thread,
+                 const char *init_directory);
   ~LoadFileWindow() override;
   void create_objects() override;
   int resize_event(int w, int h) override;
@@ -72,7 +74,8 @@ class LoadBackup : public GX_MenuItem {
 
 class LocateFileWindow : public GX_FileBox {
  public:
-  LocateFileWindow(MWindow *mwindow, const char *init_path, const char *caption);
+  LocateFileWindow(MWindow *mwindow, const char *init_path,
+                   const char *caption);
 
   MWindow *mwindow;
 };

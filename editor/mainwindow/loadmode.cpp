@@ -68,8 +68,10 @@ static int loadmode_w(MWindow *mwindow) {
 void LoadMode::create_objects() {
   window->add_subwindow(title = new GX_Title(x, y, _("Insertion strategy:")));
   int w = loadmode_w(mwindow);
-  window->add_subwindow(textbox = new GX_TextBox(x, y + 20, w, 1, mode_to_text()));
-  window->add_subwindow(listbox = new LoadModeListBox(window, this, x + w, y + 20));
+  window->add_subwindow(textbox =
+                            new GX_TextBox(x, y + 20, w, 1, mode_to_text()));
+  window->add_subwindow(listbox =
+                            new LoadModeListBox(window, this, x + w, y + 20));
 }
 
 int LoadMode::get_h() {

@@ -57,7 +57,8 @@ void MainErrorGUI::update_list() {
   int y = list_y + get_text_ascent(MEDIUMFONT) + 2;
   // The newest lines are the ones kept in view.
   int visible = line_h > 0 ? (list_h - 4) / line_h : 0;
-  int first = thread->errors.total > visible ? thread->errors.total - visible : 0;
+  int first =
+      thread->errors.total > visible ? thread->errors.total - visible : 0;
   for (int i = first; i < thread->errors.total; i++, y += line_h)
     draw_text(list_x + 4, y, thread->errors.values[i]->get_text());
   flash();
@@ -116,7 +117,8 @@ void MainError::append_error(const char *text) {
   size_t begin = 0;
   for (bool first = true;; first = false) {
     size_t end = rest.find('\n', begin);
-    std::string line = rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    std::string line = rest.substr(
+        begin, end == std::string::npos ? std::string::npos : end - begin);
     if (!first) line = "  " + line;
     errors.append(new GX_ListBoxItem(line.c_str()));
     if (end == std::string::npos) break;

@@ -44,14 +44,19 @@ struct CommandRow {
   MainMenuCommand::Command command;
 };
 
-#define COMMAND(body) [](MWindow *mwindow, MainMenuCommand *item) -> int { body; return 1; }
+#define COMMAND(body)                                  \
+  [](MWindow *mwindow, MainMenuCommand *item) -> int { \
+    body;                                              \
+    return 1;                                          \
+  }
 
 const CommandRow edit_rows[] = {
     {"Cut", "x", 'x', 0, 0, COMMAND(mwindow->cut())},
     {"Copy", "c", 'c', 0, 0, COMMAND(mwindow->copy())},
     {"Paste", "v", 'v', 0, 0, COMMAND(mwindow->paste())},
     {"Clear", "Del", DELETE, 0, 0, COMMAND(mwindow->clear_entry())},
-    {"Paste silence", "Shift+Space", ' ', 1, 0, COMMAND(mwindow->paste_silence())},
+    {"Paste silence", "Shift+Space", ' ', 1, 0,
+     COMMAND(mwindow->paste_silence())},
     {"Mute Region", "m", 'm', 0, 0, COMMAND(mwindow->mute_selection())},
     {"Trim Selection", nullptr, 0, 0, 0, COMMAND(mwindow->trim_selection())},
     {"Select All", "a", 'a', 0, 0, COMMAND(mwindow->select_all())},
@@ -61,46 +66,62 @@ const CommandRow edit_rows[] = {
 
 const CommandRow keyframe_rows[] = {
     {"Cut keyframes", "Shift-X", 'X', 1, 0,
-     [](MWindow *mwindow, MainMenuCommand *) { return mwindow->cut_automation(); }},
-    {"Copy keyframes", "Shift-C", 'C', 1, 0, COMMAND(mwindow->copy_automation())},
+     [](MWindow *mwindow, MainMenuCommand *) {
+       return mwindow->cut_automation();
+     }},
+    {"Copy keyframes", "Shift-C", 'C', 1, 0,
+     COMMAND(mwindow->copy_automation())},
     {"Paste keyframes", "Shift-V", 'V', 1, 0,
-     [](MWindow *mwindow, MainMenuCommand *) { return mwindow->paste_automation(); }},
-    {"Clear keyframes", "Shift-Del", DELETE, 1, 0, COMMAND(mwindow->clear_automation())},
-    {"Straighten curves", nullptr, 0, 0, 0, COMMAND(mwindow->straighten_automation())},
+     [](MWindow *mwindow, MainMenuCommand *) {
+       return mwindow->paste_automation();
+     }},
+    {"Clear keyframes", "Shift-Del", DELETE, 1, 0,
+     COMMAND(mwindow->clear_automation())},
+    {"Straighten curves", nullptr, 0, 0, 0,
+     COMMAND(mwindow->straighten_automation())},
     {"-", nullptr, 0, 0, 0, nullptr},
-    {"Copy default keyframe", "Alt-c", 'c', 0, 1, COMMAND(mwindow->copy_default_keyframe())},
+    {"Copy default keyframe", "Alt-c", 'c', 0, 1,
+     COMMAND(mwindow->copy_default_keyframe())},
     {"Paste default keyframe", "Alt-v", 'v', 0, 1,
      COMMAND(mwindow->paste_default_keyframe())},
 };
 
 const CommandRow audio_rows[] = {
-    {"Add track", "t", 't', 0, 0, COMMAND(mwindow->add_audio_track_entry(0, nullptr))},
-    {"Default Transition", "u", 'u', 0, 0, COMMAND(mwindow->paste_audio_transition())},
+    {"Add track", "t", 't', 0, 0,
+     COMMAND(mwindow->add_audio_track_entry(0, nullptr))},
+    {"Default Transition", "u", 'u', 0, 0,
+     COMMAND(mwindow->paste_audio_transition())},
     {"Map 1:1", nullptr, 0, 0, 0, COMMAND(mwindow->map_audio(1))},
     {"Map 5.1:2", nullptr, 0, 0, 0, COMMAND(mwindow->map_audio(0))},
 };
 
 const CommandRow video_rows[] = {
-    {"Add track", "Shift-T", 'T', 1, 0, COMMAND(mwindow->add_video_track_entry(nullptr))},
-    {"Default Transition", "Shift-U", 'U', 1, 0, COMMAND(mwindow->paste_video_transition())},
+    {"Add track", "Shift-T", 'T', 1, 0,
+     COMMAND(mwindow->add_video_track_entry(nullptr))},
+    {"Default Transition", "Shift-U", 'U', 1, 0,
+     COMMAND(mwindow->paste_video_transition())},
 };
 
 const CommandRow track_rows[] = {
     {"Move tracks up", nullptr, 0, 0, 0, COMMAND(mwindow->move_tracks_up())},
-    {"Move tracks down", nullptr, 0, 0, 0, COMMAND(mwindow->move_tracks_down())},
+    {"Move tracks down", nullptr, 0, 0, 0,
+     COMMAND(mwindow->move_tracks_down())},
     {"Delete tracks", nullptr, 0, 0, 0, COMMAND(mwindow->delete_tracks())},
     {"Delete last track", "d", 'd', 0, 0, COMMAND(mwindow->delete_track())},
-    {"Concatenate tracks", nullptr, 0, 0, 0, COMMAND(mwindow->concatenate_tracks())},
+    {"Concatenate tracks", nullptr, 0, 0, 0,
+     COMMAND(mwindow->concatenate_tracks())},
 };
 
-void add_rows(MWindow *mwindow, GX_Menu *menu, const CommandRow *rows, int count) {
+void add_rows(MWindow *mwindow, GX_Menu *menu, const CommandRow *rows,
+              int count) {
   for (int i = 0; i < count; i++) {
     const CommandRow &row = rows[i];
     if (!row.command)
       menu->add_item(new GX_MenuItem(row.text));
     else
-      menu->add_item(new MainMenuCommand(mwindow, _(row.text), row.hotkey_text, row.hotkey,
-                                         row.shift, row.alt, row.command));
+      menu->add_item(new MainMenuCommand(mwindow, _(row.text), row.hotkey_text,
+                                         row.hotkey, row.shift, row.alt,
+                                         row.command));
   }
 }
 
@@ -138,7 +159,9 @@ void view_changed(MWindow *mwindow, const char *location) {
 MainMenuCommand::MainMenuCommand(MWindow *mwindow, const char *text,
                                  const char *hotkey_text, int hotkey, int shift,
                                  int alt, Command command)
-    : GX_MenuItem(text, hotkey_text, hotkey), mwindow(mwindow), command(command) {
+    : GX_MenuItem(text, hotkey_text, hotkey),
+      mwindow(mwindow),
+      command(command) {
   set_shift(shift);
   set_alt(alt);
 }
@@ -156,7 +179,8 @@ int MainMenuPending::handle_event() {
   return 1;
 }
 
-Undo::Undo(MWindow *mwindow) : GX_MenuItem(_("Undo"), "z", 'z'), mwindow(mwindow) {}
+Undo::Undo(MWindow *mwindow)
+    : GX_MenuItem(_("Undo"), "z", 'z'), mwindow(mwindow) {}
 
 int Undo::handle_event() {
   if (mwindow) mwindow->undo_entry(mwindow->gui);
@@ -170,7 +194,8 @@ int Undo::update_caption(const char *new_caption) {
   return 0;
 }
 
-Redo::Redo(MWindow *mwindow) : GX_MenuItem(_("Redo"), "Shift+Z", 'Z'), mwindow(mwindow) {
+Redo::Redo(MWindow *mwindow)
+    : GX_MenuItem(_("Redo"), "Shift+Z", 'Z'), mwindow(mwindow) {
   set_shift(1);
 }
 
@@ -186,7 +211,8 @@ int Redo::update_caption(const char *new_caption) {
   return 0;
 }
 
-LoadPrevious::LoadPrevious(MWindow *mwindow) : GX_MenuItem(""), mwindow(mwindow) {
+LoadPrevious::LoadPrevious(MWindow *mwindow)
+    : GX_MenuItem(""), mwindow(mwindow) {
   path[0] = 0;
 }
 
@@ -200,7 +226,8 @@ int LoadPrevious::handle_event() {
   snprintf(chosen, sizeof(chosen), "%s", path);
   if (!chosen[0]) return 1;
   mwindow->edit_load_file(chosen);
-  if (mwindow->gui && mwindow->gui->mainmenu) mwindow->gui->mainmenu->add_load(chosen);
+  if (mwindow->gui && mwindow->gui->mainmenu)
+    mwindow->gui->mainmenu->add_load(chosen);
   return 1;
 }
 
@@ -220,7 +247,8 @@ int MenuVEffectItem::handle_event() {
   return 1;
 }
 
-MainMenuWindowItem::MainMenuWindowItem(MWindow *mwindow, const char *text, int *flag)
+MainMenuWindowItem::MainMenuWindowItem(MWindow *mwindow, const char *text,
+                                       int *flag)
     : GX_MenuItem(text), mwindow(mwindow), flag(flag) {
   if (flag) set_checked(*flag);
 }
@@ -283,8 +311,8 @@ int PluginAutomation::handle_event() {
   return 1;
 }
 
-ShowAutomation::ShowAutomation(MWindow *mwindow, const char *text, const char *hotkey,
-                               int type)
+ShowAutomation::ShowAutomation(MWindow *mwindow, const char *text,
+                               const char *hotkey, int type)
     : GX_MenuItem(text, hotkey, hotkey[0]), mwindow(mwindow), type(type) {
   update_toggle();
 }
@@ -372,9 +400,10 @@ void MainMenu::create_objects() {
                            mwindow->edit_quit();
                            return 1;
                          }));
-  filemenu->add_item(new MainMenuCommand(mwindow, _("Dump EDL"), nullptr, 0, 0, 0,
-                                         COMMAND(mwindow->edl->dump())));
-  filemenu->add_item(new MainMenuCommand(mwindow, _("Dump Plugins"), nullptr, 0, 0, 0,
+  filemenu->add_item(new MainMenuCommand(mwindow, _("Dump EDL"), nullptr, 0, 0,
+                                         0, COMMAND(mwindow->edl->dump())));
+  filemenu->add_item(new MainMenuCommand(mwindow, _("Dump Plugins"), nullptr, 0,
+                                         0, 0,
                                          COMMAND(mwindow->dump_plugins())));
   filemenu->add_item(new LoadBackup(mwindow));
   filemenu->add_item(new SaveBackup(mwindow));
@@ -412,7 +441,8 @@ void MainMenu::create_objects() {
                              mwindow, _("Edit labels"), nullptr, 0, 0, 0,
                              [](MWindow *mwindow, MainMenuCommand *item) {
                                item->set_checked(!item->get_checked());
-                               mwindow->set_labels_follow_edits(item->get_checked());
+                               mwindow->set_labels_follow_edits(
+                                   item->get_checked());
                                return 1;
                              }));
   settingsmenu->add_item(plugins_follow_edits = new MainMenuCommand(
@@ -424,26 +454,27 @@ void MainMenu::create_objects() {
                                return 1;
                              }));
   settingsmenu->add_item(cursor_on_frames = new MainMenuCommand(
-                             mwindow, _("Align cursor on frames"), nullptr, 0, 0, 0,
-                             [](MWindow *mwindow, MainMenuCommand *item) {
+                             mwindow, _("Align cursor on frames"), nullptr, 0,
+                             0, 0, [](MWindow *mwindow, MainMenuCommand *item) {
                                EDLSession *s = mwindow->edl->session;
                                s->cursor_on_frames = !s->cursor_on_frames;
                                item->set_checked(s->cursor_on_frames);
                                return 1;
                              }));
-  settingsmenu->add_item(new MainMenuCommand(mwindow, _("Save settings now"), nullptr, 0, 0,
-                                             0, [](MWindow *mwindow, MainMenuCommand *) {
-                                               mwindow->save_defaults();
-                                               mwindow->edit_save_backup();
-                                               mwindow->edit_show_message(
-                                                   _("Saved settings."));
-                                               return 1;
-                                             }));
+  settingsmenu->add_item(
+      new MainMenuCommand(mwindow, _("Save settings now"), nullptr, 0, 0, 0,
+                          [](MWindow *mwindow, MainMenuCommand *) {
+                            mwindow->save_defaults();
+                            mwindow->edit_save_backup();
+                            mwindow->edit_show_message(_("Saved settings."));
+                            return 1;
+                          }));
   settingsmenu->add_item(loop_playback = new MainMenuCommand(
                              mwindow, _("Loop Playback"), "Shift+L", 'L', 1, 0,
                              [](MWindow *mwindow, MainMenuCommand *item) {
                                mwindow->toggle_loop_playback();
-                               item->set_checked(mwindow->edl->local_session->loop_playback);
+                               item->set_checked(
+                                   mwindow->edl->local_session->loop_playback);
                                return 1;
                              }));
   settingsmenu->add_item(
@@ -454,43 +485,55 @@ void MainMenu::create_objects() {
   view_toggles[v++] = new ShowAssets(mwindow, "0");
   view_toggles[v++] = new ShowTitles(mwindow, "1");
   view_toggles[v++] = new ShowTransitions(mwindow, "2");
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Fade"), "3", AUTOMATION_FADE);
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Mute"), "4", AUTOMATION_MUTE);
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Mode"), "5", AUTOMATION_MODE);
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Pan"), "6", AUTOMATION_PAN);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Fade"), "3", AUTOMATION_FADE);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Mute"), "4", AUTOMATION_MUTE);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Mode"), "5", AUTOMATION_MODE);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Pan"), "6", AUTOMATION_PAN);
   view_toggles[v++] = new PluginAutomation(mwindow, "7");
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Mask"), "8", AUTOMATION_MASK);
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Camera X"), "", AUTOMATION_CAMERA_X);
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Camera Y"), "", AUTOMATION_CAMERA_Y);
-  view_toggles[v++] = new ShowAutomation(mwindow, _("Camera Z"), "", AUTOMATION_CAMERA_Z);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Mask"), "8", AUTOMATION_MASK);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Camera X"), "", AUTOMATION_CAMERA_X);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Camera Y"), "", AUTOMATION_CAMERA_Y);
+  view_toggles[v++] =
+      new ShowAutomation(mwindow, _("Camera Z"), "", AUTOMATION_CAMERA_Z);
   view_toggles[v++] =
       new ShowAutomation(mwindow, _("Projector X"), "", AUTOMATION_PROJECTOR_X);
   view_toggles[v++] =
       new ShowAutomation(mwindow, _("Projector Y"), "", AUTOMATION_PROJECTOR_Y);
   view_toggles[v++] =
       new ShowAutomation(mwindow, _("Projector Z"), "", AUTOMATION_PROJECTOR_Z);
-  for (int i = 0; i < MAINMENU_VIEW_TOGGLES; i++) viewmenu->add_item(view_toggles[i]);
+  for (int i = 0; i < MAINMENU_VIEW_TOGGLES; i++)
+    viewmenu->add_item(view_toggles[i]);
 
   add_menu(windowmenu = new GX_Menu(_("Window")));
   // The viewer's and the asset window's locks come before the main
   // window's, as the compositor's: each item lets go of the main window
   // while its window is shown.
-  windowmenu->add_item(show_vwindow = new MainMenuCommand(
-                           mwindow, _("Show Viewer"), nullptr, 0, 0, 0,
-                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_vwindow();
-                                   mwindow->gui->lock_window("MainMenu::show_vwindow"))));
+  windowmenu->add_item(
+      show_vwindow = new MainMenuCommand(
+          mwindow, _("Show Viewer"), nullptr, 0, 0, 0,
+          COMMAND(mwindow->gui->unlock_window(); mwindow->show_vwindow();
+                  mwindow->gui->lock_window("MainMenu::show_vwindow"))));
   show_vwindow->set_checked(session->show_vwindow);
-  windowmenu->add_item(show_awindow = new MainMenuCommand(
-                           mwindow, _("Show Resources"), nullptr, 0, 0, 0,
-                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_awindow();
-                                   mwindow->gui->lock_window("MainMenu::show_awindow"))));
+  windowmenu->add_item(
+      show_awindow = new MainMenuCommand(
+          mwindow, _("Show Resources"), nullptr, 0, 0, 0,
+          COMMAND(mwindow->gui->unlock_window(); mwindow->show_awindow();
+                  mwindow->gui->lock_window("MainMenu::show_awindow"))));
   show_awindow->set_checked(session->show_awindow);
   // The compositor's lock comes before the main window's: the item lets go
   // of the main window while the compositor is shown.
-  windowmenu->add_item(show_cwindow = new MainMenuCommand(
-                           mwindow, _("Show Compositor"), nullptr, 0, 0, 0,
-                           COMMAND(mwindow->gui->unlock_window(); mwindow->show_cwindow();
-                                   mwindow->gui->lock_window("MainMenu::show_cwindow"))));
+  windowmenu->add_item(
+      show_cwindow = new MainMenuCommand(
+          mwindow, _("Show Compositor"), nullptr, 0, 0, 0,
+          COMMAND(mwindow->gui->unlock_window(); mwindow->show_cwindow();
+                  mwindow->gui->lock_window("MainMenu::show_cwindow"))));
   show_cwindow->set_checked(session->show_cwindow);
   windowmenu->add_item(show_gwindow = new MainMenuCommand(
                            mwindow, _("Show Overlays"), nullptr, 0, 0, 0,
@@ -500,8 +543,9 @@ void MainMenu::create_objects() {
                            mwindow, _("Show Levels"), nullptr, 0, 0, 0,
                            COMMAND(mwindow->show_lwindow())));
   show_lwindow->set_checked(session->show_lwindow);
-  windowmenu->add_item(new MainMenuCommand(mwindow, _("Default positions"), nullptr, 0, 0,
-                                           0, COMMAND(mwindow->tile_windows())));
+  windowmenu->add_item(new MainMenuCommand(mwindow, _("Default positions"),
+                                           nullptr, 0, 0, 0,
+                                           COMMAND(mwindow->tile_windows())));
 }
 
 void MainMenu::load_defaults(GX_Hash *defaults) {
@@ -559,8 +603,9 @@ void MainMenu::add_effect_separator(GX_Menu *menu, int total) {
 namespace {
 
 template <class Item>
-void init_effects(MWindow *mwindow, GX_Hash *defaults, GX_Menu *menu, const char *total_key,
-                  const char *item_key, Item **items, int &total) {
+void init_effects(MWindow *mwindow, GX_Hash *defaults, GX_Menu *menu,
+                  const char *total_key, const char *item_key, Item **items,
+                  int &total) {
   int stored = defaults->get(total_key, 0);
   if (stored < 0) stored = 0;
   if (stored > TOTAL_EFFECTS) stored = TOTAL_EFFECTS;
@@ -579,7 +624,8 @@ void init_effects(MWindow *mwindow, GX_Hash *defaults, GX_Menu *menu, const char
 }
 
 template <class Item>
-int add_effect(MWindow *mwindow, GX_Menu *menu, const char *title, Item **items, int &total) {
+int add_effect(MWindow *mwindow, GX_Menu *menu, const char *title, Item **items,
+               int &total) {
   for (int i = 0; i < total; i++) {
     if (!strcmp(items[i]->get_text(), title)) {
       for (int j = i; j > 0; j--) items[j]->set_text(items[j - 1]->get_text());
@@ -593,14 +639,15 @@ int add_effect(MWindow *mwindow, GX_Menu *menu, const char *title, Item **items,
     menu->add_item(items[total]);
     total++;
   }
-  for (int j = total - 1; j > 0; j--) items[j]->set_text(items[j - 1]->get_text());
+  for (int j = total - 1; j > 0; j--)
+    items[j]->set_text(items[j - 1]->get_text());
   items[0]->set_text(title);
   return 0;
 }
 
 template <class Item>
-void save_effects(GX_Hash *defaults, const char *total_key, const char *item_key, Item **items,
-                  int total) {
+void save_effects(GX_Hash *defaults, const char *total_key,
+                  const char *item_key, Item **items, int total) {
   defaults->update(total_key, total);
   for (int i = 0; i < total; i++) {
     char key[64];
@@ -612,13 +659,13 @@ void save_effects(GX_Hash *defaults, const char *total_key, const char *item_key
 }  // namespace
 
 void MainMenu::init_aeffects(GX_Hash *defaults) {
-  init_effects(mwindow, defaults, audiomenu, "TOTAL_AEFFECTS", "AEFFECTRECENT%d", aeffect,
-               total_aeffects);
+  init_effects(mwindow, defaults, audiomenu, "TOTAL_AEFFECTS",
+               "AEFFECTRECENT%d", aeffect, total_aeffects);
 }
 
 void MainMenu::init_veffects(GX_Hash *defaults) {
-  init_effects(mwindow, defaults, videomenu, "TOTAL_VEFFECTS", "VEFFECTRECENT%d", veffect,
-               total_veffects);
+  init_effects(mwindow, defaults, videomenu, "TOTAL_VEFFECTS",
+               "VEFFECTRECENT%d", veffect, total_veffects);
 }
 
 int MainMenu::add_aeffect(const char *title) {
@@ -630,11 +677,13 @@ int MainMenu::add_veffect(const char *title) {
 }
 
 void MainMenu::save_aeffects(GX_Hash *defaults) {
-  save_effects(defaults, "TOTAL_AEFFECTS", "AEFFECTRECENT%d", aeffect, total_aeffects);
+  save_effects(defaults, "TOTAL_AEFFECTS", "AEFFECTRECENT%d", aeffect,
+               total_aeffects);
 }
 
 void MainMenu::save_veffects(GX_Hash *defaults) {
-  save_effects(defaults, "TOTAL_VEFFECTS", "VEFFECTRECENT%d", veffect, total_veffects);
+  save_effects(defaults, "TOTAL_VEFFECTS", "VEFFECTRECENT%d", veffect,
+               total_veffects);
 }
 
 // ---- Checks ----

@@ -33,7 +33,8 @@ MainProgressBar::~MainProgressBar() {
     ArrayList<MainProgressBar *> &bars = mainprogress->progress_bars;
     for (int i = 0; i < bars.total; i++) {
       if (bars.values[i] != this) continue;
-      for (int j = i; j + 1 < bars.total; j++) bars.values[j] = bars.values[j + 1];
+      for (int j = i; j + 1 < bars.total; j++)
+        bars.values[j] = bars.values[j + 1];
       bars.total--;
       break;
     }

@@ -42,8 +42,7 @@ class MainProgressBar {
   // The same as "H:MM:SS".
   void get_time(std::string &text);
   // The time left for POSITION after ELAPSED seconds, as "H:MM:SS".
-  static std::string eta_text(double elapsed, int64_t length,
-                              int64_t position);
+  static std::string eta_text(double elapsed, int64_t length, int64_t position);
   // Starts the box's thread and the clock.
   void start();
 

@@ -127,8 +127,7 @@ void MainSession::default_window_positions() {
     default_window_positions(1920, 1080, 0, 0, 0, 0);
     return;
   }
-  default_window_positions(w, h,
-                           info.get_left_border(), info.get_top_border(),
+  default_window_positions(w, h, info.get_left_border(), info.get_top_border(),
                            info.get_right_border(), info.get_bottom_border());
 }
 
@@ -201,7 +200,8 @@ int MainSession::load_defaults(GX_Hash *defaults) {
 }
 
 int MainSession::save_defaults(GX_Hash *defaults) {
-  for (const SessionKey &k : session_keys) defaults->update(k.key, this->*k.value);
+  for (const SessionKey &k : session_keys)
+    defaults->update(k.key, this->*k.value);
   return 0;
 }
 

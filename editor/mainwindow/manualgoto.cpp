@@ -164,15 +164,14 @@ int ManualGotoNumber::keypress_event() {
 // ---- The dialog ----
 
 ManualGotoWindow::ManualGotoWindow(MWindow *mwindow, ManualGoto *thread)
-    : GX_Window(_("Vizavuv: Goto position"), 0, 0, 250, 80, 250, 80, 0, 0,
-                1),
+    : GX_Window(_("Vizavuv: Goto position"), 0, 0, 250, 80, 250, 80, 0, 0, 1),
       mwindow(mwindow),
       thread(thread) {}
 
 void ManualGotoWindow::create_objects() {
   GX_Title *title;
-  add_subwindow(title = new GX_Title(74, 5, _("hour  min     sec     msec"),
-                                     SMALLFONT));
+  add_subwindow(
+      title = new GX_Title(74, 5, _("hour  min     sec     msec"), SMALLFONT));
   int y = title->get_h() + 8;
   add_subwindow(signtitle = new GX_Title(59, y, "=", LARGEFONT));
   int x = 76;

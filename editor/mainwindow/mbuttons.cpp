@@ -24,8 +24,8 @@ void MButtons::create_objects() {
   transport->create_objects();
   transport->set_engine(mwindow->cwindow_engine());
   edit = new MainEditing(
-      mwindow, this,
-      transport->get_w() + mwindow->theme->mtransport_margin + 3, 0);
+      mwindow, this, transport->get_w() + mwindow->theme->mtransport_margin + 3,
+      0);
   edit->create_objects();
   flash();
 }
@@ -43,8 +43,7 @@ int MButtons::resize_event() {
   return 0;
 }
 
-MainTransport::MainTransport(MWindow *mwindow, MButtons *mbuttons, int x,
-                             int y)
+MainTransport::MainTransport(MWindow *mwindow, MButtons *mbuttons, int x, int y)
     : PlayTransport(mwindow, mbuttons, x, y) {}
 
 void MainTransport::goto_start() {
@@ -64,19 +63,19 @@ void MainTransport::goto_end() {
 
 MainEditing::MainEditing(MWindow *mwindow, MButtons *mbuttons, int x, int y)
     : EditPanel(mwindow, mbuttons, x, y, mwindow->edl->session->editing_mode,
-                1,   // editing-mode toggles
-                1,   // keyframe toggle
-                0,   // splice
-                0,   // overwrite
-                0,   // lift
-                0,   // extract
-                1,   // copy
-                1,   // paste
-                1,   // undo and redo
-                1,   // fit
-                1,   // lock labels
-                1,   // labels
-                1,   // to clip
-                0,   // meters
-                1,   // the main window's panel
+                1,     // editing-mode toggles
+                1,     // keyframe toggle
+                0,     // splice
+                0,     // overwrite
+                0,     // lift
+                0,     // extract
+                1,     // copy
+                1,     // paste
+                1,     // undo and redo
+                1,     // fit
+                1,     // lock labels
+                1,     // labels
+                1,     // to clip
+                0,     // meters
+                1,     // the main window's panel
                 1) {}  // cut

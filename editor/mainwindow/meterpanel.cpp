@@ -21,8 +21,8 @@ int scale_max(MeterPanel *panel, int max) {
 }
 }  // namespace
 
-MeterMeter::MeterMeter(MWindow *mwindow, MeterPanel *panel, int x, int y,
-                       int h, int titles)
+MeterMeter::MeterMeter(MWindow *mwindow, MeterPanel *panel, int x, int y, int h,
+                       int titles)
     : GX_Meter(x, y, METER_VERT, h - 5, mwindow->edl->session->min_meter_db,
                scale_max(panel, mwindow->edl->session->max_meter_db),
                mwindow->edl->session->meter_format, titles, METER_OVER_HOLD,
@@ -37,9 +37,8 @@ int MeterMeter::button_press_event() {
   return 1;
 }
 
-MeterPanel::MeterPanel(MWindow *mwindow, GX_WindowBase *subwindow, int x,
-                       int y, int h, int meter_count, int visible,
-                       int use_recording)
+MeterPanel::MeterPanel(MWindow *mwindow, GX_WindowBase *subwindow, int x, int y,
+                       int h, int meter_count, int visible, int use_recording)
     : mwindow(mwindow),
       subwindow(subwindow),
       meter_count(meter_count),

@@ -581,8 +581,8 @@ void MWindow::clean_indexes() {
 void MWindow::init_shm(const char *path) {
   FILE *file = fopen(path, "r");
   if (!file) {
-    std::string text = std::string("MWindow::init_shm: couldn't open ") +
-                       path + " for reading.\n";
+    std::string text = std::string("MWindow::init_shm: couldn't open ") + path +
+                       " for reading.\n";
     MainError::show_error(text.c_str());
     return;
   }
@@ -637,9 +637,9 @@ int MWindow::brender_available(int64_t frame) {
 }
 
 namespace {
-const int time_format_cycle[] = {TIME_HMS,         TIME_HMSF,   TIME_SAMPLES,
-                                 TIME_SAMPLES_HEX, TIME_FRAMES, TIME_FEET_FRAMES,
-                                 TIME_SECONDS};
+const int time_format_cycle[] = {
+    TIME_HMS,    TIME_HMSF,        TIME_SAMPLES, TIME_SAMPLES_HEX,
+    TIME_FRAMES, TIME_FEET_FRAMES, TIME_SECONDS};
 const int time_format_count =
     sizeof(time_format_cycle) / sizeof(time_format_cycle[0]);
 }  // namespace

@@ -177,13 +177,12 @@ class MWindow : public Thread, public IndexerHost {
                  double current_position, int edit_labels, int edit_plugins,
                  int overwrite);
   // Pastes the project XML in FILE (a clipboard text) at POSITION.
-  void insert(double position, FileXML *file, int edit_labels,
-              int edit_plugins, EDL *parent_edl = nullptr);
+  void insert(double position, FileXML *file, int edit_labels, int edit_plugins,
+              EDL *parent_edl = nullptr);
   // Wraps each asset into an EDL of its own and pastes them all.
   void load_assets(ArrayList<Asset *> *new_assets, double position,
-                   int load_mode, Track *first_track,
-                   ArrayList<double> *labels, int edit_labels,
-                   int edit_plugins, int overwrite);
+                   int load_mode, Track *first_track, ArrayList<double> *labels,
+                   int edit_labels, int edit_plugins, int overwrite);
   // Pastes the session's dragged assets and clips; 1 when there were any.
   int paste_assets(double position, Track *dest_track, int overwrite);
   // A recent load of the File menu: PATH replaces the project.
@@ -359,8 +358,7 @@ class MWindow : public Thread, public IndexerHost {
   int zoom_track(int64_t zoom_track);
   int zoom_in_t();
   int expand_t();
-  void change_currentautorange(int autogrouptype, int increment,
-                               int changemax);
+  void change_currentautorange(int autogrouptype, int increment, int changemax);
   void expand_autos(int changeall_autogrouptypes, int domin, int domax);
   void shrink_autos(int changeall_autogrouptypes, int domin, int domax);
   void fit_autos(int doall);
@@ -372,9 +370,8 @@ class MWindow : public Thread, public IndexerHost {
   // Places clipboard XML at POSITION in the armed tracks.
   virtual int edit_insert(double position, FileXML *file, int edit_labels,
                           int edit_plugins);
-  virtual void edit_redraw(int scrollbars, int canvas, int timebar,
-                           int zoombar, int patchbay, int clock,
-                           int buttonbar = 0);
+  virtual void edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
+                           int patchbay, int clock, int buttonbar = 0);
   // The insertion point moved: every display of it follows at once (the
   // clock, the drawn cursor, the ruler and the zoom bar's fields).
   virtual void edit_update_position();
@@ -492,7 +489,8 @@ class MWindow : public Thread, public IndexerHost {
   // "Remove from disk" of the asset window: asks, naming the files of
   // ASSETS, then deletes exactly those and removes ASSETS and CLIPS from
   // the project. The lists are copied at once. Made by its first use.
-  void ask_remove_assets_from_disk(ArrayList<Asset *> *assets, ArrayList<EDL *> *clips);
+  void ask_remove_assets_from_disk(ArrayList<Asset *> *assets,
+                                   ArrayList<EDL *> *clips);
   AssetRemoveThread *asset_remove = nullptr;
 
   // The preferences window's thread, made with its Settings menu item.
@@ -507,7 +505,8 @@ class MWindow : public Thread, public IndexerHost {
   // locate-file dialog for media files that went missing, and the
   // project's assets moved to the file located.
   Preferences *indexer_preferences() override;
-  std::string locate_missing_file(ThreadIndexer *indexer, Asset *asset) override;
+  std::string locate_missing_file(ThreadIndexer *indexer,
+                                  Asset *asset) override;
   void cancel_question(GX_FileBox *question) override;
   void relocate_assets(const char *old_path, const char *new_path) override;
 
@@ -597,7 +596,8 @@ class MWindow : public Thread, public IndexerHost {
   // mwindowpatch.cpp): the effect dialog for attaching (PLUGIN null) or
   // changing an effect of TRACK, and the resize dialog of the track at
   // NUMBER in the track list.
-  virtual void start_plugin_dialog(Track *track, Plugin *plugin, const char *title);
+  virtual void start_plugin_dialog(Track *track, Plugin *plugin,
+                                   const char *title);
   virtual void start_resize_track(Track *track, int number);
   // The resize dialog's thread, made by its first request; one dialog at a
   // time.

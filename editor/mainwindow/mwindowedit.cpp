@@ -74,7 +74,8 @@ int whole_document(const char *text, const char *title) {
   while (end > 0 && strchr(" \t\r\n", text[end - 1])) end--;
   char closing[64];
   int closing_len = snprintf(closing, sizeof(closing), "</%s>", title);
-  return end >= (size_t)closing_len && !memcmp(text + end - closing_len, closing, closing_len);
+  return end >= (size_t)closing_len &&
+         !memcmp(text + end - closing_len, closing, closing_len);
 }
 
 }  // namespace
@@ -91,7 +92,9 @@ int MWindow::edit_insert(double position, FileXML *file, int edit_labels,
 
 void MWindow::edit_redraw(int scrollbars, int canvas, int timebar, int zoombar,
                           int patchbay, int clock, int buttonbar) {
-  if (gui) gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock, buttonbar);
+  if (gui)
+    gui->update(scrollbars, canvas, timebar, zoombar, patchbay, clock,
+                buttonbar);
 }
 
 void MWindow::edit_update_position() {
@@ -104,13 +107,15 @@ void MWindow::edit_update_cwindow(int position, int overlays, int tool,
   // The next frame step starts at the insertion point, whether or not the
   // compositor has rendered its frame yet.
   if (position && compositor_engine && !compositor_engine->get_playing_back())
-    compositor_engine->set_tracking_position(edl->local_session->get_selectionstart(1));
+    compositor_engine->set_tracking_position(
+        edl->local_session->get_selectionstart(1));
 }
 void MWindow::edit_stop_playback(int wait_tracking) {
   // The main window's transport drives the compositor's engine; without
   // the window nothing plays.
   if (gui && gui->mbuttons && gui->mbuttons->transport)
-    gui->mbuttons->transport->handle_transport(TRANSPORT_STOP, wait_tracking, 0, 0);
+    gui->mbuttons->transport->handle_transport(TRANSPORT_STOP, wait_tracking, 0,
+                                               0);
 }
 int MWindow::edit_playing_position(double &position) {
   // While the controller's engine plays, where it plays is the position.
@@ -145,9 +150,7 @@ void MWindow::edit_show_message(const char *text) {
   if (gui) gui->show_message(text, -1);
 }
 
-void MWindow::edit_show_error(const char *text) {
-  MainError::show_error(text);
-}
+void MWindow::edit_show_error(const char *text) { MainError::show_error(text); }
 
 int MWindow::edit_canvas_w() { return gui ? gui->view_w : 0; }
 int MWindow::edit_have_mwindow() { return gui != nullptr; }
@@ -178,7 +181,8 @@ char *MWindow::read_clipboard() {
 
 void MWindow::write_clipboard(const char *text) {
   GX_Clipboard *clipboard = edit_clipboard();
-  if (clipboard) clipboard->to_clipboard(text, strlen(text), SECONDARY_SELECTION);
+  if (clipboard)
+    clipboard->to_clipboard(text, strlen(text), SECONDARY_SELECTION);
 }
 
 // ---- Range editing ----
@@ -193,7 +197,8 @@ int MWindow::copy(double start, double end) {
 }
 
 void MWindow::copy() {
-  copy(edl->local_session->get_selectionstart(), edl->local_session->get_selectionend());
+  copy(edl->local_session->get_selectionstart(),
+       edl->local_session->get_selectionend());
 }
 
 void MWindow::cut() {
@@ -347,9 +352,11 @@ void MWindow::overwrite(EDL *source) {
   if (fabs(dst_len) >= 0.001 && dst_len < overwrite_len)
     overwrite_len = dst_len;
   FileXML file;
-  source->copy(src_start, src_start + overwrite_len, 1, 0, 0, &file, plugindb, "", 1);
+  source->copy(src_start, src_start + overwrite_len, 1, 0, 0, &file, plugindb,
+               "", 1);
   // With both points set the in-to-out range is what paste's clear removes.
-  if (!edl->local_session->inpoint_valid() || !edl->local_session->outpoint_valid())
+  if (!edl->local_session->inpoint_valid() ||
+      !edl->local_session->outpoint_valid())
     edl->clear(dst_start, dst_start + overwrite_len, 0, 0);
   paste(dst_start, dst_start + overwrite_len, &file, 0, 0);
   edl->local_session->set_selectionstart(dst_start + overwrite_len);
@@ -382,7 +389,8 @@ void keyframes_changed(MWindow *mwindow, const char *label) {
 void MWindow::copy_automation() {
   FileXML file;
   edl->tracks->copy_automation(edl->local_session->get_selectionstart(),
-                               edl->local_session->get_selectionend(), &file, 0, 0);
+                               edl->local_session->get_selectionend(), &file, 0,
+                               0);
   write_clipboard(file.buffer ? file.buffer : "");
 }
 
@@ -596,8 +604,8 @@ void MWindow::insert_effects_cwindow(Track *dest_track) {
     length = range_end - range_start;
   }
   for (int i = 0; i < session->drag_pluginservers->total; i++)
-    insert_effect(session->drag_pluginservers->values[i]->title, nullptr, dest_track,
-                  nullptr, start, length, 1);
+    insert_effect(session->drag_pluginservers->values[i]->title, nullptr,
+                  dest_track, nullptr, start, length, 1);
   edit_save_backup();
   record_undo(this, _("insert effect"), LOAD_EFFECT_INSERT);
   restart_brender();
@@ -609,8 +617,9 @@ void MWindow::insert_effects_canvas(double start, double length) {
   Track *dest_track = session->track_highlighted;
   if (!dest_track || !session->drag_pluginservers) return;
   for (int i = 0; i < session->drag_pluginservers->total; i++)
-    insert_effect(session->drag_pluginservers->values[i]->title, nullptr, dest_track,
-                  i == 0 ? session->pluginset_highlighted : nullptr, start, length, 1);
+    insert_effect(session->drag_pluginservers->values[i]->title, nullptr,
+                  dest_track, i == 0 ? session->pluginset_highlighted : nullptr,
+                  start, length, 1);
   edit_save_backup();
   record_undo(this, _("insert effect"), LOAD_EFFECT_INSERT);
   restart_brender();
@@ -673,7 +682,8 @@ void no_default_transition(MWindow *mwindow, const char *title) {
 }  // namespace
 
 void MWindow::paste_video_transition() {
-  PluginServer *server = find_transition(this, edl->session->default_vtransition, 1);
+  PluginServer *server =
+      find_transition(this, edl->session->default_vtransition, 1);
   if (!server) {
     no_default_transition(this, edl->session->default_vtransition);
     return;
@@ -687,7 +697,8 @@ void MWindow::paste_video_transition() {
 }
 
 void MWindow::paste_audio_transition() {
-  PluginServer *server = find_transition(this, edl->session->default_atransition, 0);
+  PluginServer *server =
+      find_transition(this, edl->session->default_atransition, 0);
   if (!server) {
     no_default_transition(this, edl->session->default_atransition);
     return;
@@ -715,8 +726,10 @@ void MWindow::paste_transition() {
 }
 
 void MWindow::paste_transition_cwindow(Track *dest_track) {
-  if (!session->drag_pluginservers || !session->drag_pluginservers->total) return;
-  edl->tracks->paste_video_transition(session->drag_pluginservers->values[0], 1);
+  if (!session->drag_pluginservers || !session->drag_pluginservers->total)
+    return;
+  edl->tracks->paste_video_transition(session->drag_pluginservers->values[0],
+                                      1);
   edit_save_backup();
   record_undo(this, _("transition"), LOAD_EDITS);
   restart_brender();
@@ -740,20 +753,19 @@ void MWindow::detach_transition(Transition *transition) {
 // ---- Handle drags ----
 
 int MWindow::modify_edithandles() {
-  edl->modify_edithandles(session->drag_start, session->drag_position,
-                          session->drag_handle,
-                          edl->session->edit_handle_mode[session->drag_button],
-                          edl->session->labels_follow_edits,
-                          edl->session->plugins_follow_edits);
+  edl->modify_edithandles(
+      session->drag_start, session->drag_position, session->drag_handle,
+      edl->session->edit_handle_mode[session->drag_button],
+      edl->session->labels_follow_edits, edl->session->plugins_follow_edits);
   finish_modify_handles();
   return 0;
 }
 
 int MWindow::modify_pluginhandles() {
-  edl->modify_pluginhandles(session->drag_start, session->drag_position,
-                            session->drag_handle,
-                            edl->session->edit_handle_mode[session->drag_button],
-                            edl->session->labels_follow_edits, session->trim_edits);
+  edl->modify_pluginhandles(
+      session->drag_start, session->drag_position, session->drag_handle,
+      edl->session->edit_handle_mode[session->drag_button],
+      edl->session->labels_follow_edits, session->trim_edits);
   finish_modify_handles();
   return 0;
 }
@@ -781,9 +793,10 @@ void MWindow::finish_modify_handles() {
   edit_update_cwindow(1, 0, 0, 0, 1);
 }
 
-void MWindow::move_edits(ArrayList<Edit *> *edits, Track *track, double position,
-                         int behaviour) {
-  edl->tracks->move_edits(edits, track, position, edl->session->labels_follow_edits,
+void MWindow::move_edits(ArrayList<Edit *> *edits, Track *track,
+                         double position, int behaviour) {
+  edl->tracks->move_edits(edits, track, position,
+                          edl->session->labels_follow_edits,
                           edl->session->plugins_follow_edits, behaviour);
   edit_save_backup();
   record_undo(this, _("move edit"), LOAD_ALL);
@@ -803,7 +816,8 @@ void MWindow::map_audio(int pattern) {
   for (Track *track = edl->tracks->first; track; track = track->next) {
     if (track->data_type != TRACK_AUDIO || !track->record) continue;
     Autos *autos = track->automation->autos[AUTOMATION_PAN];
-    PanAuto *keyframe = autos ? (PanAuto *)autos->get_auto_for_editing(-1) : nullptr;
+    PanAuto *keyframe =
+        autos ? (PanAuto *)autos->get_auto_for_editing(-1) : nullptr;
     if (!keyframe) continue;
     for (int i = 0; i < MAXCHANNELS; i++) keyframe->values[i] = 0;
     if (pattern == 1) {
@@ -827,9 +841,9 @@ void MWindow::map_audio(int pattern) {
           break;
       }
     }
-    GX_PanMath::calculate_stick_position(channels, edl->session->achannel_positions,
-                                         keyframe->values, 1.0, 50, keyframe->handle_x,
-                                         keyframe->handle_y);
+    GX_PanMath::calculate_stick_position(
+        channels, edl->session->achannel_positions, keyframe->values, 1.0, 50,
+        keyframe->handle_x, keyframe->handle_y);
     current_track++;
   }
   record_undo(this, _("map 1:1"), LOAD_PLUGINS);
@@ -879,7 +893,8 @@ void MWindow::crop_video() {
 void MWindow::resize_track(Track *track, int w, int h) {
   if (!track) return;
   MaskAutos *masks = (MaskAutos *)track->automation->autos[AUTOMATION_MASK];
-  if (masks) masks->translate_masks((w - track->track_w) / 2, (h - track->track_h) / 2);
+  if (masks)
+    masks->translate_masks((w - track->track_w) / 2, (h - track->track_h) / 2);
   track->track_w = w;
   track->track_h = h;
   record_undo(this, _("resize track"), LOAD_ALL);
@@ -907,8 +922,9 @@ void MWindow::asset_to_size() {
   s->output_h = asset->height;
   if (((s->output_w % 4) || (s->output_h % 4)) &&
       s->playback_config->video_config->driver == PLAYBACK_X11_GL)
-    edit_show_error(_("This project's dimensions are not multiples of 4 so\n"
-                      "it can't be rendered by OpenGL."));
+    edit_show_error(
+        _("This project's dimensions are not multiples of 4 so\n"
+          "it can't be rendered by OpenGL."));
   if (auto_aspect(this))
     create_aspect_ratio(s->aspect_w, s->aspect_h, s->output_w, s->output_h);
   edit_save_backup();
@@ -948,7 +964,8 @@ void MWindow::edit_load_file(const char *path) { load_previous(path); }
 void MWindow::edit_render_effect(int video, const char *title) {
   MenuEffectThread *&thread = effect_threads[video ? 1 : 0];
   if (!thread)
-    thread = video ? (MenuEffectThread *)new MenuVEffectThread(this) : new MenuAEffectThread(this);
+    thread = video ? (MenuEffectThread *)new MenuVEffectThread(this)
+                   : new MenuAEffectThread(this);
   thread->start_run(title);
 }
 void MWindow::edit_quit() {
@@ -983,7 +1000,8 @@ void MWindow::show_windows() {
 
 void MWindow::show_gwindow() {
   session->show_gwindow = 1;
-  if (gwindow && gwindow->gui) show_raised(gwindow->gui, "MWindow::show_gwindow");
+  if (gwindow && gwindow->gui)
+    show_raised(gwindow->gui, "MWindow::show_gwindow");
   if (gui && gui->mainmenu && gui->mainmenu->show_gwindow)
     gui->mainmenu->show_gwindow->set_checked(1);
 }

@@ -16,7 +16,8 @@ void MWindow::sync_parameters(int change_type) {
   PlaybackEngine *engine = compositor_engine;
   if (!engine || !edl) return;
   if (!engine->get_playing_back()) {
-    engine->que->send_command(TRANSPORT_CURRENT_FRAME, change_type, edl, 1, 0, 1);
+    engine->que->send_command(TRANSPORT_CURRENT_FRAME, change_type, edl, 1, 0,
+                              1);
     return;
   }
   if (change_type == CHANGE_PARAMS) {

@@ -144,8 +144,8 @@ void MWindowGUI::redraw_time_dependancies() {
 
 void MWindowGUI::default_positions() {
   MainSession *session = mwindow->session;
-  reposition_window(session->mwindow_x, session->mwindow_y,
-                    session->mwindow_w, session->mwindow_h);
+  reposition_window(session->mwindow_x, session->mwindow_y, session->mwindow_w,
+                    session->mwindow_h);
   resize_event(session->mwindow_w, session->mwindow_h);
   flush();
 }
@@ -293,29 +293,45 @@ int MWindowGUI::arm_tracks(Tracks *tracks, Track *under, int solo) {
 int MWindowGUI::navigation_command(int command, int shift) {
   // The zooms and scrolls of the timeline, at the cursor.
   switch (command) {
-    case MWINDOW_KEY_EXPAND_SAMPLE: return mwindow->expand_sample(-1), 1;
-    case MWINDOW_KEY_EXPAND_Y: return mwindow->expand_y(), 1;
-    case MWINDOW_KEY_EXPAND_AUTOS_GROUP: return mwindow->expand_autos(0, 1, 1), 1;
-    case MWINDOW_KEY_EXPAND_AUTOS_ALL: return mwindow->expand_autos(1, 1, 1), 1;
-    case MWINDOW_KEY_ZOOM_IN_SAMPLE: return mwindow->zoom_in_sample(-1), 1;
-    case MWINDOW_KEY_ZOOM_IN_Y: return mwindow->zoom_in_y(), 1;
-    case MWINDOW_KEY_SHRINK_AUTOS_GROUP: return mwindow->shrink_autos(0, 1, 1), 1;
-    case MWINDOW_KEY_SHRINK_AUTOS_ALL: return mwindow->shrink_autos(1, 1, 1), 1;
-    case MWINDOW_KEY_MOVE_LEFT: return mwindow->move_left(), 1;
-    case MWINDOW_KEY_PREV_EDIT_HANDLE: return mwindow->prev_edit_handle(shift), 1;
-    case MWINDOW_KEY_MOVE_RIGHT: return mwindow->move_right(), 1;
-    case MWINDOW_KEY_NEXT_EDIT_HANDLE: return mwindow->next_edit_handle(shift), 1;
-    case MWINDOW_KEY_MOVE_UP: return mwindow->move_up(), 1;
-    case MWINDOW_KEY_EXPAND_T: return mwindow->expand_t(), 1;
-    case MWINDOW_KEY_MOVE_DOWN: return mwindow->move_down(), 1;
-    case MWINDOW_KEY_ZOOM_IN_T: return mwindow->zoom_in_t(), 1;
+    case MWINDOW_KEY_EXPAND_SAMPLE:
+      return mwindow->expand_sample(-1), 1;
+    case MWINDOW_KEY_EXPAND_Y:
+      return mwindow->expand_y(), 1;
+    case MWINDOW_KEY_EXPAND_AUTOS_GROUP:
+      return mwindow->expand_autos(0, 1, 1), 1;
+    case MWINDOW_KEY_EXPAND_AUTOS_ALL:
+      return mwindow->expand_autos(1, 1, 1), 1;
+    case MWINDOW_KEY_ZOOM_IN_SAMPLE:
+      return mwindow->zoom_in_sample(-1), 1;
+    case MWINDOW_KEY_ZOOM_IN_Y:
+      return mwindow->zoom_in_y(), 1;
+    case MWINDOW_KEY_SHRINK_AUTOS_GROUP:
+      return mwindow->shrink_autos(0, 1, 1), 1;
+    case MWINDOW_KEY_SHRINK_AUTOS_ALL:
+      return mwindow->shrink_autos(1, 1, 1), 1;
+    case MWINDOW_KEY_MOVE_LEFT:
+      return mwindow->move_left(), 1;
+    case MWINDOW_KEY_PREV_EDIT_HANDLE:
+      return mwindow->prev_edit_handle(shift), 1;
+    case MWINDOW_KEY_MOVE_RIGHT:
+      return mwindow->move_right(), 1;
+    case MWINDOW_KEY_NEXT_EDIT_HANDLE:
+      return mwindow->next_edit_handle(shift), 1;
+    case MWINDOW_KEY_MOVE_UP:
+      return mwindow->move_up(), 1;
+    case MWINDOW_KEY_EXPAND_T:
+      return mwindow->expand_t(), 1;
+    case MWINDOW_KEY_MOVE_DOWN:
+      return mwindow->move_down(), 1;
+    case MWINDOW_KEY_ZOOM_IN_T:
+      return mwindow->zoom_in_t(), 1;
   }
   return 0;
 }
 
 int MWindowGUI::keypress_event() {
-  int command = key_command(get_keypress(), ctrl_down(), alt_down(),
-                            shift_down());
+  int command =
+      key_command(get_keypress(), ctrl_down(), alt_down(), shift_down());
   int result = 0;
   switch (command) {
     case MWINDOW_KEY_NONE:

@@ -79,8 +79,8 @@ class MWindowGUI : public GX_Window {
 
   // Redraws the parts whose argument is nonzero; CANVAS is a redraw mode:
   // 1 what changed, 2 rebuild every picture, 3 only re-place them.
-  int update(int scrollbars, int canvas, int timebar, int zoombar,
-             int patchbay, int clock, int buttonbar);
+  int update(int scrollbars, int canvas, int timebar, int zoombar, int patchbay,
+             int clock, int buttonbar);
   // Sizes the canvas from the theme and places the scroll bars.
   void get_scrollbars();
   // TEXT in the status bar in COLOR; negative: the normal message colour.

@@ -53,7 +53,8 @@ void MWindowGUI::redraw_button_times() {
 
 void MWindowGUI::update_position() {
   if (!mwindow->edl) return;
-  if (mainclock) mainclock->update(mwindow->edl->local_session->get_selectionstart(1));
+  if (mainclock)
+    mainclock->update(mwindow->edl->local_session->get_selectionstart(1));
   if (zoombar) zoombar->update_clocks();
   if (timebar) timebar->update_highlights();
   if (cursor) cursor->update();

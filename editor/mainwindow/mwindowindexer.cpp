@@ -18,14 +18,17 @@ Preferences *MWindow::indexer_preferences() { return preferences; }
 
 std::string MWindow::locate_missing_file(ThreadIndexer *indexer, Asset *asset) {
   if (!getenv("DISPLAY")) return "";
-  std::string caption = std::string(_("Where has this file gone: ")) + asset->path;
-  LocateFileWindow *window = new LocateFileWindow(this, asset->path, caption.c_str());
+  std::string caption =
+      std::string(_("Where has this file gone: ")) + asset->path;
+  LocateFileWindow *window =
+      new LocateFileWindow(this, asset->path, caption.c_str());
   window->create_objects();
   indexer->question_opened(window);
   int result = window->run_window();
   indexer->question_opened(nullptr);
   std::string path;
-  if (!result && window->get_submitted_path()) path = window->get_submitted_path();
+  if (!result && window->get_submitted_path())
+    path = window->get_submitted_path();
   delete window;
   return path;
 }

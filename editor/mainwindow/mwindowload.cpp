@@ -66,17 +66,22 @@ struct RawSetting {
   int default_value;
 };
 const RawSetting raw_settings[] = {
-    {"AUDIO_CHANNELS", &Asset::channels, 2}, {"SAMPLE_RATE", &Asset::sample_rate, 44100},
-    {"AUDIO_BITS", &Asset::bits, 16},        {"BYTE_ORDER", &Asset::byte_order, 1},
-    {"SIGNED_", &Asset::is_signed, 1},       {"HEADER", &Asset::header, 0},
+    {"AUDIO_CHANNELS", &Asset::channels, 2},
+    {"SAMPLE_RATE", &Asset::sample_rate, 44100},
+    {"AUDIO_BITS", &Asset::bits, 16},
+    {"BYTE_ORDER", &Asset::byte_order, 1},
+    {"SIGNED_", &Asset::is_signed, 1},
+    {"HEADER", &Asset::header, 0},
 };
 
 }  // namespace
 
 int MWindow::asset_to_edl(EDL *new_edl, Asset *new_asset,
                           ArrayList<double> *labels) {
-  new_edl->session->video_tracks = new_asset->video_data ? new_asset->layers : 0;
-  new_edl->session->audio_tracks = new_asset->audio_data ? new_asset->channels : 0;
+  new_edl->session->video_tracks =
+      new_asset->video_data ? new_asset->layers : 0;
+  new_edl->session->audio_tracks =
+      new_asset->audio_data ? new_asset->channels : 0;
   new_edl->create_default_tracks();
   new_edl->insert_asset(new_asset, 0, nullptr, labels);
   // With the cursor on frames an edit ends on a frame.
@@ -190,8 +195,9 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
           new_asset->format = FILE_PCM;
           new_asset->audio_data = 1;
           for (const RawSetting &s : raw_settings)
-            new_asset->*s.field =
-                defaults ? defaults->get(s.key, s.default_value) : s.default_value;
+            new_asset->*s.field = defaults
+                                      ? defaults->get(s.key, s.default_value)
+                                      : s.default_value;
           std::string text =
               base_name(path) + _("'s format couldn't be determined.");
           int cancelled = ask_raw_format(new_asset, text.c_str());
@@ -215,7 +221,8 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
             use_edl = 1;
             // Raw media replacing the project leave it without a name, as
             // other media do: it is no longer the project file's content.
-            if (load_mode == LOADMODE_REPLACE || load_mode == LOADMODE_REPLACE_CONCATENATE)
+            if (load_mode == LOADMODE_REPLACE ||
+                load_mode == LOADMODE_REPLACE_CONCATENATE)
               set_filename("");
           }
         }
@@ -277,7 +284,8 @@ int MWindow::load_filenames(const std::vector<std::string> &filenames,
     for (Asset *current : new_assets) {
       File *file = nullptr;
       for (File *candidate : new_files)
-        if (candidate->asset && !strcmp(candidate->asset->path, current->path)) {
+        if (candidate->asset &&
+            !strcmp(candidate->asset->path, current->path)) {
           file = candidate;
           break;
         }
@@ -320,7 +328,8 @@ void MWindow::stop_playback() {
   edit_stop_playback();
   // The viewer plays on its own engine; it is told to stop without waiting
   // for its tracker, which locks the viewer's window.
-  if (vwindow && vwindow->playback_engine) vwindow->playback_engine->interrupt_playback(0);
+  if (vwindow && vwindow->playback_engine)
+    vwindow->playback_engine->interrupt_playback(0);
 }
 
 void MWindow::update_project(int load_mode) {
@@ -333,7 +342,8 @@ void MWindow::update_project(int load_mode) {
   // The compositor's engine takes the new project whole, or the next
   // playback would play the one loaded before; the compositor shows it.
   if (compositor_engine && edl)
-    compositor_engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, edl, 1);
+    compositor_engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL,
+                                         edl, 1);
   if (cwindow) cwindow->update(1, 1, 1, 0, 1);
   // The viewer takes the loaded project's viewer EDL on its own thread:
   // callers may hold the main window's lock, which comes after the

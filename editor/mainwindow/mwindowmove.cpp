@@ -28,8 +28,8 @@ int64_t round_away(double value) {
 }
 
 double view_start_seconds(EDL *edl) {
-  return (double)edl->local_session->view_start * edl->local_session->zoom_sample /
-         edl->session->sample_rate;
+  return (double)edl->local_session->view_start *
+         edl->local_session->zoom_sample / edl->session->sample_rate;
 }
 
 double time_visible(MWindow *mwindow) {
@@ -63,9 +63,11 @@ int MWindow::move_left(int64_t distance) {
 
 void MWindow::find_cursor() {
   LocalSession *local = edl->local_session;
-  double middle = (local->get_selectionstart(1) + local->get_selectionend(1)) / 2;
-  int64_t view_start = round_away(middle * edl->session->sample_rate / local->zoom_sample -
-                                  edit_canvas_w() * 0.5);
+  double middle =
+      (local->get_selectionstart(1) + local->get_selectionend(1)) / 2;
+  int64_t view_start =
+      round_away(middle * edl->session->sample_rate / local->zoom_sample -
+                 edit_canvas_w() * 0.5);
   local->view_start = view_start < 0 ? 0 : view_start;
 }
 
@@ -101,8 +103,9 @@ int MWindow::goto_end() {
   int64_t old_view_start = local->view_start;
   double length = edl->tracks->total_length();
   if (length > time_visible(this))
-    local->view_start = round_away(length * edl->session->sample_rate / local->zoom_sample -
-                                   edit_canvas_w() / 2);
+    local->view_start =
+        round_away(length * edl->session->sample_rate / local->zoom_sample -
+                   edit_canvas_w() / 2);
   else
     local->view_start = 0;
   if (!edit_shift_down()) local->set_selectionstart(length);
@@ -142,7 +145,8 @@ int MWindow::prev_edit_handle(int extend) {
     if (!track->record) continue;
     for (Edit *edit = track->edits->first; edit; edit = edit->next) {
       double start = track->from_units(edit->startproject);
-      if (start < position && !edl->equivalent(start, position) && (!have || start > found)) {
+      if (start < position && !edl->equivalent(start, position) &&
+          (!have || start > found)) {
         found = start;
         have = 1;
       }
@@ -164,7 +168,8 @@ int MWindow::next_edit_handle(int extend) {
     if (!track->record) continue;
     for (Edit *edit = track->edits->first; edit; edit = edit->next) {
       double end = track->from_units(edit->startproject + edit->length);
-      if (end > position && !edl->equivalent(end, position) && (!have || end < found)) {
+      if (end > position && !edl->equivalent(end, position) &&
+          (!have || end < found)) {
         found = end;
         have = 1;
       }
@@ -273,7 +278,8 @@ int MWindow::fit_selection() {
   if (length < 0.001) length = edl->tracks->total_length();
   int64_t canvas_w = edit_canvas_w();
   int64_t zoom = 1;
-  while (zoom < ZOOM_SAMPLE_MAX && length * edl->session->sample_rate > (double)canvas_w * zoom)
+  while (zoom < ZOOM_SAMPLE_MAX &&
+         length * edl->session->sample_rate > (double)canvas_w * zoom)
     zoom *= 2;
   if (zoom > ZOOM_SAMPLE_MAX) zoom = ZOOM_SAMPLE_MAX;
   return zoom_sample(zoom, -1);
@@ -326,7 +332,8 @@ int MWindow::expand_t() {
 
 // ---- Automation value ranges ----
 
-void MWindow::change_currentautorange(int autogrouptype, int increment, int changemax) {
+void MWindow::change_currentautorange(int autogrouptype, int increment,
+                                      int changemax) {
   if (autogrouptype < 0 || autogrouptype >= AUTOGROUPTYPE_COUNT) return;
   LocalSession *local = edl->local_session;
   float &min = local->automation_mins[autogrouptype];
@@ -414,8 +421,10 @@ void MWindow::fit_autos(int doall) {
       case AUTOGROUPTYPE_AUDIO_FADE:
       case AUTOGROUPTYPE_VIDEO_FADE:
         if (max - min < 0.1) {
-          if (local->automation_mins[group] < min) min = local->automation_mins[group];
-          if (local->automation_maxs[group] > max) max = local->automation_maxs[group];
+          if (local->automation_mins[group] < min)
+            min = local->automation_mins[group];
+          if (local->automation_maxs[group] > max)
+            max = local->automation_maxs[group];
         }
         break;
     }

@@ -81,7 +81,8 @@ int MWindow::paste_edls(ArrayList<EDL *> *new_edls, int load_mode,
     case LOADMODE_REPLACE:
     case LOADMODE_REPLACE_CONCATENATE:
     case LOADMODE_NEW_TRACKS: {
-      int sources = load_mode == LOADMODE_REPLACE_CONCATENATE ? 1 : new_edls->total;
+      int sources =
+          load_mode == LOADMODE_REPLACE_CONCATENATE ? 1 : new_edls->total;
       for (int i = 0; i < sources; i++) {
         for (Track *current = new_edls->values[i]->tracks->first; current;
              current = current->next) {
@@ -167,7 +168,8 @@ int MWindow::paste_edls(ArrayList<EDL *> *new_edls, int load_mode,
     edl->labels->insert_labels(new_edl->labels, label_start, edl_length,
                                edit_labels);
 
-    for (Track *source = new_edl->tracks->first; source; source = source->next) {
+    for (Track *source = new_edl->tracks->first; source;
+         source = source->next) {
       // The next destination of the source's type, searching round from
       // the current one; it stays put when none has the type.
       if (total_destinations && destination < total_destinations &&
@@ -194,7 +196,8 @@ int MWindow::paste_edls(ArrayList<EDL *> *new_edls, int load_mode,
                             edit_plugins);
       }
       if (total_destinations)
-        destination = destination + 1 < total_destinations ? destination + 1 : 0;
+        destination =
+            destination + 1 < total_destinations ? destination + 1 : 0;
       else
         destination = 0;
     }

@@ -152,7 +152,8 @@ void replay(MWindow *mwindow, GX_WindowBase *calling_window, int redo) {
   if (calling_window) calling_window->unlock_window();
   mwindow->edit_stop_playback();
   if (calling_window && calling_window != gui)
-    calling_window->lock_window(redo ? "MWindow::redo_entry" : "MWindow::undo_entry 1");
+    calling_window->lock_window(redo ? "MWindow::redo_entry"
+                                     : "MWindow::undo_entry 1");
   if (gui) gui->lock_window("MWindow::undo_entry 2");
   if (mwindow->undo) redo ? mwindow->undo->redo() : mwindow->undo->undo();
   mwindow->edit_save_backup();

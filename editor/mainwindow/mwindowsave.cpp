@@ -56,7 +56,8 @@ int replace_file(FileXML *file, const std::string &path, const char *&step) {
   std::string target = target_of(path);
   std::string folder = folder_of(target);
   size_t slash = target.rfind('/');
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string name =
+      slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temporary = folder + "/." + name + ".XXXXXX";
   step = "opening";
   int fd = mkstemp(&temporary[0]);
@@ -120,7 +121,8 @@ int MWindow::save_project(const char *path, const char *output_path,
   if (strlen(path) >= EDL_PATH_SIZE ||
       (output_path && strlen(output_path) >= EDL_PATH_SIZE)) {
     error = strerror(ENAMETOOLONG);
-    std::string text = std::string("Error while opening \"") + path + "\": " + error + "\n";
+    std::string text =
+        std::string("Error while opening \"") + path + "\": " + error + "\n";
     MainError::show_error(text.c_str());
     return -1;
   }

@@ -97,7 +97,8 @@ void MWindow::show_raised(GX_Window *window, const char *location) {
 
 void MWindow::show_lwindow() {
   session->show_lwindow = 1;
-  if (lwindow && lwindow->gui) show_raised(lwindow->gui, "MWindow::show_lwindow");
+  if (lwindow && lwindow->gui)
+    show_raised(lwindow->gui, "MWindow::show_lwindow");
   if (gui && gui->mainmenu && gui->mainmenu->show_lwindow)
     gui->mainmenu->show_lwindow->set_checked(1);
 }

@@ -30,12 +30,12 @@ int PTransportButton::send(int code, int use_inout, const char *location) {
 }
 
 // The nine buttons: picture set, tooltip and what a press sends.
-#define TRANSPORT_BUTTON(Class, images, tooltip, body)                       \
-  Class::Class(MWindow *mwindow, PlayTransport *transport, int x, int y)    \
-      : PTransportButton(mwindow, transport, x, y,                          \
-                         mwindow->theme->get_image_set(images)) {           \
-    set_tooltip(_(tooltip));                                                \
-  }                                                                         \
+#define TRANSPORT_BUTTON(Class, images, tooltip, body)                   \
+  Class::Class(MWindow *mwindow, PlayTransport *transport, int x, int y) \
+      : PTransportButton(mwindow, transport, x, y,                       \
+                         mwindow->theme->get_image_set(images)) {        \
+    set_tooltip(_(tooltip));                                             \
+  }                                                                      \
   int Class::handle_event() { body }
 
 TRANSPORT_BUTTON(RewindButton, "rewind", "Rewind ( Home )",
@@ -61,14 +61,13 @@ TRANSPORT_BUTTON(PlayButton, "play", "Normal forward ( 3 )",
 TRANSPORT_BUTTON(FastPlayButton, "fastfwd", "Fast forward ( Enter )",
                  return send(TRANSPORT_FAST_PLAY, ctrl_down(),
                              "FastPlayButton::handle_event");)
-TRANSPORT_BUTTON(EndButton, "end", "Jump to end ( End )",
-                 transport->goto_end();
+TRANSPORT_BUTTON(EndButton, "end", "Jump to end ( End )", transport->goto_end();
                  return 1;)
 
 #undef TRANSPORT_BUTTON
 
-PlayTransport::PlayTransport(MWindow *mwindow, GX_WindowBase *subwindow,
-                             int x, int y)
+PlayTransport::PlayTransport(MWindow *mwindow, GX_WindowBase *subwindow, int x,
+                             int y)
     : mwindow(mwindow), subwindow(subwindow), x(x), y(y) {}
 
 PlayTransport::~PlayTransport() {
@@ -181,8 +180,8 @@ void PlayTransport::stop(int wait_tracking) {
   engine->interrupt_playback(wait_tracking);
 }
 
-void PlayTransport::handle_transport(int code, int wait_tracking,
-                                     int use_inout, int update_refresh) {
+void PlayTransport::handle_transport(int code, int wait_tracking, int use_inout,
+                                     int update_refresh) {
   EDL *edl = get_edl();
   if (!edl || !engine || code > TRANSPORT_END) return;
 

@@ -7,7 +7,8 @@
 
 #define _(text) gettext(text)
 
-InPointUndoItem::InPointUndoItem(double old_position, double new_position, EDL *edl)
+InPointUndoItem::InPointUndoItem(double old_position, double new_position,
+                                 EDL *edl)
     : old_position(old_position), new_position(new_position), edl(edl) {
   set_description(_("in point"));
 }
@@ -23,7 +24,8 @@ void InPointUndoItem::undo() {
 
 int InPointUndoItem::get_size() { return POINTUNDO_SIZE; }
 
-OutPointUndoItem::OutPointUndoItem(double old_position, double new_position, EDL *edl)
+OutPointUndoItem::OutPointUndoItem(double old_position, double new_position,
+                                   EDL *edl)
     : old_position(old_position), new_position(new_position), edl(edl) {
   set_description(_("out point"));
 }

@@ -60,8 +60,7 @@ int QuestionAnswerButton::keypress_event() {
 
 QuestionYesButton::QuestionYesButton(MWindow *mwindow, QuestionWindow *window,
                                      int x, int y)
-    : QuestionAnswerButton(x, y, _("Yes"), 'y', QUESTION_YES),
-      window(window) {}
+    : QuestionAnswerButton(x, y, _("Yes"), 'y', QUESTION_YES), window(window) {}
 
 QuestionNoButton::QuestionNoButton(MWindow *mwindow, QuestionWindow *window,
                                    int x, int y)

@@ -49,8 +49,7 @@ void Quit::quit_now() {
 }
 
 int Quit::handle_event() {
-  if (!mwindow->session->changes_made && !record_state() &&
-      !render_running()) {
+  if (!mwindow->session->changes_made && !record_state() && !render_running()) {
     // Threads waiting for the main window's lock may finish meanwhile.
     MWindowGUI *gui = mwindow->gui;
     if (gui) gui->unlock_window();
@@ -118,8 +117,9 @@ int answer_key(GX_GenericButton *button, int key) {
 }  // namespace
 
 ConfirmQuitWindow::ConfirmQuitWindow(MWindow *mwindow)
-    : GX_Window(_("Vizavuv: Question"), question_pointer_x(), question_pointer_y(), confirm_w,
-                confirm_h, confirm_w, confirm_h, 1, 0, 0, -1, "", 1),
+    : GX_Window(_("Vizavuv: Question"), question_pointer_x(),
+                question_pointer_y(), confirm_w, confirm_h, confirm_w,
+                confirm_h, 1, 0, 0, -1, "", 1),
       mwindow(mwindow) {}
 
 ConfirmQuitWindow::~ConfirmQuitWindow() {}
@@ -139,8 +139,8 @@ void ConfirmQuitWindow::create_objects(const char *text) {
 
 ConfirmQuitYesButton::ConfirmQuitYesButton(MWindow *mwindow,
                                            ConfirmQuitWindow *gui)
-    : GX_GenericButton(
-          10, gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Yes")) {
+    : GX_GenericButton(10, gui->get_h() - GX_GenericButton::calculate_h() - 10,
+                       _("Yes")) {
   set_underline(-1);
 }
 
@@ -169,8 +169,7 @@ int ConfirmQuitNoButton::keypress_event() { return answer_key(this, 'n'); }
 ConfirmQuitCancelButton::ConfirmQuitCancelButton(MWindow *mwindow,
                                                  ConfirmQuitWindow *gui)
     : GX_GenericButton(
-          gui->get_w() -
-              GX_GenericButton::calculate_w(gui, _("Cancel")) - 10,
+          gui->get_w() - GX_GenericButton::calculate_w(gui, _("Cancel")) - 10,
           gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Cancel")) {}
 
 int ConfirmQuitCancelButton::handle_event() {
@@ -178,6 +177,4 @@ int ConfirmQuitCancelButton::handle_event() {
   return 1;
 }
 
-int ConfirmQuitCancelButton::keypress_event() {
-  return answer_key(this, ESC);
-}
+int ConfirmQuitCancelButton::keypress_event() { return answer_key(this, ESC); }

@@ -148,8 +148,8 @@ void ResizeTrackWindow::create_objects() {
   add_subwindow(h = new ResizeTrackHeight(this, thread, 85 + w->get_w(), 10));
   // The project format dialogs' frame-size list joins here, between the
   // height and the swap button, once those dialogs exist.
-  add_subwindow(new ResizeTrackSwap(this, thread, 95 + w->get_w() + h->get_w(),
-                                    10));
+  add_subwindow(
+      new ResizeTrackSwap(this, thread, 95 + w->get_w() + h->get_w(), 10));
   add_subwindow(new GX_Title(10, 40, _("Scale:"), MEDIUMFONT));
   add_subwindow(w_scale = new ResizeTrackScaleW(this, thread, 60, 40));
   add_subwindow(new GX_Title(160, 40, _("x"), MEDIUMFONT));

@@ -50,11 +50,11 @@ class ResizeTrackBox : public GX_TextBox {
 };
 
 // The four boxes: width and height as integers, scales with 4 decimals.
-#define RESIZE_TRACK_BOX(Class, kind)                                     \
-  class Class : public ResizeTrackBox {                                   \
-   public:                                                                \
+#define RESIZE_TRACK_BOX(Class, kind)                                      \
+  class Class : public ResizeTrackBox {                                    \
+   public:                                                                 \
     Class(ResizeTrackWindow *gui, ResizeTrackThread *thread, int x, int y) \
-        : ResizeTrackBox(gui, thread, kind, x, y) {}                      \
+        : ResizeTrackBox(gui, thread, kind, x, y) {}                       \
   };
 RESIZE_TRACK_BOX(ResizeTrackWidth, WIDTH)
 RESIZE_TRACK_BOX(ResizeTrackHeight, HEIGHT)
@@ -74,8 +74,7 @@ class ResizeTrackSwap : public GX_Button {
 
 class ResizeTrackWindow : public GX_Window {
  public:
-  ResizeTrackWindow(MWindow *mwindow, ResizeTrackThread *thread, int x,
-                    int y);
+  ResizeTrackWindow(MWindow *mwindow, ResizeTrackThread *thread, int x, int y);
   void create_objects();
   // Keeps the size and the scale boxes consistent with what changed.
   void update(int changed_scale, int changed_size, int changed_all);

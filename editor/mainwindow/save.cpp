@@ -34,8 +34,8 @@ void show_error_box(MWindow *mwindow, const std::string &text) {
     return;
   }
   GX_DisplayInfo info("", 0);
-  ErrorBox box(_("Vizavuv: Error"), info.get_abs_cursor_x(), info.get_abs_cursor_y(), 400,
-               120);
+  ErrorBox box(_("Vizavuv: Error"), info.get_abs_cursor_x(),
+               info.get_abs_cursor_y(), 400, 120);
   box.create_objects(text.c_str());
   box.raise_window();
   box.run_window();
@@ -45,7 +45,8 @@ std::string written_text(const std::string &path, int chars) {
   std::string format = _("\"%s\" %dC written");
   int size = snprintf(nullptr, 0, format.c_str(), path.c_str(), chars);
   std::string text(size > 0 ? size : 0, '\0');
-  if (size > 0) snprintf(&text[0], size + 1, format.c_str(), path.c_str(), chars);
+  if (size > 0)
+    snprintf(&text[0], size + 1, format.c_str(), path.c_str(), chars);
   return text;
 }
 
@@ -57,7 +58,8 @@ void quit_after_save(MWindow *mwindow, SaveAs *saveas) {
 
 }  // namespace
 
-Save::Save(MWindow *mwindow) : GX_MenuItem(_("Save"), "s", 's'), mwindow(mwindow), saveas(nullptr) {}
+Save::Save(MWindow *mwindow)
+    : GX_MenuItem(_("Save"), "s", 's'), mwindow(mwindow), saveas(nullptr) {}
 
 void Save::create_objects(SaveAs *saveas) { this->saveas = saveas; }
 
@@ -85,7 +87,10 @@ int Save::save_before_quit() {
 }
 
 SaveAs::SaveAs(MWindow *mwindow)
-    : GX_MenuItem(_("Save as...")), Thread(1, 0, 0), mwindow(mwindow), mainmenu(nullptr),
+    : GX_MenuItem(_("Save as...")),
+      Thread(1, 0, 0),
+      mwindow(mwindow),
+      mainmenu(nullptr),
       quit_now(0) {}
 
 SaveAs::~SaveAs() { join(); }
@@ -119,7 +124,8 @@ void SaveAs::run() {
   std::string path;
   for (;;) {
     int result = choose_path(directory, path);
-    if (mwindow->defaults) mwindow->defaults->update("DIRECTORY", directory.c_str());
+    if (mwindow->defaults)
+      mwindow->defaults->update("DIRECTORY", directory.c_str());
     if (result || path.empty()) return;
     path = with_extension(path);
     // Declined: choose again.
@@ -164,7 +170,8 @@ int SaveAs::save_to(const std::string &path) {
 }
 
 SaveFileWindow::SaveFileWindow(MWindow *mwindow, const char *init_directory)
-    : GX_FileBox(0, 0, init_directory, _("Vizavuv: Save"), _("Enter a filename to save as")),
+    : GX_FileBox(0, 0, init_directory, _("Vizavuv: Save"),
+                 _("Enter a filename to save as")),
       mwindow(mwindow) {
   GX_DisplayInfo info("", 0);
   int x = info.get_abs_cursor_x();
@@ -172,7 +179,8 @@ SaveFileWindow::SaveFileWindow(MWindow *mwindow, const char *init_directory)
   reposition_window(x, y);
 }
 
-SaveBackup::SaveBackup(MWindow *mwindow) : GX_MenuItem(_("Save backup")), mwindow(mwindow) {}
+SaveBackup::SaveBackup(MWindow *mwindow)
+    : GX_MenuItem(_("Save backup")), mwindow(mwindow) {}
 
 int SaveBackup::handle_event() {
   mwindow->save_backup();

@@ -25,10 +25,9 @@ StatusBar::~StatusBar() {}
 void StatusBar::create_objects() {
   Theme *theme = mwindow->theme;
   draw_top_background(get_parent(), 0, 0, get_w(), get_h());
-  add_subwindow(status_text =
-                    new GX_Title(theme->mstatus_message_x,
-                                 theme->mstatus_message_y, "", MEDIUMFONT,
-                                 theme->message_normal));
+  add_subwindow(status_text = new GX_Title(theme->mstatus_message_x,
+                                           theme->mstatus_message_y, "",
+                                           MEDIUMFONT, theme->message_normal));
   add_subwindow(main_progress = new GX_ProgressBar(
                     theme->mstatus_progress_x, theme->mstatus_progress_y,
                     theme->mstatus_progress_w, theme->mstatus_progress_w, 1));
@@ -67,8 +66,7 @@ void StatusBar::show_message(const char *text, int color) {
 }
 
 StatusBarCancel::StatusBarCancel(MWindow *mwindow, int x, int y)
-    : GX_Button(x, y, mwindow->theme->statusbar_cancel_data),
-      mwindow(mwindow) {
+    : GX_Button(x, y, mwindow->theme->statusbar_cancel_data), mwindow(mwindow) {
   set_tooltip(_("Cancel operation"));
 }
 

@@ -23,12 +23,12 @@ namespace {
 const char *const aspect_ratio_texts[] = {"3:2",    "4:3",    "16:9",
                                           "2.10:1", "2.20:1", "2.25:1",
                                           "2.30:1", "2.35:1", "2.66:1"};
-const char *const frame_rate_texts[] = {"1",  "5",     "10", "12", "15",
-                                        "23.97", "24", "25", "29.97", "30",
-                                        "50", "59.94", "60"};
+const char *const frame_rate_texts[] = {"1",     "5",     "10", "12",    "15",
+                                        "23.97", "24",    "25", "29.97", "30",
+                                        "50",    "59.94", "60"};
 const char *const frame_size_texts[] = {
-    "160x120", "240x180", "320x240",  "360x240",   "400x300",
-    "512x384", "640x480", "720x480",  "720x576",   "1280x720",
+    "160x120",  "240x180",   "320x240",  "360x240", "400x300",
+    "512x384",  "640x480",   "720x480",  "720x576", "1280x720",
     "960x1080", "1920x1080", "1920x1088"};
 const char *const sample_rate_texts[] = {"8000",  "16000", "22050", "32000",
                                          "44100", "48000", "96000", "192000"};
@@ -37,7 +37,8 @@ const char *const overlay_mode_names[] = {"mode_add",      "mode_divide",
                                           "mode_replace",  "mode_subtract"};
 
 template <size_t N>
-void fill_list(ArrayList<GX_ListBoxItem *> &list, const char *const (&texts)[N]) {
+void fill_list(ArrayList<GX_ListBoxItem *> &list,
+               const char *const (&texts)[N]) {
   for (const char *text : texts) list.append(new GX_ListBoxItem(text));
 }
 
@@ -170,14 +171,15 @@ void Theme::overlay(VFrame *dst, VFrame *src, int in_x1, int in_x2) {
     unsigned char *out = dst->get_rows()[y];
     for (int x = 0; x < w; x++, in += 4, out += dst_pixel) {
       int a = in[3];
-      for (int c = 0; c < 3; c++) out[c] = (out[c] * (255 - a) + in[c] * a) / 255;
+      for (int c = 0; c < 3; c++)
+        out[c] = (out[c] * (255 - a) + in[c] * a) / 255;
       if (dst_pixel == 4 && a > out[3]) out[3] = a;
     }
   }
 }
 
-void Theme::build_button(VFrame **&data, unsigned char *png_overlay,
-                         VFrame *up, VFrame *hi, VFrame *dn) {
+void Theme::build_button(VFrame **&data, unsigned char *png_overlay, VFrame *up,
+                         VFrame *hi, VFrame *dn) {
   if (!png_overlay || !up || !hi || !dn) return;
   VFrame foreground(png_overlay);
   VFrame *bgs[] = {up, hi, dn};
@@ -190,8 +192,8 @@ void Theme::build_button(VFrame **&data, unsigned char *png_overlay,
   data = new_image_set_images("", 3, frames[0], frames[1], frames[2]);
 }
 
-void Theme::build_toggle(VFrame **&data, unsigned char *png_overlay,
-                         VFrame *up, VFrame *hi, VFrame *checked, VFrame *dn,
+void Theme::build_toggle(VFrame **&data, unsigned char *png_overlay, VFrame *up,
+                         VFrame *hi, VFrame *checked, VFrame *dn,
                          VFrame *checkedhi) {
   if (!png_overlay || !up || !hi || !checked || !dn || !checkedhi) return;
   VFrame foreground(png_overlay);
@@ -202,8 +204,8 @@ void Theme::build_toggle(VFrame **&data, unsigned char *png_overlay,
     copy_background(frames[i], bgs[i]);
     overlay(frames[i], &foreground);
   }
-  data = new_image_set_images("", 5, frames[0], frames[1], frames[2],
-                              frames[3], frames[4]);
+  data = new_image_set_images("", 5, frames[0], frames[1], frames[2], frames[3],
+                              frames[4]);
 }
 
 void Theme::build_patches(VFrame **&data, unsigned char *png_overlay,
@@ -218,8 +220,8 @@ void Theme::build_patches(VFrame **&data, unsigned char *png_overlay,
     overlay(frames[i], bg_data[i]);
     overlay(frames[i], &foreground);
   }
-  data = new_image_set_images("", 5, frames[0], frames[1], frames[2],
-                              frames[3], frames[4]);
+  data = new_image_set_images("", 5, frames[0], frames[1], frames[2], frames[3],
+                              frames[4]);
 }
 
 void Theme::build_transport(const char *title, unsigned char *png_overlay,
@@ -243,11 +245,16 @@ void Theme::build_transport(const char *title, unsigned char *png_overlay,
 
 const char *Theme::resource_image_name(int zoom_track) {
   switch (zoom_track) {
-    case 64: return "resource64";
-    case 128: return "resource128";
-    case 256: return "resource256";
-    case 512: return "resource512";
-    case 1024: return "resource1024";
+    case 64:
+      return "resource64";
+    case 128:
+      return "resource128";
+    case 256:
+      return "resource256";
+    case 512:
+      return "resource512";
+    case 1024:
+      return "resource1024";
   }
   return "resource32";
 }
@@ -314,7 +321,8 @@ void Theme::get_rmonitor_sizes(int do_audio, int do_video, int do_channel,
   }
   if (do_interlace) rmonitor_interlace_y = 4;
   if (do_audio) {
-    int meters_w = GX_Meter::get_title_w() + audio_channels * GX_Meter::get_meter_w();
+    int meters_w =
+        GX_Meter::get_title_w() + audio_channels * GX_Meter::get_meter_w();
     rmonitor_meter_x = w - meters_w;
     rmonitor_meter_y = 40;
     rmonitor_meter_h = h - 50;

@@ -79,8 +79,7 @@ class Theme : public GX_Theme, public TrackHeights {
   void build_button(VFrame **&data, unsigned char *png_overlay, VFrame *up,
                     VFrame *hi, VFrame *dn);
   void build_toggle(VFrame **&data, unsigned char *png_overlay, VFrame *up,
-                    VFrame *hi, VFrame *checked, VFrame *dn,
-                    VFrame *checkedhi);
+                    VFrame *hi, VFrame *checked, VFrame *dn, VFrame *checkedhi);
   void build_patches(VFrame **&data, unsigned char *png_overlay,
                      VFrame **bg_data, int region);
   // A transport button cut from a row's wide backgrounds (region 0 first,
@@ -216,7 +215,6 @@ class Theme : public GX_Theme, public TrackHeights {
       **awindow_redrawindex_data;
   VFrame **reset_data, **reset_translation_data, **dc_offset_data;
   VFrame *channel_position_picture;
-
 };
 
 #endif

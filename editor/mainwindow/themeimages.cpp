@@ -42,12 +42,30 @@ VFrame *draw_mode_icon(char sign) {
   const int ink = 0x202020;
   for (int i = 3; i <= 10; i++) {
     switch (sign) {
-      case '+': put(i, 7, ink); put(7, i, ink); break;
-      case '-': put(i, 7, ink); break;
-      case 'x': put(i, i, ink); put(13 - i, i, ink); break;
-      case '/': put(13 - i, i, ink); break;
-      case 'n': put(4, i, ink); put(9, i, ink); put(i / 2 + 2, i, ink); break;
-      case 'r': put(4, i, ink); if (i < 7) put(i, 3, ink); put(i / 2 + 3, i, ink); break;
+      case '+':
+        put(i, 7, ink);
+        put(7, i, ink);
+        break;
+      case '-':
+        put(i, 7, ink);
+        break;
+      case 'x':
+        put(i, i, ink);
+        put(13 - i, i, ink);
+        break;
+      case '/':
+        put(13 - i, i, ink);
+        break;
+      case 'n':
+        put(4, i, ink);
+        put(9, i, ink);
+        put(i / 2 + 2, i, ink);
+        break;
+      case 'r':
+        put(4, i, ink);
+        if (i < 7) put(i, 3, ink);
+        put(i / 2 + 3, i, ink);
+        break;
     }
   }
   return frame;
@@ -71,10 +89,11 @@ std::vector<unsigned char> encode_png_blob(VFrame *frame) {
     return {};
   }
   png_set_write_fn(png, &out, append_png_data, flush_png);
-  png_set_IHDR(png, info, frame->get_w(), frame->get_h(), 8,
-               model == GX_RGB888 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(
+      png, info, frame->get_w(), frame->get_h(), 8,
+      model == GX_RGB888 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+      PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, frame->get_rows());
   png_write_end(png, info);
@@ -98,7 +117,8 @@ std::vector<unsigned char> pack_picture_archive(
     put_le32(out, offset);
     offset += p.second.size();
   }
-  for (auto &p : pictures) out.insert(out.end(), p.second.begin(), p.second.end());
+  for (auto &p : pictures)
+    out.insert(out.end(), p.second.begin(), p.second.end());
   return out;
 }
 

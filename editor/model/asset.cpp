@@ -170,8 +170,8 @@ int Asset::equivalent(const Asset &asset, int test_audio, int test_video) const 
   if (strcmp(path, asset.path) || format != asset.format) return 0;
   if (test_audio &&
       (channels != asset.channels || sample_rate != asset.sample_rate || bits != asset.bits ||
-       byte_order != asset.byte_order || is_signed != asset.is_signed ||
-       header != asset.header || dither != asset.dither || strcmp(acodec, asset.acodec)))
+       byte_order != asset.byte_order || is_signed != asset.is_signed || header != asset.header ||
+       dither != asset.dither || strcmp(acodec, asset.acodec)))
     return 0;
   if (test_video &&
       (layers != asset.layers || frame_rate != asset.frame_rate ||
@@ -237,16 +237,18 @@ void Asset::dump() const {
   printf("   %p %s\n", (void *)this, path);
   printf("   index_status %d\n", index_status);
   printf("   format %d\n", format);
-  printf("   audio_data %d channels %d samplerate %d bits %d byte_order %d signed %d header %d "
-         "dither %d acodec %s\n",
-         audio_data, channels, sample_rate, bits, byte_order, is_signed, header, dither, acodec);
+  printf(
+      "   audio_data %d channels %d samplerate %d bits %d byte_order %d signed %d header %d "
+      "dither %d acodec %s\n",
+      audio_data, channels, sample_rate, bits, byte_order, is_signed, header, dither, acodec);
   printf("   audio_length %lld\n", (long long)audio_length);
-  printf("   video_data %d layers %d framerate %f width %d height %d vcodec %s aspect "
-         "ratio %f\n",
-         video_data, layers, frame_rate, width, height, vcodec, aspect_ratio);
+  printf(
+      "   video_data %d layers %d framerate %f width %d height %d vcodec %s aspect "
+      "ratio %f\n",
+      video_data, layers, frame_rate, width, height, vcodec, aspect_ratio);
   printf("   video_length %lld\n", (long long)video_length);
-  printf("   reel_name %s reel_number %d tcstart %lld tcend %lld tcf %d\n", reel_name,
-         reel_number, (long long)tcstart, (long long)tcend, tcformat);
+  printf("   reel_name %s reel_number %d tcstart %lld tcend %lld tcf %d\n", reel_name, reel_number,
+         (long long)tcstart, (long long)tcend, tcformat);
 }
 
 // XML
@@ -434,8 +436,8 @@ int Asset::write_index(const char *path, int data_bytes) {
 
 // Defaults
 
-void Asset::save_defaults(GX_Hash *defaults, const char *prefix, int do_format,
-                          int do_compression, int do_path, int do_data_types, int do_bits) {
+void Asset::save_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
+                          int do_path, int do_data_types, int do_bits) {
   // The path is always saved, and the encoder parameters with the codecs.
   unsigned keys = ASSET_PATH_KEYS | (do_format ? ASSET_FORMAT_KEYS : 0) |
                   (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
@@ -445,8 +447,8 @@ void Asset::save_defaults(GX_Hash *defaults, const char *prefix, int do_format,
   walk(this, saver);
 }
 
-void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format,
-                          int do_compression, int do_path, int do_data_types, int do_bits) {
+void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
+                          int do_path, int do_data_types, int do_bits) {
   // The encoder parameters are always read, whatever was saved.
   unsigned keys = (do_path ? ASSET_PATH_KEYS : 0) | (do_format ? ASSET_FORMAT_KEYS : 0) |
                   (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |

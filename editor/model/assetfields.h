@@ -30,8 +30,7 @@ const struct AssetEncoderParameter {
     {"THEORA_SHARPNESS", &Asset::theora_sharpness, 2},
     {"THEORA_KEYFRAME_FREQUENCY", &Asset::theora_keyframe_frequency, 64},
     // Spelled so in existing settings files.
-    {"THEORA_FORCE_KEYFRAME_FEQUENCY", &Asset::theora_force_keyframe_frequency,
-     64},
+    {"THEORA_FORCE_KEYFRAME_FEQUENCY", &Asset::theora_force_keyframe_frequency, 64},
     {"MP3_BITRATE", &Asset::mp3_bitrate, 256000},
     {"MP4A_BITRATE", &Asset::mp4a_bitrate, 256000},
     {"MP4A_QUANTQUAL", &Asset::mp4a_quantqual, 100},
@@ -93,25 +92,18 @@ inline double sane_channels(double channels, double) {
   if (channels < 0) return 0;
   return channels > ASSET_MAX_CHANNELS ? ASSET_MAX_CHANNELS : channels;
 }
-inline void format_to_text(char *text, int format) {
-  strcpy(text, File::formattostr(format));
-}
-inline int format_from_text(const char *text, int) {
-  return File::strtoformat(text);
-}
+inline void format_to_text(char *text, int format) { strcpy(text, File::formattostr(format)); }
+inline int format_from_text(const char *text, int) { return File::strtoformat(text); }
 const FieldCode format_code = {format_to_text, format_from_text};
-const FieldCode interlace_mode_code = {ilacemode_to_xmltext,
-                                       ilacemode_from_xmltext};
-const FieldCode interlace_fix_code = {ilacefixmethod_to_xmltext,
-                                      ilacefixmethod_from_xmltext};
+const FieldCode interlace_mode_code = {ilacemode_to_xmltext, ilacemode_from_xmltext};
+const FieldCode interlace_fix_code = {ilacefixmethod_to_xmltext, ilacefixmethod_from_xmltext};
 
 }  // namespace asset_detail
 
 template <class V>
 void asset_fields(Asset *a, V &v) {
   using namespace asset_detail;
-  const int FORMAT = ASSET_FORMAT_ELEMENT, AUDIO = ASSET_AUDIO_ELEMENT,
-            VIDEO = ASSET_VIDEO_ELEMENT;
+  const int FORMAT = ASSET_FORMAT_ELEMENT, AUDIO = ASSET_AUDIO_ELEMENT, VIDEO = ASSET_VIDEO_ELEMENT;
   // Copies of the format leave the path to copies of the location.
   v.item(SettingsField("PATH").group(ASSET_PATH_KEYS).own(), a->path);
   v.coded(SettingsField("FORMAT")
@@ -125,25 +117,20 @@ void asset_fields(Asset *a, V &v) {
   // The element's own title says whether the data is there.
   v.item(SettingsField("AUDIO").group(ASSET_DATA_TYPE_KEYS), a->audio_data, 1);
   v.item(SettingsField("VIDEO").group(ASSET_DATA_TYPE_KEYS), a->video_data, 1);
-  v.item(SettingsField::in(AUDIO, 0, "CHANNELS").reset().loaded(sane_channels),
-         a->channels, 2);
-  v.item(SettingsField::in(AUDIO, 1, "RATE").reset().only_unset(),
-         a->sample_rate, 44100);
+  v.item(SettingsField::in(AUDIO, 0, "CHANNELS").reset().loaded(sane_channels), a->channels, 2);
+  v.item(SettingsField::in(AUDIO, 1, "RATE").reset().only_unset(), a->sample_rate, 44100);
   v.item(SettingsField::in(AUDIO, 5, "HEADER").reset(), a->header, 0);
-  v.item(SettingsField::in(AUDIO, 8, "AUDIO_LENGTH").reset(), a->audio_length,
-         0);
+  v.item(SettingsField::in(AUDIO, 8, "AUDIO_LENGTH").reset(), a->audio_length, 0);
   v.item(SettingsField::in(VIDEO, 0, "HEIGHT"), a->height);
   v.item(SettingsField::in(VIDEO, 1, "WIDTH"), a->width);
   v.item(SettingsField::in(VIDEO, 2, "LAYERS"), a->layers);
   v.item(SettingsField::in(VIDEO, 3, "FRAMERATE").only_unset(), a->frame_rate);
-  v.item(SettingsField::in(VIDEO, 5, "VIDEO_LENGTH").reset(), a->video_length,
-         0);
-  v.item(SettingsField::in(VIDEO, 6, "INTERLACE_AUTOFIX").reset(),
-         a->interlace_autofix, 0);
-  v.coded(SettingsField::in(VIDEO, 7, "INTERLACE_MODE").reset(),
-          a->interlace_mode, GX_ILACE_NOTINTERLACED, interlace_mode_code);
-  v.coded(SettingsField::in(VIDEO, 8, "INTERLACE_FIXMETHOD").reset(),
-          a->interlace_fixmethod, GX_ILACEFIX_DO_NOTHING, interlace_fix_code);
+  v.item(SettingsField::in(VIDEO, 5, "VIDEO_LENGTH").reset(), a->video_length, 0);
+  v.item(SettingsField::in(VIDEO, 6, "INTERLACE_AUTOFIX").reset(), a->interlace_autofix, 0);
+  v.coded(SettingsField::in(VIDEO, 7, "INTERLACE_MODE").reset(), a->interlace_mode,
+          GX_ILACE_NOTINTERLACED, interlace_mode_code);
+  v.coded(SettingsField::in(VIDEO, 8, "INTERLACE_FIXMETHOD").reset(), a->interlace_fixmethod,
+          GX_ILACEFIX_DO_NOTHING, interlace_fix_code);
   v.item(SettingsField("AUDIO_CODEC")
              .keep()
              .group(ASSET_CODEC_KEYS)
@@ -161,21 +148,15 @@ void asset_fields(Asset *a, V &v) {
   for (const auto &p : encoder_parameters) {
     v.item(SettingsField(p.key).group(ASSET_ENCODER_KEYS), a->*p.field);
     if (p.field == &Asset::jpeg_quality)
-      v.item(SettingsField("ASPECT_RATIO").group(ASSET_ENCODER_KEYS),
-             a->aspect_ratio);
+      v.item(SettingsField("ASPECT_RATIO").group(ASSET_ENCODER_KEYS), a->aspect_ratio);
   }
-  v.item(SettingsField("FORMAT_YUV_USE_PIPE").group(ASSET_ENCODER_KEYS),
-         a->use_pipe);
+  v.item(SettingsField("FORMAT_YUV_USE_PIPE").group(ASSET_ENCODER_KEYS), a->use_pipe);
   v.item(SettingsField("FORMAT_YUV_PIPE").group(ASSET_ENCODER_KEYS), a->pipe);
-  v.item(SettingsField("BITS").group(ASSET_BITS_KEYS).xml(AUDIO, 2).reset(),
-         a->bits, 16);
-  v.item(SettingsField("DITHER").group(ASSET_BITS_KEYS).xml(AUDIO, 6).reset(),
-         a->dither, 0);
-  v.item(SettingsField("SIGNED").group(ASSET_BITS_KEYS).xml(AUDIO, 4).reset(),
-         a->is_signed, 1);
-  v.item(
-      SettingsField("BYTE_ORDER").group(ASSET_BITS_KEYS).xml(AUDIO, 3).reset(),
-      a->byte_order, 1);
+  v.item(SettingsField("BITS").group(ASSET_BITS_KEYS).xml(AUDIO, 2).reset(), a->bits, 16);
+  v.item(SettingsField("DITHER").group(ASSET_BITS_KEYS).xml(AUDIO, 6).reset(), a->dither, 0);
+  v.item(SettingsField("SIGNED").group(ASSET_BITS_KEYS).xml(AUDIO, 4).reset(), a->is_signed, 1);
+  v.item(SettingsField("BYTE_ORDER").group(ASSET_BITS_KEYS).xml(AUDIO, 3).reset(), a->byte_order,
+         1);
   v.item(SettingsField("REEL_NAME").xml(VIDEO, 9), a->reel_name);
   v.item(SettingsField("REEL_NUMBER").xml(VIDEO, 10), a->reel_number);
   v.item(SettingsField("TCSTART").xml(VIDEO, 11), a->tcstart);

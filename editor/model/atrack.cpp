@@ -58,9 +58,7 @@ int64_t ATrack::to_units(double position, int round) {
 
 double ATrack::to_doubleunits(double position) { return position * edl->session->sample_rate; }
 
-double ATrack::from_units(int64_t position) {
-  return (double)position / edl->session->sample_rate;
-}
+double ATrack::from_units(int64_t position) { return (double)position / edl->session->sample_rate; }
 
 int ATrack::vertical_span(TrackHeights *theme) {
   int span = Track::vertical_span(theme);
@@ -120,9 +118,7 @@ int64_t VTrack::to_units(double position, int round) {
 
 double VTrack::to_doubleunits(double position) { return position * edl->session->frame_rate; }
 
-double VTrack::from_units(int64_t position) {
-  return (double)position / edl->session->frame_rate;
-}
+double VTrack::from_units(int64_t position) { return (double)position / edl->session->frame_rate; }
 
 int VTrack::vertical_span(TrackHeights *theme) {
   int span = Track::vertical_span(theme);
@@ -228,17 +224,17 @@ void VTrack::calculate_output_transfer(int64_t position, int direction, float *i
                   out_w, out_h);
 }
 
-void VTrack::get_projection(float &in_x1, float &in_y1, float &in_x2, float &in_y2,
-                            float &out_x1, float &out_y1, float &out_x2, float &out_y2,
-                            int frame_w, int frame_h, int64_t real_position, int direction) {
+void VTrack::get_projection(float &in_x1, float &in_y1, float &in_x2, float &in_y2, float &out_x1,
+                            float &out_y1, float &out_x2, float &out_y2, int frame_w, int frame_h,
+                            int64_t real_position, int direction) {
   output_transfer(frame_w, frame_h, real_position, direction, &in_x1, &in_y1, &in_x2, &in_y2,
                   &out_x1, &out_y1, &out_x2, &out_y2);
 }
 
 int VTrack::is_playable(int64_t position, int direction) {
   float in_x, in_y, in_w, in_h, out_x, out_y, out_w, out_h;
-  calculate_output_transfer(position, direction, &in_x, &in_y, &in_w, &in_h, &out_x, &out_y,
-                            &out_w, &out_h);
+  calculate_output_transfer(position, direction, &in_x, &in_y, &in_w, &in_h, &out_x, &out_y, &out_w,
+                            &out_h);
   return out_w > 0 && out_h > 0;
 }
 

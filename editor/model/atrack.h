@@ -52,13 +52,13 @@ class VTrack : public Track {
   // The part of the source frame the camera shows and where it lands in
   // the track frame.
   void calculate_input_transfer(Asset *asset, int64_t position, int direction, float *in_x,
-                                float *in_y, float *in_w, float *in_h, float *out_x,
-                                float *out_y, float *out_w, float *out_h);
+                                float *in_y, float *in_w, float *in_h, float *out_x, float *out_y,
+                                float *out_w, float *out_h);
   // The part of the track frame the projector shows and where it lands in
   // the output frame.
   void calculate_output_transfer(int64_t position, int direction, float *in_x, float *in_y,
-                                 float *in_w, float *in_h, float *out_x, float *out_y,
-                                 float *out_w, float *out_h);
+                                 float *in_w, float *in_h, float *out_x, float *out_y, float *out_w,
+                                 float *out_h);
   // The output transfer for a frame of FRAME_W x FRAME_H.
   void get_projection(float &in_x1, float &in_y1, float &in_x2, float &in_y2, float &out_x1,
                       float &out_y1, float &out_x2, float &out_y2, int frame_w, int frame_h,

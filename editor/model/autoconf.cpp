@@ -8,10 +8,9 @@ static const struct {
   const char *key;
   int shown;
 } slot_keys[AUTOMATION_TOTAL] = {
-    {"SHOW_MUTE", 0},        {"SHOW_CAMERA_X", 0},    {"SHOW_CAMERA_Y", 0},
-    {"SHOW_CAMERA_Z", 0},    {"SHOW_PROJECTOR_X", 0}, {"SHOW_PROJECTOR_Y", 0},
-    {"SHOW_PROJECTOR_Z", 0}, {"SHOW_FADE", 1},        {"SHOW_PAN", 0},
-    {"SHOW_MODE", 0},        {"SHOW_MASK", 0},
+    {"SHOW_MUTE", 0},        {"SHOW_CAMERA_X", 0},    {"SHOW_CAMERA_Y", 0},    {"SHOW_CAMERA_Z", 0},
+    {"SHOW_PROJECTOR_X", 0}, {"SHOW_PROJECTOR_Y", 0}, {"SHOW_PROJECTOR_Z", 0}, {"SHOW_FADE", 1},
+    {"SHOW_PAN", 0},         {"SHOW_MODE", 0},        {"SHOW_MASK", 0},
 };
 static const char *const transitions_key = "SHOW_TRANSITIONS";
 static const char *const plugins_key = "SHOW_PLUGINS";

@@ -14,8 +14,8 @@
 #include "editor/model/track.h"
 
 const char *const Automation::xml_titles[AUTOMATION_TOTAL] = {
-    "MUTEAUTOS",   "CAMERA_X",    "CAMERA_Y",  "CAMERA_Z",  "PROJECTOR_X", "PROJECTOR_Y",
-    "PROJECTOR_Z", "FADEAUTOS",   "PANAUTOS",  "MODEAUTOS", "MASKAUTOS",
+    "MUTEAUTOS",   "CAMERA_X",  "CAMERA_Y", "CAMERA_Z",  "PROJECTOR_X", "PROJECTOR_Y",
+    "PROJECTOR_Z", "FADEAUTOS", "PANAUTOS", "MODEAUTOS", "MASKAUTOS",
 };
 
 const int Automation::autogrouptypes_fixedrange[AUTOGROUPTYPE_COUNT] = {0, 0, 0, 0, 0, 1};
@@ -81,8 +81,7 @@ int Automation::load(FileXML *file) {
   return 0;
 }
 
-void Automation::copy(int64_t start, int64_t end, FileXML *file, int default_only,
-                      int autos_only) {
+void Automation::copy(int64_t start, int64_t end, FileXML *file, int default_only, int autos_only) {
   for (int i = 0; i < AUTOMATION_TOTAL; i++) {
     if (!autos[i]) continue;
     file->tag.set_title(xml_titles[i]);
@@ -97,8 +96,8 @@ void Automation::copy(int64_t start, int64_t end, FileXML *file, int default_onl
   }
 }
 
-int Automation::paste(int64_t start, int64_t length, double scale, FileXML *file,
-                      int default_only, AutoConf *autoconf) {
+int Automation::paste(int64_t start, int64_t length, double scale, FileXML *file, int default_only,
+                      AutoConf *autoconf) {
   if (!autoconf) autoconf = edl->session->auto_conf;
   for (int i = 0; i < AUTOMATION_TOTAL; i++) {
     if (file->tag.title_is(xml_titles[i]) && autos[i] && autoconf->autos[i]) {
@@ -222,8 +221,7 @@ void VAutomation::get_camera(float *x, float *y, float *z, int64_t position, int
   *z = value_at(autos[AUTOMATION_CAMERA_Z], position, direction);
 }
 
-void VAutomation::get_projector(float *x, float *y, float *z, int64_t position,
-                                int direction) {
+void VAutomation::get_projector(float *x, float *y, float *z, int64_t position, int direction) {
   *x = value_at(autos[AUTOMATION_PROJECTOR_X], position, direction);
   *y = value_at(autos[AUTOMATION_PROJECTOR_Y], position, direction);
   *z = value_at(autos[AUTOMATION_PROJECTOR_Z], position, direction);
@@ -235,8 +233,8 @@ int VAutomation::direct_copy_possible(int64_t start, int direction) {
   if (!Automation::direct_copy_possible(start, direction)) return 0;
 
   double constant;
-  if (!((FloatAutos *)autos[AUTOMATION_FADE])->automation_is_constant(start, 1, direction,
-                                                                       constant))
+  if (!((FloatAutos *)autos[AUTOMATION_FADE])
+           ->automation_is_constant(start, 1, direction, constant))
     return 0;
   if (fabs(constant - 100) >= 0.001) return 0;
 

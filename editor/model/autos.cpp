@@ -223,7 +223,8 @@ Auto *Autos::walk(int64_t position, Auto *hint, Ahead ahead, Behind behind) {
   int first_pass = hint ? 0 : 1;
   if (hint) {
     int64_t spacing = index_spacing.load(std::memory_order_relaxed);
-    int64_t distance = position > hint->position ? position - hint->position : hint->position - position;
+    int64_t distance =
+        position > hint->position ? position - hint->position : hint->position - position;
     if (spacing > 0 && distance > spacing * HINT_STEPS) first_pass = 1;
   }
   for (int pass = first_pass; pass < 2; pass++) {
@@ -503,8 +504,7 @@ void Autos::copy(int64_t start, int64_t end, FileXML *file, int default_only, in
     return;
   }
   for (Auto *current = first; current; current = current->next) {
-    if (current->position >= start && current->position <= end)
-      current->copy(start, end, file, 0);
+    if (current->position >= start && current->position <= end) current->copy(start, end, file, 0);
   }
 }
 

@@ -126,14 +126,13 @@ class Autos : public List<Auto> {
 
   // Stepping through a buffer during rendering.
   void init_automation(int64_t &buffer_position, int64_t &input_start, int64_t &input_end,
-                       int &automate, double &constant, int64_t input_position,
-                       int64_t buffer_len, Auto **before, Auto **after, int reverse);
+                       int &automate, double &constant, int64_t input_position, int64_t buffer_len,
+                       Auto **before, Auto **after, int reverse);
   void init_slope(Auto **current_auto, double &slope_start, double &slope_value,
-                  double &slope_position, int64_t &input_start, int64_t &input_end,
-                  Auto **before, Auto **after, int reverse);
-  void get_slope(Auto **current_auto, double &slope_start, double &slope_end,
-                 double &slope_value, double &slope, int64_t buffer_len,
-                 int64_t buffer_position, int reverse);
+                  double &slope_position, int64_t &input_start, int64_t &input_end, Auto **before,
+                  Auto **after, int reverse);
+  void get_slope(Auto **current_auto, double &slope_start, double &slope_end, double &slope_value,
+                 double &slope, int64_t buffer_len, int64_t buffer_position, int reverse);
   void advance_slope(Auto **current_auto, double &slope_start, double &slope_value,
                      double &slope_position, int reverse);
 

@@ -71,10 +71,9 @@ int Edit::shift_start_in(int edit_mode, int64_t newposition, int64_t oldposition
         // places.
         int64_t whole = length;
         before->length += whole;
-        for (Edit *current = this; current; current = current->next)
-          current->startproject += whole;
-        edits->clear_recursive(oldposition + whole, startproject + whole, edit_edits,
-                               edit_labels, edit_plugins, trim_edits);
+        for (Edit *current = this; current; current = current->next) current->startproject += whole;
+        edits->clear_recursive(oldposition + whole, startproject + whole, edit_edits, edit_labels,
+                               edit_plugins, trim_edits);
       }
       break;
     }
@@ -114,8 +113,8 @@ int Edit::shift_end_in(int edit_mode, int64_t newposition, int64_t oldposition, 
         if (d < length)
           length -= d;
         else
-          edits->clear_recursive(startproject, oldposition, edit_edits, edit_labels,
-                                 edit_plugins, trim_edits);
+          edits->clear_recursive(startproject, oldposition, edit_edits, edit_labels, edit_plugins,
+                                 trim_edits);
       }
       break;
     case DRAG_SOURCE_ONLY:
@@ -162,8 +161,8 @@ int Edit::shift_end_out(int edit_mode, int64_t newposition, int64_t oldposition,
   return 0;
 }
 
-int Edit::shift_start_out(int edit_mode, int64_t newposition, int64_t oldposition,
-                          int edit_edits, int edit_labels, int edit_plugins, Edits *trim_edits) {
+int Edit::shift_start_out(int edit_mode, int64_t newposition, int64_t oldposition, int edit_edits,
+                          int edit_labels, int edit_plugins, Edits *trim_edits) {
   int64_t d = oldposition - newposition;
   // The edit cannot start before its source.
   if (asset && get_source_end(1) > 0 && d > startsource) d = startsource > 0 ? startsource : 0;

@@ -21,9 +21,7 @@ static Assets *project_assets(EDL *edl) {
   return edl ? edl->assets : nullptr;
 }
 
-static void copy_title(char *out, const char *text) {
-  snprintf(out, EDIT_TITLE_SIZE, "%s", text);
-}
+static void copy_title(char *out, const char *text) { snprintf(out, EDIT_TITLE_SIZE, "%s", text); }
 
 // The length of a new transition: the session's default, in track units.
 static int64_t default_transition_units(EDL *edl, Track *track) {
@@ -67,9 +65,8 @@ void Edit::copy_from(Edit *edit) {
 }
 
 int Edit::identical(Edit &edit) {
-  return asset == edit.asset && transition == edit.transition &&
-         startsource == edit.startsource && startproject == edit.startproject &&
-         length == edit.length && channel == edit.channel;
+  return asset == edit.asset && transition == edit.transition && startsource == edit.startsource &&
+         startproject == edit.startproject && length == edit.length && channel == edit.channel;
 }
 
 Edit &Edit::operator=(Edit &edit) {
@@ -432,8 +429,7 @@ void Edits::insert_edits(Edits *source_edits, int64_t position) {
       later->shift_keyframes(dest_edit->length);
     }
   }
-  if (dest_edit && dest_edit->end() < clipboard_end)
-    paste_silence(dest_edit->end(), clipboard_end);
+  if (dest_edit && dest_edit->end() < clipboard_end) paste_silence(dest_edit->end(), clipboard_end);
 }
 
 void Edits::clear(int64_t start, int64_t end) {
@@ -582,8 +578,8 @@ void Edits::equivalent_output(Edits *edits, int64_t *result) {
   if (mine || theirs) {
     Edit *left_over = mine ? mine : theirs;
     int64_t shorter_end = mine ? edits->length() : length();
-    lower_result(result, left_over->startproject < shorter_end ? left_over->startproject
-                                                               : shorter_end);
+    lower_result(result,
+                 left_over->startproject < shorter_end ? left_over->startproject : shorter_end);
   }
 }
 

@@ -21,7 +21,6 @@
 
 Mutex *EDL::id_lock = nullptr;
 
-
 int EDL::next_id() {
   id_lock->lock("EDL::next_id");
   int result = EDLSession::current_id++;
@@ -199,7 +198,8 @@ int EDL::copy(double start, double end, int all, int is_clip, int is_vwindow, Fi
 
   if (all) {
     if (vwindow_edl) vwindow_edl->save_xml(plugindb, file, output_path, 0, 1);
-    for (int i = 0; i < clips.total; i++) clips.values[i]->save_xml(plugindb, file, output_path, 1, 0);
+    for (int i = 0; i < clips.total; i++)
+      clips.values[i]->save_xml(plugindb, file, output_path, 1, 0);
   }
 
   file->append_newline();
@@ -396,10 +396,11 @@ void EDL::dump() {
   if (!parent_edl) {
     printf("  audio_channels: %d audio_tracks: %d sample_rate: %lld\n", session->audio_channels,
            session->audio_tracks, (long long)session->sample_rate);
-    printf("  video_channels: %d video_tracks: %d frame_rate: %.2f output_w: %d output_h: %d "
-           "aspect_w: %f aspect_h: %f\n",
-           session->video_channels, session->video_tracks, session->frame_rate,
-           session->output_w, session->output_h, session->aspect_w, session->aspect_h);
+    printf(
+        "  video_channels: %d video_tracks: %d frame_rate: %.2f output_w: %d output_h: %d "
+        "aspect_w: %f aspect_h: %f\n",
+        session->video_channels, session->video_tracks, session->frame_rate, session->output_w,
+        session->output_h, session->aspect_w, session->aspect_h);
     printf("  CLIPS\n");
     printf("   total: %d\n", clips.total);
     for (int i = 0; i < clips.total; i++) {
@@ -461,13 +462,14 @@ void EDL::insert_asset(Asset *new_asset, double position, Track *first_track,
     length = asset->frame_rate > 0 ? (double)asset->video_length / asset->frame_rate : frame;
 
   int layer = 0;
-  for (Track *current = first_track ? first_track : tracks->first;
-       current && layer < asset->layers; current = current->next) {
+  for (Track *current = first_track ? first_track : tracks->first; current && layer < asset->layers;
+       current = current->next) {
     if (current->data_type != TRACK_VIDEO || !current->record) continue;
     current->insert_asset(asset, length, position, layer++);
   }
   int channel = 0;
-  double audio_length = asset->sample_rate > 0 ? (double)asset->audio_length / asset->sample_rate : 0;
+  double audio_length =
+      asset->sample_rate > 0 ? (double)asset->audio_length / asset->sample_rate : 0;
   for (Track *current = tracks->first; current && channel < asset->channels;
        current = current->next) {
     if (current->data_type != TRACK_AUDIO || !current->record) continue;
@@ -494,7 +496,8 @@ void EDL::remove_from_project(ArrayList<EDL *> *clips) {
     for (int j = 0; j < this->clips.total; j++) {
       if (this->clips.values[j] != clips->values[i]) continue;
       delete this->clips.values[j];
-      for (int k = j; k < this->clips.total - 1; k++) this->clips.values[k] = this->clips.values[k + 1];
+      for (int k = j; k < this->clips.total - 1; k++)
+        this->clips.values[k] = this->clips.values[k + 1];
       this->clips.total--;
       break;
     }

@@ -67,10 +67,10 @@ class EDL {
   void clear(double start, double end, int clear_labels, int clear_plugins);
   void paste_silence(double start, double end, int edit_labels, int edit_plugins);
   void trim_selection(double start, double end, int edit_labels, int edit_plugins);
-  void modify_edithandles(double oldposition, double newposition, int currentend,
-                          int handle_mode, int edit_labels, int edit_plugins);
-  void modify_pluginhandles(double oldposition, double newposition, int currentend,
-                            int handle_mode, int edit_labels, Edits *trim_edits);
+  void modify_edithandles(double oldposition, double newposition, int currentend, int handle_mode,
+                          int edit_labels, int edit_plugins);
+  void modify_pluginhandles(double oldposition, double newposition, int currentend, int handle_mode,
+                            int edit_labels, Edits *trim_edits);
   // Pastes a recorded file into the armed tracks from FIRST_TRACK on.
   void insert_asset(Asset *new_asset, double position, Track *first_track = nullptr,
                     ArrayList<double> *record_labels = nullptr);

@@ -229,10 +229,8 @@ void EDLSession::equivalent_output(EDLSession *session, double *result) {
       session->frame_rate != frame_rate || session->color_model != color_model ||
       session->interpolation_type != interpolation_type ||
       session->interpolate_raw != interpolate_raw ||
-      session->white_balance_raw != white_balance_raw ||
-      session->mpeg4_deblock != mpeg4_deblock ||
-      session->decode_subtitles != decode_subtitles ||
-      session->subtitle_number != subtitle_number)
+      session->white_balance_raw != white_balance_raw || session->mpeg4_deblock != mpeg4_deblock ||
+      session->decode_subtitles != decode_subtitles || session->subtitle_number != subtitle_number)
     *result = 0;
   if (session->brender_start != brender_start && (*result < 0 || *result > brender_start))
     *result = brender_start;
@@ -246,10 +244,8 @@ int EDLSession::need_rerender(EDLSession *ptr) {
          real_time_playback != ptr->real_time_playback ||
          playback_software_position != ptr->playback_software_position ||
          test_playback_edits != ptr->test_playback_edits ||
-         playback_buffer != ptr->playback_buffer ||
-         decode_subtitles != ptr->decode_subtitles ||
-         subtitle_number != ptr->subtitle_number ||
-         interpolate_raw != ptr->interpolate_raw ||
+         playback_buffer != ptr->playback_buffer || decode_subtitles != ptr->decode_subtitles ||
+         subtitle_number != ptr->subtitle_number || interpolate_raw != ptr->interpolate_raw ||
          white_balance_raw != ptr->white_balance_raw;
 }
 
@@ -266,9 +262,10 @@ char *EDLSession::get_cwindow_display() {
 
 void EDLSession::dump() {
   printf("EDLSession::dump\n");
-  printf("    audio_tracks=%d audio_channels=%d sample_rate=%lld video_tracks=%d "
-         "frame_rate=%f output_w=%d output_h=%d aspect_w=%f aspect_h=%f decode subtitles=%d "
-         "subtitle_number=%d\n",
-         audio_tracks, audio_channels, (long long)sample_rate, video_tracks, frame_rate,
-         output_w, output_h, aspect_w, aspect_h, decode_subtitles, subtitle_number);
+  printf(
+      "    audio_tracks=%d audio_channels=%d sample_rate=%lld video_tracks=%d "
+      "frame_rate=%f output_w=%d output_h=%d aspect_w=%f aspect_h=%f decode subtitles=%d "
+      "subtitle_number=%d\n",
+      audio_tracks, audio_channels, (long long)sample_rate, video_tracks, frame_rate, output_w,
+      output_h, aspect_w, aspect_h, decode_subtitles, subtitle_number);
 }

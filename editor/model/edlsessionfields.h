@@ -45,9 +45,7 @@ inline int default_channel_angle(int channel) {
   return 30 * channel;
 }
 
-inline int color_model_from_text(const char *text, int) {
-  return cmodel_from_text(text);
-}
+inline int color_model_from_text(const char *text, int) { return cmodel_from_text(text); }
 const FieldCode color_model_code = {cmodel_to_text, color_model_from_text};
 const FieldCode interlace_code = {ilacemode_to_xmltext, ilacemode_from_xmltext};
 
@@ -63,55 +61,40 @@ inline int side_by_side(int i, int output_w) {
 template <class V>
 void edlsession_fields(EDLSession *s, V &v) {
   using namespace edlsession_detail;
-  const int S = SESSION_ELEMENT, VIDEO = SESSION_VIDEO_ELEMENT,
-            AUDIO = SESSION_AUDIO_ELEMENT;
+  const int S = SESSION_ELEMENT, VIDEO = SESSION_VIDEO_ELEMENT, AUDIO = SESSION_AUDIO_ELEMENT;
 
   // Format and tracks.
   v.item(SettingsField("ATRACKS"), s->audio_tracks, 2);
-  v.item(SettingsField("ACHANNELS").xml(AUDIO, 1, "CHANNELS").count(),
-         s->audio_channels, 2);
+  v.item(SettingsField("ACHANNELS").xml(AUDIO, 1, "CHANNELS").count(), s->audio_channels, 2);
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
-    v.item(SettingsField(SettingsKey("ACHANNEL_ANGLE_%d", i))
-               .xml(AUDIO, 2)
-               .channel(i),
+    v.item(SettingsField(SettingsKey("ACHANNEL_ANGLE_%d", i)).xml(AUDIO, 2).channel(i),
            s->achannel_positions[i], default_channel_angle(i));
   }
   v.item(SettingsField("SAMPLERATE").xml(AUDIO, 0), s->sample_rate, 48000);
   v.item(SettingsField("VTRACKS"), s->video_tracks, 1);
-  v.item(SettingsField("VCHANNELS").xml(VIDEO, 5, "CHANNELS").count(),
-         s->video_channels, 1);
-  v.item(SettingsField("FRAMERATE").xml(VIDEO, 7).loaded(loaded_frame_rate),
-         s->frame_rate, 30000.0 / 1001);
-  v.item(SettingsField("FRAMES_PER_FOOT").xml(VIDEO, 8).loaded(field_finite),
-         s->frames_per_foot, 16);
+  v.item(SettingsField("VCHANNELS").xml(VIDEO, 5, "CHANNELS").count(), s->video_channels, 1);
+  v.item(SettingsField("FRAMERATE").xml(VIDEO, 7).loaded(loaded_frame_rate), s->frame_rate,
+         30000.0 / 1001);
+  v.item(SettingsField("FRAMES_PER_FOOT").xml(VIDEO, 8).loaded(field_finite), s->frames_per_foot,
+         16);
   v.item(SettingsField("OUTPUTW").xml(VIDEO, 9), s->output_w, 720);
   v.item(SettingsField("OUTPUTH").xml(VIDEO, 10), s->output_h, 480);
   // Channels without a position sit side by side at the width held before.
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
-    v.item(SettingsField(SettingsKey("VCHANNEL_X_%d", i))
-               .xml(VIDEO, 6)
-               .channel(i)
-               .reset(),
+    v.item(SettingsField(SettingsKey("VCHANNEL_X_%d", i)).xml(VIDEO, 6).channel(i).reset(),
            s->vchannel_x[i], side_by_side(i, s->output_w));
-    v.item(SettingsField(SettingsKey("VCHANNEL_Y_%d", i))
-               .xml(VIDEO, 6)
-               .channel(i)
-               .reset(),
+    v.item(SettingsField(SettingsKey("VCHANNEL_Y_%d", i)).xml(VIDEO, 6).channel(i).reset(),
            s->vchannel_y[i], 0);
   }
-  v.item(SettingsField("ASPECTW").xml(VIDEO, 11).loaded(field_finite),
-         s->aspect_w, 4);
-  v.item(SettingsField("ASPECTH").xml(VIDEO, 12).loaded(field_finite),
-         s->aspect_h, 3);
-  v.coded(SettingsField("COLOR_MODEL").xml(VIDEO, 3, "COLORMODEL"),
-          s->color_model, GX_RGBA8888, color_model_code);
-  v.coded(SettingsField("INTERLACE_MODE").xml(VIDEO, 4).reset(),
-          s->interlace_mode, GX_ILACE_NOTINTERLACED, interlace_code);
-  v.item(SettingsField("INTERPOLATION_TYPE").xml(VIDEO, 0),
-         s->interpolation_type);
+  v.item(SettingsField("ASPECTW").xml(VIDEO, 11).loaded(field_finite), s->aspect_w, 4);
+  v.item(SettingsField("ASPECTH").xml(VIDEO, 12).loaded(field_finite), s->aspect_h, 3);
+  v.coded(SettingsField("COLOR_MODEL").xml(VIDEO, 3, "COLORMODEL"), s->color_model, GX_RGBA8888,
+          color_model_code);
+  v.coded(SettingsField("INTERLACE_MODE").xml(VIDEO, 4).reset(), s->interlace_mode,
+          GX_ILACE_NOTINTERLACED, interlace_code);
+  v.item(SettingsField("INTERPOLATION_TYPE").xml(VIDEO, 0), s->interpolation_type);
   v.item(SettingsField("INTERPOLATE_RAW").xml(VIDEO, 1), s->interpolate_raw);
-  v.item(SettingsField("WHITE_BALANCE_RAW").xml(VIDEO, 2),
-         s->white_balance_raw);
+  v.item(SettingsField("WHITE_BALANCE_RAW").xml(VIDEO, 2), s->white_balance_raw);
   v.item(SettingsField("ACTUAL_FRAME_RATE"), s->actual_frame_rate, -1);
   v.item(SettingsField("CROP_X1").xml(S, 6), s->crop_x1, 0);
   v.item(SettingsField("CROP_X2").xml(S, 8), s->crop_x2, 320);
@@ -120,45 +103,32 @@ void edlsession_fields(EDLSession *s, V &v) {
 
   // Editing.
   v.item(SettingsField("AUTO_KEYFRAMES").xml(S, 3), s->auto_keyframes, 0);
-  v.item(SettingsField("AUTOS_FOLLOW_EDITS").xml(S, 4), s->autos_follow_edits,
-         1);
-  v.item(SettingsField("LABELS_FOLLOW_EDITS").xml(S, 26),
-         s->labels_follow_edits, 1);
-  v.item(SettingsField("PLUGINS_FOLLOW_EDITS").xml(S, 28),
-         s->plugins_follow_edits, 1);
+  v.item(SettingsField("AUTOS_FOLLOW_EDITS").xml(S, 4), s->autos_follow_edits, 1);
+  v.item(SettingsField("LABELS_FOLLOW_EDITS").xml(S, 26), s->labels_follow_edits, 1);
+  v.item(SettingsField("PLUGINS_FOLLOW_EDITS").xml(S, 28), s->plugins_follow_edits, 1);
   v.item(SettingsField("CURSOR_ON_FRAMES").xml(S, 11), s->cursor_on_frames, 1);
   v.item(SettingsField("EDITING_MODE").xml(S, 23), s->editing_mode, 1);
   for (int i = 0; i < 3; i++)
-    v.item(SettingsField(SettingsKey("EDIT_HANDLE_MODE%d", i)),
-           s->edit_handle_mode[i], i);
-  v.item(SettingsField("DEFAULT_ATRANSITION").xml(S, 20),
-         s->default_atransition, "Crossfade");
-  v.item(SettingsField("DEFAULT_VTRANSITION").xml(S, 21),
-         s->default_vtransition, "Dissolve");
-  v.item(SettingsField("DEFAULT_TRANSITION_LENGTH")
-             .xml(S, 22)
-             .loaded(loaded_transition_length),
+    v.item(SettingsField(SettingsKey("EDIT_HANDLE_MODE%d", i)), s->edit_handle_mode[i], i);
+  v.item(SettingsField("DEFAULT_ATRANSITION").xml(S, 20), s->default_atransition, "Crossfade");
+  v.item(SettingsField("DEFAULT_VTRANSITION").xml(S, 21), s->default_vtransition, "Dissolve");
+  v.item(SettingsField("DEFAULT_TRANSITION_LENGTH").xml(S, 22).loaded(loaded_transition_length),
          s->default_transition_length, 1);
   v.item(SettingsField("TIME_FORMAT").xml(S, 34), s->time_format, 0);
   for (int i = 0; i < 4; i++)
-    v.item(SettingsField(SettingsKey("TIMECODE_OFFSET_%d", i)).xml(S, 35),
-           s->timecode_offset[i], 0);
+    v.item(SettingsField(SettingsKey("TIMECODE_OFFSET_%d", i)).xml(S, 35), s->timecode_offset[i],
+           0);
   v.item(SettingsField("NUDGE_FORMAT").xml(S, 36), s->nudge_format, 1);
-  v.item(SettingsField("HIGHLIGHTED_TRACK").unread().xml(S, 25).reset(),
-         s->highlighted_track, 0);
+  v.item(SettingsField("HIGHLIGHTED_TRACK").unread().xml(S, 25).reset(), s->highlighted_track, 0);
   v.part(SettingsField::part().xml(S, 2), s->auto_conf);
-  v.item(SettingsField("BRENDER_START").xml(S, 5).loaded(field_finite),
-         s->brender_start);
+  v.item(SettingsField("BRENDER_START").xml(S, 5).loaded(field_finite), s->brender_start);
 
   // Windows and folders.
   v.item(SettingsField("ASSETLIST_FORMAT").xml(S, 0), s->assetlist_format, 1);
   for (int i = 0; i < 2; i++)
-    v.item(SettingsField(SettingsKey("ASSET_COLUMN%d", i)).xml(S, 1),
-           s->asset_columns[i], 100);
-  v.item(SettingsField("FOLDERLIST_FORMAT").xml(S, 24), s->folderlist_format,
-         1);
-  v.item(SettingsField("CURRENT_FOLDER").xml(S, 10), s->current_folder,
-         "Media");
+    v.item(SettingsField(SettingsKey("ASSET_COLUMN%d", i)).xml(S, 1), s->asset_columns[i], 100);
+  v.item(SettingsField("FOLDERLIST_FORMAT").xml(S, 24), s->folderlist_format, 1);
+  v.item(SettingsField("CURRENT_FOLDER").xml(S, 10), s->current_folder, "Media");
   v.item(SettingsField("SHOW_ASSETS").xml(S, 31).reset(), s->show_assets, 1);
   v.item(SettingsField("SHOW_TITLES").xml(S, 32).reset(), s->show_titles, 1);
   v.item(SettingsField("SAFE_REGIONS").xml(S, 30), s->safe_regions, 1);
@@ -166,17 +136,13 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(SettingsField("CWINDOW_DEST").xml(S, 12), s->cwindow_dest, 0);
   v.item(SettingsField("CWINDOW_MASK").xml(S, 13), s->cwindow_mask, 0);
   v.item(SettingsField("CWINDOW_METER").xml(S, 14), s->cwindow_meter, 1);
-  v.item(SettingsField("CWINDOW_OPERATION").xml(S, 15), s->cwindow_operation,
-         0);
-  v.item(SettingsField("CWINDOW_SCROLLBARS").xml(S, 16), s->cwindow_scrollbars,
-         1);
+  v.item(SettingsField("CWINDOW_OPERATION").xml(S, 15), s->cwindow_operation, 0);
+  v.item(SettingsField("CWINDOW_SCROLLBARS").xml(S, 16), s->cwindow_scrollbars, 1);
   v.item(SettingsField("CWINDOW_XSCROLL").xml(S, 17), s->cwindow_xscroll, 0);
   v.item(SettingsField("CWINDOW_YSCROLL").xml(S, 18), s->cwindow_yscroll, 0);
-  v.item(SettingsField("CWINDOW_ZOOM").xml(S, 19).loaded(field_finite),
-         s->cwindow_zoom, 1);
+  v.item(SettingsField("CWINDOW_ZOOM").xml(S, 19).loaded(field_finite), s->cwindow_zoom, 1);
   v.item(SettingsField("VWINDOW_METER").xml(S, 38), s->vwindow_meter, 1);
-  v.item(SettingsField("VWINDOW_ZOOM").xml(S, 41).loaded(field_finite),
-         s->vwindow_zoom, 1);
+  v.item(SettingsField("VWINDOW_ZOOM").xml(S, 41).loaded(field_finite), s->vwindow_zoom, 1);
   // The viewer's source belongs to the project; a new one starts empty.
   v.item(SettingsField::in(S, 39, "VWINDOW_FOLDER"), s->vwindow_folder);
   v.item(SettingsField::in(S, 40, "VWINDOW_SOURCE"), s->vwindow_source);
@@ -191,30 +157,26 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.part(SettingsField::part().fresh(), s->playback_config);
   v.item(SettingsField("PLAYBACK_BUFFER"), s->playback_buffer, 4096);
   v.item(SettingsField("PLAYBACK_PRELOAD").xml(S, 29), s->playback_preload, 0);
-  v.item(SettingsField("PLAYBACK_SOFTWARE_POSITION"),
-         s->playback_software_position, 0);
+  v.item(SettingsField("PLAYBACK_SOFTWARE_POSITION"), s->playback_software_position, 0);
   v.item(SettingsField("PLAYBACK_REALTIME"), s->real_time_playback, 0);
-  v.item(SettingsField::in(S, 33, "TEST_PLAYBACK_EDITS").xml_unread(),
-         s->test_playback_edits);
+  v.item(SettingsField::in(S, 33, "TEST_PLAYBACK_EDITS").xml_unread(), s->test_playback_edits);
   v.item(SettingsField("VIDEO_EVERY_FRAME"), s->video_every_frame, 1);
   v.item(SettingsField("VIDEO_ASYNCHRONOUS"), s->video_asynchronous, 0);
   v.item(SettingsField("MPEG4_DEBLOCK").xml(S, 27), s->mpeg4_deblock);
   v.item(SettingsField("DECODE_SUBTITLES").xml(S, 42), s->decode_subtitles);
-  v.item(SettingsField("SUBTITLE_NUMBER").xml(S, 43, "subtitle_number"),
-         s->subtitle_number);
+  v.item(SettingsField("SUBTITLE_NUMBER").xml(S, 43, "subtitle_number"), s->subtitle_number);
   v.item(SettingsField("SCRUB_SPEED"), s->scrub_speed, 2);
   v.item(SettingsField("SI_USEDURATION"), s->si_useduration, 0);
   v.item(SettingsField("SI_DURATION"), s->si_duration, 5);
   v.item(SettingsField("ENABLE_DUPLEX"), s->enable_duplex, 1);
   v.item(SettingsField("REALTIME_RECORD"), s->real_time_record, 0);
-  v.item(SettingsField("RECORD_SOFTWARE_POSITION"), s->record_software_position,
-         1);
+  v.item(SettingsField("RECORD_SOFTWARE_POSITION"), s->record_software_position, 1);
   v.item(SettingsField("RECORD_SYNC_DRIVES"), s->record_sync_drives, 0);
   v.item(SettingsField("RECORD_WRITE_LENGTH"), s->record_write_length, 131072);
   v.item(SettingsField("VIDEO_WRITE_LENGTH"), s->video_write_length, 30);
-  v.part(SettingsField::part("RECORD_").group(
-             ASSET_FORMAT_PART | ASSET_COMPRESSION_PART | ASSET_PATH_PART |
-             ASSET_DATA_TYPES_PART | ASSET_BITS_PART),
+  v.part(SettingsField::part("RECORD_").group(ASSET_FORMAT_PART | ASSET_COMPRESSION_PART |
+                                              ASSET_PATH_PART | ASSET_DATA_TYPES_PART |
+                                              ASSET_BITS_PART),
          s->recording_format);
   v.part(SettingsField::part(), s->aconfig_in);
   v.part(SettingsField::part(), s->vconfig_in);

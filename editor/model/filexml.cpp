@@ -19,11 +19,7 @@ static const struct {
   char c;
   const char *reference;
 } value_escapes[] = {
-    {'"', "&#034;"},
-    {'<', "&#060;"},
-    {'>', "&#062;"},
-    {'\n', "&#010;"},
-    {'&', "&#038;"},
+    {'"', "&#034;"}, {'<', "&#060;"}, {'>', "&#062;"}, {'\n', "&#010;"}, {'&', "&#038;"},
 };
 static const int total_value_escapes = sizeof(value_escapes) / sizeof(value_escapes[0]);
 static const int reference_length = 6;
@@ -412,8 +408,10 @@ int FileXML::append_newline() { return append_text("\n", 1); }
 
 int FileXML::terminate_string() {
   if (shared) {
-    if (position < available) buffer[position++] = 0;
-    else if (available > 0) buffer[available - 1] = 0;
+    if (position < available)
+      buffer[position++] = 0;
+    else if (available > 0)
+      buffer[available - 1] = 0;
     return 0;
   }
   char nul = 0;
@@ -423,10 +421,18 @@ int FileXML::terminate_string() {
 int FileXML::encode_text(const char *text) {
   for (const char *in = text; *in; in++) {
     switch (*in) {
-      case '<': append_text("&lt;", 4); break;
-      case '>': append_text("&gt;", 4); break;
-      case '&': append_text("&amp;", 5); break;
-      default: append_text(in, 1); break;
+      case '<':
+        append_text("&lt;", 4);
+        break;
+      case '>':
+        append_text("&gt;", 4);
+        break;
+      case '&':
+        append_text("&amp;", 5);
+        break;
+      default:
+        append_text(in, 1);
+        break;
     }
   }
   return 0;

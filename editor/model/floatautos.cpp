@@ -11,8 +11,8 @@
 #include "editor/model/track.h"
 
 FloatAuto::FloatAuto(EDL *edl, FloatAutos *autos)
-    : Auto(edl, autos), value(0), control_in_value(0), control_out_value(0),
-      control_in_position(0), control_out_position(0) {}
+    : Auto(edl, autos), value(0), control_in_value(0), control_out_value(0), control_in_position(0),
+      control_out_position(0) {}
 
 FloatAuto::~FloatAuto() {}
 
@@ -121,8 +121,7 @@ float FloatAutos::get_value(int64_t position, int direction, FloatAuto *&previou
   if (direction == PLAY_FORWARD) {
     handle1 = previous->control_out_value;
     handle2 = next->control_in_value;
-    if (fabsf(y0 - y3) < 0.001f && fabsf(handle1) < 0.001f && fabsf(handle2) < 0.001f)
-      return y0;
+    if (fabsf(y0 - y3) < 0.001f && fabsf(handle1) < 0.001f && fabsf(handle2) < 0.001f) return y0;
     if (next->position == previous->position) return y0;
     t = (float)((double)(position - previous->position) /
                 (double)(next->position - previous->position));
@@ -130,8 +129,7 @@ float FloatAutos::get_value(int64_t position, int direction, FloatAuto *&previou
     handle1 = previous->control_in_value;
     handle2 = next->control_out_value;
     if (direction == PLAY_REVERSE) {
-      if (fabsf(y0 - y3) < 0.001f && fabsf(handle1) < 0.001f && fabsf(handle2) < 0.001f)
-        return y0;
+      if (fabsf(y0 - y3) < 0.001f && fabsf(handle1) < 0.001f && fabsf(handle2) < 0.001f) return y0;
     }
     if (next->position == previous->position) return y0;
     t = (float)((double)(previous->position - position) /
@@ -141,8 +139,8 @@ float FloatAutos::get_value(int64_t position, int direction, FloatAuto *&previou
   float y1 = y0 + 2 * handle1;
   float y2 = y3 + 2 * handle2;
   double u = 1.0 - t;
-  double result = u * u * u * y0 + 3 * t * u * u * y1 + 3 * (double)t * t * u * y2 +
-                  (double)t * t * t * y3;
+  double result =
+      u * u * u * y0 + 3 * t * u * u * y1 + 3 * (double)t * t * u * y2 + (double)t * t * t * y3;
   return (float)result;
 }
 

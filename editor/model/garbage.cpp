@@ -18,9 +18,10 @@ GarbageObject::GarbageObject(const char *title) {
 
 GarbageObject::~GarbageObject() {
   if (!deleted)
-    printf("GarbageObject::~GarbageObject: title=%s users=%d was not deleted by "
-           "Garbage::delete_object\n",
-           title, users);
+    printf(
+        "GarbageObject::~GarbageObject: title=%s users=%d was not deleted by "
+        "Garbage::delete_object\n",
+        title, users);
   // An object destroyed directly must not stay listed, or a later pass would
   // touch freed memory. One destroyed by a pass is no longer listed.
   if (Garbage::garbage) Garbage::garbage->remove_object(this);
@@ -42,9 +43,7 @@ void GarbageObject::remove_user() {
   garbage->lock->unlock();
 }
 
-Garbage::Garbage() {
-  lock = new Mutex("Garbage::lock", 1);
-}
+Garbage::Garbage() { lock = new Mutex("Garbage::lock", 1); }
 
 Garbage::~Garbage() {
   // Objects still listed outlive the registry; they must not reach it.

@@ -66,8 +66,7 @@ void IntAutos::get_extents(float *min, float *max, int *coords_undefined, int64_
     return;
   }
   for (IntAuto *current = (IntAuto *)first; current; current = (IntAuto *)current->next) {
-    if (current->position >= unitstart && current->position < unitend)
-      widen((float)current->value);
+    if (current->position >= unitstart && current->position < unitend) widen((float)current->value);
   }
 }
 

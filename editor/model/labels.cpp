@@ -88,8 +88,8 @@ void Labels::clear(double start, double end, int follow) {
   }
 }
 
-void Labels::modify_handles(double oldposition, double newposition, int currentend,
-                            int handle_mode, int edit_labels) {
+void Labels::modify_handles(double oldposition, double newposition, int currentend, int handle_mode,
+                            int edit_labels) {
   if (!edit_labels || handle_mode != DRAG_ALL_FOLLOWING) return;
   if (!currentend) {
     if (newposition < oldposition)

@@ -34,13 +34,9 @@ void localsession_fields(LocalSession *s, V &v) {
   v.item(SettingsField::in(L, 7, "CLIP_TITLE").group(SESSION), s->clip_title);
   v.item(SettingsField::in(L, 8, "CLIP_NOTES").group(SESSION), s->clip_notes);
   v.item(SettingsField::in(L, 9, "FOLDER").group(SESSION), s->folder);
-  v.item(SettingsField("LOOP_PLAYBACK").xml(L, 1).reset().group(SESSION),
-         s->loop_playback, 0);
-  v.item(
-      SettingsField("LOOP_START").xml(L, 2).reset().relative().group(SESSION),
-      s->loop_start, 0);
-  v.item(SettingsField("LOOP_END").xml(L, 3).reset().relative().group(SESSION),
-         s->loop_end, 0);
+  v.item(SettingsField("LOOP_PLAYBACK").xml(L, 1).reset().group(SESSION), s->loop_playback, 0);
+  v.item(SettingsField("LOOP_START").xml(L, 2).reset().relative().group(SESSION), s->loop_start, 0);
+  v.item(SettingsField("LOOP_END").xml(L, 3).reset().relative().group(SESSION), s->loop_end, 0);
   v.item(SettingsField("SELECTIONSTART")
              .keep()
              .xml(L, 5, "SELECTION_START")
@@ -55,23 +51,15 @@ void localsession_fields(LocalSession *s, V &v) {
              .relative()
              .group(SESSION | LABELS),
          s->selectionend, 0);
-  v.item(SettingsField::in(L, 0, "IN_POINT").reset().relative().group(LABELS),
-         s->inpoint, -1);
-  v.item(SettingsField::in(L, 4, "OUT_POINT").reset().relative().group(LABELS),
-         s->outpoint, -1);
-  v.item(SettingsField::in(L, 15, "PREVIEW_START").relative(1).group(SESSION),
-         s->preview_start);
-  v.item(SettingsField::in(L, 16, "PREVIEW_END").relative(1).group(SESSION),
-         s->preview_end);
-  v.item(SettingsField("TRACK_START").unread().xml(L, 10).group(SESSION),
-         s->track_start);
-  v.item(SettingsField("VIEW_START").unread().xml(L, 11).group(SESSION),
-         s->view_start);
-  v.item(SettingsField("ZOOM_SAMPLE").xml(L, 12).group(SESSION), s->zoom_sample,
-         16384);
+  v.item(SettingsField::in(L, 0, "IN_POINT").reset().relative().group(LABELS), s->inpoint, -1);
+  v.item(SettingsField::in(L, 4, "OUT_POINT").reset().relative().group(LABELS), s->outpoint, -1);
+  v.item(SettingsField::in(L, 15, "PREVIEW_START").relative(1).group(SESSION), s->preview_start);
+  v.item(SettingsField::in(L, 16, "PREVIEW_END").relative(1).group(SESSION), s->preview_end);
+  v.item(SettingsField("TRACK_START").unread().xml(L, 10).group(SESSION), s->track_start);
+  v.item(SettingsField("VIEW_START").unread().xml(L, 11).group(SESSION), s->view_start);
+  v.item(SettingsField("ZOOM_SAMPLE").xml(L, 12).group(SESSION), s->zoom_sample, 16384);
   v.item(SettingsField("ZOOMY").xml(L, 13).group(SESSION), s->zoomy, 64);
-  v.item(SettingsField("ZOOM_TRACK").xml(L, 14).group(SESSION), s->zoom_track,
-         64);
+  v.item(SettingsField("ZOOM_TRACK").xml(L, 14).group(SESSION), s->zoom_track, 64);
   v.item(SettingsField("RED").xml(L, 17).group(SESSION), s->red, 0);
   v.item(SettingsField("GREEN").xml(L, 18).group(SESSION), s->green, 0);
   v.item(SettingsField("BLUE").xml(L, 19).group(SESSION), s->blue, 0);
@@ -79,11 +67,9 @@ void localsession_fields(LocalSession *s, V &v) {
   for (int i = 0; i < AUTOGROUPTYPE_COUNT; i++) {
     const LocalSessionAutomationGroup &g = localsession_automation_groups[i];
     int fixed = Automation::autogrouptypes_fixedrange[i];
-    v.item(fixed ? SettingsField::copied()
-                 : SettingsField(g.min_key).xml(L, 20).group(SESSION),
+    v.item(fixed ? SettingsField::copied() : SettingsField(g.min_key).xml(L, 20).group(SESSION),
            s->automation_mins[i]);
-    v.item(fixed ? SettingsField::copied()
-                 : SettingsField(g.max_key).xml(L, 20).group(SESSION),
+    v.item(fixed ? SettingsField::copied() : SettingsField(g.max_key).xml(L, 20).group(SESSION),
            s->automation_maxs[i]);
   }
 }

@@ -71,8 +71,8 @@ void MainUndoStackItem::load_from_undo(FileXML *file, uint32_t load_flags) {
 }
 
 MainUndo::MainUndo(EDL *edl, UndoCaption *undo_item, UndoCaption *redo_item)
-    : edl(edl), undo_item(undo_item), redo_item(redo_item), data_after(nullptr),
-      session_changed(0), clock(monotonic_ms), last_push(0) {
+    : edl(edl), undo_item(undo_item), redo_item(redo_item), data_after(nullptr), session_changed(0),
+      clock(monotonic_ms), last_push(0) {
   last_push = clock();
   capture_state();
 }
@@ -146,9 +146,8 @@ int MainUndo::undo() {
     capture_state();
     if (redo_item) redo_item->update_caption(item->description);
     if (undo_item)
-      undo_item->update_caption(undo_stack.last && undo_stack.last->description
-                                    ? undo_stack.last->description
-                                    : "");
+      undo_item->update_caption(
+          undo_stack.last && undo_stack.last->description ? undo_stack.last->description : "");
   }
   reset_creators();
   return 0;
@@ -163,9 +162,8 @@ int MainUndo::redo() {
     capture_state();
     if (undo_item) undo_item->update_caption(item->description);
     if (redo_item)
-      redo_item->update_caption(redo_stack.last && redo_stack.last->description
-                                    ? redo_stack.last->description
-                                    : "");
+      redo_item->update_caption(
+          redo_stack.last && redo_stack.last->description ? redo_stack.last->description : "");
   }
   reset_creators();
   return 0;

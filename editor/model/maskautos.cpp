@@ -108,14 +108,13 @@ void SubMask::load(FileXML *file) {
 void SubMask::dump() {
   for (int i = 0; i < points.total; i++) {
     MaskPoint *p = points.values[i];
-    printf("\t  point=%d x=%.2f y=%.2f in_x=%.2f in_y=%.2f out_x=%.2f out_y=%.2f\n", i, p->x,
-           p->y, p->in_x, p->in_y, p->out_x, p->out_y);
+    printf("\t  point=%d x=%.2f y=%.2f in_x=%.2f in_y=%.2f out_x=%.2f out_y=%.2f\n", i, p->x, p->y,
+           p->in_x, p->in_y, p->out_x, p->out_y);
   }
 }
 
 MaskAuto::MaskAuto(EDL *edl, MaskAutos *autos)
-    : Auto(edl, autos), mode(MASK_MODE_SUBTRACT), feather(0), value(100),
-      apply_before_plugins(0) {
+    : Auto(edl, autos), mode(MASK_MODE_SUBTRACT), feather(0), value(100), apply_before_plugins(0) {
   for (int i = 0; i < SUBMASKS; i++) masks.append(new SubMask(this));
 }
 
@@ -170,8 +169,8 @@ void MaskAuto::interpolate_from(Auto *a1, Auto *a2, int64_t position) {
     if (i >= second->masks.total) continue;
     SubMask *mask1 = first->masks.values[i];
     SubMask *mask2 = second->masks.values[i];
-    int total = mask1->points.total < mask2->points.total ? mask1->points.total
-                                                           : mask2->points.total;
+    int total =
+        mask1->points.total < mask2->points.total ? mask1->points.total : mask2->points.total;
     for (int j = 0; j < total; j++) {
       MaskPoint *point = new MaskPoint;
       MaskAutos::avg_points(point, mask1->points.values[j], mask2->points.values[j], position,
@@ -281,12 +280,11 @@ void MaskAutos::get_points(ArrayList<MaskPoint *> *points, int submask, int64_t 
   // unknown mode.
   points->remove_all_objects();
   if (!mask1 || !mask2) return;
-  int total =
-      mask1->points.total < mask2->points.total ? mask1->points.total : mask2->points.total;
+  int total = mask1->points.total < mask2->points.total ? mask1->points.total : mask2->points.total;
   for (int i = 0; i < total; i++) {
     MaskPoint *point = new MaskPoint;
-    avg_points(point, mask1->points.values[i], mask2->points.values[i], position,
-               begin->position, end->position);
+    avg_points(point, mask1->points.values[i], mask2->points.values[i], position, begin->position,
+               end->position);
     points->append(point);
   }
 }

@@ -65,8 +65,8 @@ void PanAuto::load(FileXML *file) {
 
 void PanAuto::rechannel() {
   if (!edl || !edl->session) return;
-  GX_PanMath::stick_to_values(values, channel_count(), edl->session->achannel_positions,
-                              handle_x, handle_y, 50, 1.0f);
+  GX_PanMath::stick_to_values(values, channel_count(), edl->session->achannel_positions, handle_x,
+                              handle_y, 50, 1.0f);
 }
 
 void PanAuto::dump() {

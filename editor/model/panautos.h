@@ -43,8 +43,8 @@ class PanAutos : public Autos {
   void dump() override;
 
   // The stick position at POSITION, interpolated between keyframes.
-  void get_handle(int &handle_x, int &handle_y, int64_t position, int direction,
-                  PanAuto *&previous, PanAuto *&next);
+  void get_handle(int &handle_x, int &handle_y, int64_t position, int direction, PanAuto *&previous,
+                  PanAuto *&next);
 };
 
 #endif

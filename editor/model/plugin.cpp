@@ -72,10 +72,9 @@ void SharedLocation::calculate_title(char *string, size_t size, EDL *edl, double
     Track *track = track_numbered(edl, module);
     if (track) {
       track_title = track->title;
-      Plugin *shared = plugin >= 0
-                           ? track->get_current_plugin(position, plugin, PLAY_FORWARD,
-                                                       convert_units, use_nudge)
-                           : nullptr;
+      Plugin *shared = plugin >= 0 ? track->get_current_plugin(position, plugin, PLAY_FORWARD,
+                                                               convert_units, use_nudge)
+                                   : nullptr;
       if (shared) plugin_title = shared->title;
     }
     snprintf(string, size, "%s: %s", track_title, plugin_title);
@@ -142,8 +141,8 @@ PluginAutos::PluginAutos(EDL *edl, Track *track) : Autos(edl, track) {}
 PluginAutos::~PluginAutos() {}
 
 Plugin::Plugin(EDL *edl, PluginSet *plugin_set, const char *title)
-    : Edit(edl, (Edits *)plugin_set), plugin_type(PLUGIN_TYPE_NONE), in(1), out(1), show(0),
-      on(1), plugin_set(plugin_set), keyframes(nullptr) {
+    : Edit(edl, (Edits *)plugin_set), plugin_type(PLUGIN_TYPE_NONE), in(1), out(1), show(0), on(1),
+      plugin_set(plugin_set), keyframes(nullptr) {
   snprintf(this->title, sizeof(this->title), "%s", title ? title : "");
   create_keyframes();
 }
@@ -348,9 +347,8 @@ void Plugin::equivalent_output(Edit *edit, int64_t *result) {
     if (*result < 0 || *result > value) *result = value;
   };
   if (startproject + length != that->startproject + that->length) lower(startproject + length);
-  if (startproject != that->startproject || plugin_type != that->plugin_type ||
-      on != that->on || !(shared_location == that->shared_location) ||
-      strcmp(title, that->title))
+  if (startproject != that->startproject || plugin_type != that->plugin_type || on != that->on ||
+      !(shared_location == that->shared_location) || strcmp(title, that->title))
     lower(startproject);
   keyframes->equivalent_output(that->keyframes, startproject, result);
 }
@@ -394,8 +392,7 @@ void Plugin::load(FileXML *file) {
 void Plugin::copy(int64_t start, int64_t end, FileXML *file) {
   int64_t endproject = startproject + length;
   if (!((startproject >= start && startproject <= end) ||
-        (endproject >= start && endproject <= end) ||
-        (startproject <= start && endproject >= end)))
+        (endproject >= start && endproject <= end) || (startproject <= start && endproject >= end)))
     return;
   int64_t start_in_selection = startproject;
   int64_t length_in_selection = length;

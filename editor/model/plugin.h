@@ -37,8 +37,8 @@ class SharedLocation {
   void load(FileXML *file);
   void save(FileXML *file);
   // The label shown for a shared plug-in or track, cut to fit SIZE bytes.
-  void calculate_title(char *string, size_t size, EDL *edl, double position,
-                       int convert_units, int plugin_type, int use_nudge);
+  void calculate_title(char *string, size_t size, EDL *edl, double position, int convert_units,
+                       int plugin_type, int use_nudge);
 
   int module;
   int plugin;
@@ -107,8 +107,7 @@ class Plugin : public Edit {
   void copy_keyframes(Plugin *plugin);
   int identical_location(Plugin *that);
   void clear_keyframes(int64_t start, int64_t end);
-  void copy_keyframes(int64_t start, int64_t end, FileXML *file, int default_only,
-                      int autos_only);
+  void copy_keyframes(int64_t start, int64_t end, FileXML *file, int default_only, int autos_only);
   KeyFrame *get_prev_keyframe(int64_t position, int direction);
   KeyFrame *get_next_keyframe(int64_t position, int direction);
   Track *get_shared_track();

@@ -54,8 +54,7 @@ void PluginSet::synchronize_params(PluginSet *plugin_set) {
 Plugin *PluginSet::insert_plugin(const char *title, int64_t unit_position, int64_t unit_length,
                                  int plugin_type, SharedLocation *shared_location,
                                  KeyFrame *default_keyframe, int do_optimize) {
-  Plugin *plugin =
-      (Plugin *)create_and_insert_edit(unit_position, unit_position + unit_length);
+  Plugin *plugin = (Plugin *)create_and_insert_edit(unit_position, unit_position + unit_length);
   if (!plugin) return nullptr;
   if (title) snprintf(plugin->title, sizeof(plugin->title), "%s", title);
   if (shared_location) plugin->shared_location = *shared_location;
@@ -168,7 +167,7 @@ static void keyframe_key(const char *text, char *key, size_t size) {
 void PluginSet::paste_keyframes(int64_t start, int64_t length, FileXML *file, int default_only,
                                 Track *track) {
   std::vector<PluginSet *> candidates(track->plugin_set.values,
-                                     track->plugin_set.values + track->plugin_set.total);
+                                      track->plugin_set.values + track->plugin_set.total);
 
   PluginSet *target_set = nullptr;
   Plugin *target_plugin = nullptr;

@@ -41,8 +41,7 @@ class PluginSet : public Edits {
   void clear_keyframes(int64_t start, int64_t end);
   void copy(int64_t start, int64_t end, FileXML *file);
   void save(FileXML *file);
-  void copy_keyframes(int64_t start, int64_t end, FileXML *file, int default_only,
-                      int autos_only);
+  void copy_keyframes(int64_t start, int64_t end, FileXML *file, int default_only, int autos_only);
   // Pastes the PLUGINSETS part of a clipboard text into TRACK's sets.
   static void paste_keyframes(int64_t start, int64_t length, FileXML *file, int default_only,
                               Track *track);

@@ -133,7 +133,7 @@ int Preferences::load_defaults(GX_Hash *defaults) {
   walk(this, loader);
   const char *plugin_dir = getenv("GLOBAL_PLUGIN_DIR");
   copy_field_text(global_plugin_dir, plugin_dir ? plugin_dir : "/usr/lib/vizavuv",
-            sizeof(global_plugin_dir));
+                  sizeof(global_plugin_dir));
 
   // The file cannot hold more nodes than it has lines, so a broken count
   // does not keep the loop going.

@@ -21,10 +21,10 @@ void preferences_fields(Preferences *p, V &v) {
     v.list(SettingsField(SettingsKey("CHANNEL_POSITIONS%d", c - 1)).own(),
            p->channel_positions[c - 1], c);
   v.item(SettingsField("FORCE_UNIPROCESSOR"), p->force_uniprocessor, 0);
-  v.part(SettingsField::part("BRENDER_")
-             .group(ASSET_FORMAT_PART | ASSET_COMPRESSION_PART |
-                    ASSET_PATH_PART | ASSET_INDEX_PART),
-         p->brender_asset);
+  v.part(
+      SettingsField::part("BRENDER_")
+          .group(ASSET_FORMAT_PART | ASSET_COMPRESSION_PART | ASSET_PATH_PART | ASSET_INDEX_PART),
+      p->brender_asset);
   v.item(SettingsField("USE_BRENDER"), p->use_brender);
   v.item(SettingsField("BRENDER_FRAGMENT"), p->brender_fragment);
   v.item(SettingsField("USE_RENDERFARM"), p->use_renderfarm);
@@ -44,8 +44,8 @@ void preferences_fields(Preferences *p, V &v) {
 
 // One render-farm node's keys.
 template <class V, size_t N>
-void preferences_node_fields(V &v, int i, char (&hostname)[N], int &port,
-                             int &enabled, float &rate) {
+void preferences_node_fields(V &v, int i, char (&hostname)[N], int &port, int &enabled,
+                             float &rate) {
   v.item(SettingsField(SettingsKey("RENDERFARM_NODE%d", i)), hostname);
   v.item(SettingsField(SettingsKey("RENDERFARM_PORT%d", i)), port);
   v.item(SettingsField(SettingsKey("RENDERFARM_ENABLED%d", i)), enabled);

@@ -66,8 +66,7 @@ enum : unsigned {
 // One line of a field list. GROUPS lets a caller load or save a part of
 // the list; a field of no group is always taken.
 struct SettingsField {
-  explicit SettingsField(const char *key)
-      : key(key), flags(FIELD_SAVED | FIELD_READ) {}
+  explicit SettingsField(const char *key) : key(key), flags(FIELD_SAVED | FIELD_READ) {}
   // Only in a project element.
   static SettingsField in(int element, int slot, const char *attribute) {
     SettingsField f(nullptr);
@@ -87,8 +86,7 @@ struct SettingsField {
   // Also kept as ATTRIBUTE (the defaults key when null) of ELEMENT, written
   // in the order of SLOT among the element's attributes; fields sharing a
   // slot are written in list order.
-  SettingsField xml(int element, int slot,
-                    const char *attribute = nullptr) const {
+  SettingsField xml(int element, int slot, const char *attribute = nullptr) const {
     SettingsField f = *this;
     f.attribute = attribute ? attribute : key;
     f.element = element;
@@ -99,26 +97,17 @@ struct SettingsField {
   // Saved in the defaults file but never read back from it.
   SettingsField unread() const { return with_flags(flags & ~FIELD_READ); }
   // Saved in the project element but never read back from it.
-  SettingsField xml_unread() const {
-    return with_flags(flags & ~FIELD_XML_READ);
-  }
+  SettingsField xml_unread() const { return with_flags(flags & ~FIELD_XML_READ); }
   SettingsField keep() const { return with_flags(flags | FIELD_KEEP); }
   SettingsField reset() const { return with_flags(flags | FIELD_XML_RESET); }
   SettingsField fresh() const { return with_flags(flags | FIELD_FRESH); }
   SettingsField own() const { return with_flags(flags | FIELD_OWN); }
-  SettingsField number_in_defaults() const {
-    return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS);
-  }
+  SettingsField number_in_defaults() const { return with_flags(flags | FIELD_NUMBER_IN_DEFAULTS); }
   SettingsField count() const { return with_flags(flags | FIELD_COUNT); }
-  SettingsField unless_empty() const {
-    return with_flags(flags | FIELD_UNLESS_EMPTY);
-  }
-  SettingsField only_unset() const {
-    return with_flags(flags | FIELD_ONLY_UNSET);
-  }
+  SettingsField unless_empty() const { return with_flags(flags | FIELD_UNLESS_EMPTY); }
+  SettingsField only_unset() const { return with_flags(flags | FIELD_ONLY_UNSET); }
   SettingsField relative(int clamped = 0) const {
-    return with_flags(flags |
-                      (clamped ? FIELD_RELATIVE_CLAMPED : FIELD_RELATIVE));
+    return with_flags(flags | (clamped ? FIELD_RELATIVE_CLAMPED : FIELD_RELATIVE));
   }
   SettingsField channel(int index) const {
     SettingsField f = with_flags(flags | FIELD_PER_CHANNEL);
@@ -171,8 +160,7 @@ inline double field_finite(double value, double current) {
 inline void field_print_list(char *text, const int *values, int count) {
   char *out = text;
   *out = 0;
-  for (int j = 0; j < count; j++)
-    out += sprintf(out, "%s%d", j ? "," : "", values[j]);
+  for (int j = 0; j < count; j++) out += sprintf(out, "%s%d", j ? "," : "", values[j]);
 }
 inline void field_scan_list(const char *text, int *values, int count) {
   const char *in = text;
@@ -222,8 +210,7 @@ inline double hash_value(double value) { return value; }
 template <class P, class = void>
 struct has_xml : std::false_type {};
 template <class P>
-struct has_xml<
-    P, std::void_t<decltype(std::declval<P *>()->save_xml((FileXML *)nullptr))>>
+struct has_xml<P, std::void_t<decltype(std::declval<P *>()->save_xml((FileXML *)nullptr))>>
     : std::true_type {};
 
 // An asset is kept under a key prefix (the field's key) and for the kinds
@@ -240,25 +227,20 @@ enum : unsigned {
 // The asset's own loaders and savers take the groups as five flags.
 struct AssetPartFlags {
   explicit AssetPartFlags(unsigned g)
-      : format(!!(g & ASSET_FORMAT_PART)),
-        compression(!!(g & ASSET_COMPRESSION_PART)),
-        path(!!(g & ASSET_PATH_PART)),
-        data_types(!!(g & ASSET_DATA_TYPES_PART)),
+      : format(!!(g & ASSET_FORMAT_PART)), compression(!!(g & ASSET_COMPRESSION_PART)),
+        path(!!(g & ASSET_PATH_PART)), data_types(!!(g & ASSET_DATA_TYPES_PART)),
         bits(!!(g & ASSET_BITS_PART)) {}
   int format, compression, path, data_types, bits;
 };
 // Loads (LOAD set) or saves a part's defaults.
 template <class P>
-void part_defaults(P *part, GX_Hash *defaults, const SettingsField &f,
-                   int load) {
+void part_defaults(P *part, GX_Hash *defaults, const SettingsField &f, int load) {
   if constexpr (std::is_same_v<P, Asset>) {
     AssetPartFlags k(f.groups);
     if (load)
-      part->load_defaults(defaults, f.key, k.format, k.compression, k.path,
-                          k.data_types, k.bits);
+      part->load_defaults(defaults, f.key, k.format, k.compression, k.path, k.data_types, k.bits);
     else
-      part->save_defaults(defaults, f.key, k.format, k.compression, k.path,
-                          k.data_types, k.bits);
+      part->save_defaults(defaults, f.key, k.format, k.compression, k.path, k.data_types, k.bits);
   } else if (load) {
     part->load_defaults(defaults);
   } else {
@@ -302,12 +284,10 @@ class FieldDefaults {
 
 class FieldLoader : public FieldDefaults {
  public:
-  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr,
-                       unsigned groups = ~0u)
+  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
       : FieldDefaults(defaults, prefix, groups) {}
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value,
-            settings_detail::no_deduce<T> default_value) {
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
     value = (T)defaults->get(key(f), settings_detail::hash_value(start));
@@ -317,8 +297,7 @@ class FieldLoader : public FieldDefaults {
     item(f.keep(), value, value);
   }
   template <size_t N>
-  void item(const SettingsField &f, char (&text)[N],
-            const char *default_value) {
+  void item(const SettingsField &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
     if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
     defaults->get(key(f), text);
@@ -327,10 +306,8 @@ class FieldLoader : public FieldDefaults {
   void item(const SettingsField &f, char (&text)[N]) {
     item(f.keep(), text, text);
   }
-  void coded(const SettingsField &f, int &value, int default_value,
-             const FieldCode &code) {
-    if (f.flags & FIELD_NUMBER_IN_DEFAULTS)
-      return item(f, value, default_value);
+  void coded(const SettingsField &f, int &value, int default_value, const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value, default_value);
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
@@ -360,14 +337,11 @@ class FieldLoader : public FieldDefaults {
 
 class FieldSaver : public FieldDefaults {
  public:
-  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr,
-                      unsigned groups = ~0u)
+  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
       : FieldDefaults(defaults, prefix, groups) {}
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value,
-            settings_detail::no_deduce<T> = T()) {
-    if (takes(f, FIELD_SAVED))
-      defaults->update(key(f), settings_detail::hash_value(value));
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+    if (takes(f, FIELD_SAVED)) defaults->update(key(f), settings_detail::hash_value(value));
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
@@ -389,8 +363,7 @@ class FieldSaver : public FieldDefaults {
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
-    if (f.flags & FIELD_SAVED)
-      settings_detail::part_defaults(part, defaults, f, 0);
+    if (f.flags & FIELD_SAVED) settings_detail::part_defaults(part, defaults, f, 0);
   }
 };
 
@@ -419,16 +392,14 @@ class FieldElement {
 // another member sees the value from before this element.
 class FieldXmlLoader : public FieldElement {
  public:
-  FieldXmlLoader(FileXML *file, int element, int max_channels = 0,
-                 unsigned groups = ~0u)
+  FieldXmlLoader(FileXML *file, int element, int max_channels = 0, unsigned groups = ~0u)
       : FieldElement(file, element, max_channels), groups(groups) {
     stores.reserve(64);
   }
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value,
-            settings_detail::no_deduce<T> default_value) {
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
     if (!takes_group(f)) return;
     XMLTag &tag = file->tag;
     if ((f.flags & FIELD_ONLY_UNSET) && value) return;
@@ -448,17 +419,14 @@ class FieldXmlLoader : public FieldElement {
     item(f, value, value);
   }
   template <size_t N>
-  void item(const SettingsField &f, char (&text)[N],
-            const char *default_value = "") {
+  void item(const SettingsField &f, char (&text)[N], const char *default_value = "") {
     if (!takes_group(f)) return;
     char loaded[N];
-    copy_field_text(loaded, (f.flags & FIELD_XML_RESET) ? default_value : text,
-                    N);
+    copy_field_text(loaded, (f.flags & FIELD_XML_RESET) ? default_value : text, N);
     file->tag.get_property(f.attribute, loaded, (long)N);
     text_stores.push_back({text, N, std::string(loaded)});
   }
-  void coded(const SettingsField &f, int &value, int default_value,
-             const FieldCode &code) {
+  void coded(const SettingsField &f, int &value, int default_value, const FieldCode &code) {
     if (!takes_group(f)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, (f.flags & FIELD_XML_RESET) ? default_value : value);
@@ -474,8 +442,7 @@ class FieldXmlLoader : public FieldElement {
     file->tag.get_property(f.attribute, text);
     std::vector<int> loaded(values, values + N);
     field_scan_list(text, loaded.data(), count);
-    stores.push_back(
-        [&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
+    stores.push_back([&values, loaded] { std::copy(loaded.begin(), loaded.end(), values); });
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
@@ -509,43 +476,34 @@ class FieldXmlLoader : public FieldElement {
 // START is subtracted from the relative times.
 class FieldXmlSaver : public FieldElement {
  public:
-  FieldXmlSaver(FileXML *file, int element, int max_channels = 0,
-                double start = 0)
+  FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
       : FieldElement(file, element, max_channels), start(start) {}
   ~FieldXmlSaver() { write(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value,
-            settings_detail::no_deduce<T> = T()) {
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if (f.flags & FIELD_COUNT) channels = bounded(value);
     T saved = value;
     if constexpr (std::is_floating_point_v<T>) {
-      if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED))
-        saved = (T)(saved - start);
+      if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED)) saved = (T)(saved - start);
       if ((f.flags & FIELD_RELATIVE_CLAMPED) && saved < 0) saved = 0;
     }
-    later(f, [this, saved](const char *name) {
-      file->tag.set_property(name, saved);
-    });
+    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved); });
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if ((f.flags & FIELD_UNLESS_EMPTY) && !text[0]) return;
     std::string saved(text);
-    later(f, [this, saved](const char *name) {
-      file->tag.set_property(name, saved.c_str());
-    });
+    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
   }
   void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, value);
     std::string saved(text);
-    later(f, [this, saved](const char *name) {
-      file->tag.set_property(name, saved.c_str());
-    });
+    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
   }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int count) {
@@ -553,22 +511,18 @@ class FieldXmlSaver : public FieldElement {
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
     std::string saved(text);
-    later(f, [this, saved](const char *name) {
-      file->tag.set_property(name, saved.c_str());
-    });
+    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
       P *p = part;
-      if (takes(f, FIELD_XML_SAVED))
-        later(f, [this, p](const char *) { p->save_xml(file); });
+      if (takes(f, FIELD_XML_SAVED)) later(f, [this, p](const char *) { p->save_xml(file); });
     }
   }
   void write() {
-    std::stable_sort(
-        writes.begin(), writes.end(),
-        [](const Write &a, const Write &b) { return a.slot < b.slot; });
+    std::stable_sort(writes.begin(), writes.end(),
+                     [](const Write &a, const Write &b) { return a.slot < b.slot; });
     for (auto &w : writes) w.write(w.name.c_str());
     writes.clear();
   }
@@ -581,8 +535,7 @@ class FieldXmlSaver : public FieldElement {
     std::function<void(const char *)> write;
   };
   void later(const SettingsField &f, std::function<void(const char *)> write) {
-    writes.push_back(
-        {f.slot, f.attribute ? f.attribute : "", std::move(write)});
+    writes.push_back({f.slot, f.attribute ? f.attribute : "", std::move(write)});
   }
   double start;
   std::vector<Write> writes;
@@ -598,11 +551,8 @@ class FieldList {
     unsigned groups;
   };
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value,
-            settings_detail::no_deduce<T> = T()) {
-    add(f, &value, [](void *to, const void *from, unsigned) {
-      *(T *)to = *(const T *)from;
-    });
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+    add(f, &value, [](void *to, const void *from, unsigned) { *(T *)to = *(const T *)from; });
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
@@ -610,14 +560,10 @@ class FieldList {
       copy_field_text((char *)to, (const char *)from, N);
     });
   }
-  void coded(const SettingsField &f, int &value, int, const FieldCode &) {
-    item(f, value);
-  }
+  void coded(const SettingsField &f, int &value, int, const FieldCode &) { item(f, value); }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int) {
-    add(f, values, [](void *to, const void *from, unsigned) {
-      memcpy(to, from, sizeof(int) * N);
-    });
+    add(f, values, [](void *to, const void *from, unsigned) { memcpy(to, from, sizeof(int) * N); });
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
@@ -640,8 +586,7 @@ class FieldList {
 
  private:
   void add(const SettingsField &f, void *address, Copy copy) {
-    members.push_back(
-        {address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
+    members.push_back({address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
   }
 };
 

@@ -54,9 +54,7 @@ int Track::paste_derived(int64_t start, int64_t end, int64_t total_length, FileX
                          int &current_channel) {
   return 0;
 }
-int Track::get_dimensions(double &view_start, double &view_units, double &zoom_units) {
-  return 0;
-}
+int Track::get_dimensions(double &view_start, double &view_units, double &zoom_units) { return 0; }
 
 // Without heights to ask, a row counts as no height.
 static int theme_image_h(TrackHeights *theme, const char *title) {
@@ -106,20 +104,18 @@ double Track::get_length() {
   return total < 0 ? 0 : total;
 }
 
-Plugin *Track::get_current_plugin(double position, int plugin_set, int direction,
-                                  int convert_units, int use_nudge) {
+Plugin *Track::get_current_plugin(double position, int plugin_set, int direction, int convert_units,
+                                  int use_nudge) {
   if (convert_units) position = to_units(position, 0);
   if (use_nudge) position += nudge;
   if (plugin_set < 0 || plugin_set >= this->plugin_set.total) return nullptr;
   PluginSet *set = this->plugin_set.values[plugin_set];
   if (direction == PLAY_FORWARD) {
     for (Edit *current = set->last; current; current = current->previous)
-      if (current->startproject <= position && current->end() > position)
-        return (Plugin *)current;
+      if (current->startproject <= position && current->end() > position) return (Plugin *)current;
   } else if (direction == PLAY_REVERSE) {
     for (Edit *current = set->first; current; current = current->next)
-      if (current->startproject < position && current->end() >= position)
-        return (Plugin *)current;
+      if (current->startproject < position && current->end() >= position) return (Plugin *)current;
   }
   return nullptr;
 }
@@ -204,8 +200,8 @@ int64_t Track::plugin_change_duration(int64_t input_position, int64_t input_leng
 
 int Track::number_of() { return tracks ? tracks->number_of(this) : 0; }
 
-int Track::clear(double start, double end, int edits, int labels, int plugins,
-                 int convert_units, Edits *trim_edits) {
+int Track::clear(double start, double end, int edits, int labels, int plugins, int convert_units,
+                 Edits *trim_edits) {
   int64_t unit_start, unit_end;
   if (convert_units) {
     unit_start = to_units(start, 0);
@@ -257,8 +253,7 @@ void Track::insert_asset(Asset *asset, double length, double position, int track
   edits->loaded_length += unit_length;
 }
 
-void Track::insert_track(Track *track, double position, int replace_default,
-                         int edit_plugins) {
+void Track::insert_track(Track *track, double position, int replace_default, int edit_plugins) {
   if (replace_default) copy_settings(track);
   edits->insert_edits(track->edits, to_units(position, 0));
   if (edit_plugins) insert_plugin_set(track, position);
@@ -298,8 +293,8 @@ Plugin *Track::insert_effect(const char *title, SharedLocation *shared_location,
                                                 shared_location->plugin, PLAY_FORWARD, 1, 0);
     int64_t unit_start = shared ? shared->startproject : to_units(start, 0);
     int64_t unit_length = shared ? shared->length : to_units(length, 1);
-    plugin = plugin_set->insert_plugin(title, unit_start, unit_length, plugin_type,
-                                       shared_location, default_keyframe, 1);
+    plugin = plugin_set->insert_plugin(title, unit_start, unit_length, plugin_type, shared_location,
+                                       default_keyframe, 1);
   } else {
     if (length > -0.001 && length < 0.001) {
       double selection_start = edl->local_session->get_selectionstart(0);
@@ -709,7 +704,8 @@ void Track::equivalent_output(Track *track, double *result) {
   };
   automation->equivalent_output(track->automation, &position);
   edits->equivalent_output(track->edits, &position);
-  int total = plugin_set.total > track->plugin_set.total ? plugin_set.total : track->plugin_set.total;
+  int total =
+      plugin_set.total > track->plugin_set.total ? plugin_set.total : track->plugin_set.total;
   for (int i = 0; i < total; i++) {
     if (i < plugin_set.total && i < track->plugin_set.total) {
       plugin_set.values[i]->equivalent_output(track->plugin_set.values[i], &position);

@@ -118,14 +118,13 @@ class Track : public ListItem<Track> {
   void resample(double old_rate, double new_rate);
   int clear_automation(double selectionstart, double selectionend);
   int straighten_automation(double selectionstart, double selectionend);
-  int modify_edithandles(double oldposition, double newposition, int currentend,
-                         int handle_mode, int edit_labels, int edit_plugins);
-  int modify_pluginhandles(double oldposition, double newposition, int currentend,
-                           int handle_mode, int edit_labels, Edits *trim_edits);
-  int clear_handle(double start, double end, int clear_labels, int clear_plugins,
-                   double &distance);
-  int copy_automation(double selectionstart, double selectionend, FileXML *file,
-                      int default_only, int autos_only);
+  int modify_edithandles(double oldposition, double newposition, int currentend, int handle_mode,
+                         int edit_labels, int edit_plugins);
+  int modify_pluginhandles(double oldposition, double newposition, int currentend, int handle_mode,
+                           int edit_labels, Edits *trim_edits);
+  int clear_handle(double start, double end, int clear_labels, int clear_plugins, double &distance);
+  int copy_automation(double selectionstart, double selectionend, FileXML *file, int default_only,
+                      int autos_only);
   // FRAME_RATE and SAMPLE_RATE are the clipboard's.
   int paste_automation(double selectionstart, double total_length, double frame_rate,
                        int64_t sample_rate, FileXML *file, int default_only);

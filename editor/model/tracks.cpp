@@ -327,8 +327,8 @@ void Tracks::modify_pluginhandles(double oldposition, double newposition, int cu
                                   int handle_mode, int edit_labels, Edits *trim_edits) {
   for (Track *current = first; current; current = current->next)
     if (current->record)
-      current->modify_pluginhandles(oldposition, newposition, currentend, handle_mode,
-                                    edit_labels, trim_edits);
+      current->modify_pluginhandles(oldposition, newposition, currentend, handle_mode, edit_labels,
+                                    trim_edits);
 }
 
 void Tracks::loaded_lengths_to_tracklengths(int includerecordsources) {
@@ -432,8 +432,7 @@ void Tracks::move_effect(Plugin *plugin, PluginSet *dest_plugin_set, Track *dest
   } else if (dest_track) {
     result = dest_track->insert_effect("", &plugin->shared_location, nullptr, nullptr,
                                        dest_track->from_units(dest_position),
-                                       dest_track->from_units(plugin->length),
-                                       plugin->plugin_type);
+                                       dest_track->from_units(plugin->length), plugin->plugin_type);
   }
   if (!result) return;
   result->copy_from(plugin);
@@ -466,8 +465,7 @@ void Tracks::move_edits(ArrayList<Edit *> *edits, Track *track, double position,
       source_track->automation->copy(source_start, source_start + source_length, &temp, 0, 0);
       temp.terminate_string();
       temp.rewind();
-      source_track->automation->clear(source_start, source_start + source_length, &everything,
-                                      1);
+      source_track->automation->clear(source_start, source_start + source_length, &everything, 1);
       int64_t dest_auto = position_i;
       if (dest_track == source_track && position_i > source_start)
         dest_auto = position_i - source_length;
@@ -525,11 +523,16 @@ void Tracks::straighten_automation(double selectionstart, double selectionend) {
 // selection start.
 static int *toggle_of(Track *track, int type) {
   switch (type) {
-    case 1: return &track->play;
-    case 2: return &track->record;
-    case 3: return &track->gang;
-    case 4: return &track->draw;
-    case 6: return &track->expand_view;
+    case 1:
+      return &track->play;
+    case 2:
+      return &track->record;
+    case 3:
+      return &track->gang;
+    case 4:
+      return &track->draw;
+    case 6:
+      return &track->expand_view;
   }
   return nullptr;
 }

@@ -59,8 +59,7 @@ class Tracks : public List<Track> {
   // The edits of the armed tracks from START_TRACK down that start at
   // POSITION seconds.
   void get_affected_edits(ArrayList<Edit *> *drag_edits, double position, Track *start_track);
-  void get_automation_extents(float *min, float *max, double start, double end,
-                              int autogrouptype);
+  void get_automation_extents(float *min, float *max, double start, double end, int autogrouptype);
   int number_of(Track *track);
   Track *number(int number);
 
@@ -73,10 +72,10 @@ class Tracks : public List<Track> {
   void paste_silence(double start, double end, int edit_plugins);
   void clear_handle(double start, double end, double &longest_distance, int clear_labels,
                     int clear_plugins);
-  void modify_edithandles(double oldposition, double newposition, int currentend,
-                          int handle_mode, int edit_labels, int edit_plugins);
-  void modify_pluginhandles(double oldposition, double newposition, int currentend,
-                            int handle_mode, int edit_labels, Edits *trim_edits);
+  void modify_edithandles(double oldposition, double newposition, int currentend, int handle_mode,
+                          int edit_labels, int edit_plugins);
+  void modify_pluginhandles(double oldposition, double newposition, int currentend, int handle_mode,
+                            int edit_labels, Edits *trim_edits);
   void loaded_lengths_to_tracklengths(int includerecordsources);
   int asset_used(Asset *asset);
   void paste_transition(PluginServer *server, Edit *dest_edit);
@@ -96,8 +95,8 @@ class Tracks : public List<Track> {
   void straighten_automation(double selectionstart, double selectionend);
   int move_track_up(Track *track);
   int move_track_down(Track *track);
-  int copy_automation(double selectionstart, double selectionend, FileXML *file,
-                      int default_only, int autos_only);
+  int copy_automation(double selectionstart, double selectionend, FileXML *file, int default_only,
+                      int autos_only);
   int paste_automation(double selectionstart, FileXML *file, int default_only);
 
   // 1 when there is nothing to write.

@@ -26,8 +26,7 @@ int VEdit::copy_properties_derived(FileXML *xml, int64_t length_in_selection) { 
 int64_t VEdit::get_source_end(int64_t default_) {
   if (!asset) return default_;
   // A still image lasts as long as its edit is made.
-  if (asset->frame_rate <= 0 || asset->video_length < 0 || !edl || !edl->session)
-    return default_;
+  if (asset->frame_rate <= 0 || asset->video_length < 0 || !edl || !edl->session) return default_;
   return (int64_t)((double)asset->video_length / asset->frame_rate * edl->session->frame_rate +
                    0.5);
 }
@@ -52,8 +51,8 @@ int VEdit::read_frame(VFrame *video_out, int64_t position, int direction, FileSo
   else
     file->stop_video_thread();
   file->set_layer(channel, 0);
-  file->set_video_position(position + startsource - startproject,
-                           (float)edl->session->frame_rate, 0);
+  file->set_video_position(position + startsource - startproject, (float)edl->session->frame_rate,
+                           0);
   int result;
   if (use_cache) {
     file->set_cache_frames(use_cache);

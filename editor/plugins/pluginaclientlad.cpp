@@ -410,8 +410,8 @@ void PluginAClientLAD::read_data(KeyFrame *keyframe) {
   if (!keyframe || !descriptor) return;
   std::string title = upper_key(plugin_title());
   FileXML input;
-  input.set_shared_string(keyframe->data, strnlen(keyframe->data,
-                                                  KEYFRAME_DATA_SIZE - 1));
+  input.set_shared_string(keyframe->data,
+                          strnlen(keyframe->data, KEYFRAME_DATA_SIZE - 1));
   while (!input.read_tag()) {
     if (!input.tag.title_is(title.c_str())) continue;
     int k = 0;
@@ -488,11 +488,12 @@ void PluginAClientLAD::init_plugin(int total_in, int total_out, int64_t size) {
       if (!lad_is_control(port)) continue;
       if (k >= config.total) break;
       port_values[k] = config.value[k];
-      if (LADSPA_IS_HINT_SAMPLE_RATE(descriptor->PortRangeHints[i].HintDescriptor))
+      if (LADSPA_IS_HINT_SAMPLE_RATE(
+              descriptor->PortRangeHints[i].HintDescriptor))
         port_values[k] *= project_sample_rate;
-      descriptor->connect_port(lad_instance, i,
-                               lad_is_control_input(port) ? port_values + k
-                                                          : &output_dummy);
+      descriptor->connect_port(
+          lad_instance, i,
+          lad_is_control_input(port) ? port_values + k : &output_dummy);
       k++;
     }
     if (descriptor->activate) descriptor->activate(lad_instance);

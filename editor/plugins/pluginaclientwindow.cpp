@@ -92,8 +92,8 @@ int PluginACLientFreq::handle_event() {
 }
 
 PluginACLientILinear::PluginACLientILinear(PluginAClientLAD *plugin,
-                                           float *output, int x, int y,
-                                           int min, int max)
+                                           float *output, int x, int y, int min,
+                                           int max)
     : GX_IPot(x, y, (int64_t)clamp_value(*output, min, max), min, max),
       plugin(plugin),
       output(output),
@@ -139,8 +139,7 @@ int PluginAClientWindow::window_h(int control_ports) {
   return PLUGINACLIENT_ROW_H * control_ports + 60;
 }
 
-PluginAClientWindow::PluginAClientWindow(PluginAClientLAD *plugin, int x,
-                                         int y)
+PluginAClientWindow::PluginAClientWindow(PluginAClientLAD *plugin, int x, int y)
     : GX_Window(plugin->gui_string, x, y, PLUGINACLIENT_WINDOW_W,
                 window_h(control_ports(plugin)), PLUGINACLIENT_WINDOW_W,
                 window_h(control_ports(plugin)), 0, 0, 0, -1, "", 1),
@@ -153,8 +152,8 @@ PluginAClientWindow::~PluginAClientWindow() {}
 static void port_range(const LADSPA_PortRangeHint &hint, float &min,
                        float &max) {
   min = LADSPA_IS_HINT_BOUNDED_BELOW(hint.HintDescriptor) ? hint.LowerBound : 0;
-  max = LADSPA_IS_HINT_BOUNDED_ABOVE(hint.HintDescriptor) ? hint.UpperBound
-                                                          : 100;
+  max =
+      LADSPA_IS_HINT_BOUNDED_ABOVE(hint.HintDescriptor) ? hint.UpperBound : 100;
 }
 
 void PluginAClientWindow::create_objects() {

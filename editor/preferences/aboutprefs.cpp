@@ -68,10 +68,9 @@ std::string AboutPrefs::build_date() {
 
 std::string AboutPrefs::versions_text() {
   char text[256];
-  snprintf(text, sizeof(text),
-           _("Movcore version %d.%d.%d (%s)\nLibpgst version %d.%d.%d\n"),
-           quicktime_major(), quicktime_minor(), quicktime_release(),
-           "Internal ffmpeg", pgst_major(), pgst_minor(), pgst_release());
+  snprintf(text, sizeof(text), _("Movcore version %d.%d.%d (%s)\nLibpgst version %d.%d.%d\n"),
+           quicktime_major(), quicktime_minor(), quicktime_release(), "Internal ffmpeg",
+           pgst_major(), pgst_minor(), pgst_release());
   return text;
 }
 
@@ -82,8 +81,7 @@ int AboutPrefs::create_objects() {
   // The picture goes first, so that no text is hidden under it.
   if (theme->about_bg) {
     picture = new GX_Pixmap(this, theme->about_bg, PIXMAP_ALPHA);
-    draw_pixmap(picture, get_w() - picture->get_w() - 10,
-                theme->preferencesoptions_y);
+    draw_pixmap(picture, get_w() - picture->get_w() - 10, theme->preferencesoptions_y);
   }
   set_color(get_resources()->default_text_color);
 

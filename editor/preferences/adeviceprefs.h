@@ -25,8 +25,7 @@ class PreferencesWindow;
 
 class ADriverMenu : public GX_PopupMenu {
  public:
-  ADriverMenu(int x, int y, ADevicePrefs *device_prefs, int do_input,
-              int *output);
+  ADriverMenu(int x, int y, ADevicePrefs *device_prefs, int do_input, int *output);
   void create_objects();
   // The label of driver NUMBER; empty for one without a label.
   static const char *adriver_to_string(int number);
@@ -48,8 +47,8 @@ class ADriverItem : public GX_MenuItem {
 // The ALSA device: a name typed or chosen from the listed devices.
 class ALSADevice : public GX_PopupTextBox {
  public:
-  ALSADevice(GX_WindowBase *parent, ArrayList<GX_ListBoxItem *> *devices,
-             char *output, int x, int y);
+  ALSADevice(GX_WindowBase *parent, ArrayList<GX_ListBoxItem *> *devices, char *output, int x,
+             int y);
   int handle_event() override;
 
   char *output;
@@ -57,9 +56,8 @@ class ALSADevice : public GX_PopupTextBox {
 
 class ADevicePrefs {
  public:
-  ADevicePrefs(int x, int y, PreferencesWindow *pwindow,
-               PreferencesDialog *dialog, AudioOutConfig *out_config,
-               AudioInConfig *in_config, int mode);
+  ADevicePrefs(int x, int y, PreferencesWindow *pwindow, PreferencesDialog *dialog,
+               AudioOutConfig *out_config, AudioInConfig *in_config, int mode);
   ~ADevicePrefs();
 
   // Shows the fields of the driver stored in the settings; the menu is made

@@ -41,32 +41,25 @@ ArrayList<GX_ListBoxItem *> *new_mode_list() {
 
 }  // namespace
 
-SampleRatePulldown::SampleRatePulldown(Theme *theme, GX_TextBox *output, int x,
-                                       int y)
-    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->sample_rates, 0, 0, 1, 0,
-                 1),
+SampleRatePulldown::SampleRatePulldown(Theme *theme, GX_TextBox *output, int x, int y)
+    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->sample_rates, 0, 0, 1, 0, 1),
       output(output) {}
 
 int SampleRatePulldown::handle_event() {
-  if (GX_ListBoxItem *item = get_selection(0, 0))
-    submit(output, item->get_text());
+  if (GX_ListBoxItem *item = get_selection(0, 0)) submit(output, item->get_text());
   return 1;
 }
 
-FrameRatePulldown::FrameRatePulldown(Theme *theme, GX_TextBox *output, int x,
-                                     int y)
-    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->frame_rates, 0, 0, 1, 0,
-                 1),
+FrameRatePulldown::FrameRatePulldown(Theme *theme, GX_TextBox *output, int x, int y)
+    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->frame_rates, 0, 0, 1, 0, 1),
       output(output) {}
 
 int FrameRatePulldown::handle_event() {
-  if (GX_ListBoxItem *item = get_selection(0, 0))
-    submit(output, item->get_text());
+  if (GX_ListBoxItem *item = get_selection(0, 0)) submit(output, item->get_text());
   return 1;
 }
 
-int format_split(const char *text, char separator, char *first, char *second,
-                 size_t size) {
+int format_split(const char *text, char separator, char *first, char *second, size_t size) {
   const char *at = strrchr(text, separator);
   if (!at || !size) return 0;
   size_t n = (size_t)(at - text);
@@ -77,10 +70,9 @@ int format_split(const char *text, char separator, char *first, char *second,
   return 1;
 }
 
-FrameSizePulldown::FrameSizePulldown(Theme *theme, GX_TextBox *output_w,
-                                     GX_TextBox *output_h, int x, int y)
-    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->frame_sizes, 0, 0, 1, 0,
-                 1),
+FrameSizePulldown::FrameSizePulldown(Theme *theme, GX_TextBox *output_w, GX_TextBox *output_h,
+                                     int x, int y)
+    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->frame_sizes, 0, 0, 1, 0, 1),
       output_w(output_w),
       output_h(output_h) {}
 
@@ -94,10 +86,9 @@ int FrameSizePulldown::handle_event() {
   return 1;
 }
 
-AspectPulldown::AspectPulldown(Theme *theme, GX_TextBox *output_w,
-                               GX_TextBox *output_h, int x, int y)
-    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->aspect_ratios, 0, 0, 1,
-                 0, 1),
+AspectPulldown::AspectPulldown(Theme *theme, GX_TextBox *output_w, GX_TextBox *output_h, int x,
+                               int y)
+    : GX_ListBox(x, y, 100, 200, LISTBOX_TEXT, &theme->aspect_ratios, 0, 0, 1, 0, 1),
       output_w(output_w),
       output_h(output_h) {}
 
@@ -111,13 +102,11 @@ int AspectPulldown::handle_event() {
   return 1;
 }
 
-ColormodelPulldown::ColormodelPulldown(int *output, GX_TextBox *output_text,
-                                       int x, int y)
+ColormodelPulldown::ColormodelPulldown(int *output, GX_TextBox *output_text, int x, int y)
     : ColormodelPulldown(new_model_list(), output, output_text, x, y) {}
 
-ColormodelPulldown::ColormodelPulldown(ArrayList<GX_ListBoxItem *> *models,
-                                       int *output, GX_TextBox *output_text,
-                                       int x, int y)
+ColormodelPulldown::ColormodelPulldown(ArrayList<GX_ListBoxItem *> *models, int *output,
+                                       GX_TextBox *output_text, int x, int y)
     : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, models, 0, 0, 1, 0, 1),
       models(models),
       output(output),
@@ -144,20 +133,15 @@ void ColormodelPulldown::update(int value) {
 }
 
 int ColormodelPulldown::handle_event() {
-  if (auto *item = dynamic_cast<ColormodelItem *>(get_selection(0, 0)))
-    update(item->value);
+  if (auto *item = dynamic_cast<ColormodelItem *>(get_selection(0, 0))) update(item->value);
   return 1;
 }
 
-InterlacemodePulldown::InterlacemodePulldown(int *output,
-                                             GX_TextBox *output_text, int x,
-                                             int y)
+InterlacemodePulldown::InterlacemodePulldown(int *output, GX_TextBox *output_text, int x, int y)
     : InterlacemodePulldown(new_mode_list(), output, output_text, x, y) {}
 
-InterlacemodePulldown::InterlacemodePulldown(ArrayList<GX_ListBoxItem *> *modes,
-                                             int *output,
-                                             GX_TextBox *output_text, int x,
-                                             int y)
+InterlacemodePulldown::InterlacemodePulldown(ArrayList<GX_ListBoxItem *> *modes, int *output,
+                                             GX_TextBox *output_text, int x, int y)
     : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, modes, 0, 0, 1, 0, 1),
       modes(modes),
       output(output),
@@ -181,7 +165,6 @@ void InterlacemodePulldown::update(int mode) {
 }
 
 int InterlacemodePulldown::handle_event() {
-  if (auto *item = dynamic_cast<InterlacemodeItem *>(get_selection(0, 0)))
-    update(item->value);
+  if (auto *item = dynamic_cast<InterlacemodeItem *>(get_selection(0, 0))) update(item->value);
   return 1;
 }

@@ -28,21 +28,18 @@ class FrameRatePulldown : public GX_ListBox {
 
 // Splits TEXT at its last SEPARATOR into FIRST and SECOND; 0 when it has
 // none.
-int format_split(const char *text, char separator, char *first, char *second,
-                 size_t size);
+int format_split(const char *text, char separator, char *first, char *second, size_t size);
 
 class FrameSizePulldown : public GX_ListBox {
  public:
-  FrameSizePulldown(Theme *theme, GX_TextBox *output_w, GX_TextBox *output_h,
-                    int x, int y);
+  FrameSizePulldown(Theme *theme, GX_TextBox *output_w, GX_TextBox *output_h, int x, int y);
   int handle_event() override;
   GX_TextBox *output_w, *output_h;
 };
 
 class AspectPulldown : public GX_ListBox {
  public:
-  AspectPulldown(Theme *theme, GX_TextBox *output_w, GX_TextBox *output_h,
-                 int x, int y);
+  AspectPulldown(Theme *theme, GX_TextBox *output_w, GX_TextBox *output_h, int x, int y);
   int handle_event() override;
   GX_TextBox *output_w, *output_h;
 };
@@ -50,8 +47,7 @@ class AspectPulldown : public GX_ListBox {
 // An entry that carries its number.
 class NumberedItem : public GX_ListBoxItem {
  public:
-  NumberedItem(const char *text, int value)
-      : GX_ListBoxItem(text), value(value) {}
+  NumberedItem(const char *text, int value) : GX_ListBoxItem(text), value(value) {}
   int value;
 };
 typedef NumberedItem ColormodelItem;
@@ -72,8 +68,8 @@ class ColormodelPulldown : public GX_ListBox {
   int *output;
 
  private:
-  ColormodelPulldown(ArrayList<GX_ListBoxItem *> *models, int *output,
-                     GX_TextBox *output_text, int x, int y);
+  ColormodelPulldown(ArrayList<GX_ListBoxItem *> *models, int *output, GX_TextBox *output_text,
+                     int x, int y);
 
  public:
   GX_TextBox *output_text;
@@ -92,8 +88,8 @@ class InterlacemodePulldown : public GX_ListBox {
   int *output;
 
  private:
-  InterlacemodePulldown(ArrayList<GX_ListBoxItem *> *modes, int *output,
-                        GX_TextBox *output_text, int x, int y);
+  InterlacemodePulldown(ArrayList<GX_ListBoxItem *> *modes, int *output, GX_TextBox *output_text,
+                        int x, int y);
 
  public:
   GX_TextBox *output_text;

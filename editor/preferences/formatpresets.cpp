@@ -18,8 +18,7 @@ const double NTSC_DOUBLE_RATE = 60000.0 / 1001;
 const FormatPreset preset_table[] = {
     {"NTSC", NTSC_RATE, 2, 2, 48000, 1, 1, 720, 480, 4, 3, 2},
     {"NTSC Half", NTSC_RATE, 2, 2, 48000, 1, 1, 360, 240, 4, 3, 3},
-    {"NTSC Progressive", NTSC_DOUBLE_RATE, 2, 2, 48000, 1, 1, 720, 480, 4, 3,
-     3},
+    {"NTSC Progressive", NTSC_DOUBLE_RATE, 2, 2, 48000, 1, 1, 720, 480, 4, 3, 3},
     {"PAL", 25, 2, 2, 48000, 1, 1, 720, 576, 4, 3, 2},
     {"PAL Half", 25, 2, 2, 48000, 1, 1, 360, 288, 4, 3, 3},
     {"PAL Progressive", 50, 2, 2, 48000, 1, 1, 720, 576, 4, 3, 3},
@@ -34,12 +33,11 @@ const FormatPreset preset_table[] = {
 
 // Video channels and the colour model take no part.
 bool matches(const FormatPreset &p, EDLSession *s) {
-  return s->audio_tracks == p.audio_tracks &&
-         s->audio_channels == p.audio_channels &&
+  return s->audio_tracks == p.audio_tracks && s->audio_channels == p.audio_channels &&
          s->sample_rate == p.sample_rate && s->video_tracks == p.video_tracks &&
-         s->frame_rate == p.frame_rate && s->output_w == p.output_w &&
-         s->output_h == p.output_h && s->aspect_w == p.aspect_w &&
-         s->aspect_h == p.aspect_h && s->interlace_mode == p.interlace_mode;
+         s->frame_rate == p.frame_rate && s->output_w == p.output_w && s->output_h == p.output_h &&
+         s->aspect_w == p.aspect_w && s->aspect_h == p.aspect_h &&
+         s->interlace_mode == p.interlace_mode;
 }
 
 }  // namespace
@@ -69,8 +67,7 @@ const char *FormatPresets::match(EDLSession *session) {
   return nullptr;
 }
 
-FormatPresetItem::FormatPresetItem(FormatPresets *gui,
-                                   const FormatPreset *preset)
+FormatPresetItem::FormatPresetItem(FormatPresets *gui, const FormatPreset *preset)
     : GX_ListBoxItem(preset ? _(preset->title) : _("User Defined")), gui(gui) {
   // Only the session is used: the item copies the working project's
   // session, not its tracks.
@@ -83,25 +80,22 @@ FormatPresetItem::FormatPresetItem(FormatPresets *gui,
 FormatPresetItem::~FormatPresetItem() { delete edl; }
 
 FormatPresetsText::FormatPresetsText(FormatPresets *gui, int x, int y)
-    : GX_TextBox(x, y, 200, 1, gui->get_preset_text(gui->get_edl())),
-      gui(gui) {}
+    : GX_TextBox(x, y, 200, 1, gui->get_preset_text(gui->get_edl())), gui(gui) {}
 
 int FormatPresetsText::handle_event() { return 1; }
 
 FormatPresetsPulldown::FormatPresetsPulldown(FormatPresets *gui, int x, int y)
-    : GX_ListBox(x, y, 200, 250, LISTBOX_TEXT, &gui->presets, 0, 0, 1, 0, 1),
-      gui(gui) {}
+    : GX_ListBox(x, y, 200, 250, LISTBOX_TEXT, &gui->presets, 0, 0, 1, 0, 1), gui(gui) {}
 
 int FormatPresetsPulldown::handle_event() {
   gui->choose(get_selection_number(0, 0));
   return 1;
 }
 
-FormatPresets::FormatPresets(MWindow *mwindow, NewWindow *new_gui,
-                             SetFormatWindow *format_gui, int x, int y)
+FormatPresets::FormatPresets(MWindow *mwindow, NewWindow *new_gui, SetFormatWindow *format_gui,
+                             int x, int y)
     : mwindow(mwindow),
-      gui_base(new_gui ? (GX_WindowBase *)new_gui
-                       : (GX_WindowBase *)format_gui),
+      gui_base(new_gui ? (GX_WindowBase *)new_gui : (GX_WindowBase *)format_gui),
       x(x),
       y(y) {}
 
@@ -113,12 +107,10 @@ FormatPresets::~FormatPresets() {
 
 void FormatPresets::create_objects() {
   presets.append(new FormatPresetItem(this, nullptr));
-  for (const FormatPreset &p : preset_table)
-    presets.append(new FormatPresetItem(this, &p));
+  for (const FormatPreset &p : preset_table) presets.append(new FormatPresetItem(this, &p));
   gui_base->add_subwindow(new GX_Title(x, y, _("Presets:")));
   gui_base->add_subwindow(text = new FormatPresetsText(this, x, y + 20));
-  gui_base->add_subwindow(
-      pulldown = new FormatPresetsPulldown(this, x + text->get_w(), y + 20));
+  gui_base->add_subwindow(pulldown = new FormatPresetsPulldown(this, x + text->get_w(), y + 20));
   y += 20;
 }
 
@@ -126,12 +118,10 @@ FormatPresetItem *FormatPresets::find_preset(EDL *edl) {
   for (int i = 1; i < presets.total; i++) {
     FormatPresetItem *item = (FormatPresetItem *)presets.values[i];
     EDLSession *p = item->edl->session, *s = edl->session;
-    if (s->audio_tracks == p->audio_tracks &&
-        s->audio_channels == p->audio_channels &&
-        s->sample_rate == p->sample_rate &&
-        s->video_tracks == p->video_tracks && s->frame_rate == p->frame_rate &&
-        s->output_w == p->output_w && s->output_h == p->output_h &&
-        s->aspect_w == p->aspect_w && s->aspect_h == p->aspect_h &&
+    if (s->audio_tracks == p->audio_tracks && s->audio_channels == p->audio_channels &&
+        s->sample_rate == p->sample_rate && s->video_tracks == p->video_tracks &&
+        s->frame_rate == p->frame_rate && s->output_w == p->output_w &&
+        s->output_h == p->output_h && s->aspect_w == p->aspect_w && s->aspect_h == p->aspect_h &&
         s->interlace_mode == p->interlace_mode)
       return item;
   }

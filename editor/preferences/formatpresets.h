@@ -57,8 +57,7 @@ class FormatPresetsPulldown : public GX_ListBox {
 
 class FormatPresets {
  public:
-  FormatPresets(MWindow *mwindow, NewWindow *new_gui,
-                SetFormatWindow *format_gui, int x, int y);
+  FormatPresets(MWindow *mwindow, NewWindow *new_gui, SetFormatWindow *format_gui, int x, int y);
   virtual ~FormatPresets();
 
   void create_objects();

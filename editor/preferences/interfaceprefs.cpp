@@ -42,8 +42,7 @@ int ends_with(const std::string &path, const char *suffix) {
 
 }  // namespace
 
-DeleteAllIndexes::DeleteAllIndexes(MWindow *mwindow, PreferencesWindow *pwindow,
-                                   int x, int y)
+DeleteAllIndexes::DeleteAllIndexes(MWindow *mwindow, PreferencesWindow *pwindow, int x, int y)
     : GX_GenericButton(x, y, _("Delete existing indexes")),
       Thread(1, 0, 0),
       mwindow(mwindow),
@@ -67,8 +66,7 @@ void DeleteAllIndexes::run() {
   FileSystem fs;
   fs.complete_path(complete);
   char question[FILESYSTEM_PATH_MAX + 64];
-  snprintf(question, sizeof(question), _("Delete all indexes in %s?"),
-           complete);
+  snprintf(question, sizeof(question), _("Delete all indexes in %s?"), complete);
   ConfirmDeleteAllIndexes confirm(mwindow, question);
   confirm.create_objects();
   if (confirm.run_window()) return;
@@ -94,8 +92,7 @@ int DeleteAllIndexes::delete_indexes(const char *directory) {
   return deleted;
 }
 
-ConfirmDeleteAllIndexes::ConfirmDeleteAllIndexes(MWindow *mwindow,
-                                                 const char *string)
+ConfirmDeleteAllIndexes::ConfirmDeleteAllIndexes(MWindow *mwindow, const char *string)
     : GX_Window(_("Vizavuv: Delete All Indexes"),
                 mwindow->gui ? mwindow->gui->get_abs_cursor_x(1) : 0,
                 mwindow->gui ? mwindow->gui->get_abs_cursor_y(1) : 0, 340, 140),
@@ -151,22 +148,20 @@ int InterfacePrefs::create_objects() {
     if (format == TIME_FEET_FRAMES) {
       add_subwindow(new GX_Title(260, y, _("frames per foot"), MEDIUMFONT));
       snprintf(text, sizeof(text), "%0.2f", s->frames_per_foot);
-      add_subwindow(frames_per_foot = new PrefsTextBox(
-                        x + 155, y - 5, 90, text, [s](const char *t) {
+      add_subwindow(frames_per_foot =
+                        new PrefsTextBox(x + 155, y - 5, 90, text, [s](const char *t) {
                           double value = prefs_text_float(t);
                           s->frames_per_foot = value < 1 ? 1 : (float)value;
                           return 0;
                         }));
     }
-    add_subwindow(time_formats[i] =
-                      new PrefsRadial(x, y, s->time_format == format,
-                                      _(time_format_buttons[i].caption),
-                                      [this, format] { update(format); }));
+    add_subwindow(time_formats[i] = new PrefsRadial(x, y, s->time_format == format,
+                                                    _(time_format_buttons[i].caption),
+                                                    [this, format] { update(format); }));
     y += 20;
   }
   y += 15;
-  add_subwindow(
-      new PrefsCheckBox(x, y, &p->use_tipwindow, _("Show tip of the day")));
+  add_subwindow(new PrefsCheckBox(x, y, &p->use_tipwindow, _("Show tip of the day")));
   y += 35;
   add_subwindow(new GX_Bar(5, y, get_w() - 10));
   y += 5;
@@ -174,44 +169,37 @@ int InterfacePrefs::create_objects() {
   int i = y;
   add_subwindow(new GX_Title(x, i, _("Index files"), LARGEFONT));
   add_subwindow(new GX_Title(x, i + 40, _("Index files go here:"), MEDIUMFONT));
-  add_subwindow(
-      index_path = new PrefsTextBox(
-          x + 230, i + 35, 240, p->index_directory, [p](const char *t) {
-            prefs_copy_text(p->index_directory, t, sizeof(p->index_directory));
-            return 1;
-          }));
-  browse =
-      new BrowseButton(mwindow, this, index_path, x + 230 + index_path->get_w(),
-                       i + 35, p->index_directory, _("Index Path"),
-                       _("Select the directory for index files"), 1);
+  add_subwindow(index_path =
+                    new PrefsTextBox(x + 230, i + 35, 240, p->index_directory, [p](const char *t) {
+                      prefs_copy_text(p->index_directory, t, sizeof(p->index_directory));
+                      return 1;
+                    }));
+  browse = new BrowseButton(mwindow, this, index_path, x + 230 + index_path->get_w(), i + 35,
+                            p->index_directory, _("Index Path"),
+                            _("Select the directory for index files"), 1);
   add_subwindow(browse);
   add_subwindow(new GX_Title(x, i + 70, _("Size of index file:"), MEDIUMFONT));
-  add_subwindow(
-      index_size = new PrefsTextBox(
-          x + 230, i + 65, 100, (int64_t)p->index_size, [p](const char *t) {
-            int64_t value = prefs_text_int(t);
-            p->index_size = value < 64000 ? 64000 : value;
-            return 0;
-          }));
-  add_subwindow(new GX_Title(x, i + 100, _("Number of index files to keep:"),
-                             MEDIUMFONT));
-  add_subwindow(
-      index_count = new PrefsTextBox(
-          x + 230, i + 95, 100, (int64_t)p->index_count, [p](const char *t) {
-            int64_t value = prefs_text_int(t);
-            p->index_count = value < 1 ? 1 : (int)value;
-            return 0;
-          }));
-  add_subwindow(delete_indexes =
-                    new DeleteAllIndexes(mwindow, pwindow, 350, i + 95));
+  add_subwindow(index_size = new PrefsTextBox(x + 230, i + 65, 100, (int64_t)p->index_size,
+                                              [p](const char *t) {
+                                                int64_t value = prefs_text_int(t);
+                                                p->index_size = value < 64000 ? 64000 : value;
+                                                return 0;
+                                              }));
+  add_subwindow(new GX_Title(x, i + 100, _("Number of index files to keep:"), MEDIUMFONT));
+  add_subwindow(index_count = new PrefsTextBox(x + 230, i + 95, 100, (int64_t)p->index_count,
+                                               [p](const char *t) {
+                                                 int64_t value = prefs_text_int(t);
+                                                 p->index_count = value < 1 ? 1 : (int)value;
+                                                 return 0;
+                                               }));
+  add_subwindow(delete_indexes = new DeleteAllIndexes(mwindow, pwindow, 350, i + 95));
 
   add_subwindow(new GX_Bar(5, i + 130, get_w() - 10));
   int e = i + 135;
   add_subwindow(new GX_Title(x, e, _("Editing"), LARGEFONT));
-  add_subwindow(new PrefsCheckBox(x, e + 35, &p->use_thumbnails,
-                                  _("Use thumbnails in resource window")));
-  add_subwindow(new GX_Title(
-      x, e + 70, _("Dragging edit boundaries does what:"), MEDIUMFONT));
+  add_subwindow(
+      new PrefsCheckBox(x, e + 35, &p->use_thumbnails, _("Use thumbnails in resource window")));
+  add_subwindow(new GX_Title(x, e + 70, _("Dragging edit boundaries does what:"), MEDIUMFONT));
   std::vector<PrefsPopupMenu::Entry> modes;
   for (int m = 0; m < 4; m++) modes.push_back({behavior_to_text(m), m});
   int b = 0;
@@ -220,9 +208,8 @@ int InterfacePrefs::create_objects() {
     snprintf(text, sizeof(text), _("Button %d:"), button + 1);
     add_subwindow(new GX_Title(x, b, text, MEDIUMFONT));
     int *field = &s->edit_handle_mode[button];
-    PrefsPopupMenu *menu =
-        new PrefsPopupMenu(80, b - 5, 200, behavior_to_text(*field), modes,
-                           [field](int mode) { *field = mode; });
+    PrefsPopupMenu *menu = new PrefsPopupMenu(80, b - 5, 200, behavior_to_text(*field), modes,
+                                              [field](int mode) { *field = mode; });
     add_subwindow(menu);
     menu->create_objects();
   }
@@ -230,36 +217,32 @@ int InterfacePrefs::create_objects() {
   GX_Title *title = new GX_Title(x, b + 45, _("Min DB for meter:"), MEDIUMFONT);
   add_subwindow(title);
   int box_x = x + title->get_w() + 10;
-  add_subwindow(
-      min_db = new PrefsTextBox(box_x, b + 40, 50, (int64_t)s->min_meter_db,
-                                [s, thread](const char *t) {
-                                  thread->redraw_meters = 1;
-                                  s->min_meter_db = (int)prefs_text_int(t);
-                                  return 0;
-                                }));
+  add_subwindow(min_db = new PrefsTextBox(box_x, b + 40, 50, (int64_t)s->min_meter_db,
+                                          [s, thread](const char *t) {
+                                            thread->redraw_meters = 1;
+                                            s->min_meter_db = (int)prefs_text_int(t);
+                                            return 0;
+                                          }));
   box_x += min_db->get_w() + 10;
   add_subwindow(title = new GX_Title(box_x, b + 45, _("Max DB:"), MEDIUMFONT));
   box_x += title->get_w() + 10;
-  add_subwindow(
-      max_db = new PrefsTextBox(box_x, b + 40, 50, (int64_t)s->max_meter_db,
-                                [s, thread](const char *t) {
-                                  thread->redraw_meters = 1;
-                                  s->max_meter_db = (int)prefs_text_int(t);
-                                  return 0;
-                                }));
+  add_subwindow(max_db = new PrefsTextBox(box_x, b + 40, 50, (int64_t)s->max_meter_db,
+                                          [s, thread](const char *t) {
+                                            thread->redraw_meters = 1;
+                                            s->max_meter_db = (int)prefs_text_int(t);
+                                            return 0;
+                                          }));
 
   add_subwindow(new GX_Title(x, b + 80, _("Theme:"), MEDIUMFONT));
   ArrayList<PluginServer *> themes;
   mwindow->create_plugindb(0, 0, -1, 0, 1, themes);
   std::vector<PrefsPopupMenu::Entry> theme_entries;
   for (int t = 0; t < themes.total; t++)
-    if (themes.values[t]->title)
-      theme_entries.push_back({_(themes.values[t]->title), t});
+    if (themes.values[t]->title) theme_entries.push_back({_(themes.values[t]->title), t});
   std::vector<std::string> titles;
-  for (const PrefsPopupMenu::Entry &entry : theme_entries)
-    titles.push_back(entry.text);
-  PrefsPopupMenu *theme_menu = new PrefsPopupMenu(
-      x + 60, b + 80, 200, p->theme, theme_entries, [p, titles](int number) {
+  for (const PrefsPopupMenu::Entry &entry : theme_entries) titles.push_back(entry.text);
+  PrefsPopupMenu *theme_menu =
+      new PrefsPopupMenu(x + 60, b + 80, 200, p->theme, theme_entries, [p, titles](int number) {
         prefs_copy_text(p->theme, titles[number].c_str(), sizeof(p->theme));
       });
   add_subwindow(theme_menu);

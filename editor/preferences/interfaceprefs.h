@@ -55,8 +55,7 @@ class InterfacePrefs : public PreferencesDialog {
 
   PrefsRadial *time_formats[INTERFACE_TIME_FORMATS] = {};
   PrefsTextBox *min_db = nullptr, *max_db = nullptr;
-  PrefsTextBox *index_path = nullptr, *index_size = nullptr,
-               *index_count = nullptr;
+  PrefsTextBox *index_path = nullptr, *index_size = nullptr, *index_count = nullptr;
   PrefsTextBox *frames_per_foot = nullptr;
   BrowseButton *browse = nullptr;
   DeleteAllIndexes *delete_indexes = nullptr;

@@ -77,8 +77,7 @@ void NewThread::run() {
 void NewThread::update_aspect() {
   if (!auto_aspect || !nwindow) return;
   EDLSession *s = new_project->new_edl->session;
-  MWindow::create_aspect_ratio(s->aspect_w, s->aspect_h, s->output_w,
-                               s->output_h);
+  MWindow::create_aspect_ratio(s->aspect_w, s->aspect_h, s->output_w, s->output_h);
   char text[64];
   snprintf(text, sizeof(text), "%.02f", s->aspect_w);
   nwindow->aspect_w->update(text);
@@ -86,8 +85,7 @@ void NewThread::update_aspect() {
   nwindow->aspect_h->update(text);
 }
 
-New::New(MWindow *mwindow)
-    : GX_MenuItem(_("New..."), "n", 'n'), mwindow(mwindow) {}
+New::New(MWindow *mwindow) : GX_MenuItem(_("New..."), "n", 'n'), mwindow(mwindow) {}
 
 New::~New() {
   delete thread;
@@ -129,8 +127,7 @@ void New::create_new_project() {
   s->boundaries();
   if (mwindow->preferences)
     for (int i = 0; i < EDLSESSION_CHANNELS; i++)
-      s->achannel_positions[i] =
-          mwindow->preferences->channel_positions[s->audio_channels - 1][i];
+      s->achannel_positions[i] = mwindow->preferences->channel_positions[s->audio_channels - 1][i];
   s->boundaries();
   new_edl->create_default_tracks();
   mwindow->set_filename("");
@@ -190,21 +187,20 @@ void NewWindow::create_objects() {
   // A row: label, box and what stands right of the box.
   auto int_field = [&](int x, int &y, const char *label, int *field) {
     add_subwindow(new GX_Title(x, y, label));
-    PrefsTextBox *box = new PrefsTextBox(x + 100, y, 90, (int64_t)*field,
-                                         [field](const char *t) {
-                                           *field = (int)prefs_text_int(t);
-                                           return 1;
-                                         });
+    PrefsTextBox *box = new PrefsTextBox(x + 100, y, 90, (int64_t)*field, [field](const char *t) {
+      *field = (int)prefs_text_int(t);
+      return 1;
+    });
     add_subwindow(box);
     return box;
   };
   auto tumbler = [&](PrefsTextBox *box, int *field) {
-    add_subwindow(new PrefsTumbler(box->get_x() + box->get_w(), box->get_y(),
-                                   [this, s, field](int by) {
-                                     *field += by;
-                                     s->boundaries();
-                                     update();
-                                   }));
+    add_subwindow(
+        new PrefsTumbler(box->get_x() + box->get_w(), box->get_y(), [this, s, field](int by) {
+          *field += by;
+          s->boundaries();
+          update();
+        }));
   };
 
   int y = y0 + 70;
@@ -216,13 +212,11 @@ void NewWindow::create_objects() {
   y += achannels->get_h() + 5;
   add_subwindow(new GX_Title(x0, y, _("Samplerate:")));
   add_subwindow(sample_rate =
-                    new PrefsTextBox(x0 + 100, y, 90, (int64_t)s->sample_rate,
-                                     [s](const char *t) {
-                                       s->sample_rate = prefs_text_int(t);
-                                       return 1;
-                                     }));
-  add_subwindow(new SampleRatePulldown(theme, sample_rate,
-                                       x0 + 100 + sample_rate->get_w(), y));
+                    new PrefsTextBox(x0 + 100, y, 90, (int64_t)s->sample_rate, [s](const char *t) {
+                      s->sample_rate = prefs_text_int(t);
+                      return 1;
+                    }));
+  add_subwindow(new SampleRatePulldown(theme, sample_rate, x0 + 100 + sample_rate->get_w(), y));
 
   int x1 = x0 + 250;
   y = y0 + 70;
@@ -231,24 +225,21 @@ void NewWindow::create_objects() {
   y += vtracks->get_h() + 5;
   add_subwindow(new GX_Title(x1, y, _("Framerate:")));
   add_subwindow(frame_rate =
-                    new PrefsTextBox(x1 + 100, y, 90, (float)s->frame_rate, 4,
-                                     [s](const char *t) {
-                                       s->frame_rate = Units::atoframerate(t);
-                                       return 1;
-                                     }));
-  add_subwindow(new FrameRatePulldown(theme, frame_rate,
-                                      x1 + 100 + frame_rate->get_w(), y));
+                    new PrefsTextBox(x1 + 100, y, 90, (float)s->frame_rate, 4, [s](const char *t) {
+                      s->frame_rate = Units::atoframerate(t);
+                      return 1;
+                    }));
+  add_subwindow(new FrameRatePulldown(theme, frame_rate, x1 + 100 + frame_rate->get_w(), y));
   y += frame_rate->get_h() + 5;
 
   add_subwindow(new GX_Title(x1, y, _("Canvas size:")));
   auto size_box = [&](int x, int *field) {
-    PrefsTextBox *box = new PrefsTextBox(x, y, 70, (int64_t)*field,
-                                         [thread, field](const char *t) {
-                                           int64_t value = prefs_text_int(t);
-                                           *field = value < 1 ? 1 : (int)value;
-                                           thread->update_aspect();
-                                           return 1;
-                                         });
+    PrefsTextBox *box = new PrefsTextBox(x, y, 70, (int64_t)*field, [thread, field](const char *t) {
+      int64_t value = prefs_text_int(t);
+      *field = value < 1 ? 1 : (int)value;
+      thread->update_aspect();
+      return 1;
+    });
     add_subwindow(box);
     return box;
   };
@@ -257,12 +248,11 @@ void NewWindow::create_objects() {
   add_subwindow(new GX_Title(xx, y, "x"));
   output_h = size_box(xx + 10, &s->output_h);
   xx += 10 + output_h->get_w();
-  FrameSizePulldown *sizes =
-      new FrameSizePulldown(theme, output_w, output_h, xx, y);
+  FrameSizePulldown *sizes = new FrameSizePulldown(theme, output_w, output_h, xx, y);
   add_subwindow(sizes);
   xx += sizes->get_w() + 5;
-  add_subwindow(new PrefsButton(xx, y, theme->get_image_set("swap_extents"),
-                                _("Swap dimensions"), [this, s, thread] {
+  add_subwindow(new PrefsButton(xx, y, theme->get_image_set("swap_extents"), _("Swap dimensions"),
+                                [this, s, thread] {
                                   int w = s->output_w;
                                   s->output_w = s->output_h;
                                   s->output_h = w;
@@ -274,11 +264,10 @@ void NewWindow::create_objects() {
 
   add_subwindow(new GX_Title(x1, y, _("Aspect ratio:")));
   auto aspect_box = [&](int x, float *field) {
-    PrefsTextBox *box =
-        new PrefsTextBox(x, y, 70, *field, 2, [field](const char *t) {
-          *field = (float)prefs_text_float(t);
-          return 1;
-        });
+    PrefsTextBox *box = new PrefsTextBox(x, y, 70, *field, 2, [field](const char *t) {
+      *field = (float)prefs_text_float(t);
+      return 1;
+    });
     add_subwindow(box);
     return box;
   };
@@ -289,28 +278,25 @@ void NewWindow::create_objects() {
   xx += 10 + aspect_h->get_w();
   add_subwindow(new AspectPulldown(theme, aspect_w, aspect_h, xx, y));
   y += aspect_w->get_h() + 5;
-  add_subwindow(auto_aspect = new PrefsCheckBox(
-                    x1 + 100, y, &thread->auto_aspect, _("Auto aspect ratio"),
-                    [thread](int) { thread->update_aspect(); }));
+  add_subwindow(auto_aspect =
+                    new PrefsCheckBox(x1 + 100, y, &thread->auto_aspect, _("Auto aspect ratio"),
+                                      [thread](int) { thread->update_aspect(); }));
   y += 40;
 
   add_subwindow(new GX_Title(x1, y, _("Color model:")));
   add_subwindow(colormodel_text = new GX_TextBox(x1 + 100, y, 200, 1, ""));
-  add_subwindow(colormodel = new ColormodelPulldown(
-                    &s->color_model, colormodel_text,
-                    x1 + 100 + colormodel_text->get_w(), y));
+  add_subwindow(colormodel = new ColormodelPulldown(&s->color_model, colormodel_text,
+                                                    x1 + 100 + colormodel_text->get_w(), y));
   colormodel->update(s->color_model);
   y += colormodel_text->get_h() + 5;
   add_subwindow(new GX_Title(x1, y, _("Interlace mode:")));
   add_subwindow(interlace_text = new GX_TextBox(x1 + 100, y, 140, 1, ""));
-  add_subwindow(interlace = new InterlacemodePulldown(
-                    &s->interlace_mode, interlace_text,
-                    x1 + 100 + interlace_text->get_w(), y));
+  add_subwindow(interlace = new InterlacemodePulldown(&s->interlace_mode, interlace_text,
+                                                      x1 + 100 + interlace_text->get_w(), y));
   interlace->update(s->interlace_mode);
 
   add_subwindow(new GX_OKButton(this, theme->get_image_set("new_ok_images")));
-  add_subwindow(
-      new GX_CancelButton(this, theme->get_image_set("new_cancel_images")));
+  add_subwindow(new GX_CancelButton(this, theme->get_image_set("new_cancel_images")));
   update();
   show_window();
   flush();
@@ -331,6 +317,5 @@ void NewWindow::update() {
   snprintf(text, sizeof(text), "%.02f", s->aspect_h);
   aspect_h->update(text);
   interlace->update(s->interlace_mode);
-  if (format_presets->text)
-    format_presets->text->update(format_presets->get_preset_text(new_edl));
+  if (format_presets->text) format_presets->text->update(format_presets->get_preset_text(new_edl));
 }

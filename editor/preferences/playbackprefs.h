@@ -36,8 +36,7 @@ class PlaybackPrefs : public PreferencesDialog {
   GX_Title *framerate_title = nullptr;
   PrefsPopupMenu *fragment = nullptr;
   PrefsTumbleBox *audio_offset = nullptr;
-  PrefsRadial *nearest = nullptr, *cubic_linear = nullptr,
-              *linear_linear = nullptr;
+  PrefsRadial *nearest = nullptr, *cubic_linear = nullptr, *linear_linear = nullptr;
   PrefsCheckBox *every_frame = nullptr, *asynchronous = nullptr;
   PrefsCheckBox *interpolate_raw = nullptr, *white_balance_raw = nullptr;
   PrefsTextBox *preload = nullptr;

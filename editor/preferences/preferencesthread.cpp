@@ -29,8 +29,7 @@
 
 #define _(text) gettext(text)
 
-PreferencesThread::PreferencesThread(MWindow *mwindow)
-    : Thread(1, 0, 0), mwindow(mwindow) {
+PreferencesThread::PreferencesThread(MWindow *mwindow) : Thread(1, 0, 0), mwindow(mwindow) {
   window_lock = new Mutex("PreferencesThread::window_lock");
 }
 
@@ -84,8 +83,7 @@ void PreferencesThread::run() {
   preferences = new Preferences;
   edl = new EDL(nullptr);
   edl->create_objects();
-  current_dialog =
-      mwindow->defaults ? mwindow->defaults->get("DEFAULTPREF", 0) : 0;
+  current_dialog = mwindow->defaults ? mwindow->defaults->get("DEFAULTPREF", 0) : 0;
   preferences->copy_from(mwindow->preferences);
   edl->copy_session(mwindow->edl, 0);
   redraw_meters = redraw_times = redraw_overlays = rerender = 0;
@@ -98,8 +96,7 @@ void PreferencesThread::run() {
     mwindow->gui->unlock_window();
   }
   window_lock->lock("PreferencesThread::run 1");
-  window = new PreferencesWindow(mwindow, this, root_w / 2 - PREFERENCES_W / 2,
-                                 root_h / 2 - 372);
+  window = new PreferencesWindow(mwindow, this, root_w / 2 - PREFERENCES_W / 2, root_h / 2 - 372);
   window->create_objects();
   window_lock->unlock();
 
@@ -119,20 +116,16 @@ void PreferencesThread::run() {
   preferences = nullptr;
   delete edl;
   edl = nullptr;
-  if (mwindow->defaults)
-    mwindow->defaults->update("DEFAULTPREF", current_dialog);
+  if (mwindow->defaults) mwindow->defaults->update("DEFAULTPREF", current_dialog);
 }
 
 int PreferencesThread::apply_settings() {
   EDLSession *working = edl->session;
   EDLSession *project = mwindow->edl->session;
   rerender = working->need_rerender(project) ||
-             *working->playback_config->audio_config !=
-                 *project->playback_config->audio_config ||
-             *working->playback_config->video_config !=
-                 *project->playback_config->video_config ||
-             !preferences->brender_asset->equivalent(
-                 *mwindow->preferences->brender_asset, 0, 1);
+             *working->playback_config->audio_config != *project->playback_config->audio_config ||
+             *working->playback_config->video_config != *project->playback_config->video_config ||
+             !preferences->brender_asset->equivalent(*mwindow->preferences->brender_asset, 0, 1);
 
   mwindow->edl->copy_session(edl, 1);
   mwindow->preferences->copy_from(preferences);
@@ -151,16 +144,15 @@ int PreferencesThread::apply_settings() {
     // exist; they read the session's range when they are made.
     if (gui && gui->patchbay) {
       gui->lock_window("PreferencesThread::apply_settings 1");
-      gui->patchbay->change_meter_format(
-          project->meter_format, project->min_meter_db, project->max_meter_db);
+      gui->patchbay->change_meter_format(project->meter_format, project->min_meter_db,
+                                         project->max_meter_db);
       gui->unlock_window();
     }
     if (mwindow->lwindow && mwindow->lwindow->gui) {
       LevelWindowGUI *levels = mwindow->lwindow->gui;
       levels->lock_window("PreferencesThread::apply_settings");
       if (levels->panel)
-        levels->panel->change_format(project->meter_format,
-                                     project->min_meter_db,
+        levels->panel->change_format(project->meter_format, project->min_meter_db,
                                      project->max_meter_db);
       levels->unlock_window();
     }
@@ -180,8 +172,7 @@ int PreferencesThread::apply_settings() {
   if (rerender) {
     PlaybackEngine *engine = mwindow->cwindow_engine();
     if (engine && engine->que) {
-      engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL,
-                                mwindow->edl, 1, 0, 0);
+      engine->que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_ALL, mwindow->edl, 1, 0, 0);
       refreshes_sent++;
     }
   }
@@ -213,8 +204,7 @@ int PreferencesMenuitem::handle_event() {
   return 1;
 }
 
-PreferencesDialog::PreferencesDialog(MWindow *mwindow,
-                                     PreferencesWindow *pwindow)
+PreferencesDialog::PreferencesDialog(MWindow *mwindow, PreferencesWindow *pwindow)
     : GX_SubWindow(10, 40, pwindow->get_w() - 20,
                    pwindow->get_h() - GX_GenericButton::calculate_h() - 50),
       mwindow(mwindow),
@@ -225,14 +215,9 @@ int PreferencesDialog::create_objects() { return 0; }
 
 int PreferencesDialog::draw_framerate() { return 0; }
 
-PreferencesButton::PreferencesButton(MWindow *mwindow,
-                                     PreferencesThread *thread, int x, int y,
-                                     int category, const char *text,
-                                     VFrame **images)
-    : GX_GenericButton(x, y, text, images),
-      mwindow(mwindow),
-      thread(thread),
-      category(category) {}
+PreferencesButton::PreferencesButton(MWindow *mwindow, PreferencesThread *thread, int x, int y,
+                                     int category, const char *text, VFrame **images)
+    : GX_GenericButton(x, y, text, images), mwindow(mwindow), thread(thread), category(category) {}
 
 int PreferencesButton::handle_event() {
   thread->window->set_current_dialog(category);
@@ -240,8 +225,7 @@ int PreferencesButton::handle_event() {
 }
 
 PreferencesOK::PreferencesOK(PreferencesWindow *gui)
-    : GX_GenericButton(10, gui->get_h() - GX_GenericButton::calculate_h() - 10,
-                       _("OK")),
+    : GX_GenericButton(10, gui->get_h() - GX_GenericButton::calculate_h() - 10, _("OK")),
       gui(gui) {}
 
 int PreferencesOK::keypress_event() {
@@ -255,9 +239,8 @@ int PreferencesOK::handle_event() {
 }
 
 PreferencesApply::PreferencesApply(PreferencesWindow *gui)
-    : GX_GenericButton(
-          gui->get_w() / 2 - GX_GenericButton::calculate_w(gui, _("Apply")) / 2,
-          gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Apply")),
+    : GX_GenericButton(gui->get_w() / 2 - GX_GenericButton::calculate_w(gui, _("Apply")) / 2,
+                       gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Apply")),
       gui(gui) {}
 
 int PreferencesApply::handle_event() {
@@ -266,9 +249,8 @@ int PreferencesApply::handle_event() {
 }
 
 PreferencesCancel::PreferencesCancel(PreferencesWindow *gui)
-    : GX_GenericButton(
-          gui->get_w() - GX_GenericButton::calculate_w(gui, _("Cancel")) - 10,
-          gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Cancel")),
+    : GX_GenericButton(gui->get_w() - GX_GenericButton::calculate_w(gui, _("Cancel")) - 10,
+                       gui->get_h() - GX_GenericButton::calculate_h() - 10, _("Cancel")),
       gui(gui) {}
 
 int PreferencesCancel::keypress_event() {
@@ -281,10 +263,9 @@ int PreferencesCancel::handle_event() {
   return 1;
 }
 
-PreferencesWindow::PreferencesWindow(MWindow *mwindow,
-                                     PreferencesThread *thread, int x, int y)
-    : GX_Window(_("Vizavuv: Preferences"), x, y, PREFERENCES_W, PREFERENCES_H,
-                PREFERENCES_W, PREFERENCES_H, 0, 0, 1),
+PreferencesWindow::PreferencesWindow(MWindow *mwindow, PreferencesThread *thread, int x, int y)
+    : GX_Window(_("Vizavuv: Preferences"), x, y, PREFERENCES_W, PREFERENCES_H, PREFERENCES_W,
+                PREFERENCES_H, 0, 0, 1),
       mwindow(mwindow),
       thread(thread) {}
 
@@ -298,11 +279,9 @@ int PreferencesWindow::create_objects() {
   int x = theme->preferencescategory_x, y = theme->preferencescategory_y;
   for (int i = 0; i < PREFERENCES_CATEGORIES; i++) {
     add_subwindow(buttons[i] = new PreferencesButton(
-                      mwindow, thread, x, y, i,
-                      PreferencesThread::category_to_text(i),
-                      theme->get_image_set(i == thread->current_dialog
-                                               ? "category_button_checked"
-                                               : "category_button")));
+                      mwindow, thread, x, y, i, PreferencesThread::category_to_text(i),
+                      theme->get_image_set(i == thread->current_dialog ? "category_button_checked"
+                                                                       : "category_button")));
     x += buttons[i]->get_w() - theme->preferences_category_overlap;
   }
   add_subwindow(ok = new PreferencesOK(this));
@@ -320,8 +299,8 @@ int PreferencesWindow::set_current_dialog(int number) {
   dialog = nullptr;
   Theme *theme = mwindow->theme;
   for (int i = 0; i < PREFERENCES_CATEGORIES; i++) {
-    buttons[i]->set_images(theme->get_image_set(
-        i == number ? "category_button_checked" : "category_button"));
+    buttons[i]->set_images(
+        theme->get_image_set(i == number ? "category_button_checked" : "category_button"));
     buttons[i]->draw_face();
   }
   switch (number) {
@@ -353,8 +332,7 @@ int PreferencesWindow::set_current_dialog(int number) {
 int PreferencesWindow::update_framerate() {
   lock_window("PreferencesWindow::update_framerate");
   if (thread->current_dialog == PREFERENCES_PLAYBACK && dialog) {
-    thread->edl->session->actual_frame_rate =
-        mwindow->edl->session->actual_frame_rate;
+    thread->edl->session->actual_frame_rate = mwindow->edl->session->actual_frame_rate;
     dialog->draw_framerate();
     flash();
   }

@@ -89,8 +89,8 @@ class PreferencesDialog : public GX_SubWindow {
 
 class PreferencesButton : public GX_GenericButton {
  public:
-  PreferencesButton(MWindow *mwindow, PreferencesThread *thread, int x, int y,
-                    int category, const char *text, VFrame **images);
+  PreferencesButton(MWindow *mwindow, PreferencesThread *thread, int x, int y, int category,
+                    const char *text, VFrame **images);
   int handle_event() override;
 
   MWindow *mwindow;

@@ -26,10 +26,8 @@ void prefs_copy_text(char *field, const char *text, size_t size);
 // returns the handler's result.
 class PrefsTextBox : public GX_TextBox {
  public:
-  PrefsTextBox(int x, int y, int w, const char *text,
-               std::function<int(const char *)> edited);
-  PrefsTextBox(int x, int y, int w, int64_t value,
-               std::function<int(const char *)> edited);
+  PrefsTextBox(int x, int y, int w, const char *text, std::function<int(const char *)> edited);
+  PrefsTextBox(int x, int y, int w, int64_t value, std::function<int(const char *)> edited);
   PrefsTextBox(int x, int y, int w, float value, int precision,
                std::function<int(const char *)> edited);
   int handle_event() override;
@@ -40,11 +38,9 @@ class PrefsTextBox : public GX_TextBox {
 // A text box with arrows; every change calls EDITED with the text.
 class PrefsTumbleBox : public GX_TumbleTextBox {
  public:
-  PrefsTumbleBox(GX_WindowBase *parent, int64_t value, int64_t min, int64_t max,
-                 int x, int y, int text_w,
-                 std::function<int(const char *)> edited);
-  PrefsTumbleBox(GX_WindowBase *parent, float value, float min, float max,
-                 int x, int y, int text_w,
+  PrefsTumbleBox(GX_WindowBase *parent, int64_t value, int64_t min, int64_t max, int x, int y,
+                 int text_w, std::function<int(const char *)> edited);
+  PrefsTumbleBox(GX_WindowBase *parent, float value, float min, float max, int x, int y, int text_w,
                  std::function<int(const char *)> edited);
   int handle_event() override;
 
@@ -65,8 +61,7 @@ class PrefsCheckBox : public GX_CheckBox {
 // A radio button; a click calls CHOSEN.
 class PrefsRadial : public GX_Radial {
  public:
-  PrefsRadial(int x, int y, int value, const char *caption,
-              std::function<void()> chosen);
+  PrefsRadial(int x, int y, int value, const char *caption, std::function<void()> chosen);
   int handle_event() override;
 
   std::function<void()> chosen;
@@ -80,8 +75,8 @@ class PrefsPopupMenu : public GX_PopupMenu {
     std::string text;
     int number;
   };
-  PrefsPopupMenu(int x, int y, int w, const char *text,
-                 std::vector<Entry> entries, std::function<void(int)> chosen);
+  PrefsPopupMenu(int x, int y, int w, const char *text, std::vector<Entry> entries,
+                 std::function<void(int)> chosen);
   // Adds the entries; after add_subwindow.
   void create_objects();
   int handle_event() override;
@@ -127,11 +122,8 @@ class PrefsTumbler : public GX_Tumbler {
 // An image button with a tooltip that calls CLICKED.
 class PrefsButton : public GX_Button {
  public:
-  PrefsButton(int x, int y, VFrame **images, const char *tooltip,
-              std::function<void()> clicked)
-      : GX_Button(x, y, images),
-        tooltip(tooltip),
-        clicked(std::move(clicked)) {}
+  PrefsButton(int x, int y, VFrame **images, const char *tooltip, std::function<void()> clicked)
+      : GX_Button(x, y, images), tooltip(tooltip), clicked(std::move(clicked)) {}
   int initialize() override {
     int result = GX_Button::initialize();
     set_tooltip(tooltip.c_str());

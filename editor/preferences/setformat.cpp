@@ -41,8 +41,7 @@ int clamp_int(int64_t value, int min, int max) {
 
 }  // namespace
 
-SetFormatThread::SetFormatThread(MWindow *mwindow)
-    : Thread(1, 0, 0), mwindow(mwindow) {
+SetFormatThread::SetFormatThread(MWindow *mwindow) : Thread(1, 0, 0), mwindow(mwindow) {
   window_lock = new Mutex("SetFormatThread::window_lock");
 }
 
@@ -112,8 +111,7 @@ void SetFormatThread::run() {
 void SetFormatThread::update_aspect() {
   if (!auto_aspect) return;
   EDLSession *s = new_settings->session;
-  MWindow::create_aspect_ratio(s->aspect_w, s->aspect_h, dimension[0],
-                               dimension[1]);
+  MWindow::create_aspect_ratio(s->aspect_w, s->aspect_h, dimension[0], dimension[1]);
   if (!window) return;
   char text[64];
   snprintf(text, sizeof(text), "%.02f", s->aspect_w);
@@ -127,8 +125,7 @@ void SetFormatThread::update_window() {
     if (dimension[i] < 0) {
       dimension[i] = -dimension[i];
       for (int j = 0; j < 2; j++) {
-        ratio[j] =
-            orig_dimension[j] ? (float)dimension[j] / orig_dimension[j] : 0;
+        ratio[j] = orig_dimension[j] ? (float)dimension[j] / orig_dimension[j] : 0;
         if (window) window->ratio[j]->update(ratio[j]);
       }
       break;
@@ -173,15 +170,12 @@ void SetFormatThread::update() {
 void SetFormatThread::apply_changes() {
   EDLSession *working = new_settings->session;
   EDL *edl = mwindow->edl;
-  double new_samplerate = working->sample_rate,
-         old_samplerate = edl->session->sample_rate;
-  double new_framerate = working->frame_rate,
-         old_framerate = edl->session->frame_rate;
+  double new_samplerate = working->sample_rate, old_samplerate = edl->session->sample_rate;
+  double new_framerate = working->frame_rate, old_framerate = edl->session->frame_rate;
   int channels = clamp_int(working->audio_channels, 1, MAX_CHANNELS);
   if (mwindow->preferences)
     for (int i = 0; i < MAX_CHANNELS; i++)
-      mwindow->preferences->channel_positions[channels - 1][i] =
-          working->achannel_positions[i];
+      mwindow->preferences->channel_positions[channels - 1][i] = working->achannel_positions[i];
 
   edl->copy_session(new_settings, 1);
   edl->session->output_w = dimension[0];
@@ -190,8 +184,7 @@ void SetFormatThread::apply_changes() {
   edl->resample(old_samplerate, new_samplerate, TRACK_AUDIO);
   edl->resample(old_framerate, new_framerate, TRACK_VIDEO);
   mwindow->save_backup();
-  if (mwindow->undo)
-    mwindow->undo->update_undo(_("set format"), LOAD_ALL, nullptr, 1);
+  if (mwindow->undo) mwindow->undo->update_undo(_("set format"), LOAD_ALL, nullptr, 1);
   mwindow->restart_brender();
 
   // The compositor and the viewer lay themselves out for the new format
@@ -232,8 +225,7 @@ int SetFormat::handle_event() {
   return 1;
 }
 
-SetFormatPresets::SetFormatPresets(MWindow *mwindow, SetFormatWindow *gui,
-                                   int x, int y)
+SetFormatPresets::SetFormatPresets(MWindow *mwindow, SetFormatWindow *gui, int x, int y)
     : FormatPresets(mwindow, nullptr, gui, x, y), gui(gui) {}
 
 int SetFormatPresets::handle_event() {
@@ -243,17 +235,16 @@ int SetFormatPresets::handle_event() {
 
 EDL *SetFormatPresets::get_edl() { return gui->thread->new_settings; }
 
-SetChannelsCanvas::SetChannelsCanvas(MWindow *mwindow, SetFormatThread *thread,
-                                     int x, int y, int w, int h)
+SetChannelsCanvas::SetChannelsCanvas(MWindow *mwindow, SetFormatThread *thread, int x, int y, int w,
+                                     int h)
     : GX_SubWindow(x, y, w, h), mwindow(mwindow), thread(thread) {
   VFrame *picture = mwindow->theme->channel_position_picture;
   box_r = picture ? picture->get_w() / 2 : 10;
   if (picture) {
-    temp_picon = new VFrame(nullptr, picture->get_w(), picture->get_h(),
-                            picture->get_color_model(), -1);
-    rotater = new RotateFrame(
-        mwindow->preferences ? mwindow->preferences->processors : 1,
-        picture->get_w(), picture->get_h());
+    temp_picon =
+        new VFrame(nullptr, picture->get_w(), picture->get_h(), picture->get_color_model(), -1);
+    rotater = new RotateFrame(mwindow->preferences ? mwindow->preferences->processors : 1,
+                              picture->get_w(), picture->get_h());
   }
 }
 
@@ -262,8 +253,7 @@ SetChannelsCanvas::~SetChannelsCanvas() {
   delete rotater;
 }
 
-void SetChannelsCanvas::speaker_position(int angle, int w, int h, int half,
-                                         int &x, int &y) {
+void SetChannelsCanvas::speaker_position(int angle, int w, int h, int half, int &x, int &y) {
   if (angle < 0) angle += 360;
   int r = (w - half * 2 - 10) / 2;
   int dx, dy;
@@ -272,8 +262,7 @@ void SetChannelsCanvas::speaker_position(int angle, int w, int h, int half,
   y = (h - half * 2 - 10) / 2 + 5 + dy;
 }
 
-int SetChannelsCanvas::get_dimensions(int channel_position, int &x, int &y,
-                                      int &w, int &h) {
+int SetChannelsCanvas::get_dimensions(int channel_position, int &x, int &y, int &w, int &h) {
   speaker_position(channel_position, get_w(), get_h(), box_r, x, y);
   w = h = box_r * 2;
   return 0;
@@ -317,8 +306,7 @@ int SetChannelsCanvas::button_press_event() {
     get_dimensions(s->achannel_positions[i], x, y, w, h);
     if (cx > x && cx < x + w && cy > y && cy < y + h) {
       active_channel = i;
-      int pointer =
-          (int)Units::xy_to_polar(cx - get_w() / 2, cy - get_h() / 2) + 90;
+      int pointer = (int)Units::xy_to_polar(cx - get_w() / 2, cy - get_h() / 2) + 90;
       if (pointer >= 360) pointer -= 360;
       degree_offset = pointer - s->achannel_positions[i];
       draw(s->achannel_positions[i]);
@@ -331,8 +319,7 @@ int SetChannelsCanvas::button_press_event() {
 int SetChannelsCanvas::cursor_motion_event() {
   if (active_channel < 0) return 0;
   EDLSession *s = thread->new_settings->session;
-  int angle = (int)Units::xy_to_polar(get_cursor_x() - get_w() / 2,
-                                      get_cursor_y() - get_h() / 2);
+  int angle = (int)Units::xy_to_polar(get_cursor_x() - get_w() / 2, get_cursor_y() - get_h() / 2);
   angle = angle - degree_offset + 90;
   angle %= 360;
   if (angle < 0) angle += 360;
@@ -342,8 +329,7 @@ int SetChannelsCanvas::cursor_motion_event() {
     // The layout is the user's at once, whatever the dialog's end.
     if (mwindow->preferences)
       for (int i = 0; i < MAX_CHANNELS; i++)
-        mwindow->preferences->channel_positions[channels - 1][i] =
-            s->achannel_positions[i];
+        mwindow->preferences->channel_positions[channels - 1][i] = s->achannel_positions[i];
     draw(angle);
   }
   return 1;
@@ -356,8 +342,8 @@ int SetChannelsCanvas::button_release_event() {
   return 1;
 }
 
-SetFormatWindow::SetFormatWindow(MWindow *mwindow, SetFormatThread *thread,
-                                 int x, int y, int w, int h)
+SetFormatWindow::SetFormatWindow(MWindow *mwindow, SetFormatThread *thread, int x, int y, int w,
+                                 int h)
     : GX_Window(_("Vizavuv: Set Format"), x, y, w, h, w, h, 0, 0, 1),
       mwindow(mwindow),
       thread(thread) {}
@@ -370,8 +356,7 @@ void SetFormatWindow::create_objects() {
   EDLSession *s = thread->new_settings->session;
   theme->draw_setformat_bg(this);
   int margin = theme->setformat_margin > 0 ? theme->setformat_margin : 30;
-  int x1 = theme->setformat_x1,
-      x2 = theme->setformat_x2 > 0 ? theme->setformat_x2 : 100;
+  int x1 = theme->setformat_x1, x2 = theme->setformat_x2 > 0 ? theme->setformat_x2 : 100;
   int x3 = theme->setformat_x3 > 0 ? theme->setformat_x3 : 310;
   int x4 = theme->setformat_x4 > 0 ? theme->setformat_x4 : 415;
   int y = theme->setformat_y1 > 0 ? theme->setformat_y1 : 20;
@@ -383,13 +368,12 @@ void SetFormatWindow::create_objects() {
   // Audio, left.
   int ya = y;
   add_subwindow(new GX_Title(x1, ya, _("Samplerate:")));
-  add_subwindow(sample_rate = new PrefsTextBox(
-                    x2, ya, 100, (int64_t)s->sample_rate, [s](const char *t) {
+  add_subwindow(sample_rate =
+                    new PrefsTextBox(x2, ya, 100, (int64_t)s->sample_rate, [s](const char *t) {
                       s->sample_rate = clamp_int(prefs_text_int(t), 1, 1000000);
                       return 1;
                     }));
-  add_subwindow(new SampleRatePulldown(theme, sample_rate,
-                                       x2 + sample_rate->get_w(), ya));
+  add_subwindow(new SampleRatePulldown(theme, sample_rate, x2 + sample_rate->get_w(), ya));
   ya += margin;
   add_subwindow(new GX_Title(x1, ya, _("Channels:")));
   auto set_channels = [this, s, thread](int64_t value) {
@@ -400,37 +384,32 @@ void SetFormatWindow::create_objects() {
             mwindow->preferences->channel_positions[s->audio_channels - 1][i];
     if (canvas) canvas->draw();
   };
-  add_subwindow(channels =
-                    new PrefsTextBox(x2, ya, 100, (int64_t)s->audio_channels,
-                                     [set_channels](const char *t) {
-                                       set_channels(prefs_text_int(t));
-                                       return 1;
-                                     }));
-  add_subwindow(new PrefsTumbler(x2 + channels->get_w(), ya,
-                                 [this, s, set_channels](int by) {
-                                   set_channels(s->audio_channels + by);
-                                   channels->update((int64_t)s->audio_channels);
-                                 }));
+  add_subwindow(channels = new PrefsTextBox(x2, ya, 100, (int64_t)s->audio_channels,
+                                            [set_channels](const char *t) {
+                                              set_channels(prefs_text_int(t));
+                                              return 1;
+                                            }));
+  add_subwindow(new PrefsTumbler(x2 + channels->get_w(), ya, [this, s, set_channels](int by) {
+    set_channels(s->audio_channels + by);
+    channels->update((int64_t)s->audio_channels);
+  }));
   ya += margin;
   add_subwindow(new GX_Title(x1, ya, _("Channel positions:")));
   int cx = theme->setformat_channels_w > 0 ? theme->setformat_channels_x : 25;
-  int cy =
-      theme->setformat_channels_w > 0 ? theme->setformat_channels_y : ya + 25;
+  int cy = theme->setformat_channels_w > 0 ? theme->setformat_channels_y : ya + 25;
   int cw = theme->setformat_channels_w > 0 ? theme->setformat_channels_w : 250;
   int ch = theme->setformat_channels_h > 0 ? theme->setformat_channels_h : 250;
-  add_subwindow(canvas =
-                    new SetChannelsCanvas(mwindow, thread, cx, cy, cw, ch));
+  add_subwindow(canvas = new SetChannelsCanvas(mwindow, thread, cx, cy, cw, ch));
 
   // Video, right.
   int yv = y;
   add_subwindow(new GX_Title(x3, yv, _("Frame rate:")));
-  add_subwindow(frame_rate = new PrefsTextBox(
-                    x4, yv, 100, (float)s->frame_rate, 4, [s](const char *t) {
+  add_subwindow(frame_rate =
+                    new PrefsTextBox(x4, yv, 100, (float)s->frame_rate, 4, [s](const char *t) {
                       s->frame_rate = Units::atoframerate(t);
                       return 1;
                     }));
-  add_subwindow(
-      new FrameRatePulldown(theme, frame_rate, x4 + frame_rate->get_w(), yv));
+  add_subwindow(new FrameRatePulldown(theme, frame_rate, x4 + frame_rate->get_w(), yv));
   yv += margin;
   add_subwindow(new GX_Title(x3, yv, _("Canvas size:")));
   yv += margin;
@@ -438,10 +417,8 @@ void SetFormatWindow::create_objects() {
   for (int i = 0; i < 2; i++) {
     add_subwindow(new GX_Title(x3, yv, size_titles[i]));
     add_subwindow(dimension[i] = new PrefsTextBox(
-                      x4, yv, 100, (int64_t)thread->dimension[i],
-                      [thread, i](const char *t) {
-                        int value =
-                            clamp_int(prefs_text_int(t) & ~1LL, 2, 10000);
+                      x4, yv, 100, (int64_t)thread->dimension[i], [thread, i](const char *t) {
+                        int value = clamp_int(prefs_text_int(t) & ~1LL, 2, 10000);
                         thread->dimension[i] = -value;
                         thread->update_window();
                         return 1;
@@ -451,77 +428,71 @@ void SetFormatWindow::create_objects() {
   // The size list beside the width fills both boxes; the swap button
   // follows it.
   int list_x = x4 + dimension[0]->get_w();
-  FrameSizePulldown *sizes = new FrameSizePulldown(
-      theme, dimension[0], dimension[1], list_x, dimension[0]->get_y());
+  FrameSizePulldown *sizes =
+      new FrameSizePulldown(theme, dimension[0], dimension[1], list_x, dimension[0]->get_y());
   add_subwindow(sizes);
-  add_subwindow(new PrefsButton(
-      list_x + sizes->get_w() + 5, dimension[0]->get_y(),
-      theme->get_image_set("swap_extents"), _("Swap dimensions"), [this] {
-        std::string w = dimension[0]->get_text(), h = dimension[1]->get_text();
-        dimension[0]->update(h.c_str());
-        dimension[1]->update(w.c_str());
-        dimension[0]->handle_event();
-        dimension[1]->handle_event();
-      }));
+  add_subwindow(new PrefsButton(list_x + sizes->get_w() + 5, dimension[0]->get_y(),
+                                theme->get_image_set("swap_extents"), _("Swap dimensions"), [this] {
+                                  std::string w = dimension[0]->get_text(),
+                                              h = dimension[1]->get_text();
+                                  dimension[0]->update(h.c_str());
+                                  dimension[1]->update(w.c_str());
+                                  dimension[0]->handle_event();
+                                  dimension[1]->handle_event();
+                                }));
   const char *ratio_titles[] = {_("W Ratio:"), _("H Ratio:")};
   for (int i = 0; i < 2; i++) {
     add_subwindow(new GX_Title(x3, yv, ratio_titles[i]));
-    add_subwindow(ratio[i] =
-                      new PrefsTextBox(x4, yv, 100, thread->ratio[i], 4,
-                                       [thread, i](const char *t) {
-                                         double value = prefs_text_float(t);
-                                         if (value > 10000) value = 10000;
-                                         if (value < -10000) value = -10000;
-                                         // A ratio of 0 or below changes no
-                                         // size.
-                                         if (value <= 0) return 1;
-                                         thread->ratio[i] = -(float)value;
-                                         thread->update_window();
-                                         return 1;
-                                       }));
+    add_subwindow(
+        ratio[i] = new PrefsTextBox(x4, yv, 100, thread->ratio[i], 4, [thread, i](const char *t) {
+          double value = prefs_text_float(t);
+          if (value > 10000) value = 10000;
+          if (value < -10000) value = -10000;
+          // A ratio of 0 or below changes no
+          // size.
+          if (value <= 0) return 1;
+          thread->ratio[i] = -(float)value;
+          thread->update_window();
+          return 1;
+        }));
     yv += margin;
   }
   add_subwindow(new GX_Title(x3, yv, _("Color model:")));
   add_subwindow(colormodel_text = new GX_TextBox(x4, yv, 100, 1, ""));
-  add_subwindow(colormodel =
-                    new ColormodelPulldown(&s->color_model, colormodel_text,
-                                           x4 + colormodel_text->get_w(), yv));
+  add_subwindow(colormodel = new ColormodelPulldown(&s->color_model, colormodel_text,
+                                                    x4 + colormodel_text->get_w(), yv));
   colormodel->update(s->color_model);
   yv += margin;
   add_subwindow(new GX_Title(x3, yv, _("Aspect ratio:")));
   yv += margin;
-  add_subwindow(aspect_w = new PrefsTextBox(
-                    x3, yv, 70, s->aspect_w, 4, [s](const char *t) {
-                      s->aspect_w = (float)prefs_text_float(t);
-                      return 1;
-                    }));
+  add_subwindow(aspect_w = new PrefsTextBox(x3, yv, 70, s->aspect_w, 4, [s](const char *t) {
+                  s->aspect_w = (float)prefs_text_float(t);
+                  return 1;
+                }));
   add_subwindow(new GX_Title(x3 + aspect_w->get_w() + 2, yv, ":"));
-  add_subwindow(aspect_h = new PrefsTextBox(x3 + aspect_w->get_w() + 12, yv, 70,
-                                            s->aspect_h, 4, [s](const char *t) {
-                                              s->aspect_h =
-                                                  (float)prefs_text_float(t);
+  add_subwindow(aspect_h = new PrefsTextBox(x3 + aspect_w->get_w() + 12, yv, 70, s->aspect_h, 4,
+                                            [s](const char *t) {
+                                              s->aspect_h = (float)prefs_text_float(t);
                                               return 1;
                                             }));
   int ax = x3 + aspect_w->get_w() + 12 + aspect_h->get_w();
   add_subwindow(new AspectPulldown(theme, aspect_w, aspect_h, ax, yv));
-  add_subwindow(auto_aspect = new PrefsCheckBox(
-                    ax + 30, yv, &thread->auto_aspect, _("Auto"),
-                    [thread](int) { thread->update_aspect(); }));
+  add_subwindow(auto_aspect = new PrefsCheckBox(ax + 30, yv, &thread->auto_aspect, _("Auto"),
+                                                [thread](int) { thread->update_aspect(); }));
   yv += margin;
   add_subwindow(new GX_Title(x3, yv, _("Interlace mode:")));
   yv += margin;
   add_subwindow(interlace_text = new GX_TextBox(x3, yv, 140, 1, ""));
-  add_subwindow(
-      interlace = new InterlacemodePulldown(&s->interlace_mode, interlace_text,
-                                            x3 + interlace_text->get_w(), yv));
+  add_subwindow(interlace = new InterlacemodePulldown(&s->interlace_mode, interlace_text,
+                                                      x3 + interlace_text->get_w(), yv));
   interlace->update(s->interlace_mode);
 
   add_subwindow(new GX_OKTextButton(this));
   add_subwindow(new GX_CancelTextButton(this));
-  add_subwindow(new PrefsTextButton(
-      get_w() / 2 - GX_GenericButton::calculate_w(this, _("Apply")) / 2,
-      get_h() - GX_GenericButton::calculate_h() - 10, _("Apply"),
-      [thread] { thread->apply_changes(); }));
+  add_subwindow(
+      new PrefsTextButton(get_w() / 2 - GX_GenericButton::calculate_w(this, _("Apply")) / 2,
+                          get_h() - GX_GenericButton::calculate_h() - 10, _("Apply"),
+                          [thread] { thread->apply_changes(); }));
   show_window();
   canvas->draw();
   flush();

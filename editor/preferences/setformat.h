@@ -72,15 +72,13 @@ class SetFormatPresets : public FormatPresets {
 // dragged around the centre.
 class SetChannelsCanvas : public GX_SubWindow {
  public:
-  SetChannelsCanvas(MWindow *mwindow, SetFormatThread *thread, int x, int y,
-                    int w, int h);
+  SetChannelsCanvas(MWindow *mwindow, SetFormatThread *thread, int x, int y, int w, int h);
   ~SetChannelsCanvas() override;
   // Draws the speakers; ANGLE, when 0 or more, is shown in degrees.
   int draw(int angle = -1);
   // The top-left corner of the image of a speaker at ANGLE on a canvas of
   // W x H with speaker images of half size HALF.
-  static void speaker_position(int angle, int w, int h, int half, int &x,
-                               int &y);
+  static void speaker_position(int angle, int w, int h, int half, int &x, int &y);
   int get_dimensions(int channel_position, int &x, int &y, int &w, int &h);
   int button_press_event() override;
   int button_release_event() override;
@@ -97,8 +95,7 @@ class SetChannelsCanvas : public GX_SubWindow {
 
 class SetFormatWindow : public GX_Window {
  public:
-  SetFormatWindow(MWindow *mwindow, SetFormatThread *thread, int x, int y,
-                  int w, int h);
+  SetFormatWindow(MWindow *mwindow, SetFormatThread *thread, int x, int y, int w, int h);
   ~SetFormatWindow() override;
   void create_objects();
 
@@ -106,8 +103,7 @@ class SetFormatWindow : public GX_Window {
   SetFormatThread *thread;
   SetFormatPresets *presets = nullptr;
   SetChannelsCanvas *canvas = nullptr;
-  PrefsTextBox *sample_rate = nullptr, *channels = nullptr,
-               *frame_rate = nullptr;
+  PrefsTextBox *sample_rate = nullptr, *channels = nullptr, *frame_rate = nullptr;
   PrefsTextBox *dimension[2] = {}, *ratio[2] = {};
   PrefsTextBox *aspect_w = nullptr, *aspect_h = nullptr;
   PrefsCheckBox *auto_aspect = nullptr;

@@ -39,14 +39,12 @@ const Label vdriver_labels[] = {
 };
 const int record_drivers[] = {CAPTURE_V4L,    CAPTURE_SCREEN,   CAPTURE_BUZ,
                               CAPTURE_DV1394, CAPTURE_IEC61883, CAPTURE_DVB};
-const int playback_drivers[] = {
-    PLAYBACK_X11,  PLAYBACK_X11_XV, PLAYBACK_X11_GL,  PLAYBACK_BUZ,
-    PLAYBACK_1394, PLAYBACK_DV1394, PLAYBACK_IEC61883};
+const int playback_drivers[] = {PLAYBACK_X11,  PLAYBACK_X11_XV, PLAYBACK_X11_GL,  PLAYBACK_BUZ,
+                                PLAYBACK_1394, PLAYBACK_DV1394, PLAYBACK_IEC61883};
 
 }  // namespace
 
-VDriverMenu::VDriverMenu(int x, int y, VDevicePrefs *device_prefs, int do_input,
-                         int *output)
+VDriverMenu::VDriverMenu(int x, int y, VDevicePrefs *device_prefs, int do_input, int *output)
     : GX_PopupMenu(x, y, 200, driver_label(*output), 1),
       device_prefs(device_prefs),
       do_input(do_input),
@@ -67,10 +65,9 @@ char *VDriverMenu::driver_to_string(int number) {
 
 void VDriverMenu::create_objects() {
   const int *list = do_input ? record_drivers : playback_drivers;
-  int count = do_input ? sizeof(record_drivers) / sizeof(int)
-                       : sizeof(playback_drivers) / sizeof(int);
-  for (int i = 0; i < count; i++)
-    add_item(new VDriverItem(this, driver_label(list[i]), list[i]));
+  int count =
+      do_input ? sizeof(record_drivers) / sizeof(int) : sizeof(playback_drivers) / sizeof(int);
+  for (int i = 0; i < count; i++) add_item(new VDriverItem(this, driver_label(list[i]), list[i]));
 }
 
 VDriverItem::VDriverItem(VDriverMenu *popup, const char *text, int driver)
@@ -83,10 +80,8 @@ int VDriverItem::handle_event() {
   return 1;
 }
 
-VDevicePrefs::VDevicePrefs(int x, int y, PreferencesWindow *pwindow,
-                           PreferencesDialog *dialog,
-                           VideoOutConfig *out_config, VideoInConfig *in_config,
-                           int mode)
+VDevicePrefs::VDevicePrefs(int x, int y, PreferencesWindow *pwindow, PreferencesDialog *dialog,
+                           VideoOutConfig *out_config, VideoInConfig *in_config, int mode)
     : pwindow(pwindow),
       dialog(dialog),
       out_config(out_config),
@@ -110,11 +105,9 @@ void VDevicePrefs::delete_objects() {
 
 void VDevicePrefs::initialize(int creation) {
   delete_objects();
-  int *field =
-      mode == VDEVICE_PLAYBACK ? &out_config->driver : &in_config->driver;
+  int *field = mode == VDEVICE_PLAYBACK ? &out_config->driver : &in_config->driver;
   if (!menu) {
-    dialog->add_subwindow(
-        menu = new VDriverMenu(x, y + 10, this, mode == VDEVICE_RECORD, field));
+    dialog->add_subwindow(menu = new VDriverMenu(x, y + 10, this, mode == VDEVICE_RECORD, field));
     menu->create_objects();
   }
   driver = *field;
@@ -141,24 +134,23 @@ void VDevicePrefs::initialize(int creation) {
     case PLAYBACK_BUZ: {
       create_path(out_config->buz_out_device);
       int box_x = widgets.back()->get_x();
-      PrefsCheckBox *swap = new PrefsCheckBox(
-          box_x + 210, y + 20, &out_config->buz_swap_fields, _("Swap fields"));
+      PrefsCheckBox *swap =
+          new PrefsCheckBox(box_x + 210, y + 20, &out_config->buz_swap_fields, _("Swap fields"));
       dialog->add_subwindow(swap);
       widgets.push_back(swap);
-      GX_Title *title =
-          new GX_Title(box_x, y + 50, _("Output channel:"), MEDIUMFONT);
+      GX_Title *title = new GX_Title(box_x, y + 50, _("Output channel:"), MEDIUMFONT);
       dialog->add_subwindow(title);
       widgets.push_back(title);
       // No channel database is kept for the output: the number is edited
       // directly and stays at 0 or above.
       int *channel = &out_config->buz_out_channel;
-      PrefsTumbleBox *picker = new PrefsTumbleBox(
-          dialog, (int64_t)*channel, (int64_t)0, (int64_t)1023, box_x, y + 70,
-          60, [channel](const char *text) {
-            int64_t value = prefs_text_int(text);
-            *channel = value < 0 ? 0 : (int)value;
-            return 1;
-          });
+      PrefsTumbleBox *picker =
+          new PrefsTumbleBox(dialog, (int64_t)*channel, (int64_t)0, (int64_t)1023, box_x, y + 70,
+                             60, [channel](const char *text) {
+                               int64_t value = prefs_text_int(text);
+                               *channel = value < 0 ? 0 : (int)value;
+                               return 1;
+                             });
       picker->create_objects();
       tumblers.push_back(picker);
       break;
@@ -175,22 +167,19 @@ void VDevicePrefs::initialize(int creation) {
       add_text(_("Display for compositor:"), out_config->x11_out_device);
       break;
     case PLAYBACK_1394:
-      create_firewire(
-          1, 1, out_config->vfirewire_out_path, &out_config->vfirewire_out_port,
-          &out_config->vfirewire_out_channel, &out_config->vfirewire_out_syt);
+      create_firewire(1, 1, out_config->vfirewire_out_path, &out_config->vfirewire_out_port,
+                      &out_config->vfirewire_out_channel, &out_config->vfirewire_out_syt);
       break;
     case PLAYBACK_DV1394:
-      create_firewire(
-          1, 1, out_config->vdv1394_out_path, &out_config->vdv1394_out_port,
-          &out_config->vdv1394_out_channel, &out_config->vdv1394_out_syt);
+      create_firewire(1, 1, out_config->vdv1394_out_path, &out_config->vdv1394_out_port,
+                      &out_config->vdv1394_out_channel, &out_config->vdv1394_out_syt);
       break;
     case PLAYBACK_IEC61883:
       create_firewire(0, 0, nullptr, &out_config->vfirewire_out_port,
                       &out_config->vfirewire_out_channel, nullptr);
       break;
     case CAPTURE_DV1394:
-      create_firewire(1, 0, in_config->vfirewire_in_path,
-                      &in_config->vfirewire_in_port,
+      create_firewire(1, 0, in_config->vfirewire_in_path, &in_config->vfirewire_in_port,
                       &in_config->vfirewire_in_channel, nullptr);
       break;
     case CAPTURE_IEC61883:
@@ -198,12 +187,10 @@ void VDevicePrefs::initialize(int creation) {
                       &in_config->vfirewire_in_channel, nullptr);
       break;
   }
-  if (mode == VDEVICE_RECORD && !creation && format_tools)
-    format_tools->update_driver(driver);
+  if (mode == VDEVICE_RECORD && !creation && format_tools) format_tools->update_driver(driver);
 }
 
-GX_WindowBase *VDevicePrefs::add_field(const char *title, GX_WindowBase *widget,
-                                       int spacing) {
+GX_WindowBase *VDevicePrefs::add_field(const char *title, GX_WindowBase *widget, int spacing) {
   GX_Title *caption = new GX_Title(field_x, y, title, MEDIUMFONT);
   dialog->add_subwindow(caption);
   widgets.push_back(caption);
@@ -216,30 +203,27 @@ GX_WindowBase *VDevicePrefs::add_field(const char *title, GX_WindowBase *widget,
 }
 
 void VDevicePrefs::add_text(const char *title, char *field) {
-  add_field(title, new PrefsTextBox(
-                       field_x, y + 20, 200, field, [field](const char *text) {
-                         prefs_copy_text(field, text, DEVICE_TEXT_SIZE);
-                         return 1;
-                       }));
+  add_field(title, new PrefsTextBox(field_x, y + 20, 200, field, [field](const char *text) {
+              prefs_copy_text(field, text, DEVICE_TEXT_SIZE);
+              return 1;
+            }));
 }
 
 void VDevicePrefs::add_int(const char *title, int *field) {
-  add_field(title, new PrefsTextBox(field_x, y + 20, 60, (int64_t)*field,
-                                    [field](const char *text) {
-                                      *field = (int)prefs_text_int(text);
-                                      return 1;
-                                    }));
+  add_field(title,
+            new PrefsTextBox(field_x, y + 20, 60, (int64_t)*field, [field](const char *text) {
+              *field = (int)prefs_text_int(text);
+              return 1;
+            }));
 }
 
-void VDevicePrefs::add_tumbler(const char *title, int *field, int min,
-                               int max) {
+void VDevicePrefs::add_tumbler(const char *title, int *field, int min, int max) {
   add_field(title, nullptr);
-  PrefsTumbleBox *box =
-      new PrefsTumbleBox(dialog, (int64_t)*field, (int64_t)min, (int64_t)max,
-                         field_x, y + 20, 60, [field](const char *text) {
-                           *field = (int)prefs_text_int(text);
-                           return 1;
-                         });
+  PrefsTumbleBox *box = new PrefsTumbleBox(dialog, (int64_t)*field, (int64_t)min, (int64_t)max,
+                                           field_x, y + 20, 60, [field](const char *text) {
+                                             *field = (int)prefs_text_int(text);
+                                             return 1;
+                                           });
   box->create_objects();
   tumblers.push_back(box);
   field_x += box->get_w() + 10;
@@ -251,12 +235,11 @@ void VDevicePrefs::create_path(char *field) {
     GX_Title *caption = new GX_Title(field_x, y, _("Device path:"), MEDIUMFONT);
     dialog->add_subwindow(caption);
     widgets.push_back(caption);
-    PrefsTextBox *box =
-        new PrefsTextBox(field_x + caption->get_w() + 10, y + 20, 200, field,
-                         [field](const char *text) {
-                           prefs_copy_text(field, text, DEVICE_TEXT_SIZE);
-                           return 1;
-                         });
+    PrefsTextBox *box = new PrefsTextBox(field_x + caption->get_w() + 10, y + 20, 200, field,
+                                         [field](const char *text) {
+                                           prefs_copy_text(field, text, DEVICE_TEXT_SIZE);
+                                           return 1;
+                                         });
     dialog->add_subwindow(box);
     widgets.push_back(box);
     return;
@@ -264,8 +247,8 @@ void VDevicePrefs::create_path(char *field) {
   add_text(_("Device path:"), field);
 }
 
-void VDevicePrefs::create_firewire(int with_path, int with_syt, char *path,
-                                   int *port, int *channel, int *syt) {
+void VDevicePrefs::create_firewire(int with_path, int with_syt, char *path, int *port, int *channel,
+                                   int *syt) {
   if (with_path) add_text(_("Device Path:"), path);
   add_int(_("Port:"), port);
   add_int(_("Channel:"), channel);

@@ -23,8 +23,7 @@ class VideoOutConfig;
 
 class VDriverMenu : public GX_PopupMenu {
  public:
-  VDriverMenu(int x, int y, VDevicePrefs *device_prefs, int do_input,
-              int *output);
+  VDriverMenu(int x, int y, VDevicePrefs *device_prefs, int do_input, int *output);
   void create_objects();
   // Copies the label of driver NUMBER into the menu's text buffer and
   // returns it; empty for a number without a label.
@@ -48,9 +47,8 @@ class VDriverItem : public GX_MenuItem {
 
 class VDevicePrefs {
  public:
-  VDevicePrefs(int x, int y, PreferencesWindow *pwindow,
-               PreferencesDialog *dialog, VideoOutConfig *out_config,
-               VideoInConfig *in_config, int mode);
+  VDevicePrefs(int x, int y, PreferencesWindow *pwindow, PreferencesDialog *dialog,
+               VideoOutConfig *out_config, VideoInConfig *in_config, int mode);
   ~VDevicePrefs();
 
   // CREATION is 1 while the page is built; a later call in recording mode
@@ -73,14 +71,12 @@ class VDevicePrefs {
   std::vector<class GX_TumbleTextBox *> tumblers;
 
  private:
-  GX_WindowBase *add_field(const char *title, GX_WindowBase *widget,
-                           int spacing = 5);
+  GX_WindowBase *add_field(const char *title, GX_WindowBase *widget, int spacing = 5);
   void add_text(const char *title, char *field);
   void add_int(const char *title, int *field);
   void add_tumbler(const char *title, int *field, int min, int max);
   void create_path(char *field);
-  void create_firewire(int with_path, int with_syt, char *path, int *port,
-                       int *channel, int *syt);
+  void create_firewire(int with_path, int with_syt, char *path, int *port, int *channel, int *syt);
   int field_x = 0;
 };
 

@@ -60,18 +60,20 @@ void ExportEDLAsset::save_defaults(GX_Hash *defaults) {
   defaults->update("EDLEXPORT_TRACKNUMBER", track_number);
 }
 
-void ExportEDLAsset::double_to_CMX3600(double seconds, double frame_rate, char *str) {
+void ExportEDLAsset::double_to_CMX3600(double seconds, double frame_rate,
+                                       char *str) {
   // Room for four 64-bit fields, however large the time.
   char text[128];
   Units::totext(text, seconds, TIME_HMSF, 0, (float)frame_rate, 0);
   // Two-digit hours for the first ten hours.
-  std::string timecode = (long long)(seconds / 3600) < 10 ? std::string("0") + text : text;
+  std::string timecode =
+      (long long)(seconds / 3600) < 10 ? std::string("0") + text : text;
   snprintf(str, EXPORTEDL_TEXT_SIZE, "%s", timecode.c_str());
 }
 
-void ExportEDLAsset::edit_to_timecodes(Edit *edit, char *sourceinpoint, char *sourceoutpoint,
-                                       char *destinpoint, char *destoutpoint,
-                                       char *reel_name) {
+void ExportEDLAsset::edit_to_timecodes(Edit *edit, char *sourceinpoint,
+                                       char *sourceoutpoint, char *destinpoint,
+                                       char *destoutpoint, char *reel_name) {
   Asset *asset = edit->asset;
   Track *track = edit->track;
   double frame_rate = edl->session->frame_rate;
@@ -80,7 +82,8 @@ void ExportEDLAsset::edit_to_timecodes(Edit *edit, char *sourceinpoint, char *so
   if (asset) {
     // The file's starting timecode is a frame count at the file's own rate;
     // a file without a frame rate (audio only) has no offset.
-    double offset = asset->frame_rate > 0 ? (double)asset->tcstart / asset->frame_rate : 0;
+    double offset =
+        asset->frame_rate > 0 ? (double)asset->tcstart / asset->frame_rate : 0;
     source_in = track->from_units(edit->startsource) + offset;
     source_out = track->from_units(edit->startsource + edit->length) + offset;
     if (strlen(asset->reel_name) > 8)
@@ -94,9 +97,10 @@ void ExportEDLAsset::edit_to_timecodes(Edit *edit, char *sourceinpoint, char *so
 
   double_to_CMX3600(source_in, frame_rate, sourceinpoint);
   double_to_CMX3600(source_out, frame_rate, sourceoutpoint);
-  double_to_CMX3600(track->from_units(edit->startproject), frame_rate, destinpoint);
-  double_to_CMX3600(track->from_units(edit->startproject + edit->length), frame_rate,
-                    destoutpoint);
+  double_to_CMX3600(track->from_units(edit->startproject), frame_rate,
+                    destinpoint);
+  double_to_CMX3600(track->from_units(edit->startproject + edit->length),
+                    frame_rate, destoutpoint);
 }
 
 Track *ExportEDLAsset::get_track() {
@@ -120,8 +124,8 @@ int ExportEDLAsset::export_it() {
 
   FILE *out = fopen(path, "w");
   if (!out) {
-    report(std::string("ExportEDLAsset::export_it: can't create ") + path + ": " +
-           strerror(errno));
+    report(std::string("ExportEDLAsset::export_it: can't create ") + path +
+           ": " + strerror(errno));
     return 1;
   }
 
@@ -137,26 +141,27 @@ int ExportEDLAsset::export_it() {
     for (Edit *edit = track->edits->first; edit; edit = edit->next) {
       if (is_closing_silence(edit)) break;
       EventTimes now;
-      edit_to_timecodes(edit, now.source_in, now.source_out, now.record_in, now.record_out,
-                        now.reel);
+      edit_to_timecodes(edit, now.source_in, now.source_out, now.record_in,
+                        now.record_out, now.reel);
 
       // A dissolve into the first edit has nothing to come from: a cut.
       if (is_dissolve(edit) && have_previous) {
         if (need_outgoing) {
-          fprintf(out, "%03d %8s %s %4s %3s %s %s %s %s\n", event, previous.reel, channel,
-                  "C   ", "", previous.source_out, previous.source_out, now.record_in,
-                  now.record_in);
+          fprintf(out, "%03d %8s %s %4s %3s %s %s %s %s\n", event,
+                  previous.reel, channel, "C   ", "", previous.source_out,
+                  previous.source_out, now.record_in, now.record_in);
         } else {
           // The cut line of the previous edit is the outgoing line.
           event--;
         }
-        fprintf(out, "%03d %8s %s %4s %03lld %s %s %s %s\n", event, now.reel, channel, "D   ",
-                (long long)edit->transition->length, now.source_in, now.source_out,
-                now.record_in, now.record_out);
+        fprintf(out, "%03d %8s %s %4s %03lld %s %s %s %s\n", event, now.reel,
+                channel, "D   ", (long long)edit->transition->length,
+                now.source_in, now.source_out, now.record_in, now.record_out);
         need_outgoing = 1;
       } else {
-        fprintf(out, "%03d %8s %s %4s %3s %s %s %s %s\n", event, now.reel, channel, "C   ", "",
-                now.source_in, now.source_out, now.record_in, now.record_out);
+        fprintf(out, "%03d %8s %s %4s %3s %s %s %s %s\n", event, now.reel,
+                channel, "C   ", "", now.source_in, now.source_out,
+                now.record_in, now.record_out);
         need_outgoing = 0;
       }
       event++;
@@ -168,7 +173,8 @@ int ExportEDLAsset::export_it() {
   int failed = ferror(out);
   if (fclose(out)) failed = 1;
   if (failed) {
-    report(std::string("ExportEDLAsset::export_it: writing ") + path + " failed.");
+    report(std::string("ExportEDLAsset::export_it: writing ") + path +
+           " failed.");
     return 1;
   }
   return 0;

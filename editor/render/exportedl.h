@@ -36,7 +36,8 @@ class ExportEDLAsset {
   // Source in, source out, record in, record out and the reel of one edit,
   // each text at least EXPORTEDL_TEXT_SIZE bytes.
   void edit_to_timecodes(Edit *edit, char *sourceinpoint, char *sourceoutpoint,
-                         char *destinpoint, char *destoutpoint, char *reel_name);
+                         char *destinpoint, char *destoutpoint,
+                         char *reel_name);
 
   // A time in seconds as HH:MM:SS:FF at the frame rate, without drop-frame
   // correction.

@@ -133,7 +133,8 @@ ExportEDLWindowTrackList::ExportEDLWindowTrackList(
     ExportEDLWindow *window, int x, int y, int w, int h,
     ArrayList<GX_ListBoxItem *> *track_list)
     : GX_ListBox(x, y, w, h, LISTBOX_TEXT, track_list, track_column_titles,
-                 track_column_widths, EXPORTEDL_COLUMNS, 0, 0, LISTBOX_SINGLE, ICON_LEFT, 0),
+                 track_column_widths, EXPORTEDL_COLUMNS, 0, 0, LISTBOX_SINGLE,
+                 ICON_LEFT, 0),
       window(window) {}
 
 static int screen_x() {
@@ -150,8 +151,8 @@ static int screen_y() {
 
 ExportEDLWindow::ExportEDLWindow(MWindow *mwindow, ExportEDL *exportedl,
                                  ExportEDLAsset *exportasset)
-    : GX_Window("Vizavuv: Export EDL", screen_x(), screen_y(), WIDTH, HEIGHT, -1, -1, 0,
-                0, 1),
+    : GX_Window("Vizavuv: Export EDL", screen_x(), screen_y(), WIDTH, HEIGHT,
+                -1, -1, 0, 0, 1),
       mwindow(mwindow),
       exportedl(exportedl),
       exportasset(exportasset),
@@ -163,7 +164,8 @@ ExportEDLWindow::ExportEDLWindow(MWindow *mwindow, ExportEDL *exportedl,
       cancel_button(nullptr) {}
 
 ExportEDLWindow::~ExportEDLWindow() {
-  for (int i = 0; i < EXPORTEDL_COLUMNS; i++) items_tracks[i].remove_all_objects();
+  for (int i = 0; i < EXPORTEDL_COLUMNS; i++)
+    items_tracks[i].remove_all_objects();
 }
 
 void ExportEDLWindow::create_objects() {
@@ -173,14 +175,14 @@ void ExportEDLWindow::create_objects() {
   y += 25;
   add_subwindow(path_textbox = new ExportEDLPathText(x, y, this));
   x += 300;
-  path_recent = new GX_RecentList("EDLPATH", mwindow->defaults, path_textbox, 10, x, y,
-                                  300, 100);
+  path_recent = new GX_RecentList("EDLPATH", mwindow->defaults, path_textbox,
+                                  10, x, y, 300, 100);
   add_subwindow(path_recent);
   path_recent->load_items(nullptr);
   x += 24;
-  add_subwindow(path_button = new BrowseButton(mwindow, this, path_textbox, x, y - 4,
-                                               exportasset->path, "Output to file",
-                                               "Select a file to write to:", 0));
+  add_subwindow(path_button = new BrowseButton(
+                    mwindow, this, path_textbox, x, y - 4, exportasset->path,
+                    "Output to file", "Select a file to write to:", 0));
 
   x = 5;
   y += 34;
@@ -190,7 +192,8 @@ void ExportEDLWindow::create_objects() {
   if (exportasset->track_number == -1) exportasset->track_number = 0;
   int number = 0;
   if (exportasset->edl && exportasset->edl->tracks) {
-    for (Track *track = exportasset->edl->tracks->first; track; track = track->next) {
+    for (Track *track = exportasset->edl->tracks->first; track;
+         track = track->next) {
       char text[32];
       snprintf(text, sizeof(text), "%d", ++number);
       items_tracks[0].append(new GX_ListBoxItem(text));
@@ -201,9 +204,11 @@ void ExportEDLWindow::create_objects() {
     for (int i = 0; i < EXPORTEDL_COLUMNS; i++)
       items_tracks[i].values[exportasset->track_number]->set_selected(1);
   }
-  add_subwindow(track_list = new ExportEDLWindowTrackList(this, x, y, 400, 200, items_tracks));
+  add_subwindow(track_list = new ExportEDLWindowTrackList(this, x, y, 400, 200,
+                                                          items_tracks));
   y += track_list->get_h() + 5;
-  add_subwindow(new GX_Title(x, y, "Currently only CMX 3600 format is supported"));
+  add_subwindow(
+      new GX_Title(x, y, "Currently only CMX 3600 format is supported"));
 
   add_subwindow(ok_button = new GX_OKButton(this));
   add_subwindow(cancel_button = new GX_CancelButton(this));

@@ -73,7 +73,8 @@ class ExportEDLWindowTrackList : public GX_ListBox {
 
 class ExportEDLWindow : public GX_Window {
  public:
-  ExportEDLWindow(MWindow *mwindow, ExportEDL *exportedl, ExportEDLAsset *exportasset);
+  ExportEDLWindow(MWindow *mwindow, ExportEDL *exportedl,
+                  ExportEDLAsset *exportasset);
   ~ExportEDLWindow() override;
 
   void create_objects();

@@ -49,7 +49,9 @@ PackageDispatcher::~PackageDispatcher() {
 }
 
 double PackageDispatcher::usable_rate(double frames_per_second) {
-  return std::isfinite(frames_per_second) && frames_per_second > 0 ? frames_per_second : 0;
+  return std::isfinite(frames_per_second) && frames_per_second > 0
+             ? frames_per_second
+             : 0;
 }
 
 RenderPackage *PackageDispatcher::new_package() {
@@ -61,10 +63,10 @@ RenderPackage *PackageDispatcher::new_package() {
   return package;
 }
 
-int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *preferences,
-                                       int strategy, Asset *default_asset,
-                                       double total_start, double total_end,
-                                       int test_overwrite) {
+int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl,
+                                       Preferences *preferences, int strategy,
+                                       Asset *default_asset, double total_start,
+                                       double total_end, int test_overwrite) {
   this->mwindow = mwindow;
   this->edl = edl;
   this->preferences = preferences;
@@ -96,20 +98,25 @@ int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *
     case STRATEGY_LABEL_FILES:
     case STRATEGY_FARM_LABEL_FILES: {
       int labels = 0;
-      for (Label *label = edl->labels->first; label; label = label->next) labels++;
+      for (Label *label = edl->labels->first; label; label = label->next)
+        labels++;
       int64_t room = labels + 2;
       packages = new RenderPackage *[room];
-      Render::get_starting_number(default_asset->path, current_number, number_start,
-                                  total_digits, 2);
+      Render::get_starting_number(default_asset->path, current_number,
+                                  number_start, total_digits, 2);
       Label *label = edl->labels->first;
       // Audio decides the cut; a job without audio walks the video positions.
       bool by_audio = sample_rate > 0 && audio_end > audio_position;
-      while ((by_audio ? audio_position < audio_end : video_position < video_end) &&
+      while ((by_audio ? audio_position < audio_end
+                       : video_position < video_end) &&
              total_packages < room) {
         RenderPackage *package = new_package();
-        double position = by_audio ? audio_position / sample_rate
-                                   : (frame_rate > 0 ? video_position / frame_rate : total_end);
-        while (label && (label->position < position || fabs(label->position - position) < 0.001))
+        double position =
+            by_audio
+                ? audio_position / sample_rate
+                : (frame_rate > 0 ? video_position / frame_rate : total_end);
+        while (label && (label->position < position ||
+                         fabs(label->position - position) < 0.001))
           label = label->next;
         double cut = label ? label->position : total_end;
         package->audio_end = Units::to_int64(sample_rate * cut);
@@ -117,14 +124,15 @@ int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *
         if (package->audio_end > audio_end) package->audio_end = audio_end;
         if (package->video_end > video_end) package->video_end = video_end;
         // A cut that does not move the walk ends it, so a bad plan cannot loop.
-        if (package->audio_end <= audio_position && package->video_end <= video_position) {
+        if (package->audio_end <= audio_position &&
+            package->video_end <= video_position) {
           delete package;
           break;
         }
         audio_position = package->audio_end;
         video_position = package->video_end;
-        Render::create_filename(package->path, default_asset->path, current_number,
-                                total_digits, number_start);
+        Render::create_filename(package->path, default_asset->path,
+                                current_number, total_digits, number_start);
         current_number++;
         packages[total_packages++] = package;
       }
@@ -133,13 +141,13 @@ int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *
     }
     case STRATEGY_FARM_ONE_FILE:
       packaging_engine = File::new_packaging_engine(default_asset);
-      packaging_engine->create_packages_single_farm(edl, preferences, default_asset,
-                                                    total_start, total_end);
+      packaging_engine->create_packages_single_farm(
+          edl, preferences, default_asset, total_start, total_end);
       break;
     case STRATEGY_BACKGROUND:
       total_packages = total_allocated = 0;
-      Render::get_starting_number(default_asset->path, current_number, number_start,
-                                  total_digits, 6);
+      Render::get_starting_number(default_asset->path, current_number,
+                                  number_start, total_digits, 6);
       if (preferences->renderfarm_nodes.total == 1 || frame_rate <= 0) {
         package_len = min_package_len = total_len;
       } else {
@@ -161,7 +169,8 @@ int PackageDispatcher::create_packages(MWindow *mwindow, EDL *edl, Preferences *
   return 0;
 }
 
-RenderPackage *PackageDispatcher::get_package(double frames_per_second, int client_number,
+RenderPackage *PackageDispatcher::get_package(double frames_per_second,
+                                              int client_number,
                                               int use_local_rate) {
   frames_per_second = usable_rate(frames_per_second);
   package_lock->lock("PackageDispatcher::get_package");
@@ -181,11 +190,12 @@ RenderPackage *PackageDispatcher::get_package(double frames_per_second, int clie
     case STRATEGY_ONE_FILE:
     case STRATEGY_LABEL_FILES:
     case STRATEGY_FARM_LABEL_FILES:
-      if (current_package < total_packages) result = packages[current_package++];
+      if (current_package < total_packages)
+        result = packages[current_package++];
       break;
     case STRATEGY_FARM_ONE_FILE:
-      result = packaging_engine->get_package_single_farm(frames_per_second, client_number,
-                                                         use_local_rate);
+      result = packaging_engine->get_package_single_farm(
+          frames_per_second, client_number, use_local_rate);
       break;
     case STRATEGY_BACKGROUND: {
       if (video_position >= video_end) break;
@@ -198,7 +208,8 @@ RenderPackage *PackageDispatcher::get_package(double frames_per_second, int clie
         total_allocated = room;
       }
       double len = package_len;
-      if (fabs(frames_per_second) >= 0.001 && fabs(avg_frames_per_second) >= 0.001)
+      if (fabs(frames_per_second) >= 0.001 &&
+          fabs(avg_frames_per_second) >= 0.001)
         len = frames_per_second * package_len / avg_frames_per_second;
       if (len <= min_package_len) len = min_package_len;
       RenderPackage *package = new_package();
@@ -209,8 +220,8 @@ RenderPackage *PackageDispatcher::get_package(double frames_per_second, int clie
       package->use_brender = 1;
       audio_position = package->audio_end;
       video_position = package->video_end;
-      Render::create_filename(package->path, default_asset->path, 0, total_digits,
-                              number_start);
+      Render::create_filename(package->path, default_asset->path, 0,
+                              total_digits, number_start);
       current_number++;
       packages[total_packages++] = package;
       current_package++;
@@ -261,7 +272,8 @@ void PackageDispatcher::get_package_paths(ArrayList<char *> *path_list) {
 }
 
 int64_t PackageDispatcher::get_progress_max() {
-  if (strategy == STRATEGY_FARM_ONE_FILE) return packaging_engine->get_progress_max();
+  if (strategy == STRATEGY_FARM_ONE_FILE)
+    return packaging_engine->get_progress_max();
   double sample_rate = default_asset ? default_asset->sample_rate : 0;
   double preroll = preferences ? preferences->renderfarm_preroll : 0;
   return Units::to_int64(sample_rate * total_len) +
@@ -269,7 +281,8 @@ int64_t PackageDispatcher::get_progress_max() {
 }
 
 int PackageDispatcher::packages_are_done() {
-  if (strategy == STRATEGY_FARM_ONE_FILE) return packaging_engine->packages_are_done();
+  if (strategy == STRATEGY_FARM_ONE_FILE)
+    return packaging_engine->packages_are_done();
   return 0;
 }
 

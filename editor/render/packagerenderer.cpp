@@ -70,8 +70,9 @@ PackageRenderer::~PackageRenderer() {
   delete video_cache;
 }
 
-int PackageRenderer::initialize(MWindow *mwindow, EDL *edl, Preferences *preferences,
-                                Asset *default_asset, ArrayList<PluginServer *> *plugindb) {
+int PackageRenderer::initialize(MWindow *mwindow, EDL *edl,
+                                Preferences *preferences, Asset *default_asset,
+                                ArrayList<PluginServer *> *plugindb) {
   this->mwindow = mwindow;
   this->edl = edl;
   this->preferences = preferences;
@@ -99,7 +100,9 @@ int PackageRenderer::initialize(MWindow *mwindow, EDL *edl, Preferences *prefere
   return Render::check_asset(command->get_edl(), *default_asset);
 }
 
-int PackageRenderer::ring_buffers() { return preferences->processors > 1 ? 2 : 1; }
+int PackageRenderer::ring_buffers() {
+  return preferences->processors > 1 ? 2 : 1;
+}
 
 int PackageRenderer::create_output() {
   asset = new Asset;
@@ -123,14 +126,16 @@ int PackageRenderer::create_output() {
 }
 
 void PackageRenderer::start_video_thread() {
-  file->start_video_thread(video_write_length, command->get_edl()->session->color_model,
+  file->start_video_thread(video_write_length,
+                           command->get_edl()->session->color_model,
                            ring_buffers(), 0);
 }
 
 void PackageRenderer::create_engine() {
   EDLSession *session = command->get_edl()->session;
   audio_read_length = session->sample_rate;
-  render_engine = new RenderEngine(nullptr, preferences, command, nullptr, plugindb, nullptr);
+  render_engine = new RenderEngine(nullptr, preferences, command, nullptr,
+                                   plugindb, nullptr);
   render_engine->set_acache(audio_cache);
   render_engine->set_vcache(video_cache);
   render_engine->arm_command(command);
@@ -139,40 +144,51 @@ void PackageRenderer::create_engine() {
   double frame_rate = default_asset->frame_rate;
   if (package->use_brender) {
     video_preroll = preferences->brender_preroll;
-    audio_preroll = frame_rate > 0 ? Units::to_int64(video_preroll / frame_rate * sample_rate)
-                                   : 0;
+    audio_preroll =
+        frame_rate > 0
+            ? Units::to_int64(video_preroll / frame_rate * sample_rate)
+            : 0;
   } else {
-    audio_preroll = Units::to_int64(preferences->renderfarm_preroll * sample_rate);
-    video_preroll = Units::to_int64(preferences->renderfarm_preroll * frame_rate);
+    audio_preroll =
+        Units::to_int64(preferences->renderfarm_preroll * sample_rate);
+    video_preroll =
+        Units::to_int64(preferences->renderfarm_preroll * frame_rate);
   }
   // Nothing lies before the project's start: the preroll ends there.
-  audio_preroll = std::max<int64_t>(0, std::min(audio_preroll, package->audio_start));
-  video_preroll = std::max<int64_t>(0, std::min(video_preroll, package->video_start));
+  audio_preroll =
+      std::max<int64_t>(0, std::min(audio_preroll, package->audio_start));
+  video_preroll =
+      std::max<int64_t>(0, std::min(video_preroll, package->video_start));
   audio_position = package->audio_start - audio_preroll;
   video_position = package->video_start - video_preroll;
 
-  if (asset->audio_data) file->start_audio_thread(audio_read_length, ring_buffers());
+  if (asset->audio_data)
+    file->start_audio_thread(audio_read_length, ring_buffers());
   if (asset->video_data) {
     compressed_output = new VFrame;
-    video_write_length = preferences->processors > 0 ? preferences->processors : 1;
+    video_write_length =
+        preferences->processors > 0 ? preferences->processors : 1;
     video_write_position = 0;
     direct_frame_copying = 0;
     start_video_thread();
     // The compositor's preview of the frames rendered is shown by the
     // compositor window once it provides its canvas; rendering needs none.
   }
-  playable_tracks = new PlayableTracks(render_engine, video_position, TRACK_VIDEO, 1);
+  playable_tracks =
+      new PlayableTracks(render_engine, video_position, TRACK_VIDEO, 1);
 }
 
 int PackageRenderer::do_audio() {
   if (asset->audio_data) {
     audio_output = file->get_audio_buffer();
     for (int i = 0; i < MAXCHANNELS; i++)
-      audio_output_ptr[i] = audio_output && i < asset->channels ? audio_output[i] : nullptr;
+      audio_output_ptr[i] =
+          audio_output && i < asset->channels ? audio_output[i] : nullptr;
     int error = !audio_output;
     if (!error && render_engine->arender)
       error = ((ARender *)render_engine->arender)
-                  ->process_buffer(audio_output_ptr, audio_read_length, audio_position, 0);
+                  ->process_buffer(audio_output_ptr, audio_read_length,
+                                   audio_position, 0);
     else if (!error)
       for (int i = 0; i < asset->channels; i++)
         memset(audio_output[i], 0, sizeof(double) * audio_read_length);
@@ -210,22 +226,25 @@ int PackageRenderer::direct_frame_copy() {
   if (playable_count != 1) return 0;
   Edit *edit = playable->edits->get_playable_edit(video_position, 1);
   if (!edit) return 0;
-  if (!file->can_copy_from(edit, video_position + playable->nudge, copy->session->output_w,
-                           copy->session->output_h))
+  if (!file->can_copy_from(edit, video_position + playable->nudge,
+                           copy->session->output_w, copy->session->output_h))
     return 0;
-  if (!playable->direct_copy_possible(video_position, PLAY_FORWARD, 1)) return 0;
+  if (!playable->direct_copy_possible(video_position, PLAY_FORWARD, 1))
+    return 0;
 
   if (video_preroll > 0) {
     video_preroll--;
     return 1;
   }
   if (!package->use_brender &&
-      ((VEdit *)edit)->read_frame(compressed_output, video_position, PLAY_FORWARD, video_cache,
-                                  1, 0, 0))
+      ((VEdit *)edit)
+          ->read_frame(compressed_output, video_position, PLAY_FORWARD,
+                       video_cache, 1, 0, 0))
     return 0;  // The stored frame could not be read: it is rendered instead.
 
   if (!direct_frame_copying) {
-    if (video_write_position) result |= file->write_video_buffer(video_write_position);
+    if (video_write_position)
+      result |= file->write_video_buffer(video_write_position);
     video_write_position = 0;
     result |= file->stop_video_thread();
     direct_frame_copying = 1;
@@ -279,8 +298,9 @@ int PackageRenderer::do_video() {
           result = file->write_video_buffer(video_write_position);
           if (package->use_brender) {
             for (int64_t i = 0; i < video_write_position && !result; i++)
-              result = set_video_map(video_position + 1 - video_write_position + i,
-                                     SCANNED_RENDERED);
+              result =
+                  set_video_map(video_position + 1 - video_write_position + i,
+                                SCANNED_RENDERED);
           }
           video_write_position = 0;
         }
@@ -309,7 +329,8 @@ void PackageRenderer::stop_output() {
       error |= file->write_video_buffer(video_write_position);
     if (package->use_brender) {
       for (int64_t i = 0; i < video_write_position && !error; i++)
-        error = set_video_map(video_position - video_write_position + i, SCANNED_RENDERED);
+        error = set_video_map(video_position - video_write_position + i,
+                              SCANNED_RENDERED);
     }
     video_write_position = 0;
     file->stop_video_thread();
@@ -347,8 +368,10 @@ int PackageRenderer::render_package(RenderPackage *package) {
   double sample_rate = default_asset->sample_rate;
   double frame_rate = default_asset->frame_rate;
   // An empty package writes nothing.
-  if (asset->audio_data && audio_position + audio_preroll >= package->audio_end) audio_done = 1;
-  if (asset->video_data && video_position + video_preroll >= package->video_end) video_done = 1;
+  if (asset->audio_data && audio_position + audio_preroll >= package->audio_end)
+    audio_done = 1;
+  if (asset->video_data && video_position + video_preroll >= package->video_end)
+    video_done = 1;
   if (audio_done && !asset->audio_data) audio_read_length = 0;
 
   while ((!audio_done || !video_done) && !result) {
@@ -364,7 +387,8 @@ int PackageRenderer::render_package(RenderPackage *package) {
     if (!video_done) {
       if (!audio_done && sample_rate > 0) {
         video_read_length =
-            Units::to_int64((audio_position + audio_read_length) / sample_rate * frame_rate) -
+            Units::to_int64((audio_position + audio_read_length) / sample_rate *
+                            frame_rate) -
             video_position;
       } else {
         video_read_length = package->video_end - video_position;
@@ -378,7 +402,8 @@ int PackageRenderer::render_package(RenderPackage *package) {
         video_done = 1;
       }
       if (audio_done && !need_audio && frame_rate > 0)
-        samples_rendered = Units::round(video_read_length / frame_rate * sample_rate);
+        samples_rendered =
+            Units::round(video_read_length / frame_rate * sample_rate);
       if (!result) do_video();
     }
     if (need_audio && !result) do_audio();

@@ -57,8 +57,8 @@ class PackageRenderer {
   // Takes the job: a full copy of EDL is rendered into files shaped by
   // DEFAULT_ASSET, whose rates and aspect it sets from the project. 1 when
   // there is nothing to render. MWINDOW may be null.
-  int initialize(MWindow *mwindow, EDL *edl, Preferences *preferences, Asset *default_asset,
-                 ArrayList<PluginServer *> *plugindb);
+  int initialize(MWindow *mwindow, EDL *edl, Preferences *preferences,
+                 Asset *default_asset, ArrayList<PluginServer *> *plugindb);
   // Renders PACKAGE into its file; 0 on success. Whatever happens, the
   // engine, the file's threads and the file are stopped and closed.
   int render_package(RenderPackage *package);

@@ -63,7 +63,9 @@ int PackagingEngineDefault::create_packages_single_farm(
   video_end = Units::to_int64(default_asset->frame_rate * total_end);
   current_package = 0;
 
-  jobs = preferences->renderfarm_job_count < 1 ? 1 : preferences->renderfarm_job_count;
+  jobs = preferences->renderfarm_job_count < 1
+             ? 1
+             : preferences->renderfarm_job_count;
   total_packages = jobs + preferences->get_enabled_nodes();
   package_len = (total_end - total_start) / jobs;
   double frame_rate = edl && edl->session ? edl->session->frame_rate : 0;
@@ -87,7 +89,8 @@ RenderPackage *PackagingEngineDefault::get_package_single_farm(
   (void)client_number;
   if (!packages || current_package >= total_packages) return nullptr;
   float avg_frames_per_second = preferences->get_avg_rate(use_local_rate);
-  if (audio_position >= audio_end && video_position >= video_end) return nullptr;
+  if (audio_position >= audio_end && video_position >= video_end)
+    return nullptr;
 
   RenderPackage *result = packages[current_package];
   result->audio_start = audio_position;
@@ -100,13 +103,16 @@ RenderPackage *PackagingEngineDefault::get_package_single_farm(
   if (current_package == total_packages - 1) {
     result->audio_end = audio_end;
     result->video_end = video_end;
-  } else if (!std::isfinite(frames_per_second) || !std::isfinite(avg_frames_per_second) ||
+  } else if (!std::isfinite(frames_per_second) ||
+             !std::isfinite(avg_frames_per_second) ||
              frames_per_second > 0x7fffff || frames_per_second < 0 ||
-             fabs(frames_per_second) < 0.001 || fabs(avg_frames_per_second) < 0.001) {
+             fabs(frames_per_second) < 0.001 ||
+             fabs(avg_frames_per_second) < 0.001) {
     // No measured rates yet (or none that can be planned with: a rate
     // that is not a finite number counts as none): packages of the
     // planned length.
-    double scaled_len = package_len > min_package_len ? package_len : min_package_len;
+    double scaled_len =
+        package_len > min_package_len ? package_len : min_package_len;
     result->audio_end = audio_position + Units::round(scaled_len * sample_rate);
     result->video_end = video_position + Units::round(scaled_len * frame_rate);
     if (current_package >= jobs - 1) {
@@ -120,8 +126,10 @@ RenderPackage *PackagingEngineDefault::get_package_single_farm(
     // Faster renderers get longer packages.
     double scaled_len = frames_per_second * package_len / avg_frames_per_second;
     if (scaled_len <= min_package_len) scaled_len = min_package_len;
-    result->audio_end = audio_position + Units::to_int64(scaled_len * sample_rate);
-    result->video_end = video_position + Units::to_int64(scaled_len * frame_rate);
+    result->audio_end =
+        audio_position + Units::to_int64(scaled_len * sample_rate);
+    result->video_end =
+        video_position + Units::to_int64(scaled_len * frame_rate);
     if (result->audio_end > audio_end) result->audio_end = audio_end;
     if (result->video_end > video_end) result->video_end = video_end;
     if (current_package < jobs - 1 && sample_rate > 0)

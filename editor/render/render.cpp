@@ -77,9 +77,8 @@ void Render::get_starting_number(const char *path, int &current_number,
   }
 }
 
-void Render::create_filename(char *output, const char *path,
-                             int current_number, int total_digits,
-                             int number_start) {
+void Render::create_filename(char *output, const char *path, int current_number,
+                             int total_digits, int number_start) {
   size_t len = strlen(path);
   size_t start = number_start < 0 ? 0 : (size_t)number_start;
   if (start > len) start = len;
@@ -113,7 +112,10 @@ class MainPackageRenderer : public PackageRenderer {
 class RenderProgress : public Thread {
  public:
   RenderProgress(Render *render)
-      : Thread(1, 0, 0), render(render), last_value(0), quit(false),
+      : Thread(1, 0, 0),
+        render(render),
+        last_value(0),
+        quit(false),
         wake(new Condition(0, "RenderProgress::wake")) {}
   ~RenderProgress() override {
     quit = true;
@@ -195,7 +197,8 @@ Render::~Render() {
   delete window_lock;
 }
 
-void Render::set_environment(Preferences *preferences, ArrayList<PluginServer *> *plugindb) {
+void Render::set_environment(Preferences *preferences,
+                             ArrayList<PluginServer *> *plugindb) {
   this->preferences = preferences;
   this->plugindb = plugindb;
 }
@@ -211,7 +214,8 @@ void Render::error_box(MWindow *mwindow, const char *text) {
     return;
   }
   GX_DisplayInfo info("", 0);
-  ErrorBox box("Vizavuv: Error", info.get_abs_cursor_x(), info.get_abs_cursor_y(), 400, 120);
+  ErrorBox box("Vizavuv: Error", info.get_abs_cursor_x(),
+               info.get_abs_cursor_y(), 400, 120);
   box.create_objects(text);
   box.raise_window();
   box.run_window();
@@ -296,8 +300,8 @@ void Render::run_interactive() {
     window_lock->unlock();
     cancelled = window->run_window();
     if (!cancelled && window->format_tools && window->format_tools->path_recent)
-      window->format_tools->path_recent->add_item(File::formattostr(asset->format),
-                                                  asset->path);
+      window->format_tools->path_recent->add_item(
+          File::formattostr(asset->format), asset->path);
     window_lock->lock("Render::run");
     render_window = nullptr;
     window_lock->unlock();
@@ -331,8 +335,10 @@ int Render::check_asset(EDL *edl, Asset &asset) {
     asset.width = session->output_w;
     asset.height = session->output_h;
     asset.interlace_mode = session->interlace_mode;
-    asset.tcstart = (int64_t)(session->get_frame_offset() + selection_start * session->frame_rate);
-    asset.tcend = (int64_t)(session->get_frame_offset() + selection_end * session->frame_rate);
+    asset.tcstart = (int64_t)(session->get_frame_offset() +
+                              selection_start * session->frame_rate);
+    asset.tcend = (int64_t)(session->get_frame_offset() +
+                            selection_end * session->frame_rate);
   } else {
     asset.video_data = 0;
     asset.layers = 0;
@@ -343,9 +349,10 @@ int Render::check_asset(EDL *edl, Asset &asset) {
     asset.audio_data = 1;
     asset.channels = session->audio_channels;
     if (asset.format == FILE_MOV) asset.byte_order = 0;
-    asset.tcstart =
-        (int64_t)(session->get_frame_offset() + selection_start * session->sample_rate);
-    asset.tcend = (int64_t)(session->get_frame_offset() + selection_end * session->sample_rate);
+    asset.tcstart = (int64_t)(session->get_frame_offset() +
+                              selection_start * session->sample_rate);
+    asset.tcend = (int64_t)(session->get_frame_offset() +
+                            selection_end * session->sample_rate);
   } else {
     asset.audio_data = 0;
     asset.channels = 0;
@@ -367,7 +374,8 @@ void Render::add_progress(int64_t samples) {
   int64_t left = total > 0 ? seconds * progress_max / total - seconds : 0;
   char text[64];
   Units::totext(text, (double)left, TIME_H_MM_SS, 0, 0, 0);
-  int percent = progress_max > 0 ? (int)((double)total * 100 / progress_max) : 0;
+  int percent =
+      progress_max > 0 ? (int)((double)total * 100 / progress_max) : 0;
   printf("\r%d%% ETA: %s      ", percent, text);
   fflush(stdout);
   last_eta = now;
@@ -382,7 +390,8 @@ void Render::start_progress() {
   progress_timer->update();
   last_eta = 0;
   if (mwindow && mwindow->mainprogress) {
-    progress = mwindow->mainprogress->start_progress("Rendering...", progress_max);
+    progress =
+        mwindow->mainprogress->start_progress("Rendering...", progress_max);
     render_progress = new RenderProgress(this);
     render_progress->start();
   }
@@ -416,7 +425,8 @@ void Render::stop_progress() {
   hourglass(0);
 }
 
-int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int range_type) {
+int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy,
+                   int range_type) {
   in_progress = 1;
   this->asset = asset;
   progress = nullptr;
@@ -469,8 +479,9 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
       FileSystem fs;
       fs.complete_path(asset->path);
       strategy = fix_strategy(strategy, preferences->use_renderfarm);
-      result = dispatcher->create_packages(mwindow, copy, preferences, strategy, asset,
-                                           total_start, total_end, test_overwrite);
+      result = dispatcher->create_packages(mwindow, copy, preferences, strategy,
+                                           asset, total_start, total_end,
+                                           test_overwrite);
     }
   }
 
@@ -488,15 +499,17 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
   // The nodes take packages while this machine renders its own.
   RenderFarmServer *farm_server = nullptr;
   int use_farm = !result && preferences->use_renderfarm &&
-                 (strategy == STRATEGY_FARM_ONE_FILE || strategy == STRATEGY_FARM_LABEL_FILES) &&
+                 (strategy == STRATEGY_FARM_ONE_FILE ||
+                  strategy == STRATEGY_FARM_LABEL_FILES) &&
                  preferences->get_enabled_nodes() > 0;
   if (use_farm) {
     if (mwindow)
       show_status("Starting render farm", 0);
     else
       printf("Render::render: starting render farm\n");
-    farm_server = new RenderFarmServer(plugindb, dispatcher, preferences, 1, &result,
-                                       &total_rendered, counter_lock, asset, copy, nullptr);
+    farm_server = new RenderFarmServer(plugindb, dispatcher, preferences, 1,
+                                       &result, &total_rendered, counter_lock,
+                                       asset, copy, nullptr);
     // A cancel here stops the nodes at their next frame.
     farm_server->is_cancelled = [this] { return is_cancelled(); };
     if (farm_server->start_clients()) {
@@ -514,7 +527,8 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
   if (!result) {
     start_progress();
     MainPackageRenderer package_renderer(this);
-    result = package_renderer.initialize(mwindow, copy, preferences, asset, plugindb);
+    result = package_renderer.initialize(mwindow, copy, preferences, asset,
+                                         plugindb);
     // Twice with a farm: the second pass renders here what a lost node
     // left behind once every node is done.
     for (int pass = 0; pass < (farm_server ? 2 : 1); pass++) {
@@ -531,7 +545,8 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
         // than a millisecond has no rate to speak of.
         double seconds = timer.get_difference() / 1000.0;
         double frames = (double)(package->video_end - package->video_start);
-        local_rate = PackageDispatcher::usable_rate(seconds > 0 ? frames / seconds : 0);
+        local_rate =
+            PackageDispatcher::usable_rate(seconds > 0 ? frames / seconds : 0);
       }
     }
     if (!mwindow) printf("\n");
@@ -557,7 +572,8 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int
       mwindow->load_assets(assets, -1, load_mode, nullptr, nullptr,
                            mwindow->edl->session->labels_follow_edits,
                            mwindow->edl->session->plugins_follow_edits, 0);
-      for (int i = 0; i < assets->total; i++) Garbage::delete_object(assets->values[i]);
+      for (int i = 0; i < assets->total; i++)
+        Garbage::delete_object(assets->values[i]);
       delete assets;
       mwindow->save_backup();
       if (mwindow->undo) mwindow->undo->update_undo("render", LOAD_ALL);

@@ -80,13 +80,15 @@ class Render : public Thread {
 
   // For a controller without a main controller: the caller's preferences
   // and plug-in list, which stay the caller's.
-  void set_environment(Preferences *preferences, ArrayList<PluginServer *> *plugindb);
+  void set_environment(Preferences *preferences,
+                       ArrayList<PluginServer *> *plugindb);
 
   // Renders RANGE_TYPE of EDL into files shaped by ASSET by STRATEGY, on
   // the caller's thread; 0 on success, nonzero when it failed, was
   // cancelled or was declined. TEST_OVERWRITE asks before existing files
   // are overwritten.
-  int render(int test_overwrite, Asset *asset, EDL *edl, int strategy, int range_type);
+  int render(int test_overwrite, Asset *asset, EDL *edl, int strategy,
+             int range_type);
 
   // Fits ASSET to the project: parts the project or the format cannot
   // carry are switched off, the others get the project's shape. 1 when

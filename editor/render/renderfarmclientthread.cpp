@@ -19,12 +19,14 @@
 #include "editor/render/render.h"
 #include "editor/render/renderfarmwire.h"
 
-FarmPackageRenderer::FarmPackageRenderer(RenderFarmClientThread *thread) : thread(thread) {}
+FarmPackageRenderer::FarmPackageRenderer(RenderFarmClientThread *thread)
+    : thread(thread) {}
 
 int FarmPackageRenderer::get_result() {
   std::lock_guard<std::mutex> hold(thread->connection_lock);
   uint8_t value = 1;
-  if (thread->send_request(FARM_REQUEST_GET_RESULT, nullptr, 0) || thread->read_byte(value))
+  if (thread->send_request(FARM_REQUEST_GET_RESULT, nullptr, 0) ||
+      thread->read_byte(value))
     return 1;
   return value;
 }
@@ -48,12 +50,14 @@ int FarmPackageRenderer::set_video_map(int64_t position, int value) {
   FarmWire::put32(words, (uint32_t)position);
   FarmWire::put32(words + 4, (uint32_t)value);
   uint8_t reply = 0;
-  if (thread->send_request(FARM_REQUEST_VIDEO_MAP, words, 8) || thread->read_byte(reply))
+  if (thread->send_request(FARM_REQUEST_VIDEO_MAP, words, 8) ||
+      thread->read_byte(reply))
     return 1;
   return 0;
 }
 
-RenderFarmClientThread::RenderFarmClientThread(ArrayList<PluginServer *> *plugindb, int socket)
+RenderFarmClientThread::RenderFarmClientThread(
+    ArrayList<PluginServer *> *plugindb, int socket)
     : plugindb(plugindb),
       socket_fd(socket),
       frames_per_second(0),
@@ -72,12 +76,14 @@ RenderFarmClientThread::~RenderFarmClientThread() {
 
 int RenderFarmClientThread::fail(const std::string &error) {
   if (!broken)
-    fprintf(stderr, "RenderFarmClientThread: %s; the connection ends\n", error.c_str());
+    fprintf(stderr, "RenderFarmClientThread: %s; the connection ends\n",
+            error.c_str());
   broken = 1;
   return 1;
 }
 
-int RenderFarmClientThread::send_request(int code, const uint8_t *payload, uint32_t length) {
+int RenderFarmClientThread::send_request(int code, const uint8_t *payload,
+                                         uint32_t length) {
   if (broken) return 1;
   std::vector<uint8_t> bytes;
   FarmWire::append_header(bytes, code, length);
@@ -90,7 +96,8 @@ int RenderFarmClientThread::send_request(int code, const uint8_t *payload, uint3
 int RenderFarmClientThread::read_string(std::string &text, int &present) {
   if (broken) return 1;
   std::string error;
-  if (FarmWire::read_string(socket_fd, FARM_TIMEOUT_MS, FARM_MAX_STRING, text, present, error))
+  if (FarmWire::read_string(socket_fd, FARM_TIMEOUT_MS, FARM_MAX_STRING, text,
+                            present, error))
     return fail("bad reply from the master: " + error);
   return 0;
 }
@@ -110,16 +117,19 @@ int RenderFarmClientThread::read_package(RenderPackage *package, int &present) {
     return fail("no package reply from the master");
   uint32_t length = FarmWire::get32(word);
   if (!length) return 0;
-  if (length < FARM_PACKAGE_FIXED || length > FARM_PACKAGE_FIXED + RENDER_PATH_SIZE - 1) {
+  if (length < FARM_PACKAGE_FIXED ||
+      length > FARM_PACKAGE_FIXED + RENDER_PATH_SIZE - 1) {
     char text[64];
     snprintf(text, sizeof(text), "package reply of %u bytes", length);
     return fail(text);
   }
   std::vector<uint8_t> bytes(length);
-  if (FarmWire::read_full(socket_fd, bytes.data(), length, FARM_TIMEOUT_MS) != length)
+  if (FarmWire::read_full(socket_fd, bytes.data(), length, FARM_TIMEOUT_MS) !=
+      length)
     return fail("short package reply");
   std::string error;
-  if (FarmWire::decode_package(bytes.data(), length, package, error)) return fail(error);
+  if (FarmWire::decode_package(bytes.data(), length, package, error))
+    return fail(error);
   present = 1;
   return 0;
 }
@@ -167,8 +177,10 @@ int RenderFarmClientThread::do_packages() {
     result = send_request(FARM_REQUEST_PREFERENCES, nullptr, 0) ||
              read_string(preferences_text, present) ||
              send_request(FARM_REQUEST_ASSET, nullptr, 0) ||
-             read_string(asset_defaults, present) || read_string(asset_xml, present) ||
-             send_request(FARM_REQUEST_EDL, nullptr, 0) || read_string(edl_xml, present);
+             read_string(asset_defaults, present) ||
+             read_string(asset_xml, present) ||
+             send_request(FARM_REQUEST_EDL, nullptr, 0) ||
+             read_string(edl_xml, present);
   }
   if (result) return 1;
 
@@ -209,7 +221,8 @@ int RenderFarmClientThread::do_packages() {
       std::lock_guard<std::mutex> hold(connection_lock);
       uint8_t rate[4];
       FarmWire::put32(rate, FarmWire::encode_rate(frames_per_second));
-      result = send_request(FARM_REQUEST_PACKAGE, rate, 4) || read_package(package, present);
+      result = send_request(FARM_REQUEST_PACKAGE, rate, 4) ||
+               read_package(package, present);
     }
     if (result || !present) break;
     Timer timer;

@@ -31,11 +31,11 @@ static std::string xml_text(FileXML &file) {
   return file.buffer ? file.buffer : "";
 }
 
-RenderFarmServer::RenderFarmServer(ArrayList<PluginServer *> *plugindb,
-                                   PackageDispatcher *packages, Preferences *preferences,
-                                   int use_local_rate, std::atomic<int> *result_return,
-                                   int64_t *total_return, Mutex *total_return_lock,
-                                   Asset *default_asset, EDL *edl, BRender *brender)
+RenderFarmServer::RenderFarmServer(
+    ArrayList<PluginServer *> *plugindb, PackageDispatcher *packages,
+    Preferences *preferences, int use_local_rate,
+    std::atomic<int> *result_return, int64_t *total_return,
+    Mutex *total_return_lock, Asset *default_asset, EDL *edl, BRender *brender)
     : plugindb(plugindb),
       packages(packages),
       preferences(preferences),
@@ -72,7 +72,8 @@ int RenderFarmServer::start_clients() {
   int total = preferences->get_enabled_nodes();
   for (int i = 0; i < total && !result; i++) {
     client_lock->lock("RenderFarmServer::start_clients");
-    RenderFarmServerThread *client = new RenderFarmServerThread(plugindb, this, i);
+    RenderFarmServerThread *client =
+        new RenderFarmServerThread(plugindb, this, i);
     clients.push_back(client);
     result = client->start_loop();
     client_lock->unlock();
@@ -91,7 +92,8 @@ void RenderFarmServer::wait_clients() {
 
 void RenderFarmServer::set_result(int value) {
   int expected = 0;
-  if (value && result_return) result_return->compare_exchange_strong(expected, value);
+  if (value && result_return)
+    result_return->compare_exchange_strong(expected, value);
 }
 
 int RenderFarmServer::get_result() {
@@ -100,8 +102,8 @@ int RenderFarmServer::get_result() {
   return result;
 }
 
-RenderFarmServerThread::RenderFarmServerThread(ArrayList<PluginServer *> *plugindb,
-                                               RenderFarmServer *server, int number)
+RenderFarmServerThread::RenderFarmServerThread(
+    ArrayList<PluginServer *> *plugindb, RenderFarmServer *server, int number)
     : Thread(1, 0, 0),
       plugindb(plugindb),
       server(server),
@@ -125,7 +127,9 @@ int RenderFarmServerThread::open_client(const char *name, int port) {
     addr.sun_family = AF_UNIX;
     size_t length = strlen(name);
     if (length >= sizeof(addr.sun_path)) {
-      fprintf(stderr, "RenderFarmServerThread::open_client: socket path too long: %s\n", name);
+      fprintf(stderr,
+              "RenderFarmServerThread::open_client: socket path too long: %s\n",
+              name);
       return -1;
     }
     memcpy(addr.sun_path, name, length + 1);
@@ -147,7 +151,8 @@ int RenderFarmServerThread::open_client(const char *name, int port) {
       }
     }
     if (connected < 0) {
-      fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name, strerror(errno));
+      fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
+              strerror(errno));
       return -1;
     }
     return fd;
@@ -160,7 +165,8 @@ int RenderFarmServerThread::open_client(const char *name, int port) {
   char service[16];
   snprintf(service, sizeof(service), "%d", port);
   if (getaddrinfo(name, service, &hints, &found) || !found) {
-    fprintf(stderr, "RenderFarmServerThread::open_client: unknown host %s.\n", name);
+    fprintf(stderr, "RenderFarmServerThread::open_client: unknown host %s.\n",
+            name);
     return -1;
   }
   fd = socket(PF_INET, SOCK_STREAM, 0);
@@ -170,7 +176,8 @@ int RenderFarmServerThread::open_client(const char *name, int port) {
     return -1;
   }
   if (connect(fd, found->ai_addr, found->ai_addrlen) < 0) {
-    fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name, strerror(errno));
+    fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
+            strerror(errno));
     close(fd);
     fd = -1;
   }
@@ -195,10 +202,13 @@ int RenderFarmServerThread::send(const std::vector<uint8_t> &bytes) {
 }
 
 void RenderFarmServerThread::give_back(const char *why) {
-  fprintf(stderr, "RenderFarmServerThread::run: node %s %s\n", name.c_str(), why);
+  fprintf(stderr, "RenderFarmServerThread::run: node %s %s\n", name.c_str(),
+          why);
   if (!current) return;
-  fprintf(stderr, "RenderFarmServerThread::run: package %s of node %s is rendered again\n",
-          current->path, name.c_str());
+  fprintf(
+      stderr,
+      "RenderFarmServerThread::run: package %s of node %s is rendered again\n",
+      current->path, name.c_str());
   server->packages->return_package(current);
   current = nullptr;
   given_back++;
@@ -228,7 +238,8 @@ void RenderFarmServerThread::serve_requests() {
   while (1) {
     int code = 0;
     std::string error;
-    int status = FarmWire::read_request(socket_fd, FARM_TIMEOUT_MS, code, payload, error);
+    int status = FarmWire::read_request(socket_fd, FARM_TIMEOUT_MS, code,
+                                        payload, error);
     if (status) {
       give_back(("dropped: " + error).c_str());
       return;
@@ -249,7 +260,8 @@ void RenderFarmServerThread::serve_requests() {
         // Asking again means the last package is finished.
         current = nullptr;
         current_progress = 0;
-        frames_per_second = FarmWire::decode_rate(FarmWire::get32(payload.data()));
+        frames_per_second =
+            FarmWire::decode_rate(FarmWire::get32(payload.data()));
         RenderPackage *package = nullptr;
         // A failed job hands out nothing more.
         if (!server->get_result())
@@ -301,7 +313,8 @@ void RenderFarmServerThread::serve_requests() {
       case FARM_REQUEST_KEEPALIVE:
         break;
       default:
-        fprintf(stderr, "RenderFarmServerThread::run: unknown request %02x\n", code);
+        fprintf(stderr, "RenderFarmServerThread::run: unknown request %02x\n",
+                code);
         break;
     }
     if (!reply.empty() && send(reply)) {

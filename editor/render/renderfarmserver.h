@@ -30,10 +30,11 @@ class RenderPackage;
 
 class RenderFarmServer {
  public:
-  RenderFarmServer(ArrayList<PluginServer *> *plugindb, PackageDispatcher *packages,
-                   Preferences *preferences, int use_local_rate, std::atomic<int> *result_return,
-                   int64_t *total_return, Mutex *total_return_lock, Asset *default_asset,
-                   EDL *edl, BRender *brender);
+  RenderFarmServer(ArrayList<PluginServer *> *plugindb,
+                   PackageDispatcher *packages, Preferences *preferences,
+                   int use_local_rate, std::atomic<int> *result_return,
+                   int64_t *total_return, Mutex *total_return_lock,
+                   Asset *default_asset, EDL *edl, BRender *brender);
   virtual ~RenderFarmServer();
   RenderFarmServer(const RenderFarmServer &) = delete;
   RenderFarmServer &operator=(const RenderFarmServer &) = delete;
@@ -70,8 +71,8 @@ class RenderFarmServer {
 
 class RenderFarmServerThread : public Thread {
  public:
-  RenderFarmServerThread(ArrayList<PluginServer *> *plugindb, RenderFarmServer *server,
-                         int number);
+  RenderFarmServerThread(ArrayList<PluginServer *> *plugindb,
+                         RenderFarmServer *server, int number);
   ~RenderFarmServerThread() override;
 
   // Connects to the node; 1 when it cannot be reached.

@@ -53,7 +53,8 @@ void FarmWire::put64(uint8_t *out, uint64_t value) {
 }
 
 uint32_t FarmWire::get32(const uint8_t *in) {
-  return ((uint32_t)in[0] << 24) | ((uint32_t)in[1] << 16) | ((uint32_t)in[2] << 8) | in[3];
+  return ((uint32_t)in[0] << 24) | ((uint32_t)in[1] << 16) |
+         ((uint32_t)in[2] << 8) | in[3];
 }
 
 uint64_t FarmWire::get64(const uint8_t *in) {
@@ -76,7 +77,8 @@ void FarmWire::append_string(std::vector<uint8_t> &out, const char *text) {
   out.insert(out.end(), (const uint8_t *)text, (const uint8_t *)text + length);
 }
 
-void FarmWire::append_header(std::vector<uint8_t> &out, int code, uint32_t length) {
+void FarmWire::append_header(std::vector<uint8_t> &out, int code,
+                             uint32_t length) {
   out.push_back((uint8_t)code);
   append32(out, length);
 }
@@ -101,8 +103,8 @@ int FarmWire::request_length(int code) {
   return -1;
 }
 
-int FarmWire::read_request(int fd, int timeout_ms, int &code, std::vector<uint8_t> &payload,
-                           std::string &error) {
+int FarmWire::read_request(int fd, int timeout_ms, int &code,
+                           std::vector<uint8_t> &payload, std::string &error) {
   uint8_t header[5];
   size_t got = read_full(fd, header, sizeof(header), timeout_ms);
   if (got != sizeof(header)) {
@@ -113,9 +115,11 @@ int FarmWire::read_request(int fd, int timeout_ms, int &code, std::vector<uint8_
   uint32_t length = get32(header + 1);
   int wanted = request_length(code);
   // An unknown request is skipped, but only a payload that fits is read.
-  if (length > FARM_MAX_PAYLOAD || (wanted >= 0 && length != (uint32_t)wanted)) {
+  if (length > FARM_MAX_PAYLOAD ||
+      (wanted >= 0 && length != (uint32_t)wanted)) {
     char text[96];
-    snprintf(text, sizeof(text), "request %02x with a payload of %u bytes", code, length);
+    snprintf(text, sizeof(text), "request %02x with a payload of %u bytes",
+             code, length);
     error = text;
     return 2;
   }
@@ -127,8 +131,8 @@ int FarmWire::read_request(int fd, int timeout_ms, int &code, std::vector<uint8_
   return 0;
 }
 
-int FarmWire::read_string(int fd, int timeout_ms, uint32_t max_length, std::string &text,
-                          int &present, std::string &error) {
+int FarmWire::read_string(int fd, int timeout_ms, uint32_t max_length,
+                          std::string &text, int &present, std::string &error) {
   text.clear();
   present = 0;
   uint8_t word[4];
@@ -140,7 +144,8 @@ int FarmWire::read_string(int fd, int timeout_ms, uint32_t max_length, std::stri
   if (!length) return 0;
   if (length > max_length) {
     char message[96];
-    snprintf(message, sizeof(message), "string of %u bytes, more than %u", length, max_length);
+    snprintf(message, sizeof(message), "string of %u bytes, more than %u",
+             length, max_length);
     error = message;
     return 2;
   }
@@ -158,21 +163,22 @@ int FarmWire::read_string(int fd, int timeout_ms, uint32_t max_length, std::stri
   return 0;
 }
 
-int FarmWire::encode_package(const RenderPackage *package, std::vector<uint8_t> &out,
-                             std::string &error) {
-  const int64_t positions[] = {package->audio_start, package->audio_end, package->video_start,
-                               package->video_end};
+int FarmWire::encode_package(const RenderPackage *package,
+                             std::vector<uint8_t> &out, std::string &error) {
+  const int64_t positions[] = {package->audio_start, package->audio_end,
+                               package->video_start, package->video_end};
   for (int64_t position : positions) {
     if (position < 0 || position > (int64_t)UINT32_MAX) {
-      error = "position " + std::to_string(position) + " of package " + package->path +
-              " cannot be sent to a node";
+      error = "position " + std::to_string(position) + " of package " +
+              package->path + " cannot be sent to a node";
       return 1;
     }
   }
   size_t n = strnlen(package->path, RENDER_PATH_SIZE - 1);
   out.clear();
   append32(out, (uint32_t)(n + FARM_PACKAGE_FIXED));
-  out.insert(out.end(), (const uint8_t *)package->path, (const uint8_t *)package->path + n);
+  out.insert(out.end(), (const uint8_t *)package->path,
+             (const uint8_t *)package->path + n);
   out.push_back(0);
   for (int64_t position : positions) append32(out, (uint32_t)position);
   append32(out, (uint32_t)package->use_brender);
@@ -181,9 +187,10 @@ int FarmWire::encode_package(const RenderPackage *package, std::vector<uint8_t> 
   return 0;
 }
 
-int FarmWire::decode_package(const uint8_t *data, uint32_t length, RenderPackage *package,
-                             std::string &error) {
-  if (length < FARM_PACKAGE_FIXED || length > FARM_PACKAGE_FIXED + RENDER_PATH_SIZE - 1) {
+int FarmWire::decode_package(const uint8_t *data, uint32_t length,
+                             RenderPackage *package, std::string &error) {
+  if (length < FARM_PACKAGE_FIXED ||
+      length > FARM_PACKAGE_FIXED + RENDER_PATH_SIZE - 1) {
     error = "package reply of a wrong length";
     return 1;
   }
@@ -201,7 +208,8 @@ int FarmWire::decode_package(const uint8_t *data, uint32_t length, RenderPackage
   package->use_brender = (int)get32(numbers + 16);
   package->audio_do = (int)get32(numbers + 20);
   package->video_do = (int)get32(numbers + 24);
-  if (package->audio_end < package->audio_start || package->video_end < package->video_start) {
+  if (package->audio_end < package->audio_start ||
+      package->video_end < package->video_start) {
     error = "package ends before it starts";
     return 1;
   }

@@ -57,7 +57,8 @@ class FarmWire {
   // A string on the wire: null TEXT gives length 0.
   static void append_string(std::vector<uint8_t> &out, const char *text);
   static void append32(std::vector<uint8_t> &out, uint32_t value);
-  static void append_header(std::vector<uint8_t> &out, int code, uint32_t length);
+  static void append_header(std::vector<uint8_t> &out, int code,
+                            uint32_t length);
 
   // The payload length each request must have; -1 for an unknown code.
   static int request_length(int code);
@@ -65,24 +66,24 @@ class FarmWire {
   // stream or a short read; 2 for a length that does not fit its code
   // (ERROR says what was wrong). The payload is never larger than
   // FARM_MAX_PAYLOAD.
-  static int read_request(int fd, int timeout_ms, int &code, std::vector<uint8_t> &payload,
-                          std::string &error);
+  static int read_request(int fd, int timeout_ms, int &code,
+                          std::vector<uint8_t> &payload, std::string &error);
   // Reads one string of at most MAX_LENGTH bytes (its NUL included): 0 and
   // TEXT (PRESENT 0 for the empty string of length 0); 1 on a short read;
   // 2 for a length over MAX_LENGTH or a text whose last byte is not NUL or
   // that holds a NUL before it.
-  static int read_string(int fd, int timeout_ms, uint32_t max_length, std::string &text,
-                         int &present, std::string &error);
+  static int read_string(int fd, int timeout_ms, uint32_t max_length,
+                         std::string &text, int &present, std::string &error);
 
   // The reply to a package request: 0 and the bytes, or 1 when a position
   // does not fit the wire's unsigned 32 bits (ERROR says which).
-  static int encode_package(const RenderPackage *package, std::vector<uint8_t> &out,
-                            std::string &error);
+  static int encode_package(const RenderPackage *package,
+                            std::vector<uint8_t> &out, std::string &error);
   // A package reply's bytes after its length word: 0 and PACKAGE filled;
   // 1 when LENGTH does not match the layout or the path has no NUL at its
   // place.
-  static int decode_package(const uint8_t *data, uint32_t length, RenderPackage *package,
-                            std::string &error);
+  static int decode_package(const uint8_t *data, uint32_t length,
+                            RenderPackage *package, std::string &error);
   // 16.16 fixed point frames per second, 0 for an unmeasured rate.
   static uint32_t encode_rate(double frames_per_second);
   static double decode_rate(uint32_t value);

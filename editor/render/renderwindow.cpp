@@ -15,21 +15,24 @@
 #define WIDTH 410
 #define HEIGHT 455
 
-RenderRangeProject::RenderRangeProject(RenderWindow *rwindow, int value, int x, int y)
+RenderRangeProject::RenderRangeProject(RenderWindow *rwindow, int value, int x,
+                                       int y)
     : GX_Radial(x, y, value, "Project"), rwindow(rwindow) {}
 int RenderRangeProject::handle_event() {
   rwindow->update_range_type(RANGE_WHOLE_PROJECT);
   return 1;
 }
 
-RenderRangeSelection::RenderRangeSelection(RenderWindow *rwindow, int value, int x, int y)
+RenderRangeSelection::RenderRangeSelection(RenderWindow *rwindow, int value,
+                                           int x, int y)
     : GX_Radial(x, y, value, "Selection"), rwindow(rwindow) {}
 int RenderRangeSelection::handle_event() {
   rwindow->update_range_type(RANGE_SELECTED);
   return 1;
 }
 
-RenderRangeInOut::RenderRangeInOut(RenderWindow *rwindow, int value, int x, int y)
+RenderRangeInOut::RenderRangeInOut(RenderWindow *rwindow, int value, int x,
+                                   int y)
     : GX_Radial(x, y, value, "In/Out Points"), rwindow(rwindow) {}
 int RenderRangeInOut::handle_event() {
   rwindow->update_range_type(RANGE_IN_OUT_POINTS);
@@ -40,7 +43,8 @@ RenderProfileItem::RenderProfileItem(const char *text, int value)
     : GX_ListBoxItem(text), value(value) {}
 
 RenderProfileListBox::RenderProfileListBox(RenderProfile *profile, int x, int y)
-    : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, &profile->profiles, nullptr, nullptr, 1, 0, 1),
+    : GX_ListBox(x, y, 200, 150, LISTBOX_TEXT, &profile->profiles, nullptr,
+                 nullptr, 1, 0, 1),
       profile(profile) {}
 
 int RenderProfileListBox::handle_event() {
@@ -52,7 +56,8 @@ int RenderProfileListBox::handle_event() {
   return 1;
 }
 
-SaveRenderProfileButton::SaveRenderProfileButton(RenderProfile *profile, int x, int y)
+SaveRenderProfileButton::SaveRenderProfileButton(RenderProfile *profile, int x,
+                                                 int y)
     : GX_GenericButton(x, y, "Save profile"), profile(profile) {}
 
 int SaveRenderProfileButton::handle_event() {
@@ -63,24 +68,27 @@ int SaveRenderProfileButton::handle_event() {
   profile->save_profile(name.c_str());
   profile->rwindow->lock_window("SaveRenderProfileButton::handle_event");
   if (profile->listbox)
-    profile->listbox->update(&profile->profiles, nullptr, nullptr, 1, 0, 0, -1, 1, 1);
+    profile->listbox->update(&profile->profiles, nullptr, nullptr, 1, 0, 0, -1,
+                             1, 1);
   return 1;
 }
 
-DeleteRenderProfileButton::DeleteRenderProfileButton(RenderProfile *profile, int x, int y)
+DeleteRenderProfileButton::DeleteRenderProfileButton(RenderProfile *profile,
+                                                     int x, int y)
     : GX_GenericButton(x, y, "Delete profile"), profile(profile) {}
 
 int DeleteRenderProfileButton::handle_event() {
   if (!profile->delete_profile(profile->typed_name().c_str())) {
     if (profile->listbox)
-      profile->listbox->update(&profile->profiles, nullptr, nullptr, 1, 0, 0, -1, 1, 1);
+      profile->listbox->update(&profile->profiles, nullptr, nullptr, 1, 0, 0,
+                               -1, 1, 1);
     profile->textbox->update("");
   }
   return 1;
 }
 
-RenderProfile::RenderProfile(MWindow *mwindow, RenderWindow *rwindow, Render *render,
-                             Asset *asset, int x, int y)
+RenderProfile::RenderProfile(MWindow *mwindow, RenderWindow *rwindow,
+                             Render *render, Asset *asset, int x, int y)
     : mwindow(mwindow),
       rwindow(rwindow),
       render(render),
@@ -111,15 +119,19 @@ void RenderProfile::create_objects() {
   window->add_subwindow(title = new GX_Title(x, y, "Render profile:"));
   window->add_subwindow(textbox = new GX_TextBox(x, y + 25, 200, 1, ""));
   int list_x = x + textbox->get_w();
-  window->add_subwindow(listbox = new RenderProfileListBox(this, list_x, y + 25));
+  window->add_subwindow(listbox =
+                            new RenderProfileListBox(this, list_x, y + 25));
   int button_x = list_x + listbox->get_w() + 10;
-  window->add_subwindow(save_button = new SaveRenderProfileButton(this, button_x, y));
-  window->add_subwindow(delete_button = new DeleteRenderProfileButton(this, button_x, y + 25));
+  window->add_subwindow(save_button =
+                            new SaveRenderProfileButton(this, button_x, y));
+  window->add_subwindow(
+      delete_button = new DeleteRenderProfileButton(this, button_x, y + 25));
 }
 
 std::string RenderProfile::typed_name() {
   std::string name = textbox ? textbox->get_text() : "";
-  if (name.size() >= RENDER_PROFILE_NAME_SIZE) name.resize(RENDER_PROFILE_NAME_SIZE - 1);
+  if (name.size() >= RENDER_PROFILE_NAME_SIZE)
+    name.resize(RENDER_PROFILE_NAME_SIZE - 1);
   return name;
 }
 
@@ -164,7 +176,8 @@ int RenderProfile::get_profile_slot_by_name(const char *name) {
 int RenderProfile::save_profile(const char *name) {
   if (!name || !name[0]) return 1;
   std::string kept(name);
-  if (kept.size() >= RENDER_PROFILE_NAME_SIZE) kept.resize(RENDER_PROFILE_NAME_SIZE - 1);
+  if (kept.size() >= RENDER_PROFILE_NAME_SIZE)
+    kept.resize(RENDER_PROFILE_NAME_SIZE - 1);
   int slot = get_profile_slot_by_name(kept.c_str());
   if (slot < 0) {
     slot = get_new_profile_slot();
@@ -204,8 +217,8 @@ static int render_window_y() {
 }
 
 RenderWindow::RenderWindow(MWindow *mwindow, Render *render, Asset *asset)
-    : GX_Window("Vizavuv: Render", render_window_x(), render_window_y(), WIDTH, HEIGHT, -1, -1,
-                0, 0, 1),
+    : GX_Window("Vizavuv: Render", render_window_x(), render_window_y(), WIDTH,
+                HEIGHT, -1, -1, 0, 0, 1),
       mwindow(mwindow),
       render(render),
       asset(asset),
@@ -229,7 +242,8 @@ void RenderWindow::load_profile(int profile_slot) {
   render->load_profile(profile_slot, asset);
   update_range_type(render->range_type);
   if (format_tools) format_tools->update(asset, &render->strategy);
-  if (loadmode && loadmode->textbox) loadmode->textbox->update(loadmode->mode_to_text());
+  if (loadmode && loadmode->textbox)
+    loadmode->textbox->update(loadmode->mode_to_text());
 }
 
 void RenderWindow::update_range_type(int range_type) {
@@ -244,22 +258,25 @@ void RenderWindow::create_objects() {
   int x = 5, y = 5;
   int labels = render->strategy == STRATEGY_LABEL_FILES ||
                render->strategy == STRATEGY_FARM_LABEL_FILES;
-  add_subwindow(file_title = new GX_Title(x, y, labels ? "Select the first file to render to:"
-                                                       : "Select a file to render to:"));
+  add_subwindow(file_title =
+                    new GX_Title(x, y,
+                                 labels ? "Select the first file to render to:"
+                                        : "Select a file to render to:"));
   y += 25;
   format_tools = new FormatTools(mwindow, this, asset);
-  format_tools->create_objects(x, y, 1, 1, 1, 1, 0, 1, nullptr, 0, &render->strategy, 0);
+  format_tools->create_objects(x, y, 1, 1, 1, 1, 0, 1, nullptr, 0,
+                               &render->strategy, 0);
 
   add_subwindow(new GX_Title(x, y, "Render range:"));
   x += 110;
-  add_subwindow(rangeproject =
-                    new RenderRangeProject(this, render->range_type == RANGE_WHOLE_PROJECT, x, y));
+  add_subwindow(rangeproject = new RenderRangeProject(
+                    this, render->range_type == RANGE_WHOLE_PROJECT, x, y));
   y += 20;
-  add_subwindow(rangeselection =
-                    new RenderRangeSelection(this, render->range_type == RANGE_SELECTED, x, y));
+  add_subwindow(rangeselection = new RenderRangeSelection(
+                    this, render->range_type == RANGE_SELECTED, x, y));
   y += 20;
-  add_subwindow(rangeinout =
-                    new RenderRangeInOut(this, render->range_type == RANGE_IN_OUT_POINTS, x, y));
+  add_subwindow(rangeinout = new RenderRangeInOut(
+                    this, render->range_type == RANGE_IN_OUT_POINTS, x, y));
   y += 30;
 
   x = 5;

@@ -78,8 +78,8 @@ class DeleteRenderProfileButton : public GX_GenericButton {
 // and the output asset alone, so it serves without a window too.
 class RenderProfile {
  public:
-  RenderProfile(MWindow *mwindow, RenderWindow *rwindow, Render *render, Asset *asset, int x,
-                int y);
+  RenderProfile(MWindow *mwindow, RenderWindow *rwindow, Render *render,
+                Asset *asset, int x, int y);
   ~RenderProfile();
   RenderProfile(const RenderProfile &) = delete;
   RenderProfile &operator=(const RenderProfile &) = delete;

@@ -124,22 +124,27 @@ int APatchGUI::update(int x, int y) {
   } else if (h - r >= theme->patch_pan_h) {
     patchbay->add_subwindow(pan = new APanPatch(mwindow, this, x + 10, y + r));
     int pan_w = pan->get_w();
-    patchbay->add_subwindow(nudge = new NudgePatch(mwindow, this, x + pan_w + 20,
-                                                   y + r,
-                                                   patchbay->get_w() - pan_w - 30));
+    patchbay->add_subwindow(
+        nudge = new NudgePatch(mwindow, this, x + pan_w + 20, y + r,
+                               patchbay->get_w() - pan_w - 30));
   }
   return r + theme->patch_pan_h;
 }
 
 FloatAuto *AFadePatch::get_keyframe(MWindow *mwindow, APatchGUI *patch) {
-  return (FloatAuto *)patch_keyframe_at_cursor(mwindow, patch->track, AUTOMATION_FADE);
+  return (FloatAuto *)patch_keyframe_at_cursor(mwindow, patch->track,
+                                               AUTOMATION_FADE);
 }
 
 AFadePatch::AFadePatch(MWindow *mwindow, APatchGUI *patch, int x, int y, int w)
     : GX_FSlider(x, y, 0, w, w,
-                 mwindow->edl->local_session->automation_mins[AUTOGROUPTYPE_AUDIO_FADE],
-                 mwindow->edl->local_session->automation_maxs[AUTOGROUPTYPE_AUDIO_FADE],
-                 get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->value : 0),
+                 mwindow->edl->local_session
+                     ->automation_mins[AUTOGROUPTYPE_AUDIO_FADE],
+                 mwindow->edl->local_session
+                     ->automation_maxs[AUTOGROUPTYPE_AUDIO_FADE],
+                 get_keyframe(mwindow, patch)
+                     ? get_keyframe(mwindow, patch)->value
+                     : 0),
       mwindow(mwindow),
       patch(patch) {}
 
@@ -169,15 +174,20 @@ int AFadePatch::handle_event() {
 }
 
 PanAuto *APanPatch::get_keyframe(MWindow *mwindow, APatchGUI *patch) {
-  return (PanAuto *)patch_keyframe_at_cursor(mwindow, patch->track, AUTOMATION_PAN);
+  return (PanAuto *)patch_keyframe_at_cursor(mwindow, patch->track,
+                                             AUTOMATION_PAN);
 }
 
 APanPatch::APanPatch(MWindow *mwindow, APatchGUI *patch, int x, int y)
-    : GX_Pan(x, y, 50, 1.0, mwindow->edl->session->audio_channels,
-             mwindow->edl->session->achannel_positions,
-             get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->handle_x : 0,
-             get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->handle_y : 0,
-             get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->values : nullptr),
+    : GX_Pan(
+          x, y, 50, 1.0, mwindow->edl->session->audio_channels,
+          mwindow->edl->session->achannel_positions,
+          get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->handle_x
+                                       : 0,
+          get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->handle_y
+                                       : 0,
+          get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->values
+                                       : nullptr),
       mwindow(mwindow),
       patch(patch) {
   set_tooltip(_("Pan"));
@@ -201,7 +211,8 @@ int APanPatch::handle_event() {
 
 AMeterPatch::AMeterPatch(MWindow *mwindow, APatchGUI *patch, int x, int y)
     : GX_Meter(x, y, METER_HORIZ, patch->patchbay->get_w() - 10,
-               mwindow->edl->session->min_meter_db, mwindow->edl->session->max_meter_db,
+               mwindow->edl->session->min_meter_db,
+               mwindow->edl->session->max_meter_db,
                mwindow->edl->session->meter_format, 0, 240, 24),
       mwindow(mwindow),
       patch(patch) {}

@@ -46,14 +46,16 @@ int EditPopup::update(Track *track, Edit *edit) {
   return 0;
 }
 
-EditPopupItem::EditPopupItem(MWindow *mwindow, EditPopup *popup, const char *text)
+EditPopupItem::EditPopupItem(MWindow *mwindow, EditPopup *popup,
+                             const char *text)
     : GX_MenuItem(text), mwindow(mwindow), popup(popup) {}
 
 EditAttachEffect::EditAttachEffect(MWindow *mwindow, EditPopup *popup)
     : EditPopupItem(mwindow, popup, _("Attach effect...")) {}
 
 int EditAttachEffect::handle_event() {
-  mwindow->start_plugin_dialog(popup->track, nullptr, _("Vizavuv: Attach Effect"));
+  mwindow->start_plugin_dialog(popup->track, nullptr,
+                               _("Vizavuv: Attach Effect"));
   return 1;
 }
 

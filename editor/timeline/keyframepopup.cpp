@@ -39,7 +39,8 @@ int KeyframePopup::update(Plugin *plugin, KeyFrame *keyframe) {
   return 0;
 }
 
-int KeyframePopup::update(Automation *automation, Autos *autos, Auto *auto_keyframe) {
+int KeyframePopup::update(Automation *automation, Autos *autos,
+                          Auto *auto_keyframe) {
   keyframe_plugin = nullptr;
   keyframe_automation = automation;
   keyframe_autos = autos;

@@ -218,10 +218,9 @@ void PatchBay::synchronize_faders(float change, int data_type, Track *skip) {
 }
 
 void PatchBay::synchronize_nudge(long long nudge, Track *skip) {
-  for (Track *track = mwindow->edl->tracks->first; track;
-       track = track->next) {
-    if (track == skip || track->data_type != skip->data_type ||
-        !track->gang || !track->record)
+  for (Track *track = mwindow->edl->tracks->first; track; track = track->next) {
+    if (track == skip || track->data_type != skip->data_type || !track->gang ||
+        !track->record)
       continue;
     track->nudge = nudge;
     PatchGUI *patch = patch_of(track);

@@ -30,11 +30,12 @@
 
 Auto *patch_keyframe_at_cursor(MWindow *mwindow, Track *track, int autoidx) {
   EDL *edl = mwindow->edl;
-  double position = edl->align_to_frame(edl->local_session->get_selectionstart(1), 0);
+  double position =
+      edl->align_to_frame(edl->local_session->get_selectionstart(1), 0);
   int64_t unit_position = track->to_units(position, 0);
   Auto *current = nullptr;
-  return track->automation->autos[autoidx]->get_prev_auto(unit_position, PLAY_FORWARD,
-                                                         current, 1);
+  return track->automation->autos[autoidx]->get_prev_auto(
+      unit_position, PLAY_FORWARD, current, 1);
 }
 
 Auto *patch_keyframe_for_editing(MWindow *mwindow, Track *track, int autoidx,
@@ -47,7 +48,8 @@ Auto *patch_keyframe_for_editing(MWindow *mwindow, Track *track, int autoidx,
     // A list left without keyframes gets one at the cursor rather than
     // dropping the change.
     EDL *edl = mwindow->edl;
-    result = autos->insert_auto(track->to_units(edl->align_to_frame(position, 0), 0));
+    result = autos->insert_auto(
+        track->to_units(edl->align_to_frame(position, 0), 0));
     if (existed) *existed = 0;
   }
   return result;
@@ -184,12 +186,14 @@ int PatchGUI::update(int x, int y) {
     x1 += draw->get_w();
     patchbay->add_subwindow(mute = new MutePatch(mwindow, this, x1, row));
     patchbay->add_subwindow(
-        expand = new ExpandPatch(mwindow, this, expand_x(mwindow, patchbay), row));
+        expand =
+            new ExpandPatch(mwindow, this, expand_x(mwindow, patchbay), row));
   }
   return t + s;
 }
 
-void PatchGUI::toggle_behavior(int kind, int value, GX_Toggle *toggle, int *setting) {
+void PatchGUI::toggle_behavior(int kind, int value, GX_Toggle *toggle,
+                               int *setting) {
   EDL *edl = mwindow->edl;
   if (!patchbay->shift_down()) {
     *setting = value;
@@ -267,14 +271,17 @@ char *PatchGUI::calculate_nudge_text(int *changed) {
     snprintf(string_return, sizeof(string_return), "%.4f", seconds);
     if (changed) *changed = !nudge || atof(shown) != atof(string_return);
   } else {
-    snprintf(string_return, sizeof(string_return), "%lld", (long long)track->nudge);
-    if (changed) *changed = !nudge || strtoll(shown, nullptr, 10) != track->nudge;
+    snprintf(string_return, sizeof(string_return), "%lld",
+             (long long)track->nudge);
+    if (changed)
+      *changed = !nudge || strtoll(shown, nullptr, 10) != track->nudge;
   }
   return string_return;
 }
 
-PatchSwitch::PatchSwitch(MWindow *mwindow, PatchGUI *patch, int kind, int x, int y,
-                         int value, const char *images, const char *tooltip)
+PatchSwitch::PatchSwitch(MWindow *mwindow, PatchGUI *patch, int kind, int x,
+                         int y, int value, const char *images,
+                         const char *tooltip)
     : GX_Toggle(x, y, mwindow->theme->get_image_set(images), value),
       mwindow(mwindow),
       patch(patch),
@@ -286,11 +293,16 @@ PatchSwitch::PatchSwitch(MWindow *mwindow, PatchGUI *patch, int kind, int x, int
 int *PatchSwitch::setting() {
   Track *track = patch->track;
   switch (kind) {
-    case PATCH_PLAY: return &track->play;
-    case PATCH_RECORD: return &track->record;
-    case PATCH_GANG: return &track->gang;
-    case PATCH_DRAW: return &track->draw;
-    default: return &track->expand_view;
+    case PATCH_PLAY:
+      return &track->play;
+    case PATCH_RECORD:
+      return &track->record;
+    case PATCH_GANG:
+      return &track->gang;
+    case PATCH_DRAW:
+      return &track->draw;
+    default:
+      return &track->expand_view;
   }
 }
 
@@ -331,7 +343,9 @@ DrawPatch::DrawPatch(MWindow *mwindow, PatchGUI *patch, int x, int y)
 
 MutePatch::MutePatch(MWindow *mwindow, PatchGUI *patch, int x, int y)
     : PatchSwitch(mwindow, patch, PATCH_MUTE, x, y,
-                  get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->value : 0,
+                  get_keyframe(mwindow, patch)
+                      ? get_keyframe(mwindow, patch)->value
+                      : 0,
                   "mutepatch_data", _("Don't send to output")) {}
 
 IntAuto *MutePatch::get_keyframe(MWindow *mwindow, Track *track) {
@@ -392,7 +406,8 @@ int TitlePatch::handle_event() {
 }
 
 NudgePatch::NudgePatch(MWindow *mwindow, PatchGUI *patch, int x, int y, int w)
-    : GX_TextBox(x, y, w, 1, patch->calculate_nudge_text(nullptr), 1, MEDIUMFONT),
+    : GX_TextBox(x, y, w, 1, patch->calculate_nudge_text(nullptr), 1,
+                 MEDIUMFONT),
       mwindow(mwindow),
       patch(patch) {
   set_tooltip(_("Nudge"));

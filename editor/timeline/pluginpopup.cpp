@@ -38,7 +38,8 @@ int PluginPopup::update(Plugin *plugin) {
   return 0;
 }
 
-PluginPopupItem::PluginPopupItem(MWindow *mwindow, PluginPopup *popup, const char *text)
+PluginPopupItem::PluginPopupItem(MWindow *mwindow, PluginPopup *popup,
+                                 const char *text)
     : GX_MenuItem(text), mwindow(mwindow), popup(popup) {}
 
 PluginPopupChange::PluginPopupChange(MWindow *mwindow, PluginPopup *popup)

@@ -16,8 +16,8 @@ int first_image_w(MWindow *mwindow, const char *name) {
 }  // namespace
 
 PluginShow::PluginShow(MWindow *mwindow, int x, int y, Plugin *plugin)
-    : GX_Toggle(x, y, mwindow->theme->get_image_set("plugin_show"), plugin->show, "",
-                0, MEDIUMFONT),
+    : GX_Toggle(x, y, mwindow->theme->get_image_set("plugin_show"),
+                plugin->show, "", 0, MEDIUMFONT),
       mwindow(mwindow),
       plugin(plugin),
       in_use(1) {}
@@ -44,8 +44,8 @@ int PluginShow::handle_event() {
 }
 
 PluginOn::PluginOn(MWindow *mwindow, int x, int y, Plugin *plugin)
-    : GX_Toggle(x, y, mwindow->theme->get_image_set("plugin_on"), plugin->on, "", 0,
-                MEDIUMFONT),
+    : GX_Toggle(x, y, mwindow->theme->get_image_set("plugin_on"), plugin->on,
+                "", 0, MEDIUMFONT),
       mwindow(mwindow),
       plugin(plugin),
       in_use(1) {}

@@ -436,14 +436,16 @@ void TrackCanvas::update_plugin_toggles(int counter, Plugin *plugin,
   int on_x = (int)(right - PluginOn::calculate_w(mwindow) - 10);
   int show_x = on_x - PluginShow::calculate_w(mwindow) - 10;
   if (counter < plugin_on_toggles.total) {
-    ((PluginOn *)plugin_on_toggles.values[counter])->update(on_x, (int)y, plugin);
+    ((PluginOn *)plugin_on_toggles.values[counter])
+        ->update(on_x, (int)y, plugin);
   } else {
     PluginOn *toggle = new PluginOn(mwindow, on_x, (int)y, plugin);
     add_subwindow(toggle);
     plugin_on_toggles.append(toggle);
   }
   if (counter < plugin_show_toggles.total) {
-    ((PluginShow *)plugin_show_toggles.values[counter])->update(show_x, (int)y, plugin);
+    ((PluginShow *)plugin_show_toggles.values[counter])
+        ->update(show_x, (int)y, plugin);
   } else {
     PluginShow *toggle = new PluginShow(mwindow, show_x, (int)y, plugin);
     add_subwindow(toggle);
@@ -514,8 +516,6 @@ int TrackCanvas::deactivate() {
   }
   return 0;
 }
-
-
 
 void TrackCanvas::start_dragscroll() {
   if (!drag_scroll) {

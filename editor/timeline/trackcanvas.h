@@ -123,8 +123,9 @@ class TrackCanvas : public GX_SubWindow {
   int do_transitions(int cursor_x, int cursor_y, int button_press,
                      int &new_cursor, int &update_cursor);
   static int handle_at(int cursor_x, int64_t x, int64_t w, int &new_cursor);
-  void start_handle_drag(int operation, int handle, double position, int cursor_x,
-                         int cursor_y, int &rerender, int &update_overlay);
+  void start_handle_drag(int operation, int handle, double position,
+                         int cursor_x, int cursor_y, int &rerender,
+                         int &update_overlay);
   int do_edit_handles(int cursor_x, int cursor_y, int button_press,
                       int &rerender, int &update_overlay, int &new_cursor,
                       int &update_cursor);
@@ -132,10 +133,9 @@ class TrackCanvas : public GX_SubWindow {
                         int &rerender, int &update_overlay, int &new_cursor,
                         int &update_cursor);
   int do_edits(int cursor_x, int cursor_y, int button_press, int drag_start,
-               int &redraw, int &rerender, int &new_cursor,
-               int &update_cursor);
-  int do_plugins(int cursor_x, int cursor_y, int drag_start,
-                 int button_press, int &redraw, int &rerender);
+               int &redraw, int &rerender, int &new_cursor, int &update_cursor);
+  int do_plugins(int cursor_x, int cursor_y, int drag_start, int button_press,
+                 int &redraw, int &rerender);
   int do_tracks(int cursor_x, int cursor_y, int button_press);
   // The compositor, effect windows and patch bay after a change of the
   // insertion point, with the main window's lock released around the
@@ -146,8 +146,7 @@ class TrackCanvas : public GX_SubWindow {
   virtual void open_edit_menu(Track *track, Edit *edit);
   virtual void open_plugin_menu(Plugin *plugin);
   virtual void open_transition_menu(Edit *edit);
-  virtual void open_keyframe_menu(Plugin *plugin, Autos *autos,
-                                  Auto *keyframe);
+  virtual void open_keyframe_menu(Plugin *plugin, Autos *autos, Auto *keyframe);
 
   // Drag and drop.
   int drag_motion();
@@ -169,7 +168,8 @@ class TrackCanvas : public GX_SubWindow {
   void draw_highlight_frame(int x, int y, int w, int h);
   // Selects a span of track units, as a double click on an edit or effect.
   void select_span(Track *track, int64_t start, int64_t end);
-  void grab_icon_keyframe(Track *track, Auto *keyframe, int cursor_x, int cursor_y);
+  void grab_icon_keyframe(Track *track, Auto *keyframe, int cursor_x,
+                          int cursor_y);
   // Set by the last get_drop_position.
   int drop_insertion = 0;
 
@@ -181,27 +181,25 @@ class TrackCanvas : public GX_SubWindow {
   };
   void calculate_viewport(Track *track, AutoView &view);
   int do_float_autos(Track *track, Autos *autos, int cursor_x, int cursor_y,
-                     int draw, int buttonpress, int color, Auto *&auto_instance);
+                     int draw, int buttonpress, int color,
+                     Auto *&auto_instance);
   int do_toggle_autos(Track *track, Autos *autos, int cursor_x, int cursor_y,
                       int draw, int buttonpress, int color,
                       Auto *&auto_instance);
-  int do_autos(Track *track, Autos *autos, int cursor_x, int cursor_y,
-               int draw, int buttonpress, GX_Pixmap *pixmap,
-               Auto *&auto_instance);
+  int do_autos(Track *track, Autos *autos, int cursor_x, int cursor_y, int draw,
+               int buttonpress, GX_Pixmap *pixmap, Auto *&auto_instance);
   int do_plugin_autos(Track *track, int cursor_x, int cursor_y, int draw,
                       int buttonpress, Plugin *&keyframe_plugin,
                       KeyFrame *&keyframe_instance);
-  void calculate_auto_position(double *x, double *y, double *in_x,
-                               double *in_y, double *out_x, double *out_y,
-                               Auto *current, const AutoView &view,
-                               int autogrouptype);
+  void calculate_auto_position(double *x, double *y, double *in_x, double *in_y,
+                               double *out_x, double *out_y, Auto *current,
+                               const AutoView &view, int autogrouptype);
   int update_drag_floatauto(int cursor_x, int cursor_y);
   int update_drag_toggleauto(int cursor_x, int cursor_y);
   int update_drag_pluginauto(int cursor_x, int cursor_y);
   // The fade keyframes of ganged tracks: MODE 1 collects them at the
   // press, 0 moves them by CHANGE, -1 lets them go at the release.
-  void synchronize_autos(float change, Track *skip, FloatAuto *fauto,
-                         int mode);
+  void synchronize_autos(float change, Track *skip, FloatAuto *fauto, int mode);
   // The release of a keyframe drag: one undo step.
   int release_keyframe();
 

@@ -521,7 +521,6 @@ void select_by_shift(LocalSession *local, int shift, double t) {
 
 }  // namespace
 
-
 // A press on an icon keyframe starts its drag and moves the selection to it
 // (Shift extends the nearer end).
 void TrackCanvas::grab_icon_keyframe(Track *track, Auto *keyframe, int cursor_x,

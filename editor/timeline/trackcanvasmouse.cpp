@@ -109,7 +109,8 @@ int TrackCanvas::button_press_event() {
   int new_cursor = 0, redraw = 0;
   int result = 0;
   LocalSession *local = edl->local_session;
-  double old_start = local->get_selectionstart(1), old_end = local->get_selectionend(1);
+  double old_start = local->get_selectionstart(1),
+         old_end = local->get_selectionend(1);
   int tenth_w = get_w() / 10, tenth_h = get_h() / 10;
   switch (button) {
     case 4:
@@ -178,7 +179,8 @@ int TrackCanvas::button_press_event() {
     result = 1;
   }
   // A press that moved the insertion point moves every display of it.
-  if (local->get_selectionstart(1) != old_start || local->get_selectionend(1) != old_end)
+  if (local->get_selectionstart(1) != old_start ||
+      local->get_selectionend(1) != old_end)
     mwindow->edit_update_position();
   GX_Signals::new_trace("trackcanvas", "button_press_event", __LINE__);
   return result;
@@ -238,7 +240,8 @@ int TrackCanvas::do_transitions(int cursor_x, int cursor_y, int button_press,
 
 // The handle of a box from X to X + W that CURSOR_X lies on: 0 the left,
 // 1 the right (NEW_CURSOR gets the pointer shape), -1 neither.
-int TrackCanvas::handle_at(int cursor_x, int64_t x, int64_t w, int &new_cursor) {
+int TrackCanvas::handle_at(int cursor_x, int64_t x, int64_t w,
+                           int &new_cursor) {
   if (cursor_x <= x + HANDLE_IN) {
     new_cursor = LEFT_CURSOR;
     return 0;
@@ -252,8 +255,9 @@ int TrackCanvas::handle_at(int cursor_x, int64_t x, int64_t w, int &new_cursor) 
 
 // A press on a handle: the session holds the drag from POSITION, and the
 // selection starts there.
-void TrackCanvas::start_handle_drag(int operation, int handle, double position, int cursor_x,
-                                    int cursor_y, int &rerender, int &update_overlay) {
+void TrackCanvas::start_handle_drag(int operation, int handle, double position,
+                                    int cursor_x, int cursor_y, int &rerender,
+                                    int &update_overlay) {
   MainSession *session = mwindow->session;
   session->drag_handle = handle;
   session->drag_button = get_buttonpress() - 1;
@@ -282,9 +286,10 @@ int TrackCanvas::do_edit_handles(int cursor_x, int cursor_y, int button_press,
       update_cursor = 1;
       if (!button_press) return 1;
       mwindow->session->drag_edit = edit;
-      start_handle_drag(DRAG_EDIT_HANDLE_PRESS, handle,
-                        track->from_units(handle ? edit->end() : edit->startproject),
-                        cursor_x, cursor_y, rerender, update_overlay);
+      start_handle_drag(
+          DRAG_EDIT_HANDLE_PRESS, handle,
+          track->from_units(handle ? edit->end() : edit->startproject),
+          cursor_x, cursor_y, rerender, update_overlay);
       return 1;
     }
   }
@@ -319,9 +324,10 @@ int TrackCanvas::do_plugin_handles(int cursor_x, int cursor_y, int button_press,
         update_cursor = 1;
         if (!button_press) return 1;
         session->drag_plugin = plugin;
-        start_handle_drag(DRAG_PLUGIN_HANDLE_PRESS, handle,
-                          track->from_units(handle ? plugin->end() : plugin->startproject),
-                          cursor_x, cursor_y, rerender, update_overlay);
+        start_handle_drag(
+            DRAG_PLUGIN_HANDLE_PRESS, handle,
+            track->from_units(handle ? plugin->end() : plugin->startproject),
+            cursor_x, cursor_y, rerender, update_overlay);
         return 1;
       }
     }

@@ -22,7 +22,8 @@
 #define TRANSITION_LENGTH_MIN 0.0f
 #define TRANSITION_LENGTH_MAX 100.0f
 
-TransitionLengthThread::TransitionLengthThread(MWindow *mwindow, TransitionPopup *popup)
+TransitionLengthThread::TransitionLengthThread(MWindow *mwindow,
+                                               TransitionPopup *popup)
     : Thread(1, 0, 0),
       mwindow(mwindow),
       popup(popup),
@@ -66,7 +67,8 @@ void TransitionLengthThread::run() {
   int y = gui->get_abs_cursor_y(0);
   gui->unlock_window();
   dialog_lock->lock("TransitionLengthThread::run 1");
-  dialog = new TransitionLengthDialog(mwindow, popup->transition, x - 150, y - 50);
+  dialog =
+      new TransitionLengthDialog(mwindow, popup->transition, x - 150, y - 50);
   dialog->create_objects();
   dialog_lock->unlock();
   dialog->run_window();
@@ -76,9 +78,11 @@ void TransitionLengthThread::run() {
   dialog_lock->unlock();
 }
 
-TransitionLengthDialog::TransitionLengthDialog(MWindow *mwindow, Transition *transition,
-                                               int x, int y)
-    : GX_Window(_("Vizavuv: Transition length"), x, y, 300, 100, -1, -1, 0, 0, 1),
+TransitionLengthDialog::TransitionLengthDialog(MWindow *mwindow,
+                                               Transition *transition, int x,
+                                               int y)
+    : GX_Window(_("Vizavuv: Transition length"), x, y, 300, 100, -1, -1, 0, 0,
+                1),
       mwindow(mwindow),
       transition(transition),
       text(nullptr) {}
@@ -100,11 +104,13 @@ int TransitionLengthDialog::close_event() {
   return 1;
 }
 
-TransitionLengthText::TransitionLengthText(MWindow *mwindow, TransitionLengthDialog *gui,
-                                           int x, int y)
-    : GX_TumbleTextBox(gui,
-                       (float)gui->transition->track->from_units(gui->transition->length),
-                       TRANSITION_LENGTH_MIN, TRANSITION_LENGTH_MAX, x, y, 100),
+TransitionLengthText::TransitionLengthText(MWindow *mwindow,
+                                           TransitionLengthDialog *gui, int x,
+                                           int y)
+    : GX_TumbleTextBox(
+          gui,
+          (float)gui->transition->track->from_units(gui->transition->length),
+          TRANSITION_LENGTH_MIN, TRANSITION_LENGTH_MAX, x, y, 100),
       mwindow(mwindow),
       gui(gui) {}
 
@@ -162,11 +168,13 @@ int TransitionPopup::update(Transition *transition) {
   return 0;
 }
 
-TransitionPopupItem::TransitionPopupItem(MWindow *mwindow, TransitionPopup *popup,
+TransitionPopupItem::TransitionPopupItem(MWindow *mwindow,
+                                         TransitionPopup *popup,
                                          const char *text)
     : GX_MenuItem(text), mwindow(mwindow), popup(popup) {}
 
-TransitionPopupShow::TransitionPopupShow(MWindow *mwindow, TransitionPopup *popup)
+TransitionPopupShow::TransitionPopupShow(MWindow *mwindow,
+                                         TransitionPopup *popup)
     : TransitionPopupItem(mwindow, popup, _("Show")) {}
 
 int TransitionPopupShow::handle_event() {
@@ -183,7 +191,8 @@ int TransitionPopupOn::handle_event() {
   return 1;
 }
 
-TransitionPopupLength::TransitionPopupLength(MWindow *mwindow, TransitionPopup *popup)
+TransitionPopupLength::TransitionPopupLength(MWindow *mwindow,
+                                             TransitionPopup *popup)
     : TransitionPopupItem(mwindow, popup, _("Length")) {}
 
 int TransitionPopupLength::handle_event() {
@@ -191,7 +200,8 @@ int TransitionPopupLength::handle_event() {
   return 1;
 }
 
-TransitionPopupDetach::TransitionPopupDetach(MWindow *mwindow, TransitionPopup *popup)
+TransitionPopupDetach::TransitionPopupDetach(MWindow *mwindow,
+                                             TransitionPopup *popup)
     : TransitionPopupItem(mwindow, popup, _("Detach")) {}
 
 int TransitionPopupDetach::handle_event() {

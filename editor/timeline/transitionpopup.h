@@ -41,7 +41,8 @@ class TransitionLengthText;
 
 class TransitionLengthDialog : public GX_Window {
  public:
-  TransitionLengthDialog(MWindow *mwindow, Transition *transition, int x, int y);
+  TransitionLengthDialog(MWindow *mwindow, Transition *transition, int x,
+                         int y);
   ~TransitionLengthDialog() override;
   void create_objects();
   int close_event() override;
@@ -53,7 +54,8 @@ class TransitionLengthDialog : public GX_Window {
 
 class TransitionLengthText : public GX_TumbleTextBox {
  public:
-  TransitionLengthText(MWindow *mwindow, TransitionLengthDialog *gui, int x, int y);
+  TransitionLengthText(MWindow *mwindow, TransitionLengthDialog *gui, int x,
+                       int y);
   int handle_event() override;
 
   MWindow *mwindow;
@@ -80,7 +82,8 @@ class TransitionPopup : public GX_PopupMenu {
 
 class TransitionPopupItem : public GX_MenuItem {
  public:
-  TransitionPopupItem(MWindow *mwindow, TransitionPopup *popup, const char *text);
+  TransitionPopupItem(MWindow *mwindow, TransitionPopup *popup,
+                      const char *text);
   MWindow *mwindow;
   TransitionPopup *popup;
 };

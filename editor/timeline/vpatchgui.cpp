@@ -78,9 +78,10 @@ int VPatchGUI::update(int x, int y) {
         edl->align_to_frame(edl->local_session->get_selectionstart(1), 0), 0);
     float value = ((FloatAutos *)track->automation->autos[AUTOMATION_FADE])
                       ->get_value(position, PLAY_FORWARD, previous, next);
-    fade->update(fade->get_w(), (int64_t)value,
-                 (int64_t)edl->local_session->automation_mins[AUTOGROUPTYPE_VIDEO_FADE],
-                 (int64_t)edl->local_session->automation_maxs[AUTOGROUPTYPE_VIDEO_FADE]);
+    fade->update(
+        fade->get_w(), (int64_t)value,
+        (int64_t)edl->local_session->automation_mins[AUTOGROUPTYPE_VIDEO_FADE],
+        (int64_t)edl->local_session->automation_maxs[AUTOGROUPTYPE_VIDEO_FADE]);
   } else if (fade) {
     delete fade;
     fade = nullptr;
@@ -105,23 +106,27 @@ int VPatchGUI::update(int x, int y) {
     patchbay->add_subwindow(mode = new VModePatch(mwindow, this, x, y + r));
     mode->create_objects();
     int menu_w = mode->get_w();
-    patchbay->add_subwindow(nudge = new NudgePatch(mwindow, this, x + menu_w + 10,
-                                                   y + r,
-                                                   patchbay->get_w() - menu_w - 20));
+    patchbay->add_subwindow(
+        nudge = new NudgePatch(mwindow, this, x + menu_w + 10, y + r,
+                               patchbay->get_w() - menu_w - 20));
   }
   return r + theme->patch_mode_h;
 }
 
 FloatAuto *VFadePatch::get_keyframe(MWindow *mwindow, VPatchGUI *patch) {
-  return (FloatAuto *)patch_keyframe_at_cursor(mwindow, patch->track, AUTOMATION_FADE);
+  return (FloatAuto *)patch_keyframe_at_cursor(mwindow, patch->track,
+                                               AUTOMATION_FADE);
 }
 
 VFadePatch::VFadePatch(MWindow *mwindow, VPatchGUI *patch, int x, int y, int w)
-    : GX_ISlider(
-          x, y, 0, w, w,
-          (int64_t)mwindow->edl->local_session->automation_mins[AUTOGROUPTYPE_VIDEO_FADE],
-          (int64_t)mwindow->edl->local_session->automation_maxs[AUTOGROUPTYPE_VIDEO_FADE],
-          get_keyframe(mwindow, patch) ? (int64_t)get_keyframe(mwindow, patch)->value : 100),
+    : GX_ISlider(x, y, 0, w, w,
+                 (int64_t)mwindow->edl->local_session
+                     ->automation_mins[AUTOGROUPTYPE_VIDEO_FADE],
+                 (int64_t)mwindow->edl->local_session
+                     ->automation_maxs[AUTOGROUPTYPE_VIDEO_FADE],
+                 get_keyframe(mwindow, patch)
+                     ? (int64_t)get_keyframe(mwindow, patch)->value
+                     : 100),
       mwindow(mwindow),
       patch(patch) {}
 
@@ -153,15 +158,18 @@ int VFadePatch::handle_event() {
 }
 
 IntAuto *VModePatch::get_keyframe(MWindow *mwindow, VPatchGUI *patch) {
-  return (IntAuto *)patch_keyframe_at_cursor(mwindow, patch->track, AUTOMATION_MODE);
+  return (IntAuto *)patch_keyframe_at_cursor(mwindow, patch->track,
+                                             AUTOMATION_MODE);
 }
 
 VModePatch::VModePatch(MWindow *mwindow, VPatchGUI *patch, int x, int y)
-    : GX_PopupMenu(x, y,
-                   (patch->patchbay->mode_to_icon(TRANSFER_NORMAL)
-                        ? patch->patchbay->mode_to_icon(TRANSFER_NORMAL)->get_w()
-                        : 0) + 20,
-                   "", 1, mwindow->theme->get_image_set("mode_popup"), 10),
+    : GX_PopupMenu(
+          x, y,
+          (patch->patchbay->mode_to_icon(TRANSFER_NORMAL)
+               ? patch->patchbay->mode_to_icon(TRANSFER_NORMAL)->get_w()
+               : 0) +
+              20,
+          "", 1, mwindow->theme->get_image_set("mode_popup"), 10),
       mwindow(mwindow),
       patch(patch),
       mode(get_keyframe(mwindow, patch) ? get_keyframe(mwindow, patch)->value

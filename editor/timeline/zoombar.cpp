@@ -28,8 +28,8 @@
 SampleZoomPanel::SampleZoomPanel(MWindow *mwindow, ZoomBar *zoombar, int x,
                                  int y)
     : ZoomPanel(mwindow, zoombar,
-                (double)mwindow->edl->local_session->zoom_sample, x, y, 110,
-                1, 1048576, ZOOM_TIME),
+                (double)mwindow->edl->local_session->zoom_sample, x, y, 110, 1,
+                1048576, ZOOM_TIME),
       zoombar(zoombar) {}
 
 int SampleZoomPanel::handle_event() {
@@ -38,8 +38,8 @@ int SampleZoomPanel::handle_event() {
 }
 
 AmpZoomPanel::AmpZoomPanel(MWindow *mwindow, ZoomBar *zoombar, int x, int y)
-    : ZoomPanel(mwindow, zoombar, (double)mwindow->edl->local_session->zoomy,
-                x, y, 80, 8, 262144, ZOOM_LONG),
+    : ZoomPanel(mwindow, zoombar, (double)mwindow->edl->local_session->zoomy, x,
+                y, 80, 8, 262144, ZOOM_LONG),
       zoombar(zoombar) {}
 
 int AmpZoomPanel::handle_event() {
@@ -47,8 +47,7 @@ int AmpZoomPanel::handle_event() {
   return 1;
 }
 
-TrackZoomPanel::TrackZoomPanel(MWindow *mwindow, ZoomBar *zoombar, int x,
-                               int y)
+TrackZoomPanel::TrackZoomPanel(MWindow *mwindow, ZoomBar *zoombar, int x, int y)
     : ZoomPanel(mwindow, zoombar,
                 (double)mwindow->edl->local_session->zoom_track, x, y, 70, 32,
                 1024, ZOOM_LONG),
@@ -65,8 +64,8 @@ int TrackZoomPanel::handle_event() {
 
 namespace {
 // The groups the menu offers, in menu order.
-const char *const auto_group_names[] = {"Audio Fade:", "Video Fade:", "Zoom:",
-                                        "X:", "Y:"};
+const char *const auto_group_names[] = {
+    "Audio Fade:", "Video Fade:", "Zoom:", "X:", "Y:"};
 const int auto_group_count =
     sizeof(auto_group_names) / sizeof(auto_group_names[0]);
 }  // namespace
@@ -111,15 +110,13 @@ AutoZoom::AutoZoom(MWindow *mwindow, ZoomBar *zoombar, int x, int y,
 }
 
 int AutoZoom::handle_up_event() {
-  mwindow->change_currentautorange(mwindow->zoombar_showautotype, 1,
-                                   changemax);
+  mwindow->change_currentautorange(mwindow->zoombar_showautotype, 1, changemax);
   zoombar->redraw_autos();
   return 1;
 }
 
 int AutoZoom::handle_down_event() {
-  mwindow->change_currentautorange(mwindow->zoombar_showautotype, 0,
-                                   changemax);
+  mwindow->change_currentautorange(mwindow->zoombar_showautotype, 0, changemax);
   zoombar->redraw_autos();
   return 1;
 }
@@ -155,8 +152,8 @@ int ZoomTextBox::button_press_event() {
   }
   if (!is_event_win()) return 0;
   int changemax = get_relative_cursor_x() >= get_w() / 2;
-  mwindow->change_currentautorange(mwindow->zoombar_showautotype,
-                                   button == 4, changemax);
+  mwindow->change_currentautorange(mwindow->zoombar_showautotype, button == 4,
+                                   changemax);
   zoombar->redraw_autos();
   return 1;
 }
@@ -347,10 +344,9 @@ int ZoomBar::set_selection(int which) {
   EDLSession *session = edl->session;
   LocalSession *local = edl->local_session;
   auto seconds = [&](GX_TextBox *box) {
-    return Units::text_to_seconds(box->get_text(), (int)session->sample_rate,
-                                  session->time_format,
-                                  (float)session->frame_rate,
-                                  session->frames_per_foot);
+    return Units::text_to_seconds(
+        box->get_text(), (int)session->sample_rate, session->time_format,
+        (float)session->frame_rate, session->frames_per_foot);
   };
   double start, end;
   switch (which) {

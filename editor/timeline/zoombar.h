@@ -70,8 +70,7 @@ class ZoomTextBox : public GX_TextBox {
 // The selection boxes act on Return: WHICH is 1 from, 2 length, 3 to.
 class SelectionTextBox : public GX_TextBox {
  public:
-  SelectionTextBox(MWindow *mwindow, ZoomBar *zoombar, int x, int y,
-                   int which);
+  SelectionTextBox(MWindow *mwindow, ZoomBar *zoombar, int x, int y, int which);
   int handle_event() override;
   int keypress_event() override;
   MWindow *mwindow;

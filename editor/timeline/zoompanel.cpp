@@ -19,8 +19,7 @@ ZoomHash::ZoomHash(double value, const char *text)
 ZoomHash::~ZoomHash() { free(text); }
 
 ZoomPanel::ZoomPanel(MWindow *mwindow, GX_WindowBase *subwindow, double value,
-                     int x, int y, int w, double min, double max,
-                     int zoom_type)
+                     int x, int y, int w, double min, double max, int zoom_type)
     : mwindow(mwindow),
       subwindow(subwindow),
       x(x),
@@ -55,8 +54,8 @@ int ZoomPanel::handle_event() { return 1; }
 
 void ZoomPanel::create_objects() {
   subwindow->add_subwindow(zoom_text = new ZoomPopup(mwindow, this, x, y));
-  subwindow->add_subwindow(zoom_tumbler = new ZoomTumbler(
-                               mwindow, this, x + zoom_text->get_w(), y));
+  subwindow->add_subwindow(
+      zoom_tumbler = new ZoomTumbler(mwindow, this, x + zoom_text->get_w(), y));
   calculate_menu();
 }
 

@@ -43,7 +43,8 @@ void CPlayback::audio_unavailable(const char *text) {
   if (audio_failure_shown) return;
   audio_failure_shown = 1;
   std::string message = text && text[0] ? text : "The audio device couldn't be opened.";
-  message += _("\nPlayback goes on without sound; choose another audio driver "
-               "in Settings > Preferences > Playback.");
+  message +=
+      _("\nPlayback goes on without sound; choose another audio driver "
+        "in Settings > Preferences > Playback.");
   MainError::show_error(message.c_str());
 }

@@ -25,8 +25,10 @@ struct PlateSet {
 
 const PlateSet plate_sets[PLATE_KINDS] = {
     {3, {"plate_up.png", "plate_hi.png", "plate_dn.png"}},
-    {5, {"plate_up.png", "plate_hi.png", "plate_on.png", "plate_dn.png", "plate_onhi.png"}},
-    {5, {"patch_up.png", "patch_hi.png", "patch_on.png", "patch_dn.png", "patch_onhi.png"}},
+    {5, {"plate_up.png", "plate_hi.png", "plate_on.png", "plate_dn.png",
+            "plate_onhi.png"}},
+    {5, {"patch_up.png", "patch_hi.png", "patch_on.png", "patch_dn.png",
+            "patch_onhi.png"}},
     // Rows of transport buttons are cut from backgrounds three buttons wide.
     {3, {"transport_up.png", "transport_hi.png", "transport_dn.png"}},
     {3, {"wide_up.png", "wide_hi.png", "wide_dn.png"}},
@@ -113,7 +115,8 @@ const Composed composed[] = {
     {"plugin_show", nullptr, PATCH, "g_plugin_show.png", 0},
     {"plugin_on", nullptr, PATCH, "g_plugin_on.png", 0},
 
-    {nullptr, &Theme::statusbar_cancel_data, BUTTON, "g_statusbar_cancel.png", 0},
+    {nullptr, &Theme::statusbar_cancel_data, BUTTON, "g_statusbar_cancel.png",
+        0},
     {nullptr, &Theme::append_data, BUTTON, "g_append.png", 0},
     {nullptr, &Theme::insert_data, BUTTON, "g_insert.png", 0},
     {nullptr, &Theme::overwrite_data, BUTTON, "g_overwrite.png", 0},
@@ -126,14 +129,21 @@ const Composed composed[] = {
     {nullptr, &Theme::awindow_paste_data, BUTTON, "g_awindow_paste.png", 0},
     {nullptr, &Theme::awindow_view_data, BUTTON, "g_awindow_view.png", 0},
     {nullptr, &Theme::awindow_info_data, BUTTON, "g_awindow_info.png", 0},
-    {nullptr, &Theme::awindow_newfolder_data, BUTTON, "g_awindow_newfolder.png", 0},
-    {nullptr, &Theme::awindow_renamefolder_data, BUTTON, "g_awindow_renamefolder.png", 0},
-    {nullptr, &Theme::awindow_deletefolder_data, BUTTON, "g_awindow_deletefolder.png", 0},
-    {nullptr, &Theme::awindow_deletedisk_data, BUTTON, "g_awindow_deletedisk.png", 0},
-    {nullptr, &Theme::awindow_deleteproject_data, BUTTON, "g_awindow_deleteproject.png", 0},
-    {nullptr, &Theme::awindow_redrawindex_data, BUTTON, "g_awindow_redrawindex.png", 0},
+    {nullptr, &Theme::awindow_newfolder_data, BUTTON, "g_awindow_newfolder.png",
+        0},
+    {nullptr, &Theme::awindow_renamefolder_data, BUTTON,
+        "g_awindow_renamefolder.png", 0},
+    {nullptr, &Theme::awindow_deletefolder_data, BUTTON,
+        "g_awindow_deletefolder.png", 0},
+    {nullptr, &Theme::awindow_deletedisk_data, BUTTON,
+        "g_awindow_deletedisk.png", 0},
+    {nullptr, &Theme::awindow_deleteproject_data, BUTTON,
+        "g_awindow_deleteproject.png", 0},
+    {nullptr, &Theme::awindow_redrawindex_data, BUTTON,
+        "g_awindow_redrawindex.png", 0},
     {nullptr, &Theme::reset_data, BUTTON, "g_reset.png", 0},
-    {nullptr, &Theme::reset_translation_data, BUTTON, "g_reset_translation.png", 0},
+    {nullptr, &Theme::reset_translation_data, BUTTON, "g_reset_translation.png",
+        0},
     {nullptr, &Theme::dc_offset_data, BUTTON, "g_dc_offset.png", 0},
     {nullptr, &Theme::in_point_data, PATCH, "g_in_point.png", 0},
     {nullptr, &Theme::out_point_data, PATCH, "g_out_point.png", 0},
@@ -154,29 +164,32 @@ struct Whole {
 
 const Whole whole_sets[] = {
     {"mode_popup", 3, {"menu_up.png", "menu_hi.png", "menu_dn.png"}},
-    {"zoombar_menu", 3, {"zoommenu_up.png", "zoommenu_hi.png", "zoommenu_dn.png"}},
+    {"zoombar_menu", 3,
+        {"zoommenu_up.png", "zoommenu_hi.png", "zoommenu_dn.png"}},
     {"zoombar_tumbler", 4,
-     {"tumbler_up.png", "tumbler_hi.png", "tumbler_bottomdn.png", "tumbler_topdn.png"}},
-    {"category_button", 3, {"category_up.png", "category_hi.png", "category_dn.png"}},
+        {"tumbler_up.png", "tumbler_hi.png", "tumbler_bottomdn.png",
+            "tumbler_topdn.png"}},
+    {"category_button", 3,
+        {"category_up.png", "category_hi.png", "category_dn.png"}},
     {"category_button_checked", 3,
-     {"category_checked_up.png", "category_checked_hi.png", "category_checked_dn.png"}},
+        {"category_checked_up.png", "category_checked_hi.png",
+            "category_checked_dn.png"}},
 };
 
 // Single pictures registered under their file's name.
-const char *const single_names[] = {
-    "mwindow_icon", "cwindow_icon",  "vwindow_icon",     "awindow_icon",
-    "record_icon",  "cwindow_active", "cwindow_inactive", "clip_icon",
-    "title_bg_data", "plugin_bg_data", "timebar_brender", "resource32",
-    "resource64",   "resource128",   "resource256",      "resource512",
-    "resource1024", "mode_max",
+const char *const single_names[] = {"mwindow_icon", "cwindow_icon",
+    "vwindow_icon", "awindow_icon", "record_icon", "cwindow_active",
+    "cwindow_inactive", "clip_icon", "title_bg_data", "plugin_bg_data",
+    "timebar_brender", "resource32", "resource64", "resource128", "resource256",
+    "resource512", "resource1024", "mode_max",
     // The overlay-mode icons in the theme's look, in place of the
     // program's own.
     "mode_normal", "mode_replace", "mode_add", "mode_subtract", "mode_multiply",
     "mode_divide"};
 
-const char *const keyframe_files[6] = {"keyframe.png",       "pankeyframe.png",
-                                       "modekeyframe.png",   "maskkeyframe.png",
-                                       "camerakeyframe.png", "projectorkeyframe.png"};
+const char *const keyframe_files[6] = {"keyframe.png", "pankeyframe.png",
+    "modekeyframe.png", "maskkeyframe.png", "camerakeyframe.png",
+    "projectorkeyframe.png"};
 
 // A name or field left for the toolkit's fallback once everything else is
 // registered.
@@ -205,7 +218,10 @@ class Loader {
         const char *file = plate_sets[kind].files[i];
         auto decoded = backgrounds.find(file);
         if (decoded == backgrounds.end())
-          decoded = backgrounds.emplace(file, decode(file, "every picture drawn on it")).first;
+          decoded =
+              backgrounds
+                  .emplace(file, decode(file, "every picture drawn on it"))
+                  .first;
         plates[kind].push_back(decoded->second);
       }
     for (const Composed &c : composed) compose(c);
@@ -222,15 +238,17 @@ class Loader {
   // The blob of FILE when it decodes (as an RGBA picture for a glyph,
   // which is blended over its backgrounds); otherwise null after one
   // message (the toolkit names a missing file itself).
-  unsigned char *checked_blob(const char *file, const char *what, bool rgba = false) {
+  unsigned char *checked_blob(
+      const char *file, const char *what, bool rgba = false) {
     unsigned char *blob = theme->get_image_data(file);
     if (!blob) return nullptr;
     VFrame probe;
     if (probe.read_png(blob, end - blob) || !probe.get_w() ||
         (rgba && probe.get_color_model() != GX_RGBA8888)) {
-      printf("Z.I.Z.: the picture %s cannot be decoded; %s takes the toolkit's "
-             "fallback.\n",
-             file, what);
+      printf(
+          "Z.I.Z.: the picture %s cannot be decoded; %s takes the toolkit's "
+          "fallback.\n",
+          file, what);
       return nullptr;
     }
     return blob;
@@ -247,7 +265,8 @@ class Loader {
   }
 
   static std::string what(const char *name) {
-    return name ? std::string("\"") + name + "\"" : std::string("its picture field");
+    return name ? std::string("\"") + name + "\""
+                : std::string("its picture field");
   }
 
   void compose(const Composed &c) {
@@ -297,7 +316,8 @@ class Loader {
       return;
     }
     if (w.states == 4)
-      theme->new_image_set_images(w.name, 4, frames[0], frames[1], frames[2], frames[3]);
+      theme->new_image_set_images(
+          w.name, 4, frames[0], frames[1], frames[2], frames[3]);
     else
       theme->new_image_set_images(w.name, 3, frames[0], frames[1], frames[2]);
   }
@@ -336,16 +356,21 @@ class Loader {
         GX_ThemeSet *set = theme->image_sets.values[i];
         if (!largest || set->total > largest->total) largest = set;
       }
-      GX_ThemeSet *first = theme->image_sets.total ? theme->image_sets.values[0] : nullptr;
+      GX_ThemeSet *first =
+          theme->image_sets.total ? theme->image_sets.values[0] : nullptr;
       if (m.picture_field) {
-        *m.picture_field = first && first->total ? first->data[0] : blank_set(1)[0];
+        *m.picture_field =
+            first && first->total ? first->data[0] : blank_set(1)[0];
         continue;
       }
-      VFrame **data = largest && largest->total >= m.states ? largest->data : blank_set(m.states);
+      VFrame **data = largest && largest->total >= m.states
+                          ? largest->data
+                          : blank_set(m.states);
       if (m.set_field) {
         theme->*m.set_field = data;
       } else if (m.states == 1) {
-        name_set(m.name.c_str(), first && first->total ? first->data : blank_set(1), 1);
+        name_set(m.name.c_str(),
+            first && first->total ? first->data : blank_set(1), 1);
       } else {
         name_set(m.name.c_str(), data, m.states);
       }
@@ -360,8 +385,8 @@ class Loader {
       frames[i] = i < states ? new VFrame(0, 16, 16, GX_RGBA8888, -1) : nullptr;
       if (frames[i]) frames[i]->clear_frame();
     }
-    return theme->new_image_set_images("", states, frames[0], frames[1], frames[2],
-                                       frames[3], frames[4]);
+    return theme->new_image_set_images(
+        "", states, frames[0], frames[1], frames[2], frames[3], frames[4]);
   }
 
   Theme *theme;
@@ -373,6 +398,7 @@ class Loader {
 
 }  // namespace
 
-extern "C" void ziz_load_pictures(Theme *theme, unsigned char *archive, long size) {
+extern "C" void ziz_load_pictures(
+    Theme *theme, unsigned char *archive, long size) {
   Loader(theme, archive, size).load();
 }

@@ -22,7 +22,9 @@ struct ChildResult {
   bool timed_out = false;
   std::string out;
   std::string err;
-  bool exited(int code) const { return !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+  bool exited(int code) const {
+    return !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == code;
+  }
   bool killed_by(int signum) const {
     return !timed_out && WIFSIGNALED(status) && WTERMSIG(status) == signum;
   }

@@ -131,9 +131,7 @@ TEST_F(ArrayListTest, RemoveByNumber) {
   } cases[] = {
       {5, {0, 1, 2, 3, 4}, {}},   // total: out of range
       {-1, {0, 1, 2, 3, 4}, {}},  // negative: out of range
-      {2, {0, 1, 3, 4}, {2}},
-      {0, {1, 3, 4}, {2, 0}},
-      {2, {1, 3}, {2, 0, 4}},  // the last one
+      {2, {0, 1, 3, 4}, {2}},    {0, {1, 3, 4}, {2, 0}}, {2, {1, 3}, {2, 0, 4}},  // the last one
       {2, {1, 3}, {2, 0, 4}},
   };
   for (const Case &c : cases) {

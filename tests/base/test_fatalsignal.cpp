@@ -50,13 +50,15 @@ std::string replace_all(std::string text, const std::string &from, const std::st
 // The program's override: its last word after the dumps.
 class ProgramSignals : public GX_Signals {
  public:
-  void signal_handler(int signum) override { printf("closing files after %s\n", sig_to_str(signum)); }
+  void signal_handler(int signum) override {
+    printf("closing files after %s\n", sig_to_str(signum));
+  }
 };
 
 struct FatalCase {
   int signum;
-  bool on_worker;     // delivered to another thread than the main one
-  bool own_handler;   // the program's override, or the default last word
+  bool on_worker;    // delivered to another thread than the main one
+  bool own_handler;  // the program's override, or the default last word
 };
 
 class FatalSignalTest : public ::testing::TestWithParam<FatalCase> {};
@@ -98,8 +100,8 @@ TEST_P(FatalSignalTest, ReportDeletesTempFilesAndAborts) {
   });
 
   ASSERT_TRUE(child.killed_by(SIGABRT)) << child.describe() << "\n" << child.out << child.err;
-  std::string expected =
-      std::string("signal_entry: got ") + GX_Signals::sig_to_str(c.signum) + " my pid=PID " +
+  std::string expected = std::string("signal_entry: got ") + GX_Signals::sig_to_str(c.signum) +
+      " my pid=PID " +
       "execution table size=2:\n"
       "    Child::main 10\n"
       "    child.cpp: main: 42\n"
@@ -120,15 +122,12 @@ TEST_P(FatalSignalTest, ReportDeletesTempFilesAndAborts) {
   EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the temporary file outlived the process";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
-                         ::testing::Values(FatalCase{SIGSEGV, false, true},
-                                           FatalCase{SIGTERM, false, true},
-                                           FatalCase{SIGTERM, true, false},
-                                           FatalCase{SIGSEGV, true, true},
-                                           FatalCase{SIGINT, false, true},
-                                           FatalCase{SIGHUP, false, false},
-                                           FatalCase{SIGQUIT, false, true},
-                                           FatalCase{SIGFPE, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Signals, FatalSignalTest,
+    ::testing::Values(FatalCase{SIGSEGV, false, true}, FatalCase{SIGTERM, false, true},
+                      FatalCase{SIGTERM, true, false}, FatalCase{SIGSEGV, true, true},
+                      FatalCase{SIGINT, false, true}, FatalCase{SIGHUP, false, false},
+                      FatalCase{SIGQUIT, false, true}, FatalCase{SIGFPE, false, true}));
 
 TEST(RecoverableSignalTest, SigpipeIsReportedAndSurvived) {
   ChildResult child = run_child([] {
@@ -145,7 +144,8 @@ TEST(RecoverableSignalTest, SigpipeIsReportedAndSurvived) {
     return 0;
   });
   ASSERT_TRUE(child.exited(0)) << child.describe() << child.out << child.err;
-  std::string line = "signal_entry_recoverable: got SIGPIPE my pid=" + std::to_string(child.pid) + "\n";
+  std::string line =
+      "signal_entry_recoverable: got SIGPIPE my pid=" + std::to_string(child.pid) + "\n";
   EXPECT_EQ(child.out, line + line + "write=-1 epipe=1\n");
 }
 
@@ -174,9 +174,7 @@ class NestingSignals : public GX_Signals {
         nanosleep(&pause, 0);
         break;
       }
-      case SIGNAL_OWN_THREAD:
-        raise(SIGINT);
-        break;
+      case SIGNAL_OWN_THREAD: raise(SIGINT); break;
       case FAULT_OWN_THREAD:
         // A real fault, delivered at once: a write to a page without access.
         *(volatile char *)guard_page = 1;
@@ -210,7 +208,8 @@ TEST_P(SecondSignalTest, ProcessStillEndsByAbort) {
   size_t first = child.out.find("signal_entry: got SIGTERM");
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(child.out.find("signal_entry: got", first + 1), std::string::npos)
-      << "a second report:\n" << child.out;
+      << "a second report:\n"
+      << child.out;
   EXPECT_NE(child.out.find("last word\n"), std::string::npos);
   bool finished = child.out.find("after the last word\n") != std::string::npos;
   EXPECT_EQ(finished, action != FAULT_OWN_THREAD) << child.out;
@@ -253,8 +252,8 @@ TEST(FatalSignalLockTest, SignalInsideARecordingCallDoesNotHang) {
           return 0;
         },
         8000);
-    ASSERT_TRUE(child.killed_by(SIGABRT))
-        << "round " << round << ": " << child.describe() << "\n" << child.out << child.err;
+    ASSERT_TRUE(child.killed_by(SIGABRT)) << "round " << round << ": " << child.describe() << "\n"
+                                          << child.out << child.err;
     EXPECT_NE(child.out.find("GX_Signals::delete_temps: deleting 0 temp files\n"),
               std::string::npos)
         << child.out;

@@ -67,8 +67,7 @@ class ListingFixture : public ::testing::Test {
 
   std::vector<std::string> names(FileSystem &fs) {
     std::vector<std::string> result;
-    for (int i = 0; i < fs.total_files(); i++)
-      result.push_back(fs.get_entry(i)->name);
+    for (int i = 0; i < fs.total_files(); i++) result.push_back(fs.get_entry(i)->name);
     return result;
   }
 
@@ -81,14 +80,11 @@ TEST_F(ListingFixture, ListsDirectoriesFirstWithStatValues) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(1, fs.update(&root[0]));  // the dangling link cannot be examined
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ("FileSystem::update " + dir.file("dangling") +
-                ": No such file or directory\n",
-            out);
+  EXPECT_EQ("FileSystem::update " + dir.file("dangling") + ": No such file or directory\n", out);
   EXPECT_STREQ(root.c_str(), fs.get_current_dir());
 
-  EXPECT_EQ((std::vector<std::string>{"Adir", "linkdir", "zdir", "a.mov",
-                                      "b.avi", "C.txt", "x.tar.gz",
-                                      "y.tar.gz"}),
+  EXPECT_EQ((std::vector<std::string>{"Adir", "linkdir", "zdir", "a.mov", "b.avi", "C.txt",
+                                      "x.tar.gz", "y.tar.gz"}),
             names(fs));
   for (int i = 0; i < fs.total_files(); i++) {
     FileItem *item = fs.get_entry(i);
@@ -122,9 +118,8 @@ TEST_F(ListingFixture, ShowAllAndWantDirectory) {
   FileSystem fs;
   fs.set_show_all();
   EXPECT_EQ(0, fs.update(&root[0]));
-  EXPECT_EQ((std::vector<std::string>{"Adir", "linkdir", "zdir", ".profile",
-                                      "a.mov", "b.avi", "C.txt", "x.tar.gz",
-                                      "y.tar.gz"}),
+  EXPECT_EQ((std::vector<std::string>{"Adir", "linkdir", "zdir", ".profile", "a.mov", "b.avi",
+                                      "C.txt", "x.tar.gz", "y.tar.gz"}),
             names(fs));
 
   FileSystem dirs;
@@ -138,8 +133,7 @@ TEST_F(ListingFixture, ShowAllAndWantDirectory) {
   char filter[] = "[*.gz][*.avi]";
   filtered.set_filter(filter);
   filtered.update(&root[0]);
-  EXPECT_EQ((std::vector<std::string>{"Adir", "linkdir", "zdir", "b.avi",
-                                      "x.tar.gz", "y.tar.gz"}),
+  EXPECT_EQ((std::vector<std::string>{"Adir", "linkdir", "zdir", "b.avi", "x.tar.gz", "y.tar.gz"}),
             names(filtered));
 }
 
@@ -149,26 +143,24 @@ TEST_F(ListingFixture, SortsByEachField) {
     int field, order;
     std::vector<std::string> names;
   } cases[] = {
-      {SORT_NAME, SORT_DESCENDING,
-       {"zdir", "linkdir", "Adir", "y.tar.gz", "x.tar.gz", "C.txt", "b.avi",
-        "a.mov"}},
+      {SORT_NAME,
+       SORT_DESCENDING,
+       {"zdir", "linkdir", "Adir", "y.tar.gz", "x.tar.gz", "C.txt", "b.avi", "a.mov"}},
       // Equal sizes stay in ascending name order; folders by name always.
-      {SORT_SIZE, SORT_ASCENDING,
-       {"Adir", "linkdir", "zdir", "x.tar.gz", "a.mov", "C.txt", "b.avi",
-        "y.tar.gz"}},
-      {SORT_SIZE, SORT_DESCENDING,
-       {"Adir", "linkdir", "zdir", "y.tar.gz", "b.avi", "a.mov", "C.txt",
-        "x.tar.gz"}},
-      {SORT_DATE, SORT_ASCENDING,
-       {"", "", "", "y.tar.gz", "b.avi", "C.txt", "a.mov", "x.tar.gz"}},
-      {SORT_DATE, SORT_DESCENDING,
-       {"", "", "", "x.tar.gz", "a.mov", "C.txt", "b.avi", "y.tar.gz"}},
-      {SORT_EXTENSION, SORT_ASCENDING,
-       {"Adir", "linkdir", "zdir", "b.avi", "x.tar.gz", "y.tar.gz", "a.mov",
-        "C.txt"}},
-      {SORT_EXTENSION, SORT_DESCENDING,
-       {"zdir", "linkdir", "Adir", "C.txt", "a.mov", "y.tar.gz", "x.tar.gz",
-        "b.avi"}},
+      {SORT_SIZE,
+       SORT_ASCENDING,
+       {"Adir", "linkdir", "zdir", "x.tar.gz", "a.mov", "C.txt", "b.avi", "y.tar.gz"}},
+      {SORT_SIZE,
+       SORT_DESCENDING,
+       {"Adir", "linkdir", "zdir", "y.tar.gz", "b.avi", "a.mov", "C.txt", "x.tar.gz"}},
+      {SORT_DATE, SORT_ASCENDING, {"", "", "", "y.tar.gz", "b.avi", "C.txt", "a.mov", "x.tar.gz"}},
+      {SORT_DATE, SORT_DESCENDING, {"", "", "", "x.tar.gz", "a.mov", "C.txt", "b.avi", "y.tar.gz"}},
+      {SORT_EXTENSION,
+       SORT_ASCENDING,
+       {"Adir", "linkdir", "zdir", "b.avi", "x.tar.gz", "y.tar.gz", "a.mov", "C.txt"}},
+      {SORT_EXTENSION,
+       SORT_DESCENDING,
+       {"zdir", "linkdir", "Adir", "C.txt", "a.mov", "y.tar.gz", "x.tar.gz", "b.avi"}},
   };
   for (const auto &c : cases) {
     FileSystem fs;
@@ -265,8 +257,7 @@ TEST(FileSystemFilter, GroupsAndWildcards) {
     fs.set_filter(&filter[0]);
     char path[] = "/p";
     FileItem item(path, (char *)c.name, c.is_dir, 0, 1, 1, 2000, 0);
-    EXPECT_EQ(c.passes ? 0 : 1, fs.test_filter(&item))
-        << c.filter << " on " << c.name;
+    EXPECT_EQ(c.passes ? 0 : 1, fs.test_filter(&item)) << c.filter << " on " << c.name;
   }
 }
 
@@ -360,7 +351,9 @@ TEST(FileSystemPaths, NameHelpers) {
   const struct {
     const char *dir, *name, *out;
   } joins[] = {
-      {".", "file", "./file"}, {"", "file", "file"}, {"/tmp/", "file", "/tmp/file"},
+      {".", "file", "./file"},
+      {"", "file", "file"},
+      {"/tmp/", "file", "/tmp/file"},
       {"/tmp", "file", "/tmp/file"},
   };
   for (const auto &c : joins) {
@@ -413,8 +406,11 @@ TEST(FileSystemPaths, NameHelpers) {
   char reversed[64];
   const struct {
     const char *in, *out;
-  } dots[] = {{"movie.tar.gz", "gz.tar.movie"}, {"name", "name"},
-              {".hidden", "hidden."}, {"a..b", "b..a"}, {"", ""}};
+  } dots[] = {{"movie.tar.gz", "gz.tar.movie"},
+              {"name", "name"},
+              {".hidden", "hidden."},
+              {"a..b", "b..a"},
+              {"", ""}};
   for (const auto &c : dots) {
     fs.dot_reverse_filename(reversed, c.in);
     EXPECT_STREQ(c.out, reversed) << c.in;

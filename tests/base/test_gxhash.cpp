@@ -37,8 +37,7 @@ std::vector<std::string> folder_names(const std::string &path) {
   DIR *dir = opendir(path.c_str());
   if (!dir) return names;
   while (struct dirent *e = readdir(dir))
-    if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-      names.push_back(e->d_name);
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
   closedir(dir);
   return names;
 }
@@ -104,8 +103,8 @@ TEST(GXHash, TypedGetsReadTextsWithDefaults) {
   load_text(table,
             "I 12abc\nW abc\nN -42\nE \nF 5.000000e-01\nD 1.0000000000000001e-01\n"
             "H 6000000000\nO 99999999999999\n");
-  char i[] = "I", w[] = "W", n[] = "N", e[] = "E", f[] = "F", d[] = "D",
-       h[] = "H", o[] = "O", x[] = "X";
+  char i[] = "I", w[] = "W", n[] = "N", e[] = "E", f[] = "F", d[] = "D", h[] = "H", o[] = "O",
+       x[] = "X";
   EXPECT_EQ(12, table.get(i, 7));
   EXPECT_EQ(0, table.get(w, 7));
   EXPECT_EQ(-42, table.get(n, 7));
@@ -207,8 +206,8 @@ TEST(GXHash, FileRoundTripsByteForByte) {
   // Longest line that is one pair, percent signs, carriage returns, an
   // empty key, repeated keys and blanks inside values.
   std::string text = "KEY " + std::string(1021, 'x') + "\n" +
-                     "PERCENT %\nFORMAT %d%s%n\nCR value\r\n \nX 1\nX 2\n" +
-                     "SPACES a  b   \nPATH /home/u/My Movies/clip.mov\n";
+      "PERCENT %\nFORMAT %d%s%n\nCR value\r\n \nX 1\nX 2\n" +
+      "SPACES a  b   \nPATH /home/u/My Movies/clip.mov\n";
   ASSERT_TRUE(vztest::write_file(path, text));
 
   GX_Hash table(&path[0]);
@@ -304,9 +303,9 @@ TEST(GXHash, EquivalentAndCopyFrom) {
     const char *a, *b;
     int equivalent;
   } cases[] = {
-      {"", "A 1\n", 1},        {"A 1\n", "A 1\nB 2\n", 1},
-      {"A 1\n", "A 2\n", 0},   {"A 1\nB 2\n", "B 2\nA 1\n", 0},
-      {"A 1\n", "B 1\n", 0},   {"A 1\nB 2\n", "A 1\nB 2\n", 1},
+      {"", "A 1\n", 1},      {"A 1\n", "A 1\nB 2\n", 1},
+      {"A 1\n", "A 2\n", 0}, {"A 1\nB 2\n", "B 2\nA 1\n", 0},
+      {"A 1\n", "B 1\n", 0}, {"A 1\nB 2\n", "A 1\nB 2\n", 1},
   };
   for (const auto &c : cases) {
     GX_Hash a, b;
@@ -330,8 +329,7 @@ TEST(GXHash, TableGrowsByDoubling) {
     char key[16];
     snprintf(key, sizeof(key), "K%d", i);
     table.update(key, i);
-    if (sizes.empty() || sizes.back() != table.allocated)
-      sizes.push_back(table.allocated);
+    if (sizes.empty() || sizes.back() != table.allocated) sizes.push_back(table.allocated);
   }
   EXPECT_EQ((std::vector<int>{2, 6, 14, 30}), sizes);
   table.reallocate_table(10);
@@ -361,8 +359,7 @@ TEST(StringFile, WritesLinesAndGrows) {
 
   std::string expect;
   for (int i = 0; i < 200; i++) expect += "  100% %d\n";
-  expect += "T v\n T -5\nT 1234567890123\nT 0.500000\nT 421\nT " +
-            long_value + "\n";
+  expect += "T v\n T -5\nT 1234567890123\nT 0.500000\nT 421\nT " + long_value + "\n";
   EXPECT_EQ(expect, file.string);
   EXPECT_EQ((int)expect.size(), file.get_pointer());
   EXPECT_EQ((int)expect.size(), file.get_length());

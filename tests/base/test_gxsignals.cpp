@@ -33,8 +33,8 @@ TEST_F(SignalsTest, TraceRingKeepsTheLastSixteenOldestFirst) {
     int count;
     std::string expected;
   } cases[] = {
-      {1, traces_of(1, 1)},   {15, traces_of(1, 15)}, {16, traces_of(1, 16)},
-      {17, traces_of(2, 17)}, {20, traces_of(5, 20)}, {32, traces_of(17, 32)},
+      {1, traces_of(1, 1)},    {15, traces_of(1, 15)}, {16, traces_of(1, 16)},
+      {17, traces_of(2, 17)},  {20, traces_of(5, 20)}, {32, traces_of(17, 32)},
       {33, traces_of(18, 33)},
   };
   for (const Case &c : cases) {
@@ -55,8 +55,8 @@ TEST_F(SignalsTest, TraceTextsAreCopiedAndFormatted) {
   GX_Signals::new_trace("gxhash", "copy_from", 120);
   std::string long_name(3000, 'f');
   GX_Signals::new_trace(long_name.c_str(), "function", 1);
-  std::string expected = "    FileDV::read_frame 20\n    gxhash: copy_from: 120\n    " +
-                         std::string(2047, 'f') + "\n";
+  std::string expected =
+      "    FileDV::read_frame 20\n    gxhash: copy_from: 120\n    " + std::string(2047, 'f') + "\n";
   EXPECT_EQ(captured(GX_Signals::dump_traces), expected);
 }
 
@@ -145,8 +145,8 @@ TEST_F(SignalsTest, TempFilesAreDeletedAndStayRegistered) {
   GX_Signals::set_temp(missing.c_str());
   GX_Signals::unset_temp(kept.c_str());
   GX_Signals::unset_temp("/not/registered");
-  std::string expected = "GX_Signals::delete_temps: deleting 2 temp files\n    " + doomed +
-                         "\n    " + missing + "\n";
+  std::string expected =
+      "GX_Signals::delete_temps: deleting 2 temp files\n    " + doomed + "\n    " + missing + "\n";
   EXPECT_EQ(captured(GX_Signals::delete_temps), expected);
   EXPECT_NE(access(doomed.c_str(), F_OK), 0);
   EXPECT_EQ(access(kept.c_str(), F_OK), 0);
@@ -172,8 +172,7 @@ TEST_F(SignalsTest, InactiveRecordKeepsNothingButTempFiles) {
 
   EXPECT_EQ(lock_dump({}), "signal_entry: lock table size=0\n");
   EXPECT_EQ(captured(GX_Signals::dump_traces), "");
-  EXPECT_EQ(captured(GX_Signals::dump_buffers),
-            "GX_Signals::dump_buffers: buffer table size=0\n");
+  EXPECT_EQ(captured(GX_Signals::dump_buffers), "GX_Signals::dump_buffers: buffer table size=0\n");
   EXPECT_EQ(captured(GX_Signals::delete_temps),
             "GX_Signals::delete_temps: deleting 1 temp files\n    /nonexistent/inactive\n");
   GX_Signals::unset_temp("/nonexistent/inactive");

@@ -151,7 +151,7 @@ TEST_F(ListTest, Swap) {
     char one, two;
     const char *after;
   } cases[] = {
-      {"abc", 'a', 'c', "cba"}, {"ab", 'a', 'b', "ba"},     {"abcde", 'b', 'd', "adcbe"},
+      {"abc", 'a', 'c', "cba"},   {"ab", 'a', 'b', "ba"},   {"abcde", 'b', 'd', "adcbe"},
       {"abcd", 'd', 'a', "dbca"}, {"abc", 'b', 'b', "abc"}, {"abcd", 'b', 'c', "acbd"},
   };
   for (const Case &c : cases) {

@@ -253,7 +253,7 @@ TEST(TimerTest, DifferenceBorrowsFromTheSeconds) {
   timer.start_time.tv_usec = now.tv_usec;
   gettimeofday(&now, 0);
   int64_t elapsed_us = (int64_t)(now.tv_sec - timer.start_time.tv_sec) * 1000000 +
-                       (now.tv_usec - timer.start_time.tv_usec);
+      (now.tv_usec - timer.start_time.tv_usec);
   ms = timer.get_difference();
   EXPECT_GE(ms, elapsed_us / 1000);
   EXPECT_LT(ms, elapsed_us / 1000 + 500);

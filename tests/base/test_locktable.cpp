@@ -89,7 +89,8 @@ TEST_F(LockTableTest, RecursiveMutex) {
                    settle();
                  },
                  {"R Test::recursive one *", "R Test::recursive other "}},
-                {"unlock", [&] { lock.unlock(); },
+                {"unlock",
+                 [&] { lock.unlock(); },
                  {"R Test::recursive one *", "R Test::recursive other "}},
                 {"unlock",
                  [&] {
@@ -267,7 +268,8 @@ TEST_F(LockTableTest, ResetDropsEntriesExceptForCondition) {
                    EXPECT_EQ(mutex.thread_id_valid, 0);
                  },
                  {"C Test::condition stale "}},
-                {"mutex usable again", [&] { mutex.lock("again"); },
+                {"mutex usable again",
+                 [&] { mutex.lock("again"); },
                  {"C Test::condition stale ", "M Test::mutex again *"}},
                 {"and free", [&] { mutex.unlock(); }, {"C Test::condition stale "}},
 #endif
@@ -290,27 +292,29 @@ TEST_F(LockTableTest, DestroyDropsEveryEntryOfTheLock) {
   std::unique_ptr<Mutex> mutex(new Mutex("Test::doomed", 0));
   std::unique_ptr<Condition> condition(new Condition(0, "Test::doomed", 0));
   std::unique_ptr<Sema> sema(new Sema(0, "Test::doomed"));
-  LockNames names = {{&neighbour, "N"}, {mutex.get(), "M"}, {condition.get(), "C"},
-                     {sema.get(), "S"}};
-  run_steps(names, {
-                       {"fill", [&] { fill(mutex.get()); },
-                        {"M Test::doomed a ", "M Test::doomed b *", "M Test::doomed c ",
-                         "N Test::neighbour n ", "M Test::doomed d "}},
-                       {"delete mutex", [&] { mutex.reset(); }, {"N Test::neighbour n "}},
-                       {"delete condition",
-                        [&] {
-                          fill(condition.get());
-                          condition.reset();
-                        },
-                        {"N Test::neighbour n ", "N Test::neighbour n "}},
-                       {"delete sema",
-                        [&] {
-                          fill(sema.get());
-                          sema.reset();
-                        },
-                        {"N Test::neighbour n ", "N Test::neighbour n ", "N Test::neighbour n "}},
-                       {"clear", [&] { GX_Signals::unset_all_locks(&neighbour); }, {}},
-                   });
+  LockNames names = {
+      {&neighbour, "N"}, {mutex.get(), "M"}, {condition.get(), "C"}, {sema.get(), "S"}};
+  run_steps(names,
+            {
+                {"fill",
+                 [&] { fill(mutex.get()); },
+                 {"M Test::doomed a ", "M Test::doomed b *", "M Test::doomed c ",
+                  "N Test::neighbour n ", "M Test::doomed d "}},
+                {"delete mutex", [&] { mutex.reset(); }, {"N Test::neighbour n "}},
+                {"delete condition",
+                 [&] {
+                   fill(condition.get());
+                   condition.reset();
+                 },
+                 {"N Test::neighbour n ", "N Test::neighbour n "}},
+                {"delete sema",
+                 [&] {
+                   fill(sema.get());
+                   sema.reset();
+                 },
+                 {"N Test::neighbour n ", "N Test::neighbour n ", "N Test::neighbour n "}},
+                {"clear", [&] { GX_Signals::unset_all_locks(&neighbour); }, {}},
+            });
 }
 
 }  // namespace

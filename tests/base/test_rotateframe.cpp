@@ -21,9 +21,8 @@
 
 namespace {
 
-const int kModels[] = {GX_RGB888,   GX_RGBA8888,     GX_RGB161616, GX_RGBA16161616,
-                       GX_YUV888,   GX_YUVA8888,     GX_YUV161616, GX_YUVA16161616,
-                       GX_RGB_FLOAT, GX_RGBA_FLOAT};
+const int kModels[] = {GX_RGB888,   GX_RGBA8888,  GX_RGB161616,    GX_RGBA16161616, GX_YUV888,
+                       GX_YUVA8888, GX_YUV161616, GX_YUVA16161616, GX_RGB_FLOAT,    GX_RGBA_FLOAT};
 
 // A frame over its own memory, rows back to back.
 std::unique_ptr<VFrame> frame(int w, int h, int model) {
@@ -233,9 +232,7 @@ TEST(RotateFrame, AnotherFrameSizeGetsItsOwnTables) {
   std::unique_ptr<VFrame> first = frame(8, 8, GX_RGBA8888), first_out = frame(8, 8, GX_RGBA8888);
   randomize(*first, 5);
   shared.rotate(first_out.get(), first.get(), 25, 1);
-  const struct {
-    int w, h;
-  } sizes[] = {{16, 12}, {4, 3}, {8, 8}, {5, 20}};
+  const struct { int w, h; } sizes[] = {{16, 12}, {4, 3}, {8, 8}, {5, 20}};
   for (const auto &s : sizes)
     for (int interpolate : {1, 0}) {
       SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
@@ -264,10 +261,9 @@ TEST(RotateFrame, OtherModelsAreClearedOrLeftAlone) {
 // ---- Against ImageMagick ----------------------------------------------------
 
 void write_ppm(const std::string &path, VFrame &f) {
-  std::string data = "P6\n" + std::to_string(f.get_w()) + " " + std::to_string(f.get_h()) +
-                     "\n255\n";
-  for (int y = 0; y < f.get_h(); y++)
-    data.append((const char *)f.get_rows()[y], f.get_w() * 3);
+  std::string data =
+      "P6\n" + std::to_string(f.get_w()) + " " + std::to_string(f.get_h()) + "\n255\n";
+  for (int y = 0; y < f.get_h(); y++) data.append((const char *)f.get_rows()[y], f.get_w() * 3);
   ASSERT_TRUE(vztest::write_file(path, data));
 }
 
@@ -289,7 +285,7 @@ bool magick(VFrame &in, VFrame &out, const std::string &args) {
   vztest::TempDir dir;
   write_ppm(dir.file("in.ppm"), in);
   std::string cmd = "convert " + vztest::shell_quote(dir.file("in.ppm")) + " " + args +
-                    " -depth 8 ppm:" + vztest::shell_quote(dir.file("out.ppm"));
+      " -depth 8 ppm:" + vztest::shell_quote(dir.file("out.ppm"));
   if (vztest::run_command(cmd) != 0) return false;
   return read_ppm(dir.file("out.ppm"), out);
 }
@@ -300,8 +296,7 @@ TEST(RotateFrameMagick, RightAnglesEqualImageMagickRotate) {
     int w, h, angle;
   } cases[] = {{7, 5, 180}, {6, 9, 180}, {9, 9, 90}, {9, 9, 270}, {8, 8, 90}, {8, 8, 270}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " +
-                 std::to_string(c.angle));
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.angle));
     RotateFrame rotate(2, c.w, c.h);
     std::unique_ptr<VFrame> in = frame(c.w, c.h, GX_RGB888), ours = frame(c.w, c.h, GX_RGB888),
                             theirs = frame(c.w, c.h, GX_RGB888);
@@ -362,8 +357,10 @@ TEST(RotateFrame, QuarterTurnsOfLargeFramesOnSeveralWorkers) {
   struct Case {
     int w, h, model, angle;
   };
-  const Case cases[] = {{70, 41, GX_RGBA8888, 90},  {41, 70, GX_YUV888, 270},
-                        {97, 66, GX_RGB161616, 90}, {66, 97, GX_RGBA_FLOAT, 270},
+  const Case cases[] = {{70, 41, GX_RGBA8888, 90},
+                        {41, 70, GX_YUV888, 270},
+                        {97, 66, GX_RGB161616, 90},
+                        {66, 97, GX_RGBA_FLOAT, 270},
                         {64, 64, GX_YUVA8888, 90}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -48,11 +48,11 @@ struct State {
 
 State state_of(Thread &thread) { return {thread.running(), thread.tid_valid}; }
 
-#define EXPECT_STATE(thread, r, v, when)                         \
-  do {                                                           \
-    State s_ = state_of(thread);                                 \
-    EXPECT_EQ(s_.running, r) << "running() " << when;            \
-    EXPECT_EQ(s_.tid_valid, v) << "tid_valid " << when;          \
+#define EXPECT_STATE(thread, r, v, when)                \
+  do {                                                  \
+    State s_ = state_of(thread);                        \
+    EXPECT_EQ(s_.running, r) << "running() " << when;   \
+    EXPECT_EQ(s_.tid_valid, v) << "tid_valid " << when; \
   } while (0)
 
 TEST(ThreadTest, SynchronousLifecycle) {

@@ -49,8 +49,7 @@ const PrintCase print_cases[] = {
 TEST(UnitsTimeFormats, PrintsEachFormat) {
   for (const PrintCase &c : print_cases) {
     char text[64] = "";
-    Units::totext(text, c.seconds, c.format, c.sample_rate, c.frame_rate,
-                  c.frames_per_foot);
+    Units::totext(text, c.seconds, c.format, c.sample_rate, c.frame_rate, c.frames_per_foot);
     EXPECT_STREQ(c.text, text) << c.seconds << " s in format " << c.format;
   }
 }
@@ -58,11 +57,8 @@ TEST(UnitsTimeFormats, PrintsEachFormat) {
 TEST(UnitsTimeFormats, PrintsSamplePositionsThroughSeconds) {
   char text[64];
   // Note the sample rate comes before the format in this form.
-  EXPECT_STREQ("0:00:01.500",
-               Units::totext(text, (long long)72000, 48000, TIME_HMS, 30, 16));
-  EXPECT_STREQ("000072000",
-               Units::totext(text, (long long)72000, 48000, TIME_SAMPLES, 30,
-                             16));
+  EXPECT_STREQ("0:00:01.500", Units::totext(text, (long long)72000, 48000, TIME_HMS, 30, 16));
+  EXPECT_STREQ("000072000", Units::totext(text, (long long)72000, 48000, TIME_SAMPLES, 30, 16));
 }
 
 TEST(UnitsTimeFormats, UnknownFormatPrintsNothing) {
@@ -115,16 +111,15 @@ const ParseCase parse_cases[] = {
 TEST(UnitsTimeFormats, ParsesEachFormat) {
   for (const ParseCase &c : parse_cases) {
     std::string text = c.text;
-    EXPECT_EQ(c.position, Units::fromtext(&text[0], c.sample_rate, c.format,
-                                          c.frame_rate, c.frames_per_foot))
+    EXPECT_EQ(c.position,
+              Units::fromtext(&text[0], c.sample_rate, c.format, c.frame_rate, c.frames_per_foot))
         << "\"" << c.text << "\" in format " << c.format;
   }
 }
 
 TEST(UnitsTimeFormats, PrintedTimesParseBack) {
   // A position printed in a format with full resolution reads back exactly.
-  const int formats[] = {TIME_HMS, TIME_SAMPLES, TIME_SAMPLES_HEX,
-                         TIME_SECONDS};
+  const int formats[] = {TIME_HMS, TIME_SAMPLES, TIME_SAMPLES_HEX, TIME_SECONDS};
   for (int format : formats) {
     for (long long position : {0LL, 48000LL, 4344000LL, 172824000LL}) {
       char text[64];
@@ -179,12 +174,18 @@ TEST(UnitsNumbers, FrameRates) {
   const struct {
     double in, out;
   } cases[] = {
-      {29.97, 30000.0 / 1001}, {29.6, 30000.0 / 1001}, {59.94, 60000.0 / 1001},
-      {23.976, 24000.0 / 1001}, {30, 30}, {25, 25}, {24, 24}, {60, 60},
-      {29.5, 29.5}, {23.5, 23.5},
+      {29.97, 30000.0 / 1001},
+      {29.6, 30000.0 / 1001},
+      {59.94, 60000.0 / 1001},
+      {23.976, 24000.0 / 1001},
+      {30, 30},
+      {25, 25},
+      {24, 24},
+      {60, 60},
+      {29.5, 29.5},
+      {23.5, 23.5},
   };
-  for (const auto &c : cases)
-    EXPECT_DOUBLE_EQ(c.out, Units::fix_framerate(c.in)) << c.in;
+  for (const auto &c : cases) EXPECT_DOUBLE_EQ(c.out, Units::fix_framerate(c.in)) << c.in;
   char text[] = "29.97";
   char none[] = "abc";
   EXPECT_DOUBLE_EQ(30000.0 / 1001, Units::atoframerate(text));
@@ -265,9 +266,8 @@ TEST(UnitsNumbers, Punctuate) {
   const struct {
     const char *in, *out;
   } cases[] = {
-      {"1000000", "1,000,000"}, {"1234", "1,234"},    {"123", "123"},
-      {"", ""},                 {"12345", "12,345"},  {"-123", "-,123"},
-      {"1", "1"},               {"123456", "123,456"},
+      {"1000000", "1,000,000"}, {"1234", "1,234"}, {"123", "123"}, {"", ""},
+      {"12345", "12,345"},      {"-123", "-,123"}, {"1", "1"},     {"123456", "123,456"},
   };
   for (const auto &c : cases) {
     char text[32];
@@ -282,12 +282,11 @@ TEST(UnitsNumbers, Angles) {
     int x, y;
     float angle;
   } cases[] = {
-      {1, -1, 45}, {-1, -1, 135}, {-1, 1, 225}, {0, 5, 270}, {0, 0, 0},
+      {1, -1, 45}, {-1, -1, 135}, {-1, 1, 225}, {0, 5, 270},  {0, 0, 0},
       {0, -5, 90}, {1, 1, 315},   {5, 0, 0},    {-5, 0, 180},
   };
   for (const auto &c : cases)
-    EXPECT_NEAR(c.angle, Units::xy_to_polar(c.x, c.y), 1e-4)
-        << c.x << "," << c.y;
+    EXPECT_NEAR(c.angle, Units::xy_to_polar(c.x, c.y), 1e-4) << c.x << "," << c.y;
 
   int x = 99, y = 99;
   Units::polar_to_xy(90, 10, x, y);
@@ -340,7 +339,7 @@ TEST(UnitsDB, PinnedValues) {
 TEST(UnitsFreq, TableAndSearch) {
   const struct {
     int index, hz;
-  } pinned[] = {{0, 0},     {1, 28},    {106, 55}, {107, 56},
+  } pinned[] = {{0, 0},     {1, 28},    {106, 55},  {107, 56},
                 {211, 110}, {316, 220}, {421, 440}, {1024, 24539}};
   for (const auto &c : pinned) EXPECT_EQ(c.hz, Freq::tofreq(c.index)) << c.index;
   int *table = Freq::init_table();

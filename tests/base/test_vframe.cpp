@@ -24,8 +24,7 @@ void number_bytes(VFrame &frame, long count) {
 }
 
 std::vector<unsigned char> row_bytes(VFrame &frame, int row, int count) {
-  return std::vector<unsigned char>(frame.get_rows()[row],
-                                    frame.get_rows()[row] + count);
+  return std::vector<unsigned char>(frame.get_rows()[row], frame.get_rows()[row] + count);
 }
 
 TEST(VFrameLayout, AllocationsFollowTheModel) {
@@ -35,14 +34,10 @@ TEST(VFrameLayout, AllocationsFollowTheModel) {
     int stride, data_size, has_rows;
     long u_offset, v_offset;  // planar models only
   } cases[] = {
-      {4, 2, GX_RGB888, -1, 12, 24, 1, 0, 0},
-      {3, 2, GX_RGBA8888, 16, 16, 32, 1, 0, 0},
-      {4, 4, GX_YUV420P, -1, 4, 24, 0, 16, 20},
-      {4, 4, GX_YUV411P, -1, 4, 24, 0, 16, 20},
-      {4, 4, GX_YUV422P, -1, 4, 32, 0, 16, 24},
-      {4, 4, GX_YUV444P, -1, 4, 48, 1, 0, 0},
-      {2, 3, GX_RGBA_FLOAT, -1, 32, 96, 1, 0, 0},
-      {5, 1, GX_YUV161616, -1, 30, 30, 1, 0, 0},
+      {4, 2, GX_RGB888, -1, 12, 24, 1, 0, 0},     {3, 2, GX_RGBA8888, 16, 16, 32, 1, 0, 0},
+      {4, 4, GX_YUV420P, -1, 4, 24, 0, 16, 20},   {4, 4, GX_YUV411P, -1, 4, 24, 0, 16, 20},
+      {4, 4, GX_YUV422P, -1, 4, 32, 0, 16, 24},   {4, 4, GX_YUV444P, -1, 4, 48, 1, 0, 0},
+      {2, 3, GX_RGBA_FLOAT, -1, 32, 96, 1, 0, 0}, {5, 1, GX_YUV161616, -1, 30, 30, 1, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " model " << c.model);
@@ -51,13 +46,11 @@ TEST(VFrameLayout, AllocationsFollowTheModel) {
     EXPECT_EQ(0, frame.get_shared());
     EXPECT_EQ(c.stride, frame.get_bytes_per_line());
     EXPECT_EQ(c.data_size, frame.get_data_size());
-    EXPECT_EQ(c.data_size + 4,
-              VFrame::calculate_data_size(c.w, c.h, c.stride, c.model));
+    EXPECT_EQ(c.data_size + 4, VFrame::calculate_data_size(c.w, c.h, c.stride, c.model));
     EXPECT_EQ(cmodel_calculate_pixelsize(c.model), frame.get_bytes_per_pixel());
     if (c.has_rows) {
       ASSERT_NE(nullptr, frame.get_rows());
-      for (int i = 0; i < c.h; i++)
-        EXPECT_EQ(frame.get_data() + i * c.stride, frame.get_rows()[i]);
+      for (int i = 0; i < c.h; i++) EXPECT_EQ(frame.get_data() + i * c.stride, frame.get_rows()[i]);
       EXPECT_EQ(nullptr, frame.get_y());
     } else {
       EXPECT_EQ(nullptr, frame.get_rows());
@@ -143,8 +136,7 @@ TEST(VFrameLayout, ImpossibleSizesLeaveNoMemory) {
   const struct {
     int w, h;
     long stride;
-  } cases[] = {{-1, 4, -1}, {100000, 100000, -1}, {4, 4, 0x100000000L},
-               {0x40000000, 4, -1}};
+  } cases[] = {{-1, 4, -1}, {100000, 100000, -1}, {4, 4, 0x100000000L}, {0x40000000, 4, -1}};
   for (const auto &c : cases) {
     testing::internal::CaptureStdout();
     VFrame frame(0, c.w, c.h, GX_RGBA8888, c.stride);
@@ -152,8 +144,7 @@ TEST(VFrameLayout, ImpossibleSizesLeaveNoMemory) {
     EXPECT_EQ(nullptr, frame.get_data()) << c.w << "x" << c.h;
     EXPECT_EQ(nullptr, frame.get_rows());
     char expect[128];
-    snprintf(expect, sizeof(expect),
-             "VFrame::allocate_data %dx%d: memory exhausted.\n", c.w, c.h);
+    snprintf(expect, sizeof(expect), "VFrame::allocate_data %dx%d: memory exhausted.\n", c.w, c.h);
     EXPECT_EQ(expect, out);
     // Operations on a frame without memory do nothing.
     frame.clear_frame();
@@ -232,7 +223,7 @@ TEST(VFrameClear, BlackInEveryModel) {
   const struct {
     int model, w;
     std::vector<unsigned char> pixels;  // the first pixels of row 0
-    int keeps_padding;  // written pixel by pixel, not as a whole block
+    int keeps_padding;                  // written pixel by pixel, not as a whole block
   } cases[] = {
       {GX_YUVA8888, 2, {0, 128, 128, 0, 0, 128, 128, 0}, 1},
       {GX_YUV888, 2, {0, 128, 128, 0, 128, 128}, 1},
@@ -254,8 +245,7 @@ TEST(VFrameClear, BlackInEveryModel) {
       EXPECT_EQ(c.pixels, row_bytes(frame, row, c.pixels.size()));
       std::vector<unsigned char> padding(frame.get_rows()[row] + line,
                                          frame.get_rows()[row] + line + 5);
-      EXPECT_EQ(std::vector<unsigned char>(5, c.keeps_padding ? 0xee : 0),
-                padding);
+      EXPECT_EQ(std::vector<unsigned char>(5, c.keeps_padding ? 0xee : 0), padding);
     }
   }
 
@@ -279,8 +269,10 @@ TEST(VFrameClear, PlanarChromaAtItsOffset) {
     int model, w, h;
     long luma, chroma;  // bytes of Y, and of each of U and V
   } cases[] = {
-      {GX_YUV420P, 4, 4, 16, 4}, {GX_YUV411P, 8, 2, 16, 4},
-      {GX_YUV422P, 4, 4, 16, 8}, {GX_YUV444P, 2, 2, 4, 4},
+      {GX_YUV420P, 4, 4, 16, 4},
+      {GX_YUV411P, 8, 2, 16, 4},
+      {GX_YUV422P, 4, 4, 16, 8},
+      {GX_YUV444P, 2, 2, 4, 4},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "model " << c.model);
@@ -312,8 +304,7 @@ TEST(VFrameCopy, RowsMoveAtEachFramesStride) {
   for (int row = 0; row < 4; row++) {
     EXPECT_EQ(row_bytes(big, row, 16), row_bytes(padded, row, 16));
     EXPECT_EQ(std::vector<unsigned char>(4, 0xee),
-              std::vector<unsigned char>(padded.get_rows()[row] + 16,
-                                         padded.get_rows()[row] + 20));
+              std::vector<unsigned char>(padded.get_rows()[row] + 16, padded.get_rows()[row] + 20));
   }
   // And back out of it.
   VFrame plain(0, 4, 4, GX_RGBA8888, -1);
@@ -326,8 +317,7 @@ TEST(VFrameCopy, RowsMoveAtEachFramesStride) {
   target.copy_from(&small);
   EXPECT_EQ(row_bytes(big, 1, 8), row_bytes(target, 1, 8));
   EXPECT_EQ(std::vector<unsigned char>(8, 0),
-            std::vector<unsigned char>(target.get_rows()[1] + 8,
-                                       target.get_rows()[1] + 16));
+            std::vector<unsigned char>(target.get_rows()[1] + 8, target.get_rows()[1] + 16));
   EXPECT_EQ(std::vector<unsigned char>(16, 0), row_bytes(target, 2, 16));
 }
 
@@ -356,10 +346,8 @@ TEST(VFrameCopy, PlanarPlanesRowByRow) {
         ASSERT_EQ(big.get_y()[row * 8 + col], small.get_y()[row * 4 + col]);
     for (int row = 0; row < 2 / ydiv; row++)
       for (int col = 0; col < 4 / xdiv; col++) {
-        ASSERT_EQ(big.get_u()[row * (8 / xdiv) + col],
-                  small.get_u()[row * (4 / xdiv) + col]);
-        ASSERT_EQ(big.get_v()[row * (8 / xdiv) + col],
-                  small.get_v()[row * (4 / xdiv) + col]);
+        ASSERT_EQ(big.get_u()[row * (8 / xdiv) + col], small.get_u()[row * (4 / xdiv) + col]);
+        ASSERT_EQ(big.get_v()[row * (8 / xdiv) + col], small.get_v()[row * (4 / xdiv) + col]);
       }
 
     // The copy constructor reproduces all three planes.
@@ -405,8 +393,10 @@ TEST(VFrameOverlay, BlendsByAlphaAndClips) {
   } cases[] = {
       {255, 10, {200, 100, 50, 255}},
       {0, 40, {10, 20, 30, 40}},
-      {128, 200, {(10 * 127 + 200 * 128) / 255, (20 * 127 + 100 * 128) / 255,
-                  (30 * 127 + 50 * 128) / 255, 200}},
+      {128,
+       200,
+       {(10 * 127 + 200 * 128) / 255, (20 * 127 + 100 * 128) / 255, (30 * 127 + 50 * 128) / 255,
+        200}},
   };
   for (const auto &c : cases) {
     VFrame dst(0, 1, 1, GX_RGBA8888, -1);
@@ -420,9 +410,7 @@ TEST(VFrameOverlay, BlendsByAlphaAndClips) {
   }
 
   // A 2x2 opaque source half outside a 3x3 frame, at every corner.
-  const struct {
-    int x, y;
-  } places[] = {{-1, -1}, {2, -1}, {-1, 2}, {2, 2}, {5, 0}, {-3, 0}};
+  const struct { int x, y; } places[] = {{-1, -1}, {2, -1}, {-1, 2}, {2, 2}, {5, 0}, {-3, 0}};
   for (const auto &place : places) {
     VFrame dst(0, 3, 3, GX_RGBA8888, -1);
     memset(dst.get_data(), 0, 36);
@@ -431,8 +419,7 @@ TEST(VFrameOverlay, BlendsByAlphaAndClips) {
     dst.overlay(&src, place.x, place.y);
     for (int y = 0; y < 3; y++)
       for (int x = 0; x < 3; x++) {
-        bool inside = x >= place.x && x < place.x + 2 && y >= place.y &&
-                      y < place.y + 2;
+        bool inside = x >= place.x && x < place.x + 2 && y >= place.y && y < place.y + 2;
         EXPECT_EQ(inside ? 255 : 0, pixel(dst, x, y)[0])
             << place.x << "," << place.y << " pixel " << x << "," << y;
       }
@@ -554,12 +541,9 @@ TEST(VFrameStacks, EqualStacksAndParams) {
     const char *params_a, *params_b;
     int equal;
   } cases[] = {
-      {{"A"}, {"A", "B"}, {}, {}, "", "", 1},
-      {{"A"}, {"B"}, {}, {}, "", "", 0},
-      {{}, {"B"}, {"X"}, {"X", "Y"}, "", "", 1},
-      {{}, {}, {"X"}, {"Y"}, "", "", 0},
-      {{"A"}, {"A"}, {}, {}, "K 1\n", "K 1\n", 1},
-      {{"A"}, {"A"}, {}, {}, "K 1\n", "K 2\n", 0},
+      {{"A"}, {"A", "B"}, {}, {}, "", "", 1},      {{"A"}, {"B"}, {}, {}, "", "", 0},
+      {{}, {"B"}, {"X"}, {"X", "Y"}, "", "", 1},   {{}, {}, {"X"}, {"Y"}, "", "", 0},
+      {{"A"}, {"A"}, {}, {}, "K 1\n", "K 1\n", 1}, {{"A"}, {"A"}, {}, {}, "K 1\n", "K 2\n", 0},
       {{"A"}, {"A"}, {}, {}, "", "K 2\n", 1},
   };
   for (const auto &c : cases) {
@@ -621,14 +605,13 @@ std::vector<unsigned char> blob_of(const std::vector<unsigned char> &png) {
 
 // Writes RGBA pixels and has ImageMagick turn them into a PNG with OPTIONS.
 std::vector<unsigned char> make_png(vztest::TempDir &dir, const std::string &name,
-                                    const std::vector<unsigned char> &rgba,
-                                    int w, int h, const std::string &options) {
+                                    const std::vector<unsigned char> &rgba, int w, int h,
+                                    const std::string &options) {
   std::string raw = dir.file(name + ".rgba");
   std::string png = dir.file(name + ".png");
   EXPECT_TRUE(vztest::write_file(raw, rgba.data(), rgba.size()));
-  std::string cmd = "convert -size " + std::to_string(w) + "x" +
-                    std::to_string(h) + " -depth 8 rgba:" +
-                    vztest::shell_quote(raw) + " " + options + " 2>/dev/null";
+  std::string cmd = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+      " -depth 8 rgba:" + vztest::shell_quote(raw) + " " + options + " 2>/dev/null";
   EXPECT_EQ(0, vztest::run_command(cmd)) << cmd;
   std::vector<unsigned char> data;
   EXPECT_TRUE(vztest::read_file(png, data));
@@ -636,11 +619,9 @@ std::vector<unsigned char> make_png(vztest::TempDir &dir, const std::string &nam
 }
 
 // ImageMagick's own decode of a PNG as 8-bit RGBA.
-std::vector<unsigned char> imagemagick_rgba(vztest::TempDir &dir,
-                                            const std::string &name) {
+std::vector<unsigned char> imagemagick_rgba(vztest::TempDir &dir, const std::string &name) {
   std::string out;
-  std::string cmd = "convert " + vztest::shell_quote(dir.file(name + ".png")) +
-                    " -depth 8 rgba:-";
+  std::string cmd = "convert " + vztest::shell_quote(dir.file(name + ".png")) + " -depth 8 rgba:-";
   EXPECT_EQ(0, vztest::run_command(cmd, &out)) << cmd;
   return std::vector<unsigned char>(out.begin(), out.end());
 }
@@ -683,9 +664,8 @@ TEST(VFramePng, DecodesLikeImageMagick) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<unsigned char> png =
-        make_png(dir, c.name, test_pixels(c.w, c.h, c.grey), c.w, c.h,
-                 c.options + dir.file(std::string(c.name) + ".png"));
+    std::vector<unsigned char> png = make_png(dir, c.name, test_pixels(c.w, c.h, c.grey), c.w, c.h,
+                                              c.options + dir.file(std::string(c.name) + ".png"));
     ASSERT_GT(png.size(), 26u);
     ASSERT_EQ(8, png[24]);  // the fixture has the bit depth and type wanted
     ASSERT_EQ(c.color_type, png[25]);
@@ -706,9 +686,8 @@ TEST(VFramePng, DecodesLikeImageMagick) {
 TEST(VFramePng, GreyWithAlphaPixel) {
   VZ_REQUIRE_PROGRAM("convert");
   vztest::TempDir dir;
-  std::vector<unsigned char> png =
-      make_png(dir, "ga", {10, 10, 10, 20}, 1, 1,
-               "-define png:color-type=4 PNG:" + dir.file("ga.png"));
+  std::vector<unsigned char> png = make_png(dir, "ga", {10, 10, 10, 20}, 1, 1,
+                                            "-define png:color-type=4 PNG:" + dir.file("ga.png"));
   ASSERT_EQ(4, png[25]);
   std::vector<unsigned char> blob = blob_of(png);
   VFrame frame(blob.data());
@@ -740,8 +719,7 @@ TEST(VFramePng, RefusesWhatTheFrameCannotHold) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<unsigned char> png =
-        make_png(dir, c.name, pixels, 4, 4,
-                 c.options + dir.file(std::string(c.name) + ".png"));
+        make_png(dir, c.name, pixels, 4, 4, c.options + dir.file(std::string(c.name) + ".png"));
     ASSERT_EQ(c.bit_depth, png[24]);
     ASSERT_EQ(c.color_type, png[25]);
     std::vector<unsigned char> blob = blob_of(png);
@@ -757,8 +735,7 @@ TEST(VFramePng, DamagedBlobsFailCleanly) {
   VZ_REQUIRE_PROGRAM("convert");
   vztest::TempDir dir;
   std::vector<unsigned char> png =
-      make_png(dir, "good", test_pixels(16, 16, 0), 16, 16,
-               "PNG32:" + dir.file("good.png"));
+      make_png(dir, "good", test_pixels(16, 16, 0), 16, 16, "PNG32:" + dir.file("good.png"));
   ASSERT_GT(png.size(), 60u);
 
   std::vector<std::pair<std::string, std::vector<unsigned char>>> blobs;
@@ -767,8 +744,8 @@ TEST(VFramePng, DamagedBlobsFailCleanly) {
   std::string text(png.begin(), png.end());
   size_t idat = text.find("IDAT");
   ASSERT_NE(std::string::npos, idat);
-  uint32_t idat_size = (png[idat - 4] << 24) | (png[idat - 3] << 16) |
-                       (png[idat - 2] << 8) | png[idat - 1];
+  uint32_t idat_size =
+      (png[idat - 4] << 24) | (png[idat - 3] << 16) | (png[idat - 2] << 8) | png[idat - 1];
   ASSERT_GT(idat_size, 8u);
   for (size_t cut : {(size_t)6, (size_t)30, idat + 8, idat + 4 + idat_size - 2})
     blobs.push_back({"cut at " + std::to_string(cut),

@@ -9,9 +9,10 @@
 
 #include "colormodels/cmodel_fast.h"
 
-#define CMTEST_SKIP_WITHOUT(has, instructions)                     \
-  if (!(has))                                                      \
-  GTEST_SKIP() << "this processor lacks " instructions ", so the " \
+#define CMTEST_SKIP_WITHOUT(has, instructions)         \
+  if (!(has))                                          \
+  GTEST_SKIP() << "this processor lacks " instructions \
+                  ", so the "                          \
                   "fast forms do not run here"
 
 #endif

@@ -14,8 +14,8 @@
 namespace cmtest {
 
 inline bool is_planar_layout(int model) {
-  return model == GX_YUV420P || model == GX_YUV422P || model == GX_YUV444P ||
-         model == GX_YUV9P || model == GX_YUV411P;
+  return model == GX_YUV420P || model == GX_YUV422P || model == GX_YUV444P || model == GX_YUV9P ||
+         model == GX_YUV411P;
 }
 
 // Bytes of one packed row of W pixels: whole 4:2:2 groups, whole mask bytes.
@@ -29,11 +29,26 @@ inline int packed_row_bytes(int model, int w) {
 // Chroma plane geometry of the planar models: span divisor and row divisor.
 inline void chroma_divisors(int model, int &col_div, int &row_div) {
   switch (model) {
-    case GX_YUV420P: col_div = 2; row_div = 2; break;
-    case GX_YUV422P: col_div = 2; row_div = 1; break;
-    case GX_YUV444P: col_div = 1; row_div = 1; break;
-    case GX_YUV9P: col_div = 4; row_div = 4; break;
-    default: col_div = 2; row_div = 2; break;  // 4:1:1 is never written
+    case GX_YUV420P:
+      col_div = 2;
+      row_div = 2;
+      break;
+    case GX_YUV422P:
+      col_div = 2;
+      row_div = 1;
+      break;
+    case GX_YUV444P:
+      col_div = 1;
+      row_div = 1;
+      break;
+    case GX_YUV9P:
+      col_div = 4;
+      row_div = 4;
+      break;
+    default:
+      col_div = 2;
+      row_div = 2;
+      break;  // 4:1:1 is never written
   }
 }
 
@@ -43,8 +58,7 @@ class Frame {
 
   // W x H pixels; planar frames get ROWSPAN bytes per luma row (0: W rounded
   // up to a multiple of 4).
-  Frame(int model, int w, int h, uint8_t fill = 0, int rowspan = 0)
-      : model_(model), w_(w), h_(h) {
+  Frame(int model, int w, int h, uint8_t fill = 0, int rowspan = 0) : model_(model), w_(w), h_(h) {
     if (is_planar_layout(model)) {
       rowspan_ = rowspan > 0 ? rowspan : (w + 3) / 4 * 4;
       int cd, rd;
@@ -58,8 +72,14 @@ class Frame {
     }
     point();
   }
-  Frame(const Frame &o) : model_(o.model_), w_(o.w_), h_(o.h_), rowspan_(o.rowspan_),
-                          y_size_(o.y_size_), c_size_(o.c_size_), bytes_(o.bytes_) {
+  Frame(const Frame &o)
+      : model_(o.model_),
+        w_(o.w_),
+        h_(o.h_),
+        rowspan_(o.rowspan_),
+        y_size_(o.y_size_),
+        c_size_(o.c_size_),
+        bytes_(o.bytes_) {
     point();
   }
   Frame &operator=(const Frame &) = delete;
@@ -117,9 +137,7 @@ class Frame {
   }
 
   // Pixel access helpers for the tests that build tiny frames by hand.
-  unsigned char *pixel(int i, int j) {
-    return rows_[i] + j * cmodel_calculate_pixelsize(model_);
-  }
+  unsigned char *pixel(int i, int j) { return rows_[i] + j * cmodel_calculate_pixelsize(model_); }
   uint16_t word(int i, int j, int k) {
     uint16_t v;
     memcpy(&v, pixel(i, j) + 2 * k, 2);
@@ -158,9 +176,9 @@ struct Rect {
 };
 
 inline void transfer(Frame &out, Frame &in, Rect src, Rect dst, int bg_color = 0) {
-  cmodel_transfer(out.rows(), in.rows(), out.y(), out.u(), out.v(), in.y(), in.u(), in.v(),
-                  src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, in.model(),
-                  out.model(), bg_color, in.rowspan(), out.rowspan());
+  cmodel_transfer(out.rows(), in.rows(), out.y(), out.u(), out.v(), in.y(), in.u(), in.v(), src.x,
+                  src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, in.model(), out.model(),
+                  bg_color, in.rowspan(), out.rowspan());
 }
 
 // Which bytes of OUT a conversion into the rectangle DST may change. Planar

@@ -44,8 +44,8 @@ inline Bytes convert_row(int in_model, const Bytes &in_bytes, int out_model, int
     b.insert(b.end(), out.v(), out.v() + cw);
     return b;
   }
-  int bytes = out_model == GX_TRANSPARENCY ? (w + 7) / 8
-                                           : w * cmodel_calculate_pixelsize(out_model);
+  int bytes =
+      out_model == GX_TRANSPARENCY ? (w + 7) / 8 : w * cmodel_calculate_pixelsize(out_model);
   return Bytes(out.row(0), out.row(0) + bytes);
 }
 

@@ -106,7 +106,8 @@ TEST(Float, NotANumberAndInfinityConvertLikeTheirClampedValues) {
       if (!cmodel_pair_writes(in.model, out) || out == GX_RGB_FLOAT || out == GX_RGBA_FLOAT)
         continue;
       SCOPED_TRACE(std::to_string(in.model) + " -> " + std::to_string(out));
-      EXPECT_EQ(hex(convert_checked(in.model, in.odd, out)), hex(convert_checked(in.model, in.plain, out)));
+      EXPECT_EQ(hex(convert_checked(in.model, in.odd, out)),
+                hex(convert_checked(in.model, in.plain, out)));
     }
   }
   Bytes carried = convert_checked(GX_RGB_FLOAT, F({nan, inf, -inf}), GX_RGBA_FLOAT);

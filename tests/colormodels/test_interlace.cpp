@@ -23,21 +23,39 @@ struct Vocabulary {
 };
 
 const Vocabulary kVocabularies[] = {
-    {"mode text", ilacemode_to_text, ilacemode_from_text, GX_ILACE_TEXT_SIZE,
-     {{0, "Unknown"}, {1, "Top Fields First"}, {2, "Bottom Fields First"},
-      {3, "Not Interlaced"}}},
-    {"mode keyword", ilacemode_to_xmltext, ilacemode_from_xmltext, GX_ILACE_TEXT_SIZE,
+    {"mode text",
+     ilacemode_to_text,
+     ilacemode_from_text,
+     GX_ILACE_TEXT_SIZE,
+     {{0, "Unknown"}, {1, "Top Fields First"}, {2, "Bottom Fields First"}, {3, "Not Interlaced"}}},
+    {"mode keyword",
+     ilacemode_to_xmltext,
+     ilacemode_from_xmltext,
+     GX_ILACE_TEXT_SIZE,
      {{0, "UNKNOWN"}, {1, "TOP_FIELD_FIRST"}, {2, "BOTTOM_FIELD_FIRST"}, {3, "NOTINTERLACED"}}},
-    {"fix text", ilacefixmethod_to_text, ilacefixmethod_from_text, GX_ILACE_TEXT_SIZE,
+    {"fix text",
+     ilacefixmethod_to_text,
+     ilacefixmethod_from_text,
+     GX_ILACE_TEXT_SIZE,
      {{0, "Do Nothing"}, {1, "Shift Up 1 pixel"}, {2, "Shift Down 1 pixel"}}},
-    {"fix keyword", ilacefixmethod_to_xmltext, ilacefixmethod_from_xmltext, GX_ILACE_TEXT_SIZE,
+    {"fix keyword",
+     ilacefixmethod_to_xmltext,
+     ilacefixmethod_from_xmltext,
+     GX_ILACE_TEXT_SIZE,
      {{0, "DO_NOTHING"}, {1, "SHIFT_UPONE"}, {2, "SHIFT_DOWNONE"}}},
-    {"autofix text", ilaceautofixoption_to_text, ilaceautofixoption_from_text,
+    {"autofix text",
+     ilaceautofixoption_to_text,
+     ilaceautofixoption_from_text,
      GX_ILACE_AUTOFIX_TEXT_SIZE,
      {{0, "Manual compensation using selection"}, {1, "Automatic compensation using modes"}}},
-    {"yuv4mpeg text", ilace_yuv4mpeg_mode_to_text, nullptr, GX_ILACE_YUV4MPEG_TEXT_SIZE,
-     {{-1, "unknown"}, {0, "non-interlaced, progressive frame"},
-      {1, "interlaced, top-field first"}, {2, "interlaced, bottom-field first"}}},
+    {"yuv4mpeg text",
+     ilace_yuv4mpeg_mode_to_text,
+     nullptr,
+     GX_ILACE_YUV4MPEG_TEXT_SIZE,
+     {{-1, "unknown"},
+      {0, "non-interlaced, progressive frame"},
+      {1, "interlaced, top-field first"},
+      {2, "interlaced, bottom-field first"}}},
 };
 
 std::string lower(std::string s) {
@@ -78,9 +96,9 @@ TEST(Interlace, ValuesOutsideTheTablesWriteError) {
     Writer write;
     int value;
   } cases[] = {
-      {ilacemode_to_text, 4},          {ilacemode_to_text, -1},
-      {ilacemode_to_xmltext, 4},       {ilacefixmethod_to_text, 3},
-      {ilacefixmethod_to_xmltext, -1}, {ilaceautofixoption_to_text, 2},
+      {ilacemode_to_text, 4},           {ilacemode_to_text, -1},
+      {ilacemode_to_xmltext, 4},        {ilacefixmethod_to_text, 3},
+      {ilacefixmethod_to_xmltext, -1},  {ilaceautofixoption_to_text, 2},
       {ilace_yuv4mpeg_mode_to_text, 3}, {ilace_yuv4mpeg_mode_to_text, -2},
   };
   for (const auto &c : cases) {

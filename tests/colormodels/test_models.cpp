@@ -65,7 +65,7 @@ TEST(ColorModelDataSize, Cases) {
       {640, 480, -1, GX_YUV422P, 640 * 480 * 2 + 4},
       {640, 480, -1, GX_YUV444P, 640 * 480 * 3 + 4},
       {3, 3, -1, GX_YUV420P, 17},
-      {640, 480, 2000, GX_RGB888, 2000 * 480 + 4},  // a given stride wins
+      {640, 480, 2000, GX_RGB888, 2000 * 480 + 4},          // a given stride wins
       {640, 480, 2000, GX_YUV420P, 640 * 480 * 3 / 2 + 4},  // planar ignores it
       {640, 480, 0, GX_RGB888, 4},
       {64, 48, -1, GX_YUV9P, 64 * 48 + 4},  // no room for chroma planes
@@ -85,10 +85,10 @@ TEST(ColorModelDataSize, Cases) {
 // as a small block that the caller would then overrun.
 TEST(ColorModelDataSize, OverflowIsAnError) {
   const SizeCase cases[] = {
-      {65536, 65536, -1, GX_RGBA8888, -1},   // 2^34 wraps to 4 in 32 bits
-      {32768, 32768, -1, GX_YUV444P, -1},    // 3 * 2^30
-      {65536, 32768, -1, GX_YUV420P, -1},    // 1.5 * 2^31
-      {32768, 32768, -1, GX_YUV422P, -1},    // 2^31 + 4
+      {65536, 65536, -1, GX_RGBA8888, -1},  // 2^34 wraps to 4 in 32 bits
+      {32768, 32768, -1, GX_YUV444P, -1},   // 3 * 2^30
+      {65536, 32768, -1, GX_YUV420P, -1},   // 1.5 * 2^31
+      {32768, 32768, -1, GX_YUV422P, -1},   // 2^31 + 4
       {INT_MAX, INT_MAX, -1, GX_YUV444P, -1},
       {INT_MAX, INT_MAX, -1, GX_RGBA_FLOAT, -1},
       {1, 2, INT_MAX, GX_RGB888, -1},
@@ -108,11 +108,13 @@ TEST(ColorModelText, FromText) {
     const char *text;
     int want;
   } cases[] = {
-      {"RGB-8 Bit", 9},     {"RGBA-8 Bit", 10},  {"RGB-16 Bit", 11},  {"RGBA-16 Bit", 12},
-      {"RGB-FLOAT", 29},    {"RGBA-FLOAT", 30},  {"YUV-8 Bit", 13},   {"YUVA-8 Bit", 14},
-      {"YUV-16 Bit", 15},   {"YUVA-16 Bit", 16}, {"rgba-8 bit", 10},  {"RgBa-8 BiT", 10},
-      {"rgb-float", 29},    {"RGBA-8Bit", 9},    {"", 9},             {" RGBA-8 Bit", 9},
-      {"RGBA-8 Bit ", 9},   {"RGBA-8", 9},       {"YUV420P", 9},
+      {"RGB-8 Bit", 9},    {"RGBA-8 Bit", 10}, {"RGB-16 Bit", 11},
+      {"RGBA-16 Bit", 12}, {"RGB-FLOAT", 29},  {"RGBA-FLOAT", 30},
+      {"YUV-8 Bit", 13},   {"YUVA-8 Bit", 14}, {"YUV-16 Bit", 15},
+      {"YUVA-16 Bit", 16}, {"rgba-8 bit", 10}, {"RgBa-8 BiT", 10},
+      {"rgb-float", 29},   {"RGBA-8Bit", 9},   {"", 9},
+      {" RGBA-8 Bit", 9},  {"RGBA-8 Bit ", 9}, {"RGBA-8", 9},
+      {"YUV420P", 9},
   };
   for (const auto &c : cases) EXPECT_EQ(cmodel_from_text(c.text), c.want) << '"' << c.text << '"';
 }

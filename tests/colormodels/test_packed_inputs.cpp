@@ -10,8 +10,8 @@ namespace {
 
 using namespace cmtest;
 
-const int kInputs[] = {GX_RGB161616, GX_RGBA16161616, GX_YUV888,     GX_YUVA8888,
-                       GX_YUV161616, GX_YUVA16161616, GX_YUV422,     GX_YUV101010,
+const int kInputs[] = {GX_RGB161616, GX_RGBA16161616, GX_YUV888,    GX_YUVA8888,
+                       GX_YUV161616, GX_YUVA16161616, GX_YUV422,    GX_YUV101010,
                        GX_VYU888,    GX_UYVA8888,     GX_RGB_FLOAT, GX_RGBA_FLOAT};
 
 // The same 7 x 3 picture converted once from column 0 (no column table) and
@@ -26,8 +26,7 @@ TEST(PackedInputs, TableAndSteppingLoopsAgree) {
     Frame b(in_model, w + 2, h);
     b.randomize(in_model * 11);
     int shift = in_model == GX_YUV422 ? 4 : 2 * cmodel_calculate_pixelsize(in_model);
-    for (int i = 0; i < h; i++)
-      memcpy(b.row(i) + shift, a.row(i), packed_row_bytes(in_model, w));
+    for (int i = 0; i < h; i++) memcpy(b.row(i) + shift, a.row(i), packed_row_bytes(in_model, w));
     for (int out_model = 0; out_model < GX_MODEL_COUNT; out_model++) {
       if (!cmodel_pair_writes(in_model, out_model)) continue;
       SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model));

@@ -104,11 +104,21 @@ TEST(CmodelPairs, UnsupportedInputsAndPairsWriteNothing) {
   const struct {
     int in, out;
   } cases[] = {
-      {GX_YUV411P, GX_RGB888},      {22, GX_RGB888},           {-1, GX_RGB888},
-      {GX_YUVA8888, GX_YUV888},     {GX_BGR888, GX_RGBA8888},  {GX_RGBA8888, GX_ABGR8888},
-      {GX_YUV420P, GX_YUV9P},       {GX_YUV420P, GX_YUV411P},  {GX_YUV444P, GX_A8},
-      {GX_RGB161616, GX_RGB161616}, {GX_RGB_FLOAT, GX_RGB_FLOAT}, {GX_RGB888, GX_A_FLOAT},
-      {GX_RGB888, GX_TRANSPARENCY}, {GX_RGB888, -1},           {GX_RGB888, 40},
+      {GX_YUV411P, GX_RGB888},
+      {22, GX_RGB888},
+      {-1, GX_RGB888},
+      {GX_YUVA8888, GX_YUV888},
+      {GX_BGR888, GX_RGBA8888},
+      {GX_RGBA8888, GX_ABGR8888},
+      {GX_YUV420P, GX_YUV9P},
+      {GX_YUV420P, GX_YUV411P},
+      {GX_YUV444P, GX_A8},
+      {GX_RGB161616, GX_RGB161616},
+      {GX_RGB_FLOAT, GX_RGB_FLOAT},
+      {GX_RGB888, GX_A_FLOAT},
+      {GX_RGB888, GX_TRANSPARENCY},
+      {GX_RGB888, -1},
+      {GX_RGB888, 40},
   };
   for (const auto &c : cases) {
     EXPECT_FALSE(cmodel_pair_writes(c.in, c.out)) << c.in << " -> " << c.out;
@@ -125,8 +135,8 @@ TEST(CmodelPairs, ConvertersRefuseInputsRoutedElsewhere) {
   cmodel_converter others[] = {cmodel_float, cmodel_yuv420p, cmodel_yuv422, cmodel_yuv444p,
                                cmodel_yuv9p};
   for (cmodel_converter conv : others) {
-    conv(out.rows(), in.rows(), 0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 0, 0, 4, 2, GX_RGB888, GX_RGB888,
-         0, 4, 4, 0, 3, 3, rows, cols, 0, 0, 0);
+    conv(out.rows(), in.rows(), 0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 0, 0, 4, 2, GX_RGB888, GX_RGB888, 0,
+         4, 4, 0, 3, 3, rows, cols, 0, 0, 0);
     for (uint8_t b : out.bytes()) ASSERT_EQ(b, 0x33);
   }
 }
@@ -152,12 +162,11 @@ TEST(CmodelPairs, SteppedAndTableLoopsAgree) {
       Frame stepped(out_model, 9, h, 0x5a), table(out_model, 9, h, 0x5a);
       for (int scale : {0, 1}) {
         Frame &out = scale ? table : stepped;
-        row->converter(out.rows(), in.rows(), out.y(), out.u(), out.v(), in.y(), in.u(),
-                       in.v(), 0, 0, w, h, 1, 0, w, h, in_model, out_model, 0x405060,
-                       in.rowspan(), out.rowspan(), scale,
-                       cmodel_calculate_pixelsize(out_model),
-                       cmodel_calculate_pixelsize(in_model), rows.data(), cols.data(), 0x40,
-                       0x50, 0x60);
+        row->converter(out.rows(), in.rows(), out.y(), out.u(), out.v(), in.y(), in.u(), in.v(), 0,
+                       0, w, h, 1, 0, w, h, in_model, out_model, 0x405060, in.rowspan(),
+                       out.rowspan(), scale, cmodel_calculate_pixelsize(out_model),
+                       cmodel_calculate_pixelsize(in_model), rows.data(), cols.data(), 0x40, 0x50,
+                       0x60);
       }
       EXPECT_EQ(stepped.bytes(), table.bytes());
       compared++;
@@ -175,10 +184,10 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
     Rect src, dst;
   };
   const Shape shapes[] = {
-      {72, 6, {0, 0, 67, 6}, {1, 0, 67, 6}},    // odd width, unscaled
-      {96, 4, {0, 0, 96, 4}, {0, 0, 96, 4}},    // whole wide rows
-      {72, 9, {0, 1, 64, 7}, {2, 1, 64, 5}},    // unscaled columns, scaled rows
-      {72, 6, {3, 0, 61, 6}, {0, 0, 33, 6}},    // scaled
+      {72, 6, {0, 0, 67, 6}, {1, 0, 67, 6}},  // odd width, unscaled
+      {96, 4, {0, 0, 96, 4}, {0, 0, 96, 4}},  // whole wide rows
+      {72, 9, {0, 1, 64, 7}, {2, 1, 64, 5}},  // unscaled columns, scaled rows
+      {72, 6, {3, 0, 61, 6}, {0, 0, 33, 6}},  // scaled
   };
   for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
     const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
@@ -186,8 +195,8 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
     for (int out_model = 0; out_model < GX_MODEL_COUNT; out_model++) {
       if (!cmodel_pair_writes(in_model, out_model)) continue;
       for (const Shape &sh : shapes) {
-        SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model) +
-                     " width " + std::to_string(sh.dst.w));
+        SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model) + " width " +
+                     std::to_string(sh.dst.w));
         Frame in(in_model, sh.frame_w, sh.frame_h);
         in.randomize(in_model * 31 + out_model);
         Frame plain(out_model, sh.frame_w, sh.frame_h, 0x5a);
@@ -248,8 +257,8 @@ TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
         in.u()[q * in.chroma_span() + s] = uint8_t(s);
         in.v()[q * in.chroma_span() + s] = uint8_t(q * rows_per_chroma / 2 + (s >> 8));
       }
-    for (int out_model : {GX_RGB888, GX_BGR888, GX_BGR8888, GX_RGBA8888, GX_ARGB8888,
-                          GX_ABGR8888}) {
+    for (int out_model :
+         {GX_RGB888, GX_BGR888, GX_BGR8888, GX_RGBA8888, GX_ARGB8888, GX_ABGR8888}) {
       SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model));
       Frame plain(out_model, w, h, 0x5a);
       Frame fast(plain);

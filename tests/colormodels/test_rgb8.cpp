@@ -103,8 +103,7 @@ TEST(Rgb8Conversions, ToYuv) {
       {GX_RGB888, {255, 0, 0}, GX_YUVA8888, kNoBg, {76, 84, 255, 255}},
       {GX_RGB888, {255, 255, 255}, GX_YUV101010, kNoBg, {0x00, 0x08, 0xe0, 0xfe}},
       {GX_RGB888, {255, 255, 255}, GX_YUV161616, kNoBg, words({65534, 32768, 32768})},
-      {GX_RGB888, {255, 255, 255}, GX_YUVA16161616, kNoBg,
-       words({65534, 32768, 32768, 0xffff})},
+      {GX_RGB888, {255, 255, 255}, GX_YUVA16161616, kNoBg, words({65534, 32768, 32768, 0xffff})},
       {GX_RGBA8888, {0, 0, 0, 0}, GX_YUV101010, kNoBg, {0x00, 0x08, 0xe0, 0x01}},
       {GX_RGBA8888, {200, 10, 90, 0}, GX_YUV101010, kNoBg, {0x00, 0x08, 0xe0, 0x01}},
       {GX_RGBA8888, {255, 255, 255, 255}, GX_YUV101010, kNoBg, {0x00, 0x08, 0xe0, 0xff}},
@@ -129,7 +128,10 @@ TEST(Rgb8Conversions, DeepAndFloatOutputs) {
       {GX_RGB888, {255, 1, 0}, GX_RGBA16161616, kNoBg, words({65535, 257, 0, 65535})},
       {GX_RGB888, {255, 51, 0}, GX_RGB_FLOAT, kNoBg, floats({1.0f, 0.2f, 0.0f})},
       {GX_RGB888, {255, 51, 0}, GX_RGBA_FLOAT, kNoBg, floats({1.0f, 0.2f, 0.0f, 1.0f})},
-      {GX_RGBA8888, {255, 51, 0, 51}, GX_RGB_FLOAT, kNoBg,
+      {GX_RGBA8888,
+       {255, 51, 0, 51},
+       GX_RGB_FLOAT,
+       kNoBg,
        floats({0.2f, float(51.0 * 51 / 65025), 0.0f})},
       {GX_RGBA8888, {255, 51, 0, 51}, GX_RGBA_FLOAT, kNoBg, floats({1.0f, 0.2f, 0.0f, 0.2f})},
   });
@@ -224,9 +226,9 @@ TEST(Rgb8Conversions, Bgr8888OutputsKeepTheFourthByte) {
   const struct {
     int in;
     int bg;
-  } cases[] = {{GX_RGB888, 0}, {GX_RGBA8888, 0}, {GX_RGBA8888, 0x808080}, {GX_BGR8888, 0},
-               {GX_ARGB8888, 0}, {GX_ABGR8888, 0}, {GX_YUV420P, 0}, {GX_YUV444P, 0},
-               {GX_YUV9P, 0}};
+  } cases[] = {{GX_RGB888, 0},  {GX_RGBA8888, 0}, {GX_RGBA8888, 0x808080},
+               {GX_BGR8888, 0}, {GX_ARGB8888, 0}, {GX_ABGR8888, 0},
+               {GX_YUV420P, 0}, {GX_YUV444P, 0},  {GX_YUV9P, 0}};
   for (const auto &c : cases) {
     Frame in(c.in, 5, 3);
     in.randomize(11);

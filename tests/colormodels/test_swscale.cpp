@@ -19,10 +19,10 @@ const int kW = 32, kH = 16, kBlock = 8;
 
 // Block colours: primaries, white, black, grey and two mixed colours. Alpha
 // is opaque: libswscale drops alpha where our converters weight by it.
-const uint8_t kRgb[8][3] = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255},    {255, 255, 255},
-                            {0, 0, 0},       {128, 128, 128}, {200, 150, 100}, {30, 90, 220}};
-const uint8_t kYuv[8][3] = {{76, 84, 255},  {150, 44, 21}, {29, 255, 107}, {255, 128, 128},
-                            {0, 128, 128},  {128, 128, 128}, {160, 100, 160}, {90, 200, 90}};
+const uint8_t kRgb[8][3] = {{255, 0, 0}, {0, 255, 0},     {0, 0, 255},     {255, 255, 255},
+                            {0, 0, 0},   {128, 128, 128}, {200, 150, 100}, {30, 90, 220}};
+const uint8_t kYuv[8][3] = {{76, 84, 255}, {150, 44, 21},   {29, 255, 107},  {255, 128, 128},
+                            {0, 128, 128}, {128, 128, 128}, {160, 100, 160}, {90, 200, 90}};
 
 int block_of(int r, int c) { return (r / kBlock) * (kW / kBlock) + c / kBlock; }
 
@@ -52,8 +52,8 @@ bool block_image(int model, Frame &f) {
       }
     return true;
   }
-  if (model == GX_BGR888 || model == GX_BGR8888 || model == GX_RGB888 ||
-      model == GX_RGBA8888 || model == GX_ARGB8888 || model == GX_ABGR8888) {
+  if (model == GX_BGR888 || model == GX_BGR8888 || model == GX_RGB888 || model == GX_RGBA8888 ||
+      model == GX_ARGB8888 || model == GX_ABGR8888) {
     for (int r = 0; r < kH; r++)
       for (int c = 0; c < kW; c++) put_rgb(model, f.pixel(r, c), kRgb[block_of(r, c)]);
     return true;
@@ -91,13 +91,12 @@ Samples samples(Frame &f) {
         case GX_BGR565: {
           // Fields compared in their own units.
           uint16_t w = f.word(r, c, 0);
-          s.values.insert(s.values.end(), {double(w >> 11), double((w >> 5) & 63),
-                                           double(w & 31)});
+          s.values.insert(s.values.end(), {double(w >> 11), double((w >> 5) & 63), double(w & 31)});
           break;
         }
         case GX_BGR8888:  // the fourth byte is not ours to write
-          s.values.insert(s.values.end(), {double(p[4 * c]), double(p[4 * c + 1]),
-                                           double(p[4 * c + 2])});
+          s.values.insert(s.values.end(),
+                          {double(p[4 * c]), double(p[4 * c + 1]), double(p[4 * c + 2])});
           break;
         case GX_RGB161616:
         case GX_RGBA16161616: {

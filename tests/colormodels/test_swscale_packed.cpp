@@ -102,7 +102,8 @@ SwsPicture to_picture(Frame &f, const Layout &l) {
   if (l.kind == RAW && f.planar()) {
     int cd, rd;
     chroma_divisors(f.model(), cd, rd);
-    for (int r = 0; r < f.h(); r++) memcpy(&p.planes[0][r * p.linesize[0]], f.y() + r * f.rowspan(), f.w());
+    for (int r = 0; r < f.h(); r++)
+      memcpy(&p.planes[0][r * p.linesize[0]], f.y() + r * f.rowspan(), f.w());
     for (int r = 0; r < (f.h() + rd - 1) / rd; r++) {
       int n = (f.w() + cd - 1) / cd;
       memcpy(&p.planes[1][r * p.linesize[1]], f.u() + r * f.chroma_span(), n);
@@ -159,7 +160,8 @@ void put_block_image(Frame &f, const Layout &l) {
           case TEN: {
             uint32_t w = p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
             w |= uint32_t(v8 << 2) << (22 - 10 * l.comp[k]);
-            p[0] = uint8_t(w), p[1] = uint8_t(w >> 8), p[2] = uint8_t(w >> 16), p[3] = uint8_t(w >> 24);
+            p[0] = uint8_t(w), p[1] = uint8_t(w >> 8), p[2] = uint8_t(w >> 16),
+            p[3] = uint8_t(w >> 24);
             break;
           }
         }
@@ -263,8 +265,8 @@ TEST(SwscalePacked, FlatBlocksMatchWithinOne) {
             for (int k = 0; k < n; k++)
               if (!(std::fabs(clipped(out_model, a[k]) - b[k]) <= tol.units) && bad++ < 3)
                 ADD_FAILURE() << "pixel " << c << "," << r << " component " << k << ": ours "
-                              << a[k] << ", libswscale " << b[k] << " (allowed "
-                              << tol.units << ": " << tol.why << ")";
+                              << a[k] << ", libswscale " << b[k] << " (allowed " << tol.units
+                              << ": " << tol.why << ")";
           }
         compared++;
       }

@@ -36,29 +36,53 @@ struct TableCase {
   int32_t offset;
 };
 
-#define FWD(field, coef, offset) \
-  {#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, 0, 256, coef, offset}
-#define FWD16(field, coef, offset) \
-  {#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, 0, 65536, coef, offset}
-#define INV(field, coef) \
-  {#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, -128, 256, coef, 0}
-#define INV16(field, coef) \
-  {#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, -32768, 65536, coef, 0}
+#define FWD(field, coef, offset)                                                              \
+  {                                                                                           \
+#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, 0, 256, coef, \
+                                                                             offset           \
+  }
+#define FWD16(field, coef, offset)                                                              \
+  {                                                                                             \
+#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, 0, 65536, coef, \
+                                                                             offset             \
+  }
+#define INV(field, coef)                                                                           \
+  {                                                                                                \
+#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, -128, 256, coef, 0 \
+  }
+#define INV16(field, coef)                                                                     \
+  {                                                                                            \
+#field, [](const cmodel_tables *t) -> const int32_t * { return t->field; }, -32768, 65536, \
+                                                                             coef, 0           \
+  }
 
 const TableCase kTables[] = {
-    FWD(r_to_y, 19595.264, 0),          FWD(g_to_y, 38469.632, 0),
-    FWD(b_to_y, 7471.104, 0),           FWD(r_to_u, -11058.54464, 0),
-    FWD(g_to_u, -21709.45536, 0),       FWD(b_to_u, 32768, 0x800000),
-    FWD(r_to_v, 32768, 0),              FWD(g_to_v, -27439.26784, 0),
-    FWD(b_to_v, -5328.73216, 0x800000), INV(v_to_r, 91881.472),
-    INV(v_to_g, -46801.87904),          INV(u_to_g, -22553.55904),
-    INV(u_to_b, 116129.792),            FWD16(r_to_y16, 76.544, 0),
-    FWD16(g_to_y16, 150.272, 0),        FWD16(b_to_y16, 29.184, 0),
-    FWD16(r_to_u16, -43.19744, 0),      FWD16(g_to_u16, -84.80256, 0),
-    FWD16(b_to_u16, 128, 0x800000),     FWD16(r_to_v16, 128, 0),
-    FWD16(g_to_v16, -107.18464, 0),     FWD16(b_to_v16, -20.81536, 0x800000),
-    INV16(v_to_r16, 358.912),           INV16(v_to_g16, -182.81984),
-    INV16(u_to_g16, -88.09984),         INV16(u_to_b16, 453.632),
+    FWD(r_to_y, 19595.264, 0),
+    FWD(g_to_y, 38469.632, 0),
+    FWD(b_to_y, 7471.104, 0),
+    FWD(r_to_u, -11058.54464, 0),
+    FWD(g_to_u, -21709.45536, 0),
+    FWD(b_to_u, 32768, 0x800000),
+    FWD(r_to_v, 32768, 0),
+    FWD(g_to_v, -27439.26784, 0),
+    FWD(b_to_v, -5328.73216, 0x800000),
+    INV(v_to_r, 91881.472),
+    INV(v_to_g, -46801.87904),
+    INV(u_to_g, -22553.55904),
+    INV(u_to_b, 116129.792),
+    FWD16(r_to_y16, 76.544, 0),
+    FWD16(g_to_y16, 150.272, 0),
+    FWD16(b_to_y16, 29.184, 0),
+    FWD16(r_to_u16, -43.19744, 0),
+    FWD16(g_to_u16, -84.80256, 0),
+    FWD16(b_to_u16, 128, 0x800000),
+    FWD16(r_to_v16, 128, 0),
+    FWD16(g_to_v16, -107.18464, 0),
+    FWD16(b_to_v16, -20.81536, 0x800000),
+    INV16(v_to_r16, 358.912),
+    INV16(v_to_g16, -182.81984),
+    INV16(u_to_g16, -88.09984),
+    INV16(u_to_b16, 453.632),
 };
 
 TEST(CmodelTables, EveryFixedPointEntryIsTheTruncatedExactProduct) {
@@ -102,9 +126,9 @@ TEST(CmodelTables, FloatEntries) {
     int centre;
     double coef, range;
   } cases[] = {
-      {t->v_to_r_float, 128, 1.402, 255},       {t->v_to_g_float, 128, -0.71414, 255},
-      {t->u_to_g_float, 128, -0.34414, 255},    {t->u_to_b_float, 128, 1.772, 255},
-      {t->v_to_r16_float, 32768, 1.402, 65535}, {t->v_to_g16_float, 32768, -0.71414, 65535},
+      {t->v_to_r_float, 128, 1.402, 255},          {t->v_to_g_float, 128, -0.71414, 255},
+      {t->u_to_g_float, 128, -0.34414, 255},       {t->u_to_b_float, 128, 1.772, 255},
+      {t->v_to_r16_float, 32768, 1.402, 65535},    {t->v_to_g16_float, 32768, -0.71414, 65535},
       {t->u_to_g16_float, 32768, -0.34414, 65535}, {t->u_to_b16_float, 32768, 1.772, 65535},
   };
   for (const auto &c : cases)
@@ -150,8 +174,8 @@ TEST(CmodelTables, ConcurrentFirstCallsShareOneCompleteRecord) {
   EXPECT_EQ(memcmp(got->r_to_y, want->r_to_y, sizeof want->r_to_y * 9), 0);
   EXPECT_EQ(memcmp(got->vtor_tab, want->vtor_tab, sizeof want->vtor_tab * 4), 0);
   EXPECT_EQ(memcmp(got->r_to_y16, want->r_to_y16, sizeof want->r_to_y16 * 9), 0);
-  EXPECT_EQ(memcmp(got->vtor_float_tab16, want->vtor_float_tab16,
-                   sizeof want->vtor_float_tab16 * 4), 0);
+  EXPECT_EQ(
+      memcmp(got->vtor_float_tab16, want->vtor_float_tab16, sizeof want->vtor_float_tab16 * 4), 0);
   EXPECT_EQ(got->v_to_r16, got->vtor_tab16 + 32768);
   if (!fresh) std::cout << "note: the record existed before the threads started\n";
 }
@@ -203,8 +227,8 @@ Picked picked(int in_x, int in_y, int in_w, int in_h, int out_w, int out_h) {
   std::vector<std::vector<unsigned char>> out(out_h, std::vector<unsigned char>(out_w * 3));
   std::vector<unsigned char *> out_rows;
   for (auto &row : out) out_rows.push_back(row.data());
-  cmodel_transfer(out_rows.data(), in_rows.data(), 0, 0, 0, 0, 0, 0, in_x, in_y, in_w, in_h, 0,
-                  0, out_w, out_h, GX_RGB888, GX_RGB888, 0, 0, 0);
+  cmodel_transfer(out_rows.data(), in_rows.data(), 0, 0, 0, 0, 0, 0, in_x, in_y, in_w, in_h, 0, 0,
+                  out_w, out_h, GX_RGB888, GX_RGB888, 0, 0, 0);
   Picked p;
   for (int j = 0; j < out_w; j++) p.cols.push_back(out[0][j * 3] + 256 * out[0][j * 3 + 1]);
   for (int i = 0; i < out_h; i++) p.rows.push_back(out[i][2]);
@@ -232,8 +256,8 @@ TEST(CmodelScaleTables, EmptyRectanglesWriteNothing) {
   const int sizes[][2] = {{0, 1}, {1, 0}, {-3, 1}, {1, -2}};
   for (const auto &s : sizes) {
     memset(out, 0xee, sizeof out);
-    cmodel_transfer(out_rows, in_rows, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 0, s[0], s[1],
-                    GX_RGB888, GX_RGB888, 0, 0, 0);
+    cmodel_transfer(out_rows, in_rows, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 0, s[0], s[1], GX_RGB888,
+                    GX_RGB888, 0, 0, 0);
     for (unsigned char b : out) ASSERT_EQ(b, 0xee);
   }
 }

@@ -30,8 +30,7 @@ TEST(Yuv422, PinnedPixels) {
       {"widening", GX_YUV422, edge, GX_RGB888, B({254, 255, 255, 254, 255, 255})},
       {"widening", GX_YUV422, edge, GX_RGBA8888, B({254, 255, 255, 255, 254, 255, 255, 255})},
       {"widening", GX_YUV422, edge, GX_BGR888, B({255, 255, 253, 255, 255, 253})},
-      {"widening", GX_YUV422, edge, GX_BGR8888,
-       B({255, 255, 253, kFill, 255, 255, 253, kFill})},
+      {"widening", GX_YUV422, edge, GX_BGR8888, B({255, 255, 253, kFill, 255, 255, 253, kFill})},
       {"swap", GX_YUV422, B({200, 60, 200, 180}), GX_RGB565, W({0xfdc9, 0xfdc9})},
       {"swap", GX_YUV422, B({200, 60, 200, 180}), GX_BGR565, W({0x4ddf, 0x4ddf})},
       {"copy", GX_YUV422, B({1, 2, 3, 4}), GX_YUV888, B({1, 2, 4, 3, 2, 4})},
@@ -109,11 +108,11 @@ TEST(Yuv422, CutLastPairIsNotReadPastTheRow) {
     int expected_v;  // V of the last output pixel
   };
   const Case cases[] = {
-      {3, {0, 0, 3, 1}, 3, 40},  // unscaled, V of pair 0
-      {3, {0, 0, 3, 1}, 6, 40},  // enlarged
-      {5, {1, 0, 4, 1}, 4, 41},  // scaled from column 1
-      {1, {0, 0, 1, 1}, 1, 128}, // no pair before: neutral
-      {3, {2, 0, 1, 1}, 1, 128}, // the pair before lies outside the rectangle
+      {3, {0, 0, 3, 1}, 3, 40},   // unscaled, V of pair 0
+      {3, {0, 0, 3, 1}, 6, 40},   // enlarged
+      {5, {1, 0, 4, 1}, 4, 41},   // scaled from column 1
+      {1, {0, 0, 1, 1}, 1, 128},  // no pair before: neutral
+      {3, {2, 0, 1, 1}, 1, 128},  // the pair before lies outside the rectangle
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("w=" + std::to_string(c.w) + " out_w=" + std::to_string(c.out_w));

@@ -19,8 +19,7 @@ TEST(Yuv8, PinnedPixels) {
       {"grey", GX_YUV888, B({128, 128, 128}), GX_BGR565, W({0x8410})},
       {"grey", GX_YUV888, B({128, 128, 128}), GX_RGB_FLOAT, F({g128, g128, g128})},
       {"grey", GX_YUV888, B({128, 128, 128}), GX_RGBA_FLOAT, F({g128, g128, g128, 1.0f})},
-      {"grey keeps 4th byte", GX_YUV888, B({128, 128, 128}), GX_BGR8888,
-       B({128, 128, 128, kFill})},
+      {"grey keeps 4th byte", GX_YUV888, B({128, 128, 128}), GX_BGR8888, B({128, 128, 128, kFill})},
       {"alpha 255", GX_YUV888, B({128, 128, 128}), GX_ARGB8888, B({255, 128, 128, 128})},
       // Widening by 65793 against 65536: the same sample, one lower from VYU.
       {"luma x 65793", GX_YUV888, B({255, 128, 127}), GX_RGB888, B({254, 255, 255})},
@@ -48,8 +47,7 @@ TEST(Yuv8, PinnedPixels) {
       {"transparent", GX_YUVA8888, B({200, 10, 240, 0, 90, 20, 30, 0}), GX_YUV422P,
        B({1, 1, 128, 128})},
       {"transparent", GX_YUVA8888, B({200, 10, 240, 0}), GX_VYU888, B({128, 0, 128})},
-      {"transparent", GX_YUVA8888, B({200, 10, 240, 0}), GX_YUV101010,
-       B({0x1c, 0x70, 0xc0, 0x01})},
+      {"transparent", GX_YUVA8888, B({200, 10, 240, 0}), GX_YUV101010, B({0x1c, 0x70, 0xc0, 0x01})},
       {"grey", GX_YUVA8888, B({128, 128, 128, 255}), GX_YUV101010, B({0x14, 0x58, 0x60, 0x81})},
       {"grey", GX_YUV888, B({128, 128, 128}), GX_YUV101010, B({0x00, 0x08, 0x20, 0x80})},
       {"top bits", GX_YUV888, B({255, 0, 1}), GX_YUV101010, Y10(1020, 0, 4)},
@@ -58,8 +56,7 @@ TEST(Yuv8, PinnedPixels) {
       {"opaque", GX_UYVA8888, B({128, 255, 128, 255}), GX_YUV161616, W({65025, 32640, 32640})},
       // The 16-bit tables see 128 as 32896 and leave a faint tint.
       {"grey", GX_VYU888, B({128, 128, 128}), GX_RGB161616, W({33075, 32761, 33123})},
-      {"grey", GX_VYU888, B({128, 128, 128}), GX_RGBA16161616,
-       W({33075, 32761, 33123, 0xffff})},
+      {"grey", GX_VYU888, B({128, 128, 128}), GX_RGBA16161616, W({33075, 32761, 33123, 0xffff})},
       {"grey", GX_UYVA8888, B({128, 128, 128, 255}), GX_RGB161616, W({32947, 32632, 32994})},
       {"alpha x 256", GX_UYVA8888, B({128, 128, 128, 100}), GX_RGBA16161616,
        W({32947, 32632, 32994, 25600})},
@@ -87,7 +84,8 @@ TEST(Yuv8, ChromaPlacement) {
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 4; j++) {
       unsigned char *p = in.pixel(i, j);
-      p[0] = uint8_t(10 * i + j), p[1] = uint8_t(100 + 10 * i + j), p[2] = uint8_t(200 + 10 * i + j);
+      p[0] = uint8_t(10 * i + j), p[1] = uint8_t(100 + 10 * i + j),
+      p[2] = uint8_t(200 + 10 * i + j);
     }
   Frame p422(GX_YUV422P, 4, 2, 0), p420(GX_YUV420P, 4, 2, 0), y422(GX_YUV422, 4, 2, 0);
   for (Frame *out : {&p422, &p420, &y422}) transfer(*out, in, {0, 0, 4, 2}, {0, 0, 4, 2});

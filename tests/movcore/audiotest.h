@@ -87,7 +87,8 @@ inline std::vector<int16_t> ffmpeg_decode(const vztest::TempDir &dir, const std:
 {
   std::string raw = dir.file("ffmpeg.raw");
   std::vector<int16_t> out;
-  if(!movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -map 0:a:0 -f s16le -c:a pcm_s16le", raw))
+  if(!movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -map 0:a:0 -f s16le -c:a pcm_s16le",
+                      raw))
     return out;
   std::vector<uint8_t> bytes;
   vztest::read_file(raw, bytes);

@@ -175,8 +175,8 @@ quicktime_atom_t BytesFile::whole() const
 
 bool ffmpeg(const std::string &args, const std::string &out)
 {
-  std::string cmd = "ffmpeg -nostdin -v error -y " + args + " " + vztest::shell_quote(out) +
-                    " 2>&1";
+  std::string cmd =
+      "ffmpeg -nostdin -v error -y " + args + " " + vztest::shell_quote(out) + " 2>&1";
   std::string output;
   int status = vztest::run_command(cmd, &output);
   if(status != 0) fprintf(stderr, "ffmpeg failed: %s\n%s\n", cmd.c_str(), output.c_str());

@@ -27,8 +27,8 @@ inline audiotest::Channels tone(int channels, int samples, int rate)
 inline bool make_tone(const std::string &path, int rate, int channels,
                       const std::string &codec_args, const std::string &format = "mov")
 {
-  std::string expr = channels == 1 ? "0.5*sin(2*PI*440*t)"
-                                   : "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t)";
+  std::string expr =
+      channels == 1 ? "0.5*sin(2*PI*440*t)" : "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t)";
   return movtest::ffmpeg("-f lavfi -i \"aevalsrc=" + expr + ":s=" + std::to_string(rate) +
                              ":d=1\" " + codec_args + " -f " + format,
                          path);
@@ -111,8 +111,8 @@ inline std::vector<int16_t> decode_file(const vztest::TempDir &dir, const std::s
 {
   std::string raw = dir.file("decoded.raw");
   std::vector<int16_t> out;
-  if(!movtest::ffmpeg(input_args + " -i " + vztest::shell_quote(path) + " -ac " + std::to_string(channels) +
-                          " -f s16le -c:a pcm_s16le",
+  if(!movtest::ffmpeg(input_args + " -i " + vztest::shell_quote(path) + " -ac " +
+                          std::to_string(channels) + " -f s16le -c:a pcm_s16le",
                       raw))
     return out;
   std::vector<uint8_t> bytes;
@@ -125,7 +125,8 @@ inline std::vector<int16_t> decode_file(const vztest::TempDir &dir, const std::s
 // Decodes the first FRAMES frames of every channel, SPAN samples per call,
 // in a player's order (every channel of a span in turn) or channel by
 // channel, interleaved.
-inline std::vector<int16_t> decode_frames(const std::string &path, long frames, int span, bool by_span)
+inline std::vector<int16_t> decode_frames(const std::string &path, long frames, int span,
+                                          bool by_span)
 {
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
   if(!file) return {};

@@ -18,9 +18,9 @@ struct MadeCase {
 // 22050 Hz shares no tables with 44.1/48 kHz: it decodes right only when
 // the decoder is set up from the track's AudioSpecificConfig.
 const MadeCase made_cases[] = {
-  {"stereo44100", 44100, 2},
-  {"mono22050", 22050, 1},
-  {"stereo32000", 32000, 2},
+    {"stereo44100", 44100, 2},
+    {"mono22050", 22050, 1},
+    {"stereo32000", 32000, 2},
 };
 
 class AacMadeByFfmpeg : public ::testing::TestWithParam<MadeCase> {};
@@ -59,9 +59,9 @@ struct WrittenCase {
 // Short tracks still give their samples: the flush pads the last frame
 // and drains the encoder's delay.
 const WrittenCase written_cases[] = {
-  {"stereo44100", 44100, 2, 44100, 4000, 60},
-  {"mono48000", 48000, 1, 30000, 1024, 60},
-  {"short", 44100, 2, 500, 500, 35},
+    {"stereo44100", 44100, 2, 44100, 4000, 60},
+    {"mono48000", 48000, 1, 30000, 1024, 60},
+    {"short", 44100, 2, 500, 500, 35},
 };
 
 class AacWrittenHere : public ::testing::TestWithParam<WrittenCase> {};

@@ -70,7 +70,7 @@ TEST_P(Ima4Ffmpeg, DecodesLikeFfmpeg)
   vztest::TempDir dir;
   std::string path = dir.file("made.mov");
   ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i sine=f=300:r=11025 -af volume=0.8 -t 0.5 -ac " +
-                                std::to_string(GetParam()) + " -c:a adpcm_ima_qt -f mov",
+                                  std::to_string(GetParam()) + " -c:a adpcm_ima_qt -f mov",
                               path));
   std::vector<int16_t> theirs = ffmpeg_decode(dir, path);
   ASSERT_FALSE(theirs.empty());
@@ -100,7 +100,8 @@ TEST(Wmx2, BlockLayout)
 {
   vztest::TempDir dir;
   std::string path = dir.file("wmx2.mov");
-  Channels input = {{1000, 2000, 3000, 4000, 5000, -5, -5}, {-1000, -2000, -3000, -4000, -5000, 7, 7}};
+  Channels input = {{1000, 2000, 3000, 4000, 5000, -5, -5},
+                    {-1000, -2000, -3000, -4000, -5000, 7, 7}};
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_audio(file, 2, 8000, 16, "wmx2");
   int16_t *rows[2] = {input[0].data(), input[1].data()};

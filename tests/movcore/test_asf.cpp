@@ -23,11 +23,16 @@ Bytes guid(uint32_t v1, uint16_t v2, uint16_t v3, std::initializer_list<uint8_t>
   return out;
 }
 
-const Bytes header_guid = guid(0x75B22630, 0x668E, 0x11CF, {0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
-const Bytes stream_guid = guid(0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
-const Bytes audio_guid = guid(0xF8699E40, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B});
-const Bytes video_guid = guid(0xBC19EFC0, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B});
-const Bytes index_guid = guid(0x33000890, 0xE5B1, 0x11CF, {0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB});
+const Bytes header_guid =
+    guid(0x75B22630, 0x668E, 0x11CF, {0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
+const Bytes stream_guid =
+    guid(0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
+const Bytes audio_guid =
+    guid(0xF8699E40, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B});
+const Bytes video_guid =
+    guid(0xBC19EFC0, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B});
+const Bytes index_guid =
+    guid(0x33000890, 0xE5B1, 0x11CF, {0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB});
 
 Bytes object(const Bytes &id, const Bytes &body, int64_t size = -1)
 {
@@ -121,18 +126,28 @@ TEST(Asf, HeaderObjectsListedAndOpenRefused)
     std::vector<std::string> expected;
     bool summary;
   } cases[] = {
-    {"wave without bits", asf({stream(audio_guid, 1, wave(14, 0))}),
-     {"total_streams=1", "bits=8", "extradata_size=0"}, true},
-    {"extra data cut to its block", asf({stream(audio_guid, 2, wave(28, 30))}),
-     {"stream 2 is_audio=1", "codec_tag=0x0161 channels=2 samplerate=44100 bits=16",
-      "extradata_size=10"}, true},
-    {"plain bitmap", asf({stream(video_guid, 3, bitmap(40))}),
-     {"fourcc=WMV2 width=32 height=16", "extradata_size=0"}, true},
-    {"bitmap with codec data", asf({stream(video_guid, 3, bitmap(52))}), {"extradata_size=12"},
-     true},
-    {"simple index", asf({object(index_guid, index)}),
-     {"index_size=2", "packet=5 count=1", "packet=9 count=3"}, true},
-    {"object of size 16", asf({object(index_guid, Bytes(8, 0), 16)}), {"size=0x10"}, false},
+      {"wave without bits",
+       asf({stream(audio_guid, 1, wave(14, 0))}),
+       {"total_streams=1", "bits=8", "extradata_size=0"},
+       true},
+      {"extra data cut to its block",
+       asf({stream(audio_guid, 2, wave(28, 30))}),
+       {"stream 2 is_audio=1", "codec_tag=0x0161 channels=2 samplerate=44100 bits=16",
+        "extradata_size=10"},
+       true},
+      {"plain bitmap",
+       asf({stream(video_guid, 3, bitmap(40))}),
+       {"fourcc=WMV2 width=32 height=16", "extradata_size=0"},
+       true},
+      {"bitmap with codec data",
+       asf({stream(video_guid, 3, bitmap(52))}),
+       {"extradata_size=12"},
+       true},
+      {"simple index",
+       asf({object(index_guid, index)}),
+       {"index_size=2", "packet=5 count=1", "packet=9 count=3"},
+       true},
+      {"object of size 16", asf({object(index_guid, Bytes(8, 0), 16)}), {"size=0x10"}, false},
   };
   for(const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +169,10 @@ TEST(Asf, FfmpegFileListsItsStreams)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("made.asf");
-  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x16:rate=10 -f lavfi -i sine=r=22050 -t 0.5 "
-                     "-c:v wmv2 -c:a wmav2 -ac 1",
-                     path));
+  ASSERT_TRUE(
+      ffmpeg("-f lavfi -i testsrc=size=32x16:rate=10 -f lavfi -i sine=r=22050 -t 0.5 "
+             "-c:v wmv2 -c:a wmav2 -ac 1",
+             path));
   bool opened = true;
   std::string text = open_and_capture(dir, path, &opened);
   EXPECT_FALSE(opened);
@@ -164,7 +180,7 @@ TEST(Asf, FfmpegFileListsItsStreams)
   EXPECT_NE(text.find("fourcc=" + ffprobe_stream_field(path, 0, "codec_tag_string") +
                       " width=32 height=16"),
             std::string::npos)
-    << text;
+      << text;
   EXPECT_NE(text.find("codec_tag=0x0161 channels=1 samplerate=22050"), std::string::npos) << text;
 }
 

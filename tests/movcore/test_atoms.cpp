@@ -33,13 +33,13 @@ TEST(AtomHeader, ReadsTheSizeForms)
     const char *type;
     int64_t start, size, position;
   } cases[] = {
-    {"32-bit", header32(24, "moov"), 0, "moov", 0, 24, 8},
-    {"64-bit below 8 is 8", size64, 0, "mdat", 0, 8, 16},
-    {"64-bit above 4 GiB", big64, 0, "mdat", 0, 5000000000LL, 16},
-    {"wide then mdat", wide, 0, "mdat", 8, 1000, 16},
-    {"type with a digit", header32(16, "co64"), 1, "co64", 0, 16, 8},
-    {"type with a high byte", header32(16, "\251nam"), 1, "\251nam", 0, 16, 8},
-    {"size 0 kept", header32(0, "free"), 0, "free", 0, 0, 8},
+      {"32-bit", header32(24, "moov"), 0, "moov", 0, 24, 8},
+      {"64-bit below 8 is 8", size64, 0, "mdat", 0, 8, 16},
+      {"64-bit above 4 GiB", big64, 0, "mdat", 0, 5000000000LL, 16},
+      {"wide then mdat", wide, 0, "mdat", 8, 1000, 16},
+      {"type with a digit", header32(16, "co64"), 1, "co64", 0, 16, 8},
+      {"type with a high byte", header32(16, "\251nam"), 1, "\251nam", 0, 16, 8},
+      {"size 0 kept", header32(0, "free"), 0, "free", 0, 0, 8},
   };
   for(const Case &c : cases) {
     BytesFile f(dir, c.data);
@@ -88,7 +88,7 @@ TEST(AtomHeader, WritesAndPatchesSizes)
 
   Bytes data;
   vztest::read_file(path, data);
-  Bytes expected = {0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 7,
+  Bytes expected = {0, 0, 0, 1,  'm', 'd', 'a', 't', 0, 0, 0, 0,  0,   0,   0,   20,  0, 0, 0, 7,
                     0, 0, 0, 20, 'm', 'o', 'o', 'v', 0, 0, 0, 12, 'm', 'v', 'h', 'd', 0, 0, 0, 9};
   EXPECT_EQ(data, expected);
 }
@@ -135,9 +135,9 @@ TEST(UserData, StringsAreReplacedAndReadBack)
     body.insert(body.end(), text.begin(), text.end());
     return atom(type, body);
   };
-  Bytes data = atom("udta", concat({string_atom("\251nam", "one"), atom("free", Bytes(3, 0)),
-                                    string_atom("\251nam", "two"),
-                                    string_atom("\251cpy", "(c) us")}));
+  Bytes data =
+      atom("udta", concat({string_atom("\251nam", "one"), atom("free", Bytes(3, 0)),
+                           string_atom("\251nam", "two"), string_atom("\251cpy", "(c) us")}));
   vztest::TempDir dir;
   BytesFile f(dir, data);
   quicktime_atom_t udta_atom;
@@ -275,11 +275,11 @@ TEST_F(CompressedMovie, BrokenHeadersAreRefused)
     std::string path;
     const char *message;
   } cases[] = {
-    {"not zlib", make("gzip", moov_bytes()), "not zlib"},
-    {"huge stated size", make("zlib", moov_bytes(), 0xfffffff0u), "out of range"},
-    {"stated size below a header", make("zlib", moov_bytes(), 4), "out of range"},
-    {"not deflate data", make("zlib", moov_bytes(), -1, &garbage), "inflate failed"},
-    {"nested", make("zlib", nested), "inside a compressed movie header"},
+      {"not zlib", make("gzip", moov_bytes()), "not zlib"},
+      {"huge stated size", make("zlib", moov_bytes(), 0xfffffff0u), "out of range"},
+      {"stated size below a header", make("zlib", moov_bytes(), 4), "out of range"},
+      {"not deflate data", make("zlib", moov_bytes(), -1, &garbage), "inflate failed"},
+      {"nested", make("zlib", nested), "inside a compressed movie header"},
   };
   for(const Case &c : cases) {
     CaptureOutput capture;

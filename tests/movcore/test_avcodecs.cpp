@@ -60,8 +60,9 @@ TEST(FrameCache, KeepsCopiesByFrameNumberAndReusesBuffersAfterReset)
 TEST(Mpeg4Headers, VolHeaderBits)
 {
   unsigned char vol[64];
-  const unsigned char expected[] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20, 0x00, 0xC8, 0x88,
-                                    0xF5, 0x30, 0x60, 0xFA, 0x51, 0x68, 0x43, 0xC1, 0x41, 0x80};
+  const unsigned char expected[] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                    0x20, 0x00, 0xC8, 0x88, 0xF5, 0x30, 0x60,
+                                    0xFA, 0x51, 0x68, 0x43, 0xC1, 0x41, 0x80};
   ASSERT_EQ(quicktime_mpeg4_write_vol(vol, 720, 480, 60000, 30000.0 / 1001), (int)sizeof(expected));
   EXPECT_EQ(Bytes(vol, vol + sizeof(expected)), Bytes(expected, expected + sizeof(expected)));
   EXPECT_TRUE(quicktime_mpeg4_has_vol(vol));
@@ -79,20 +80,24 @@ TEST(Mpeg4Headers, IntraVopsOfTheMpeg4CodesOnly)
   const Bytes intra = {0, 0, 1, 0xb3, 0, 0, 0, 1, 0xb6, 0x10, 0, 0};
   const Bytes inter = {0, 0, 1, 0xb6, 0x50, 0, 0};
   const Case cases[] = {
-    {intra, "DIVX", 1}, {intra, "mp4v", 1},      {intra, "KT60", 1},
-    {inter, "mp4v", 0}, {intra, "XVID", 0},      {{0, 0, 1, 0xb6, 0}, "mp4v", 0},  // cut short
-    {{0, 0, 1, 0xb3, 0, 0}, "DIVX", 0},
+      {intra, "DIVX", 1},
+      {intra, "mp4v", 1},
+      {intra, "KT60", 1},
+      {inter, "mp4v", 0},
+      {intra, "XVID", 0},
+      {{0, 0, 1, 0xb6, 0}, "mp4v", 0},  // cut short
+      {{0, 0, 1, 0xb3, 0, 0}, "DIVX", 0},
   };
   for(const Case &c : cases)
     EXPECT_EQ(quicktime_mpeg4_is_key(c.data.data(), (long)c.data.size(), c.fourcc), c.key)
-      << c.fourcc << " " << c.data.size();
+        << c.fourcc << " " << c.data.size();
 }
 
 // ----- decoding movies ffmpeg made -----
 
 struct InterCase {
   const char *name;
-  const char *args;     // codec options of ffmpeg
+  const char *args;  // codec options of ffmpeg
   const char *size;
   const char *pix_fmt;  // what the codec decodes to
   // The model decoded into here: the decoder's own, or 4:4:4 for 4:1:0
@@ -107,22 +112,22 @@ void PrintTo(const InterCase &c, std::ostream *out) { *out << c.name; }
 const char *const kH264 = "-c:v libx264 -preset ultrafast -bf 0 -g 5";
 
 const InterCase inter_cases[] = {
-  {"h264", kH264, "48x32", "yuv420p", GX_YUV420P},
-  {"mp4v", "-c:v mpeg4 -g 5", "48x32", "yuv420p", GX_YUV420P},
-  {"divx", "-c:v mpeg4 -g 5 -tag:v DIVX", "48x32", "yuv420p", GX_YUV420P},
-  {"xvid", "-c:v mpeg4 -g 5 -tag:v XVID", "48x32", "yuv420p", GX_YUV420P},
-  {"dx50", "-c:v mpeg4 -g 5 -tag:v DX50", "48x32", "yuv420p", GX_YUV420P},
-  {"div3", "-c:v msmpeg4 -g 5 -tag:v DIV3", "48x32", "yuv420p", GX_YUV420P},
-  {"mp42", "-c:v msmpeg4v2 -g 5 -tag:v MP42", "48x32", "yuv420p", GX_YUV420P},
-  {"h263", "-c:v h263 -g 5", "128x96", "yuv420p", GX_YUV420P},
-  {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
-  {"h264_444", kH264, "48x32", "yuv444p", GX_YUV444P},
-  // A size that is not a whole number of macroblocks.
-  {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
-  // Every frame a keyframe: the movie has no keyframe table.
-  {"mp4v_intra_only", "-c:v mpeg4 -g 1", "48x32", "yuv420p", GX_YUV420P},
-  {"h264_sliced", "-c:v libx264 -preset ultrafast -bf 0 -g 5 -x264-params slices=4", "64x64", "yuv420p",
-   GX_YUV420P, 4},
+    {"h264", kH264, "48x32", "yuv420p", GX_YUV420P},
+    {"mp4v", "-c:v mpeg4 -g 5", "48x32", "yuv420p", GX_YUV420P},
+    {"divx", "-c:v mpeg4 -g 5 -tag:v DIVX", "48x32", "yuv420p", GX_YUV420P},
+    {"xvid", "-c:v mpeg4 -g 5 -tag:v XVID", "48x32", "yuv420p", GX_YUV420P},
+    {"dx50", "-c:v mpeg4 -g 5 -tag:v DX50", "48x32", "yuv420p", GX_YUV420P},
+    {"div3", "-c:v msmpeg4 -g 5 -tag:v DIV3", "48x32", "yuv420p", GX_YUV420P},
+    {"mp42", "-c:v msmpeg4v2 -g 5 -tag:v MP42", "48x32", "yuv420p", GX_YUV420P},
+    {"h263", "-c:v h263 -g 5", "128x96", "yuv420p", GX_YUV420P},
+    {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
+    {"h264_444", kH264, "48x32", "yuv444p", GX_YUV444P},
+    // A size that is not a whole number of macroblocks.
+    {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
+    // Every frame a keyframe: the movie has no keyframe table.
+    {"mp4v_intra_only", "-c:v mpeg4 -g 1", "48x32", "yuv420p", GX_YUV420P},
+    {"h264_sliced", "-c:v libx264 -preset ultrafast -bf 0 -g 5 -x264-params slices=4", "64x64",
+     "yuv420p", GX_YUV420P, 4},
 };
 
 const int kDecodeFrames = 16;
@@ -136,11 +141,12 @@ class InterDecode : public ::testing::TestWithParam<InterCase> {
     sscanf(c.size, "%dx%d", &width, &height);
     movie = dir.file("made.mov");
     ASSERT_TRUE(ffmpeg(std::string("-f lavfi -i testsrc=size=") + c.size + ":rate=25 -frames:v " +
-                         std::to_string(kDecodeFrames) + " " + c.args + " -pix_fmt " + c.pix_fmt +
-                         " -strict -2 -f mov",
+                           std::to_string(kDecodeFrames) + " " + c.args + " -pix_fmt " + c.pix_fmt +
+                           " -strict -2 -f mov",
                        movie));
     std::string raw = dir.file("made.yuv");
-    ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo", raw));
+    ASSERT_TRUE(
+        ffmpeg("-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo", raw));
     Bytes all;
     ASSERT_TRUE(vztest::read_file(raw, all));
     std::string format = c.pix_fmt;
@@ -167,7 +173,8 @@ class InterDecode : public ::testing::TestWithParam<InterCase> {
       for(int plane = 0; plane < 2; plane++) {
         const uint8_t *chroma = in + width * height + plane * in_cw * in_ch;
         for(int y = 0; y < height; y++)
-          for(int x = 0; x < width; x++) frame.push_back(chroma[(y >> shift) * in_cw + (x >> shift)]);
+          for(int x = 0; x < width; x++)
+            frame.push_back(chroma[(y >> shift) * in_cw + (x >> shift)]);
       }
       reference.push_back(frame);
     }
@@ -233,11 +240,14 @@ TEST(DecodeCache, BackwardStepsComeFromTheCache)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string movie = dir.file("gop.mov");
-  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 40 -c:v libx264 -preset ultrafast "
-                     "-bf 0 -g 10 -keyint_min 10 -sc_threshold 0 -pix_fmt yuv420p -f mov",
-                     movie));
+  ASSERT_TRUE(
+      ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 40 -c:v libx264 -preset ultrafast "
+             "-bf 0 -g 10 -keyint_min 10 -sc_threshold 0 -pix_fmt yuv420p -f mov",
+             movie));
   std::string raw = dir.file("gop.yuv");
-  ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p", raw));
+  ASSERT_TRUE(ffmpeg(
+      "-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
+      raw));
   Bytes all;
   ASSERT_TRUE(vztest::read_file(raw, all));
   const size_t size = 32 * 32 * 3 / 2;
@@ -311,12 +321,14 @@ Yuv test_frames(const vztest::TempDir &dir, int width, int height, int count, bo
     return yuv;
   }
   std::string raw = dir.file("source.yuv");
-  EXPECT_TRUE(ffmpeg("-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                       ":rate=25 -frames:v " + std::to_string(count) + " -pix_fmt yuv420p -f rawvideo",
+  EXPECT_TRUE(ffmpeg("-f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
+                         std::to_string(height) + ":rate=25 -frames:v " + std::to_string(count) +
+                         " -pix_fmt yuv420p -f rawvideo",
                      raw));
   Bytes all;
   vztest::read_file(raw, all);
-  for(size_t at = 0; at + size <= all.size(); at += size) yuv.frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  for(size_t at = 0; at + size <= all.size(); at += size)
+    yuv.frames.emplace_back(all.begin() + at, all.begin() + at + size);
   EXPECT_EQ((int)yuv.frames.size(), count);
   return yuv;
 }
@@ -357,20 +369,23 @@ std::vector<int> write_movie(const std::string &path, const char *fourcc, const 
 }
 
 // ffmpeg's decode of the movie at PATH as planar 4:2:0 frames.
-std::vector<Bytes> ffmpeg_decode(const vztest::TempDir &dir, const std::string &path, const Yuv &yuv)
+std::vector<Bytes> ffmpeg_decode(const vztest::TempDir &dir, const std::string &path,
+                                 const Yuv &yuv)
 {
   std::vector<Bytes> frames;
   std::string raw = dir.file("decoded.yuv");
   // The samples as stored: H.264 streams say they use the full range, which
   // ffmpeg would otherwise squeeze into the video range on the way out.
   if(!ffmpeg("-i " + vztest::shell_quote(path) +
-             " -fps_mode passthrough -vf scale=in_range=full:out_range=full -pix_fmt yuv420p -f rawvideo",
+                 " -fps_mode passthrough -vf scale=in_range=full:out_range=full -pix_fmt yuv420p "
+                 "-f rawvideo",
              raw))
     return frames;
   Bytes all;
   vztest::read_file(raw, all);
   size_t size = yuv.luma() * 3 / 2;
-  for(size_t at = 0; at + size <= all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  for(size_t at = 0; at + size <= all.size(); at += size)
+    frames.emplace_back(all.begin() + at, all.begin() + at + size);
   return frames;
 }
 
@@ -403,16 +418,16 @@ struct EncodeCase {
 void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
 
 const EncodeCase encode_cases[] = {
-  {"avc1", "avc1", 64, 48, "h264", true},
-  {"avc1_odd_size", "avc1", 40, 24, "h264", true},
-  {"avc1_four_cpus", "avc1", 64, 64, "h264", true, 4},
-  {"kt64", "KT64", 64, 48, "", false},
-  {"mp4v", "mp4v", 64, 48, "mpeg4", true},
-  {"xvid", "XVID", 64, 48, "mpeg4", true},
-  {"dx50", "DX50", 64, 48, "mpeg4", true},
-  {"kt60", "KT60", 64, 48, "", false},
-  {"div3", "DIV3", 64, 48, "msmpeg4v3", true},
-  {"h263", "h263", 128, 96, "h263", true},
+    {"avc1", "avc1", 64, 48, "h264", true},
+    {"avc1_odd_size", "avc1", 40, 24, "h264", true},
+    {"avc1_four_cpus", "avc1", 64, 64, "h264", true, 4},
+    {"kt64", "KT64", 64, 48, "", false},
+    {"mp4v", "mp4v", 64, 48, "mpeg4", true},
+    {"xvid", "XVID", 64, 48, "mpeg4", true},
+    {"dx50", "DX50", 64, 48, "mpeg4", true},
+    {"kt60", "KT60", 64, 48, "", false},
+    {"div3", "DIV3", 64, 48, "msmpeg4v3", true},
+    {"h263", "h263", 128, 96, "h263", true},
 };
 
 class InterEncode : public ::testing::TestWithParam<EncodeCase> {};
@@ -433,7 +448,8 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
 
   std::vector<Bytes> ours = own_decode(path, yuv);
   ASSERT_EQ((int)ours.size(), count);
-  for(int i = 0; i < count; i++) EXPECT_GT(luma_psnr(yuv, yuv.frames[i], ours[i]), 28) << "frame " << i;
+  for(int i = 0; i < count; i++)
+    EXPECT_GT(luma_psnr(yuv, yuv.frames[i], ours[i]), 28) << "frame " << i;
 
   // Jumps (for the two-stream codes, within each stream) give the frames
   // of sequential decoding.
@@ -464,9 +480,11 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
 
   EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_name"), c.codec_name);
   std::string counted;
-  vztest::run_command("ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "
-                      "-of default=nw=1:nk=1 " + vztest::shell_quote(path),
-                      &counted);
+  vztest::run_command(
+      "ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "
+      "-of default=nw=1:nk=1 " +
+          vztest::shell_quote(path),
+      &counted);
   EXPECT_EQ(counted, std::to_string(count) + "\n");
   std::vector<Bytes> theirs = ffmpeg_decode(dir, path, yuv);
   ASSERT_EQ((int)theirs.size(), count);
@@ -526,7 +544,8 @@ TEST(Mpeg4Writing, BitRateInBitsPerSecond)
   Yuv yuv = test_frames(dir, 128, 96, 25);
   auto total = [&](int bitrate) {
     std::string path = dir.file("rate" + std::to_string(bitrate) + ".mov");
-    EXPECT_EQ(write_movie(path, "mp4v", yuv, {{"ffmpeg_bitrate", bitrate}}), std::vector<int>(25, 0));
+    EXPECT_EQ(write_movie(path, "mp4v", yuv, {{"ffmpeg_bitrate", bitrate}}),
+              std::vector<int>(25, 0));
     int64_t bytes = 0;
     for(const Packet &packet : ffprobe_packets(path, 0)) bytes += packet.size;
     return bytes;
@@ -547,8 +566,8 @@ TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
     const char *message;
   };
   const Case cases[] = {
-    {"h263", 48, 48, "avcodec_open failed"},  // not an H.263 picture size
-    {"SVQ3", 64, 48, "avcodec_find_encoder returned NULL"},
+      {"h263", 48, 48, "avcodec_open failed"},  // not an H.263 picture size
+      {"SVQ3", 64, 48, "avcodec_find_encoder returned NULL"},
   };
   vztest::TempDir dir;
   for(const Case &c : cases) {
@@ -559,7 +578,9 @@ TEST(InterWriting, EncodersThatCannotStartFailEveryFrame)
     std::string said = capture.finish();
     EXPECT_EQ(results, std::vector<int>(3, 1)) << c.fourcc;
     int times = 0;
-    for(size_t at = said.find(c.message); at != std::string::npos; at = said.find(c.message, at + 1)) times++;
+    for(size_t at = said.find(c.message); at != std::string::npos;
+        at = said.find(c.message, at + 1))
+      times++;
     EXPECT_EQ(times, 3) << c.fourcc << ": " << said;
     quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
     ASSERT_NE(file, nullptr);
@@ -605,9 +626,10 @@ TEST(InterDecoding, TruncatedMovie)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string whole = dir.file("whole.mov"), cut = dir.file("cut.mov");
-  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 12 -c:v libx264 -preset ultrafast -bf 0 "
-                     "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
-                     whole));
+  ASSERT_TRUE(ffmpeg(
+      "-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 12 -c:v libx264 -preset ultrafast -bf 0 "
+      "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
+      whole));
   Bytes data;
   ASSERT_TRUE(vztest::read_file(whole, data));
   std::vector<Packet> packets = ffprobe_packets(whole, 0);

@@ -69,10 +69,10 @@ std::string ffprobe_count_frames(const std::string &path, bool packets = false)
 {
   std::string out;
   vztest::run_command(std::string("ffprobe -v error ") +
-                        (packets ? "-count_packets" : "-count_frames") +
-                        " -select_streams v:0 -show_entries stream=" +
-                        (packets ? "nb_read_packets" : "nb_read_frames") +
-                        " -of default=nw=1:nk=1 " + vztest::shell_quote(path),
+                          (packets ? "-count_packets" : "-count_frames") +
+                          " -select_streams v:0 -show_entries stream=" +
+                          (packets ? "nb_read_packets" : "nb_read_frames") +
+                          " -of default=nw=1:nk=1 " + vztest::shell_quote(path),
                       &out);
   while(!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
@@ -267,8 +267,8 @@ TEST_F(AviTest, FfmpegOpenDmlFiles)
     const char *input;
     bool big;
   } cases[] = {
-    {"two segments", "-f lavfi -i color=size=4096x2304:rate=25 -frames:v 40", true},
-    {"one segment", "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 12", false},
+      {"two segments", "-f lavfi -i color=size=4096x2304:rate=25 -frames:v 40", true},
+      {"one segment", "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 12", false},
   };
   for(const Case &c : cases) {
     for(bool drop_idx1 : {false, true}) {
@@ -418,8 +418,8 @@ struct Media {
   Bytes data;
   uint32_t flags = 0x10;
 };
-Bytes make_avi(const std::vector<Bytes> &strls, const std::vector<Media> &media, bool absolute = false,
-               bool with_idx1 = true)
+Bytes make_avi(const std::vector<Bytes> &strls, const std::vector<Media> &media,
+               bool absolute = false, bool with_idx1 = true)
 {
   Bytes hdrl_children = chunk("avih", Bytes(56, 0));
   for(const Bytes &strl : strls) hdrl_children = concat({hdrl_children, list("strl", strl)});
@@ -470,8 +470,7 @@ TEST_F(AviTest, LegacyIndexOffsetsFoundByTheirTags)
   Bytes video = concat({strh("vids", "raw ", 1, 25, 1), bitmap(2, 1, 24, "raw ")});
   for(bool absolute : {false, true}) {
     for(int frames : {1, 3}) {
-      SCOPED_TRACE(std::string(absolute ? "absolute" : "relative") + " " +
-                   std::to_string(frames));
+      SCOPED_TRACE(std::string(absolute ? "absolute" : "relative") + " " + std::to_string(frames));
       std::vector<Media> media;
       for(int i = 0; i < frames; i++) media.push_back({"00dc", Bytes(6, (uint8_t)(i + 1))});
       quicktime_t *file = open_bytes(dir, make_avi({video}, media, absolute));
@@ -496,14 +495,15 @@ TEST_F(AviTest, StreamHeaderRatesAndSizes)
     double fps;
     int32_t height;
   } cases[] = {
-    {"33333 over a million", 33333, 1000000, 30.0, 4},
-    {"NTSC", 1001, 30000, 30000.0 / 1001, 4},
-    {"no rate", 1, 0, 0.0, 4},
-    {"negative height", 1, 25, 25.0, -4},
+      {"33333 over a million", 33333, 1000000, 30.0, 4},
+      {"NTSC", 1001, 30000, 30000.0 / 1001, 4},
+      {"no rate", 1, 0, 0.0, 4},
+      {"negative height", 1, 25, 25.0, -4},
   };
   for(const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes video = concat({strh("vids", "raw ", c.scale, c.rate, 1), bitmap(2, c.height, 24, "raw ")});
+    Bytes video =
+        concat({strh("vids", "raw ", c.scale, c.rate, 1), bitmap(2, c.height, 24, "raw ")});
     quicktime_t *file = open_bytes(dir, make_avi({video}, {{"00dc", Bytes(24, 7)}}));
     ASSERT_NE(file, nullptr);
     EXPECT_NEAR(quicktime_frame_rate(file, 0), c.fps, 1e-9);
@@ -591,7 +591,8 @@ TEST_F(AviTest, StandardIndexKeyframeBit)
   };
   Bytes probe = build(0, 0);
   size_t movi_code = find_tag(probe, "movi");
-  Bytes avi = make_avi({concat({video_head, chunk("indx", Bytes(24 + 16, 0))})}, media, false, false);
+  Bytes avi =
+      make_avi({concat({video_head, chunk("indx", Bytes(24 + 16, 0))})}, media, false, false);
   Bytes data = build(avi.size(), movi_code);
   quicktime_t *file = open_bytes(dir, data);
   ASSERT_NE(file, nullptr);

@@ -14,48 +14,50 @@ struct Entry {
 };
 
 const Entry video_entries[] = {
-  {"raw ", "RGB uncompressed", "RGB uncompressed", 0},
-  {"avc1", "H.264", "H.264", 0},
-  {"KT64", "Dual H.264", "H.264 with two streams alternating every other frame.  (Not standardized)", 0},
-  {"DIVX", "MPEG-4", "Generic MPEG Four", 0},
-  {"KT60", "Dual MPEG-4", "MPEG 4 with alternating streams every other frame.  (Not standardized)", 0},
-  {"DX50", "DIVX", "MPEG-4 Version 5", 0},
-  {"DIV3", "DIVX", "MS-MPEG-4 Version 3", 0},
-  {"div3", "DIVX", "MS-MPEG-4 Version 3", 0},
-  {"mp4v", "MPEG4", "Generic MPEG Four", 0},
-  {"XVID", "XVID", "FFmpeg MPEG-4", 0},
-  {"SVQ1", "Sorenson Version 1", "From the chearch of codecs of yesterday's sights", 0},
-  {"SVQ3", "Sorenson Version 3", "From the chearch of codecs of yesterday's sights", 0},
-  {"h263", "H.263", "H.263", 0},
-  {"dvc ", "DV", "DV", 0},
-  {"dvsd", "DV", "DV", 0},
-  {"dvcp", "DV", "DV", 0},
-  {"jpeg", "JPEG Photo", "JPEG Photo", 0},
-  {"mjpa", "Motion JPEG A", "Motion JPEG A", 0},
-  {"MJPG", "JPEG Photo", "JPEG Photo", 0},
-  {"png ", "PNG", "Lossless RGB compression", 0},
-  {"rle ", "RLE", "Run length encoding", 0},
-  {"yuv2", "Component Y'CbCr 8-bit 4:2:2 (yuv2)", "YUV 4:2:2", 0},
-  {"2vuy", "Component Y'CbCr 8-bit 4:2:2 (2vuy)", "YUV 4:2:2", 0},
-  {"yuv4", "YUV 4:2:0 packed", "YUV 4:2:0 packed (Not standardized)", 0},
-  {"yv12", "YUV 4:2:0 Planar", "YUV 4:2:0 Planar", 0},
-  {"v410", "Component Y'CbCr 10-bit 4:4:4", "Component Y'CbCr 10-bit 4:4:4", 0},
-  {"v308", "Component Y'CbCr 8-bit 4:4:4", "Component Y'CbCr 8-bit 4:4:4", 0},
-  {"v408", "Component Y'CbCrA 8-bit 4:4:4:4", "Component Y'CbCrA 8-bit 4:4:4:4", 0},
+    {"raw ", "RGB uncompressed", "RGB uncompressed", 0},
+    {"avc1", "H.264", "H.264", 0},
+    {"KT64", "Dual H.264",
+     "H.264 with two streams alternating every other frame.  (Not standardized)", 0},
+    {"DIVX", "MPEG-4", "Generic MPEG Four", 0},
+    {"KT60", "Dual MPEG-4",
+     "MPEG 4 with alternating streams every other frame.  (Not standardized)", 0},
+    {"DX50", "DIVX", "MPEG-4 Version 5", 0},
+    {"DIV3", "DIVX", "MS-MPEG-4 Version 3", 0},
+    {"div3", "DIVX", "MS-MPEG-4 Version 3", 0},
+    {"mp4v", "MPEG4", "Generic MPEG Four", 0},
+    {"XVID", "XVID", "FFmpeg MPEG-4", 0},
+    {"SVQ1", "Sorenson Version 1", "From the chearch of codecs of yesterday's sights", 0},
+    {"SVQ3", "Sorenson Version 3", "From the chearch of codecs of yesterday's sights", 0},
+    {"h263", "H.263", "H.263", 0},
+    {"dvc ", "DV", "DV", 0},
+    {"dvsd", "DV", "DV", 0},
+    {"dvcp", "DV", "DV", 0},
+    {"jpeg", "JPEG Photo", "JPEG Photo", 0},
+    {"mjpa", "Motion JPEG A", "Motion JPEG A", 0},
+    {"MJPG", "JPEG Photo", "JPEG Photo", 0},
+    {"png ", "PNG", "Lossless RGB compression", 0},
+    {"rle ", "RLE", "Run length encoding", 0},
+    {"yuv2", "Component Y'CbCr 8-bit 4:2:2 (yuv2)", "YUV 4:2:2", 0},
+    {"2vuy", "Component Y'CbCr 8-bit 4:2:2 (2vuy)", "YUV 4:2:2", 0},
+    {"yuv4", "YUV 4:2:0 packed", "YUV 4:2:0 packed (Not standardized)", 0},
+    {"yv12", "YUV 4:2:0 Planar", "YUV 4:2:0 Planar", 0},
+    {"v410", "Component Y'CbCr 10-bit 4:4:4", "Component Y'CbCr 10-bit 4:4:4", 0},
+    {"v308", "Component Y'CbCr 8-bit 4:4:4", "Component Y'CbCr 8-bit 4:4:4", 0},
+    {"v408", "Component Y'CbCrA 8-bit 4:4:4:4", "Component Y'CbCrA 8-bit 4:4:4:4", 0},
 };
 
 const Entry audio_entries[] = {
-  {"twos", "Twos complement", "Twos complement", 1},
-  {"raw ", "8 bit unsigned", "8 bit unsigned for video", 1},
-  {"ima4", "IMA 4", "IMA 4", 17},
-  {"mp4a", "MPEG4 audio", "Audio section of MPEG4 standard", 0},
-  {"QDM2", "QDesign Music 2", "QDesign Music 2", 0},
-  {"ulaw", "uLaw", "uLaw", 7},
-  {"OggS", "OGG Vorbis", "OGG Vorbis for video. (Not standardized)", 0},
-  {".mp3", "MP3", "MP3 for video", 85},
-  {"wmx2", "IMA4 on steroids", "IMA4 on steroids. (Not standardized)", 17},
-  {"WMA ", "Win Media Audio 1", "Win Media Audio 1", 352},
-  {"WMA ", "Win Media Audio 2", "Win Media Audio 2", 353},
+    {"twos", "Twos complement", "Twos complement", 1},
+    {"raw ", "8 bit unsigned", "8 bit unsigned for video", 1},
+    {"ima4", "IMA 4", "IMA 4", 17},
+    {"mp4a", "MPEG4 audio", "Audio section of MPEG4 standard", 0},
+    {"QDM2", "QDesign Music 2", "QDesign Music 2", 0},
+    {"ulaw", "uLaw", "uLaw", 7},
+    {"OggS", "OGG Vorbis", "OGG Vorbis for video. (Not standardized)", 0},
+    {".mp3", "MP3", "MP3 for video", 85},
+    {"wmx2", "IMA4 on steroids", "IMA4 on steroids. (Not standardized)", 17},
+    {"WMA ", "Win Media Audio 1", "Win Media Audio 1", 352},
+    {"WMA ", "Win Media Audio 2", "Win Media Audio 2", 353},
 };
 
 void expect_entry(const quicktime_codec_t &codec, const Entry &want, size_t i)
@@ -101,13 +103,18 @@ TEST(CodecRegistry, Titles)
     bool video;
     const char *fourcc, *title;
   } cases[] = {
-    {true, "MJPG", "JPEG Photo"},       {true, "mjpa", "Motion JPEG A"},
-    {true, "abcd", "abcd"},             {true, "raw ", "RGB uncompressed"},
-    {false, "WMA ", "Win Media Audio 1"}, {false, "raw ", "8 bit unsigned"},
-    {false, "abcd", "abcd"},            {true, "MP42", "MP42"},  // exported, not registered
+      {true, "MJPG", "JPEG Photo"},
+      {true, "mjpa", "Motion JPEG A"},
+      {true, "abcd", "abcd"},
+      {true, "raw ", "RGB uncompressed"},
+      {false, "WMA ", "Win Media Audio 1"},
+      {false, "raw ", "8 bit unsigned"},
+      {false, "abcd", "abcd"},
+      {true, "MP42", "MP42"},  // exported, not registered
   };
   for(const auto &c : cases) {
-    const char *title = c.video ? quicktime_vcodec_title(c.fourcc) : quicktime_acodec_title(c.fourcc);
+    const char *title =
+        c.video ? quicktime_vcodec_title(c.fourcc) : quicktime_acodec_title(c.fourcc);
     EXPECT_STREQ(title, c.title) << c.fourcc;
   }
 }
@@ -140,15 +147,15 @@ TEST(CodecSearch, AudioByCodeAndWavId)
     int compression_id;
     const char *found;
   } cases[] = {
-    {{'t', 'w', 'o', 's'}, 0, "twos"},
-    {{0, 0, 0, 0}, 85, ".mp3"},
-    {{0, 0, 0, 0}, 17, "ima4"},
-    {{0, 0, 0, 0}, 353, "WMA "},
-    // The code read as a little-endian number equal to the id and the
-    // compression id: 0x11 is ima4's WAV id.
-    {{0x11, 0, 0, 0}, 0x11, "ima4"},
-    {{'z', 'z', 'z', 'z'}, 0, nullptr},
-    {{0, 0, 0, 0}, 0, nullptr},
+      {{'t', 'w', 'o', 's'}, 0, "twos"},
+      {{0, 0, 0, 0}, 85, ".mp3"},
+      {{0, 0, 0, 0}, 17, "ima4"},
+      {{0, 0, 0, 0}, 353, "WMA "},
+      // The code read as a little-endian number equal to the id and the
+      // compression id: 0x11 is ima4's WAV id.
+      {{0x11, 0, 0, 0}, 0x11, "ima4"},
+      {{'z', 'z', 'z', 'z'}, 0, nullptr},
+      {{0, 0, 0, 0}, 0, nullptr},
   };
   for(const auto &c : cases) {
     quicktime_trak_t trak = {};
@@ -218,8 +225,11 @@ TEST(CodecDispatch, RawByteCounts)
     const char *code;
     int channels, bits;
     int64_t bytes;
-  } cases[] = {{"twos", 2, 16, 4000}, {"ulaw", 2, 16, 2000}, {"ima4", 2, 16, 2000},
-               {"raw ", 1, 8, 1000},  {"twos", 6, 24, 18000}};
+  } cases[] = {{"twos", 2, 16, 4000},
+               {"ulaw", 2, 16, 2000},
+               {"ima4", 2, 16, 2000},
+               {"raw ", 1, 8, 1000},
+               {"twos", 6, 24, 18000}};
   for(const auto &c : cases) {
     quicktime_trak_t trak = {};
     quicktime_trak_init(&trak);
@@ -247,7 +257,8 @@ TEST(GraphicsTables, YuvAndScaleTables)
 
   quicktime_scaletable_t *table = quicktime_new_scaletable(4, 2, 8, 4);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ((std::vector<int>(table->input_x, table->input_x + 8)), (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ((std::vector<int>(table->input_x, table->input_x + 8)),
+            (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3}));
   EXPECT_EQ((std::vector<int>(table->input_y, table->input_y + 4)), (std::vector<int>{0, 0, 1, 1}));
   EXPECT_FALSE(quicktime_compare_scaletable(table, 4, 2, 8, 4));
   EXPECT_TRUE(quicktime_compare_scaletable(table, 4, 2, 8, 5));

@@ -22,8 +22,8 @@ struct Norm {
 };
 
 const Norm norms[] = {
-  {"PAL", 576, "25", "yuv420p", "dvcp", DV_PAL_SIZE, "0.12"},
-  {"NTSC", 480, "30000/1001", "yuv411p", "dvc ", DV_NTSC_SIZE, "0.11"},
+    {"PAL", 576, "25", "yuv420p", "dvcp", DV_PAL_SIZE, "0.12"},
+    {"NTSC", 480, "30000/1001", "yuv411p", "dvc ", DV_NTSC_SIZE, "0.11"},
 };
 
 // Our packed 4:2:2 frames against ffmpeg's planar decode of the same DV,
@@ -96,7 +96,8 @@ TEST_P(DvNorms, MadeByFfmpegDecodesAsFfmpegDoes)
 {
   const Norm &n = GetParam();
   std::string path = dir.file("made.mov"), raw = dir.file("made.dv");
-  std::string source = "-f lavfi -i testsrc2=size=720x" + std::to_string(n.height) + ":rate=" + n.rate +
+  std::string source = "-f lavfi -i testsrc2=size=720x" + std::to_string(n.height) +
+                       ":rate=" + n.rate +
                        " -f lavfi -i sine=f=440:r=48000 -c:v dvvideo -pix_fmt " + n.pix_fmt +
                        " -c:a pcm_s16le -ac 2";
   ASSERT_TRUE(movtest::ffmpeg(source + " -frames:v 3 -f mov", path));
@@ -126,9 +127,10 @@ TEST_P(DvNorms, MadeByFfmpegDecodesAsFfmpegDoes)
   for(int f = 0; f < 3; f++) {
     unsigned char *data = stream.data() + size_t(f) * n.frame_bytes;
     ASSERT_EQ(dv_read_video(dv, rows, data, n.frame_bytes, GX_YUV422), 0);
-    EXPECT_GE(psnr(frame, Bytes(ours.begin() + f * frame.size(), ours.begin() + (f + 1) * frame.size())),
-              45)
-      << f;
+    EXPECT_GE(
+        psnr(frame, Bytes(ours.begin() + f * frame.size(), ours.begin() + (f + 1) * frame.size())),
+        45)
+        << f;
     int16_t samples[2048 * 4];
     int count = dv_read_audio(dv, samples, data, n.frame_bytes, 2, 16);
     ASSERT_GT(count, 1500) << f;
@@ -177,19 +179,20 @@ TEST_P(DvNorms, WrittenHereDecodesInFfmpeg)
     for(int f = 0; f < 3; f++) {
       for(size_t k = 0; k < frame.size(); k++) {
         int x = int(k / bytes % l.w), y = int(k / bytes / l.w);
-        frame[k] = l.model == GX_YUV422 ? (k % 2 ? 128 + ((x / 2 + f * 9) % 64) - 32 : 16 + (x + y + f) % 200)
-                                        : uint8_t((x * (k % 3 + 1) + y + f * 5) & 0xff);
+        frame[k] = l.model == GX_YUV422
+                       ? (k % 2 ? 128 + ((x / 2 + f * 9) % 64) - 32 : 16 + (x + y + f) % 200)
+                       : uint8_t((x * (k % 3 + 1) + y + f * 5) & 0xff);
       }
       EXPECT_EQ(quicktime_encode_video(file, rows.data(), 0), 0);
     }
     quicktime_close(file);
 
     std::string out;
-    EXPECT_EQ(vztest::run_command("ffmpeg -nostdin -v error -xerror -i " + vztest::shell_quote(path) +
-                                    " -f null - 2>&1",
+    EXPECT_EQ(vztest::run_command("ffmpeg -nostdin -v error -xerror -i " +
+                                      vztest::shell_quote(path) + " -f null - 2>&1",
                                   &out),
               0)
-      << out;
+        << out;
     EXPECT_EQ(out, "");
     std::vector<movtest::Packet> packets = movtest::ffprobe_packets(path, 0);
     ASSERT_EQ(packets.size(), 3u);
@@ -235,10 +238,10 @@ TEST_P(DvNorms, WrapperWritesFramesAndAudio)
   ASSERT_TRUE(vztest::write_file(raw, stream.data(), stream.size()));
   std::string out;
   EXPECT_EQ(vztest::run_command("ffmpeg -nostdin -v error -xerror -i " + vztest::shell_quote(raw) +
-                                  " -f null - 2>&1",
+                                    " -f null - 2>&1",
                                 &out),
             0)
-    << out;
+      << out;
   ASSERT_TRUE(movtest::ffmpeg("-i " + vztest::shell_quote(raw) + " -f s16le -ac 2", pcm_path));
   Bytes pcm;
   ASSERT_TRUE(vztest::read_file(pcm_path, pcm));
@@ -250,7 +253,9 @@ TEST_P(DvNorms, WrapperWritesFramesAndAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P(Norms, DvNorms, ::testing::ValuesIn(norms),
-                         [](const ::testing::TestParamInfo<Norm> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Norm> &info) {
+                           return info.param.name;
+                         });
 
 // Frames of the wrong size or without the header block are rejected, and
 // the decode lock is free again for the next frame.
@@ -259,9 +264,10 @@ TEST(DvWrapper, RejectedFrames)
   if(!vztest::have_program("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   vztest::TempDir dir;
   std::string raw = dir.file("one.dv");
-  ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i testsrc2=size=720x480:rate=30000/1001 -frames:v 1 "
-                              "-c:v dvvideo -pix_fmt yuv411p -f dv",
-                              raw));
+  ASSERT_TRUE(
+      movtest::ffmpeg("-f lavfi -i testsrc2=size=720x480:rate=30000/1001 -frames:v 1 "
+                      "-c:v dvvideo -pix_fmt yuv411p -f dv",
+                      raw));
   Bytes good;
   ASSERT_TRUE(vztest::read_file(raw, good));
   ASSERT_EQ(good.size(), size_t(DV_NTSC_SIZE));
@@ -285,7 +291,8 @@ TEST(DvWrapper, RejectedFrames)
                {"good", good, 0},
                {"good in a larger buffer", pal_sized, 0}};
   for(auto &c : cases) {
-    EXPECT_EQ(dv_read_video(dv, rows, c.data.data(), int(c.data.size()), GX_YUV422), c.video) << c.name;
+    EXPECT_EQ(dv_read_video(dv, rows, c.data.data(), int(c.data.size()), GX_YUV422), c.video)
+        << c.name;
     if(c.video) {
       EXPECT_EQ(dv_read_audio(dv, samples, c.data.data(), int(c.data.size()), 2, 16), 0) << c.name;
     }
@@ -302,9 +309,10 @@ TEST(DvCodec, StoredFramesAndParameters)
   if(!vztest::have_program("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   vztest::TempDir dir;
   std::string path = dir.file("pal.mov");
-  ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 2 -c:v dvvideo "
-                              "-pix_fmt yuv420p -f mov",
-                              path));
+  ASSERT_TRUE(
+      movtest::ffmpeg("-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 2 -c:v dvvideo "
+                      "-pix_fmt yuv420p -f mov",
+                      path));
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
   ASSERT_NE(file, nullptr);
   EXPECT_STREQ(quicktime_vcodec_title("dvcp"), "DV");

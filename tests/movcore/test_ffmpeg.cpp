@@ -15,15 +15,18 @@ struct Fixture {
 };
 
 const Fixture fixtures[] = {
-  {"raw video and twos audio",
-   "-f lavfi -i testsrc=size=16x16:rate=25 -f lavfi -i sine=r=8000 -t 0.2 -c:v rawvideo "
-   "-pix_fmt rgb24 -c:a pcm_s16be"},
-  {"mpeg4 and aac", "-f lavfi -i testsrc=size=32x32:rate=25 -f lavfi -i sine=r=8000 -t 0.3 "
-                    "-c:v mpeg4 -g 4 -c:a aac"},
-  {"h264 at 30000/1001", "-f lavfi -i testsrc=size=32x32:rate=30000/1001 -t 0.3 -c:v libx264 "
-                         "-preset ultrafast -g 3 -bf 0"},
-  {"mjpeg and ulaw stereo", "-f lavfi -i testsrc=size=16x16:rate=10 -f lavfi -i sine=r=11025 "
-                            "-t 0.3 -c:v mjpeg -c:a pcm_mulaw -ac 2"},
+    {"raw video and twos audio",
+     "-f lavfi -i testsrc=size=16x16:rate=25 -f lavfi -i sine=r=8000 -t 0.2 -c:v rawvideo "
+     "-pix_fmt rgb24 -c:a pcm_s16be"},
+    {"mpeg4 and aac",
+     "-f lavfi -i testsrc=size=32x32:rate=25 -f lavfi -i sine=r=8000 -t 0.3 "
+     "-c:v mpeg4 -g 4 -c:a aac"},
+    {"h264 at 30000/1001",
+     "-f lavfi -i testsrc=size=32x32:rate=30000/1001 -t 0.3 -c:v libx264 "
+     "-preset ultrafast -g 3 -bf 0"},
+    {"mjpeg and ulaw stereo",
+     "-f lavfi -i testsrc=size=16x16:rate=10 -f lavfi -i sine=r=11025 "
+     "-t 0.3 -c:v mjpeg -c:a pcm_mulaw -ac 2"},
 };
 
 class FfmpegMovies : public ::testing::TestWithParam<Fixture> {
@@ -58,14 +61,15 @@ TEST_P(FfmpegMovies, TablesMatchFfprobe)
     EXPECT_EQ(trak->mdia.minf.is_audio, type == "audio") << s;
     EXPECT_EQ(ffprobe_stream_field(path, s, "time_base"),
               "1/" + std::to_string(trak->mdia.mdhd.time_scale))
-      << s;
+        << s;
     EXPECT_EQ(ffprobe_stream_field(path, s, "codec_tag_string"),
               std::string(stbl->stsd.table[0].format, 4))
-      << s;
+        << s;
     // An edit that starts inside the media (audio priming) shortens what
     // ffprobe reports.
     if(!trak->edts.elst.total_entries || trak->edts.elst.table[0].time == 0) {
-      EXPECT_EQ(ffprobe_stream_field(path, s, "duration_ts"), std::to_string(trak->mdia.mdhd.duration));
+      EXPECT_EQ(ffprobe_stream_field(path, s, "duration_ts"),
+                std::to_string(trak->mdia.mdhd.duration));
     }
 
     // The decoder set-up data (esds, avcC) is what ffprobe hands its decoder.
@@ -73,13 +77,14 @@ TEST_P(FfmpegMovies, TablesMatchFfprobe)
     EXPECT_EQ(extradata.empty() ? "0" : extradata,
               std::to_string(stbl->stsd.table[0].esds.mpeg4_header_size +
                              stbl->stsd.table[0].avcc.data_size))
-      << s;
+        << s;
 
     std::vector<Packet> packets = ffprobe_packets(path, s);
     ASSERT_FALSE(packets.empty());
     if(type == "video") {
       EXPECT_EQ(std::to_string(stbl->stsd.table[0].width), ffprobe_stream_field(path, s, "width"));
-      EXPECT_EQ(std::to_string((int)trak->tkhd.track_height), ffprobe_stream_field(path, s, "height"));
+      EXPECT_EQ(std::to_string((int)trak->tkhd.track_height),
+                ffprobe_stream_field(path, s, "height"));
     }
     if(type == "video" || stbl->stsz.sample_size == 0) {
       // Frames and compressed samples: one packet each.
@@ -116,9 +121,10 @@ TEST_P(FfmpegMovies, TablesMatchFfprobe)
 TEST_P(FfmpegMovies, SyncSamplesAreTheKeyframes)
 {
   std::string out;
-  vztest::run_command("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " +
-                        vztest::shell_quote(path),
-                      &out);
+  vztest::run_command(
+      "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " +
+          vztest::shell_quote(path),
+      &out);
   if(out.empty()) GTEST_SKIP() << "no video";
   std::vector<int64_t> keys;
   int64_t index = 0;
@@ -161,9 +167,10 @@ TEST(FfmpegTracks, TwoAudioTracksAndText)
   std::string srt = dir.file("s.srt");
   vztest::write_file(srt, std::string("1\n00:00:00,000 --> 00:00:00,100\nhi\n"));
   std::string path = dir.file("tracks.mov");
-  ASSERT_TRUE(ffmpeg("-f lavfi -i sine=r=8000 -f lavfi -i sine=r=8000:f=300 -i " + vztest::shell_quote(srt) +
-                       " -t 0.2 -map 0 -map 1 -map 2 -ac:a:0 2 -c:a pcm_s16be -c:s mov_text -f mov",
-                     path));
+  ASSERT_TRUE(ffmpeg(
+      "-f lavfi -i sine=r=8000 -f lavfi -i sine=r=8000:f=300 -i " + vztest::shell_quote(srt) +
+          " -t 0.2 -map 0 -map 1 -map 2 -ac:a:0 2 -c:a pcm_s16be -c:s mov_text -f mov",
+      path));
   CaptureOutput quiet;
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
   quiet.finish();

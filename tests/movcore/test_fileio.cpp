@@ -77,18 +77,48 @@ TEST(FileIO, IntegerAndFixedPointReaders)
     double (*read)(quicktime_t *);
     double expected;
   } cases[] = {
-    {"int24", {1, 2, 3}, [](quicktime_t *f) { return (double)quicktime_read_int24(f); }, 66051},
-    {"int16 unsigned", {0xff, 0xfe}, [](quicktime_t *f) { return (double)quicktime_read_int16(f); }, 65534},
-    {"int16_le", {0xfe, 0xff}, [](quicktime_t *f) { return (double)quicktime_read_int16_le(f); }, 65534},
-    {"char signed", {0xff}, [](quicktime_t *f) { return (double)quicktime_read_char(f); }, -1},
-    {"int32 signed", {0xff, 0xff, 0xff, 0xfe}, [](quicktime_t *f) { return (double)quicktime_read_int32(f); }, -2},
-    {"uint32", {0xff, 0xff, 0xff, 0xfe}, [](quicktime_t *f) { return (double)quicktime_read_uint32(f); }, 4294967294.0},
-    {"int32_le", {0xfe, 0xff, 0xff, 0x7f}, [](quicktime_t *f) { return (double)quicktime_read_int32_le(f); }, 2147483646},
-    {"int64", {0, 0, 0, 1, 0, 0, 0, 2}, [](quicktime_t *f) { return (double)quicktime_read_int64(f); }, 4294967298.0},
-    {"int64_le", {2, 0, 0, 0, 1, 0, 0, 0}, [](quicktime_t *f) { return (double)quicktime_read_int64_le(f); }, 4294967298.0},
-    {"fixed32 1.5", {0, 1, 0x80, 0}, [](quicktime_t *f) { return (double)quicktime_read_fixed32(f); }, 1.5},
-    {"fixed32 unsigned", {0xff, 0xff, 0, 0}, [](quicktime_t *f) { return (double)quicktime_read_fixed32(f); }, 65535},
-    {"fixed16", {0, 0xc0}, [](quicktime_t *f) { return (double)quicktime_read_fixed16(f); }, 0.75},
+      {"int24", {1, 2, 3}, [](quicktime_t *f) { return (double)quicktime_read_int24(f); }, 66051},
+      {"int16 unsigned",
+       {0xff, 0xfe},
+       [](quicktime_t *f) { return (double)quicktime_read_int16(f); },
+       65534},
+      {"int16_le",
+       {0xfe, 0xff},
+       [](quicktime_t *f) { return (double)quicktime_read_int16_le(f); },
+       65534},
+      {"char signed", {0xff}, [](quicktime_t *f) { return (double)quicktime_read_char(f); }, -1},
+      {"int32 signed",
+       {0xff, 0xff, 0xff, 0xfe},
+       [](quicktime_t *f) { return (double)quicktime_read_int32(f); },
+       -2},
+      {"uint32",
+       {0xff, 0xff, 0xff, 0xfe},
+       [](quicktime_t *f) { return (double)quicktime_read_uint32(f); },
+       4294967294.0},
+      {"int32_le",
+       {0xfe, 0xff, 0xff, 0x7f},
+       [](quicktime_t *f) { return (double)quicktime_read_int32_le(f); },
+       2147483646},
+      {"int64",
+       {0, 0, 0, 1, 0, 0, 0, 2},
+       [](quicktime_t *f) { return (double)quicktime_read_int64(f); },
+       4294967298.0},
+      {"int64_le",
+       {2, 0, 0, 0, 1, 0, 0, 0},
+       [](quicktime_t *f) { return (double)quicktime_read_int64_le(f); },
+       4294967298.0},
+      {"fixed32 1.5",
+       {0, 1, 0x80, 0},
+       [](quicktime_t *f) { return (double)quicktime_read_fixed32(f); },
+       1.5},
+      {"fixed32 unsigned",
+       {0xff, 0xff, 0, 0},
+       [](quicktime_t *f) { return (double)quicktime_read_fixed32(f); },
+       65535},
+      {"fixed16",
+       {0, 0xc0},
+       [](quicktime_t *f) { return (double)quicktime_read_fixed16(f); },
+       0.75},
   };
   for(const Case &c : cases) {
     ReadHandle h(dir, c.data);
@@ -135,8 +165,8 @@ TEST(FileIO, WritersEncodeBigAndLittleEndian)
   quicktime_write_int64(&w.file, 0x0102030405060708LL);
   quicktime_write_int64_le(&w.file, 0x0102030405060708LL);
   quicktime_write_fixed32(&w.file, 16384);  // the matrix's last entry
-  Bytes expected = {0, 1, 0x80, 0, 0, 0xc0, 1, 2, 3, 2, 1, 4, 3, 2, 1, 1, 2, 3, 4, 5, 6, 7, 8,
-                    8, 7, 6, 5, 4, 3, 2, 1, 0x40, 0, 0, 0};
+  Bytes expected = {0, 1, 0x80, 0, 0, 0xc0, 1, 2, 3, 2, 1, 4, 3, 2,    1, 1, 2, 3,
+                    4, 5, 6,    7, 8, 8,    7, 6, 5, 4, 3, 2, 1, 0x40, 0, 0, 0};
   EXPECT_EQ(w.contents(), expected);
 }
 

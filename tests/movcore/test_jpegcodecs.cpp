@@ -50,7 +50,8 @@ struct Frame {
 };
 
 // Every frame of video track 0 decoded here in MODEL, back to back.
-Bytes decode_all(const std::string &path, int model, int *frames = nullptr, std::string *log = nullptr)
+Bytes decode_all(const std::string &path, int model, int *frames = nullptr,
+                 std::string *log = nullptr)
 {
   CaptureOutput out;
   quicktime_t *file = quicktime_open(path.c_str(), 1, 0);
@@ -88,33 +89,33 @@ struct Made {
   const char *name;
   const char *args;
   int w, h;
-  int model;              // read here in
-  const char *pix_fmt;    // ffmpeg's decode for the comparison
-  bool packed444;         // ffmpeg's planes are interleaved to compare
+  int model;            // read here in
+  const char *pix_fmt;  // ffmpeg's decode for the comparison
+  bool packed444;       // ffmpeg's planes are interleaved to compare
   const char *fourcc;
-  bool fyi;               // two-field track without markers
+  bool fyi;  // two-field track without markers
   const char *container = "mov";
 };
 
 const Made made[] = {
-  {"jpeg 4:2:0", "-pix_fmt yuvj420p", 48, 32, GX_YUV420P, "yuvj420p", false, "jpeg", false},
-  // ffmpeg labels 4:2:2 luma 2x2 and chroma 1x2
-  {"jpeg 4:2:2", "-pix_fmt yuvj422p", 48, 32, GX_YUV422P, "yuvj422p", false, "jpeg", false},
-  {"MJPG 4:4:4 at a size off the blocks", "-pix_fmt yuvj444p -tag:v MJPG -strict unofficial", 40,
-   24, GX_YUV888, "yuvj444p", true, "MJPG", false},
-  {"Motion JPEG A, one field with its APP1 marker",
-   "-pix_fmt yuvj422p -bsf:v mjpegadump -tag:v mjpa", 48, 32, GX_YUV422P, "yuvj422p", false,
-   "mjpa", true},
-  {"Motion JPEG A, one field without markers", "-pix_fmt yuvj422p -tag:v mjpa", 48, 32,
-   GX_YUV422P, "yuvj422p", false, "mjpa", true},
-  {"MJPG AVI 4:2:0", "-pix_fmt yuvj420p", 48, 32, GX_YUV420P, "yuvj420p", false, "MJPG", false,
-   "avi"},
-  {"MJPG AVI 4:2:2 at a size off the blocks", "-pix_fmt yuvj422p", 40, 24, GX_YUV422P, "yuvj422p",
-   false, "MJPG", false, "avi"},
-  // The two-field track of an AVI takes the field sizes from the first
-  // APP0, here ffmpeg's JFIF segment; the frame holds one field all the same.
-  {"Motion JPEG A AVI, one field", "-pix_fmt yuvj422p -tag:v mjpa", 48, 32, GX_YUV422P,
-   "yuvj422p", false, "mjpa", false, "avi"},
+    {"jpeg 4:2:0", "-pix_fmt yuvj420p", 48, 32, GX_YUV420P, "yuvj420p", false, "jpeg", false},
+    // ffmpeg labels 4:2:2 luma 2x2 and chroma 1x2
+    {"jpeg 4:2:2", "-pix_fmt yuvj422p", 48, 32, GX_YUV422P, "yuvj422p", false, "jpeg", false},
+    {"MJPG 4:4:4 at a size off the blocks", "-pix_fmt yuvj444p -tag:v MJPG -strict unofficial", 40,
+     24, GX_YUV888, "yuvj444p", true, "MJPG", false},
+    {"Motion JPEG A, one field with its APP1 marker",
+     "-pix_fmt yuvj422p -bsf:v mjpegadump -tag:v mjpa", 48, 32, GX_YUV422P, "yuvj422p", false,
+     "mjpa", true},
+    {"Motion JPEG A, one field without markers", "-pix_fmt yuvj422p -tag:v mjpa", 48, 32,
+     GX_YUV422P, "yuvj422p", false, "mjpa", true},
+    {"MJPG AVI 4:2:0", "-pix_fmt yuvj420p", 48, 32, GX_YUV420P, "yuvj420p", false, "MJPG", false,
+     "avi"},
+    {"MJPG AVI 4:2:2 at a size off the blocks", "-pix_fmt yuvj422p", 40, 24, GX_YUV422P, "yuvj422p",
+     false, "MJPG", false, "avi"},
+    // The two-field track of an AVI takes the field sizes from the first
+    // APP0, here ffmpeg's JFIF segment; the frame holds one field all the same.
+    {"Motion JPEG A AVI, one field", "-pix_fmt yuvj422p -tag:v mjpa", 48, 32, GX_YUV422P,
+     "yuvj422p", false, "mjpa", false, "avi"},
 };
 
 class JpegMadeByFfmpeg : public ::testing::TestWithParam<Made> {};
@@ -126,8 +127,8 @@ TEST_P(JpegMadeByFfmpeg, DecodesAsFfmpegDoes)
   vztest::TempDir dir;
   std::string path = dir.file(std::string("made.") + m.container);
   ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i testsrc2=size=" + std::to_string(m.w) + "x" +
-                                std::to_string(m.h) + ":rate=10 -t 0.3 -c:v mjpeg -q:v 3 " +
-                                m.args + " -f " + m.container,
+                                  std::to_string(m.h) + ":rate=10 -t 0.3 -c:v mjpeg -q:v 3 " +
+                                  m.args + " -f " + m.container,
                               path));
   int frames = 0;
   std::string log;
@@ -163,12 +164,12 @@ struct Written {
 };
 
 const Written written[] = {
-  {"jpeg", GX_YUV420P, 64, 48, "yuvj420p"},
-  {"mjpa", GX_YUV422P, 64, 64, "yuvj422p"},
-  {"MJPG", GX_RGB888, 40, 30, "rgb24"},
-  {"MJPG", GX_YUV420P, 48, 32, "yuvj420p", "avi"},
-  // fields of 24 lines, coded in 32
-  {"mjpa", GX_YUV422P, 64, 48, "yuvj422p", "avi"},
+    {"jpeg", GX_YUV420P, 64, 48, "yuvj420p"},
+    {"mjpa", GX_YUV422P, 64, 64, "yuvj422p"},
+    {"MJPG", GX_RGB888, 40, 30, "rgb24"},
+    {"MJPG", GX_YUV420P, 48, 32, "yuvj420p", "avi"},
+    // fields of 24 lines, coded in 32
+    {"mjpa", GX_YUV422P, 64, 48, "yuvj422p", "avi"},
 };
 
 // The AVI1 marker behind the start of image of one field: polarity, and
@@ -181,7 +182,12 @@ struct AviMarker {
 AviMarker avi_marker(const uint8_t *field)
 {
   AviMarker m;
-  if(memcmp(field, "\xFF\xD8\xFF\xE0\x00\x10" "AVI1", 10) != 0 || field[11] != 0) return m;
+  if(memcmp(field,
+            "\xFF\xD8\xFF\xE0\x00\x10"
+            "AVI1",
+            10) != 0 ||
+     field[11] != 0)
+    return m;
   Bytes sizes(field + 12, field + 20);
   m.found = true;
   m.polarity = field[10];
@@ -235,9 +241,8 @@ TEST_P(JpegWrittenHere, DecodesInFfmpeg)
   }
 
   std::string out;
-  int status = vztest::run_command("ffmpeg -nostdin -v error -xerror -i " + vztest::shell_quote(path) +
-                                     " -f null - 2>&1",
-                                   &out);
+  int status = vztest::run_command(
+      "ffmpeg -nostdin -v error -xerror -i " + vztest::shell_quote(path) + " -f null - 2>&1", &out);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, "");
 
@@ -277,7 +282,8 @@ TEST_P(JpegWrittenHere, DecodesInFfmpeg)
       EXPECT_EQ(second.size, p.size - field2);
       EXPECT_EQ(memcmp(frame + p.size - 2, "\xFF\xD9", 2), 0);
       int dominance = 0;
-      EXPECT_EQ(mjpeg_get_avi_field2(const_cast<uint8_t *>(frame), int(p.size), &dominance), field2);
+      EXPECT_EQ(mjpeg_get_avi_field2(const_cast<uint8_t *>(frame), int(p.size), &dominance),
+                field2);
       EXPECT_EQ(dominance, 1);
     }
     if(!app1) continue;
@@ -309,7 +315,8 @@ TEST(JpegCodec, WindowAndSettings)
     quicktime_set_jpeg(file, 20, 0);
     Frame f(w, h, GX_YUV420P);
     for(int p = 0; p < 3; p++)
-      for(size_t k = 0; k < f.planes[p].size(); k++) f.planes[p][k] = pattern(p, int(k % w), int(k / w), 0);
+      for(size_t k = 0; k < f.planes[p].size(); k++)
+        f.planes[p][k] = pattern(p, int(k % w), int(k / w), 0);
     for(int i = 0; i < 2; i++) {
       EXPECT_EQ(quicktime_encode_video(file, f.rows(), 0), 0);
       quicktime_set_jpeg(file, 100, 1);  // too late for this track
@@ -330,8 +337,9 @@ TEST(JpegCodec, WindowAndSettings)
   for(int y = 0; y < h / 2; y++)
     for(int x = 0; x < w / 2; x++)
       for(int c = 0; c < 3; c++)
-        ASSERT_EQ(half.planes[0][(y * (w / 2) + x) * 3 + c], full.planes[0][(y * 2 * w + x * 2) * 3 + c])
-          << x << "," << y;
+        ASSERT_EQ(half.planes[0][(y * (w / 2) + x) * 3 + c],
+                  full.planes[0][(y * 2 * w + x * 2) * 3 + c])
+            << x << "," << y;
 
   // A stored frame size past the end of the file is refused untouched.
   quicktime_stsz_t *stsz = &file->vtracks[0].track->mdia.minf.stbl.stsz;
@@ -378,7 +386,8 @@ TEST(JpegCodec, TwoFieldsWithoutMarkers)
   const int w = 32, h = 32;
   Frame source(w, h, GX_YUV422P);
   for(int p = 0; p < 3; p++)
-    for(size_t k = 0; k < source.planes[p].size(); k++) source.planes[p][k] = pattern(p, int(k % w), int(k / w), 1);
+    for(size_t k = 0; k < source.planes[p].size(); k++)
+      source.planes[p][k] = pattern(p, int(k % w), int(k / w), 1);
   mjpeg_t *m = mjpeg_new(w, h, 2);
   unsigned char **planes = source.rows();
   mjpeg_compress(m, nullptr, planes[0], planes[1], planes[2], GX_YUV422P, 1);
@@ -398,8 +407,8 @@ TEST(JpegCodec, TwoFieldsWithoutMarkers)
   mjpeg_t *d = mjpeg_new(w, h, 2);
   Frame expected(w, h, GX_YUV422P);
   unsigned char **out = expected.rows();
-  ASSERT_EQ(mjpeg_decompress(d, frame.data(), int(frame.size()), field2, nullptr, out[0], out[1], out[2],
-                             GX_YUV422P, 1),
+  ASSERT_EQ(mjpeg_decompress(d, frame.data(), int(frame.size()), field2, nullptr, out[0], out[1],
+                             out[2], GX_YUV422P, 1),
             0);
   mjpeg_delete(d);
   EXPECT_EQ(ours, expected.all());

@@ -77,9 +77,9 @@ TEST(MjpegEngine, CodedAndFieldSizes)
     int w, h, fields;
     int coded_w, coded_h, field_h, coded_field_h, jpeg_model;
   } cases[] = {
-    {720, 480, 2, 720, 480, 240, 240, GX_YUV422P},
-    {720, 486, 2, 720, 512, 243, 256, GX_YUV422P},
-    {100, 50, 1, 112, 64, 50, 64, GX_YUV420P},
+      {720, 480, 2, 720, 480, 240, 240, GX_YUV422P},
+      {720, 486, 2, 720, 512, 243, 256, GX_YUV422P},
+      {100, 50, 1, 112, 64, 50, 64, GX_YUV420P},
   };
   for(const auto &c : cases) {
     mjpeg_t *m = mjpeg_new(c.w, c.h, c.fields);
@@ -144,10 +144,10 @@ TEST(MjpegEngine, RoundTripOnWorkerThreads)
   struct {
     int w, h, fields, model;
   } cases[] = {
-    {64, 48, 1, GX_YUV420P},   // the coded size: no conversion
-    {64, 64, 2, GX_YUV422P},   // two fields straight from the caller's planes
-    {40, 24, 1, GX_YUV422P},   // converted through the temporary planes
-    {48, 32, 2, GX_YUV444P},
+      {64, 48, 1, GX_YUV420P},  // the coded size: no conversion
+      {64, 64, 2, GX_YUV422P},  // two fields straight from the caller's planes
+      {40, 24, 1, GX_YUV422P},  // converted through the temporary planes
+      {48, 32, 2, GX_YUV444P},
   };
   for(const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " fields " +
@@ -206,7 +206,8 @@ Bytes libjpeg_field(const Planar &in, int fields, int field, int quality, bool u
   cinfo.dct_method = use_float ? JDCT_FLOAT : JDCT_IFAST;
   cinfo.comp_info[0].h_samp_factor = 2;
   cinfo.comp_info[0].v_samp_factor = fields == 1 ? 2 : 1;
-  for(int c = 1; c < 3; c++) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  for(int c = 1; c < 3; c++)
+    cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   cinfo.raw_data_in = TRUE;
   jpeg_start_compress(&cinfo, TRUE);
   const int chroma_h = fields == 1 ? h / 2 : h;
@@ -252,10 +253,10 @@ TEST(MjpegEngine, FramesAreLibjpegsOwnBytes)
     int w, h, fields, quality;
     bool use_float;
   } cases[] = {
-    {64, 48, 1, 80, false},
-    {320, 256, 1, 100, true},
-    {64, 64, 2, 80, false},
-    {320, 256, 2, 95, true},
+      {64, 48, 1, 80, false},
+      {320, 256, 1, 100, true},
+      {64, 64, 2, 80, false},
+      {320, 256, 2, 95, true},
   };
   for(const auto &c : cases) {
     for(int cpus : {1, 2}) {
@@ -283,7 +284,8 @@ TEST(MjpegEngine, FramesAreLibjpegsOwnBytes)
         if(c.fields == 2 && frame % 2 == 0) {
           // As the AVI writer does: markers go into the engine's own buffer.
           int offset = 0;
-          mjpeg_insert_avi_markers(&m->output_data, &m->output_size, &m->output_allocated, 2, &offset);
+          mjpeg_insert_avi_markers(&m->output_data, &m->output_size, &m->output_allocated, 2,
+                                   &offset);
           EXPECT_EQ(mjpeg_output_size(m), int(expected.size()) + 36);
         }
       }
@@ -324,8 +326,8 @@ TEST(MjpegEngine, CompressionErrorsAreReported)
     const char *name;
     int w, h, fields, model;
   } cases[] = {
-    {"a two-field frame of one line has empty fields", 16, 1, 2, GX_YUV422P},
-    {"wider than JPEG allows", 70000, 16, 1, GX_YUV420P},
+      {"a two-field frame of one line has empty fields", 16, 1, 2, GX_YUV422P},
+      {"wider than JPEG allows", 70000, 16, 1, GX_YUV420P},
   };
   for(const auto &c : cases) {
     for(int cpus : {1, 2}) {
@@ -350,7 +352,8 @@ TEST(MjpegEngine, DeinterlaceRepeatsTheFirstField)
   Bytes frame = output_of(m);
   int field2 = mjpeg_output_field2(m);
   ASSERT_EQ(size_t(field2) * 2, frame.size());
-  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + field2), Bytes(frame.begin() + field2, frame.end()));
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + field2),
+            Bytes(frame.begin() + field2, frame.end()));
   mjpeg_delete(m);
 }
 
@@ -361,13 +364,14 @@ TEST(MjpegMarkers, SecondFieldSearch)
     Bytes data;
     int field2;
   } cases[] = {
-    {"two images", {0, 0xFF, 0xD8, 1, 0xFF, 0xD9, 0xFF, 0xD8, 2}, 6},
-    {"one image", {0, 0, 0, 0, 0, 0xFF, 0xD8, 3}, 5},
-    {"none", {1, 2, 3, 0xFF, 0xFF, 4}, 0},
-    {"a last 0xFF is not half a marker", {0xFF, 0xD8, 7, 0xFF}, 0},
-    {"padding 0xFF before the code", {9, 0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xD8}, 5},
+      {"two images", {0, 0xFF, 0xD8, 1, 0xFF, 0xD9, 0xFF, 0xD8, 2}, 6},
+      {"one image", {0, 0, 0, 0, 0, 0xFF, 0xD8, 3}, 5},
+      {"none", {1, 2, 3, 0xFF, 0xFF, 4}, 0},
+      {"a last 0xFF is not half a marker", {0xFF, 0xD8, 7, 0xFF}, 0},
+      {"padding 0xFF before the code", {9, 0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xD8}, 5},
   };
-  for(auto &c : cases) EXPECT_EQ(mjpeg_get_field2(c.data.data(), int(c.data.size())), c.field2) << c.name;
+  for(auto &c : cases)
+    EXPECT_EQ(mjpeg_get_field2(c.data.data(), int(c.data.size())), c.field2) << c.name;
 }
 
 TEST(MjpegMarkers, AviMarkers)
@@ -381,8 +385,16 @@ TEST(MjpegMarkers, AviMarkers)
   mjpeg_insert_avi_markers(&buffer, &size, &allocated, 2, &field2);
   EXPECT_EQ(size, int(frame.size()) + 36);
   EXPECT_EQ(field2, field2_plain + 18);
-  EXPECT_EQ(memcmp(buffer + 2, "\xFF\xE0\x00\x10" "AVI1\x01", 9), 0);
-  EXPECT_EQ(memcmp(buffer + field2, "\xFF\xD8\xFF\xE0\x00\x10" "AVI1\x02", 11), 0);
+  EXPECT_EQ(memcmp(buffer + 2,
+                   "\xFF\xE0\x00\x10"
+                   "AVI1\x01",
+                   9),
+            0);
+  EXPECT_EQ(memcmp(buffer + field2,
+                   "\xFF\xD8\xFF\xE0\x00\x10"
+                   "AVI1\x02",
+                   11),
+            0);
   int dominance = 0;
   EXPECT_EQ(mjpeg_get_avi_field2(buffer, size, &dominance), field2);
   EXPECT_EQ(dominance, 1);

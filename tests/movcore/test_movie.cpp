@@ -28,7 +28,7 @@ std::string ffprobe_warnings(const std::string &file)
 {
   std::string out;
   vztest::run_command("ffprobe -v warning -show_streams -show_packets " +
-                        vztest::shell_quote(file) + " 2>&1 >/dev/null",
+                          vztest::shell_quote(file) + " 2>&1 >/dev/null",
                       &out);
   return out;
 }
@@ -141,9 +141,9 @@ TEST_F(MovieTest, FilesWithoutMovieAtomFailInHeader)
     const char *name;
     Bytes data;
   } cases[] = {
-    {"only mdat", atom("mdat", Bytes(32, 7))},
-    {"empty file", Bytes()},
-    {"garbage", Bytes{0, 0, 0, 3, '1', '2', '3', '4', 9, 9}},
+      {"only mdat", atom("mdat", Bytes(32, 7))},
+      {"empty file", Bytes()},
+      {"garbage", Bytes{0, 0, 0, 3, '1', '2', '3', '4', 9, 9}},
   };
   for(const Case &c : cases) {
     std::string file = path("broken.mov");
@@ -151,7 +151,7 @@ TEST_F(MovieTest, FilesWithoutMovieAtomFailInHeader)
     CaptureOutput capture;
     EXPECT_EQ(quicktime_open(file.c_str(), 1, 0), nullptr) << c.name;
     EXPECT_NE(capture.finish().find("quicktime_open: error in header"), std::string::npos)
-      << c.name;
+        << c.name;
     EXPECT_EQ(quicktime_check_sig(file.c_str()), 0) << c.name;
   }
 }
@@ -173,9 +173,9 @@ TEST_F(MovieTest, RecognisesAviAndAsf)
     Bytes data;
     int avi, asf;
   } cases[] = {
-    {"avi", avi, 1, 0},
-    {"asf", asf, 0, 1},
-    {"quicktime", moov_atom, 0, 0},
+      {"avi", avi, 1, 0},
+      {"asf", asf, 0, 1},
+      {"quicktime", moov_atom, 0, 0},
   };
   for(const Case &c : cases) {
     std::string file = path("probe.bin");
@@ -261,9 +261,10 @@ TEST_F(MovieTest, DumpListsTheWholeMovie)
 {
   std::string file = path("dump.mov");
   if(vztest::have_program("ffmpeg")) {
-    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=16x16:rate=25 -f lavfi -i sine=r=8000 -t 0.1 "
-                       "-c:v mpeg4 -c:a aac -f mov",
-                       file));
+    ASSERT_TRUE(
+        ffmpeg("-f lavfi -i testsrc=size=16x16:rate=25 -f lavfi -i sine=r=8000 -t 0.1 "
+               "-c:v mpeg4 -c:a aac -f mov",
+               file));
   } else {
     write_raw_movie(file, 2, 4, 4, 25);
   }

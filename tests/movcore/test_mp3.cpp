@@ -17,10 +17,10 @@ struct MadeCase {
 };
 
 const MadeCase made_cases[] = {
-  {"stereo44100", 44100, 2, "mov"},
-  {"mono22050", 22050, 1, "mov"},
-  // AVI names the codec by its WAV format tag.
-  {"avi", 44100, 2, "avi"},
+    {"stereo44100", 44100, 2, "mov"},
+    {"mono22050", 22050, 1, "mov"},
+    // AVI names the codec by its WAV format tag.
+    {"avi", 44100, 2, "avi"},
 };
 
 class Mp3MadeByFfmpeg : public ::testing::TestWithParam<MadeCase> {};
@@ -31,7 +31,8 @@ TEST_P(Mp3MadeByFfmpeg, DecodesWithinOneStepOfFfmpeg)
   const MadeCase &c = GetParam();
   vztest::TempDir dir;
   std::string path = dir.file(std::string("made.") + c.format);
-  ASSERT_TRUE(packetaudio::make_tone(path, c.rate, c.channels, "-c:a libmp3lame -b:a 128k", c.format));
+  ASSERT_TRUE(
+      packetaudio::make_tone(path, c.rate, c.channels, "-c:a libmp3lame -b:a 128k", c.format));
   std::vector<int16_t> theirs = packetaudio::decode_file(dir, path, c.channels, "-c:a mp3float");
   // The first second, whatever length the container states.
   std::vector<int16_t> ours = packetaudio::decode_frames(path, c.rate, 5000, true);
@@ -53,10 +54,10 @@ struct WrittenCase {
 };
 
 const WrittenCase written_cases[] = {
-  {"stereo44100", 44100, 2, 44100, 1152},
-  {"mono22050", 22050, 1, 22050, 576},
-  // Shorter than a frame: the flush still gives it out.
-  {"short", 48000, 2, 500, 1152},
+    {"stereo44100", 44100, 2, 44100, 1152},
+    {"mono22050", 22050, 1, 22050, 576},
+    // Shorter than a frame: the flush still gives it out.
+    {"short", 48000, 2, 500, 1152},
 };
 
 class Mp3WrittenHere : public ::testing::TestWithParam<WrittenCase> {};

@@ -44,7 +44,8 @@ struct BitReader {
   uint32_t get(int n)
   {
     uint32_t v = 0;
-    for(int i = 0; i < n; i++, at++) v = v << 1 | ((at / 8 < data.size() ? data[at / 8] >> (7 - at % 8) : 0) & 1);
+    for(int i = 0; i < n; i++, at++)
+      v = v << 1 | ((at / 8 < data.size() ? data[at / 8] >> (7 - at % 8) : 0) & 1);
     return v;
   }
 };
@@ -82,8 +83,8 @@ struct Encoder {
   int handle, width, height;
   std::vector<Bytes> coded, recon;
   std::vector<int> keys;
-  Encoder(int handle, int width, int height, int bitrate = 400000, int max_key = 12, float rate = 25,
-          int min_q = 2, int max_q = 31, int range = 15)
+  Encoder(int handle, int width, int height, int bitrate = 400000, int max_key = 12,
+          float rate = 25, int min_q = 2, int max_q = 31, int range = 15)
       : handle(handle), width(width), height(height)
   {
     encore_param p = {width, height, rate, bitrate, 50, 10, 45, max_key, max_q, min_q, range};
@@ -112,38 +113,47 @@ struct Encoder {
 };
 
 // Moving pictures from ffmpeg's test source, planar 4:2:0.
-std::vector<Bytes> source_frames(const vztest::TempDir &dir, const std::string &filter, int width, int height,
-                                 int count)
+std::vector<Bytes> source_frames(const vztest::TempDir &dir, const std::string &filter, int width,
+                                 int height, int count)
 {
   std::string raw = dir.file("source.yuv");
-  EXPECT_TRUE(ffmpeg("-f lavfi -i " + filter + "=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                       ":rate=25 -frames:v " + std::to_string(count) + " -pix_fmt yuv420p -f rawvideo",
+  EXPECT_TRUE(ffmpeg("-f lavfi -i " + filter + "=size=" + std::to_string(width) + "x" +
+                         std::to_string(height) + ":rate=25 -frames:v " + std::to_string(count) +
+                         " -pix_fmt yuv420p -f rawvideo",
                      raw));
   Bytes all;
   vztest::read_file(raw, all);
   std::vector<Bytes> frames;
   size_t size = (size_t)width * height * 3 / 2;
-  for(size_t at = 0; at + size <= all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  for(size_t at = 0; at + size <= all.size(); at += size)
+    frames.emplace_back(all.begin() + at, all.begin() + at + size);
   EXPECT_EQ((int)frames.size(), count);
   return frames;
 }
 
 // ffmpeg's decode of an elementary stream, frame by frame.
-std::vector<Bytes> ffmpeg_decode_stream(const vztest::TempDir &dir, const Bytes &stream, int width, int height)
+std::vector<Bytes> ffmpeg_decode_stream(const vztest::TempDir &dir, const Bytes &stream, int width,
+                                        int height)
 {
   std::string in = dir.file("stream.m4v"), out = dir.file("decoded.yuv");
   EXPECT_TRUE(vztest::write_file(in, stream.data(), stream.size()));
   std::vector<Bytes> frames;
-  if(!ffmpeg("-f m4v -i " + vztest::shell_quote(in) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p", out))
+  if(!ffmpeg("-f m4v -i " + vztest::shell_quote(in) +
+                 " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
+             out))
     return frames;
   Bytes all;
   vztest::read_file(out, all);
   size_t size = (size_t)width * height * 3 / 2;
-  for(size_t at = 0; at + size <= all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  for(size_t at = 0; at + size <= all.size(); at += size)
+    frames.emplace_back(all.begin() + at, all.begin() + at + size);
   return frames;
 }
 
-Bytes grey_frame(int width, int height, uint8_t value = 128) { return Bytes((size_t)width * height * 3 / 2, value); }
+Bytes grey_frame(int width, int height, uint8_t value = 128)
+{
+  return Bytes((size_t)width * height * 3 / 2, value);
+}
 
 // ----- bit writer and headers -----
 
@@ -155,14 +165,18 @@ TEST(Mpeg4EncBits, WriterPacksFromTheTopAndStuffs)
     const char *bits;
   };
   const Case cases[] = {
-    {"3 then 5 bits", [](Bitstream *bs) { Bitstream_PutBits(bs, 3, 5), Bitstream_PutBits(bs, 5, 1); }, "10100001"},
-    {"start code", [](Bitstream *bs) { Bitstream_PutBits(bs, 32, 0x1B6); }, "00000000000000000000000110110110"},
-    {"stuffing on a boundary", [](Bitstream *bs) { Bitstream_NextStartCode(bs); }, "01111111"},
-    {"stuffing after 2 bits", [](Bitstream *bs) { Bitstream_PutBits(bs, 2, 3), Bitstream_NextStartCode(bs); },
-     "11011111"},
-    {"close pads with ones", [](Bitstream *bs) { Bitstream_PutBits(bs, 3, 0), Bitstream_Close(bs); }, "00011111"},
-    {"across bytes", [](Bitstream *bs) { Bitstream_PutBits(bs, 5, 0), Bitstream_PutBits(bs, 13, 0x1FFF); },
-     "000001111111111111"},
+      {"3 then 5 bits",
+       [](Bitstream *bs) { Bitstream_PutBits(bs, 3, 5), Bitstream_PutBits(bs, 5, 1); }, "10100001"},
+      {"start code", [](Bitstream *bs) { Bitstream_PutBits(bs, 32, 0x1B6); },
+       "00000000000000000000000110110110"},
+      {"stuffing on a boundary", [](Bitstream *bs) { Bitstream_NextStartCode(bs); }, "01111111"},
+      {"stuffing after 2 bits",
+       [](Bitstream *bs) { Bitstream_PutBits(bs, 2, 3), Bitstream_NextStartCode(bs); }, "11011111"},
+      {"close pads with ones",
+       [](Bitstream *bs) { Bitstream_PutBits(bs, 3, 0), Bitstream_Close(bs); }, "00011111"},
+      {"across bytes",
+       [](Bitstream *bs) { Bitstream_PutBits(bs, 5, 0), Bitstream_PutBits(bs, 13, 0x1FFF); },
+       "000001111111111111"},
   };
   for(const Case &c : cases) EXPECT_EQ(written(c.write), c.bits) << c.name;
 }
@@ -218,7 +232,7 @@ TEST(Mpeg4EncBits, VoVolHeader)
   std::string path = dir.file("one.m4v"), out;
   ASSERT_TRUE(vztest::write_file(path, e.coded[0].data(), e.coded[0].size()));
   vztest::run_command("ffprobe -v error -f m4v -show_entries stream=width,height -of csv=p=0 " +
-                        vztest::shell_quote(path),
+                          vztest::shell_quote(path),
                       &out);
   EXPECT_EQ(out.substr(0, out.find('\n')), "32,16");
 }
@@ -269,27 +283,37 @@ TEST(Mpeg4EncCodes, HeaderVectorAndDcCodes)
     const char *bits;
   };
   const Case cases[] = {
-    {"CBPY 15 intra", [](Bitstream *bs) { PutCBPY(bs, 15, 1); }, "11"},
-    {"CBPY 15 inter", [](Bitstream *bs) { PutCBPY(bs, 15, 0); }, "0011"},
-    {"CBPY 0 intra", [](Bitstream *bs) { PutCBPY(bs, 0, 1); }, "0011"},
-    {"MCBPC I intra", [](Bitstream *bs) { PutMCBPC_Intra(bs, 0, 3); }, "1"},
-    {"MCBPC I intra cbpc 3", [](Bitstream *bs) { PutMCBPC_Intra(bs, 3, 3); }, "011"},
-    {"MCBPC P inter", [](Bitstream *bs) { PutMCBPC_Inter(bs, 0, 0); }, "1"},
-    {"MCBPC P four vectors", [](Bitstream *bs) { PutMCBPC_Inter(bs, 0, 2); }, "010"},
-    {"MCBPC P intra", [](Bitstream *bs) { PutMCBPC_Inter(bs, 0, 3); }, "00011"},
-    {"MCBPC P inter cbpc 3", [](Bitstream *bs) { PutMCBPC_Inter(bs, 3, 0); }, "000101"},
-    {"MV 0", [](Bitstream *bs) { PutMV(bs, 0); }, "1"},
-    {"MV +1", [](Bitstream *bs) { PutMV(bs, 1); }, "010"},
-    {"MV -1", [](Bitstream *bs) { PutMV(bs, 64); }, "011"},
-    {"MV +32", [](Bitstream *bs) { PutMV(bs, 32); }, "000000000010" "0"},
-    {"MV -24", [](Bitstream *bs) { PutMV(bs, 65 - 24); }, "0000000100" "1"},
-    {"DC size 0 luma", [](Bitstream *bs) { PutDCsize_lum(bs, 0); }, "011"},
-    {"DC size 0 chroma", [](Bitstream *bs) { PutDCsize_chrom(bs, 0); }, "11"},
-    {"DC -1 luma", [](Bitstream *bs) { IntraDC_dpcm(bs, -1, 1); }, "110"},
-    {"DC 300 chroma, marker", [](Bitstream *bs) { IntraDC_dpcm(bs, 300, 0); }, "000000001" "100101100" "1"},
-    {"fcode 1, 33 half-pels as -31", [](Bitstream *bs) { EXPECT_EQ(WriteMVcomponent(bs, 1, 33), 13); },
-     "000000000011" "1"},
-    {"fcode 2, 5: code 3 and residual 0", [](Bitstream *bs) { WriteMVcomponent(bs, 2, 5); }, "000100"},
+      {"CBPY 15 intra", [](Bitstream *bs) { PutCBPY(bs, 15, 1); }, "11"},
+      {"CBPY 15 inter", [](Bitstream *bs) { PutCBPY(bs, 15, 0); }, "0011"},
+      {"CBPY 0 intra", [](Bitstream *bs) { PutCBPY(bs, 0, 1); }, "0011"},
+      {"MCBPC I intra", [](Bitstream *bs) { PutMCBPC_Intra(bs, 0, 3); }, "1"},
+      {"MCBPC I intra cbpc 3", [](Bitstream *bs) { PutMCBPC_Intra(bs, 3, 3); }, "011"},
+      {"MCBPC P inter", [](Bitstream *bs) { PutMCBPC_Inter(bs, 0, 0); }, "1"},
+      {"MCBPC P four vectors", [](Bitstream *bs) { PutMCBPC_Inter(bs, 0, 2); }, "010"},
+      {"MCBPC P intra", [](Bitstream *bs) { PutMCBPC_Inter(bs, 0, 3); }, "00011"},
+      {"MCBPC P inter cbpc 3", [](Bitstream *bs) { PutMCBPC_Inter(bs, 3, 0); }, "000101"},
+      {"MV 0", [](Bitstream *bs) { PutMV(bs, 0); }, "1"},
+      {"MV +1", [](Bitstream *bs) { PutMV(bs, 1); }, "010"},
+      {"MV -1", [](Bitstream *bs) { PutMV(bs, 64); }, "011"},
+      {"MV +32", [](Bitstream *bs) { PutMV(bs, 32); },
+       "000000000010"
+       "0"},
+      {"MV -24", [](Bitstream *bs) { PutMV(bs, 65 - 24); },
+       "0000000100"
+       "1"},
+      {"DC size 0 luma", [](Bitstream *bs) { PutDCsize_lum(bs, 0); }, "011"},
+      {"DC size 0 chroma", [](Bitstream *bs) { PutDCsize_chrom(bs, 0); }, "11"},
+      {"DC -1 luma", [](Bitstream *bs) { IntraDC_dpcm(bs, -1, 1); }, "110"},
+      {"DC 300 chroma, marker", [](Bitstream *bs) { IntraDC_dpcm(bs, 300, 0); },
+       "000000001"
+       "100101100"
+       "1"},
+      {"fcode 1, 33 half-pels as -31",
+       [](Bitstream *bs) { EXPECT_EQ(WriteMVcomponent(bs, 1, 33), 13); },
+       "000000000011"
+       "1"},
+      {"fcode 2, 5: code 3 and residual 0", [](Bitstream *bs) { WriteMVcomponent(bs, 2, 5); },
+       "000100"},
   };
   for(const Case &c : cases) EXPECT_EQ(written(c.write), c.bits) << c.name;
 }
@@ -303,21 +327,65 @@ TEST(Mpeg4EncCodes, CoefficientsAndEscapes)
     const char *bits;
   };
   const Case cases[] = {
-    {"inter last 1 run 0 level 1", 0, 1, {{0, 1}}, "01110"},
-    {"inter negative", 0, 1, {{0, -1}}, "01111"},
-    {"inter two levels", 0, 1, {{0, 2}, {3, 1}}, "1111" "0" "001110" "0"},
-    {"intra from position 1", 1, 0, {{0, 99}, {1, 1}}, "01110"},
-    {"intra level 30: first escape", 1, 0, {{1, 30}, {2, 1}}, "0000011" "0" "1111" "0" "01110"},
-    {"intra run beyond the table: second escape", 1, 0, {{17, 1}, {18, 1}}, "0000011" "10" "1110" "0" "01110"},
-    {"inter level 100: third escape", 0, 1, {{0, 100}}, "0000011" "11" "1" "000000" "1" "000001100100" "1"},
-    {"inter level -100", 0, 1, {{0, -100}}, "0000011" "11" "1" "000000" "1" "111110011100" "1"},
-    {"empty block", 0, 1, {}, ""},
+      {"inter last 1 run 0 level 1", 0, 1, {{0, 1}}, "01110"},
+      {"inter negative", 0, 1, {{0, -1}}, "01111"},
+      {"inter two levels",
+       0,
+       1,
+       {{0, 2}, {3, 1}},
+       "1111"
+       "0"
+       "001110"
+       "0"},
+      {"intra from position 1", 1, 0, {{0, 99}, {1, 1}}, "01110"},
+      {"intra level 30: first escape",
+       1,
+       0,
+       {{1, 30}, {2, 1}},
+       "0000011"
+       "0"
+       "1111"
+       "0"
+       "01110"},
+      {"intra run beyond the table: second escape",
+       1,
+       0,
+       {{17, 1}, {18, 1}},
+       "0000011"
+       "10"
+       "1110"
+       "0"
+       "01110"},
+      {"inter level 100: third escape",
+       0,
+       1,
+       {{0, 100}},
+       "0000011"
+       "11"
+       "1"
+       "000000"
+       "1"
+       "000001100100"
+       "1"},
+      {"inter level -100",
+       0,
+       1,
+       {{0, -100}},
+       "0000011"
+       "11"
+       "1"
+       "000000"
+       "1"
+       "111110011100"
+       "1"},
+      {"empty block", 0, 1, {}, ""},
   };
   for(const Case &c : cases) {
     int levels[64] = {0};
     for(auto [at, level] : c.levels) levels[at] = level;
     int count = 0;
-    std::string bits = written([&](Bitstream *bs) { count = CodeCoeff(bs, c.first, c.mode, levels); });
+    std::string bits =
+        written([&](Bitstream *bs) { count = CodeCoeff(bs, c.first, c.mode, levels); });
     EXPECT_EQ(bits, c.bits) << c.name;
     EXPECT_EQ(count, (int)bits.size()) << c.name;
     // The same levels in a raster block read through a scan (here the
@@ -325,7 +393,9 @@ TEST(Mpeg4EncCodes, CoefficientsAndEscapes)
     unsigned char reverse[64];
     int raster[64] = {0};
     for(int i = 0; i < 64; i++) reverse[i] = (unsigned char)(63 - i), raster[63 - i] = levels[i];
-    std::string scanned = written([&](Bitstream *bs) { count = CodeCoeffScan(bs, c.first, c.mode, raster, reverse, reverse); });
+    std::string scanned = written([&](Bitstream *bs) {
+      count = CodeCoeffScan(bs, c.first, c.mode, raster, reverse, reverse);
+    });
     EXPECT_EQ(scanned, c.bits) << c.name << ", through a scan";
     EXPECT_EQ(count, (int)scanned.size()) << c.name << ", through a scan";
   }
@@ -335,8 +405,9 @@ TEST(Mpeg4EncCodes, CoefficientsAndEscapes)
 
 TEST(Mpeg4EncTransform, DcScalerAndQuantiser)
 {
-  const int scalers[][3] = {{4, 1, 8}, {5, 1, 10}, {8, 1, 16}, {9, 1, 17}, {24, 1, 32}, {25, 1, 34},
-                            {31, 1, 46}, {4, 2, 8},  {5, 2, 9},  {24, 2, 18}, {25, 2, 19}, {31, 2, 25}};
+  const int scalers[][3] = {{4, 1, 8},   {5, 1, 10},  {8, 1, 16},  {9, 1, 17},
+                            {24, 1, 32}, {25, 1, 34}, {31, 1, 46}, {4, 2, 8},
+                            {5, 2, 9},   {24, 2, 18}, {25, 2, 19}, {31, 2, 25}};
   for(const auto &s : scalers) EXPECT_EQ(cal_dc_scaler(s[0], s[1]), s[2]) << s[0] << " " << s[1];
 
   // Inter quantisation at q 8 and dequantisation of one level.
@@ -405,7 +476,8 @@ TEST(Mpeg4EncPlanes, PaddingInterpolationAndSizes)
   int16_t *p = (int16_t *)GetImageData(pad);
   p[5] = 1, p[6] = 2, p[9] = 3, p[10] = 4;
   ImageRepetitivePadding(pad, 1);
-  EXPECT_EQ(std::vector<int16_t>(p, p + 16), std::vector<int16_t>({1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
+  EXPECT_EQ(std::vector<int16_t>(p, p + 16),
+            std::vector<int16_t>({1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
   FreeImage(pad);
 
   struct Case {
@@ -414,9 +486,9 @@ TEST(Mpeg4EncPlanes, PaddingInterpolationAndSizes)
     std::vector<int16_t> out;
   };
   const Case cases[] = {
-    {{10, 20, 30, 40}, 0, {10, 15, 20, 20, 20, 25, 30, 30, 30, 35, 40, 40, 30, 35, 40, 40}},
-    {{1, 2, 3, 4}, 0, {1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 3, 4, 4, 4}},
-    {{1, 2, 3, 4}, 1, {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 3, 3, 4, 4}},
+      {{10, 20, 30, 40}, 0, {10, 15, 20, 20, 20, 25, 30, 30, 30, 35, 40, 40, 30, 35, 40, 40}},
+      {{1, 2, 3, 4}, 0, {1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 3, 4, 4, 4}},
+      {{1, 2, 3, 4}, 1, {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 3, 3, 4, 4}},
   };
   for(const Case &c : cases) {
     Image *in = AllocImage(2, 2, IMAGE_SHORT), *out = AllocImage(4, 4, IMAGE_SHORT);
@@ -464,7 +536,8 @@ TEST(Mpeg4EncVectors, FcodesAndPredictors)
   const int fcodes[][2] = {{15, 1}, {16, 1}, {17, 2}, {64, 3}, {1024, 7}, {1025, -1}};
   for(const auto &f : fcodes) EXPECT_EQ(get_fcode(f[0]), f[1]) << f[0];
 
-  const int scaled[][4] = {{2, 5, 3, 0}, {2, 4, 2, 1}, {2, -5, -3, 0}, {1, 33, -31, 0}, {3, 0, 0, 0}};
+  const int scaled[][4] = {
+      {2, 5, 3, 0}, {2, 4, 2, 1}, {2, -5, -3, 0}, {1, 33, -31, 0}, {3, 0, 0, 0}};
   for(const auto &s : scaled) {
     int residual, code;
     ScaleMVD(s[0], s[1], &residual, &code);
@@ -473,7 +546,8 @@ TEST(Mpeg4EncVectors, FcodesAndPredictors)
   }
 
   // Three macroblocks by two; vectors in pixels on the 8 x 8 grid.
-  Image *x = AllocImage(6, 4, IMAGE_FLOAT), *y = AllocImage(6, 4, IMAGE_FLOAT), *modes = AllocImage(3, 2, IMAGE_SHORT);
+  Image *x = AllocImage(6, 4, IMAGE_FLOAT), *y = AllocImage(6, 4, IMAGE_FLOAT),
+        *modes = AllocImage(3, 2, IMAGE_SHORT);
   float *vx = (float *)GetImageData(x), *vy = (float *)GetImageData(y);
   auto set = [&](int c, int r, float fx, float fy) {
     for(int k = 0; k < 4; k++) {
@@ -481,14 +555,15 @@ TEST(Mpeg4EncVectors, FcodesAndPredictors)
       vx[at] = fx, vy[at] = fy;
     }
   };
-  set(0, 0, 1.5, -1), set(1, 0, 3, 2), set(2, 0, -2, 0.5), set(0, 1, 4, 4), set(1, 1, 7, 7), set(2, 1, 5, 5);
+  set(0, 0, 1.5, -1), set(1, 0, 3, 2), set(2, 0, -2, 0.5), set(0, 1, 4, 4), set(1, 1, 7, 7),
+      set(2, 1, 5, 5);
   const struct {
     int c, r, block, px, py;
   } cases[] = {
-    {0, 0, 0, 0, 0},   // first macroblock
-    {1, 0, 0, 3, -2},  // row 0: the left neighbour, in half-pels
-    {0, 1, 0, 3, 0},   // column 0: median of 0, above (3, -2) and above right (6, 4)
-    {2, 1, 0, 0, 1},   // last column: median of left (14, 14), above (-4, 1) and 0
+      {0, 0, 0, 0, 0},   // first macroblock
+      {1, 0, 0, 3, -2},  // row 0: the left neighbour, in half-pels
+      {0, 1, 0, 3, 0},   // column 0: median of 0, above (3, -2) and above right (6, 4)
+      {2, 1, 0, 0, 1},   // last column: median of left (14, 14), above (-4, 1) and 0
   };
   for(const auto &c : cases) {
     int px, py;
@@ -509,15 +584,18 @@ TEST(Mpeg4EncMotion, FindsTheMoveOfATexturedPicture)
 {
   const int w = 64, h = 48;
   auto texture = [](int x, int y) {
-    return int16_t(128 + 60 * std::sin(x * 0.35) * std::cos(y * 0.3) + 30 * std::sin(x * 0.11 + y * 0.17));
+    return int16_t(128 + 60 * std::sin(x * 0.35) * std::cos(y * 0.3) +
+                   30 * std::sin(x * 0.11 + y * 0.17));
   };
   for(int shift : {0, 2}) {
-    Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
+    Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32),
+        *prediction = AllocVop(w, h);
     init_vop(current), init_vop(reference), init_vop(prediction);
     current->sr_for = 15;
     current->rounding_type = 0;
     reference->hor_spat_ref = reference->ver_spat_ref = -16;
-    int16_t *cur = (int16_t *)GetImageData(GetVopY(current)), *ref = (int16_t *)GetImageData(GetVopY(reference));
+    int16_t *cur = (int16_t *)GetImageData(GetVopY(current)),
+            *ref = (int16_t *)GetImageData(GetVopY(reference));
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
         cur[y * w + x] = texture(x, y);
@@ -537,7 +615,8 @@ TEST(Mpeg4EncMotion, FindsTheMoveOfATexturedPicture)
         // The prediction is the reference at that vector: the current
         // picture itself.
         const int16_t *pred = (const int16_t *)GetImageData(GetVopY(prediction));
-        for(int i = 0; i < 16; i++) EXPECT_EQ(pred[(16 * r + i) * w + 16 * c + 7], cur[(16 * r + i) * w + 16 * c + 7]);
+        for(int i = 0; i < 16; i++)
+          EXPECT_EQ(pred[(16 * r + i) * w + 16 * c + 7], cur[(16 * r + i) * w + 16 * c + 7]);
       }
     if(!shift) {
       EXPECT_EQ(error, 0);
@@ -554,12 +633,14 @@ TEST(Mpeg4EncMotion, QuartersMovingApartTakeFourVectors)
 {
   const int w = 48, h = 48, rw = w + 32;
   const int move[4][2] = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
-  Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
+  Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32),
+      *prediction = AllocVop(w, h);
   init_vop(current), init_vop(reference), init_vop(prediction);
   current->sr_for = 15;
   current->rounding_type = 0;
   reference->hor_spat_ref = reference->ver_spat_ref = -16;
-  int16_t *cur = (int16_t *)GetImageData(GetVopY(current)), *ref = (int16_t *)GetImageData(GetVopY(reference));
+  int16_t *cur = (int16_t *)GetImageData(GetVopY(current)),
+          *ref = (int16_t *)GetImageData(GetVopY(reference));
   uint32_t state = 12345;
   for(int i = 0; i < rw * (h + 32); i++) {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -600,19 +681,22 @@ TEST(Mpeg4EncStreams, IntraStreamsMatchTheReconstruction)
   // Noise, whose levels reach the escapes and the long codes.
   Bytes noise = frames[0];
   uint32_t state = 2463534242u;
-  for(auto &byte : noise) state ^= state << 13, state ^= state >> 17, state ^= state << 5, byte = (uint8_t)state;
+  for(auto &byte : noise)
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5, byte = (uint8_t)state;
   frames.push_back(noise);
   for(int quantizer : {1, 4, 13, 31, 0}) {
     Encoder e(10 + quantizer, 176, 144, 800000, 1);
     for(const Bytes &f : frames) e.encode(f, quantizer);
     for(size_t i = 0; i < frames.size(); i++) {
       EXPECT_EQ(e.keys[i], 1) << i;
-      EXPECT_EQ(quicktime_mpeg4_has_vol(e.coded[i].data()), i == 0) << "VOL opens the first frame only";
+      EXPECT_EQ(quicktime_mpeg4_has_vol(e.coded[i].data()), i == 0)
+          << "VOL opens the first frame only";
       EXPECT_LE((long)e.coded[i].size(), encore_max_frame_bytes(176, 144));
     }
     std::vector<Bytes> theirs = ffmpeg_decode_stream(dir, e.stream(), 176, 144);
     ASSERT_EQ(theirs.size(), frames.size()) << "q " << quantizer;
-    for(size_t i = 0; i < frames.size(); i++) EXPECT_GE(psnr(theirs[i], e.recon[i]), 50) << "q " << quantizer << " frame " << i;
+    for(size_t i = 0; i < frames.size(); i++)
+      EXPECT_GE(psnr(theirs[i], e.recon[i]), 50) << "q " << quantizer << " frame " << i;
     if(quantizer == 4) {
       EXPECT_GT(psnr(frames[0], e.recon[0]), 35) << "close to the source";
     }
@@ -654,7 +738,7 @@ TEST(Mpeg4EncStreams, PVopsCadenceAndSceneChange)
   for(int i = 9; i < 24; i++)
     for(size_t j = 0; j < frames[i].size(); j++)
       state ^= state << 13, state ^= state >> 17, state ^= state << 5,
-        frames[i][j] = i == 9 ? (uint8_t)state : frames[9][j];
+          frames[i][j] = i == 9 ? (uint8_t)state : frames[9][j];
   Encoder e(31, 128, 96, 600000, 6);
   for(const Bytes &f : frames) e.encode(f);
   std::vector<int> keys(24, 0);
@@ -751,11 +835,11 @@ TEST(Mpeg4EncStreams, UnknownAndRefusedHandles)
 
   CaptureOutput capture;
   const encore_param bad[] = {
-    {30, 32, 25, 100000, 50, 10, 45, 12, 31, 2, 15},  // width not a multiple of 16
-    {32, 32, 0, 100000, 50, 10, 45, 12, 31, 2, 15},   // no frame rate
-    {32, 32, 25, 100000, 50, 10, 45, 0, 31, 2, 15},   // no key interval
-    {32, 32, 25, 100000, 50, 10, 45, 12, 31, 2, 1025},
-    {32, 32, 25, 100000, 0, 10, 45, 12, 31, 2, 15},
+      {30, 32, 25, 100000, 50, 10, 45, 12, 31, 2, 15},  // width not a multiple of 16
+      {32, 32, 0, 100000, 50, 10, 45, 12, 31, 2, 15},   // no frame rate
+      {32, 32, 25, 100000, 50, 10, 45, 0, 31, 2, 15},   // no key interval
+      {32, 32, 25, 100000, 50, 10, 45, 12, 31, 2, 1025},
+      {32, 32, 25, 100000, 0, 10, 45, 12, 31, 2, 15},
   };
   for(const encore_param &p : bad) {
     encore(901, ENCORE_CREATE, (void *)&p, nullptr);
@@ -801,8 +885,10 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
     size_t luma = (size_t)width * height;
     CaptureOutput quiet;
     for(Bytes frame : frames) {
-      Bytes u(frame.begin() + luma, frame.begin() + luma * 5 / 4), v(frame.begin() + luma * 5 / 4, frame.end());
-      unsigned char *rows[3] = {&frame[0], apart ? u.data() : &frame[luma], apart ? v.data() : &frame[luma * 5 / 4]};
+      Bytes u(frame.begin() + luma, frame.begin() + luma * 5 / 4),
+          v(frame.begin() + luma * 5 / 4, frame.end());
+      unsigned char *rows[3] = {&frame[0], apart ? u.data() : &frame[luma],
+                                apart ? v.data() : &frame[luma * 5 / 4]};
       if(apart) memset(&frame[luma], 0, luma / 2);  // only the caller's planes count
       EXPECT_EQ(quicktime_encode_video(file, rows, 0), 0);
     }
@@ -811,14 +897,17 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
 
     EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_name"), "mpeg4");
     std::string counted;
-    vztest::run_command("ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "
-                        "-of default=nw=1:nk=1 " + vztest::shell_quote(path),
-                        &counted);
+    vztest::run_command(
+        "ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "
+        "-of default=nw=1:nk=1 " +
+            vztest::shell_quote(path),
+        &counted);
     EXPECT_EQ(counted, std::to_string(count) + "\n") << width;
     std::string flags;
-    vztest::run_command("ffprobe -v error -select_streams 0 -show_entries packet=flags -of csv=p=0 " +
-                          vztest::shell_quote(path),
-                        &flags);
+    vztest::run_command(
+        "ffprobe -v error -select_streams 0 -show_entries packet=flags -of csv=p=0 " +
+            vztest::shell_quote(path),
+        &flags);
     std::string keys;
     for(size_t at = 0; at < flags.size(); at = flags.find('\n', at) + 1) {
       keys += flags[at] == 'K' ? 'K' : '_';
@@ -830,7 +919,8 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
     Bytes decoded;
     vztest::read_file(raw, decoded);
     int width_q = (width + 15) / 16 * 16, height_q = (height + 15) / 16 * 16;
-    ASSERT_EQ(decoded.size(), (size_t)count * width_q * height_q * 3 / 2) << "coded at multiples of 16";
+    ASSERT_EQ(decoded.size(), (size_t)count * width_q * height_q * 3 / 2)
+        << "coded at multiples of 16";
     if(width_q == width && height_q == height) {
       for(int i = 0; i < count; i++) {
         EXPECT_GT(psnr(&decoded[i * luma * 3 / 2], frames[i].data(), luma), 28) << "frame " << i;

@@ -18,7 +18,8 @@
 namespace {
 
 // Runs BODY with the plain paths forced on or off, restoring the default.
-template <typename F> void with_plain(bool plain, F body)
+template <typename F>
+void with_plain(bool plain, F body)
 {
   mpeg4enc_set_plain(plain);
   body();
@@ -95,7 +96,8 @@ TEST(Mpeg4EncFast, ReciprocalQuantiserMatchesTheDivisions)
           BlockQuantH263(coeff, q, mode, type, plain);
           BlockQuantH263Fast(coeff16, q, mode, type, fast);
           for(int i = 0; i < 64; i++)
-            ASSERT_EQ(plain[i], fast[i]) << "mode " << mode << " type " << type << " q " << q << " coeff " << coeff[i];
+            ASSERT_EQ(plain[i], fast[i])
+                << "mode " << mode << " type " << type << " q " << q << " coeff " << coeff[i];
         }
 }
 
@@ -146,9 +148,11 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
   init_vop(source), init_vop(prediction);
   std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
   uint32_t state = 31;
-  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)), (int16_t *)GetImageData(GetVopU(source)),
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)),
+                        (int16_t *)GetImageData(GetVopU(source)),
                         (int16_t *)GetImageData(GetVopV(source))};
-  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)), (int16_t *)GetImageData(GetVopU(prediction)),
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)),
+                      (int16_t *)GetImageData(GetVopU(prediction)),
                       (int16_t *)GetImageData(GetVopV(prediction))};
   for(size_t i = 0, k = 0; k < 3; k++)
     for(size_t n = 0; n < (k ? size_t(w) * h / 4 : size_t(w) * h); n++, i++) {
@@ -161,7 +165,8 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
       for(int mode : {MB_MODE_INTRA, MB_MODE_INTER}) {
         Vop *reference = AllocVop(w + 32, h + 32);
         init_vop(reference);
-        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size()), buffered(beside.size());
+        std::vector<uint8_t> beside(BytePlanesSize(w, h)), alone(beside.size()),
+            buffered(beside.size());
         int levels_beside[6 * 64], levels_alone[6 * 64], levels_buffered[6 * 64];
         const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
         // The same prediction as the macroblock's own buffer: zero for an
@@ -171,13 +176,16 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
           for(int i = 0; i < 16; i++) {
             own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
             if(i < 8 && j < 8)
-              for(int k = 1; k < 3; k++) own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
+              for(int k = 1; k < 3; k++)
+                own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
           }
         with_plain(plain, [&] {
-          CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode, levels_beside);
-          CodeMBInto(source, source8.data(), nullptr, alone.data(), p, 16, 16, w, q, mode, levels_alone);
-          CodeMBPredicted(source, source8.data(), nullptr, buffered.data(), own.data(), 16, 16, w, q, mode,
-                          levels_buffered);
+          CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode,
+                     levels_beside);
+          CodeMBInto(source, source8.data(), nullptr, alone.data(), p, 16, 16, w, q, mode,
+                     levels_alone);
+          CodeMBPredicted(source, source8.data(), nullptr, buffered.data(), own.data(), 16, 16, w,
+                          q, mode, levels_buffered);
         });
         EXPECT_TRUE(std::equal(levels_alone, levels_alone + 6 * 64, levels_beside))
             << "plain " << plain << " q " << q << " mode " << mode;
@@ -186,7 +194,8 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
         EXPECT_EQ(alone, beside) << "plain " << plain << " q " << q << " mode " << mode;
         EXPECT_EQ(buffered, beside) << "plain " << plain << " q " << q << " mode " << mode;
         // The macroblock did reach both ends.
-        EXPECT_TRUE(std::count(alone.begin(), alone.end(), 0) > 0 && std::count(alone.begin(), alone.end(), 255) > 0);
+        EXPECT_TRUE(std::count(alone.begin(), alone.end(), 0) > 0 &&
+                    std::count(alone.begin(), alone.end(), 255) > 0);
         FreeVop(reference);
       }
   FreeVop(source), FreeVop(prediction);
@@ -203,9 +212,11 @@ TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
   Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
   init_vop(source), init_vop(prediction);
   std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
-  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)), (int16_t *)GetImageData(GetVopU(source)),
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)),
+                        (int16_t *)GetImageData(GetVopU(source)),
                         (int16_t *)GetImageData(GetVopV(source))};
-  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)), (int16_t *)GetImageData(GetVopU(prediction)),
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)),
+                      (int16_t *)GetImageData(GetVopU(prediction)),
                       (int16_t *)GetImageData(GetVopV(prediction))};
   uint32_t state = 4242;
   int same = 0, trials = 0;
@@ -218,8 +229,9 @@ TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
           size_t count = k ? size_t(w) * h / 4 : size_t(w) * h, line = k ? w / 2 : w;
           for(size_t at = 0; at < count; at++, i++) {
             bool left = at % line < line / 2;
-            int v = n % 3 == 0 ? (left ? 255 : 0) : n % 3 == 1 ? int(next(state) % 256)
-                                                                : (left ? 250 : 5) + int(next(state) % 5);
+            int v = n % 3 == 0   ? (left ? 255 : 0)
+                    : n % 3 == 1 ? int(next(state) % 256)
+                                 : (left ? 250 : 5) + int(next(state) % 5);
             source8[i] = uint8_t(v);
             planes[k][at] = int16_t(v);
             pred[k][at] = int16_t(n % 3 == 0 ? (left ? 0 : 255) : next(state) % 256);
@@ -228,8 +240,14 @@ TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
         const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
         std::vector<uint8_t> plain(BytePlanesSize(w, h)), fast(plain.size());
         int levels_plain[6 * 64], levels_fast[6 * 64];
-        with_plain(true, [&] { CodeMBInto(source, source8.data(), nullptr, plain.data(), p, 16, 16, w, q, mode, levels_plain); });
-        with_plain(false, [&] { CodeMBInto(source, source8.data(), nullptr, fast.data(), p, 16, 16, w, q, mode, levels_fast); });
+        with_plain(true, [&] {
+          CodeMBInto(source, source8.data(), nullptr, plain.data(), p, 16, 16, w, q, mode,
+                     levels_plain);
+        });
+        with_plain(false, [&] {
+          CodeMBInto(source, source8.data(), nullptr, fast.data(), p, 16, 16, w, q, mode,
+                     levels_fast);
+        });
         trials++;
         if(!std::equal(levels_plain, levels_plain + 6 * 64, levels_fast)) continue;
         same++;
@@ -246,10 +264,11 @@ struct Search {
   float error = 0;
 };
 
-Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref, const std::vector<int16_t> &chroma,
-              int w, int h, int rounding, int range = 15)
+Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
+              const std::vector<int16_t> &chroma, int w, int h, int rounding, int range = 15)
 {
-  Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32), *prediction = AllocVop(w, h);
+  Vop *current = AllocVop(w, h), *reference = AllocVop(w + 32, h + 32),
+      *prediction = AllocVop(w, h);
   init_vop(current), init_vop(reference), init_vop(prediction);
   current->sr_for = range;
   current->rounding_type = rounding;
@@ -292,10 +311,10 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     const char *name;
     double dx, dy;
     int rounding;
-    int reference_offset;  // added to every reference sample
-    bool quarters = false;   // the quarters of each macroblock move a pixel apart
-    bool stripes = false;    // the texture varies across only
-    int range = 15;          // of the search, in pixels
+    int reference_offset;   // added to every reference sample
+    bool quarters = false;  // the quarters of each macroblock move a pixel apart
+    bool stripes = false;   // the texture varies across only
+    int range = 15;         // of the search, in pixels
   };
   const Case cases[] = {{"still", 0, 0, 0, 0},
                         {"whole-pel pan", 3, -2, 1, 0},
@@ -311,15 +330,19 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     uint32_t state = 99;
     auto texture = [&c](double x, double y) {
       if(c.stripes) return 128 + 60 * std::sin(x * 0.31) + 30 * std::sin(x * 0.09);
-      return 128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) + 30 * std::sin(x * 0.09 + y * 0.13);
+      return 128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) +
+             30 * std::sin(x * 0.09 + y * 0.13);
     };
-    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh), chroma(size_t(rw / 2) * (rh / 2));
+    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh),
+        chroma(size_t(rw / 2) * (rh / 2));
     for(int y = 0; y < rh; y++)
       for(int x = 0; x < rw; x++)
-        ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)) + c.reference_offset);
+        ref[size_t(y) * rw + x] =
+            int16_t(std::lround(texture(x - 16, y - 16)) + c.reference_offset);
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
-        double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0, qy = c.quarters ? (y % 16 < 8 ? -1 : 1) : 0;
+        double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0,
+               qy = c.quarters ? (y % 16 < 8 ? -1 : 1) : 0;
         double v = texture(x + c.dx + qx, y + c.dy + qy) + int(next(state) % 5) - 2;
         if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
@@ -341,7 +364,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     } else if(!c.reference_offset && std::abs(c.dx) < c.range && std::abs(c.dy) < c.range) {
       // The search does find the move in most blocks.
       size_t found = 0;
-      for(size_t i = 0; i < fast.vx.size(); i++) found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
+      for(size_t i = 0; i < fast.vx.size(); i++)
+        found += fast.vx[i] == float(c.dx) && fast.vy[i] == float(c.dy);
       EXPECT_GE(found, fast.vx.size() / 2) << c.name;
     }
   }
@@ -404,7 +428,8 @@ TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
         if(f >= cut) v = next(state) % 256;
         frame[size_t(y) * w + x] = uint8_t(std::lround(v));
       }
-    for(size_t i = size_t(w) * h; i < frame.size(); i++) frame[i] = uint8_t(f >= cut ? next(state) : 110 + i % 23);
+    for(size_t i = size_t(w) * h; i < frame.size(); i++)
+      frame[i] = uint8_t(f >= cut ? next(state) : 110 + i % 23);
     frames.push_back(frame);
   }
   Coded two = encode_all(frames, w, h, true), one = encode_all(frames, w, h, false);
@@ -414,7 +439,7 @@ TEST(Mpeg4EncFast, OnePassCodesAsTheTwoPassFlow)
   Coded mixed = encode_all(frames, w, h, mix);
   ASSERT_EQ(one.keys, two.keys);
   ASSERT_EQ(mixed.keys, two.keys);
-  EXPECT_EQ(one.keys[cut], 1);   // the cut became an I-VOP
+  EXPECT_EQ(one.keys[cut], 1);  // the cut became an I-VOP
   EXPECT_EQ(one.keys[cut - 1], 0);
   for(int f = 0; f < count; f++) {
     EXPECT_EQ(one.bytes[f], two.bytes[f]) << "frame " << f;
@@ -447,8 +472,8 @@ TEST(Mpeg4EncFast, ByteChromaPredictsAsThePlanes)
       const double tx = pan.dx * f, ty = pan.dy * f;
       for(int y = 0; y < h; y++)
         for(int x = 0; x < w; x++)
-          frame[size_t(y) * w + x] =
-              uint8_t(std::lround(128 + 90 * std::sin((x + tx) * 0.23) * std::cos((y + ty) * 0.19)));
+          frame[size_t(y) * w + x] = uint8_t(
+              std::lround(128 + 90 * std::sin((x + tx) * 0.23) * std::cos((y + ty) * 0.19)));
       uint8_t *u = frame.data() + size_t(w) * h, *v = u + size_t(w / 2) * (h / 2);
       for(int y = 0; y < h / 2; y++)
         for(int x = 0; x < w / 2; x++) {
@@ -460,7 +485,8 @@ TEST(Mpeg4EncFast, ByteChromaPredictsAsThePlanes)
     }
     Coded one = encode_all(frames, w, h, false), two = encode_all(frames, w, h, true);
     ASSERT_EQ(one.keys, two.keys) << pan.name;
-    EXPECT_EQ(std::count(one.keys.begin(), one.keys.end(), 1), 1) << pan.name;  // only the first is an I-VOP
+    EXPECT_EQ(std::count(one.keys.begin(), one.keys.end(), 1), 1)
+        << pan.name;  // only the first is an I-VOP
     for(int f = 0; f < count; f++) {
       EXPECT_EQ(one.bytes[f], two.bytes[f]) << pan.name << ", frame " << f;
       EXPECT_EQ(one.recon[f], two.recon[f]) << pan.name << ", frame " << f;

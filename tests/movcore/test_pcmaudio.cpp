@@ -22,10 +22,10 @@ struct WrittenCase {
 };
 
 const WrittenCase written_cases[] = {
-  {"twos16", "twos", 16, [](int16_t v) { return v; }},
-  {"twos24", "twos", 24, [](int16_t v) { return v; }},
-  {"twos8", "twos", 8, [](int16_t v) { return (int16_t)(v & ~0xff); }},
-  {"raw8", "raw ", 8, [](int16_t v) { return (int16_t)(v & ~0xff); }},
+    {"twos16", "twos", 16, [](int16_t v) { return v; }},
+    {"twos24", "twos", 24, [](int16_t v) { return v; }},
+    {"twos8", "twos", 8, [](int16_t v) { return (int16_t)(v & ~0xff); }},
+    {"raw8", "raw ", 8, [](int16_t v) { return (int16_t)(v & ~0xff); }},
 };
 
 class WrittenHere : public ::testing::TestWithParam<WrittenCase> {};
@@ -62,7 +62,8 @@ TEST(UlawWrittenHere, FfmpegDecodesTheCodesWritten)
   EXPECT_EQ(ffmpeg_decode(dir, path), ours);
   // mu-law keeps about 13 bits near zero and 8 at full scale.
   std::vector<int16_t> flat = interleave(input);
-  for(size_t i = 0; i < flat.size(); i++) EXPECT_LE(std::abs(flat[i] - ours[i]), 4 + std::abs(flat[i]) / 16) << i;
+  for(size_t i = 0; i < flat.size(); i++)
+    EXPECT_LE(std::abs(flat[i] - ours[i]), 4 + std::abs(flat[i]) / 16) << i;
 }
 
 // ----- made by ffmpeg, decoded here -----
@@ -80,8 +81,8 @@ TEST_P(FfmpegPcm, DecodesLikeFfmpeg)
   vztest::TempDir dir;
   std::string path = dir.file("made.mov");
   ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i anoisesrc=r=11025:a=0.5:s=7 -t 0.4 -ac " +
-                                std::to_string(GetParam().channels) + " -c:a " + GetParam().codec +
-                                " -f mov",
+                                  std::to_string(GetParam().channels) + " -c:a " +
+                                  GetParam().codec + " -f mov",
                               path));
   std::vector<int16_t> theirs = ffmpeg_decode(dir, path);
   ASSERT_FALSE(theirs.empty());
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Pcm, FfmpegPcm,
                                            FfmpegCase{"pcm_u8", 2}, FfmpegCase{"pcm_mulaw", 1},
                                            FfmpegCase{"pcm_mulaw", 2}),
                          [](const auto &info) {
-                           return std::string(info.param.codec) + "_" + std::to_string(info.param.channels);
+                           return std::string(info.param.codec) + "_" +
+                                  std::to_string(info.param.channels);
                          });
 
 // ----- stored forms -----
@@ -130,7 +132,8 @@ TEST(PcmStored, FloatInputIsRoundedAndBounded)
   EXPECT_EQ(stored(dir, "twos", 24, {1.0f, -1.0f, 3.0f}),
             (Bytes{0x7f, 0xff, 0xff, 0x80, 0x00, 0x01, 0x7f, 0xff, 0xff}));
   EXPECT_EQ(stored(dir, "raw ", 8, in), (Bytes{0xff, 0x01, 0xff, 0x01, 0xc0, 0x80}));
-  EXPECT_EQ(stored(dir, "raw ", 16, {0.0f, 1.0f, -1.0f}), (Bytes{0x80, 0x00, 0xff, 0xff, 0x00, 0x01}));
+  EXPECT_EQ(stored(dir, "raw ", 16, {0.0f, 1.0f, -1.0f}),
+            (Bytes{0x80, 0x00, 0xff, 0xff, 0x00, 0x01}));
   // mu-law indexes its table with x * 32768: bounded at both ends.
   EXPECT_EQ(stored(dir, "ulaw", 16, {0.0f, 1.0f, 5.0f, -1.0f, -5.0f, nan}),
             (Bytes{0xff, 0x80, 0x80, 0x00, 0x00, 0xff}));
@@ -162,15 +165,45 @@ struct DecodeCase {
 };
 
 const DecodeCase decode_cases[] = {
-  {"twos16", "twos", 16, {-32768, 32767, 0}, {-32768, 32767, 0}, {-32768 / 32767.0f, 1.0f, 0.0f}, false},
-  {"twos8", "twos", 8, {-32768, 32512, 0}, {-32768, 32512, 0}, {-128 / 127.0f, 1.0f, 0.0f}, false},
-  {"raw16", "raw ", 16, {0, -32768, 32767}, {0, -32768, 32767}, {0.0f, -32768 / 32767.0f, 1.0f}, false},
-  {"raw8", "raw ", 8, {0, -32768, 32512}, {0, -32768, 32512}, {0.0f, -128 / 127.0f, 1.0f}, false},
-  // Stored bytes 0x80, 0x00, 0xff read as AVI offset-binary bytes.
-  {"twos8avi", "twos", 8, {-32768, 0, -256}, {1, -32767, 32513}, {1 / 127.0f, -1.0f, 128 / 127.0f}, true},
-  // Stored 0x34 0x12 is little-endian 0x1234 in an AVI movie.
-  {"twos16avi", "twos", 16, {0x3412}, {0x1234}, {0x1234 / 32767.0f}, true},
-  {"ulaw", "ulaw", 16, {0, 32767, -32768}, {0, 32124, -32124}, {0.0f, 32124 / 32768.0f, -32124 / 32768.0f}, false},
+    {"twos16",
+     "twos",
+     16,
+     {-32768, 32767, 0},
+     {-32768, 32767, 0},
+     {-32768 / 32767.0f, 1.0f, 0.0f},
+     false},
+    {"twos8",
+     "twos",
+     8,
+     {-32768, 32512, 0},
+     {-32768, 32512, 0},
+     {-128 / 127.0f, 1.0f, 0.0f},
+     false},
+    {"raw16",
+     "raw ",
+     16,
+     {0, -32768, 32767},
+     {0, -32768, 32767},
+     {0.0f, -32768 / 32767.0f, 1.0f},
+     false},
+    {"raw8", "raw ", 8, {0, -32768, 32512}, {0, -32768, 32512}, {0.0f, -128 / 127.0f, 1.0f}, false},
+    // Stored bytes 0x80, 0x00, 0xff read as AVI offset-binary bytes.
+    {"twos8avi",
+     "twos",
+     8,
+     {-32768, 0, -256},
+     {1, -32767, 32513},
+     {1 / 127.0f, -1.0f, 128 / 127.0f},
+     true},
+    // Stored 0x34 0x12 is little-endian 0x1234 in an AVI movie.
+    {"twos16avi", "twos", 16, {0x3412}, {0x1234}, {0x1234 / 32767.0f}, true},
+    {"ulaw",
+     "ulaw",
+     16,
+     {0, 32767, -32768},
+     {0, 32124, -32124},
+     {0.0f, 32124 / 32768.0f, -32124 / 32768.0f},
+     false},
 };
 
 class PcmDecode : public ::testing::TestWithParam<DecodeCase> {};

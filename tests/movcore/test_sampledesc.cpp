@@ -75,7 +75,7 @@ TEST(SampleDescription, NewVideoEntry)
   EXPECT_EQ(entry.size, 8u + 8 + 70);  // no children
   size_t v = entry.body + 8;
   EXPECT_EQ(be16(data, entry.body + 6), 1u);  // data reference
-  EXPECT_EQ(be16(data, v), 0u);                // version
+  EXPECT_EQ(be16(data, v), 0u);               // version
   EXPECT_EQ(std::string((char *)&data[v + 4], 4), "lnux");
   EXPECT_EQ(be32(data, v + 8), 100u);
   EXPECT_EQ(be32(data, v + 12), 258u);
@@ -111,14 +111,16 @@ TEST(SampleDescription, AacEntryCarriesWaveAndEsds)
   // wave ( frma "mp4a", mp4a (32-bit zero), esds )
   size_t w = a + 36;
   ASSERT_EQ(std::string((char *)&data[w + 4], 4), "wave");
-  Bytes expected_wave_start = concat({atom("frma", Bytes{'m', 'p', '4', 'a'}), atom("mp4a", Bytes(4, 0))});
-  EXPECT_TRUE(std::equal(expected_wave_start.begin(), expected_wave_start.end(), data.begin() + w + 8));
+  Bytes expected_wave_start =
+      concat({atom("frma", Bytes{'m', 'p', '4', 'a'}), atom("mp4a", Bytes(4, 0))});
+  EXPECT_TRUE(
+      std::equal(expected_wave_start.begin(), expected_wave_start.end(), data.begin() + w + 8));
   size_t e = w + 8 + expected_wave_start.size();
   ASSERT_EQ(std::string((char *)&data[e + 4], 4), "esds");
   EXPECT_EQ(be32(data, e), 8u + 31);
   Bytes esds(data.begin() + e + 8, data.begin() + e + 39);
-  Bytes expected = {0, 0, 0, 0, 3, 25, 0, 1, 0, 4, 17, 0x40, 0x15, 0, 0x18, 0, 0, 0, 0x4e, 0x20,
-                    0, 0, 0x3e, 0x80, 5, 2, 0x12, 0x10, 6, 1, 2};
+  Bytes expected = {0, 0, 0,    0,    3, 25, 0,    1,    0, 4, 17,   0x40, 0x15, 0, 0x18, 0,
+                    0, 0, 0x4e, 0x20, 0, 0,  0x3e, 0x80, 5, 2, 0x12, 0x10, 6,    1, 2};
   EXPECT_EQ(esds, expected);
   EXPECT_EQ(be32(data, w), 8u + 12 + 12 + 39);
 
@@ -142,8 +144,8 @@ TEST(SampleDescription, SampleRatesThroughTheSixteenBitField)
     int rate;
     uint16_t stored;
     float read;
-  } cases[] = {{48000, 48000, 48000}, {44100, 44100, 44100}, {96000, 0x7700, 96000},
-               {88200, 0x5888, 88200}, {8000, 8000, 8000}, {70000, 4464, 4464}};
+  } cases[] = {{48000, 48000, 48000},  {44100, 44100, 44100}, {96000, 0x7700, 96000},
+               {88200, 0x5888, 88200}, {8000, 8000, 8000},    {70000, 4464, 4464}};
   for(const Case &c : cases) {
     int rate = c.rate;
     Bytes data = write_one_track(dir, [rate](quicktime_t *file, quicktime_trak_t *trak) {
@@ -167,9 +169,9 @@ TEST(SampleDescription, AudioSpecificConfigNamesRateAndChannels)
     float rate;
     int channels;
   } cases[] = {
-    {{0x11, 0x90}, "mp4a", 48000, 2}, {{0x12, 0x08}, "mp4a", 44100, 1},
-    {{0x16, 0x88}, "mp4a", 0, 1},     {{0x17, 0x08}, "mp4a", 0, 1},
-    {{0x17, 0x88}, "mp4a", 0, 1},     {{0x11, 0x90}, "twos", 8000, 6},
+      {{0x11, 0x90}, "mp4a", 48000, 2}, {{0x12, 0x08}, "mp4a", 44100, 1},
+      {{0x16, 0x88}, "mp4a", 0, 1},     {{0x17, 0x08}, "mp4a", 0, 1},
+      {{0x17, 0x88}, "mp4a", 0, 1},     {{0x11, 0x90}, "twos", 8000, 6},
   };
   for(const Case &c : cases) {
     quicktime_stsd_table_t table;
@@ -191,7 +193,9 @@ TEST(SampleDescription, DescriptorLengths)
   struct Case {
     Bytes data;
     int length, bytes;
-  } cases[] = {{{0x05}, 5, 1}, {{0x81, 0x7f}, 255, 2}, {{0x80, 0x80, 0x80, 0x05}, 5, 4},
+  } cases[] = {{{0x05}, 5, 1},
+               {{0x81, 0x7f}, 255, 2},
+               {{0x80, 0x80, 0x80, 0x05}, 5, 4},
                {{0x81, 0x81, 0x81, 0x81, 0x7f}, 0x0204081, 4}};
   for(const Case &c : cases) {
     BytesFile f(dir, c.data);
@@ -215,10 +219,11 @@ TEST(SampleDescription, ReadsVideoChildren)
   for(int i = 0; i < 8; i++) put16(ctab_body, (uint16_t)(i * 1000));
   Bytes ctab = atom("ctab", ctab_body);
   // An esds whose decoder-specific data is empty.
-  Bytes empty_esds = atom("esds", Bytes{0, 0, 0, 0, 3, 20, 0, 1, 0, 4, 15, 0x20, 0x11, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 1, 2});
-  Bytes data = stsd_atom({video_entry("avc1", concat({atom("pasp", Bytes(8, 1)), avcc, fiel, gama, ctab})),
-                          video_entry("mp4v", empty_esds)});
+  Bytes empty_esds = atom("esds", Bytes{0, 0, 0, 0, 3, 20, 0, 1, 0, 4, 15, 0x20, 0x11, 0, 0,
+                                        0, 0, 0, 0, 0, 0,  0, 0, 0, 5, 0,  6,    1,    2});
+  Bytes data =
+      stsd_atom({video_entry("avc1", concat({atom("pasp", Bytes(8, 1)), avcc, fiel, gama, ctab})),
+                 video_entry("mp4v", empty_esds)});
   quicktime_stsd_t stsd;
   ASSERT_EQ(read_stsd(dir, data, 0, &stsd), 0);
   ASSERT_EQ(stsd.total_entries, 2);
@@ -267,8 +272,8 @@ TEST(SampleDescription, RefusesSizesBeyondTheirAtoms)
   put32(huge_ctab_body, 0);
   put16(huge_ctab_body, 0);
   put16(huge_ctab_body, 0xfffe);
-  Bytes long_esds = atom("esds", Bytes{0, 0, 0, 0, 3, 20, 0, 1, 0, 4, 15, 0x20, 0x11, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 0, 0, 0, 5, 0xff, 0xff, 0xff, 0x7f, 1});
+  Bytes long_esds = atom("esds", Bytes{0, 0, 0, 0, 3, 20, 0, 1, 0, 4, 15,   0x20, 0x11, 0,    0,
+                                       0, 0, 0, 0, 0, 0,  0, 0, 0, 5, 0xff, 0xff, 0xff, 0x7f, 1});
   Bytes count_only;
   count_only.insert(count_only.end(), {0, 0, 0, 0});
   put32(count_only, 0x10000000);
@@ -277,14 +282,17 @@ TEST(SampleDescription, RefusesSizesBeyondTheirAtoms)
     Bytes data;
     const char *message;
   } cases[] = {
-    {"entry count", atom("stsd", count_only), "quicktime_read_stsd"},
-    {"colour table", stsd_atom({video_entry("rle ", atom("ctab", huge_ctab_body))}), "quicktime_read_ctab"},
-    {"decoder data", stsd_atom({video_entry("mp4v", long_esds)}), "quicktime_read_esds"},
-    {"entry past stsd", [] {
-       Bytes d = stsd_atom({video_entry("raw ", {})});
-       d[16 + 3] = 0xf0;  // the entry's size
-       return d;
-     }(), "reaches past its parent"},
+      {"entry count", atom("stsd", count_only), "quicktime_read_stsd"},
+      {"colour table", stsd_atom({video_entry("rle ", atom("ctab", huge_ctab_body))}),
+       "quicktime_read_ctab"},
+      {"decoder data", stsd_atom({video_entry("mp4v", long_esds)}), "quicktime_read_esds"},
+      {"entry past stsd",
+       [] {
+         Bytes d = stsd_atom({video_entry("raw ", {})});
+         d[16 + 3] = 0xf0;  // the entry's size
+         return d;
+       }(),
+       "reaches past its parent"},
   };
   for(const Case &c : cases) {
     quicktime_stsd_t stsd;

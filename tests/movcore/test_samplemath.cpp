@@ -35,12 +35,14 @@ TEST(OffsetLookups, SampleAndChunkAtAnOffset)
 {
   TableTrack v(true);
   v.chunks({1000}, {3});
-  for(int64_t size : {100, 200, 300}) quicktime_update_stsz(&v.stbl().stsz, v.stbl().stsz.total_entries, size);
+  for(int64_t size : {100, 200, 300})
+    quicktime_update_stsz(&v.stbl().stsz, v.stbl().stsz.total_entries, size);
   struct {
     int64_t offset;
     int sample;
   } cases[] = {{1000, 0}, {1099, 1}, {1100, 1}, {1150, 2}, {1300, 2}, {1700, 3}, {9999, 3}};
-  for(const auto &c : cases) EXPECT_EQ(quicktime_offset_to_sample(&v.trak, c.offset), c.sample) << c.offset;
+  for(const auto &c : cases)
+    EXPECT_EQ(quicktime_offset_to_sample(&v.trak, c.offset), c.sample) << c.offset;
 
   int64_t at = 0;
   TableTrack a(false);
@@ -101,7 +103,8 @@ TEST(ChunkWriting, FramesEnterTheTables)
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_video(file, 1, 4, 4, 25, "raw ");
   std::vector<unsigned char> data(30, 7);
-  for(int64_t bytes : {10, 20, 30}) ASSERT_EQ(quicktime_write_frame(file, data.data(), bytes, 0), 0);
+  for(int64_t bytes : {10, 20, 30})
+    ASSERT_EQ(quicktime_write_frame(file, data.data(), bytes, 0), 0);
   quicktime_trak_t *trak = file->vtracks[0].track;
   quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
   ASSERT_EQ(stbl->stco.total_entries, 3);
@@ -135,7 +138,8 @@ TEST(ChunkWriting, VariableBitRatePackets)
   struct {
     int size, samples;
   } packets[] = {{10, 1024}, {40, 1024}, {25, 512}};
-  for(const auto &p : packets) ASSERT_EQ(quicktime_write_vbr_frame(file, 0, packet, p.size, p.samples), 0);
+  for(const auto &p : packets)
+    ASSERT_EQ(quicktime_write_vbr_frame(file, 0, packet, p.size, p.samples), 0);
   quicktime_stbl_t *stbl = &file->atracks[0].track->mdia.minf.stbl;
   EXPECT_TRUE(stbl->stts.vbr_table);
   ASSERT_EQ(stbl->stts.total_entries, 2);
@@ -155,8 +159,10 @@ TEST(ConstantSizeFrames, FfmpegRawVideoWithSeveralFramesPerChunk)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("raw.mov"), frames = dir.file("frames.rgb");
-  ASSERT_TRUE(movtest::ffmpeg("-f lavfi -i testsrc=size=8x6:rate=10 -t 1 -c:v rawvideo -pix_fmt rgb24 -f mov", path));
-  ASSERT_TRUE(movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -f rawvideo -pix_fmt rgb24", frames));
+  ASSERT_TRUE(movtest::ffmpeg(
+      "-f lavfi -i testsrc=size=8x6:rate=10 -t 1 -c:v rawvideo -pix_fmt rgb24 -f mov", path));
+  ASSERT_TRUE(
+      movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -f rawvideo -pix_fmt rgb24", frames));
   std::vector<uint8_t> theirs;
   vztest::read_file(frames, theirs);
   const size_t frame_bytes = 8 * 6 * 3;
@@ -175,7 +181,8 @@ TEST(ConstantSizeFrames, FfmpegRawVideoWithSeveralFramesPerChunk)
   for(int i = 9; i >= 0; i--) {
     quicktime_set_video_position(file, i, 0);
     ASSERT_EQ(quicktime_read_frame(file, frame.data(), 0), (long)frame_bytes);
-    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), theirs.begin() + i * frame_bytes)) << "frame " << i;
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), theirs.begin() + i * frame_bytes))
+        << "frame " << i;
   }
   quicktime_close(file);
 }

@@ -22,7 +22,8 @@ struct Track {
   void set_stsc(const std::vector<std::array<int, 2>> &rows)
   {
     quicktime_stsc_delete(&stbl().stsc);
-    stbl().stsc.table = (quicktime_stsc_table_t *)calloc(rows.size() + 1, sizeof(quicktime_stsc_table_t));
+    stbl().stsc.table =
+        (quicktime_stsc_table_t *)calloc(rows.size() + 1, sizeof(quicktime_stsc_table_t));
     for(size_t i = 0; i < rows.size(); i++) {
       stbl().stsc.table[i].chunk = rows[i][0];
       stbl().stsc.table[i].samples = rows[i][1];
@@ -39,7 +40,8 @@ struct Track {
   void set_offsets(const std::vector<int64_t> &offsets)
   {
     quicktime_stco_delete(&stbl().stco);
-    for(size_t i = 0; i < offsets.size(); i++) quicktime_update_stco(&stbl().stco, i + 1, offsets[i]);
+    for(size_t i = 0; i < offsets.size(); i++)
+      quicktime_update_stco(&stbl().stco, i + 1, offsets[i]);
   }
   quicktime_trak_t trak;
 };
@@ -103,7 +105,8 @@ TEST(SampleTables, EmptyVideoTrackTables)
   Bytes data;
   vztest::read_file(path, data);
   Atom stbl = find_atom(data, "moov/trak/mdia/minf/stbl");
-  EXPECT_EQ(child_types(data, stbl), (std::vector<std::string>{"stsd", "stts", "stsc", "stsz", "co64"}));
+  EXPECT_EQ(child_types(data, stbl),
+            (std::vector<std::string>{"stsd", "stts", "stsc", "stsz", "co64"}));
   Atom stts = find_atom(data, "moov/trak/mdia/minf/stbl/stts");
   EXPECT_EQ(be32(data, stts.body + 4), 1u);
   EXPECT_EQ(be32(data, stts.body + 8), 0u);
@@ -134,7 +137,8 @@ TEST(SampleTables, SampleToChunkRowsAreCompacted)
   ASSERT_EQ(be32(data, stsc.body + 4), 3u);
   uint32_t expected[3][3] = {{1, 10, 1}, {3, 5, 1}, {5, 10, 1}};
   for(int r = 0; r < 3; r++)
-    for(int c = 0; c < 3; c++) EXPECT_EQ(be32(data, stsc.body + 8 + r * 12 + c * 4), expected[r][c]);
+    for(int c = 0; c < 3; c++)
+      EXPECT_EQ(be32(data, stsc.body + 8 + r * 12 + c * 4), expected[r][c]);
 }
 
 TEST(SampleTables, ChunkOffsetsKeepSixtyFourBits)
@@ -223,7 +227,8 @@ TEST(SampleTables, TimeToSample)
     }
     for(int64_t time = -3; time < 40; time++) {
       int64_t a = time, b = time;
-      ASSERT_EQ(quicktime_time_to_sample(&t, &a), time_to_sample_by_sample(&t, &b)) << round << " " << time;
+      ASSERT_EQ(quicktime_time_to_sample(&t, &a), time_to_sample_by_sample(&t, &b))
+          << round << " " << time;
       ASSERT_EQ(a, b) << round << " " << time;
     }
     quicktime_stts_delete(&t);
@@ -315,7 +320,8 @@ TEST(SampleLookups, IndexAgreesWithWalk)
     t.set_stsc(rows);
     std::vector<int64_t> sizes, offsets;
     int nsizes = (int)(random() % 40);
-    for(int i = 0; i < nsizes; i++) sizes.push_back((int64_t)(random() % 1000) - (round % 11 == 0 ? 100 : 0));
+    for(int i = 0; i < nsizes; i++)
+      sizes.push_back((int64_t)(random() % 1000) - (round % 11 == 0 ? 100 : 0));
     if(round % 3 == 0) {
       t.stbl().stsz.sample_size = 0;
       t.set_sizes(sizes);
@@ -334,7 +340,7 @@ TEST(SampleLookups, IndexAgreesWithWalk)
       ASSERT_EQ(f1, f2) << round << " " << sample;
       ASSERT_EQ(quicktime_sample_to_offset(nullptr, &t.trak, sample),
                 quicktime_sample_to_offset_walk(nullptr, &t.trak, sample))
-        << round << " " << sample;
+          << round << " " << sample;
       ASSERT_EQ(quicktime_sample_range_size(&t.trak, sample - 3, sample + 2),
                 quicktime_sample_range_size_walk(&t.trak, sample - 3, sample + 2));
     }
@@ -358,10 +364,10 @@ TEST(SampleTables, RefusesCountsBeyondTheirAtoms)
     const char *type;
     Bytes data;
   } cases[] = {
-    {"stts", table("stts", 2, 0)},       {"stts", table("stts", 0xffffffff, 0)},
-    {"stss", table("stss", 3, 0)},       {"stsc", table("stsc", 0x7fffffff, 0)},
-    {"stsz", table("stsz", 3, 1)},       {"stsz", table("stsz", 0x80000000, 1)},
-    {"stco", table("stco", 3, 0)},       {"co64", table("co64", 2, 0)},
+      {"stts", table("stts", 2, 0)}, {"stts", table("stts", 0xffffffff, 0)},
+      {"stss", table("stss", 3, 0)}, {"stsc", table("stsc", 0x7fffffff, 0)},
+      {"stsz", table("stsz", 3, 1)}, {"stsz", table("stsz", 0x80000000, 1)},
+      {"stco", table("stco", 3, 0)}, {"co64", table("co64", 2, 0)},
   };
   for(const Case &c : cases) {
     quicktime_minf_t minf;
@@ -375,7 +381,7 @@ TEST(SampleTables, RefusesCountsBeyondTheirAtoms)
     EXPECT_EQ(quicktime_read_stbl(&f.file, &minf, &minf.stbl, &a), 1) << c.type;
     std::string text = capture.finish();
     EXPECT_NE(text.find(c.type == std::string("co64") ? "stco64" : c.type), std::string::npos)
-      << c.type << ": " << text;
+        << c.type << ": " << text;
     quicktime_minf_delete(&minf);
   }
   // A constant sample size needs no rows, whatever the count.
@@ -438,7 +444,8 @@ TEST(SampleTables, RoundTrip)
   v->stss.table[0].sample = 1;
   v->stss.table[1].sample = 4;
   v->stss.total_entries = 2;
-  v->stss.table = (quicktime_stss_table_t *)realloc(v->stss.table, 3 * sizeof(quicktime_stss_table_t));
+  v->stss.table =
+      (quicktime_stss_table_t *)realloc(v->stss.table, 3 * sizeof(quicktime_stss_table_t));
   v->stss.entries_allocated = 3;
   v->stss.table[2].sample = 7;
   v->stss.total_entries = 3;
@@ -467,7 +474,8 @@ TEST(SampleTables, RoundTrip)
 
   // Runs of equal packet durations were merged as they were appended.
   std::vector<std::pair<int, int>> runs;
-  for(int i = 0; i < a->stts.total_entries; i++) runs.push_back({a->stts.table[i].count, a->stts.table[i].duration});
+  for(int i = 0; i < a->stts.total_entries; i++)
+    runs.push_back({a->stts.table[i].count, a->stts.table[i].duration});
   EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{2, 1024}, {1, 512}, {3, 1024}, {1, 960}}));
   ASSERT_EQ(a->stsz.total_entries, 7);
   for(int i = 0; i < 7; i++) EXPECT_EQ(a->stsz.table[i].size, packet_sizes[i]);

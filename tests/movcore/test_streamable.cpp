@@ -22,10 +22,11 @@ std::vector<std::string> top_level(const Bytes &data)
 std::string packet_hashes(const std::string &path)
 {
   std::string out;
-  vztest::run_command("ffprobe -v error -show_data_hash MD5 -show_entries "
-                      "packet=stream_index,size,pts,data_hash -of csv " +
-                        vztest::shell_quote(path),
-                      &out);
+  vztest::run_command(
+      "ffprobe -v error -show_data_hash MD5 -show_entries "
+      "packet=stream_index,size,pts,data_hash -of csv " +
+          vztest::shell_quote(path),
+      &out);
   return out;
 }
 
@@ -67,7 +68,8 @@ TEST(MakeStreamable, OwnMovieGetsItsHeaderFirst)
   for(int i = 0; i < 3; i++) EXPECT_EQ(new_offsets[i], old_offsets[i] + (int64_t)moov.size);
   // The media bytes moved whole.
   Atom old_mdat = find_atom(before, "mdat"), new_mdat = find_atom(after, "mdat");
-  EXPECT_TRUE(std::equal(before.begin() + old_mdat.start, before.begin() + old_mdat.start + old_mdat.size,
+  EXPECT_TRUE(std::equal(before.begin() + old_mdat.start,
+                         before.begin() + old_mdat.start + old_mdat.size,
                          after.begin() + new_mdat.start));
 
   CaptureOutput second;
@@ -86,9 +88,10 @@ TEST(MakeStreamable, FfmpegMovieKeepsItsPackets)
   vztest::TempDir dir;
   std::string in = dir.file("in.mov"), out = dir.file("out.mov");
   // AAC audio has packets of varying duration in ffmpeg's tables.
-  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -f lavfi -i sine=r=8000 -t 0.4 "
-                     "-c:v mpeg4 -g 5 -c:a aac -f mov",
-                     in));
+  ASSERT_TRUE(
+      ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -f lavfi -i sine=r=8000 -t 0.4 "
+             "-c:v mpeg4 -g 5 -c:a aac -f mov",
+             in));
   CaptureOutput capture;
   EXPECT_EQ(quicktime_make_streamable(in.c_str(), out.c_str()), 0);
   capture.finish();
@@ -103,8 +106,9 @@ TEST(MakeStreamable, FfmpegMovieKeepsItsPackets)
   EXPECT_EQ(layout[2], "mdat");
 
   std::string warnings;
-  vztest::run_command("ffprobe -v warning -show_packets " + vztest::shell_quote(out) + " 2>&1 >/dev/null",
-                      &warnings);
+  vztest::run_command(
+      "ffprobe -v warning -show_packets " + vztest::shell_quote(out) + " 2>&1 >/dev/null",
+      &warnings);
   EXPECT_EQ(warnings, "");
   std::string hashes = packet_hashes(in);
   EXPECT_FALSE(hashes.empty());
@@ -139,12 +143,12 @@ TEST(MakeStreamable, ReportsEveryFailure)
     std::string in, out;
     const char *message;
   } cases[] = {
-    {"missing input", dir.file("none.mov"), dir.file("o1.mov"), "quicktime_make_streamable"},
-    {"no movie atom", no_moov, dir.file("o2.mov"), "no moov atom"},
-    {"no media data", no_mdat, dir.file("o3.mov"), "no mdat atom"},
-    {"output cannot be made", good, dir.file("missing/dir/o4.mov"), "quicktime_make_streamable"},
-    {"media data cut off", truncated, dir.file("o5.mov"), "cut off"},
-    {"disk full", good, "/dev/full", "writing /dev/full failed"},
+      {"missing input", dir.file("none.mov"), dir.file("o1.mov"), "quicktime_make_streamable"},
+      {"no movie atom", no_moov, dir.file("o2.mov"), "no moov atom"},
+      {"no media data", no_mdat, dir.file("o3.mov"), "no mdat atom"},
+      {"output cannot be made", good, dir.file("missing/dir/o4.mov"), "quicktime_make_streamable"},
+      {"media data cut off", truncated, dir.file("o5.mov"), "cut off"},
+      {"disk full", good, "/dev/full", "writing /dev/full failed"},
   };
   for(const Case &c : cases) {
     if(c.out == "/dev/full" && access("/dev/full", W_OK)) continue;

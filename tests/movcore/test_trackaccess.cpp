@@ -12,8 +12,8 @@ TEST(TrackSetup, TimeScaleOfFrameRates)
   struct {
     double rate;
     int scale;
-  } cases[] = {{25, 600},      {30, 600},     {24, 600}, {29.97, 30000}, {23.976, 24000},
-               {7, 700},       {15, 600},     {50, 600}, {11, 1100},     {59.94, 60000}};
+  } cases[] = {{25, 600}, {30, 600}, {24, 600}, {29.97, 30000}, {23.976, 24000},
+               {7, 700},  {15, 600}, {50, 600}, {11, 1100},     {59.94, 60000}};
   for(const auto &c : cases) EXPECT_EQ(quicktime_get_timescale(c.rate), c.scale) << c.rate;
 }
 
@@ -76,7 +76,8 @@ TEST(TrackSetup, FrameRate)
   ASSERT_NE(file, nullptr);
   CaptureOutput out;
   quicktime_set_framerate(file, 50);
-  EXPECT_NE(out.finish().find("quicktime_set_framerate shouldn't be called in read mode."), std::string::npos);
+  EXPECT_NE(out.finish().find("quicktime_set_framerate shouldn't be called in read mode."),
+            std::string::npos);
   EXPECT_EQ(quicktime_frame_rate_n(file, 0), 24000);
   EXPECT_EQ(quicktime_video_depth(file, 0), 32);
   quicktime_close(file);
@@ -176,7 +177,11 @@ TEST(Decoding, WindowAndColourModel)
   EXPECT_EQ(file->out_w, 8);
   struct {
     int x, y, w, h, ow, oh;
-  } off[] = {{-1, 0, 4, 4, 8, 8}, {0, -1, 4, 4, 8, 8}, {0, 0, 0, 4, 8, 8}, {0, 0, 4, 4, 0, 8}, {0, 0, 4, 4, 8, -3}};
+  } off[] = {{-1, 0, 4, 4, 8, 8},
+             {0, -1, 4, 4, 8, 8},
+             {0, 0, 0, 4, 8, 8},
+             {0, 0, 4, 4, 0, 8},
+             {0, 0, 4, 4, 8, -3}};
   for(const auto &o : off) {
     quicktime_set_window(file, 2, 2, 4, 4, 8, 8);
     quicktime_set_window(file, o.x, o.y, o.w, o.h, o.ow, o.oh);
@@ -204,9 +209,11 @@ TEST(Frames, WrittenFramesDecodeInFfmpeg)
   for(size_t i = 0; i < frames.size(); i++) frames[i] = (unsigned char)(i * 37 + 11);
   quicktime_t *file = quicktime_open(path.c_str(), 0, 1);
   quicktime_set_video(file, 1, w, h, 10, "raw ");
-  for(int i = 0; i < n; i++) ASSERT_EQ(quicktime_write_frame(file, &frames[i * w * h * 3], w * h * 3, 0), 0);
+  for(int i = 0; i < n; i++)
+    ASSERT_EQ(quicktime_write_frame(file, &frames[i * w * h * 3], w * h * 3, 0), 0);
   ASSERT_EQ(quicktime_close(file), 0);
-  ASSERT_TRUE(movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -f rawvideo -pix_fmt rgb24", out));
+  ASSERT_TRUE(
+      movtest::ffmpeg("-i " + vztest::shell_quote(path) + " -f rawvideo -pix_fmt rgb24", out));
   std::vector<uint8_t> theirs;
   vztest::read_file(out, theirs);
   EXPECT_EQ(theirs, frames);
@@ -230,8 +237,9 @@ TEST(Frames, WrittenFramesDecodeInFfmpeg)
   EXPECT_EQ(quicktime_position(file), quicktime_sample_to_offset(file, file->vtracks[0].track, 2));
   CaptureOutput msg;
   quicktime_set_video_position(file, 0, 4);
-  EXPECT_NE(msg.finish().find("quicktime_set_video_position: frame=0 track=4 >= file->total_vtracks 1"),
-            std::string::npos);
+  EXPECT_NE(
+      msg.finish().find("quicktime_set_video_position: frame=0 track=4 >= file->total_vtracks 1"),
+      std::string::npos);
   EXPECT_EQ(quicktime_video_position(file, 0), 0) << "the last track is used";
   quicktime_close(file);
 }
@@ -280,7 +288,8 @@ TEST(Frames, KeyframesSeenByFfprobe)
   }
   ASSERT_EQ(quicktime_close(file), 0);
   std::string out, keys;
-  vztest::run_command("ffprobe -v quiet -show_entries packet=flags -of csv=p=0 " + vztest::shell_quote(path), &out);
+  vztest::run_command(
+      "ffprobe -v quiet -show_entries packet=flags -of csv=p=0 " + vztest::shell_quote(path), &out);
   for(size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
     keys += out[at];
     if(out.find('\n', at) == std::string::npos) break;
@@ -333,7 +342,8 @@ TEST(RawAudio, ReadsAcrossChunks)
   EXPECT_EQ(file->atracks[0].current_chunk, 3);
   CaptureOutput msg;
   quicktime_set_audio_position(file, 5, 1);
-  EXPECT_NE(msg.finish().find("quicktime_set_audio_position: track >= file->total_atracks"), std::string::npos);
+  EXPECT_NE(msg.finish().find("quicktime_set_audio_position: track >= file->total_atracks"),
+            std::string::npos);
   EXPECT_EQ(quicktime_audio_position(file, 0), 1200);
   quicktime_close(file);
 }

@@ -74,7 +74,7 @@ TEST(TrackAtoms, NewTracksWriteTheirTree)
     Atom elst = find_atom(one, "trak/edts/elst");
     EXPECT_EQ(be32(one, elst.body + 4), 1u);
     EXPECT_EQ(be32(one, elst.body + 8), be32(one, tkhd.body + 20));  // the track's duration
-    EXPECT_EQ(be32(one, elst.body + 16), 0x00010000u);                // rate 1.0
+    EXPECT_EQ(be32(one, elst.body + 16), 0x00010000u);               // rate 1.0
     if(t == 0) {
       EXPECT_EQ(volume, 0u);
       EXPECT_EQ(width, 4u << 16);
@@ -172,10 +172,12 @@ Bytes foreign_track(const Bytes &minf_media_header, const Bytes &dref_entries, u
                        full_box("hdlr", hdlr_body("dhlr", "url ", "")),
                        atom("dinf", concat({atom("zzzz", Bytes(2, 0)), full_box("dref", dref)})),
                        atom("stbl", full_box("stsd", stsd))});
-  return atom("trak", concat({atom("tkhd", tkhd), atom("edts", concat({atom("junk", {}), full_box("elst", elst)})),
-                              atom("udta", Bytes(4, 0)),
-                              atom("mdia", concat({atom("mdhd", mdhd), full_box("hdlr", hdlr),
-                                                   atom("uuid", Bytes(9, 9)), atom("minf", minf)}))}));
+  return atom(
+      "trak",
+      concat({atom("tkhd", tkhd), atom("edts", concat({atom("junk", {}), full_box("elst", elst)})),
+              atom("udta", Bytes(4, 0)),
+              atom("mdia", concat({atom("mdhd", mdhd), full_box("hdlr", hdlr),
+                                   atom("uuid", Bytes(9, 9)), atom("minf", minf)}))}));
 }
 
 int read_track(const vztest::TempDir &dir, const Bytes &data, quicktime_trak_t *trak,
@@ -219,7 +221,7 @@ TEST(TrackAtoms, ReadsForeignTracksSkippingUnknownChildren)
 
   Bytes smhd = full_box("smhd", Bytes(4, 0));
   ASSERT_NE(read_track(dir, foreign_track(smhd, dref_entry(12, ""), 1), &trak), 0)
-    << "a sound track needs a sample description";
+      << "a sound track needs a sample description";
   quicktime_trak_delete(&trak);
 
   ASSERT_EQ(read_track(dir, foreign_track({}, dref_entry(16, "abcd"), 1), &trak), 0);
@@ -236,11 +238,12 @@ TEST(TrackAtoms, RefusesCountsBeyondTheirAtoms)
     Bytes track;
     const char *message;
   } cases[] = {
-    {"dref entry below 12", foreign_track({}, dref_entry(4, ""), 1), "below 12"},
-    {"dref entry past its atom", foreign_track({}, dref_entry(0x7fffffff, ""), 1), "do not fit"},
-    {"dref count", foreign_track({}, dref_entry(12, ""), 0x40000000), "quicktime_read_dref"},
-    {"negative dref count", foreign_track({}, dref_entry(12, ""), 0xffffffff), "quicktime_read_dref"},
-    {"elst count", foreign_track({}, dref_entry(12, ""), 1, 0x10000000), "quicktime_read_elst"},
+      {"dref entry below 12", foreign_track({}, dref_entry(4, ""), 1), "below 12"},
+      {"dref entry past its atom", foreign_track({}, dref_entry(0x7fffffff, ""), 1), "do not fit"},
+      {"dref count", foreign_track({}, dref_entry(12, ""), 0x40000000), "quicktime_read_dref"},
+      {"negative dref count", foreign_track({}, dref_entry(12, ""), 0xffffffff),
+       "quicktime_read_dref"},
+      {"elst count", foreign_track({}, dref_entry(12, ""), 1, 0x10000000), "quicktime_read_elst"},
   };
   for(const Case &c : cases) {
     quicktime_trak_t trak;
@@ -251,7 +254,6 @@ TEST(TrackAtoms, RefusesCountsBeyondTheirAtoms)
   }
 }
 
-
 // Long movies from other writers: version-1 headers with 64-bit times and
 // durations, and leaf atoms with bytes behind their fields.
 TEST(TrackAtoms, ReadsVersionOneHeadersAndSkipsTrailingBytes)
@@ -260,7 +262,7 @@ TEST(TrackAtoms, ReadsVersionOneHeadersAndSkipsTrailingBytes)
   Bytes tkhd{1, 0, 0, 3};
   put64(tkhd, 5);
   put64(tkhd, 6);
-  put32(tkhd, 9);            // track id
+  put32(tkhd, 9);  // track id
   put32(tkhd, 0);
   put64(tkhd, 0x123456789);  // duration past 32 bits
   tkhd.resize(tkhd.size() + 8 + 8, 0);
@@ -289,11 +291,13 @@ TEST(TrackAtoms, ReadsVersionOneHeadersAndSkipsTrailingBytes)
   Bytes stsd;
   put32(stsd, 0);
   Bytes data = atom(
-    "trak",
-    concat({atom("tkhd", tkhd), atom("edts", full_box("elst", Bytes(elst.begin() + 4, elst.end()))),
-            atom("mdia", concat({atom("mdhd", mdhd), full_box("hdlr", hdlr_body("mhlr", "vide", "")),
-                                 atom("minf", concat({atom("stbl", concat({full_box("stsd", stsd),
-                                                                           atom("stts", stts)}))}))}))}));
+      "trak",
+      concat({atom("tkhd", tkhd),
+              atom("edts", full_box("elst", Bytes(elst.begin() + 4, elst.end()))),
+              atom("mdia",
+                   concat({atom("mdhd", mdhd), full_box("hdlr", hdlr_body("mhlr", "vide", "")),
+                           atom("minf", concat({atom("stbl", concat({full_box("stsd", stsd),
+                                                                     atom("stts", stts)}))}))}))}));
   // The edit list's version byte.
   Atom elst_atom = find_atom(data, "trak/edts/elst");
   ASSERT_TRUE(elst_atom.found);

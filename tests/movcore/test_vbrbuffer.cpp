@@ -68,7 +68,8 @@ TEST(VbrBuffer, SixteenBitValuesAtTheEdges)
     float stored;
     int16_t read;
   };
-  const Case cases[] = {{1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16383}, {1.5f, 32767}, {-1.5f, -32768}};
+  const Case cases[] = {
+      {1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16383}, {1.5f, 32767}, {-1.5f, -32768}};
   Track t({{1, 1024}});
   quicktime_init_vbr(&t.map.vbr, 1);
   t.map.vbr.channels = 1;
@@ -114,11 +115,10 @@ TEST(VbrBuffer, AlignKeepsHeldSpansAndReSeeksOthers)
     int output_size;
   };
   const Case cases[] = {
-    {3072, 4, 3072, 1024},  // exactly at the end: continues
-    {2048, 4, 3072, 1024},  // the oldest sample held
-    {2047, 1, 1024, 0},     // just before the held span: frame 1
-    {100, 0, 0, 0},
-    {3100, 4, 3072, 0},     // past the end: the frame holding it
+      {3072, 4, 3072, 1024},                      // exactly at the end: continues
+      {2048, 4, 3072, 1024},                      // the oldest sample held
+      {2047, 1, 1024, 0},                         // just before the held span: frame 1
+      {100, 0, 0, 0},        {3100, 4, 3072, 0},  // past the end: the frame holding it
   };
   for(const Case &c : cases) {
     vbr.output_end = 3072;

@@ -85,13 +85,13 @@ Bytes planar10(const Frame &frame)
 }
 
 const EncodeCase encode_cases[] = {
-  {"raw", "raw ", 24, GX_RGB888, "rgb24", same},
-  {"png", "png ", 24, GX_RGB888, "rgb24", same},
-  {"png_alpha", "png ", 32, GX_RGBA8888, "rgba", same},
-  {"yuv422_2vuy", "2vuy", 24, GX_YUV422, "yuyv422", same},
-  {"v308", "v308", 24, GX_YUV888, "yuv444p", [](const Frame &f) { return planar(f, 3); }},
-  {"v408", "v408", 32, GX_YUVA8888, "yuva444p", [](const Frame &f) { return planar(f, 4); }},
-  {"v410", "v410", 24, GX_YUV161616, "yuv444p10le", planar10},
+    {"raw", "raw ", 24, GX_RGB888, "rgb24", same},
+    {"png", "png ", 24, GX_RGB888, "rgb24", same},
+    {"png_alpha", "png ", 32, GX_RGBA8888, "rgba", same},
+    {"yuv422_2vuy", "2vuy", 24, GX_YUV422, "yuyv422", same},
+    {"v308", "v308", 24, GX_YUV888, "yuv444p", [](const Frame &f) { return planar(f, 3); }},
+    {"v408", "v408", 32, GX_YUVA8888, "yuva444p", [](const Frame &f) { return planar(f, 4); }},
+    {"v410", "v410", 24, GX_YUV161616, "yuv444p10le", planar10},
 };
 
 const int kWidth = 16, kHeight = 8, kFrames = 3;
@@ -135,8 +135,8 @@ TEST_P(EncodeTest, FfmpegDecodesWhatWasStored)
   ASSERT_EQ(frames.size(), (size_t)kFrames);
 
   std::string decoded = dir.file("decoded.raw");
-  ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -f rawvideo -pix_fmt " + c.pix_fmt,
-                     decoded));
+  ASSERT_TRUE(
+      ffmpeg("-i " + vztest::shell_quote(movie) + " -f rawvideo -pix_fmt " + c.pix_fmt, decoded));
   Bytes data;
   ASSERT_TRUE(vztest::read_file(decoded, data));
   Bytes first = c.expected(frames[0]);
@@ -144,7 +144,7 @@ TEST_P(EncodeTest, FfmpegDecodesWhatWasStored)
   for(int i = 0; i < kFrames; i++) {
     Bytes want = c.expected(frames[i]);
     EXPECT_TRUE(std::equal(want.begin(), want.end(), data.begin() + i * want.size()))
-      << "frame " << i;
+        << "frame " << i;
   }
 }
 
@@ -194,11 +194,11 @@ namespace {
 // compared with ffmpeg's own decode of the same file.
 struct DecodeCase {
   const char *name;
-  const char *encode;   // ffmpeg's codec options
+  const char *encode;  // ffmpeg's codec options
   const char *container;
-  int model;            // decoded here in
-  const char *pix_fmt;  // ffmpeg's decode, in the same layout
-  int pixel;            // bytes a pixel of ffmpeg's decode
+  int model;                                             // decoded here in
+  const char *pix_fmt;                                   // ffmpeg's decode, in the same layout
+  int pixel;                                             // bytes a pixel of ffmpeg's decode
   std::function<Bytes(const Bytes &, int, int)> repack;  // ffmpeg's decode to ours
 };
 
@@ -222,16 +222,16 @@ Bytes words10(const Bytes &data, int width, int height)
 }
 
 const DecodeCase decode_cases[] = {
-  // Key frames every third frame: the others update only changed lines.
-  {"qtrle", "-c:v qtrle -pix_fmt rgb24 -g 3", "mov", GX_RGB888, "rgb24", 3, as_is},
-  {"png", "-c:v png -pix_fmt rgb24", "mov", GX_RGB888, "rgb24", 3, as_is},
-  {"png_alpha", "-c:v png -pix_fmt rgba", "mov", GX_RGBA8888, "rgba", 4, as_is},
-  {"rawvideo", "-c:v rawvideo -pix_fmt rgb24", "mov", GX_RGB888, "rgb24", 3, as_is},
-  {"v410", "-c:v v410", "mov", GX_YUV101010, "yuv444p10le", 6, words10},
-  {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "mov", GX_YUV422, "yuyv422", 2, as_is},
-  // Uncompressed RGB in AVI: B, G, R rows stored top-down (negative height).
-  {"avi_bgr24", "-c:v rawvideo -pix_fmt bgr24", "avi", GX_BGR888, "bgr24", 3, as_is},
-  {"avi_bgr24_to_rgb", "-c:v rawvideo -pix_fmt bgr24", "avi", GX_RGB888, "rgb24", 3, as_is},
+    // Key frames every third frame: the others update only changed lines.
+    {"qtrle", "-c:v qtrle -pix_fmt rgb24 -g 3", "mov", GX_RGB888, "rgb24", 3, as_is},
+    {"png", "-c:v png -pix_fmt rgb24", "mov", GX_RGB888, "rgb24", 3, as_is},
+    {"png_alpha", "-c:v png -pix_fmt rgba", "mov", GX_RGBA8888, "rgba", 4, as_is},
+    {"rawvideo", "-c:v rawvideo -pix_fmt rgb24", "mov", GX_RGB888, "rgb24", 3, as_is},
+    {"v410", "-c:v v410", "mov", GX_YUV101010, "yuv444p10le", 6, words10},
+    {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "mov", GX_YUV422, "yuyv422", 2, as_is},
+    // Uncompressed RGB in AVI: B, G, R rows stored top-down (negative height).
+    {"avi_bgr24", "-c:v rawvideo -pix_fmt bgr24", "avi", GX_BGR888, "bgr24", 3, as_is},
+    {"avi_bgr24_to_rgb", "-c:v rawvideo -pix_fmt bgr24", "avi", GX_RGB888, "rgb24", 3, as_is},
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {
@@ -248,11 +248,11 @@ TEST_P(DecodeTest, DecodesAsFfmpegDoes)
   const DecodeCase &c = GetParam();
   const int width = 32, height = 16, frames = 6;
   std::string movie = dir.file(std::string("made.") + c.container);
-  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x16:rate=10 -frames:v 6 " + std::string(c.encode),
-                     movie));
+  ASSERT_TRUE(
+      ffmpeg("-f lavfi -i testsrc=size=32x16:rate=10 -frames:v 6 " + std::string(c.encode), movie));
   std::string decoded = dir.file("decoded.raw");
-  ASSERT_TRUE(ffmpeg("-i " + vztest::shell_quote(movie) + " -f rawvideo -pix_fmt " + c.pix_fmt,
-                     decoded));
+  ASSERT_TRUE(
+      ffmpeg("-i " + vztest::shell_quote(movie) + " -f rawvideo -pix_fmt " + c.pix_fmt, decoded));
   Bytes reference;
   ASSERT_TRUE(vztest::read_file(decoded, reference));
   size_t frame_bytes = (size_t)width * height * c.pixel;
@@ -269,8 +269,8 @@ TEST_P(DecodeTest, DecodesAsFfmpegDoes)
     Frame out(width, height, c.model);
     EXPECT_EQ(quicktime_decode_video(file, out.table(), 0), 0) << i;
     Bytes want = c.repack(
-      Bytes(reference.begin() + i * frame_bytes, reference.begin() + (i + 1) * frame_bytes), width,
-      height);
+        Bytes(reference.begin() + i * frame_bytes, reference.begin() + (i + 1) * frame_bytes),
+        width, height);
     EXPECT_EQ(out.data, want) << "frame " << i;
   }
   quicktime_close(file);
@@ -473,7 +473,8 @@ TEST_F(FrameTest, PngCompressionLevel)
   };
   long level9 = stored_size([](quicktime_t *) {});
   int zero = 0;
-  long by_key = stored_size([&](quicktime_t *f) { quicktime_set_parameter(f, "COMPRESSION_LEVEL", &zero); });
+  long by_key =
+      stored_size([&](quicktime_t *f) { quicktime_set_parameter(f, "COMPRESSION_LEVEL", &zero); });
   long by_call = stored_size([](quicktime_t *f) { quicktime_set_png(f, 0); });
   // Level 0 stores the rows: more bytes than the picture holds.
   EXPECT_LT(level9, 1000);
@@ -488,9 +489,9 @@ TEST_F(FrameTest, PackedYuv420Values)
     std::array<uint8_t, 3> rgb;
     Bytes stored;
   } cases[] = {
-    {"white", {255, 255, 255}, {0, 0, 0xfe, 0xfe, 0xfe, 0xfe}},
-    {"grey", {128, 128, 128}, {0, 0, 127, 127, 127, 127}},
-    {"red", {255, 0, 0}, {(uint8_t)-43, 127, 76, 76, 76, 76}},
+      {"white", {255, 255, 255}, {0, 0, 0xfe, 0xfe, 0xfe, 0xfe}},
+      {"grey", {128, 128, 128}, {0, 0, 127, 127, 127, 127}},
+      {"red", {255, 0, 0}, {(uint8_t)-43, 127, 76, 76, 76, 76}},
   };
   for(const Case &c : cases) {
     std::vector<Frame> frames;
@@ -543,7 +544,6 @@ TEST_F(FrameTest, YuvLayoutsOfOddSizes)
     quicktime_close(file);
   }
 }
-
 
 // PNG frames handed in another colour model are converted to RGB first,
 // as the colour converter makes them.

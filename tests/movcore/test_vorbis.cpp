@@ -39,7 +39,8 @@ std::vector<int16_t> decode_rounded(const std::string &path, long frames, int ch
     quicktime_set_audio_position(file, 0, 0);
     if(quicktime_decode_audio(file, nullptr, piece.data(), frames, c)) return {};
     for(long i = 0; i < frames; i++)
-      out[i * channels + c] = (int16_t)std::max(-32768L, std::min(32767L, lrintf(piece[i] * 32768)));
+      out[i * channels + c] =
+          (int16_t)std::max(-32768L, std::min(32767L, lrintf(piece[i] * 32768)));
   }
   quicktime_close(file);
   return out;
@@ -54,8 +55,8 @@ struct WrittenCase {
 };
 
 const WrittenCase written_cases[] = {
-  {"stereo44100", 44100, 2, 3000, 0},
-  {"mono48000vbr", 48000, 1, 700, 1},
+    {"stereo44100", 44100, 2, 3000, 0},
+    {"mono48000vbr", 48000, 1, 700, 1},
 };
 
 class VorbisWrittenHere : public ::testing::TestWithParam<WrittenCase> {};
@@ -66,7 +67,8 @@ TEST_P(VorbisWrittenHere, OggToolsAcceptTheStream)
   VZ_REQUIRE_PROGRAM("oggdec");
   const WrittenCase &c = GetParam();
   vztest::TempDir dir;
-  std::string path = dir.file("written.mov"), ogg = dir.file("stream.ogg"), wav = dir.file("oggdec.wav");
+  std::string path = dir.file("written.mov"), ogg = dir.file("stream.ogg"),
+              wav = dir.file("oggdec.wav");
   Channels input = packetaudio::tone(c.channels, c.rate, c.rate);
   ASSERT_TRUE(write_vorbis(path, c.rate, input, c.block, c.vbr));
 
@@ -96,8 +98,10 @@ TEST_P(VorbisWrittenHere, OggToolsAcceptTheStream)
   // With VBR each chunk counts the granules its pages end at, so the
   // track's length is the stream's; otherwise it is an estimate from the
   // bytes.
-  if(c.vbr) EXPECT_NEAR(length, frames, 0);
-  else EXPECT_NEAR(length, frames, frames / 2);
+  if(c.vbr)
+    EXPECT_NEAR(length, frames, 0);
+  else
+    EXPECT_NEAR(length, frames, frames / 2);
 
   std::vector<int16_t> ours = decode_rounded(path, frames, c.channels);
   ASSERT_EQ(ours.size(), theirs.size());
@@ -139,8 +143,8 @@ struct BrokenCase {
 };
 
 const BrokenCase broken_cases[] = {
-  {"identification", 0, "Must not be Vorbis data"},
-  {"comment", 1, "corrupt secondary header"},
+    {"identification", 0, "Must not be Vorbis data"},
+    {"comment", 1, "corrupt secondary header"},
 };
 
 class VorbisBroken : public ::testing::TestWithParam<BrokenCase> {};

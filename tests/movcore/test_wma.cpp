@@ -16,8 +16,8 @@ struct WmaCase {
 };
 
 const WmaCase wma_cases[] = {
-  {"wmav2stereo", "wmav2", 44100, 2},
-  {"wmav1mono", "wmav1", 22050, 1},
+    {"wmav2stereo", "wmav2", 44100, 2},
+    {"wmav1mono", "wmav1", 22050, 1},
 };
 
 class WmaMadeByFfmpeg : public ::testing::TestWithParam<WmaCase> {};

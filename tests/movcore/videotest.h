@@ -40,8 +40,8 @@ inline Bytes ffmpeg_raw(const std::string &path, const std::string &pix_fmt,
   vztest::TempDir dir;
   std::string out = dir.file("frames.raw");
   Bytes data;
-  if(movtest::ffmpeg(options + " -i " + vztest::shell_quote(path) + " -map 0:v:0 -f rawvideo -pix_fmt " +
-                       pix_fmt,
+  if(movtest::ffmpeg(options + " -i " + vztest::shell_quote(path) +
+                         " -map 0:v:0 -f rawvideo -pix_fmt " + pix_fmt,
                      out))
     vztest::read_file(out, data);
   return data;
@@ -51,9 +51,12 @@ inline Bytes ffmpeg_raw(const std::string &path, const std::string &pix_fmt,
 inline uint8_t pattern(int plane, int x, int y, int frame)
 {
   switch(plane) {
-  case 0: return uint8_t(((x * 5 + y * 3 + frame * 7) & 0xff) ^ ((x / 8 + y / 8) % 2 ? 0x40 : 0));
-  case 1: return uint8_t(64 + (x * 2 + frame * 5) % 128);
-  default: return uint8_t(192 - (y * 3 + frame * 3) % 128);
+    case 0:
+      return uint8_t(((x * 5 + y * 3 + frame * 7) & 0xff) ^ ((x / 8 + y / 8) % 2 ? 0x40 : 0));
+    case 1:
+      return uint8_t(64 + (x * 2 + frame * 5) % 128);
+    default:
+      return uint8_t(192 - (y * 3 + frame * 3) % 128);
   }
 }
 

@@ -16,7 +16,9 @@ using Bytes = std::vector<uint8_t>;
 inline void put(Bytes &b, std::initializer_list<int> v) {
   for (int x : v) b.push_back((uint8_t)x);
 }
-inline void put(Bytes &b, const Bytes &v) { b.insert(b.end(), v.begin(), v.end()); }
+inline void put(Bytes &b, const Bytes &v) {
+  b.insert(b.end(), v.begin(), v.end());
+}
 
 // A payload whose bytes tell their position, so that a lost, doubled or
 // reordered byte shows. It opens with an MPEG audio frame header and an AC-3
@@ -27,22 +29,25 @@ inline Bytes counting(size_t n, int seed) {
                                        0x00, 0x00, 0x14, 0x40, 0x43, 0x00};
   Bytes b(n);
   for (size_t i = 0; i < n; i++)
-    b[i] = i < sizeof(kHeaders) ? kHeaders[i] : (uint8_t)(i * 7 + seed + (i >> 8));
+    b[i] =
+        i < sizeof(kHeaders) ? kHeaders[i] : (uint8_t)(i * 7 + seed + (i >> 8));
   return b;
 }
 
 // The five bytes of a 33-bit time stamp with the given 4-bit prefix.
 inline Bytes timestamp(uint64_t t, int prefix) {
   return {(uint8_t)((prefix << 4) | ((t >> 29) & 0x0E) | 1), (uint8_t)(t >> 22),
-          (uint8_t)(((t >> 14) & 0xFE) | 1), (uint8_t)(t >> 7), (uint8_t)((t << 1) | 1)};
+          (uint8_t)(((t >> 14) & 0xFE) | 1), (uint8_t)(t >> 7),
+          (uint8_t)((t << 1) | 1)};
 }
 
 // MPEG-2 pack header with system clock SCR (in 90 kHz units).
 inline Bytes pack_header(uint64_t scr = 0, int stuffing = 0) {
   Bytes b = {0, 0, 1, 0xBA};
-  put(b, {(int)(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 3)), (int)((scr >> 20) & 0xFF),
-          (int)(((scr >> 12) & 0xF8) | 4 | ((scr >> 13) & 3)), (int)((scr >> 5) & 0xFF),
-          (int)(((scr << 3) & 0xF8) | 4), 1});
+  put(b, {(int)(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 3)),
+          (int)((scr >> 20) & 0xFF),
+          (int)(((scr >> 12) & 0xF8) | 4 | ((scr >> 13) & 3)),
+          (int)((scr >> 5) & 0xFF), (int)(((scr << 3) & 0xF8) | 4), 1});
   put(b, {0x01, 0x89, 0xC3, 0xF8 | stuffing});
   for (int i = 0; i < stuffing; i++) b.push_back(0xFF);
   return b;
@@ -50,7 +55,8 @@ inline Bytes pack_header(uint64_t scr = 0, int stuffing = 0) {
 
 // MPEG-2 PES packet; PTS < 0 means none.
 inline Bytes pes(int id, const Bytes &payload, int64_t pts = -1) {
-  Bytes header = {0x81, (uint8_t)(pts >= 0 ? 0x80 : 0x00), (uint8_t)(pts >= 0 ? 5 : 0)};
+  Bytes header = {0x81, (uint8_t)(pts >= 0 ? 0x80 : 0x00),
+                  (uint8_t)(pts >= 0 ? 5 : 0)};
   if (pts >= 0) put(header, timestamp((uint64_t)pts, 2));
   size_t len = header.size() + payload.size();
   Bytes b = {0, 0, 1, (uint8_t)id, (uint8_t)(len >> 8), (uint8_t)len};
@@ -62,10 +68,12 @@ inline Bytes pes(int id, const Bytes &payload, int64_t pts = -1) {
 // A transport packet of PID carrying PAYLOAD (at most 184 bytes), padded
 // with an adaptation field when shorter.
 inline Bytes ts_packet(int pid, bool unit_start, int cc, const Bytes &payload) {
-  Bytes b = {0x47, (uint8_t)((unit_start ? 0x40 : 0) | (pid >> 8)), (uint8_t)pid, 0};
+  Bytes b = {0x47, (uint8_t)((unit_start ? 0x40 : 0) | (pid >> 8)),
+             (uint8_t)pid, 0};
   size_t room = 184;
   if (payload.size() < room) {
-    size_t af = room - payload.size();  // bytes of the adaptation field with its length
+    size_t af =
+        room - payload.size();  // bytes of the adaptation field with its length
     b[3] = (uint8_t)(0x30 | (cc & 15));
     b.push_back((uint8_t)(af - 1));
     if (af > 1) {
@@ -86,7 +94,8 @@ inline Bytes ts_stream(int pid, const Bytes &pes_packet, int &cc) {
   for (size_t at = 0; at < pes_packet.size(); at += 184) {
     size_t n = pes_packet.size() - at < 184 ? pes_packet.size() - at : 184;
     put(out, ts_packet(pid, at == 0, cc++,
-                       Bytes(pes_packet.begin() + (long)at, pes_packet.begin() + (long)(at + n))));
+                       Bytes(pes_packet.begin() + (long)at,
+                             pes_packet.begin() + (long)(at + n))));
   }
   return out;
 }
@@ -101,7 +110,8 @@ inline pgst_demuxer_t *rewound(pgst_demuxer_t *d) {
 // Everything a demultiplexer delivers, packet by packet, to its end.
 inline Bytes drain(pgst_demuxer_t *d) {
   Bytes out;
-  while (!pgst_read_next_packet(d)) out.insert(out.end(), d->data_buffer, d->data_buffer + d->data_size);
+  while (!pgst_read_next_packet(d))
+    out.insert(out.end(), d->data_buffer, d->data_buffer + d->data_size);
   return out;
 }
 

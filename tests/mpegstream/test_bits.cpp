@@ -62,7 +62,8 @@ struct DemuxerBits : ::testing::Test {
 
 TEST_F(DemuxerBits, BitsFollowThePayloadAcrossPackets) {
   Bytes got;
-  for (size_t i = 0; i < payload.size(); i++) got.push_back((uint8_t)pgstbits_getbits(bits, 8));
+  for (size_t i = 0; i < payload.size(); i++)
+    got.push_back((uint8_t)pgstbits_getbits(bits, 8));
   EXPECT_EQ(got, payload);
   EXPECT_TRUE(pgstbits_eof(bits));
 }
@@ -85,12 +86,14 @@ TEST_F(DemuxerBits, ReverseAndForwardAgain) {
   pgstdemux_start_reverse(bits->demuxer);
   pgstbits_start_reverse(bits);
   pgstbits_refill_backwards(bits);
-  uint32_t want = payload[392] << 24 | payload[393] << 16 | payload[394] << 8 | payload[395];
+  uint32_t want = payload[392] << 24 | payload[393] << 16 | payload[394] << 8 |
+                  payload[395];
   EXPECT_EQ(bits->bfr, want);
   // Seeking back to the start reads from the first byte.
   pgstdemux_start_forward(bits->demuxer);
   EXPECT_EQ(pgstbits_seek_byte(bits, 0), 0);
-  EXPECT_EQ(pgstbits_getbits(bits, 16), (uint32_t)(payload[0] << 8 | payload[1]));
+  EXPECT_EQ(pgstbits_getbits(bits, 16),
+            (uint32_t)(payload[0] << 8 | payload[1]));
   EXPECT_GT(pgstbits_tell(bits), 0);
 }
 

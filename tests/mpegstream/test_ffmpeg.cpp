@@ -23,28 +23,35 @@ struct Source {
   // Makes the file: "%s" stands for the output path; run in the fixture dir.
   const char *make;
   Kind kind;
-  int signature;  // what pgst_check_sig says of the name
+  int signature;             // what pgst_check_sig says of the name
   const char *video_format;  // raw format of "ffmpeg -c copy", or null
   const char *audio_format;
 };
 
-#define AV_IN                                                                     \
-  "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i "        \
+#define AV_IN                                                              \
+  "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i " \
   "sine=frequency=440:sample_rate=48000 -t 0.4 "
 #define V_IN "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 0.4 "
-#define A_IN "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.4 "
+#define A_IN                                                                \
+  "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t " \
+  "0.4 "
 
 const Source kSources[] = {
-    {"mpeg1.mpg", AV_IN "-c:v mpeg1video -c:a mp2 -f mpeg %s", PROGRAM, 1, "mpeg1video", "mp2"},
-    {"dvd.vob", AV_IN "-c:v mpeg2video -c:a ac3 -f vob %s", PROGRAM, 1, "mpeg2video", "ac3"},
-    {"broadcast.ts", AV_IN "-c:v mpeg2video -c:a mp2 -f mpegts %s", TRANSPORT, 0, "mpeg2video",
-     "mp2"},
-    {"bluray.m2ts", AV_IN "-c:v mpeg2video -c:a ac3 -f mpegts -mpegts_m2ts_mode 1 %s",
+    {"mpeg1.mpg", AV_IN "-c:v mpeg1video -c:a mp2 -f mpeg %s", PROGRAM, 1,
+     "mpeg1video", "mp2"},
+    {"dvd.vob", AV_IN "-c:v mpeg2video -c:a ac3 -f vob %s", PROGRAM, 1,
+     "mpeg2video", "ac3"},
+    {"broadcast.ts", AV_IN "-c:v mpeg2video -c:a mp2 -f mpegts %s", TRANSPORT,
+     0, "mpeg2video", "mp2"},
+    {"bluray.m2ts",
+     AV_IN "-c:v mpeg2video -c:a ac3 -f mpegts -mpegts_m2ts_mode 1 %s",
      TRANSPORT_BD, 1, "mpeg2video", "ac3"},
-    {"video.m2v", V_IN "-c:v mpeg2video -f mpeg2video %s", VIDEO, 1, "mpeg2video", nullptr},
+    {"video.m2v", V_IN "-c:v mpeg2video -f mpeg2video %s", VIDEO, 1,
+     "mpeg2video", nullptr},
     {"audio.mp2", A_IN "-c:a mp2 -f mp2 %s", AUDIO, 1, nullptr, "mp2"},
-    {"tagged.mp3", A_IN "-c:a libmp3lame -metadata title=tagged -id3v2_version 3 -f mp3 %s", AUDIO,
-     1, nullptr, nullptr},
+    {"tagged.mp3",
+     A_IN "-c:a libmp3lame -metadata title=tagged -id3v2_version 3 -f mp3 %s",
+     AUDIO, 1, nullptr, nullptr},
     {"audio.ac3", A_IN "-c:a ac3 -f ac3 %s", AUDIO, 1, nullptr, "ac3"},
     {"mplex.mpg",
      V_IN "-c:v mpeg2video -f mpeg2video v.m2v && " A_IN
@@ -63,17 +70,22 @@ class FfmpegSource : public ::testing::TestWithParam<Source> {
     if (strstr(GetParam().make, "mplex")) VZ_REQUIRE_PROGRAM("mplex");
     path = dir.file(GetParam().name);
     char cmd[2048];
-    snprintf(cmd, sizeof(cmd), GetParam().make, vztest::shell_quote(path).c_str());
-    ASSERT_EQ(vztest::run_command("cd " + vztest::shell_quote(dir.path()) + " && " + cmd), 0)
+    snprintf(cmd, sizeof(cmd), GetParam().make,
+             vztest::shell_quote(path).c_str());
+    ASSERT_EQ(vztest::run_command("cd " + vztest::shell_quote(dir.path()) +
+                                  " && " + cmd),
+              0)
         << cmd;
   }
 
   // "codec_type,id" lines of ffprobe, one per stream.
   std::vector<std::pair<std::string, std::string>> probe_streams() {
     std::string out;
-    EXPECT_EQ(vztest::run_command("ffprobe -v error -show_entries stream=codec_type,id -of "
-                                  "csv=p=0 " + vztest::shell_quote(path) + " 2>/dev/null",
-                                  &out),
+    EXPECT_EQ(vztest::run_command(
+                  "ffprobe -v error -show_entries stream=codec_type,id -of "
+                  "csv=p=0 " +
+                      vztest::shell_quote(path) + " 2>/dev/null",
+                  &out),
               0);
     std::vector<std::pair<std::string, std::string>> streams;
     std::set<std::string> seen;
@@ -81,7 +93,8 @@ class FfmpegSource : public ::testing::TestWithParam<Source> {
     std::string line;
     while (std::getline(lines, line)) {
       line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-      if (line.empty() || !seen.insert(line).second) continue;  // programs repeat streams
+      if (line.empty() || !seen.insert(line).second)
+        continue;  // programs repeat streams
       std::string type = line.substr(0, line.find(','));
       std::string id = line.substr(line.find(',') + 1);
       if (!id.empty() && id.back() == ',') id.pop_back();
@@ -92,17 +105,19 @@ class FfmpegSource : public ::testing::TestWithParam<Source> {
 
   std::string probe_format() {
     std::string out;
-    vztest::run_command("ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
-                            vztest::shell_quote(path),
-                        &out);
+    vztest::run_command(
+        "ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
+            vztest::shell_quote(path),
+        &out);
     while (!out.empty() && isspace((unsigned char)out.back())) out.pop_back();
     return out;
   }
 
   Bytes ffmpeg_copy(const char *map, const char *format) {
     std::string out = dir.file(std::string("copy.") + format);
-    std::string cmd = "ffmpeg -v error -y -i " + vztest::shell_quote(path) + " -map " + map +
-                      " -c copy -f " + format + " " + vztest::shell_quote(out);
+    std::string cmd = "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                      " -map " + map + " -c copy -f " + format + " " +
+                      vztest::shell_quote(out);
     EXPECT_EQ(vztest::run_command(cmd), 0) << cmd;
     Bytes data;
     vztest::read_file(out, data);
@@ -133,17 +148,22 @@ TEST_P(FfmpegSource, TypeAndStreamsMatchFfprobe) {
   EXPECT_EQ(f->is_video_stream, format == "mpegvideo") << format;
   EXPECT_EQ(f->is_audio_stream, format == "mp3" || format == "ac3") << format;
   EXPECT_EQ(f->is_bd, s.kind == TRANSPORT_BD);
-  EXPECT_EQ(f->packet_size, s.kind == TRANSPORT ? 188 : s.kind == TRANSPORT_BD ? 192
-                            : s.kind == PROGRAM    ? 0
-                                                   : 2048);
+  EXPECT_EQ(f->packet_size, s.kind == TRANSPORT      ? 188
+                            : s.kind == TRANSPORT_BD ? 192
+                            : s.kind == PROGRAM      ? 0
+                                                     : 2048);
 
   std::vector<int> want_video, want_audio, got_video, got_audio;
   for (auto &st : probe_streams()) {
-    if (st.first == "video") want_video.push_back(stream_number(st.second, s.kind));
-    if (st.first == "audio") want_audio.push_back(stream_number(st.second, s.kind));
+    if (st.first == "video")
+      want_video.push_back(stream_number(st.second, s.kind));
+    if (st.first == "audio")
+      want_audio.push_back(stream_number(st.second, s.kind));
   }
-  for (int i = 0; i < pgst_total_vstreams(f); i++) got_video.push_back(f->vtrack[i]->pid);
-  for (int i = 0; i < pgst_total_astreams(f); i++) got_audio.push_back(f->atrack[i]->pid);
+  for (int i = 0; i < pgst_total_vstreams(f); i++)
+    got_video.push_back(f->vtrack[i]->pid);
+  for (int i = 0; i < pgst_total_astreams(f); i++)
+    got_audio.push_back(f->atrack[i]->pid);
   std::sort(want_video.begin(), want_video.end());
   std::sort(want_audio.begin(), want_audio.end());
   EXPECT_EQ(got_video, want_video);
@@ -181,8 +201,8 @@ TEST_P(FfmpegSource, PayloadsEqualFfmpegStreamCopy) {
     // An elementary stream is delivered as it is stored, tag and all.
     pgsttest::Handle again(path);
     ASSERT_NE(again.file, nullptr);
-    pgst_demuxer_t *d =
-        s.kind == VIDEO ? again.file->vtrack[0]->demuxer : again.file->atrack[0]->demuxer;
+    pgst_demuxer_t *d = s.kind == VIDEO ? again.file->vtrack[0]->demuxer
+                                        : again.file->atrack[0]->demuxer;
     EXPECT_TRUE(pgsttest::drain(pgsttest::rewound(d)) == file_bytes);
   }
 }
@@ -207,16 +227,20 @@ TEST(FfmpegLpcm, PacketsBecomeFramesWithTheirFormat) {
   VZ_REQUIRE_PROGRAM("ffprobe");
   vztest::TempDir dir;
   std::string path = dir.file("lpcm.vob");
-  ASSERT_EQ(vztest::run_command(AV_IN "-c:v mpeg2video -c:a pcm_dvd -ac 2 -f vob " +
-                                vztest::shell_quote(path)),
-            0);
+  ASSERT_EQ(
+      vztest::run_command(AV_IN "-c:v mpeg2video -c:a pcm_dvd -ac 2 -f vob " +
+                          vztest::shell_quote(path)),
+      0);
   std::string raw = dir.file("lpcm.raw"), sizes;
-  ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
-                                " -map 0:a -c copy -f data " + vztest::shell_quote(raw)),
+  ASSERT_EQ(vztest::run_command(
+                "ffmpeg -v error -y -i " + vztest::shell_quote(path) +
+                " -map 0:a -c copy -f data " + vztest::shell_quote(raw)),
             0);
-  ASSERT_EQ(vztest::run_command("ffprobe -v error -select_streams a -show_entries packet=size "
-                                "-of csv=p=0 " + vztest::shell_quote(path),
-                                &sizes),
+  ASSERT_EQ(vztest::run_command(
+                "ffprobe -v error -select_streams a -show_entries packet=size "
+                "-of csv=p=0 " +
+                    vztest::shell_quote(path),
+                &sizes),
             0);
   Bytes packets;
   ASSERT_TRUE(vztest::read_file(raw, packets));
@@ -245,7 +269,8 @@ TEST(FfmpegLpcm, PacketsBecomeFramesWithTheirFormat) {
     EXPECT_EQ(header[2], 2);
     ASSERT_EQ(header[3], (int32_t)(size + 17)) << "packet " << count;
     ASSERT_LE(out + size + 17, frames.size());
-    EXPECT_TRUE(std::equal(packets.begin() + (long)in + 3, packets.begin() + (long)(in + size),
+    EXPECT_TRUE(std::equal(packets.begin() + (long)in + 3,
+                           packets.begin() + (long)(in + size),
                            frames.begin() + (long)out + PGST_LPCM_HEADER))
         << "packet " << count;
     in += size;
@@ -263,6 +288,7 @@ std::string source_name(const ::testing::TestParamInfo<Source> &info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, FfmpegSource, ::testing::ValuesIn(kSources), source_name);
+INSTANTIATE_TEST_SUITE_P(Sources, FfmpegSource, ::testing::ValuesIn(kSources),
+                         source_name);
 
 }  // namespace

@@ -58,16 +58,19 @@ TEST_F(FsFixture, BlockReadsCrossBufferRefills) {
   Bytes out(data.size());
   ASSERT_EQ(pgstio_seek(fs, 0), 0);
   ASSERT_EQ(pgstio_read_data(out.data(), 1000, fs), 0);
-  ASSERT_EQ(pgstio_read_data(out.data() + 1000, (int64_t)out.size() - 1000, fs), 0);
+  ASSERT_EQ(pgstio_read_data(out.data() + 1000, (int64_t)out.size() - 1000, fs),
+            0);
   EXPECT_EQ(out, data);
   EXPECT_EQ(pgstio_tell_gcc(fs), (int64_t)data.size());
   // Big-endian word readers.
   pgstio_seek(fs, 10);
   EXPECT_EQ(pgstio_read_char(fs), data[10]);
   EXPECT_EQ(pgstio_read_int16(fs), (uint32_t)(data[11] << 8 | data[12]));
-  EXPECT_EQ(pgstio_read_int24(fs), (uint32_t)(data[13] << 16 | data[14] << 8 | data[15]));
-  EXPECT_EQ(pgstio_read_int32(fs),
-            (uint32_t)data[16] << 24 | (uint32_t)data[17] << 16 | data[18] << 8 | data[19]);
+  EXPECT_EQ(pgstio_read_int24(fs),
+            (uint32_t)(data[13] << 16 | data[14] << 8 | data[15]));
+  EXPECT_EQ(pgstio_read_int32(fs), (uint32_t)data[16] << 24 |
+                                       (uint32_t)data[17] << 16 |
+                                       data[18] << 8 | data[19]);
 }
 
 TEST_F(FsFixture, BackwardByteWalkRefillsInHalfMegabyteSteps) {
@@ -120,8 +123,12 @@ TEST_F(FsFixture, ScansStopWhereByteReadsWould) {
     std::vector<int64_t> prefixes;  // positions of planted 00 00 01
     std::vector<int64_t> starts;
   } cases[] = {
-      {3 * (size_t)kMiB, {kMiB - 2, kMiB - 1, 2 * kMiB + 5}, {0, kMiB - 3, kMiB - 1, 2 * kMiB}},
-      {3 * (size_t)kMiB, {3 * kMiB - 3}, {2 * kMiB + 10, 3 * kMiB - 3, 3 * kMiB - 2}},
+      {3 * (size_t)kMiB,
+       {kMiB - 2, kMiB - 1, 2 * kMiB + 5},
+       {0, kMiB - 3, kMiB - 1, 2 * kMiB}},
+      {3 * (size_t)kMiB,
+       {3 * kMiB - 3},
+       {2 * kMiB + 10, 3 * kMiB - 3, 3 * kMiB - 2}},
       {4000, {100, 3997}, {0, 101, 3996, 3999, 4000}},
       {4000, {}, {0, 3990}},
   };
@@ -140,10 +147,12 @@ TEST_F(FsFixture, ScansStopWhereByteReadsWould) {
     ASSERT_EQ(pgstio_open_file(f), 0);
     const int64_t total = (int64_t)data.size();
     for (int64_t start : c.starts) {
-      SCOPED_TRACE("size " + std::to_string(c.size) + " from " + std::to_string(start));
+      SCOPED_TRACE("size " + std::to_string(c.size) + " from " +
+                   std::to_string(start));
       int64_t want = total;
       for (int64_t i = start; i + 2 < total; i++)
-        if (!data[(size_t)i] && !data[(size_t)i + 1] && data[(size_t)i + 2] == 1) {
+        if (!data[(size_t)i] && !data[(size_t)i + 1] &&
+            data[(size_t)i + 2] == 1) {
           want = i;
           break;
         }

@@ -18,7 +18,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 uint32_t be32(const Bytes &b, size_t at) {
-  return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+  return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 |
+         (uint32_t)b[at + 2] << 8 | b[at + 3];
 }
 
 class TitleSet : public ::testing::Test {
@@ -35,15 +36,18 @@ class TitleSet : public ::testing::Test {
     std::ofstream palette(dir.file("palette.yuv"));
     for (int i = 0; i < 16; i++) {
       char line[16];
-      snprintf(line, sizeof(line), "%02x%02x%02x\n", 16 + 13 * i, 40 + 11 * i, 200 - 9 * i);
+      snprintf(line, sizeof(line), "%02x%02x%02x\n", 16 + 13 * i, 40 + 11 * i,
+               200 - 9 * i);
       palette << line;
     }
     palette.close();
-    ASSERT_EQ(vztest::run_command(
-                  "cd " + d +
-                  " && ffmpeg -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i "
-                  "sine=sample_rate=48000 -t 2 -target pal-dvd -s 352x288 -b:v 1500k in.mpg && "
-                  "VIDEO_FORMAT=PAL dvdauthor -o out -t -p palette.yuv in.mpg >/dev/null 2>&1"),
+    ASSERT_EQ(vztest::run_command("cd " + d +
+                                  " && ffmpeg -v error -y -f lavfi -i "
+                                  "testsrc=size=352x288:rate=25 -f lavfi -i "
+                                  "sine=sample_rate=48000 -t 2 -target pal-dvd "
+                                  "-s 352x288 -b:v 1500k in.mpg && "
+                                  "VIDEO_FORMAT=PAL dvdauthor -o out -t -p "
+                                  "palette.yuv in.mpg >/dev/null 2>&1"),
               0);
     set = dir.file("out/VIDEO_TS");
     ifo = set + "/VTS_01_0.IFO";
@@ -51,7 +55,8 @@ class TitleSet : public ::testing::Test {
     ASSERT_GT(vob.size(), 8u * 2048);
     // the same set in two title files, split at a sector
     size_t half = vob.size() / 2048 / 2 * 2048;
-    ASSERT_TRUE(vztest::write_file(set + "/VTS_01_2.VOB", vob.data() + half, vob.size() - half));
+    ASSERT_TRUE(vztest::write_file(set + "/VTS_01_2.VOB", vob.data() + half,
+                                   vob.size() - half));
     ASSERT_EQ(truncate((set + "/VTS_01_1.VOB").c_str(), (off_t)half), 0);
   }
 };
@@ -78,7 +83,8 @@ TEST_F(TitleSet, OpensAsOneStreamAcrossItsFiles) {
       if (cell.program) continue;
       EXPECT_EQ(cell.program_start, next);
       ASSERT_LE(cell.title_end, (int64_t)title.size());
-      program.insert(program.end(), title.begin() + cell.title_start, title.begin() + cell.title_end);
+      program.insert(program.end(), title.begin() + cell.title_start,
+                     title.begin() + cell.title_end);
       next = cell.program_end;
     }
   }
@@ -87,15 +93,17 @@ TEST_F(TitleSet, OpensAsOneStreamAcrossItsFiles) {
 
   // the video plays across the split, every frame ffprobe counts
   std::string out;
-  vztest::run_command("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                      "stream=nb_read_frames -of csv=p=0 " +
-                          vztest::shell_quote(dir.file("in.mpg")),
-                      &out);
+  vztest::run_command(
+      "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+      "stream=nb_read_frames -of csv=p=0 " +
+          vztest::shell_quote(dir.file("in.mpg")),
+      &out);
   ASSERT_EQ(pgst_total_vstreams(file), 1);
   EXPECT_GE(pgst_total_astreams(file), 1);
   int frames = 0;
   char *y, *u, *v;
-  while (frames < 1000 && !pgst_read_yuvframe_ptr(file, &y, &u, &v, 0) && y) frames++;
+  while (frames < 1000 && !pgst_read_yuvframe_ptr(file, &y, &u, &v, 0) && y)
+    frames++;
   EXPECT_EQ(frames, std::stoi(out));
   pgst_close(file);
 }
@@ -114,11 +122,19 @@ TEST_F(TitleSet, PaletteOfTheFirstProgramChain) {
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->have_palette);
   for (int i = 0; i < 16; i++) {
-    double r = b[colours + 4 * i + 1], g = b[colours + 4 * i + 2], bl = b[colours + 4 * i + 3];
-    auto clamp = [](double x) { return (int)x < 0 ? 0 : (int)x > 255 ? 255 : (int)x; };
-    EXPECT_EQ(file->palette[4 * i], clamp(0.299 * r + 0.587 * g + 0.114 * bl)) << i;
-    EXPECT_EQ(file->palette[4 * i + 1], clamp(-0.16874 * r - 0.33126 * g + 0.5 * bl + 128)) << i;
-    EXPECT_EQ(file->palette[4 * i + 2], clamp(0.5 * r - 0.41869 * g - 0.08131 * bl + 128)) << i;
+    double r = b[colours + 4 * i + 1], g = b[colours + 4 * i + 2],
+           bl = b[colours + 4 * i + 3];
+    auto clamp = [](double x) {
+      return (int)x < 0 ? 0 : (int)x > 255 ? 255 : (int)x;
+    };
+    EXPECT_EQ(file->palette[4 * i], clamp(0.299 * r + 0.587 * g + 0.114 * bl))
+        << i;
+    EXPECT_EQ(file->palette[4 * i + 1],
+              clamp(-0.16874 * r - 0.33126 * g + 0.5 * bl + 128))
+        << i;
+    EXPECT_EQ(file->palette[4 * i + 2],
+              clamp(0.5 * r - 0.41869 * g - 0.08131 * bl + 128))
+        << i;
   }
   // each entry from its own bytes: the sixteen differ
   EXPECT_NE(memcmp(file->palette, file->palette + 4, 4), 0);
@@ -156,7 +172,8 @@ TEST_F(TitleSet, TableOfContentsOfTheSet) {
   EXPECT_EQ(memcmp(direct->palette, file->palette, 64), 0);
   int frames = 0;
   char *y, *u, *v;
-  while (frames < 1000 && !pgst_read_yuvframe_ptr(direct, &y, &u, &v, 0) && y) frames++;
+  while (frames < 1000 && !pgst_read_yuvframe_ptr(direct, &y, &u, &v, 0) && y)
+    frames++;
   EXPECT_EQ(pgst_video_frames(file, 0), frames);
   pgst_close(direct);
   pgst_close(file);
@@ -172,17 +189,22 @@ TEST_F(TitleSet, DamagedInformationFilesAreRefused) {
   };
   const Case cases[] = {
       {"cut inside the header", [](Bytes &x) { x.resize(1000); }, false},
-      {"a video manager's header", [](Bytes &x) { memcpy(&x[0], "DVDVIDEO-VMG", 12); }, false},
+      {"a video manager's header",
+       [](Bytes &x) { memcpy(&x[0], "DVDVIDEO-VMG", 12); }, false},
       // tables beyond the file are left out; the files still play
       {"cell table beyond the file", [](Bytes &x) { x[0xE0] = 0x7F; }, true},
-      {"cell table too long", [&](Bytes &x) {
+      {"cell table too long",
+       [&](Bytes &x) {
          size_t at = (size_t)be32(x, 0xE0) * 2048 + 4;
          x[at] = 0x7F;
-       }, true},
-      {"program chain offset beyond the table", [&](Bytes &x) {
+       },
+       true},
+      {"program chain offset beyond the table",
+       [&](Bytes &x) {
          size_t at = (size_t)be32(x, 0xCC) * 2048 + 12;
          x[at] = 0x7F;
-       }, true},
+       },
+       true},
   };
   for (const Case &c : cases) {
     Bytes x = b;
@@ -194,7 +216,8 @@ TEST_F(TitleSet, DamagedInformationFilesAreRefused) {
     EXPECT_EQ(file != nullptr, c.opens) << c.what;
     EXPECT_EQ(error, c.opens ? 0 : 1) << c.what;
     if (file) {
-      EXPECT_EQ(pgstdemux_movie_size(file->demuxer), (int64_t)vob.size()) << c.what;
+      EXPECT_EQ(pgstdemux_movie_size(file->demuxer), (int64_t)vob.size())
+          << c.what;
       pgst_close(file);
     }
   }

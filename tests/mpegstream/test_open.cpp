@@ -19,7 +19,8 @@ struct TypeCase {
 };
 
 // A file starting with HEAD and padded to a few kilobytes.
-std::string write_source(vztest::TempDir &dir, const std::string &name, const Bytes &head) {
+std::string write_source(vztest::TempDir &dir, const std::string &name,
+                         const Bytes &head) {
   Bytes b = head;
   b.resize(4096, 0);
   std::string path = dir.file(name);
@@ -47,7 +48,10 @@ TEST_P(FileType, FirstBytesDecide) {
   EXPECT_EQ(f->is_program_stream, c.type == PS);
   EXPECT_EQ(f->is_audio_stream, c.type == AUDIO);
   EXPECT_EQ(f->is_video_stream, c.type == VIDEO);
-  EXPECT_EQ(f->packet_size, c.type == TS ? 188 : c.type == BD ? 192 : c.type == PS ? 0 : 2048);
+  EXPECT_EQ(f->packet_size, c.type == TS   ? 188
+                            : c.type == BD ? 192
+                            : c.type == PS ? 0
+                                           : 2048);
   // An elementary audio stream has one track of stream number -1 when its
   // decoder finds a frame header in it; the tag and RIFF heads hold none.
   if (c.type == AUDIO) {
@@ -69,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     Signatures, FileType,
     ::testing::Values(
         TypeCase{"transport", {0x47, 0x40, 0x00, 0x10, 0x00, 0x00}, TS},
-        TypeCase{"prefixed_transport", {0x00, 0x00, 0x00, 0x00, 0x47, 0x40}, BD},
+        TypeCase{
+            "prefixed_transport", {0x00, 0x00, 0x00, 0x00, 0x47, 0x40}, BD},
         TypeCase{"both_sync_bytes", {0x47, 0x00, 0x00, 0x00, 0x47, 0x40}, BD},
         TypeCase{"pack", {0x00, 0x00, 0x01, 0xBA, 0x44}, PS},
         TypeCase{"mpeg_audio", {0xFF, 0xFD, 0x90, 0x00}, AUDIO},
@@ -85,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a title set's are refused.
         TypeCase{"toc", {'T', 'O', 'C', ' ', 0, 0, 0, 0xFA}, NONE},
         TypeCase{"ifo", {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O'}, NONE}),
-    [](const ::testing::TestParamInfo<TypeCase> &i) { return std::string(i.param.label); });
+    [](const ::testing::TestParamInfo<TypeCase> &i) {
+      return std::string(i.param.label);
+    });
 
 struct SigCase {
   const char *name;
@@ -99,7 +106,8 @@ TEST_P(Signature, NameAndBytesDecide) {
   vztest::TempDir dir;
   ASSERT_EQ(mkdir(dir.file("dir.d").c_str(), 0755), 0);
   std::string path = write_source(dir, GetParam().name, GetParam().head);
-  EXPECT_EQ(pgst_check_sig(path.c_str()), GetParam().accepted) << GetParam().name;
+  EXPECT_EQ(pgst_check_sig(path.c_str()), GetParam().accepted)
+      << GetParam().name;
 }
 
 const Bytes kPack = {0x00, 0x00, 0x01, 0xBA, 0x44};
@@ -115,14 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SigCase{"dir.d/noext", kPack, 0}, SigCase{"a.ts", kTs, 0},
                       SigCase{"a.mpg", kTs, 1}, SigCase{"a.m2ts", kBd, 1},
                       SigCase{"a.MTS", kBd, 1}, SigCase{"a.ts", kBd, 0},
-                      SigCase{"bd", kBd, 1}, SigCase{"a.mp3", {'I', 'D', '3', 3}, 1},
-                      SigCase{"a.mp2", {0xFF, 0xFD, 0x90}, 1}, SigCase{"a.ac3", {0x0B, 0x77}, 1},
-                      SigCase{"a.m2v", {0, 0, 1, 0xB3}, 1}, SigCase{"a.m1v", {0, 0, 1, 0}, 1},
+                      SigCase{"bd", kBd, 1},
+                      SigCase{"a.mp3", {'I', 'D', '3', 3}, 1},
+                      SigCase{"a.mp2", {0xFF, 0xFD, 0x90}, 1},
+                      SigCase{"a.ac3", {0x0B, 0x77}, 1},
+                      SigCase{"a.m2v", {0, 0, 1, 0xB3}, 1},
+                      SigCase{"a.m1v", {0, 0, 1, 0}, 1},
                       SigCase{"a.ifo", {'D', 'V', 'D', 'V'}, 1},
                       SigCase{"a.toc", {'T', 'O', 'C', ' '}, 1},
                       SigCase{"anything.xyz", {'T', 'O', 'C', ' '}, 1},
                       SigCase{"a.mpg", {'t', 'e', 'x', 't'}, 0}),
-    [](const ::testing::TestParamInfo<SigCase> &i) { return "case" + std::to_string(i.index); });
+    [](const ::testing::TestParamInfo<SigCase> &i) {
+      return "case" + std::to_string(i.index);
+    });
 
 TEST(Open, MissingAndEmptyFiles) {
   vztest::TempDir dir;
@@ -164,7 +177,8 @@ TEST_F(AudioOnly, VideoQueriesWithoutVideo) {
   EXPECT_EQ(pgst_read_video_chunk(f, nullptr, &size, 0, 0), 0);
   // Reads refused for lack of video do not count as reads...
   EXPECT_EQ(pgst_read_frame(f, nullptr, 0, 0, 1, 1, 1, 1, 0, 0), -1);
-  EXPECT_EQ(pgst_read_yuvframe(f, nullptr, nullptr, nullptr, 0, 0, 1, 1, 0), -1);
+  EXPECT_EQ(pgst_read_yuvframe(f, nullptr, nullptr, nullptr, 0, 0, 1, 1, 0),
+            -1);
   EXPECT_EQ(pgst_drop_frames(f, 2, 0), -1);
   EXPECT_EQ(f->last_type_read, 0);
   EXPECT_EQ(pgst_tell_byte(f), 0);
@@ -184,7 +198,8 @@ TEST_F(AudioOnly, AudioQueriesAndPositions) {
   EXPECT_EQ(pgst_get_sample(f, 0), 0);
   EXPECT_EQ(pgst_set_sample(f, 1234, 0), 0);
   EXPECT_EQ(pgst_get_sample(f, 0), 1234);
-  EXPECT_EQ(pgst_reread_audio(f, nullptr, nullptr, 0, 34, 0), 1);  // nothing decoded yet
+  EXPECT_EQ(pgst_reread_audio(f, nullptr, nullptr, 0, 34, 0),
+            1);  // nothing decoded yet
   EXPECT_EQ(pgst_get_sample(f, 0), 1234);
   EXPECT_EQ(f->last_type_read, 1);
   EXPECT_EQ(pgst_seek_byte(f, 100), 0);
@@ -201,7 +216,8 @@ TEST(Open, CopyTakesTitlesAndTypeFromTheOldHandle) {
   vztest::TempDir dir;
   Bytes s = pack_header();
   put(s, pes(0xE0, counting(200, 1)));
-  put(s, pes(0xBD, Bytes{0x20, 0x00, 0x04, 0x00, 0xFF}));  // one tiny subpicture unit
+  put(s, pes(0xBD,
+             Bytes{0x20, 0x00, 0x04, 0x00, 0xFF}));  // one tiny subpicture unit
   std::string path = dir.file("v.vob");
   ASSERT_TRUE(vztest::write_file(path, s.data(), s.size()));
   Handle old(path);

@@ -67,7 +67,8 @@ struct LpcmCase {
   int channels;
 };
 
-class LpcmFrames : public ProgramStream, public ::testing::WithParamInterface<LpcmCase> {};
+class LpcmFrames : public ProgramStream,
+                   public ::testing::WithParamInterface<LpcmCase> {};
 
 TEST_P(LpcmFrames, PacketBecomesAFrameWithItsOwnHeader) {
   const LpcmCase &c = GetParam();
@@ -80,7 +81,8 @@ TEST_P(LpcmFrames, PacketBecomesAFrameWithItsOwnHeader) {
   EXPECT_STREQ(pgst_audio_format(file(), 0), "PCM");
   Bytes frame = drain(audio());
   ASSERT_EQ(frame.size(), payload.size() + 17);
-  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 4), (Bytes{0x7F, 0x7F, 0x80, 0x7F}));
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 4),
+            (Bytes{0x7F, 0x7F, 0x80, 0x7F}));
   int32_t header[4];
   memcpy(header, frame.data() + 4, sizeof(header));
   EXPECT_EQ(header[0], 48000);
@@ -92,16 +94,20 @@ TEST_P(LpcmFrames, PacketBecomesAFrameWithItsOwnHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LpcmFrames,
-                         ::testing::Values(LpcmCase{0x01, 16, 2}, LpcmCase{0x41, 20, 2},
-                                           LpcmCase{0x81, 24, 2}, LpcmCase{0xC0, 16, 1},
+                         ::testing::Values(LpcmCase{0x01, 16, 2},
+                                           LpcmCase{0x41, 20, 2},
+                                           LpcmCase{0x81, 24, 2},
+                                           LpcmCase{0xC0, 16, 1},
                                            LpcmCase{0x07, 16, 8}));
 
 TEST_F(ProgramStream, LpcmPacketsThatDoNotFitAFrameAreDropped) {
   Bytes big = {0x00, 0x01, 0x80};
-  put(big, counting(PGST_AUDIO_FRAME_MAX - 17 - 3 + 1, 4));  // one byte too many
+  put(big,
+      counting(PGST_AUDIO_FRAME_MAX - 17 - 3 + 1, 4));  // one byte too many
   Bytes fits = {0x00, 0x01, 0x80};
   put(fits, counting(PGST_AUDIO_FRAME_MAX - 17 - 3, 5));  // exactly full
-  Bytes s = pack({private1(0xA1, Bytes{0x00, 0x01})});  // shorter than its header
+  Bytes s =
+      pack({private1(0xA1, Bytes{0x00, 0x01})});  // shorter than its header
   put(s, pack({private1(0xA1, big)}));
   put(s, pack({private1(0xA1, fits)}));
   open(s);
@@ -141,12 +147,15 @@ Bytes subpicture_packet(int sub, const Bytes &part) {
 
 TEST_F(ProgramStream, SubpictureUnitSplitOverThreePacketsCompletesInTheThird) {
   Bytes unit = subpicture(900, 3);
-  Bytes s = pack({pes(0xE0, counting(50, 1)),
-                  subpicture_packet(0x21, Bytes(unit.begin(), unit.begin() + 1))});
-  put(s, pack({subpicture_packet(0x21, Bytes(unit.begin() + 1, unit.begin() + 500))}));
+  Bytes s =
+      pack({pes(0xE0, counting(50, 1)),
+            subpicture_packet(0x21, Bytes(unit.begin(), unit.begin() + 1))});
+  put(s, pack({subpicture_packet(
+             0x21, Bytes(unit.begin() + 1, unit.begin() + 500))}));
   // Collection is followed pack by pack: nothing is complete yet.
   Bytes two = s;
-  put(s, pack({subpicture_packet(0x21, Bytes(unit.begin() + 500, unit.end()))}));
+  put(s,
+      pack({subpicture_packet(0x21, Bytes(unit.begin() + 500, unit.end()))}));
 
   open(two);
   EXPECT_EQ(pgst_subtitle_tracks(file()), 0);
@@ -179,14 +188,18 @@ TEST_F(ProgramStream, SubpictureUnitsResynchroniseAndKeepTheirOrder) {
   // queued once, by the video track's search for a sequence header
   ASSERT_EQ(t->total_subtitles, 2);
   for (int i = 0; i < 2; i += 2) {
-    EXPECT_EQ(Bytes(t->subtitles[i]->data, t->subtitles[i]->data + t->subtitles[i]->size), a);
-    EXPECT_EQ(Bytes(t->subtitles[i + 1]->data, t->subtitles[i + 1]->data + t->subtitles[i + 1]->size),
+    EXPECT_EQ(Bytes(t->subtitles[i]->data,
+                    t->subtitles[i]->data + t->subtitles[i]->size),
+              a);
+    EXPECT_EQ(Bytes(t->subtitles[i + 1]->data,
+                    t->subtitles[i + 1]->data + t->subtitles[i + 1]->size),
               b);
   }
 }
 
 TEST_F(ProgramStream, SubtitleTracksStaySortedById) {
-  Bytes s = pack({pes(0xE0, counting(10, 1)), subpicture_packet(0x25, subpicture(10, 1)),
+  Bytes s = pack({pes(0xE0, counting(10, 1)),
+                  subpicture_packet(0x25, subpicture(10, 1)),
                   subpicture_packet(0x22, subpicture(10, 2)),
                   subpicture_packet(0x2F, subpicture(10, 3))});
   open(s);
@@ -251,7 +264,8 @@ TEST_F(ProgramStream, Mpeg2PackClockAndPesTimeStamp) {
 TEST_F(ProgramStream, TimeStampSearch) {
   Bytes s;
   for (int i = 0; i < 8; i++)
-    put(s, pack({pes(0xE0, counting(200, i)), pes(0xC0, counting(50, i), 45000 * i)}));
+    put(s, pack({pes(0xE0, counting(200, i)),
+                 pes(0xC0, counting(50, i), 45000 * i)}));
   open(s);
   pgst_demuxer_t *d = audio();
   // The first stamp ahead, without moving.
@@ -269,11 +283,13 @@ TEST_F(ProgramStream, TimeStampSearch) {
 Bytes busy_stream(Bytes &video_payload, Bytes &audio0, Bytes &audio1) {
   Bytes s;
   for (int i = 0; i < 12; i++) {
-    Bytes v = counting(300 + 37 * i, i), a = counting(90 + i, 50 + i), b = counting(70, 90 + i);
+    Bytes v = counting(300 + 37 * i, i), a = counting(90 + i, 50 + i),
+          b = counting(70, 90 + i);
     put(video_payload, v);
     put(audio0, a);
     put(audio1, b);
-    put(s, pack({pes(0xE0, v), pes(0xC0, a), pes(0xBE, Bytes(33, 0xFF)), pes(0xC1, b)}));
+    put(s, pack({pes(0xE0, v), pes(0xC0, a), pes(0xBE, Bytes(33, 0xFF)),
+                 pes(0xC1, b)}));
   }
   return s;
 }
@@ -311,11 +327,13 @@ TEST_F(ProgramStream, BytesReadBackwardAcrossPacksAndTurningAround) {
   pgst_demuxer_t *d = video();
   // Forward 2000 bytes, back 1500, forward to the end.
   Bytes seen;
-  for (int i = 0; i < 2000; i++) seen.push_back((uint8_t)pgstdemux_read_char_packet(d));
+  for (int i = 0; i < 2000; i++)
+    seen.push_back((uint8_t)pgstdemux_read_char_packet(d));
   EXPECT_EQ(seen, Bytes(v.begin(), v.begin() + 2000));
   Bytes back;
   // The byte before the cursor is byte 1999: step over it first.
-  for (int i = 0; i < 1500; i++) back.push_back((uint8_t)pgstdemux_read_prev_char_packet(d));
+  for (int i = 0; i < 1500; i++)
+    back.push_back((uint8_t)pgstdemux_read_prev_char_packet(d));
   EXPECT_EQ(back.front(), v[1999]);
   std::reverse(back.begin(), back.end());
   EXPECT_EQ(back, Bytes(v.begin() + 500, v.begin() + 2000));
@@ -327,7 +345,8 @@ TEST_F(ProgramStream, BytesReadBackwardAcrossPacksAndTurningAround) {
     rest.push_back((uint8_t)c);
   }
   ASSERT_EQ(rest.size(), v.size() - 500);
-  EXPECT_EQ(std::mismatch(rest.begin(), rest.end(), v.begin() + 500).first - rest.begin(),
+  EXPECT_EQ(std::mismatch(rest.begin(), rest.end(), v.begin() + 500).first -
+                rest.begin(),
             (long)rest.size());
   // At the end of the last title the byte read gives 0xFF and an error.
   EXPECT_EQ(pgstdemux_read_char_packet(d), 0xFFu);
@@ -379,7 +398,8 @@ TEST_F(ProgramStream, StreamTablesAreListed) {
   FILE *out = open_memstream(&text, &size);
   pgstdemux_print_streams(file()->demuxer, out);
   fclose(out);
-  EXPECT_STREQ(text, "ASTREAM: 0 1\nVSTREAM: 0 1\nASTREAM: 1 1\nASTREAM: 128 2\n");
+  EXPECT_STREQ(text,
+               "ASTREAM: 0 1\nVSTREAM: 0 1\nASTREAM: 1 1\nASTREAM: 128 2\n");
   free(text);
 }
 

@@ -19,7 +19,8 @@ TEST(SpumuxSubtitle, OverlaysWhereItsPictureIsOpaque) {
   vztest::TempDir dir;
   std::string d = vztest::shell_quote(dir.path());
   std::ofstream xml(dir.file("sub.xml"));
-  xml << "<subpictures><stream><spu start=\"00:00:00.20\" end=\"00:00:01.50\" image=\"sub.png\" "
+  xml << "<subpictures><stream><spu start=\"00:00:00.20\" end=\"00:00:01.50\" "
+         "image=\"sub.png\" "
          "xoffset=\"100\" yoffset=\"60\"/></stream></subpictures>\n";
   xml.close();
   // a flat grey picture, so that any blending shows; the subtitle is a
@@ -27,9 +28,12 @@ TEST(SpumuxSubtitle, OverlaysWhereItsPictureIsOpaque) {
   // colour of its first pixel, is not shown
   ASSERT_EQ(vztest::run_command(
                 "cd " + d +
-                " && ffmpeg -v error -y -f lavfi -i color=gray:size=352x288:rate=25 -f lavfi -i "
-                "sine=sample_rate=48000 -t 3 -target pal-dvd -s 352x288 -b:v 1500k grey.mpg && "
-                "convert -size 64x32 xc:'#303030' -fill white -draw 'rectangle 12,8 51,23' sub.png && "
+                " && ffmpeg -v error -y -f lavfi -i "
+                "color=gray:size=352x288:rate=25 -f lavfi -i "
+                "sine=sample_rate=48000 -t 3 -target pal-dvd -s 352x288 -b:v "
+                "1500k grey.mpg && "
+                "convert -size 64x32 xc:'#303030' -fill white -draw 'rectangle "
+                "12,8 51,23' sub.png && "
                 "spumux -s 0 sub.xml < grey.mpg > subbed.mpg 2>/dev/null"),
             0);
   int error = -1;
@@ -71,7 +75,8 @@ TEST(SpumuxSubtitle, OverlaysWhereItsPictureIsOpaque) {
   // a table of contents records where the unit begins
   std::string toc = dir.file("subbed.toc");
   int64_t total = 0, position = 0;
-  pgst_t *scan = pgst_start_toc(dir.file("subbed.mpg").c_str(), toc.c_str(), &total);
+  pgst_t *scan =
+      pgst_start_toc(dir.file("subbed.mpg").c_str(), toc.c_str(), &total);
   ASSERT_NE(scan, nullptr);
   while (position < total) pgst_do_toc(scan, &position);
   pgst_stop_toc(scan);
@@ -90,15 +95,16 @@ TEST(SpumuxSubtitle, OverlaysWhereItsPictureIsOpaque) {
 struct Unit {
   std::vector<uint8_t> bytes;
   // PIXELS for a WIDTH x HEIGHT area at (10, 20), then the COMMANDS.
-  Unit(const std::vector<uint8_t> &pixels, std::vector<uint8_t> commands, int width, int height,
-       int next_back = 0) {
+  Unit(const std::vector<uint8_t> &pixels, std::vector<uint8_t> commands,
+       int width, int height, int next_back = 0) {
     bytes = {0, 0, 0, 0};
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
     int control = (int)bytes.size();
     int x2 = 10 + width - 1, y2 = 20 + height - 1;
-    std::vector<uint8_t> area = {0x05, (uint8_t)(10 >> 4), (uint8_t)((10 & 15) << 4 | x2 >> 8),
-                                 (uint8_t)x2, (uint8_t)(20 >> 4),
-                                 (uint8_t)((20 & 15) << 4 | y2 >> 8), (uint8_t)y2};
+    std::vector<uint8_t> area = {
+        0x05,        (uint8_t)(10 >> 4), (uint8_t)((10 & 15) << 4 | x2 >> 8),
+        (uint8_t)x2, (uint8_t)(20 >> 4), (uint8_t)((20 & 15) << 4 | y2 >> 8),
+        (uint8_t)y2};
     int next = next_back ? control - next_back : control;
     bytes.insert(bytes.end(), {0, 100, (uint8_t)(next >> 8), (uint8_t)next});
     bytes.insert(bytes.end(), area.begin(), area.end());
@@ -133,7 +139,8 @@ TEST(SubtitleUnits, DecodingEdgeCases) {
   };
   const Case cases[] = {
       {"plain", Unit(pixels, bottom, 4, 6), 0},
-      {"a control sequence pointing back ends the chain", Unit(pixels, bottom, 4, 6, 4), 0},
+      {"a control sequence pointing back ends the chain",
+       Unit(pixels, bottom, 4, 6, 4), 0},
       {"arguments cut short", Unit(pixels, {0x05, 0x01}, 4, 6), 1},
   };
   for (const Case &c : cases) {

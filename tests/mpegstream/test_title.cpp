@@ -22,7 +22,8 @@ struct TwoTitles : ::testing::Test {
   void SetUp() override {
     for (int i = 0; i < 2; i++) {
       Bytes b = counting(100, i * 50);
-      ASSERT_TRUE(vztest::write_file(dir.file("t" + std::to_string(i)), b.data(), b.size()));
+      ASSERT_TRUE(vztest::write_file(dir.file("t" + std::to_string(i)),
+                                     b.data(), b.size()));
     }
     file = pgst_new(dir.file("t0").c_str());
     ASSERT_NE(file, nullptr);
@@ -32,7 +33,8 @@ struct TwoTitles : ::testing::Test {
     d->titles = (pgst_title_t **)calloc(2, sizeof(pgst_title_t *));
     d->titles_allocated = 2;
     for (int i = 0; i < 2; i++) {
-      pgst_title_t *t = pgst_new_title(file, dir.file("t" + std::to_string(i)).c_str());
+      pgst_title_t *t =
+          pgst_new_title(file, dir.file("t" + std::to_string(i)).c_str());
       t->total_bytes = 100;
       t->start_byte = 100 * i;
       t->end_byte = t->start_byte + 100;
@@ -54,7 +56,8 @@ struct SeekCase {
   int64_t program_byte_after;
 };
 
-class TitleSeek : public TwoTitles, public ::testing::WithParamInterface<SeekCase> {};
+class TitleSeek : public TwoTitles,
+                  public ::testing::WithParamInterface<SeekCase> {};
 
 TEST_P(TitleSeek, MapsProgramBytesToTitleFiles) {
   const SeekCase &c = GetParam();
@@ -73,14 +76,16 @@ TEST_P(TitleSeek, MapsProgramBytesToTitleFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, TitleSeek,
-    ::testing::Values(SeekCase{0, 50, 0, 0, 50, 50},      // inside title 0
-                      SeekCase{0, 120, 0, 1, 40, 120},    // title 1 opens at file byte 40
-                      SeekCase{0, 100, 0, 1, 20, 100},    // a cell's end is the next one's start
-                      SeekCase{0, 150, 1, 1, 0, 150},     // past the last cell: last title stays
-                      SeekCase{1, 100, 0, 0, 100, 100},   // backward: 100 ends title 0's cell
-                      SeekCase{1, 150, 0, 1, 70, 150},    // backward: end of the last cell
-                      SeekCase{1, 400, 0, 1, 70, 150},    // clamped to the last cell's end
-                      SeekCase{1, 0, 1, 0, 0, 0}));       // nothing before the first byte
+    ::testing::Values(
+        SeekCase{0, 50, 0, 0, 50, 50},    // inside title 0
+        SeekCase{0, 120, 0, 1, 40, 120},  // title 1 opens at file byte 40
+        SeekCase{0, 100, 0, 1, 20,
+                 100},                   // a cell's end is the next one's start
+        SeekCase{0, 150, 1, 1, 0, 150},  // past the last cell: last title stays
+        SeekCase{1, 100, 0, 0, 100, 100},  // backward: 100 ends title 0's cell
+        SeekCase{1, 150, 0, 1, 70, 150},   // backward: end of the last cell
+        SeekCase{1, 400, 0, 1, 70, 150},   // clamped to the last cell's end
+        SeekCase{1, 0, 1, 0, 0, 0}));      // nothing before the first byte
 
 TEST_F(TwoTitles, ReadsRunAcrossTitlesInProgramOrder) {
   pgst_demuxer_t *t = pgst_new_demuxer(file, 0, 1, -1);
@@ -133,8 +138,8 @@ TEST(Titles, ProgramStreamAcrossTitlesBothWays) {
       put(files[t], pes(0xE0, v));
       if (t == 0 || (i >= 1 && i < 4)) put(want, v);
     }
-    ASSERT_TRUE(vztest::write_file(dir.file("t" + std::to_string(t)), files[t].data(),
-                                   files[t].size()));
+    ASSERT_TRUE(vztest::write_file(dir.file("t" + std::to_string(t)),
+                                   files[t].data(), files[t].size()));
   }
   pgst_t *file = pgst_new(dir.file("t0").c_str());
   file->is_program_stream = 1;
@@ -144,7 +149,8 @@ TEST(Titles, ProgramStreamAcrossTitlesBothWays) {
   int64_t t0 = (int64_t)files[0].size();
   int64_t from = pack_starts[1][1], to = pack_starts[1][4];
   for (int t = 0; t < 2; t++) {
-    pgst_title_t *title = pgst_new_title(file, dir.file("t" + std::to_string(t)).c_str());
+    pgst_title_t *title =
+        pgst_new_title(file, dir.file("t" + std::to_string(t)).c_str());
     title->total_bytes = (int64_t)files[t].size();
     title->start_byte = t ? t0 : 0;
     title->end_byte = title->start_byte + title->total_bytes;
@@ -191,7 +197,8 @@ TEST(Titles, CellTableGrowsAndCopies) {
   vztest::TempDir dir;
   ASSERT_TRUE(vztest::write_file(dir.file("f"), "0123456789"));
   pgst_title_t *t = pgst_new_title(nullptr, dir.file("f").c_str());
-  for (int i = 0; i < 65; i++) pgst_new_cell(t, i * 10, i * 10 + 10, 0, 10, i % 2);
+  for (int i = 0; i < 65; i++)
+    pgst_new_cell(t, i * 10, i * 10 + 10, 0, 10, i % 2);
   EXPECT_EQ(t->cell_table_size, 65);
   EXPECT_EQ(t->cell_table_allocation, 128);
   pgst_title_t *copy = pgst_new_title(nullptr, "other");
@@ -260,7 +267,8 @@ TEST(Titles, EndsOfAShortLastCell) {
     put(file_bytes, pack_header());
     put(file_bytes, pes(0xE0, v));
   }
-  ASSERT_TRUE(vztest::write_file(dir.file("t0"), file_bytes.data(), file_bytes.size()));
+  ASSERT_TRUE(
+      vztest::write_file(dir.file("t0"), file_bytes.data(), file_bytes.size()));
   pgst_t *file = pgst_new(dir.file("t0").c_str());
   file->is_program_stream = 1;
   pgst_demuxer_t *main = file->demuxer;

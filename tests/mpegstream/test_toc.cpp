@@ -27,8 +27,8 @@ struct Source {
   int channels;
 };
 
-#define AV_IN                                                                              \
-  "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -f lavfi -i "                \
+#define AV_IN                                                              \
+  "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -f lavfi -i " \
   "sine=frequency=440:sample_rate=48000 -t 2.2 -g 12 -bf 2 "
 
 const Source kSources[] = {
@@ -43,7 +43,8 @@ bool build_toc(const std::string &source, const std::string &toc) {
   pgst_t *file = pgst_start_toc(source.c_str(), toc.c_str(), &total);
   if (!file) return false;
   int64_t position = 0;
-  for (int steps = 0; position < total && steps < 10000000; steps++) pgst_do_toc(file, &position);
+  for (int steps = 0; position < total && steps < 10000000; steps++)
+    pgst_do_toc(file, &position);
   pgst_stop_toc(file);
   return true;
 }
@@ -51,7 +52,9 @@ bool build_toc(const std::string &source, const std::string &toc) {
 struct Handle {
   pgst_t *file = nullptr;
   int error = -1;
-  explicit Handle(const std::string &path) { file = pgst_open(path.c_str(), &error); }
+  explicit Handle(const std::string &path) {
+    file = pgst_open(path.c_str(), &error);
+  }
   ~Handle() {
     if (file) pgst_close(file);
   }
@@ -65,10 +68,12 @@ std::string probe(const std::string &args) {
 }
 
 // ffmpeg's decode of the first audio stream as 32-bit floats, one channel.
-std::vector<float> ffmpeg_audio(const std::string &path, const std::string &dir) {
+std::vector<float> ffmpeg_audio(const std::string &path,
+                                const std::string &dir) {
   std::string raw = dir + "/audio.f32";
   vztest::run_command("ffmpeg -v error -y -i " + vztest::shell_quote(path) +
-                      " -map 0:a:0 -af 'pan=mono|c0=c0' -f f32le " + vztest::shell_quote(raw));
+                      " -map 0:a:0 -af 'pan=mono|c0=c0' -f f32le " +
+                      vztest::shell_quote(raw));
   Bytes data;
   vztest::read_file(raw, data);
   std::vector<float> samples(data.size() / 4);
@@ -87,7 +92,8 @@ struct Parser {
       ok = false;
       return 0;
     }
-    uint32_t x = (uint32_t)b[p] << 24 | (uint32_t)b[p + 1] << 16 | (uint32_t)b[p + 2] << 8 | b[p + 3];
+    uint32_t x = (uint32_t)b[p] << 24 | (uint32_t)b[p + 1] << 16 |
+                 (uint32_t)b[p + 2] << 8 | b[p + 3];
     p += 4;
     return x;
   }
@@ -166,7 +172,9 @@ Layout parse(const Bytes &b) {
     for (uint32_t j = 0; j < n && r.ok; j++) a.offsets.push_back(r.i64());
     a.size = (int)r.u32();
     a.zoom = (int)r.u32();
-    for (int c = 0; c < a.channels && a.size > 0 && r.p + 8 * (size_t)a.size <= b.size(); c++) {
+    for (int c = 0;
+         c < a.channels && a.size > 0 && r.p + 8 * (size_t)a.size <= b.size();
+         c++) {
       std::vector<float> peaks(2 * (size_t)a.size);
       memcpy(peaks.data(), &b[r.p], 8 * (size_t)a.size);
       r.p += 8 * (size_t)a.size;
@@ -212,15 +220,18 @@ class TocSource : public ::testing::TestWithParam<Source> {
     path = dir.file(GetParam().name);
     toc = dir.file("table.toc");
     char cmd[2048];
-    snprintf(cmd, sizeof(cmd), GetParam().make, vztest::shell_quote(path).c_str());
+    snprintf(cmd, sizeof(cmd), GetParam().make,
+             vztest::shell_quote(path).c_str());
     ASSERT_EQ(vztest::run_command(cmd), 0) << cmd;
     ASSERT_TRUE(build_toc(path, toc));
   }
 };
 
 TEST_P(TocSource, CountsMatchFfprobeAndFfmpegDecode) {
-  int frames = std::stoi(probe("-select_streams v:0 -count_frames -show_entries "
-                               "stream=nb_read_frames -of csv=p=0 " + vztest::shell_quote(path)));
+  int frames =
+      std::stoi(probe("-select_streams v:0 -count_frames -show_entries "
+                      "stream=nb_read_frames -of csv=p=0 " +
+                      vztest::shell_quote(path)));
   std::vector<float> theirs = ffmpeg_audio(path, dir.path());
   ASSERT_GT(theirs.size(), 48000u);
 
@@ -243,9 +254,12 @@ TEST_P(TocSource, CountsMatchFfprobeAndFfmpegDecode) {
   const float *peaks = pgst_index_data(h.file, 0, 0);
   ASSERT_NE(peaks, nullptr);
   // (the encoders pad the last frame differently)
-  for (int j = 0; j + 1 < size && (int64_t)(j + 1) * zoom + 2048 < (int64_t)theirs.size(); j += 97) {
+  for (int j = 0;
+       j + 1 < size && (int64_t)(j + 1) * zoom + 2048 < (int64_t)theirs.size();
+       j += 97) {
     float mx = -2, mn = 2;
-    for (int64_t k = (int64_t)j * zoom; k < (int64_t)(j + 1) * zoom && k < (int64_t)theirs.size(); k++) {
+    for (int64_t k = (int64_t)j * zoom;
+         k < (int64_t)(j + 1) * zoom && k < (int64_t)theirs.size(); k++) {
       mx = std::max(mx, theirs[k]);
       mn = std::min(mn, theirs[k]);
     }
@@ -285,7 +299,8 @@ TEST_P(TocSource, FileLayoutIsExact) {
   const auto &a = l.audio[0];
   EXPECT_EQ((int64_t)a.offsets.size(), a.samples / 65536 + 3);
   for (size_t i = 1; i < a.offsets.size(); i++)
-    EXPECT_LE(a.offsets[i - 1], a.offsets[i]) << "offset " << i << " of " << a.offsets.size();
+    EXPECT_LE(a.offsets[i - 1], a.offsets[i])
+        << "offset " << i << " of " << a.offsets.size();
   EXPECT_EQ(a.channels, GetParam().channels);
   EXPECT_EQ((int)a.peaks.size(), a.channels);
 
@@ -294,13 +309,17 @@ TEST_P(TocSource, FileLayoutIsExact) {
   ASSERT_NE(h.file, nullptr);
   pgst_vtrack_t *v = h.file->vtrack[0];
   ASSERT_EQ(v->total_frame_offsets, (int)f.size());
-  EXPECT_EQ(std::vector<int64_t>(v->frame_offsets, v->frame_offsets + f.size()), f);
+  EXPECT_EQ(std::vector<int64_t>(v->frame_offsets, v->frame_offsets + f.size()),
+            f);
   pgst_atrack_t *t = h.file->atrack[0];
   ASSERT_EQ(t->total_sample_offsets, (int)a.offsets.size());
-  EXPECT_EQ(std::vector<int64_t>(t->sample_offsets, t->sample_offsets + a.offsets.size()),
+  EXPECT_EQ(std::vector<int64_t>(t->sample_offsets,
+                                 t->sample_offsets + a.offsets.size()),
             a.offsets);
   ASSERT_EQ(pgst_index_size(h.file, 0), a.size);
-  EXPECT_EQ(memcmp(pgst_index_data(h.file, 0, 0), a.peaks[0].data(), 8 * (size_t)a.size), 0);
+  EXPECT_EQ(memcmp(pgst_index_data(h.file, 0, 0), a.peaks[0].data(),
+                   8 * (size_t)a.size),
+            0);
 }
 
 // Frame seeks through the table give the pictures sequential decoding gives.
@@ -313,15 +332,18 @@ TEST_P(TocSource, RandomFrameSeeksMatchSequentialDecoding) {
     char *y, *u, *p;
     std::string out;
     if (pgst_read_yuvframe_ptr(file, &y, &u, &p, 0) || !y) return (size_t)0;
-    for (int r = 0; r < ht; r++) out.append(y + (size_t)r * v->coded_width, (size_t)w);
-    for (int r = 0; r < ht / 2; r++) out.append(u + (size_t)r * v->chroma_width, (size_t)w / 2);
+    for (int r = 0; r < ht; r++)
+      out.append(y + (size_t)r * v->coded_width, (size_t)w);
+    for (int r = 0; r < ht / 2; r++)
+      out.append(u + (size_t)r * v->chroma_width, (size_t)w / 2);
     return std::hash<std::string>()(out);
   };
   long frames = pgst_video_frames(h.file, 0);
   std::vector<size_t> sequential;
   for (long i = 0; i < frames; i++) sequential.push_back(picture(h.file));
   ASSERT_EQ((long)sequential.size(), frames);
-  for (long i = 0; i < frames; i++) ASSERT_NE(sequential[i], 0u) << "frame " << i;
+  for (long i = 0; i < frames; i++)
+    ASSERT_NE(sequential[i], 0u) << "frame " << i;
 
   Handle s(toc);
   ASSERT_NE(s.file, nullptr);
@@ -332,7 +354,8 @@ TEST_P(TocSource, RandomFrameSeeksMatchSequentialDecoding) {
     size_t got = picture(s.file);
     ASSERT_EQ(got, sequential[frame])
         << "seek " << i << " to frame " << frame << " gave frame "
-        << (std::find(sequential.begin(), sequential.end(), got) - sequential.begin());
+        << (std::find(sequential.begin(), sequential.end(), got) -
+            sequential.begin());
   }
   // a dropped run lands on the frame after it
   ASSERT_EQ(pgst_set_frame(s.file, 3, 0), 0);
@@ -348,7 +371,8 @@ std::string source_name(const ::testing::TestParamInfo<Source> &info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, TocSource, ::testing::ValuesIn(kSources), source_name);
+INSTANTIATE_TEST_SUITE_P(Sources, TocSource, ::testing::ValuesIn(kSources),
+                         source_name);
 
 }  // namespace
 
@@ -363,18 +387,21 @@ class TocFile : public ::testing::Test {
     VZ_REQUIRE_PROGRAM("ffmpeg");
     path = dir.file("source.mpg");
     toc = dir.file("source.toc");
-    ASSERT_EQ(vztest::run_command(
-                  "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i "
-                  "sine=sample_rate=48000 -t 1 -c:v mpeg1video -c:a mp2 -f mpeg " +
-                  vztest::shell_quote(path)),
-              0);
+    ASSERT_EQ(
+        vztest::run_command(
+            "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f "
+            "lavfi -i "
+            "sine=sample_rate=48000 -t 1 -c:v mpeg1video -c:a mp2 -f mpeg " +
+            vztest::shell_quote(path)),
+        0);
     ASSERT_TRUE(build_toc(path, toc));
     ASSERT_TRUE(vztest::read_file(toc, bytes));
   }
 
   // Opens BYTES written as NAME; the error of pgst_open, 0 when it opened,
   // with the frame count through FRAMES.
-  int open_bytes(const Bytes &b, const std::string &name, long *frames = nullptr) {
+  int open_bytes(const Bytes &b, const std::string &name,
+                 long *frames = nullptr) {
     std::string p = dir.file(name);
     EXPECT_TRUE(vztest::write_file(p, b.data(), b.size()));
     Handle h(p);
@@ -396,8 +423,15 @@ TEST_F(TocFile, DamagedFilesGiveErrors) {
   EXPECT_EQ(frames, 25);
   // cut anywhere: inside the header, a path, a count, the tables, the
   // peak index, or just before the last record
-  const size_t cuts[] = {6, 12, 500, 1040, 1100, bytes.size() / 2, bytes.size() - 100,
-                         bytes.size() - 68, bytes.size() - 1};
+  const size_t cuts[] = {6,
+                         12,
+                         500,
+                         1040,
+                         1100,
+                         bytes.size() / 2,
+                         bytes.size() - 100,
+                         bytes.size() - 68,
+                         bytes.size() - 1};
   for (size_t cut : cuts) {
     Bytes b(bytes.begin(), bytes.begin() + (long)cut);
     EXPECT_EQ(open_bytes(b, "cut.toc"), 1) << "cut at " << cut;
@@ -410,10 +444,11 @@ TEST_F(TocFile, DamagedFilesGiveErrors) {
   Layout l = parse(bytes);
   size_t video = 0;
   for (size_t i = 0; i + 8 < counts.size(); i++)
-    if (counts[i] == 0 && counts[i + 1] == 0 && counts[i + 2] == 0 && counts[i + 3] == 10 &&
-        counts[i + 7] == 1 && (int64_t)(counts[i + 16] << 24 | counts[i + 17] << 16 |
-                                        counts[i + 18] << 8 | counts[i + 19]) ==
-                                  (int64_t)l.frames[0].size())
+    if (counts[i] == 0 && counts[i + 1] == 0 && counts[i + 2] == 0 &&
+        counts[i + 3] == 10 && counts[i + 7] == 1 &&
+        (int64_t)(counts[i + 16] << 24 | counts[i + 17] << 16 |
+                  counts[i + 18] << 8 | counts[i + 19]) ==
+            (int64_t)l.frames[0].size())
       video = i;
   ASSERT_NE(video, 0u);
   counts[video + 16] = 0x7F;
@@ -422,7 +457,8 @@ TEST_F(TocFile, DamagedFilesGiveErrors) {
 
 TEST_F(TocFile, SourceChangesAndMoves) {
   // a touched source
-  struct timeval times[2] = {{time(nullptr) + 100, 0}, {time(nullptr) + 100, 0}};
+  struct timeval times[2] = {{time(nullptr) + 100, 0},
+                             {time(nullptr) + 100, 0}};
   std::string moved_dir = dir.file("moved");
   ASSERT_EQ(mkdir(moved_dir.c_str(), 0755), 0);
   ASSERT_EQ(vztest::run_command("cp -p " + vztest::shell_quote(path) + " " +
@@ -448,7 +484,8 @@ TEST_F(TocFile, SourceChangesAndMoves) {
   size_t source = find_path(gone, path);
   ASSERT_NE(source, std::string::npos);
   memset(&gone[source], 0, 1024);
-  memcpy(&gone[source], "source.mpg", 10);  // the source record no longer names it
+  memcpy(&gone[source], "source.mpg",
+         10);  // the source record no longer names it
   EXPECT_EQ(open_bytes(gone, "moved/gone.toc"), 1);
 }
 
@@ -473,7 +510,8 @@ TEST_F(TocFile, StepBackAndTheStart) {
   pgstvideo_t *video = h.file->vtrack[0]->video;
   auto luma = [&](const char *p) {
     std::string s;
-    for (int r = 0; r < ht; r++) s.append(p + (size_t)r * video->coded_width, (size_t)w);
+    for (int r = 0; r < ht; r++)
+      s.append(p + (size_t)r * video->coded_width, (size_t)w);
     return s;
   };
   for (int i = 0; i < 20; i++) {
@@ -499,10 +537,11 @@ TEST(TocSampleSeek, LandsAtTheFrameThatHoldsTheSample) {
     vztest::TempDir dir;
     std::string path = dir.file("chirp.mpg"), toc = dir.file("chirp.toc");
     // a chirp, so that no two stretches of it look alike
-    ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 "
-                                  "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(100+300*t)*t):s=48000' "
-                                  "-t 4 -c:v mpeg1video -c:a mp2 " + std::string(format) + " " +
-                                  vztest::shell_quote(path)),
+    ASSERT_EQ(vztest::run_command(
+                  "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 "
+                  "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(100+300*t)*t):s=48000' "
+                  "-t 4 -c:v mpeg1video -c:a mp2 " +
+                  std::string(format) + " " + vztest::shell_quote(path)),
               0);
     ASSERT_TRUE(build_toc(path, toc));
     std::vector<float> theirs = ffmpeg_audio(path, dir.path());
@@ -513,7 +552,8 @@ TEST(TocSampleSeek, LandsAtTheFrameThatHoldsTheSample) {
       std::vector<float> ours(4096);
       ASSERT_EQ(pgst_set_sample(h.file, sample, 0), 0);
       pgst_read_audio(h.file, ours.data(), nullptr, 0, (long)ours.size(), 0);
-      // the stretch of ffmpeg's decode ours matches: ours[i] is theirs[sample - early + i]
+      // the stretch of ffmpeg's decode ours matches: ours[i] is theirs[sample -
+      // early + i]
       long best = 0;
       double best_error = 1e30;
       for (long early = -4096; early <= 4096; early++) {
@@ -551,10 +591,11 @@ TEST(TocAudioSeek, StartsAtTheSampleOfAPlainRead) {
     SCOPED_TRACE(format.args);
     vztest::TempDir dir;
     std::string path = dir.file("chirp.mpg"), toc = dir.file("chirp.toc");
-    ASSERT_EQ(vztest::run_command("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 "
-                                  "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(100+300*t)*t):s=48000' "
-                                  "-t 3 -ac 1 " + std::string(format.args) + " " +
-                                  vztest::shell_quote(path)),
+    ASSERT_EQ(vztest::run_command(
+                  "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 "
+                  "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(100+300*t)*t):s=48000' "
+                  "-t 3 -ac 1 " +
+                  std::string(format.args) + " " + vztest::shell_quote(path)),
               0);
     ASSERT_TRUE(build_toc(path, toc));
     std::vector<float> theirs = ffmpeg_audio(path, dir.path());
@@ -569,15 +610,17 @@ TEST(TocAudioSeek, StartsAtTheSampleOfAPlainRead) {
                       std::min(4096L, total - at), 0);
 
     const long kLength = 4096, kWarmUp = 512;
-    for (long sample : {0L, 1151L, 40000L, 65535L, 65536L, 65536L + 1153, 100000L,
-                        131072L + 2000, total - kLength}) {
+    for (long sample : {0L, 1151L, 40000L, 65535L, 65536L, 65536L + 1153,
+                        100000L, 131072L + 2000, total - kLength}) {
       SCOPED_TRACE(sample);
       std::vector<float> ours((size_t)kLength);
       ASSERT_EQ(pgst_set_sample(table.file, sample, 0), 0);
-      ASSERT_EQ(pgst_read_audio(table.file, ours.data(), nullptr, 0, kLength, 0), 0);
+      ASSERT_EQ(
+          pgst_read_audio(table.file, ours.data(), nullptr, 0, kLength, 0), 0);
       double worst = 0;
       for (long i = format.exact ? 0 : kWarmUp; i < kLength; i++)
-        worst = std::max(worst, (double)std::fabs(ours[i] - sequential[sample + i]));
+        worst = std::max(worst,
+                         (double)std::fabs(ours[i] - sequential[sample + i]));
       EXPECT_LE(worst, format.exact ? 0.0 : 0.002);
       // against ffmpeg: no other alignment fits better
       long best = 0;

@@ -92,7 +92,8 @@ TEST_F(Tracks, TracksOnTheHandlesTablesLeaveThemToTheHandle) {
   EXPECT_EQ(pgst_seek_phys(v->demuxer), 1);
   pgst_delete_atrack(f, a);
   pgst_delete_vtrack(f, v);
-  EXPECT_EQ(f->sample_offsets[0][2], 55);  // still the handle's, freed by pgst_close
+  EXPECT_EQ(f->sample_offsets[0][2],
+            55);  // still the handle's, freed by pgst_close
 }
 
 }  // namespace

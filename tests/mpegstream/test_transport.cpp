@@ -32,7 +32,8 @@ struct Mux {
   Bytes stream, video, audio;
   int cc_v = 0, cc_a = 0;
   Mux() {
-    put(stream, ts_packet(0, true, 0, Bytes{0x00, 0x00, 0xB0, 0x0D, 0x12, 0x34}));
+    put(stream,
+        ts_packet(0, true, 0, Bytes{0x00, 0x00, 0xB0, 0x0D, 0x12, 0x34}));
     for (int i = 0; i < 2; i++) {
       Bytes v = counting(500 + 100 * i, i), a = counting(150, 10 + i);
       put(video, v);
@@ -67,7 +68,8 @@ TEST_F(TransportStream, PrefixedPacketsOf192Bytes) {
   Bytes bd;
   for (size_t at = 0; at < m.stream.size(); at += 188) {
     put(bd, {0x12, 0x34, 0x56, 0x78});
-    bd.insert(bd.end(), m.stream.begin() + (long)at, m.stream.begin() + (long)at + 188);
+    bd.insert(bd.end(), m.stream.begin() + (long)at,
+              m.stream.begin() + (long)at + 188);
   }
   open(bd, "stream.m2ts");
   EXPECT_TRUE(file()->is_bd);
@@ -109,8 +111,10 @@ Bytes pcr_packet(uint64_t base, int extension, bool top_bit) {
   Bytes b = {0x47, 0x01, 0x00, 0x20, 183, 0x10};
   uint8_t p0 = (uint8_t)(base >> 25);
   if (top_bit) p0 |= 0x80;
-  put(b, {p0, (int)((base >> 17) & 0xFF), (int)((base >> 9) & 0xFF), (int)((base >> 1) & 0xFF),
-          (int)(((base & 1) << 7) | 0x7E | (extension >> 8)), extension & 0xFF});
+  put(b,
+      {p0, (int)((base >> 17) & 0xFF), (int)((base >> 9) & 0xFF),
+       (int)((base >> 1) & 0xFF),
+       (int)(((base & 1) << 7) | 0x7E | (extension >> 8)), extension & 0xFF});
   b.resize(188, 0xFF);
   return b;
 }
@@ -122,7 +126,8 @@ struct PcrCase {
   double seconds;
 };
 
-class PcrClock : public TransportStream, public ::testing::WithParamInterface<PcrCase> {};
+class PcrClock : public TransportStream,
+                 public ::testing::WithParamInterface<PcrCase> {};
 
 TEST_P(PcrClock, SetsTheTime) {
   int cc = 0;
@@ -138,7 +143,8 @@ TEST_P(PcrClock, SetsTheTime) {
 INSTANTIATE_TEST_SUITE_P(Clocks, PcrClock,
                          ::testing::Values(PcrCase{90000 * 2, 0, false, 2.0},
                                            PcrCase{90000 * 2, 299, false, 2.0},
-                                           PcrCase{90000 * 2 + 1, 300, false, 2 + 2 / 90000.0},
+                                           PcrCase{90000 * 2 + 1, 300, false,
+                                                   2 + 2 / 90000.0},
                                            PcrCase{1, 0, true, 0.0}));
 
 TEST_F(TransportStream, BrokenLengthsDropOnlyTheirPacket) {
@@ -148,7 +154,8 @@ TEST_F(TransportStream, BrokenLengthsDropOnlyTheirPacket) {
   Bytes af = {0x47, 0x01, 0x00, 0x30, 200};
   af.resize(188, 0xAA);
   // PES header length past the end of the packet.
-  Bytes pes_header = {0x47, 0x41, 0x00, 0x10, 0, 0, 1, 0xE0, 0, 0, 0x81, 0x80, 190};
+  Bytes pes_header = {0x47, 0x41, 0x00, 0x10, 0,    0,  1,
+                      0xE0, 0,    0,    0x81, 0x80, 190};
   pes_header.resize(188, 0xBB);
   // Transport error indicator set: ignored whole.
   Bytes error = ts_packet(0x100, false, 0, counting(184, 8));
@@ -160,7 +167,8 @@ TEST_F(TransportStream, BrokenLengthsDropOnlyTheirPacket) {
   put(s, tail);
   open(s);
   Bytes want = m.video;
-  put(want, counting(184, 9));  // the last PES packet goes on in the good tail packet
+  put(want,
+      counting(184, 9));  // the last PES packet goes on in the good tail packet
   EXPECT_EQ(drain(file()->vtrack[0]->demuxer), want);
 }
 

@@ -266,9 +266,8 @@ TEST(VideoThreads, ThreadsThatSleptBetweenPicturesDecodeTheSameFrames) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string path = dir.file("sleep.m2v");
-  ASSERT_EQ(vztest::run_command(SRC_MOVING
-                                "-c:v mpeg2video -g 6 -bf 2 -q:v 4 "
-                                "-f mpeg2video " +
+  ASSERT_EQ(vztest::run_command(SRC_MOVING "-c:v mpeg2video -g 6 -bf 2 -q:v 4 "
+                                           "-f mpeg2video " +
                                 vztest::shell_quote(path)),
             0);
   Decoded one = decode_all(path, 1);
@@ -328,9 +327,12 @@ TEST(VideoFastPaths, PlainAndFastCodeReadersGiveTheSameFrames) {
     ASSERT_GT(plain.frames.size(), 10u) << kind;
     ASSERT_EQ(fast.frames.size(), plain.frames.size()) << kind;
     for (size_t i = 0; i < plain.frames.size(); i++) {
-      EXPECT_TRUE(plain.frames[i].y == fast.frames[i].y) << kind << " frame " << i;
-      EXPECT_TRUE(plain.frames[i].u == fast.frames[i].u) << kind << " frame " << i;
-      EXPECT_TRUE(plain.frames[i].v == fast.frames[i].v) << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].y == fast.frames[i].y)
+          << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].u == fast.frames[i].u)
+          << kind << " frame " << i;
+      EXPECT_TRUE(plain.frames[i].v == fast.frames[i].v)
+          << kind << " frame " << i;
     }
   }
 }

@@ -33,9 +33,8 @@ struct PredictCase {
 // Every width with the heights and row layouts the decoder asks for: frame
 // rows, one field of a frame, fields of a field picture, both fields as one.
 const PredictCase kPredictCases[] = {
-    {16, 8, 1, 2}, {16, 8, 2, 2}, {16, 16, 2, 2}, {16, 16, 1, 1},
-    {8, 4, 1, 2},  {8, 8, 2, 2},  {8, 8, 1, 1},   {8, 16, 1, 2},
-    {8, 4, 2, 2},  {16, 4, 1, 2},
+    {16, 8, 1, 2}, {16, 8, 2, 2}, {16, 16, 2, 2}, {16, 16, 1, 1}, {8, 4, 1, 2},
+    {8, 8, 2, 2},  {8, 8, 1, 1},  {8, 16, 1, 2},  {8, 4, 2, 2},   {16, 4, 1, 2},
 };
 
 TEST_F(Kernels, EveryPredictionMatchesThePlainLoop) {
@@ -63,9 +62,9 @@ TEST_F(Kernels, EveryPredictionMatchesThePlainLoop) {
             pgstvideo_predict_block(s, plain.data() + 5, lx, lx2, c.w, c.h, xh,
                                     yh, avg);
             ASSERT_TRUE(fast == plain)
-                << "w " << c.w << " h " << c.h << " lx " << lx << " lx2 "
-                << lx2 << " xh " << xh << " yh " << yh << " avg " << avg
-                << " trial " << trial;
+                << "w " << c.w << " h " << c.h << " lx " << lx << " lx2 " << lx2
+                << " xh " << xh << " yh " << yh << " avg " << avg << " trial "
+                << trial;
           }
 }
 
@@ -149,8 +148,7 @@ TEST_F(Reconstruct, FrameAndFieldPredictionsPastTheEdgesMatchThePlainPath) {
               Bytes fast = predict(0, bx, by, m), plain = predict(1, bx, by, m);
               ASSERT_TRUE(fast == plain)
                   << "4:2:" << (format == 1 ? 0 : 2) << " motion " << mo.type
-                  << " at " << bx << "," << by << " vector " << dx << ","
-                  << dy;
+                  << " at " << bx << "," << by << " vector " << dx << "," << dy;
             }
     pgstvideo_delete(v);
     v = nullptr;

@@ -39,26 +39,26 @@ const MbType kITypes[] = {
     {"0001", 0, 0, 0, 0, 0, 0, 1},
 };
 const MbType kPTypes[] = {
-    {"10", 0, 1, 0, 1, 0, 0, 0},        {"011", 0, 1, 0, 1, 0, 1, 0},
-    {"0000100", 0, 0, 0, 1, 0, 0, 0},   {"000111", 0, 0, 0, 1, 0, 1, 0},
-    {"0010", 0, 1, 0, 0, 0, 0, 0},      {"0000111", 0, 0, 0, 0, 1, 0, 0},
-    {"0011", 0, 1, 0, 0, 0, 1, 0},      {"010", 1, 1, 0, 1, 0, 0, 0},
-    {"000100", 1, 0, 0, 1, 0, 0, 0},    {"0000110", 1, 0, 0, 0, 1, 0, 0},
-    {"11", 1, 1, 0, 1, 0, 1, 0},        {"000101", 1, 0, 0, 1, 0, 1, 0},
-    {"000110", 0, 0, 0, 0, 0, 1, 0},    {"0000101", 0, 0, 0, 1, 0, 0, 1},
-    {"00000100", 1, 0, 0, 1, 0, 0, 1},  {"00000101", 0, 0, 0, 0, 0, 0, 1},
+    {"10", 0, 1, 0, 1, 0, 0, 0},       {"011", 0, 1, 0, 1, 0, 1, 0},
+    {"0000100", 0, 0, 0, 1, 0, 0, 0},  {"000111", 0, 0, 0, 1, 0, 1, 0},
+    {"0010", 0, 1, 0, 0, 0, 0, 0},     {"0000111", 0, 0, 0, 0, 1, 0, 0},
+    {"0011", 0, 1, 0, 0, 0, 1, 0},     {"010", 1, 1, 0, 1, 0, 0, 0},
+    {"000100", 1, 0, 0, 1, 0, 0, 0},   {"0000110", 1, 0, 0, 0, 1, 0, 0},
+    {"11", 1, 1, 0, 1, 0, 1, 0},       {"000101", 1, 0, 0, 1, 0, 1, 0},
+    {"000110", 0, 0, 0, 0, 0, 1, 0},   {"0000101", 0, 0, 0, 1, 0, 0, 1},
+    {"00000100", 1, 0, 0, 1, 0, 0, 1}, {"00000101", 0, 0, 0, 0, 0, 0, 1},
 };
 const MbType kBTypes[] = {
-    {"10", 0, 1, 1, 0, 0, 0, 0},         {"11", 0, 1, 1, 1, 0, 0, 0},
-    {"010", 0, 0, 1, 0, 0, 0, 0},        {"011", 0, 0, 1, 1, 0, 0, 0},
-    {"0010", 0, 1, 0, 0, 0, 0, 0},       {"0011", 0, 1, 0, 1, 0, 0, 0},
-    {"000110", 0, 0, 1, 0, 0, 1, 0},     {"000111", 0, 0, 1, 1, 0, 1, 0},
-    {"000100", 0, 1, 0, 0, 0, 1, 0},     {"000101", 0, 1, 0, 1, 0, 1, 0},
-    {"0000110", 0, 0, 0, 0, 1, 0, 0},    {"0000111", 1, 1, 1, 1, 0, 0, 0},
-    {"0000100", 1, 1, 0, 1, 0, 0, 0},    {"0000101", 1, 0, 1, 1, 0, 0, 0},
-    {"00000100", 1, 0, 0, 0, 1, 0, 0},   {"00000101", 1, 1, 0, 1, 0, 1, 0},
-    {"000001100", 1, 0, 1, 1, 0, 1, 0},  {"000001110", 0, 0, 0, 1, 0, 0, 1},
-    {"000001111", 1, 0, 0, 1, 0, 0, 1},  {"000001101", 0, 0, 0, 0, 0, 0, 1},
+    {"10", 0, 1, 1, 0, 0, 0, 0},        {"11", 0, 1, 1, 1, 0, 0, 0},
+    {"010", 0, 0, 1, 0, 0, 0, 0},       {"011", 0, 0, 1, 1, 0, 0, 0},
+    {"0010", 0, 1, 0, 0, 0, 0, 0},      {"0011", 0, 1, 0, 1, 0, 0, 0},
+    {"000110", 0, 0, 1, 0, 0, 1, 0},    {"000111", 0, 0, 1, 1, 0, 1, 0},
+    {"000100", 0, 1, 0, 0, 0, 1, 0},    {"000101", 0, 1, 0, 1, 0, 1, 0},
+    {"0000110", 0, 0, 0, 0, 1, 0, 0},   {"0000111", 1, 1, 1, 1, 0, 0, 0},
+    {"0000100", 1, 1, 0, 1, 0, 0, 0},   {"0000101", 1, 0, 1, 1, 0, 0, 0},
+    {"00000100", 1, 0, 0, 0, 1, 0, 0},  {"00000101", 1, 1, 0, 1, 0, 1, 0},
+    {"000001100", 1, 0, 1, 1, 0, 1, 0}, {"000001110", 0, 0, 0, 1, 0, 0, 1},
+    {"000001111", 1, 0, 0, 1, 0, 0, 1}, {"000001101", 0, 0, 0, 0, 0, 0, 1},
 };
 
 // Weights of the lower layer for the top and the bottom field, in halves,
@@ -75,7 +75,8 @@ const int kWeights[4][4][2] = {
 struct Frame {
   Bytes px = Bytes(kWidth * kHeight * 3 / 2, 0);
   static int offset(int plane) {
-    return plane == 0 ? 0 : kWidth * kHeight + (plane - 1) * kWidth * kHeight / 4;
+    return plane == 0 ? 0
+                      : kWidth * kHeight + (plane - 1) * kWidth * kHeight / 4;
   }
   uint8_t &at(int plane, int x, int y) {
     return px[offset(plane) + y * (plane ? kWidth / 2 : kWidth) + x];
@@ -91,7 +92,8 @@ class Picture {
   // Macroblock MB of type T; WEIGHT_CODE is sent when the type carries one
   // and the table index is not 0.
   void macroblock(int mb, const MbType &t, int weight_code, int increment = 1) {
-    for (int skipped = mb - increment + 1; skipped < mb; skipped++) skip(skipped);
+    for (int skipped = mb - increment + 1; skipped < mb; skipped++)
+      skip(skipped);
     w_.put(increment == 1 ? "1" : "011");
     w_.put(t.code);
     if (t.weight_code && index_) w_.put(weight_code, 2);
@@ -138,13 +140,15 @@ class Picture {
       pred_[0] = luma[k];
       for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++)
-          frame.at(0, 16 * mb + 8 * (k & 1) + x, 8 * (k >> 1) + y) = (uint8_t)luma[k];
+          frame.at(0, 16 * mb + 8 * (k & 1) + x, 8 * (k >> 1) + y) =
+              (uint8_t)luma[k];
     }
     for (int c = 0; c < 2; c++) {
       dc_block(w_, chroma[c] - pred_[1 + c], false);
       pred_[1 + c] = chroma[c];
       for (int y = 0; y < 8; y++)
-        for (int x = 0; x < 8; x++) frame.at(1 + c, 8 * mb + x, y) = (uint8_t)chroma[c];
+        for (int x = 0; x < 8; x++)
+          frame.at(1 + c, 8 * mb + x, y) = (uint8_t)chroma[c];
     }
   }
 
@@ -164,14 +168,18 @@ class Picture {
         for (int x = size * mb; x < size * (mb + 1); x++) {
           int temporal = 0;
           if (forward && backward)
-            temporal = (forward_->px[index(plane, x, y)] + backward_->px[index(plane, x, y)] + 1) >> 1;
+            temporal = (forward_->px[index(plane, x, y)] +
+                        backward_->px[index(plane, x, y)] + 1) >>
+                       1;
           else if (forward)
             temporal = forward_->px[index(plane, x, y)];
           else if (backward)
             temporal = backward_->px[index(plane, x, y)];
           int w = weights[y & 1];
           if (!forward && !backward) w = 2;  // nothing temporal in an I picture
-          frame.at(plane, x, y) = (uint8_t)(w == 0 ? temporal : w == 1 ? (temporal + 1) >> 1 : 0);
+          frame.at(plane, x, y) = (uint8_t)(w == 0   ? temporal
+                                            : w == 1 ? (temporal + 1) >> 1
+                                                     : 0);
         }
     }
   }
@@ -266,17 +274,20 @@ TEST_P(SpatialScalable, EveryMacroblockTypeDecodesByItsTable) {
       int tolerance = rounded[k] ? 1 : 0;
       if (std::abs(got - expected) > tolerance && wrong++ < 5) {
         int plane = k < (size_t)kWidth * kHeight ? 0 : k < size * 5 / 6 ? 1 : 2;
-        int pos = (int)k - Frame::offset(plane), row = plane ? kWidth / 2 : kWidth;
-        ADD_FAILURE() << names[f] << " picture, plane " << plane << " x " << pos % row
-                      << " y " << pos / row << " (macroblock " << pos % row / (plane ? 8 : 16)
-                      << "): " << got << ", expected " << expected;
+        int pos = (int)k - Frame::offset(plane),
+            row = plane ? kWidth / 2 : kWidth;
+        ADD_FAILURE() << names[f] << " picture, plane " << plane << " x "
+                      << pos % row << " y " << pos / row << " (macroblock "
+                      << pos % row / (plane ? 8 : 16) << "): " << got
+                      << ", expected " << expected;
       }
     }
     EXPECT_EQ(wrong, 0) << names[f] << " picture";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WeightTables, SpatialScalable, ::testing::Values(0, 1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(WeightTables, SpatialScalable,
+                         ::testing::Values(0, 1, 2, 3),
                          [](const ::testing::TestParamInfo<int> &info) {
                            return "Index" + std::to_string(info.param);
                          });

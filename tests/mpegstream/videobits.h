@@ -16,8 +16,8 @@ namespace pgsttest {
 namespace bits {
 
 // DC size codes of luminance and chrominance for sizes 0 to 8.
-inline const char *const kLumaDc[] = {"100",  "00",    "01",     "101",    "110",
-                               "1110", "11110", "111110", "1111110"};
+inline const char *const kLumaDc[] = {
+    "100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110"};
 inline const char *const kChromaDc[] = {
     "00", "01", "10", "110", "1110", "11110", "111110", "1111110", "11111110"};
 
@@ -76,7 +76,8 @@ inline void sequence(BitWriter &w, int width, int height, bool mpeg2,
   w.put(0, 1);
 }
 
-inline void picture(BitWriter &w, int temporal_reference, int type, int f_code) {
+inline void picture(BitWriter &w, int temporal_reference, int type,
+                    int f_code) {
   w.start_code(0x00);
   w.put(temporal_reference, 10);
   w.put(type, 3);
@@ -99,7 +100,8 @@ inline void slice_start(BitWriter &w, int row) {
 }
 
 // Our frames as packed 4:2:0 planes of WIDTH x HEIGHT.
-inline Bytes decode_planes(const std::string &path, int width, int height, int *frames) {
+inline Bytes decode_planes(const std::string &path, int width, int height,
+                           int *frames) {
   Bytes out;
   Handle h(path);
   EXPECT_NE(h.file, nullptr);

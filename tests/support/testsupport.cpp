@@ -139,8 +139,7 @@ static std::string start_server(const std::string &args, int timeout_ms, int *pi
       dup2(null, 1);
       dup2(null, 2);
     }
-    std::string cmd = "exec Xvfb -displayfd " + std::to_string(fds[1]) +
-                      " -nolisten tcp " + args;
+    std::string cmd = "exec Xvfb -displayfd " + std::to_string(fds[1]) + " -nolisten tcp " + args;
     execl("/bin/sh", "sh", "-c", cmd.c_str(), (char *)nullptr);
     _exit(127);
   }
@@ -183,8 +182,8 @@ static void end_child(int pid) {
 bool XvfbServer::start(int width, int height, int depth, const std::string &extra_args) {
   stop();
   if (!have_program("Xvfb")) return false;
-  std::string args = "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
-                     "x" + std::to_string(depth) + " " + extra_args;
+  std::string args = "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+                     std::to_string(depth) + " " + extra_args;
   // Each server gets a display number of its own choosing, spread by the
   // process id: a number just given up by a server still shutting down in
   // another test could otherwise be taken at once, and a client meant for
@@ -192,7 +191,8 @@ bool XvfbServer::start(int width, int height, int depth, const std::string &extr
   // Xvfb exit, and the next one is tried.
   static int counter = 0;
   for (int attempt = 0; attempt < 8; attempt++) {
-    int number_wanted = 100 + (int)(((unsigned)getpid() * 37u + (unsigned)counter++ * 7919u) % 30000u);
+    int number_wanted =
+        100 + (int)(((unsigned)getpid() * 37u + (unsigned)counter++ * 7919u) % 30000u);
     int pid;
     std::string number =
         start_server(":" + std::to_string(number_wanted) + " " + args, 30000, &pid);

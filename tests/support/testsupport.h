@@ -75,8 +75,7 @@ class XvfbServer {
   XvfbServer(const XvfbServer &) = delete;
   XvfbServer &operator=(const XvfbServer &) = delete;
   // EXTRA_ARGS are appended to "Xvfb -displayfd N -nolisten tcp -screen 0 WxHxD".
-  bool start(int width = 640, int height = 480, int depth = 24,
-             const std::string &extra_args = "");
+  bool start(int width = 640, int height = 480, int depth = 24, const std::string &extra_args = "");
   void stop();
   // ":N", usable as DISPLAY.
   const std::string &display() const { return display_; }
@@ -89,15 +88,15 @@ class XvfbServer {
 }  // namespace vztest
 
 // Skips the current test when no X server is reachable through $DISPLAY.
-#define VZ_REQUIRE_DISPLAY()                                     \
-  do {                                                           \
-    const char *vz_display_ = getenv("DISPLAY");                 \
+#define VZ_REQUIRE_DISPLAY()                                         \
+  do {                                                               \
+    const char *vz_display_ = getenv("DISPLAY");                     \
     if (!vz_display_ || !*vz_display_) GTEST_SKIP() << "no DISPLAY"; \
   } while (0)
 
 // Skips the current test when PROGRAM is not installed.
-#define VZ_REQUIRE_PROGRAM(program)                                  \
-  do {                                                               \
+#define VZ_REQUIRE_PROGRAM(program)                                         \
+  do {                                                                      \
     if (!vztest::have_program(program)) GTEST_SKIP() << "no " << (program); \
   } while (0)
 

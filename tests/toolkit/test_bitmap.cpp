@@ -77,9 +77,9 @@ TEST(BitmapTest, FramesShownThroughBitmapsEqualTheirConversion) {
     VZ_START_SERVER(server, 320, 240, 24, c.server_args);
     GX_Resources *resources = GX_WindowBase::get_resources();
     resources->use_shm = -1;
-    auto window = std::make_unique<GX_Window>(
-        "Bitmap", 0, 0, 100, 80, -1, -1, 0, 0, 0, 0x000000,
-        server.display().c_str(), 0);
+    auto window =
+        std::make_unique<GX_Window>("Bitmap", 0, 0, 100, 80, -1, -1, 0, 0, 0,
+                                    0x000000, server.display().c_str(), 0);
     ASSERT_EQ(resources->use_shm, c.shm);
 
     // RGBA onto the window's black background, packed RGB and planar YUV,
@@ -177,7 +177,8 @@ TEST(BitmapTest, RingParametersAndInversion) {
 
   bitmap.invert();
   EXPECT_EQ(bitmap.get_row_pointers()[5][0], 0xee);
-  EXPECT_EQ(bitmap.get_row_pointers()[1][0], (unsigned char)~frame->get_rows()[1][0]);
+  EXPECT_EQ(bitmap.get_row_pointers()[1][0],
+            (unsigned char)~frame->get_rows()[1][0]);
 }
 
 TEST(BitmapTest, MaskBitsFollowTheServersBitOrder) {
@@ -186,13 +187,12 @@ TEST(BitmapTest, MaskBitsFollowTheServersBitOrder) {
   GX_Window window("Mask", 0, 0, 64, 64, -1, -1, 0, 0, 0, 0x000000,
                    server.display().c_str(), 0);
   // Transparent in every third column, 13 wide so the last byte is partial.
-  auto frame = rgba_frame(13, 3, [](int x, int y) {
-    return 0xffffff00u | (x % 3 ? 0xff : 0x00);
-  });
+  auto frame = rgba_frame(
+      13, 3, [](int x, int y) { return 0xffffff00u | (x % 3 ? 0xff : 0x00); });
   std::vector<unsigned char> mask(2 * 3);
   std::vector<unsigned char *> rows = {&mask[0], &mask[2], &mask[4]};
-  cmodel_transfer(rows.data(), frame->get_rows(), 0, 0, 0, 0, 0, 0, 0, 0, 13,
-                  3, 0, 0, 13, 3, GX_RGBA8888, GX_TRANSPARENCY, 0, 13, 13);
+  cmodel_transfer(rows.data(), frame->get_rows(), 0, 0, 0, 0, 0, 0, 0, 0, 13, 3,
+                  0, 0, 13, 3, GX_RGBA8888, GX_TRANSPARENCY, 0, 13, 13);
   auto reversed = [](unsigned char b) {
     unsigned char r = 0;
     for (int k = 0; k < 8; k++)
@@ -200,7 +200,8 @@ TEST(BitmapTest, MaskBitsFollowTheServersBitOrder) {
     return r;
   };
   for (int lsb_first : {1, 0}) {
-    SCOPED_TRACE(lsb_first ? "least significant first" : "most significant first");
+    SCOPED_TRACE(lsb_first ? "least significant first"
+                           : "most significant first");
     window.server_byte_order = lsb_first;
     GX_Bitmap bitmap(&window, 13, 3, GX_TRANSPARENCY, 0);
     EXPECT_EQ(bitmap.get_default_depth(), 1);
@@ -256,8 +257,8 @@ struct FakeXv {
   }
   // YV12 with its planes in the order Y, V, U; YUY2 packed. Widths are
   // rounded up to even as servers do.
-  static XvImage *shm_create_image(Display *, XvPortID, int id, char *,
-                                   int w, int h, XShmSegmentInfo *) {
+  static XvImage *shm_create_image(Display *, XvPortID, int id, char *, int w,
+                                   int h, XShmSegmentInfo *) {
     XvImage *image = (XvImage *)calloc(1, sizeof(XvImage) + 6 * sizeof(int));
     image->pitches = (int *)(image + 1);
     image->offsets = image->pitches + 3;
@@ -284,7 +285,8 @@ struct FakeXv {
                            int dx, int dy, unsigned int dw, unsigned int dh,
                            Bool) {
     puts++;
-    int src[4] = {sx, sy, (int)sw, (int)sh}, dest[4] = {dx, dy, (int)dw, (int)dh};
+    int src[4] = {sx, sy, (int)sw, (int)sh},
+        dest[4] = {dx, dy, (int)dw, (int)dh};
     memcpy(put_src, src, sizeof(src));
     memcpy(put_dest, dest, sizeof(dest));
     put_first_byte = (unsigned char)image->data[0];
@@ -306,10 +308,10 @@ int FakeXv::put_src[4], FakeXv::put_dest[4];
 unsigned char FakeXv::put_first_byte;
 
 const GX_XvOps fake_xv = {
-    FakeXv::query_extension,  FakeXv::query_adaptors,
+    FakeXv::query_extension,   FakeXv::query_adaptors,
     FakeXv::free_adaptor_info, FakeXv::list_image_formats,
-    FakeXv::grab_port,        FakeXv::shm_create_image,
-    FakeXv::shm_put_image,    FakeXv::stop_video,
+    FakeXv::grab_port,         FakeXv::shm_create_image,
+    FakeXv::shm_put_image,     FakeXv::stop_video,
     FakeXv::ungrab_port,
 };
 
@@ -390,7 +392,8 @@ TEST(BitmapTest, XvBitmapsFillTheirPortsImages) {
   EXPECT_EQ(packed.get_w(), 16);
   EXPECT_EQ(packed.get_bytes_per_line(), 32);
   VFrame frame(0, 16, 4, GX_YUV422, -1);
-  for (int i = 0; i < 16 * 4 * 2; i++) frame.get_data()[i] = (unsigned char)(i * 7);
+  for (int i = 0; i < 16 * 4 * 2; i++)
+    frame.get_data()[i] = (unsigned char)(i * 7);
   packed.read_frame(&frame, 0, 0, 16, 4, 0, 0, 16, 4);
   EXPECT_EQ(memcmp(packed.get_data(), frame.get_data(), 128), 0);
   EXPECT_EQ(packed.get_row_pointers()[1], packed.get_data() + 32);
@@ -459,15 +462,18 @@ TEST(BitmapTest, CompiledInPngBecomesABitmapOfTheWindowsModel) {
   TempDir dir;
   std::string png = dir.file("dot.png");
   // Red, green and blue over a white and two black pixels.
-  ASSERT_EQ(run_command("convert -size 3x2 xc:black -fill red -draw 'point 0,0' "
-                        "-fill lime -draw 'point 1,0' -fill blue -draw 'point 2,0' "
-                        "-fill white -draw 'point 0,1' PNG24:" + shell_quote(png)),
-            0);
+  ASSERT_EQ(
+      run_command("convert -size 3x2 xc:black -fill red -draw 'point 0,0' "
+                  "-fill lime -draw 'point 1,0' -fill blue -draw 'point 2,0' "
+                  "-fill white -draw 'point 0,1' PNG24:" +
+                  shell_quote(png)),
+      0);
   std::string data;
   ASSERT_TRUE(read_file(png, data));
   std::vector<unsigned char> blob(4);
   uint32_t size = data.size();
-  blob[0] = size >> 24, blob[1] = size >> 16, blob[2] = size >> 8, blob[3] = size;
+  blob[0] = size >> 24, blob[1] = size >> 16, blob[2] = size >> 8,
+  blob[3] = size;
   blob.insert(blob.end(), data.begin(), data.end());
 
   ToolkitServer server;

@@ -48,8 +48,10 @@ TEST(CaptureTest, RegionEqualsTheRootWindowAsXwdSeesIt) {
 
     TempDir dir;
     ASSERT_TRUE(write_ppm(dir.file("capture.ppm"), &frame));
-    std::string cmd = "xwd -silent -root | convert xwd:- -crop 64x48+13+21 "
-                      "+repage " + shell_quote(dir.file("root.png"));
+    std::string cmd =
+        "xwd -silent -root | convert xwd:- -crop 64x48+13+21 "
+        "+repage " +
+        shell_quote(dir.file("root.png"));
     ASSERT_EQ(server.run("sh -c " + shell_quote(cmd)), 0);
     std::string out;
     run_command("compare -metric AE " + shell_quote(dir.file("capture.ppm")) +

@@ -49,10 +49,10 @@ class ClipboardTest : public ::testing::Test {
                       out);
   }
   void xclip_in(const Selection &selection, const std::string &text) {
-    ASSERT_EQ(0, server.run("sh -c " +
-                            shell_quote("printf %s " + shell_quote(text) +
-                                        " | xclip -i -selection " +
-                                        selection.xclip_name)));
+    ASSERT_EQ(
+        0, server.run("sh -c " + shell_quote("printf %s " + shell_quote(text) +
+                                             " | xclip -i -selection " +
+                                             selection.xclip_name)));
     // xclip takes the selection in a child after it forked: wait until
     // it answers.
     ASSERT_TRUE(wait_until([&] {
@@ -115,8 +115,7 @@ TEST_F(ClipboardTest, LosingOneSelectionEmptiesBoth) {
   clipboard->to_clipboard("mine too", 8, PRIMARY_SELECTION);
   xclip_in(selections[0], "theirs");
   // The SelectionClear reaches the owner thread asynchronously.
-  ASSERT_TRUE(
-      wait_until([&] { return paste(SECONDARY_SELECTION).empty(); }));
+  ASSERT_TRUE(wait_until([&] { return paste(SECONDARY_SELECTION).empty(); }));
   EXPECT_EQ("theirs", paste(PRIMARY_SELECTION));
   // Still owned, answered with the empty text.
   EXPECT_EQ(1, clipboard->clipboard_len(SECONDARY_SELECTION));
@@ -162,8 +161,8 @@ TEST_F(ClipboardTest, OwnerThatNeverAnswersDoesNotFreezeTheReader) {
   GX_Clipboard::read_timeout_ms = 300;
   Display *display = XOpenDisplay(server.display().c_str());
   ASSERT_TRUE(display);
-  Window silent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0,
-                                      0, 1, 1, 0, 0, 0);
+  Window silent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                      1, 1, 0, 0, 0);
   XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), silent,
                      CurrentTime);
   XSync(display, False);
@@ -186,8 +185,8 @@ TEST(WindowClipboard, MainWindowOwnsItsClipboard) {
   ToolkitServer server;
   VZ_START_SERVER(server);
   VZ_REQUIRE_PROGRAM("xclip");
-  GX_Window *window = new GX_Window("Clip", 0, 0, 50, 50, -1, -1, 0, 0, 1,
-                                    -1, server.display().c_str(), 0);
+  GX_Window *window = new GX_Window("Clip", 0, 0, 50, 50, -1, -1, 0, 0, 1, -1,
+                                    server.display().c_str(), 0);
   GX_Clipboard *clipboard = window->get_clipboard();
   ASSERT_TRUE(clipboard);
   // Reading its own selection works while the window is locked.

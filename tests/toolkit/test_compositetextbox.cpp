@@ -55,8 +55,10 @@ TEST(CompositeTextBox, ScrollBarFollowsTheRows) {
   EXPECT_EQ(10 + 200 - box->yscroll->get_w(), box->yscroll->get_x());
   EXPECT_EQ(box->yscroll->get_x(), box->text->get_x() + box->text->get_w());
   LoopRunner loop(&window);
-  ASSERT_EQ(0, server.run(xdo(move(window, box->text, 20, 5) +
-                              " click 1 key --delay 20 a Return b Return c Return d")));
+  ASSERT_EQ(
+      0,
+      server.run(xdo(move(window, box->text, 20, 5) +
+                     " click 1 key --delay 20 a Return b Return c Return d")));
   ASSERT_TRUE(window.settle_server());
   window.locked([&] {
     EXPECT_STREQ("a\nb\nc\nd", box->get_text());
@@ -92,7 +94,8 @@ TEST(CompositeTextBox, ComboChoosesAnItem) {
     ASSERT_TRUE(window.settle_server());
     GX_WindowBase *gui = window.locked([&] { return list->get_gui(); });
     ASSERT_NE(nullptr, gui);
-    int text_h = window.locked([&] { return list->get_text_height(MEDIUMFONT); });
+    int text_h =
+        window.locked([&] { return list->get_text_height(MEDIUMFONT); });
     ASSERT_EQ(0, server.run(xdo("sleep 0.5 " +
                                 move(window, gui, 30, 2 + text_h + text_h / 2) +
                                 " click 1")));
@@ -130,7 +133,8 @@ TEST(CompositeTextBox, TumbleWheelAndPrecision) {
     EXPECT_STREQ("6", ibox->get_text());  // 5 + 1 + 1, held at 7, - 1
     EXPECT_EQ(4, ibox->calls);
   });
-  ASSERT_EQ(0, server.run(xdo(move(window, fbox->textbox, 10, 5) + " click 5")));
+  ASSERT_EQ(0,
+            server.run(xdo(move(window, fbox->textbox, 10, 5) + " click 5")));
   ASSERT_TRUE(window.settle_server());
   window.locked([&] { EXPECT_STREQ("0.50", fbox->get_text()); });
 }

@@ -17,8 +17,8 @@ class Dialog : public GX_DialogThread {
   ~Dialog() override {}
   GX_WindowBase *new_gui() override {
     guis++;
-    return new GX_Window("Vizavuv: Dialog", 0, 0, 60, 40, -1, -1, 0, 0, 0,
-                         -1, display_.c_str(), 0);
+    return new GX_Window("Vizavuv: Dialog", 0, 0, 60, 40, -1, -1, 0, 0, 0, -1,
+                         display_.c_str(), 0);
   }
   void handle_done_event(int result) override {
     std::lock_guard<std::mutex> guard(lock);
@@ -109,8 +109,7 @@ TEST(DialogThread, DestructorEndsTheLoopWithCancelAndRunsBothHandlers) {
   dialog->start();
   ASSERT_TRUE(dialog->get_gui());
   delete dialog;
-  EXPECT_EQ((std::vector<std::string>{"done 1 window", "close 1 gone"}),
-            seen);
+  EXPECT_EQ((std::vector<std::string>{"done 1 window", "close 1 gone"}), seen);
 }
 
 TEST(DialogThread, DialogWithoutWindowEndsQuietly) {

@@ -74,7 +74,8 @@ TEST(FileBox, EmptyOkReturnsTheListedDirectory) {
                           std::to_string(y) + " click 1"));
   EXPECT_EQ(0, loop.join());
   EXPECT_EQ(dir.path(), box.get_submitted_path());
-  EXPECT_EQ(dir.path(), std::string(GX_WindowBase::get_resources()->filebox_history[15]));
+  EXPECT_EQ(dir.path(),
+            std::string(GX_WindowBase::get_resources()->filebox_history[15]));
 }
 
 // The history fills from slot 15 towards slot 0 (the most recent); a
@@ -97,8 +98,10 @@ TEST(FileBox, HistoryKeepsSixteenDirectories) {
   for (int i = 16; i >= 1; i--) all += (i < 16 ? " " : "") + dirs[i] + "/";
   set_history({});
   for (int i = 0; i < 16; i++) submit(i);
-  EXPECT_EQ(dirs[15] + "/", std::string(GX_WindowBase::get_resources()->filebox_history[0]));
-  EXPECT_EQ(dirs[0] + "/", std::string(GX_WindowBase::get_resources()->filebox_history[15]));
+  EXPECT_EQ(dirs[15] + "/",
+            std::string(GX_WindowBase::get_resources()->filebox_history[0]));
+  EXPECT_EQ(dirs[0] + "/",
+            std::string(GX_WindowBase::get_resources()->filebox_history[15]));
   submit(16);
   EXPECT_EQ(all, history());
   EXPECT_EQ(16, box.recent_dirs.total);
@@ -127,7 +130,8 @@ TEST(FileBox, DeleteRemovesOnlyFiles) {
     // Directories first: sub, a.txt, b.txt, keep.txt.
     ASSERT_EQ(4, box.list_column[0].total);
     EXPECT_STREQ("sub", box.list_column[0].values[0]->get_text());
-    for (int row : {0, 1, 2}) box.listbox->set_selected(box.list_column, row, 1);
+    for (int row : {0, 1, 2})
+      box.listbox->set_selected(box.list_column, row, 1);
     EXPECT_EQ(dir.file("b.txt"), std::string(box.get_path(3)));
     EXPECT_EQ(nullptr, box.get_path(4));
   });
@@ -140,7 +144,8 @@ TEST(FileBox, DeleteRemovesOnlyFiles) {
   });
   ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " +
                           std::to_string(y) + " click 1"));
-  ASSERT_TRUE(wait_until([&] { return box.delete_thread->get_gui() != nullptr; }));
+  ASSERT_TRUE(
+      wait_until([&] { return box.delete_thread->get_gui() != nullptr; }));
   GX_WindowBase *dialog = box.delete_thread->get_gui();
   EXPECT_STREQ("Vizavuv: Delete", dialog->get_title());
   dialog->lock_window("test");
@@ -309,7 +314,8 @@ TEST(FileBox, DirectoryFieldReturnEntersWithoutSubmitting) {
   std::string inner = base + "/sub/inner";
   ASSERT_EQ(0, run_command("mkdir -p " + inner));
   set_history({});
-  GX_FileBox box(0, 0, (dir.path() + "/").c_str(), "Vizavuv: Load", "Pick a file");
+  GX_FileBox box(0, 0, (dir.path() + "/").c_str(), "Vizavuv: Load",
+                 "Pick a file");
   box.create_objects();
   LoopRunner loop(&box);
   int x = 0, y = 0;
@@ -318,11 +324,12 @@ TEST(FileBox, DirectoryFieldReturnEntersWithoutSubmitting) {
     XTranslateCoordinates(box.display, box.directory_title->win, box.rootwin,
                           box.directory_title->get_w() - 5, 5, &x, &y, &child);
   });
-  ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                          " click 1 key End"));
+  ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " +
+                          std::to_string(y) + " click 1 key End"));
   // Whatever is on either side of the insertion point goes.
   std::string clear;
-  for (size_t i = 0; i < dir.path().size() + 1; i++) clear += " BackSpace Delete";
+  for (size_t i = 0; i < dir.path().size() + 1; i++)
+    clear += " BackSpace Delete";
   ASSERT_EQ(0, server.run("xdotool key --delay 5" + clear));
   std::string keys;
   for (char c : inner) keys += c == '/' ? " slash" : std::string(" ") + c;
@@ -332,16 +339,22 @@ TEST(FileBox, DirectoryFieldReturnEntersWithoutSubmitting) {
   ASSERT_EQ(0, server.run("xdotool key --delay 30" + keys));
   // Typed as it was, while the list already follows it.
   std::string text;
-  EXPECT_TRUE(wait_until([&] {
-    locked(&box, [&] { text = box.directory_title->get_text(); });
-    return text == inner;
-  }, 5000)) << text;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        locked(&box, [&] { text = box.directory_title->get_text(); });
+        return text == inner;
+      },
+      5000))
+      << text;
   ASSERT_EQ(0, server.run("xdotool key Return"));
   // Return shows the directory as listed.
-  EXPECT_TRUE(wait_until([&] {
-    locked(&box, [&] { text = box.directory_title->get_text(); });
-    return text == inner + "/";
-  }, 5000)) << text;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        locked(&box, [&] { text = box.directory_title->get_text(); });
+        return text == inner + "/";
+      },
+      5000))
+      << text;
   EXPECT_FALSE(loop.finished()) << "Return submitted the box";
   std::string listed;
   locked(&box, [&] { listed = box.fs->get_current_dir(); });
@@ -349,11 +362,13 @@ TEST(FileBox, DirectoryFieldReturnEntersWithoutSubmitting) {
   // OK with an empty name: the directory entered is the result.
   locked(&box, [&] {
     Window child;
-    XTranslateCoordinates(box.display, box.ok_button->win, box.rootwin, 5, 5, &x, &y, &child);
+    XTranslateCoordinates(box.display, box.ok_button->win, box.rootwin, 5, 5,
+                          &x, &y, &child);
   });
-  ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                          " click 1"));
+  ASSERT_EQ(0, server.run("xdotool mousemove " + std::to_string(x) + " " +
+                          std::to_string(y) + " click 1"));
   EXPECT_EQ(0, loop.join());
-  EXPECT_EQ(inner, std::string(box.get_submitted_path()).substr(0, inner.size()));
+  EXPECT_EQ(inner,
+            std::string(box.get_submitted_path()).substr(0, inner.size()));
   run_command("rm -rf " + base);
 }

@@ -13,8 +13,8 @@ TEST(GX_PanMath, SpeakerPositions) {
   // except at 0 degrees.
   struct Case {
     int angle, x, y;
-  } cases[] = {{0, 100, 50}, {90, 50, 1}, {180, 1, 50}, {270, 50, 99}, {45, 85, 15},
-               {-90, 50, 99}, {360, 99, 50}};
+  } cases[] = {{0, 100, 50}, {90, 50, 1},   {180, 1, 50}, {270, 50, 99},
+               {45, 85, 15}, {-90, 50, 99}, {360, 99, 50}};
   for (auto &c : cases) {
     int x, y;
     GX_PanMath::rdtoxy(x, y, c.angle, 50);
@@ -22,7 +22,8 @@ TEST(GX_PanMath, SpeakerPositions) {
     EXPECT_EQ(y, c.y) << c.angle;
   }
   EXPECT_FLOAT_EQ(GX_PanMath::distance(0, 3, 0, 4), 5);
-  EXPECT_FLOAT_EQ(GX_PanMath::distance(3, 0, 0, 4), 5) << "both x first, then both y";
+  EXPECT_FLOAT_EQ(GX_PanMath::distance(3, 0, 0, 4), 5)
+      << "both x first, then both y";
 }
 
 TEST(GX_PanMath, StickFromValues) {
@@ -43,7 +44,8 @@ TEST(GX_PanMath, StickFromValues) {
   };
   for (auto &c : cases) {
     int x = -1, y = -1;
-    GX_PanMath::calculate_stick_position(c.count, angles, c.values, 1, 50, x, y);
+    GX_PanMath::calculate_stick_position(c.count, angles, c.values, 1, 50, x,
+                                         y);
     EXPECT_EQ(x, c.x) << c.what;
     EXPECT_EQ(y, c.y) << c.what;
   }
@@ -89,7 +91,8 @@ TEST(GX_PanMath, ValuesAreTenths) {
   std::mt19937 random(3);
   for (int round = 0; round < 500; round++) {
     float values[6];
-    GX_PanMath::stick_to_values(values, 6, angles, random() % 101, random() % 101, 50, 1.0f);
+    GX_PanMath::stick_to_values(values, 6, angles, random() % 101,
+                                random() % 101, 50, 1.0f);
     for (float v : values) {
       EXPECT_GE(v, 0);
       EXPECT_LE(v, 1);

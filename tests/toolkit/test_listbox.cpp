@@ -40,7 +40,8 @@ class Rows {
     std::string s;
     for (int i = 0; i < list[0].total; i++)
       if (list[0].values[i]->selected)
-        s += (s.empty() ? "" : ",") + std::string(list[0].values[i]->get_text());
+        s +=
+            (s.empty() ? "" : ",") + std::string(list[0].values[i]->get_text());
     return s;
   }
   void select(std::initializer_list<int> rows) {
@@ -83,7 +84,7 @@ TEST(ListBox, DropMovesSelectedRowsBeforeTheTarget) {
       {{1, 2}, 5, "0,3,4,5,6,1,2,7,8,9"},
       {{7, 8}, 2, "0,1,7,8,2,3,4,5,6,9"},
       {{0, 9}, 5, "1,2,3,4,5,0,9,6,7,8"},
-      {{3}, -1, "0,1,2,4,5,6,7,8,9,3"},  // no row under the pointer: appended
+      {{3}, -1, "0,1,2,4,5,6,7,8,9,3"},    // no row under the pointer: appended
       {{8, 9}, 8, "0,1,2,3,4,5,6,7,8,9"},  // the row number no longer exists
       {{}, 4, "0,1,2,3,4,5,6,7,8,9"},
   };
@@ -165,15 +166,19 @@ TEST(ListBox, ClickSelection) {
     const char *selected;
   } cases[] = {
       {"plain clicks move the selection", {{2, ""}, {5, ""}}, "5"},
-      {"ctrl adds and removes", {{2, ""}, {5, "ctrl"}, {7, "ctrl"}, {5, "ctrl"}},
+      {"ctrl adds and removes",
+       {{2, ""}, {5, "ctrl"}, {7, "ctrl"}, {5, "ctrl"}},
        "2,7"},
       {"shift selects a range", {{2, ""}, {6, "shift"}}, "2,3,4,5,6"},
       {"shift below the middle extends the end",
-       {{2, ""}, {6, "shift"}, {8, "shift"}}, "2,3,4,5,6,7,8"},
+       {{2, ""}, {6, "shift"}, {8, "shift"}},
+       "2,3,4,5,6,7,8"},
       {"shift above the middle extends the start",
-       {{4, ""}, {8, "shift"}, {1, "shift"}}, "1,2,3,4,5,6,7,8"},
+       {{4, ""}, {8, "shift"}, {1, "shift"}},
+       "1,2,3,4,5,6,7,8"},
       {"a plain click on a selected row keeps the selection",
-       {{2, ""}, {4, "shift"}, {3, ""}}, "2,3,4"},
+       {{2, ""}, {4, "shift"}, {3, ""}},
+       "2,3,4"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,10 +251,11 @@ TEST(ListBox, KeysMoveTheSelection) {
     SCOPED_TRACE(c.name);
     Rows rows(20);
     WidgetWindow window(server.display(), 400, 470);
-    int text_h = window.locked([&] { return window.get_text_height(MEDIUMFONT); });
+    int text_h =
+        window.locked([&] { return window.get_text_height(MEDIUMFONT); });
     // Tall enough for ten rows and the border, and a bar beside it.
-    CountingList *list =
-        new CountingList(10, 10, 200, 10 * text_h + 4, LISTBOX_TEXT, rows.data());
+    CountingList *list = new CountingList(10, 10, 200, 10 * text_h + 4,
+                                          LISTBOX_TEXT, rows.data());
     window.add_subwindow(list);
     LoopRunner loop(&window);
     ASSERT_EQ(10, window.locked([&] { return list->get_view_h() / text_h; }));
@@ -257,7 +263,8 @@ TEST(ListBox, KeysMoveTheSelection) {
                                      : move(window, list, 20, 0);
     ASSERT_EQ(0, server.run(xdo(click + " click 1")));
     ASSERT_TRUE(window.settle_server());
-    if (c.click < 0) window.locked([&] { rows.list[0].values[0]->selected = 0; });
+    if (c.click < 0)
+      window.locked([&] { rows.list[0].values[0]->selected = 0; });
     ASSERT_EQ(0, server.run(std::string("xdotool key ") + c.keys));
     ASSERT_TRUE(window.settle_server());
     EXPECT_EQ(c.selected, window.locked([&] { return rows.selected(); }));
@@ -280,11 +287,9 @@ TEST(ListBox, TypeAheadSelectsTheFirstRowAtOrAfterTheQuery) {
     const char *keys;
     const char *selected;
   } cases[] = {
-      {"b", "banana"},
-      {"b z", "cherry"},
-      {"b z BackSpace", "banana"},
-      {"c", "cherry"},
-      {"z", "apple"},  // after every row: the click's selection stays
+      {"b", "banana"}, {"b z", "cherry"}, {"b z BackSpace", "banana"},
+      {"c", "cherry"}, {"z", "apple"},  // after every row: the click's
+                                        // selection stays
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keys);
@@ -320,23 +325,24 @@ TEST(ListBox, DragReordersRows) {
   VZ_START_SERVER(server);
   Rows rows(10);
   WidgetWindow window(server.display(), 400, 470);
-  CountingList *list = new CountingList(10, 10, 200, 400, LISTBOX_TEXT,
-                                        rows.data(), 0, 0, 1, 0, 0,
-                                        LISTBOX_MULTIPLE, ICON_LEFT, 1);
+  CountingList *list =
+      new CountingList(10, 10, 200, 400, LISTBOX_TEXT, rows.data(), 0, 0, 1, 0,
+                       0, LISTBOX_MULTIPLE, ICON_LEFT, 1);
   window.add_subwindow(list);
   LoopRunner loop(&window);
-  ASSERT_EQ(0, server.run(xdo(over_row(window, list, 1) + " click 1 sleep 0.5 " +
-                          over_row(window, list, 2) +
-                          " keydown shift click 1 keyup shift sleep 0.5")));
+  ASSERT_EQ(0,
+            server.run(xdo(over_row(window, list, 1) + " click 1 sleep 0.5 " +
+                           over_row(window, list, 2) +
+                           " keydown shift click 1 keyup shift sleep 0.5")));
   ASSERT_TRUE(window.settle_server());
   ASSERT_EQ("1,2", window.locked([&] { return rows.selected(); }));
   ASSERT_EQ(0, server.run(xdo(over_row(window, list, 1) + " mousedown 1")));
   ASSERT_TRUE(window.settle_server());
   int text_h = window.locked([&] { return list->get_text_height(MEDIUMFONT); });
   for (int step = 1; step <= 4; step++) {
-    ASSERT_EQ(0, server.run(xdotool_move(window, list, 20,
-                                         2 + text_h + text_h / 2 +
-                                             step * text_h)));
+    ASSERT_EQ(
+        0, server.run(xdotool_move(window, list, 20,
+                                   2 + text_h + text_h / 2 + step * text_h)));
     ASSERT_TRUE(window.settle_server());
   }
   ASSERT_EQ(LISTBOX_DRAG_ITEM,
@@ -353,7 +359,8 @@ TEST(ListBox, WideTextBringsBothBars) {
   ToolkitServer server;
   VZ_START_SERVER(server);
   WidgetWindow window(server.display());
-  int text_h = window.locked([&] { return window.get_text_height(MEDIUMFONT); });
+  int text_h =
+      window.locked([&] { return window.get_text_height(MEDIUMFONT); });
   int bar_h = GX_ScrollBar::get_span(SCROLL_HORIZ);
   // Four rows fit exactly without the horizontal bar, not with it.
   Rows rows({std::string(80, 'w'), "b", "c", "d"});
@@ -413,17 +420,20 @@ TEST(ListBox, PopupOpensWhereItFitsAndChooses) {
       EXPECT_EQ(button.second - 200, popup.second);
     else
       EXPECT_EQ(button.second + 25, popup.second);
-    int text_h = window.locked([&] { return list->get_text_height(MEDIUMFONT); });
+    int text_h =
+        window.locked([&] { return list->get_text_height(MEDIUMFONT); });
     ASSERT_EQ(0, server.run(xdotool_move(window, gui, 40, 2 + 3 * text_h + 2)));
     ASSERT_TRUE(window.settle_server());
-    ASSERT_EQ(0, server.run(xdo(move(window, gui, 40, 2 + 2 * text_h + 2) + " mouseup 1")));
+    ASSERT_EQ(0, server.run(xdo(move(window, gui, 40, 2 + 2 * text_h + 2) +
+                                " mouseup 1")));
     ASSERT_TRUE(window.settle_server());
     EXPECT_EQ(1, window.locked([&] { return list->handled; }));
     EXPECT_EQ("2", window.locked([&] { return rows.selected(); }));
     EXPECT_EQ(nullptr, window.locked([&] { return list->get_gui(); }));
 
     // Two clicks on the button: open, then closed, nothing chosen.
-    ASSERT_EQ(0, server.run(xdo("sleep 0.5 " + move(window, list, 5, 5) + " click 1")));
+    ASSERT_EQ(0, server.run(xdo("sleep 0.5 " + move(window, list, 5, 5) +
+                                " click 1")));
     ASSERT_TRUE(window.settle_server());
     EXPECT_NE(nullptr, window.locked([&] { return list->get_gui(); }));
     ASSERT_EQ(0, server.run("xdotool sleep 0.5 click 1"));
@@ -483,7 +493,8 @@ TEST(ListBox, TitleClicksSortOnlyOnceSortingIsOn) {
     for (const Step &s : steps) {
       ASSERT_EQ(0, server.run(xdo(s.where + " click 1 sleep 0.5")));
       ASSERT_TRUE(window.settle_server());
-      EXPECT_EQ(s.column, window.locked([&] { return list->get_sort_column(); }));
+      EXPECT_EQ(s.column,
+                window.locked([&] { return list->get_sort_column(); }));
       EXPECT_EQ(s.order, window.locked([&] { return list->get_sort_order(); }));
       EXPECT_EQ(++events, window.locked([&] { return list->events; }));
     }
@@ -533,21 +544,25 @@ TEST(ListBox, IconsFillColumns) {
   rows.list[0].values[4]->set_icon_x(300);
   rows.list[0].values[4]->set_icon_y(5);
   WidgetWindow window(server.display());
-  int text_h = window.locked([&] { return window.get_text_height(MEDIUMFONT); });
+  int text_h =
+      window.locked([&] { return window.get_text_height(MEDIUMFONT); });
   // Without an icon an item is a 2-pixel icon box over a caption box of
   // text height + 2.
   int item_h = text_h + 4;
   int start = 5 + item_h;  // below the fixed icon
   // The third icon would reach the list's height.
-  GX_ListBox *list = new GX_ListBox(10, 10, 400, start + 2 * item_h + 1,
-                                    LISTBOX_ICONS, rows.data(), 0, 0, 1, 0, 0,
-                                    LISTBOX_SINGLE, ICON_TOP);
+  GX_ListBox *list =
+      new GX_ListBox(10, 10, 400, start + 2 * item_h + 1, LISTBOX_ICONS,
+                     rows.data(), 0, 0, 1, 0, 0, LISTBOX_SINGLE, ICON_TOP);
   window.add_subwindow(list);
   int wide = window.get_text_width(MEDIUMFONT, "bbbbbbbb") + 2;
   struct Expect {
     int row, x, y;
-  } expect[] = {{0, 300, start}, {1, 300, start + item_h}, {2, 300 + wide, 0},
-                {3, 300 + wide, item_h}, {4, 300, 5}};
+  } expect[] = {{0, 300, start},
+                {1, 300, start + item_h},
+                {2, 300 + wide, 0},
+                {3, 300 + wide, item_h},
+                {4, 300, 5}};
   for (const Expect &e : expect) {
     SCOPED_TRACE(e.row);
     GX_ListBoxItem *item = rows.list[0].values[e.row];

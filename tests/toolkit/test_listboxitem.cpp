@@ -111,12 +111,15 @@ TEST(ListBoxItem, CopiesAreIndependent) {
   GX_ListBoxItem *grand = copy->get_sublist()[0].values[0];
   ASSERT_EQ(2, grand->get_columns());
   EXPECT_NE(source->get_sublist()[0].values[0], grand);
-  EXPECT_STREQ("grandchild size", grand->get_sublist()[1].values[0]->get_text());
+  EXPECT_STREQ("grandchild size",
+               grand->get_sublist()[1].values[0]->get_text());
 
   delete copy;
-  EXPECT_STREQ("grandchild",
-               source->get_sublist()[0].values[0]->get_sublist()[0].values[0]
-                   ->get_text())
+  EXPECT_STREQ("grandchild", source->get_sublist()[0]
+                                 .values[0]
+                                 ->get_sublist()[0]
+                                 .values[0]
+                                 ->get_text())
       << "the source's tree outlives the copy";
 
   // Copying over an item with a wider tree replaces that tree; copying a

@@ -158,9 +158,8 @@ TEST(Menu, PlacementAtTheScreenEdges) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    window.locked([&] {
-      return popup.activate_menu(c.x, c.y, c.w, c.h, 0, c.below);
-    });
+    window.locked(
+        [&] { return popup.activate_menu(c.x, c.y, c.w, c.h, 0, c.below); });
     EXPECT_EQ(c.px, popup.x);
     EXPECT_EQ(c.py, popup.y);
     ASSERT_NE(nullptr, popup.get_popup());
@@ -201,7 +200,8 @@ TEST(Menu, ClicksSlidesAndReleases) {
   ASSERT_TRUE(f.window.settle_server());
   EXPECT_EQ(-1, f.open_menu());
   EXPECT_EQ(1, f.window.locked([&] { return f.menus[0]->highlighted; }));
-  EXPECT_EQ(nullptr, f.window.locked([&] { return f.bar->top_level->active_menubar; }));
+  EXPECT_EQ(nullptr,
+            f.window.locked([&] { return f.bar->top_level->active_menubar; }));
 
   // Open, then slide to the next title: it opens in place of the first.
   ASSERT_EQ(0, server.run("xdotool click 1"));
@@ -236,8 +236,7 @@ TEST(Menu, ClicksSlidesAndReleases) {
   ASSERT_TRUE(f.window.settle_server());
   EXPECT_EQ(1, f.window.locked([&] { return f.open->highlighted; }));
   EXPECT_EQ(hex(resources->menu_highlighted),
-            hex(widget_pixel(server, pulldown->get_popup(), 4,
-                             f.open->y + 2)));
+            hex(widget_pixel(server, pulldown->get_popup(), 4, f.open->y + 2)));
   ASSERT_EQ(0, server.run("xdotool click 1"));
   ASSERT_TRUE(f.window.settle_server());
   EXPECT_EQ(1, f.window.locked([&] { return f.open->calls; }));
@@ -262,12 +261,9 @@ TEST(Menu, ShortcutKeys) {
     const char *keys;
     int open, undo, quit, lower_q;
   } cases[] = {
-      {"o", 1, 0, 0, 0},
-      {"z", 1, 1, 0, 0},
-      {"shift+q", 1, 1, 1, 0},
-      {"q", 1, 1, 1, 1},
-      {"shift+z", 1, 1, 1, 1},  // Z is no one's shortcut
-      {"alt+o", 1, 1, 1, 1},    // Alt must match too
+      {"o", 1, 0, 0, 0},     {"z", 1, 1, 0, 0},       {"shift+q", 1, 1, 1, 0},
+      {"q", 1, 1, 1, 1},     {"shift+z", 1, 1, 1, 1},  // Z is no one's shortcut
+      {"alt+o", 1, 1, 1, 1},                           // Alt must match too
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keys);
@@ -284,8 +280,9 @@ TEST(Menu, ShortcutKeys) {
   ASSERT_EQ(0, server.run("xdotool key z"));
   ASSERT_TRUE(f.window.settle_server());
   EXPECT_EQ(1, f.window.locked([&] { return f.undo->calls; }));
-  EXPECT_STREQ("z", f.window.locked([&] { return std::string(box->get_text()); })
-                        .c_str());
+  EXPECT_STREQ(
+      "z",
+      f.window.locked([&] { return std::string(box->get_text()); }).c_str());
   // The bar itself refuses keys while a text-taking widget is active,
   // whether or not that widget used the key.
   f.window.locked([&] {

@@ -208,35 +208,35 @@ TEST_F(OpenGLTest, PixmapContextIsDeletedOnTheOpenGLThread) {
 TEST_F(OpenGLTest, DrawnIntoAPixelBufferAndReadBackToRam) {
   // flip_y 0 draws the frame upside down.
   for (int flip_y : {1, 0}) {
-  SCOPED_TRACE(flip_y);
-  VFrame source(0, 16, 12, GX_RGB888, -1);
-  fill_pattern(&source);
-  VFrame output(0, 16, 12, GX_RGB888, -1);
-  memset(output.get_data(), 0, 16 * 12 * 3);
-  testing::internal::CaptureStdout();
-  int state = on_gl([&] {
-    source.to_texture();
-    output.enable_opengl();
-    if (!output.get_pbuffer()) return -1;
-    output.init_screen();
-    output.clear_pbuffer();
-    source.bind_texture(0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    source.draw_texture(flip_y);
-    glFinish();
-    output.set_opengl_state(VFrame::SCREEN);
-    output.to_ram();
-    return output.get_opengl_state();
-  });
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(VFrame::RAM, state);
-  EXPECT_NE(std::string::npos, out.find("VFrame::to_ram 16 12\n"));
-  for (int y = 0; y < 12; y++)
-    EXPECT_EQ(0, memcmp(source.get_rows()[flip_y ? y : 11 - y],
-                        output.get_rows()[y], 16 * 3))
-        << "row " << y;
+    SCOPED_TRACE(flip_y);
+    VFrame source(0, 16, 12, GX_RGB888, -1);
+    fill_pattern(&source);
+    VFrame output(0, 16, 12, GX_RGB888, -1);
+    memset(output.get_data(), 0, 16 * 12 * 3);
+    testing::internal::CaptureStdout();
+    int state = on_gl([&] {
+      source.to_texture();
+      output.enable_opengl();
+      if (!output.get_pbuffer()) return -1;
+      output.init_screen();
+      output.clear_pbuffer();
+      source.bind_texture(0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      source.draw_texture(flip_y);
+      glFinish();
+      output.set_opengl_state(VFrame::SCREEN);
+      output.to_ram();
+      return output.get_opengl_state();
+    });
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(VFrame::RAM, state);
+    EXPECT_NE(std::string::npos, out.find("VFrame::to_ram 16 12\n"));
+    for (int y = 0; y < 12; y++)
+      EXPECT_EQ(0, memcmp(source.get_rows()[flip_y ? y : 11 - y],
+                          output.get_rows()[y], 16 * 3))
+          << "row " << y;
   }
 
   // to_ram does nothing outside SCREEN.
@@ -308,8 +308,8 @@ TEST(TextureSize, PowersOfTwoUpToTheMaximum) {
     int size;
     int max;
     int expect;
-  } cases[] = {{640, 4096, 1024}, {2, 4096, 2}, {1, 4096, 2},
-               {5000, 4096, 16}, {4096, 4096, 4096}, {3, -1, 4}};
+  } cases[] = {{640, 4096, 1024}, {2, 4096, 2},       {1, 4096, 2},
+               {5000, 4096, 16},  {4096, 4096, 4096}, {3, -1, 4}};
   for (const Case &test : cases) {
     int max = test.max;
     EXPECT_EQ(test.expect, GX_Texture::calculate_texture_size(
@@ -364,7 +364,8 @@ TEST_F(OpenGLTest, PixelBuffersRoundUpAndAreCachedUnderTheRequestedSize) {
     return 0;
   });
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(std::string::npos, out.find("VFrame::create_pbuffer w=718 h=576\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("VFrame::create_pbuffer w=718 h=576\n"));
   EXPECT_NE(std::string::npos, out.find("VFrame::to_texture w=718 h=576\n"));
   EXPECT_EQ(nullptr, odd.get_pbuffer());
   EXPECT_EQ(VFrame::SCREEN, odd.get_opengl_state());
@@ -426,9 +427,11 @@ TEST_F(OpenGLTest, ShadersAreJoinedCompiledAndCached) {
   EXPECT_EQ("\nvoid main()\n{\n}\n",
             std::string(synchronous->shader_ids.values[2]->source));
   testing::internal::CaptureStdout();
-  on_gl([] { return (int)VFrame::make_shader(0, "void main() { x = ; }", (char *)0); });
-  EXPECT_NE(std::string::npos,
-            testing::internal::GetCapturedStdout().find("Zoririvi3D::print_error:\n"));
+  on_gl([] {
+    return (int)VFrame::make_shader(0, "void main() { x = ; }", (char *)0);
+  });
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                   "Zoririvi3D::print_error:\n"));
 }
 
 TEST_F(OpenGLTest, DeletedWindowLosesItsCachedObjectsBeforeTheNextCommand) {

@@ -119,7 +119,8 @@ TEST(Pan, ControlAndPopupDrawn) {
   WidgetWindow window(server.display(), 500, 400);
   int angles[] = {0, 90};
   float values[2] = {1, 1};
-  CountingPan *pan = new CountingPan(200, 150, 50, 1.0f, 2, angles, -1, -1, values);
+  CountingPan *pan =
+      new CountingPan(200, 150, 50, 1.0f, 2, angles, -1, -1, values);
   window.add_subwindow(pan);
   EXPECT_EQ(40, pan->get_w());
   LoopRunner loop(&window);

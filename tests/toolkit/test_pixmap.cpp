@@ -35,8 +35,8 @@ class PixmapTest : public ::testing::Test {
   }
   Image back() {
     window_->sync_display();
-    return read_drawable(window_->get_display(),
-                         window_->pixmap->opaque_pixmap, 0, 0, 64, 32);
+    return read_drawable(window_->get_display(), window_->pixmap->opaque_pixmap,
+                         0, 0, 64, 32);
   }
   void expect_image(const Image &image,
                     const std::function<int(int, int)> &expected) {

@@ -75,7 +75,8 @@ TEST(PopupMenu, Size) {
   window.add_subwindow(given);
   EXPECT_EQ(120, given->get_w());
   EXPECT_EQ(GX_PopupMenu::calculate_h(), given->get_h());
-  GX_PopupMenu *fitted = new GX_PopupMenu(0, 40, 0, "Some longer text", 1, 0, 4);
+  GX_PopupMenu *fitted =
+      new GX_PopupMenu(0, 40, 0, "Some longer text", 1, 0, 4);
   window.add_subwindow(fitted);
   EXPECT_EQ(window.get_text_width(MEDIUMFONT, "Some longer text") + 4 + 10,
             fitted->get_w());
@@ -158,8 +159,8 @@ TEST(PopupMenu, ChooseByClick) {
   };
   for (const Choice &c : choices) {
     SCOPED_TRACE(c.item);
-    ASSERT_EQ(0, server.run(xdotool_move(f.window, f.button, 10, 10) +
-                            " click 1"));
+    ASSERT_EQ(
+        0, server.run(xdotool_move(f.window, f.button, 10, 10) + " click 1"));
     ASSERT_TRUE(f.window.settle_server());
     ASSERT_EQ(1, f.window.locked([&] { return f.button->popup_down; }));
     GX_MenuItem *item = f.items[c.item];
@@ -175,7 +176,8 @@ TEST(PopupMenu, ChooseByClick) {
   }
 
   // A click outside the button and the menu closes it without a choice.
-  ASSERT_EQ(0, server.run(xdotool_move(f.window, f.button, 10, 10) + " click 1"));
+  ASSERT_EQ(0,
+            server.run(xdotool_move(f.window, f.button, 10, 10) + " click 1"));
   ASSERT_TRUE(f.window.settle_server());
   ASSERT_EQ(0, server.run(xdotool_move(f.window, f.button, 300, 250)));
   ASSERT_TRUE(f.window.settle_server());

@@ -41,9 +41,9 @@ TEST(Pot, Angles) {
   struct Offset {
     int dx, dy;
     float angle;
-  } offsets[] = {{5, 0, 0},    {0, -5, 90},  {-5, 0, 180}, {0, 5, 270},
-                 {3, -3, 45},  {-3, -3, 135}, {-3, 3, 225}, {3, 3, 315},
-                 {0, 0, 0}};
+  } offsets[] = {{5, 0, 0},    {0, -5, 90}, {-5, 0, 180},
+                 {0, 5, 270},  {3, -3, 45}, {-3, -3, 135},
+                 {-3, 3, 225}, {3, 3, 315}, {0, 0, 0}};
   for (const Offset &o : offsets)
     EXPECT_NEAR(o.angle, GX_Pot::offset_to_angle(o.dx, o.dy), 1e-4)
         << o.dx << "," << o.dy;
@@ -53,7 +53,7 @@ TEST(Pot, ValueMappings) {
   struct Case {
     const char *what;
     GX_Pot *pot;
-    float percentage;  // given to percentage_to_value
+    float percentage;         // given to percentage_to_value
     float expect_percentage;  // get_percentage afterwards
     const char *caption;
   };
@@ -138,8 +138,7 @@ TEST(Pot, NeedleInScreenshot) {
   VZ_REQUIRE_PROGRAM("xwd");
   ToolkitServer server;
   VZ_START_SERVER(server);
-  ColorSet images(
-      {pot_colors[0], pot_colors[1], pot_colors[2]}, 38, 38);
+  ColorSet images({pot_colors[0], pot_colors[1], pot_colors[2]}, 38, 38);
   WidgetWindow window(server.display());
   struct Case {
     const char *what;
@@ -152,8 +151,8 @@ TEST(Pot, NeedleInScreenshot) {
   };
   GX_FPot *pots[3];
   for (int i = 0; i < 3; i++) {
-    pots[i] = new GX_FPot(10 + 50 * i, 10, cases[i].value, 0, 10,
-                          images.data());
+    pots[i] =
+        new GX_FPot(10 + 50 * i, 10, cases[i].value, 0, 10, images.data());
     window.add_subwindow(pots[i]);
   }
   GX_FPot *empty = new GX_FPot(160, 10, 4, 4, 4, images.data());
@@ -204,11 +203,12 @@ TEST(Pot, DragAroundTheCentre) {
       {19, 4, 10},     // top
       {4, 19, 10},     // back again
       {19, 34, 10},
-      {34, 19, 8.3f},  // the value falls once the extra turn is undone
+      {34, 19, 8.3f},  // the value falls once the extra turn is
+                       // undone
       {19, 4, 5},
       {4, 19, 1.7f},
-      {19, 34, 0},     // past the minimum
-      {34, 19, 0},     // circling on counter-clockwise holds it
+      {19, 34, 0},  // past the minimum
+      {34, 19, 0},  // circling on counter-clockwise holds it
   };
   for (const Step &s : steps) {
     ASSERT_EQ(0, server.run(xdotool_move(window, pot, s.x, s.y)));
@@ -239,8 +239,9 @@ TEST(Pot, WheelKeysAndTooltip) {
   EXPECT_FLOAT_EQ(5.5f, window.locked([&] { return pot->get_value(); }));
   EXPECT_EQ(3, window.locked([&] { return pot->calls; }));
   EXPECT_EQ(1, window.locked([&] { return pot->tooltip_on; }));
-  EXPECT_STREQ("5.50", window.locked([&] { return std::string(pot->tooltip_text); })
-                           .c_str());
+  EXPECT_STREQ(
+      "5.50",
+      window.locked([&] { return std::string(pot->tooltip_text); }).c_str());
   ASSERT_EQ(0, server.run("xdotool key --delay 30 Up Right Left"));
   ASSERT_TRUE(window.settle_server());
   EXPECT_FLOAT_EQ(6, window.locked([&] { return pot->get_value(); }));

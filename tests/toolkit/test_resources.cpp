@@ -15,7 +15,9 @@ namespace {
 class FileboxState : public testing::Test {
  protected:
   void SetUp() override { memcpy(saved_, (void *)resources(), sizeof(saved_)); }
-  void TearDown() override { memcpy((void *)resources(), saved_, sizeof(saved_)); }
+  void TearDown() override {
+    memcpy((void *)resources(), saved_, sizeof(saved_));
+  }
   static GX_Resources *resources() { return GX_WindowBase::get_resources(); }
 
  private:
@@ -55,8 +57,10 @@ TEST_F(FileboxState, SavedStateLoadsBack) {
   delete[] text;
   size_t last = 0;
   std::vector<std::string> keys;
-  for (int i = 0; i < 16; i++) keys.push_back("FILEBOX_HISTORY" + std::to_string(i));
-  keys.insert(keys.end(), {"FILEBOX_MODE", "FILEBOX_W", "FILEBOX_H", "FILEBOX_FILTER"});
+  for (int i = 0; i < 16; i++)
+    keys.push_back("FILEBOX_HISTORY" + std::to_string(i));
+  keys.insert(keys.end(),
+              {"FILEBOX_MODE", "FILEBOX_W", "FILEBOX_H", "FILEBOX_FILTER"});
   for (const std::string &key : keys) {
     size_t at = saved.find(key + " ");
     ASSERT_NE(at, std::string::npos) << key;

@@ -65,9 +65,9 @@ TEST(ResourcesTest, IconsByExtensionIgnoreCase) {
     const char *name;
     int icon;
   } cases[] = {
-      {"clip.MP4", GX_ICON_FILM},   {"take.Wav", GX_ICON_SOUND},
-      {"a.b.mkv", GX_ICON_FILM},    {"song.mp3", GX_ICON_SOUND},
-      {"README", GX_ICON_UNKNOWN},  {"ends.", GX_ICON_UNKNOWN},
+      {"clip.MP4", GX_ICON_FILM},     {"take.Wav", GX_ICON_SOUND},
+      {"a.b.mkv", GX_ICON_FILM},      {"song.mp3", GX_ICON_SOUND},
+      {"README", GX_ICON_UNKNOWN},    {"ends.", GX_ICON_UNKNOWN},
       {"notes.txt", GX_ICON_UNKNOWN}, {"dir.v/file", GX_ICON_UNKNOWN},
   };
   for (const Case &c : cases)

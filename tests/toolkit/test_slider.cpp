@@ -199,7 +199,9 @@ TEST(Slider, DraggedKeyedAndTurned) {
   EXPECT_EQ(knob_colors[0], image.at(100, 10)) << hex(image.at(100, 10));
   EXPECT_EQ(track_colors[0], image.at(20, 10));
 
-  auto value = [&] { return window.locked([&] { return slider->get_value(); }); };
+  auto value = [&] {
+    return window.locked([&] { return slider->get_value(); });
+  };
   ASSERT_EQ(0, server.run(xdotool_move(window, slider, 100, 10)));
   ASSERT_TRUE(window.settle_server());
   EXPECT_EQ(knob_colors[1], widget_pixel(server, slider, 100, 10));

@@ -98,7 +98,8 @@ TEST_F(ThemeTest, MissingEntryAndMissingArchiveAreReported) {
   EXPECT_EQ(nullptr, theme.get_image_data("none.png"));
   VFrame *frame = theme.new_image("none.png");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, err.find("Theme::get_image: none.png not found.\n"));
+  EXPECT_NE(std::string::npos,
+            err.find("Theme::get_image: none.png not found.\n"));
   ASSERT_TRUE(frame);
   EXPECT_EQ(0, frame->get_w());
 
@@ -185,8 +186,8 @@ TEST_F(ThemeTest, OverlayBlendsByAlphaAndShiftKeepsTopRowAndLeftColumn) {
 }
 
 TEST_F(ThemeTest, ButtonShiftsTheOverlayOnTheDownImageOnly) {
-  VFrame **button = theme.new_button("overlay.png", "Up.png", "hi.png",
-                                     "dn.png", "button");
+  VFrame **button =
+      theme.new_button("overlay.png", "Up.png", "hi.png", "dn.png", "button");
   EXPECT_EQ(button, theme.get_image_set("button", 0));
   EXPECT_EQ(3, theme.get_image_set_object("button")->total);
   int a = pixel(theme.new_image("overlay.png"), 0, 0, 3);

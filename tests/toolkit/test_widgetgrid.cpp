@@ -38,8 +38,10 @@ TEST(WidgetGrid, AlignmentInsideTheCell) {
   struct Case {
     int valign, halign, x, y;
   } cases[] = {
-      {VALIGN_TOP, HALIGN_LEFT, 0, 0},     {VALIGN_CENTER, HALIGN_CENTER, 10, 5},
-      {VALIGN_BOTTOM, HALIGN_RIGHT, 20, 11}, {VALIGN_CENTER, HALIGN_LEFT, 0, 5},
+      {VALIGN_TOP, HALIGN_LEFT, 0, 0},
+      {VALIGN_CENTER, HALIGN_CENTER, 10, 5},
+      {VALIGN_BOTTOM, HALIGN_RIGHT, 20, 11},
+      {VALIGN_CENTER, HALIGN_LEFT, 0, 5},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(testing::Message() << test.valign << " " << test.halign);

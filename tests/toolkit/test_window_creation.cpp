@@ -38,12 +38,16 @@ Geometry xwininfo(const ToolkitServer &server, Window w) {
   server.run("xwininfo -id " + hex_id(w), &out);
   Geometry g;
   std::smatch m;
-  if (std::regex_search(out, m, std::regex("Absolute upper-left X:\\s+(-?\\d+)")))
+  if (std::regex_search(out, m,
+                        std::regex("Absolute upper-left X:\\s+(-?\\d+)")))
     g.x = std::stoi(m[1]);
-  if (std::regex_search(out, m, std::regex("Absolute upper-left Y:\\s+(-?\\d+)")))
+  if (std::regex_search(out, m,
+                        std::regex("Absolute upper-left Y:\\s+(-?\\d+)")))
     g.y = std::stoi(m[1]);
-  if (std::regex_search(out, m, std::regex("Width:\\s+(\\d+)"))) g.w = std::stoi(m[1]);
-  if (std::regex_search(out, m, std::regex("Height:\\s+(\\d+)"))) g.h = std::stoi(m[1]);
+  if (std::regex_search(out, m, std::regex("Width:\\s+(\\d+)")))
+    g.w = std::stoi(m[1]);
+  if (std::regex_search(out, m, std::regex("Height:\\s+(\\d+)")))
+    g.h = std::stoi(m[1]);
   return g;
 }
 
@@ -68,14 +72,17 @@ TEST(WindowCreation, MainWindowAnnouncesItselfToTheWindowManager) {
 
   std::string props = xprop(server, second.win);
   EXPECT_NE(props.find("WM_CLASS(STRING) = \"vizavuv\", \"Vizavuv\""),
-            std::string::npos) << props;
+            std::string::npos)
+      << props;
   EXPECT_NE(props.find("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW"),
-            std::string::npos) << props;
+            std::string::npos)
+      << props;
   EXPECT_NE(props.find("WM_NAME(STRING) = \"Second\""), std::string::npos);
   // Grouped windows name the first grouped window as their leader.
-  EXPECT_NE(props.find("WM_CLIENT_LEADER(WINDOW): window id # " +
-                       hex_id(first.win)),
-            std::string::npos) << props;
+  EXPECT_NE(
+      props.find("WM_CLIENT_LEADER(WINDOW): window id # " + hex_id(first.win)),
+      std::string::npos)
+      << props;
   XCloseDisplay(other);
 }
 
@@ -108,16 +115,17 @@ TEST(WindowCreation, SizeHintsFollowAllowResize) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.allow_resize);
-    GX_Window window("Hints", 5, 6, 300, 200, c.minw, c.minh, c.allow_resize,
-                     0, 0, -1, server.display().c_str(), 1);
+    GX_Window window("Hints", 5, 6, 300, 200, c.minw, c.minh, c.allow_resize, 0,
+                     0, -1, server.display().c_str(), 1);
     window.sync_display();
     std::string props = xprop(server, window.win);
     EXPECT_NE(props.find("program specified size: 300 by 200"),
-              std::string::npos) << props;
+              std::string::npos)
+        << props;
     EXPECT_NE(props.find(c.min_text), std::string::npos) << props;
     EXPECT_NE(props.find(c.max_text), std::string::npos) << props;
-    EXPECT_NE(props.find("program specified location: 5, 6"),
-              std::string::npos) << props;
+    EXPECT_NE(props.find("program specified location: 5, 6"), std::string::npos)
+        << props;
   }
 }
 
@@ -129,9 +137,9 @@ TEST(WindowCreation, MainWindowIsKeptOnTheScreen) {
     int x, y, w, h;
     int expect_x, expect_y;
   } cases[] = {
-      {630, 10, 100, 50, 540, 10},   // right edge pulled in
-      {20, -30, 100, 50, 20, 0},     // negative y raised to 0
-      {-5, 470, 100, 50, 0, 430},    // both corrections
+      {630, 10, 100, 50, 540, 10},  // right edge pulled in
+      {20, -30, 100, 50, 20, 0},    // negative y raised to 0
+      {-5, 470, 100, 50, 0, 430},   // both corrections
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.x);
@@ -174,12 +182,10 @@ TEST(WindowCreation, ColourModelChosenByPixelSizeAndByteOrder) {
     int client, server, bits;
     int model;
   } cases[] = {
-      {1, 1, 8, GX_RGB8},      {1, 0, 8, GX_RGB8},
-      {1, 1, 16, GX_RGB565},   {0, 0, 16, GX_RGB565},
-      {1, 0, 16, GX_BGR565},   {0, 1, 16, GX_BGR565},
-      {1, 1, 24, GX_BGR888},   {1, 0, 24, GX_RGB888},
-      {1, 1, 32, GX_BGR8888},  {1, 0, 32, GX_ARGB8888},
-      {1, 1, 15, -1},          {1, 1, 4, -1},
+      {1, 1, 8, GX_RGB8},      {1, 0, 8, GX_RGB8},    {1, 1, 16, GX_RGB565},
+      {0, 0, 16, GX_RGB565},   {1, 0, 16, GX_BGR565}, {0, 1, 16, GX_BGR565},
+      {1, 1, 24, GX_BGR888},   {1, 0, 24, GX_RGB888}, {1, 1, 32, GX_BGR8888},
+      {1, 0, 32, GX_ARGB8888}, {1, 1, 15, -1},        {1, 1, 4, -1},
   };
   GX_WindowBase window;
   for (const Case &c : cases) {
@@ -223,7 +229,8 @@ TEST(WindowCreation, EightBitSharedColoursTakeTheNearestTableEntry) {
   window.color_model = GX_RGB8;
   window.create_shared_colors();
   ASSERT_EQ(window.total_colors, 31);
-  for (int i = 0; i < window.total_colors; i++) window.color_table[i].pixel = 100 + i;
+  for (int i = 0; i < window.total_colors; i++)
+    window.color_table[i].pixel = 100 + i;
   // 0x7d7d7d is entry 4, 0x00ff00 entry 11, 0xffdd76 entry 29.
   struct Case {
     int rgb, pixel;
@@ -265,13 +272,21 @@ TEST(WindowCreation, ColoursOnScreenAtEveryDepth) {
     int model;
     std::vector<std::pair<int, int>> colours;  // drawn, expected on screen
   } cases[] = {
-      {24, 0, GX_BGR8888,
+      {24,
+       0,
+       GX_BGR8888,
        {{0x123456, 0x123456}, {0xff8040, 0xff8040}, {0x00ff00, 0x00ff00}}},
-      {16, 0, GX_RGB565,
+      {16,
+       0,
+       GX_RGB565,
        {{0xff8040, 0xff8242}, {0x0000ff, 0x0000ff}, {0x808080, 0x848284}}},
-      {8, 0, GX_RGB8,
+      {8,
+       0,
+       GX_RGB8,
        {{0x808080, 0x7d7d7d}, {0x010000, 0x00ff00}, {0xffdd76, 0xffdd76}}},
-      {8, 1, GX_RGB8,
+      {8,
+       1,
+       GX_RGB8,
        {{0x808080, 0x808080}, {0xff0000, 0xff0000}, {0x0000ff, 0x0000ff}}},
   };
   for (const Case &c : cases) {
@@ -290,11 +305,13 @@ TEST(WindowCreation, ColoursOnScreenAtEveryDepth) {
       }
       window.flash(1);
       window.sync_display();
-      std::string target = c.private_color ? "-id " + hex_id(window.win) : "-root";
+      std::string target =
+          c.private_color ? "-id " + hex_id(window.win) : "-root";
       for (size_t i = 0; i < c.colours.size(); i++) {
         int pixel = screenshot_pixel(server, target, i * 16 + 8, 8);
         EXPECT_EQ(pixel, c.colours[i].second)
-            << std::hex << "drew 0x" << c.colours[i].first << " got 0x" << pixel;
+            << std::hex << "drew 0x" << c.colours[i].first << " got 0x"
+            << pixel;
       }
     }
     GX_WindowBase::get_resources()->use_xft = use_xft;

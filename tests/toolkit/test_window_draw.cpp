@@ -41,9 +41,8 @@ class DrawTest : public ::testing::Test {
   }
   Image back() {
     window_->sync_display();
-    return read_drawable(window_->get_display(),
-                         window_->pixmap->opaque_pixmap, 0, 0,
-                         window_->get_w(), window_->get_h());
+    return read_drawable(window_->get_display(), window_->pixmap->opaque_pixmap,
+                         0, 0, window_->get_w(), window_->get_h());
   }
 
   // Compares every pixel of IMAGE with EXPECTED and reports the first few
@@ -77,8 +76,7 @@ int bevel_pixel(int px, int py, int x, int y, int w, int h, const int c[5],
   if ((py == y + 1 && px >= x + 1 && px <= x + w - 3) ||
       (px == x + 1 && py >= y + 1 && py <= y + h - 3))
     return c[1];
-  if ((py == y && px <= x + w - 2) || (px == x && py <= y + h - 2))
-    return c[0];
+  if ((py == y && px <= x + w - 2) || (px == x && py <= y + h - 2)) return c[0];
   return filled ? c[2] : kBg;
 }
 
@@ -100,13 +98,19 @@ TEST_F(DrawTest, ColouredBoxStatesUseTheButtonColours) {
     int down, highlighted;
     int colours[5];
   } cases[] = {
-      {0, 0, {r->button_light, r->button_up, r->button_up, r->button_shadow, 0}},
-      {0, 1,
+      {0,
+       0,
+       {r->button_light, r->button_up, r->button_up, r->button_shadow, 0}},
+      {0,
+       1,
        {r->button_light, r->button_highlighted, r->button_highlighted,
         r->button_shadow, 0}},
-      {1, 0,
+      {1,
+       0,
        {r->button_shadow, 0, r->button_down, r->button_down, r->button_light}},
-      {1, 1, {r->button_shadow, 0, r->button_up, r->button_up, r->button_light}},
+      {1,
+       1,
+       {r->button_shadow, 0, r->button_up, r->button_up, r->button_light}},
   };
   for (int i = 0; i < 4; i++)
     window_->draw_colored_box(i * 25, 5, 20, 12, cases[i].down,
@@ -140,19 +144,38 @@ TEST_F(DrawTest, TrianglesLightTheirUpperEdgesAndShadeTheLower) {
   } cases[] = {
       {"right",
        &GX_WindowBase::draw_triangle_right,
-       {{15, 20, M}, {10, 20, L1}, {11, 20, L2}, {20, 15, L1}, {20, 16, L2},
-        {20, 25, S2}, {20, 24, S1}, {31, 20, kBg}}},
+       {{15, 20, M},
+        {10, 20, L1},
+        {11, 20, L2},
+        {20, 15, L1},
+        {20, 16, L2},
+        {20, 25, S2},
+        {20, 24, S1},
+        {31, 20, kBg}}},
       {"left",
        &GX_WindowBase::draw_triangle_left,
-       {{25, 20, M}, {30, 20, S2}, {29, 20, S1}, {20, 15, L1}, {20, 16, L2},
-        {20, 25, S2}, {9, 20, kBg}}},
+       {{25, 20, M},
+        {30, 20, S2},
+        {29, 20, S1},
+        {20, 15, L1},
+        {20, 16, L2},
+        {20, 25, S2},
+        {9, 20, kBg}}},
       {"up",
        &GX_WindowBase::draw_triangle_up,
-       {{20, 22, M}, {15, 20, L1}, {15, 21, L2}, {20, 30, S2}, {20, 29, S1},
+       {{20, 22, M},
+        {15, 20, L1},
+        {15, 21, L2},
+        {20, 30, S2},
+        {20, 29, S1},
         {20, 9, kBg}}},
       {"down",
        &GX_WindowBase::draw_triangle_down,
-       {{20, 15, M}, {20, 10, L1}, {20, 11, L2}, {15, 20, S2}, {15, 19, S1},
+       {{20, 15, M},
+        {20, 10, L1},
+        {20, 11, L2},
+        {15, 20, S2},
+        {15, 19, S1},
         {20, 31, kBg}}},
   };
   for (const Case &c : cases) {
@@ -359,8 +382,8 @@ TEST_F(DrawTest, FramesOfEveryKindMatchTheirConversion) {
 
     VFrame expected(0, 24, 16, GX_BGR8888, -1);
     cmodel_transfer(expected.get_rows(), frame.get_rows(), 0, 0, 0,
-                    frame.get_y(), frame.get_u(), frame.get_v(), 0, 0, 12, 8,
-                    0, 0, 24, 16, model, GX_BGR8888, kBg, 12, 24);
+                    frame.get_y(), frame.get_u(), frame.get_v(), 0, 0, 12, 8, 0,
+                    0, 24, 16, model, GX_BGR8888, kBg, 12, 24);
 
     window_->set_color(kBg);
     window_->draw_box(0, 0, 120, 60);
@@ -439,18 +462,22 @@ TEST_F(DrawTest, ChildrenPaintTheirParentsBackgroundUnderThemselves) {
   Display *display = window_->get_display();
 
   child->draw_top_background(window_.get(), 2, 3, 10, 5);
-  Image copied = read_drawable(display, child->pixmap->opaque_pixmap, 2, 3, 10, 5);
+  Image copied =
+      read_drawable(display, child->pixmap->opaque_pixmap, 2, 3, 10, 5);
   for (int j = 0; j < 5; j++)
     for (int i = 0; i < 10; i++)
-      ASSERT_EQ(hex(copied.at(i, j)), hex((32 + i) << 16 | (23 + j) << 8 | 0x11))
+      ASSERT_EQ(hex(copied.at(i, j)),
+                hex((32 + i) << 16 | (23 + j) << 8 | 0x11))
           << i << "," << j;
 
   // The tiles line up with the parent's pattern.
   child->draw_top_tiles(window_.get(), 0, 0, 20, 10);
-  Image tiled = read_drawable(display, child->pixmap->opaque_pixmap, 0, 0, 20, 10);
+  Image tiled =
+      read_drawable(display, child->pixmap->opaque_pixmap, 0, 0, 20, 10);
   for (int j = 0; j < 10; j++)
     for (int i = 0; i < 20; i++)
-      ASSERT_EQ(hex(tiled.at(i, j)), hex(source_colour((30 + i) % 5, (20 + j) % 3)))
+      ASSERT_EQ(hex(tiled.at(i, j)),
+                hex(source_colour((30 + i) % 5, (20 + j) % 3)))
           << i << "," << j;
 }
 
@@ -465,8 +492,8 @@ TEST(DrawDepthTest, FramesOnASixteenBitScreenMatchTheirConversion) {
   cmodel_transfer(frame.get_rows(), rgba->get_rows(), 0, 0, 0, 0, 0, 0, 0, 0,
                   10, 6, 0, 0, 10, 6, GX_RGBA8888, GX_RGB888, 0, 10, 10);
   VFrame expected(0, 20, 12, GX_RGB565, -1);
-  cmodel_transfer(expected.get_rows(), frame.get_rows(), 0, 0, 0, 0, 0, 0, 0,
-                  0, 10, 6, 0, 0, 20, 12, GX_RGB888, GX_RGB565, 0, 10, 20);
+  cmodel_transfer(expected.get_rows(), frame.get_rows(), 0, 0, 0, 0, 0, 0, 0, 0,
+                  10, 6, 0, 0, 20, 12, GX_RGB888, GX_RGB565, 0, 10, 20);
   window.draw_vframe(&frame, 4, 2, 20, 12);
   window.sync_display();
   XImage *image = XGetImage(window.get_display(), window.pixmap->opaque_pixmap,

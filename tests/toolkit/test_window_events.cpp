@@ -19,10 +19,10 @@ namespace {
 // loop's thread with the window locked; the test reads under the lock too.
 class RecordingWindow : public GX_Window {
  public:
-  RecordingWindow(const std::string &display, int consume_keys = 1,
-                  int x = 0, int y = 0, int w = 200, int h = 200)
-      : GX_Window("Recorder", x, y, w, h, -1, -1, 1, 0, 0, -1,
-                  display.c_str(), 0),
+  RecordingWindow(const std::string &display, int consume_keys = 1, int x = 0,
+                  int y = 0, int w = 200, int h = 200)
+      : GX_Window("Recorder", x, y, w, h, -1, -1, 1, 0, 0, -1, display.c_str(),
+                  0),
         consume_keys(consume_keys) {
     marker_atom = create_xatom("VZ_TEST_MARKER");
   }
@@ -64,7 +64,8 @@ class RecordingWindow : public GX_Window {
       markers.push_back(event->data.l[0]);
     } else {
       custom.push_back({(long)event->message_type, event->data.l[0]});
-      custom_data.push_back(std::vector<long>(event->data.l, event->data.l + 5));
+      custom_data.push_back(
+          std::vector<long>(event->data.l, event->data.l + 5));
     }
     return 1;
   }
@@ -162,18 +163,38 @@ TEST(WindowEvents, KeysArriveAsToolkitCodes) {
     int code;
     const char *text;  // key_text for keys without a code of their own
   } cases[] = {
-      {"Return", 13, ""},     {"underscore", 95, ""},   {"asciitilde", 126, ""},
-      {"Up", 256, ""},        {"Down", 257, ""},        {"Left", 258, ""},
-      {"Right", 259, ""},     {"Prior", 260, ""},       {"Next", 261, ""},
-      {"BackSpace", 262, ""}, {"Escape", 263, ""},      {"Tab", 264, ""},
-      {"KP_Add", 265, ""},    {"KP_Enter", 266, ""},    {"KP_End", 267, ""},
-      {"KP_Down", 268, ""},   {"KP_Next", 269, ""},     {"KP_Left", 270, ""},
-      {"KP_Begin", 271, ""},    {"KP_Right", 272, ""},
-      {"KP_Insert", 273, ""}, {"KP_Delete", 274, ""},   {"Delete", 275, ""},
-      {"End", 276, ""},       {"Home", 277, ""},        {"shift+Tab", 278, ""},
+      {"Return", 13, ""},
+      {"underscore", 95, ""},
+      {"asciitilde", 126, ""},
+      {"Up", 256, ""},
+      {"Down", 257, ""},
+      {"Left", 258, ""},
+      {"Right", 259, ""},
+      {"Prior", 260, ""},
+      {"Next", 261, ""},
+      {"BackSpace", 262, ""},
+      {"Escape", 263, ""},
+      {"Tab", 264, ""},
+      {"KP_Add", 265, ""},
+      {"KP_Enter", 266, ""},
+      {"KP_End", 267, ""},
+      {"KP_Down", 268, ""},
+      {"KP_Next", 269, ""},
+      {"KP_Left", 270, ""},
+      {"KP_Begin", 271, ""},
+      {"KP_Right", 272, ""},
+      {"KP_Insert", 273, ""},
+      {"KP_Delete", 274, ""},
+      {"Delete", 275, ""},
+      {"End", 276, ""},
+      {"Home", 277, ""},
+      {"shift+Tab", 278, ""},
       {"ISO_Left_Tab", 278, ""},
-      {"F1", 0xbe, ""},       {"a", 'a', "a"},          {"shift+a", 'A', "A"},
-      {"KP_Home", 0x95, ""},  {"KP_Multiply", 0xaa, "*"},
+      {"F1", 0xbe, ""},
+      {"a", 'a', "a"},
+      {"shift+a", 'A', "A"},
+      {"KP_Home", 0x95, ""},
+      {"KP_Multiply", 0xaa, "*"},
       // Last: xdotool switches Num_Lock on to type it (Num_Lock itself is an
       // ordinary key, 0x7f, and is left out of the comparison).
       {"KP_4", 270, ""},
@@ -267,7 +288,8 @@ TEST(WindowEvents, BurstOfMotionIsDispatchedOnceAtTheLastPosition) {
   // the whole burst reaches the queue at once.
   std::string moves;
   for (int i = 1; i <= 10; i++)
-    moves += " mousemove " + std::to_string(50 + i) + " " + std::to_string(60 + i);
+    moves +=
+        " mousemove " + std::to_string(50 + i) + " " + std::to_string(60 + i);
   window.lock_window("test burst");
   int status = server.run("xdotool" + moves);
   window.unlock_window();
@@ -327,7 +349,8 @@ TEST(WindowEvents, SetDoneEndsTheLoopAfterEarlierEvents) {
   }
   ASSERT_EQ(window.custom.size(), 1u);
   EXPECT_EQ(window.custom[0].first, (long)custom);
-  EXPECT_EQ(window.custom_data[0], std::vector<long>({100, 101, 102, 103, 104}));
+  EXPECT_EQ(window.custom_data[0],
+            std::vector<long>({100, 101, 102, 103, 104}));
 
   // The window runs again; set_done from another thread with a value.
   LoopRunner again(&window);
@@ -412,7 +435,8 @@ TEST(WindowEvents, OwnResizeIsNotDispatchedButAForeignOneIs) {
 
   char id[32];
   snprintf(id, sizeof(id), "0x%lx", window.win);
-  ASSERT_EQ(server.run(std::string("xdotool windowsize ") + id + " 350 250"), 0);
+  ASSERT_EQ(server.run(std::string("xdotool windowsize ") + id + " 350 250"),
+            0);
   ASSERT_TRUE(window.settle_server());
   std::vector<std::pair<int, int>> resizes = window.locked(window.resizes);
   ASSERT_EQ(resizes.size(), 1u);

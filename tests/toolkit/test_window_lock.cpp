@@ -119,8 +119,10 @@ TEST(WindowLock, LockIsReentrantForItsOwner) {
   loose.lock_window("test");
   loose.unlock_window();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("GX_WindowBase::lock_window top_level NULL\n"), std::string::npos);
-  EXPECT_NE(out.find("GX_WindowBase::unlock_window top_level NULL\n"), std::string::npos);
+  EXPECT_NE(out.find("GX_WindowBase::lock_window top_level NULL\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("GX_WindowBase::unlock_window top_level NULL\n"),
+            std::string::npos);
 }
 
 // Other threads draw into the window under its lock while its loop runs and
@@ -153,8 +155,8 @@ TEST(WindowLock, OtherThreadsDrawWhileTheLoopRuns) {
     });
   std::thread mover([&] {
     for (int i = 0; i < 5; i++)
-      server.run("xdotool mousemove " + std::to_string(20 + i) + " 30 mousemove 60 " +
-                 std::to_string(50 + i));
+      server.run("xdotool mousemove " + std::to_string(20 + i) +
+                 " 30 mousemove 60 " + std::to_string(50 + i));
   });
   for (auto &thread : drawers) thread.join();
   mover.join();
@@ -224,7 +226,8 @@ TEST(WindowRepeat, UsersShareOneRepeaterPerDuration) {
   child->unset_repeat(150);
   window.unlock_window();
   int before = child->counter.count(150);
-  ASSERT_TRUE(wait_until([&] { return child->counter.count(150) >= before + 2; }));
+  ASSERT_TRUE(
+      wait_until([&] { return child->counter.count(150) >= before + 2; }));
 
   // The last one leaves: they stop (one may still be on its way).
   window.lock_window("test");
@@ -239,16 +242,19 @@ TEST(WindowRepeat, UsersShareOneRepeaterPerDuration) {
   window.lock_window("test");
   GX_Repeater *old = nullptr;
   for (int i = 0; i < window.repeaters->total; i++)
-    if (window.repeaters->values[i]->delay == 150) old = window.repeaters->values[i];
+    if (window.repeaters->values[i]->delay == 150)
+      old = window.repeaters->values[i];
   child->set_repeat(150);
   of150 = repeaters_of(150);
   window.unlock_window();
   EXPECT_EQ(of150, 1);
-  ASSERT_TRUE(wait_until([&] { return child->counter.count(150) >= before + 2; }));
+  ASSERT_TRUE(
+      wait_until([&] { return child->counter.count(150) >= before + 2; }));
   window.lock_window("test");
   GX_Repeater *now = nullptr;
   for (int i = 0; i < window.repeaters->total; i++)
-    if (window.repeaters->values[i]->delay == 150) now = window.repeaters->values[i];
+    if (window.repeaters->values[i]->delay == 150)
+      now = window.repeaters->values[i];
   window.unlock_window();
   EXPECT_EQ(old, now);
 
@@ -279,7 +285,8 @@ TEST(WindowRepeat, BusyLoopGetsOneMessageNotABacklog) {
   // Both go on afterwards.
   int n150 = window.counter.count(150), n40 = window.counter.count(40);
   ASSERT_TRUE(wait_until([&] {
-    return window.counter.count(150) >= n150 + 2 && window.counter.count(40) >= n40 + 3;
+    return window.counter.count(150) >= n150 + 2 &&
+           window.counter.count(40) >= n40 + 3;
   }));
   window.set_done(0);
   loop.join();
@@ -294,7 +301,8 @@ TEST(WindowRepeat, NonPositiveDurationIsRefused) {
     testing::internal::CaptureStdout();
     window.set_repeat(duration);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "GX_WindowBase::set_repeat duration=" + std::to_string(duration) + "\n");
+    EXPECT_EQ(out, "GX_WindowBase::set_repeat duration=" +
+                       std::to_string(duration) + "\n");
   }
   EXPECT_EQ(window.repeaters->total, 0);
   // Withdrawing a duration nobody asked for does nothing.
@@ -314,7 +322,9 @@ std::vector<TreeEntry> root_children(const ToolkitServer &server) {
   std::string out;
   server.run("xwininfo -root -tree", &out);
   std::vector<TreeEntry> result;
-  std::regex line("^\\s+0x[0-9a-f]+ (\\(has no name\\)|\"[^\"]*\").*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
+  std::regex line(
+      "^\\s+0x[0-9a-f]+ (\\(has no "
+      "name\\)|\"[^\"]*\").*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
   std::istringstream in(out);
   std::string text;
   while (std::getline(in, text)) {
@@ -370,8 +380,8 @@ TEST(WindowTooltip, AppearsAtTheWidgetsBottomRightCorner) {
   // The tooltip shows the text: some pixel inside differs from the yellow
   // background, and the border is black.
   window.lock_window("test");
-  XImage *image = XGetImage(window.display, play->tooltip_popup->win, 0, 0, w, h,
-                            AllPlanes, ZPixmap);
+  XImage *image = XGetImage(window.display, play->tooltip_popup->win, 0, 0, w,
+                            h, AllPlanes, ZPixmap);
   window.unlock_window();
   ASSERT_TRUE(image);
   int yellow = window.get_color(0xffff00);
@@ -389,7 +399,7 @@ TEST(WindowTooltip, AppearsAtTheWidgetsBottomRightCorner) {
   window.lock_window("test");
   stop->show_tooltip();
   int stop_h = stop->get_text_height(MEDIUMFONT, "Stop\nnow") + 4;
-  int line_h = stop->get_text_height(MEDIUMFONT) ;
+  int line_h = stop->get_text_height(MEDIUMFONT);
   window.sync_display();
   window.unlock_window();
   EXPECT_FALSE(play->tooltip_on);
@@ -417,7 +427,8 @@ namespace {
 class CustomWindow : public GX_Window {
  public:
   explicit CustomWindow(const std::string &display)
-      : GX_Window("Custom", 0, 0, 50, 50, -1, -1, 0, 0, 1, -1, display.c_str(), 0) {}
+      : GX_Window("Custom", 0, 0, 50, 50, -1, -1, 0, 0, 1, -1, display.c_str(),
+                  0) {}
   int recieve_custom_xatoms(xatom_event *event) override {
     if (event->message_type == wanted) {
       got_type = event->message_type;

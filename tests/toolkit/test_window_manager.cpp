@@ -42,16 +42,19 @@ class WindowManager {
     XMapWindow(display, probe);
     XFlush(display);
     Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    bool ready = wait_until([&] {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char *data = nullptr;
-      XGetWindowProperty(display, probe, extents, 0, 4, False, AnyPropertyType,
-                         &type, &format, &items, &after, &data);
-      if (data) XFree(data);
-      return items == 4;
-    }, 10000);
+    bool ready = wait_until(
+        [&] {
+          Atom type;
+          int format;
+          unsigned long items, after;
+          unsigned char *data = nullptr;
+          XGetWindowProperty(display, probe, extents, 0, 4, False,
+                             AnyPropertyType, &type, &format, &items, &after,
+                             &data);
+          if (data) XFree(data);
+          return items == 4;
+        },
+        10000);
     XDestroyWindow(display, probe);
     XSync(display, False);
     return ready;
@@ -165,20 +168,24 @@ TEST(WindowManagerTest, MovedWindowKeepsItsPositionInsideTheFrame) {
   window.unlock_window();
   ASSERT_TRUE(wait_until([&] {
     window.lock_window("test");
-    bool moved = window.translation_count > before && !window.translation_events &&
-                 window.get_x() == 200 && window.get_y() == 150;
+    bool moved = window.translation_count > before &&
+                 !window.translation_events && window.get_x() == 200 &&
+                 window.get_y() == 150;
     window.unlock_window();
     return moved;
-  })) << window.get_x() << "," << window.get_y();
+  })) << window.get_x()
+      << "," << window.get_y();
 
   char id[32];
   snprintf(id, sizeof(id), "0x%lx", window.win);
   std::string out;
   server.run(std::string("xwininfo -id ") + id, &out);
   EXPECT_NE(out.find("Absolute upper-left X:  " + std::to_string(200 + left)),
-            std::string::npos) << out;
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("Absolute upper-left Y:  " + std::to_string(150 + top)),
-            std::string::npos) << out;
+            std::string::npos)
+      << out;
   window.set_done(0);
   loop.join();
 }
@@ -190,7 +197,8 @@ TEST(WindowManagerTest, NoManagerMeansNoFrame) {
   GX_Window window("Bare", 0, 0, 100, 100, -1, -1, 0, 0, 0, -1,
                    server.display().c_str(), 1);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
+                std::chrono::steady_clock::now() - start)
+                .count();
   EXPECT_EQ(GX_DisplayInfo::top_border, 0);
   EXPECT_EQ(GX_DisplayInfo::left_border, 0);
   EXPECT_EQ(GX_DisplayInfo::auto_reposition_x, 0);
@@ -258,7 +266,8 @@ TEST(WindowManagerTest, SilentManagerDoesNotFreezeWindowCreation) {
   GX_Window window("Waiting", 0, 0, 100, 100, -1, -1, 0, 0, 0, -1,
                    server.display().c_str(), 1);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
+                std::chrono::steady_clock::now() - start)
+                .count();
   EXPECT_LT(ms, GX_DisplayInfo::border_timeout + 1000);
   EXPECT_EQ(GX_DisplayInfo::top_border, 0);
   EXPECT_EQ(GX_DisplayInfo::left_border, 0);

@@ -38,7 +38,8 @@ class Node : public GX_SubWindow {
 class RootNode : public GX_Window {
  public:
   RootNode(const std::string &display, Log *log)
-      : GX_Window("Routing", 0, 0, 200, 200, -1, -1, 0, 0, 1, -1, display.c_str(), 0),
+      : GX_Window("Routing", 0, 0, 200, 200, -1, -1, 0, 0, 1, -1,
+                  display.c_str(), 0),
         log(log) {
     marker = create_xatom("VZ_TEST_MARKER");
   }
@@ -100,10 +101,19 @@ TEST(WindowRouting, EachEventReachesItsReceiversInOrder) {
       {KeyPress, "", true, {"b:key", "a1:key", "a:key", "b:key", "main:key"}},
       {KeyPress, "b:key", true, {"b:key"}},
       {ButtonPress, "a:press", false, {"a1:press", "a:press"}},
-      {ButtonRelease, "", false, {"a1:release", "a:release", "b:release", "main:release"}},
+      {ButtonRelease,
+       "",
+       false,
+       {"a1:release", "a:release", "b:release", "main:release"}},
       // Leave and focus go to everybody whatever they answer.
-      {LeaveNotify, "a1:leave", false, {"a1:leave", "a:leave", "b:leave", "main:leave"}},
-      {FocusIn, "a:focus", false, {"a1:focus", "a:focus", "b:focus", "main:focus"}},
+      {LeaveNotify,
+       "a1:leave",
+       false,
+       {"a1:leave", "a:leave", "b:leave", "main:leave"}},
+      {FocusIn,
+       "a:focus",
+       false,
+       {"a1:focus", "a:focus", "b:focus", "main:focus"}},
       {EnterNotify, "a1:enter", false, {"a1:enter"}},
   };
   for (const Case &c : cases) {
@@ -117,7 +127,8 @@ TEST(WindowRouting, EachEventReachesItsReceiversInOrder) {
     auto *a1 = new Node("a1", &log);
     a->add_subwindow(a1);
     for (Node *n : {a, b, a1})
-      if (c.consumer.rfind(n->name + ":", 0) == 0) n->consume = c.consumer.substr(n->name.size() + 1);
+      if (c.consumer.rfind(n->name + ":", 0) == 0)
+        n->consume = c.consumer.substr(n->name.size() + 1);
     if (c.active) window.active_subwindow = b;
     window.run({window.event(c.type)});
     // Repeats of the tooltip timer may come in between; only this event counts.
@@ -233,7 +244,8 @@ TEST(WindowRouting, TitleAndMappingAsTheServerSeesThem) {
   std::string out;
   server.run(std::string("xprop -id ") + id + " WM_NAME WM_ICON_NAME", &out);
   EXPECT_NE(out.find("WM_NAME(STRING) = \"After\""), std::string::npos) << out;
-  EXPECT_NE(out.find("WM_ICON_NAME(STRING) = \"After\""), std::string::npos) << out;
+  EXPECT_NE(out.find("WM_ICON_NAME(STRING) = \"After\""), std::string::npos)
+      << out;
   EXPECT_STREQ(window.get_title(), "After");
 }
 
@@ -246,13 +258,13 @@ TEST(WindowRouting, NoServerEndsTheProcess) {
         GX_WindowBase::init_display(":9999");
       },
       testing::ExitedWithCode(1),
-      "cannot connect to X server :9999\n'DISPLAY' environment variable not set");
+      "cannot connect to X server :9999\n'DISPLAY' environment variable not "
+      "set");
   EXPECT_EXIT(
       {
         dup2(2, 1);
         setenv("DISPLAY", ":9998", 1);
         GX_WindowBase::init_display("");
       },
-      testing::ExitedWithCode(1),
-      "cannot connect to default X server");
+      testing::ExitedWithCode(1), "cannot connect to default X server");
 }

@@ -33,7 +33,8 @@ FakeVidMode *fake_vm = nullptr;
 Bool fake_vm_query(Display *, int *, int *) { return True; }
 Bool fake_vm_all(Display *, int, int *count, XF86VidModeModeInfo ***modes) {
   *count = fake_vm->modes.size();
-  *modes = (XF86VidModeModeInfo **)calloc(*count, sizeof(XF86VidModeModeInfo *));
+  *modes =
+      (XF86VidModeModeInfo **)calloc(*count, sizeof(XF86VidModeModeInfo *));
   for (int i = 0; i < *count; i++) {
     (*modes)[i] = (XF86VidModeModeInfo *)calloc(1, sizeof(XF86VidModeModeInfo));
     (*modes)[i]->hdisplay = fake_vm->modes[i].first;
@@ -65,8 +66,9 @@ Bool fake_vm_viewport(Display *, int, int x, int y) {
   if (x == 0 && y == 0) fake_vm->viewport_calls++;
   return True;
 }
-const GX_VidModeOps fake_vm_ops = {fake_vm_query, fake_vm_all,    fake_vm_free,
-                                   fake_vm_line,  fake_vm_switch, fake_vm_viewport};
+const GX_VidModeOps fake_vm_ops = {fake_vm_query,  fake_vm_all,
+                                   fake_vm_free,   fake_vm_line,
+                                   fake_vm_switch, fake_vm_viewport};
 
 // ------------------------------------------------------- Xv stand-in
 
@@ -84,7 +86,8 @@ struct FakeXv {
 };
 FakeXv *fake_xv = nullptr;
 
-int fake_xv_query(Display *, unsigned *, unsigned *, unsigned *, unsigned *, unsigned *) {
+int fake_xv_query(Display *, unsigned *, unsigned *, unsigned *, unsigned *,
+                  unsigned *) {
   return Success;
 }
 int fake_xv_adaptors(Display *, Window, unsigned *count, XvAdaptorInfo **info) {
@@ -141,14 +144,16 @@ TEST(FullScreen, WithoutTheExtensionKeepsItsSize) {
     SCOPED_TRACE(vm_scale);
     GX_FullScreen full(&window, 700, 500, 0x000000, vm_scale);
     window.sync_display();
-    EXPECT_EQ(full.window_type, vm_scale ? VIDMODE_SCALED_WINDOW : POPUP_WINDOW);
+    EXPECT_EQ(full.window_type,
+              vm_scale ? VIDMODE_SCALED_WINDOW : POPUP_WINDOW);
     EXPECT_EQ(full.vm_switched, 0);
     EXPECT_EQ(full.get_w(), 700);
     EXPECT_EQ(full.get_h(), 500);
     std::string out;
     server.run("xwininfo -id " + hex_id(full.win), &out);
     EXPECT_NE(out.find("Width: 700"), std::string::npos) << out;
-    EXPECT_NE(out.find("Override Redirect State: yes"), std::string::npos) << out;
+    EXPECT_NE(out.find("Override Redirect State: yes"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("Map State: IsViewable"), std::string::npos) << out;
   }
 }
@@ -163,18 +168,19 @@ TEST(FullScreen, SwitchesToTheNarrowestModeThatFits) {
     int switched;
     int expect_w, expect_h;
   } cases[] = {
-      {700, 500, 1, 800, 600},     // the first of the two 800 modes
-      {1024, 700, 0, 1024, 700},   // the mode in force already fits exactly
+      {700, 500, 1, 800, 600},    // the first of the two 800 modes
+      {1024, 700, 0, 1024, 700},  // the mode in force already fits exactly
       {641, 400, 1, 800, 600},
-      {640, 400, 0, 640, 400},     // a mode of exactly this width: none
-      {2000, 900, 0, 2000, 900},   // none is wide enough
+      {640, 400, 0, 640, 400},    // a mode of exactly this width: none
+      {2000, 900, 0, 2000, 900},  // none is wide enough
   };
   FakeVidMode fake;
   fake_vm = &fake;
   gx_vidmode_ops = &fake_vm_ops;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.w);
-    fake.modes = {{1024, 768}, {640, 480}, {800, 600}, {800, 480}, {1280, 1024}};
+    fake.modes = {
+        {1024, 768}, {640, 480}, {800, 600}, {800, 480}, {1280, 1024}};
     fake.current = 0;
     fake.switched_to.clear();
     fake.viewport_calls = 0;
@@ -233,9 +239,15 @@ TEST(XvPort, GrabsTheFirstFreePortOfAnAdaptorWithTheFormat) {
         {XvInputMask | XvImageMask, 20, 2, {YUY2}},
         {XvInputMask | XvImageMask, 30, 3, {YUY2, YV12}}},
        {30},
-       GX_YUV420P, 1, 31},
+       GX_YUV420P,
+       1,
+       31},
       {{{XvInputMask | XvImageMask, 20, 2, {YUY2}}}, {}, GX_YUV422, 1, 20},
-      {{{XvInputMask | XvImageMask, 20, 2, {YUY2}}}, {20, 21}, GX_YUV422, 1, -1},
+      {{{XvInputMask | XvImageMask, 20, 2, {YUY2}}},
+       {20, 21},
+       GX_YUV422,
+       1,
+       -1},
       {{{XvInputMask | XvImageMask, 20, 2, {YUY2}}}, {}, GX_YUV420P, 1, -1},
       {{{XvInputMask | XvImageMask, 20, 2, {YUY2}}}, {}, GX_YUV422, 0, -1},
   };

@@ -56,8 +56,8 @@ class TextTest : public ::testing::Test {
   }
   Image back() {
     window_->sync_display();
-    return read_drawable(window_->get_display(),
-                         window_->pixmap->opaque_pixmap, 0, 0, 200, 80);
+    return read_drawable(window_->get_display(), window_->pixmap->opaque_pixmap,
+                         0, 0, 200, 80);
   }
   // Bounding box of the pixels that are not background.
   struct Box {

@@ -47,7 +47,8 @@ class ToolkitServer {
   // connection; a new server needs a new measurement. The old object stays
   // reachable: its server may be gone, so it cannot be closed safely.
   static void forget_display_info() {
-    static std::vector<GX_DisplayInfo *> *old = new std::vector<GX_DisplayInfo *>;
+    static std::vector<GX_DisplayInfo *> *old =
+        new std::vector<GX_DisplayInfo *>;
     GX_Resources *resources = GX_WindowBase::get_resources();
     old->push_back(resources->display_info);
     resources->display_info = new GX_DisplayInfo("", 0);
@@ -103,12 +104,12 @@ class LoopRunner {
 
 // Pixel colour at X, Y of a root-window screenshot taken by xwd and read by
 // ImageMagick, as 0xRRGGBB; -1 when the tools fail.
-inline int screenshot_pixel(const ToolkitServer &server, const std::string &xwd_args,
-                            int x, int y) {
+inline int screenshot_pixel(const ToolkitServer &server,
+                            const std::string &xwd_args, int x, int y) {
   std::string out;
-  std::string cmd = "xwd -silent " + xwd_args +
-                    " | convert xwd:- -crop 1x1+" + std::to_string(x) + "+" +
-                    std::to_string(y) + " -depth 8 txt:-";
+  std::string cmd = "xwd -silent " + xwd_args + " | convert xwd:- -crop 1x1+" +
+                    std::to_string(x) + "+" + std::to_string(y) +
+                    " -depth 8 txt:-";
   if (server.run("sh -c " + shell_quote(cmd), &out) != 0) return -1;
   size_t line = out.find("0,0:");
   if (line == std::string::npos) return -1;

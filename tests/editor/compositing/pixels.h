@@ -17,9 +17,8 @@
 
 namespace pixels {
 
-const int kModels[] = {GX_RGB888,   GX_RGBA8888,     GX_RGB161616, GX_RGBA16161616,
-                       GX_YUV888,   GX_YUVA8888,     GX_YUV161616, GX_YUVA16161616,
-                       GX_RGB_FLOAT, GX_RGBA_FLOAT};
+const int kModels[] = {GX_RGB888, GX_RGBA8888, GX_RGB161616, GX_RGBA16161616, GX_YUV888,
+    GX_YUVA8888, GX_YUV161616, GX_YUVA16161616, GX_RGB_FLOAT, GX_RGBA_FLOAT};
 
 // Packed models the engines do not serve: they must come out untouched.
 const int kUnservedModels[] = {GX_BGR8888, GX_ARGB8888, GX_RGB565, GX_A8, GX_YUV101010};

@@ -54,10 +54,10 @@ TEST(TransferModes, TableListsEveryModeInOrder) {
   }
   EXPECT_STREQ(kTransferModes[TRANSFER_MAX].name, "TRANSFER_MAX");
   for (int mode : {-1, 7, 100}) EXPECT_STREQ(transfer_mode_text(mode), "Normal");
-  EXPECT_STREQ(kInterpolationTypes[INTERPOLATE_CUBIC_LINEAR].text,
-               "Bicubic enlarge and bilinear reduce");
-  EXPECT_STREQ(kInterpolationTypes[INTERPOLATE_NEAREST].text,
-               "Nearest neighbor enlarge and reduce");
+  EXPECT_STREQ(
+      kInterpolationTypes[INTERPOLATE_CUBIC_LINEAR].text, "Bicubic enlarge and bilinear reduce");
+  EXPECT_STREQ(
+      kInterpolationTypes[INTERPOLATE_NEAREST].text, "Nearest neighbor enlarge and reduce");
 }
 
 // Every mode on every model at an opacity of 0.75, the input alpha (where
@@ -144,8 +144,7 @@ const ModeCase kModeCases[] = {
 TEST(BlendEngine, EveryModeOnEveryModel) {
   std::set<std::pair<int, int>> covered;
   for (const ModeCase &c : kModeCases) {
-    SCOPED_TRACE(testing::Message() << "model " << c.model << " "
-                                    << kTransferModes[c.mode].text);
+    SCOPED_TRACE(testing::Message() << "model " << c.model << " " << kTransferModes[c.mode].text);
     covered.insert({c.model, c.mode});
     std::unique_ptr<VFrame> in = frame(3, 5, c.model), out = frame(3, 5, c.model);
     fill(*in, in_pixel(c.model));
@@ -175,25 +174,43 @@ struct PixelCase {
   std::vector<double> in, out, expect;
 };
 const PixelCase kPixelCases[] = {
-    {"Normal at a half mixes by 256ths", GX_RGB888, TRANSFER_NORMAL, 0.5f, {200, 200, 200}, {0, 0, 0}, {100, 100, 100}},
-    {"Addition clamps", GX_RGB888, TRANSFER_ADDITION, 1, {200, 200, 200}, {100, 100, 100}, {255, 255, 255}},
-    {"Subtract stops at 0", GX_RGB888, TRANSFER_SUBTRACT, 1, {200, 200, 200}, {100, 100, 100}, {0, 0, 0}},
-    {"Multiply", GX_RGB888, TRANSFER_MULTIPLY, 1, {128, 128, 128}, {255, 255, 255}, {128, 128, 128}},
+    {"Normal at a half mixes by 256ths", GX_RGB888, TRANSFER_NORMAL, 0.5f, {200, 200, 200},
+        {0, 0, 0}, {100, 100, 100}},
+    {"Addition clamps", GX_RGB888, TRANSFER_ADDITION, 1, {200, 200, 200}, {100, 100, 100},
+        {255, 255, 255}},
+    {"Subtract stops at 0", GX_RGB888, TRANSFER_SUBTRACT, 1, {200, 200, 200}, {100, 100, 100},
+        {0, 0, 0}},
+    {"Multiply", GX_RGB888, TRANSFER_MULTIPLY, 1, {128, 128, 128}, {255, 255, 255},
+        {128, 128, 128}},
     {"Divide", GX_RGB888, TRANSFER_DIVIDE, 1, {200, 200, 200}, {100, 100, 100}, {127, 127, 127}},
-    {"Divide by 0 is full scale", GX_RGB888, TRANSFER_DIVIDE, 1, {0, 0, 0}, {10, 0, 90}, {255, 255, 255}},
-    {"Divide by 1 with alpha does not wrap", GX_RGBA8888, TRANSFER_DIVIDE, 1, {1, 1, 1, 255}, {255, 255, 255, 9}, {255, 255, 255, 255}},
-    {"16-bit Divide with alpha needs more than 64 bits", GX_RGBA16161616, TRANSFER_DIVIDE, 1, {1, 1, 1, 65535}, {65535, 65535, 65535, 0}, {65535, 65535, 65535, 65535}},
-    {"RGBA Normal, alpha the larger", GX_RGBA8888, TRANSFER_NORMAL, 1, {200, 100, 0, 128}, {0, 100, 255, 50}, {100, 100, 127, 128}},
-    {"RGBA input alpha 0 keeps the colour", GX_RGBA8888, TRANSFER_NORMAL, 1, {200, 100, 0, 0}, {0, 100, 255, 50}, {0, 100, 255, 50}},
-    {"YUV Addition of chroma about 128", GX_YUV888, TRANSFER_ADDITION, 1, {0, 200, 200}, {0, 100, 100}, {0, 172, 172}},
-    {"YUV Addition of chroma below 0 clamps", GX_YUV888, TRANSFER_ADDITION, 1, {0, 10, 10}, {0, 20, 20}, {0, 0, 0}},
-    {"YUV Multiply takes the chroma farther from 128", GX_YUV888, TRANSFER_MULTIPLY, 1, {0, 20, 130}, {0, 120, 126}, {0, 20, 126}},
-    {"YUVA Normal mixes chroma about 128", GX_YUVA8888, TRANSFER_NORMAL, 0.5f, {0, 0, 255, 255}, {0, 255, 0, 255}, {0, 127, 128, 255}},
-    {"float Max of g takes the larger magnitude", GX_RGB_FLOAT, TRANSFER_MAX, 1, {0.2, -0.8, 0.1}, {0.3, 0.5, 0.1}, {0.3, -0.8, 0.1}},
-    {"float Addition is not clamped", GX_RGB_FLOAT, TRANSFER_ADDITION, 1, {0.8, 0.8, 0.8}, {0.7, 0.7, 0.7}, {1.5, 1.5, 1.5}},
-    {"float Divide by 0 is 1", GX_RGBA_FLOAT, TRANSFER_DIVIDE, 1, {0, 0, 0, 1}, {0.5, 0.5, 0.5, 0}, {1, 1, 1, 1}},
-    {"16-bit Subtract stops at 0", GX_RGB161616, TRANSFER_SUBTRACT, 1, {60000, 2, 3}, {50000, 1, 4}, {0, 0, 1}},
-    {"Replace ignores the opacity", GX_RGBA8888, TRANSFER_REPLACE, 0.3f, {1, 2, 3, 4}, {9, 9, 9, 200}, {1, 2, 3, 4}},
+    {"Divide by 0 is full scale", GX_RGB888, TRANSFER_DIVIDE, 1, {0, 0, 0}, {10, 0, 90},
+        {255, 255, 255}},
+    {"Divide by 1 with alpha does not wrap", GX_RGBA8888, TRANSFER_DIVIDE, 1, {1, 1, 1, 255},
+        {255, 255, 255, 9}, {255, 255, 255, 255}},
+    {"16-bit Divide with alpha needs more than 64 bits", GX_RGBA16161616, TRANSFER_DIVIDE, 1,
+        {1, 1, 1, 65535}, {65535, 65535, 65535, 0}, {65535, 65535, 65535, 65535}},
+    {"RGBA Normal, alpha the larger", GX_RGBA8888, TRANSFER_NORMAL, 1, {200, 100, 0, 128},
+        {0, 100, 255, 50}, {100, 100, 127, 128}},
+    {"RGBA input alpha 0 keeps the colour", GX_RGBA8888, TRANSFER_NORMAL, 1, {200, 100, 0, 0},
+        {0, 100, 255, 50}, {0, 100, 255, 50}},
+    {"YUV Addition of chroma about 128", GX_YUV888, TRANSFER_ADDITION, 1, {0, 200, 200},
+        {0, 100, 100}, {0, 172, 172}},
+    {"YUV Addition of chroma below 0 clamps", GX_YUV888, TRANSFER_ADDITION, 1, {0, 10, 10},
+        {0, 20, 20}, {0, 0, 0}},
+    {"YUV Multiply takes the chroma farther from 128", GX_YUV888, TRANSFER_MULTIPLY, 1,
+        {0, 20, 130}, {0, 120, 126}, {0, 20, 126}},
+    {"YUVA Normal mixes chroma about 128", GX_YUVA8888, TRANSFER_NORMAL, 0.5f, {0, 0, 255, 255},
+        {0, 255, 0, 255}, {0, 127, 128, 255}},
+    {"float Max of g takes the larger magnitude", GX_RGB_FLOAT, TRANSFER_MAX, 1, {0.2, -0.8, 0.1},
+        {0.3, 0.5, 0.1}, {0.3, -0.8, 0.1}},
+    {"float Addition is not clamped", GX_RGB_FLOAT, TRANSFER_ADDITION, 1, {0.8, 0.8, 0.8},
+        {0.7, 0.7, 0.7}, {1.5, 1.5, 1.5}},
+    {"float Divide by 0 is 1", GX_RGBA_FLOAT, TRANSFER_DIVIDE, 1, {0, 0, 0, 1}, {0.5, 0.5, 0.5, 0},
+        {1, 1, 1, 1}},
+    {"16-bit Subtract stops at 0", GX_RGB161616, TRANSFER_SUBTRACT, 1, {60000, 2, 3}, {50000, 1, 4},
+        {0, 0, 1}},
+    {"Replace ignores the opacity", GX_RGBA8888, TRANSFER_REPLACE, 0.3f, {1, 2, 3, 4},
+        {9, 9, 9, 200}, {1, 2, 3, 4}},
 };
 
 TEST(BlendEngine, WorkedValuesAndEdges) {
@@ -203,7 +220,8 @@ TEST(BlendEngine, WorkedValuesAndEdges) {
     set_pixel(*in, 0, 0, c.in);
     set_pixel(*out, 0, 0, c.out);
     blend(*out, *in, c.alpha, c.mode);
-    for (int k = 0; k < components(c.model); k++) EXPECT_NEAR(get(*out, 0, 0, k), c.expect[k], 1e-6);
+    for (int k = 0; k < components(c.model); k++)
+      EXPECT_NEAR(get(*out, 0, 0, k), c.expect[k], 1e-6);
   }
 }
 
@@ -220,7 +238,7 @@ TEST(BlendEngine, OpacityZeroKeepsColourAndOneCopiesWithoutAlpha) {
       for (int x = 0; x < 17; x++)
         for (int k = 0; k < components(model); k++)
           EXPECT_EQ(get(*out, x, y, k),
-                    k < 3 ? get(*before, x, y, k) : std::max(get(*in, x, y, 3), get(*before, x, y, 3)));
+              k < 3 ? get(*before, x, y, k) : std::max(get(*in, x, y, 3), get(*before, x, y, 3)));
     if (components(model) == 3) {
       blend(*out, *in, 1, TRANSFER_NORMAL);
       EXPECT_TRUE(same_bytes(*out, *in));
@@ -336,7 +354,8 @@ TEST(BlendEngine, VectorNormalMatchesPlainLoop) {
 
 // 8-bit RGB as a binary PPM, for ImageMagick.
 bool write_ppm(const std::string &path, VFrame &f) {
-  std::string data = "P6\n" + std::to_string(f.get_w()) + " " + std::to_string(f.get_h()) + "\n255\n";
+  std::string data =
+      "P6\n" + std::to_string(f.get_w()) + " " + std::to_string(f.get_h()) + "\n255\n";
   for (int y = 0; y < f.get_h(); y++) data.append((const char *)f.get_rows()[y], f.get_w() * 3);
   return vztest::write_file(path, data);
 }
@@ -344,7 +363,8 @@ bool write_ppm(const std::string &path, VFrame &f) {
 bool read_ppm(const std::string &path, VFrame &f) {
   std::string data;
   if (!vztest::read_file(path, data)) return false;
-  std::string header = "P6\n" + std::to_string(f.get_w()) + " " + std::to_string(f.get_h()) + "\n255\n";
+  std::string header =
+      "P6\n" + std::to_string(f.get_w()) + " " + std::to_string(f.get_h()) + "\n255\n";
   if (data.compare(0, header.size(), header) != 0) return false;
   if (data.size() != header.size() + (size_t)f.get_w() * f.get_h() * 3) return false;
   for (int y = 0; y < f.get_h(); y++)
@@ -383,7 +403,7 @@ TEST(BlendEngine, OpaqueRgbBlendsMatchImageMagick) {
     ASSERT_EQ(vztest::run_command("convert " + vztest::shell_quote(dir.file("dst.ppm")) + " " +
                                   vztest::shell_quote(dir.file("src.ppm")) + " " + c.compose +
                                   " -composite -depth 8 " + vztest::shell_quote(result)),
-              0);
+        0);
     std::unique_ptr<VFrame> theirs = frame(w, h, GX_RGB888), ours = copy_of(*out);
     ASSERT_TRUE(read_ppm(result, *theirs));
     blend(*ours, *in, c.alpha, c.mode);

@@ -30,7 +30,8 @@ const FadeCase kFadeCases[] = {
     {"16-bit RGBA opaque alpha", GX_RGBA16161616, 0.5f, {9, 9, 9, 65535}, {9, 9, 9, 32767}},
     {"16-bit YUVA alpha", GX_YUVA16161616, 0.25f, {9, 9, 9, 40000}, {9, 9, 9, 9999}},
     {"float RGB scaled", GX_RGB_FLOAT, 0.25f, {0.8, -0.4, 2}, {0.2, -0.1, 0.5}},
-    {"float RGBA opaque alpha becomes the factor", GX_RGBA_FLOAT, 0.3f, {0.5, 0.5, 0.5, 1}, {0.5, 0.5, 0.5, 0.3}},
+    {"float RGBA opaque alpha becomes the factor", GX_RGBA_FLOAT, 0.3f, {0.5, 0.5, 0.5, 1},
+        {0.5, 0.5, 0.5, 0.3}},
     {"float RGBA alpha scaled", GX_RGBA_FLOAT, 0.5f, {0.5, 0.5, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.25}},
     {"0.9999 gives opacity 254", GX_RGB888, 0.9999f, {255, 100, 1}, {254, 99, 0}},
 };

@@ -43,7 +43,8 @@ class CountEngine : public LoadServer {
     batches++;
     seen_total = get_total_packages();
     seen_clients = get_total_clients();
-    for (int i = 0; i < seen_total; i++) ((CountPackage *)get_package(i))->bound = batches * 1000 + i;
+    for (int i = 0; i < seen_total; i++)
+      ((CountPackage *)get_package(i))->bound = batches * 1000 + i;
     std::lock_guard<std::mutex> lock(mutex);
     calls.clear();
   }
@@ -201,7 +202,7 @@ TEST(LoadServer, PoolWithoutClientsReportsAndStillFinishes) {
     testing::internal::CaptureStdout();
     CountEngine e(clients, 3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "LoadServer::LoadServer total_clients == " + std::to_string(clients) + "\n");
+        "LoadServer::LoadServer total_clients == " + std::to_string(clients) + "\n");
     EXPECT_EQ(e.process_packages(), 0);
     expect_each_package_once(e, 3);
     EXPECT_TRUE(pthread_equal(e.calls[0].thread, pthread_self()));
@@ -218,8 +219,9 @@ TEST(LoadServer, BaseClientOnlyReports) {
   testing::internal::CaptureStdout();
   bare.process_packages();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "LoadClient::process_package\nLoadClient::process_package\n"
-                 "LoadClient::process_package\n");
+  EXPECT_EQ(out,
+      "LoadClient::process_package\nLoadClient::process_package\n"
+      "LoadClient::process_package\n");
 }
 
 TEST(LoadServer, PackagesOfOneBatchRunTogether) {

@@ -31,9 +31,9 @@ const ApplyCase kApplyCases[] = {
     {GX_YUV161616, {1000, 0, 65535}, {499, 16384, 49151}, {500, 16383, 49151}, {0, 32768, 32768}},
     {GX_YUVA16161616, {5, 6, 7, 40000}, {5, 6, 7, 19999}, {5, 6, 7, 20000}, {5, 6, 7, 0}},
     {GX_RGB_FLOAT, {0.8, -0.5, 2}, {0.8 * kHalf, -0.5 * kHalf, 2 * kHalf},
-     {0.8 * (1 - kHalf), -0.5 * (1 - kHalf), 2 * (1 - kHalf)}, {0, 0, 0}},
+        {0.8 * (1 - kHalf), -0.5 * (1 - kHalf), 2 * (1 - kHalf)}, {0, 0, 0}},
     {GX_RGBA_FLOAT, {0.3, 0.2, 0.1, 1}, {0.3, 0.2, 0.1, kHalf}, {0.3, 0.2, 0.1, 1 - kHalf},
-     {0.3, 0.2, 0.1, 0}},
+        {0.3, 0.2, 0.1, 0}},
 };
 
 TEST(MaskEngine, EachModelUnderBothModesInsideAndOutsideTheOutline) {
@@ -68,13 +68,17 @@ TEST(MaskEngine, CallsThatLeaveTheFrameAloneOrClearIt) {
   };
   const std::vector<Point> square = rectangle(2, 2, 9, 9);
   const Case cases[] = {
-      {"no outline of two points", GX_RGBA8888, 0, 100, 0, 0, {{{1, 1}}, {{5, 5}}}, Case::kUnchanged},
+      {"no outline of two points", GX_RGBA8888, 0, 100, 0, 0, {{{1, 1}}, {{5, 5}}},
+          Case::kUnchanged},
       {"no outline at all", GX_RGB888, 0, 100, 0, 0, {}, Case::kUnchanged},
       {"value 0 multiplies to nothing", GX_YUVA8888, 0, 0, 0, 0, {square}, Case::kCleared},
       {"value 0 subtracts nothing", GX_YUVA8888, 1, 0, 0, 0, {square}, Case::kUnchanged},
-      {"a keyframe before the plug-ins, at the later stage", GX_RGBA8888, 0, 100, 1, 0, {square}, Case::kUnchanged},
-      {"a keyframe before the plug-ins, at its stage", GX_RGBA8888, 0, 100, 1, 1, {square}, Case::kMasked},
-      {"a keyframe after the plug-ins, at the earlier stage", GX_RGBA8888, 0, 100, 0, 1, {square}, Case::kUnchanged},
+      {"a keyframe before the plug-ins, at the later stage", GX_RGBA8888, 0, 100, 1, 0, {square},
+          Case::kUnchanged},
+      {"a keyframe before the plug-ins, at its stage", GX_RGBA8888, 0, 100, 1, 1, {square},
+          Case::kMasked},
+      {"a keyframe after the plug-ins, at the earlier stage", GX_RGBA8888, 0, 100, 0, 1, {square},
+          Case::kUnchanged},
       {"a model no mask serves", GX_YUV420P, 0, 100, 0, 0, {square}, Case::kUnchanged},
       {"a packed model no mask serves", GX_BGR8888, 1, 100, 0, 0, {square}, Case::kUnchanged},
   };
@@ -146,14 +150,12 @@ TEST(MaskEngine, TheCachedMaskIsDrawnAgainOnlyWhenItsShapeChanges) {
   struct Remake {
     int w, h, model, mask_model;
   };
-  const Remake remakes[] = {{30, 16, GX_RGBA8888, GX_A8},
-                            {30, 17, GX_RGBA8888, GX_A8},
-                            {30, 17, GX_YUV161616, GX_A16},
-                            {30, 17, GX_RGB_FLOAT, GX_A_FLOAT},
-                            {30, 17, GX_YUV888, GX_A8}};
+  const Remake remakes[] = {{30, 16, GX_RGBA8888, GX_A8}, {30, 17, GX_RGBA8888, GX_A8},
+      {30, 17, GX_YUV161616, GX_A16}, {30, 17, GX_RGB_FLOAT, GX_A_FLOAT},
+      {30, 17, GX_YUV888, GX_A8}};
   for (const Remake &r : remakes) {
-    SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h) + " model " +
-                 std::to_string(r.model));
+    SCOPED_TRACE(
+        std::to_string(r.w) + "x" + std::to_string(r.h) + " model " + std::to_string(r.model));
     std::unique_ptr<VFrame> f = frame(r.w, r.h, r.model);
     EXPECT_EQ(run(f.get()), 1);
     for (VFrame *m : {engine.mask_frame, engine.blur_frame}) {

@@ -51,8 +51,8 @@ uint64_t binomial_at(VFrame &src, int n, int x, int y) {
     int sy = std::min(std::max(y - h + j, 0), src.get_h() - 1);
     for (int i = 0; i < n; i++) {
       int sx = std::min(std::max(x - h + i, 0), src.get_w() - 1);
-      sum += (unsigned __int128)choose(n - 1, i) * choose(n - 1, j) *
-             (uint64_t)mask_at(src, sx, sy);
+      sum +=
+          (unsigned __int128)choose(n - 1, i) * choose(n - 1, j) * (uint64_t)mask_at(src, sx, sy);
     }
   }
   int shift = 2 * (n - 1);
@@ -64,10 +64,18 @@ TEST(MaskFeather, BinomialEqualsTheIntegerConvolution) {
     int model, n, w, h, row1, row2;
   };
   const Case cases[] = {
-      {GX_A8, 3, 23, 17, 0, 17},   {GX_A8, 5, 23, 17, 5, 9},   {GX_A8, 13, 23, 17, 0, 17},
-      {GX_A8, 15, 23, 17, 16, 17}, {GX_A8, 29, 40, 33, 0, 33}, {GX_A8, 7, 1, 9, 0, 9},
-      {GX_A8, 9, 12, 1, 0, 1},     {GX_A16, 3, 23, 17, 0, 17}, {GX_A16, 9, 23, 17, 3, 12},
-      {GX_A16, 11, 23, 17, 0, 17}, {GX_A16, 25, 31, 30, 0, 30}, {GX_A16, 5, 1, 1, 0, 1},
+      {GX_A8, 3, 23, 17, 0, 17},
+      {GX_A8, 5, 23, 17, 5, 9},
+      {GX_A8, 13, 23, 17, 0, 17},
+      {GX_A8, 15, 23, 17, 16, 17},
+      {GX_A8, 29, 40, 33, 0, 33},
+      {GX_A8, 7, 1, 9, 0, 9},
+      {GX_A8, 9, 12, 1, 0, 1},
+      {GX_A16, 3, 23, 17, 0, 17},
+      {GX_A16, 9, 23, 17, 3, 12},
+      {GX_A16, 11, 23, 17, 0, 17},
+      {GX_A16, 25, 31, 30, 0, 30},
+      {GX_A16, 5, 1, 1, 0, 1},
   };
   MaskEngine engine(1);
   MaskUnit unit(&engine);
@@ -91,8 +99,8 @@ TEST(MaskFeather, BinomialRefusesSizesAndModelsItDoesNotServe) {
     int model;
     float size;
   };
-  const Case cases[] = {{GX_A8, 31}, {GX_A8, 4}, {GX_A8, 2.9f}, {GX_A8, 1},    {GX_A16, 27},
-                        {GX_A16, 26}, {GX_A_FLOAT, 3}, {GX_A8, NAN}, {GX_A8, 1e30f}};
+  const Case cases[] = {{GX_A8, 31}, {GX_A8, 4}, {GX_A8, 2.9f}, {GX_A8, 1}, {GX_A16, 27},
+      {GX_A16, 26}, {GX_A_FLOAT, 3}, {GX_A8, NAN}, {GX_A8, 1e30f}};
   MaskEngine engine(1);
   MaskUnit unit(&engine);
   for (const Case &c : cases) {
@@ -141,15 +149,20 @@ TEST(MaskFeather, GaussianIsCloseToADirectGaussian) {
     float radius;
   };
   const Case cases[] = {
-      {GX_A8, 96, 80, 3},   {GX_A8, 96, 80, 8},      {GX_A8, 120, 100, 20},
-      {GX_A16, 96, 80, 5},  {GX_A_FLOAT, 96, 80, 11}, {GX_A8, 60, 1, 6},
-      {GX_A16, 1, 60, 6},   {GX_A_FLOAT, 1, 1, 4},
+      {GX_A8, 96, 80, 3},
+      {GX_A8, 96, 80, 8},
+      {GX_A8, 120, 100, 20},
+      {GX_A16, 96, 80, 5},
+      {GX_A_FLOAT, 96, 80, 11},
+      {GX_A8, 60, 1, 6},
+      {GX_A16, 1, 60, 6},
+      {GX_A_FLOAT, 1, 1, 4},
   };
   MaskEngine engine(1);
   MaskUnit unit(&engine);
   for (const Case &c : cases) {
-    SCOPED_TRACE("model " + std::to_string(c.model) + " radius " + std::to_string(c.radius) +
-                 " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    SCOPED_TRACE("model " + std::to_string(c.model) + " radius " + std::to_string(c.radius) + " " +
+                 std::to_string(c.w) + "x" + std::to_string(c.h));
     double top = top_of(c.model);
     std::unique_ptr<VFrame> src = frame(c.w, c.h, c.model), dst = frame(c.w, c.h, c.model);
     // Blocks with hard edges and a lone point.
@@ -195,8 +208,8 @@ TEST(MaskFeather, GaussianEqualsItsStripFilterDownColumnsThenAlongRows) {
     int model, w, h, row1, row2;
     float radius;
   };
-  const Case cases[] = {{GX_A8, 37, 21, 4, 15, 5}, {GX_A_FLOAT, 19, 40, 0, 40, 9.5f},
-                        {GX_A16, 5, 33, 30, 33, 2}};
+  const Case cases[] = {
+      {GX_A8, 37, 21, 4, 15, 5}, {GX_A_FLOAT, 19, 40, 0, 40, 9.5f}, {GX_A16, 5, 33, 30, 33, 2}};
   MaskEngine engine(1);
   MaskUnit unit(&engine);
   for (const Case &c : cases) {

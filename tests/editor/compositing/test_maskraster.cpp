@@ -86,7 +86,8 @@ TEST(MaskRaster, SubmasksMeetAtTheLargerValueAndFillEvenOdd) {
   }
   const Case cases[] = {
       {"overlap of two squares", {rectangle(4, 4, 40, 40), rectangle(20, 20, 60, 60)}, 30, 30, 255},
-      {"square inside another is no hole", {rectangle(4, 4, 60, 60), rectangle(20, 20, 40, 40)}, 30, 30, 255},
+      {"square inside another is no hole", {rectangle(4, 4, 60, 60), rectangle(20, 20, 40, 40)}, 30,
+          30, 255},
       {"star centre is a hole", {star}, 32, 32, 0},
       {"star point is filled", {star}, 32, 8, 255},
       {"a lone point is not drawn", {{{10, 10}}, rectangle(40, 40, 50, 50)}, 10, 10, 0},
@@ -107,8 +108,8 @@ TEST(MaskRaster, SubmasksMeetAtTheLargerValueAndFillEvenOdd) {
 // ---------------------------------------------------------------- cairo
 
 // cairo's anti-aliased even-odd fill of the same outlines, as 8-bit coverage.
-std::vector<double> cairo_fill(const std::vector<std::vector<Point>> &outlines, int w, int h,
-                               double full) {
+std::vector<double> cairo_fill(
+    const std::vector<std::vector<Point>> &outlines, int w, int h, double full) {
   cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t *cr = cairo_create(surface);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -150,7 +151,7 @@ std::vector<Point> wavy(int n, double cx, double cy, double r, double wave, int 
     double tx = dr * cos(a) - rr * sin(a), ty = dr * sin(a) + rr * cos(a);
     double k = 2 * M_PI / n / 3;
     p.push_back({(float)(cx + rr * cos(a)), (float)(cy + rr * sin(a)), (float)(-tx * k),
-                 (float)(-ty * k), (float)(tx * k), (float)(ty * k)});
+        (float)(-ty * k), (float)(tx * k), (float)(ty * k)});
   }
   return p;
 }
@@ -172,10 +173,9 @@ TEST(MaskRaster, BezierOutlinesCoverAsCairosEvenOddFill) {
   const Case cases[] = {
       {"200-point wavy outline at 1080p", 1920, 1080, {wavy(200, 960, 540, 400, 120, 7)}},
       {"self-crossing random curves", 400, 300, {random_bezier(7, 12, 400, 300)}},
-      {"three overlapping submasks",
-       640,
-       360,
-       {wavy(16, 200, 180, 120, 30, 3), random_bezier(3, 6, 640, 360), wavy(9, 420, 160, 90, 0, 1)}},
+      {"three overlapping submasks", 640, 360,
+          {wavy(16, 200, 180, 120, 30, 3), random_bezier(3, 6, 640, 360),
+              wavy(9, 420, 160, 90, 0, 1)}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

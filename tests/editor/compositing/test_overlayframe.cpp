@@ -16,11 +16,19 @@ using namespace pixels;
 
 namespace {
 
-enum Path { COPY, BLEND, SCALETRANSLATE, TRANSLATE, SCALE_DIRECT, SCALE_THEN_TRANSLATE, SCALE_THEN_PLACE };
+enum Path {
+  COPY,
+  BLEND,
+  SCALETRANSLATE,
+  TRANSLATE,
+  SCALE_DIRECT,
+  SCALE_THEN_TRANSLATE,
+  SCALE_THEN_PLACE
+};
 
 const char *path_name(Path p) {
   const char *names[] = {"copy", "blend", "scale-translate", "translate", "scale into output",
-                         "scale, then translate", "scale, then place"};
+      "scale, then translate", "scale, then place"};
   return names[p];
 }
 
@@ -52,25 +60,44 @@ const int LINEAR = INTERPOLATE_LINEAR_LINEAR;
 const int NEAREST = INTERPOLATE_NEAREST;
 
 const PathCase kPathCases[] = {
-    {"opaque Replace of the whole frame", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1, TRANSFER_REPLACE, LINEAR, COPY},
-    {"opaque Normal without alpha", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1, TRANSFER_NORMAL, LINEAR, COPY},
-    {"opaque Normal with alpha", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1, TRANSFER_NORMAL, LINEAR, BLEND},
-    {"half opacity", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 0.5f, TRANSFER_NORMAL, LINEAR, BLEND},
-    {"Addition of the whole frame", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1, TRANSFER_ADDITION, NEAREST, BLEND},
-    {"whole-pixel offset, linear", GX_RGB888, {0, 0, 100, 100}, {10, 10, 110, 110}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, SCALETRANSLATE},
-    {"whole-pixel offset, cubic", GX_RGB888, {0, 0, 100, 100}, {10, 10, 110, 110}, 200, 200, 1, TRANSFER_NORMAL, INTERPOLATE_CUBIC_CUBIC, SCALETRANSLATE},
-    {"whole-pixel offset, nearest", GX_RGB888, {0, 0, 100, 100}, {10, 10, 110, 110}, 200, 200, 1, TRANSFER_NORMAL, NEAREST, SCALETRANSLATE},
-    {"half-pixel offset, linear", GX_RGB888, {0, 0, 100, 100}, {10.5f, 10, 110.5f, 110}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, TRANSLATE},
-    {"half-pixel offset, nearest", GX_RGB888, {0, 0, 100, 100}, {10.5f, 10, 110.5f, 110}, 200, 200, 1, TRANSFER_NORMAL, NEAREST, SCALETRANSLATE},
-    {"9.9995 counts as fractional", GX_RGB888, {0, 0, 100, 100}, {9.9995f, 10, 109.9995f, 110}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, TRANSLATE},
-    {"scale 1.0005 is unscaled", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100.05f, 100}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, TRANSLATE},
-    {"scale 1.002 is scaled", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100.2f, 100}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, SCALE_THEN_TRANSLATE},
-    {"2:1 Replace into the whole output", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 200, 200}, 200, 200, 1, TRANSFER_REPLACE, LINEAR, SCALE_DIRECT},
-    {"2:1 opaque Normal without alpha", GX_RGB888, {0, 0, 100, 100}, {0, 0, 200, 200}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, SCALE_DIRECT},
-    {"2:1 Normal with alpha blends", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 200, 200}, 200, 200, 1, TRANSFER_NORMAL, LINEAR, SCALE_THEN_PLACE},
-    {"2:1 at a whole offset", GX_RGB888, {0, 0, 100, 100}, {10, 10, 210, 210}, 400, 400, 1, TRANSFER_REPLACE, LINEAR, SCALE_THEN_PLACE},
-    {"2:1 at a fractional offset", GX_RGB888, {0, 0, 100, 100}, {10.5f, 0.25f, 210.5f, 200.25f}, 400, 400, 1, TRANSFER_REPLACE, LINEAR, SCALE_THEN_TRANSLATE},
-    {"2:1 nearest never interpolates", GX_RGB888, {0, 0, 100, 100}, {10.5f, 0.25f, 210.5f, 200.25f}, 400, 400, 1, TRANSFER_REPLACE, NEAREST, SCALETRANSLATE},
+    {"opaque Replace of the whole frame", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100,
+        1, TRANSFER_REPLACE, LINEAR, COPY},
+    {"opaque Normal without alpha", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1,
+        TRANSFER_NORMAL, LINEAR, COPY},
+    {"opaque Normal with alpha", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1,
+        TRANSFER_NORMAL, LINEAR, BLEND},
+    {"half opacity", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 0.5f, TRANSFER_NORMAL,
+        LINEAR, BLEND},
+    {"Addition of the whole frame", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 1,
+        TRANSFER_ADDITION, NEAREST, BLEND},
+    {"whole-pixel offset, linear", GX_RGB888, {0, 0, 100, 100}, {10, 10, 110, 110}, 200, 200, 1,
+        TRANSFER_NORMAL, LINEAR, SCALETRANSLATE},
+    {"whole-pixel offset, cubic", GX_RGB888, {0, 0, 100, 100}, {10, 10, 110, 110}, 200, 200, 1,
+        TRANSFER_NORMAL, INTERPOLATE_CUBIC_CUBIC, SCALETRANSLATE},
+    {"whole-pixel offset, nearest", GX_RGB888, {0, 0, 100, 100}, {10, 10, 110, 110}, 200, 200, 1,
+        TRANSFER_NORMAL, NEAREST, SCALETRANSLATE},
+    {"half-pixel offset, linear", GX_RGB888, {0, 0, 100, 100}, {10.5f, 10, 110.5f, 110}, 200, 200,
+        1, TRANSFER_NORMAL, LINEAR, TRANSLATE},
+    {"half-pixel offset, nearest", GX_RGB888, {0, 0, 100, 100}, {10.5f, 10, 110.5f, 110}, 200, 200,
+        1, TRANSFER_NORMAL, NEAREST, SCALETRANSLATE},
+    {"9.9995 counts as fractional", GX_RGB888, {0, 0, 100, 100}, {9.9995f, 10, 109.9995f, 110}, 200,
+        200, 1, TRANSFER_NORMAL, LINEAR, TRANSLATE},
+    {"scale 1.0005 is unscaled", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100.05f, 100}, 200, 200, 1,
+        TRANSFER_NORMAL, LINEAR, TRANSLATE},
+    {"scale 1.002 is scaled", GX_RGB888, {0, 0, 100, 100}, {0, 0, 100.2f, 100}, 200, 200, 1,
+        TRANSFER_NORMAL, LINEAR, SCALE_THEN_TRANSLATE},
+    {"2:1 Replace into the whole output", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 200, 200}, 200, 200,
+        1, TRANSFER_REPLACE, LINEAR, SCALE_DIRECT},
+    {"2:1 opaque Normal without alpha", GX_RGB888, {0, 0, 100, 100}, {0, 0, 200, 200}, 200, 200, 1,
+        TRANSFER_NORMAL, LINEAR, SCALE_DIRECT},
+    {"2:1 Normal with alpha blends", GX_RGBA8888, {0, 0, 100, 100}, {0, 0, 200, 200}, 200, 200, 1,
+        TRANSFER_NORMAL, LINEAR, SCALE_THEN_PLACE},
+    {"2:1 at a whole offset", GX_RGB888, {0, 0, 100, 100}, {10, 10, 210, 210}, 400, 400, 1,
+        TRANSFER_REPLACE, LINEAR, SCALE_THEN_PLACE},
+    {"2:1 at a fractional offset", GX_RGB888, {0, 0, 100, 100}, {10.5f, 0.25f, 210.5f, 200.25f},
+        400, 400, 1, TRANSFER_REPLACE, LINEAR, SCALE_THEN_TRANSLATE},
+    {"2:1 nearest never interpolates", GX_RGB888, {0, 0, 100, 100}, {10.5f, 0.25f, 210.5f, 200.25f},
+        400, 400, 1, TRANSFER_REPLACE, NEAREST, SCALETRANSLATE},
 };
 
 TEST(OverlayFrame, PathChoice) {
@@ -80,8 +107,8 @@ TEST(OverlayFrame, PathChoice) {
     randomize(*in, 1);
     OverlayFrame o(3);
     EXPECT_EQ(o.overlay(out.get(), in.get(), c.in[0], c.in[1], c.in[2], c.in[3], c.out[0], c.out[1],
-                        c.out[2], c.out[3], c.alpha, c.mode, c.interpolation),
-              0);
+                  c.out[2], c.out[3], c.alpha, c.mode, c.interpolation),
+        0);
     EXPECT_STREQ(path_name(path_of(o)), path_name(c.path));
     if (c.path == COPY) {
       EXPECT_TRUE(same_bytes(*out, *in));
@@ -94,7 +121,7 @@ TEST(OverlayFrame, ScaledOverlayPlacesTheScratchFrame) {
   randomize(*in, 2);
   OverlayFrame o(2);
   o.overlay(out.get(), in.get(), 0, 0, 100, 100, 10.5f, 0.25f, 210.5f, 200.25f, 1, TRANSFER_REPLACE,
-            INTERPOLATE_LINEAR_LINEAR);
+      INTERPOLATE_LINEAR_LINEAR);
   ASSERT_TRUE(o.temp_frame);
   EXPECT_EQ(o.temp_frame->get_w(), 201);
   EXPECT_EQ(o.temp_frame->get_h(), 201);
@@ -116,14 +143,15 @@ TEST(OverlayFrame, ScaledOverlayPlacesTheScratchFrame) {
   // it, and so does another model.
   VFrame *scratch = o.temp_frame;
   o.overlay(out.get(), in.get(), 0, 0, 100, 100, 10.5f, 0.25f, 210.5f, 200.25f, 1, TRANSFER_REPLACE,
-            INTERPOLATE_LINEAR_LINEAR);
+      INTERPOLATE_LINEAR_LINEAR);
   EXPECT_EQ(o.temp_frame, scratch);
   o.overlay(out.get(), in.get(), 0, 0, 100, 100, 10.5f, 0.25f, 160.5f, 150.25f, 1, TRANSFER_REPLACE,
-            INTERPOLATE_LINEAR_LINEAR);
+      INTERPOLATE_LINEAR_LINEAR);
   EXPECT_EQ(o.temp_frame->get_w(), 151);
-  std::unique_ptr<VFrame> in16 = frame(100, 100, GX_RGB161616), out16 = frame(400, 400, GX_RGB161616);
+  std::unique_ptr<VFrame> in16 = frame(100, 100, GX_RGB161616),
+                          out16 = frame(400, 400, GX_RGB161616);
   o.overlay(out16.get(), in16.get(), 0, 0, 100, 100, 10.5f, 0.25f, 160.5f, 150.25f, 1,
-            TRANSFER_REPLACE, INTERPOLATE_LINEAR_LINEAR);
+      TRANSFER_REPLACE, INTERPOLATE_LINEAR_LINEAR);
   EXPECT_EQ(o.temp_frame->get_color_model(), GX_RGB161616);
 }
 
@@ -134,11 +162,16 @@ TEST(OverlayFrame, ClippingMovesBothRectangles) {
     float expect_in[4];
     int expect_out[4];
   } cases[] = {
-      {"input left of its frame", {-10, 0, 90, 100}, {0, 0, 100, 100}, {0, 0, 90, 100}, {10, 0, 100, 100}},
-      {"input left of its frame, scaled 2:1", {-10, 0, 40, 50}, {0, 0, 100, 100}, {0, 0, 40, 50}, {20, 0, 100, 100}},
-      {"output past the right edge, scaled 2:1", {0, 0, 50, 50}, {80, 0, 180, 100}, {0, 0, 10, 50}, {80, 0, 100, 100}},
-      {"output above the top", {0, 0, 100, 100}, {0, -30, 100, 70}, {0, 30, 100, 100}, {0, 0, 100, 70}},
-      {"input past the bottom", {0, 50, 100, 150}, {0, 0, 100, 100}, {0, 50, 100, 100}, {0, 0, 100, 50}},
+      {"input left of its frame", {-10, 0, 90, 100}, {0, 0, 100, 100}, {0, 0, 90, 100},
+          {10, 0, 100, 100}},
+      {"input left of its frame, scaled 2:1", {-10, 0, 40, 50}, {0, 0, 100, 100}, {0, 0, 40, 50},
+          {20, 0, 100, 100}},
+      {"output past the right edge, scaled 2:1", {0, 0, 50, 50}, {80, 0, 180, 100}, {0, 0, 10, 50},
+          {80, 0, 100, 100}},
+      {"output above the top", {0, 0, 100, 100}, {0, -30, 100, 70}, {0, 30, 100, 100},
+          {0, 0, 100, 70}},
+      {"input past the bottom", {0, 50, 100, 150}, {0, 0, 100, 100}, {0, 50, 100, 100},
+          {0, 0, 100, 50}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +179,7 @@ TEST(OverlayFrame, ClippingMovesBothRectangles) {
     randomize(*in, 3);
     OverlayFrame o(2);
     o.overlay(out.get(), in.get(), c.in[0], c.in[1], c.in[2], c.in[3], c.out[0], c.out[1], c.out[2],
-              c.out[3], 1, TRANSFER_REPLACE, INTERPOLATE_NEAREST);
+        c.out[3], 1, TRANSFER_REPLACE, INTERPOLATE_NEAREST);
     ScaleTranslateEngine *e = o.scaletranslate_engine;
     ASSERT_TRUE(e);
     EXPECT_FLOAT_EQ(e->in_x1, c.expect_in[0]);
@@ -162,7 +195,8 @@ TEST(OverlayFrame, ClippingMovesBothRectangles) {
   std::unique_ptr<VFrame> in = frame(100, 100, GX_RGB888), out = frame(100, 100, GX_RGB888);
   randomize(*in, 4);
   OverlayFrame o(2);
-  o.overlay(out.get(), in.get(), -10, 0, 90, 100, 0, 0, 100, 100, 1, TRANSFER_REPLACE, INTERPOLATE_NEAREST);
+  o.overlay(out.get(), in.get(), -10, 0, 90, 100, 0, 0, 100, 100, 1, TRANSFER_REPLACE,
+      INTERPOLATE_NEAREST);
   for (int y = 0; y < 100; y += 33) {
     EXPECT_EQ(memcmp(out->get_rows()[y] + 30, in->get_rows()[y], 90 * 3), 0);
     EXPECT_EQ(get(*out, 9, y, 0), 0);
@@ -179,31 +213,31 @@ TEST(OverlayFrame, NaNOrEmptyDrawsNothing) {
     float c[8] = {0, 0, 20, 20, 0, 0, 20, 20};
     c[k] = NAN;
     EXPECT_EQ(o.overlay(out.get(), in.get(), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 1,
-                        TRANSFER_REPLACE, INTERPOLATE_LINEAR_LINEAR),
-              1)
+                  TRANSFER_REPLACE, INTERPOLATE_LINEAR_LINEAR),
+        1)
         << "coordinate " << k;
   }
   struct Empty {
     float c[8];
   } empties[] = {
-      {{5, 0, 5, 20, 0, 0, 20, 20}},       // no input width
-      {{0, 0, 20, 20, 7, 0, 7, 20}},       // no output width
-      {{0, 0, 20, 20, 30, 0, 50, 20}},     // wholly right of the output
-      {{0, 30, 20, 40, 0, 0, 20, 20}},     // wholly below the input
-      {{0, 0, 20, 20, 0, -40, 20, -20}},   // wholly above the output
+      {{5, 0, 5, 20, 0, 0, 20, 20}},      // no input width
+      {{0, 0, 20, 20, 7, 0, 7, 20}},      // no output width
+      {{0, 0, 20, 20, 30, 0, 50, 20}},    // wholly right of the output
+      {{0, 30, 20, 40, 0, 0, 20, 20}},    // wholly below the input
+      {{0, 0, 20, 20, 0, -40, 20, -20}},  // wholly above the output
   };
   for (const Empty &e : empties)
     for (int interpolation : {INTERPOLATE_NEAREST, INTERPOLATE_CUBIC_LINEAR})
       EXPECT_EQ(o.overlay(out.get(), in.get(), e.c[0], e.c[1], e.c[2], e.c[3], e.c[4], e.c[5],
-                          e.c[6], e.c[7], 1, TRANSFER_REPLACE, interpolation),
-                0);
+                    e.c[6], e.c[7], 1, TRANSFER_REPLACE, interpolation),
+          0);
   EXPECT_TRUE(same_bytes(*out, *before));
   EXPECT_EQ(path_of(o), COPY);
 
   // A NaN opacity is not a coordinate: the call goes on.
   EXPECT_EQ(o.overlay(out.get(), in.get(), 0, 0, 20, 20, 0, 0, 20, 20, NAN, TRANSFER_NORMAL,
-                      INTERPOLATE_NEAREST),
-            0);
+                INTERPOLATE_NEAREST),
+      0);
 }
 
 // A scaled Replace goes straight into the output or through the scratch
@@ -216,9 +250,9 @@ TEST(OverlayFrame, ScalingStraightOrThroughScratchAgree) {
     randomize(*in, 7);
     OverlayFrame a(2), b(3);
     a.overlay(direct.get(), in.get(), 0, 0, 30, 20, 0, 0, 60, 40, 1, TRANSFER_REPLACE,
-              INTERPOLATE_LINEAR_LINEAR);
+        INTERPOLATE_LINEAR_LINEAR);
     b.overlay(placed.get(), in.get(), 0, 0, 30, 20, 1, 1, 61, 41, 1, TRANSFER_REPLACE,
-              INTERPOLATE_LINEAR_LINEAR);
+        INTERPOLATE_LINEAR_LINEAR);
     ASSERT_EQ(path_of(a), SCALE_DIRECT);
     ASSERT_EQ(path_of(b), SCALE_THEN_PLACE);
     int bpp = direct->get_bytes_per_pixel();
@@ -240,7 +274,8 @@ TEST(OverlayFrame, EnginesDrivenDirectlyStayInsideTheFrames) {
     randomize(*in, 9);
     struct Rect {
       float x1, y1, x2, y2;
-    } rects[] = {{-5, -3, 30, 40}, {18, 8, 40, 30}, {NAN, 0, 5, 5}, {0, 0, huge, 5}, {-huge, 0, 5, 5}};
+    } rects[] = {
+        {-5, -3, 30, 40}, {18, 8, 40, 30}, {NAN, 0, 5, 5}, {0, 0, huge, 5}, {-huge, 0, 5, 5}};
     for (const Rect &r : rects) {
       for (int mode : {TRANSFER_REPLACE, TRANSFER_NORMAL}) {
         ScaleTranslateEngine st(nullptr, 2);

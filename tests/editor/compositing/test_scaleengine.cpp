@@ -17,7 +17,7 @@ using namespace pixels;
 namespace {
 
 void scale(VFrame &out, VFrame &in, float w_scale, float h_scale, float in_x1, float in_y1,
-           int scaled_w, int scaled_h, int type, int cpus = 4) {
+    int scaled_w, int scaled_h, int type, int cpus = 4) {
   ScaleEngine e(nullptr, cpus);
   e.output = &out;
   e.input = &in;
@@ -44,7 +44,7 @@ int hold(int i, int n) { return i < 0 ? 0 : i >= n ? n - 1 : i; }
 // Output pixel (x, y) straight from the sampling grid, in doubles: the
 // 4 × 4 cubic or the 2 × 2 linear filter, edges held.
 double reference(VFrame &in, double w_scale, double h_scale, double in_x1, double in_y1, int x,
-                 int y, int k, bool cubic) {
+    int y, int k, bool cubic) {
   double px = x / w_scale + in_x1, py = y / h_scale + in_y1;
   int bx = (int)floor(px), by = (int)floor(py);
   double fx = px - bx, fy = py - by;
@@ -57,8 +57,8 @@ double reference(VFrame &in, double w_scale, double h_scale, double in_x1, doubl
   } else {
     for (int j = 0; j <= 1; j++)
       for (int i = 0; i <= 1; i++)
-        sum += get(in, hold(bx + i, in.get_w()), hold(by + j, in.get_h()), k) *
-               (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+        sum += get(in, hold(bx + i, in.get_w()), hold(by + j, in.get_h()), k) * (i ? fx : 1 - fx) *
+               (j ? fy : 1 - fy);
   }
   return sum;
 }
@@ -107,8 +107,10 @@ TEST(ScaleEngine, WorkedValues) {
   set_pixel(*dot, 2, 2, {240, 240, 240});
   scale(*out, *dot, 1, 1, 0, 0, 5, 5, INTERPOLATE_CUBIC_CUBIC);
   EXPECT_EQ(get(*out, 2, 2, 0), 106);
-  for (auto p : {std::make_pair(1, 2), {3, 2}, {2, 1}, {2, 3}}) EXPECT_EQ(get(*out, p.first, p.second, 1), 26);
-  for (auto p : {std::make_pair(1, 1), {3, 1}, {1, 3}, {3, 3}}) EXPECT_EQ(get(*out, p.first, p.second, 2), 6);
+  for (auto p : {std::make_pair(1, 2), {3, 2}, {2, 1}, {2, 3}})
+    EXPECT_EQ(get(*out, p.first, p.second, 1), 26);
+  for (auto p : {std::make_pair(1, 1), {3, 1}, {1, 3}, {3, 3}})
+    EXPECT_EQ(get(*out, p.first, p.second, 2), 6);
   EXPECT_EQ(get(*out, 0, 0, 0), 0);
 
   // Area halving averages pairs and rounds half up.
@@ -144,13 +146,13 @@ TEST(ScaleEngine, PathChoice) {
     int same_as, differs_from;
   } cases[] = {
       {"cubic-linear enlarging both axes is cubic", INTERPOLATE_CUBIC_LINEAR, 2, 2,
-       INTERPOLATE_CUBIC_CUBIC, INTERPOLATE_LINEAR_LINEAR},
+          INTERPOLATE_CUBIC_CUBIC, INTERPOLATE_LINEAR_LINEAR},
       {"cubic-linear reducing one axis is area", INTERPOLATE_CUBIC_LINEAR, 2, 0.5f,
-       INTERPOLATE_LINEAR_LINEAR, INTERPOLATE_CUBIC_CUBIC},
+          INTERPOLATE_LINEAR_LINEAR, INTERPOLATE_CUBIC_CUBIC},
       {"linear with an unscaled width is area", INTERPOLATE_LINEAR_LINEAR, 1, 2,
-       INTERPOLATE_CUBIC_LINEAR, INTERPOLATE_CUBIC_CUBIC},
+          INTERPOLATE_CUBIC_LINEAR, INTERPOLATE_CUBIC_CUBIC},
       {"an unknown type enlarges linearly", 9, 2, 1.5f, INTERPOLATE_LINEAR_LINEAR,
-       INTERPOLATE_CUBIC_LINEAR},
+          INTERPOLATE_CUBIC_LINEAR},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,13 +197,13 @@ TEST(ScaleEngine, BandsGiveTheSamePixelsForEveryPath) {
   struct Case {
     int type;
     float w_scale, h_scale;
-  } cases[] = {{INTERPOLATE_CUBIC_CUBIC, 1.7f, 1.3f},
-               {INTERPOLATE_LINEAR_LINEAR, 1.7f, 1.3f},
-               {INTERPOLATE_CUBIC_LINEAR, 0.7f, 1.3f}};
+  } cases[] = {{INTERPOLATE_CUBIC_CUBIC, 1.7f, 1.3f}, {INTERPOLATE_LINEAR_LINEAR, 1.7f, 1.3f},
+      {INTERPOLATE_CUBIC_LINEAR, 0.7f, 1.3f}};
   for (int model : kModels) {
     for (const Case &c : cases) {
       SCOPED_TRACE(testing::Message() << model << " type " << c.type);
-      std::unique_ptr<VFrame> src = frame(9, 5, model), one = frame(6, 6, model), four = frame(6, 6, model);
+      std::unique_ptr<VFrame> src = frame(9, 5, model), one = frame(6, 6, model),
+                              four = frame(6, 6, model);
       randomize(*src, 6);
       scale(*one, *src, c.w_scale, c.h_scale, 0.5f, 0.25f, 6, 6, c.type, 1);
       scale(*four, *src, c.w_scale, c.h_scale, 0.5f, 0.25f, 6, 6, c.type, 4);
@@ -243,7 +245,7 @@ TEST(ScaleEngine, AreaHalvingMatchesImageMagick) {
   ASSERT_TRUE(vztest::write_file(dir.file("in.ppm"), data));
   ASSERT_EQ(vztest::run_command("convert " + vztest::shell_quote(dir.file("in.ppm")) +
                                 " -scale 50% -depth 8 " + vztest::shell_quote(dir.file("out.ppm"))),
-            0);
+      0);
   std::string theirs;
   ASSERT_TRUE(vztest::read_file(dir.file("out.ppm"), theirs));
   std::string header = "P6\n" + std::to_string(w / 2) + " " + std::to_string(h / 2) + "\n255\n";
@@ -253,7 +255,7 @@ TEST(ScaleEngine, AreaHalvingMatchesImageMagick) {
   // Through the overlay, as a project reduces a source.
   OverlayFrame overlay(3);
   overlay.overlay(ours.get(), in.get(), 0, 0, w, h, 0, 0, w / 2, h / 2, 1, TRANSFER_REPLACE,
-                  INTERPOLATE_LINEAR_LINEAR);
+      INTERPOLATE_LINEAR_LINEAR);
   int worst = 0;
   for (long k = 0; k < ours->get_data_size(); k++)
     worst = std::max(worst, abs(ours->get_data()[k] - (unsigned char)theirs[header.size() + k]));

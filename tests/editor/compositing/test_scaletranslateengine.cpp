@@ -15,7 +15,7 @@ using namespace pixels;
 namespace {
 
 void place(VFrame &out, VFrame &in, float ix1, float iy1, float ix2, float iy2, int ox1, int oy1,
-           int ox2, int oy2, float alpha, int mode, int cpus = 4) {
+    int ox2, int oy2, float alpha, int mode, int cpus = 4) {
   ScaleTranslateEngine e(nullptr, cpus);
   e.output = &out;
   e.input = &in;
@@ -49,12 +49,13 @@ TEST(ScaleTranslateEngine, SourceColumnsOfEachGeometry) {
       {"2 pixels onto 4 repeat", 0, 2, 2, 4, {0, 0, 1, 1}},
       {"10 onto 3 skip", 0, 10, 10, 3, {0, 3, 6}},
       {"half-pixel start of equal width shifts from 0", 0.5f, 10.5f, 11, 10,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"1 onto 1", 4, 5, 5, 1, {4}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<VFrame> in = counting_row(c.in_w, GX_RGB888), out = frame(c.out_w, 1, GX_RGB888);
+    std::unique_ptr<VFrame> in = counting_row(c.in_w, GX_RGB888),
+                            out = frame(c.out_w, 1, GX_RGB888);
     for (int mode : {TRANSFER_REPLACE, TRANSFER_MAX}) {
       memset(out->get_data(), 0, out->get_data_size());
       place(*out, *in, c.in_x1, 0, c.in_x2, 1, 0, 0, c.out_w, 1, 1, mode);

@@ -14,7 +14,7 @@ using namespace pixels;
 namespace {
 
 void translate(VFrame &out, VFrame &in, float ix1, float iy1, float ox1, float oy1, float ox2,
-               float oy2, float alpha, int mode, int cpus = 4) {
+    float oy2, float alpha, int mode, int cpus = 4) {
   TranslateEngine e(nullptr, cpus);
   e.output = &out;
   e.input = &in;

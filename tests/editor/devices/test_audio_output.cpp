@@ -289,9 +289,12 @@ TEST(AudioDevices, DriversByNumber) {
               !strcmp(c.kind, "alsa"));
     EXPECT_EQ(dynamic_cast<AudioMorv *>(slot) != nullptr,
               !strcmp(c.kind, "morv"));
-    EXPECT_EQ(dynamic_cast<AudioOSS *>(slot) != nullptr, !strcmp(c.kind, "oss"));
-    EXPECT_EQ(dynamic_cast<AudioESound *>(slot) != nullptr, !strcmp(c.kind, "esound"));
-    EXPECT_EQ(dynamic_cast<AudioDVB *>(slot) != nullptr, !strcmp(c.kind, "dvb"));
+    EXPECT_EQ(dynamic_cast<AudioOSS *>(slot) != nullptr,
+              !strcmp(c.kind, "oss"));
+    EXPECT_EQ(dynamic_cast<AudioESound *>(slot) != nullptr,
+              !strcmp(c.kind, "esound"));
+    EXPECT_EQ(dynamic_cast<AudioDVB *>(slot) != nullptr,
+              !strcmp(c.kind, "dvb"));
     if (*c.message) {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     } else {

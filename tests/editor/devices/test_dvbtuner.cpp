@@ -265,7 +265,8 @@ TEST(DVBTuner, SilentTunerTimesOut) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(input.try_tuner(), 1);
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("available=0 error=1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("available=0 error=1"), std::string::npos)
+        << printed;
     EXPECT_EQ(write(release[1], "x", 1), 1);
   }
   // The pipe is closed once the listener's thread, which reads it, is joined.

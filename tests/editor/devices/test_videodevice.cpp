@@ -57,7 +57,8 @@ TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
     VideoDevice device;
     VideoOutConfig config;
     config.driver = c.driver;
-    EXPECT_EQ(device.open_output(&config, 25, 64, 48, nullptr, 0), c.result) << c.driver;
+    EXPECT_EQ(device.open_output(&config, 25, 64, 48, nullptr, 0), c.result)
+        << c.driver;
     EXPECT_EQ(device.get_output_base() != nullptr, c.result == 0) << c.driver;
     // Without a driver nothing is shown, but the renderer still gets a
     // frame of the output size to draw into.
@@ -93,7 +94,8 @@ TEST(VideoDevice, CaptureWithoutADriverDeliversNothing) {
 // A capture driver whose reads block until the test lets them go.
 class BlockingDriver : public VDeviceBase {
  public:
-  BlockingDriver(VideoDevice *device, Condition *go) : VDeviceBase(device), go(go) {}
+  BlockingDriver(VideoDevice *device, Condition *go)
+      : VDeviceBase(device), go(go) {}
   int open_input() override { return 0; }
   int close_all() override { return 0; }
   int read_buffer(VFrame *frame) override {
@@ -108,7 +110,9 @@ class WatchedDevice : public VideoDevice {
   Condition go{0, "WatchedDevice::go"};
 
  protected:
-  VDeviceBase *new_device_base(int driver) override { return new BlockingDriver(this, &go); }
+  VDeviceBase *new_device_base(int driver) override {
+    return new BlockingDriver(this, &go);
+  }
 };
 
 TEST(VideoDevice, KeepaliveCountsAReadBlockedForAWholePeriod) {
@@ -137,9 +141,12 @@ TEST(VideoDevice, CompressedCaptureSetsTheAssetsCodec) {
     int driver, format_in, format_out;
     const char *codec;
   } cases[] = {
-      {CAPTURE_BUZ, FILE_AVI, FILE_AVI, "mjpa"},      {CAPTURE_BUZ, FILE_PNG, FILE_MOV, "mjpa"},
-      {CAPTURE_LML, FILE_MOV, FILE_MOV, "mjpa"},      {CAPTURE_DV1394, FILE_PNG, FILE_MOV, "dvsd"},
-      {CAPTURE_IEC61883, FILE_AVI, FILE_AVI, "dvsd"}, {CAPTURE_V4L, FILE_PNG, FILE_PNG, ""},
+      {CAPTURE_BUZ, FILE_AVI, FILE_AVI, "mjpa"},
+      {CAPTURE_BUZ, FILE_PNG, FILE_MOV, "mjpa"},
+      {CAPTURE_LML, FILE_MOV, FILE_MOV, "mjpa"},
+      {CAPTURE_DV1394, FILE_PNG, FILE_MOV, "dvsd"},
+      {CAPTURE_IEC61883, FILE_AVI, FILE_AVI, "dvsd"},
+      {CAPTURE_V4L, FILE_PNG, FILE_PNG, ""},
   };
   for (const Case &c : cases) {
     VideoDevice device;
@@ -153,11 +160,13 @@ TEST(VideoDevice, CompressedCaptureSetsTheAssetsCodec) {
   }
   struct Compressed {
     int driver, mjpeg, result;
-  } compressed[] = {{CAPTURE_LML, 0, 1}, {CAPTURE_DV1394, 0, 1}, {CAPTURE_IEC61883, 0, 1},
-                    {CAPTURE_BUZ, 0, 0}, {CAPTURE_BUZ, 1, 1},    {CAPTURE_V4L2JPEG, 1, 1},
-                    {CAPTURE_V4L, 1, 0}, {CAPTURE_SCREEN, 1, 0}};
+  } compressed[] = {{CAPTURE_LML, 0, 1},      {CAPTURE_DV1394, 0, 1},
+                    {CAPTURE_IEC61883, 0, 1}, {CAPTURE_BUZ, 0, 0},
+                    {CAPTURE_BUZ, 1, 1},      {CAPTURE_V4L2JPEG, 1, 1},
+                    {CAPTURE_V4L, 1, 0},      {CAPTURE_SCREEN, 1, 0}};
   for (const Compressed &c : compressed)
-    EXPECT_EQ(VideoDevice::is_compressed(c.driver, 0, c.mjpeg), c.result) << c.driver;
+    EXPECT_EQ(VideoDevice::is_compressed(c.driver, 0, c.mjpeg), c.result)
+        << c.driver;
 }
 
 // A fit-mode canvas on a shown window of the test's X server.
@@ -171,7 +180,8 @@ class X11Output : public testing::Test {
     project.edl.session->aspect_h = 3;
     window.reset(new GX_Window("output", 0, 0, 200, 150, -1, -1, 0, 0, 0));
     window->lock_window("test");
-    canvas.reset(new Canvas(nullptr, window.get(), 0, 0, 128, 96, 0, 0, 0, 0, 0, 0));
+    canvas.reset(
+        new Canvas(nullptr, window.get(), 0, 0, 128, 96, 0, 0, 0, 0, 0, 0));
     canvas->create_objects(&project.edl);
     window->flash();
     window->unlock_window();
@@ -186,7 +196,8 @@ class X11Output : public testing::Test {
   // The canvas window's pixel at (X, Y) as 0xRRGGBB.
   unsigned long pixel(int x, int y) {
     XSync(display, False);
-    XImage *image = XGetImage(display, canvas->get_canvas()->win, x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage *image = XGetImage(display, canvas->get_canvas()->win, x, y, 1, 1,
+                              AllPlanes, ZPixmap);
     if (!image) return ~0ul;
     unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
     XDestroyImage(image);
@@ -228,8 +239,10 @@ TEST_F(X11Output, PlayedFramesReachTheCanvasWindowScaled) {
       fill(frame, color >> 16, (color >> 8) & 0xff, color & 0xff);
       EXPECT_EQ(device.write_buffer(frame, &project.edl), 0);
       // The 64 x 48 frame fills the 128 x 96 window.
-      EXPECT_TRUE(wait_for([&] { return pixel(100, 80) == (unsigned long)color; }))
-          << std::hex << pixel(100, 80);
+      EXPECT_TRUE(wait_for([&] {
+        return pixel(100, 80) == (unsigned long)color;
+      })) << std::hex
+          << pixel(100, 80);
       EXPECT_EQ(pixel(1, 1), (unsigned long)color);
     }
     VDeviceX11 *driver = (VDeviceX11 *)device.get_output_base();
@@ -261,7 +274,8 @@ TEST_F(X11Output, AResizedCanvasGetsANewBitmapOfItsSize) {
   EXPECT_EQ(driver->bitmap->get_h(), 144);
   fill(frame, 0, 0, 255);
   device.write_buffer(frame, &project.edl);
-  EXPECT_TRUE(wait_for([&] { return pixel(180, 130) == 0x0000ff; })) << std::hex << pixel(180, 130);
+  EXPECT_TRUE(wait_for([&] { return pixel(180, 130) == 0x0000ff; }))
+      << std::hex << pixel(180, 130);
   device.close_all();
 }
 

@@ -29,8 +29,7 @@ namespace vztest {
 
 class TestRender : public CommonRender {
  public:
-  TestRender(RenderEngine *engine, int type, double units, int64_t buffer = 1,
-             int delay_ms = 0)
+  TestRender(RenderEngine *engine, int type, double units, int64_t buffer = 1, int delay_ms = 0)
       : CommonRender(engine), units(units), buffer(buffer), delay_ms(delay_ms) {
     data_type = type;
   }
@@ -41,8 +40,7 @@ class TestRender : public CommonRender {
   double fromunits(int64_t position) override { return position / units; }
   int get_total_tracks() override {
     int total = 0;
-    for (Track *track = renderengine->edl->tracks->first; track;
-         track = track->next)
+    for (Track *track = renderengine->edl->tracks->first; track; track = track->next)
       total += track->data_type == data_type;
     return total;
   }
@@ -59,8 +57,7 @@ class TestRender : public CommonRender {
       get_boundaries(length);
       rendered.push_back(current_position);
       if (renderengine->playback_engine)
-        renderengine->playback_engine->update_tracking(
-            fromunits(current_position));
+        renderengine->playback_engine->update_tracking(fromunits(current_position));
       advance_position(length);
       if (last_playback || renderengine->command->single_frame())
         done = 1;
@@ -86,8 +83,7 @@ struct RunCounter {
   // Waits until RUNS runs have finished; false after 10 seconds.
   bool wait_for(int count) {
     std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, std::chrono::seconds(10),
-                            [&] { return runs >= count; });
+    return changed.wait_for(hold, std::chrono::seconds(10), [&] { return runs >= count; });
   }
   std::mutex lock;
   std::condition_variable changed;
@@ -96,8 +92,8 @@ struct RunCounter {
 
 class TestRenderEngine : public RenderEngine {
  public:
-  TestRenderEngine(PlaybackEngine *playback, Preferences *preferences,
-                   TransportCommand *command, RunCounter *counter, int delay_ms)
+  TestRenderEngine(PlaybackEngine *playback, Preferences *preferences, TransportCommand *command,
+                   RunCounter *counter, int delay_ms)
       : RenderEngine(playback, preferences, command, nullptr, nullptr, nullptr),
         counter(counter),
         delay_ms(delay_ms) {}
@@ -106,12 +102,10 @@ class TestRenderEngine : public RenderEngine {
     if (counter) counter->finished();
   }
   CommonRender *new_arender() override {
-    return new TestRender(this, TRACK_AUDIO, edl->session->sample_rate, 4096,
-                          delay_ms);
+    return new TestRender(this, TRACK_AUDIO, edl->session->sample_rate, 4096, delay_ms);
   }
   CommonRender *new_vrender() override {
-    return new TestRender(this, TRACK_VIDEO, edl->session->frame_rate, 1,
-                          delay_ms);
+    return new TestRender(this, TRACK_VIDEO, edl->session->frame_rate, 1, delay_ms);
   }
   TestRender *video_thread() { return (TestRender *)vrender; }
   RunCounter *counter;

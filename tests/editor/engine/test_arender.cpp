@@ -66,10 +66,12 @@ const double kPan[3][2] = {{1.0, 0.5}, {0.3, 1.0}, {0.7, 0.7}};
 struct AlsaFile {
   AlsaFile() {
     played = dir.file("played.wav");
-    std::string conf = "</usr/share/alsa/alsa.conf>\n"
-                       "pcm.vz_engine { type file slave.pcm \"null\" file \"" +
-                       played + "\" format \"wav\" }\n"
-                       "pcm.vz_engine_null { type null }\n";
+    std::string conf =
+        "</usr/share/alsa/alsa.conf>\n"
+        "pcm.vz_engine { type file slave.pcm \"null\" file \"" +
+        played +
+        "\" format \"wav\" }\n"
+        "pcm.vz_engine_null { type null }\n";
     std::string path = dir.file("asound.conf");
     write_file(path, conf);
     setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
@@ -112,8 +114,8 @@ class AudioRender : public testing::Test {
     session->sample_rate = kRate;
     session->audio_channels = 2;
     for (auto &s : kSources) {
-      ASSERT_TRUE(sox(std::string("-n -r 48000 -c 1 -b 16 ") + s.name +
-                      ".wav synth 1 " + s.synth + " vol 0.25"))
+      ASSERT_TRUE(sox(std::string("-n -r 48000 -c 1 -b 16 ") + s.name + ".wav synth 1 " + s.synth +
+                      " vol 0.25"))
           << s.name;
       Asset *asset = project.edl.assets->update(dir.file(std::string(s.name) + ".wav").c_str());
       asset->audio_data = 1;
@@ -127,8 +129,8 @@ class AudioRender : public testing::Test {
 
   // Runs sox in the test's folder; true on success.
   bool sox(const std::string &args) {
-    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args +
-                       " 2>/dev/null") == 0;
+    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args + " 2>/dev/null") ==
+           0;
   }
 
   // An audio track below the others playing SOURCE from 0 for a second,
@@ -168,15 +170,13 @@ class AudioRender : public testing::Test {
     command.set_playback_range(command.get_edl(), 0);
     command.start_position = 0;
     command.end_position = (double)kLength / kRate;
-    command.playback_start =
-        command.get_direction() == PLAY_REVERSE ? command.end_position : 0;
+    command.playback_start = command.get_direction() == PLAY_REVERSE ? command.end_position : 0;
   }
   RenderEngine *arm(int code, int realtime) {
     delete engine;
     TransportCommand command;
     make_command(command, code, realtime);
-    engine = new RenderEngine(nullptr, &preferences, &command, nullptr,
-                              &plugins.db, nullptr);
+    engine = new RenderEngine(nullptr, &preferences, &command, nullptr, &plugins.db, nullptr);
     engine->set_acache(&cache);
     engine->arm_command(&command);
     return engine;
@@ -192,8 +192,7 @@ class AudioRender : public testing::Test {
     for (int64_t done = 0; done < kLength; done += buffer) {
       int64_t n = std::min(buffer, kLength - done);
       double *buffers[MAXCHANNELS] = {out[0].data() + done, out[1].data() + done};
-      audio_thread()->process_buffer(buffers, n,
-                                     reverse ? kLength - done : done,
+      audio_thread()->process_buffer(buffers, n, reverse ? kLength - done : done,
                                      done + n >= kLength);
     }
     return out;
@@ -235,8 +234,7 @@ class AudioRender : public testing::Test {
   // sox's mix into CHANNEL of the tracks' reference signals t0.wav ..
   // t2.wav with the gains, cut to the range, then EFFECTS, written with
   // OUTPUT's options.
-  std::vector<double> reference(int channel, const std::string &output,
-                                const std::string &effects,
+  std::vector<double> reference(int channel, const std::string &output, const std::string &effects,
                                 std::function<double(int, int)> gain) {
     std::string args = "-m";
     for (int t = 0; t < 3; t++) {
@@ -301,14 +299,20 @@ const char *kFloat = " -e floating-point -b 32 ";
 
 TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
   const MixCase cases[] = {
-      {"fade of -6 dB on the second track", TRANSPORT_PLAY, 0,
+      {"fade of -6 dB on the second track",
+       TRANSPORT_PLAY,
+       0,
        [](AudioRender *, std::vector<Track *> &t) {
-         ((FloatAuto *)t[1]->automation->autos[AUTOMATION_FADE]->default_keyframe)
-             ->value = -6;
+         ((FloatAuto *)t[1]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value = -6;
        },
-       {{1, {std::string("b.wav") + kFloat + "t1.wav vol -6dB"}}}, "", "", {}, nullptr,
+       {{1, {std::string("b.wav") + kFloat + "t1.wav vol -6dB"}}},
+       "",
+       "",
+       {},
+       nullptr,
        kLength},
-      {"pan of the first track into the right channel ramping up", TRANSPORT_PLAY,
+      {"pan of the first track into the right channel ramping up",
+       TRANSPORT_PLAY,
        0,
        [](AudioRender *, std::vector<Track *> &t) {
          Autos *pan = t[0]->automation->autos[AUTOMATION_PAN];
@@ -318,25 +322,42 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
          start->values[1] = 0;
          end->values[1] = 1;
        },
-       {}, "", "", {std::string("a.wav") + kFloat + "t0.wav fade t 24000s"},
+       {},
+       "",
+       "",
+       {std::string("a.wav") + kFloat + "t0.wav fade t 24000s"},
        // The ramp is in the right channel's t0.wav.
-       [](int t, int channel) { return t == 0 ? 1.0 : kPan[t][channel]; }, kLength},
-      {"mute of the last track from sample 10000", TRANSPORT_PLAY, 0,
+       [](int t, int channel) { return t == 0 ? 1.0 : kPan[t][channel]; },
+       kLength},
+      {"mute of the last track from sample 10000",
+       TRANSPORT_PLAY,
+       0,
        [](AudioRender *, std::vector<Track *> &t) {
          Autos *mute = t[2]->automation->autos[AUTOMATION_MUTE];
          ((IntAuto *)mute->insert_auto(0))->value = 0;
          ((IntAuto *)mute->insert_auto(10000))->value = 1;
        },
        {{2, {std::string("c.wav") + kFloat + "t2.wav trim 0 10000s pad 0 38000s"}}},
-       "", "", {}, nullptr, kLength},
-      {"edit boundary at 12000 into the fourth source from 5000", TRANSPORT_PLAY, 0,
+       "",
+       "",
+       {},
+       nullptr,
+       kLength},
+      {"edit boundary at 12000 into the fourth source from 5000",
+       TRANSPORT_PLAY,
+       0,
        [](AudioRender *r, std::vector<Track *> &t) { r->split(t[0], "d", 12000, 5000); },
        {{0,
          {std::string("a.wav") + kFloat + "x.wav trim 0 12000s",
-          std::string("d.wav") + kFloat + "y.wav trim 5000s",
-          std::string("x.wav y.wav t0.wav")}}},
-       "", "", {}, nullptr, kLength},
-      {"crossfade of 8000 samples at an edit boundary at 12000", TRANSPORT_PLAY, 0,
+          std::string("d.wav") + kFloat + "y.wav trim 5000s", std::string("x.wav y.wav t0.wav")}}},
+       "",
+       "",
+       {},
+       nullptr,
+       kLength},
+      {"crossfade of 8000 samples at an edit boundary at 12000",
+       TRANSPORT_PLAY,
+       0,
        [](AudioRender *r, std::vector<Track *> &t) {
          r->split(t[0], "d", 12000, 0);
          r->edit_at(t[0], 12000)->insert_transition("Crossfade")->length = 8000;
@@ -348,28 +369,59 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
           std::string("-m -v 1 out.wav -v 1 in.wav") + kFloat + "y.wav",
           std::string("d.wav") + kFloat + "z.wav trim 8000s",
           std::string("x.wav y.wav z.wav t0.wav")}}},
-       "", "", {}, nullptr, kLength},
-      {"nudge of 100 samples on the first track", TRANSPORT_PLAY, 0,
-       [](AudioRender *, std::vector<Track *> &t) { t[0]->nudge = 100; },
-       {{0, {std::string("a.wav") + kFloat + "t0.wav trim 100s"}}}, "", "", {}, nullptr,
+       "",
+       "",
+       {},
+       nullptr,
        kLength},
-      {"LADSPA amplifier of -6 dB on the second track", TRANSPORT_PLAY, 0,
+      {"nudge of 100 samples on the first track",
+       TRANSPORT_PLAY,
+       0,
+       [](AudioRender *, std::vector<Track *> &t) { t[0]->nudge = 100; },
+       {{0, {std::string("a.wav") + kFloat + "t0.wav trim 100s"}}},
+       "",
+       "",
+       {},
+       nullptr,
+       kLength},
+      {"LADSPA amplifier of -6 dB on the second track",
+       TRANSPORT_PLAY,
+       0,
        [](AudioRender *r, std::vector<Track *> &t) {
          ASSERT_NE(r->plugins.amplifier, nullptr);
          Plugin *effect = t[1]->insert_effect(r->plugins.amplifier->title, nullptr, nullptr,
                                               nullptr, 0.0, 1.0, PLUGIN_TYPE_EFFECT);
          ASSERT_NE(effect, nullptr);
-         set_text(effect->keyframes->default_keyframe,
-                  "<SIMPLE_AMPLIFIER AMPS_GAIN_(DB)=\"-6\">");
+         set_text(effect->keyframes->default_keyframe, "<SIMPLE_AMPLIFIER AMPS_GAIN_(DB)=\"-6\">");
        },
-       {{1, {std::string("b.wav") + kFloat + "t1.wav vol -6dB"}}}, "", "", {}, nullptr,
+       {{1, {std::string("b.wav") + kFloat + "t1.wav vol -6dB"}}},
+       "",
+       "",
+       {},
+       nullptr,
        kLength},
       {"reverse", TRANSPORT_REVERSE, 0, nullptr, {}, "", "reverse", {}, nullptr, kLength},
       {"played in real time", TRANSPORT_PLAY, 1, nullptr, {}, "", "", {}, nullptr, kLength},
-      {"played at speed 2", TRANSPORT_FAST_PLAY, 1, nullptr, {}, "-r 24000",
-       "fir 0.5 0.5 trim 1s downsample 2", {}, nullptr, kLength / 2},
-      {"played at speed 0.5", TRANSPORT_SLOW_PLAY, 1, nullptr, {}, "-r 96000",
-       "upsample 2 fir 1 1", {}, nullptr, kLength * 2},
+      {"played at speed 2",
+       TRANSPORT_FAST_PLAY,
+       1,
+       nullptr,
+       {},
+       "-r 24000",
+       "fir 0.5 0.5 trim 1s downsample 2",
+       {},
+       nullptr,
+       kLength / 2},
+      {"played at speed 0.5",
+       TRANSPORT_SLOW_PLAY,
+       1,
+       nullptr,
+       {},
+       "-r 96000",
+       "upsample 2 fir 1 1",
+       {},
+       nullptr,
+       kLength * 2},
   };
   for (const MixCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,11 +434,9 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
     const char *names[] = {"a", "b", "c"};
     for (int t = 0; t < 3; t++)
       if (!commands.count(t))
-        commands[t] = {std::string(names[t]) + ".wav" + kFloat + "t" +
-                       std::to_string(t) + ".wav"};
+        commands[t] = {std::string(names[t]) + ".wav" + kFloat + "t" + std::to_string(t) + ".wav"};
     for (auto &entry : commands)
-      for (const std::string &command : entry.second)
-        ASSERT_TRUE(sox(command)) << command;
+      for (const std::string &command : entry.second) ASSERT_TRUE(sox(command)) << command;
 
     // Our samples and sox's in 16-bit steps: rendered to files both are
     // compared as they are; played, sox's mix goes through the device's
@@ -401,8 +451,7 @@ TEST_F(AudioRender, ThreeTrackMixesMatchSox) {
     for (int ch = 0; ch < 2; ch++) {
       SCOPED_TRACE(ch);
       if (ch == 1) {
-        for (const std::string &command : c.right_commands)
-          ASSERT_TRUE(sox(command)) << command;
+        for (const std::string &command : c.right_commands) ASSERT_TRUE(sox(command)) << command;
       }
       std::vector<double> ref = reference(ch, c.output, c.effects, [&](int t, int channel) {
         return c.gain ? c.gain(t, channel) : kPan[t][channel];
@@ -476,12 +525,9 @@ TEST(AudioSpeed, GroupsAndRepeatsUseOnlyRenderedSamples) {
     double speed;
     std::vector<double> rendered, played;
   } cases[] = {
-      {2, {1, 2, 3, 4}, {1.5, 3.5}},
-      {2, {1, 2, 3, 4, 5}, {1.5, 3.5, 5}},
-      {3, {3, 6, 9, 1, 2}, {6, 1.5}},
-      {1, {1, 2, 3}, {1, 2, 3}},
-      {0.5, {1, 2, 3}, {1, 1, 2, 2, 3, 3}},
-      {0.25, {1, -1}, {1, 1, 1, 1, -1, -1, -1, -1}},
+      {2, {1, 2, 3, 4}, {1.5, 3.5}},        {2, {1, 2, 3, 4, 5}, {1.5, 3.5, 5}},
+      {3, {3, 6, 9, 1, 2}, {6, 1.5}},       {1, {1, 2, 3}, {1, 2, 3}},
+      {0.5, {1, 2, 3}, {1, 1, 2, 2, 3, 3}}, {0.25, {1, -1}, {1, 1, 1, 1, -1, -1, -1, -1}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.speed);
@@ -523,8 +569,7 @@ TEST_F(AudioRender, UnreadableOutgoingEditMixesSilenceIntoTheTransition) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(module->render(silent.data(), 12000, n, PLAY_FORWARD, kRate, 0), 1);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("Couldn't open " + dir.file("missing.wav")), std::string::npos)
-      << printed;
+  EXPECT_NE(printed.find("Couldn't open " + dir.file("missing.wav")), std::string::npos) << printed;
 
   // The incoming edit alone, faded in: d.wav times k / 8000.
   std::vector<double> d = read_wav(dir.file("d.wav"), 1)[0];
@@ -613,16 +658,13 @@ TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
   } cases[] = {
       {"constant fades and pans", TRANSPORT_PLAY,
        [](std::vector<Track *> &t) {
-         ((FloatAuto *)t[0]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
-             -3.3;
-         ((FloatAuto *)t[2]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
-             4;
+         ((FloatAuto *)t[0]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value = -3.3;
+         ((FloatAuto *)t[2]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value = 4;
        },
        false},
       {"fade at -40 dB and a track muted throughout", TRANSPORT_PLAY,
        [](std::vector<Track *> &t) {
-         ((FloatAuto *)t[1]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
-             -40;
+         ((FloatAuto *)t[1]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value = -40;
          ((IntAuto *)t[2]->automation->autos[AUTOMATION_MUTE]->default_keyframe)->value = 1;
        },
        false},
@@ -682,8 +724,7 @@ TEST_F(AudioRender, OnePassMixEqualsTheGeneralWalk) {
            edit->asset = stereo;
            edit->channel = i ? 0 : 1;
          }
-         ((FloatAuto *)t[2]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value =
-             -2;
+         ((FloatAuto *)t[2]->automation->autos[AUTOMATION_FADE]->default_keyframe)->value = -2;
        },
        false},
   };
@@ -842,8 +883,8 @@ TEST_F(AudioRender, MetersPolledThroughPlaybacksReadOnlyWrittenLevels) {
   });
   const int kRuns = 6;
   for (int run = 0; run < kRuns; run++) {
-    playback.que->send_command(TRANSPORT_PLAY, run % 2 ? CHANGE_EDL : CHANGE_NONE,
-                               &project.edl, 1, 0, 0);
+    playback.que->send_command(TRANSPORT_PLAY, run % 2 ? CHANGE_EDL : CHANGE_NONE, &project.edl, 1,
+                               0, 0);
     ASSERT_TRUE(wait_until([&] { return playback.ends == run + 1; }, 60000)) << run;
   }
   reading = false;

@@ -64,8 +64,7 @@ class TestItem : public CICacheItem {
 
 class TestCache : public CICache {
  public:
-  TestCache(Preferences *preferences, Journal &journal)
-      : CICache(preferences), journal(journal) {}
+  TestCache(Preferences *preferences, Journal &journal) : CICache(preferences), journal(journal) {}
   CICacheItem *new_item(EDL *edl, Asset *asset) override {
     return new TestItem(this, edl, asset, &journal, frames_per_file);
   }
@@ -163,9 +162,8 @@ TEST_F(OpenFileCache, TrimmingDropsFramesOfTheOldestBeforeClosingIt) {
 
   preferences.cache_size = 200;
   EXPECT_EQ(cache.age(), 120);
-  EXPECT_EQ(
-      cache.journal.take(),
-      std::vector<std::string>({"purge a", "purge a", "purge a", "close a"}));
+  EXPECT_EQ(cache.journal.take(),
+            std::vector<std::string>({"purge a", "purge a", "purge a", "close a"}));
   EXPECT_EQ(cache.items(), 1);
 
   // b is now the oldest: one frame goes and the size fits.
@@ -184,9 +182,8 @@ TEST_F(OpenFileCache, WhatALentFileGrewIsTrimmedWhenItComesBack) {
   cache.item("b")->frames = 20;
   cache.journal.take();
   cache.check_in(b.asset);
-  EXPECT_EQ(cache.journal.take(),
-            std::vector<std::string>({"close a", "purge b", "purge b", "purge b",
-                                      "purge b", "purge b"}));
+  EXPECT_EQ(cache.journal.take(), std::vector<std::string>({"close a", "purge b", "purge b",
+                                                            "purge b", "purge b", "purge b"}));
   EXPECT_EQ(cache.age(), 250);
   EXPECT_EQ(cache.get_memory_usage(1), 250);
 }
@@ -302,9 +299,8 @@ TEST(RealOpenFileCache, SoundFilesOfAManyTrackMixStayOpen) {
   std::vector<TestAsset *> assets;
   for (int i = 0; i < kFiles; i++) {
     std::string wav = dir.file(std::to_string(i) + ".wav");
-    ASSERT_EQ(vztest::run_command(
-                  "ffmpeg -nostdin -v error -f lavfi -i sine=f=440:r=8000 -t 0.1 " +
-                  vztest::shell_quote(wav)),
+    ASSERT_EQ(vztest::run_command("ffmpeg -nostdin -v error -f lavfi -i sine=f=440:r=8000 -t 0.1 " +
+                                  vztest::shell_quote(wav)),
               0);
     assets.push_back(new TestAsset(wav.c_str()));
   }

@@ -20,16 +20,15 @@ class Boundaries : public testing::Test {
   Boundaries() {
     project.add_video(10.0);
     command.get_edl()->copy_all(&project.edl);
-    engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr,
-                              nullptr);
+    engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
     render = new TestRender(engine, TRACK_VIDEO, 1000);
   }
   ~Boundaries() override {
     delete render;
     delete engine;
   }
-  void set(int code, double start, double end, int looping = 0,
-           double loop_start = 0, double loop_end = 0) {
+  void set(int code, double start, double end, int looping = 0, double loop_start = 0,
+           double loop_end = 0) {
     engine->command->command = code;
     engine->command->start_position = start;
     engine->command->end_position = end;
@@ -58,21 +57,16 @@ TEST_F(Boundaries, BuffersEndAtTheRangeOrTheLoop) {
   } cases[] = {
       {"forward inside", TRANSPORT_PLAY, 0, 5, 0, 0, 0, 100, 4096, 4096, 0},
       {"forward to the end", TRANSPORT_PLAY, 0, 1, 0, 0, 0, 900, 4096, 100, 1},
-      {"forward exactly at the end", TRANSPORT_PLAY, 0, 1, 0, 0, 0, 0, 1000,
-       1000, 1},
+      {"forward exactly at the end", TRANSPORT_PLAY, 0, 1, 0, 0, 0, 0, 1000, 1000, 1},
       {"forward past the end", TRANSPORT_PLAY, 0, 1, 0, 0, 0, 1200, 4096, 0, 1},
-      {"reverse to the start", TRANSPORT_REVERSE, 1, 5, 0, 0, 0, 1500, 4096,
-       500, 1},
+      {"reverse to the start", TRANSPORT_REVERSE, 1, 5, 0, 0, 0, 1500, 4096, 500, 1},
       {"reverse inside", TRANSPORT_REVERSE, 0, 5, 0, 0, 0, 4500, 100, 100, 0},
       {"loop forward", TRANSPORT_PLAY, 0, 9, 1, 2, 6, 5000, 4096, 1000, 0},
-      {"loop ignores the range", TRANSPORT_PLAY, 0, 1, 1, 2, 6, 2000, 100, 100,
-       0},
+      {"loop ignores the range", TRANSPORT_PLAY, 0, 1, 1, 2, 6, 2000, 100, 100, 0},
       {"loop reverse", TRANSPORT_REVERSE, 0, 9, 1, 2, 6, 3000, 4096, 1000, 0},
       {"single frame", TRANSPORT_FRAME_PLAY, 0, 1, 0, 0, 0, 500, 1, 1, 0},
-      {"single frame of any length", TRANSPORT_FRAME_PLAY, 0, 9, 0, 0, 0, 500,
-       4096, 1, 0},
-      {"single frame at the end", TRANSPORT_CURRENT_FRAME, 0, 1, 1, 2, 6, 1000,
-       4096, 1, 1},
+      {"single frame of any length", TRANSPORT_FRAME_PLAY, 0, 9, 0, 0, 0, 500, 4096, 1, 0},
+      {"single frame at the end", TRANSPORT_CURRENT_FRAME, 0, 1, 1, 2, 6, 1000, 4096, 1, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,8 +123,7 @@ TEST_F(Boundaries, ArmingStartsAtThePlaybackStartWithModulesOfItsType) {
   command.get_edl()->copy_all(&project.edl);
   command.command = TRANSPORT_REVERSE;
   command.playback_start = 1.2345;
-  engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr,
-                            nullptr);
+  engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
   engine->command->copy_from(&command);
   render = new TestRender(engine, TRACK_VIDEO, 1000);
   render->done = 1;
@@ -141,8 +134,7 @@ TEST_F(Boundaries, ArmingStartsAtThePlaybackStartWithModulesOfItsType) {
   ASSERT_EQ(render->total_modules, 2);
   Track *first_video = engine->edl->tracks->first;
   Track *second_video = first_video->next->next;
-  EXPECT_EQ(render->module_tracks,
-            std::vector<Track *>({first_video, second_video}));
+  EXPECT_EQ(render->module_tracks, std::vector<Track *>({first_video, second_video}));
   EXPECT_EQ(render->modules[0]->track, first_video);
   // Arming again keeps the modules.
   render->arm_command();
@@ -162,8 +154,7 @@ class Playable : public testing::Test {
     later = project.add_video(2.0);
     later->edits->paste_silence(0, 30);
     command.get_edl()->copy_all(&project.edl);
-    engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr,
-                              nullptr);
+    engine = new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
   }
   ~Playable() override { delete engine; }
   // The numbers of the engine's tracks that are listed.
@@ -198,8 +189,8 @@ TEST_F(Playable, TracksPlayWhereTheirMediaIs) {
       {80, TRACK_VIDEO, 0, {}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.position << " type " << c.type
-                                    << " nudge " << c.use_nudge);
+    SCOPED_TRACE(testing::Message()
+                 << c.position << " type " << c.type << " nudge " << c.use_nudge);
     EXPECT_EQ(listed(c.position, c.type, c.use_nudge), c.tracks);
   }
   PlayableTracks tracks(engine, 10, TRACK_VIDEO, 0);

@@ -25,24 +25,21 @@ VFrame *frame(int mark, int w = 4) {
 int mark_of(VFrame *frame) { return frame->get_rows()[0][0]; }
 
 struct TestAsset {
-  TestAsset(const char *path, int id) : asset(new Asset(path)) {
-    asset->id = id;
-  }
+  TestAsset(const char *path, int id) : asset(new Asset(path)) { asset->id = id; }
   ~TestAsset() { Garbage::delete_object(asset); }
   Asset *asset;
 };
 
 // Stores a copy of a marked frame.
-void put(FrameCache &cache, int mark, int64_t position, int layer = 0,
-         double rate = 25, Asset *asset = nullptr) {
+void put(FrameCache &cache, int mark, int64_t position, int layer = 0, double rate = 25,
+         Asset *asset = nullptr) {
   VFrame *source = frame(mark);
   cache.put_frame(source, position, layer, rate, 1, asset);
   delete source;
 }
 
 // The mark of the frame found, or -1.
-int get(FrameCache &cache, int64_t position, int layer = 0, double rate = 25,
-        int source_id = -1) {
+int get(FrameCache &cache, int64_t position, int layer = 0, double rate = 25, int source_id = -1) {
   VFrame *result = frame(0);
   int found = cache.get_frame(result, position, layer, rate, source_id);
   int mark = found ? mark_of(result) : -1;
@@ -87,8 +84,7 @@ TEST(FrameCache, SourcesMatchWhenEitherSideHasNone) {
     int64_t position;
     int asked;
     int found;
-  } cases[] = {{1, 3, 30}, {1, -1, 30}, {1, 4, -1},
-               {2, 3, 40}, {2, -1, 40}, {2, 99, 40}};
+  } cases[] = {{1, 3, 30}, {1, -1, 30}, {1, 4, -1}, {2, 3, 40}, {2, -1, 40}, {2, 99, 40}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.position << " asked " << c.asked);
     EXPECT_EQ(get(cache, c.position, 0, 25, c.asked), c.found);
@@ -136,14 +132,12 @@ TEST(FrameCache, ItemsStaySortedByPositionNewestFirstAmongEquals) {
   // Insertions jump back and forth, so the search from the last place
   // walks both ways.
   int64_t positions[] = {50, 10, 30, 30, 70, 20, 30, 60, 0};
-  for (int layer = 0; layer < 9; layer++)
-    put(cache, layer + 1, positions[layer], layer);
+  for (int layer = 0; layer < 9; layer++) put(cache, layer + 1, positions[layer], layer);
   std::vector<int64_t> order;
   std::vector<int> layers_at_30;
   for (CacheItemBase *item = cache.first; item; item = item->next) {
     order.push_back(item->position);
-    if (item->position == 30)
-      layers_at_30.push_back(((FrameCacheItem *)item)->layer);
+    if (item->position == 30) layers_at_30.push_back(((FrameCacheItem *)item)->layer);
   }
   EXPECT_EQ(order, std::vector<int64_t>({0, 10, 20, 30, 30, 30, 50, 60, 70}));
   EXPECT_EQ(layers_at_30, std::vector<int>({6, 3, 2}));
@@ -207,8 +201,7 @@ TEST(FrameCache, RemovingAnAssetTakesItsPathAndItsId) {
   EXPECT_EQ(get(cache, 3), 3);
   EXPECT_EQ(get(cache, 4), 4);
   // A path counts in the item's size.
-  EXPECT_EQ(cache.get_memory_usage(),
-            2 * 24 + (int64_t)strlen("/stranger.mov"));
+  EXPECT_EQ(cache.get_memory_usage(), 2 * 24 + (int64_t)strlen("/stranger.mov"));
   cache.remove_all();
   EXPECT_EQ(count(cache), 0);
   EXPECT_EQ(cache.current_item, nullptr);

@@ -23,8 +23,7 @@ class TestPlayback : public PlaybackEngine {
   TestPlayback() : PlaybackEngine(nullptr, nullptr) {}
   RenderEngine *new_render_engine() override {
     engines_made++;
-    if (build_ms)
-      std::this_thread::sleep_for(std::chrono::milliseconds(build_ms));
+    if (build_ms) std::this_thread::sleep_for(std::chrono::milliseconds(build_ms));
     return new TestRenderEngine(this, preferences, command, &runs, delay_ms);
   }
   int64_t tracking_elapsed() override { return elapsed_ms; }
@@ -97,10 +96,7 @@ TEST_F(Playback, FirstCommandBuildsCachesAndRenderEngine) {
     int change;
     int engines;
     int same_caches;
-  } cases[] = {{CHANGE_NONE, 1, 1},
-               {CHANGE_PARAMS, 1, 1},
-               {CHANGE_EDL, 2, 1},
-               {CHANGE_ALL, 3, 0}};
+  } cases[] = {{CHANGE_NONE, 1, 1}, {CHANGE_PARAMS, 1, 1}, {CHANGE_EDL, 2, 1}, {CHANGE_ALL, 3, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.change);
     play(TRANSPORT_CURRENT_FRAME, c.change);
@@ -145,8 +141,7 @@ TEST_F(Playback, PlayingOutStopsAtTheRangeEnd) {
   EXPECT_EQ(engine.get_playing_back(), 0);
   EXPECT_EQ(engine.get_tracking_active(), 0);
   TestRenderEngine *render = (TestRenderEngine *)engine.render_engine;
-  EXPECT_EQ(render->video_thread()->rendered,
-            std::vector<int64_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(render->video_thread()->rendered, std::vector<int64_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_F(Playback, FrameStepStartsWherePlaybackStopped) {
@@ -269,8 +264,8 @@ TEST_F(Playback, TrackingPositionFollowsTheClock) {
   engine.tracking_active = 2;
   engine.tracking_position = 2.0;
   EXPECT_NEAR(engine.get_tracking_position(), 2.5, 1e-6);
-  engine.render_engine = new RenderEngine(
-      &engine, engine.preferences, engine.command, nullptr, nullptr, nullptr);
+  engine.render_engine =
+      new RenderEngine(&engine, engine.preferences, engine.command, nullptr, nullptr, nullptr);
   engine.render_engine->do_video = 1;
   EXPECT_DOUBLE_EQ(engine.get_tracking_position(), 2.0);
   engine.tracking_active = 0;

@@ -18,8 +18,7 @@ class Arming : public testing::Test {
  protected:
   Arming() {
     project.edl.session->playback_config->audio_config->fragment_size = 16384;
-    project.edl.session->playback_config->video_config->driver =
-        PLAYBACK_X11_XV;
+    project.edl.session->playback_config->video_config->driver = PLAYBACK_X11_XV;
   }
   // A render engine for CODE armed once; the caller deletes it.
   RenderEngine *armed(int code, int realtime) {
@@ -27,8 +26,8 @@ class Arming : public testing::Test {
     command.get_edl()->copy_all(&project.edl);
     command.command = code;
     command.realtime = realtime;
-    RenderEngine *engine = new RenderEngine(nullptr, &preferences, &command,
-                                            nullptr, nullptr, nullptr);
+    RenderEngine *engine =
+        new RenderEngine(nullptr, &preferences, &command, nullptr, nullptr, nullptr);
     engine->arm_command(&command);
     return engine;
   }
@@ -94,12 +93,9 @@ TEST_F(Arming, OnlyOpenGLDrawsSingleFramesItself) {
     int driver, code, realtime;
     int expected;
   } cases[] = {
-      {"OpenGL frame step", PLAYBACK_X11_GL, TRANSPORT_FRAME_PLAY, 1,
-       PLAYBACK_X11_GL},
-      {"OpenGL redraw", PLAYBACK_X11_GL, TRANSPORT_CURRENT_FRAME, 1,
-       PLAYBACK_X11_GL},
-      {"XV frame step", PLAYBACK_X11_XV, TRANSPORT_FRAME_REVERSE, 1,
-       PLAYBACK_X11},
+      {"OpenGL frame step", PLAYBACK_X11_GL, TRANSPORT_FRAME_PLAY, 1, PLAYBACK_X11_GL},
+      {"OpenGL redraw", PLAYBACK_X11_GL, TRANSPORT_CURRENT_FRAME, 1, PLAYBACK_X11_GL},
+      {"XV frame step", PLAYBACK_X11_XV, TRANSPORT_FRAME_REVERSE, 1, PLAYBACK_X11},
       {"XV playback", PLAYBACK_X11_XV, TRANSPORT_PLAY, 1, PLAYBACK_X11_XV},
       {"OpenGL to a file", PLAYBACK_X11_GL, TRANSPORT_PLAY, 0, PLAYBACK_X11},
   };
@@ -109,8 +105,7 @@ TEST_F(Arming, OnlyOpenGLDrawsSingleFramesItself) {
     RenderEngine *engine = armed(c.code, c.realtime);
     EXPECT_EQ(engine->config->video_config->driver, c.expected);
     // The session's own settings stay.
-    EXPECT_EQ(project.edl.session->playback_config->video_config->driver,
-              c.driver);
+    EXPECT_EQ(project.edl.session->playback_config->video_config->driver, c.driver);
     EXPECT_EQ(engine->video != nullptr, c.realtime);
     delete engine;
   }

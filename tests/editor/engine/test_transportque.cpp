@@ -60,8 +60,7 @@ class PlaybackRange : public testing::Test {
   }
   // The range of CODE with the given selection, starting from a command
   // whose range is 100..200.
-  TransportCommand &range(int code, double start, double end,
-                          int use_inout = 0) {
+  TransportCommand &range(int code, double start, double end, int use_inout = 0) {
     project.select(start, end);
     command.command = code;
     command.start_position = 100;
@@ -222,8 +221,7 @@ TEST(TransportQue, ChangesGatherByOrUntilTaken) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TransportQue que;
-    for (int change : c.changes)
-      que.send_command(TRANSPORT_CURRENT_FRAME, change);
+    for (int change : c.changes) que.send_command(TRANSPORT_CURRENT_FRAME, change);
     TransportCommand taken;
     take(que, taken);
     EXPECT_EQ(taken.change_type, c.gathered);

@@ -39,14 +39,9 @@ const struct {
   int frames;
 } kSources[] = {
     {"card", "testsrc2=s=64x48,format=rgba", 1},
-    {"bars",
-     "smptebars=s=64x48,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*4'",
-     1},
-    {"ramp", "color=black:s=64x48,format=rgba,geq=r='X*3':g='Y*4':b='100+X-Y':a=255",
-     1},
-    {"veil",
-     "color=black:s=64x48,format=rgba,geq=r='250-X*3':g='Y*4+20':b=60:a='100+X*2'",
-     1},
+    {"bars", "smptebars=s=64x48,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*4'", 1},
+    {"ramp", "color=black:s=64x48,format=rgba,geq=r='X*3':g='Y*4':b='100+X-Y':a=255", 1},
+    {"veil", "color=black:s=64x48,format=rgba,geq=r='250-X*3':g='Y*4+20':b=60:a='100+X*2'", 1},
     {"count", "color=black:s=64x48:r=10,format=rgba,geq=r='N*100':g=7:b=9:a=255", 3},
 };
 
@@ -60,8 +55,8 @@ class VideoRender : public testing::Test {
     session->color_model = GX_RGBA8888;
     session->interpolation_type = INTERPOLATE_LINEAR_LINEAR;
     for (auto &s : kSources) {
-      ASSERT_TRUE(make_source(dir, s.name, s.graph, W, H, s.frames,
-                              media.sources[dir.file(s.name)]))
+      ASSERT_TRUE(
+          make_source(dir, s.name, s.graph, W, H, s.frames, media.sources[dir.file(s.name)]))
           << s.name;
       Asset *asset = project.edl.assets->update(dir.file(s.name).c_str());
       asset->video_data = 1;
@@ -105,12 +100,11 @@ class VideoRender : public testing::Test {
     engine->video_thread()->process_buffer(frame, position, 0);
   }
   // ffmpeg's composite of the sources in INPUTS through GRAPH, as RGBA.
-  std::vector<uint8_t> reference(const std::vector<std::string> &inputs,
-                                 const std::string &graph) {
+  std::vector<uint8_t> reference(const std::vector<std::string> &inputs, const std::string &graph) {
     std::string args;
     for (const std::string &name : inputs)
-      args += "-f rawvideo -pix_fmt rgba -s 64x48 -i " +
-              shell_quote(dir.file(name) + ".rgba") + " ";
+      args +=
+          "-f rawvideo -pix_fmt rgba -s 64x48 -i " + shell_quote(dir.file(name) + ".rgba") + " ";
     std::string out = dir.file("reference.rgba");
     std::vector<uint8_t> data;
     if (!ffmpeg(args + "-filter_complex " + shell_quote(graph) +
@@ -121,8 +115,7 @@ class VideoRender : public testing::Test {
   }
   // The largest difference of the first CHANNELS channels of every pixel.
   // Pixels SKIP names are left out.
-  static int max_difference(VFrame *frame, const std::vector<uint8_t> &ref,
-                            int channels,
+  static int max_difference(VFrame *frame, const std::vector<uint8_t> &ref, int channels,
                             std::function<bool(int, int)> skip = nullptr) {
     if (ref.size() != (size_t)W * H * 4) return 256;
     int worst = 0;
@@ -142,10 +135,8 @@ class VideoRender : public testing::Test {
     ((IntAuto *)track->automation->autos[slot]->default_keyframe)->value = value;
   }
   // A rectangle mask from (X1, Y1) to (X2, Y2) acting after the effects.
-  static void set_mask(Track *track, float x1, float y1, float x2, float y2,
-                       int value) {
-    MaskAuto *mask =
-        (MaskAuto *)track->automation->autos[AUTOMATION_MASK]->default_keyframe;
+  static void set_mask(Track *track, float x1, float y1, float x2, float y2, int value) {
+    MaskAuto *mask = (MaskAuto *)track->automation->autos[AUTOMATION_MASK]->default_keyframe;
     mask->mode = MASK_MODE_MULTIPLY;
     mask->value = value;
     mask->feather = 0;
@@ -190,8 +181,7 @@ TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
   auto near = [](int v, int edge) { return v >= edge - 1 && v <= edge; };
   auto on_outline = [&](int x, int y) {
     bool in_x = x >= 15 && x <= 48, in_y = y >= 11 && y <= 36;
-    return ((near(x, 16) || near(x, 48)) && in_y) ||
-           ((near(y, 12) || near(y, 36)) && in_x);
+    return ((near(x, 16) || near(x, 48)) && in_y) || ((near(y, 12) || near(y, 36)) && in_x);
   };
   struct Case {
     const char *name;
@@ -204,28 +194,50 @@ TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
     // outline covers.
     std::function<bool(int, int)> skip;
   } cases[] = {
-      {"upper Normal over the lower, which replaces", "bars", "card",
-       [](Track *, Track *) {}, {"card", "bars"}, "[0][1]overlay=format=rgb", 3},
+      {"upper Normal over the lower, which replaces",
+       "bars",
+       "card",
+       [](Track *, Track *) {},
+       {"card", "bars"},
+       "[0][1]overlay=format=rgb",
+       3},
       // The muted top contributes nothing; the bottom replaces the cleared
       // output, alpha and all.
-      {"muted top, lone Normal track replaces", "card", "bars",
-       [](Track *top, Track *) { set_int(top, AUTOMATION_MUTE, 1); }, {"bars"},
-       "[0]null", 4},
+      {"muted top, lone Normal track replaces",
+       "card",
+       "bars",
+       [](Track *top, Track *) { set_int(top, AUTOMATION_MUTE, 1); },
+       {"bars"},
+       "[0]null",
+       4},
       // Addition over the cleared output leaves the colour weighted by alpha.
-      {"lower Addition adds to the cleared output", "card", "bars",
+      {"lower Addition adds to the cleared output",
+       "card",
+       "bars",
        [](Track *top, Track *bottom) {
          set_int(top, AUTOMATION_MUTE, 1);
          set_int(bottom, AUTOMATION_MODE, TRANSFER_ADDITION);
        },
-       {"bars"}, "[0]premultiply=inplace=1", 3},
-      {"upper Addition", "card", "bars",
+       {"bars"},
+       "[0]premultiply=inplace=1",
+       3},
+      {"upper Addition",
+       "card",
+       "bars",
        [](Track *top, Track *) { set_int(top, AUTOMATION_MODE, TRANSFER_ADDITION); },
-       {"card", "bars"}, "[0][1]blend=all_mode=addition", 3},
-      {"upper faded to 50", "bars", "card",
+       {"card", "bars"},
+       "[0][1]blend=all_mode=addition",
+       3},
+      {"upper faded to 50",
+       "bars",
+       "card",
        [](Track *top, Track *) { set_float(top, AUTOMATION_FADE, 50); },
        {"card", "bars"},
-       "[1]colorchannelmixer=aa=0.5[t];[0][t]overlay=format=rgb", 3},
-      {"lower camera zoom 2, upper projector zoom 0.5", "veil", "ramp",
+       "[1]colorchannelmixer=aa=0.5[t];[0][t]overlay=format=rgb",
+       3},
+      {"lower camera zoom 2, upper projector zoom 0.5",
+       "veil",
+       "ramp",
        [](Track *top, Track *bottom) {
          set_float(bottom, AUTOMATION_CAMERA_Z, 2);
          set_float(top, AUTOMATION_PROJECTOR_Z, 0.5);
@@ -234,13 +246,21 @@ TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
        "[0]crop=32:24:16:12,scale=64:48:flags=bilinear[b];"
        "[1]scale=32:24:flags=bilinear[t];[b][t]overlay=16:12:format=rgb",
        3},
-      {"upper masked to a rectangle", "bars", "card",
+      {"upper masked to a rectangle",
+       "bars",
+       "card",
        [](Track *top, Track *) { set_mask(top, 16, 12, 48, 36, 100); },
        {"card", "bars"},
-       "[1]crop=32:24:16:12[t];[0][t]overlay=16:12:format=rgb", 3, on_outline},
-      {"mask of value 0 clears the upper track", "bars", "card",
-       [](Track *top, Track *) { set_mask(top, 16, 12, 48, 36, 0); }, {"card"},
-       "[0]null", 4},
+       "[1]crop=32:24:16:12[t];[0][t]overlay=16:12:format=rgb",
+       3,
+       on_outline},
+      {"mask of value 0 clears the upper track",
+       "bars",
+       "card",
+       [](Track *top, Track *) { set_mask(top, 16, 12, 48, 36, 0); },
+       {"card"},
+       "[0]null",
+       4},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,8 +271,7 @@ TEST_F(VideoRender, TwoTracksMatchFfmpegComposites) {
     VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
     render(&frame);
     EXPECT_EQ(engine->video_thread()->direct_reads, 0);
-    EXPECT_LE(max_difference(&frame, reference(c.inputs, c.graph), c.channels, c.skip),
-              2);
+    EXPECT_LE(max_difference(&frame, reference(c.inputs, c.graph), c.channels, c.skip), 2);
     delete engine;
     engine = nullptr;
   }
@@ -267,8 +286,8 @@ TEST_F(VideoRender, FilesReadThroughTheFileLayerComposite) {
   for (int i = 0; i < 2; i++) {
     std::string png = dir.file(std::string(names[i]) + ".png");
     ASSERT_TRUE(ffmpeg("-f rawvideo -pix_fmt rgba -s 64x48 -i " +
-                       shell_quote(dir.file(names[i]) + ".rgba") +
-                       " -frames:v 1 -pix_fmt rgba " + shell_quote(png)));
+                       shell_quote(dir.file(names[i]) + ".rgba") + " -frames:v 1 -pix_fmt rgba " +
+                       shell_quote(png)));
     pictures[i] = project.edl.assets->update(png.c_str());
     File probe;
     ASSERT_EQ(probe.open_file(&preferences, pictures[i], 1, 0), 0) << png;
@@ -294,8 +313,7 @@ TEST_F(VideoRender, FilesReadThroughTheFileLayerComposite) {
   VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
   for (int64_t position : {0, 3}) {
     vrender->process_buffer(&frame, position, 0);
-    EXPECT_LE(max_difference(&frame, reference({"card", "bars"}, "[0][1]overlay=format=rgb"), 3),
-              2)
+    EXPECT_LE(max_difference(&frame, reference({"card", "bars"}, "[0][1]overlay=format=rgb"), 3), 2)
         << position;
   }
 }
@@ -386,8 +404,7 @@ TEST_F(VideoRender, LoneTrackOfTheOutputSizeIsReadDirectly) {
   set_float(track, AUTOMATION_CAMERA_X, 1);
   render(&frame);
   EXPECT_EQ(engine->video_thread()->direct_reads, 0);
-  EXPECT_LE(max_difference(&frame, reference({"card"}, "[0]crop=63:48:1:0,pad=64:48"), 3),
-            2);
+  EXPECT_LE(max_difference(&frame, reference({"card"}, "[0]crop=63:48:1:0,pad=64:48"), 3), 2);
 }
 
 TEST_F(VideoRender, InterlaceFixShiftsTheSourceByOneRow) {
@@ -466,20 +483,16 @@ TEST_F(VideoRender, MissingTransitionPluginIsSkipped) {
 TEST_F(VideoRender, EffectsAndTransitionsRunTheirPlugins) {
   TestPlugins plugins;
   plugindb = &plugins.db;
-  for (int i = 0; i < plugins.db.total; i++)
-    ASSERT_NE(plugins.db.values[i]->title, nullptr) << i;
+  for (int i = 0; i < plugins.db.total; i++) ASSERT_NE(plugins.db.values[i]->title, nullptr) << i;
 
   // An effect on the upper track reads the track's media through its node.
   Track *top = add_track("bars");
   add_track("card");
-  top->insert_effect("Invert", nullptr, nullptr, nullptr, 0.0, 1.0,
-                     PLUGIN_TYPE_EFFECT);
+  top->insert_effect("Invert", nullptr, nullptr, nullptr, 0.0, 1.0, PLUGIN_TYPE_EFFECT);
   VFrame frame(nullptr, W, H, GX_RGBA8888, -1);
   render(&frame);
   EXPECT_LE(max_difference(&frame,
-                           reference({"card", "bars"},
-                                     "[1]negate[t];[0][t]overlay=format=rgb"),
-                           3),
+                           reference({"card", "bars"}, "[1]negate[t];[0][t]overlay=format=rgb"), 3),
             2);
   delete engine;
   engine = nullptr;
@@ -489,17 +502,13 @@ TEST_F(VideoRender, EffectsAndTransitionsRunTheirPlugins) {
   VTrack *track = add_track("card", 0.5);
   track->insert_asset(assets["bars"], 0.5, 0.5, 0);
   track->optimize();
-  Transition *dissolve =
-      track->edits->editof(5, PLAY_FORWARD, 0)->insert_transition("Dissolve");
+  Transition *dissolve = track->edits->editof(5, PLAY_FORWARD, 0)->insert_transition("Dissolve");
   dissolve->length = 4;
   render(&frame, 7);
-  EXPECT_NE(((VModule *)engine->video_thread()->modules[0])->transition_server,
-            nullptr);
-  EXPECT_LE(max_difference(&frame,
-                           reference({"card", "bars"},
-                                     "[0][1]blend=all_expr='A*0.5+B*0.5'"),
-                           4),
-            2);
+  EXPECT_NE(((VModule *)engine->video_thread()->modules[0])->transition_server, nullptr);
+  EXPECT_LE(
+      max_difference(&frame, reference({"card", "bars"}, "[0][1]blend=all_expr='A*0.5+B*0.5'"), 4),
+      2);
 }
 
 TEST_F(VideoRender, SharedTracksNeverLeadBackOnTheirPath) {
@@ -520,8 +529,7 @@ TEST_F(VideoRender, SharedTracksNeverLeadBackOnTheirPath) {
     for (int i = 0; i < 2; i++) {
       if (shares[i] < 0) continue;
       SharedLocation location(shares[i], -1);
-      tracks[i]->insert_effect("", &location, nullptr, nullptr, 0.0, 1.0,
-                               PLUGIN_TYPE_SHARED_TRACK);
+      tracks[i]->insert_effect("", &location, nullptr, nullptr, 0.0, 1.0, PLUGIN_TYPE_SHARED_TRACK);
     }
     arm();
     VirtualConsole *console = engine->video_thread()->vconsole;
@@ -545,13 +553,12 @@ TEST_F(VideoRender, AttachmentsFollowTheActiveEffects) {
   Track *second = add_track("bars");
   // Three sets on the first track; only the middle one's effect is on.
   for (int i = 0; i < 3; i++) {
-    Plugin *effect = first->insert_effect("Blur", nullptr, nullptr, nullptr, 0.0,
-                                          1.0, PLUGIN_TYPE_EFFECT);
+    Plugin *effect =
+        first->insert_effect("Blur", nullptr, nullptr, nullptr, 0.0, 1.0, PLUGIN_TYPE_EFFECT);
     effect->on = i == 1;
   }
   SharedLocation shared(0, 1);
-  second->insert_effect("", &shared, nullptr, nullptr, 0.0, 1.0,
-                        PLUGIN_TYPE_SHARED_EFFECT);
+  second->insert_effect("", &shared, nullptr, nullptr, 0.0, 1.0, PLUGIN_TYPE_SHARED_EFFECT);
 
   // A multichannel plug-in runs one copy for both nodes, a single-channel
   // one a copy per node.
@@ -654,8 +661,11 @@ TEST_F(FrameTiming, LateFramesSkipAndEarlyFramesWait) {
        {{1, 0}, {2, 0}, {3, 3 * P + 1}, {4, 6 * P + 1}, {7, 7 * P - 1}, {8, 7 * P - 1}},
        {0, 1, 2, 3, 4, 7, 8, 9},
        {100, 0}},
-      {"late, every frame", 1, {{3, 3 * P + 1}, {4, 6 * P + 1}},
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+      {"late, every frame",
+       1,
+       {{3, 3 * P + 1}, {4, 6 * P + 1}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {}},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -79,8 +79,7 @@ class MediaCache : public CICache {
 
 class MediaModule : public VModule {
  public:
-  MediaModule(RenderEngine *engine, CommonRender *render, Track *track,
-              Media *media)
+  MediaModule(RenderEngine *engine, CommonRender *render, Track *track, Media *media)
       : VModule(engine, render, nullptr, track), media(media) {}
   int64_t file_video_length(File *file, double frame_rate) override {
     auto it = media->sources.find(file->asset->path);
@@ -95,8 +94,7 @@ class MediaModule : public VModule {
 
 class MediaRender : public VRender {
  public:
-  MediaRender(RenderEngine *engine, Media *media)
-      : VRender(engine), media(media) {}
+  MediaRender(RenderEngine *engine, Media *media) : VRender(engine), media(media) {}
   Module *new_module(Track *track) override {
     return new MediaModule(renderengine, this, track, media);
   }
@@ -113,8 +111,7 @@ class MediaRender : public VRender {
   }
   int read_direct(VEdit *edit, int use_cache, int use_asynchronous) override {
     direct_reads++;
-    return media->read(edit->asset,
-                       current_position + edit->startsource - edit->startproject,
+    return media->read(edit->asset, current_position + edit->startsource - edit->startproject,
                        video_out);
   }
   Media *media;
@@ -137,12 +134,9 @@ class ShowingDevice : public VideoDevice {
 class MediaEngine : public RenderEngine {
  public:
   MediaEngine(Preferences *preferences, TransportCommand *command, Media *media)
-      : RenderEngine(nullptr, preferences, command, nullptr, nullptr, nullptr),
-        media(media) {}
+      : RenderEngine(nullptr, preferences, command, nullptr, nullptr, nullptr), media(media) {}
   CommonRender *new_vrender() override { return new MediaRender(this, media); }
-  void update_framerate(float framerate) override {
-    framerates.push_back(framerate);
-  }
+  void update_framerate(float framerate) override { framerates.push_back(framerate); }
   MediaRender *video_thread() { return (MediaRender *)vrender; }
   Media *media;
   std::vector<float> framerates;
@@ -154,17 +148,14 @@ inline bool ffmpeg(const std::string &args) {
 }
 
 // One RGBA frame of W x H from a lavfi graph.
-inline bool make_source(const TempDir &dir, const std::string &name,
-                        const std::string &graph, int w, int h, int frames,
-                        RawSource &source) {
+inline bool make_source(const TempDir &dir, const std::string &name, const std::string &graph,
+                        int w, int h, int frames, RawSource &source) {
   std::string path = dir.file(name + ".rgba");
-  if (!ffmpeg("-f lavfi -i " + shell_quote(graph) + " -frames:v " +
-              std::to_string(frames) + " -f rawvideo -pix_fmt rgba " +
-              shell_quote(path)))
+  if (!ffmpeg("-f lavfi -i " + shell_quote(graph) + " -frames:v " + std::to_string(frames) +
+              " -f rawvideo -pix_fmt rgba " + shell_quote(path)))
     return false;
   std::vector<uint8_t> data;
-  if (!read_file(path, data) || data.size() != (size_t)w * h * 4 * frames)
-    return false;
+  if (!read_file(path, data) || data.size() != (size_t)w * h * 4 * frames) return false;
   source.w = w;
   source.h = h;
   source.frames.clear();

@@ -71,8 +71,8 @@ class RawDialog : public ::testing::Test {
 TEST_F(RawDialog, TypedParametersReadTheRawFileAsFfmpegDoes) {
   vztest::TempDir dir;
   std::string pcm = dir.file("body.pcm"), raw = dir.file("raw.pcm");
-  ASSERT_TRUE(mediatest::ffmpeg(
-      "-f lavfi -i sine=f=500:r=22050:d=0.3 -ac 2 -f s16be -c:a pcm_s16be", pcm));
+  ASSERT_TRUE(
+      mediatest::ffmpeg("-f lavfi -i sine=f=500:r=22050:d=0.3 -ac 2 -f s16be -c:a pcm_s16be", pcm));
   // A 100-byte header the reader has to skip.
   std::string body, file(100, 'H');
   ASSERT_TRUE(vztest::read_file(pcm, body));

@@ -54,7 +54,8 @@ TEST(FormatCheck, RefusesWhatTheFileLayerCannotWrite) {
       {"audio into a sequence", FILE_TGA_LIST, 1, 1, 2, "/tmp/a.tga", "can't hold audio"},
       {"nothing to write", FILE_MOV, 0, 0, 2, "/tmp/a.mov", "Neither audio nor video"},
       {"no path", FILE_MOV, 1, 1, 2, "", "No output file"},
-      {"read-only format", FILE_MPEG, 1, 1, 2, "/tmp/a.mpg", "Can't write files in the format MPEG"},
+      {"read-only format", FILE_MPEG, 1, 1, 2, "/tmp/a.mpg",
+       "Can't write files in the format MPEG"},
       {"unknown format", 99, 1, 1, 2, "/tmp/a", "Can't write files in the format Unknown"},
       {"no channels", FILE_WAV, 1, 0, 0, "/tmp/a.wav", "channels"},
   };
@@ -131,8 +132,8 @@ TEST(FormatCheck, RefusesCodecsTheFormatCannotWrite) {
     a->bits = c.bits;
     snprintf(a->acodec, sizeof(a->acodec), "%s", c.acodec);
     snprintf(a->vcodec, sizeof(a->vcodec), "%s", c.vcodec);
-    std::string name = std::string(File::formattostr(c.format)) + " " + c.acodec + "/" +
-                       c.vcodec + " " + std::to_string(c.bits);
+    std::string name = std::string(File::formattostr(c.format)) + " " + c.acodec + "/" + c.vcodec +
+                       " " + std::to_string(c.bits);
     std::string problem = FormatCheck(a).problem();
     if (!c.problem) {
       EXPECT_EQ(problem, "") << name;
@@ -257,12 +258,14 @@ TEST_F(FormatBlock, SwitchesAndFormatsWriteIntoTheAsset) {
   xdriver::click(id, px, py);
   xdriver::key(id, "End");
   xdriver::type("x");
-  EXPECT_TRUE(vztest::wait_until([&] {
-    window->lock_window("test");
-    bool typed = !strcmp(asset_ref->asset->path, "/tmp/out.movx");
-    window->unlock_window();
-    return typed;
-  }, 10000));
+  EXPECT_TRUE(vztest::wait_until(
+      [&] {
+        window->lock_window("test");
+        bool typed = !strcmp(asset_ref->asset->path, "/tmp/out.movx");
+        window->unlock_window();
+        return typed;
+      },
+      10000));
   EXPECT_STREQ(asset_ref->asset->path, "/tmp/out.movx");
 
   // A picture sequence cannot carry audio: its switch goes off.
@@ -325,7 +328,8 @@ TEST_F(FormatBlock, CaptureDriversFixFormatAndCodec) {
   window->lock_window("test");
   tools->update_driver(2);
   GX_Button *settings = tools->aparams_button;
-  int sx = settings->get_x() + settings->get_w() / 2, sy = settings->get_y() + settings->get_h() / 2;
+  int sx = settings->get_x() + settings->get_w() / 2,
+      sy = settings->get_y() + settings->get_h() / 2;
   window->unlock_window();
   xdriver::click(id, sx, sy);
   ASSERT_FALSE(xdriver::find_window("Vizavuv: Audio Compression").empty());

@@ -48,14 +48,12 @@ class Widgets : public ::testing::Test {
 
 // The browse button of a window, with the points the test clicks.
 struct BrowseFixture {
-  BrowseFixture(const std::string &start_text, const std::string &init_dir,
-                int want_directory)
+  BrowseFixture(const std::string &start_text, const std::string &init_dir, int want_directory)
       : window("Browse test") {
     window.lock_window("test");
     window.add_subwindow(box = new CountingBox(10, 10, start_text.c_str()));
-    window.add_subwindow(button = new BrowseButton(nullptr, &window, box, 320, 6,
-                                                   init_dir.c_str(), "Pick one",
-                                                   "Choose:", want_directory));
+    window.add_subwindow(button = new BrowseButton(nullptr, &window, box, 320, 6, init_dir.c_str(),
+                                                   "Pick one", "Choose:", want_directory));
     window.start();
     id = xdriver::find_window("Browse test");
   }
@@ -172,10 +170,14 @@ TEST_F(Widgets, BitsPopupOffersTheCodecsFormatsAndStoresTheChoice) {
     std::vector<std::string> offered;
   } cases[] = {
       {0, 0, 0, 0, 0, {"8 Bit Linear", "16 Bit Linear", "24 Bit Linear"}},
-      {0, 0, 0, 1, 1, {"8 Bit Linear", "16 Bit Linear", "24 Bit Linear", "32 Bit Linear",
-                       "Float"}},
-      {1, 1, 1, 1, 1, {"8 Bit Linear", "16 Bit Linear", "24 Bit Linear", "32 Bit Linear",
-                       "IMA 4", "u Law", "ADPCM", "Float"}},
+      {0, 0, 0, 1, 1, {"8 Bit Linear", "16 Bit Linear", "24 Bit Linear", "32 Bit Linear", "Float"}},
+      {1,
+       1,
+       1,
+       1,
+       1,
+       {"8 Bit Linear", "16 Bit Linear", "24 Bit Linear", "32 Bit Linear", "IMA 4", "u Law",
+        "ADPCM", "Float"}},
   };
   for (const Case &c : cases) {
     int bits = 16;
@@ -200,8 +202,8 @@ TEST_F(Widgets, BitsPopupOffersTheCodecsFormatsAndStoresTheChoice) {
   const struct {
     const char *typed;
     int expect;
-  } typed[] = {{"u Law", BITSULAW}, {"ADPCM", BITSULAW}, {"24 Bit Linear", 24},
-               {"Float", BITSFLOAT}};
+  } typed[] = {
+      {"u Law", BITSULAW}, {"ADPCM", BITSULAW}, {"24 Bit Linear", 24}, {"Float", BITSFLOAT}};
   for (auto &t : typed) {
     window.lock_window("test");
     popup.menu->update("");
@@ -209,12 +211,14 @@ TEST_F(Widgets, BitsPopupOffersTheCodecsFormatsAndStoresTheChoice) {
     window.unlock_window();
     xdriver::click(id, x, y);
     xdriver::type(t.typed);
-    vztest::wait_until([&] {
-      window.lock_window("test");
-      bool taken = bits == t.expect;
-      window.unlock_window();
-      return taken;
-    }, 10000);
+    vztest::wait_until(
+        [&] {
+          window.lock_window("test");
+          bool taken = bits == t.expect;
+          window.unlock_window();
+          return taken;
+        },
+        10000);
     window.lock_window("test");
     EXPECT_EQ(bits, t.expect) << t.typed;
     window.unlock_window();

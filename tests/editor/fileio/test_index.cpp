@@ -87,8 +87,8 @@ class Indexes : public ::testing::Test {
         ASSERT_NEAR(high_low[e * 2], (float)*std::max_element(first, last),
                     tolerance)
             << c << " " << e;
-        ASSERT_NEAR(high_low[e * 2 + 1],
-                    (float)*std::min_element(first, last), tolerance)
+        ASSERT_NEAR(high_low[e * 2 + 1], (float)*std::min_element(first, last),
+                    tolerance)
             << c << " " << e;
       }
     }

@@ -19,7 +19,8 @@ inline std::string find_window(const std::string &title) {
   for (int i = 0; i < 250; i++) {
     std::string out;
     vztest::run_command("xdotool search --onlyvisible --name " +
-                            vztest::shell_quote("^" + title + "$") + " 2>/dev/null",
+                            vztest::shell_quote("^" + title + "$") +
+                            " 2>/dev/null",
                         &out);
     size_t end = out.find('\n');
     if (end != std::string::npos && end > 0) return out.substr(0, end);
@@ -33,7 +34,8 @@ inline bool window_gone(const std::string &title) {
   for (int i = 0; i < 250; i++) {
     std::string out;
     vztest::run_command("xdotool search --onlyvisible --name " +
-                            vztest::shell_quote("^" + title + "$") + " 2>/dev/null",
+                            vztest::shell_quote("^" + title + "$") +
+                            " 2>/dev/null",
                         &out);
     if (out.empty()) return true;
     usleep(20000);
@@ -42,8 +44,9 @@ inline bool window_gone(const std::string &title) {
 }
 
 inline void click(const std::string &window, int x, int y) {
-  vztest::run_command("xdotool mousemove --window " + window + " " + std::to_string(x) +
-                      " " + std::to_string(y) + " sleep 0.1 click 1 sleep 0.1");
+  vztest::run_command("xdotool mousemove --window " + window + " " +
+                      std::to_string(x) + " " + std::to_string(y) +
+                      " sleep 0.1 click 1 sleep 0.1");
 }
 
 inline void type(const std::string &text) {
@@ -54,8 +57,8 @@ inline void type(const std::string &text) {
 // Keys go to the window under the pointer (a server without a window
 // manager gives the focus to it), so the pointer is first moved into WINDOW.
 inline void key(const std::string &window, const std::string &keys) {
-  vztest::run_command("xdotool mousemove --window " + window + " 2 2 sleep 0.1 key " + keys +
-                      " sleep 0.1");
+  vztest::run_command("xdotool mousemove --window " + window +
+                      " 2 2 sleep 0.1 key " + keys + " sleep 0.1");
 }
 
 // Absolute position and size of WINDOW from xwininfo.

@@ -260,9 +260,8 @@ TEST(ImageSequence, WrittenSequencesReadBack) {
       SCOPED_TRACE(std::string(c.name) +
                    (use_header ? " with list" : " without list"));
       vztest::TempDir dir;
-      std::string path = dir.file(use_header ? "seq.list"
-                                             : std::string("frame000000.") +
-                                                   c.name);
+      std::string path = dir.file(
+          use_header ? "seq.list" : std::string("frame000000.") + c.name);
       Asset *asset = new Asset(path.c_str());
       asset->format = c.format;
       asset->use_header = use_header;
@@ -436,8 +435,8 @@ namespace {
 // A reader stuck on a pipe is let go by opening the pipe's other end, so a
 // blocking open fails the test instead of hanging it.
 int open_with_deadline(File &file, Asset *asset, const std::string &fifo) {
-  auto result = std::async(std::launch::async,
-                           [&] { return file.open_file(nullptr, asset, 1, 0); });
+  auto result = std::async(
+      std::launch::async, [&] { return file.open_file(nullptr, asset, 1, 0); });
   if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     ADD_FAILURE() << "the open blocked";
@@ -462,7 +461,8 @@ TEST(ImageList, RefusesWhatIsNotARegularFile) {
   ASSERT_EQ(FilePNG::write(dir.file("good.png").c_str(), &picture, still), 0);
   Garbage::delete_object(still);
 
-  for (std::string bad : {fifo, std::string("/dev/zero"), dir.file("folder.png")}) {
+  for (std::string bad :
+       {fifo, std::string("/dev/zero"), dir.file("folder.png")}) {
     SCOPED_TRACE(bad);
     {
       Asset *asset = new Asset(bad.c_str());
@@ -472,8 +472,10 @@ TEST(ImageList, RefusesWhatIsNotARegularFile) {
     }
     for (bool first : {true, false}) {
       std::string list = dir.file("frames.list");
-      vztest::write_file(list, "PNGLIST\n25\n4\n4\n" +
-                                   (first ? bad + "\n" : dir.file("good.png") + "\n" + bad + "\n"));
+      vztest::write_file(
+          list,
+          "PNGLIST\n25\n4\n4\n" +
+              (first ? bad + "\n" : dir.file("good.png") + "\n" + bad + "\n"));
       Asset *asset = new Asset(list.c_str());
       File file;
       int opened = open_with_deadline(file, asset, fifo);
@@ -488,7 +490,8 @@ TEST(ImageList, RefusesWhatIsNotARegularFile) {
           file.set_video_position(1, 25);
           return file.read_frame(&frame);
         });
-        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (read.wait_for(std::chrono::seconds(10)) !=
+            std::future_status::ready) {
           int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
           ADD_FAILURE() << "the frame read blocked";
           read.wait();

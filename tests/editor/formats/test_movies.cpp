@@ -193,18 +193,22 @@ TEST(MovieWriting, WriteBehindDurations) {
       int audio_stream =
           mediatest::ffprobe_field(path, 0, "codec_type") == "audio" ? 0 : 1;
       EXPECT_NEAR(
-          atof(mediatest::ffprobe_field(path, audio_stream, "duration").c_str()),
+          atof(
+              mediatest::ffprobe_field(path, audio_stream, "duration").c_str()),
           0.5, 0.001);
       if (c.video) {
-        EXPECT_EQ(mediatest::ffprobe_field(path, 1 - audio_stream, "nb_frames"), "10");
-        EXPECT_NEAR(atof(mediatest::ffprobe_field(path, 1 - audio_stream, "duration")
-                             .c_str()),
-                    0.5, 0.001);
+        EXPECT_EQ(mediatest::ffprobe_field(path, 1 - audio_stream, "nb_frames"),
+                  "10");
+        EXPECT_NEAR(
+            atof(mediatest::ffprobe_field(path, 1 - audio_stream, "duration")
+                     .c_str()),
+            0.5, 0.001);
       }
     }
     if (!c.video) continue;
-    EXPECT_EQ(mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24").size(),
-              10u * 16 * 8 * 3);
+    EXPECT_EQ(
+        mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24").size(),
+        10u * 16 * 8 * 3);
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

@@ -97,10 +97,11 @@ TEST_F(Mpeg, AssetAndFramesMatchFfmpeg) {
 TEST_F(Mpeg, FirstOpenMakesTheTableOfContents) {
   vztest::TempDir index;
   Preferences preferences;
-  snprintf(preferences.index_directory, sizeof(preferences.index_directory), "%s",
-           index.path().c_str());
+  snprintf(preferences.index_directory, sizeof(preferences.index_directory),
+           "%s", index.path().c_str());
   char source[ASSET_TEXT_SIZE], toc[ASSET_TEXT_SIZE];
-  IndexFile::get_index_filename(source, preferences.index_directory, toc, path.c_str(), ".toc");
+  IndexFile::get_index_filename(source, preferences.index_directory, toc,
+                                path.c_str(), ".toc");
   std::vector<uint8_t> frames =
       mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt yuv420p");
   const size_t luma = 32 * 16, stored = luma * 3 / 2;
@@ -125,7 +126,9 @@ TEST_F(Mpeg, FirstOpenMakesTheTableOfContents) {
       file.set_video_position(n, 25);
       ASSERT_EQ(file.read_frame(&frame), 0);
       ASSERT_GE(frames.size(), (n + 1) * stored);
-      EXPECT_GE(mediatest::psnr(frame.get_y(), frames.data() + n * stored, luma), 40) << n;
+      EXPECT_GE(
+          mediatest::psnr(frame.get_y(), frames.data() + n * stored, luma), 40)
+          << n;
     }
     file.close_file();
     Garbage::delete_object(asset);
@@ -134,7 +137,8 @@ TEST_F(Mpeg, FirstOpenMakesTheTableOfContents) {
   EXPECT_EQ(first.st_mtim.tv_nsec, again.st_mtim.tv_nsec);
 
   // a source changed since makes the table again
-  struct timeval later[2] = {{first.st_mtim.tv_sec + 100, 0}, {first.st_mtim.tv_sec + 100, 0}};
+  struct timeval later[2] = {{first.st_mtim.tv_sec + 100, 0},
+                             {first.st_mtim.tv_sec + 100, 0}};
   ASSERT_EQ(utimes(path.c_str(), later), 0);
   Asset *asset = new Asset(path.c_str());
   File file;

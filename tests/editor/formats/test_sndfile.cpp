@@ -292,9 +292,9 @@ namespace {
 // Channel CHANNEL of PATH read as READS lists them (position, length), with
 // 16-bit samples mapped or read through libsndfile; CUT, when not negative,
 // cuts the file to that many bytes after it was opened.
-std::vector<double> read_all(const std::string &path, int map, int channel,
-                             const std::vector<std::pair<int64_t, int64_t>> &reads,
-                             int64_t cut = -1) {
+std::vector<double> read_all(
+    const std::string &path, int map, int channel,
+    const std::vector<std::pair<int64_t, int64_t>> &reads, int64_t cut = -1) {
   FileSndFile::map_samples = map;
   std::vector<double> result;
   Asset *asset = new Asset(path.c_str());
@@ -349,7 +349,8 @@ TEST(SoundFile, MappedSamplesAreThoseReadThroughLibsndfile) {
             std::string(c.args),
         path));
     const std::vector<std::pair<int64_t, int64_t>> reads = {
-        {0, 1000}, {1000, 1500}, {300, 999}, {3900, 300}, {-50, 100}, {4000, 10}};
+        {0, 1000},   {1000, 1500}, {300, 999},
+        {3900, 300}, {-50, 100},   {4000, 10}};
     for (int channel = 0; channel < c.channels; channel++) {
       SCOPED_TRACE(channel);
       std::string copy = dir.file("copy.wav");
@@ -359,7 +360,9 @@ TEST(SoundFile, MappedSamplesAreThoseReadThroughLibsndfile) {
       std::vector<double> mapped = read_all(copy, 1, channel, reads, c.cut);
       ASSERT_EQ(plain.size(), (size_t)3909);
       ASSERT_EQ(mapped.size(), plain.size());
-      EXPECT_EQ(memcmp(mapped.data(), plain.data(), plain.size() * sizeof(double)), 0);
+      EXPECT_EQ(
+          memcmp(mapped.data(), plain.data(), plain.size() * sizeof(double)),
+          0);
       // Loud enough that the samples are not all silence.
       EXPECT_NE(*std::max_element(plain.begin(), plain.end()), 0.0);
     }

@@ -34,11 +34,13 @@ struct AlsaFile {
     played = dir.file("played.wav");
     paced = dir.file("paced.fifo");
     mkfifo(paced.c_str(), 0600);
-    std::string conf = "</usr/share/alsa/alsa.conf>\n"
-                       "pcm.vz_transport { type file slave.pcm \"null\" file \"" +
-                       played + "\" format \"wav\" }\n"
-                       "pcm.vz_paced { type file slave.pcm \"null\" file \"" +
-                       paced + "\" format \"raw\" }\n";
+    std::string conf =
+        "</usr/share/alsa/alsa.conf>\n"
+        "pcm.vz_transport { type file slave.pcm \"null\" file \"" +
+        played +
+        "\" format \"wav\" }\n"
+        "pcm.vz_paced { type file slave.pcm \"null\" file \"" +
+        paced + "\" format \"raw\" }\n";
     config = dir.file("asound.conf");
     write_file(config, conf);
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
@@ -68,8 +70,8 @@ class Pacer {
       auto start = std::chrono::steady_clock::now();
       char buffer[4096];
       while (running) {
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                       start).count();
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!total || total < (long)(elapsed * bytes_per_second)) {
           ssize_t got = read(fd, buffer, sizeof(buffer));
           if (got > 0) {
@@ -117,8 +119,8 @@ class AudioPlayback : public ButtonBar {
   // tracks add up in the output.
   void tone(double amplitude, int tracks = 1, int seconds = 2) {
     std::string path = dir.file("tone.wav");
-    ASSERT_EQ(0, run_command("sox -D -n -r 48000 -c 2 -b 16 " + shell_quote(path) +
-                             " synth " + std::to_string(seconds) + " sine 440 vol " +
+    ASSERT_EQ(0, run_command("sox -D -n -r 48000 -c 2 -b 16 " + shell_quote(path) + " synth " +
+                             std::to_string(seconds) + " sine 440 vol " +
                              std::to_string(amplitude) + " 2>/dev/null"));
     Asset *asset = project.edl.assets->update(path.c_str());
     asset->audio_data = 1;

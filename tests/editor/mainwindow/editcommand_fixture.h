@@ -33,9 +33,7 @@ class RecordingMWindow : public MWindow {
  public:
   void edit_save_backup() override { calls.push_back("backup"); }
   void restart_brender() override { calls.push_back("brender"); }
-  void sync_parameters(int change) override {
-    calls.push_back("sync " + std::to_string(change));
-  }
+  void sync_parameters(int change) override { calls.push_back("sync " + std::to_string(change)); }
   void draw_overlays() override { calls.push_back("overlays"); }
   void edit_redraw(int s, int c, int t, int z, int p, int k, int b = 0) override {
     char text[64];
@@ -45,9 +43,7 @@ class RecordingMWindow : public MWindow {
   void edit_update_cwindow(int position, int, int, int, int timebar) override {
     calls.push_back("cwindow " + std::to_string(position) + std::to_string(timebar));
   }
-  void edit_send_frame(int change) override {
-    calls.push_back("frame " + std::to_string(change));
-  }
+  void edit_send_frame(int change) override { calls.push_back("frame " + std::to_string(change)); }
   void edit_stop_playback(int wait_tracking) override { calls.push_back("stop"); }
   int edit_playing_position(double &position) override {
     position = playing_position;

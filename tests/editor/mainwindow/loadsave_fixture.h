@@ -165,8 +165,7 @@ std::string wait_for_window(const Server &server, const std::string &name, int s
   std::string id;
   for (int i = 0; i < seconds * 20; i++) {
     id.clear();
-    if (server.run("xdotool search --onlyvisible --name '" + name + "'", &id) == 0 &&
-        !id.empty())
+    if (server.run("xdotool search --onlyvisible --name '" + name + "'", &id) == 0 && !id.empty())
       return id.substr(0, id.find('\n'));
     usleep(50000);
   }

@@ -62,8 +62,7 @@ inline void send_close(Display *display, Window window) {
 inline int wait_exit(pid_t pid, double seconds) {
   int status = 0;
   for (int i = 0; i < seconds * 20; i++) {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     usleep(50000);
   }
   kill(pid, SIGKILL);
@@ -73,9 +72,8 @@ inline int wait_exit(pid_t pid, double seconds) {
 
 // Starts the program with ARGS, HOME and DISPLAY. Its standard output and
 // error go to the file OUTPUT, or nowhere when OUTPUT is empty.
-inline pid_t start_program(const std::vector<std::string> &args,
-                           const std::string &home, const std::string &display,
-                           const std::string &output = "") {
+inline pid_t start_program(const std::vector<std::string> &args, const std::string &home,
+                           const std::string &display, const std::string &output = "") {
   pid_t parent = getpid();
   pid_t pid = fork();
   if (!pid) {
@@ -87,8 +85,7 @@ inline pid_t start_program(const std::vector<std::string> &args,
     for (const std::string &a : args) argv.push_back((char *)a.c_str());
     argv.push_back(nullptr);
     const char *to = output.empty() ? "/dev/null" : output.c_str();
-    if (!freopen(to, "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0)
-      _exit(126);
+    if (!freopen(to, "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0) _exit(126);
     execv(VIZAVUV_PROGRAM, argv.data());
     _exit(127);
   }

@@ -49,8 +49,27 @@ TEST(CommandLine, OptionsSetTheModeAndItsValues) {
       {{"-n", "5", "-f"}, COMMANDLINE_NODE_FOREGROUND, 400, 5, "", "", {}, -1, ""},
       {{"-c"}, COMMANDLINE_GUI, 400, 20, "", "", {}, -1, "vizavuv: -c needs a filename.\n"},
       // Parsing stops at "-c" without a name.
-      {{"-h", "-c", }, COMMANDLINE_USAGE, 400, 20, "", "", {}, -1, "vizavuv: -c needs a filename.\n"},
-      {{"-b"}, COMMANDLINE_INTERNAL_NODE, 400, 20, "", "", {}, 1, "-b may not be used by the user.\n"},
+      {{
+           "-h",
+           "-c",
+       },
+       COMMANDLINE_USAGE,
+       400,
+       20,
+       "",
+       "",
+       {},
+       -1,
+       "vizavuv: -c needs a filename.\n"},
+      {{"-b"},
+       COMMANDLINE_INTERNAL_NODE,
+       400,
+       20,
+       "",
+       "",
+       {},
+       1,
+       "-b may not be used by the user.\n"},
       // Only whole arguments are options.
       {{"-dx", "a.mov"}, COMMANDLINE_GUI, 400, 20, "", "", {"-dx", "a.mov"}, -1, ""},
   };
@@ -70,8 +89,7 @@ TEST(CommandLine, OptionsSetTheModeAndItsValues) {
     EXPECT_EQ(errors, c.errors) << label;
     ASSERT_EQ(line.filenames.size(), c.filenames.size()) << label;
     for (size_t i = 0; i < c.filenames.size(); i++)
-      EXPECT_EQ(line.filenames[i], CommandLine::complete_path(c.filenames[i]))
-          << label;
+      EXPECT_EQ(line.filenames[i], CommandLine::complete_path(c.filenames[i])) << label;
   }
 }
 
@@ -81,8 +99,7 @@ TEST(CommandLine, FileNamesBecomeAbsoluteWithoutLimit) {
   setenv("HOME", "/home/editor", 1);
   // Longer than any fixed buffer the program once had.
   std::string long_name(5000, 'x');
-  std::vector<const char *> argv = {"vizavuv", "clip.mov", "~/p.xml", "/abs/f",
-                                    long_name.c_str()};
+  std::vector<const char *> argv = {"vizavuv", "clip.mov", "~/p.xml", "/abs/f", long_name.c_str()};
   CommandLine line;
   std::string errors;
   line.parse(argv.size(), argv.data(), errors);
@@ -98,10 +115,9 @@ int run_program(const std::string &args, std::string *out, std::string *err,
                 const std::string &env = "") {
   vztest::TempDir dir;
   std::string err_file = dir.file("stderr");
-  int status = vztest::run_command(
-      env + " " + vztest::shell_quote(VIZAVUV_PROGRAM) + " " + args + " 2>" +
-          vztest::shell_quote(err_file),
-      out);
+  int status = vztest::run_command(env + " " + vztest::shell_quote(VIZAVUV_PROGRAM) + " " + args +
+                                       " 2>" + vztest::shell_quote(err_file),
+                                   out);
   vztest::read_file(err_file, *err);
   return status;
 }
@@ -136,13 +152,12 @@ TEST(Program, UsageBannerAndExitStatuses) {
     // argv[0] is the name the usage text shows.
     std::string args = std::string("exec -a vizavuv ") + VIZAVUV_PROGRAM + " " + c.args;
     vztest::TempDir dir;
-    int status = vztest::run_command(
-        "bash -c " + vztest::shell_quote(args + " 2>" + dir.file("err")), &out);
+    int status =
+        vztest::run_command("bash -c " + vztest::shell_quote(args + " 2>" + dir.file("err")), &out);
     vztest::read_file(dir.file("err"), err);
     EXPECT_EQ(status, c.status) << c.args;
     EXPECT_EQ(out, c.out) << c.args;
-    EXPECT_EQ(err.rfind("Vizavuv 1.0\nCompiled on ", 0) == 0, c.banner)
-        << c.args << ": " << err;
+    EXPECT_EQ(err.rfind("Vizavuv 1.0\nCompiled on ", 0) == 0, c.banner) << c.args << ": " << err;
     ASSERT_GE(err.size(), strlen(c.err_tail));
     EXPECT_EQ(err.substr(err.size() - strlen(c.err_tail)), c.err_tail) << c.args;
   }
@@ -210,13 +225,10 @@ TEST_F(ProgramWindow, StartsWithTheDefaultsFileAndAnOldThemeName) {
 TEST(Program, WithoutTheThemePluginEndsWithStatusOne) {
   vztest::TempDir home, plugins;
   std::string out, err;
-  int status = run_program("", &out, &err,
-                           "HOME=" + home.path() + " GLOBAL_PLUGIN_DIR=" +
-                               plugins.path() + " DISPLAY=");
+  int status = run_program(
+      "", &out, &err, "HOME=" + home.path() + " GLOBAL_PLUGIN_DIR=" + plugins.path() + " DISPLAY=");
   EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("MWindow::init_theme: theme Z.I.Z. not found.\n"),
-            std::string::npos)
-      << err;
+  EXPECT_NE(err.find("MWindow::init_theme: theme Z.I.Z. not found.\n"), std::string::npos) << err;
 }
 
 }  // namespace
@@ -253,9 +265,7 @@ TEST(Program, RefusesASettingsPathItCannotKeepWhole) {
   int status = run_program("-c " + vztest::shell_quote(long_path), &out, &err,
                            "HOME=" + home.path() + " DISPLAY=");
   EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("the settings path is longer than 2047 bytes"),
-            std::string::npos)
-      << err;
+  EXPECT_NE(err.find("the settings path is longer than 2047 bytes"), std::string::npos) << err;
 }
 
 }  // namespace
@@ -267,8 +277,8 @@ std::vector<unsigned long> window_colors(Display *display, Window window) {
   std::vector<unsigned long> colors;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return colors;
-  XImage *image = XGetImage(display, window, 0, 0, attributes.width,
-                            attributes.height, AllPlanes, ZPixmap);
+  XImage *image =
+      XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return colors;
   for (int y = 0; y < attributes.height; y += 4)
     for (int x = 0; x < attributes.width; x += 4) {
@@ -290,8 +300,7 @@ TEST_F(ProgramWindow, TipOfTheDayFollowsItsSetting) {
   } cases[] = {{"", true}, {"USE_TIPWINDOW 0\n", false}};
   for (const Case &c : cases) {
     std::string rc = home.file(c.tip ? "with_tips_rc" : "without_tips_rc");
-    ASSERT_TRUE(vztest::write_file(rc, std::string("MWINDOW_X 0\nMWINDOW_Y 0\n") +
-                                           c.settings));
+    ASSERT_TRUE(vztest::write_file(rc, std::string("MWINDOW_X 0\nMWINDOW_Y 0\n") + c.settings));
     pid_t pid = start_program({"-c", rc}, home.path(), server.display());
     Window window = find_window(display, "Vizavuv: Program", 30);
     ASSERT_TRUE(window);
@@ -330,21 +339,18 @@ TEST_F(ProgramWindow, LevelsWindowIsMadeAtStartUpAndShownByItsSwitch) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.shown);
     std::string rc = home.file(c.shown ? "shown_rc" : "hidden_rc");
-    ASSERT_TRUE(
-        vztest::write_file(rc, std::string("USE_TIPWINDOW 0\n") + c.settings));
+    ASSERT_TRUE(vztest::write_file(rc, std::string("USE_TIPWINDOW 0\n") + c.settings));
     pid_t pid = start_program({"-c", rc}, home.path(), server.display());
     Window window = find_window(display, "Vizavuv: Program", 30);
     ASSERT_TRUE(window);
-    for (int i = 0; i < 200 && map_state(display, window) != IsViewable; i++)
-      usleep(50000);
+    for (int i = 0; i < 200 && map_state(display, window) != IsViewable; i++) usleep(50000);
     ASSERT_EQ(map_state(display, window), IsViewable);
     Window levels = find_window(display, "Vizavuv: Levels", 5);
     ASSERT_TRUE(levels) << "no levels window";
     EXPECT_EQ(map_state(display, levels), c.shown ? IsViewable : IsUnmapped);
     if (c.shown) {
       send_close(display, levels);
-      for (int i = 0; i < 200 && map_state(display, levels) != IsUnmapped; i++)
-        usleep(50000);
+      for (int i = 0; i < 200 && map_state(display, levels) != IsUnmapped; i++) usleep(50000);
       EXPECT_EQ(map_state(display, levels), IsUnmapped);
       std::string settings;
       for (int i = 0; i < 200; i++) {
@@ -352,8 +358,7 @@ TEST_F(ProgramWindow, LevelsWindowIsMadeAtStartUpAndShownByItsSwitch) {
         if (settings.find("SHOW_LWINDOW 0\n") != std::string::npos) break;
         usleep(50000);
       }
-      EXPECT_NE(settings.find("SHOW_LWINDOW 0\n"), std::string::npos)
-          << settings;
+      EXPECT_NE(settings.find("SHOW_LWINDOW 0\n"), std::string::npos) << settings;
     }
     send_close(display, window);
     EXPECT_EQ(wait_exit(pid, 30), 0);

@@ -49,8 +49,7 @@ TEST(ConfirmSave, EveryNameThatExistsIsAskedAboutReadableOrNot) {
       {{n.plain}, {n.plain}},
       {{n.unreadable}, {n.unreadable}},
       {{n.dangling}, {n.dangling}},
-      {{n.missing, n.dangling, n.plain, n.unreadable},
-       {n.dangling, n.plain, n.unreadable}},
+      {{n.missing, n.dangling, n.plain, n.unreadable}, {n.dangling, n.plain, n.unreadable}},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ConfirmSave::existing(c.paths), c.asked);
@@ -71,10 +70,14 @@ TEST(ConfirmSave, WithoutWindowPrintsTheListAndRefuses) {
   EXPECT_EQ(ConfirmSave::test_files(nullptr, &paths), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "The following files exist.\n"
-            "    " + n.plain + "\n"
-            "    " + n.unreadable + "\n"
-            "It's so hard to configure non-interactive rendering that\n"
-            "we'll assume you didn't want to overwrite them and crash here.\n");
+            "    " +
+                n.plain +
+                "\n"
+                "    " +
+                n.unreadable +
+                "\n"
+                "It's so hard to configure non-interactive rendering that\n"
+                "we'll assume you didn't want to overwrite them and crash here.\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(ConfirmSave::test_file(nullptr, n.missing.c_str()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

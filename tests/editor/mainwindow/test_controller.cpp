@@ -28,8 +28,8 @@ TEST(ControllerServices, PluginWindowsCloseWhenTheirEffectGoesOrChanges) {
   Plugin *plugins[3];
   const char *titles[] = {"Gain", "Delay", "Pan"};
   for (int i = 0; i < 3; i++)
-    plugins[i] = track->insert_effect(titles[i], nullptr, nullptr, nullptr, i,
-                                      1.0, PLUGIN_TYPE_EFFECT);
+    plugins[i] =
+        track->insert_effect(titles[i], nullptr, nullptr, nullptr, i, 1.0, PLUGIN_TYPE_EFFECT);
   MWindow mwindow;
   mwindow.edl = &project.edl;
   for (int i = 0; i < 3; i++) {

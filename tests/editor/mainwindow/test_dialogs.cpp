@@ -42,8 +42,7 @@ TEST(ManualGotoTarget, SignsOffsetAndFrameAlignment) {
   for (const auto &c : cases) {
     session->timecode_offset[1] = c.offset_seconds;
     session->cursor_on_frames = c.on_frames;
-    EXPECT_NEAR(ManualGoto::target(&mwindow, c.current, c.entered, c.sign),
-                c.expected, 1e-9)
+    EXPECT_NEAR(ManualGoto::target(&mwindow, c.current, c.entered, c.sign), c.expected, 1e-9)
         << c.what;
   }
   mwindow.edl = nullptr;
@@ -69,10 +68,8 @@ TEST_F(ButtonBar, GotoDialogMovesTheCursorToTheTypedTime) {
   auto texts = [&] {
     window->lock_window("test");
     std::string result = std::string(window->signtitle->get_text()) + " " +
-                         window->hours->get_text() + ":" +
-                         window->minutes->get_text() + ":" +
-                         window->seconds->get_text() + "." +
-                         window->msecs->get_text();
+                         window->hours->get_text() + ":" + window->minutes->get_text() + ":" +
+                         window->seconds->get_text() + "." + window->msecs->get_text();
     window->unlock_window();
     return result;
   };
@@ -83,13 +80,9 @@ TEST_F(ButtonBar, GotoDialogMovesTheCursorToTheTypedTime) {
   ASSERT_EQ(0, server.run("xdotool mousemove --window " + id +
                           " 100 40 sleep 0.2 type --delay 80 '+075'"));
   // The full minutes box hands the focus on, which holds them at 59.
-  EXPECT_TRUE(vztest::wait_until([&] {
-    return texts().rfind("+ 0:59:05", 0) == 0;
-  })) << texts();
+  EXPECT_TRUE(vztest::wait_until([&] { return texts().rfind("+ 0:59:05", 0) == 0; })) << texts();
   ASSERT_EQ(0, server.run("xdotool type --delay 80 10"));
-  EXPECT_TRUE(vztest::wait_until([&] {
-    return texts().rfind("+ 0:59:10", 0) == 0;
-  })) << texts();
+  EXPECT_TRUE(vztest::wait_until([&] { return texts().rfind("+ 0:59:10", 0) == 0; })) << texts();
   // OK: 59 min 10 s after 5 s.
   window->lock_window("test");
   window->set_done(0);
@@ -101,8 +94,7 @@ TEST_F(ButtonBar, GotoDialogMovesTheCursorToTheTypedTime) {
 
   // Opening it again refills it with the current position.
   click(button);
-  EXPECT_TRUE(vztest::wait_until([&] { return texts() == "= 0:59:15.000"; }))
-      << texts();
+  EXPECT_TRUE(vztest::wait_until([&] { return texts() == "= 0:59:15.000"; })) << texts();
   window->lock_window("test");
   window->set_done(1);
   window->unlock_window();
@@ -130,9 +122,8 @@ TEST(ManualGotoBoxes, EnteredTimesRoundTrip) {
   };
   for (const auto &c : cases) {
     window.set_entered_position_sec(c.seconds);
-    std::string shown = std::string(window.hours->get_text()) + ":" +
-                        window.minutes->get_text() + ":" +
-                        window.seconds->get_text() + "." + window.msecs->get_text();
+    std::string shown = std::string(window.hours->get_text()) + ":" + window.minutes->get_text() +
+                        ":" + window.seconds->get_text() + "." + window.msecs->get_text();
     EXPECT_EQ(shown, c.shown) << c.seconds;
     EXPECT_NEAR(window.get_entered_position_sec(), c.read, 1e-9) << c.seconds;
   }
@@ -196,7 +187,8 @@ TEST_F(ButtonBar, ResizeDialogAppliesTheTypedSizeOnOk) {
   window->unlock_window();
   EXPECT_TRUE(vztest::wait_until([&] {
     return locked([&] { return video->track_w == 640 && video->track_h == 480; });
-  })) << video->track_w << "x" << video->track_h;
+  })) << video->track_w
+      << "x" << video->track_h;
   thread.join();
 }
 
@@ -218,8 +210,8 @@ TEST_F(ButtonBar, ResizeTrackItemOpensTheDialogForItsTrack) {
   ResizeTrackWindow *window = thread->window;
   auto boxes = [&] {
     window->lock_window("test");
-    std::string result = std::string(window->w->get_text()) + "x" + window->h->get_text() +
-                         " " + window->w_scale->get_text() + "x" + window->h_scale->get_text();
+    std::string result = std::string(window->w->get_text()) + "x" + window->h->get_text() + " " +
+                         window->w_scale->get_text() + "x" + window->h_scale->get_text();
     window->unlock_window();
     return result;
   };
@@ -242,7 +234,8 @@ TEST_F(ButtonBar, ResizeTrackItemOpensTheDialogForItsTrack) {
   window->unlock_window();
   EXPECT_TRUE(vztest::wait_until([&] {
     return locked([&] { return video->track_w == 640 && video->track_h == 576; });
-  })) << video->track_w << "x" << video->track_h;
+  })) << video->track_w
+      << "x" << video->track_h;
   thread->join();
 }
 

@@ -106,9 +106,11 @@ TEST(EditCommands, EveryEditUndoesAndRedoesToTheSameProject) {
     EXPECT_STREQ(p.last_step(), c.label);
     EXPECT_NE(after, before) << c.label;
     p.mwindow.undo_entry(nullptr);
-    EXPECT_EQ(first_difference(without_local_session(p.xml()), without_local_session(before)), "") << c.label;
+    EXPECT_EQ(first_difference(without_local_session(p.xml()), without_local_session(before)), "")
+        << c.label;
     p.mwindow.redo_entry(nullptr);
-    EXPECT_EQ(first_difference(without_local_session(p.xml()), without_local_session(after)), "") << c.label;
+    EXPECT_EQ(first_difference(without_local_session(p.xml()), without_local_session(after)), "")
+        << c.label;
   }
 }
 
@@ -122,7 +124,8 @@ TEST(EditCommands, PointAndLabelStepsLeaveLaterStepsWhole) {
   std::string with_label = p.xml();
   p.mwindow.cut();
   p.mwindow.undo_entry(nullptr);
-  EXPECT_EQ(first_difference(without_local_session(p.xml()), without_local_session(with_label)), "");
+  EXPECT_EQ(first_difference(without_local_session(p.xml()), without_local_session(with_label)),
+            "");
   EXPECT_NE(p.edl->labels->label_of(10), nullptr);
   p.mwindow.undo_entry(nullptr);
   EXPECT_EQ(p.edl->labels->label_of(10), nullptr);
@@ -134,17 +137,23 @@ TEST(EditCommands, CloseRunsInTheOrderOfEachCommand) {
     std::function<void(RecordingMWindow &)> command;
     std::vector<std::string> calls;
   } cases[] = {
-      {"cut", [](RecordingMWindow &m) { m.cut(); },
+      {"cut",
+       [](RecordingMWindow &m) { m.cut(); },
        {"backup", "backup", "brender", "redraw 121111", "frame 17"}},
-      {"clear", [](RecordingMWindow &m) { m.clear_entry(); },
+      {"clear",
+       [](RecordingMWindow &m) { m.clear_entry(); },
        {"backup", "brender", "redraw 121111", "cwindow 11", "frame 17"}},
-      {"silence", [](RecordingMWindow &m) { m.paste_silence(); },
+      {"silence",
+       [](RecordingMWindow &m) { m.paste_silence(); },
        {"backup", "brender", "redraw 121111", "cwindow 11", "frame 17"}},
-      {"delete tracks", [](RecordingMWindow &m) { m.delete_tracks(); },
+      {"delete tracks",
+       [](RecordingMWindow &m) { m.delete_tracks(); },
        {"backup", "brender", "states", "redraw 111010", "frame 17"}},
-      {"cut keyframes", [](RecordingMWindow &m) { m.cut_automation(); },
+      {"cut keyframes",
+       [](RecordingMWindow &m) { m.cut_automation(); },
        {"backup", "brender", "overlays", "sync 1", "cwindow 10"}},
-      {"clear default keyframe", [](RecordingMWindow &m) { m.clear_default_keyframe(); },
+      {"clear default keyframe",
+       [](RecordingMWindow &m) { m.clear_default_keyframe(); },
        {"backup", "brender", "overlays", "sync 1", "cwindow 10"}},
   };
   for (const Case &c : cases) {
@@ -172,9 +181,8 @@ class Clipboard : public testing::Test {
     std::string path = dir.file("clip.txt");
     ASSERT_TRUE(write_file(path, text));
     // xclip stays behind to serve the text; it must not hold the pipe.
-    ASSERT_EQ(run_command("xclip -i -selection clipboard " + shell_quote(path) +
-                          " >/dev/null 2>&1"),
-              0);
+    ASSERT_EQ(
+        run_command("xclip -i -selection clipboard " + shell_quote(path) + " >/dev/null 2>&1"), 0);
   }
   // Taking the selection back ends the xclip left serving it.
   void TearDown() override {
@@ -439,7 +447,8 @@ TEST(TrackOperations, AudioMappingPansEachArmedTrack) {
     EditProject p(0);
     p.edl->session->audio_channels = 2;
     p.edl->session->auto_keyframes = 0;
-    while (p.edl->tracks->total_audio_tracks() < c.tracks) p.edl->tracks->add_audio_track(0, nullptr);
+    while (p.edl->tracks->total_audio_tracks() < c.tracks)
+      p.edl->tracks->add_audio_track(0, nullptr);
     p.mwindow.map_audio(c.pattern);
     EXPECT_STREQ(p.last_step(), "map 1:1");
     size_t n = 0;
@@ -470,8 +479,10 @@ TEST(TrackOperations, CropKeepsTheAreaCentredWhicheverWayItWasDrawn) {
     EXPECT_EQ(p.edl->session->output_h, 400);
     EXPECT_EQ(p.edl->session->crop_x2, 400);
     EXPECT_EQ(p.edl->session->crop_y1, 0);
-    FloatAuto *x = (FloatAuto *)p.video->automation->autos[AUTOMATION_PROJECTOR_X]->default_keyframe;
-    FloatAuto *y = (FloatAuto *)p.video->automation->autos[AUTOMATION_PROJECTOR_Y]->default_keyframe;
+    FloatAuto *x =
+        (FloatAuto *)p.video->automation->autos[AUTOMATION_PROJECTOR_X]->default_keyframe;
+    FloatAuto *y =
+        (FloatAuto *)p.video->automation->autos[AUTOMATION_PROJECTOR_Y]->default_keyframe;
     EXPECT_FLOAT_EQ(x->value, 60);
     EXPECT_FLOAT_EQ(y->value, 38);
   }

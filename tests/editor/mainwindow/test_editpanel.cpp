@@ -51,10 +51,10 @@ TEST_F(ButtonBar, ThreeConfigurationsHaveTheirButtonsAndTooltips) {
   auto main_panel = gui->mbuttons->edit;
   // The compositor's and the viewer's rows, built into the main window; the
   // viewer's asks for lift and extract, which no panel has.
-  std::unique_ptr<EditPanel> compositor(new EditPanel(
-      &mwindow, gui, 0, 100, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1));
-  std::unique_ptr<EditPanel> viewer(new EditPanel(
-      &mwindow, gui, 0, 200, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0));
+  std::unique_ptr<EditPanel> compositor(
+      new EditPanel(&mwindow, gui, 0, 100, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1));
+  std::unique_ptr<EditPanel> viewer(
+      new EditPanel(&mwindow, gui, 0, 200, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0));
   locked([&] {
     meters.create_objects();
     compositor->set_meters(&meters);
@@ -104,8 +104,7 @@ TEST_F(ButtonBar, ModeTogglesStayExclusiveAndFollowTheProject) {
   EDLSession *session = project.edl.session;
   auto state = [&] {
     return locked([&] {
-      return std::to_string(panel->arrow->get_value()) +
-             std::to_string(panel->ibeam->get_value()) +
+      return std::to_string(panel->arrow->get_value()) + std::to_string(panel->ibeam->get_value()) +
              std::to_string(session->editing_mode);
     });
   };

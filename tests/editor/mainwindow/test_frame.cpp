@@ -90,18 +90,15 @@ TEST_F(MainFrame, EveryPartTakesItsPlaceForEachSize) {
 TEST_F(MainFrame, ServerResizeRedrawsTheLayout) {
   VZ_REQUIRE_PROGRAM("xdotool");
   show_and_run();
-  ASSERT_EQ(0, server.run("xdotool windowsize " + vztest::window_id(gui->win) +
-                          " 1000 700"));
-  ASSERT_TRUE(vztest::wait_until([&] {
-    return locked([&] { return session->mwindow_h == 700; });
-  }));
+  ASSERT_EQ(0, server.run("xdotool windowsize " + vztest::window_id(gui->win) + " 1000 700"));
+  ASSERT_TRUE(
+      vztest::wait_until([&] { return locked([&] { return session->mwindow_h == 700; }); }));
   Theme *theme = mwindow.theme;
   int last_canvas = -1, last_dark = -1;
   // Let the redraw reach the server.
   ASSERT_TRUE(vztest::wait_until([&] {
     Display *display = XOpenDisplay(server.display().c_str());
-    vztest::Image image =
-        vztest::read_drawable(display, gui->win, 0, 0, 1000, 700);
+    vztest::Image image = vztest::read_drawable(display, gui->win, 0, 0, 1000, 700);
     // With the timeline in the window its canvas shows its own image
     // there, else the window paints the canvas's area.
     int want = 0x202020;
@@ -109,25 +106,25 @@ TEST_F(MainFrame, ServerResizeRedrawsTheLayout) {
       gui->lock_window("ServerResizeRedrawsTheLayout");
       Pixmap drawn = gui->canvas->background_pixmap->get_pixmap();
       gui->unlock_window();
-      vztest::Image own = vztest::read_drawable(
-          display, drawn, theme->mcanvas_w / 2, theme->mcanvas_h / 2, 1, 1);
+      vztest::Image own =
+          vztest::read_drawable(display, drawn, theme->mcanvas_w / 2, theme->mcanvas_h / 2, 1, 1);
       want = own.w ? own.at(0, 0) : -1;
     }
     XCloseDisplay(display);
     if (!image.w) return false;
-    int canvas = image.at(theme->mcanvas_x + theme->mcanvas_w / 2,
-                          theme->mcanvas_y + theme->mcanvas_h / 2);
+    int canvas =
+        image.at(theme->mcanvas_x + theme->mcanvas_w / 2, theme->mcanvas_y + theme->mcanvas_h / 2);
     // The welcome text is dark writing on the status bar, 26 pixels above
     // the bottom.
     int dark = 0;
     for (int y = theme->mstatus_y; y < 700; y++)
-      for (int x = theme->mstatus_message_x; x < theme->mstatus_message_x + 120;
-           x++)
+      for (int x = theme->mstatus_message_x; x < theme->mstatus_message_x + 120; x++)
         if ((image.at(x, y) & 0xff) < 0x40) dark++;
     last_canvas = canvas;
     last_dark = dark;
     return canvas == want && dark > 20;
-  })) << vztest::hex(last_canvas) << " " << last_dark;
+  })) << vztest::hex(last_canvas)
+      << " " << last_dark;
   EXPECT_EQ(theme->mstatus_y, 700 - theme->mstatus_h);
 }
 
@@ -165,8 +162,7 @@ TEST(MainFrameKeys, KeysTheWindowHandlesItself) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(MWindowGUI::key_command(c.key, c.ctrl, c.alt, c.shift), c.command)
-        << "key " << c.key << " ctrl " << c.ctrl << " alt " << c.alt
-        << " shift " << c.shift;
+        << "key " << c.key << " ctrl " << c.ctrl << " alt " << c.alt << " shift " << c.shift;
 }
 
 TEST(MainFrameKeys, ArmingRulesOfTabAndShiftTab) {
@@ -196,8 +192,7 @@ TEST(MainFrameKeys, ArmingRulesOfTabAndShiftTab) {
       tracks[i] = t;
       t->record = c.before[i];
     }
-    MWindowGUI::arm_tracks(project.edl.tracks,
-                           c.under < 0 ? nullptr : tracks[c.under], c.solo);
+    MWindowGUI::arm_tracks(project.edl.tracks, c.under < 0 ? nullptr : tracks[c.under], c.solo);
     std::vector<int> after;
     for (Track *track : tracks) after.push_back(track->record);
     EXPECT_EQ(after, c.after) << c.what;
@@ -226,14 +221,12 @@ TEST_F(MainFrame, TabAndShiftTabUnderThePointer) {
   auto press = [&](int canvas_y, const char *key) {
     return server.run("xdotool mousemove --window " + id + " " +
                       std::to_string(theme->mcanvas_x + 20) + " " +
-                      std::to_string(theme->mcanvas_y + canvas_y) + " key " +
-                      key);
+                      std::to_string(theme->mcanvas_y + canvas_y) + " key " + key);
   };
   auto armed = [&] {
     return locked([&] {
       std::vector<int> result;
-      for (Track *t = project.edl.tracks->first; t; t = t->next)
-        result.push_back(t->record);
+      for (Track *t = project.edl.tracks->first; t; t = t->next) result.push_back(t->record);
       return result;
     });
   };
@@ -253,9 +246,8 @@ TEST_F(MainFrame, TabAndShiftTabUnderThePointer) {
   // "e" switches the editing mode.
   int mode = locked([&] { return project.edl.session->editing_mode; });
   ASSERT_EQ(0, press(second_y, "e"));
-  EXPECT_TRUE(vztest::wait_until([&] {
-    return locked([&] { return project.edl.session->editing_mode; }) == !mode;
-  }));
+  EXPECT_TRUE(vztest::wait_until(
+      [&] { return locked([&] { return project.edl.session->editing_mode; }) == !mode; }));
 }
 
 TEST(MainFrameKeys, SpansVisibleInTheView) {
@@ -321,12 +313,10 @@ TEST(MainFrameCaches, OldestItemOfAllCachesGoesFirst) {
     FrameCache frame_cache, wave_cache;
     FrameCache *caches[] = {&frame_cache, &wave_cache};
     for (const Put &put : c.puts)
-      caches[put.cache]->put_frame(new VFrame(0, 8, 8, GX_RGBA8888, -1),
-                                   put.position, 0, 10, 0, nullptr);
-    int64_t item = frame_cache.first ? frame_cache.first->get_size()
-                                     : wave_cache.first->get_size();
-    MWindow::age_caches(item * c.keep, nullptr, nullptr, &frame_cache,
-                        &wave_cache);
+      caches[put.cache]->put_frame(new VFrame(0, 8, 8, GX_RGBA8888, -1), put.position, 0, 10, 0,
+                                   nullptr);
+    int64_t item = frame_cache.first ? frame_cache.first->get_size() : wave_cache.first->get_size();
+    MWindow::age_caches(item * c.keep, nullptr, nullptr, &frame_cache, &wave_cache);
     EXPECT_EQ(count_items(&frame_cache), c.frames_left) << c.what;
     EXPECT_EQ(count_items(&wave_cache), c.waves_left) << c.what;
   }
@@ -341,8 +331,7 @@ TEST(MainFrameCaches, AssetsLeaveTheCaches) {
   for (Asset *asset : {kept, removed})
     for (FrameCache *cache : {&frame_cache, &wave_cache})
       for (int64_t position : {0, 1})
-        cache->put_frame(new VFrame(0, 8, 8, GX_RGBA8888, -1), position, 0, 10,
-                         0, asset);
+        cache->put_frame(new VFrame(0, 8, 8, GX_RGBA8888, -1), position, 0, 10, 0, asset);
   MWindow mwindow;
   mwindow.frame_cache = &frame_cache;
   mwindow.wave_cache = &wave_cache;

@@ -32,9 +32,10 @@ struct Media {
     ok = vztest::have_program("ffmpeg") && vztest::have_program("convert") &&
          ffmpeg("-f lavfi -i sine=f=440:r=48000 -t 1 -c:a pcm_s16le", wav) &&
          run_command("convert -size 64x48 xc:red " + shell_quote(png)) == 0 &&
-         ffmpeg("-f lavfi -i testsrc=size=32x24:rate=10 -f lavfi -i sine=f=300:r=48000 "
-                "-ac 2 -t 0.5 -c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov",
-                mov);
+         ffmpeg(
+             "-f lavfi -i testsrc=size=32x24:rate=10 -f lavfi -i sine=f=300:r=48000 "
+             "-ac 2 -t 0.5 -c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov",
+             mov);
   }
   TempDir dir;
   std::string wav = dir.file("a.wav"), png = dir.file("b.png"), mov = dir.file("c.mov");
@@ -125,8 +126,9 @@ TEST(LoadFilenames, OddImageSizeWarnsAndStillLoads) {
   TestMWindow mw;
   testing::internal::CaptureStdout();
   mw.load_filenames({odd}, LOADMODE_REPLACE);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            odd + "'s resolution is 101x100.\nImages with odd dimensions may not decode properly.\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      odd + "'s resolution is 101x100.\nImages with odd dimensions may not decode properly.\n");
   EXPECT_EQ(summary(mw.edl), "V: o1");
 }
 

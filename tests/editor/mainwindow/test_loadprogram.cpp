@@ -43,12 +43,9 @@ int count_of(const std::string &text, const std::string &what) {
 // stereo sound (one video and two audio tracks) in MEDIA.
 struct Media {
   explicit Media(const vztest::TempDir &media)
-      : wav(media.file("a.wav")),
-        png(media.file("b.png")),
-        mov(media.file("c.mov")) {}
+      : wav(media.file("a.wav")), png(media.file("b.png")), mov(media.file("c.mov")) {}
   bool make() const {
-    const std::string sound =
-        "ffmpeg -nostdin -y -v error -f lavfi -i sine=r=48000 -t 1 ";
+    const std::string sound = "ffmpeg -nostdin -y -v error -f lavfi -i sine=r=48000 -t 1 ";
     const std::string movie =
         "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=32x24:rate=10 "
         "-f lavfi -i sine=r=48000 -ac 2 -t 0.5 -c:v rawvideo -pix_fmt rgb24 "
@@ -104,10 +101,10 @@ TEST(ProgramLoad, FilesOnTheCommandLineLoadIntoTracks) {
     int x, y;
     Window child;
     XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
-    ASSERT_EQ(run_command("DISPLAY=" + server.display() + " xdotool mousemove " +
-                          std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 key " +
-                          c.answer),
-              0);
+    ASSERT_EQ(
+        run_command("DISPLAY=" + server.display() + " xdotool mousemove " + std::to_string(x) +
+                    " " + std::to_string(y) + " sleep 0.2 key " + c.answer),
+        0);
     EXPECT_EQ(wait_exit(pid, 60), 0);
     std::string saved;
     // Saved only when the answer was yes.
@@ -141,14 +138,12 @@ TEST(ProgramLoad, TerminationLeavesABackupThatLoads) {
   Media files(media);
   ASSERT_TRUE(files.make());
   std::string output = home.file("output");
-  pid_t pid =
-      start_program({files.wav, files.png, files.mov, "-c", home.file("rc")},
-                    home.path(), server.display(), output);
+  pid_t pid = start_program({files.wav, files.png, files.mov, "-c", home.file("rc")}, home.path(),
+                            server.display(), output);
   ASSERT_GE(pid, 0);
   ASSERT_TRUE(find_window(display, "Vizavuv", 60)) << "no main window";
   std::string backup_path = home.file(".razoz/backup.xml"), backup;
-  for (int i = 0; i < 600 && !vztest::read_file(backup_path, backup); i++)
-    usleep(50000);
+  for (int i = 0; i < 600 && !vztest::read_file(backup_path, backup); i++) usleep(50000);
   ASSERT_FALSE(backup.empty()) << "no backup after loading";
 
   kill(pid, SIGTERM);
@@ -158,8 +153,7 @@ TEST(ProgramLoad, TerminationLeavesABackupThatLoads) {
   size_t got = printed.find("got SIGTERM");
   EXPECT_NE(got, std::string::npos) << printed;
   // Nothing is being written, so there is no file to close.
-  EXPECT_NE(printed.find("SigHandler::signal_handler total files=0\n", got),
-            std::string::npos)
+  EXPECT_NE(printed.find("SigHandler::signal_handler total files=0\n", got), std::string::npos)
       << printed;
   XCloseDisplay(display);
 
@@ -173,8 +167,7 @@ TEST(ProgramLoad, TerminationLeavesABackupThatLoads) {
     load.handle_event();
     // Each track holds its file (the lengths follow the project's rates).
     std::string tracks = vztest::summary(mw.edl);
-    tracks.erase(std::remove_if(tracks.begin(), tracks.end(), ::isdigit),
-                 tracks.end());
+    tracks.erase(std::remove_if(tracks.begin(), tracks.end(), ::isdigit), tracks.end());
     EXPECT_EQ(tracks, "A: a | V: b | V: c | A: c | A: c");
     for (const std::string &file : {files.wav, files.png, files.mov})
       EXPECT_TRUE(mw.edl->assets->get_asset(file.c_str())) << file;

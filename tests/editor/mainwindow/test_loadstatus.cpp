@@ -89,7 +89,8 @@ TEST(LoadStatus, AFileOfUnknownFormatAsksInTheFormatDialog) {
   TempDir dir;
   std::string raw = dir.file("noise.pcm");
   ASSERT_EQ(vztest::run_command("ffmpeg -nostdin -y -v error -f lavfi -i anoisesrc=r=48000:a=0.5 "
-                                "-t 0.5 -ac 2 -f s16le " + vztest::shell_quote(raw)),
+                                "-t 0.5 -ac 2 -f s16le " +
+                                vztest::shell_quote(raw)),
             0);
   WindowedMWindow mw;
   ASSERT_TRUE(mw.open()) << "no theme plug-in in " << VZ_PLUGIN_DIR;

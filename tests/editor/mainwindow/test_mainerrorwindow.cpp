@@ -16,8 +16,7 @@ namespace {
 std::vector<std::string> lines(MainError &error) {
   std::vector<std::string> out;
   error.lock_window("test");
-  for (int i = 0; i < error.errors.total; i++)
-    out.push_back(error.errors.values[i]->get_text());
+  for (int i = 0; i < error.errors.total; i++) out.push_back(error.errors.values[i]->get_text());
   error.unlock_window();
   return out;
 }
@@ -37,8 +36,7 @@ TEST(MainErrorWindow, CollectsWhileOpenAndStartsAfreshAfterClosing) {
     MainError::show_error("first\nsecond\n");
     MainError::show_error("third");
     ASSERT_TRUE(error.get_gui());
-    EXPECT_EQ(lines(error),
-              (std::vector<std::string>{"first", "  second", "third"}));
+    EXPECT_EQ(lines(error), (std::vector<std::string>{"first", "  second", "third"}));
     GX_WindowBase *gui = error.get_gui();
     EXPECT_EQ(gui->get_w(), 500);
     EXPECT_EQ(gui->get_h(), 300);

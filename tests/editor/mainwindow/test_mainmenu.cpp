@@ -78,8 +78,8 @@ struct MenuProject {
     for (int i = 0; i < popup->menu_items.total; i++) {
       GX_MenuItem *real = popup->menu_items.values[i];
       if (strcmp(real->get_text(), text)) continue;
-      MainMenuPending *pending = new MainMenuPending(&project.mwindow, text, real->hotkey_text,
-                                                     real->hotkey, real->shift);
+      MainMenuPending *pending =
+          new MainMenuPending(&project.mwindow, text, real->hotkey_text, real->hotkey, real->shift);
       pending->initialize(gui, menu, popup);
       popup->menu_items.values[i] = pending;
       replaced.push_back({popup, i, real});
@@ -279,9 +279,7 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
                           std::to_string(p0.second)));
 
   auto pending = [&](const char *menu, const char *text) {
-    return [&f, menu, text] {
-      return ((MainMenuPending *)f.item(menu, text))->chosen == 1;
-    };
+    return [&f, menu, text] { return ((MainMenuPending *)f.item(menu, text))->chosen == 1; };
   };
   auto step_is = [&](const char *label) {
     return [&p, label] { return std::string(p.last_step()) == label; };
@@ -305,8 +303,7 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
       {"shift+f", nullptr, pending("Settings", "Format...")},
       {"shift+p", nullptr, pending("Settings", "Preferences...")},
       {"q", nullptr, [&] { return !m.calls.empty() && m.calls.back() == "quit"; }},
-      {"c", [&] { p.select(2, 5); },
-       [&] { return clipboard_text(m).rfind("<EDL", 0) == 0; }},
+      {"c", [&] { p.select(2, 5); }, [&] { return clipboard_text(m).rfind("<EDL", 0) == 0; }},
       {"x", [&] { p.select(2, 5); }, step_is("cut")},
       {"v", [&] { p.select(8, 8); }, step_is("paste")},
       {"z", nullptr, step_is("cut")},
@@ -336,9 +333,14 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
                 p.edl->tracks->first->data_type == TRACK_VIDEO;
        }},
       {"u", nullptr,
-       [&] { return !m.messages.empty() && m.messages.back() == "No default transition Crossfade found."; }},
+       [&] {
+         return !m.messages.empty() &&
+                m.messages.back() == "No default transition Crossfade found.";
+       }},
       {"shift+u", nullptr,
-       [&] { return !m.messages.empty() && m.messages.back() == "No default transition Dissolve found."; }},
+       [&] {
+         return !m.messages.empty() && m.messages.back() == "No default transition Dissolve found.";
+       }},
       {"d", [&] { tracks_before = p.edl->tracks->total_audio_tracks(); },
        [&] { return p.edl->tracks->total_audio_tracks() == tracks_before - 1; }},
       {"shift+l", nullptr, [&] { return p.edl->local_session->loop_playback == 1; }},
@@ -354,7 +356,8 @@ TEST(MainMenu, EveryKeyFiresItsCommand) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keys);
-    if (c.setup) f.locked([&] {
+    if (c.setup)
+      f.locked([&] {
         c.setup();
         return 0;
       });
@@ -396,8 +399,9 @@ TEST(MainMenu, RecentFilesAndEffectsLiveInTheSettings) {
     return 0;
   });
   // No recent files: the File menu ends with Save backup.
-  EXPECT_STREQ(file->menu_popup->menu_items.values[file->menu_popup->menu_items.total - 1]->get_text(),
-               "Save backup");
+  EXPECT_STREQ(
+      file->menu_popup->menu_items.values[file->menu_popup->menu_items.total - 1]->get_text(),
+      "Save backup");
   EXPECT_EQ(f.menu->total_aeffects, 10);
   EXPECT_EQ(f.menu->total_veffects, 3);
 
@@ -478,8 +482,7 @@ TEST(Overlays, ViewMenuAndOverlaysWindowStayInStep) {
   }
   EXPECT_EQ(overlays->get_w(), widest + 20);
   EXPECT_EQ(overlays->toggles[0]->get_y(), 10);
-  EXPECT_EQ(overlays->toggles[1]->get_y(),
-            10 + overlays->toggles[0]->get_h() + 5);
+  EXPECT_EQ(overlays->toggles[1]->get_y(), 10 + overlays->toggles[0]->get_h() + 5);
 
   f.locked([&] {
     f.gui->show_window();
@@ -515,11 +518,11 @@ TEST(Overlays, ViewMenuAndOverlaysWindowStayInStep) {
   EXPECT_EQ(f.locked([&] { return f.menu->view_toggles[3]->get_checked(); }), 0);
 
   // A click on Fade in the overlays window ticks the View menu item again.
-  ASSERT_EQ(0, server.run("xdotool mousemove " +
-                          point(overlays, fade, fade->get_h() / 2, fade->get_h() / 2) + " click 1"));
-  EXPECT_TRUE(wait_until([&] {
-    return f.locked([&] { return f.menu->view_toggles[3]->get_checked(); }) == 1;
-  }));
+  ASSERT_EQ(0,
+            server.run("xdotool mousemove " +
+                       point(overlays, fade, fade->get_h() / 2, fade->get_h() / 2) + " click 1"));
+  EXPECT_TRUE(wait_until(
+      [&] { return f.locked([&] { return f.menu->view_toggles[3]->get_checked(); }) == 1; }));
   EXPECT_EQ(conf->autos[AUTOMATION_FADE], 1);
 
   // A project whose settings hide titles: both sides follow the refresh.
@@ -541,9 +544,8 @@ TEST(Overlays, ViewMenuAndOverlaysWindowStayInStep) {
   EXPECT_EQ(m.session->show_gwindow, 1);
   ASSERT_EQ(0, server.run("xdotool key ctrl+w"));
   EXPECT_TRUE(wait_until([&] { return m.session->show_gwindow == 0; }));
-  EXPECT_TRUE(wait_until([&] {
-    return f.locked([&] { return f.menu->show_gwindow->get_checked(); }) == 0;
-  }));
+  EXPECT_TRUE(wait_until(
+      [&] { return f.locked([&] { return f.menu->show_gwindow->get_checked(); }) == 0; }));
   m.gwindow = nullptr;
   delete gwindow;
 }

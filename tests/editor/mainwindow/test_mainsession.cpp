@@ -74,8 +74,7 @@ TEST(MainSession, SavesEveryKeyInOrderAndReadsThemBack) {
   session.current_tip = 7;
   session.ewindow_h = 400;
   session.save_defaults(&saved);
-  const char *first[] = {"MWINDOW_X", "MWINDOW_Y", "MWINDOW_W", "MWINDOW_H",
-                         "LWINDOW_X"};
+  const char *first[] = {"MWINDOW_X", "MWINDOW_Y", "MWINDOW_W", "MWINDOW_H", "LWINDOW_X"};
   ASSERT_EQ(saved.total, 50);
   for (int i = 0; i < 5; i++) EXPECT_STREQ(saved.keys[i], first[i]);
   EXPECT_STREQ(saved.keys[49], "CURRENT_TIP");
@@ -93,14 +92,14 @@ TEST(MainSession, LayoutFollowsTheScreen) {
     int w, h, left, top, right, bottom;
     const char *main, *viewer, *compositor, *assets, *levels;
   } cases[] = {
-      {1024, 768, 0, 0, 0, 0, "682x308+0+460", "512x460+0+0", "512x460+512+0",
-       "342x308+682+460", "100x460+924+0"},
-      {1600, 1000, 0, 0, 0, 0, "1066x400+0+600", "800x600+0+0", "800x600+800+0",
-       "534x400+1066+600", "100x600+1500+0"},
-      {1920, 1080, 0, 0, 0, 0, "1280x432+0+648", "960x648+0+0", "960x648+960+0",
-       "640x432+1280+648", "100x648+1820+0"},
-      {3840, 1080, 0, 0, 0, 0, "1280x432+0+648", "960x648+0+0", "960x648+960+0",
-       "640x432+1280+648", "100x648+1820+0"},
+      {1024, 768, 0, 0, 0, 0, "682x308+0+460", "512x460+0+0", "512x460+512+0", "342x308+682+460",
+       "100x460+924+0"},
+      {1600, 1000, 0, 0, 0, 0, "1066x400+0+600", "800x600+0+0", "800x600+800+0", "534x400+1066+600",
+       "100x600+1500+0"},
+      {1920, 1080, 0, 0, 0, 0, "1280x432+0+648", "960x648+0+0", "960x648+960+0", "640x432+1280+648",
+       "100x648+1820+0"},
+      {3840, 1080, 0, 0, 0, 0, "1280x432+0+648", "960x648+0+0", "960x648+960+0", "640x432+1280+648",
+       "100x648+1820+0"},
       // Window frames come off every size, not off the places.
       {1600, 1000, 2, 20, 3, 5, "1061x375+0+600", "795x575+0+0", "795x575+800+0",
        "529x375+1066+600", "100x600+1500+0"},

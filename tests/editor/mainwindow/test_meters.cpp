@@ -205,8 +205,7 @@ TEST_F(ButtonBar, ShowLevelsShowsTheLevelsWindow) {
 
 // The compositor's tracker as far as the meters go.
 struct MeterTracking : Tracking {
-  MeterTracking(MWindow *mwindow, PlaybackEngine *engine)
-      : Tracking(mwindow), engine(engine) {}
+  MeterTracking(MWindow *mwindow, PlaybackEngine *engine) : Tracking(mwindow), engine(engine) {}
   PlaybackEngine *get_playback_engine() override { return engine; }
   void update_tracker(double position) override {
     update_meters((int64_t)(position * mwindow->edl->session->sample_rate));
@@ -247,14 +246,12 @@ class LevelsPlayback : public vztest::AudioPlayback {
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; attempt++) {
       click(gui->mbuttons->transport->forward_play);
-      started = vztest::wait_until([&] {
-        return real.get_playing_back() || real.get_tracking_position() > 0;
-      }, 3000);
+      started = vztest::wait_until(
+          [&] { return real.get_playing_back() || real.get_tracking_position() > 0; }, 3000);
     }
     EXPECT_TRUE(started);
-    EXPECT_TRUE(vztest::wait_until([&] {
-      return real.get_tracking_position() > 1.0 && real.get_playing_back() == 0;
-    }, 20000));
+    EXPECT_TRUE(vztest::wait_until(
+        [&] { return real.get_tracking_position() > 1.0 && real.get_playing_back() == 0; }, 20000));
     reading = false;
     reader.join();
     EXPECT_EQ(out_of_range, 0);
@@ -281,16 +278,14 @@ class LevelsPlayback : public vztest::AudioPlayback {
 // meter rings, the tracking state, the command's code and the status
 // bar's cancel flag.
 TEST(SharedFlags, PlaybackAndWindowsShareOnlyAtomics) {
-  static_assert(std::is_same<decltype(ARender::level_history),
-                             std::atomic<double> *[MAXCHANNELS]>::value, "");
-  static_assert(std::is_same<decltype(ARender::level_samples),
-                             std::atomic<int64_t> *>::value, "");
-  static_assert(std::is_same<decltype(AModule::level_history),
-                             std::atomic<double> *>::value, "");
-  static_assert(std::is_same<decltype(PlaybackEngine::tracking_active),
-                             std::atomic<int>>::value, "");
-  static_assert(std::is_same<decltype(MainProgress::cancelled),
-                             std::atomic<int>>::value, "");
+  static_assert(
+      std::is_same<decltype(ARender::level_history), std::atomic<double> *[MAXCHANNELS]>::value,
+      "");
+  static_assert(std::is_same<decltype(ARender::level_samples), std::atomic<int64_t> *>::value, "");
+  static_assert(std::is_same<decltype(AModule::level_history), std::atomic<double> *>::value, "");
+  static_assert(std::is_same<decltype(PlaybackEngine::tracking_active), std::atomic<int>>::value,
+                "");
+  static_assert(std::is_same<decltype(MainProgress::cancelled), std::atomic<int>>::value, "");
   SUCCEED();
 }
 
@@ -304,9 +299,9 @@ TEST_F(LevelsPlayback, LevelsWindowShowsTheTonesPeak) {
   EXPECT_FALSE(over);
   // What was played went to the file device: sox finds the tone's peak.
   std::string stat;
-  vztest::run_command("sox " + vztest::shell_quote(alsa_file().played) +
-                          " -n stat 2>&1 | grep 'Maximum amplitude'",
-                      &stat);
+  vztest::run_command(
+      "sox " + vztest::shell_quote(alsa_file().played) + " -n stat 2>&1 | grep 'Maximum amplitude'",
+      &stat);
   size_t colon = stat.find(':');
   ASSERT_NE(colon, std::string::npos) << stat;
   EXPECT_NEAR(atof(stat.c_str() + colon + 1), 0.5, 0.001) << stat;

@@ -34,8 +34,8 @@ TEST(MWindow, CleanIndexesDeletesTheOldestWithTheirTables) {
   }
   mkdir(dir.file("folder.idx").c_str(), 0755);
   Preferences preferences;
-  snprintf(preferences.index_directory, sizeof(preferences.index_directory),
-           "%s/", dir.path().c_str());
+  snprintf(preferences.index_directory, sizeof(preferences.index_directory), "%s/",
+           dir.path().c_str());
   preferences.index_count = 2;
   MWindow mwindow;
   mwindow.preferences = &preferences;
@@ -84,9 +84,8 @@ TEST(MWindow, AspectRatios) {
     int width, height;
     float w, h;
     int result;
-  } cases[] = {{720, 540, 4, 3, 0},    {640, 480, 4, 3, 0},
-               {1920, 1080, 16, 9, 0}, {1280, 720, 16, 9, 0},
-               {720, 480, 3, 2, 0},    {720, 576, 5, 4, 0},
+  } cases[] = {{720, 540, 4, 3, 0},      {640, 480, 4, 3, 0}, {1920, 1080, 16, 9, 0},
+               {1280, 720, 16, 9, 0},    {720, 480, 3, 2, 0}, {720, 576, 5, 4, 0},
                {1000, 999, 100, 100, 0}, {0, 480, -1, -1, 1}};
   for (const Case &c : cases) {
     float w = -1, h = -1;

@@ -13,9 +13,9 @@
 
 namespace {
 
+using vztest::labels_of;
 using vztest::make_asset;
 using vztest::summary;
-using vztest::labels_of;
 using vztest::TestMWindow;
 
 // EDLs made as loading makes them, freed with the test.
@@ -61,8 +61,8 @@ TEST(PasteEdls, EveryLoadModeOverTwoEdls) {
       {LOADMODE_NOTHING, 3.0, "V: p20 | A: p20", "1.00 4.00", 0},
       {LOADMODE_REPLACE, -1, "V: a10 | A: a10 | V: b5 | A: b5", "1.00", 0},
       {LOADMODE_REPLACE_CONCATENATE, -1, "V: a10 b5 | A: a10 b5", "0.50", 0},
-      {LOADMODE_NEW_TRACKS, -1, "V: p20 | A: p20 | V: a10 | A: a10 | V: b5 | A: b5",
-       "1.00 2.50", 0},
+      {LOADMODE_NEW_TRACKS, -1, "V: p20 | A: p20 | V: a10 | A: a10 | V: b5 | A: b5", "1.00 2.50",
+       0},
       {LOADMODE_CONCATENATE, -1, "V: p20 a10 b5 | A: p20 a10 b5", "1.00 2.50", 0},
       // At the cursor; the second EDL follows the first on each track.
       {LOADMODE_PASTE, -1, "V: p10 a10 b5 p10 | A: p10 a10 b5 p10", "1.50 2.50", 0},
@@ -106,13 +106,13 @@ TEST(PasteEdls, DestinationsFollowArmedTracksAndTheirTypes) {
   } cases[] = {
       {"types matched across order", 20, 20, true, true, true, LOADMODE_PASTE,
        "V: p10 a10 p10 | A: p10 a10 p10", "1.50 2.00"},
-      {"each appended to its own end", 20, 10, true, true, false,
-       LOADMODE_CONCATENATE, "V: p20 a10 | A: p10 a10", "1.00 2.50"},
+      {"each appended to its own end", 20, 10, true, true, false, LOADMODE_CONCATENATE,
+       "V: p20 a10 | A: p10 a10", "1.00 2.50"},
       {"disarmed track skipped", 20, 20, false, true, false, LOADMODE_PASTE,
        "V: p20 | A: p10 a10 p10", "1.50 2.00"},
       // Labels still merge, at 0 without a destination.
-      {"nothing armed", 20, 20, false, false, false, LOADMODE_PASTE,
-       "V: p20 | A: p20", "0.50 2.00"},
+      {"nothing armed", 20, 20, false, false, false, LOADMODE_PASTE, "V: p20 | A: p20",
+       "0.50 2.00"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +151,7 @@ TEST(PasteEdls, InsertionPointOverwriteAndPreviewRange) {
     double preview_after;
   } cases[] = {
       {"cursor", 1.0, 1.0, -1, 0, 3.0, "V: p10 a10 p20 | A: p10 a10 p20", 4.0},
-      {"in point without selection", 0.5, 0.5, 1.5, 0, 1.0,
-       "V: p15 a10 p15 | A: p15 a10 p15", 1.0},
+      {"in point without selection", 0.5, 0.5, 1.5, 0, 1.0, "V: p15 a10 p15 | A: p15 a10 p15", 1.0},
       {"overwrite", 1.0, 1.0, -1, 1, 3.0, "V: p10 a10 p10 | A: p10 a10 p10", 3.0},
   };
   for (const Case &c : cases) {

@@ -78,8 +78,7 @@ std::string attribute(const std::string &xml, const std::string &name) {
 
 int count_of(const std::string &text, const std::string &what) {
   int count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    count++;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) count++;
   return count;
 }
 
@@ -115,10 +114,12 @@ class Editor {
     output = home.file("output");
     pid = progdriver::start_program(args, home.path(), server.display(), output);
     main = 0;
-    wait_for([&] {
-      main = mapped_window({"Vizavuv", "Vizavuv: Program"});
-      return main != 0;
-    }, 90);
+    wait_for(
+        [&] {
+          main = mapped_window({"Vizavuv", "Vizavuv: Program"});
+          return main != 0;
+        },
+        90);
     if (!main) return false;
     // The tip of the day of a first start covers the main window.
     Window tip = 0;
@@ -150,8 +151,8 @@ class Editor {
     static const struct {
       char c;
       const char *name;
-    } names[] = {{'/', "slash"}, {'~', "asciitilde"}, {'.', "period"}, {'-', "minus"},
-                 {'_', "underscore"}, {' ', "space"}};
+    } names[] = {{'/', "slash"}, {'~', "asciitilde"}, {'.', "period"},
+                 {'-', "minus"}, {'_', "underscore"}, {' ', "space"}};
     std::string keys;
     for (char c : text) {
       std::string name(1, c);
@@ -188,8 +189,7 @@ class Editor {
     if (!XQueryTree(display, parent, &root, &up, &list, &count)) return out;
     for (unsigned int i = 0; i < count; i++) {
       XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, list[i], &attributes) &&
-          attributes.map_state == IsViewable)
+      if (XGetWindowAttributes(display, list[i], &attributes) && attributes.map_state == IsViewable)
         out.push_back(list[i]);
     }
     if (list) XFree(list);
@@ -231,8 +231,8 @@ class Editor {
     picture.h = attributes.height;
     picture.pixels.resize((size_t)picture.w * picture.h);
     for (int y = 0; y < picture.h; y++)
-      for (int x = 0; x < picture.w; x++) picture.pixels[(size_t)y * picture.w + x] =
-                                              XGetPixel(image, x, y);
+      for (int x = 0; x < picture.w; x++)
+        picture.pixels[(size_t)y * picture.w + x] = XGetPixel(image, x, y);
     XDestroyImage(image);
     return picture;
   }
@@ -242,13 +242,15 @@ class Editor {
   Picture settled(Window w) {
     Picture last = capture(w), now;
     int alike = 0;
-    wait_for([&] {
-      usleep(150000);
-      now = capture(w);
-      alike = now == last ? alike + 1 : 0;
-      last = now;
-      return alike >= 2;
-    }, 20);
+    wait_for(
+        [&] {
+          usleep(150000);
+          now = capture(w);
+          alike = now == last ? alike + 1 : 0;
+          last = now;
+          return alike >= 2;
+        },
+        20);
     return last;
   }
 
@@ -282,19 +284,21 @@ class Editor {
     std::vector<Window> before = top_windows();
     click_in(main, menu_x(title), 10);
     Window popup = 0;
-    wait_for([&] {
-      Rect bar = geometry(main);
-      for (Window w : top_windows()) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display, w, &attributes);
-        Rect r = geometry(w);
-        if (attributes.override_redirect && r.y > bar.y + 10 && r.y < bar.y + 40 &&
-            r.x <= bar.x + menu_x(title) &&
-            std::find(before.begin(), before.end(), w) == before.end())
-          popup = w;
-      }
-      return popup != 0;
-    }, 10);
+    wait_for(
+        [&] {
+          Rect bar = geometry(main);
+          for (Window w : top_windows()) {
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display, w, &attributes);
+            Rect r = geometry(w);
+            if (attributes.override_redirect && r.y > bar.y + 10 && r.y < bar.y + 40 &&
+                r.x <= bar.x + menu_x(title) &&
+                std::find(before.begin(), before.end(), w) == before.end())
+              popup = w;
+          }
+          return popup != 0;
+        },
+        10);
     return popup;
   }
 
@@ -348,10 +352,12 @@ class Editor {
     unlink(backup_path().c_str());
     file_menu(SAVE_BACKUP);
     std::string text;
-    wait_for([&] {
-      text = read_text(backup_path());
-      return text.find("</EDL>") != std::string::npos;
-    }, 20);
+    wait_for(
+        [&] {
+          text = read_text(backup_path());
+          return text.find("</EDL>") != std::string::npos;
+        },
+        20);
     return text;
   }
 
@@ -390,7 +396,8 @@ class ProgramPosition : public ::testing::Test {
     std::string movie = media.file("movie.mov");
     ASSERT_EQ(run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=32x24:rate=30 "
                           "-f lavfi -i sine=r=48000 -t 4 -c:v rawvideo -pix_fmt rgb24 "
-                          "-c:a pcm_s16be -f mov " + shell_quote(movie)),
+                          "-c:a pcm_s16be -f mov " +
+                          shell_quote(movie)),
               0);
     // At 512 samples a pixel the canvas shows about 8 seconds. The media
     // are not drawn: their pictures come in the background and would make
@@ -407,14 +414,12 @@ class ProgramPosition : public ::testing::Test {
       if (r.x == c.x && r.y + r.h == c.y) ruler = w;
       if (r.y - editor.geometry(editor.main).y == 25 && r.w == editor.geometry(editor.main).w)
         buttons = w;
-      if (r.y + r.h == editor.geometry(editor.main).y + editor.geometry(editor.main).h)
-        status = r;
+      if (r.y + r.h == editor.geometry(editor.main).y + editor.geometry(editor.main).h) status = r;
     }
     ASSERT_TRUE(ruler && buttons);
     transport = editor.children(buttons);
-    std::sort(transport.begin(), transport.end(), [&](Window a, Window b) {
-      return editor.geometry(a).x < editor.geometry(b).x;
-    });
+    std::sort(transport.begin(), transport.end(),
+              [&](Window a, Window b) { return editor.geometry(a).x < editor.geometry(b).x; });
     ASSERT_GE(transport.size(), 9u);
     std::string backup = read_text(editor.backup_path());
     frame = 1 / atof(attribute(backup, "FRAMERATE").c_str());
@@ -508,18 +513,17 @@ TEST_F(ProgramPosition, EveryMoveShowsOnePositionEverywhere) {
   double clicked = last;
   // A frame step goes on from there.
   press_button(FRAME_FORWARD);
-  ASSERT_TRUE(wait_for([&] {
-    return atof(attribute(editor.save_backup(), "SELECTION_START").c_str()) > clicked;
-  }, 20));
+  ASSERT_TRUE(wait_for(
+      [&] { return atof(attribute(editor.save_backup(), "SELECTION_START").c_str()) > clicked; },
+      20));
   agree("frame forward", clicked + frame, clicked + frame, true);
 
   key("Home");
   agree("home", 0, 0);
   // The step after Home starts at the start, not where the clock was.
   press_button(FRAME_FORWARD);
-  ASSERT_TRUE(wait_for([&] {
-    return atof(attribute(editor.save_backup(), "SELECTION_START").c_str()) > 0;
-  }, 20));
+  ASSERT_TRUE(wait_for(
+      [&] { return atof(attribute(editor.save_backup(), "SELECTION_START").c_str()) > 0; }, 20));
   agree("frame after home", frame, frame);
 
   // The end of the movie's four seconds, within a frame.
@@ -527,9 +531,9 @@ TEST_F(ProgramPosition, EveryMoveShowsOnePositionEverywhere) {
   agree("end", 4, 4, true);
   const double length = last;
   press_button(FRAME_REVERSE);
-  ASSERT_TRUE(wait_for([&] {
-    return atof(attribute(editor.save_backup(), "SELECTION_START").c_str()) < length;
-  }, 20));
+  ASSERT_TRUE(wait_for(
+      [&] { return atof(attribute(editor.save_backup(), "SELECTION_START").c_str()) < length; },
+      20));
   agree("frame reverse after end", length - frame, length - frame);
 
   press_button(REWIND);
@@ -545,8 +549,8 @@ TEST_F(ProgramPosition, EveryMoveShowsOnePositionEverywhere) {
   Rect c = editor.geometry(canvas);
   editor.xdo("mousemove " + std::to_string(c.x + 100) + " " + std::to_string(c.y + 60) +
              " mousedown 1 sleep 0.2 mousemove " + std::to_string(c.x + 180) + " " +
-             std::to_string(c.y + 60) + " sleep 0.2 mousemove " + std::to_string(c.x + 250) +
-             " " + std::to_string(c.y + 60) + " sleep 0.2 mouseup 1");
+             std::to_string(c.y + 60) + " sleep 0.2 mousemove " + std::to_string(c.x + 250) + " " +
+             std::to_string(c.y + 60) + " sleep 0.2 mouseup 1");
   agree("drag selection", time_of(100), time_of(250), true);
   EXPECT_GT(column(last), 90);
 }
@@ -568,8 +572,7 @@ TEST(ProgramFileBox, ReturnOnADirectoryEntersIt) {
   // as wide as the window less 50; the directory field is at the top.
   auto open_load = [&](Window &box, Window &name, Window &directory) {
     editor.file_menu(Editor::LOAD_FILES);
-    ASSERT_TRUE(wait_for([&] { return (box = editor.mapped_window({"Vizavuv: Load"})) != 0; },
-                         30));
+    ASSERT_TRUE(wait_for([&] { return (box = editor.mapped_window({"Vizavuv: Load"})) != 0; }, 30));
     Rect b = editor.geometry(box);
     name = directory = 0;
     int name_y = 1 << 30, directory_y = 1 << 30;
@@ -595,9 +598,8 @@ TEST(ProgramFileBox, ReturnOnADirectoryEntersIt) {
     editor.xdo("key Return");
   };
   auto loaded = [&](const std::string &file) {
-    return wait_for([&] {
-      return read_text(editor.backup_path()).find(file) != std::string::npos;
-    }, 30);
+    return wait_for([&] { return read_text(editor.backup_path()).find(file) != std::string::npos; },
+                    30);
   };
 
   // A directory named in the name field: Return enters it, and the next
@@ -679,9 +681,8 @@ TEST(ProgramFileBox, NoDirectoryReachesTheProject) {
   ASSERT_TRUE(box);
   enter(name_field(box), "noise.bin");
   Window format = 0;
-  ASSERT_TRUE(wait_for([&] {
-    return (format = editor.mapped_window({"Vizavuv: File Format"})) != 0;
-  }, 30));
+  ASSERT_TRUE(
+      wait_for([&] { return (format = editor.mapped_window({"Vizavuv: File Format"})) != 0; }, 30));
   Rect f = editor.geometry(format);
   editor.xdo("mousemove " + std::to_string(f.x + f.w / 2) + " " + std::to_string(f.y + 10) +
              " key Escape");
@@ -730,8 +731,8 @@ TEST(ProgramWindows, EveryWindowLiesOnTheScreenInTheDefaultLayout) {
     MainSession expected(nullptr);
     expected.default_window_positions(s.w, s.h, 0, 0, 0, 0);
     Rect main = editor.geometry(editor.main);
-    EXPECT_EQ(text_of(main), text_of({expected.mwindow_x, expected.mwindow_y,
-                                      expected.mwindow_w, expected.mwindow_h}));
+    EXPECT_EQ(text_of(main), text_of({expected.mwindow_x, expected.mwindow_y, expected.mwindow_w,
+                                      expected.mwindow_h}));
     EXPECT_TRUE(editor.tip_rect.inside(s.w, s.h)) << text_of(editor.tip_rect);
 
     // The windows of the Window menu.
@@ -747,8 +748,8 @@ TEST(ProgramWindows, EveryWindowLiesOnTheScreenInTheDefaultLayout) {
       Rect r = editor.geometry(window);
       EXPECT_TRUE(r.inside(s.w, s.h)) << w.title << " " << text_of(r);
       if (w.item == 4)
-        EXPECT_EQ(text_of(r), text_of({expected.lwindow_x, expected.lwindow_y,
-                                       expected.lwindow_w, expected.lwindow_h}));
+        EXPECT_EQ(text_of(r), text_of({expected.lwindow_x, expected.lwindow_y, expected.lwindow_w,
+                                       expected.lwindow_h}));
       else
         // Clear of the main window's menus.
         EXPECT_TRUE(r.y + r.h <= main.y || r.x >= main.x + main.w || r.y >= main.y + 25)
@@ -774,9 +775,15 @@ TEST(ProgramWindows, SavedPositionsOffTheScreenAreClamped) {
   VZ_REQUIRE_PROGRAM("xdotool");
   Editor editor;
   if (!editor.start(1024, 768, {},
-                    {{"MWINDOW_X", 3000}, {"MWINDOW_Y", 2000}, {"MWINDOW_W", 1500},
-                     {"MWINDOW_H", 500}, {"SHOW_LWINDOW", 1}, {"LWINDOW_X", 5000},
-                     {"LWINDOW_Y", 5000}, {"SHOW_GWINDOW", 1}, {"GWINDOW_X", -400},
+                    {{"MWINDOW_X", 3000},
+                     {"MWINDOW_Y", 2000},
+                     {"MWINDOW_W", 1500},
+                     {"MWINDOW_H", 500},
+                     {"SHOW_LWINDOW", 1},
+                     {"LWINDOW_X", 5000},
+                     {"LWINDOW_Y", 5000},
+                     {"SHOW_GWINDOW", 1},
+                     {"GWINDOW_X", -400},
                      {"GWINDOW_Y", 900}}))
     GTEST_SKIP() << "no Xvfb";
   Rect main = editor.geometry(editor.main);
@@ -798,9 +805,10 @@ struct DefaultDevice {
   DefaultDevice() {
     played = dir.file("played.wav");
     std::string config = dir.file("asound.conf");
-    vztest::write_file(config, "</usr/share/alsa/alsa.conf>\n"
-                               "pcm.!default { type file slave.pcm \"null\" file \"" +
-                                   played + "\" format \"wav\" }\n");
+    vztest::write_file(config,
+                       "</usr/share/alsa/alsa.conf>\n"
+                       "pcm.!default { type file slave.pcm \"null\" file \"" +
+                           played + "\" format \"wav\" }\n");
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
   }
   vztest::TempDir dir;
@@ -823,17 +831,19 @@ TEST(ProgramSound, AFreshHomePlaysThroughAlsa) {
   // Played to the end: the file holds a second of sound and stops growing.
   struct stat info;
   long size = -1;
-  ASSERT_TRUE(wait_for([&] {
-    if (stat(device.played.c_str(), &info)) return false;
-    bool steady = info.st_size == size && size > 48000 * 4 / 2;
-    size = info.st_size;
-    usleep(200000);
-    return steady;
-  }, 60)) << editor.printed();
+  ASSERT_TRUE(wait_for(
+      [&] {
+        if (stat(device.played.c_str(), &info)) return false;
+        bool steady = info.st_size == size && size > 48000 * 4 / 2;
+        size = info.st_size;
+        usleep(200000);
+        return steady;
+      },
+      60))
+      << editor.printed();
   std::string stats;
   // One channel: the rough frequency counts the crossings of one wave.
-  ASSERT_EQ(run_command("sox " + shell_quote(device.played) + " -n remix 1 stat 2>&1", &stats),
-            0);
+  ASSERT_EQ(run_command("sox " + shell_quote(device.played) + " -n remix 1 stat 2>&1", &stats), 0);
   // The tone: about 440 Hz, loud, never clipped.
   size_t at = stats.find("Rough   frequency:");
   ASSERT_NE(at, std::string::npos) << stats;
@@ -1053,16 +1063,15 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
   // Settings that chose the OSS driver, whose device this machine lacks.
   if (!editor.start(1600, 1000, {movie}, {{"AUDIO_OUT_DRIVER_0", 0}})) GTEST_SKIP() << "no Xvfb";
   Window errors = 0;
-  ASSERT_TRUE(wait_for([&] { return (errors = editor.mapped_window({"Vizavuv: Errors"})) != 0; },
-                       60))
+  ASSERT_TRUE(
+      wait_for([&] { return (errors = editor.mapped_window({"Vizavuv: Errors"})) != 0; }, 60))
       << editor.printed();
   EXPECT_TRUE(editor.geometry(errors).inside(1600, 1000));
   EXPECT_EQ(error_lines(editor, errors), 1);
   // Opened at the pointer, over the main window: the user moves it aside.
   editor.xdo("windowmove " + std::to_string(errors) + " 0 0");
   ASSERT_TRUE(wait_for([&] { return editor.geometry(errors).y == 0; }, 10));
-  EXPECT_NE(editor.printed().find(movie + ": couldn't find codec for \"FFV1\""),
-            std::string::npos)
+  EXPECT_NE(editor.printed().find(movie + ": couldn't find codec for \"FFV1\""), std::string::npos)
       << editor.printed();
 
   // Playing on an OSS device that is not there: the message, two lines,
@@ -1083,14 +1092,16 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
   Window canvas = editor.largest_child(editor.main);
   editor.click_in(canvas, 100, 20, 3);
   Window popup = 0;
-  ASSERT_TRUE(wait_for([&] {
-    for (Window w : editor.top_windows()) {
-      XWindowAttributes attributes;
-      XGetWindowAttributes(editor.display, w, &attributes);
-      if (attributes.override_redirect) popup = w;
-    }
-    return popup != 0;
-  }, 10));
+  ASSERT_TRUE(wait_for(
+      [&] {
+        for (Window w : editor.top_windows()) {
+          XWindowAttributes attributes;
+          XGetWindowAttributes(editor.display, w, &attributes);
+          if (attributes.override_redirect) popup = w;
+        }
+        return popup != 0;
+      },
+      10));
   editor.click_in(popup, 20, 2 + 8);
   // The effect dialog opens; nothing joins the list.
   ASSERT_TRUE(wait_for([&] { return editor.mapped_window({"Vizavuv: Attach Effect"}) != 0; }, 30))

@@ -50,8 +50,8 @@ using vztest::shell_quote;
 
 // Waits for WHAT up to SECONDS, looking every 50 ms.
 bool wait_for(const std::function<bool()> &what, double seconds) {
-  auto end = std::chrono::steady_clock::now() +
-             std::chrono::milliseconds((int64_t)(seconds * 1000));
+  auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds((int64_t)(seconds * 1000));
   while (!what()) {
     if (std::chrono::steady_clock::now() > end) return false;
     usleep(50000);
@@ -74,8 +74,8 @@ std::vector<Box> children_of(Display *display, Window parent) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
     if (attributes.map_state != IsViewable) continue;
-    result.push_back({children[i], attributes.x, attributes.y, attributes.width,
-                      attributes.height});
+    result.push_back(
+        {children[i], attributes.x, attributes.y, attributes.width, attributes.height});
   }
   if (children) XFree(children);
   return result;
@@ -95,8 +95,8 @@ Picture grab(Display *display, Window window) {
   Picture picture;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return picture;
-  XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
-                            AllPlanes, ZPixmap);
+  XImage *image =
+      XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return picture;
   picture.w = attributes.width;
   picture.h = attributes.height;
@@ -120,8 +120,7 @@ int dark_count(const Picture &picture, int x, int y0, int y1) {
 }
 
 // The files of FOLDER whose names start with PREFIX and end with SUFFIX.
-int count_files(const std::string &folder, const std::string &prefix,
-                const std::string &suffix) {
+int count_files(const std::string &folder, const std::string &prefix, const std::string &suffix) {
   int count = 0;
   DIR *dir = opendir(folder.c_str());
   if (!dir) return 0;
@@ -330,8 +329,8 @@ class ProgramWiring : public testing::Test {
   // a silence when HALF is set.
   std::string tone(const std::string &name, int seconds, bool half) {
     std::string path = media.file(name);
-    std::string loud = "-f lavfi -i sine=f=440:r=48000:d=" + std::to_string(seconds) +
-                       " -af volume=7";
+    std::string loud =
+        "-f lavfi -i sine=f=440:r=48000:d=" + std::to_string(seconds) + " -af volume=7";
     if (half)
       loud = "-f lavfi -i sine=f=440:r=48000:d=" + std::to_string(seconds) +
              " -f lavfi -i anullsrc=r=48000:cl=mono:d=" + std::to_string(seconds) +
@@ -355,9 +354,10 @@ class ProgramWiring : public testing::Test {
 TEST_F(ProgramWiring, LoadedSoundGetsItsIndexAndWaveform) {
   std::string wav = tone("half.wav", 1, true);
   std::string mov = media.file("c.mov");
-  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=r=48000 "
-                     "-ac 2 -t 1 -c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov",
-                     mov));
+  ASSERT_TRUE(
+      ffmpeg("-f lavfi -i testsrc=size=32x24:rate=25 -f lavfi -i sine=r=48000 "
+             "-ac 2 -t 1 -c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov",
+             mov));
   settings();
   ASSERT_NO_FATAL_FAILURE(start({wav, mov}));
   std::string folder = home.file(".razoz");
@@ -422,21 +422,20 @@ TEST_F(ProgramWiring, FaderAndMuteSilencePlayingSound) {
        }},
       {"mute",
        [this](const Box &, const Box &mute) {
-         return "mousemove " + at(mute.window, mute.w / 2, mute.h / 2) +
-                " sleep 0.2 click 1";
+         return "mousemove " + at(mute.window, mute.w / 2, mute.h / 2) + " sleep 0.2 click 1";
        }},
       // The play switch changes which tracks play: playback starts again
       // where it is with the new project.
       {"play switch",
        [this](const Box &, const Box &) {
-         return "mousemove " + at(play.window, play.w / 2, play.h / 2) +
-                " sleep 0.2 click 1";
+         return "mousemove " + at(play.window, play.w / 2, play.h / 2) + " sleep 0.2 click 1";
        }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    settings("AUDIO_OUT_DRIVER_0 4\nAUDIO_OUT_DRIVER_1 4\nALSA_OUT_DEVICE vz_paced\n"
-             "ALSA_OUT_BITS 16\nACHANNELS 2\nFRAGMENT_SIZE 2048\nPLAYBACK_REALTIME 0\n");
+    settings(
+        "AUDIO_OUT_DRIVER_0 4\nAUDIO_OUT_DRIVER_1 4\nALSA_OUT_DEVICE vz_paced\n"
+        "ALSA_OUT_BITS 16\nACHANNELS 2\nFRAGMENT_SIZE 2048\nPLAYBACK_REALTIME 0\n");
     Recorder recorder;
     ASSERT_NO_FATAL_FAILURE(start({wav, quiet}));
     ASSERT_TRUE(key("space"));
@@ -495,7 +494,9 @@ TEST_F(ProgramWiring, RulerAndViewSwitchesRedrawAtOnce) {
   // What was drawn is what the project holds: the label is in the backup.
   std::string saved;
   EXPECT_TRUE(wait_for(
-      [&] { return vztest::read_file(backup(), saved) && saved.find("<LABEL ") != std::string::npos; },
+      [&] {
+        return vztest::read_file(backup(), saved) && saved.find("<LABEL ") != std::string::npos;
+      },
       10));
 }
 

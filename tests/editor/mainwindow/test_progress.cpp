@@ -118,9 +118,8 @@ TEST(ProgressEstimate, TimeLeftText) {
     int64_t length, position;
     const char *text;
   } cases[] = {
-      {10, 100, 50, "0:00:10"},    {10, 100, 0, "0:00:00"},
-      {10, 100, 100, "0:00:00"},   {7200, 3, 1, "4:00:00"},
-      {59, 1000, 10, "1:37:21"},   {5, 100, 200, "0:00:00"},
+      {10, 100, 50, "0:00:10"}, {10, 100, 0, "0:00:00"},   {10, 100, 100, "0:00:00"},
+      {7200, 3, 1, "4:00:00"},  {59, 1000, 10, "1:37:21"}, {5, 100, 200, "0:00:00"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(MainProgressBar::eta_text(c.elapsed, c.length, c.position), c.text)
@@ -136,8 +135,7 @@ TEST_F(Progress, CaptionsOfAnyLengthAreKeptWhole) {
   age(bar, 2);
   bar->update(5);
   EXPECT_EQ(bar->shown_title, caption + " ETA: 0:00:02");
-  EXPECT_EQ(locked([&] { return gui->statusbar->message; }),
-            caption + " ETA: 0:00:02");
+  EXPECT_EQ(locked([&] { return gui->statusbar->message; }), caption + " ETA: 0:00:02");
   bar->stop_progress();
   delete bar;
 }
@@ -164,10 +162,8 @@ TEST_F(Progress, CancelButtonStopsTheWork) {
   StatusBarCancel *cancel = gui->statusbar->cancel;
   int x = gui->statusbar->get_x() + cancel->get_x() + cancel->get_w() / 2;
   int y = gui->statusbar->get_y() + cancel->get_y() + cancel->get_h() / 2;
-  ASSERT_EQ(0, server.run("xdotool mousemove --window " +
-                          vztest::window_id(gui->win) + " " +
-                          std::to_string(x) + " " + std::to_string(y) +
-                          " click 1"));
+  ASSERT_EQ(0, server.run("xdotool mousemove --window " + vztest::window_id(gui->win) + " " +
+                          std::to_string(x) + " " + std::to_string(y) + " click 1"));
   EXPECT_TRUE(vztest::wait_until([&] { return stopped.load(); }));
   worker.join();
   EXPECT_LT(reached, 1000000 - 1);

@@ -167,14 +167,12 @@ Window find_window(const std::string &display_name, const char *title) {
   vztest::wait_until([&] {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-               &count);
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count && !found; i++) {
       char *name = nullptr;
       XWindowAttributes attributes;
       if (XFetchName(display, children[i], &name) && name) {
-        if (!strcmp(name, title) &&
-            XGetWindowAttributes(display, children[i], &attributes) &&
+        if (!strcmp(name, title) && XGetWindowAttributes(display, children[i], &attributes) &&
             attributes.map_state == IsViewable)
           found = children[i];
         XFree(name);
@@ -204,8 +202,8 @@ TEST_F(MainFrameQuit, ClosingAChangedProjectAsks) {
     Window question = find_window(server.display(), "Vizavuv: Question");
     ASSERT_TRUE(question) << c.key;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(0, server.run("xdotool mousemove --window " +
-                            vztest::window_id(question) + " 5 5 key " + c.key));
+    ASSERT_EQ(0, server.run("xdotool mousemove --window " + vztest::window_id(question) +
+                            " 5 5 key " + c.key));
     // The question's thread ends with the answer.
     ASSERT_TRUE(vztest::wait_until([&] { return !gui->quit->running(); }));
     std::string printed = testing::internal::GetCapturedStdout();
@@ -219,9 +217,7 @@ TEST_F(MainFrameQuit, ClosingAChangedProjectAsks) {
       ASSERT_TRUE(vztest::wait_until([&] { return !gui->mainmenu->saveas->running(); }));
       EXPECT_EQ(session->changes_made, 1);
     }
-    EXPECT_EQ(vztest::wait_until([&] { return loop->finished(); },
-                                 c.quits ? 5000 : 300),
-              c.quits)
+    EXPECT_EQ(vztest::wait_until([&] { return loop->finished(); }, c.quits ? 5000 : 300), c.quits)
         << c.key;
   }
 }

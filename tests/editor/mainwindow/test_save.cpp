@@ -81,9 +81,12 @@ TEST(SaveAs, XmlIsAppendedUnlessTheNameEndsSo) {
   struct Case {
     const char *given, *saved;
   } cases[] = {
-      {"/p/project", "/p/project.xml"}, {"/p/PROJECT.XML", "/p/PROJECT.XML"},
-      {"/p/a.Xml", "/p/a.Xml"},         {"a", "a.xml"},
-      {".xml", ".xml"},                 {"/p/a.xm", "/p/a.xm.xml"},
+      {"/p/project", "/p/project.xml"},
+      {"/p/PROJECT.XML", "/p/PROJECT.XML"},
+      {"/p/a.Xml", "/p/a.Xml"},
+      {"a", "a.xml"},
+      {".xml", ".xml"},
+      {"/p/a.xm", "/p/a.xm.xml"},
       {"/p/x.xml.bak", "/p/x.xml.bak.xml"},
   };
   for (const Case &c : cases) EXPECT_EQ(SaveAs::with_extension(c.given), c.saved) << c.given;
@@ -103,8 +106,8 @@ TEST(SaveAs, WritesAFileThatReloadsToTheSameProject) {
     FileXML text;
     text.read_from_string(project_xml(mw.edl).c_str());
     mw.edl->load_xml(nullptr, &text, LOAD_ALL);
-    snprintf(mw.edl->local_session->clip_title, sizeof(mw.edl->local_session->clip_title),
-             "%s", path.c_str());
+    snprintf(mw.edl->local_session->clip_title, sizeof(mw.edl->local_session->clip_title), "%s",
+             path.c_str());
     mw.edl->session->highlighted_track = 1;
     mw.set_changes_made(1);
     SaveAs saveas(&mw);
@@ -321,7 +324,8 @@ TEST(Backup, EditingCommandsRewriteIt) {
     mw.add_audio_track_entry();
     ASSERT_TRUE(read_file(backup, data));
     int found = 0;
-    for (size_t at = data.find("<TRACK "); at != std::string::npos; at = data.find("<TRACK ", at + 1))
+    for (size_t at = data.find("<TRACK "); at != std::string::npos;
+         at = data.find("<TRACK ", at + 1))
       found++;
     EXPECT_EQ(found, tracks);
   }

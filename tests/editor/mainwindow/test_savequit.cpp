@@ -54,8 +54,7 @@ TEST_F(MainFrameSave, YesToTheQuitQuestionSavesANamedProjectAndEnds) {
   EXPECT_EQ(session->changes_made, 0);
   const std::string declaration = "<?xml version=\"1.0\"?>\n";
   EXPECT_EQ(std::string(gui->statusbar->status_text->get_text()),
-            "\"" + path + "\" " + std::to_string(data.size() - declaration.size()) +
-                "C written");
+            "\"" + path + "\" " + std::to_string(data.size() - declaration.size()) + "C written");
 }
 
 }  // namespace

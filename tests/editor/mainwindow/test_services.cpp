@@ -51,14 +51,11 @@ TEST(MWindowServices, MissingEffectsAreReportedOncePerPlugin) {
 
   vztest::TopEDL project;
   Track *track = project.edl.tracks->add_audio_track(0, nullptr);
-  track->insert_effect(installed->title, nullptr, nullptr, nullptr, 0, 1.0,
-                       PLUGIN_TYPE_EFFECT);
-  track->insert_effect("Not Installed", nullptr, nullptr, nullptr, 0, 1.0,
-                       PLUGIN_TYPE_EFFECT);
+  track->insert_effect(installed->title, nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
+  track->insert_effect("Not Installed", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   // A video track does not find an audio effect of the same title.
   Track *video = project.edl.tracks->add_video_track(0, nullptr);
-  video->insert_effect(installed->title, nullptr, nullptr, nullptr, 0, 1.0,
-                       PLUGIN_TYPE_EFFECT);
+  video->insert_effect(installed->title, nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   testing::internal::CaptureStdout();
   mwindow.test_plugins(&project.edl, "/p/project.xml");
   std::string out = testing::internal::GetCapturedStdout();

@@ -26,8 +26,8 @@ namespace {
 // In a child process: starts writing one second of 8 kHz sound to PATH,
 // lists the file when LISTED, and dies of SIGTERM. Returns what the child
 // printed; STATUS gets its wait status.
-std::string die_while_writing(const std::string &path, bool listed,
-                              const std::string &out_path, int &status) {
+std::string die_while_writing(const std::string &path, bool listed, const std::string &out_path,
+                              int &status) {
   fflush(stdout);
   pid_t pid = fork();
   if (!pid) {
@@ -63,7 +63,8 @@ std::string die_while_writing(const std::string &path, bool listed,
 double probed_duration(const std::string &path) {
   std::string out;
   if (vztest::run_command("ffprobe -v error -show_entries stream=duration -of "
-                          "csv=p=0 " + vztest::shell_quote(path),
+                          "csv=p=0 " +
+                              vztest::shell_quote(path),
                           &out))
     return -1;
   if (out.empty() || out[0] < '0' || out[0] > '9') return -1;
@@ -98,14 +99,11 @@ TEST(SigHandler, TerminationClosesTheFilesBeingWritten) {
   vztest::TempDir dir;
   std::string listed = dir.file("listed.wav");
   int status = 0;
-  std::string printed =
-      die_while_writing(listed, true, dir.file("listed.out"), status);
+  std::string printed = die_while_writing(listed, true, dir.file("listed.out"), status);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the process ends by its abort";
-  EXPECT_NE(printed.find("SigHandler::signal_handler total files=1\n"),
-            std::string::npos)
+  EXPECT_NE(printed.find("SigHandler::signal_handler total files=1\n"), std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("Closing " + listed + "\n"), std::string::npos)
-      << printed;
+  EXPECT_NE(printed.find("Closing " + listed + "\n"), std::string::npos) << printed;
   EXPECT_NEAR(probed_duration(listed), 1.0, 0.001);
   EXPECT_EQ(header_data_size(listed), 16000);
 
@@ -132,8 +130,8 @@ TEST(SigHandler, ListsEachFileOnce) {
   handler.pull_file(&other);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "SigHandler::push_file: file " + dir.file("out.wav") +
-                         " already on table.\nSigHandler::pull_file: file " +
-                         dir.file("out.wav") + " not on table.\n");
+                         " already on table.\nSigHandler::pull_file: file " + dir.file("out.wav") +
+                         " not on table.\n");
   ASSERT_EQ(handler.files.total, 1);
   handler.pull_file(&file);
   EXPECT_EQ(handler.files.total, 0);
@@ -162,8 +160,7 @@ TEST(RemoveThread, RenamesAtOnceAndDeletesLater) {
   // "path" followed by a 36-character UUID.
   std::string prefix = "RemoveThread::run: renaming " + path + " -> " + path;
   ASSERT_EQ(printed.compare(0, prefix.size(), prefix), 0) << printed;
-  std::string new_path =
-      printed.substr(prefix.size() - path.size(), path.size() + 36);
+  std::string new_path = printed.substr(prefix.size() - path.size(), path.size() + 36);
   EXPECT_EQ(new_path[path.size() + 8], '-');
   EXPECT_TRUE(wait_until_gone(new_path));
 }

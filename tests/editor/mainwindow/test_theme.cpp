@@ -133,8 +133,8 @@ TEST(Theme, ComputedLayoutsAndLists) {
 TEST(Theme, BaseRegistersTheOverlayModeIcons) {
   Theme theme;
   theme.Theme::initialize();
-  for (const char *name : {"mode_add", "mode_divide", "mode_multiply",
-                           "mode_normal", "mode_replace", "mode_subtract"}) {
+  for (const char *name : {"mode_add", "mode_divide", "mode_multiply", "mode_normal",
+                           "mode_replace", "mode_subtract"}) {
     VFrame *icon = theme.get_image(name, 0);
     ASSERT_TRUE(icon) << name;
     EXPECT_EQ(icon->get_w(), 14);
@@ -143,26 +143,99 @@ TEST(Theme, BaseRegistersTheOverlayModeIcons) {
 }
 
 // Every picture name a window may ask a theme for.
-const char *const required_names[] = {
-    "mwindow_icon", "cwindow_icon", "vwindow_icon", "awindow_icon",
-    "record_icon", "cwindow_active", "cwindow_inactive", "clip_icon",
-    "title_bg_data", "plugin_bg_data", "timebar_brender", "resource32",
-    "resource64", "resource128", "resource256", "resource512", "resource1024",
-    "mode_normal", "mode_add", "mode_subtract", "mode_multiply", "mode_divide",
-    "mode_replace", "mode_max", "mode_popup", "playpatch_data",
-    "recordpatch_data", "gangpatch_data", "drawpatch_data", "mutepatch_data",
-    "expandpatch_data", "rewind", "fastrev", "reverse", "framerev", "pause",
-    "stop", "framefwd", "play", "fastfwd", "end", "record", "recframe",
-    "stoprec", "arrow", "ibeam", "autokeyframe", "locklabels", "inbutton",
-    "outbutton", "goto", "toclip", "cut", "copy", "paste", "undo", "redo",
-    "labelbutton", "prevlabel", "nextlabel", "fit", "fitautos", "meters",
-    "protect", "magnify", "mask", "camera", "projector", "crop", "eyedrop",
-    "tool", "titlesafe", "left_justify", "center_justify", "right_justify",
-    "top_justify", "middle_justify", "bottom_justify", "zoombar_menu",
-    "zoombar_tumbler", "plugin_show", "plugin_on", "swap_extents", "wrench",
-    "magnify_button", "channel", "new_ok_images", "new_cancel_images",
-    "category_button", "category_button_checked", "close_tip", "prev_tip",
-    "next_tip"};
+const char *const required_names[] = {"mwindow_icon",
+                                      "cwindow_icon",
+                                      "vwindow_icon",
+                                      "awindow_icon",
+                                      "record_icon",
+                                      "cwindow_active",
+                                      "cwindow_inactive",
+                                      "clip_icon",
+                                      "title_bg_data",
+                                      "plugin_bg_data",
+                                      "timebar_brender",
+                                      "resource32",
+                                      "resource64",
+                                      "resource128",
+                                      "resource256",
+                                      "resource512",
+                                      "resource1024",
+                                      "mode_normal",
+                                      "mode_add",
+                                      "mode_subtract",
+                                      "mode_multiply",
+                                      "mode_divide",
+                                      "mode_replace",
+                                      "mode_max",
+                                      "mode_popup",
+                                      "playpatch_data",
+                                      "recordpatch_data",
+                                      "gangpatch_data",
+                                      "drawpatch_data",
+                                      "mutepatch_data",
+                                      "expandpatch_data",
+                                      "rewind",
+                                      "fastrev",
+                                      "reverse",
+                                      "framerev",
+                                      "pause",
+                                      "stop",
+                                      "framefwd",
+                                      "play",
+                                      "fastfwd",
+                                      "end",
+                                      "record",
+                                      "recframe",
+                                      "stoprec",
+                                      "arrow",
+                                      "ibeam",
+                                      "autokeyframe",
+                                      "locklabels",
+                                      "inbutton",
+                                      "outbutton",
+                                      "goto",
+                                      "toclip",
+                                      "cut",
+                                      "copy",
+                                      "paste",
+                                      "undo",
+                                      "redo",
+                                      "labelbutton",
+                                      "prevlabel",
+                                      "nextlabel",
+                                      "fit",
+                                      "fitautos",
+                                      "meters",
+                                      "protect",
+                                      "magnify",
+                                      "mask",
+                                      "camera",
+                                      "projector",
+                                      "crop",
+                                      "eyedrop",
+                                      "tool",
+                                      "titlesafe",
+                                      "left_justify",
+                                      "center_justify",
+                                      "right_justify",
+                                      "top_justify",
+                                      "middle_justify",
+                                      "bottom_justify",
+                                      "zoombar_menu",
+                                      "zoombar_tumbler",
+                                      "plugin_show",
+                                      "plugin_on",
+                                      "swap_extents",
+                                      "wrench",
+                                      "magnify_button",
+                                      "channel",
+                                      "new_ok_images",
+                                      "new_cancel_images",
+                                      "category_button",
+                                      "category_button_checked",
+                                      "close_tip",
+                                      "prev_tip",
+                                      "next_tip"};
 
 class ThemePlugin : public testing::Test {
  protected:
@@ -183,11 +256,10 @@ TEST_F(ThemePlugin, FillsEveryNameFieldAndLayout) {
   ASSERT_TRUE(theme);
   EXPECT_EQ(theme->mwindow, &mwindow);
   EXPECT_NE(theme->path.find("theme_ziz.plugin"), std::string::npos);
-  for (const char *name : required_names)
-    EXPECT_TRUE(theme->get_image_set_object(name)) << name;
-  VFrame **fields[] = {theme->statusbar_cancel_data, theme->append_data,
-                       theme->presentation_data, theme->in_point_data,
-                       theme->label_toggle_data, theme->edithandle2_data,
+  for (const char *name : required_names) EXPECT_TRUE(theme->get_image_set_object(name)) << name;
+  VFrame **fields[] = {theme->statusbar_cancel_data,    theme->append_data,
+                       theme->presentation_data,        theme->in_point_data,
+                       theme->label_toggle_data,        theme->edithandle2_data,
                        theme->awindow_redrawindex_data, theme->dc_offset_data};
   for (VFrame **field : fields) EXPECT_TRUE(field);
   EXPECT_TRUE(theme->timebar_range_picture);
@@ -233,8 +305,7 @@ TEST_F(ThemePlugin, OldThemeNameBecomesZIZ) {
 
 TEST_F(ThemePlugin, UnknownThemeEndsWithStatusOne) {
   snprintf(preferences.theme, sizeof(preferences.theme), "%s", "Nothing");
-  EXPECT_EXIT(mwindow.init_theme(), testing::ExitedWithCode(1),
-              "theme Nothing not found");
+  EXPECT_EXIT(mwindow.init_theme(), testing::ExitedWithCode(1), "theme Nothing not found");
 }
 
 }  // namespace

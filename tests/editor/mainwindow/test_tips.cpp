@@ -75,8 +75,7 @@ TEST(Tips, EachShownTipIsRemembered) {
     EXPECT_EQ(session.current_tip, c.next) << c.stored;
     std::string settings;
     ASSERT_TRUE(vztest::read_file(rc, settings));
-    EXPECT_NE(settings.find("CURRENT_TIP " + std::to_string(c.next) + "\n"),
-              std::string::npos)
+    EXPECT_NE(settings.find("CURRENT_TIP " + std::to_string(c.next) + "\n"), std::string::npos)
         << settings;
     mwindow.defaults = nullptr;
     mwindow.session = nullptr;
@@ -108,8 +107,7 @@ class TipDialog : public vztest::MainFrame {
     return text;
   }
   int click(int x, int y) {
-    return server.run("xdotool mousemove --window " +
-                      vztest::window_id(tips->gui->win) + " " +
+    return server.run("xdotool mousemove --window " + vztest::window_id(tips->gui->win) + " " +
                       std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
   std::unique_ptr<vztest::TempDir> rc;
@@ -144,8 +142,8 @@ TEST_F(TipDialog, ButtonsWrapAroundAndTheCheckBoxTurnsTipsOff) {
   ASSERT_EQ(0, click(18, gui->get_h() - 30 + 8));
   EXPECT_TRUE(vztest::wait_until([&] { return preferences.use_tipwindow == 0; }));
   // Escape closes it.
-  ASSERT_EQ(0, server.run("xdotool mousemove --window " +
-                          vztest::window_id(gui->win) + " 300 20 key Escape"));
+  ASSERT_EQ(0, server.run("xdotool mousemove --window " + vztest::window_id(gui->win) +
+                          " 300 20 key Escape"));
   EXPECT_TRUE(vztest::wait_until([&] { return !tips->running(); }));
 }
 
@@ -159,8 +157,8 @@ TEST_F(TipDialog, CloseButtonAndKeysEndTheDialog) {
     if (std::string(how) == "click")
       ASSERT_EQ(0, click(close_x + 5, y));
     else
-      ASSERT_EQ(0, server.run("xdotool mousemove --window " +
-                              vztest::window_id(gui->win) + " 300 20 key " + how));
+      ASSERT_EQ(0, server.run("xdotool mousemove --window " + vztest::window_id(gui->win) +
+                              " 300 20 key " + how));
     EXPECT_TRUE(vztest::wait_until([&] { return !tips->running(); })) << how;
   }
 }
@@ -181,8 +179,7 @@ TEST_F(MainFrame, SplashShowsThePluginScan) {
   EXPECT_EQ(bar->get_x(), 5);
   EXPECT_EQ(bar->get_w(), splash->get_w() - 10);
   EXPECT_EQ(bar->get_y() + bar->get_h(), splash->get_h() - 5);
-  EXPECT_EQ(splash->operation->get_y() + splash->operation->get_h(),
-            bar->get_y() - 5);
+  EXPECT_EQ(splash->operation->get_y() + splash->operation->get_h(), bar->get_y() - 5);
 
   mwindow.splash_length(4);
   mwindow.splash_progress("Z.I.Z.");
@@ -203,8 +200,8 @@ TEST_F(MainFrame, SplashFollowsThePluginScan) {
   vztest::TempDir plugins, ladspa;
   ASSERT_EQ(symlink(amp, ladspa.file("amp.so").c_str()), 0);
   ASSERT_TRUE(vztest::write_file(ladspa.file("notes.so"), "not a library"));
-  snprintf(preferences.global_plugin_dir, sizeof(preferences.global_plugin_dir),
-           "%s", plugins.path().c_str());
+  snprintf(preferences.global_plugin_dir, sizeof(preferences.global_plugin_dir), "%s",
+           plugins.path().c_str());
   setenv("LADSPA_PATH", (":" + ladspa.path() + "::").c_str(), 1);
   mwindow.show_splash();
   int before = mwindow.plugindb->total;
@@ -228,8 +225,7 @@ TEST_F(MainFrame, SplashTellsOfTheWindowsAfterTheScan) {
   testing::internal::CaptureStderr();
   mwindow.scan_plugins();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(splash->progress_bar->get_position(),
-            splash->progress_bar->get_length());
+  EXPECT_EQ(splash->progress_bar->get_position(), splash->progress_bar->get_length());
   EXPECT_STREQ(splash->operation->get_text(), "Initializing GUI");
   mwindow.hide_splash();
 }

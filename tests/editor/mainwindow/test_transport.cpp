@@ -39,40 +39,33 @@ TEST(TransportRules, EachCodeAfterEachStateOfTheEngine) {
     int queued, resume;
   } cases[] = {
       {"play from rest", TRANSPORT_STOP, TRANSPORT_PLAY, 1, TRANSPORT_PLAY, 0},
-      {"play while playing stops and redraws", TRANSPORT_PLAY, TRANSPORT_PLAY,
-       1, TRANSPORT_FRAME_REVERSE, 0},
-      {"reverse twice redraws forward", TRANSPORT_REVERSE, TRANSPORT_REVERSE,
-       1, TRANSPORT_FRAME_PLAY, 0},
-      {"reverse while playing resumes", TRANSPORT_PLAY, TRANSPORT_REVERSE, 1,
-       TRANSPORT_REVERSE, 1},
-      {"play while fast playing resumes", TRANSPORT_FAST_PLAY, TRANSPORT_PLAY,
-       1, TRANSPORT_PLAY, 1},
-      {"slow play toggles", TRANSPORT_SLOW_PLAY, TRANSPORT_SLOW_PLAY, 1,
+      {"play while playing stops and redraws", TRANSPORT_PLAY, TRANSPORT_PLAY, 1,
        TRANSPORT_FRAME_REVERSE, 0},
-      {"frame steps repeat", TRANSPORT_FRAME_PLAY, TRANSPORT_FRAME_PLAY, 1,
+      {"reverse twice redraws forward", TRANSPORT_REVERSE, TRANSPORT_REVERSE, 1,
        TRANSPORT_FRAME_PLAY, 0},
-      {"play after a step starts afresh", TRANSPORT_FRAME_REVERSE,
-       TRANSPORT_PLAY, 1, TRANSPORT_PLAY, 0},
-      {"play after a redraw command resumes", TRANSPORT_CURRENT_FRAME,
-       TRANSPORT_PLAY, 1, TRANSPORT_PLAY, 1},
+      {"reverse while playing resumes", TRANSPORT_PLAY, TRANSPORT_REVERSE, 1, TRANSPORT_REVERSE, 1},
+      {"play while fast playing resumes", TRANSPORT_FAST_PLAY, TRANSPORT_PLAY, 1, TRANSPORT_PLAY,
+       1},
+      {"slow play toggles", TRANSPORT_SLOW_PLAY, TRANSPORT_SLOW_PLAY, 1, TRANSPORT_FRAME_REVERSE,
+       0},
+      {"frame steps repeat", TRANSPORT_FRAME_PLAY, TRANSPORT_FRAME_PLAY, 1, TRANSPORT_FRAME_PLAY,
+       0},
+      {"play after a step starts afresh", TRANSPORT_FRAME_REVERSE, TRANSPORT_PLAY, 1,
+       TRANSPORT_PLAY, 0},
+      {"play after a redraw command resumes", TRANSPORT_CURRENT_FRAME, TRANSPORT_PLAY, 1,
+       TRANSPORT_PLAY, 1},
       {"stop redraws after forward play", TRANSPORT_PLAY, TRANSPORT_STOP, 1,
        TRANSPORT_FRAME_REVERSE, 0},
-      {"stop redraws after reverse play", TRANSPORT_FAST_REVERSE,
-       TRANSPORT_STOP, 1, TRANSPORT_FRAME_PLAY, 0},
-      {"stop without refresh", TRANSPORT_PLAY, TRANSPORT_STOP, 0,
-       TRANSPORT_STOP, 0},
-      {"stop after playback ended", TRANSPORT_STOP, TRANSPORT_STOP, 1,
-       TRANSPORT_STOP, 0},
-      {"stop after a step", TRANSPORT_FRAME_PLAY, TRANSPORT_STOP, 1,
-       TRANSPORT_STOP, 0},
-      {"rewind only stops", TRANSPORT_PLAY, TRANSPORT_REWIND, 1,
-       TRANSPORT_STOP, 0},
-      {"end only stops", TRANSPORT_REVERSE, TRANSPORT_END, 1, TRANSPORT_STOP,
-       0},
-      {"pause does nothing", TRANSPORT_PLAY, TRANSPORT_PAUSE, 1,
+      {"stop redraws after reverse play", TRANSPORT_FAST_REVERSE, TRANSPORT_STOP, 1,
+       TRANSPORT_FRAME_PLAY, 0},
+      {"stop without refresh", TRANSPORT_PLAY, TRANSPORT_STOP, 0, TRANSPORT_STOP, 0},
+      {"stop after playback ended", TRANSPORT_STOP, TRANSPORT_STOP, 1, TRANSPORT_STOP, 0},
+      {"stop after a step", TRANSPORT_FRAME_PLAY, TRANSPORT_STOP, 1, TRANSPORT_STOP, 0},
+      {"rewind only stops", TRANSPORT_PLAY, TRANSPORT_REWIND, 1, TRANSPORT_STOP, 0},
+      {"end only stops", TRANSPORT_REVERSE, TRANSPORT_END, 1, TRANSPORT_STOP, 0},
+      {"pause does nothing", TRANSPORT_PLAY, TRANSPORT_PAUSE, 1, TRANSPORT_CHANGE, 0},
+      {"codes past the end do nothing", TRANSPORT_PLAY, TRANSPORT_CURRENT_FRAME, 1,
        TRANSPORT_CHANGE, 0},
-      {"codes past the end do nothing", TRANSPORT_PLAY,
-       TRANSPORT_CURRENT_FRAME, 1, TRANSPORT_CHANGE, 0},
   };
   for (const auto &c : cases) {
     engine.in_hand(c.previous);
@@ -149,10 +142,14 @@ TEST_F(ButtonBar, KeypadAndLetterKeysSendTheirCommands) {
     const char *key;
     int code;
   } keys[] = {
-      {"space", TRANSPORT_PLAY},         {"KP_Next", TRANSPORT_PLAY},
-      {"k", TRANSPORT_STOP},             {"KP_Insert", TRANSPORT_STOP},
-      {"KP_Add", TRANSPORT_FAST_REVERSE}, {"KP_Enter", TRANSPORT_FAST_PLAY},
-      {"KP_End", TRANSPORT_FRAME_PLAY},  {"KP_Down", TRANSPORT_SLOW_PLAY},
+      {"space", TRANSPORT_PLAY},
+      {"KP_Next", TRANSPORT_PLAY},
+      {"k", TRANSPORT_STOP},
+      {"KP_Insert", TRANSPORT_STOP},
+      {"KP_Add", TRANSPORT_FAST_REVERSE},
+      {"KP_Enter", TRANSPORT_FAST_PLAY},
+      {"KP_End", TRANSPORT_FRAME_PLAY},
+      {"KP_Down", TRANSPORT_SLOW_PLAY},
       {"KP_Left", TRANSPORT_FRAME_REVERSE},
       {"KP_Begin", TRANSPORT_SLOW_REVERSE},
       {"KP_Right", TRANSPORT_REVERSE},
@@ -232,11 +229,9 @@ TEST_F(ButtonBar, ClockShowsThePositionInEveryTimeFormat) {
     int format;
     const char *text;
   } formats[] = {
-      {TIME_HMS, "1:02:03.500"},      {TIME_HMSF, "1:02:03:12"},
-      {TIME_SAMPLES, "178728000"},    {TIME_SAMPLES_HEX, "0aa72c40"},
-      {TIME_FRAMES, "093087"},        {TIME_FEET_FRAMES, "05817-15"},
-      {TIME_H_MM_SS, "1:02:03"},      {TIME_HH_MM_SS, "01:02:03"},
-      {TIME_SECONDS, "3723.500"},
+      {TIME_HMS, "1:02:03.500"},      {TIME_HMSF, "1:02:03:12"},   {TIME_SAMPLES, "178728000"},
+      {TIME_SAMPLES_HEX, "0aa72c40"}, {TIME_FRAMES, "093087"},     {TIME_FEET_FRAMES, "05817-15"},
+      {TIME_H_MM_SS, "1:02:03"},      {TIME_HH_MM_SS, "01:02:03"}, {TIME_SECONDS, "3723.500"},
   };
   for (const auto &f : formats) {
     session->time_format = f.format;
@@ -250,8 +245,7 @@ TEST_F(ButtonBar, ClockShowsThePositionInEveryTimeFormat) {
   session->time_format = TIME_HMS;
   session->timecode_offset[3] = 1;
   std::string text = locked([&] {
-    gui->mainclock->set_frame_offset((double)session->get_frame_offset() /
-                                     session->frame_rate);
+    gui->mainclock->set_frame_offset((double)session->get_frame_offset() / session->frame_rate);
     gui->mainclock->update(0);
     return std::string(gui->mainclock->get_text());
   });
@@ -263,8 +257,7 @@ TEST_F(ButtonBar, ClockShowsThePositionInEveryTimeFormat) {
 // the insertion point, and stop ends it where it is.
 class ControllerPlayback : public vztest::AudioPlayback {
  protected:
-  explicit ControllerPlayback(const char *device = "vz_transport")
-      : AudioPlayback(device) {}
+  explicit ControllerPlayback(const char *device = "vz_transport") : AudioPlayback(device) {}
   void SetUp() override {
     VZ_REQUIRE_PROGRAM("xdotool");
     AudioPlayback::SetUp();
@@ -284,9 +277,9 @@ class ControllerPlayback : public vztest::AudioPlayback {
   bool press_play() {
     for (int attempt = 0; attempt < 3; attempt++) {
       click(gui->mbuttons->transport->forward_play);
-      if (vztest::wait_until([&] {
-            return engine->get_playing_back() || engine->get_tracking_position() > 0;
-          }, 3000))
+      if (vztest::wait_until(
+              [&] { return engine->get_playing_back() || engine->get_tracking_position() > 0; },
+              3000))
         return true;
     }
     return false;
@@ -311,9 +304,10 @@ TEST_F(ControllerPlayback, PlayMovesTheCursorToWherePlaybackEnded) {
   ASSERT_EQ(gui->mbuttons->transport->engine, engine);
   ASSERT_TRUE(press_play());
   // The file device keeps no time: the 2 s are over at once.
-  ASSERT_TRUE(vztest::wait_until([&] {
-    return engine->get_playing_back() == 0 && engine->get_tracking_position() > 1.9;
-  }, 20000)) << engine->get_tracking_position();
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return engine->get_playing_back() == 0 && engine->get_tracking_position() > 1.9; },
+      20000))
+      << engine->get_tracking_position();
   double end = engine->get_tracking_position();
   EXPECT_NEAR(end, 2.0, 0.05);
   // The tracker's last update leaves the cursor and the clock there.
@@ -405,28 +399,30 @@ TEST(ProgramPlayback, PlayKeyPlaysTheLoadedFileThroughTheSettingsDevice) {
   std::string stat;
   for (int attempt = 0; attempt < 5 && stat.find("Maximum amplitude") == std::string::npos;
        attempt++) {
-    ASSERT_EQ(0, vztest::run_command("DISPLAY=" + server.display() +
-                                     " xdotool mousemove --window " + std::to_string(window) +
-                                     " 400 300 sleep 0.2 key space"));
+    ASSERT_EQ(0,
+              vztest::run_command("DISPLAY=" + server.display() + " xdotool mousemove --window " +
+                                  std::to_string(window) + " 400 300 sleep 0.2 key space"));
     for (int i = 0; i < 40 && stat.find("Maximum amplitude") == std::string::npos; i++) {
       usleep(100000);
       stat.clear();
-      vztest::run_command("sox " + vztest::shell_quote(alsa.played) +
-                              " -n stat 2>&1 | grep 'Maximum amplitude'",
-                          &stat);
+      vztest::run_command(
+          "sox " + vztest::shell_quote(alsa.played) + " -n stat 2>&1 | grep 'Maximum amplitude'",
+          &stat);
     }
   }
   // The file is there from the first fragment on, which may still be the
   // device's silence: its peak is read again until the tone has reached it.
-  vztest::wait_until([&] {
-    size_t at = stat.find(':');
-    if (at != std::string::npos && atof(stat.c_str() + at + 1) > 0.2) return true;
-    stat.clear();
-    vztest::run_command("sox " + vztest::shell_quote(alsa.played) +
-                            " -n stat 2>&1 | grep 'Maximum amplitude'",
-                        &stat);
-    return false;
-  }, 20000);
+  vztest::wait_until(
+      [&] {
+        size_t at = stat.find(':');
+        if (at != std::string::npos && atof(stat.c_str() + at + 1) > 0.2) return true;
+        stat.clear();
+        vztest::run_command(
+            "sox " + vztest::shell_quote(alsa.played) + " -n stat 2>&1 | grep 'Maximum amplitude'",
+            &stat);
+        return false;
+      },
+      20000);
   size_t colon = stat.find(':');
   EXPECT_NE(colon, std::string::npos) << stat;
   if (colon != std::string::npos) EXPECT_NEAR(atof(stat.c_str() + colon + 1), 0.25, 0.001) << stat;
@@ -437,9 +433,9 @@ TEST(ProgramPlayback, PlayKeyPlaysTheLoadedFileThroughTheSettingsDevice) {
   int x, y;
   Window child;
   XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
-  ASSERT_EQ(0, vztest::run_command("DISPLAY=" + server.display() + " xdotool mousemove " +
-                                   std::to_string(x) + " " + std::to_string(y) +
-                                   " sleep 0.2 key n"));
+  ASSERT_EQ(0,
+            vztest::run_command("DISPLAY=" + server.display() + " xdotool mousemove " +
+                                std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 key n"));
   EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
   XCloseDisplay(display);
 }

@@ -32,34 +32,99 @@ namespace {
 // Every name a window asks the theme for, with the states of its set (1
 // for a single picture). Sets of a kind share their size and state count.
 const std::pair<const char *, int> named_pictures[] = {
-    {"mwindow_icon", 1}, {"cwindow_icon", 1}, {"vwindow_icon", 1}, {"awindow_icon", 1},
-    {"record_icon", 1}, {"cwindow_active", 1}, {"cwindow_inactive", 1}, {"clip_icon", 1},
-    {"title_bg_data", 1}, {"plugin_bg_data", 1}, {"timebar_brender", 1},
-    {"resource32", 1}, {"resource64", 1}, {"resource128", 1}, {"resource256", 1},
-    {"resource512", 1}, {"resource1024", 1},
-    {"mode_normal", 1}, {"mode_add", 1}, {"mode_subtract", 1}, {"mode_multiply", 1},
-    {"mode_divide", 1}, {"mode_replace", 1}, {"mode_max", 1},
+    {"mwindow_icon", 1},
+    {"cwindow_icon", 1},
+    {"vwindow_icon", 1},
+    {"awindow_icon", 1},
+    {"record_icon", 1},
+    {"cwindow_active", 1},
+    {"cwindow_inactive", 1},
+    {"clip_icon", 1},
+    {"title_bg_data", 1},
+    {"plugin_bg_data", 1},
+    {"timebar_brender", 1},
+    {"resource32", 1},
+    {"resource64", 1},
+    {"resource128", 1},
+    {"resource256", 1},
+    {"resource512", 1},
+    {"resource1024", 1},
+    {"mode_normal", 1},
+    {"mode_add", 1},
+    {"mode_subtract", 1},
+    {"mode_multiply", 1},
+    {"mode_divide", 1},
+    {"mode_replace", 1},
+    {"mode_max", 1},
     {"mode_popup", 3},
-    {"playpatch_data", 5}, {"recordpatch_data", 5}, {"gangpatch_data", 5},
-    {"drawpatch_data", 5}, {"mutepatch_data", 5}, {"expandpatch_data", 5},
-    {"rewind", 3}, {"fastrev", 3}, {"reverse", 3}, {"framerev", 3}, {"pause", 3},
-    {"stop", 3}, {"framefwd", 3}, {"play", 3}, {"fastfwd", 3}, {"end", 3},
-    {"record", 3}, {"recframe", 3}, {"stoprec", 3},
-    {"arrow", 5}, {"ibeam", 5}, {"autokeyframe", 5}, {"locklabels", 5},
-    {"inbutton", 3}, {"outbutton", 3}, {"goto", 3}, {"toclip", 3}, {"cut", 3},
-    {"copy", 3}, {"paste", 3}, {"undo", 3}, {"redo", 3}, {"labelbutton", 3},
-    {"prevlabel", 3}, {"nextlabel", 3}, {"fit", 3}, {"fitautos", 3},
+    {"playpatch_data", 5},
+    {"recordpatch_data", 5},
+    {"gangpatch_data", 5},
+    {"drawpatch_data", 5},
+    {"mutepatch_data", 5},
+    {"expandpatch_data", 5},
+    {"rewind", 3},
+    {"fastrev", 3},
+    {"reverse", 3},
+    {"framerev", 3},
+    {"pause", 3},
+    {"stop", 3},
+    {"framefwd", 3},
+    {"play", 3},
+    {"fastfwd", 3},
+    {"end", 3},
+    {"record", 3},
+    {"recframe", 3},
+    {"stoprec", 3},
+    {"arrow", 5},
+    {"ibeam", 5},
+    {"autokeyframe", 5},
+    {"locklabels", 5},
+    {"inbutton", 3},
+    {"outbutton", 3},
+    {"goto", 3},
+    {"toclip", 3},
+    {"cut", 3},
+    {"copy", 3},
+    {"paste", 3},
+    {"undo", 3},
+    {"redo", 3},
+    {"labelbutton", 3},
+    {"prevlabel", 3},
+    {"nextlabel", 3},
+    {"fit", 3},
+    {"fitautos", 3},
     {"meters", 5},
-    {"protect", 5}, {"magnify", 5}, {"mask", 5}, {"camera", 5}, {"projector", 5},
-    {"crop", 5}, {"eyedrop", 5}, {"tool", 5}, {"titlesafe", 5},
-    {"left_justify", 3}, {"center_justify", 3}, {"right_justify", 3},
-    {"top_justify", 3}, {"middle_justify", 3}, {"bottom_justify", 3},
-    {"zoombar_menu", 3}, {"zoombar_tumbler", 4},
-    {"plugin_show", 5}, {"plugin_on", 5},
-    {"swap_extents", 3}, {"wrench", 3}, {"magnify_button", 3}, {"channel", 3},
-    {"new_ok_images", 3}, {"new_cancel_images", 3},
-    {"category_button", 3}, {"category_button_checked", 3},
-    {"close_tip", 3}, {"prev_tip", 3}, {"next_tip", 3},
+    {"protect", 5},
+    {"magnify", 5},
+    {"mask", 5},
+    {"camera", 5},
+    {"projector", 5},
+    {"crop", 5},
+    {"eyedrop", 5},
+    {"tool", 5},
+    {"titlesafe", 5},
+    {"left_justify", 3},
+    {"center_justify", 3},
+    {"right_justify", 3},
+    {"top_justify", 3},
+    {"middle_justify", 3},
+    {"bottom_justify", 3},
+    {"zoombar_menu", 3},
+    {"zoombar_tumbler", 4},
+    {"plugin_show", 5},
+    {"plugin_on", 5},
+    {"swap_extents", 3},
+    {"wrench", 3},
+    {"magnify_button", 3},
+    {"channel", 3},
+    {"new_ok_images", 3},
+    {"new_cancel_images", 3},
+    {"category_button", 3},
+    {"category_button_checked", 3},
+    {"close_tip", 3},
+    {"prev_tip", 3},
+    {"next_tip", 3},
 };
 
 struct Picture {
@@ -184,11 +249,19 @@ TEST_F(ZIZTheme, PicturesHaveTheSizesTheLayoutsGive) {
   struct Size {
     const char *name;
     int w, h;
-  } sizes[] = {{"play", 28, 24},      {"rewind", 28, 24},      {"end", 28, 24},
-               {"cut", 24, 24},       {"arrow", 24, 24},       {"meters", 24, 24},
-               {"playpatch_data", 16, 16}, {"mutepatch_data", 16, 16},
-               {"plugin_on", 16, 16}, {"mode_max", 14, 14},    {"close_tip", 24, 24},
-               {"resource32", 64, 32}, {"resource1024", 64, 1024}};
+  } sizes[] = {{"play", 28, 24},
+               {"rewind", 28, 24},
+               {"end", 28, 24},
+               {"cut", 24, 24},
+               {"arrow", 24, 24},
+               {"meters", 24, 24},
+               {"playpatch_data", 16, 16},
+               {"mutepatch_data", 16, 16},
+               {"plugin_on", 16, 16},
+               {"mode_max", 14, 14},
+               {"close_tip", 24, 24},
+               {"resource32", 64, 32},
+               {"resource1024", 64, 1024}};
   for (const Size &s : sizes) {
     VFrame *picture = theme->get_image(s.name, 0);
     ASSERT_TRUE(picture) << s.name;
@@ -260,15 +333,35 @@ TEST(ZIZThemeArchive, APictureThatDoesNotDecodeFallsBackWithOneMessage) {
     std::vector<const char *> fallen;
     std::vector<const char *> kept;
   } cases[] = {
-      {"a glyph's header", "g_play.png", 4 + 16, {0xff, 0xff, 0xff, 0xff}, {"play"},
+      {"a glyph's header",
+       "g_play.png",
+       4 + 16,
+       {0xff, 0xff, 0xff, 0xff},
+       {"play"},
        {"stop", "pause"}},
-      {"a glyph's length past the end", "g_cut.png", 0, {0x7f, 0xff, 0xff, 0xff}, {"cut"},
+      {"a glyph's length past the end",
+       "g_cut.png",
+       0,
+       {0x7f, 0xff, 0xff, 0xff},
+       {"cut"},
        {"copy"}},
-      {"a background every patch is drawn on", "patch_up.png", 4, {0, 0, 0, 0, 0, 0, 0, 0},
-       {"playpatch_data", "mutepatch_data", "plugin_on"}, {"cut", "rewind"}},
-      {"a background buttons and toggles share", "plate_up.png", 4, {0, 0, 0, 0},
-       {"cut", "arrow", "close_tip"}, {"rewind", "new_ok_images"}},
-      {"a single picture", "resource64.png", 4 + 12, {'J', 'U', 'N', 'K'}, {"resource64"},
+      {"a background every patch is drawn on",
+       "patch_up.png",
+       4,
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       {"playpatch_data", "mutepatch_data", "plugin_on"},
+       {"cut", "rewind"}},
+      {"a background buttons and toggles share",
+       "plate_up.png",
+       4,
+       {0, 0, 0, 0},
+       {"cut", "arrow", "close_tip"},
+       {"rewind", "new_ok_images"}},
+      {"a single picture",
+       "resource64.png",
+       4 + 12,
+       {'J', 'U', 'N', 'K'},
+       {"resource64"},
        {"resource32"}},
   };
   for (const Case &c : cases) {
@@ -327,8 +420,7 @@ namespace {
 std::vector<uint32_t> window_pixels(Display *display, Window window, int &w, int &h) {
   std::vector<uint32_t> out;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) ||
-      attributes.map_state != IsViewable)
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
     return out;
   w = attributes.width;
   h = attributes.height;
@@ -382,11 +474,12 @@ TEST(ZIZThemeScreens, MainTipAndLevelsWindowsAreKeptAsScreenshots) {
   // A project of a clip with pictures and sound, two labels and in and out
   // points, zoomed so that the clip fills most of the canvas.
   std::string clip = home.file("testcard.mov");
-  ASSERT_EQ(vztest::run_command(
-                "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=160x120:rate=25 "
-                "-f lavfi -i sine=f=220:r=48000 -af volume=8 -ac 2 -t 4 -c:v rawvideo "
-                "-pix_fmt rgb24 -c:a pcm_s16be -f mov " + vztest::shell_quote(clip)),
-            0);
+  ASSERT_EQ(
+      vztest::run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=160x120:rate=25 "
+                          "-f lavfi -i sine=f=220:r=48000 -af volume=8 -ac 2 -t 4 -c:v rawvideo "
+                          "-pix_fmt rgb24 -c:a pcm_s16be -f mov " +
+                          vztest::shell_quote(clip)),
+      0);
   std::string project = home.file("demo.xml");
   {
     vztest::TestMWindow mw;
@@ -405,9 +498,10 @@ TEST(ZIZThemeScreens, MainTipAndLevelsWindowsAreKeptAsScreenshots) {
     ASSERT_GT(written, 0) << error;
   }
   std::string rc = home.file("rc");
-  ASSERT_TRUE(vztest::write_file(
-      rc, "MWINDOW_X 0\nMWINDOW_Y 0\nMWINDOW_W 1000\nMWINDOW_H 560\nSHOW_LWINDOW 1\n"
-          "LWINDOW_X 1180\nLWINDOW_Y 0\nLWINDOW_H 560\nUSE_TIPWINDOW 1\n"));
+  ASSERT_TRUE(
+      vztest::write_file(rc,
+                         "MWINDOW_X 0\nMWINDOW_Y 0\nMWINDOW_W 1000\nMWINDOW_H 560\nSHOW_LWINDOW 1\n"
+                         "LWINDOW_X 1180\nLWINDOW_Y 0\nLWINDOW_H 560\nUSE_TIPWINDOW 1\n"));
   // The tip opens at the pointer: below the main window.
   XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 200, 640);
   XSync(display, False);

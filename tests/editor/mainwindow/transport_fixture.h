@@ -26,15 +26,13 @@ class ButtonBar : public MainFrame {
   void click(GX_WindowBase *widget) {
     int x = gui->mbuttons->get_x() + widget->get_x() + widget->get_w() / 2;
     int y = gui->mbuttons->get_y() + widget->get_y() + widget->get_h() / 2;
-    ASSERT_EQ(0, server.run("xdotool mousemove --window " + window_id(gui->win) +
-                            " " + std::to_string(x) + " " + std::to_string(y) +
-                            " click 1"));
+    ASSERT_EQ(0, server.run("xdotool mousemove --window " + window_id(gui->win) + " " +
+                            std::to_string(x) + " " + std::to_string(y) + " click 1"));
   }
   // Types KEY with the pointer over the button bar.
   void key(const std::string &name) {
-    ASSERT_EQ(0, server.run("xdotool mousemove --window " + window_id(gui->win) +
-                            " 400 " + std::to_string(gui->mbuttons->get_y() + 40) +
-                            " key " + name));
+    ASSERT_EQ(0, server.run("xdotool mousemove --window " + window_id(gui->win) + " 400 " +
+                            std::to_string(gui->mbuttons->get_y() + 40) + " key " + name));
   }
   // Waits until the slot holds a command; its code, or -1.
   int wait_queued() {

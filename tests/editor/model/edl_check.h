@@ -42,11 +42,10 @@ inline std::string check_autos(Autos *autos, const std::string &place) {
   for (Auto *a = autos->first; a; a = a->next) {
     if (a->autos != autos || a->owner != autos)
       return where(place, "a keyframe points at another list");
-    if (a->next && a->next->previous != a)
-      return where(place, "broken keyframe links");
+    if (a->next && a->next->previous != a) return where(place, "broken keyframe links");
     if (a->position < last)
-      return where(place, "keyframe at " + std::to_string(a->position) +
-                              " after one at " + std::to_string(last));
+      return where(place, "keyframe at " + std::to_string(a->position) + " after one at " +
+                              std::to_string(last));
     last = a->position;
   }
   if (autos->default_keyframe && autos->default_keyframe->owner)
@@ -62,35 +61,28 @@ inline std::string check_edits(Edits *edits, Track *track, Assets *assets,
   if (edits->first && edits->first->previous) return where(place, "open start");
   if (edits->last && edits->last->next) return where(place, "open end");
   if (edits->first && edits->first->startproject != 0)
-    return where(place,
-                 "starts at " + std::to_string(edits->first->startproject));
+    return where(place, "starts at " + std::to_string(edits->first->startproject));
   for (Edit *e = edits->first; e; e = e->next) {
     std::string at = place + " edit at " + std::to_string(e->startproject);
-    if (e->owner != edits || e->edits != edits)
-      return where(at, "not owned by its list");
+    if (e->owner != edits || e->edits != edits) return where(at, "not owned by its list");
     if (e->track != track) return where(at, "points at another track");
     if (e->length < 0) return where(at, "negative length");
     // Silence reads no source, so only an asset's start must lie in it.
-    if (e->asset && e->startsource < 0)
-      return where(at, "starts before its source");
+    if (e->asset && e->startsource < 0) return where(at, "starts before its source");
     if (e->startproject > std::numeric_limits<int64_t>::max() - e->length)
       return where(at, "end overflows");
     if (e->next) {
       if (e->next->previous != e) return where(at, "broken links");
       if (e->next->startproject != e->end())
-        return where(at, "ends at " + std::to_string(e->end()) +
-                             " but the next starts at " +
+        return where(at, "ends at " + std::to_string(e->end()) + " but the next starts at " +
                              std::to_string(e->next->startproject));
     }
     if (e->asset && (!assets || !assets->get_asset(e->asset->path) ||
                      assets->get_asset(e->asset->path) != e->asset))
-      return where(at,
-                   std::string("asset not in the project: ") + e->asset->path);
+      return where(at, std::string("asset not in the project: ") + e->asset->path);
     if (e->transition) {
-      if (e->transition->edit != e)
-        return where(at, "its transition points elsewhere");
-      if (e->transition->length < 0)
-        return where(at, "negative transition length");
+      if (e->transition->edit != e) return where(at, "its transition points elsewhere");
+      if (e->transition->length < 0) return where(at, "negative transition length");
     }
   }
   return "";
@@ -100,26 +92,21 @@ inline std::string check_edits(Edits *edits, Track *track, Assets *assets,
 inline std::string check_reference(Plugin *plugin, Tracks *tracks, int own,
                                    const std::string &place) {
   int type = plugin->plugin_type;
-  if (type != PLUGIN_TYPE_SHARED_EFFECT && type != PLUGIN_TYPE_SHARED_TRACK)
-    return "";
+  if (type != PLUGIN_TYPE_SHARED_EFFECT && type != PLUGIN_TYPE_SHARED_TRACK) return "";
   const SharedLocation &l = plugin->shared_location;
   if (!tracks) return where(place, "a shared reference outside a project");
   Track *target = tracks->number(l.module);
   if (l.module < 0 || !target)
     return where(place, "shares missing track " + std::to_string(l.module));
   if (l.module == own) return where(place, "shares its own track");
-  if (type == PLUGIN_TYPE_SHARED_EFFECT &&
-      (l.plugin < 0 || l.plugin >= target->plugin_set.total))
-    return where(place, "shares missing plug-in set " +
-                            std::to_string(l.plugin) + " of track " +
+  if (type == PLUGIN_TYPE_SHARED_EFFECT && (l.plugin < 0 || l.plugin >= target->plugin_set.total))
+    return where(place, "shares missing plug-in set " + std::to_string(l.plugin) + " of track " +
                             std::to_string(l.module));
   return "";
 }
 
-inline std::string check_track(Track *track, EDL *edl, Tracks *tracks,
-                               int number) {
-  std::string place = std::string("track ") + std::to_string(number) + " \"" +
-                      track->title + "\"";
+inline std::string check_track(Track *track, EDL *edl, Tracks *tracks, int number) {
+  std::string place = std::string("track ") + std::to_string(number) + " \"" + track->title + "\"";
   if (track->edl != edl) return where(place, "belongs to another project");
   std::string fault = check_edits(track->edits, track, edl->assets, place);
   if (!fault.empty()) return fault;
@@ -129,8 +116,7 @@ inline std::string check_track(Track *track, EDL *edl, Tracks *tracks,
     fault = check_edits(set, track, nullptr, set_place);
     if (!fault.empty()) return fault;
     for (Plugin *p = (Plugin *)set->first; p; p = (Plugin *)p->next) {
-      std::string at =
-          set_place + " plug-in at " + std::to_string(p->startproject);
+      std::string at = set_place + " plug-in at " + std::to_string(p->startproject);
       if (p->plugin_set != set) return where(at, "points at another set");
       fault = check_reference(p, tracks, number, at);
       if (!fault.empty()) return fault;
@@ -140,8 +126,7 @@ inline std::string check_track(Track *track, EDL *edl, Tracks *tracks,
   }
   if (track->automation) {
     for (int i = 0; i < AUTOMATION_TOTAL; i++) {
-      fault = check_autos(track->automation->autos[i],
-                          place + " automation " + std::to_string(i));
+      fault = check_autos(track->automation->autos[i], place + " automation " + std::to_string(i));
       if (!fault.empty()) return fault;
     }
   }
@@ -162,8 +147,7 @@ inline ::testing::AssertionResult edl_consistent(EDL *edl) {
   int number = 0;
   for (Track *t = edl->tracks->first; t; t = t->next, number++) {
     if (t->owner != edl->tracks || t->tracks != edl->tracks)
-      return result("track " + std::to_string(number) +
-                    ": not owned by the track list");
+      return result("track " + std::to_string(number) + ": not owned by the track list");
     if (t->next && t->next->previous != t) return result("broken track links");
     std::string fault = check_track(t, edl, edl->tracks, number);
     if (!fault.empty()) return result(fault);
@@ -180,18 +164,15 @@ inline ::testing::AssertionResult edl_consistent(EDL *edl) {
 
 // One track outside a project's track list (the edit-list tests' own).
 inline ::testing::AssertionResult track_consistent(Track *track) {
-  return edl_check_detail::result(
-      edl_check_detail::check_track(track, track->edl, nullptr, -1));
+  return edl_check_detail::result(edl_check_detail::check_track(track, track->edl, nullptr, -1));
 }
 
 // One plug-in set outside a track's list (the plug-in set tests' own).
 inline ::testing::AssertionResult plugins_consistent(PluginSet *set) {
   using namespace edl_check_detail;
   std::string fault = check_edits(set, set->track, nullptr, "plug-in set");
-  for (Plugin *p = (Plugin *)set->first; fault.empty() && p;
-       p = (Plugin *)p->next)
-    fault = check_autos(p->keyframes,
-                        "plug-in at " + std::to_string(p->startproject));
+  for (Plugin *p = (Plugin *)set->first; fault.empty() && p; p = (Plugin *)p->next)
+    fault = check_autos(p->keyframes, "plug-in at " + std::to_string(p->startproject));
   return result(fault);
 }
 

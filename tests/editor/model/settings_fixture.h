@@ -34,23 +34,17 @@ struct FieldRecord {
   int count;
   const FieldCode *code;
   std::string name() const {
-    return !key.empty()         ? key
-           : !attribute.empty() ? attribute
-                                : std::string("(copied only)");
+    return !key.empty() ? key : !attribute.empty() ? attribute : std::string("(copied only)");
   }
 };
 
 class FieldRecorder {
  public:
-  void item(const SettingsField &f, int &value, int = 0) {
-    add(f, FieldRecord::INT, &value);
-  }
+  void item(const SettingsField &f, int &value, int = 0) { add(f, FieldRecord::INT, &value); }
   void item(const SettingsField &f, int64_t &value, int64_t = 0) {
     add(f, FieldRecord::INT64, &value);
   }
-  void item(const SettingsField &f, float &value, float = 0) {
-    add(f, FieldRecord::FLOAT, &value);
-  }
+  void item(const SettingsField &f, float &value, float = 0) { add(f, FieldRecord::FLOAT, &value); }
   void item(const SettingsField &f, double &value, double = 0) {
     add(f, FieldRecord::DOUBLE, &value);
   }
@@ -72,8 +66,7 @@ class FieldRecorder {
   std::vector<FieldRecord> records;
 
  private:
-  FieldRecord &add(const SettingsField &f, FieldRecord::Kind kind,
-                   void *address, size_t size = 0) {
+  FieldRecord &add(const SettingsField &f, FieldRecord::Kind kind, void *address, size_t size = 0) {
     FieldRecord r{kind,
                   f.key ? f.key : "",
                   f.attribute ? f.attribute : "",
@@ -124,8 +117,7 @@ inline std::string field_value(const FieldRecord &r) {
       return std::string((char *)r.address);
     case FieldRecord::LIST: {
       std::string text;
-      for (int i = 0; i < r.count; i++)
-        text += std::to_string(((int *)r.address)[i]) + ",";
+      for (int i = 0; i < r.count; i++) text += std::to_string(((int *)r.address)[i]) + ",";
       return text;
     }
     case FieldRecord::PART:
@@ -195,10 +187,9 @@ bool change_and_keep(typename Adapter::Object *object, size_t k) {
 // Every field that GOT reads back holds what SAVED holds; a field that is
 // not read back (IGNORED, and those READ_FLAG does not mark) holds FRESH's.
 template <class Adapter>
-void expect_fields(typename Adapter::Object *got,
-                   typename Adapter::Object *saved,
-                   typename Adapter::Object *fresh, unsigned read_flag,
-                   int element, const std::string &what) {
+void expect_fields(typename Adapter::Object *got, typename Adapter::Object *saved,
+                   typename Adapter::Object *fresh, unsigned read_flag, int element,
+                   const std::string &what) {
   std::vector<FieldRecord> g = field_records<Adapter>(got);
   std::vector<FieldRecord> s = field_records<Adapter>(saved);
   std::vector<FieldRecord> f = field_records<Adapter>(fresh);
@@ -208,11 +199,9 @@ void expect_fields(typename Adapter::Object *got,
     int in_form = element < 0 ? !g[i].key.empty() : g[i].element == element;
     if (!in_form) continue;
     if (g[i].flags & read_flag)
-      EXPECT_EQ(field_value(g[i]), field_value(s[i]))
-          << what << ": " << g[i].name();
+      EXPECT_EQ(field_value(g[i]), field_value(s[i])) << what << ": " << g[i].name();
     else
-      EXPECT_EQ(field_value(g[i]), field_value(f[i]))
-          << what << ": " << g[i].name();
+      EXPECT_EQ(field_value(g[i]), field_value(f[i])) << what << ": " << g[i].name();
   }
 }
 
@@ -223,22 +212,17 @@ void expect_defaults_round_trip_every_key() {
   int checked = 0;
   for (size_t k = 0; k < records.size(); k++) {
     const FieldRecord &r = records[k];
-    if (r.key.empty() || r.kind == FieldRecord::PART ||
-        !(r.flags & FIELD_SAVED))
-      continue;
+    if (r.key.empty() || r.kind == FieldRecord::PART || !(r.flags & FIELD_SAVED)) continue;
     Made<Adapter> made_saved, made_fresh, made_loaded;
-    auto *saved = made_saved.object, *fresh = made_fresh.object,
-         *loaded = made_loaded.object;
-    ASSERT_TRUE(change_and_keep<Adapter>(saved, k))
-        << r.name() << " keeps no new value";
+    auto *saved = made_saved.object, *fresh = made_fresh.object, *loaded = made_loaded.object;
+    ASSERT_TRUE(change_and_keep<Adapter>(saved, k)) << r.name() << " keeps no new value";
     GX_Hash defaults;
     Adapter::save_defaults(saved, &defaults);
     char text[GX_HASH_VALUE_SIZE] = "";
     std::string key = Adapter::prefix() + r.key;
     EXPECT_NE(defaults.get(key.c_str(), text), text) << key << " is not saved";
     Adapter::load_defaults(loaded, &defaults);
-    expect_fields<Adapter>(loaded, saved, fresh, FIELD_READ, -1,
-                           "after " + r.name());
+    expect_fields<Adapter>(loaded, saved, fresh, FIELD_READ, -1, "after " + r.name());
     if (!(r.flags & FIELD_READ)) {
       EXPECT_NE(field_value(field_records<Adapter>(loaded)[k]),
                 field_value(field_records<Adapter>(saved)[k]))
@@ -250,14 +234,12 @@ void expect_defaults_round_trip_every_key() {
 }
 
 // Whether ELEMENT's tag, as written to XML, has ATTRIBUTE.
-inline bool written_attribute(FileXML &xml,
-                              const std::vector<std::string> &titles,
+inline bool written_attribute(FileXML &xml, const std::vector<std::string> &titles,
                               const std::string &attribute) {
   xml.rewind();
   while (!xml.read_tag()) {
     for (auto &title : titles)
-      if (xml.tag.title_is(title.c_str()))
-        return xml.tag.get_property(attribute.c_str());
+      if (xml.tag.title_is(title.c_str())) return xml.tag.get_property(attribute.c_str());
   }
   return false;
 }
@@ -269,14 +251,11 @@ void expect_xml_round_trip_every_attribute() {
   int checked = 0;
   for (size_t k = 0; k < records.size(); k++) {
     const FieldRecord &r = records[k];
-    if (r.attribute.empty() || r.kind == FieldRecord::PART ||
-        !(r.flags & FIELD_XML_SAVED))
+    if (r.attribute.empty() || r.kind == FieldRecord::PART || !(r.flags & FIELD_XML_SAVED))
       continue;
     Made<Adapter> made_saved, made_fresh, made_loaded;
-    auto *saved = made_saved.object, *fresh = made_fresh.object,
-         *loaded = made_loaded.object;
-    ASSERT_TRUE(change_and_keep<Adapter>(saved, k))
-        << r.name() << " keeps no new value";
+    auto *saved = made_saved.object, *fresh = made_fresh.object, *loaded = made_loaded.object;
+    ASSERT_TRUE(change_and_keep<Adapter>(saved, k)) << r.name() << " keeps no new value";
     FileXML xml;
     Adapter::save_element(saved, r.element, xml);
     // A per-channel attribute is written below the channel count only.
@@ -286,9 +265,7 @@ void expect_xml_round_trip_every_attribute() {
         if ((c.flags & FIELD_COUNT) && c.element == r.element)
           written = r.index < *(int *)c.address;
     }
-    EXPECT_EQ(
-        written_attribute(xml, Adapter::titles(saved, r.element), r.attribute),
-        written)
+    EXPECT_EQ(written_attribute(xml, Adapter::titles(saved, r.element), r.attribute), written)
         << r.attribute;
     xml.rewind();
     Adapter::load_element(loaded, r.element, xml);
@@ -309,8 +286,7 @@ void expect_xml_round_trip_every_attribute() {
 template <class Adapter>
 void expect_copy_takes_every_field() {
   Made<Adapter> made_source, made_fresh, made_copy;
-  auto *source = made_source.object, *fresh = made_fresh.object,
-       *copy = made_copy.object;
+  auto *source = made_source.object, *fresh = made_fresh.object, *copy = made_copy.object;
   size_t total = field_records<Adapter>(source).size();
   for (size_t k = 0; k < total; k++) {
     std::vector<FieldRecord> records = field_records<Adapter>(source);
@@ -322,13 +298,11 @@ void expect_copy_takes_every_field() {
   std::vector<FieldRecord> f = field_records<Adapter>(fresh);
   for (size_t i = 0; i < c.size(); i++) {
     if (c[i].kind == FieldRecord::PART) {
-      EXPECT_NE(*(void **)c[i].address, *(void **)s[i].address)
-          << "a copy shares a part";
+      EXPECT_NE(*(void **)c[i].address, *(void **)s[i].address) << "a copy shares a part";
       continue;
     }
     const FieldRecord &expected = (c[i].flags & FIELD_OWN) ? f[i] : s[i];
-    EXPECT_EQ(field_value(c[i]), field_value(expected))
-        << "copy of " << c[i].name() << " #" << i;
+    EXPECT_EQ(field_value(c[i]), field_value(expected)) << "copy of " << c[i].name() << " #" << i;
   }
 }
 

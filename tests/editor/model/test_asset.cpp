@@ -222,8 +222,8 @@ TEST(Asset, RelativePathsFollowTheProjectFile) {
 TEST(Asset, ReaderDefaultsAndPresetRates) {
   // Only an AUDIO child: defaults for the rest, and the timecode spans the
   // audio.
-  AssetRef audio(read_asset_string(
-      "<ASSET SRC=\"/a.wav\"><AUDIO AUDIO_LENGTH=\"44100\"></AUDIO></ASSET>"));
+  AssetRef audio(
+      read_asset_string("<ASSET SRC=\"/a.wav\"><AUDIO AUDIO_LENGTH=\"44100\"></AUDIO></ASSET>"));
   EXPECT_EQ(audio->audio_data, 1);
   EXPECT_EQ(audio->video_data, 0);
   EXPECT_EQ(audio->channels, 2);
@@ -249,8 +249,7 @@ TEST(Asset, ReaderDefaultsAndPresetRates) {
 
   // Rates already known are kept.
   FileXML xml;
-  xml.read_from_string(
-      "<AUDIO RATE=\"22050\"></AUDIO><VIDEO FRAMERATE=\"50\"></VIDEO></ASSET>");
+  xml.read_from_string("<AUDIO RATE=\"22050\"></AUDIO><VIDEO FRAMERATE=\"50\"></VIDEO></ASSET>");
   AssetRef preset(new Asset("/p.mov"));
   preset->sample_rate = 48000;
   preset->frame_rate = 25;
@@ -319,8 +318,18 @@ TEST(Asset, Equivalence) {
       {"frame rate", [](Asset *a) { a->frame_rate = 25.000001; }, 0, 1, 0},
       {"reel", [](Asset *a) { a->reel_number = 3; }, 0, 1, 0},
       {"timecode format", [](Asset *a) { a->tcformat = 1; }, 0, 1, 0},
-      {"lengths are not compared", [](Asset *a) { a->audio_length = 1; a->video_length = 1; }, 0, 0, 0},
-      {"nor encoder parameters", [](Asset *a) { a->jpeg_quality = 1; a->aspect_ratio = 2; }, 0, 0, 0},
+      {"lengths are not compared",
+       [](Asset *a) {
+         a->audio_length = 1;
+         a->video_length = 1;
+       },
+       0, 0, 0},
+      {"nor encoder parameters",
+       [](Asset *a) {
+         a->jpeg_quality = 1;
+         a->aspect_ratio = 2;
+       },
+       0, 0, 0},
   };
   for (auto &c : cases) {
     AssetRef a(new_movie("/media/a.mov"));
@@ -354,8 +363,8 @@ TEST(Asset, Queries) {
     int video;
     const char *text;
   } cases[] = {
-      {FILE_MOV, "twos", 1, 0, "twos"}, {FILE_AVI, "", 1, 0, nullptr},
-      {FILE_AVI, "twos", 0, 1, "yuv2"}, {FILE_MPEG, "twos", 1, 0, nullptr},
+      {FILE_MOV, "twos", 1, 0, "twos"},  {FILE_AVI, "", 1, 0, nullptr},
+      {FILE_AVI, "twos", 0, 1, "yuv2"},  {FILE_MPEG, "twos", 1, 0, nullptr},
       {FILE_MOV, "twos", 0, 0, nullptr},
   };
   for (auto &c : cases) {
@@ -455,9 +464,9 @@ TEST(Asset, IndexFileHeaderIsByteExact) {
 
   testing::internal::CaptureStdout();
   a->write_index(dir.file("no/such/a.idx").c_str(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Asset::write_index Couldn't write index file " + dir.file("no/such/a.idx") +
-                " to disk.\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      "Asset::write_index Couldn't write index file " + dir.file("no/such/a.idx") + " to disk.\n");
   EXPECT_EQ(a->index_status, INDEX_STATUS_UNTESTED);
 }
 
@@ -488,24 +497,78 @@ TEST(Asset, BrokenIndexChannelCounts) {
 }
 
 // Every key an asset keeps in the defaults file, in the order it writes them.
-const std::vector<std::string> all_defaults_keys = {
-    "PATH", "FORMAT", "AUDIO", "VIDEO", "AUDIO_CODEC", "VIDEO_CODEC",
-    "AMPEG_BITRATE", "AMPEG_DERIVATIVE", "VORBIS_VBR", "VORBIS_MIN_BITRATE",
-    "VORBIS_BITRATE", "VORBIS_MAX_BITRATE", "THEORA_FIX_BITRATE", "THEORA_BITRATE",
-    "THEORA_QUALITY", "THEORA_SHARPNESS", "THEORA_KEYFRAME_FREQUENCY",
-    "THEORA_FORCE_KEYFRAME_FEQUENCY", "MP3_BITRATE", "MP4A_BITRATE", "MP4A_QUANTQUAL",
-    "JPEG_QUALITY", "ASPECT_RATIO", "VMPEG_IFRAME_DISTANCE", "VMPEG_PFRAME_DISTANCE",
-    "VMPEG_PROGRESSIVE", "VMPEG_DENOISE", "VMPEG_BITRATE", "VMPEG_DERIVATIVE",
-    "VMPEG_QUANTIZATION", "VMPEG_CMODEL", "VMPEG_FIX_BITRATE", "VMPEG_SEQ_CODES",
-    "VMPEG_PRESET", "VMPEG_FIELD_ORDER", "H264_BITRATE", "H264_QUANTIZER", "H264_FIX_BITRATE",
-    "DIVX_BITRATE", "DIVX_RC_PERIOD", "DIVX_RC_REACTION_RATIO", "DIVX_RC_REACTION_PERIOD",
-    "DIVX_MAX_KEY_INTERVAL", "DIVX_MAX_QUANTIZER", "DIVX_MIN_QUANTIZER", "DIVX_QUANTIZER",
-    "DIVX_QUALITY", "DIVX_FIX_BITRATE", "DIVX_USE_DEBLOCKING", "MS_BITRATE",
-    "MS_BITRATE_TOLERANCE", "MS_INTERLACED", "MS_QUANTIZATION", "MS_GOP_SIZE",
-    "MS_FIX_BITRATE", "AC3_BITRATE", "PNG_USE_ALPHA", "EXR_USE_ALPHA", "EXR_COMPRESSION",
-    "TIFF_CMODEL", "TIFF_COMPRESSION", "FORMAT_YUV_USE_PIPE", "FORMAT_YUV_PIPE", "BITS",
-    "DITHER", "SIGNED", "BYTE_ORDER", "REEL_NAME", "REEL_NUMBER", "TCSTART", "TCEND",
-    "TCFORMAT"};
+const std::vector<std::string> all_defaults_keys = {"PATH",
+                                                    "FORMAT",
+                                                    "AUDIO",
+                                                    "VIDEO",
+                                                    "AUDIO_CODEC",
+                                                    "VIDEO_CODEC",
+                                                    "AMPEG_BITRATE",
+                                                    "AMPEG_DERIVATIVE",
+                                                    "VORBIS_VBR",
+                                                    "VORBIS_MIN_BITRATE",
+                                                    "VORBIS_BITRATE",
+                                                    "VORBIS_MAX_BITRATE",
+                                                    "THEORA_FIX_BITRATE",
+                                                    "THEORA_BITRATE",
+                                                    "THEORA_QUALITY",
+                                                    "THEORA_SHARPNESS",
+                                                    "THEORA_KEYFRAME_FREQUENCY",
+                                                    "THEORA_FORCE_KEYFRAME_FEQUENCY",
+                                                    "MP3_BITRATE",
+                                                    "MP4A_BITRATE",
+                                                    "MP4A_QUANTQUAL",
+                                                    "JPEG_QUALITY",
+                                                    "ASPECT_RATIO",
+                                                    "VMPEG_IFRAME_DISTANCE",
+                                                    "VMPEG_PFRAME_DISTANCE",
+                                                    "VMPEG_PROGRESSIVE",
+                                                    "VMPEG_DENOISE",
+                                                    "VMPEG_BITRATE",
+                                                    "VMPEG_DERIVATIVE",
+                                                    "VMPEG_QUANTIZATION",
+                                                    "VMPEG_CMODEL",
+                                                    "VMPEG_FIX_BITRATE",
+                                                    "VMPEG_SEQ_CODES",
+                                                    "VMPEG_PRESET",
+                                                    "VMPEG_FIELD_ORDER",
+                                                    "H264_BITRATE",
+                                                    "H264_QUANTIZER",
+                                                    "H264_FIX_BITRATE",
+                                                    "DIVX_BITRATE",
+                                                    "DIVX_RC_PERIOD",
+                                                    "DIVX_RC_REACTION_RATIO",
+                                                    "DIVX_RC_REACTION_PERIOD",
+                                                    "DIVX_MAX_KEY_INTERVAL",
+                                                    "DIVX_MAX_QUANTIZER",
+                                                    "DIVX_MIN_QUANTIZER",
+                                                    "DIVX_QUANTIZER",
+                                                    "DIVX_QUALITY",
+                                                    "DIVX_FIX_BITRATE",
+                                                    "DIVX_USE_DEBLOCKING",
+                                                    "MS_BITRATE",
+                                                    "MS_BITRATE_TOLERANCE",
+                                                    "MS_INTERLACED",
+                                                    "MS_QUANTIZATION",
+                                                    "MS_GOP_SIZE",
+                                                    "MS_FIX_BITRATE",
+                                                    "AC3_BITRATE",
+                                                    "PNG_USE_ALPHA",
+                                                    "EXR_USE_ALPHA",
+                                                    "EXR_COMPRESSION",
+                                                    "TIFF_CMODEL",
+                                                    "TIFF_COMPRESSION",
+                                                    "FORMAT_YUV_USE_PIPE",
+                                                    "FORMAT_YUV_PIPE",
+                                                    "BITS",
+                                                    "DITHER",
+                                                    "SIGNED",
+                                                    "BYTE_ORDER",
+                                                    "REEL_NAME",
+                                                    "REEL_NUMBER",
+                                                    "TCSTART",
+                                                    "TCEND",
+                                                    "TCFORMAT"};
 
 std::vector<std::string> keys_of(GX_Hash &defaults) {
   std::vector<std::string> keys;

@@ -50,8 +50,8 @@ TEST(AutomationSet, SlotsPerTrackKind) {
     float value;
     int group;
   } video[AUTOMATION_TOTAL] = {
-      {AUTOS_TYPE_INT, 0, 5},   {AUTOS_TYPE_FLOAT, 0, 3}, {AUTOS_TYPE_FLOAT, 0, 4},
-      {AUTOS_TYPE_FLOAT, 1, 2}, {AUTOS_TYPE_FLOAT, 0, 3}, {AUTOS_TYPE_FLOAT, 0, 4},
+      {AUTOS_TYPE_INT, 0, 5},   {AUTOS_TYPE_FLOAT, 0, 3},   {AUTOS_TYPE_FLOAT, 0, 4},
+      {AUTOS_TYPE_FLOAT, 1, 2}, {AUTOS_TYPE_FLOAT, 0, 3},   {AUTOS_TYPE_FLOAT, 0, 4},
       {AUTOS_TYPE_FLOAT, 1, 2}, {AUTOS_TYPE_FLOAT, 100, 1}, {AUTOS_TYPE_PAN, 0, -1},
       {AUTOS_TYPE_INT, 0, -1},  {AUTOS_TYPE_MASK, 0, -1},
   };

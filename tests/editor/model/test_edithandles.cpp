@@ -43,19 +43,18 @@ TEST_F(Handles, ModeTable) {
        "A0+100@0 A500+100@100", -1},
       {"end in, source only, source already at 0", 1, 10, 8, DRAG_SOURCE_ONLY,
        "A0+100@0 B50+100@100 A500+100@200", 150},
-      {"end out, all following", 1, 10, 11, DRAG_ALL_FOLLOWING,
-       "A0+110@0 B50+100@110 A500+100@210", 160},
+      {"end out, all following", 1, 10, 11, DRAG_ALL_FOLLOWING, "A0+110@0 B50+100@110 A500+100@210",
+       160},
       {"end out, one edit", 1, 10, 11, DRAG_ONE_EDIT, "A0+110@0 B60+90@110 A500+100@200", 150},
       // The swallowed edit must not leave a hole that silence would fill
       // over the grown edit.
-      {"end out over the whole next edit", 1, 10, 25, DRAG_ONE_EDIT, "A0+200@0 A500+100@200",
-       150},
+      {"end out over the whole next edit", 1, 10, 25, DRAG_ONE_EDIT, "A0+200@0 A500+100@200", 150},
       {"end out, source only", 1, 10, 11, DRAG_SOURCE_ONLY, "A10+100@0 B50+100@100 A500+100@200",
        150},
       {"start in, one edit", 0, 10, 12, DRAG_ONE_EDIT, "A0+120@0 B70+80@120 A500+100@200", 150},
       {"start in past the end, one edit", 0, 10, 25, DRAG_ONE_EDIT, "A0+200@0 A500+100@200", 150},
-      {"start in, all following", 0, 10, 12, DRAG_ALL_FOLLOWING,
-       "A0+100@0 B70+80@100 A500+100@180", 130},
+      {"start in, all following", 0, 10, 12, DRAG_ALL_FOLLOWING, "A0+100@0 B70+80@100 A500+100@180",
+       130},
       {"start in, source only", 0, 10, 12, DRAG_SOURCE_ONLY, "A0+100@0 B70+100@100 A500+100@200",
        150},
       {"start out, one edit", 0, 10, 8, DRAG_ONE_EDIT, "A0+80@0 B30+120@80 A500+100@200", 150},
@@ -65,8 +64,8 @@ TEST_F(Handles, ModeTable) {
        150},
       {"no effect", 1, 10, 15, DRAG_NO_EFFECT, "A0+100@0 B50+100@100 A500+100@200", 150},
       {"an unknown mode", 0, 10, 15, 7, "A0+100@0 B50+100@100 A500+100@200", 150},
-      {"no edit at that time", 1, 12.5, 15, DRAG_ALL_FOLLOWING,
-       "A0+100@0 B50+100@100 A500+100@200", 150},
+      {"no edit at that time", 1, 12.5, 15, DRAG_ALL_FOLLOWING, "A0+100@0 B50+100@100 A500+100@200",
+       150},
       {"end of the last edit, one edit", 1, 30, 25, DRAG_ONE_EDIT,
        "A0+100@0 B50+100@100 A500+50@200", 150},
   };
@@ -140,7 +139,8 @@ TEST_F(EditList, RandomDragsKeepTheListCanonical) {
     std::vector<vztest::Piece> pieces;
     int count = 1 + random() % 5;
     for (int i = 0; i < count; i++)
-      pieces.push_back({"ABCS"[random() % 4], (int64_t)(random() % 200), 1 + (int64_t)(random() % 80)});
+      pieces.push_back(
+          {"ABCS"[random() % 4], (int64_t)(random() % 200), 1 + (int64_t)(random() % 80)});
     build(pieces);
     edits->optimize();
     std::vector<int64_t> boundaries;

@@ -93,8 +93,9 @@ TEST_F(EditList, SplitFailsOutsideCanonicalForm) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(edits->split_edit(5), nullptr);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed.find("ERROR!\nTrying to insert edit at position, but failed: 5\nDump is here:\n"),
-            0u);
+  EXPECT_EQ(
+      printed.find("ERROR!\nTrying to insert edit at position, but failed: 5\nDump is here:\n"),
+      0u);
   edits->optimize();
   EXPECT_TRUE(canonical());
   EXPECT_EQ(state(), "S+10@0 A0+100@10");
@@ -291,8 +292,7 @@ TEST_F(EditList, RandomOperationsKeepMaterialAndForm) {
           project.edl.local_session->clipboard_length = (to - from) / 10.0;
           edits->insert_edits(clip.edits, a);
           std::vector<Unit> piece;
-          for (int64_t i = from; i < to; i++)
-            piece.push_back(i < size ? model[i] : Unit{'S', 0});
+          for (int64_t i = from; i < to; i++) piece.push_back(i < size ? model[i] : Unit{'S', 0});
           pad(a);
           model.insert(model.begin() + a, piece.begin(), piece.end());
           break;
@@ -489,7 +489,8 @@ TEST_F(EditList, EmptyLastEditGoesWhenTheClosingSilenceComes) {
   EXPECT_TRUE(canonical());
 
   FileXML in;
-  vztest::open_xml(in, "<EDITS><EDIT LENGTH=\"0\"><FILE SRC=\"/media/A.mov\"></FILE></EDIT></EDITS>");
+  vztest::open_xml(in,
+                   "<EDITS><EDIT LENGTH=\"0\"><FILE SRC=\"/media/A.mov\"></FILE></EDIT></EDITS>");
   edits->load(&in, 0);
   EXPECT_EQ(state(), "");
   EXPECT_TRUE(canonical());

@@ -31,13 +31,11 @@ struct SmallProject {
     second = project.edl.tracks->add_video_track(0, nullptr);
     first->insert_asset(a, 2.0, 0, 0);
     first->optimize();
-    effect = first->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 2.0,
-                                  PLUGIN_TYPE_EFFECT);
+    effect = first->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 2.0, PLUGIN_TYPE_EFFECT);
     effect->keyframes->insert_auto(5);
     effect->keyframes->insert_auto(10);
     SharedLocation shared(0, 0);
-    second->insert_effect("", &shared, nullptr, nullptr, 0, 2.0,
-                          PLUGIN_TYPE_SHARED_EFFECT);
+    second->insert_effect("", &shared, nullptr, nullptr, 0, 2.0, PLUGIN_TYPE_SHARED_EFFECT);
     Labels *labels = project.edl.labels;
     labels->append(new Label(&project.edl, labels, 1.0));
     labels->append(new Label(&project.edl, labels, 2.0));
@@ -61,8 +59,7 @@ TEST(EdlCheck, FindsEachFault) {
     const char *reported;
     std::function<void(SmallProject &)> make;
   } cases[] = {
-      {"gap", "but the next starts at",
-       [](SmallProject &p) { p.first->edits->first->length--; }},
+      {"gap", "but the next starts at", [](SmallProject &p) { p.first->edits->first->length--; }},
       {"overlap", "but the next starts at",
        [](SmallProject &p) { p.first->edits->first->next->startproject--; }},
       {"negative length", "negative length",
@@ -71,8 +68,7 @@ TEST(EdlCheck, FindsEachFault) {
          e->next->startproject = e->startproject - 5;
          e->length = -5;
        }},
-      {"late start", "starts at",
-       [](SmallProject &p) { p.first->edits->first->startproject = 3; }},
+      {"late start", "starts at", [](SmallProject &p) { p.first->edits->first->startproject = 3; }},
       {"asset outside the project", "asset not in the project",
        [](SmallProject &p) {
          p.stray = new Asset("/media/stray.mov");
@@ -101,8 +97,7 @@ TEST(EdlCheck, FindsEachFault) {
     c.make(p);
     ::testing::AssertionResult r = vztest::edl_consistent(&p.project.edl);
     EXPECT_FALSE(r);
-    EXPECT_NE(std::string(r.message()).find(c.reported), std::string::npos)
-        << r.message();
+    EXPECT_NE(std::string(r.message()).find(c.reported), std::string::npos) << r.message();
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(Session, DefaultsFromAnEmptyFile) {
   EXPECT_STREQ(session.default_atransition, "Crossfade");
   EXPECT_STREQ(session.default_vtransition, "Dissolve");
   EXPECT_STREQ(session.current_folder, "Media");
-  int angles[EDLSESSION_CHANNELS] = {180, 0, 60, 300, 120, 150, 180, 210,
+  int angles[EDLSESSION_CHANNELS] = {180, 0,   60,  300, 120, 150, 180, 210,
                                      240, 270, 300, 330, 360, 390, 420, 450};
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
     EXPECT_EQ(session.achannel_positions[i], angles[i]) << i;
@@ -113,8 +113,8 @@ TEST_F(Session, Clamps) {
       {"tiny width", 8, 10, 2, 0, 30, 25, 0, 16, 10, 2, 0, 30, 25, 0},
       {"crop wider than output", 720, 900, 2, 0, 30, 25, 0, 720, 720, 2, 0, 30, 25, 0},
       {"too many channels", 720, 0, 40, 40, 0, 0.5, -3, 720, 0, 15, 31, 1, 1, 0},
-      {"rate just below 30", 720, 0, 1, -2, 5000, 29.9701, 0, 720, 0, 1, 0, 1000,
-       30000.0 / 1001, 0},
+      {"rate just below 30", 720, 0, 1, -2, 5000, 29.9701, 0, 720, 0, 1, 0, 1000, 30000.0 / 1001,
+       0},
   };
   for (auto &c : cases) {
     session.output_w = c.output_w;
@@ -285,9 +285,11 @@ TEST_F(Session, SessionElement) {
   FileXML xml;
   session.save_xml(&xml);
   std::string text = vztest::xml_text(xml);
-  EXPECT_EQ(text.rfind("<SESSION ASSETLIST_FORMAT=\"1\" ASSET_COLUMN0=\"100\" ASSET_COLUMN1=\"100\" "
-                       "SHOW_MUTE=\"0\"", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("<SESSION ASSETLIST_FORMAT=\"1\" ASSET_COLUMN0=\"100\" ASSET_COLUMN1=\"100\" "
+                 "SHOW_MUTE=\"0\"",
+                 0),
+      0u)
       << text;
   EXPECT_NE(text.find("subtitle_number=\"7\"></SESSION>\n\n"), std::string::npos);
   EXPECT_NE(text.find("TEST_PLAYBACK_EDITS=\"1\""), std::string::npos);
@@ -419,6 +421,8 @@ TEST(SessionFields, EveryAttributeRoundTripsThroughItsElement) {
   vztest::expect_xml_round_trip_every_attribute<SessionFields>();
 }
 
-TEST(SessionFields, CopiesTakeEveryField) { vztest::expect_copy_takes_every_field<SessionFields>(); }
+TEST(SessionFields, CopiesTakeEveryField) {
+  vztest::expect_copy_takes_every_field<SessionFields>();
+}
 
 }  // namespace

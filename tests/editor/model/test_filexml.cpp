@@ -59,12 +59,14 @@ TEST(FileXML, NumberForms) {
     const char *text;
   } cases[] = {
       {"int", [](XMLTag &t) { t.set_property("V", (int32_t)-42); }, "-42"},
-      {"int64 beyond 32 bits", [](XMLTag &t) { t.set_property("V", (int64_t)3000000000LL); }, "3000000000"},
+      {"int64 beyond 32 bits", [](XMLTag &t) { t.set_property("V", (int64_t)3000000000LL); },
+       "3000000000"},
       {"integral float", [](XMLTag &t) { t.set_property("V", 25.0f); }, "25"},
       {"integral double", [](XMLTag &t) { t.set_property("V", 25.0); }, "25"},
       {"fractional float", [](XMLTag &t) { t.set_property("V", 0.5f); }, "5.000000e-01"},
       {"fractional double", [](XMLTag &t) { t.set_property("V", 0.1); }, "1.0000000000000001e-01"},
-      {"negative fraction", [](XMLTag &t) { t.set_property("V", -2.5); }, "-2.5000000000000000e+00"},
+      {"negative fraction", [](XMLTag &t) { t.set_property("V", -2.5); },
+       "-2.5000000000000000e+00"},
       {"huge double", [](XMLTag &t) { t.set_property("V", 1e30); }, "1.0000000000000000e+30"},
   };
   for (auto &c : cases) {
@@ -186,7 +188,8 @@ TEST(FileXML, ReaderRules) {
 
 TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
   FileXML xml;
-  xml.read_from_string("<ASSET SRC=\"a.mov\" EMPTY=\"\" HALF=\"1.5\" BIG=\"8589934592\" F=\"abc\">");
+  xml.read_from_string(
+      "<ASSET SRC=\"a.mov\" EMPTY=\"\" HALF=\"1.5\" BIG=\"8589934592\" F=\"abc\">");
   ASSERT_EQ(xml.read_tag(), 0);
   XMLTag &tag = xml.tag;
   EXPECT_TRUE(tag.title_is("asset"));

@@ -210,8 +210,8 @@ TEST_F(FloatAutomation, ValueText) {
   struct Case {
     float value;
     const char *text;
-  } cases[] = {{0, "0"},       {0.5f, "+.50"}, {-0.25f, "-.25"}, {12.5f, "+12"},
-               {1.5f, "+1."},  {-100, "-10"},  {100, "+10"},     {-1, "-1."}};
+  } cases[] = {{0, "0"},      {0.5f, "+.50"}, {-0.25f, "-.25"}, {12.5f, "+12"},
+               {1.5f, "+1."}, {-100, "-10"},  {100, "+10"},     {-1, "-1."}};
   FloatAuto keyframe(&project.edl, &autos);
   for (auto &c : cases) {
     char text[64];
@@ -237,10 +237,11 @@ TEST_F(FloatAutomation, XmlRoundTripAndMissingHandles) {
   FileXML xml;
   autos.copy(0, 100, &xml, 0, 0);
   std::string text = vztest::xml_text(xml);
-  EXPECT_NE(text.find("<AUTO POSITION=\"30\" VALUE=\"1.000000e-01\" CONTROL_IN_VALUE=\"-2.500000e-01\""
-                      " CONTROL_OUT_VALUE=\"1.000000e-07\" CONTROL_IN_POSITION=\"-12\""
-                      " CONTROL_OUT_POSITION=\"7\"></AUTO>\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("<AUTO POSITION=\"30\" VALUE=\"1.000000e-01\" CONTROL_IN_VALUE=\"-2.500000e-01\""
+                " CONTROL_OUT_VALUE=\"1.000000e-07\" CONTROL_IN_POSITION=\"-12\""
+                " CONTROL_OUT_POSITION=\"7\"></AUTO>\n"),
+      std::string::npos)
       << text;
 
   FloatAutos back(&project.edl, &track, 100);

@@ -119,7 +119,7 @@ TEST_F(PanAutomation, HandleInterpolation) {
     int direction;
     int x, y;
   } cases[] = {
-      {25, PLAY_FORWARD, 25, 12}, {75, PLAY_REVERSE, 75, 37}, {0, PLAY_FORWARD, 0, 0},
+      {25, PLAY_FORWARD, 25, 12},   {75, PLAY_REVERSE, 75, 37}, {0, PLAY_FORWARD, 0, 0},
       {150, PLAY_FORWARD, 100, 50}, {-10, PLAY_FORWARD, 0, 0},
   };
   for (auto &c : cases) {
@@ -228,8 +228,8 @@ TEST_F(StepAutomation, RenderSteppingHelpers) {
   EXPECT_EQ(constant, 1.5) << "the constant is added";
 
   automate = 1;
-  mute.init_automation(buffer_position, input_start, input_end, automate, constant, 60, 50,
-                       &before, &after, 1);
+  mute.init_automation(buffer_position, input_start, input_end, automate, constant, 60, 50, &before,
+                       &after, 1);
   EXPECT_EQ(input_start, 10);
   EXPECT_EQ(input_end, 60);
   EXPECT_EQ(automate, 1) << "the next keyframe differs";

@@ -59,7 +59,7 @@ TEST(LocalSession, ConstructorValues) {
   EXPECT_EQ(s.inpoint, -1);
   EXPECT_EQ(s.outpoint, -1);
   EXPECT_EQ(s.zoom_sample, 16384);
-  const float ranges[AUTOGROUPTYPE_COUNT][2] = {{-80, 6}, {0, 100}, {0.001f, 4},
+  const float ranges[AUTOGROUPTYPE_COUNT][2] = {{-80, 6},    {0, 100},    {0.001f, 4},
                                                 {-100, 100}, {-100, 100}, {0, 255}};
   for (int i = 0; i < AUTOGROUPTYPE_COUNT; i++) {
     EXPECT_EQ(s.automation_mins[i], ranges[i][0]) << i;
@@ -143,8 +143,8 @@ TEST(LocalSession, WrittenFormPassesXmllint) {
   s.save_xml(&xml, 0);
   std::string text(xml.buffer, xml.position);
   EXPECT_EQ(text.rfind("<LOCALSESSION IN_POINT=\"2\" LOOP_PLAYBACK=\"1\" "
-                      "LOOP_START=\"1.5000000000000000e+00\" LOOP_END=",
-                      0),
+                       "LOOP_START=\"1.5000000000000000e+00\" LOOP_END=",
+                       0),
             0u);
   EXPECT_EQ(text.substr(text.size() - 18), "></LOCALSESSION>\n\n");
   EXPECT_EQ(text.find("INT255"), std::string::npos);

@@ -173,8 +173,7 @@ TEST_F(MaskAutomation, XmlRoundTrip) {
   MaskAuto *r = (MaskAuto *)back.first;
   EXPECT_EQ(r->position, 12);
   EXPECT_TRUE(*r == *a);
-  for (int i = 0; i < 8; i++)
-    EXPECT_EQ(r->masks.values[i]->points.total, i == 2 ? 2 : 0) << i;
+  for (int i = 0; i < 8; i++) EXPECT_EQ(r->masks.values[i]->points.total, i == 2 ? 2 : 0) << i;
 }
 
 TEST_F(MaskAutomation, PointTextAndHostileNumbers) {

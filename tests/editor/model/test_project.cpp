@@ -34,8 +34,8 @@
 
 namespace {
 
-using vztest::TopEDL;
 using vztest::set_text;
+using vztest::TopEDL;
 
 // Every kind of element: tracks of both kinds, edits of an asset, a
 // transition, an effect with keyframes, a shared effect and a shared
@@ -61,13 +61,13 @@ void build_full_project(EDL &edl) {
   audio1->optimize();
   video->edits->first->next->insert_transition("Dissolve");
 
-  Plugin *effect = video->insert_effect("Blur", nullptr, nullptr, nullptr, 1.0, 2.0,
-                                        PLUGIN_TYPE_EFFECT);
+  Plugin *effect =
+      video->insert_effect("Blur", nullptr, nullptr, nullptr, 1.0, 2.0, PLUGIN_TYPE_EFFECT);
   set_text(effect->keyframes->default_keyframe, "BLUR RADIUS=3");
   set_text(effect->keyframes->insert_auto(15), "BLUR RADIUS=5");
   set_text(effect->keyframes->insert_auto(20), "<BLUR RADIUS=\"7\"></BLUR>");
-  Plugin *gain = audio1->insert_effect("Gain", nullptr, nullptr, nullptr, 0.0, 4.0,
-                                       PLUGIN_TYPE_EFFECT);
+  Plugin *gain =
+      audio1->insert_effect("Gain", nullptr, nullptr, nullptr, 0.0, 4.0, PLUGIN_TYPE_EFFECT);
   SharedLocation shared(1, 0);
   edl.local_session->set_selectionstart(0);
   audio2->insert_effect("", &shared, nullptr, nullptr, 0, 0, PLUGIN_TYPE_SHARED_EFFECT);
@@ -171,12 +171,9 @@ TEST(ProjectXml, LoadMaskTable) {
     bool titles_new;  // the first track took the saved title
     bool assets;      // the saved asset was merged
   } cases[] = {
-      {LOAD_ALL, 3, 1, 2, true, true},
-      {LOAD_EDITS, 3, 0, 0, true, false},
-      {LOAD_PLUGINS, 1, 0, 0, true, false},
-      {LOAD_LABELS, 1, 0, 2, true, false},
-      {LOAD_ASSETS, 1, 0, 0, true, true},
-      {LOAD_SESSION, 1, 0, 0, true, false},
+      {LOAD_ALL, 3, 1, 2, true, true},      {LOAD_EDITS, 3, 0, 0, true, false},
+      {LOAD_PLUGINS, 1, 0, 0, true, false}, {LOAD_LABELS, 1, 0, 2, true, false},
+      {LOAD_ASSETS, 1, 0, 0, true, true},   {LOAD_SESSION, 1, 0, 0, true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mask);
@@ -220,8 +217,7 @@ class SharedReferences : public testing::Test {
   void SetUp() override {
     for (int i = 0; i < 4; i++) project.edl.tracks->add_audio_track(0, nullptr);
     Tracks *tracks = project.edl.tracks;
-    tracks->number(1)->insert_effect("Gain", nullptr, nullptr, nullptr, 0, 1.0,
-                                     PLUGIN_TYPE_EFFECT);
+    tracks->number(1)->insert_effect("Gain", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
     SharedLocation effect(1, 0), output(2, -1);
     tracks->number(3)->insert_effect("", &effect, nullptr, nullptr, 0, 1.0,
                                      PLUGIN_TYPE_SHARED_EFFECT);
@@ -291,8 +287,8 @@ TEST(PluginSets, InsertShiftAndCopyRanges) {
   TopEDL project;
   Track *track = project.edl.tracks->add_video_track(0, nullptr);
   struct Case {
-    int64_t start, length;   // the effect
-    int64_t at, inserted;    // shift_effects
+    int64_t start, length;  // the effect
+    int64_t at, inserted;   // shift_effects
     int64_t new_start, new_end;
   } cases[] = {
       {100, 100, 150, 50, 100, 250},
@@ -301,8 +297,8 @@ TEST(PluginSets, InsertShiftAndCopyRanges) {
   };
   for (const Case &c : cases) {
     PluginSet set(&project.edl, track);
-    Plugin *effect = set.insert_plugin("Blur", c.start, c.length, PLUGIN_TYPE_EFFECT, nullptr,
-                                       nullptr, 1);
+    Plugin *effect =
+        set.insert_plugin("Blur", c.start, c.length, PLUGIN_TYPE_EFFECT, nullptr, nullptr, 1);
     EXPECT_TRUE(vztest::plugins_consistent(&set));
     int count = 0;
     for (Edit *e = set.first; e; e = e->next) count++;
@@ -364,18 +360,18 @@ TEST(PluginSets, PastedKeyframesGoToTheMatchingSet) {
   TopEDL project;
   project.edl.session->auto_conf->plugins = 1;
   Track *source = project.edl.tracks->add_video_track(0, nullptr);
-  Plugin *blur = source->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0,
-                                       PLUGIN_TYPE_EFFECT);
+  Plugin *blur =
+      source->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0, PLUGIN_TYPE_EFFECT);
   set_text(blur->keyframes->default_keyframe, "BLUR 1");
   set_text(blur->keyframes->insert_auto(20), "BLUR 2");
 
   // The target has an unrelated effect on its first set, Blur on the next.
   Track *target = project.edl.tracks->add_video_track(0, nullptr);
-  Plugin *other = target->insert_effect("Sharpen", nullptr, nullptr, nullptr, 0, 10.0,
-                                        PLUGIN_TYPE_EFFECT);
+  Plugin *other =
+      target->insert_effect("Sharpen", nullptr, nullptr, nullptr, 0, 10.0, PLUGIN_TYPE_EFFECT);
   set_text(other->keyframes->default_keyframe, "SHARPEN 1");
-  Plugin *target_blur = target->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0,
-                                              PLUGIN_TYPE_EFFECT);
+  Plugin *target_blur =
+      target->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0, PLUGIN_TYPE_EFFECT);
   set_text(target_blur->keyframes->default_keyframe, "BLUR 0");
   EXPECT_EDL_CONSISTENT(&project.edl);
 
@@ -553,8 +549,8 @@ TEST(ProjectXml, KeyframesOutOfOrderAreDropped) {
 
 namespace {
 
-using vztest::TopEDL;
 using vztest::set_text;
+using vztest::TopEDL;
 
 TEST(Transitions, ParametersTravelInTheDefaultKeyframe) {
   TopEDL project;
@@ -600,8 +596,8 @@ TEST(Transitions, ParametersTravelInTheDefaultKeyframe) {
 TEST(Plugins, KeyframeSearchesAndEditing) {
   TopEDL project;
   Track *track = project.edl.tracks->add_video_track(0, nullptr);
-  Plugin *plugin = track->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0,
-                                        PLUGIN_TYPE_EFFECT);
+  Plugin *plugin =
+      track->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 10.0, PLUGIN_TYPE_EFFECT);
   EXPECT_EDL_CONSISTENT(&project.edl);
   EXPECT_EQ(plugin->get_prev_keyframe(5, PLAY_FORWARD), plugin->keyframes->default_keyframe);
   Auto *k10 = plugin->keyframes->insert_auto(10);
@@ -613,9 +609,8 @@ TEST(Plugins, KeyframeSearchesAndEditing) {
     int direction;
     Auto *expected;
   } cases[] = {
-      {false, 20, PLAY_FORWARD, k20}, {false, 20, PLAY_REVERSE, k10},
-      {false, 5, PLAY_FORWARD, k10},  {true, 10, PLAY_FORWARD, k20},
-      {true, 10, PLAY_REVERSE, k10},  {true, 25, PLAY_FORWARD, k20},
+      {false, 20, PLAY_FORWARD, k20}, {false, 20, PLAY_REVERSE, k10}, {false, 5, PLAY_FORWARD, k10},
+      {true, 10, PLAY_FORWARD, k20},  {true, 10, PLAY_REVERSE, k10},  {true, 25, PLAY_FORWARD, k20},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.position);
@@ -652,8 +647,8 @@ TEST(Plugins, SharedLocationAndSynthesis) {
   for (int i = 0; i < 3; i++) project.edl.tracks->add_video_track(0, nullptr);
   Track *third = project.edl.tracks->number(2);
   third->insert_effect("Blur", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
-  Plugin *generator = third->insert_effect("Colour bars", nullptr, nullptr, nullptr, 0, 1.0,
-                                           PLUGIN_TYPE_EFFECT);
+  Plugin *generator =
+      third->insert_effect("Colour bars", nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   EXPECT_EDL_CONSISTENT(&project.edl);
   SharedLocation location;
   generator->get_shared_location(&location);
@@ -669,8 +664,8 @@ TEST(Plugins, SharedLocationAndSynthesis) {
 
   // A shared effect answers for the effect it uses; a dangling one is none.
   Track *first = project.edl.tracks->first;
-  Plugin *shared = first->insert_effect("", &location, nullptr, nullptr, 0, 1.0,
-                                        PLUGIN_TYPE_SHARED_EFFECT);
+  Plugin *shared =
+      first->insert_effect("", &location, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_SHARED_EFFECT);
   EXPECT_EQ(shared->is_synthesis(&engine, 0, PLAY_FORWARD), 1);
   char title[1024] = "";
   shared->calculate_title(title, 0);
@@ -682,8 +677,8 @@ TEST(Plugins, SharedLocationAndSynthesis) {
   // Two shared effects pointing at each other do not loop for ever.
   Track *second = project.edl.tracks->number(1);
   SharedLocation to_first(0, 0);
-  Plugin *back = second->insert_effect("", &to_first, nullptr, nullptr, 0, 1.0,
-                                       PLUGIN_TYPE_SHARED_EFFECT);
+  Plugin *back =
+      second->insert_effect("", &to_first, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_SHARED_EFFECT);
   shared->shared_location = SharedLocation(1, 0);
   EXPECT_EQ(back->is_synthesis(&engine, 0, PLAY_FORWARD), 0);
 }
@@ -695,11 +690,10 @@ TEST(Plugins, TitlesFromLongNamesAreCutToTheBuffer) {
   std::string long_track(TRACK_TITLE_SIZE - 1, 't');
   std::string long_plugin(PLUGIN_TITLE_SIZE - 1, 'p');
   snprintf(track->title, sizeof(track->title), "%s", long_track.c_str());
-  track->insert_effect(long_plugin.c_str(), nullptr, nullptr, nullptr, 0, 1.0,
-                       PLUGIN_TYPE_EFFECT);
+  track->insert_effect(long_plugin.c_str(), nullptr, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_EFFECT);
   SharedLocation location(0, 0);
-  Plugin *shared = track->insert_effect("", &location, nullptr, nullptr, 0, 1.0,
-                                        PLUGIN_TYPE_SHARED_EFFECT);
+  Plugin *shared =
+      track->insert_effect("", &location, nullptr, nullptr, 0, 1.0, PLUGIN_TYPE_SHARED_EFFECT);
   Plugin *effect = track->plugin_set.values[0]->get_first_plugin();
 
   // Both names whole in a buffer that holds them.

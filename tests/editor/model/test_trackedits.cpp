@@ -271,16 +271,15 @@ TEST(VideoGeometry, CameraAndProjectorTransfers) {
   project.edl.session->output_h = 480;
   VTrack *track = project.edl.tracks->add_video_track(0, nullptr);
   float v[8];
-  track->calculate_output_transfer(0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                   &v[6], &v[7]);
-  EXPECT_EQ(std::vector<float>(v, v + 8),
-            (std::vector<float>{0, 0, 720, 480, 0, 0, 720, 480}));
+  track->calculate_output_transfer(0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                                   &v[7]);
+  EXPECT_EQ(std::vector<float>(v, v + 8), (std::vector<float>{0, 0, 720, 480, 0, 0, 720, 480}));
   EXPECT_TRUE(track->is_playable(0, PLAY_FORWARD));
 
   // Pushed right by the whole output width: nothing of it is seen.
   track->translate(720, 0, 0);
-  track->calculate_output_transfer(0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                   &v[6], &v[7]);
+  track->calculate_output_transfer(0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                                   &v[7]);
   EXPECT_FLOAT_EQ(v[6], 0);
   EXPECT_FALSE(track->is_playable(0, PLAY_FORWARD));
 
@@ -291,8 +290,7 @@ TEST(VideoGeometry, CameraAndProjectorTransfers) {
   source.height = 480;
   track->calculate_input_transfer(&source, 0, PLAY_FORWARD, &v[0], &v[1], &v[2], &v[3], &v[4],
                                   &v[5], &v[6], &v[7]);
-  EXPECT_EQ(std::vector<float>(v, v + 8),
-            (std::vector<float>{180, 120, 360, 240, 0, 0, 720, 480}));
+  EXPECT_EQ(std::vector<float>(v, v + 8), (std::vector<float>{180, 120, 360, 240, 0, 0, 720, 480}));
 }
 
 TEST(TrackUnits, ConversionsAndLengths) {

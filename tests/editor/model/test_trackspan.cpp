@@ -46,17 +46,17 @@ TEST(TrackSpan, VerticalSpanByKindAndState) {
     int type, expand, sets, titles, zoom_track, expected;
   } cases[] = {
       {TRACK_AUDIO, 0, 0, 0, 64, 64},
-      {TRACK_AUDIO, 0, 2, 1, 64, 71},     // collapsed: the effect rows are hidden
-      {TRACK_AUDIO, 1, 2, 1, 64, 116},    // 91 is less than the audio patch
-      {TRACK_AUDIO, 1, 3, 1, 200, 237},   // 200 + 3 x 10 + 7
-      {TRACK_VIDEO, 1, 0, 0, 64, 97},     // the video patch is shorter
-      {TRACK_VIDEO, 1, 1, 1, 90, 107},    // 90 + 10 + 7 beats the patch
+      {TRACK_AUDIO, 0, 2, 1, 64, 71},    // collapsed: the effect rows are hidden
+      {TRACK_AUDIO, 1, 2, 1, 64, 116},   // 91 is less than the audio patch
+      {TRACK_AUDIO, 1, 3, 1, 200, 237},  // 200 + 3 x 10 + 7
+      {TRACK_VIDEO, 1, 0, 0, 64, 97},    // the video patch is shorter
+      {TRACK_VIDEO, 1, 1, 1, 90, 107},   // 90 + 10 + 7 beats the patch
       {TRACK_VIDEO, 0, 1, 0, 50, 50},
   };
   SpanTheme theme;
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.type << " zoom " << c.zoom_track
-                                    << " sets " << c.sets);
+    SCOPED_TRACE(testing::Message()
+                 << "type " << c.type << " zoom " << c.zoom_track << " sets " << c.sets);
     TopEDL project;
     project.edl.local_session->zoom_track = c.zoom_track;
     project.edl.session->show_titles = c.titles;

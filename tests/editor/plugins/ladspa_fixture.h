@@ -28,10 +28,10 @@ inline std::string ladspa_library(const std::string &name) {
   return ladspa_dir() + "/" + name;
 }
 
-#define VZ_REQUIRE_LADSPA(name)                                     \
-  do {                                                              \
-    if (access(vztest::ladspa_library(name).c_str(), R_OK))         \
-      GTEST_SKIP() << "no " << vztest::ladspa_library(name);        \
+#define VZ_REQUIRE_LADSPA(name)                              \
+  do {                                                       \
+    if (access(vztest::ladspa_library(name).c_str(), R_OK))  \
+      GTEST_SKIP() << "no " << vztest::ladspa_library(name); \
   } while (0)
 
 // HOME points at a fresh folder while the object lives, so defaults files

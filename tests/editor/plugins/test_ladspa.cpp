@@ -28,9 +28,9 @@ using vztest::Wav;
 // The plug-in names the SDK's lister finds in DIR, one per descriptor.
 std::vector<std::string> listed_names(const std::string &dir) {
   std::string out;
-  vztest::run_command("LADSPA_PATH=" + vztest::shell_quote(dir) +
-                          " listplugins 2>/dev/null",
-                      &out);
+  vztest::run_command(
+      "LADSPA_PATH=" + vztest::shell_quote(dir) + " listplugins 2>/dev/null",
+      &out);
   std::vector<std::string> names;
   std::istringstream lines(out);
   std::string line;
@@ -68,8 +68,9 @@ TEST(LadspaScan, OneMasterPerDescriptorOfEveryLibrary) {
     titles.push_back(s->title);
     SCOPED_TRACE(s->title);
     EXPECT_EQ(s->plugin_open, 0);
-    std::vector<int> flags = {s->realtime, s->audio, s->video, s->uses_gui,
-                              s->synthesis, s->transition, s->theme};
+    std::vector<int> flags = {s->realtime, s->audio,     s->video,
+                              s->uses_gui, s->synthesis, s->transition,
+                              s->theme};
     EXPECT_EQ(flags, (std::vector<int>{1, 1, 0, 1, 1, 0, 0}));
     ASSERT_NE(s->picon, nullptr);
     EXPECT_EQ(s->picon->get_w(), 50);
@@ -172,9 +173,11 @@ TEST(LadspaAdapter, InitialValuesAndKindsFromTheHints) {
   } cases[] = {
       {"low, log", hint(B | LOG | LADSPA_HINT_DEFAULT_LOW, 1, 10000), 10, 0},
       {"low, linear", hint(B | LADSPA_HINT_DEFAULT_LOW, 1, 10000), 2500.75, 0},
-      {"middle, log", hint(B | LOG | LADSPA_HINT_DEFAULT_MIDDLE, 1, 100), 10, 0},
+      {"middle, log", hint(B | LOG | LADSPA_HINT_DEFAULT_MIDDLE, 1, 100), 10,
+       0},
       {"middle", hint(B | LADSPA_HINT_DEFAULT_MIDDLE, -1, 3), 1, 0},
-      {"high, log", hint(B | LOG | LADSPA_HINT_DEFAULT_HIGH, 1, 10000), 1000, 0},
+      {"high, log", hint(B | LOG | LADSPA_HINT_DEFAULT_HIGH, 1, 10000), 1000,
+       0},
       {"high", hint(B | LADSPA_HINT_DEFAULT_HIGH, 0, 4), 3, 0},
       {"minimum", hint(B | LADSPA_HINT_DEFAULT_MINIMUM, -70, 20), -70, 0},
       {"maximum", hint(B | LADSPA_HINT_DEFAULT_MAXIMUM, -70, 20), 20, 0},
@@ -271,12 +274,11 @@ struct Mixer {
     d.run = run;
     d.cleanup = cleanup;
   }
-  LADSPA_PortDescriptor ports[5] = {
-      LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT,
-      LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT,
-      LADSPA_PORT_AUDIO | LADSPA_PORT_INPUT,
-      LADSPA_PORT_AUDIO | LADSPA_PORT_INPUT,
-      LADSPA_PORT_AUDIO | LADSPA_PORT_OUTPUT};
+  LADSPA_PortDescriptor ports[5] = {LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT,
+                                    LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT,
+                                    LADSPA_PORT_AUDIO | LADSPA_PORT_INPUT,
+                                    LADSPA_PORT_AUDIO | LADSPA_PORT_INPUT,
+                                    LADSPA_PORT_AUDIO | LADSPA_PORT_OUTPUT};
   const char *names[5] = {"Gain <x>", "Level", "In 1", "In 2", "Out"};
   LADSPA_PortRangeHint hints[5] = {hint(LADSPA_HINT_DEFAULT_1, 0, 0),
                                    hint(0, 0, 0), hint(0, 0, 0), hint(0, 0, 0),
@@ -306,7 +308,7 @@ TEST(LadspaProcessing, InstancesLastUntilTheParametersChange) {
       {nullptr, 0.5, 1},
       {"<TEST_MIXER GAIN__X_=\"2\">", 2, 2},
       {"<TEST_MIXER GAIN__X_=\"2.0004\">", 2, 2},  // equivalent
-      {"<OTHER GAIN__X_=\"3\">", 1, 3},  // another title: the default
+      {"<OTHER GAIN__X_=\"3\">", 1, 3},            // another title: the default
   };
   Mixer::instances = 0;
   std::vector<double> samples(1000);
@@ -475,7 +477,8 @@ TEST(LadspaProcessing, MatchesTheSdkHostWithinOneStep) {
       // A frequency port: the keyframe holds a fraction of the rate.
       {"filter.so", 0, "lpf", 1, "1000",
        "<SIMPLE_LOW_PASS_FILTER CUTOFF_FREQUENCY_(HZ)=\"0.0226757\">"},
-      {"amp_1181.so", 0, "amp", 1, "-6", "<SIMPLE_AMPLIFIER AMPS_GAIN_(DB)=\"-6\">"},
+      {"amp_1181.so", 0, "amp", 1, "-6",
+       "<SIMPLE_AMPLIFIER AMPS_GAIN_(DB)=\"-6\">"},
       {"tap_tremolo.so", 0, "tap_tremolo", 1, "5 50 0",
        "<TAP_TREMOLO FREQUENCY_[HZ]=\"5\" DEPTH_[%]=\"50\" GAIN_[DB]=\"0\">"},
   };
@@ -487,12 +490,12 @@ TEST(LadspaProcessing, MatchesTheSdkHostWithinOneStep) {
     std::string in_path = dir.file(std::string(c.label) + "_in.wav");
     std::string ref_path = dir.file(std::string(c.label) + "_ref.wav");
     ASSERT_TRUE(vztest::write_wav(in_path, input));
-    ASSERT_EQ(vztest::run_command(
-                  "applyplugin " + vztest::shell_quote(in_path) + " " +
-                  vztest::shell_quote(ref_path) + " " +
-                  vztest::shell_quote(library) + " " + c.label + " " +
-                  c.controls + " >/dev/null 2>&1"),
-              0);
+    ASSERT_EQ(
+        vztest::run_command("applyplugin " + vztest::shell_quote(in_path) +
+                            " " + vztest::shell_quote(ref_path) + " " +
+                            vztest::shell_quote(library) + " " + c.label + " " +
+                            c.controls + " >/dev/null 2>&1"),
+        0);
     Wav ref;
     ASSERT_TRUE(vztest::read_wav(ref_path, ref));
     ASSERT_EQ(ref.channels, c.channels);

@@ -66,11 +66,15 @@ struct Filter {
     d.run = run_nothing;
     d.cleanup = cleanup;
   }
-  LADSPA_PortDescriptor ports[7] = {
-      IN, IN, IN, IN, LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT, AUDIO_IN,
-      LADSPA_PORT_AUDIO | LADSPA_PORT_OUTPUT};
+  LADSPA_PortDescriptor ports[7] = {IN,
+                                    IN,
+                                    IN,
+                                    IN,
+                                    LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT,
+                                    AUDIO_IN,
+                                    LADSPA_PORT_AUDIO | LADSPA_PORT_OUTPUT};
   const char *names[7] = {"Cutoff", "Mix", "Bypass", "Taps (count)",
-                          "Level", "In", "Out"};
+                          "Level",  "In",  "Out"};
   LADSPA_PortRangeHint hints[7] = {
       hint(B | LADSPA_HINT_DEFAULT_MINIMUM, 20, 20000),
       hint(0, 0, 0),
@@ -137,15 +141,15 @@ TEST(LadspaWindow, RowsPerControlPortAndTheMakerBelow) {
   // it while that client is connected.
   Display *pointer = XOpenDisplay(server.display().c_str());
   ASSERT_TRUE(pointer);
-  XWarpPointer(pointer, None, DefaultRootWindow(pointer), 0, 0, 0, 0, 400,
-               300);
+  XWarpPointer(pointer, None, DefaultRootWindow(pointer), 0, 0, 0, 0, 400, 300);
   XSync(pointer, False);
   struct Case {
     bool controls;
     int h;
     std::vector<std::string> titles;
   } cases[] = {
-      {true, 210,
+      {true,
+       210,
        {"Cutoff: @10,15", "Mix: @10,45", "Bypass: @10,75",
         "Taps (count): @10,105", "Level: @10,135", "Author: A. Maker @10,170",
         "License: GPL @10,190"}},
@@ -237,9 +241,12 @@ TEST(LadspaWindow, ControlsWriteTheKeyframeWithinTheirRange) {
                           &rx, &ry, &child);
     window->unlock_window();
     return server.run("xdotool mousemove " + std::to_string(rx) + " " +
-                      std::to_string(ry) + " sleep 0.1 click " + std::to_string(button));
+                      std::to_string(ry) + " sleep 0.1 click " +
+                      std::to_string(button));
   };
-  auto click = [&](GX_WindowBase *widget, int x, int y) { return click_button(widget, x, y, 1); };
+  auto click = [&](GX_WindowBase *widget, int x, int y) {
+    return click_button(widget, x, y, 1);
+  };
   ASSERT_EQ(click(window->toggles.values[0], 5, 5), 0);
   EXPECT_TRUE(wait_until([&] { return adapter->config.value[2] == 1; }));
   EXPECT_NE(std::string(lad.keyframe.data).find("BYPASS=\"1\""),
@@ -256,7 +263,8 @@ TEST(LadspaWindow, ControlsWriteTheKeyframeWithinTheirRange) {
     float start;
     int button;
     float value;
-  } turns[] = {{20, 4, 20.01f}, {350, 5, 349.99f}, {20000, 4, 20000}, {20, 5, 20}};
+  } turns[] = {
+      {20, 4, 20.01f}, {350, 5, 349.99f}, {20000, 4, 20000}, {20, 5, 20}};
   for (const Turn &t : turns) {
     SCOPED_TRACE(t.start);
     window->lock_window("test");
@@ -329,12 +337,14 @@ TEST(LadspaWindow, CloseButtonClosesTheEffectsWindowInstance) {
       XSendEvent(other, window->win, False, 0, &event);
       XCloseDisplay(other);
       // The window thread itself deletes the instance and its adapter.
-      EXPECT_TRUE(wait_until([&] {
-        mwindow.plugin_gui_lock->lock("test");
-        int total = mwindow.plugin_guis->total;
-        mwindow.plugin_gui_lock->unlock();
-        return total == 0;
-      }, 20000));
+      EXPECT_TRUE(wait_until(
+          [&] {
+            mwindow.plugin_gui_lock->lock("test");
+            int total = mwindow.plugin_guis->total;
+            mwindow.plugin_gui_lock->unlock();
+            return total == 0;
+          },
+          20000));
       EXPECT_EQ(effect->show, 0);
       // The window thread goes on to delete its window, closing its
       // connections: the next step, and the end of the test with its

@@ -43,8 +43,7 @@ class PrefsFrame : public MainFrame {
   bool open(int page) {
     settings->update("DEFAULTPREF", page);
     thread->open_window();
-    return wait_until([&] { return thread->thread_running && thread->window; },
-                      20000);
+    return wait_until([&] { return thread->thread_running && thread->window; }, 20000);
   }
   // Runs F under the preferences window's lock.
   template <typename F>
@@ -61,23 +60,19 @@ class PrefsFrame : public MainFrame {
       else
         thread->window->cancel->handle_event();
     });
-    return wait_until([&] { return !thread->window && !thread->running(); },
-                      20000);
+    return wait_until([&] { return !thread->window && !thread->running(); }, 20000);
   }
   // Clicks the middle of WIDGET of the preferences window with the pointer.
   void click(GX_WindowBase *widget, int dx = -1, int dy = -1) {
     int x = widget->get_x(), y = widget->get_y();
-    for (GX_WindowBase *p = widget->get_parent(); p && p != thread->window;
-         p = p->get_parent()) {
+    for (GX_WindowBase *p = widget->get_parent(); p && p != thread->window; p = p->get_parent()) {
       x += p->get_x();
       y += p->get_y();
     }
     x += dx >= 0 ? dx : widget->get_w() / 2;
     y += dy >= 0 ? dy : widget->get_h() / 2;
-    ASSERT_EQ(
-        0, server.run("xdotool mousemove --window " +
-                      window_id(thread->window->win) + " " + std::to_string(x) +
-                      " " + std::to_string(y) + " click 1"));
+    ASSERT_EQ(0, server.run("xdotool mousemove --window " + window_id(thread->window->win) + " " +
+                            std::to_string(x) + " " + std::to_string(y) + " click 1"));
   }
   PreferencesDialog *page() { return thread->window->dialog; }
 
@@ -90,8 +85,7 @@ class PrefsFrame : public MainFrame {
 
 // The widgets of PARENT of class T that PRED accepts, in creation order.
 template <class T>
-std::vector<T *> widgets_of(GX_WindowBase *parent,
-                            std::function<bool(T *)> pred = nullptr) {
+std::vector<T *> widgets_of(GX_WindowBase *parent, std::function<bool(T *)> pred = nullptr) {
   std::vector<T *> found;
   if (!parent->subwindows) return found;
   for (int i = 0; i < parent->subwindows->total; i++)
@@ -102,16 +96,14 @@ std::vector<T *> widgets_of(GX_WindowBase *parent,
 
 // The toggle captioned CAPTION in PARENT.
 inline GX_Toggle *toggle(GX_WindowBase *parent, const std::string &caption) {
-  auto found = widgets_of<GX_Toggle>(
-      parent, [&](GX_Toggle *t) { return caption == t->caption; });
+  auto found = widgets_of<GX_Toggle>(parent, [&](GX_Toggle *t) { return caption == t->caption; });
   return found.empty() ? nullptr : found[0];
 }
 
 // The titles shown in PARENT, in creation order.
 inline std::vector<std::string> titles(GX_WindowBase *parent) {
   std::vector<std::string> texts;
-  for (GX_Title *t : widgets_of<GX_Title>(parent))
-    texts.push_back(t->get_text());
+  for (GX_Title *t : widgets_of<GX_Title>(parent)) texts.push_back(t->get_text());
   return texts;
 }
 

@@ -34,19 +34,15 @@ class ProgramRun : public testing::Test {
   }
   // Starts the program and waits for its main window.
   void start() {
-    pid = progdriver::start_program({}, home.path(), server.display(),
-                                    home.file("output"));
+    pid = progdriver::start_program({}, home.path(), server.display(), home.file("output"));
     ASSERT_GT(pid, 0);
     // The title of a project without a file.
     main_window = progdriver::find_window(display, "Vizavuv: Program", 60);
-    if (!main_window)
-      main_window = progdriver::find_window(display, "Vizavuv", 1);
+    if (!main_window) main_window = progdriver::find_window(display, "Vizavuv", 1);
     ASSERT_TRUE(main_window) << "no main window";
     // The tip of the day ends start-up, at the pointer, where it would take
     // the keys meant for the main window: it is closed first.
-    Window tip = show_tip ? progdriver::find_window(
-                                display, "Vizavuv: Tip of the day", 30)
-                          : 0;
+    Window tip = show_tip ? progdriver::find_window(display, "Vizavuv: Tip of the day", 30) : 0;
     if (tip) {
       progdriver::send_close(display, tip);
       ASSERT_TRUE(wait_gone("Vizavuv: Tip of the day"));
@@ -60,26 +56,24 @@ class ProgramRun : public testing::Test {
     return status;
   }
   int xdotool(const std::string &args) {
-    return run_command("DISPLAY=" + server.display() + " xdotool " + args +
-                       " >/dev/null 2>&1");
+    return run_command("DISPLAY=" + server.display() + " xdotool " + args + " >/dev/null 2>&1");
   }
   // Clicks at X, Y of WINDOW.
   int click(Window window, int x, int y) {
-    return xdotool("mousemove --window " + std::to_string(window) + " " +
-                   std::to_string(x) + " " + std::to_string(y) + " click 1");
+    return xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                   std::to_string(y) + " click 1");
   }
   // Types KEY with the pointer over the left of the main window's
   // timeline, where no other window covers it.
   int key(const std::string &key) {
-    return xdotool("mousemove --window " + std::to_string(main_window) +
-                   " 100 200 sleep 0.2 key " + key);
+    return xdotool("mousemove --window " + std::to_string(main_window) + " 100 200 sleep 0.2 key " +
+                   key);
   }
   // Waits until WINDOW is shown: its widgets are made before it is.
   bool wait_mapped(Window window) {
     for (int i = 0; i < 400; i++) {
       XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, window, &attributes) &&
-          attributes.map_state == IsViewable)
+      if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
         return true;
       usleep(50000);
     }
@@ -100,8 +94,7 @@ class ProgramRun : public testing::Test {
     for (int i = 0; i < 30; i++) {
       int k = key("shift+p");
       if (k) return 0;
-      if (Window w =
-              progdriver::find_window(display, "Vizavuv: Preferences", 2))
+      if (Window w = progdriver::find_window(display, "Vizavuv: Preferences", 2))
         return wait_mapped(w) ? w : 0;
     }
     return 0;

@@ -55,8 +55,7 @@ void set(EDLSession *s, const SessionValues &v) {
 }
 
 TEST(FormatPresets, TheFirstPresetWithTheSessionsValuesMatches) {
-  const double ntsc = Units::atoframerate("29.97"),
-               ntsc2 = Units::atoframerate("59.94");
+  const double ntsc = Units::atoframerate("29.97"), ntsc2 = Units::atoframerate("59.94");
   struct Case {
     SessionValues values;
     const char *title;
@@ -83,8 +82,7 @@ TEST(FormatPresets, TheFirstPresetWithTheSessionsValuesMatches) {
   for (const Case &c : cases) {
     set(project.edl.session, c.values);
     const char *found = FormatPresets::match(project.edl.session);
-    EXPECT_STREQ(found, c.title)
-        << c.values.w << "x" << c.values.h << " " << c.values.frame_rate;
+    EXPECT_STREQ(found, c.title) << c.values.w << "x" << c.values.h << " " << c.values.frame_rate;
   }
   // Each row's own values find that row or an earlier equal one.
   int count = 0;
@@ -212,8 +210,7 @@ bool wait_made(Mutex *window_lock, std::function<bool()> exists) {
 SetFormatThread *format_thread(MWindowGUI *gui) {
   GX_Menu *settings = gui->mainmenu->settingsmenu;
   for (int i = 0; i < settings->menu_popup->menu_items.total; i++)
-    if (SetFormat *item = dynamic_cast<SetFormat *>(
-            settings->menu_popup->menu_items.values[i]))
+    if (SetFormat *item = dynamic_cast<SetFormat *>(settings->menu_popup->menu_items.values[i]))
       return item->thread;
   return nullptr;
 }
@@ -223,8 +220,7 @@ TEST_F(FormatFrame, SetFormatScalesSizesAndRatiosAgainstTheOpeningSize) {
   ASSERT_TRUE(thread) << "Settings > Format... is not the format dialog";
   thread->open_window();
   ASSERT_NE(vztest::wait_for_window(server, "Vizavuv: Set Format"), "");
-  ASSERT_TRUE(wait_made(thread->window_lock,
-                        [&] { return thread->window != nullptr; }));
+  ASSERT_TRUE(wait_made(thread->window_lock, [&] { return thread->window != nullptr; }));
   SetFormatWindow *w = thread->window;
   auto typed = [&](PrefsTextBox *box, const char *text) {
     box->update(text);
@@ -260,13 +256,11 @@ TEST_F(FormatFrame, SetFormatScalesSizesAndRatiosAgainstTheOpeningSize) {
   // The swap button: 576 x 720 and both ratios follow.
   std::vector<PrefsButton *> buttons = vztest::widgets_of<PrefsButton>(w);
   ASSERT_EQ(buttons.size(), 1u);
-  ASSERT_EQ(
-      server.run("xdotool mousemove --window " + vztest::window_id(w->win) +
-                 " " + std::to_string(buttons[0]->get_x() + 5) + " " +
-                 std::to_string(buttons[0]->get_y() + 5) + " click 1"),
-      0);
-  ASSERT_TRUE(
-      vztest::wait_until([&] { return thread->dimension[0] == 576; }, 10000));
+  ASSERT_EQ(server.run("xdotool mousemove --window " + vztest::window_id(w->win) + " " +
+                       std::to_string(buttons[0]->get_x() + 5) + " " +
+                       std::to_string(buttons[0]->get_y() + 5) + " click 1"),
+            0);
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->dimension[0] == 576; }, 10000));
   w->lock_window("test");
   EXPECT_EQ(thread->dimension[1], 720);
   EXPECT_STREQ(w->ratio[0]->get_text(), "0.8000");
@@ -299,8 +293,7 @@ TEST_F(FormatFrame, SetFormatScalesSizesAndRatiosAgainstTheOpeningSize) {
   ASSERT_TRUE(vztest::wait_until([&] { return !thread->running(); }, 20000));
   // Cancel changes nothing in the project.
   EXPECT_EQ(mwindow.edl->session->frame_rate, 10);
-  EXPECT_EQ(mwindow.edl->session->audio_channels,
-            project.edl.session->audio_channels);
+  EXPECT_EQ(mwindow.edl->session->audio_channels, project.edl.session->audio_channels);
   EXPECT_STREQ(last_step(), "");
 }
 
@@ -312,8 +305,7 @@ TEST_F(FormatFrame, SetFormatRescalesTheProjectAndRestartsPlayback) {
   EXPECT_EQ(v->startproject, 10);
   EXPECT_EQ(a->startproject, 48000);
   thread->open_window();
-  ASSERT_TRUE(wait_made(thread->window_lock,
-                        [&] { return thread->window != nullptr; }));
+  ASSERT_TRUE(wait_made(thread->window_lock, [&] { return thread->window != nullptr; }));
   SetFormatWindow *w = thread->window;
   w->lock_window("test");
   w->sample_rate->update("96000");
@@ -322,8 +314,7 @@ TEST_F(FormatFrame, SetFormatRescalesTheProjectAndRestartsPlayback) {
   w->frame_rate->handle_event();
   w->dimension[0]->update("1918");
   w->dimension[0]->handle_event();
-  thread->new_settings->session->playback_config->video_config->driver =
-      PLAYBACK_X11_GL;
+  thread->new_settings->session->playback_config->video_config->driver = PLAYBACK_X11_GL;
   w->unlock_window();
   testing::internal::CaptureStdout();
   w->lock_window("test");
@@ -342,11 +333,9 @@ TEST_F(FormatFrame, SetFormatRescalesTheProjectAndRestartsPlayback) {
   EXPECT_EQ(a->startproject, 96000);
   EXPECT_EQ(a->length, 192000);
   EXPECT_STREQ(last_step(), "set format");
-  EXPECT_NE(
-      printed.find(
-          "This project's dimensions are not multiples of 4 so\nit can't be "
-          "rendered by OpenGL."),
-      std::string::npos)
+  EXPECT_NE(printed.find("This project's dimensions are not multiples of 4 so\nit can't be "
+                         "rendered by OpenGL."),
+            std::string::npos)
       << printed;
   // Playback starts over with the new format.
   EXPECT_EQ(engine.queued(), TRANSPORT_CURRENT_FRAME);
@@ -361,8 +350,8 @@ TEST_F(FormatFrame, NewWithAPresetReplacesTheProject) {
   mwindow.edl->session->audio_channels = 2;
   item->handle_event();
   ASSERT_NE(vztest::wait_for_window(server, "Vizavuv: New Project"), "");
-  ASSERT_TRUE(wait_made(item->thread->window_lock,
-                        [&] { return item->thread->nwindow != nullptr; }));
+  ASSERT_TRUE(
+      wait_made(item->thread->window_lock, [&] { return item->thread->nwindow != nullptr; }));
   NewWindow *w = item->thread->nwindow;
   w->lock_window("test");
   // The dialog starts from the current project's format.
@@ -389,8 +378,7 @@ TEST_F(FormatFrame, NewWithAPresetReplacesTheProject) {
   EXPECT_STREQ(w->sample_rate->get_text(), "48000");
   w->set_done(0);
   w->unlock_window();
-  ASSERT_TRUE(
-      vztest::wait_until([&] { return !item->thread->running(); }, 20000));
+  ASSERT_TRUE(vztest::wait_until([&] { return !item->thread->running(); }, 20000));
   EDL *now = mwindow.edl;
   ASSERT_NE(now, edl);
   edl = nullptr;
@@ -420,8 +408,8 @@ TEST_F(FormatFrame, CancellingNewKeepsTheProjectAndWritesTheDefaults) {
   New *item = dynamic_cast<New *>(gui->mainmenu->new_project);
   ASSERT_TRUE(item);
   item->handle_event();
-  ASSERT_TRUE(wait_made(item->thread->window_lock,
-                        [&] { return item->thread->nwindow != nullptr; }));
+  ASSERT_TRUE(
+      wait_made(item->thread->window_lock, [&] { return item->thread->nwindow != nullptr; }));
   NewWindow *w = item->thread->nwindow;
   // A second choice raises the open dialog.
   item->handle_event();
@@ -431,8 +419,7 @@ TEST_F(FormatFrame, CancellingNewKeepsTheProjectAndWritesTheDefaults) {
   EXPECT_STREQ(w->format_presets->text->get_text(), "Internet");
   w->set_done(1);
   w->unlock_window();
-  ASSERT_TRUE(
-      vztest::wait_until([&] { return !item->thread->running(); }, 20000));
+  ASSERT_TRUE(vztest::wait_until([&] { return !item->thread->running(); }, 20000));
   EXPECT_EQ(mwindow.edl, edl);
   EXPECT_EQ(edl->session->output_w, 720);
   EXPECT_STREQ(last_step(), "");

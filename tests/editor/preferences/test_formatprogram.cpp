@@ -13,9 +13,7 @@ using vztest::ProgramRun;
 
 int count_of(const std::string &text, const std::string &what) {
   int count = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + 1))
-    count++;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) count++;
   return count;
 }
 
@@ -44,12 +42,11 @@ TEST_F(ProgramRun, NewWithAPresetMakesAProjectOfItsFormat) {
   ASSERT_EQ(click(dialog, 222, 62), 0);
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 60, 139,
-                        &x, &y, &child);
+  XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 60, 139, &x, &y, &child);
   // The list is a window of its own: the row is clicked where it shows.
-  ASSERT_EQ(xdotool("sleep 0.5 mousemove " + std::to_string(x) + " " +
-                    std::to_string(y) + " click 1"),
-            0);
+  ASSERT_EQ(
+      xdotool("sleep 0.5 mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"),
+      0);
   // OK, at the lower left.
   ASSERT_EQ(xdotool("sleep 0.5"), 0);
   ASSERT_EQ(click(dialog, 39, 374), 0);
@@ -63,11 +60,9 @@ TEST_F(ProgramRun, NewWithAPresetMakesAProjectOfItsFormat) {
   // The name box, under the file list, takes the keys once clicked; what
   // it holds is replaced by the whole path.
   std::string path = home.file("film.xml"), xml;
-  ASSERT_EQ(
-      xdotool(
-          "mousemove --window " + std::to_string(save) +
-          " 300 394 click 1 sleep 0.2 key --repeat 100 --delay 2 BackSpace"),
-      0);
+  ASSERT_EQ(xdotool("mousemove --window " + std::to_string(save) +
+                    " 300 394 click 1 sleep 0.2 key --repeat 100 --delay 2 BackSpace"),
+            0);
   ASSERT_EQ(xdotool("type --delay 20 " + vztest::shell_quote(path)), 0);
   ASSERT_EQ(xdotool("key Return"), 0);
 
@@ -86,8 +81,7 @@ TEST_F(ProgramRun, NewWithAPresetMakesAProjectOfItsFormat) {
   EXPECT_EQ(count_of(xml, "<TRACK "), 3);
   EXPECT_EQ(count_of(xml, "TYPE=\"VIDEO\""), 1);
   EXPECT_EQ(count_of(xml, "TYPE=\"AUDIO\""), 2);
-  EXPECT_EQ(vztest::run_command("xmllint --noout " + vztest::shell_quote(path) +
-                                " 2>/dev/null"),
+  EXPECT_EQ(vztest::run_command("xmllint --noout " + vztest::shell_quote(path) + " 2>/dev/null"),
             0);
 }
 

@@ -50,10 +50,8 @@ template <class Form>
 std::vector<std::string> shown(Form *form) {
   std::vector<std::string> texts;
   for (GX_WindowBase *w : form->widgets) {
-    if (GX_Title *t = dynamic_cast<GX_Title *>(w))
-      texts.push_back(t->get_text());
-    if (GX_Toggle *t = dynamic_cast<GX_Toggle *>(w))
-      texts.push_back(t->caption);
+    if (GX_Title *t = dynamic_cast<GX_Title *>(w)) texts.push_back(t->get_text());
+    if (GX_Toggle *t = dynamic_cast<GX_Toggle *>(w)) texts.push_back(t->caption);
   }
   return texts;
 }
@@ -82,27 +80,15 @@ TEST_F(PrefsFrame, DriverFormsShowTheFieldsOfTheChosenDriverOnly) {
     int driver;
     Names fields;
   } cases[] = {
-      {PREFERENCES_PLAYBACK,
-       0,
-       AUDIO_ALSA,
-       {"Device:", "Bits:", "Stop playback locks up."}},
+      {PREFERENCES_PLAYBACK, 0, AUDIO_ALSA, {"Device:", "Bits:", "Stop playback locks up."}},
       {PREFERENCES_RECORD, 0, AUDIO_ALSA, {"Device:", "Bits:"}},
       {PREFERENCES_PLAYBACK, 0, AUDIO_OSS, {"Device path:", "Bits:"}},
       {PREFERENCES_PLAYBACK, 0, AUDIO_IEC61883, {"Port:", "Channel:"}},
       {PREFERENCES_RECORD, 0, AUDIO_IEC61883, {"Port:", "Channel:"}},
-      {PREFERENCES_PLAYBACK,
-       0,
-       AUDIO_1394,
-       {"Device Path:", "Port:", "Channel:", "Syt Offset:"}},
-      {PREFERENCES_RECORD,
-       0,
-       AUDIO_DV1394,
-       {"Device Path:", "Port:", "Channel:"}},
+      {PREFERENCES_PLAYBACK, 0, AUDIO_1394, {"Device Path:", "Port:", "Channel:", "Syt Offset:"}},
+      {PREFERENCES_RECORD, 0, AUDIO_DV1394, {"Device Path:", "Port:", "Channel:"}},
       {PREFERENCES_PLAYBACK, 0, AUDIO_DVB, {}},
-      {PREFERENCES_PLAYBACK,
-       1,
-       PLAYBACK_BUZ,
-       {"Device path:", "Swap fields", "Output channel:"}},
+      {PREFERENCES_PLAYBACK, 1, PLAYBACK_BUZ, {"Device path:", "Swap fields", "Output channel:"}},
       {PREFERENCES_RECORD, 1, CAPTURE_BUZ, {"Device path:"}},
       {PREFERENCES_PLAYBACK, 1, PLAYBACK_X11_GL, {"Display for compositor:"}},
       {PREFERENCES_PLAYBACK, 1, PLAYBACK_X11, {"Display for compositor:"}},
@@ -121,17 +107,12 @@ TEST_F(PrefsFrame, DriverFormsShowTheFieldsOfTheChosenDriverOnly) {
           if (c.video) {
             ASSERT_TRUE(choose(p->video_device->menu, c.driver));
             EXPECT_EQ(shown(p->video_device), c.fields);
-            EXPECT_EQ(p->video_device->tumblers.size(),
-                      c.driver == PLAYBACK_BUZ ? 1u : 0u);
-            EXPECT_EQ(
-                thread->edl->session->playback_config->video_config->driver,
-                c.driver);
+            EXPECT_EQ(p->video_device->tumblers.size(), c.driver == PLAYBACK_BUZ ? 1u : 0u);
+            EXPECT_EQ(thread->edl->session->playback_config->video_config->driver, c.driver);
           } else {
             ASSERT_TRUE(choose(p->audio_device->menu, c.driver));
             EXPECT_EQ(shown(p->audio_device), c.fields);
-            EXPECT_EQ(
-                thread->edl->session->playback_config->audio_config->driver,
-                c.driver);
+            EXPECT_EQ(thread->edl->session->playback_config->audio_config->driver, c.driver);
           }
         } else {
           RecordPrefs *p = dynamic_cast<RecordPrefs *>(this->page());
@@ -196,14 +177,12 @@ TEST_F(PrefsFrame, ADVCaptureDriverFitsTheRecordingFormat) {
 // The names the ALSA tool lists: its lines that do not start with a blank.
 Names tool_names(const std::string &tool) {
   std::string out;
-  if (vztest::run_command(tool + " -L 2>/dev/null", &out) != 0)
-    return {"(failed)"};
+  if (vztest::run_command(tool + " -L 2>/dev/null", &out) != 0) return {"(failed)"};
   Names names;
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line))
-    if (!line.empty() && line[0] != ' ' && line[0] != '\t')
-      names.push_back(line);
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t') names.push_back(line);
   return names;
 }
 
@@ -213,15 +192,13 @@ TEST_F(PrefsFrame, TheALSADeviceListIsTheOneTheALSAToolsGive) {
   struct Case {
     int page;
     const char *tool;
-  } cases[] = {{PREFERENCES_PLAYBACK, "aplay"},
-               {PREFERENCES_RECORD, "arecord"}};
+  } cases[] = {{PREFERENCES_PLAYBACK, "aplay"}, {PREFERENCES_RECORD, "arecord"}};
   for (const Case &c : cases) {
     Names expected = tool_names(c.tool);
     ASSERT_TRUE(open(c.page));
-    ADevicePrefs *form =
-        c.page == PREFERENCES_PLAYBACK
-            ? dynamic_cast<PlaybackPrefs *>(page())->audio_device
-            : dynamic_cast<RecordPrefs *>(page())->audio_in_device;
+    ADevicePrefs *form = c.page == PREFERENCES_PLAYBACK
+                             ? dynamic_cast<PlaybackPrefs *>(page())->audio_device
+                             : dynamic_cast<RecordPrefs *>(page())->audio_in_device;
     in_window([&] { ASSERT_TRUE(choose(form->menu, AUDIO_ALSA)); });
     Names listed;
     for (int i = 0; i < form->alsa_names.total; i++)
@@ -238,20 +215,17 @@ struct Node {
   int port, enabled;
   float rate;
   bool operator==(const Node &o) const {
-    return host == o.host && port == o.port && enabled == o.enabled &&
-           rate == o.rate;
+    return host == o.host && port == o.port && enabled == o.enabled && rate == o.rate;
   }
 };
 std::ostream &operator<<(std::ostream &out, const Node &n) {
-  return out << n.host << ":" << n.port << (n.enabled ? " on " : " off ")
-             << n.rate;
+  return out << n.host << ":" << n.port << (n.enabled ? " on " : " off ") << n.rate;
 }
 std::vector<Node> nodes_of(Preferences *p) {
   std::vector<Node> nodes;
   for (int i = 0; i < p->renderfarm_nodes.total; i++)
-    nodes.push_back(
-        {p->renderfarm_nodes.values[i], p->renderfarm_ports.values[i],
-         p->renderfarm_enabled.values[i], p->renderfarm_rate.values[i]});
+    nodes.push_back({p->renderfarm_nodes.values[i], p->renderfarm_ports.values[i],
+                     p->renderfarm_enabled.values[i], p->renderfarm_rate.values[i]});
   return nodes;
 }
 
@@ -271,14 +245,12 @@ TEST_F(PrefsFrame, TheNodeTableFollowsItsRules) {
     EXPECT_STREQ(p->nodes[3].values[0]->get_text(), "2.500");
     p->sort_nodes();
     EXPECT_EQ(nodes_of(working),
-              (std::vector<Node>{
-                  {"a", 402, 1, 1.5}, {"b", 401, 1, 2.5}, {"c", 403, 0, 3.5}}));
+              (std::vector<Node>{{"a", 402, 1, 1.5}, {"b", 401, 1, 2.5}, {"c", 403, 0, 3.5}}));
     EXPECT_STREQ(p->nodes[1].values[0]->get_text(), "a");
     // Add Node with an empty host adds nothing but resets the rates.
     p->add_node();
     EXPECT_EQ(nodes_of(working),
-              (std::vector<Node>{
-                  {"a", 402, 1, 0}, {"b", 401, 1, 0}, {"c", 403, 0, 0}}));
+              (std::vector<Node>{{"a", 402, 1, 0}, {"b", 401, 1, 0}, {"c", 403, 0, 0}}));
     EXPECT_EQ(working->local_rate, 0);
     type(p->edit_node, "d");
     type(p->edit_port, "500");
@@ -296,9 +268,7 @@ TEST_F(PrefsFrame, TheNodeTableFollowsItsRules) {
   in_window([&] { row_h = p->node_list->get_item_h(p->nodes[1].values[0]); });
   ASSERT_GT(row_h, 0);
   int first_row_y = 0;
-  in_window([&] {
-    first_row_y = p->node_list->get_item_y(p->nodes[1].values[0]) + row_h / 2;
-  });
+  in_window([&] { first_row_y = p->node_list->get_item_y(p->nodes[1].values[0]) + row_h / 2; });
   click(p->node_list, 80, first_row_y + row_h);
   ASSERT_TRUE(vztest::wait_until([&] { return p->hot_node == 1; }, 10000));
   in_window([&] {
@@ -308,8 +278,8 @@ TEST_F(PrefsFrame, TheNodeTableFollowsItsRules) {
   });
   click(p->node_list, 10, first_row_y + 2 * row_h);
   ASSERT_TRUE(vztest::wait_until([&] { return p->hot_node == 2; }, 10000));
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return working->renderfarm_enabled.values[2] == 1; }, 10000));
+  ASSERT_TRUE(
+      vztest::wait_until([&] { return working->renderfarm_enabled.values[2] == 1; }, 10000));
   in_window([&] {
     EXPECT_STREQ(p->nodes[0].values[2]->get_text(), "X");
     // Apply Changes takes the host box and the default port.
@@ -329,8 +299,7 @@ TEST_F(PrefsFrame, TheNodeTableFollowsItsRules) {
   EXPECT_EQ(nodes_of(&preferences)[0].host, "b");
   ASSERT_TRUE(close(0));
   EXPECT_EQ(nodes_of(&preferences),
-            (std::vector<Node>{
-                {"a", 402, 1, 0}, {"b", 401, 1, 0}, {"d", 500, 1, 0}}));
+            (std::vector<Node>{{"a", 402, 1, 0}, {"b", 401, 1, 0}, {"d", 500, 1, 0}}));
 }
 
 TEST_F(PrefsFrame, BackgroundRenderingSwitchesOnApply) {
@@ -340,16 +309,14 @@ TEST_F(PrefsFrame, BackgroundRenderingSwitchesOnApply) {
   in_window([&] { box = vztest::toggle(page(), "Use background rendering"); });
   ASSERT_TRUE(box);
   click(box, 8);
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return thread->preferences->use_brender == 1; }, 10000));
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->preferences->use_brender == 1; }, 10000));
   EXPECT_EQ(thread->redraw_overlays, 1);
   EXPECT_EQ(thread->redraw_times, 1);
   EXPECT_EQ(preferences.use_brender, 0);
   in_window([&] { thread->window->apply->handle_event(); });
   EXPECT_EQ(preferences.use_brender, 1);
   click(box, 8);
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return thread->preferences->use_brender == 0; }, 10000));
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->preferences->use_brender == 0; }, 10000));
   in_window([&] { thread->window->apply->handle_event(); });
   EXPECT_EQ(preferences.use_brender, 0);
   ASSERT_TRUE(close(1));
@@ -380,8 +347,7 @@ TEST_F(PrefsFrame, TypedValuesAreBoundedAsThePagesSay) {
     struct {
       const char *caption;
       int format;
-    } formats[] = {
-        {"Use Frames", 4}, {"Use Seconds", 8}, {"Use Hex Samples", 3}};
+    } formats[] = {{"Use Frames", 4}, {"Use Seconds", 8}, {"Use Hex Samples", 3}};
     for (auto f : formats) {
       GX_Toggle *radio = vztest::toggle(iface, f.caption);
       ASSERT_TRUE(radio);
@@ -415,14 +381,12 @@ TEST(DeleteAllIndexes, OnlyIndexFilesOfTheDirectoryGo) {
   // Without a trailing slash.
   EXPECT_EQ(DeleteAllIndexes::delete_indexes(inside.c_str()), 3);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("DeleteAllIndexes::run " + inside + "/a.idx\n"),
-            std::string::npos)
+  EXPECT_NE(printed.find("DeleteAllIndexes::run " + inside + "/a.idx\n"), std::string::npos)
       << printed;
   struct stat st;
   for (const char *gone : {"a.idx", "b.toc", "empty.idx"})
     EXPECT_NE(stat((inside + "/" + gone).c_str(), &st), 0) << gone;
-  for (const char *kept :
-       {"c.IDX", "d.txt", "e.idx.bak", "full.toc", "full.toc/f.idx"})
+  for (const char *kept : {"c.IDX", "d.txt", "e.idx.bak", "full.toc", "full.toc/f.idx"})
     EXPECT_EQ(stat((inside + "/" + kept).c_str(), &st), 0) << kept;
   EXPECT_EQ(stat(outside.c_str(), &st), 0);
   // A directory that cannot be listed deletes nothing.
@@ -432,8 +396,8 @@ TEST(DeleteAllIndexes, OnlyIndexFilesOfTheDirectoryGo) {
 TEST_F(PrefsFrame, DeletingIndexesAsksFirst) {
   std::string index_dir = dir.file("idx");
   ASSERT_EQ(mkdir(index_dir.c_str(), 0755), 0);
-  snprintf(preferences.index_directory, sizeof(preferences.index_directory),
-           "%s", index_dir.c_str());
+  snprintf(preferences.index_directory, sizeof(preferences.index_directory), "%s",
+           index_dir.c_str());
   ASSERT_TRUE(open(PREFERENCES_INTERFACE));
   InterfacePrefs *iface = dynamic_cast<InterfacePrefs *>(page());
   ASSERT_TRUE(iface);
@@ -441,42 +405,34 @@ TEST_F(PrefsFrame, DeletingIndexesAsksFirst) {
   for (const char *answer : {"Escape", "Return"}) {
     ASSERT_TRUE(vztest::write_file(index_dir + "/a.idx", "x"));
     click(iface->delete_indexes);
-    std::string id =
-        vztest::wait_for_window(server, "Vizavuv: Delete All Indexes");
+    std::string id = vztest::wait_for_window(server, "Vizavuv: Delete All Indexes");
     ASSERT_NE(id, "");
     testing::internal::CaptureStdout();
-    ASSERT_EQ(server.run("xdotool mousemove --window " + id + " 200 100 key " +
-                         answer),
-              0);
-    ASSERT_TRUE(vztest::wait_until(
-        [&] { return !iface->delete_indexes->running(); }, 10000));
+    ASSERT_EQ(server.run("xdotool mousemove --window " + id + " 200 100 key " + answer), 0);
+    ASSERT_TRUE(vztest::wait_until([&] { return !iface->delete_indexes->running(); }, 10000));
     iface->delete_indexes->join();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(stat((index_dir + "/a.idx").c_str(), &st) == 0, answer[0] == 'E')
-        << answer;
+    EXPECT_EQ(stat((index_dir + "/a.idx").c_str(), &st) == 0, answer[0] == 'E') << answer;
   }
   ASSERT_TRUE(close(1));
 }
 
 TEST(AboutPrefs, TheLibraryLinesAreWhatTheLibrariesReport) {
   char expected[256];
-  snprintf(
-      expected, sizeof(expected),
-      "Movcore version %d.%d.%d (Internal ffmpeg)\nLibpgst version %d.%d.%d\n",
-      quicktime_major(), quicktime_minor(), quicktime_release(), pgst_major(),
-      pgst_minor(), pgst_release());
+  snprintf(expected, sizeof(expected),
+           "Movcore version %d.%d.%d (Internal ffmpeg)\nLibpgst version %d.%d.%d\n",
+           quicktime_major(), quicktime_minor(), quicktime_release(), pgst_major(), pgst_minor(),
+           pgst_release());
   EXPECT_EQ(AboutPrefs::versions_text(), expected);
   EXPECT_EQ(AboutPrefs::versions_text(),
             "Movcore version 2.3.0 (Internal ffmpeg)\nLibpgst version 1.8.0\n");
-  EXPECT_EQ(AboutPrefs::title_text(),
-            "Vizavuv 1.0 (a Morvane mockup with some experiments)");
+  EXPECT_EQ(AboutPrefs::title_text(), "Vizavuv 1.0 (a Morvane mockup with some experiments)");
   // The date command's form: weekday, month, day padded to two, time, zone,
   // year.
-  EXPECT_TRUE(
-      std::regex_match(AboutPrefs::build_date(),
-                       std::regex("\nBuild date: [A-Z][a-z]{2} [A-Z][a-z]{2} [ "
-                                  "123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                                  "[A-Z+0-9-]+ [0-9]{4}")))
+  EXPECT_TRUE(std::regex_match(AboutPrefs::build_date(),
+                               std::regex("\nBuild date: [A-Z][a-z]{2} [A-Z][a-z]{2} [ "
+                                          "123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                          "[A-Z+0-9-]+ [0-9]{4}")))
       << AboutPrefs::build_date();
 }
 

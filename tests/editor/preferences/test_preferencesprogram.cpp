@@ -27,8 +27,7 @@ TEST_F(ProgramRun, PreferencesKeepAChangeAcrossARestart) {
   std::string settings;
   // OK writes the file at once.
   ASSERT_TRUE(vztest::read_file(settings_file(), settings));
-  EXPECT_NE(settings.find("\nPLAYBACK_SOFTWARE_POSITION 1\n"),
-            std::string::npos);
+  EXPECT_NE(settings.find("\nPLAYBACK_SOFTWARE_POSITION 1\n"), std::string::npos);
   EXPECT_EQ(quit(), 0);
 
   // Started again, the program has the setting: OK without a change keeps
@@ -40,8 +39,7 @@ TEST_F(ProgramRun, PreferencesKeepAChangeAcrossARestart) {
   ASSERT_TRUE(wait_gone("Vizavuv: Preferences"));
   EXPECT_EQ(quit(), 0);
   ASSERT_TRUE(vztest::read_file(settings_file(), settings));
-  EXPECT_NE(settings.find("\nPLAYBACK_SOFTWARE_POSITION 1\n"),
-            std::string::npos);
+  EXPECT_NE(settings.find("\nPLAYBACK_SOFTWARE_POSITION 1\n"), std::string::npos);
 }
 
 TEST_F(ProgramRun, CancelLeavesTheSettingsFileAsItWas) {
@@ -65,8 +63,7 @@ TEST_F(ProgramRun, CancelLeavesTheSettingsFileAsItWas) {
   }
   // Not printed whole when they differ: the file is long.
   EXPECT_TRUE(files[1] == files[0]);
-  EXPECT_NE(files[1].find("\nPLAYBACK_SOFTWARE_POSITION 0\n"),
-            std::string::npos);
+  EXPECT_NE(files[1].find("\nPLAYBACK_SOFTWARE_POSITION 0\n"), std::string::npos);
 }
 
 }  // namespace

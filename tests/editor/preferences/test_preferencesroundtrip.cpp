@@ -56,8 +56,7 @@ void pick(GX_PopupMenu *menu, const char *text) {
 GX_TextBox *field(std::vector<GX_WindowBase *> &widgets, const char *title) {
   for (size_t i = 0; i + 1 < widgets.size(); i++) {
     GX_Title *t = dynamic_cast<GX_Title *>(widgets[i]);
-    if (t && !strcmp(t->get_text(), title))
-      return dynamic_cast<GX_TextBox *>(widgets[i + 1]);
+    if (t && !strcmp(t->get_text(), title)) return dynamic_cast<GX_TextBox *>(widgets[i + 1]);
   }
   return nullptr;
 }
@@ -91,8 +90,7 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          type(p->subtitle_number, "7");
          flip(p, "Enable subtitles");
          flip(p, "Interpolate CR2 images");
-         for (int i = 0; i < 4; i++)
-           type(p->timecode[i], std::to_string(i + 1).c_str());
+         for (int i = 0; i < 4; i++) type(p->timecode[i], std::to_string(i + 1).c_str());
          pick(p->video_device->menu, "X11");
          type(field(p->video_device->widgets, "Display for compositor:"), ":5");
        },
@@ -124,8 +122,7 @@ TEST_F(PrefsFrame, EveryPageKeepsItsValuesAcrossARestart) {
          EXPECT_STREQ(p->timecode[0]->get_text(), "1");
          EXPECT_STREQ(p->timecode[3]->get_text(), "4");
          EXPECT_STREQ(p->video_device->menu->get_text(), "X11");
-         GX_TextBox *display =
-             field(p->video_device->widgets, "Display for compositor:");
+         GX_TextBox *display = field(p->video_device->widgets, "Display for compositor:");
          ASSERT_TRUE(display);
          EXPECT_STREQ(display->get_text(), ":5");
        }},

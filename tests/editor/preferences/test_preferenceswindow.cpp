@@ -22,14 +22,12 @@ namespace {
 using vztest::PrefsFrame;
 
 TEST_F(PrefsFrame, TheSettingsMenuOpensTheWindowOnce) {
-  ASSERT_TRUE(mwindow.preferences_thread)
-      << "the menu made no preferences thread";
+  ASSERT_TRUE(mwindow.preferences_thread) << "the menu made no preferences thread";
   // The thread the menu made is the one the render engine reaches.
   PreferencesThread *menu_thread = mwindow.preferences_thread;
   menu_thread->open_window();
   ASSERT_NE(vztest::wait_for_window(server, "Vizavuv: Preferences"), "");
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return menu_thread->thread_running != 0; }, 20000));
+  ASSERT_TRUE(vztest::wait_until([&] { return menu_thread->thread_running != 0; }, 20000));
   PreferencesWindow *first = menu_thread->window;
   // A second choice raises the open window instead of making another.
   menu_thread->open_window();
@@ -50,13 +48,10 @@ TEST_F(PrefsFrame, AFragmentChangeSendsOneRefreshAndASecondApplyNone) {
   // Choosing "65536" in the buffer menu.
   in_window([&] { playback->fragment->get_item(5)->handle_event(); });
   EXPECT_STREQ(playback->fragment->get_text(), "65536");
-  EXPECT_NE(project.edl.session->playback_config->audio_config->fragment_size,
-            65536);
+  EXPECT_NE(project.edl.session->playback_config->audio_config->fragment_size, 65536);
   click(thread->window->apply);
-  ASSERT_TRUE(
-      vztest::wait_until([&] { return thread->refreshes_sent > 0; }, 10000));
-  EXPECT_EQ(project.edl.session->playback_config->audio_config->fragment_size,
-            65536);
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->refreshes_sent > 0; }, 10000));
+  EXPECT_EQ(project.edl.session->playback_config->audio_config->fragment_size, 65536);
   EXPECT_EQ(thread->refreshes_sent, 1);
   EXPECT_EQ(engine.queued(), TRANSPORT_CURRENT_FRAME);
   EXPECT_EQ(engine.que->command.change_type, CHANGE_ALL);
@@ -105,31 +100,26 @@ TEST_F(PrefsFrame, TheOpenGLDriverWarnsOfSizesNotMultiplesOfFour) {
     project.edl.session->output_w = c.w;
     project.edl.session->output_h = c.h;
     ASSERT_TRUE(open(PREFERENCES_PLAYBACK));
-    thread->edl->session->playback_config->video_config->driver =
-        PLAYBACK_X11_GL;
+    thread->edl->session->playback_config->video_config->driver = PLAYBACK_X11_GL;
     testing::internal::CaptureStdout();
     in_window([&] { thread->window->apply->handle_event(); });
     ASSERT_TRUE(close(0));
     std::string printed = testing::internal::GetCapturedStdout();
     // Apply and OK each warn.
     size_t first = printed.find(warning);
-    EXPECT_EQ(first != std::string::npos, c.warned)
-        << c.w << "x" << c.h << ": " << printed;
-    if (c.warned)
-      EXPECT_NE(printed.find(warning, first + 1), std::string::npos);
+    EXPECT_EQ(first != std::string::npos, c.warned) << c.w << "x" << c.h << ": " << printed;
+    if (c.warned) EXPECT_NE(printed.find(warning, first + 1), std::string::npos);
   }
 }
 
 TEST_F(PrefsFrame, ThePageShownLastOpensNext) {
   ASSERT_TRUE(open(PREFERENCES_PLAYBACK));
   click(thread->window->buttons[PREFERENCES_INTERFACE]);
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return thread->current_dialog == PREFERENCES_INTERFACE; }));
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->current_dialog == PREFERENCES_INTERFACE; }));
   ASSERT_TRUE(close(1));
   EXPECT_EQ(settings->get("DEFAULTPREF", -1), PREFERENCES_INTERFACE);
   thread->open_window();
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return thread->window && thread->thread_running; }, 20000));
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->window && thread->thread_running; }, 20000));
   EXPECT_EQ(thread->current_dialog, PREFERENCES_INTERFACE);
   EXPECT_TRUE(dynamic_cast<PreferencesDialog *>(page()));
   ASSERT_TRUE(close(1));
@@ -137,16 +127,14 @@ TEST_F(PrefsFrame, ThePageShownLastOpensNext) {
   ASSERT_TRUE(open(9));
   EXPECT_EQ(page(), nullptr);
   click(thread->window->buttons[PREFERENCES_ABOUT]);
-  ASSERT_TRUE(vztest::wait_until(
-      [&] { return thread->current_dialog == PREFERENCES_ABOUT; }));
+  ASSERT_TRUE(vztest::wait_until([&] { return thread->current_dialog == PREFERENCES_ABOUT; }));
   ASSERT_TRUE(close(1));
 }
 
 TEST_F(PrefsFrame, CancelDropsTheWorkingCopiesAndOKSavesThem) {
   ASSERT_TRUE(open(PREFERENCES_PLAYBACK));
   in_window([&] {
-    GX_Toggle *box =
-        vztest::toggle(page(), "Use software for positioning information");
+    GX_Toggle *box = vztest::toggle(page(), "Use software for positioning information");
     ASSERT_TRUE(box);
     box->set_value(1);
     box->handle_event();
@@ -158,8 +146,7 @@ TEST_F(PrefsFrame, CancelDropsTheWorkingCopiesAndOKSavesThem) {
   EXPECT_FALSE(vztest::read_file(rc, file));
   ASSERT_TRUE(open(PREFERENCES_PLAYBACK));
   in_window([&] {
-    GX_Toggle *box =
-        vztest::toggle(page(), "Use software for positioning information");
+    GX_Toggle *box = vztest::toggle(page(), "Use software for positioning information");
     ASSERT_TRUE(box);
     EXPECT_EQ(box->get_value(), 0);
     box->set_value(1);
@@ -168,8 +155,7 @@ TEST_F(PrefsFrame, CancelDropsTheWorkingCopiesAndOKSavesThem) {
   ASSERT_TRUE(close(0));
   EXPECT_EQ(project.edl.session->playback_software_position, 1);
   ASSERT_TRUE(vztest::read_file(rc, file));
-  EXPECT_NE(file.find("PLAYBACK_SOFTWARE_POSITION 1\n"), std::string::npos)
-      << file;
+  EXPECT_NE(file.find("PLAYBACK_SOFTWARE_POSITION 1\n"), std::string::npos) << file;
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ struct Node {
   // The connection processes it forked.
   std::vector<pid_t> children() const {
     std::string text;
-    vztest::read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                          "/children",
+    vztest::read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children",
                       text);
     std::vector<pid_t> list;
     size_t at = 0;

@@ -59,15 +59,17 @@ struct Sources {
          mediatest::ffmpeg("-f lavfi -i smptebars=size=" + size + ":rate=25" + frames +
                                " -c:v rawvideo -pix_fmt rgb24 -f mov",
                            top) &&
-         mediatest::ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=10"
-                           " -c:a pcm_s16le",
-                           tone1) &&
-         mediatest::ffmpeg("-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=10"
-                           " -af volume=0.5 -c:a pcm_s16le",
-                           tone2) &&
-         mediatest::ffmpeg("-f lavfi -i testsrc=size=" + size + ":rate=25" + frames +
-                               " -c:v mjpeg -q:v 3 -f mov",
-                           mjpeg);
+         mediatest::ffmpeg(
+             "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=10"
+             " -c:a pcm_s16le",
+             tone1) &&
+         mediatest::ffmpeg(
+             "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=10"
+             " -af volume=0.5 -c:a pcm_s16le",
+             tone2) &&
+         mediatest::ffmpeg(
+             "-f lavfi -i testsrc=size=" + size + ":rate=25" + frames + " -c:v mjpeg -q:v 3 -f mov",
+             mjpeg);
   }
 };
 
@@ -137,14 +139,14 @@ struct Project {
 
 // The fields of one stream, or of the format with STREAM -1, read by
 // ffprobe with every frame counted.
-inline std::string probe_field(const std::string &path, const std::string &input_args,
-                               int stream, const std::string &field) {
+inline std::string probe_field(const std::string &path, const std::string &input_args, int stream,
+                               const std::string &field) {
   std::string out;
-  std::string select = stream < 0 ? " -show_entries format=" + field
-                                  : " -select_streams " + std::to_string(stream) +
-                                        " -show_entries stream=" + field;
-  vztest::run_command("ffprobe -v error -count_frames" + select +
-                          " -of default=nw=1:nk=1 " + input_args + " " + q(path),
+  std::string select =
+      stream < 0 ? " -show_entries format=" + field
+                 : " -select_streams " + std::to_string(stream) + " -show_entries stream=" + field;
+  vztest::run_command("ffprobe -v error -count_frames" + select + " -of default=nw=1:nk=1 " +
+                          input_args + " " + q(path),
                       &out);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;

@@ -132,8 +132,8 @@ TEST(PackageDispatcher, LabelFilesAreCutAtTheLabelsInsideTheRange) {
 TEST(PackageDispatcher, OneFileIsOnePackageOfTheOutputPath) {
   vztest::TempDir dir;
   Job job(dir.file("movie.mov"), {3});
-  ASSERT_EQ(job.dispatcher.create_packages(nullptr, &job.edl, &job.preferences,
-                                           STRATEGY_ONE_FILE, job.asset, 1, 9, 0),
+  ASSERT_EQ(job.dispatcher.create_packages(nullptr, &job.edl, &job.preferences, STRATEGY_ONE_FILE,
+                                           job.asset, 1, 9, 0),
             0);
   std::vector<RenderPackage> got = job.hand_out(0);
   ASSERT_EQ(got.size(), 1u);
@@ -258,8 +258,7 @@ TEST(PackageDispatcher, ExistingFilesAreNotOverwrittenUnasked) {
 TEST(PackageDispatcher, UsableRates) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const double cases[][2] = {{25, 25}, {0.5, 0.5}, {0, 0}, {-1, 0}, {nan, 0}, {inf, 0},
-                             {-inf, 0}};
+  const double cases[][2] = {{25, 25}, {0.5, 0.5}, {0, 0}, {-1, 0}, {nan, 0}, {inf, 0}, {-inf, 0}};
   for (auto &c : cases) EXPECT_EQ(PackageDispatcher::usable_rate(c[0]), c[1]) << c[0];
 }
 

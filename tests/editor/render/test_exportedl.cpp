@@ -116,7 +116,8 @@ TEST(ExportEDL, GoldenEventLists) {
         "002 tape0002 V    C        00:00:00:10 00:00:01:10 00:00:02:00 00:00:03:00"}},
       {"black is reel BL with source times from 0",
        TRACK_VIDEO,
-       {{"rel0000", 0, 0, 25, nullptr, 0}, {nullptr, 0, 25, 37, nullptr, 0},
+       {{"rel0000", 0, 0, 25, nullptr, 0},
+        {nullptr, 0, 25, 37, nullptr, 0},
         {"rel0000", 25, 62, 25, nullptr, 0}},
        {"001 rel0000  V    C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00",
         "002    BL    V    C        00:00:00:00 00:00:01:12 00:00:01:00 00:00:02:12",
@@ -214,8 +215,7 @@ std::string frames_to_timecode(int64_t frames, int rate) {
   char text[64];
   int64_t seconds = frames / rate;
   snprintf(text, sizeof(text), "%02lld:%02lld:%02lld:%02lld", (long long)(seconds / 3600),
-           (long long)(seconds / 60 % 60), (long long)(seconds % 60),
-           (long long)(frames % rate));
+           (long long)(seconds / 60 % 60), (long long)(seconds % 60), (long long)(frames % rate));
   return text;
 }
 

@@ -100,8 +100,7 @@ TEST(RenderStrategy, FarmSwitchMapsLocalAndFarmForms) {
       {STRATEGY_BACKGROUND, 1, STRATEGY_BACKGROUND},
       {STRATEGY_BACKGROUND, 0, STRATEGY_BACKGROUND},
   };
-  for (auto &c : cases)
-    EXPECT_EQ(Render::fix_strategy(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+  for (auto &c : cases) EXPECT_EQ(Render::fix_strategy(c[0], c[1]), c[2]) << c[0] << " " << c[1];
 }
 
 // A project and output at 25 fps and 48 kHz, and farm preferences.
@@ -153,9 +152,7 @@ TEST(PackagingEngineDefault, PackagesTileTheRangeAndAreNumberedFromThePath) {
   vztest::TempDir dir;
   FarmJob job(dir.file("out000.mov"), 3, 1);
   PackagingEngineDefault engine;
-  ASSERT_EQ(engine.create_packages_single_farm(&job.edl, &job.preferences, job.asset, 1.0,
-                                               9.0),
-            0);
+  ASSERT_EQ(engine.create_packages_single_farm(&job.edl, &job.preferences, job.asset, 1.0, 9.0), 0);
   ArrayList<char *> paths;
   engine.get_package_paths(&paths);
   // One package per job and per enabled node.
@@ -179,9 +176,7 @@ TEST(PackagingEngineDefault, FasterRenderersGetLongerPackages) {
   job.preferences.set_rate(10, 0);
   job.preferences.set_rate(30, 1);
   PackagingEngineDefault engine;
-  ASSERT_EQ(engine.create_packages_single_farm(&job.edl, &job.preferences, job.asset, 0,
-                                               8.0),
-            0);
+  ASSERT_EQ(engine.create_packages_single_farm(&job.edl, &job.preferences, job.asset, 0, 8.0), 0);
   // The average of the nodes is 20: a renderer at 30 gets 1.5 times the
   // planned 4 s.
   RenderPackage *p = engine.get_package_single_farm(30, 1, 0);
@@ -248,9 +243,7 @@ TEST(PackagingEngine, OggPartsPlannedByTheEngineJoinIntoTheOutput) {
   FarmJob job(path, 3, 0);
   job.asset->format = FILE_OGG;
   std::unique_ptr<PackagingEngine> engine(File::new_packaging_engine(job.asset));
-  ASSERT_EQ(engine->create_packages_single_farm(&job.edl, &job.preferences, job.asset, 0,
-                                                1.2),
-            0);
+  ASSERT_EQ(engine->create_packages_single_farm(&job.edl, &job.preferences, job.asset, 0, 1.2), 0);
   ArrayList<char *> paths;
   engine->get_package_paths(&paths);
   ASSERT_EQ(paths.total, 3);
@@ -271,8 +264,7 @@ TEST(PackagingEngine, OggPartsPlannedByTheEngineJoinIntoTheOutput) {
   ASSERT_EQ(engine->packages_are_done(), 0);
   for (RenderPackage *p : got) EXPECT_NE(access(p->path, F_OK), 0) << p->path;
   EXPECT_NEAR(atof(mediatest::ffprobe_field(path, -1, "duration").c_str()), 1.2, 0.01);
-  EXPECT_EQ(mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24").size(),
-            30u * W * H * 3);
+  EXPECT_EQ(mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt rgb24").size(), 30u * W * H * 3);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@
 namespace {
 
 using namespace renderjob;
-using farmnode::Node;
 using farmnode::free_port;
+using farmnode::Node;
 
 // True when process PID has a file under DIR open.
 bool writes_into(pid_t pid, const std::string &dir) {
@@ -283,7 +283,6 @@ TEST_F(RenderFarm, AnUnreachableNodeFailsTheStart) {
   EXPECT_EQ(listed, "");
 }
 
-
 // One end of a connection driven byte by byte, every read with a deadline.
 struct Peer {
   int fd = -1;
@@ -411,8 +410,8 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
     // Frames 5..9 and their sound; the path, its NUL and seven words.
     std::vector<uint8_t> package(output.begin(), output.end());
     package.push_back(0);
-    package = be32((uint32_t)output.size() + 29) + package + be32(RATE / 5) +
-              be32(RATE * 2 / 5) + be32(5) + be32(10) + be32(0) + be32(1) + be32(1);
+    package = be32((uint32_t)output.size() + 29) + package + be32(RATE / 5) + be32(RATE * 2 / 5) +
+              be32(5) + be32(10) + be32(0) + be32(1) + be32(1);
     master.send(package);
     uint32_t progress = 0, rate = 0;
     for (int requests = 0; requests < 10000; requests++) {
@@ -457,8 +456,7 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
       {"a huge length", 0, be32(0xffffffffu), 0, 0},
       {"a short read", 0, be32(100) + std::vector<uint8_t>(10, 'x'), 1, 0},
       {"a closed socket", 0, {}, 0, 1},
-      {"a package reply shorter than its layout", 1, be32(10) + std::vector<uint8_t>(10, 0), 0,
-       0},
+      {"a package reply shorter than its layout", 1, be32(10) + std::vector<uint8_t>(10, 0), 0, 0},
       {"a package reply longer than a path can be", 1, be32(29 + 4096), 0, 0},
   };
   for (const Broken &script : broken) {
@@ -665,8 +663,7 @@ TEST(RenderFarmWire, PositionsBeyondTheWireAreRefused) {
       EXPECT_NE(error.find("cannot be sent"), std::string::npos);
     } else {
       RenderPackage back;
-      ASSERT_EQ(FarmWire::decode_package(&bytes[4], (uint32_t)bytes.size() - 4, &back, error),
-                0);
+      ASSERT_EQ(FarmWire::decode_package(&bytes[4], (uint32_t)bytes.size() - 4, &back, error), 0);
       EXPECT_EQ(back.audio_end, c.audio_end);
       EXPECT_STREQ(back.path, "/tmp/p.mov");
     }
@@ -684,7 +681,6 @@ TEST(RenderFarmWire, ALocalSocketPathTooLongIsRefused) {
   std::string path = "/tmp/" + std::string(200, 'x');
   EXPECT_EQ(RenderFarmServerThread::open_client(path.c_str(), 0), -1);
 }
-
 
 // A master the node's list does not name is turned away at accept, before
 // any request; the node listens on its bind address only.

@@ -41,10 +41,11 @@ std::string joined_frames(const std::string &dir, const std::string &prefix) {
   std::string list_file = dir + "/list.txt";
   vztest::write_file(list_file, list.data(), list.size());
   std::string out;
-  run_command("ffprobe -v error -f concat -safe 0 -count_frames -select_streams v "
-              "-show_entries stream=nb_read_frames -of default=nw=1:nk=1 " +
-                  shell_quote(list_file) + " 2>/dev/null",
-              &out);
+  run_command(
+      "ffprobe -v error -f concat -safe 0 -count_frames -select_streams v "
+      "-show_entries stream=nb_read_frames -of default=nw=1:nk=1 " +
+          shell_quote(list_file) + " 2>/dev/null",
+      &out);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -135,8 +136,8 @@ TEST(ProgramRenderFarm, FileRenderSharesTheWorkWithANode) {
   int x, y;
   Window child;
   XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
-  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " +
-                           std::to_string(y) + " sleep 0.2 key n"));
+  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                           " sleep 0.2 key n"));
   EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
   std::string printed;
   vztest::read_file(log, printed);

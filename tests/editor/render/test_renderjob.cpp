@@ -46,8 +46,8 @@ class RenderJob : public ::testing::Test {
     if (vztest::run_command(
             "ffmpeg -nostdin -y -v error -i " + q(sources->base) + " -i " + q(sources->top) +
             " -filter_complex '[1]format=rgba,colorchannelmixer=aa=0.5[o];"
-            "[0][o]overlay=format=rgb' -frames:v " + std::to_string(FRAMES) +
-            " -f rawvideo -pix_fmt rgb24 " + q(reference)) != 0)
+            "[0][o]overlay=format=rgb' -frames:v " +
+            std::to_string(FRAMES) + " -f rawvideo -pix_fmt rgb24 " + q(reference)) != 0)
       reference.clear();
     // sox's combination of the tones: each track on its own channel.
     sound = sources->dir.file("sound.raw");
@@ -103,10 +103,10 @@ const Output outputs[] = {
     {"QuickTime H.264", "out.mov", FILE_MOV, "avc1", "twos", 1, 1, 0, "", nullptr},
     {"AVI MJPEG", "out.avi", FILE_AVI, "mjpa", "twos", 1, 1, 0, "", nullptr},
     {"WAV", "out.wav", FILE_WAV, "", "", 0, 1, 0, "", nullptr},
-    {"PNG sequence", "frame000000.png", FILE_PNG_LIST, "", "", 1, 0, 1,
-     "-f image2 -framerate 25", "frame%06d.png"},
-    {"JPEG sequence", "frame000000.jpg", FILE_JPEG_LIST, "", "", 1, 0, 0,
-     "-f image2 -framerate 25", "frame%06d.jpg"},
+    {"PNG sequence", "frame000000.png", FILE_PNG_LIST, "", "", 1, 0, 1, "-f image2 -framerate 25",
+     "frame%06d.png"},
+    {"JPEG sequence", "frame000000.jpg", FILE_JPEG_LIST, "", "", 1, 0, 0, "-f image2 -framerate 25",
+     "frame%06d.jpg"},
 };
 
 Asset *output_asset(const std::string &path, const Output &out) {
@@ -128,10 +128,11 @@ TEST_F(RenderJob, EveryOutputKindHoldsTheProjectAsOutsideToolsMakeIt) {
   std::vector<uint8_t> ref_video;
   ASSERT_TRUE(vztest::read_file(reference, ref_video));
   ASSERT_EQ(ref_video.size(), (size_t)W * H * 3 * FRAMES);
-  std::vector<uint8_t> ref_luma = decode_video(
-      reference, "-f rawvideo -pix_fmt rgb24 -s " + std::to_string(W) + "x" +
-                     std::to_string(H) + " -framerate 25",
-      "gray");
+  std::vector<uint8_t> ref_luma =
+      decode_video(reference,
+                   "-f rawvideo -pix_fmt rgb24 -s " + std::to_string(W) + "x" + std::to_string(H) +
+                       " -framerate 25",
+                   "gray");
   ASSERT_EQ(ref_luma.size(), (size_t)W * H * FRAMES);
   std::vector<uint8_t> ref_bytes;
   ASSERT_TRUE(vztest::read_file(sound, ref_bytes));
@@ -165,8 +166,7 @@ TEST_F(RenderJob, EveryOutputKindHoldsTheProjectAsOutsideToolsMakeIt) {
       // Lossless outputs against the composite byte for byte (±1); lossy
       // ones by the brightness of each frame, as codecs are measured.
       const std::vector<uint8_t> &ref = out.lossless ? ref_video : ref_luma;
-      std::vector<uint8_t> got =
-          decode_video(path, input, out.lossless ? "rgb24" : "gray");
+      std::vector<uint8_t> got = decode_video(path, input, out.lossless ? "rgb24" : "gray");
       ASSERT_EQ(got.size(), ref.size());
       size_t frame = ref.size() / FRAMES;
       double worst = 99;
@@ -194,7 +194,6 @@ TEST_F(RenderJob, EveryOutputKindHoldsTheProjectAsOutsideToolsMakeIt) {
     EXPECT_NEAR(duration, SECONDS, 1e-6);
   }
 }
-
 
 // Samples FROM..TO of the tones' combination, both channels.
 std::vector<int16_t> slice(const std::vector<int16_t> &all, int64_t from, int64_t to) {
@@ -228,12 +227,10 @@ TEST_F(RenderJob, LabelSplittingWritesAFilePerLabel) {
   for (auto &part : parts) {
     SCOPED_TRACE(part.file);
     std::string path = dir.file(part.file);
-    EXPECT_NEAR(atof(probe_field(path, "", -1, "duration").c_str()), part.end - part.start,
-                1e-6);
+    EXPECT_NEAR(atof(probe_field(path, "", -1, "duration").c_str()), part.end - part.start, 1e-6);
     std::vector<int16_t> got =
         samples_of(mediatest::decode(path, "-f s16le -acodec pcm_s16le -ac 2"));
-    EXPECT_GE(snr(slice(all, (int64_t)(part.start * RATE), (int64_t)(part.end * RATE)), got),
-              60.0);
+    EXPECT_GE(snr(slice(all, (int64_t)(part.start * RATE), (int64_t)(part.end * RATE)), got), 60.0);
   }
   EXPECT_NE(access(dir.file("part03.wav").c_str(), F_OK), 0);
 }
@@ -285,9 +282,9 @@ TEST_F(RenderJob, AnUneditedTrackIsCopiedWithoutDecoding) {
   EXPECT_EQ(render.frames_rendered, 0);
   auto md5s = [](const std::string &path) {
     std::string out;
-    vztest::run_command("ffmpeg -nostdin -v error -i " + q(path) +
-                            " -map 0:v -c copy -f framemd5 - | grep -v '^#'",
-                        &out);
+    vztest::run_command(
+        "ffmpeg -nostdin -v error -i " + q(path) + " -map 0:v -c copy -f framemd5 - | grep -v '^#'",
+        &out);
     return out;
   };
   std::string source = md5s(sources->mjpeg), copy = md5s(dir.file("copy.mov"));
@@ -329,8 +326,7 @@ TEST_F(RenderJob, AFrameThatCannotBeCopiedIsNotLost) {
   vztest::TempDir dir;
   // The index first, so that cutting the end leaves it whole.
   std::string whole = dir.file("whole.mov"), broken = dir.file("broken.mov");
-  ASSERT_TRUE(mediatest::ffmpeg("-i " + q(sources->mjpeg) + " -c copy -movflags faststart",
-                                whole));
+  ASSERT_TRUE(mediatest::ffmpeg("-i " + q(sources->mjpeg) + " -c copy -movflags faststart", whole));
   std::string data;
   ASSERT_TRUE(vztest::read_file(whole, data));
   ASSERT_TRUE(vztest::write_file(broken, data.substr(0, data.size() * 7 / 10)));
@@ -345,8 +341,7 @@ TEST_F(RenderJob, AFrameThatCannotBeCopiedIsNotLost) {
   EXPECT_GT(render.frames_copied, 0);
   if (!result) {
     EXPECT_EQ(render.frames_copied + render.frames_rendered, FRAMES);
-    EXPECT_EQ(probe_field(dir.file("copy.mov"), "", 0, "nb_read_frames"),
-              std::to_string(FRAMES));
+    EXPECT_EQ(probe_field(dir.file("copy.mov"), "", 0, "nb_read_frames"), std::to_string(FRAMES));
   }
 }
 
@@ -368,8 +363,7 @@ TEST_F(RenderJob, FailuresAndCancelsAreNotReportedAsDone) {
     Render render(nullptr);
     render.set_environment(&project.preferences, nullptr);
     render.batch_cancelled = c.cancel;
-    EXPECT_NE(render.render(1, asset, &project.edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT),
-              0);
+    EXPECT_NE(render.render(1, asset, &project.edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT), 0);
     Garbage::delete_object(asset);
   }
 
@@ -424,7 +418,8 @@ TEST_F(RenderJob, TheRenderedFileIsPastedAsOneUndoStep) {
     ASSERT_TRUE(project.add_track(1, sources->base));
     ASSERT_TRUE(project.add_track(0, sources->tone1));
     mw.preferences->renderfarm_preroll = 0;
-    int tracks_before = (mw.edl->tracks->total_audio_tracks() + mw.edl->tracks->total_video_tracks());
+    int tracks_before =
+        (mw.edl->tracks->total_audio_tracks() + mw.edl->tracks->total_video_tracks());
     Asset *asset = output_asset(home.file("pasted.mov"), outputs[0]);
     Render render(&mw);
     render.load_mode = load_mode;
@@ -434,11 +429,13 @@ TEST_F(RenderJob, TheRenderedFileIsPastedAsOneUndoStep) {
     ASSERT_FALSE(mw.statuses.empty());
     EXPECT_EQ(mw.statuses.back().rfind("Rendering took ", 0), 0u) << mw.statuses.back();
     if (load_mode == LOADMODE_NOTHING) {
-      EXPECT_EQ((mw.edl->tracks->total_audio_tracks() + mw.edl->tracks->total_video_tracks()), tracks_before);
+      EXPECT_EQ((mw.edl->tracks->total_audio_tracks() + mw.edl->tracks->total_video_tracks()),
+                tracks_before);
       EXPECT_FALSE(mw.edl->assets->get_asset(home.file("pasted.mov").c_str()));
     } else {
       // A video and two audio tracks of the new file below the old ones.
-      EXPECT_EQ((mw.edl->tracks->total_audio_tracks() + mw.edl->tracks->total_video_tracks()), tracks_before + 3);
+      EXPECT_EQ((mw.edl->tracks->total_audio_tracks() + mw.edl->tracks->total_video_tracks()),
+                tracks_before + 3);
       Asset *pasted = mw.edl->assets->get_asset(home.file("pasted.mov").c_str());
       ASSERT_TRUE(pasted);
       EXPECT_EQ(pasted->video_length, FRAMES);

@@ -61,9 +61,9 @@ TEST(RenderProfiles, FifteenSlotsThenTheLimit) {
   EXPECT_EQ(profile.get_new_profile_slot(), -1);
   testing::internal::CaptureStdout();
   EXPECT_EQ(profile.save_profile("one too many"), 1);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                "Maximum number of render profiles reached"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("Maximum number of render profiles reached"),
+      std::string::npos);
   EXPECT_EQ(profile.get_profile_slot_by_name("one too many"), -1);
   EXPECT_EQ(profile.profiles.total, RENDER_PROFILE_SLOTS);
 

@@ -144,8 +144,8 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
   int x, y;
   Window child;
   XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
-  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " +
-                           std::to_string(y) + " sleep 0.2 key n"));
+  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                           " sleep 0.2 key n"));
   EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
   std::string printed;
   vztest::read_file(log, printed);

@@ -45,7 +45,8 @@ class SignalMWindow : public MWindow {
  public:
   void sync_parameters(int change) override { syncs.push_back(change); }
   void restart_brender() override { brenders++; }
-  void start_plugin_dialog(Track *track, Plugin *plugin, const char *title) override {
+  void start_plugin_dialog(Track *track, Plugin *plugin,
+                           const char *title) override {
     dialogs.push_back(title);
   }
   void start_resize_track(Track *track, int number) override {
@@ -132,8 +133,9 @@ class PatchTest : public testing::Test {
   }
 
   Track *add_track(int type) {
-    Track *track = type == TRACK_AUDIO ? (Track *)edl->tracks->add_audio_track(0, nullptr)
-                                       : (Track *)edl->tracks->add_video_track(0, nullptr);
+    Track *track = type == TRACK_AUDIO
+                       ? (Track *)edl->tracks->add_audio_track(0, nullptr)
+                       : (Track *)edl->tracks->add_video_track(0, nullptr);
     edl->tracks->update_y_pixels(mwindow.theme);
     return track;
   }
@@ -166,17 +168,21 @@ class PatchTest : public testing::Test {
     char id[32];
     snprintf(id, sizeof(id), "%lu", (unsigned long)window->win);
     std::string line = command;
-    for (size_t at; (at = line.find("WID")) != std::string::npos;) line.replace(at, 3, id);
-    return vztest::run_command("DISPLAY=" + server->display() + " xdotool " + line) == 0;
+    for (size_t at; (at = line.find("WID")) != std::string::npos;)
+      line.replace(at, 3, id);
+    return vztest::run_command("DISPLAY=" + server->display() + " xdotool " +
+                               line) == 0;
   }
   // A click in the middle of WINDOW, Shift held when SHIFT.
   bool click(GX_WindowBase *window, bool shift = false, int button = 1) {
     // The first move makes sure the synchronised one has somewhere to go.
-    std::string at = "mousemove --window WID 0 0 mousemove --sync --window WID " +
-                     std::to_string(window->get_w() / 2) +
-                     " " + std::to_string(window->get_h() / 2);
+    std::string at =
+        "mousemove --window WID 0 0 mousemove --sync --window WID " +
+        std::to_string(window->get_w() / 2) + " " +
+        std::to_string(window->get_h() / 2);
     std::string press = " click " + std::to_string(button);
-    if (shift) return xdotool(window, at + " keydown shift" + press + " keyup shift");
+    if (shift)
+      return xdotool(window, at + " keydown shift" + press + " keyup shift");
     return xdotool(window, at + press);
   }
 
@@ -199,7 +205,8 @@ class PatchTest : public testing::Test {
   PatchGUI *patch(int number) { return patchbay->patches.values[number]; }
   int steps() {
     int total = 0;
-    for (UndoStackItem *item = mwindow.undo->undo_stack.first; item; item = item->next)
+    for (UndoStackItem *item = mwindow.undo->undo_stack.first; item;
+         item = item->next)
       total++;
     return total;
   }
@@ -207,8 +214,10 @@ class PatchTest : public testing::Test {
   std::vector<std::string> steps_after(int skip) {
     std::vector<std::string> out;
     int i = 0;
-    for (UndoStackItem *item = mwindow.undo->undo_stack.first; item; item = item->next)
-      if (i++ >= skip) out.push_back(item->description ? item->description : "");
+    for (UndoStackItem *item = mwindow.undo->undo_stack.first; item;
+         item = item->next)
+      if (i++ >= skip)
+        out.push_back(item->description ? item->description : "");
     return out;
   }
   void select(double position) {

@@ -409,20 +409,24 @@ TEST_F(CanvasMouse, MediaDroppedOnAPatchGoesToItsTrack) {
     int track;  // -1: none
   } cases[] = {
       {"first patch", track(0)->y_pixel + 5, 0},
-      {"second patch", track(1)->y_pixel + track(1)->vertical_span(mwindow.theme) - 2, 1},
+      {"second patch",
+       track(1)->y_pixel + track(1)->vertical_span(mwindow.theme) - 2, 1},
       {"below the patches", patchbay->get_h() - 3, -1},
   };
-  ASSERT_GT(cases[2].y, track(1)->y_pixel + track(1)->vertical_span(mwindow.theme));
+  ASSERT_GT(cases[2].y,
+            track(1)->y_pixel + track(1)->vertical_span(mwindow.theme));
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(xdotool(patchbay, "mousemove --sync --window WID 20 " + std::to_string(k.y)));
+    ASSERT_TRUE(xdotool(
+        patchbay, "mousemove --sync --window WID 20 " + std::to_string(k.y)));
     int result = -1;
     locked([&] {
       session->current_operation = DRAG_ASSET;
       session->drag_assets->append(c);
       mwindow.gui->drag_motion();
-      EXPECT_EQ(session->track_highlighted, k.track < 0 ? nullptr : track(k.track));
+      EXPECT_EQ(session->track_highlighted,
+                k.track < 0 ? nullptr : track(k.track));
       EXPECT_EQ(session->edit_highlighted, nullptr);
       result = mwindow.gui->drag_stop();
       session->drag_assets->total = 0;
@@ -684,7 +688,8 @@ TEST_F(CanvasMouse, LeftPressStopsPlaybackFirst) {
   tracking.stop();
   reader.get();
   EXPECT_EQ(waiting_at, 0.0) << "the press went on before the tracking stopped";
-  EXPECT_TRUE(wait_for([&] { return edl->local_session->get_selectionstart(1) == 15.0; }));
+  EXPECT_TRUE(wait_for(
+      [&] { return edl->local_session->get_selectionstart(1) == 15.0; }));
   // The stop is the last command: no frame is drawn again after it.
   EXPECT_EQ(engine.queued(), TRANSPORT_STOP);
   locked([&] {
@@ -746,10 +751,10 @@ TEST_F(CanvasMouse, RightClickOpensTheMenuOfWhatIsUnderIt) {
   Track *second = track(1);
 
   auto open_menu = [&] {
-    for (GX_PopupMenu *menu : {(GX_PopupMenu *)gui->edit_menu,
-                               (GX_PopupMenu *)gui->plugin_menu,
-                               (GX_PopupMenu *)gui->transition_menu,
-                               (GX_PopupMenu *)gui->keyframe_menu})
+    for (GX_PopupMenu *menu :
+         {(GX_PopupMenu *)gui->edit_menu, (GX_PopupMenu *)gui->plugin_menu,
+          (GX_PopupMenu *)gui->transition_menu,
+          (GX_PopupMenu *)gui->keyframe_menu})
       if (menu->popup_down) return menu;
     return (GX_PopupMenu *)nullptr;
   };
@@ -765,7 +770,8 @@ TEST_F(CanvasMouse, RightClickOpensTheMenuOfWhatIsUnderIt) {
        [&] { return gui->plugin_menu->plugin == effect; }, 3,  // On
        [&] { return effect->on == 0; }},
       {"transition", transition_x, transition_y, gui->transition_menu,
-       [&] { return gui->transition_menu->transition == transition; }, 3,  // Detach
+       [&] { return gui->transition_menu->transition == transition; },
+       3,  // Detach
        [&] { return !second->edits->first->next->transition; }},
       {"effect keyframe", 80 + icon_w / 2, icon_y, gui->keyframe_menu,
        [&] {
@@ -787,7 +793,9 @@ TEST_F(CanvasMouse, RightClickOpensTheMenuOfWhatIsUnderIt) {
                 edl->local_session->get_selectionstart(1) == 30.0;
        },
        0,  // Delete keyframe
-       [&] { return fade->first == fade->last && fade->first->position == 40 * RATE; }},
+       [&] {
+         return fade->first == fade->last && fade->first->position == 40 * RATE;
+       }},
       {"edit", 50, row(1), gui->edit_menu,
        [&] { return gui->edit_menu->track == second; }, 1,  // Move up
        [&] { return edl->tracks->first == second; }},

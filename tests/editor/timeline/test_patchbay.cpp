@@ -31,7 +31,8 @@ TEST_F(PatchBayTest, PatchesFollowTracksByPositionAndId) {
   EXPECT_EQ(patch(1)->data_type, TRACK_VIDEO);
   // Every control of a tall row is there.
   APatchGUI *audio = (APatchGUI *)patch(0);
-  EXPECT_TRUE(audio->play && audio->fade && audio->meter && audio->pan && audio->nudge);
+  EXPECT_TRUE(audio->play && audio->fade && audio->meter && audio->pan &&
+              audio->nudge);
   VPatchGUI *video = (VPatchGUI *)patch(1);
   EXPECT_TRUE(video->play && video->fade && video->mode && video->nudge);
   EXPECT_EQ(patch(1)->y, second->y_pixel);
@@ -71,7 +72,8 @@ TEST_F(PatchBayTest, PatchesFollowTracksByPositionAndId) {
 TEST_F(PatchBayTest, ShortRowsLeaveOutWhatDoesNotFit) {
   Track *track = add_track(TRACK_AUDIO);
   Theme *theme = mwindow.theme;
-  int title_switches_fader = theme->patch_title_h + theme->patch_toggles_h + theme->patch_fader_h;
+  int title_switches_fader =
+      theme->patch_title_h + theme->patch_toggles_h + theme->patch_fader_h;
   edl->local_session->zoom_track = title_switches_fader;
   open_window();
   APatchGUI *audio = (APatchGUI *)patch(0);
@@ -90,7 +92,8 @@ TEST_F(PatchBayTest, ShortRowsLeaveOutWhatDoesNotFit) {
   // Below the switch row only the title is left; growing brings the
   // switches back with the track's present settings.
   locked([&] {
-    edl->local_session->zoom_track = theme->patch_title_h + theme->patch_toggles_h - 1;
+    edl->local_session->zoom_track =
+        theme->patch_title_h + theme->patch_toggles_h - 1;
     patchbay->update();
     track->play = 0;
     return 0;
@@ -124,7 +127,8 @@ TEST_F(PatchBayTest, ShiftClickSolosThePlaySwitch) {
   for (const Case &c : cases) {
     locked([&] {
       int i = 0;
-      for (Track *t = edl->tracks->first; t; t = t->next) t->play = c.before[i++];
+      for (Track *t = edl->tracks->first; t; t = t->next)
+        t->play = c.before[i++];
       patchbay->update();
       return 0;
     });
@@ -134,12 +138,14 @@ TEST_F(PatchBayTest, ShiftClickSolosThePlaySwitch) {
     EXPECT_TRUE(wait_for([&] { return steps() == before + 1; }));
     std::vector<int> after = locked([&] {
       std::vector<int> out;
-      for (Track *t = edl->tracks->first; t; t = t->next) out.push_back(t->play);
+      for (Track *t = edl->tracks->first; t; t = t->next)
+        out.push_back(t->play);
       return out;
     });
     EXPECT_EQ(after, c.after) << "clicked " << c.clicked;
     // The switches show the new settings.
-    for (int i = 0; i < 3; i++) EXPECT_EQ(patch(i)->play->get_value(), c.after[i]);
+    for (int i = 0; i < 3; i++)
+      EXPECT_EQ(patch(i)->play->get_value(), c.after[i]);
     EXPECT_EQ(steps_after(before), std::vector<std::string>{"play patch"});
     ASSERT_EQ(mwindow.syncs.size(), syncs + 1);
     EXPECT_EQ(mwindow.syncs.back(), CHANGE_EDL);
@@ -158,16 +164,19 @@ TEST_F(PatchBayTest, DragAcrossSwitchesSetsEveryRowItPasses) {
   GX_WindowBase *start = patch(0)->record;
   int x = start->get_w() / 2, y = start->get_h() / 2;
   int down = patch(2)->y - patch(0)->y + 5;
-  ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " + std::to_string(x) + " " +
-                                 std::to_string(y) + " mousedown 1"));
+  ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " +
+                                 std::to_string(x) + " " + std::to_string(y) +
+                                 " mousedown 1"));
   for (int step = 10; step <= down; step += 10)
-    ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " + std::to_string(x) + " " +
+    ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " +
+                                   std::to_string(x) + " " +
                                    std::to_string(y + step)));
   ASSERT_TRUE(xdotool(start, "sleep 0.3 mouseup 1"));
   EXPECT_TRUE(wait_for([&] { return patchbay->drag_operation == 0; }));
   std::vector<int> armed = locked([&] {
     std::vector<int> out;
-    for (Track *t = edl->tracks->first; t; t = t->next) out.push_back(t->record);
+    for (Track *t = edl->tracks->first; t; t = t->next)
+      out.push_back(t->record);
     return out;
   });
   EXPECT_EQ(armed, (std::vector<int>{1, 1, 1, 1}));
@@ -176,16 +185,19 @@ TEST_F(PatchBayTest, DragAcrossSwitchesSetsEveryRowItPasses) {
 
   // A drag over rows that already have the value changes nothing.
   int after_first = steps();
-  ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " + std::to_string(x) + " " +
-                                 std::to_string(y) + " mousedown 1"));
-  ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " + std::to_string(x + 300) +
-                                 " " + std::to_string(y + down)));
+  ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " +
+                                 std::to_string(x) + " " + std::to_string(y) +
+                                 " mousedown 1"));
+  ASSERT_TRUE(xdotool(start, "mousemove --sync --window WID " +
+                                 std::to_string(x + 300) + " " +
+                                 std::to_string(y + down)));
   // The release waits until the window has taken the motion.
   ASSERT_TRUE(xdotool(start, "sleep 0.3 mouseup 1"));
   EXPECT_TRUE(wait_for([&] { return patchbay->drag_operation == 0; }));
   armed = locked([&] {
     std::vector<int> out;
-    for (Track *t = edl->tracks->first; t; t = t->next) out.push_back(t->record);
+    for (Track *t = edl->tracks->first; t; t = t->next)
+      out.push_back(t->record);
     return out;
   });
   // The press turned the first off; the pointer jumped straight to the
@@ -203,7 +215,8 @@ TEST_F(PatchBayTest, MuteClickRecordsTwoStepsAndAKeyframeAtTheCursor) {
   int before = steps();
   ASSERT_TRUE(click(patch(1)->mute));
   ASSERT_TRUE(wait_for([&] { return steps() == before + 2; }));
-  EXPECT_EQ(steps_after(before), (std::vector<std::string>{"mute patch", "keyframe"}));
+  EXPECT_EQ(steps_after(before),
+            (std::vector<std::string>{"mute patch", "keyframe"}));
   locked([&] {
     Track *video = edl->tracks->last;
     Autos *mute = video->automation->autos[AUTOMATION_MUTE];
@@ -224,12 +237,20 @@ TEST_F(PatchBayTest, MuteClickRecordsTwoStepsAndAKeyframeAtTheCursor) {
 TEST_F(PatchBayTest, ModeIconsOutsideTheModesAreNormal) {
   add_track(TRACK_VIDEO);
   open_window();
-  for (int i = 0; i < PATCHBAY_MODES; i++) ASSERT_NE(patchbay->mode_icons[i], nullptr) << i;
+  for (int i = 0; i < PATCHBAY_MODES; i++)
+    ASSERT_NE(patchbay->mode_icons[i], nullptr) << i;
   struct Case {
     int mode, icon;
-  } cases[] = {{0, 0}, {6, 6}, {3, 3}, {-1, 0}, {7, 0}, {1000000, 0}, {-2147483647 - 1, 0}};
+  } cases[] = {{0, 0},
+               {6, 6},
+               {3, 3},
+               {-1, 0},
+               {7, 0},
+               {1000000, 0},
+               {-2147483647 - 1, 0}};
   for (const Case &c : cases) {
-    EXPECT_EQ(patchbay->mode_to_icon(c.mode), patchbay->mode_icons[c.icon]) << c.mode;
+    EXPECT_EQ(patchbay->mode_to_icon(c.mode), patchbay->mode_icons[c.icon])
+        << c.mode;
   }
   EXPECT_STREQ(VModePatch::mode_to_text(9), "Normal");
   EXPECT_STREQ(VModePatch::mode_to_text(-3), "Normal");
@@ -238,12 +259,14 @@ TEST_F(PatchBayTest, ModeIconsOutsideTheModesAreNormal) {
   // A project file's stray mode shows Normal's icon and text, not a crash.
   locked([&] {
     Track *video = edl->tracks->first;
-    ((IntAuto *)video->automation->autos[AUTOMATION_MODE]->insert_auto(0))->value = 42;
+    ((IntAuto *)video->automation->autos[AUTOMATION_MODE]->insert_auto(0))
+        ->value = 42;
     patchbay->update();
     return 0;
   });
   VModePatch *menu = ((VPatchGUI *)patch(0))->mode;
-  for (int i = 0; i < menu->total_items(); i++) EXPECT_FALSE(menu->get_item(i)->get_checked());
+  for (int i = 0; i < menu->total_items(); i++)
+    EXPECT_FALSE(menu->get_item(i)->get_checked());
 }
 
 }  // namespace
@@ -287,16 +310,19 @@ TEST_F(PatchBayTest, PatchesFollowTheVerticalScrollBar) {
   ASSERT_TRUE(scroll);
   int first_row = edl->tracks->first->y_pixel;
   // Two steps of the wheel on the bar.
-  ASSERT_TRUE(xdotool(scroll, "mousemove --window WID " + std::to_string(scroll->get_w() / 2) +
-                                  " " + std::to_string(scroll->get_h() / 2) +
+  ASSERT_TRUE(xdotool(scroll, "mousemove --window WID " +
+                                  std::to_string(scroll->get_w() / 2) + " " +
+                                  std::to_string(scroll->get_h() / 2) +
                                   " click 5 sleep 0.1 click 5"));
   ASSERT_TRUE(wait_for([&] { return edl->local_session->track_start > 0; }));
   EXPECT_TRUE(wait_for([&] {
     int i = 0;
     for (Track *track = edl->tracks->first; track; track = track->next, i++) {
       PatchGUI *p = patch(i);
-      if (p->track != track || p->y != track->y_pixel || p->title->get_y() < track->y_pixel ||
-          p->title->get_y() >= track->y_pixel + track->vertical_span(mwindow.theme))
+      if (p->track != track || p->y != track->y_pixel ||
+          p->title->get_y() < track->y_pixel ||
+          p->title->get_y() >=
+              track->y_pixel + track->vertical_span(mwindow.theme))
         return false;
     }
     return i == patchbay->patches.total;

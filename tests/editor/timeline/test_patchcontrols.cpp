@@ -27,7 +27,8 @@ using PatchControlsTest = PatchTest;
 
 // The fade keyframe at POSITION, made when there is none.
 FloatAuto *fade_at(Track *track, int64_t position) {
-  return (FloatAuto *)track->automation->autos[AUTOMATION_FADE]->insert_auto(position);
+  return (FloatAuto *)track->automation->autos[AUTOMATION_FADE]->insert_auto(
+      position);
 }
 
 // The keyframe exactly at POSITION, or null.
@@ -79,9 +80,10 @@ TEST_F(PatchControlsTest, FaderPanAndModeWriteKeyframesAtTheCursor) {
   // Nothing was written at the start of the project.
   EXPECT_EQ(keyframe_at(audio, AUTOMATION_FADE, 0), nullptr);
   EXPECT_EQ(keyframe_at(video, AUTOMATION_MODE, 0), nullptr);
-  EXPECT_EQ(steps_after(before), (std::vector<std::string>{"fade", "pan", "fade", "mode"}));
-  EXPECT_EQ(mwindow.syncs, (std::vector<int>{CHANGE_PARAMS, CHANGE_PARAMS, CHANGE_PARAMS,
-                                             CHANGE_PARAMS}));
+  EXPECT_EQ(steps_after(before),
+            (std::vector<std::string>{"fade", "pan", "fade", "mode"}));
+  EXPECT_EQ(mwindow.syncs, (std::vector<int>{CHANGE_PARAMS, CHANGE_PARAMS,
+                                             CHANGE_PARAMS, CHANGE_PARAMS}));
   // Only the video fader restarts background rendering.
   EXPECT_EQ(mwindow.brenders, 1);
   EXPECT_EQ(session->changes_made, 1);
@@ -106,11 +108,13 @@ TEST_F(PatchControlsTest, MovesOfOneFaderMergeIntoOneStep) {
   int before = steps();
   GX_WindowBase *fader = ((APatchGUI *)patch(0))->fade;
   int y = fader->get_h() / 2;
-  ASSERT_TRUE(xdotool(fader, "mousemove --window WID 0 0 mousemove --sync --window WID " +
-                                 std::to_string(fader->get_w() / 2) + " " + std::to_string(y) +
-                                 " mousedown 1"));
+  ASSERT_TRUE(xdotool(
+      fader, "mousemove --window WID 0 0 mousemove --sync --window WID " +
+                 std::to_string(fader->get_w() / 2) + " " + std::to_string(y) +
+                 " mousedown 1"));
   for (int x = fader->get_w() / 2 + 20; x < fader->get_w() - 10; x += 20)
-    ASSERT_TRUE(xdotool(fader, "mousemove --sync --window WID " + std::to_string(x) + " " +
+    ASSERT_TRUE(xdotool(fader, "mousemove --sync --window WID " +
+                                   std::to_string(x) + " " +
                                    std::to_string(y)));
   ASSERT_TRUE(xdotool(fader, "sleep 0.2 mouseup 1"));
   ASSERT_TRUE(wait_for([&] { return fade_at(track, 0)->value > 0.5f; }));
@@ -151,16 +155,19 @@ TEST_F(PatchControlsTest, ShiftOnAFaderSetsItsNeutralValue) {
   // A fader acts on a move with the button down; Shift held throughout.
   auto shift_drag = [&](GX_WindowBase *fader) {
     int x = fader->get_w() / 3, y = fader->get_h() / 2;
-    return xdotool(fader, "mousemove --window WID 0 0 mousemove --sync --window WID " +
-                              std::to_string(x) + " " + std::to_string(y) +
-                              " keydown shift mousedown 1 mousemove --sync --window WID " +
-                              std::to_string(x + 15) + " " + std::to_string(y) +
-                              " sleep 0.2 mouseup 1 keyup shift");
+    return xdotool(
+        fader, "mousemove --window WID 0 0 mousemove --sync --window WID " +
+                   std::to_string(x) + " " + std::to_string(y) +
+                   " keydown shift mousedown 1 mousemove --sync --window WID " +
+                   std::to_string(x + 15) + " " + std::to_string(y) +
+                   " sleep 0.2 mouseup 1 keyup shift");
   };
   ASSERT_TRUE(shift_drag(((APatchGUI *)patch(0))->fade));
   ASSERT_TRUE(shift_drag(((VPatchGUI *)patch(1))->fade));
-  EXPECT_TRUE(wait_for([&] { return fade_at(edl->tracks->first, 0)->value == 0.0f; }));
-  EXPECT_TRUE(wait_for([&] { return fade_at(edl->tracks->last, 0)->value == 100.0f; }));
+  EXPECT_TRUE(
+      wait_for([&] { return fade_at(edl->tracks->first, 0)->value == 0.0f; }));
+  EXPECT_TRUE(
+      wait_for([&] { return fade_at(edl->tracks->last, 0)->value == 100.0f; }));
 }
 
 TEST_F(PatchControlsTest, GangedFadersAddTheChangeAndClampAtTheRange) {
@@ -269,7 +276,8 @@ TEST_F(PatchControlsTest, NudgeTakesTheSessionsUnits) {
   ASSERT_TRUE(click(vpatch->nudge, false, 5));
   EXPECT_TRUE(wait_for([&] { return audio->nudge == 4410; })) << audio->nudge;
   EXPECT_TRUE(wait_for([&] { return video->nudge == 9; })) << video->nudge;
-  EXPECT_TRUE(wait_for([&] { return std::string(apatch->nudge->get_text()) == "4410"; }));
+  EXPECT_TRUE(wait_for(
+      [&] { return std::string(apatch->nudge->get_text()) == "4410"; }));
   close_window();
   EXPECT_EQ(((NudgePatch *)apatch->nudge)->calculate_increment(), 4410);
   locked([&] {
@@ -344,7 +352,8 @@ struct LevelEngine : vztest::QueueEngine {
     for (size_t i = 0; i < outputs.size(); i++) levels[i] = outputs[i];
     return !outputs.empty();
   }
-  int get_module_levels(ArrayList<double> *module_levels, long position) override {
+  int get_module_levels(ArrayList<double> *module_levels,
+                        long position) override {
     for (double level : tracks) module_levels->append(level);
     return 1;
   }

@@ -136,8 +136,10 @@ TEST_F(Rulers, PressesStopPlaybackBeforeMovingTheInsertionPoint) {
     std::string command;
     double cursor;
   } cases[] = {
-      {"ruler", bar, "mousemove --window WID 300 " + y + " click 1", time_at(300)},
-      {"label", bar->labels.values[1], "mousemove --window WID 3 3 click 1", 5.0},
+      {"ruler", bar, "mousemove --window WID 300 " + y + " click 1",
+       time_at(300)},
+      {"label", bar->labels.values[1], "mousemove --window WID 3 3 click 1",
+       5.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

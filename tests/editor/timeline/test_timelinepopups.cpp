@@ -48,7 +48,8 @@ class TimelinePopupTest : public PatchTest {
 
 std::vector<std::string> texts(GX_PopupMenu *menu) {
   std::vector<std::string> out;
-  for (int i = 0; i < menu->total_items(); i++) out.push_back(menu->get_item(i)->get_text());
+  for (int i = 0; i < menu->total_items(); i++)
+    out.push_back(menu->get_item(i)->get_text());
   return out;
 }
 
@@ -59,8 +60,8 @@ TEST_F(TimelinePopupTest, MenusHoldTheirItemsInOrder) {
   open_window();
   MWindowGUI *gui = mwindow.gui;
   Plugin plugin(edl, audio, "Gain");
-  const std::vector<std::string> track_items = {"Attach effect...", "Move up", "Move down",
-                                                "Delete track", "Add track"};
+  const std::vector<std::string> track_items = {
+      "Attach effect...", "Move up", "Move down", "Delete track", "Add track"};
   std::vector<std::string> video_items = track_items;
   video_items.push_back("Resize track...");
   video_items.push_back("Match output size");
@@ -70,18 +71,25 @@ TEST_F(TimelinePopupTest, MenusHoldTheirItemsInOrder) {
     GX_PopupMenu *menu;
     std::vector<std::string> items;
   } cases[] = {
-      {"video track", [&] { gui->edit_menu->update(video, nullptr); }, gui->edit_menu,
-       video_items},
-      {"video track again", [&] { gui->edit_menu->update(video, nullptr); }, gui->edit_menu,
-       video_items},
-      {"audio track", [&] { gui->edit_menu->update(audio, nullptr); }, gui->edit_menu,
-       track_items},
-      {"audio track again", [&] { gui->edit_menu->update(audio, nullptr); }, gui->edit_menu,
-       track_items},
-      {"effect", [&] { gui->plugin_menu->update(&plugin); }, gui->plugin_menu,
+      {"video track", [&] { gui->edit_menu->update(video, nullptr); },
+       gui->edit_menu, video_items},
+      {"video track again", [&] { gui->edit_menu->update(video, nullptr); },
+       gui->edit_menu, video_items},
+      {"audio track", [&] { gui->edit_menu->update(audio, nullptr); },
+       gui->edit_menu, track_items},
+      {"audio track again", [&] { gui->edit_menu->update(audio, nullptr); },
+       gui->edit_menu, track_items},
+      {"effect",
+       [&] { gui->plugin_menu->update(&plugin); },
+       gui->plugin_menu,
        {"Change...", "Detach", "Show", "On", "Move up", "Move down"}},
-      {"keyframe", [] {}, gui->keyframe_menu, {"Delete keyframe", "Copy keyframe"}},
-      {"transition", [&] { gui->transition_menu->update(transition); }, gui->transition_menu,
+      {"keyframe",
+       [] {},
+       gui->keyframe_menu,
+       {"Delete keyframe", "Copy keyframe"}},
+      {"transition",
+       [&] { gui->transition_menu->update(transition); },
+       gui->transition_menu,
        {"Show", "On", "Length: 1.00 sec", "Detach"}},
   };
   for (const Case &c : cases) {
@@ -102,7 +110,9 @@ TEST_F(TimelinePopupTest, TrackItemsActOnTheHeldTrack) {
     // "Add track" on the first track puts the new one at the top.
     menu->update(first, nullptr);
     menu->get_item(4)->handle_event();
-    EXPECT_EQ(edl->tracks->total_audio_tracks() + edl->tracks->total_video_tracks(), 3);
+    EXPECT_EQ(
+        edl->tracks->total_audio_tracks() + edl->tracks->total_video_tracks(),
+        3);
     EXPECT_NE(edl->tracks->first, first);
     EXPECT_EQ(edl->tracks->first->data_type, TRACK_AUDIO);
     EXPECT_EQ(edl->tracks->first->next, first);
@@ -197,7 +207,8 @@ TEST_F(TimelinePopupTest, LengthDialogStoresSecondsAsRoundedFrames) {
   TransitionLengthThread *thread = menu->length_thread;
   auto dialog_shown = [&] {
     thread->dialog_lock->lock("test");
-    bool shown = thread->dialog && thread->dialog->text && thread->dialog->text->textbox;
+    bool shown =
+        thread->dialog && thread->dialog->text && thread->dialog->text->textbox;
     thread->dialog_lock->unlock();
     return shown;
   };
@@ -216,13 +227,14 @@ TEST_F(TimelinePopupTest, LengthDialogStoresSecondsAsRoundedFrames) {
     dialog->unlock_window();
     return text;
   };
-  EXPECT_TRUE(vztest::wait_until([&] { return field_text() == "1.0000"; }, 10000))
+  EXPECT_TRUE(
+      vztest::wait_until([&] { return field_text() == "1.0000"; }, 10000))
       << field_text();
   // Take the field back to "1.", still the present length, then type "5".
-  ASSERT_TRUE(xdotool(field, "mousemove --window WID 0 0 mousemove --sync --window WID " +
-                                 std::to_string(field->get_w() - 4) + " " +
-                                 std::to_string(field->get_h() / 2) +
-                                 " click 1"));
+  ASSERT_TRUE(xdotool(
+      field, "mousemove --window WID 0 0 mousemove --sync --window WID " +
+                 std::to_string(field->get_w() - 4) + " " +
+                 std::to_string(field->get_h() / 2) + " click 1"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(xdotool(field, "key Home Right Right"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -230,12 +242,14 @@ TEST_F(TimelinePopupTest, LengthDialogStoresSecondsAsRoundedFrames) {
     ASSERT_TRUE(xdotool(field, "key Delete"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(wait_for([&] { return std::string(dialog->text->get_text()) == "1."; }))
-      << dialog->text->get_text();
+  EXPECT_TRUE(wait_for([&] {
+    return std::string(dialog->text->get_text()) == "1.";
+  })) << dialog->text->get_text();
   EXPECT_EQ(locked([&] { return transition->length; }), 25);
   EXPECT_TRUE(mwindow.syncs.empty());
   ASSERT_TRUE(xdotool(field, "key End type --delay 50 5"));
-  EXPECT_TRUE(wait_for([&] { return transition->length == 38; })) << transition->length;
+  EXPECT_TRUE(wait_for([&] { return transition->length == 38; }))
+      << transition->length;
   EXPECT_DOUBLE_EQ(edl->session->default_transition_length, 1.5);
   EXPECT_EQ(mwindow.syncs, std::vector<int>{CHANGE_PARAMS});
   EXPECT_EQ(mwindow.brenders, 1);

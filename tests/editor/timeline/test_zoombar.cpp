@@ -36,7 +36,8 @@ TEST_F(ZoomBarTest, PanelsOfferTheirPowersOfTwoAndClampTheirSteps) {
     EXPECT_EQ(p.panel->zoom_table.total, p.entries) << p.what;
     EXPECT_EQ(p.panel->zoom_text->total_items(), p.entries) << p.what;
     EXPECT_EQ(p.panel->zoom_table.values[0]->value, p.min) << p.what;
-    EXPECT_EQ(p.panel->zoom_table.values[p.entries - 1]->value, p.max) << p.what;
+    EXPECT_EQ(p.panel->zoom_table.values[p.entries - 1]->value, p.max)
+        << p.what;
     // The ends hold.
     p.panel->value = p.max;
     EXPECT_EQ(p.panel->step(1), p.max) << p.what;
@@ -65,9 +66,13 @@ TEST_F(ZoomBarTest, TableFormStepsAlongItsEntries) {
     int up;
     double expected;
   } cases[] = {
-      {0.5, 1, 1}, {0.5, 0, 0.25}, {2, 1, 2}, {0.25, 0, 0.25},
+      {0.5, 1, 1},
+      {0.5, 0, 0.25},
+      {2, 1, 2},
+      {0.25, 0, 0.25},
       // A value missing from the table goes to its last entry.
-      {0.7, 1, 2}, {0.7, 0, 2},
+      {0.7, 1, 2},
+      {0.7, 0, 2},
   };
   ZoomPanel panel(&mwindow, bar(), 1.0, 0, 0, 80, table, 4, ZOOM_PERCENTAGE);
   locked([&] {
@@ -220,9 +225,11 @@ TEST_F(ZoomBarTest, ClickedTumblerChangesTheView) {
   ZoomTumbler *tumbler = bar()->sample_zoom->zoom_tumbler;
   std::string x = std::to_string(tumbler->get_w() / 2);
   ASSERT_TRUE(xdotool(tumbler, "mousemove --window WID " + x + " 3 click 1"));
-  EXPECT_TRUE(wait_for([&] { return local->zoom_sample == 512; })) << local->zoom_sample;
+  EXPECT_TRUE(wait_for([&] { return local->zoom_sample == 512; }))
+      << local->zoom_sample;
   ASSERT_TRUE(xdotool(tumbler, "mousemove --window WID " + x + " " +
-                                   std::to_string(tumbler->get_h() - 3) + " click 1"));
+                                   std::to_string(tumbler->get_h() - 3) +
+                                   " click 1"));
   EXPECT_TRUE(wait_for([&] {
     return local->zoom_sample == 256 &&
            std::string(bar()->sample_zoom->get_text()) ==
@@ -236,7 +243,8 @@ TEST_F(ZoomBarTest, ClickedTumblerChangesTheView) {
   });
   tumbler = bar()->track_zoom->zoom_tumbler;
   ASSERT_TRUE(xdotool(tumbler, "mousemove --window WID " + x + " 3 click 1"));
-  EXPECT_TRUE(wait_for([&] { return local->zoom_track == 128; })) << local->zoom_track;
+  EXPECT_TRUE(wait_for([&] { return local->zoom_track == 128; }))
+      << local->zoom_track;
   close_window();
 }
 

@@ -35,7 +35,6 @@ void StopCountingMWindow::edit_stop_playback(int wait_tracking) {
   MWindow::edit_stop_playback(wait_tracking);
 }
 
-
 vztest::XvfbServer *TimelineTest::server = nullptr;
 
 std::vector<double> decode_samples(const std::string &path, int channel,

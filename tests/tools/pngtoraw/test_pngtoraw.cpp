@@ -82,9 +82,9 @@ TEST_F(PngToRaw, PixelsEqualTheToolKitsRawRGBA) {
     ASSERT_EQ(tool("in.png out.rgba out.raw"), 0) << errors;
 
     std::string expected;
-    ASSERT_EQ(run_command("convert " + shell_quote(dir.file("in.png")) + " -depth 8 rgba:-",
-                          &expected),
-              0);
+    ASSERT_EQ(
+        run_command("convert " + shell_quote(dir.file("in.png")) + " -depth 8 rgba:-", &expected),
+        0);
     std::vector<uint8_t> raw;
     ASSERT_TRUE(vztest::read_file(dir.file("out.raw"), raw));
     ASSERT_EQ(raw.size(), 40 + 7 * 5 * 4u);
@@ -172,8 +172,8 @@ TEST_F(PngToRaw, ExitStatusesOfItsFailures) {
        "Couldn't open rawfile \"missing/out.raw\" for writing!\n"},
       {"no pixels", "in.png none.rgba out.raw", true, "echo '2 2 '", 253,
        "Couldn't open rgbafile \"none.rgba\" for reading!\n"},
-      {"an information file without a size", "in.png none.rgba out.raw", true, "echo nothing",
-       252, "Couldn't read the image size from infofile \"none.rgba.info\"!\n"},
+      {"an information file without a size", "in.png none.rgba out.raw", true, "echo nothing", 252,
+       "Couldn't read the image size from infofile \"none.rgba.info\"!\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +199,8 @@ TEST_F(PngToRaw, ToolsStartWithoutAShell) {
   ASSERT_EQ(run_command("convert -size 2x2 xc:red " + shell_quote(dir.file("a;b.png"))), 0);
   std::string trace = dir.file("trace");
   // The leak checker cannot run in a traced process.
-  std::string cmd = "cd " + shell_quote(dir.path()) + " && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=execve -o " +
+  std::string cmd = "cd " + shell_quote(dir.path()) +
+                    " && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=execve -o " +
                     shell_quote(trace) + " " + shell_quote(kTool) +
                     " 'a;b.png' out.rgba out.raw 2>/dev/null";
   ASSERT_EQ(run_command(cmd), 0);
