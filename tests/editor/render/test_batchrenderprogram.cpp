@@ -194,6 +194,9 @@ TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
                                              job_line(project, 1, "0"),  asset_line(out1),
                                              job_line(project, 1, "65"), asset_line(out2)};
   EXPECT_EQ(job_lines(saved), expected);
+  // The dialog writes its list back as it closes, which may come after its
+  // window is gone.
+  for (int i = 0; i < 200 && job_lines(default_list) != expected; i++) usleep(50000);
   EXPECT_EQ(job_lines(default_list), expected);
   std::string text;
   ASSERT_TRUE(vztest::read_file(saved, text));
@@ -242,7 +245,12 @@ TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
   run_command("DISPLAY=" + server.display() + " import -window root " +
               q(home.file("rendered.png")));
   close_dialog(dialog);
-  std::vector<std::string> done = job_lines(default_list);
+  std::vector<std::string> done;
+  for (int i = 0; i < 200; i++) {
+    done = job_lines(default_list);
+    if (done.size() == 2 && done[1] == asset_line(rendered)) break;
+    usleep(50000);
+  }
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].rfind("<JOB EDL_PATH=\"" + project + "\" STRATEGY=\"0\" ENABLED=\"0\" ", 0), 0u)
       << done[0];
