@@ -3,11 +3,15 @@
 #include <libintl.h>
 
 #include "editor/mainwindow/mainerror.h"
+#include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/question.h"
 #include "editor/mainwindow/save.h"
+#include "editor/record/record.h"
+#include "editor/record/recordmenuitem.h"
+#include "editor/render/render.h"
 #include "toolkit/gxdisplayinfo.h"
 #include "toolkit/gxsynchronous.h"
 #include "toolkit/gxtitle.h"
@@ -24,11 +28,20 @@ Quit::~Quit() { join(); }
 
 void Quit::create_objects(Save *save) { this->save = save; }
 
-// Waits for the recording window: until then nothing is being recorded.
-int Quit::record_state() { return 0; }
+// 2 while a take is being recorded, 1 while the recording window is open,
+// 0 otherwise.
+int Quit::record_state() {
+  MainMenu *menu = mwindow->gui ? mwindow->gui->mainmenu : nullptr;
+  RecordMenuItem *item =
+      menu ? dynamic_cast<RecordMenuItem *>(menu->record) : nullptr;
+  if (!item || !item->thread) return 0;
+  if (item->thread->is_recording()) return 2;
+  return item->thread->running() ? 1 : 0;
+}
 
-// Waits for the render window: until then nothing is being rendered.
-int Quit::render_running() { return 0; }
+int Quit::render_running() {
+  return mwindow->render && mwindow->render->in_progress.load();
+}
 
 int Quit::save_before_quit() {
   // The Save item ends the program itself once the project is written,

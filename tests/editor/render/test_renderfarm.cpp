@@ -148,7 +148,7 @@ std::vector<uint8_t> RenderFarm::reference;
 // A node killed while it writes a package loses nothing: its package is
 // rendered again elsewhere.
 TEST_F(RenderFarm, NodesRenderTheRangeAndALostNodesPackageIsRenderedAgain) {
-  for (int kill_one = 0; kill_one < 2; kill_one++) {
+  for (int kill_one = 0, attempt = 0; kill_one < 2; kill_one++) {
     SCOPED_TRACE(kill_one ? "a node killed mid-package" : "two nodes");
     Node nodes[2];
     for (Node &node : nodes) ASSERT_TRUE(node.start()) << node.printed();
@@ -179,6 +179,13 @@ TEST_F(RenderFarm, NodesRenderTheRangeAndALostNodesPackageIsRenderedAgain) {
     }
     master.join();
     Garbage::delete_object(asset);
+    // On a loaded machine this machine's own renderer can take every
+    // package before the first node has one to be killed in: the run is
+    // made again, a few times at most.
+    if (kill_one && !killed && ++attempt < 4) {
+      kill_one--;
+      continue;
+    }
     EXPECT_EQ(result, 0);
     expect_whole_range(dir.path());
     if (kill_one) {
