@@ -23,8 +23,9 @@ endfunction()
 # linked with gtest_main and the given libraries; each test case becomes a
 # CTest test labelled with the area.
 #   vz_test_area(colormodels LIBS movcore)
+# SERIAL runs the area's tests one at a time, alone.
 function(vz_test_area area)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(NOT _src AND NOT A_SOURCES)
     return()
@@ -44,7 +45,7 @@ function(vz_test_area area)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${area} TIMEOUT ${A_TIMEOUT})
+    PROPERTIES LABELS ${area} TIMEOUT ${A_TIMEOUT} RUN_SERIAL ${A_SERIAL})
 endfunction()
 
 # A program that loads plug-ins. Plug-ins call into the program's
