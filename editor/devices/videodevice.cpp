@@ -8,9 +8,13 @@
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/devices/audiodevice.h"
+#include "editor/devices/channel.h"
+#include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
+#include "editor/devices/vdevicebuz.h"
 #include "editor/devices/vdevicedvb.h"
+#include "editor/devices/vdevicev4l.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
@@ -70,9 +74,9 @@ int KeepaliveThread::get_failed() { return stall_count.load() != 0; }
 VideoDevice::VideoDevice(MWindow *mwindow)
     : interrupt_flag(0),
       inputs(),
-      channel(nullptr),
+      channel(new Channel),
       channel_lock(new Mutex("VideoDevice::channel_lock")),
-      picture(nullptr),
+      picture(new PictureConfig),
       picture_lock(new Mutex("VideoDevice::picture_lock")),
       in_config(new VideoInConfig),
       out_config(new VideoOutConfig),
@@ -85,7 +89,9 @@ VideoDevice::VideoDevice(MWindow *mwindow)
 VideoDevice::~VideoDevice() {
   // Owners close first; a driver left open is closed here so nothing leaks.
   if (input_base || output_base || keepalive) close_all();
-  inputs.total = 0;
+  inputs.remove_all_objects();
+  delete channel;
+  delete picture;
   delete in_config;
   delete out_config;
   delete channel_lock;
@@ -119,15 +125,19 @@ VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
     case PLAYBACK_X11_XV:
     case PLAYBACK_X11_GL:
       return new VDeviceX11(this, output);
+    case PLAYBACK_BUZ:
+      return new VDeviceBUZ(this);
   }
-  // Buz and IEEE 1394 output have no driver in this build.
+  // IEEE 1394 output has no driver in this build.
   return nullptr;
 }
 
 VDeviceBase *VideoDevice::new_device_base(int driver) {
   if (driver == CAPTURE_SCREEN) return new VDeviceX11(this, nullptr);
   if (driver == CAPTURE_DVB) return new VDeviceDVB(this);
-  // Video4Linux, Buz and IEEE 1394 capture have no driver in this build:
+  if (driver == CAPTURE_V4L) return new VDeviceV4L(this);
+  if (driver == CAPTURE_BUZ) return new VDeviceBUZ(this);
+  // IEEE 1394 capture has no driver in this build:
   // the device takes them and delivers no frames.
   return nullptr;
 }
@@ -270,10 +280,8 @@ int VideoDevice::get_failed() {
 
 int VideoDevice::set_channel(Channel *channel) {
   if (!channel) return 0;
-  // The channel record has no fields of its own in this build: the
-  // device keeps the caller's.
   channel_lock->lock("VideoDevice::set_channel");
-  this->channel = channel;
+  this->channel->copy_settings(channel);
   channel_lock->unlock();
   if (input_base)
     input_base->set_channel(channel);
@@ -285,7 +293,7 @@ int VideoDevice::set_channel(Channel *channel) {
 int VideoDevice::set_picture(PictureConfig *picture) {
   if (!picture) return 0;
   picture_lock->lock("VideoDevice::set_picture");
-  this->picture = picture;
+  this->picture->copy_settings(picture);
   picture_lock->unlock();
   if (input_base) input_base->set_picture(picture);
   return 0;
@@ -359,7 +367,7 @@ int VideoDevice::close_all() {
       keepalive = nullptr;
     }
   }
-  inputs.total = 0;
+  inputs.remove_all_objects();
   initialize();
   return 0;
 }
