@@ -169,6 +169,9 @@ int StandinCard::request(StandinPort *port, unsigned long code, void *arg,
                          std::unique_lock<std::mutex> &lock) {
   request_log.push_back(code);
   if (failing.count(code)) {
+    // What a failed request leaves in its block is undefined: the stand-in
+    // leaves noise there, so nothing can rely on it.
+    if (code & 0x80000000UL) memset(arg, 0x5a, request_size(code));
     errno = EINVAL;
     return -1;
   }
