@@ -15,6 +15,7 @@
 #include "colormodels/colormodels.h"
 #include "editor/devices/captureport.h"
 #include "editor/devices/channel.h"
+#include "editor/devices/chantables.h"
 #include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videodevice.h"

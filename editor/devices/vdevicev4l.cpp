@@ -75,10 +75,10 @@ int VDeviceV4L::v4l1_get_norm(int norm) {
 int VDeviceV4L::picture_value(int value) { return tv_picture_word(value); }
 
 int VDeviceV4L::tuning_word(Channel *channel) {
-  int khz = chanlist_frequency(channel->freqtable, channel->entry);
-  if (khz < 0) return -1;
+  const CHANLIST *entry = chanlist_entry(channel->freqtable, channel->entry);
+  if (!entry) return -1;
   // kHz x 0.016 in whole numbers, so 55250 kHz gives exactly 884.
-  return (int)((int64_t)khz * 16 / 1000) + channel->fine_tune;
+  return (int)((int64_t)entry->freq * 16 / 1000) + channel->fine_tune;
 }
 
 int VDeviceV4L::open_input() {
@@ -153,7 +153,7 @@ int VDeviceV4L::v4l_init() {
   config->w = window_params.width;
   config->h = window_params.height;
 
-  PictureConfig picture;
+  PictureConfig picture(nullptr);
   set_picture(&picture);
 
   memset(&capture_params, 0, sizeof(capture_params));

@@ -9,6 +9,7 @@
 #include "colormodels/colormodels.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/channel.h"
+#include "editor/devices/channeldb.h"
 #include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
@@ -18,6 +19,7 @@
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 
 // ---- Keepalive ----
@@ -76,7 +78,7 @@ VideoDevice::VideoDevice(MWindow *mwindow)
       inputs(),
       channel(new Channel),
       channel_lock(new Mutex("VideoDevice::channel_lock")),
-      picture(new PictureConfig),
+      picture(new PictureConfig(mwindow ? mwindow->defaults : nullptr)),
       picture_lock(new Mutex("VideoDevice::picture_lock")),
       in_config(new VideoInConfig),
       out_config(new VideoOutConfig),
@@ -90,9 +92,9 @@ VideoDevice::~VideoDevice() {
   // Owners close first; a driver left open is closed here so nothing leaks.
   if (input_base || output_base || keepalive) close_all();
   inputs.remove_all_objects();
+  delete in_config;
   delete channel;
   delete picture;
-  delete in_config;
   delete out_config;
   delete channel_lock;
   delete picture_lock;
@@ -273,6 +275,44 @@ int VideoDevice::get_best_colormodel(Asset *asset) {
 }
 
 ArrayList<Channel *> *VideoDevice::get_inputs() { return &inputs; }
+
+Channel *VideoDevice::new_input_source(const char *name) {
+  for (int i = 0; i < inputs.total; i++)
+    if (!strcmp(inputs.values[i]->device_name, name)) return inputs.values[i];
+  Channel *input = inputs.append(new Channel);
+  snprintf(input->device_name, sizeof(input->device_name), "%s", name);
+  return input;
+}
+
+const char *VideoDevice::channeldb_name(VideoInConfig *config) {
+  switch (config->driver) {
+    case CAPTURE_V4L:
+      return "channels_v4l";
+    case CAPTURE_V4L2:
+      return "channels_v4l2";
+    case CAPTURE_V4L2JPEG:
+      return "channels_v4l2jpeg";
+    case CAPTURE_BUZ:
+      return "channels_buz";
+    case CAPTURE_DVB:
+      return "channels_dvb";
+  }
+  return nullptr;
+}
+
+int VideoDevice::load_channeldb(ChannelDB *db, VideoInConfig *config) {
+  const char *name = channeldb_name(config);
+  if (!name) {
+    db->clear();
+    return 0;
+  }
+  return db->load(name);
+}
+
+int VideoDevice::save_channeldb(ChannelDB *db, VideoInConfig *config) {
+  const char *name = channeldb_name(config);
+  return name ? db->save(name) : 0;
+}
 
 int VideoDevice::get_failed() {
   return keepalive ? keepalive->get_failed() : 0;

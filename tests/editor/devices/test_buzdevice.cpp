@@ -15,6 +15,7 @@
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/devices/channel.h"
+#include "editor/devices/chantables.h"
 #include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/standincard.h"
@@ -181,7 +182,7 @@ TEST_F(BuzDevice, ChannelAndPictureChangesReopenTheCard) {
     EXPECT_EQ(sent.back().norm, c.sent) << c.norm;
     EXPECT_EQ(card.opens(), ++opens);
   }
-  PictureConfig picture;
+  PictureConfig picture(nullptr);
   picture.brightness = 50;
   picture.hue = -100;
   picture.color = 0;

@@ -12,6 +12,7 @@
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/devices/channel.h"
+#include "editor/devices/chantables.h"
 #include "editor/devices/pictureconfig.h"
 #include "editor/devices/standincard.h"
 #include "editor/devices/vdevicev4l.h"
@@ -256,7 +257,7 @@ TEST_F(V4LCapture, PictureValuesBecomeTheCardsControls) {
     int value, control;
   } cases[] = {{50, 49151}, {-100, 1}, {0, 32768}, {100, 65535}, {1000, 65535}};
   for (const Case &c : cases) {
-    PictureConfig picture;
+    PictureConfig picture(nullptr);
     picture.brightness = c.value;
     picture.hue = c.value;
     picture.color = 0;
