@@ -344,6 +344,11 @@ int StandinCard::request(StandinPort *port, unsigned long code, void *arg,
   return -1;
 }
 
+void StandinCard::set_reported_length(uint32_t length) {
+  std::lock_guard<std::mutex> guard(mutex);
+  reported_length = length;
+}
+
 void StandinCard::set_stall(int stall) {
   std::lock_guard<std::mutex> guard(mutex);
   this->stall = stall;

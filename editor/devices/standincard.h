@@ -57,6 +57,8 @@ class StandinCard {
   // Milliseconds every frame wait takes.
   int delay_ms;
 
+  // Settings changed while a driver's thread uses the card.
+  void set_reported_length(uint32_t length);
   // A stalled card fills no frame until released; waits block.
   void set_stall(int stall);
   // Blocks until a frame wait is blocked on the stall (or MS run out).

@@ -227,9 +227,13 @@ int VDeviceBUZ::open_input_core(Channel *channel) {
   const char *path = device->in_config->buz_in_device;
   jvideo_fd = CapturePorts::open(path, O_RDONLY);
   if (!jvideo_fd) {
-    fprintf(stderr, "VDeviceBUZ::open_input %s: %s\n", path, strerror(errno));
+    // Tried again at every read: said once until an opening succeeds.
+    if (!open_failed)
+      fprintf(stderr, "VDeviceBUZ::open_input %s: %s\n", path, strerror(errno));
+    open_failed = 1;
     return 1;
   }
+  open_failed = 0;
   get_inputs(&device->inputs);
 
   if (channel) {
@@ -332,9 +336,12 @@ int VDeviceBUZ::open_output_core(Channel *channel) {
   output_number = 0;
   jvideo_fd = CapturePorts::open(device->out_config->buz_out_device, O_RDWR);
   if (!jvideo_fd) {
-    perror("VDeviceBUZ::open_output");
+    // Tried again at every write: said once until an opening succeeds.
+    if (!open_failed) perror("VDeviceBUZ::open_output");
+    open_failed = 1;
     return 1;
   }
+  open_failed = 0;
 
   if (channel) {
     TVChannelBlock block;

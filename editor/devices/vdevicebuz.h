@@ -95,6 +95,8 @@ class VDeviceBUZ : public VDeviceBase {
   // Capture buffers the card granted, and the bytes mapped of them.
   int input_buffers;
   long input_mapped;
+  // The last opening of the card failed.
+  int open_failed = 0;
   // Milliseconds a read without a frame pauses.
   int retry_pause = 100;
   // The longest a read waits for a captured frame, in microseconds.

@@ -212,7 +212,7 @@ TEST_F(BuzDevice, AFrameLongerThanTheCardBufferIsDroppedAndTheBufferGivenBack) {
   for (unsigned long code : card.requests()) given += code == JPEGREQ_QBUF_CAPT;
   // Two at the opening, then one for each sync.
   EXPECT_GE(given, 2 + 2);
-  card.reported_length = 0;
+  card.set_reported_length(0);
   EXPECT_TRUE(vztest::wait_until([&] { return !read().empty(); }));
 }
 
