@@ -536,12 +536,14 @@ int VDeviceBUZ::set_channel(Channel *channel) {
 
 int VDeviceBUZ::set_picture(PictureConfig *picture) {
   if (!picture) return 0;
+  // Stored under the lock: a read on another thread may be reopening the
+  // card with them.
+  tuner_lock->lock("VDeviceBUZ::set_picture");
   brightness = tv_picture_word(picture->brightness);
   hue = tv_picture_word(picture->hue);
   color = tv_picture_word(picture->color);
   contrast = tv_picture_word(picture->contrast);
   whiteness = tv_picture_word(picture->whiteness);
-  tuner_lock->lock("VDeviceBUZ::set_picture");
   if (device->capture_requested) {
     close_input_core();
     open_input_core(nullptr);
