@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "base/gxsignals.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/devices/captureport.h"
@@ -326,6 +327,7 @@ int VDeviceV4L::next_frame(int number) {
 }
 
 int VDeviceV4L::read_buffer(VFrame *frame) {
+  GX_Signals::new_trace("VDeviceV4L::read_buffer 1");
   // Capture asked for before the model was chosen takes the frame's.
   if (!initialization_complete) {
     device_colormodel = translate_colormodel(frame->get_color_model());
@@ -334,7 +336,10 @@ int VDeviceV4L::read_buffer(VFrame *frame) {
     initialization_complete = 1;
   }
   // Without a ring description there is no size to take frames by.
-  if (!capture_buffer) return 1;
+  if (!capture_buffer) {
+    GX_Signals::new_trace("VDeviceV4L::read_buffer 2");
+    return 1;
+  }
   int result = 0;
   if (shared_memory) {
     if (!got_first_frame) v4l1_start_capture();
@@ -358,6 +363,7 @@ int VDeviceV4L::read_buffer(VFrame *frame) {
     }
   }
   got_first_frame = 1;
+  GX_Signals::new_trace("VDeviceV4L::read_buffer 2");
   return result;
 }
 

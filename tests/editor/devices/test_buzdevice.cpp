@@ -337,6 +337,12 @@ TEST_F(BuzPlayback, UncompressedFramesAreCompressedIntoTwoFields) {
   VFrame *again = nullptr;
   device.new_output_buffer(&again, GX_RGB888);
   EXPECT_EQ(again, frame);
+  VFrame *compressed = nullptr;
+  device.new_output_buffer(&compressed, GX_COMPRESSED);
+  ASSERT_TRUE(compressed);
+  EXPECT_EQ(compressed->get_color_model(), GX_COMPRESSED);
+  EXPECT_EQ(compressed->get_compressed_size(), 0);
+  device.new_output_buffer(&frame, GX_RGB888);
   for (int y = 0; y < 48; y++)
     for (int x = 0; x < 64; x++) {
       unsigned char *pixel = frame->get_rows()[y] + 3 * x;
@@ -381,6 +387,40 @@ TEST_F(BuzPlayback, AFrameLargerThanTheCardBufferIsNotPlayed) {
   frame.set_compressed_size(jpeg.size());
   device.write_buffer(&frame, nullptr);
   EXPECT_EQ(card.played(), std::vector<int>{0});
+}
+
+TEST_F(BuzPlayback, AnOutputChannelReopensTheCardWithItsInputAndNorm) {
+  open_playback();
+  struct Case {
+    int input, norm, sent;
+  } cases[] = {{1, PAL, TVMODE_PAL},
+               {0, SECAM, TVMODE_SECAM},
+               {1, NTSC, TVMODE_NTSC},
+               {0, 9, TVMODE_PAL}};
+  for (const Case &c : cases) {
+    Channel channel;
+    channel.input = c.input;
+    channel.norm = c.norm;
+    size_t before = card.channels_set().size();
+    device.set_channel(&channel);
+    std::vector<TVChannelBlock> sent = card.channels_set();
+    // Once on this side.
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().channel, c.input);
+    EXPECT_EQ(sent.back().norm, c.sent) << c.norm;
+  }
+  // Reopened: the buffers start again from the first.
+  const Bytes &jpeg = (*fields)[0].frame;
+  VFrame frame;
+  frame.allocate_compressed_data(jpeg.size());
+  memcpy(frame.get_data(), jpeg.data(), jpeg.size());
+  frame.set_compressed_size(jpeg.size());
+  device.write_buffer(&frame, nullptr);
+  device.write_buffer(&frame, nullptr);
+  Channel again;
+  device.set_channel(&again);
+  device.write_buffer(&frame, nullptr);
+  EXPECT_EQ(card.played(), (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(BuzPlayback, ACardThatCannotBeOpenedPlaysNothing) {
