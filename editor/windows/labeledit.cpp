@@ -83,7 +83,7 @@ void LabelEdit::run() {
 }
 
 LabelEditComments::LabelEditComments(LabelEditWindow *window, int x, int y, int w, int rows)
-    : GX_TextBox(x, y, w, rows, window->thread->label->textstr), window(window) {}
+    : GX_TextBox(x, y, w, rows, window->thread->original.c_str()), window(window) {}
 
 int LabelEditComments::handle_event() {
   Label *label = window->thread->label;
