@@ -326,12 +326,16 @@ int VDeviceX11::close_all() {
     output->lock_canvas("VDeviceX11::close_all 1");
     GX_WindowBase *window = output->get_canvas();
     if (window) window->lock_window("VDeviceX11::close_all 1");
-    // A picture the OpenGL path left on screen comes back as RGB.
+    // A picture the OpenGL path composed in the output frame's own buffer
+    // comes back as RGB. One composed on the canvas window has no copy to
+    // read: the refresh frame stays as it was.
     int on_screen =
         use_opengl() && output_frame->get_opengl_state() == VFrame::SCREEN;
+    int composed_on_window = on_screen && !output_frame->get_pbuffer();
     int model = on_screen ? GX_RGB888 : output_frame->get_color_model();
     int w = device->output_w, h = device->output_h;
-    if (output_frame->get_w() == w && output_frame->get_h() == h) {
+    if (output_frame->get_w() == w && output_frame->get_h() == h &&
+        !composed_on_window) {
       if (!output->refresh_frame ||
           !output->refresh_frame->params_match(w, h, model)) {
         delete output->refresh_frame;
