@@ -60,7 +60,13 @@ void Zoririvi3DCommand::copy_from(GX_SynchronousCommand *command) {
 }
 
 Zoririvi3D::Zoririvi3D(MWindow *mwindow)
-    : mwindow(mwindow), scratch_texture(nullptr), target_w(0), target_h(0) {}
+    : mwindow(mwindow), scratch_texture(nullptr), target_w(0), target_h(0), loop_running(0) {}
+
+void Zoririvi3D::run() {
+  loop_running = 1;
+  GX_Synchronous::run();
+  loop_running = 0;
+}
 
 Zoririvi3D::~Zoririvi3D() { delete scratch_texture; }
 
@@ -83,7 +89,7 @@ void Zoririvi3D::handle_command(GX_SynchronousCommand *command) {
 
 Zoririvi3D *Zoririvi3D::running() {
   Zoririvi3D *server = dynamic_cast<Zoririvi3D *>(GX_WindowBase::get_synchronous());
-  return server && server->is_started ? server : nullptr;
+  return server && server->loop_running ? server : nullptr;
 }
 
 // The answer of the first probe, -1 before it.

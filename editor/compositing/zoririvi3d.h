@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "toolkit/gxsynchronous.h"
 
 class Canvas;
@@ -63,6 +65,9 @@ class Zoririvi3D : public GX_Synchronous {
   explicit Zoririvi3D(MWindow *mwindow);
   ~Zoririvi3D() override;
 
+  // The toolkit's loop, with the flag other threads read to know that
+  // requests will be served.
+  void run() override;
   GX_SynchronousCommand *new_command() override;
   void handle_command(GX_SynchronousCommand *command) override;
 
@@ -108,6 +113,7 @@ class Zoririvi3D : public GX_Synchronous {
   int target_h;
 
  private:
+  std::atomic<int> loop_running;
   // The common frame of every command: canvas lock, window lock, window
   // context current. Returns the window, null when the canvas has none (the
   // command then does nothing).
