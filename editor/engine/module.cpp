@@ -264,8 +264,11 @@ int VModule::render(VFrame *output, int64_t start_position, int direction,
                     double frame_rate, int use_nudge, int debug_render,
                     int use_opengl) {
   EDL *edl = get_edl();
+  // A frame cleared in memory is in memory again, whatever the OpenGL path
+  // left in its buffer.
   if (!edl || !track) {
     output->clear_frame();
+    output->set_opengl_state(VFrame::RAM);
     return 0;
   }
   double session_rate = edl->session->frame_rate;
@@ -282,6 +285,7 @@ int VModule::render(VFrame *output, int64_t start_position, int direction,
            (long long)start_position, track->title);
   if (!current_edit) {
     output->clear_frame();
+    output->set_opengl_state(VFrame::RAM);
     return 0;
   }
 
