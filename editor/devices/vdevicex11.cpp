@@ -34,9 +34,10 @@ void VDeviceX11::reset_parameters() {
 
 int VDeviceX11::driver() {
   int number = device->out_config ? device->out_config->driver : PLAYBACK_X11;
-  // Without a command server or pixel buffers the OpenGL number shows
-  // frames through a bitmap.
-  return number == PLAYBACK_X11_GL && !opengl_ok ? PLAYBACK_X11 : number;
+  // Without a command server or pixel buffers, and once the OpenGL loop has
+  // ended, the OpenGL number shows frames through a bitmap.
+  return number == PLAYBACK_X11_GL && !(opengl_ok && server()) ? PLAYBACK_X11
+                                                               : number;
 }
 
 int VDeviceX11::use_opengl() { return driver() == PLAYBACK_X11_GL; }
@@ -261,17 +262,18 @@ int VDeviceX11::write_buffer(VFrame *frame, EDL *edl) {
   if (device->single_frame || !output) return 0;
   output->lock_canvas("VDeviceX11::write_buffer");
   GX_WindowBase *window = output->get_canvas();
+  Zoririvi3D *gl = server();
   if (window && use_opengl()) {
     window->lock_window("VDeviceX11::write_buffer");
     output->get_transfers(edl, output_x1, output_y1, output_x2, output_y2,
                           canvas_x1, canvas_y1, canvas_x2, canvas_y2, -1, -1);
-    if (window->get_video_on() && output_frame) {
+    if (window->get_video_on() && output_frame && gl) {
       // The OpenGL thread takes both locks itself.
       window->unlock_window();
       output->unlock_canvas();
-      server()->write_buffer(output, output_frame, output_x1, output_y1,
-                             output_x2, output_y2, canvas_x1, canvas_y1,
-                             canvas_x2, canvas_y2, output_cleared);
+      gl->write_buffer(output, output_frame, output_x1, output_y1, output_x2,
+                       output_y2, canvas_x1, canvas_y1, canvas_x2, canvas_y2,
+                       output_cleared);
       output_cleared = 0;
       output->lock_canvas("VDeviceX11::write_buffer");
       window = output->get_canvas();
@@ -328,14 +330,16 @@ int VDeviceX11::close_all() {
     if (window) window->lock_window("VDeviceX11::close_all 1");
     // A picture the OpenGL path composed in the output frame's own buffer
     // comes back as RGB. One composed on the canvas window has no copy to
-    // read: the refresh frame stays as it was.
+    // read, nor has any once the OpenGL loop has ended: the refresh frame
+    // then stays as it was.
     int on_screen =
         use_opengl() && output_frame->get_opengl_state() == VFrame::SCREEN;
-    int composed_on_window = on_screen && !output_frame->get_pbuffer();
+    Zoririvi3D *gl = server();
+    int unreadable = on_screen && (!output_frame->get_pbuffer() || !gl);
     int model = on_screen ? GX_RGB888 : output_frame->get_color_model();
     int w = device->output_w, h = device->output_h;
     if (output_frame->get_w() == w && output_frame->get_h() == h &&
-        !composed_on_window) {
+        !unreadable) {
       if (!output->refresh_frame ||
           !output->refresh_frame->params_match(w, h, model)) {
         delete output->refresh_frame;
@@ -344,7 +348,7 @@ int VDeviceX11::close_all() {
       if (on_screen) {
         if (window) window->unlock_window();
         output->unlock_canvas();
-        server()->copy_from(output, output->refresh_frame, output_frame, 0);
+        gl->copy_from(output, output->refresh_frame, output_frame, 0);
         output->lock_canvas("VDeviceX11::close_all 1");
         window = output->get_canvas();
         if (window) window->lock_window("VDeviceX11::close_all 1");
