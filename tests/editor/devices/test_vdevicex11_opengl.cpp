@@ -8,6 +8,8 @@
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videodevice.h"
+#include "editor/plugins/pluginserver.h"
+#include "editor/plugins/pluginvclient.h"
 #include "tests/editor/compositing/opengl_fixture.h"
 #include "tests/editor/compositing/pixels.h"
 
@@ -140,6 +142,46 @@ TEST_F(OpenGLOutput, ASingleFrameIsComposedInItsBufferAndReadBackAtTheEnd) {
   EXPECT_EQ(0, refresh.get_rows()[10][18 * 3]);
   EXPECT_EQ(250, refresh.get_rows()[35][47 * 3]);
   EXPECT_EQ(0, refresh.get_rows()[37][47 * 3]);
+}
+
+// A plug-in whose OpenGL handler notes where it ran.
+class OpenGLClient : public PluginVClient {
+ public:
+  OpenGLClient(PluginServer *server, Zoririvi3D *zoririvi3d)
+      : PluginVClient(server), zoririvi3d(zoririvi3d) {}
+  int handle_opengl() override {
+    on_opengl_thread = zoririvi3d->is_opengl_thread();
+    with_context = glXGetCurrentContext() != nullptr;
+    return 7;
+  }
+  Zoririvi3D *zoririvi3d;
+  int on_opengl_thread = 0;
+  bool with_context = false;
+};
+
+TEST_F(OpenGLOutput, APluginsOpenGLHandlerRunsOnTheOpenGLThread) {
+  VideoDevice device;
+  VideoOutConfig config;
+  config.driver = PLAYBACK_X11_GL;
+  ASSERT_EQ(device.open_output(&config, 25, 64, 48, canvas.get(), 0), 0);
+  PluginServer server;
+  OpenGLClient client(&server, zoririvi3d);
+  // Through the plug-in server's relay, as a plug-in asks for it.
+  server.set_use_opengl(1, &device);
+  client.run_opengl();
+  EXPECT_EQ(1, client.on_opengl_thread);
+  EXPECT_TRUE(client.with_context);
+  // The driver hands back the handler's result.
+  client.on_opengl_thread = 0;
+  EXPECT_EQ(7, VDeviceX11::opengl_output(&device)->run_plugin(&client));
+  EXPECT_EQ(1, client.on_opengl_thread);
+  device.close_all();
+
+  // Without an OpenGL output nothing runs.
+  client.on_opengl_thread = 0;
+  server.set_use_opengl(1, nullptr);
+  client.run_opengl();
+  EXPECT_EQ(0, client.on_opengl_thread);
 }
 
 TEST_F(OpenGLOutput,
