@@ -1,5 +1,9 @@
 #include "editor/devices/vdevicex11.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <string.h>
+
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/compositing/zoririvi3d.h"
@@ -329,23 +333,25 @@ int VDeviceX11::close_all() {
     GX_WindowBase *window = output->get_canvas();
     if (window) window->lock_window("VDeviceX11::close_all 1");
     // A picture the OpenGL path composed in the output frame's own buffer
-    // comes back as RGB. One composed on the canvas window has no copy to
-    // read, nor has any once the OpenGL loop has ended: the refresh frame
-    // then stays as it was.
+    // comes back as RGB through the OpenGL thread, one composed on the
+    // canvas window is read from the window. Once the OpenGL loop has ended
+    // nothing can be read: the refresh frame then stays as it was.
     int on_screen =
         use_opengl() && output_frame->get_opengl_state() == VFrame::SCREEN;
     Zoririvi3D *gl = server();
-    int unreadable = on_screen && (!output_frame->get_pbuffer() || !gl);
+    int on_window = on_screen && !output_frame->get_pbuffer();
     int model = on_screen ? GX_RGB888 : output_frame->get_color_model();
     int w = device->output_w, h = device->output_h;
     if (output_frame->get_w() == w && output_frame->get_h() == h &&
-        !unreadable) {
+        !(on_screen && !gl)) {
       if (!output->refresh_frame ||
           !output->refresh_frame->params_match(w, h, model)) {
         delete output->refresh_frame;
         output->refresh_frame = new VFrame(nullptr, w, h, model, -1);
       }
-      if (on_screen) {
+      if (on_window) {
+        if (window) read_window(window, output->refresh_frame);
+      } else if (on_screen) {
         if (window) window->unlock_window();
         output->unlock_canvas();
         gl->copy_from(output, output->refresh_frame, output_frame, 0);
@@ -379,6 +385,53 @@ int VDeviceX11::close_all() {
   }
   reset_parameters();
   return 0;
+}
+
+// The last picture on the canvas window, from the canvas rectangle of the
+// last write back onto the visible part of the output; the rest of REFRESH
+// is black.
+void VDeviceX11::read_window(GX_WindowBase *window, VFrame *refresh) {
+  memset(refresh->get_data(), 0, refresh->get_data_size());
+  int cx = (int)canvas_x1, cy = (int)canvas_y1;
+  int cw = (int)(canvas_x2 - canvas_x1), ch = (int)(canvas_y2 - canvas_y1);
+  float ow = output_x2 - output_x1, oh = output_y2 - output_y1;
+  if (cw <= 0 || ch <= 0 || !(ow > 0) || !(oh > 0) || window->get_hidden())
+    return;
+  XImage *image = XGetImage(window->top_level->display, window->win, cx, cy, cw,
+                            ch, AllPlanes, ZPixmap);
+  if (!image) return;
+  auto shift_of = [](unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      shift++;
+    }
+    return shift;
+  };
+  int shifts[3] = {shift_of(image->red_mask), shift_of(image->green_mask),
+                   shift_of(image->blue_mask)};
+  unsigned long masks[3] = {image->red_mask, image->green_mask,
+                            image->blue_mask};
+  int x1 = (int)output_x1, y1 = (int)output_y1;
+  int x2 = (int)output_x2, y2 = (int)output_y2;
+  if (x2 > refresh->get_w()) x2 = refresh->get_w();
+  if (y2 > refresh->get_h()) y2 = refresh->get_h();
+  for (int y = y1 < 0 ? 0 : y1; y < y2; y++) {
+    int sy = (int)((y + 0.5f - output_y1) * ch / oh);
+    if (sy < 0 || sy >= ch) continue;
+    unsigned char *row = refresh->get_rows()[y];
+    for (int x = x1 < 0 ? 0 : x1; x < x2; x++) {
+      int sx = (int)((x + 0.5f - output_x1) * cw / ow);
+      if (sx < 0 || sx >= cw) continue;
+      unsigned long pixel = XGetPixel(image, sx, sy);
+      for (int c = 0; c < 3; c++) {
+        unsigned long value = (pixel & masks[c]) >> shifts[c];
+        unsigned long top = masks[c] >> shifts[c];
+        row[x * 3 + c] = top ? (unsigned char)(value * 255 / top) : 0;
+      }
+    }
+  }
+  XDestroyImage(image);
 }
 
 // The OpenGL forms of the render graph's steps.

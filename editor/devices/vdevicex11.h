@@ -20,6 +20,7 @@
 
 class Canvas;
 class GX_Bitmap;
+class GX_WindowBase;
 class GX_Capture;
 class MaskAuto;
 class MaskAutos;
@@ -93,6 +94,7 @@ class VDeviceX11 : public VDeviceBase {
   int make_separate_xv(int model);
   void point_frame_at_bitmap();
   Zoririvi3D *server();
+  void read_window(GX_WindowBase *window, VFrame *refresh);
 };
 
 #endif

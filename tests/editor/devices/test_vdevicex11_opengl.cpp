@@ -111,6 +111,17 @@ TEST_F(OpenGLOutput, PlayedFramesAndComposedPicturesReachTheWindow) {
   device.stop_playback();
   device.close_all();
   EXPECT_FALSE(canvas->get_canvas()->get_video_on());
+  // The last picture stays for redrawing, read from the window at the
+  // output's size.
+  ASSERT_TRUE(canvas->refresh_frame);
+  VFrame &refresh = *canvas->refresh_frame;
+  EXPECT_EQ(GX_RGB888, refresh.get_color_model());
+  EXPECT_EQ(64, refresh.get_w());
+  unsigned char *red_part = refresh.get_rows()[40] + 50 * 3;
+  EXPECT_EQ(255, red_part[0]);
+  EXPECT_EQ(0, red_part[2]);
+  EXPECT_EQ(0, refresh.get_rows()[10][10 * 3 + 2]);
+  EXPECT_EQ(0, refresh.get_rows()[34][46 * 3]);
 }
 
 TEST_F(OpenGLOutput, ASingleFrameIsComposedInItsBufferAndReadBackAtTheEnd) {
