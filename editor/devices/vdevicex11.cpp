@@ -1,10 +1,17 @@
 #include "editor/devices/vdevicex11.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <string.h>
+
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/compositing/zoririvi3d.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videodevice.h"
 #include "editor/devices/videoinconfig.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/windows/canvas.h"
 #include "toolkit/gxbitmap.h"
 #include "toolkit/gxcapture.h"
@@ -26,14 +33,26 @@ void VDeviceX11::reset_parameters() {
   canvas_x1 = canvas_y1 = canvas_x2 = canvas_y2 = 0;
   screen_capture = nullptr;
   output_cleared = 0;
+  opengl_ok = 0;
 }
 
 int VDeviceX11::driver() {
   int number = device->out_config ? device->out_config->driver : PLAYBACK_X11;
-  // The OpenGL output comes with the OpenGL command server; until then its
-  // number shows frames through the shared-memory bitmap.
-  return number == PLAYBACK_X11_GL ? PLAYBACK_X11 : number;
+  // Without a command server or pixel buffers, and once the OpenGL loop has
+  // ended, the OpenGL number shows frames through a bitmap.
+  return number == PLAYBACK_X11_GL && !(opengl_ok && server()) ? PLAYBACK_X11
+                                                               : number;
 }
+
+int VDeviceX11::use_opengl() { return driver() == PLAYBACK_X11_GL; }
+
+VDeviceX11 *VDeviceX11::opengl_output(VideoDevice *device) {
+  VDeviceX11 *driver =
+      device ? dynamic_cast<VDeviceX11 *>(device->get_output_base()) : nullptr;
+  return driver && driver->use_opengl() ? driver : nullptr;
+}
+
+Zoririvi3D *VDeviceX11::server() { return Zoririvi3D::running(); }
 
 int VDeviceX11::open_input() {
   VideoInConfig *config = device->in_config;
@@ -55,6 +74,9 @@ int VDeviceX11::open_output() {
   output->lock_canvas("VDeviceX11::open_output");
   if (GX_WindowBase *window = output->get_canvas()) {
     window->lock_window("VDeviceX11::open_output");
+    opengl_ok = device->out_config &&
+                device->out_config->driver == PLAYBACK_X11_GL && server() &&
+                Zoririvi3D::pbuffers_available(window->get_display());
     if (device->single_frame)
       output->start_single();
     else
@@ -175,8 +197,12 @@ int VDeviceX11::new_output_buffer(VFrame **frame, int colormodel) {
   int best = get_best_colormodel(colormodel);
 
   if (driver() == PLAYBACK_X11_GL) {
+    if (output_frame && !output_frame->params_match(w, h, colormodel)) {
+      delete output_frame;
+      output_frame = nullptr;
+    }
     if (!output_frame) output_frame = new VFrame(nullptr, w, h, colormodel, -1);
-    output_frame->set_opengl_state(1);
+    output_frame->set_opengl_state(VFrame::RAM);
   } else {
     int reuse = 0;
     if (bitmap && bitmap_chosen) {
@@ -240,9 +266,28 @@ int VDeviceX11::write_buffer(VFrame *frame, EDL *edl) {
   if (device->single_frame || !output) return 0;
   output->lock_canvas("VDeviceX11::write_buffer");
   GX_WindowBase *window = output->get_canvas();
-  if (!window || !bitmap || driver() == PLAYBACK_X11_GL) {
-    // The OpenGL forms come with the OpenGL command server; until then a
-    // frame without a bitmap is not shown.
+  Zoririvi3D *gl = server();
+  if (window && use_opengl()) {
+    window->lock_window("VDeviceX11::write_buffer");
+    output->get_transfers(edl, output_x1, output_y1, output_x2, output_y2,
+                          canvas_x1, canvas_y1, canvas_x2, canvas_y2, -1, -1);
+    if (window->get_video_on() && output_frame && gl) {
+      // The OpenGL thread takes both locks itself.
+      window->unlock_window();
+      output->unlock_canvas();
+      gl->write_buffer(output, output_frame, output_x1, output_y1, output_x2,
+                       output_y2, canvas_x1, canvas_y1, canvas_x2, canvas_y2,
+                       output_cleared);
+      output_cleared = 0;
+      output->lock_canvas("VDeviceX11::write_buffer");
+      window = output->get_canvas();
+      if (window) window->lock_window("VDeviceX11::write_buffer");
+    }
+    if (window) window->unlock_window();
+    output->unlock_canvas();
+    return 0;
+  }
+  if (!window || !bitmap) {
     output->unlock_canvas();
     return 0;
   }
@@ -287,15 +332,35 @@ int VDeviceX11::close_all() {
     output->lock_canvas("VDeviceX11::close_all 1");
     GX_WindowBase *window = output->get_canvas();
     if (window) window->lock_window("VDeviceX11::close_all 1");
-    int model = output_frame->get_color_model();
+    // A picture the OpenGL path composed in the output frame's own buffer
+    // comes back as RGB through the OpenGL thread, one composed on the
+    // canvas window is read from the window. Once the OpenGL loop has ended
+    // nothing can be read: the refresh frame then stays as it was.
+    int on_screen =
+        use_opengl() && output_frame->get_opengl_state() == VFrame::SCREEN;
+    Zoririvi3D *gl = server();
+    int on_window = on_screen && !output_frame->get_pbuffer();
+    int model = on_screen ? GX_RGB888 : output_frame->get_color_model();
     int w = device->output_w, h = device->output_h;
-    if (output_frame->get_w() == w && output_frame->get_h() == h) {
+    if (output_frame->get_w() == w && output_frame->get_h() == h &&
+        !(on_screen && !gl)) {
       if (!output->refresh_frame ||
           !output->refresh_frame->params_match(w, h, model)) {
         delete output->refresh_frame;
         output->refresh_frame = new VFrame(nullptr, w, h, model, -1);
       }
-      output->refresh_frame->copy_from(output_frame);
+      if (on_window) {
+        if (window) read_window(window, output->refresh_frame);
+      } else if (on_screen) {
+        if (window) window->unlock_window();
+        output->unlock_canvas();
+        gl->copy_from(output, output->refresh_frame, output_frame, 0);
+        output->lock_canvas("VDeviceX11::close_all 1");
+        window = output->get_canvas();
+        if (window) window->lock_window("VDeviceX11::close_all 1");
+      } else {
+        output->refresh_frame->copy_from(output_frame);
+      }
     }
     if (device->single_frame) output->draw_refresh();
     if (window) window->unlock_window();
@@ -320,4 +385,161 @@ int VDeviceX11::close_all() {
   }
   reset_parameters();
   return 0;
+}
+
+// The last picture on the canvas window, from the canvas rectangle of the
+// last write back onto the visible part of the output; the rest of REFRESH
+// is black.
+void VDeviceX11::read_window(GX_WindowBase *window, VFrame *refresh) {
+  memset(refresh->get_data(), 0, refresh->get_data_size());
+  int cx = (int)canvas_x1, cy = (int)canvas_y1;
+  int cw = (int)(canvas_x2 - canvas_x1), ch = (int)(canvas_y2 - canvas_y1);
+  float ow = output_x2 - output_x1, oh = output_y2 - output_y1;
+  if (cw <= 0 || ch <= 0 || !(ow > 0) || !(oh > 0) || window->get_hidden())
+    return;
+  XImage *image = XGetImage(window->top_level->display, window->win, cx, cy, cw,
+                            ch, AllPlanes, ZPixmap);
+  if (!image) return;
+  auto shift_of = [](unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      shift++;
+    }
+    return shift;
+  };
+  int shifts[3] = {shift_of(image->red_mask), shift_of(image->green_mask),
+                   shift_of(image->blue_mask)};
+  unsigned long masks[3] = {image->red_mask, image->green_mask,
+                            image->blue_mask};
+  int x1 = (int)output_x1, y1 = (int)output_y1;
+  int x2 = (int)output_x2, y2 = (int)output_y2;
+  if (x2 > refresh->get_w()) x2 = refresh->get_w();
+  if (y2 > refresh->get_h()) y2 = refresh->get_h();
+  for (int y = y1 < 0 ? 0 : y1; y < y2; y++) {
+    int sy = (int)((y + 0.5f - output_y1) * ch / oh);
+    if (sy < 0 || sy >= ch) continue;
+    unsigned char *row = refresh->get_rows()[y];
+    for (int x = x1 < 0 ? 0 : x1; x < x2; x++) {
+      int sx = (int)((x + 0.5f - output_x1) * cw / ow);
+      if (sx < 0 || sx >= cw) continue;
+      unsigned long pixel = XGetPixel(image, sx, sy);
+      for (int c = 0; c < 3; c++) {
+        unsigned long value = (pixel & masks[c]) >> shifts[c];
+        unsigned long top = masks[c] >> shifts[c];
+        row[x * 3 + c] = top ? (unsigned char)(value * 255 / top) : 0;
+      }
+    }
+  }
+  XDestroyImage(image);
+}
+
+// The OpenGL forms of the render graph's steps.
+
+void VDeviceX11::copy_frame(VFrame *dst, VFrame *src) {
+  if (output && server()) server()->copy_from(output, dst, src, 1);
+}
+
+int VDeviceX11::run_plugin(PluginClient *client) {
+  return output && server() ? server()->run_plugin(output, client) : 0;
+}
+
+void VDeviceX11::do_mask(VFrame *frame, int64_t start_position,
+                         MaskAutos *keyframe_set, MaskAuto *keyframe,
+                         MaskAuto *default_auto) {
+  if (output && server())
+    server()->do_mask(output, frame, start_position, keyframe_set, keyframe,
+                      default_auto);
+}
+
+void VDeviceX11::do_fade(VFrame *frame, float fade) {
+  if (output && server()) server()->do_fade(output, frame, fade);
+}
+
+void VDeviceX11::do_camera(VFrame *output_frame, VFrame *input, float in_x1,
+                           float in_y1, float in_x2, float in_y2, float out_x1,
+                           float out_y1, float out_x2, float out_y2) {
+  if (output && server())
+    server()->do_camera(output, output_frame, input, in_x1, in_y1, in_x2, in_y2,
+                        out_x1, out_y1, out_x2, out_y2);
+}
+
+void VDeviceX11::clear_input(VFrame *frame) {
+  if (output && server()) server()->clear_input(output, frame);
+}
+
+void VDeviceX11::clear_output() {
+  output_cleared = 1;
+  if (!output || !server()) return;
+  output->lock_canvas("VDeviceX11::clear_output");
+  GX_WindowBase *window = output->get_canvas();
+  int video_on = 0;
+  if (window) {
+    window->lock_window("VDeviceX11::clear_output");
+    video_on = window->get_video_on();
+    window->unlock_window();
+  }
+  output->unlock_canvas();
+  // A single frame is composed in the output frame's own buffer.
+  server()->clear_output(output, video_on ? nullptr : output_frame);
+}
+
+void VDeviceX11::overlay(VFrame *output_temp, VFrame *input, float in_x1,
+                         float in_y1, float in_x2, float in_y2, float out_x1,
+                         float out_y1, float out_x2, float out_y2, float alpha,
+                         int mode, EDL *edl) {
+  if (!output || !server()) return;
+  int interpolation = edl ? edl->session->interpolation_type : 0;
+  output->lock_canvas("VDeviceX11::overlay");
+  GX_WindowBase *window = output->get_canvas();
+  if (!window) {
+    output->unlock_canvas();
+    return;
+  }
+  window->lock_window("VDeviceX11::overlay");
+  output->get_transfers(edl, output_x1, output_y1, output_x2, output_y2,
+                        canvas_x1, canvas_y1, canvas_x2, canvas_y2, -1, -1);
+  window->unlock_window();
+  output->unlock_canvas();
+
+  if (device->single_frame) {
+    server()->overlay(output, input, in_x1, in_y1, in_x2, in_y2, out_x1, out_y1,
+                      out_x2, out_y2, alpha, mode, interpolation, output_temp);
+    return;
+  }
+
+  // Straight onto the window: the part of the input that falls on the
+  // visible part of the output, drawn where that part lands.
+  if (in_x2 <= in_x1 || in_y2 <= in_y1 || output_x2 <= output_x1 ||
+      output_y2 <= output_y1)
+    return;
+  float sx = (out_x2 - out_x1) / (in_x2 - in_x1);
+  float sy = (out_y2 - out_y1) / (in_y2 - in_y1);
+  float cx = (canvas_x2 - canvas_x1) / (output_x2 - output_x1);
+  float cy = (canvas_y2 - canvas_y1) / (output_y2 - output_y1);
+  if (!(sx > 0) || !(sy > 0)) return;
+  float x1 = (output_x1 - out_x1) / sx + in_x1;
+  float y1 = (output_y1 - out_y1) / sy + in_y1;
+  float x2 = (output_x2 - out_x2) / sx + in_x2;
+  float y2 = (output_y2 - out_y2) / sy + in_y2;
+  float dx1 = canvas_x1, dy1 = canvas_y1, dx2 = canvas_x2, dy2 = canvas_y2;
+  if (x1 < 0) {
+    dx1 += -x1 * sx * cx;
+    x1 = 0;
+  }
+  if (y1 < 0) {
+    dy1 += -y1 * sy * cy;
+    y1 = 0;
+  }
+  if (x2 > input->get_w()) {
+    dx2 -= (x2 - input->get_w()) * sx * cx;
+    x2 = input->get_w();
+  }
+  if (y2 > input->get_h()) {
+    dy2 -= (y2 - input->get_h()) * sy * cy;
+    y2 = input->get_h();
+  }
+  if (x2 <= x1 || y2 <= y1 || dx2 <= dx1 || dy2 <= dy1) return;
+  server()->overlay(output, input, x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha,
+                    mode, interpolation, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "base/vframe.h"
+#include "editor/devices/vdevicex11.h"
 #include "colormodels/colormodels.h"
 #include "colormodels/interlacemodes.h"
 #include "editor/compositing/maskengine.h"
@@ -263,8 +264,11 @@ int VModule::render(VFrame *output, int64_t start_position, int direction,
                     double frame_rate, int use_nudge, int debug_render,
                     int use_opengl) {
   EDL *edl = get_edl();
+  // A frame cleared in memory is in memory again, whatever the OpenGL path
+  // left in its buffer.
   if (!edl || !track) {
     output->clear_frame();
+    output->set_opengl_state(VFrame::RAM);
     return 0;
   }
   double session_rate = edl->session->frame_rate;
@@ -281,23 +285,25 @@ int VModule::render(VFrame *output, int64_t start_position, int direction,
            (long long)start_position, track->title);
   if (!current_edit) {
     output->clear_frame();
+    output->set_opengl_state(VFrame::RAM);
     return 0;
   }
 
   int result = 0;
   if (transition && transition->on && transition_server) {
+    // Transitions work in memory: the OpenGL steps after them take the
+    // frame from there.
     VFrame *&frame = shared_transition();
     fit_frame(frame, track->track_w, track->track_h, edl->session->color_model);
     result = import_frame(frame, current_edit, start_position, frame_rate,
-                          direction, use_opengl);
+                          direction, 0);
     VEdit *previous_edit = (VEdit *)current_edit->previous;
     if (previous_edit)
       result |= import_frame(output, previous_edit, start_position, frame_rate,
-                             direction, use_opengl);
+                             direction, 0);
     else
       output->clear_frame();
-    if (renderengine)
-      transition_server->set_use_opengl(use_opengl, renderengine->video);
+    if (renderengine) transition_server->set_use_opengl(0, renderengine->video);
     int64_t transition_position = project_position - current_edit->startproject;
     if (direction == PLAY_REVERSE) transition_position--;
     transition_server->process_transition(frame, output, transition_position,
@@ -307,7 +313,9 @@ int VModule::render(VFrame *output, int64_t start_position, int direction,
                           direction, use_opengl);
   }
 
-  // Masks that act before the effects.
+  // Masks that act before the effects; the OpenGL path draws every mask
+  // after the fade.
+  if (use_opengl) return result;
   int64_t mask_position = start_position;
   if (renderengine && commonrender)
     mask_position = commonrender->current_position;
@@ -419,6 +427,16 @@ int VModule::import_frame(VFrame *output, VEdit *current_edit,
   frame->copy_stacks(output);
   read(frame);
   frame->set_opengl_state(VFrame::RAM);
+
+  if (VDeviceX11 *gl = use_opengl && renderengine
+                           ? VDeviceX11::opengl_output(renderengine->video)
+                           : nullptr) {
+    gl->do_camera(output, frame, in_x, in_y, in_x + in_w, in_y + in_h, out_x,
+                  out_y, out_x + out_w, out_y + out_h);
+    output->copy_stacks(frame);
+    cache->check_in(asset);
+    return 1;
+  }
 
   VRender *vrender = dynamic_cast<VRender *>(commonrender);
   OverlayFrame *scaler = vrender ? vrender->overlayer : nullptr;

@@ -192,11 +192,11 @@ class VirtualVNode : public VirtualNode {
   void render_as_plugin(VFrame *output_temp, int64_t start_position,
                         double frame_rate, int use_opengl);
   void render_fade(VFrame *output, int64_t start_position, double frame_rate,
-                   FloatAutos *autos, int direction);
+                   FloatAutos *autos, int direction, int use_opengl);
   void render_mask(VFrame *output_temp, int64_t start_position,
                    double frame_rate, int use_opengl);
   void render_projector(VFrame *input, VFrame *output, int64_t start_position,
-                        double frame_rate);
+                        double frame_rate, int use_opengl);
 };
 
 #endif

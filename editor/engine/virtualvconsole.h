@@ -28,6 +28,8 @@ class VirtualVConsole : public VirtualConsole {
   VFrame *track_frame;
   VRender *vrender;
   int use_opengl;
+  // 1 when the picture can be drawn on the OpenGL path.
+  int opengl_possible();
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "editor/compositing/maskengine.h"
 #include "editor/compositing/overlayframe.h"
 #include "editor/compositing/transfermodes.h"
+#include "editor/devices/vdevicex11.h"
 #include "editor/engine/attachmentpoint.h"
 #include "editor/engine/module.h"
 #include "editor/engine/renderengine.h"
@@ -135,7 +136,8 @@ int VirtualVNode::render_as_module(VFrame *video_out, VFrame *output_temp,
 
   Automation *automation = track->automation;
   render_fade(output_temp, start_position, frame_rate,
-              (FloatAutos *)automation->autos[AUTOMATION_FADE], direction);
+              (FloatAutos *)automation->autos[AUTOMATION_FADE], direction,
+              use_opengl);
   render_mask(output_temp, project_position, frame_rate, use_opengl);
 
   int mute_constant = 0;
@@ -143,14 +145,15 @@ int VirtualVNode::render_as_module(VFrame *video_out, VFrame *output_temp,
   get_mute_fragment(start_position, mute_constant, fragment_len,
                     automation->autos[AUTOMATION_MUTE], direction, 0);
   if (!mute_constant)
-    render_projector(output_temp, video_out, start_position, frame_rate);
+    render_projector(output_temp, video_out, start_position, frame_rate,
+                     use_opengl);
   output_temp->push_prev_effect("VirtualVNode::render_as_module");
   return 0;
 }
 
 void VirtualVNode::render_fade(VFrame *output, int64_t start_position,
                                double frame_rate, FloatAutos *autos,
-                               int direction) {
+                               int direction, int use_opengl) {
   double session_rate = renderengine->edl->session->frame_rate;
   FloatAuto *previous = nullptr, *next = nullptr;
   float value =
@@ -164,7 +167,10 @@ void VirtualVNode::render_fade(VFrame *output, int64_t start_position,
   else
     intensity = value / 100;
   if (intensity > 1 - 0.001 && intensity < 1 + 0.001) return;
-  fader->do_fade(output, output, intensity);
+  if (use_opengl)
+    VDeviceX11::opengl_output(renderengine->video)->do_fade(output, intensity);
+  else
+    fader->do_fade(output, output, intensity);
 }
 
 void VirtualVNode::render_mask(VFrame *output_temp, int64_t start_position,
@@ -181,6 +187,14 @@ void VirtualVNode::render_mask(VFrame *output_temp, int64_t start_position,
     if (points > 1) total_points += points;
   }
   if (total_points <= 2) return;
+  if (use_opengl) {
+    // Without effects on this path, masks before and after them are one;
+    // the module left both to this step.
+    VDeviceX11::opengl_output(renderengine->video)
+        ->do_mask(output_temp, start_position, keyframes, keyframe,
+                  default_auto);
+    return;
+  }
   if (keyframe->value == 0) {
     if (default_auto && default_auto->mode == MASK_MODE_MULTIPLY)
       output_temp->clear_frame();
@@ -192,7 +206,8 @@ void VirtualVNode::render_mask(VFrame *output_temp, int64_t start_position,
 }
 
 void VirtualVNode::render_projector(VFrame *input, VFrame *output,
-                                    int64_t start_position, double frame_rate) {
+                                    int64_t start_position, double frame_rate,
+                                    int use_opengl) {
   if (!output) return;
   double session_rate = renderengine->edl->session->frame_rate;
   int64_t project_position =
@@ -216,6 +231,13 @@ void VirtualVNode::render_projector(VFrame *input, VFrame *output,
       vconsole->current_exit_node == vconsole->total_entry_nodes - 1)
     mode = TRANSFER_REPLACE;
 
+  if (use_opengl) {
+    VDeviceX11::opengl_output(renderengine->video)
+        ->overlay(output, input, in_x, in_y, in_x + in_w, in_y + in_h, out_x,
+                  out_y, out_x + out_w, out_y + out_h, 1.0, mode,
+                  renderengine->edl);
+    return;
+  }
   get_vconsole()->vrender->overlayer->overlay(
       output, input, in_x, in_y, in_x + in_w, in_y + in_h, out_x, out_y,
       out_x + out_w, out_y + out_h, 1.0, mode,

@@ -50,6 +50,7 @@
 #include "editor/model/tracks.h"
 #include "editor/model/transition.h"
 #include "toolkit/gxlistboxitem.h"
+#include "editor/compositing/zoririvi3d.h"
 #include "toolkit/gxsynchronous.h"
 #include "editor/model/plugin.h"
 #include "editor/model/preferences.h"
@@ -376,9 +377,7 @@ void MWindow::create_objects(int want_gui, int want_new,
                              const char *config_path) {
   started = 1;
   edl = nullptr;
-  // The OpenGL command server; its loop runs on the caller's thread.
-  playback_3d = new GX_Synchronous;
-  playback_3d->create_objects();
+  init_3d();
   init_remove_thread();
   show_splash();
   init_signals();
@@ -424,6 +423,13 @@ void MWindow::create_objects(int want_gui, int want_new,
   if (preferences->use_tipwindow) init_tipwindow();
   hide_splash();
   init_shm();
+}
+
+// The OpenGL command server comes before any window; its loop runs on the
+// thread that calls start().
+void MWindow::init_3d() {
+  playback_3d = new Zoririvi3D(this);
+  playback_3d->create_objects();
 }
 
 void MWindow::scan_plugins() {

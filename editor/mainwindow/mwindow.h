@@ -35,6 +35,7 @@ class GX_Window;
 class GX_ListBoxItem;
 class GX_Signals;
 class GX_Synchronous;
+class Zoririvi3D;
 class MainError;
 class MainIndexes;
 class MainSession;
@@ -449,6 +450,7 @@ class MWindow : public Thread, public IndexerHost {
   // transport as COMPOSITOR_ENGINE. Deleted by delete_playback and by the
   // destructor.
   void init_playback();
+  void init_3d();
   void delete_playback();
   // Clears the over indicators of every meter of the program, each under
   // its window's lock.
@@ -508,7 +510,7 @@ class MWindow : public Thread, public IndexerHost {
   // The preferences window's thread, made with its Settings menu item.
   class PreferencesThread *preferences_thread = nullptr;
 
-  GX_Synchronous *playback_3d;
+  Zoririvi3D *playback_3d;
   SigHandler *sighandler;
   MainError *mainerror;
   GX_Hash *defaults;

@@ -7,6 +7,7 @@
 
 #include "base/units.h"
 #include "base/vframe.h"
+#include "editor/devices/vdevicex11.h"
 #include "editor/engine/attachmentpoint.h"
 #include "editor/engine/module.h"
 #include "editor/engine/transportque.h"
@@ -417,6 +418,9 @@ int PluginServer::get_interpolation_type() {
 }
 
 // The OpenGL work goes through the output driver of the video device the
-// render code set; until video output drivers exist no call has a device,
-// and without one nothing runs.
-void PluginServer::run_opengl(PluginClient *client) {}
+// render code set, which runs the client's handler on the OpenGL thread;
+// without an OpenGL output nothing runs.
+void PluginServer::run_opengl(PluginClient *client) {
+  if (VDeviceX11 *driver = VDeviceX11::opengl_output(vdevice))
+    driver->run_plugin(client);
+}

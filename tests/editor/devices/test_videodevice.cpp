@@ -221,7 +221,8 @@ class X11Output : public testing::Test {
 };
 
 TEST_F(X11Output, PlayedFramesReachTheCanvasWindowScaled) {
-  // The OpenGL number shows frames the same way until OpenGL output exists.
+  // Without a running OpenGL command server the OpenGL number shows frames
+  // the same way.
   for (int number : {PLAYBACK_X11, PLAYBACK_X11_GL}) {
     SCOPED_TRACE(number);
     VideoDevice device;
