@@ -17,6 +17,7 @@
 #include <atomic>
 
 #include "base/thread.h"
+#include "editor/windows/windowvisibility.h"
 
 class Autos;
 class Auto;
@@ -64,6 +65,7 @@ class CWindow : public Thread {
   CWindowGUI *gui = nullptr;
   CPlayback *playback_engine = nullptr;
   CTracking *playback_cursor = nullptr;
+  WindowVisibility visibility;
 };
 
 #endif
