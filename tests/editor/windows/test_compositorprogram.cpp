@@ -1,6 +1,7 @@
 // The compositor of the running program under its own X server: it opens
 // at start-up showing the frame under the cursor as the canvas scales it,
-// its full-screen keys, and closing and showing it again.
+// its full-screen keys, closing and showing it again, and the tool window
+// that follows the chosen operation.
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
@@ -194,6 +195,64 @@ TEST_F(CompositorProgram, FullScreenKeysAndClosingTheWindow) {
         return settings.find("SHOW_CWINDOW 0") != std::string::npos;
       },
       5000));
+}
+
+TEST_F(CompositorProgram, ChoosingTheProjectorClosesTheCameraWindowBeforeItsOwnOpens) {
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.load();
+    settings.update("TOOL_WINDOW", 1);
+    settings.update("CWINDOW_OPERATION", 3);
+    // Beside the compositor, not over its panel.
+    settings.update("CTOOL_X", 800);
+    settings.update("CTOOL_Y", 50);
+    ASSERT_EQ(0, settings.save());
+  }
+  start({make_source()});
+  ASSERT_TRUE(vztest::wait_until([&] { return mapped(compositor); }, 30000));
+  Window camera = progdriver::find_window(display, "Vizavuv: Camera", 30);
+  ASSERT_TRUE(camera);
+  ASSERT_TRUE(vztest::wait_until([&] { return mapped(camera); }, 30000));
+  // The server reports the top-level windows' changes in the order they
+  // happen.
+  Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  // The projector toggle: the fifth of the panel's 24-pixel column.
+  ASSERT_EQ(0, xdotool("mousemove --window " + std::to_string(compositor) + " 12 108 click 1"));
+  int camera_gone = -1, projector_shown = -1, count = 0;
+  Window projector = 0;
+  ASSERT_TRUE(vztest::wait_until(
+      [&] {
+        while (XPending(display)) {
+          XEvent event;
+          XNextEvent(display, &event);
+          count++;
+          if (event.type == DestroyNotify && event.xdestroywindow.window == camera &&
+              camera_gone < 0)
+            camera_gone = count;
+          if (event.type == MapNotify && projector_shown < 0) {
+            char *name = nullptr;
+            if (XFetchName(display, event.xmap.window, &name) && name) {
+              if (std::string(name) == "Vizavuv: Projector") {
+                projector_shown = count;
+                projector = event.xmap.window;
+              }
+              XFree(name);
+            }
+          }
+        }
+        return projector_shown > 0;
+      },
+      30000));
+  EXPECT_GT(camera_gone, 0);
+  EXPECT_LT(camera_gone, projector_shown);
+  EXPECT_TRUE(mapped(projector));
+  EXPECT_EQ(progdriver::find_window(display, "Vizavuv: Camera", 0.1), 0u);
+  // 'w' in the tool window hides it; the compositor stays.
+  ASSERT_EQ(0, xdotool("mousemove --window " + std::to_string(projector) + " 150 150 key w"));
+  EXPECT_TRUE(vztest::wait_until([&] { return !mapped(projector); }, 10000));
+  EXPECT_TRUE(mapped(compositor));
 }
 
 }  // namespace
