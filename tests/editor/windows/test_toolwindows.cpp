@@ -271,6 +271,15 @@ TEST_F(ToolWindows, JustifyButtonsSetTheKeyframeTheyChange) {
   EXPECT_FLOAT_EQ(default_value(AUTOMATION_CAMERA_X), 33);
   EXPECT_FLOAT_EQ(default_value(AUTOMATION_CAMERA_Z), 1);
   track->record = 1;
+  // The canvas menu's reset refreshes the window.
+  w->lock_window("test");
+  w->update();
+  w->unlock_window();
+  EXPECT_FLOAT_EQ(atof(w->x->get_text()), 33);
+  cgui->lock_window("test");
+  canvas->reset_camera();
+  cgui->unlock_window();
+  EXPECT_FLOAT_EQ(atof(w->x->get_text()), 0);
 }
 
 TEST_F(ToolWindows, CropBoxesMoveOrResizeTheRectangleAndDoItCrops) {
