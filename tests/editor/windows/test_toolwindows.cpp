@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/model/automation.h"
@@ -45,7 +46,14 @@ class ToolWindows : public vztest::Compositor {
     Compositor::TearDown();
   }
   CWindowTool *tool() { return cgui->tool_panel; }
-  CWindowToolGUI *window() { return tool()->tool_gui; }
+  // Read as the compositor does: the tool thread clears it when it deletes
+  // the window.
+  CWindowToolGUI *window() {
+    tool()->tool_gui_lock->lock("test");
+    CWindowToolGUI *result = tool()->tool_gui;
+    tool()->tool_gui_lock->unlock();
+    return result;
+  }
   std::string title() { return window() ? window()->get_title() : ""; }
   // Whether the X window ID still exists on the server.
   bool exists(Window id) {
