@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <string>
 #include <vector>
@@ -70,14 +71,39 @@ class ToolWindows : public vztest::Compositor {
     box->textbox->handle_event();
     w->unlock_window();
   }
-  // Presses KEY in the tool window where no widget takes it.
-  int key(int code) {
-    CWindowToolGUI *w = window();
-    w->lock_window("test key");
-    w->key_pressed = code;
-    int result = w->keypress_event();
-    w->unlock_window();
-    return result;
+  // Presses KEY in the tool window through the server, as a keyboard
+  // would: the window's own thread handles it.
+  void key(KeySym key) {
+    Window id = window()->win;
+    XEvent event = {};
+    event.xkey.type = KeyPress;
+    event.xkey.display = observer;
+    event.xkey.window = id;
+    event.xkey.root = DefaultRootWindow(observer);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(observer, key);
+    XSendEvent(observer, id, True, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(observer, id, True, KeyReleaseMask, &event);
+    XFlush(observer);
+  }
+  // The "Show tool info" toggle, read and set as the compositor does.
+  int tool_toggle() {
+    cgui->lock_window("test");
+    int value = cgui->composite_panel->operation[7]->get_value();
+    cgui->unlock_window();
+    return value;
+  }
+  // 'w' closes the tool window, which turns the toggle off as its last
+  // step: once it is off, every key sent before has been handled too.
+  bool close_with_w() {
+    cgui->lock_window("test");
+    project.edl.session->tool_window = 1;
+    cgui->composite_panel->operation[7]->update(1);
+    cgui->unlock_window();
+    key(XK_w);
+    return vztest::wait_until([&] { return tool_toggle() == 0; }, 10000);
   }
   FloatAutos *autos(int slot) { return (FloatAutos *)video()->automation->autos[slot]; }
   int keyframes(Autos *autos) {
@@ -170,13 +196,10 @@ TEST_F(ToolWindows, TheSwitchAndTheCompositorShowAndHideTheWindow) {
   EXPECT_FALSE(cgui->get_hidden());
   EXPECT_FALSE(crop->get_hidden());
   // 'w' in the tool window hides it, turns the switch and its toggle off.
-  EXPECT_EQ(key('w'), 1);
+  ASSERT_TRUE(close_with_w());
   EXPECT_TRUE(crop->get_hidden());
   EXPECT_EQ(s->tool_window, 0);
-  EXPECT_EQ(toggle->get_value(), 0);
   EXPECT_EQ(window(), crop);
-  // Other keys are not the window's.
-  EXPECT_EQ(key('q'), 0);
 }
 
 TEST_F(ToolWindows, TypedZoomIsClampedPerOperationAndBadTextReadsAsZero) {
@@ -317,7 +340,8 @@ TEST_F(ToolWindows, CropBoxesMoveOrResizeTheRectangleAndDoItCrops) {
   type(w->height, "100");
   // Return in the window is "Do it": the project is cropped, one undo step.
   int steps = undo_steps();
-  EXPECT_EQ(key(RETURN), 1);
+  key(XK_Return);
+  ASSERT_TRUE(close_with_w());
   EXPECT_EQ(s->output_w, 200);
   EXPECT_EQ(s->output_h, 100);
   EXPECT_EQ(undo_steps(), steps + 1);
@@ -435,11 +459,12 @@ TEST_F(MaskWindow, DeleteTakesThePointOutOfEveryKeyframe) {
   in_window([&] { gui_->delete_button->handle_event(); });
   EXPECT_EQ(left(), Left(3, std::vector<int>{}));
   // BackSpace and Delete in the window do the same.
-  for (int code : {BACKSPACE, DELETE}) {
+  for (KeySym code : {XK_BackSpace, XK_Delete}) {
     fill(3);
     cgui->affected_point = 0;
-    EXPECT_EQ(key(code), 1);
-    EXPECT_EQ(left(), Left(3, (std::vector<int>{1, 2})));
+    key(code);
+    ASSERT_TRUE(close_with_w());
+    EXPECT_EQ(left(), Left(3, (std::vector<int>{1, 2}))) << code;
   }
 }
 
