@@ -59,7 +59,8 @@ void CWindow::show_window() {
 }
 
 void CWindow::hide_window() {
-  visibility.hide(gui, "CWindow::hide_window", [this] { gui->tool_panel->hide_tool(); });
+  visibility.hide(gui, "CWindowGUI::close_event", "CWindow::hide_window",
+                  [this] { gui->tool_panel->hide_tool(); });
 }
 
 void CWindow::refresh_frame(int change) {

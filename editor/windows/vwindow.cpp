@@ -73,7 +73,9 @@ void VWindow::run() { visibility.run(gui); }
 
 void VWindow::show_window() { visibility.show(gui, "VWindow::show_window"); }
 
-void VWindow::hide_window() { visibility.hide(gui, "VWindow::hide_window 2"); }
+void VWindow::hide_window() {
+  visibility.hide(gui, "VWindow::hide_window", "VWindow::hide_window 2");
+}
 
 EDL *VWindow::get_edl() { return mwindow->edl ? mwindow->edl->vwindow_edl : nullptr; }
 

@@ -23,14 +23,14 @@ void WindowVisibility::show(GX_WindowBase *window, const char *location) {
   window->unlock_window();
 }
 
-void WindowVisibility::hide(GX_WindowBase *window, const char *location,
+void WindowVisibility::hide(GX_WindowBase *window, const char *main_location, const char *location,
                             const std::function<void()> &unlocked) {
   window->hide_window();
   mwindow->session->*shown = 0;
   window->unlock_window();
   if (unlocked) unlocked();
   if (MWindowGUI *main = mwindow->gui) {
-    main->lock_window("WindowVisibility::hide");
+    main->lock_window(main_location);
     if (main->mainmenu && main->mainmenu->*item) (main->mainmenu->*item)->set_checked(0);
     main->unlock_window();
   }

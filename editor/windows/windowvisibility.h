@@ -28,9 +28,10 @@ class WindowVisibility {
   void show(GX_WindowBase *window, const char *location);
   // From WINDOW's close handler, with its lock held: hides it, clears the
   // switch, lets go of the lock, runs UNLOCKED (for what must not hold the
-  // window's lock), unticks the menu entry under the main window's lock,
-  // saves the settings and takes the window's lock again at LOCATION.
-  void hide(GX_WindowBase *window, const char *location,
+  // window's lock), unticks the menu entry under the main window's lock
+  // (taken at MAIN_LOCATION), saves the settings and takes the window's
+  // lock again at LOCATION.
+  void hide(GX_WindowBase *window, const char *main_location, const char *location,
             const std::function<void()> &unlocked = nullptr);
 
  private:
