@@ -175,10 +175,10 @@ void CWindowMaskGUI::get_keyframe(Track *&track, MaskAuto *&keyframe, SubMask *&
   track = cgui->cwindow->calculate_affected_track();
   if (!track) return;
   // Inserting a keyframe redraws the timeline: not with this window held.
-  unlock_window();
+  if (create) unlock_window();
   keyframe = (MaskAuto *)cgui->cwindow->calculate_affected_auto(
       track->automation->autos[AUTOMATION_MASK], create, nullptr, 1);
-  lock_window("CWindowMaskGUI::get_keyframe");
+  if (create) lock_window("CWindowMaskGUI::get_keyframe");
   if (!keyframe) return;
   mask = keyframe->get_submask(mwindow->edl->session->cwindow_mask);
   if (!mask) return;

@@ -39,7 +39,7 @@ CWindowTool::~CWindowTool() {
   done = 1;
   stop_tool();
   input_lock->unlock();
-  if (running()) join();
+  join();
   delete input_lock;
   delete output_lock;
   delete tool_gui_lock;
@@ -384,7 +384,8 @@ void CWindowTranslateGUI::justify(int button) {
   cwindow->calculate_affected_autos(horizontal ? &x_auto : nullptr, horizontal ? nullptr : &y_auto,
                                     center ? nullptr : &z_auto, track, use_camera, 1, 1, 0);
   FloatAuto *target = horizontal ? x_auto : y_auto;
-  int changed = target && (center || z_auto);
+  // A camera zoomed to nothing sees no part of the source to place.
+  int changed = target && (center || (z_auto && (!use_camera || z_auto->value != 0)));
   if (changed)
     target->value = justify_position(button, use_camera, track->track_w, track->track_h,
                                      center ? 1 : z_auto->value, frame_w, frame_h);

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "base/mutex.h"
+#include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainmenu.h"
 #include "editor/mainwindow/mainsession.h"
+#include "editor/model/asset.h"
 #include "editor/model/automation.h"
 #include "editor/model/floatautos.h"
+#include "editor/model/garbage.h"
 #include "editor/model/maskautos.h"
 #include "editor/windows/cpanel.h"
 #include "editor/windows/cwindowmaskgui.h"
@@ -311,6 +314,44 @@ TEST_F(ToolWindows, JustifyButtonsSetTheKeyframeTheyChange) {
   canvas->reset_camera();
   cgui->unlock_window();
   EXPECT_FLOAT_EQ(atof(w->x->get_text()), 0);
+}
+
+TEST_F(ToolWindows, CameraJustifiesAgainstTheSourceUnderTheInsertionPoint) {
+  // A 1920 x 1080 source on the 720 x 480 track, the camera at zoom 2.
+  Asset *asset = new Asset("/media/wide.mov");
+  asset->video_data = 1;
+  asset->layers = 1;
+  asset->frame_rate = 10;
+  asset->video_length = 20;
+  asset->width = 1920;
+  asset->height = 1080;
+  ArrayList<Asset *> assets;
+  assets.append(asset);
+  gui->lock_window("test");
+  mwindow.load_assets(&assets, 0, LOADMODE_PASTE, nullptr, nullptr, 0, 0, 0);
+  gui->unlock_window();
+  Track *track = video();
+  track->track_w = 720;
+  track->track_h = 480;
+  ((FloatAuto *)autos(AUTOMATION_CAMERA_Z)->default_keyframe)->value = 2;
+  operation(CWINDOW_CAMERA);
+  CWindowTranslateGUI *w = (CWindowTranslateGUI *)window();
+  auto press = [&](int button) {
+    w->lock_window("test justify");
+    w->buttons[button]->handle_event();
+    w->unlock_window();
+  };
+  press(JUSTIFY_LEFT);
+  EXPECT_FLOAT_EQ(default_value(AUTOMATION_CAMERA_X), -780);
+  press(JUSTIFY_BOTTOM);
+  EXPECT_FLOAT_EQ(default_value(AUTOMATION_CAMERA_Y), 420);
+  // A camera zoomed to nothing has no view to place: nothing changes.
+  type(w->z, "0");
+  EXPECT_FLOAT_EQ(default_value(AUTOMATION_CAMERA_Z), 0);
+  press(JUSTIFY_RIGHT);
+  EXPECT_FLOAT_EQ(default_value(AUTOMATION_CAMERA_X), -780);
+  assets.total = 0;
+  Garbage::delete_object(asset);
 }
 
 TEST_F(ToolWindows, CropBoxesMoveOrResizeTheRectangleAndDoItCrops) {
