@@ -19,7 +19,9 @@ void WindowVisibility::show(GX_WindowBase *window, const char *location) {
   window->lock_window(location);
   window->show_window();
   window->raise_window();
-  window->flush();
+  // Every window has its own connection: waiting until the server has
+  // raised this one keeps it under the windows shown after it.
+  window->sync_display();
   window->unlock_window();
 }
 

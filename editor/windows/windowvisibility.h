@@ -24,7 +24,8 @@ class WindowVisibility {
 
   // The window's event loop, on the calling thread; nothing without one.
   void run(GX_WindowBase *window);
-  // Shows and raises WINDOW under its lock, taken at LOCATION.
+  // Shows and raises WINDOW under its lock, taken at LOCATION; returns once
+  // the server has done so.
   void show(GX_WindowBase *window, const char *location);
   // From WINDOW's close handler, with its lock held: hides it, clears the
   // switch, lets go of the lock, runs UNLOCKED (for what must not hold the
