@@ -108,6 +108,8 @@ class Canvas {
   virtual int get_cwindow_controls();
   virtual int get_fullscreen();
   virtual void set_fullscreen(int value);
+  // Only the recording monitor's menu has the entry and gives it its meaning
+  // (the capture's translation back to 0, 0); the other owners have neither.
   virtual void reset_translation();
   virtual void close_source();
   virtual void update_zoom(int x, int y, float zoom);

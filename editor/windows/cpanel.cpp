@@ -8,6 +8,7 @@
 #include "editor/model/edlsession.h"
 #include "editor/windows/cwindowcanvas.h"
 #include "editor/windows/cwindowgui.h"
+#include "editor/windows/cwindowtool.h"
 
 #define _(text) gettext(text)
 
@@ -53,8 +54,8 @@ int CPanelToggle::handle_event() {
   if (index < 7) {
     panel->gui->set_operation(index);
   } else if (index == 7) {
-    // The tool windows come with their own thread; the switch is kept.
     session->tool_window = get_value();
+    if (panel->gui->tool_panel) panel->gui->tool_panel->update_show_window();
   } else {
     session->safe_regions = get_value();
     panel->gui->canvas->draw_refresh();

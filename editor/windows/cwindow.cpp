@@ -20,8 +20,12 @@
 #include "editor/windows/ctracking.h"
 #include "editor/windows/cwindowcanvas.h"
 #include "editor/windows/cwindowgui.h"
+#include "editor/windows/cwindowtool.h"
 
-CWindow::CWindow(MWindow *mwindow) : Thread(1, 0, 0), mwindow(mwindow) {}
+CWindow::CWindow(MWindow *mwindow)
+    : Thread(1, 0, 0),
+      mwindow(mwindow),
+      visibility(mwindow, &MainSession::show_cwindow, &MainMenu::show_cwindow) {}
 
 CWindow::~CWindow() {
   // Playback ends while the tracking and the window are still there.
@@ -47,32 +51,16 @@ int CWindow::create_objects() {
   return 0;
 }
 
-void CWindow::run() {
-  if (gui) gui->run_window();
-}
+void CWindow::run() { visibility.run(gui); }
 
 void CWindow::show_window() {
-  gui->lock_window("CWindow::show_cwindow");
-  gui->show_window();
-  gui->raise_window();
-  gui->flush();
-  gui->unlock_window();
+  visibility.show(gui, "CWindow::show_cwindow");
+  gui->tool_panel->show_tool();
 }
 
 void CWindow::hide_window() {
-  gui->hide_window();
-  mwindow->session->show_cwindow = 0;
-  gui->unlock_window();
-  // The main window's lock is taken with the compositor's released: the
-  // order is compositor before main window, never both here.
-  if (mwindow->gui) {
-    mwindow->gui->lock_window("CWindowGUI::close_event");
-    if (mwindow->gui->mainmenu && mwindow->gui->mainmenu->show_cwindow)
-      mwindow->gui->mainmenu->show_cwindow->set_checked(0);
-    mwindow->gui->unlock_window();
-  }
-  mwindow->save_defaults();
-  gui->lock_window("CWindow::hide_window");
+  visibility.hide(gui, "CWindowGUI::close_event", "CWindow::hide_window",
+                  [this] { gui->tool_panel->hide_tool(); });
 }
 
 void CWindow::refresh_frame(int change) {

@@ -10,13 +10,15 @@
 // that hold the main window's lock and need the compositor's (a time-bar
 // click moving the insertion point) never call into the compositor with it
 // held: CWindow::update takes only its own lock, and the controller calls it
-// after releasing its window.
+// after releasing its window. The tool window's lock comes after the
+// compositor's (editor/windows/cwindowtool.h).
 #ifndef EDITOR_WINDOWS_CWINDOW_H
 #define EDITOR_WINDOWS_CWINDOW_H
 
 #include <atomic>
 
 #include "base/thread.h"
+#include "editor/windows/windowvisibility.h"
 
 class Autos;
 class Auto;
@@ -64,6 +66,7 @@ class CWindow : public Thread {
   CWindowGUI *gui = nullptr;
   CPlayback *playback_engine = nullptr;
   CTracking *playback_cursor = nullptr;
+  WindowVisibility visibility;
 };
 
 #endif

@@ -23,6 +23,7 @@
 #include "editor/windows/ctimebar.h"
 #include "editor/windows/cwindow.h"
 #include "editor/windows/cwindowcanvas.h"
+#include "editor/windows/cwindowtool.h"
 #include "toolkit/gxpixmap.h"
 
 #define _(text) gettext(text)
@@ -142,6 +143,7 @@ CWindowGUI::CWindowGUI(MWindow *mwindow, CWindow *cwindow)
       cwindow(cwindow) {}
 
 CWindowGUI::~CWindowGUI() {
+  delete tool_panel;
   delete meters;
   delete composite_panel;
   delete canvas;
@@ -192,6 +194,8 @@ void CWindowGUI::create_objects() {
   zoom_panel->create_objects();
   zoom_panel->zoom_text->add_item(new GX_MenuItem(_("Auto")));
   if (!session->cwindow_scrollbars) zoom_panel->update(_("Auto"));
+  tool_panel = new CWindowTool(mwindow, this);
+  tool_panel->start();
   set_operation(session->cwindow_operation);
   canvas->draw_refresh();
   draw_status();
@@ -202,14 +206,13 @@ void CWindowGUI::set_operation(int operation) {
   mwindow->edl->session->cwindow_operation = operation;
   composite_panel->set_operation(operation);
   edit_panel->update();
-  // The tool windows come with their own thread; the canvas shows the
-  // operation's overlays now.
+  if (tool_panel) tool_panel->start_tool(operation);
   canvas->draw_refresh();
 }
 
-// The tool windows are not part of this build; their values need no
-// refresh.
-void CWindowGUI::update_tool() {}
+void CWindowGUI::update_tool() {
+  if (tool_panel) tool_panel->update_values();
+}
 
 void CWindowGUI::zoom_canvas(int use_auto, double value, int update_menu) {
   EDLSession *session = mwindow->edl->session;

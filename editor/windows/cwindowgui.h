@@ -16,6 +16,7 @@ class CPanel;
 class CTimeBar;
 class CWindow;
 class CWindowCanvas;
+class CWindowTool;
 class CWindowGUI;
 class FloatAuto;
 class GX_Pixmap;
@@ -110,6 +111,7 @@ class CWindowGUI : public GX_Window {
   CWindowEditing *edit_panel = nullptr;
   CWindowZoom *zoom_panel = nullptr;
   CWindowMeters *meters = nullptr;
+  CWindowTool *tool_panel = nullptr;
   GX_Pixmap *active = nullptr, *inactive = nullptr;
 
   // The state of a mouse operation on the canvas.

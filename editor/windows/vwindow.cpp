@@ -32,7 +32,10 @@
 
 #define _(text) gettext(text)
 
-VWindow::VWindow(MWindow *mwindow) : Thread(1, 0, 0), mwindow(mwindow) {}
+VWindow::VWindow(MWindow *mwindow)
+    : Thread(1, 0, 0),
+      mwindow(mwindow),
+      visibility(mwindow, &MainSession::show_vwindow, &MainMenu::show_vwindow) {}
 
 VWindow::~VWindow() {
   delete playback_engine;
@@ -66,32 +69,12 @@ int VWindow::create_objects() {
   return 0;
 }
 
-void VWindow::run() {
-  if (gui) gui->run_window();
-}
+void VWindow::run() { visibility.run(gui); }
 
-void VWindow::show_window() {
-  gui->lock_window("VWindow::show_window");
-  gui->show_window();
-  gui->raise_window();
-  gui->flush();
-  gui->unlock_window();
-}
+void VWindow::show_window() { visibility.show(gui, "VWindow::show_window"); }
 
 void VWindow::hide_window() {
-  gui->hide_window();
-  mwindow->session->show_vwindow = 0;
-  gui->unlock_window();
-  // Viewer before main window: the viewer's lock is let go first here,
-  // as nothing else of the viewer is touched meanwhile.
-  if (mwindow->gui) {
-    mwindow->gui->lock_window("VWindow::hide_window");
-    if (mwindow->gui->mainmenu && mwindow->gui->mainmenu->show_vwindow)
-      mwindow->gui->mainmenu->show_vwindow->set_checked(0);
-    mwindow->gui->unlock_window();
-  }
-  mwindow->save_defaults();
-  gui->lock_window("VWindow::hide_window 2");
+  visibility.hide(gui, "VWindow::hide_window", "VWindow::hide_window 2");
 }
 
 EDL *VWindow::get_edl() { return mwindow->edl ? mwindow->edl->vwindow_edl : nullptr; }

@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "base/thread.h"
+#include "editor/windows/windowvisibility.h"
 
 class Asset;
 class ClipEdit;
@@ -79,6 +80,7 @@ class VWindow : public Thread {
   ClipEdit *clip_edit = nullptr;
   // The viewer's own copy of the asset shown.
   Asset *asset = nullptr;
+  WindowVisibility visibility;
 
  private:
   // Drops the viewer EDL (deleted when it is the viewer's own) and the

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/windows/canvas.h"
 #include "tests/editor/model/edl_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/gxpopupmenu.h"
 #include "toolkit/gxwindow.h"
 
 namespace {
@@ -252,3 +255,54 @@ TEST(CanvasSizes, ZoomPercentagesKeepTheLongerSideAndTheAspect) {
 }
 
 }  // namespace
+
+// The windowed menu's entries by owner, and that choosing one reaches the
+// owner's own handler: "Reset translation" belongs to the recording
+// monitor alone; the compositor and the viewer have no such entry.
+class MenuOwner : public Canvas {
+ public:
+  using Canvas::Canvas;
+  void reset_translation() override { chosen.push_back("reset_translation"); }
+  void reset_camera() override { chosen.push_back("reset_camera"); }
+  void close_source() override { chosen.push_back("close_source"); }
+  std::vector<std::string> chosen;
+};
+
+TEST_F(CanvasGeometry, MenuEntriesFollowTheOwnerAndReachItsHandlers) {
+  struct Case {
+    int cwindow, rwindow, vwindow;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {1, 0, 0, {"Zoom Auto", "Reset camera", "Reset projector", "Show controls"}},
+      {0, 1, 0, {"Reset translation"}},
+      {0, 0, 1, {"Close source"}},
+  };
+  for (const Case &c : cases) {
+    window->lock_window("test");
+    // Made and deleted with the window locked.
+    std::unique_ptr<MenuOwner> made(new MenuOwner(nullptr, window.get(), 0, 0, 320, 240, 0, 0, 0,
+                                                  c.cwindow, c.rwindow, c.vwindow));
+    MenuOwner &owner = *made;
+    owner.create_objects(&project.edl);
+    std::vector<std::string> texts;
+    GX_PopupMenu *menu = owner.canvas_menu;
+    for (int i = 0; i < menu->total_items(); i++) texts.push_back(menu->get_item(i)->get_text());
+    // Nine zoom sizes first, "Fullscreen" last; the owner's in between.
+    ASSERT_EQ(texts.size(), 10 + c.extra.size());
+    EXPECT_EQ(texts.front(), "Zoom 25%");
+    EXPECT_EQ(texts.back(), "Fullscreen");
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 9, texts.end() - 1), c.extra);
+    for (int i = 0; i < menu->total_items(); i++) {
+      std::string text = texts[i];
+      if (text == "Reset translation" || text == "Reset camera" || text == "Close source")
+        EXPECT_EQ(menu->get_item(i)->handle_event(), 1);
+    }
+    std::vector<std::string> expected;
+    if (c.cwindow) expected = {"reset_camera"};
+    if (c.rwindow) expected = {"reset_translation"};
+    if (c.vwindow) expected = {"close_source"};
+    EXPECT_EQ(owner.chosen, expected);
+    made.reset();
+    window->unlock_window();
+  }
+}
