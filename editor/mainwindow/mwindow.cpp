@@ -21,6 +21,7 @@
 #include "base/gxsignals.h"
 #include "base/units.h"
 #include "base/mutex.h"
+#include "editor/devices/channeldb.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/engine/transportque.h"
 #include "colormodels/colormodels.h"
@@ -113,6 +114,8 @@ MWindow::~MWindow() {
   delete plugin_gui_lock;
   delete brender_lock;
   delete dvb_input_lock;
+  delete channeldb_buz;
+  delete channeldb_v4l2jpeg;
   colormodels.remove_all_objects();
   interlace_project_modes.remove_all_objects();
   interlace_asset_modes.remove_all_objects();
@@ -388,6 +391,10 @@ void MWindow::create_objects(int want_gui, int want_new,
   preferences->load_defaults(defaults);
   session = new MainSession(this);
   session->load_defaults(defaults);
+  channeldb_buz = new ChannelDB;
+  channeldb_buz->load("channeldb_buz");
+  channeldb_v4l2jpeg = new ChannelDB;
+  channeldb_v4l2jpeg->load("channeldb_v4l2jpeg");
   scan_plugins();
   init_theme();
   edl = new EDL;
