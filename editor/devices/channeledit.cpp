@@ -433,6 +433,8 @@ void ScanThread::run() {
     }
   }
   progress->stop_progress();
+  delete progress;
+  progress = nullptr;
 }
 
 // ---- Scan confirmation ----
