@@ -42,8 +42,12 @@ class DevicePicker : public ChannelPicker {
   void load_scan_defaults(Channel *scan) override {
     scan->freqtable = NTSC_BCAST;
   }
-  Channel *get_master_channel() override { return &master; }
-  Channel *get_channel_usage() override { return &master; }
+  Channel *get_master_channel() override {
+    return with_usage ? &master : nullptr;
+  }
+  Channel *get_channel_usage() override {
+    return with_usage ? &master : nullptr;
+  }
   int use_select() override { return 1; }
   int get_current_channel_number() override { return current; }
   Channel *get_current_channel_struct() override {
@@ -61,6 +65,8 @@ class DevicePicker : public ChannelPicker {
 
   StandInDevice *device;
   Channel master;
+  // Off: a picker that reports no channel usage, as the preferences' one.
+  bool with_usage = true;
   int current = 0;
   std::vector<int> results;
 };
@@ -295,6 +301,28 @@ TEST_F(ChannelEditor, ScanFindsTheTwoStationsIntoTheWorkingCopy) {
     close_editor(window, round == 1);
   }
   EXPECT_EQ(titles(&db), (Titles{"2", "7"}));
+}
+
+TEST_F(ChannelEditor, WithoutChannelUsageOnlyTitleAndInputAreEdited) {
+  picker->with_usage = false;
+  ChannelEditWindow *window = open_editor();
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(child<ChannelEditButton>(window, [](ChannelEditButton *b) {
+    return b->action == CHANNELEDIT_SCAN;
+  })) << "no Scan";
+  press(window, CHANNELEDIT_ADD);
+  ChannelEditEditThread *edit = window->edit_thread;
+  ASSERT_TRUE(wait_for([&] { return edit->edit_window != nullptr; }));
+  EXPECT_FALSE(child<GX_Tumbler>(edit->edit_window)) << "no channel arrows";
+  EXPECT_FALSE(child<GX_ISlider>(edit->edit_window)) << "no fine tuning";
+  EXPECT_EQ(edit->source_text, nullptr);
+  EXPECT_TRUE(child<ChannelEditMenu>(edit->edit_window))
+      << "the input menu stays";
+  click(edit->edit_window, child<GX_OKButton>(edit->edit_window));
+  ASSERT_TRUE(wait_for([&] { return !edit->in_progress; }));
+  EXPECT_EQ(editor()->new_channels->size(), 5) << "OK keeps the added channel";
+  close_editor(window, true);
+  EXPECT_EQ(db.size(), 5);
 }
 
 }  // namespace
