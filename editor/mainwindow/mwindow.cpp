@@ -71,6 +71,8 @@ MWindow::MWindow()
       dvb_input_lock(new Mutex("MWindow::dvb_input_lock")),
       started(0),
       preferences(nullptr),
+      channeldb_buz(new ChannelDB),
+      channeldb_v4l2jpeg(new ChannelDB),
       edl(nullptr),
       undo(nullptr),
       theme(nullptr),
@@ -391,9 +393,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   preferences->load_defaults(defaults);
   session = new MainSession(this);
   session->load_defaults(defaults);
-  channeldb_buz = new ChannelDB;
   channeldb_buz->load("channeldb_buz");
-  channeldb_v4l2jpeg = new ChannelDB;
   channeldb_v4l2jpeg->load("channeldb_v4l2jpeg");
   scan_plugins();
   init_theme();
