@@ -75,6 +75,8 @@ bool wait_for(const std::function<bool()> &done, int ms = 10000) {
   return vztest::wait_until(done, ms);
 }
 
+using Titles = std::vector<std::string>;
+
 class ChannelEditor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,17 +119,50 @@ class ChannelEditor : public ::testing::Test {
   }
   template <class T>
   T *child(GX_WindowBase *top, std::function<bool(T *)> match = nullptr) {
-    for (int i = 0; i < top->subwindows->total; i++) {
+    if (!top) return nullptr;
+    T *result = nullptr;
+    top->lock_window("ChannelEditor::child");
+    for (int i = 0; i < top->subwindows->total && !result; i++) {
       T *found = dynamic_cast<T *>(top->subwindows->values[i]);
-      if (found && (!match || match(found))) return found;
+      if (found && (!match || match(found))) result = found;
     }
-    return nullptr;
+    top->unlock_window();
+    return result;
+  }
+  // The editor's and the one-channel window, read under the locks their
+  // threads set them under.
+  ChannelEditWindow *editor_window() {
+    editor()->window_lock->lock("ChannelEditor::editor_window");
+    ChannelEditWindow *window = editor()->window;
+    editor()->window_lock->unlock();
+    return window;
+  }
+  GX_Window *edit_window(ChannelEditEditThread *edit) {
+    edit->window_lock->lock("ChannelEditor::edit_window");
+    GX_Window *window = edit->edit_window;
+    edit->window_lock->unlock();
+    return window;
+  }
+  // Reads the working list under the editor window's lock.
+  template <class R>
+  R working(std::function<R(ChannelDB *)> read) {
+    ChannelEditWindow *window = editor_window();
+    window->lock_window("ChannelEditor::working");
+    R result = read(editor()->new_channels);
+    window->unlock_window();
+    return result;
+  }
+  Titles working_titles() {
+    return working<Titles>([this](ChannelDB *db) { return titles(db); });
+  }
+  int working_size() {
+    return working<int>([](ChannelDB *db) { return db->size(); });
   }
   ChannelEditThread *editor() { return picker->channel_button->thread; }
   ChannelEditWindow *open_editor() {
     click(host.get(), picker->channel_button);
-    EXPECT_TRUE(wait_for([&] { return editor()->window != nullptr; }));
-    ChannelEditWindow *window = editor()->window;
+    EXPECT_TRUE(wait_for([&] { return editor_window() != nullptr; }));
+    ChannelEditWindow *window = editor_window();
     if (window)
       EXPECT_TRUE(wait_for([&] {
         return server.run("xdotool search --name '^Vizavuv: Channels$'") == 0;
@@ -178,14 +213,12 @@ class ChannelEditor : public ::testing::Test {
   std::unique_ptr<vztest::LoopRunner> loop;
 };
 
-using Titles = std::vector<std::string>;
-
 TEST_F(ChannelEditor, SortAndMovesChangeOnlyTheWorkingCopy) {
   ChannelEditWindow *window = open_editor();
   ASSERT_TRUE(window);
   press(window, CHANNELEDIT_SORT);
   ASSERT_TRUE(wait_for([&] {
-    return titles(editor()->new_channels) == Titles{"9", "10", "A", "b"};
+    return working_titles() == Titles{"9", "10", "A", "b"};
   })) << "numbers by value, then text ignoring case";
   EXPECT_EQ(rows(window), (Titles{"9", "10", "A", "b"}));
 
@@ -194,12 +227,12 @@ TEST_F(ChannelEditor, SortAndMovesChangeOnlyTheWorkingCopy) {
   select_row(window, 3);
   press(window, CHANNELEDIT_DOWN);
   ASSERT_TRUE(wait_for([&] {
-    return titles(editor()->new_channels) == Titles{"b", "10", "A", "9"};
+    return working_titles() == Titles{"b", "10", "A", "9"};
   }));
   EXPECT_EQ(window->selected(), 0) << "the moved row stays highlighted";
   press(window, CHANNELEDIT_UP);
   ASSERT_TRUE(wait_for([&] {
-    return titles(editor()->new_channels) == Titles{"9", "10", "A", "b"};
+    return working_titles() == Titles{"9", "10", "A", "b"};
   }));
   EXPECT_EQ(titles(&db), (Titles{"10", "9", "b", "A"}));
 
@@ -207,12 +240,12 @@ TEST_F(ChannelEditor, SortAndMovesChangeOnlyTheWorkingCopy) {
   select_row(window, 1);
   press(window, CHANNELEDIT_DELETE);
   ASSERT_TRUE(wait_for([&] {
-    return titles(editor()->new_channels) == Titles{"9", "A", "b"};
+    return working_titles() == Titles{"9", "A", "b"};
   }));
   select_row(window, -1);
   press(window, CHANNELEDIT_DELETE);
   press(window, CHANNELEDIT_UP);
-  EXPECT_EQ(titles(editor()->new_channels), (Titles{"9", "A", "b"}));
+  EXPECT_EQ(working_titles(), (Titles{"9", "A", "b"}));
 
   close_editor(window, false);
   EXPECT_EQ(titles(&db), (Titles{"10", "9", "b", "A"}))
@@ -223,7 +256,7 @@ TEST_F(ChannelEditor, SortAndMovesChangeOnlyTheWorkingCopy) {
   ASSERT_TRUE(window);
   press(window, CHANNELEDIT_SORT);
   ASSERT_TRUE(wait_for([&] {
-    return titles(editor()->new_channels) == Titles{"9", "10", "A", "b"};
+    return working_titles() == Titles{"9", "10", "A", "b"};
   }));
   close_editor(window, true);
   EXPECT_EQ(titles(&db), (Titles{"9", "10", "A", "b"}));
@@ -235,30 +268,30 @@ TEST_F(ChannelEditor, CancelledAddRemovesTheChannelAndEditTunesLive) {
   ASSERT_TRUE(window);
   press(window, CHANNELEDIT_ADD);
   ChannelEditEditThread *edit = window->edit_thread;
-  ASSERT_TRUE(wait_for([&] { return edit->edit_window != nullptr; }));
-  EXPECT_EQ(editor()->new_channels->size(), 5) << "added while it is edited";
-  GX_CancelButton *cancel = child<GX_CancelButton>(edit->edit_window);
+  ASSERT_TRUE(wait_for([&] { return edit_window(edit) != nullptr; }));
+  EXPECT_EQ(working_size(), 5) << "added while it is edited";
+  GX_CancelButton *cancel = child<GX_CancelButton>(edit_window(edit));
   ASSERT_TRUE(cancel);
-  click(edit->edit_window, cancel);
+  click(edit_window(edit), cancel);
   ASSERT_TRUE(wait_for([&] { return !edit->in_progress; }));
-  ASSERT_TRUE(wait_for([&] { return editor()->new_channels->size() == 4; }));
+  ASSERT_TRUE(wait_for([&] { return working_size() == 4; }));
   EXPECT_EQ(rows(window).size(), 4u);
 
   // Editing row "9": the arrows step the entry and the device follows at
   // once; Cancel leaves the channel as it was.
-  Channel *nine = editor()->new_channels->get(1);
+  Channel *nine = working<Channel *>([](ChannelDB *db) { return db->get(1); });
   ASSERT_STREQ(nine->title, "9");
   int before = device.tuner()->tunings.load();
   select_row(window, 1);
   press(window, CHANNELEDIT_EDIT);
-  ASSERT_TRUE(wait_for([&] { return edit->edit_window != nullptr; }));
-  GX_Tumbler *arrows = child<GX_Tumbler>(edit->edit_window);
+  ASSERT_TRUE(wait_for([&] { return edit_window(edit) != nullptr; }));
+  GX_Tumbler *arrows = child<GX_Tumbler>(edit_window(edit));
   ASSERT_TRUE(arrows) << "a tuner with tables shows the channel arrows";
-  click(edit->edit_window, arrows, 2);
+  click(edit_window(edit), arrows, 2);
   ASSERT_TRUE(
       wait_for([&] { return device.tuner()->tunings.load() > before; }));
   EXPECT_EQ(device.tuner()->tuned.load(), 61250) << "channel 3 of NTSC_BCAST";
-  click(edit->edit_window, child<GX_CancelButton>(edit->edit_window));
+  click(edit_window(edit), child<GX_CancelButton>(edit_window(edit)));
   ASSERT_TRUE(wait_for([&] { return !edit->in_progress; }));
   EXPECT_EQ(nine->entry, 0);
   EXPECT_EQ(device.tuner()->tuned.load(), 61250);
@@ -277,25 +310,34 @@ TEST_F(ChannelEditor, ScanFindsTheTwoStationsIntoTheWorkingCopy) {
     ChannelEditWindow *window = open_editor();
     ASSERT_TRUE(window);
     press(window, CHANNELEDIT_SCAN);
-    ASSERT_TRUE(wait_for([&] {
-      return window->scan_confirm_thread &&
-             window->scan_confirm_thread->get_gui() != nullptr;
-    }));
+    auto confirm_gui = [&]() -> GX_WindowBase * {
+      window->lock_window("ChannelEditor::confirm_gui");
+      ConfirmScanThread *confirm = window->scan_confirm_thread;
+      window->unlock_window();
+      if (!confirm) return nullptr;
+      confirm->lock_window("ChannelEditor::confirm_gui");
+      GX_WindowBase *gui = confirm->get_gui();
+      confirm->unlock_window();
+      return gui;
+    };
+    ASSERT_TRUE(wait_for([&] { return confirm_gui() != nullptr; }));
     ASSERT_TRUE(wait_for([&] {
       return server.run("xdotool search --name '^Vizavuv: Scan confirm$'") == 0;
     }));
-    GX_WindowBase *confirm = window->scan_confirm_thread->get_gui();
+    GX_WindowBase *confirm = confirm_gui();
     click(confirm, child<GX_OKButton>(confirm));
     // The scan empties the list and walks all 82 broadcast channels.
     ASSERT_TRUE(wait_for(
         [&] {
-          return editor()->scan_thread && !editor()->scan_thread->running() &&
-                 editor()->new_channels->size() == 2;
+          ScanThread *scan = working<ScanThread *>(
+              [this](ChannelDB *) { return editor()->scan_thread; });
+          return scan && !scan->running() && working_size() == 2;
         },
         30000));
-    EXPECT_EQ(titles(editor()->new_channels), (Titles{"2", "7"}));
-    EXPECT_EQ(editor()->new_channels->get(1)->entry, 5);
-    EXPECT_EQ(editor()->new_channels->get(1)->freqtable, NTSC_BCAST);
+    EXPECT_EQ(working_titles(), (Titles{"2", "7"}));
+    EXPECT_EQ(working<int>([](ChannelDB *db) { return db->get(1)->entry; }), 5);
+    EXPECT_EQ(working<int>([](ChannelDB *db) { return db->get(1)->freqtable; }),
+              NTSC_BCAST);
     EXPECT_EQ(rows(window), (Titles{"2", "7"}));
     EXPECT_EQ(titles(&db), (Titles{"10", "9", "b", "A"}));
     close_editor(window, round == 1);
@@ -312,15 +354,17 @@ TEST_F(ChannelEditor, WithoutChannelUsageOnlyTitleAndInputAreEdited) {
   })) << "no Scan";
   press(window, CHANNELEDIT_ADD);
   ChannelEditEditThread *edit = window->edit_thread;
-  ASSERT_TRUE(wait_for([&] { return edit->edit_window != nullptr; }));
-  EXPECT_FALSE(child<GX_Tumbler>(edit->edit_window)) << "no channel arrows";
-  EXPECT_FALSE(child<GX_ISlider>(edit->edit_window)) << "no fine tuning";
+  ASSERT_TRUE(wait_for([&] { return edit_window(edit) != nullptr; }));
+  EXPECT_FALSE(child<GX_Tumbler>(edit_window(edit))) << "no channel arrows";
+  EXPECT_FALSE(child<GX_ISlider>(edit_window(edit))) << "no fine tuning";
+  edit_window(edit)->lock_window("ChannelEditor::source_text");
   EXPECT_EQ(edit->source_text, nullptr);
-  EXPECT_TRUE(child<ChannelEditMenu>(edit->edit_window))
+  edit_window(edit)->unlock_window();
+  EXPECT_TRUE(child<ChannelEditMenu>(edit_window(edit)))
       << "the input menu stays";
-  click(edit->edit_window, child<GX_OKButton>(edit->edit_window));
+  click(edit_window(edit), child<GX_OKButton>(edit_window(edit)));
   ASSERT_TRUE(wait_for([&] { return !edit->in_progress; }));
-  EXPECT_EQ(editor()->new_channels->size(), 5) << "OK keeps the added channel";
+  EXPECT_EQ(working_size(), 5) << "OK keeps the added channel";
   close_editor(window, true);
   EXPECT_EQ(db.size(), 5);
 }
