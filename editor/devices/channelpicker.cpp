@@ -1,6 +1,7 @@
 #include "editor/devices/channelpicker.h"
 
 #include <libintl.h>
+#include <string.h>
 
 #include "editor/devices/channel.h"
 #include "editor/devices/channeldb.h"
@@ -56,6 +57,17 @@ int ChannelPicker::create_objects() {
 }
 
 void ChannelPicker::update_channel_list() {
+  // Choosing a channel from the combo box's own list lands here while the
+  // list handles the choice: its items are kept when the titles did not
+  // change.
+  int same = channeldb && channel_listitems.total == channeldb->size();
+  for (int i = 0; same && i < channel_listitems.total; i++)
+    same = !strcmp(channel_listitems.values[i]->get_text(),
+                   channeldb->get(i)->title);
+  if (same) {
+    if (channel_text) channel_text->update(current_channel_name());
+    return;
+  }
   build_items();
   if (channel_text) {
     channel_text->update_list(&channel_listitems);

@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +67,7 @@ class DevicePicker : public ChannelPicker {
   StandInDevice *device;
   Channel master;
   // Off: a picker that reports no channel usage, as the preferences' one.
-  bool with_usage = true;
+  std::atomic<bool> with_usage{true};
   int current = 0;
   std::vector<int> results;
 };
@@ -109,13 +110,18 @@ class ChannelEditor : public ::testing::Test {
 
   // A click in the middle of WIDGET, a child of the top-level TOP.
   void click(GX_WindowBase *top, GX_WindowBase *widget, int dy = -1) {
+    ASSERT_TRUE(top && widget);
+    // Read under the window's lock: its own thread deletes it after the
+    // click, and takes the lock to handle the click first.
+    top->lock_window("ChannelEditor::click");
     int x = widget->get_x() + widget->get_w() / 2;
     int y = widget->get_y() + (dy < 0 ? widget->get_h() / 2 : dy);
-    ASSERT_EQ(
-        server.run("xdotool mousemove --window " + std::to_string(top->win) +
-                   " " + std::to_string(x) + " " + std::to_string(y) +
-                   " sleep 0.1 click 1 sleep 0.1"),
-        0);
+    Window win = top->win;
+    top->unlock_window();
+    ASSERT_EQ(server.run("xdotool mousemove --window " + std::to_string(win) +
+                         " " + std::to_string(x) + " " + std::to_string(y) +
+                         " sleep 0.1 click 1 sleep 0.1"),
+              0);
   }
   template <class T>
   T *child(GX_WindowBase *top, std::function<bool(T *)> match = nullptr) {

@@ -1,4 +1,5 @@
-// The program itself under a private X server: with a Video4Linux capture
+// The program itself under a private X server (a whole-program test, as
+// the other ProgramRecord ones): with a Video4Linux capture
 // driver the recording window carries a channel picker; its button opens
 // the channel editor, a channel added there and accepted with OK lands in
 // the driver's channel file next to the channels that were there, titles
@@ -68,7 +69,7 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
-TEST(ProgramRecordChannels, PickerOpensTheEditorAndOKSavesTheChannelFile) {
+TEST(ProgramRecord, ChannelPickerOpensTheEditorAndOKSavesTheChannelFile) {
   VZ_REQUIRE_PROGRAM("xdotool");
   VZ_REQUIRE_PROGRAM("xwininfo");
   vztest::XvfbServer server;
