@@ -19,6 +19,7 @@
 #include "editor/devices/channeldb.h"
 #include "editor/devices/channeledit.h"
 #include "editor/devices/channelpicker.h"
+#include "editor/devices/pictureconfig.h"
 #include "tests/editor/devices/channel_fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/toolkit_fixture.h"
@@ -63,11 +64,23 @@ class DevicePicker : public ChannelPicker {
     return 0;
   }
   int has_signal() override { return device->has_signal(); }
+  PictureConfig *get_picture_usage() override { return &picture; }
+  int get_brightness() override { return 5; }
+  int set_brightness(int value) override {
+    brightness_set.store(value);
+    return 0;
+  }
+  int set_hue(int value) override {
+    hue_set.store(value);
+    return 0;
+  }
 
   StandInDevice *device;
   Channel master;
   // Off: a picker that reports no channel usage, as the preferences' one.
   std::atomic<bool> with_usage{true};
+  PictureConfig picture{nullptr};
+  std::atomic<int> brightness_set{-1000}, hue_set{-1000};
   int current = 0;
   std::vector<int> results;
 };
@@ -373,6 +386,43 @@ TEST_F(ChannelEditor, WithoutChannelUsageOnlyTitleAndInputAreEdited) {
   EXPECT_EQ(working_size(), 5) << "OK keeps the added channel";
   close_editor(window, true);
   EXPECT_EQ(db.size(), 5);
+}
+
+TEST_F(ChannelEditor, PictureKnobsFollowTheUsageAndSetOnRelease) {
+  picker->picture.use_brightness = picker->picture.use_hue = 1;
+  ChannelEditWindow *window = open_editor();
+  ASSERT_TRUE(window);
+  press(window, CHANNELEDIT_PICTURE);
+  ChannelEditPictureThread *thread = window->picture_thread;
+  auto picture_window = [&]() -> GX_Window * {
+    thread->window_lock->lock("ChannelEditor::picture_window");
+    GX_Window *w = thread->edit_window;
+    thread->window_lock->unlock();
+    return w;
+  };
+  ASSERT_TRUE(wait_for([&] { return picture_window() != nullptr; }));
+  GX_Window *picture = picture_window();
+  // Brightness first, then hue, and nothing for the controls not used.
+  std::vector<ChannelEditPot *> pots;
+  picture->lock_window("ChannelEditor::pots");
+  for (int i = 0; i < picture->subwindows->total; i++)
+    if (auto *pot =
+            dynamic_cast<ChannelEditPot *>(picture->subwindows->values[i]))
+      pots.push_back(pot);
+  picture->unlock_window();
+  ASSERT_EQ(pots.size(), 2u);
+  EXPECT_EQ(pots[0]->control, 0);
+  EXPECT_EQ(pots[0]->get_value(), 5) << "starts at the picker's value";
+  EXPECT_EQ(pots[1]->control, 3);
+  EXPECT_EQ(picker->brightness_set.load(), -1000) << "nothing before a release";
+  click(picture, pots[0]);
+  ASSERT_TRUE(wait_for([&] { return picker->brightness_set.load() != -1000; }));
+  EXPECT_GE(picker->brightness_set.load(), -100);
+  EXPECT_LE(picker->brightness_set.load(), 100);
+  EXPECT_EQ(picker->hue_set.load(), -1000);
+  close_editor(window, false);
+  // The editor closes its picture window (and deletes its thread).
+  EXPECT_NE(server.run("xdotool search --name '^Vizavuv: Picture$'"), 0);
 }
 
 }  // namespace
