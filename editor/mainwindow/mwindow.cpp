@@ -21,6 +21,7 @@
 #include "base/gxsignals.h"
 #include "base/units.h"
 #include "base/mutex.h"
+#include "editor/devices/channeldb.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/engine/transportque.h"
 #include "colormodels/colormodels.h"
@@ -71,6 +72,8 @@ MWindow::MWindow()
       dvb_input_lock(new Mutex("MWindow::dvb_input_lock")),
       started(0),
       preferences(nullptr),
+      channeldb_buz(new ChannelDB),
+      channeldb_v4l2jpeg(new ChannelDB),
       edl(nullptr),
       undo(nullptr),
       theme(nullptr),
@@ -114,6 +117,8 @@ MWindow::~MWindow() {
   delete plugin_gui_lock;
   delete brender_lock;
   delete dvb_input_lock;
+  delete channeldb_buz;
+  delete channeldb_v4l2jpeg;
   colormodels.remove_all_objects();
   interlace_project_modes.remove_all_objects();
   interlace_asset_modes.remove_all_objects();
@@ -387,6 +392,8 @@ void MWindow::create_objects(int want_gui, int want_new,
   preferences->load_defaults(defaults);
   session = new MainSession(this);
   session->load_defaults(defaults);
+  channeldb_buz->load("channeldb_buz");
+  channeldb_v4l2jpeg->load("channeldb_v4l2jpeg");
   scan_plugins();
   init_theme();
   edl = new EDL;

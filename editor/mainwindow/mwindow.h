@@ -538,6 +538,10 @@ class MWindow : public Thread, public IndexerHost {
   int started;
 
   Preferences *preferences;
+  // The Buz output channels (edited on the playback page) and the
+  // Video4Linux2 JPEG channels, loaded at start-up.
+  class ChannelDB *channeldb_buz;
+  class ChannelDB *channeldb_v4l2jpeg;
   EDL *edl;
   MainUndo *undo;
   Theme *theme;

@@ -4,9 +4,12 @@
 #include <stdio.h>
 
 #include "editor/devices/playbackconfig.h"
+#include "editor/devices/channeldb.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/filegui/formattools.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/preferences/preferencesthread.h"
+#include "editor/preferences/prefschannelpicker.h"
 #include "editor/preferences/prefswidgets.h"
 #include "toolkit/gxtitle.h"
 
@@ -93,9 +96,14 @@ VDevicePrefs::VDevicePrefs(int x, int y, PreferencesWindow *pwindow, Preferences
 VDevicePrefs::~VDevicePrefs() {
   delete_objects();
   delete menu;
+  if (pwindow && pwindow->mwindow && pwindow->mwindow->channeldb_buz)
+    pwindow->mwindow->channeldb_buz->save("channeldb_buz");
 }
 
 void VDevicePrefs::delete_objects() {
+  if (channel_picker) channel_picker->close_threads();
+  delete channel_picker;
+  channel_picker = nullptr;
   for (GX_TumbleTextBox *t : tumblers) delete t;
   tumblers.clear();
   for (GX_WindowBase *widget : widgets) delete widget;
@@ -141,18 +149,12 @@ void VDevicePrefs::initialize(int creation) {
       GX_Title *title = new GX_Title(box_x, y + 50, _("Output channel:"), MEDIUMFONT);
       dialog->add_subwindow(title);
       widgets.push_back(title);
-      // No channel database is kept for the output: the number is edited
-      // directly and stays at 0 or above.
-      int *channel = &out_config->buz_out_channel;
-      PrefsTumbleBox *picker =
-          new PrefsTumbleBox(dialog, (int64_t)*channel, (int64_t)0, (int64_t)1023, box_x, y + 70,
-                             60, [channel](const char *text) {
-                               int64_t value = prefs_text_int(text);
-                               *channel = value < 0 ? 0 : (int)value;
-                               return 1;
-                             });
-      picker->create_objects();
-      tumblers.push_back(picker);
+      MWindow *mwindow = pwindow ? pwindow->mwindow : nullptr;
+      if (mwindow && mwindow->channeldb_buz) {
+        channel_picker =
+            new PrefsChannelPicker(mwindow, this, mwindow->channeldb_buz, box_x, y + 70);
+        channel_picker->create_objects();
+      }
       break;
     }
     case CAPTURE_DVB: {

@@ -13,6 +13,7 @@
 class FormatTools;
 class GX_WindowBase;
 class PreferencesDialog;
+class PrefsChannelPicker;
 class PreferencesWindow;
 class VDevicePrefs;
 class VideoInConfig;
@@ -69,6 +70,8 @@ class VDevicePrefs {
   std::vector<GX_WindowBase *> widgets;
   // The arrow boxes are not windows themselves.
   std::vector<class GX_TumbleTextBox *> tumblers;
+  // The Buz output channel; deleted before the widgets.
+  PrefsChannelPicker *channel_picker = nullptr;
 
  private:
   GX_WindowBase *add_field(const char *title, GX_WindowBase *widget, int spacing = 5);

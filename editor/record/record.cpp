@@ -10,6 +10,7 @@
 #include "base/mutex.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/audioinconfig.h"
+#include "editor/devices/pictureconfig.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/engine/transportque.h"
 #include "editor/fileio/file.h"
@@ -74,11 +75,13 @@ Record::~Record() {
   close_input_devices();
   batches.remove_all_objects();
   if (record_format) Garbage::delete_object(record_format);
+  delete_channels();
   delete window_lock;
 }
 
 void Record::run() {
   load_defaults();
+  load_channels();
   if (menu_item) menu_item->current_state = 1;
   save_defaults();
   configure_batches();
@@ -213,6 +216,7 @@ void Record::save_defaults() {
     defaults->update(key, (long long)dc_offset[i]);
   }
   defaults->update("FILL_DROPPED_FRAMES", fill_dropped);
+  if (picture) picture->save_defaults();
 }
 
 void Record::configure_batches() {

@@ -16,12 +16,16 @@
 class Asset;
 class AudioDevice;
 class Batch;
+class Channel;
+class ChannelDB;
 class File;
 class MWindow;
 class Mutex;
+class PictureConfig;
 class RecordGUI;
 class RecordMenuItem;
 class RecordThread;
+class VideoDevice;
 
 // Capture states.
 #define RECORD_IDLE 0
@@ -81,6 +85,24 @@ class Record : public Thread {
   // error box when the main window is up.
   void report_error(const char *text);
 
+  // Channels (recordchannels.cpp). The list is the capture driver's
+  // channel file, loaded when the window opens; the caller of the two
+  // set_channel forms holds the recording window's lock when there is one.
+  void load_channels();
+  void delete_channels();
+  // Makes channel NUMBER the editing batch's and tunes to it; numbers
+  // outside the list are ignored.
+  void set_channel(int number);
+  // Tunes the open video device to CHANNEL; nothing without a device.
+  void set_channel(Channel *channel);
+  int has_signal();
+  void set_video_picture();
+  ArrayList<Channel *> *get_video_inputs();
+  int get_editing_channel();
+  Channel *get_current_channel_struct();
+  // Copies the open device's channel and picture usage.
+  void update_channel_usage();
+
   MWindow *mwindow;
   RecordMenuItem *menu_item;
   Asset *record_format;
@@ -104,6 +126,12 @@ class Record : public Thread {
   int window_result;
   // The last error with the take it concerns; empty when none.
   char error[4096];
+  ChannelDB *channeldb = nullptr;
+  // Carries the open driver's channel usage.
+  Channel *master_channel = nullptr;
+  PictureConfig *picture = nullptr;
+  // The video capture device while one is open.
+  VideoDevice *vdevice = nullptr;
   // Local time of day and weekday; tests put a clock of their own here.
   std::function<void(double &seconds, int &day)> clock;
 };

@@ -11,14 +11,20 @@
 #include "base/mutex.h"
 #include "base/units.h"
 #include "editor/devices/audiodevice.h"
+#include "editor/devices/channel.h"
+#include "editor/devices/channeldb.h"
+#include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/question.h"
 #include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
+#include "editor/record/recordchannelpicker.h"
 #include "editor/record/recordtransport.h"
 
 #define _(text) gettext(text)
@@ -227,8 +233,12 @@ RecordSource::RecordSource(RecordGUI *gui, int x, int y)
 int RecordSource::handle_event() {
   int number = get_number();
   Batch *batch = gui->record->get_editing_batch();
-  if (batch && number >= 0 && number < gui->sources.total)
+  if (batch && number >= 0 && number < gui->sources.total) {
     batch->channel = number;
+    if (gui->record->channeldb)
+      gui->record->set_channel(gui->record->channeldb->get(number));
+    if (gui->channel_picker) gui->channel_picker->update_channel_list();
+  }
   gui->update_batches();
   return 1;
 }
@@ -348,6 +358,9 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
 }
 
 RecordGUI::~RecordGUI() {
+  // The channel editor ends first; it may still tell this window.
+  if (channel_picker) channel_picker->close_threads();
+  delete channel_picker;
   delete status_thread;
   delete source;
   delete mode;
@@ -475,6 +488,17 @@ void RecordGUI::create_objects() {
   add_subwindow(monitor_audio =
                     new RecordGUIToggle(this, 10, y, &record->monitor_audio,
                                         _("Monitor audio"), nullptr));
+  switch (mwindow->edl->session->vconfig_in->driver) {
+    case CAPTURE_V4L:
+    case CAPTURE_V4L2:
+    case CAPTURE_V4L2JPEG:
+    case CAPTURE_BUZ:
+      channel_picker = new RecordChannelPicker(
+          mwindow, record, this, this, record->channeldb,
+          monitor_audio->get_x() + monitor_audio->get_w() + 20, y);
+      channel_picker->create_objects();
+      break;
+  }
   y += monitor_audio->get_h() + 5;
 
   RecordGUIOK *ok = new RecordGUIOK(this);
@@ -490,7 +514,7 @@ void RecordGUI::create_objects() {
   end_thread = new EndRecordThread(this);
   add_subwindow(new RecordGUICancel(this));
   startover_thread = new RecordStartoverThread(this);
-  update_batches();
+  update_batch_sources();
 }
 
 int RecordGUI::bottom_h(int ok_h) {
@@ -519,7 +543,10 @@ void RecordGUI::update_batches() {
     data[3].append(new GX_ListBoxItem(text, color));
     Units::totext(text, batch->duration, TIME_HMS, 0, 0, 0);
     data[4].append(new GX_ListBoxItem(text, color));
-    data[5].append(new GX_ListBoxItem(_("None"), color));
+    Channel *channel =
+        record->channeldb ? record->channeldb->get(batch->channel) : nullptr;
+    data[5].append(
+        new GX_ListBoxItem(channel ? channel->title : _("None"), color));
     data[6].append(
         new GX_ListBoxItem(Batch::mode_to_text(batch->record_mode), color));
   }
@@ -530,6 +557,22 @@ void RecordGUI::update_batches() {
   batch_list->update(data, (char **)batch_titles, column_width, BATCH_COLUMNS,
                      batch_list->get_xposition(), batch_list->get_yposition(),
                      selected, 1);
+}
+
+void RecordGUI::update_batch_sources() {
+  sources.remove_all_objects();
+  for (int i = 0; record->channeldb && i < record->channeldb->size(); i++)
+    sources.append(new GX_ListBoxItem(record->channeldb->get(i)->title));
+  if (source) {
+    source->update_list(&sources);
+    Batch *batch = record->get_editing_batch();
+    Channel *channel = batch && record->channeldb
+                           ? record->channeldb->get(batch->channel)
+                           : nullptr;
+    source->update(channel ? channel->title : "");
+  }
+  if (channel_picker) channel_picker->update_channel_list();
+  update_batches();
 }
 
 void RecordGUI::update_batch_tools() {

@@ -23,6 +23,7 @@ class LoadMode;
 class MWindow;
 class QuestionWindow;
 class Record;
+class RecordChannelPicker;
 class RecordGUI;
 class RecordTransport;
 
@@ -175,6 +176,9 @@ class RecordGUI : public GX_Window {
   void update_batches();
   void update_batch_tools();
   void flash_batch();
+  // The source texts of the batches and the source list, after the
+  // channels or a batch's channel changed.
+  void update_batch_sources();
   // From any thread, without the window lock.
   void update_position(double seconds);
   void update_clipped_samples(long count);
@@ -216,6 +220,8 @@ class RecordGUI : public GX_Window {
   RecordStatusThread *status_thread;
   EndRecordThread *end_thread;
   RecordStartoverThread *startover_thread;
+  // For capture drivers that tune channels.
+  RecordChannelPicker *channel_picker = nullptr;
 };
 
 #endif

@@ -107,7 +107,8 @@ TEST_F(PrefsFrame, DriverFormsShowTheFieldsOfTheChosenDriverOnly) {
           if (c.video) {
             ASSERT_TRUE(choose(p->video_device->menu, c.driver));
             EXPECT_EQ(shown(p->video_device), c.fields);
-            EXPECT_EQ(p->video_device->tumblers.size(), c.driver == PLAYBACK_BUZ ? 1u : 0u);
+            // The Buz output channel is chosen with a channel picker.
+            EXPECT_EQ(p->video_device->channel_picker != nullptr, c.driver == PLAYBACK_BUZ);
             EXPECT_EQ(thread->edl->session->playback_config->video_config->driver, c.driver);
           } else {
             ASSERT_TRUE(choose(p->audio_device->menu, c.driver));
