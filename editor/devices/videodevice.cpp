@@ -10,6 +10,7 @@
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
+#include "editor/devices/vdevice1394.h"
 #include "editor/devices/vdevicedvb.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videoinconfig.h"
@@ -119,15 +120,20 @@ VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
     case PLAYBACK_X11_XV:
     case PLAYBACK_X11_GL:
       return new VDeviceX11(this, output);
+    case PLAYBACK_1394:
+    case PLAYBACK_DV1394:
+    case PLAYBACK_IEC61883:
+      return new VDevice1394(this);
   }
-  // Buz and IEEE 1394 output have no driver in this build.
+  // Buz output has no driver in this build.
   return nullptr;
 }
 
 VDeviceBase *VideoDevice::new_device_base(int driver) {
   if (driver == CAPTURE_SCREEN) return new VDeviceX11(this, nullptr);
   if (driver == CAPTURE_DVB) return new VDeviceDVB(this);
-  // Video4Linux, Buz and IEEE 1394 capture have no driver in this build:
+  if (driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883) return new VDevice1394(this);
+  // Video4Linux and Buz capture have no driver in this build:
   // the device takes them and delivers no frames.
   return nullptr;
 }

@@ -23,6 +23,7 @@ class LoadMode;
 class MWindow;
 class QuestionWindow;
 class Record;
+class RecordDeck;
 class RecordGUI;
 class RecordTransport;
 
@@ -207,6 +208,8 @@ class RecordGUI : public GX_Window {
   RecordMode *mode;
   RecordSource *source;
   RecordTransport *transport;
+  // The 1394 deck's buttons and timecode; null without a deck.
+  RecordDeck *deck;
   RecordGUIBatches *batch_list;
   GX_Title *position_title, *prev_label_title, *clipped_title;
   RecordGUIToggle *monitor_audio;
