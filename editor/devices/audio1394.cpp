@@ -30,19 +30,21 @@ int Audio1394::open_output() {
   switch (out->driver) {
     case AUDIO_DV1394:
       output_thread = new Device1394Output(device);
-      output_thread->open(out->adv1394_out_path, out->adv1394_out_port, out->adv1394_out_channel,
-                          kRingLength, 2, 16, device->orate, out->adv1394_out_syt);
+      output_thread->open(out->adv1394_out_path, out->adv1394_out_port,
+                          out->adv1394_out_channel, kRingLength, 2, 16,
+                          device->orate, out->adv1394_out_syt);
       break;
     case AUDIO_1394:
       output_thread = new Device1394Output(device);
       output_thread->open(out->afirewire_out_path, out->afirewire_out_port,
-                          out->afirewire_out_channel, kRingLength, 2, 16, device->orate,
-                          out->afirewire_out_syt);
+                          out->afirewire_out_channel, kRingLength, 2, 16,
+                          device->orate, out->afirewire_out_syt);
       break;
     default:
       output_iec = new IEC61883Output(device);
-      output_iec->open(out->afirewire_out_port, out->afirewire_out_channel, kRingLength, 2, 16,
-                       device->orate, out->afirewire_out_syt);
+      output_iec->open(out->afirewire_out_port, out->afirewire_out_channel,
+                       kRingLength, 2, 16, device->orate,
+                       out->afirewire_out_syt);
       break;
   }
   return 0;
@@ -59,12 +61,13 @@ int Audio1394::open_input() {
   if (in->driver == AUDIO_1394 || in->driver == AUDIO_DV1394) {
     input_thread = new Device1394Input;
     result = input_thread->open(in->afirewire_in_path, in->afirewire_in_port,
-                                in->afirewire_in_channel, kRingLength, 2, device->irate, 16,
-                                video->w, video->h);
+                                in->afirewire_in_channel, kRingLength, 2,
+                                device->irate, 16, video->w, video->h);
   } else {
     input_iec = new IEC61883Input;
-    result = input_iec->open(in->afirewire_in_port, in->afirewire_in_channel, kRingLength, 2,
-                             device->irate, 16, video->w, video->h);
+    result =
+        input_iec->open(in->afirewire_in_port, in->afirewire_in_channel,
+                        kRingLength, 2, device->irate, 16, video->w, video->h);
   }
   if (result) {
     delete input_thread;
@@ -94,7 +97,8 @@ int64_t Audio1394::device_position() {
 }
 
 int Audio1394::write_buffer(char *data, int bytes) {
-  if (output_thread) output_thread->write_samples(data, bytes / bytes_per_sample);
+  if (output_thread)
+    output_thread->write_samples(data, bytes / bytes_per_sample);
   if (output_iec) output_iec->write_samples(data, bytes / bytes_per_sample);
   return 0;
 }

@@ -50,10 +50,12 @@ void AVC1394Control::initialize() {
       break;
     }
   }
-  if (device < 0) fprintf(stderr, "AVC1394Control::initialize(): No AV/C Devices\n");
+  if (device < 0)
+    fprintf(stderr, "AVC1394Control::initialize(): No AV/C Devices\n");
 }
 
-void AVC1394Control::send(AVCCommand command, const char *timecode, const char *location) {
+void AVC1394Control::send(AVCCommand command, const char *timecode,
+                          const char *location) {
   device_lock->lock(location);
   // Without a handle there is nothing to send to.
   if (handle) handle->avc_vcr(device & 0xffff, command, timecode);
@@ -62,12 +64,24 @@ void AVC1394Control::send(AVCCommand command, const char *timecode, const char *
 
 void AVC1394Control::play() { send(AVC_PLAY, nullptr, "AVC1394Control::play"); }
 void AVC1394Control::stop() { send(AVC_STOP, nullptr, "AVC1394Control::stop"); }
-void AVC1394Control::pause() { send(AVC_PAUSE, nullptr, "AVC1394Control::pause"); }
-void AVC1394Control::rewind() { send(AVC_REWIND, nullptr, "AVC1394Control::rewind"); }
-void AVC1394Control::fforward() { send(AVC_FORWARD, nullptr, "AVC1394Control::fforward"); }
-void AVC1394Control::reverse() { send(AVC_REVERSE, nullptr, "AVC1394Control::reverse"); }
-void AVC1394Control::record() { send(AVC_RECORD, nullptr, "AVC1394Control::record"); }
-void AVC1394Control::eject() { send(AVC_EJECT, nullptr, "AVC1394Control::eject"); }
+void AVC1394Control::pause() {
+  send(AVC_PAUSE, nullptr, "AVC1394Control::pause");
+}
+void AVC1394Control::rewind() {
+  send(AVC_REWIND, nullptr, "AVC1394Control::rewind");
+}
+void AVC1394Control::fforward() {
+  send(AVC_FORWARD, nullptr, "AVC1394Control::fforward");
+}
+void AVC1394Control::reverse() {
+  send(AVC_REVERSE, nullptr, "AVC1394Control::reverse");
+}
+void AVC1394Control::record() {
+  send(AVC_RECORD, nullptr, "AVC1394Control::record");
+}
+void AVC1394Control::eject() {
+  send(AVC_EJECT, nullptr, "AVC1394Control::eject");
+}
 void AVC1394Control::seek(const char *timecode) {
   send(AVC_SEEK, timecode, "AVC1394Control::seek");
 }
@@ -75,7 +89,8 @@ void AVC1394Control::seek(const char *timecode) {
 char *AVC1394Control::timecode() {
   device_lock->lock("AVC1394Control::timecode");
   char text[AVC_TEXT_SIZE];
-  if (handle && !handle->avc_get_timecode(device & 0xffff, text, sizeof(text))) {
+  if (handle &&
+      !handle->avc_get_timecode(device & 0xffff, text, sizeof(text))) {
     text[sizeof(text) - 1] = 0;
     strcpy(text_return, text);
   }

@@ -34,9 +34,10 @@ const ButtonSpec button_specs[8] = {
 
 }  // namespace
 
-AVC1394GUIButton::AVC1394GUIButton(MWindow *mwindow, AVC1394Control *avc, int x, int y,
-                                   Action action)
-    : GX_Button(x, y, mwindow->theme->get_image_set(button_specs[action].images)),
+AVC1394GUIButton::AVC1394GUIButton(MWindow *mwindow, AVC1394Control *avc, int x,
+                                   int y, Action action)
+    : GX_Button(x, y,
+                mwindow->theme->get_image_set(button_specs[action].images)),
       avc(avc),
       action(action),
       key(button_specs[action].key) {
@@ -102,15 +103,21 @@ int AVC1394GUIButton::keypress_event() {
 
 AVC1394Transport::AVC1394Transport(MWindow *mwindow, AVC1394Control *avc,
                                    GX_WindowBase *parent_window, int x, int y)
-    : mwindow(mwindow), avc(avc), parent_window(parent_window), x(x), y(y), end_x(x) {
+    : mwindow(mwindow),
+      avc(avc),
+      parent_window(parent_window),
+      x(x),
+      y(y),
+      end_x(x) {
   for (auto &button : buttons) button = nullptr;
 }
 
 int AVC1394Transport::create_objects() {
   int x1 = x;
   for (int i = 0; i < 8; i++) {
-    parent_window->add_subwindow(buttons[i] = new AVC1394GUIButton(
-                                     mwindow, avc, x1, y, (AVC1394GUIButton::Action)i));
+    parent_window->add_subwindow(
+        buttons[i] = new AVC1394GUIButton(mwindow, avc, x1, y,
+                                          (AVC1394GUIButton::Action)i));
     x1 += buttons[i]->get_w();
   }
   end_x = x1 + 10;
@@ -142,8 +149,13 @@ int AVC1394Transport::keypress_event(int key) {
   return 0;
 }
 
-AVC1394TransportThread::AVC1394TransportThread(GX_Title *label, AVC1394Control *avc)
-    : Thread(1, 0, 0), label(label), avc(avc), done(0), wake(new Condition(0, "AVC1394TransportThread::wake")) {}
+AVC1394TransportThread::AVC1394TransportThread(GX_Title *label,
+                                               AVC1394Control *avc)
+    : Thread(1, 0, 0),
+      label(label),
+      avc(avc),
+      done(0),
+      wake(new Condition(0, "AVC1394TransportThread::wake")) {}
 
 AVC1394TransportThread::~AVC1394TransportThread() {
   __atomic_store_n(&done, 1, __ATOMIC_RELEASE);

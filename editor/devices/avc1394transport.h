@@ -27,7 +27,8 @@ class AVC1394GUIButton : public GX_Button {
     FFORWARD_PRESS,
     SEEK_END_PRESS
   };
-  AVC1394GUIButton(MWindow *mwindow, AVC1394Control *avc, int x, int y, Action action);
+  AVC1394GUIButton(MWindow *mwindow, AVC1394Control *avc, int x, int y,
+                   Action action);
   int handle_event() override;
   int keypress_event() override;
   // What a press of ACTION sends to the deck, and the panel's new command.
@@ -40,8 +41,8 @@ class AVC1394GUIButton : public GX_Button {
 
 class AVC1394Transport {
  public:
-  AVC1394Transport(MWindow *mwindow, AVC1394Control *avc, GX_WindowBase *parent_window, int x,
-                   int y);
+  AVC1394Transport(MWindow *mwindow, AVC1394Control *avc,
+                   GX_WindowBase *parent_window, int x, int y);
   // The buttons belong to the parent window.
   ~AVC1394Transport() {}
   AVC1394Transport(const AVC1394Transport &) = delete;

@@ -23,10 +23,13 @@ class KernelDevice1394 : public Device1394File {
     unmap();
     close(fd);
   }
-  int request(unsigned long code, void *arg) override { return ioctl(fd, code, arg); }
+  int request(unsigned long code, void *arg) override {
+    return ioctl(fd, code, arg);
+  }
   unsigned char *map(long bytes) override {
     unmap();
-    void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void *memory =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) return nullptr;
     mapped = (unsigned char *)memory;
     mapped_bytes = bytes;

@@ -59,7 +59,8 @@ struct DV1394Status {
   int32_t n_clear_frames;
   int32_t dropped_frames;
 };
-static_assert(sizeof(DV1394Status) == 44, "the dv1394 status block is 44 bytes");
+static_assert(sizeof(DV1394Status) == 44,
+              "the dv1394 status block is 44 bytes");
 
 struct Video1394Talk {
   uint32_t channel;
@@ -93,8 +94,10 @@ class Device1394File {
 
 // Frame receiver callback: one whole DV frame, COMPLETE 0 when packets were
 // missing. Packet callback: fill one 480-byte payload to send.
-typedef int (*DVFrameCallback)(unsigned char *data, int length, int complete, void *arg);
-typedef int (*DVPacketCallback)(unsigned char *data, int blocks, unsigned int dropped, void *arg);
+typedef int (*DVFrameCallback)(unsigned char *data, int length, int complete,
+                               void *arg);
+typedef int (*DVPacketCallback)(unsigned char *data, int blocks,
+                                unsigned int dropped, void *arg);
 
 // AV/C tape recorder commands.
 enum AVCCommand {
@@ -121,9 +124,11 @@ class Raw1394Handle {
   virtual int wait_events(int microseconds) = 0;
   virtual int loop_iterate() = 0;
   // 0 when DV frames on CHANNEL are being received into CALLBACK.
-  virtual int dv_receive_start(int channel, DVFrameCallback callback, void *arg) = 0;
+  virtual int dv_receive_start(int channel, DVFrameCallback callback,
+                               void *arg) = 0;
   // 0 when packets for CHANNEL are being asked of CALLBACK.
-  virtual int dv_transmit_start(int channel, int is_pal, DVPacketCallback callback, void *arg) = 0;
+  virtual int dv_transmit_start(int channel, int is_pal,
+                                DVPacketCallback callback, void *arg) = 0;
   virtual void dv_close() = 0;
 
   virtual int get_nodecount() = 0;

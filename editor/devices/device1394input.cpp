@@ -11,6 +11,10 @@
 #include "base/vframe.h"
 #include "movcore/dv.h"
 
+// The most sample frames one DV frame's audio can become: the decoder's
+// 2048, stretched from 32 kHz.
+static const long kMostFrameSamples = DV_AUDIO_BUFFER_BYTES / 2 * 3 / 2;
+
 DVInputRing::DVInputRing(const char *class_name) {
   buffer = nullptr;
   buffer_valid = nullptr;
@@ -65,7 +69,8 @@ int DVInputRing::decrement_counter(int counter) {
   return counter;
 }
 
-void DVInputRing::set_format(int length, int channels, int samplerate, int bits, int w, int h) {
+void DVInputRing::set_format(int length, int channels, int samplerate, int bits,
+                             int w, int h) {
   this->length = length;
   this->channels = channels;
   this->samplerate = samplerate;
@@ -86,9 +91,12 @@ void DVInputRing::allocate() {
     buffer[i] = new unsigned char[DV1394_PAL_FRAME];
     buffer_valid[i] = 0;
   }
-  // The queue holds 4 bytes a sample frame whatever the channel count, so
-  // it never gets less room than two channels need.
+  // The queue holds 4 bytes a sample frame whatever the channel count. It
+  // always has room for the most one frame can add (2048 samples, stretched
+  // by half) on top of the limit at which decoding stops.
   audio_room = (long)(channels > 2 ? channels : 2) * DV_INPUT_AUDIO_ROOM;
+  long least = (DV_INPUT_AUDIO_LIMIT + kMostFrameSamples) * 4L;
+  if (audio_room < least) audio_room = least;
   audio_buffer = new unsigned char[audio_room];
   decoder = dv_new();
 }
@@ -107,9 +115,8 @@ int DVInputRing::store_frame(unsigned char *data, long length) {
     video_lock->unlock();
     kept = 1;
   }
-  // Room for the frame's most samples, stretched, behind what is queued.
-  const long most = DV_AUDIO_BUFFER_BYTES / 2 * 3 / 2;
-  if (audio_samples < DV_INPUT_AUDIO_LIMIT && (audio_samples + most) * 4 <= audio_room) {
+  if (audio_samples < DV_INPUT_AUDIO_LIMIT &&
+      ((long)audio_samples + kMostFrameSamples) * 4 <= audio_room) {
     int16_t *end = (int16_t *)(audio_buffer + 4 * (long)audio_samples);
     int n = dv_read_audio(decoder, end, data, (int)length, 2, bits);
     if (n > 0 && decoder->decoder->audio->frequency == 32000)
@@ -144,7 +151,8 @@ int DVInputRing::read_video(VFrame *frame) {
 
 int DVInputRing::read_audio(char *output, int samples) {
   int result = 0;
-  int64_t limit = samplerate > 0 ? (int64_t)2000000 * samples / samplerate : 500000;
+  int64_t limit =
+      samplerate > 0 ? (int64_t)2000000 * samples / samplerate : 500000;
   if (limit < 500000) limit = 500000;
   long bytes = (long)samples * channels * bits / 8;
   buffer_lock->lock(location[3]);
@@ -158,14 +166,16 @@ int DVInputRing::read_audio(char *output, int samples) {
   if (audio_samples >= samples && samples > 0 && bytes <= audio_room) {
     memcpy(output, audio_buffer, bytes);
     long queued = (long)audio_samples * 4;
-    if (queued > bytes) memmove(audio_buffer, audio_buffer + bytes, queued - bytes);
+    if (queued > bytes)
+      memmove(audio_buffer, audio_buffer + bytes, queued - bytes);
     audio_samples -= samples;
   }
   buffer_lock->unlock();
   return result;
 }
 
-Device1394Input::Device1394Input() : DVInputRing("Device1394Input"), Thread(1, 1, 0) {
+Device1394Input::Device1394Input()
+    : DVInputRing("Device1394Input"), Thread(1, 1, 0) {
   done = 0;
   file = nullptr;
   channel = 0;
@@ -185,8 +195,9 @@ Device1394Input::~Device1394Input() {
   }
 }
 
-int Device1394Input::open(const char *path, int port, int channel, int length, int channels,
-                          int samplerate, int bits, int w, int h) {
+int Device1394Input::open(const char *path, int port, int channel, int length,
+                          int channels, int samplerate, int bits, int w,
+                          int h) {
   (void)port;
   set_format(length, channels, samplerate, bits, w, h);
   this->channel = channel;
@@ -195,8 +206,13 @@ int Device1394Input::open(const char *path, int port, int channel, int length, i
   if (!file) {
     printf("Device1394Input::open %s: %s\n", path, strerror(errno));
   } else {
-    DV1394Init init = {DV1394_API_VERSION, (uint32_t)channel, (uint32_t)total_buffers,
-                       (uint32_t)is_pal, 0, 0, 0};
+    DV1394Init init = {DV1394_API_VERSION,
+                       (uint32_t)channel,
+                       (uint32_t)total_buffers,
+                       (uint32_t)is_pal,
+                       0,
+                       0,
+                       0};
     if (file->request(DV1394_IOC_INIT, &init) < 0)
       printf("Device1394Input::open DV1394_IOC_INIT: %s\n", strerror(errno));
     input_buffer = file->map((long)total_buffers * frame_size);

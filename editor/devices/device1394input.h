@@ -44,7 +44,8 @@ class DVInputRing {
   static int stretch_32k(uint32_t *samples, int n);
 
   // Keeps the arguments and works out the frame size from the height.
-  void set_format(int length, int channels, int samplerate, int bits, int w, int h);
+  void set_format(int length, int channels, int samplerate, int bits, int w,
+                  int h);
   // The ring slots, audio queue and decoder.
   void allocate();
   // One received frame, with buffer_lock held: its video into the next free
@@ -80,8 +81,8 @@ class Device1394Input : public DVInputRing, public Thread {
 
   // Opens the device and starts reception. Returns 0 also when the device
   // can't be opened: reads then time out.
-  int open(const char *path, int port, int channel, int length, int channels, int samplerate,
-           int bits, int w, int h);
+  int open(const char *path, int port, int channel, int length, int channels,
+           int samplerate, int bits, int w, int h);
   void run() override;
 
   int done;

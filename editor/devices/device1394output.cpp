@@ -40,12 +40,13 @@ DVOutputQueue::DVOutputQueue(const char *class_name, VideoDevice *video_device,
   this->audio_device = audio_device;
   open_ok = 0;
   snprintf(this->class_name, sizeof(this->class_name), "%s", class_name);
-  const char *names[6] = {"write_frame 1", "write_frame 2", "write_samples 1", "write_samples 2",
+  const char *names[6] = {"write_frame 1",      "write_frame 2",
+                          "write_samples 1",    "write_samples 2",
                           "get_audio_position", "run"};
   for (int i = 0; i < 6; i++)
     snprintf(location[i], sizeof(location[i]), "%s::%s", class_name, names[i]);
-  const char *locks[5] = {"buffer_lock", "position_lock", "start_lock", "video_lock",
-                          "audio_lock"};
+  const char *locks[5] = {"buffer_lock", "position_lock", "start_lock",
+                          "video_lock", "audio_lock"};
   for (int i = 0; i < 5; i++)
     snprintf(titles[i], sizeof(titles[i]), "%s::%s", class_name, locks[i]);
   buffer_lock = new Mutex(titles[0]);
@@ -86,7 +87,8 @@ int DVOutputQueue::decrement_counter(int counter) {
   return counter;
 }
 
-void DVOutputQueue::set_format(int length, int channels, int bits, int samplerate, int syt) {
+void DVOutputQueue::set_format(int length, int channels, int bits,
+                               int samplerate, int syt) {
   this->channels = channels > 0 ? channels : 2;
   this->bits = bits > 0 ? bits : 16;
   this->samplerate = samplerate;
@@ -125,24 +127,29 @@ void DVOutputQueue::write_frame(VFrame *frame) {
     VFrame *picture = frame;
     // The encoder reads 720 by the system's rows of packed 4:2:2.
     if (frame->get_color_model() != GX_YUV422 || frame->get_w() != DV_WIDTH ||
-        (frame->get_h() != 480 && frame->get_h() != 576) || frame->get_h() < rows) {
+        (frame->get_h() != 480 && frame->get_h() != 576) ||
+        frame->get_h() < rows) {
       if (!convert_frame) {
-        int h = frame->get_h() == 576 || is_pal ? DV_PAL_HEIGHT : DV_NTSC_HEIGHT;
+        int h =
+            frame->get_h() == 576 || is_pal ? DV_PAL_HEIGHT : DV_NTSC_HEIGHT;
         convert_frame = new VFrame(nullptr, DV_WIDTH, h, GX_YUV422, -1);
         memset(convert_frame->get_data(), 0x80, (long)DV_WIDTH * 2 * h);
       }
       int w = frame->get_w() < DV_WIDTH ? frame->get_w() : DV_WIDTH;
-      int h = frame->get_h() < convert_frame->get_h() ? frame->get_h() : convert_frame->get_h();
-      cmodel_transfer(convert_frame->get_rows(), frame->get_rows(), convert_frame->get_y(),
-                      convert_frame->get_u(), convert_frame->get_v(), frame->get_y(),
-                      frame->get_u(), frame->get_v(), 0, 0, w, h, 0, 0, w, h,
-                      frame->get_color_model(), GX_YUV422, 0, frame->get_w(), DV_WIDTH);
+      int h = frame->get_h() < convert_frame->get_h() ? frame->get_h()
+                                                      : convert_frame->get_h();
+      cmodel_transfer(
+          convert_frame->get_rows(), frame->get_rows(), convert_frame->get_y(),
+          convert_frame->get_u(), convert_frame->get_v(), frame->get_y(),
+          frame->get_u(), frame->get_v(), 0, 0, w, h, 0, 0, w, h,
+          frame->get_color_model(), GX_YUV422, 0, frame->get_w(), DV_WIDTH);
       picture = convert_frame;
     }
     if (!temp_frame) temp_frame = new VFrame;
     int size = is_pal ? DV1394_PAL_FRAME : DV1394_NTSC_FRAME;
     temp_frame->allocate_compressed_data(size);
-    dv_write_video(encoder, temp_frame->get_data(), picture->get_rows(), GX_YUV422, is_pal);
+    dv_write_video(encoder, temp_frame->get_data(), picture->get_rows(),
+                   GX_YUV422, is_pal);
     temp_frame->set_compressed_size(size);
     frame = temp_frame;
   }
@@ -181,8 +188,8 @@ void DVOutputQueue::write_frame(VFrame *frame) {
 void DVOutputQueue::write_samples(char *data, int samples) {
   if (interrupted || !open_ok) return;
   if (samples > OUTPUT_SAMPLES) {
-    printf("%s::write_samples samples=%d > OUTPUT_SAMPLES=%d\n", class_name, samples,
-           OUTPUT_SAMPLES);
+    printf("%s::write_samples samples=%d > OUTPUT_SAMPLES=%d\n", class_name,
+           samples, OUTPUT_SAMPLES);
     return;
   }
   if (samples <= 0) return;
@@ -199,7 +206,8 @@ void DVOutputQueue::write_samples(char *data, int samples) {
     if (timed_out) break;
   }
   if (audio_samples <= OUTPUT_SAMPLES - samples) {
-    memcpy(audio_buffer + (long)audio_samples * frame_bytes, data, (long)samples * frame_bytes);
+    memcpy(audio_buffer + (long)audio_samples * frame_bytes, data,
+           (long)samples * frame_bytes);
     audio_samples += samples;
   }
   buffer_lock->unlock();
@@ -225,8 +233,9 @@ unsigned char *DVOutputQueue::next_frame(int *size, int *encoded) {
   if (!data || !*size) return nullptr;
   if (audio_samples > 2048) {
     int frame_norm = *size >= DV1394_PAL_FRAME ? 1 : 0;
-    int n = dv_write_audio(encoder, data, (int16_t *)audio_buffer, audio_samples, channels, bits,
-                           samplerate, frame_norm);
+    int n =
+        dv_write_audio(encoder, data, (int16_t *)audio_buffer, audio_samples,
+                       channels, bits, samplerate, frame_norm);
     if (n > audio_samples) n = audio_samples;
     int frame_bytes = channels * bits / 8;
     memmove(audio_buffer, audio_buffer + (long)n * frame_bytes,
@@ -289,18 +298,22 @@ Device1394Output::~Device1394Output() {
     join();
   }
   if (file) {
-    queue.buffer = queue.buffer > 0 ? queue.buffer - 1 : (uint32_t)(total_buffers - 1);
+    queue.buffer =
+        queue.buffer > 0 ? queue.buffer - 1 : (uint32_t)(total_buffers - 1);
     if (get_dv1394()) {
-      long frames = status.init.n_frames > 0 ? (long)status.init.n_frames - 1 : 0;
+      long frames =
+          status.init.n_frames > 0 ? (long)status.init.n_frames - 1 : 0;
       if (file->request(DV1394_IOC_WAIT_FRAMES, (void *)frames) < 0)
-        fprintf(stderr, "Device1394Output::close_all: DV1394_WAIT_FRAMES %i: %s", total_buffers,
-                strerror(errno));
+        fprintf(stderr,
+                "Device1394Output::close_all: DV1394_WAIT_FRAMES %i: %s",
+                total_buffers, strerror(errno));
       file->unmap();
       if (file->request(DV1394_IOC_SHUTDOWN, 0) < 0)
         perror("Device1394Output::close_all: DV1394_SHUTDOWN");
     } else {
       if (file->request(wait_buffer_code, &queue) < 0)
-        fprintf(stderr, "Device1394::close_all: VIDEO1394_TALK_WAIT_BUFFER: %s\n",
+        fprintf(stderr,
+                "Device1394::close_all: VIDEO1394_TALK_WAIT_BUFFER: %s\n",
                 strerror(errno));
       file->unmap();
       if (file->request(untalk_channel_code, &talk.channel) < 0)
@@ -334,20 +347,28 @@ int Device1394Output::uses_new_codes(const char *release) {
     minor = leading_number(dot + 1);
     point = leading_number(second + 1);
   }
-  return (major >= 2 && minor >= 6 && point >= 0) || (major >= 2 && minor >= 4 && point >= 23);
+  // Releases from 2.4.23 on have the current codes; versions compare field
+  // by field, so 3.x and later count as current too.
+  if (major != 2) return major > 2;
+  if (minor != 4) return minor > 4;
+  return point >= 23;
 }
 
 void Device1394Output::set_ioctls() {
   struct utsname name;
   int new_codes = uname(&name) == 0 ? uses_new_codes(name.release) : 1;
-  talk_channel_code = new_codes ? VIDEO1394_TALK_CHANNEL_NEW : VIDEO1394_TALK_CHANNEL_OLD;
-  untalk_channel_code = new_codes ? VIDEO1394_UNTALK_CHANNEL_NEW : VIDEO1394_UNTALK_CHANNEL_OLD;
-  queue_buffer_code = new_codes ? VIDEO1394_TALK_QUEUE_BUFFER_NEW : VIDEO1394_TALK_QUEUE_BUFFER_OLD;
-  wait_buffer_code = new_codes ? VIDEO1394_TALK_WAIT_BUFFER_NEW : VIDEO1394_TALK_WAIT_BUFFER_OLD;
+  talk_channel_code =
+      new_codes ? VIDEO1394_TALK_CHANNEL_NEW : VIDEO1394_TALK_CHANNEL_OLD;
+  untalk_channel_code =
+      new_codes ? VIDEO1394_UNTALK_CHANNEL_NEW : VIDEO1394_UNTALK_CHANNEL_OLD;
+  queue_buffer_code = new_codes ? VIDEO1394_TALK_QUEUE_BUFFER_NEW
+                                : VIDEO1394_TALK_QUEUE_BUFFER_OLD;
+  wait_buffer_code = new_codes ? VIDEO1394_TALK_WAIT_BUFFER_NEW
+                               : VIDEO1394_TALK_WAIT_BUFFER_OLD;
 }
 
-int Device1394Output::open(const char *path, int port, int channel, int length, int channels,
-                           int bits, int samplerate, int syt) {
+int Device1394Output::open(const char *path, int port, int channel, int length,
+                           int channels, int bits, int samplerate, int syt) {
   (void)port;
   int dv1394 = get_dv1394();
   if (dv1394 && syt != 2 && syt != 3) syt = 3;
@@ -356,18 +377,26 @@ int Device1394Output::open(const char *path, int port, int channel, int length, 
   if (file) return 0;
   file = Bus1394::current()->open_device(path);
   if (!file) {
-    fprintf(stderr, "Device1394Output::open path=%s: %s\n", path, strerror(errno));
+    fprintf(stderr, "Device1394Output::open path=%s: %s\n", path,
+            strerror(errno));
     return 1;
   }
-  talk = {(uint32_t)channel, 0, (uint32_t)total_buffers, VIDEO1394_BUFFER_SIZE,
-          VIDEO1394_PACKET_SIZE, 0, (uint32_t)syt, 4};
+  talk = {
+      (uint32_t)channel,     0, (uint32_t)total_buffers, VIDEO1394_BUFFER_SIZE,
+      VIDEO1394_PACKET_SIZE, 0, (uint32_t)syt,           4};
   queue.channel = channel;
   queue.packet_sizes = packet_sizes;
   int frame_size = is_pal ? DV1394_PAL_FRAME : DV1394_NTSC_FRAME;
   if (dv1394) {
-    DV1394Init init = {DV1394_API_VERSION, (uint32_t)channel, (uint32_t)total_buffers,
-                       (uint32_t)is_pal, 0, 0, (uint32_t)syt};
-    if (file->request(DV1394_IOC_INIT, &init) < 0) perror("Device1394Output::open DV1394_INIT");
+    DV1394Init init = {DV1394_API_VERSION,
+                       (uint32_t)channel,
+                       (uint32_t)total_buffers,
+                       (uint32_t)is_pal,
+                       0,
+                       0,
+                       (uint32_t)syt};
+    if (file->request(DV1394_IOC_INIT, &init) < 0)
+      perror("Device1394Output::open DV1394_INIT");
     if (file->request(DV1394_IOC_GET_STATUS, &status) < 0)
       perror("Device1394Output::open DV1394_GET_STATUS");
     output_buffer = file->map((long)total_buffers * frame_size);
@@ -413,7 +442,8 @@ void Device1394Output::run() {
           int bytes = size < frame_size ? size : frame_size;
           memcpy(output_buffer + (long)index * frame_size, data, bytes);
         } else {
-          encrypt(output_buffer + (long)index * VIDEO1394_BUFFER_SIZE, data, size);
+          encrypt(output_buffer + (long)index * VIDEO1394_BUFFER_SIZE, data,
+                  size);
         }
       }
       frame_sent();
@@ -452,13 +482,15 @@ int Device1394Output::get_audio_position() {
   int result = samples_written;
   if (get_dv1394() && position_presented) {
     int active = status.active_frame;
-    result = active >= 0 && active < total_buffers ? position_presented[active] : 0;
+    result =
+        active >= 0 && active < total_buffers ? position_presented[active] : 0;
   }
   position_lock->unlock();
   return result;
 }
 
-void Device1394Output::encrypt(unsigned char *output, unsigned char *data, int data_size) {
+void Device1394Output::encrypt(unsigned char *output, unsigned char *data,
+                               int data_size) {
   if (cip_counter == 0) {
     if (is_pal) {
       cip_n = 1;
@@ -476,17 +508,19 @@ void Device1394Output::encrypt(unsigned char *output, unsigned char *data, int d
   int packet = 0;
   while (packet < VIDEO1394_PACKETS && copied < frame_size) {
     unsigned char *out = output + VIDEO1394_PACKET_SIZE * packet;
-    const unsigned char header[8] = {0x01, 0x78, 0x00, continuity_counter, 0x80, f50_60,
-                                     0xFF, 0xFF};
+    const unsigned char header[8] = {0x01, 0x78,   0x00, continuity_counter,
+                                     0x80, f50_60, 0xFF, 0xFF};
     memcpy(out, header, 8);
     if (cip_counter <= cip_d) {
       continuity_counter++;
       cip_counter += cip_n;
       // A short frame is padded rather than read past its end.
       long left = data_size - copied;
-      long take = left < DV1394_PAYLOAD ? (left > 0 ? left : 0) : DV1394_PAYLOAD;
+      long take =
+          left < DV1394_PAYLOAD ? (left > 0 ? left : 0) : DV1394_PAYLOAD;
       if (take) memcpy(out + 8, data + copied, take);
-      if (take < DV1394_PAYLOAD) memset(out + 8 + take, 0xFF, DV1394_PAYLOAD - take);
+      if (take < DV1394_PAYLOAD)
+        memset(out + 8 + take, 0xFF, DV1394_PAYLOAD - take);
       copied += DV1394_PAYLOAD;
       packet_sizes[packet] = 8 + DV1394_PAYLOAD;
     } else {

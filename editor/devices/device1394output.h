@@ -31,7 +31,8 @@ class VideoDevice;
 
 class DVOutputQueue {
  public:
-  DVOutputQueue(const char *class_name, VideoDevice *video_device, AudioDevice *audio_device);
+  DVOutputQueue(const char *class_name, VideoDevice *video_device,
+                AudioDevice *audio_device);
   virtual ~DVOutputQueue();
   DVOutputQueue(const DVOutputQueue &) = delete;
   DVOutputQueue &operator=(const DVOutputQueue &) = delete;
@@ -103,8 +104,8 @@ class Device1394Output : public DVOutputQueue, public Thread {
   ~Device1394Output() override;
 
   // 0, or 1 when the device can't be opened. PORT is not used.
-  int open(const char *path, int port, int channel, int length, int channels, int bits,
-           int samplerate, int syt);
+  int open(const char *path, int port, int channel, int length, int channels,
+           int bits, int samplerate, int syt);
   void run() override;
   int get_audio_position() override;
   // Packs one DV frame into CIP packets of one video1394 buffer, writing
@@ -128,7 +129,8 @@ class Device1394Output : public DVOutputQueue, public Thread {
   unsigned char f50_60;
   unsigned char continuity_counter;
   int *position_presented;
-  unsigned long talk_channel_code, untalk_channel_code, queue_buffer_code, wait_buffer_code;
+  unsigned long talk_channel_code, untalk_channel_code, queue_buffer_code,
+      wait_buffer_code;
 };
 
 #endif

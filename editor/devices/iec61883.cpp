@@ -26,14 +26,15 @@ IEC61883Input::~IEC61883Input() {
   }
 }
 
-int IEC61883Input::open(int port, int channel, int length, int channels, int samplerate,
-                        int bits, int w, int h) {
+int IEC61883Input::open(int port, int channel, int length, int channels,
+                        int samplerate, int bits, int w, int h) {
   set_format(length, channels, samplerate, bits, w, h);
   this->port = port;
   this->channel = channel;
   if (handle) return receiving ? 0 : 1;
   handle = Bus1394::current()->new_handle_on_port(port);
-  if (handle && handle->dv_receive_start(channel, write_frame_wrap, this) == 0) receiving = 1;
+  if (handle && handle->dv_receive_start(channel, write_frame_wrap, this) == 0)
+    receiving = 1;
   allocate();
   start();
   return receiving ? 0 : 1;
@@ -45,7 +46,8 @@ void IEC61883Input::run() {
   }
 }
 
-int IEC61883Input::write_frame_wrap(unsigned char *data, int length, int complete, void *input) {
+int IEC61883Input::write_frame_wrap(unsigned char *data, int length,
+                                    int complete, void *input) {
   return ((IEC61883Input *)input)->write_frame(data, length, complete);
 }
 
@@ -54,7 +56,9 @@ int IEC61883Input::write_frame(unsigned char *data, int length, int complete) {
   // The length comes from the bus: a frame that can't be a DV frame would
   // run over its slot.
   if (length <= 0 || length > DV1394_PAL_FRAME) {
-    printf("IEC61883Input::write_frame: a frame of %d bytes is not DV; dropped.\n", length);
+    printf(
+        "IEC61883Input::write_frame: a frame of %d bytes is not DV; dropped.\n",
+        length);
     return 0;
   }
   buffer_lock->lock("IEC61883Input write_frame 1");
@@ -91,12 +95,13 @@ IEC61883Output::~IEC61883Output() {
   }
 }
 
-int IEC61883Output::open(int port, int channel, int length, int channels, int bits,
-                         int samplerate, int syt) {
+int IEC61883Output::open(int port, int channel, int length, int channels,
+                         int bits, int samplerate, int syt) {
   set_format(length, channels, bits, samplerate, syt);
   if (handle) return 0;
   handle = Bus1394::current()->new_handle_on_port(port);
-  if (handle && handle->dv_transmit_start(channel, is_pal, read_frame_wrap, this) == 0)
+  if (handle &&
+      handle->dv_transmit_start(channel, is_pal, read_frame_wrap, this) == 0)
     sending = 1;
   allocate();
   // Without a bus nothing would ever take what is written.
@@ -116,12 +121,13 @@ void IEC61883Output::run() {
   }
 }
 
-int IEC61883Output::read_frame_wrap(unsigned char *data, int blocks, unsigned int dropped,
-                                    void *output) {
+int IEC61883Output::read_frame_wrap(unsigned char *data, int blocks,
+                                    unsigned int dropped, void *output) {
   return ((IEC61883Output *)output)->read_frame(data, blocks, dropped);
 }
 
-int IEC61883Output::read_frame(unsigned char *data, int blocks, unsigned int dropped) {
+int IEC61883Output::read_frame(unsigned char *data, int blocks,
+                               unsigned int dropped) {
   (void)blocks;
   (void)dropped;
   if (!current_frame || frame_offset + DV1394_PAYLOAD - 1 >= frame_bytes) {

@@ -18,13 +18,14 @@ class IEC61883Input : public DVInputRing, public Thread {
   ~IEC61883Input() override;
 
   // 1 when no handle, receiver or reception could be had, else 0.
-  int open(int port, int channel, int length, int channels, int samplerate, int bits, int w,
-           int h);
+  int open(int port, int channel, int length, int channels, int samplerate,
+           int bits, int w, int h);
   void run() override;
   // The receive callback: one whole frame, COMPLETE 0 when parts of it were
   // lost (it is kept anyway). A frame larger than a slot is refused.
   int write_frame(unsigned char *data, int length, int complete);
-  static int write_frame_wrap(unsigned char *data, int length, int complete, void *input);
+  static int write_frame_wrap(unsigned char *data, int length, int complete,
+                              void *input);
 
   Raw1394Handle *handle;
   int receiving;
@@ -40,12 +41,14 @@ class IEC61883Output : public DVOutputQueue, public Thread {
 
   // Returns 0 also when the bus could not be set up; writes are then
   // refused.
-  int open(int port, int channel, int length, int channels, int bits, int samplerate, int syt);
+  int open(int port, int channel, int length, int channels, int bits,
+           int samplerate, int syt);
   void run() override;
   int get_audio_position() override;
   // The transmit callback: the next 480 bytes of the frame being sent.
   int read_frame(unsigned char *data, int blocks, unsigned int dropped);
-  static int read_frame_wrap(unsigned char *data, int blocks, unsigned int dropped, void *output);
+  static int read_frame_wrap(unsigned char *data, int blocks,
+                             unsigned int dropped, void *output);
 
   Raw1394Handle *handle;
   int sending;

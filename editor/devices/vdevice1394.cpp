@@ -16,7 +16,8 @@
 static const int kRingLength = 30;
 
 static int is_1394_audio(int driver) {
-  return driver == AUDIO_1394 || driver == AUDIO_DV1394 || driver == AUDIO_IEC61883;
+  return driver == AUDIO_1394 || driver == AUDIO_DV1394 ||
+         driver == AUDIO_IEC61883;
 }
 
 VDevice1394::VDevice1394(VideoDevice *device) : VDeviceBase(device) {
@@ -46,16 +47,16 @@ int VDevice1394::open_input() {
   if (in->driver == CAPTURE_DV1394) {
     input_thread = new Device1394Input;
     result = input_thread->open(in->vfirewire_in_path, in->vfirewire_in_port,
-                                in->vfirewire_in_channel, in->capture_length, 2, 48000, 16, in->w,
-                                in->h);
+                                in->vfirewire_in_channel, in->capture_length, 2,
+                                48000, 16, in->w, in->h);
     if (result) {
       delete input_thread;
       input_thread = nullptr;
     }
   } else if (in->driver == CAPTURE_IEC61883) {
     input_iec = new IEC61883Input;
-    result = input_iec->open(in->vfirewire_in_port, in->vfirewire_in_channel, in->capture_length,
-                             2, 48000, 16, in->w, in->h);
+    result = input_iec->open(in->vfirewire_in_port, in->vfirewire_in_channel,
+                             in->capture_length, 2, 48000, 16, in->w, in->h);
     if (result) {
       delete input_iec;
       input_iec = nullptr;
@@ -78,8 +79,9 @@ int VDevice1394::open_output() {
   switch (out->driver) {
     case PLAYBACK_DV1394:
       output_thread = new Device1394Output(device);
-      output_thread->open(out->vdv1394_out_path, out->vdv1394_out_port, out->vdv1394_out_channel,
-                          kRingLength, 2, 16, 48000, out->vdv1394_out_syt);
+      output_thread->open(out->vdv1394_out_path, out->vdv1394_out_port,
+                          out->vdv1394_out_channel, kRingLength, 2, 16, 48000,
+                          out->vdv1394_out_syt);
       break;
     case PLAYBACK_1394:
       output_thread = new Device1394Output(device);
@@ -89,8 +91,8 @@ int VDevice1394::open_output() {
       break;
     case PLAYBACK_IEC61883:
       output_iec = new IEC61883Output(device);
-      output_iec->open(out->vfirewire_out_port, out->vfirewire_out_channel, kRingLength, 2, 16,
-                       48000, out->vfirewire_out_syt);
+      output_iec->open(out->vfirewire_out_port, out->vfirewire_out_channel,
+                       kRingLength, 2, 16, 48000, out->vfirewire_out_syt);
       break;
   }
   return 0;

@@ -6,8 +6,8 @@
 #include "toolkit/gxtitle.h"
 #include "toolkit/gxwindowbase.h"
 
-RecordDeck *RecordDeck::create(MWindow *mwindow, GX_WindowBase *window, int driver, int x,
-                               int y) {
+RecordDeck *RecordDeck::create(MWindow *mwindow, GX_WindowBase *window,
+                               int driver, int x, int y) {
   if (driver != CAPTURE_DV1394 && driver != CAPTURE_IEC61883) return nullptr;
   AVC1394Control *avc = new AVC1394Control;
   if (avc->device < 0) {
@@ -20,7 +20,8 @@ RecordDeck *RecordDeck::create(MWindow *mwindow, GX_WindowBase *window, int driv
   deck->transport = new AVC1394Transport(mwindow, avc, window, x, y);
   deck->transport->create_objects();
   deck->h = deck->transport->buttons[0]->get_h();
-  window->add_subwindow(deck->timecode = new GX_Title(deck->transport->end_x, y, "00:00:00:00"));
+  window->add_subwindow(
+      deck->timecode = new GX_Title(deck->transport->end_x, y, "00:00:00:00"));
   deck->thread = new AVC1394TransportThread(deck->timecode, avc);
   deck->thread->start();
   return deck;
@@ -36,4 +37,6 @@ RecordDeck::~RecordDeck() {
 
 int RecordDeck::bottom() { return y + h; }
 
-int RecordDeck::keypress_event(int key) { return transport->keypress_event(key); }
+int RecordDeck::keypress_event(int key) {
+  return transport->keypress_event(key);
+}

@@ -14,7 +14,8 @@ class MWindow;
 class RecordDeck {
  public:
   // Null when DRIVER is no 1394 capture driver or no deck was found.
-  static RecordDeck *create(MWindow *mwindow, GX_WindowBase *window, int driver, int x, int y);
+  static RecordDeck *create(MWindow *mwindow, GX_WindowBase *window, int driver,
+                            int x, int y);
   ~RecordDeck();
   RecordDeck(const RecordDeck &) = delete;
   RecordDeck &operator=(const RecordDeck &) = delete;
