@@ -3,12 +3,15 @@
 #include "editor/devices/avc1394control.h"
 #include "editor/devices/avc1394transport.h"
 #include "editor/devices/videoinconfig.h"
+#include "editor/mainwindow/mwindow.h"
 #include "toolkit/gxtitle.h"
 #include "toolkit/gxwindowbase.h"
 
 RecordDeck *RecordDeck::create(MWindow *mwindow, GX_WindowBase *window,
                                int driver, int x, int y) {
   if (driver != CAPTURE_DV1394 && driver != CAPTURE_IEC61883) return nullptr;
+  // The buttons' pictures come from the theme.
+  if (!mwindow || !mwindow->theme) return nullptr;
   AVC1394Control *avc = new AVC1394Control;
   if (avc->device < 0) {
     delete avc;
