@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "base/thread.h"
 #include "editor/devices/bus1394.h"
 #include "movcore/dv.h"
@@ -85,7 +87,8 @@ class Device1394Input : public DVInputRing, public Thread {
            int samplerate, int bits, int w, int h);
   void run() override;
 
-  int done;
+  // Set by the destructor, read by the receive thread.
+  std::atomic<int> done;
   Device1394File *file;
   int channel;
   unsigned char *input_buffer;

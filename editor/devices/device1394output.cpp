@@ -461,8 +461,13 @@ void Device1394Output::run() {
         perror("Device1394Output::run DV1394_SUBMIT_FRAMES");
       if (file->request(DV1394_IOC_WAIT_FRAMES, (void *)1) < 0)
         perror("Device1394Output::run DV1394_WAIT_FRAMES");
-      if (file->request(DV1394_IOC_GET_STATUS, &status) < 0)
+      // The audio clock reads the frame in use from the status block.
+      DV1394Status fresh = status;
+      if (file->request(DV1394_IOC_GET_STATUS, &fresh) < 0)
         perror("Device1394Output::run DV1394_GET_STATUS");
+      position_lock->lock("Device1394Output::run 2");
+      status = fresh;
+      position_lock->unlock();
       unqueued_buffers++;
     } else {
       if (file->request(queue_buffer_code, &queue) < 0)

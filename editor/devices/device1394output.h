@@ -15,6 +15,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "base/thread.h"
 #include "editor/devices/bus1394.h"
 #include "movcore/dv.h"
@@ -76,8 +78,9 @@ class DVOutputQueue {
   Condition *start_lock;
   Condition *video_lock;
   Condition *audio_lock;
-  int done;
-  int interrupted;
+  // Set from other threads than the ones that read them.
+  std::atomic<int> done;
+  std::atomic<int> interrupted;
   int have_video;
   int is_pal;
   int samples_written;

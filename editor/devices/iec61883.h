@@ -6,6 +6,8 @@
 #ifndef EDITOR_DEVICES_IEC61883_H
 #define EDITOR_DEVICES_IEC61883_H
 
+#include <atomic>
+
 #include "base/thread.h"
 #include "editor/devices/device1394input.h"
 #include "editor/devices/device1394output.h"
@@ -29,7 +31,7 @@ class IEC61883Input : public DVInputRing, public Thread {
 
   Raw1394Handle *handle;
   int receiving;
-  int done;
+  std::atomic<int> done;
   int port, channel;
 };
 

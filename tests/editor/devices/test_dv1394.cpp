@@ -558,18 +558,23 @@ TEST_F(DV1394, WritersRespectTheQueueLimitAndAnInterrupt) {
     ASSERT_EQ(0,
               output.open("/dev/video1394", 0, kChannel, 2, 2, 16, 48000, 3));
     output.write_samples(sound.data(), OUTPUT_SAMPLES);
-    output.buffer_lock->lock("test");
-    EXPECT_GT(output.audio_samples + output.samples_written,
-              OUTPUT_SAMPLES - 1);
-    output.buffer_lock->unlock();
+    auto queued = [&] {
+      output.buffer_lock->lock("test");
+      int samples = output.audio_samples;
+      output.buffer_lock->unlock();
+      return samples;
+    };
+    EXPECT_GE(queued() + output.get_audio_position(), OUTPUT_SAMPLES);
     output.interrupt();
-    int queued = output.audio_samples;
+    int before = queued();
     output.write_samples(sound.data(), 100);
     VFrame frame;
     compressed(frame, std::vector<uint8_t>(DV1394_NTSC_FRAME, 0));
     output.write_frame(&frame);
-    EXPECT_LE(output.audio_samples, queued);
+    EXPECT_LE(queued(), before);
+    output.buffer_lock->lock("test");
     EXPECT_EQ(0, output.have_video) << "nothing is taken after an interrupt";
+    output.buffer_lock->unlock();
   }
 }
 

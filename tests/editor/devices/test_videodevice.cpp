@@ -41,7 +41,7 @@ bool wait_for(const std::function<bool()> &done, int milliseconds = 5000) {
   return done();
 }
 
-TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
+TEST(VideoDevice, TheX11And1394NumbersMakeAnOutputDriver) {
   struct Case {
     int driver;
     int result;
@@ -50,7 +50,9 @@ TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
                {PLAYBACK_X11_GL, 0},
                {PLAYBACK_LML, 1},
                {PLAYBACK_BUZ, 1},
-               {PLAYBACK_1394, 1},
+               {PLAYBACK_1394, 0},
+               {PLAYBACK_DV1394, 0},
+               {PLAYBACK_IEC61883, 0},
                {18, 1},
                {0, 1}};
   for (const Case &c : cases) {
