@@ -27,27 +27,39 @@ int Audio1394::open_output() {
   device->obits = 16;
   bytes_per_sample = 4;
   AudioOutConfig *out = device->out_settings;
+  int result = 0;
   switch (out->driver) {
     case AUDIO_DV1394:
       output_thread = new Device1394Output(device);
-      output_thread->open(out->adv1394_out_path, out->adv1394_out_port,
-                          out->adv1394_out_channel, kRingLength, 2, 16,
-                          device->orate, out->adv1394_out_syt);
+      result = output_thread->open(out->adv1394_out_path, out->adv1394_out_port,
+                                   out->adv1394_out_channel, kRingLength, 2, 16,
+                                   device->orate, out->adv1394_out_syt);
       break;
     case AUDIO_1394:
       output_thread = new Device1394Output(device);
-      output_thread->open(out->afirewire_out_path, out->afirewire_out_port,
-                          out->afirewire_out_channel, kRingLength, 2, 16,
-                          device->orate, out->afirewire_out_syt);
+      result =
+          output_thread->open(out->afirewire_out_path, out->afirewire_out_port,
+                              out->afirewire_out_channel, kRingLength, 2, 16,
+                              device->orate, out->afirewire_out_syt);
       break;
     default:
       output_iec = new IEC61883Output(device);
       output_iec->open(out->afirewire_out_port, out->afirewire_out_channel,
                        kRingLength, 2, 16, device->orate,
                        out->afirewire_out_syt);
+      result = !output_iec->is_open();
       break;
   }
-  return 0;
+  // A transport that reached no device would take the samples and never
+  // move the audio clock: playback is told instead, and goes on without
+  // sound.
+  if (result) {
+    delete output_thread;
+    delete output_iec;
+    output_thread = nullptr;
+    output_iec = nullptr;
+  }
+  return result;
 }
 
 int Audio1394::open_input() {

@@ -184,11 +184,10 @@ Device1394Input::Device1394Input()
 }
 
 Device1394Input::~Device1394Input() {
-  if (running()) {
-    done = 1;
-    cancel();
-    join();
-  }
+  // A thread still waiting for the driver is cancelled there.
+  done = 1;
+  if (running()) cancel();
+  join();
   if (file) {
     file->unmap();
     delete file;
@@ -243,17 +242,20 @@ void Device1394Input::run() {
     if (!complete || !input_buffer) continue;
 
     buffer_lock->lock("Device1394Input::run 1");
-    for (int handled = 0; handled < status.n_clear_frames && !done; handled++) {
+    // A pass takes at most one ring's worth, whatever the driver reports.
+    for (int handled = 0;
+         handled < status.n_clear_frames && handled < total_buffers && !done;
+         handled++) {
       // The driver names the frame; one outside its ring is not read.
       int index = status.first_clear_frame;
       if (index >= 0 && index < total_buffers)
         store_frame(input_buffer + (long)index * frame_size, frame_size);
-      enable_cancel();
+      // These return at once; the thread is never cancelled while it
+      // holds the lock.
       if (file->request(DV1394_IOC_RECEIVE_FRAMES, (void *)1) < 0)
         perror("Device1394Input::run DV1394_IOC_RECEIVE_FRAMES");
       if (file->request(DV1394_IOC_GET_STATUS, &status) < 0)
         perror("Device1394Input::run DV1394_IOC_GET_STATUS");
-      disable_cancel();
     }
     buffer_lock->unlock();
   }

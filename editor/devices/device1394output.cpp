@@ -291,12 +291,10 @@ Device1394Output::Device1394Output(AudioDevice *device)
 }
 
 Device1394Output::~Device1394Output() {
-  if (running()) {
-    // The thread notices at its next frame; it waits in no request longer.
-    done = 1;
-    start_lock->unlock();
-    join();
-  }
+  // The thread notices at its next frame; it waits in no request longer.
+  done = 1;
+  start_lock->unlock();
+  join();
   if (file) {
     queue.buffer =
         queue.buffer > 0 ? queue.buffer - 1 : (uint32_t)(total_buffers - 1);

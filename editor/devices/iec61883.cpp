@@ -16,10 +16,8 @@ IEC61883Input::IEC61883Input() : DVInputRing("IEC61883Input"), Thread(1, 1, 0) {
 }
 
 IEC61883Input::~IEC61883Input() {
-  if (running()) {
-    done = 1;
-    join();
-  }
+  done = 1;
+  join();
   if (handle) {
     handle->dv_close();
     delete handle;
@@ -84,11 +82,9 @@ IEC61883Output::IEC61883Output(AudioDevice *device)
 }
 
 IEC61883Output::~IEC61883Output() {
-  if (running()) {
-    done = 1;
-    start_lock->unlock();
-    join();
-  }
+  done = 1;
+  start_lock->unlock();
+  join();
   if (handle) {
     handle->dv_close();
     delete handle;

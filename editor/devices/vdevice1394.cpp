@@ -76,26 +76,37 @@ int VDevice1394::open_output() {
   }
   if (output_thread || output_iec) return 0;
   VideoOutConfig *out = device->out_config;
+  int result = 0;
   switch (out->driver) {
     case PLAYBACK_DV1394:
       output_thread = new Device1394Output(device);
-      output_thread->open(out->vdv1394_out_path, out->vdv1394_out_port,
-                          out->vdv1394_out_channel, kRingLength, 2, 16, 48000,
-                          out->vdv1394_out_syt);
+      result = output_thread->open(out->vdv1394_out_path, out->vdv1394_out_port,
+                                   out->vdv1394_out_channel, kRingLength, 2, 16,
+                                   48000, out->vdv1394_out_syt);
       break;
     case PLAYBACK_1394:
       output_thread = new Device1394Output(device);
-      output_thread->open(out->vfirewire_out_path, out->vfirewire_out_port,
-                          out->vfirewire_out_channel, kRingLength, 2, 16, 48000,
-                          out->vfirewire_out_syt);
+      result =
+          output_thread->open(out->vfirewire_out_path, out->vfirewire_out_port,
+                              out->vfirewire_out_channel, kRingLength, 2, 16,
+                              48000, out->vfirewire_out_syt);
       break;
     case PLAYBACK_IEC61883:
       output_iec = new IEC61883Output(device);
       output_iec->open(out->vfirewire_out_port, out->vfirewire_out_channel,
                        kRingLength, 2, 16, 48000, out->vfirewire_out_syt);
+      result = !output_iec->is_open();
       break;
   }
-  return 0;
+  // Pictures written to a transport that reached no device go nowhere;
+  // the device says so rather than playing into nothing.
+  if (result) {
+    delete output_thread;
+    delete output_iec;
+    output_thread = nullptr;
+    output_iec = nullptr;
+  }
+  return result;
 }
 
 int VDevice1394::read_buffer(VFrame *frame) {

@@ -132,7 +132,8 @@ VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
 VDeviceBase *VideoDevice::new_device_base(int driver) {
   if (driver == CAPTURE_SCREEN) return new VDeviceX11(this, nullptr);
   if (driver == CAPTURE_DVB) return new VDeviceDVB(this);
-  if (driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883) return new VDevice1394(this);
+  if (driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883)
+    return new VDevice1394(this);
   // Video4Linux and Buz capture have no driver in this build:
   // the device takes them and delivers no frames.
   return nullptr;

@@ -333,6 +333,10 @@ StandIn1394::StandIn1394() { Bus1394::install(this); }
 StandIn1394::~StandIn1394() { Bus1394::install(nullptr); }
 
 Device1394File *StandIn1394::open_device(const char *path) {
+  if (!devices_available) {
+    errno = ENOENT;
+    return nullptr;
+  }
   if (strstr(path, "1394")) devices_opened++;
   if (strstr(path, "video1394")) return new StandInVideo1394(this);
   if (strstr(path, "dv1394")) return new StandInDV1394(this);

@@ -70,7 +70,8 @@ class StandIn1394 : public Bus1394 {
   int dv_frames_sent = 0;
   // Kernel devices opened so far.
   int devices_opened = 0;
-  // Whether a user-space handle can be had at all.
+  // Whether kernel devices and user-space handles can be had at all.
+  int devices_available = 1;
   int handles_available = 1;
 
  private:

@@ -465,6 +465,30 @@ TEST_F(DV1394, MissingDevicesAndHandles) {
     IEC61883Input input;
     EXPECT_EQ(1, input.open(0, kChannel, 2, 2, 48000, 16, 720, 480));
   }
+  // The drivers don't play into a transport that reached nothing: the
+  // audio device reports it and the engine goes on without sound.
+  bus.devices_available = 0;
+  for (int driver : {AUDIO_1394, AUDIO_DV1394, AUDIO_IEC61883}) {
+    AudioOutConfig config(0);
+    config.driver = driver;
+    AudioDevice audio;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, audio.open_output(&config, 48000, 4096, 2, 0)) << driver;
+    testing::internal::GetCapturedStderr();
+    EXPECT_STRNE("", audio.get_open_error()) << driver;
+    audio.close_all();
+  }
+  for (int driver : {PLAYBACK_1394, PLAYBACK_DV1394, PLAYBACK_IEC61883}) {
+    VideoOutConfig config;
+    config.driver = driver;
+    VideoDevice video;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, video.open_output(&config, 25, 720, 480, nullptr, 0))
+        << driver;
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(video.get_output_base()) << driver;
+  }
+  bus.devices_available = 1;
   {
     IEC61883Output output(&device);
     EXPECT_EQ(0, output.open(0, kChannel, 2, 2, 16, 48000, 3));

@@ -18,6 +18,7 @@
 #include "editor/devices/vdevicebase.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videodevice.h"
+#include "tests/editor/devices/standin1394.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
@@ -41,7 +42,11 @@ bool wait_for(const std::function<bool()> &done, int milliseconds = 5000) {
   return done();
 }
 
-TEST(VideoDevice, TheX11And1394NumbersMakeAnOutputDriver) {
+TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
+  // A bus without devices: the 1394 drivers find nothing to play into.
+  StandIn1394 bus;
+  bus.devices_available = 0;
+  bus.handles_available = 0;
   struct Case {
     int driver;
     int result;
@@ -50,9 +55,9 @@ TEST(VideoDevice, TheX11And1394NumbersMakeAnOutputDriver) {
                {PLAYBACK_X11_GL, 0},
                {PLAYBACK_LML, 1},
                {PLAYBACK_BUZ, 1},
-               {PLAYBACK_1394, 0},
-               {PLAYBACK_DV1394, 0},
-               {PLAYBACK_IEC61883, 0},
+               {PLAYBACK_1394, 1},
+               {PLAYBACK_DV1394, 1},
+               {PLAYBACK_IEC61883, 1},
                {18, 1},
                {0, 1}};
   for (const Case &c : cases) {
