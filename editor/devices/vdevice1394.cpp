@@ -26,6 +26,7 @@ VDevice1394::VDevice1394(VideoDevice *device) : VDeviceBase(device) {
   input_iec = nullptr;
   output_iec = nullptr;
   user_frame = nullptr;
+  borrowed_input = borrowed_output = 0;
 }
 
 VDevice1394::~VDevice1394() { close_all(); }
@@ -38,6 +39,7 @@ int VDevice1394::open_input() {
     Audio1394 *driver = dynamic_cast<Audio1394 *>(audio->lowlevel_in);
     input_thread = driver ? driver->input_thread : nullptr;
     input_iec = driver ? driver->input_iec : nullptr;
+    borrowed_input = 1;
     device->sharing_active = 1;
     return 0;
   }
@@ -71,6 +73,7 @@ int VDevice1394::open_output() {
     Audio1394 *driver = dynamic_cast<Audio1394 *>(audio->lowlevel_out);
     output_thread = driver ? driver->output_thread : nullptr;
     output_iec = driver ? driver->output_iec : nullptr;
+    borrowed_output = 1;
     device->sharing_active = 1;
     return 0;
   }
@@ -144,14 +147,18 @@ int VDevice1394::new_output_buffer(VFrame **frame, int colormodel) {
 }
 
 int VDevice1394::close_all() {
-  if (device->sharing_active) {
-    device->sharing_active = 0;
-  } else {
+  // One device may capture and play at once; each direction knows whether
+  // its transport was borrowed.
+  if (!borrowed_input) {
     delete input_thread;
-    delete output_thread;
     delete input_iec;
+  }
+  if (!borrowed_output) {
+    delete output_thread;
     delete output_iec;
   }
+  if (borrowed_input || borrowed_output) device->sharing_active = 0;
+  borrowed_input = borrowed_output = 0;
   input_thread = nullptr;
   output_thread = nullptr;
   input_iec = nullptr;

@@ -31,6 +31,8 @@ class VDevice1394 : public VDeviceBase {
   IEC61883Input *input_iec;
   IEC61883Output *output_iec;
   VFrame *user_frame;
+  // The transports taken from the audio driver, which stay its own.
+  int borrowed_input, borrowed_output;
 };
 
 #endif

@@ -421,7 +421,8 @@ void RecordGUI::create_objects() {
   if (transport->get_w() > widest) widest = transport->get_w();
   if (mode->get_w() > widest) widest = mode->get_w();
   int left_bottom = 10 + 5 * p + transport->get_h();
-  deck = RecordDeck::create(mwindow, this, mwindow->edl->session->vconfig_in->driver, x1,
+  deck = RecordDeck::create(mwindow, this,
+                            mwindow->edl->session->vconfig_in->driver, x1,
                             left_bottom + 5);
   if (deck) left_bottom = deck->bottom();
 
