@@ -44,8 +44,8 @@ void AVC1394Control::initialize() {
       fprintf(stderr, "AVC1394Control::initialize(): node %d\n", i);
       break;
     }
-    if (type == ROM1394_NODE_TYPE_AVC &&
-        handle->avc_check_subunit_type(i, AVC1394_SUBUNIT_TYPE_VCR)) {
+    if (type == AVC_NODE_TYPE &&
+        handle->avc_check_subunit_type(i, AVC_SUBUNIT_TAPE_RECORDER)) {
       device = i;
       break;
     }

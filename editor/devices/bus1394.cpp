@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include "editor/devices/bus1394library.h"
+
 Device1394File::~Device1394File() {}
 Raw1394Handle::~Raw1394Handle() {}
 Bus1394::~Bus1394() {}
@@ -54,11 +56,7 @@ class KernelBus1394 : public Bus1394 {
     if (fd < 0) return nullptr;
     return new KernelDevice1394(fd);
   }
-  // This build carries no user-space bus library.
-  Raw1394Handle *new_handle() override {
-    errno = 0;
-    return nullptr;
-  }
+  Raw1394Handle *new_handle() override { return new_library_handle(); }
 };
 
 KernelBus1394 kernel_bus;

@@ -111,8 +111,8 @@ enum AVCCommand {
   AVC_EJECT,
   AVC_SEEK,
 };
-#define ROM1394_NODE_TYPE_AVC 2
-#define AVC1394_SUBUNIT_TYPE_VCR 0x200000
+#define AVC_NODE_TYPE 2
+#define AVC_SUBUNIT_TAPE_RECORDER 0x200000
 
 // A user-space handle. Callbacks run only inside loop_iterate, on the
 // caller's thread.

@@ -292,7 +292,7 @@ class StandInHandle : public Raw1394Handle, public DVReassembler {
   }
   int avc_check_subunit_type(int node, int type) override {
     return node >= 0 && node < (int)bus->nodes.size() &&
-           bus->nodes[node].is_deck && type == AVC1394_SUBUNIT_TYPE_VCR;
+           bus->nodes[node].is_deck && type == AVC_SUBUNIT_TAPE_RECORDER;
   }
   int avc_vcr(int node, AVCCommand command, const char *timecode) override {
     if (node != bus->deck_node()) return -1;
@@ -383,7 +383,6 @@ void StandIn1394::unlisten(DVReassembler *receiver) {
 
 int StandIn1394::deck_node() {
   for (size_t i = 0; i < nodes.size(); i++)
-    if (nodes[i].is_deck && nodes[i].rom_type == ROM1394_NODE_TYPE_AVC)
-      return (int)i;
+    if (nodes[i].is_deck && nodes[i].rom_type == AVC_NODE_TYPE) return (int)i;
   return -1;
 }

@@ -14,8 +14,8 @@ namespace {
 
 using Node = StandIn1394::Node;
 const Node kOther = {0, 0};
-const Node kCamera = {ROM1394_NODE_TYPE_AVC, 0};
-const Node kDeck = {ROM1394_NODE_TYPE_AVC, 1};
+const Node kCamera = {AVC_NODE_TYPE, 0};
+const Node kDeck = {AVC_NODE_TYPE, 1};
 const Node kUnreadable = {-1, 0};
 
 TEST(AVC1394Control, FindsTheFirstTapeDeckOnTheBus) {

@@ -629,6 +629,7 @@ TEST_F(DV1394, CaptureDriversShareTheAudioDriversReceiver) {
   bus.feed(kChannel, source.data(), 2L * kPAL.frame_size, kPAL.frame_size);
   VFrame frame;
   ASSERT_EQ(0, video->read_buffer(&frame));
+  ASSERT_EQ(kPAL.frame_size, frame.get_compressed_size());
   EXPECT_EQ(0, memcmp(frame.get_data(), source.data(), kPAL.frame_size));
   std::vector<char> sound(1920 * 4);
   EXPECT_EQ(0, audio_driver->read_buffer(sound.data(), (int)sound.size()));

@@ -87,7 +87,7 @@ class RecordDeckWindow : public ::testing::Test {
 };
 
 TEST_F(RecordDeckWindow, ButtonsAndKeysSendTheirDeckCommands) {
-  bus.nodes = {{0, 0}, {ROM1394_NODE_TYPE_AVC, 1}};
+  bus.nodes = {{0, 0}, {AVC_NODE_TYPE, 1}};
   bus.deck_timecode = "01:02:03:04";
   project.edl->session->vconfig_in->driver = CAPTURE_DV1394;
   Record record(&project.mwindow, nullptr);
@@ -159,7 +159,7 @@ TEST_F(RecordDeckWindow, NoRowWithoutADeckOrForOtherDrivers) {
     std::vector<StandIn1394::Node> nodes;
   } cases[] = {
       {"a 1394 driver without a deck", CAPTURE_IEC61883, {{0, 0}}},
-      {"a deck but another driver", CAPTURE_V4L, {{ROM1394_NODE_TYPE_AVC, 1}}},
+      {"a deck but another driver", CAPTURE_V4L, {{AVC_NODE_TYPE, 1}}},
   };
   for (const auto &c : cases) {
     bus.nodes = c.nodes;
