@@ -731,3 +731,47 @@ TEST_F(DV1394, BorrowedTransportsThatAreMissingAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dv1394 driver takes a transmit delay of 2 or 3 frames; the audio
+// clock of a dv1394 output stays that many frames' worth of samples
+// behind what was encoded.
+TEST_F(DV1394, Dv1394OutputsKeepASytOfTwoOrThree) {
+  const struct {
+    int driver, syt, kept;
+  } cases[] = {
+      {PLAYBACK_DV1394, 30000, 3},
+      {PLAYBACK_DV1394, 2, 2},
+      {PLAYBACK_DV1394, 3, 3},
+      {PLAYBACK_1394, 30000, 30000},
+  };
+  for (const auto &c : cases) {
+    VideoDevice device;
+    device.out_config->driver = c.driver;
+    device.output_h = 480;
+    Device1394Output output(&device);
+    const char *path =
+        c.driver == PLAYBACK_DV1394 ? "/dev/dv1394" : "/dev/video1394";
+    ASSERT_EQ(0, output.open(path, 0, kChannel, 4, 2, 16, 48000, c.syt));
+    EXPECT_EQ(c.kept, output.syt) << c.driver << " " << c.syt;
+    if (c.driver != PLAYBACK_DV1394) continue;
+    std::vector<int16_t> sound(2 * 48000, 0);
+    output.write_samples((char *)sound.data(), 48000);
+    // Sample frames taken off the queue and encoded so far.
+    auto taken = [&] {
+      output.buffer_lock->lock("test");
+      int samples = 48000 - output.audio_samples;
+      output.buffer_lock->unlock();
+      return samples;
+    };
+    ASSERT_TRUE(vztest::wait_until([&] { return taken() > 24000; }));
+    // The clock runs the transmit delay behind what was encoded.
+    int position = output.get_audio_position();
+    EXPECT_LE(position, taken() - c.kept * 2048);
+    ASSERT_TRUE(
+        vztest::wait_until([&] { return output.get_audio_position() > 0; }));
+  }
+}
+
+}  // namespace
