@@ -18,7 +18,6 @@
 #include "editor/devices/vdevicebase.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videodevice.h"
-#include "tests/editor/devices/standin1394.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
@@ -27,6 +26,7 @@
 #include "editor/model/garbage.h"
 #include "editor/windows/canvas.h"
 #include "tests/editor/model/edl_fixture.h"
+#include "tests/editor/devices/standin1394.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/gxbitmap.h"
@@ -42,7 +42,7 @@ bool wait_for(const std::function<bool()> &done, int milliseconds = 5000) {
   return done();
 }
 
-TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
+TEST(VideoDevice, OnlyTheX11AndBuzNumbersMakeAnOutputDriver) {
   // A bus without devices: the 1394 drivers find nothing to play into.
   StandIn1394 bus;
   bus.devices_available = 0;
@@ -54,7 +54,7 @@ TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
                {PLAYBACK_X11_XV, 0},
                {PLAYBACK_X11_GL, 0},
                {PLAYBACK_LML, 1},
-               {PLAYBACK_BUZ, 1},
+               {PLAYBACK_BUZ, 0},
                {PLAYBACK_1394, 1},
                {PLAYBACK_DV1394, 1},
                {PLAYBACK_IEC61883, 1},
