@@ -154,6 +154,8 @@ int DVInputRing::read_audio(char *output, int samples) {
   int64_t limit =
       samplerate > 0 ? (int64_t)2000000 * samples / samplerate : 500000;
   if (limit < 500000) limit = 500000;
+  // However much is asked for, a wait ends within a minute.
+  if (limit > 60000000) limit = 60000000;
   long bytes = (long)samples * channels * bits / 8;
   buffer_lock->lock(location[3]);
   while (audio_samples < samples) {
