@@ -7,6 +7,7 @@
 #include "base/mutex.h"
 #include "base/sema.h"
 #include "base/timer.h"
+#include "editor/devices/audio1394.h"
 #include "editor/devices/audioalsa.h"
 #include "editor/devices/audiodvb.h"
 #include "editor/devices/audioesound.h"
@@ -38,9 +39,9 @@ const AudioDriverEntry audio_drivers[] = {
     {AUDIO_ESOUND, "ESound", make_driver<AudioESound>, 1},
     {AUDIO_NAS, "NAS", 0, 1},
     {AUDIO_ALSA, "ALSA", make_driver<AudioALSA>, 1},
-    {AUDIO_1394, "RAW 1394", 0, 0},
-    {AUDIO_DV1394, "DV 1394", 0, 0},
-    {AUDIO_IEC61883, "IEC 61883", 0, 0},
+    {AUDIO_1394, "RAW 1394", make_driver<Audio1394>, 1},
+    {AUDIO_DV1394, "DV 1394", make_driver<Audio1394>, 1},
+    {AUDIO_IEC61883, "IEC 61883", make_driver<Audio1394>, 1},
     {AUDIO_DVB, "DVB", make_driver<AudioDVB>, 1},
     {AUDIO_MORV, "", make_driver<AudioMorv>, 1},
 };

@@ -13,6 +13,7 @@
 #include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
+#include "editor/devices/vdevice1394.h"
 #include "editor/devices/vdevicebuz.h"
 #include "editor/devices/vdevicedvb.h"
 #include "editor/devices/vdevicev4l.h"
@@ -129,8 +130,12 @@ VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
       return new VDeviceX11(this, output);
     case PLAYBACK_BUZ:
       return new VDeviceBUZ(this);
+    case PLAYBACK_1394:
+    case PLAYBACK_DV1394:
+    case PLAYBACK_IEC61883:
+      return new VDevice1394(this);
   }
-  // IEEE 1394 output has no driver in this build.
+  // LML output has no driver in this build.
   return nullptr;
 }
 
@@ -139,7 +144,9 @@ VDeviceBase *VideoDevice::new_device_base(int driver) {
   if (driver == CAPTURE_DVB) return new VDeviceDVB(this);
   if (driver == CAPTURE_V4L) return new VDeviceV4L(this);
   if (driver == CAPTURE_BUZ) return new VDeviceBUZ(this);
-  // IEEE 1394 capture has no driver in this build:
+  if (driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883)
+    return new VDevice1394(this);
+  // The other capture numbers have no driver in this build:
   // the device takes them and delivers no frames.
   return nullptr;
 }

@@ -19,12 +19,14 @@
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/question.h"
+#include "editor/devices/videoinconfig.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
 #include "editor/record/recordchannelpicker.h"
+#include "editor/record/recorddeck.h"
 #include "editor/record/recordtransport.h"
 
 #define _(text) gettext(text)
@@ -344,6 +346,7 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       mode(nullptr),
       source(nullptr),
       transport(nullptr),
+      deck(nullptr),
       batch_list(nullptr),
       position_title(nullptr),
       prev_label_title(nullptr),
@@ -361,6 +364,7 @@ RecordGUI::~RecordGUI() {
   // The channel editor ends first; it may still tell this window.
   if (channel_picker) channel_picker->close_threads();
   delete channel_picker;
+  delete deck;
   delete status_thread;
   delete source;
   delete mode;
@@ -428,6 +432,10 @@ void RecordGUI::create_objects() {
   if (transport->get_w() > widest) widest = transport->get_w();
   if (mode->get_w() > widest) widest = mode->get_w();
   int left_bottom = 10 + 5 * p + transport->get_h();
+  deck = RecordDeck::create(mwindow, this,
+                            mwindow->edl->session->vconfig_in->driver, x1,
+                            left_bottom + 5);
+  if (deck) left_bottom = deck->bottom();
 
   int x2 = x1 + widest + 10;
   int th = get_text_height(MEDIUMFONT) + 5;
@@ -639,6 +647,7 @@ void RecordGUI::end_request(int ok) {
 void RecordGUI::start_over() { startover_thread->ask(0); }
 
 int RecordGUI::keypress_event() {
+  if (deck) deck->keypress_event(get_keypress());
   return transport ? transport->keypress_event() : 0;
 }
 

@@ -24,6 +24,7 @@ class MWindow;
 class QuestionWindow;
 class Record;
 class RecordChannelPicker;
+class RecordDeck;
 class RecordGUI;
 class RecordTransport;
 
@@ -211,6 +212,8 @@ class RecordGUI : public GX_Window {
   RecordMode *mode;
   RecordSource *source;
   RecordTransport *transport;
+  // The 1394 deck's buttons and timecode; null without a deck.
+  RecordDeck *deck;
   RecordGUIBatches *batch_list;
   GX_Title *position_title, *prev_label_title, *clipped_title;
   RecordGUIToggle *monitor_audio;

@@ -11,6 +11,7 @@
 
 #include "base/sema.h"
 #include "base/timer.h"
+#include "editor/devices/audio1394.h"
 #include "editor/devices/audioalsa.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/audiodvb.h"
@@ -272,7 +273,9 @@ TEST(AudioDevices, DriversByNumber) {
       {AUDIO_OSS, "oss", ""},
       {AUDIO_OSS_ENVY24, "oss", ""},
       {AUDIO_ESOUND, "esound", ""},
-      {AUDIO_DV1394, "", "the DV 1394 driver is not available"},
+      {AUDIO_1394, "1394", ""},
+      {AUDIO_DV1394, "1394", ""},
+      {AUDIO_IEC61883, "1394", ""},
       {AUDIO_DVB, "dvb", ""},
       {AUDIO_NAS, "", ""},
       {42, "", ""},
@@ -295,6 +298,8 @@ TEST(AudioDevices, DriversByNumber) {
               !strcmp(c.kind, "esound"));
     EXPECT_EQ(dynamic_cast<AudioDVB *>(slot) != nullptr,
               !strcmp(c.kind, "dvb"));
+    EXPECT_EQ(dynamic_cast<Audio1394 *>(slot) != nullptr,
+              !strcmp(c.kind, "1394"));
     if (*c.message) {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     } else {

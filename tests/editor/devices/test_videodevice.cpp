@@ -26,6 +26,7 @@
 #include "editor/model/garbage.h"
 #include "editor/windows/canvas.h"
 #include "tests/editor/model/edl_fixture.h"
+#include "tests/editor/devices/standin1394.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/gxbitmap.h"
@@ -42,6 +43,10 @@ bool wait_for(const std::function<bool()> &done, int milliseconds = 5000) {
 }
 
 TEST(VideoDevice, OnlyTheX11AndBuzNumbersMakeAnOutputDriver) {
+  // A bus without devices: the 1394 drivers find nothing to play into.
+  StandIn1394 bus;
+  bus.devices_available = 0;
+  bus.handles_available = 0;
   struct Case {
     int driver;
     int result;
@@ -51,6 +56,8 @@ TEST(VideoDevice, OnlyTheX11AndBuzNumbersMakeAnOutputDriver) {
                {PLAYBACK_LML, 1},
                {PLAYBACK_BUZ, 0},
                {PLAYBACK_1394, 1},
+               {PLAYBACK_DV1394, 1},
+               {PLAYBACK_IEC61883, 1},
                {18, 1},
                {0, 1}};
   for (const Case &c : cases) {
