@@ -286,8 +286,12 @@ int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
   caller_asset = asset;
 
   int format = asset->format;
-  if (rd && !wr && !is_regular(asset->path)) return FILE_NOT_FOUND;
-  if (rd && !wr) {
+  // A sequence written without a list file has no file at its own path:
+  // its frames are named from the path and read by number.
+  if (rd && !wr && FileList::is_numbered(asset)) {
+  } else if (rd && !wr && !is_regular(asset->path)) {
+    return FILE_NOT_FOUND;
+  } else if (rd && !wr) {
     // Raw PCM has no signature: it is read as what the asset says.
     if (format != FILE_PCM) {
       int found = probe(asset->path);
