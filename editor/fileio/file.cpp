@@ -803,6 +803,10 @@ VFrame ***File::get_video_buffer() { return video_ring.get(); }
 
 int File::write_video_buffer(int64_t len) { return video_ring.put(len); }
 
+int64_t File::video_buffers_handed() { return video_ring.handed(); }
+
+int64_t File::video_buffers_written() { return video_ring.written(); }
+
 void File::delete_video_buffers() {
   int layers = std::max(asset ? asset->layers : 1, 1);
   for (VFrame ***buffer : video_ring.buffers()) {

@@ -59,6 +59,7 @@ BRender::BRender(MWindow *mwindow, Preferences *preferences,
       last_contiguous(0),
       frame_rate(0),
       complete_at(0),
+      allocated(0),
       last_redraw_ms(0),
       child_pid(-1),
       pending(nullptr),
@@ -307,6 +308,16 @@ void BRender::controller_loop() {
   stopped.notify_all();
 }
 
+int64_t BRender::restart_frame(double first_change, double frame_rate,
+                               int64_t contiguous, int64_t brender_start) {
+  int64_t restart = (int64_t)(first_change * frame_rate);
+  if (first_change < 0)
+    restart = contiguous;
+  else
+    restart = std::min(restart, contiguous);
+  return std::max(restart, brender_start);
+}
+
 void BRender::start_run(EDL *edl, double first_change) {
   if (farm_server || !main_preferences) return;
   run_result = 0;
@@ -336,12 +347,7 @@ void BRender::start_run(EDL *edl, double first_change) {
   double rate = session->frame_rate > 0 ? session->frame_rate : 1;
   int64_t brender_start = (int64_t)(session->brender_start * rate);
   int64_t contiguous = get_last_contiguous(brender_start);
-  int64_t restart = (int64_t)(first_change * rate);
-  if (restart < 0)
-    restart = contiguous;
-  else
-    restart = std::min(restart, contiguous);
-  restart = std::max(restart, brender_start);
+  int64_t restart = restart_frame(first_change, rate, contiguous, brender_start);
   int64_t end = std::max<int64_t>(
       restart, Units::round(edl->tracks->total_video_length() * rate));
   {
@@ -395,6 +401,7 @@ void BRender::allocate_map(int64_t start, int64_t restart, int64_t end) {
   map.swap(fresh);
   map_valid = 1;
   stale = 0;
+  allocated++;
   last_contiguous = restart;
   complete_at = 0;
   if (last_contiguous >= (int64_t)map.size())
@@ -467,4 +474,9 @@ double BRender::done_seconds() {
 double BRender::map_complete() {
   std::lock_guard<std::mutex> hold(map_lock);
   return complete_at;
+}
+
+int64_t BRender::runs() {
+  std::lock_guard<std::mutex> hold(map_lock);
+  return allocated;
 }

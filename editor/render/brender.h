@@ -80,6 +80,8 @@ class BRender {
   // The time at which every frame of the current run was finished (a
   // steady clock, seconds), 0 while it is not.
   double map_complete();
+  // Maps allocated so far: one a run.
+  int64_t runs();
 
   // The private folder, the node's socket in it, and the path the frames
   // are named from (the preferences' path when its folder is the user's
@@ -96,6 +98,11 @@ class BRender {
   // Called once for each frame entered into the map (benchmarks).
   std::function<void(int64_t frame, int state)> frame_done;
 
+ // The frame a run restarts from: the first changed frame (FIRST_CHANGE
+  // seconds, negative when nothing changed) but no later than the end of
+  // the finished range CONTIGUOUS, and not before BRENDER_START.
+  static int64_t restart_frame(double first_change, double frame_rate,
+                               int64_t contiguous, int64_t brender_start);
   // Makes a new folder "vizavuv." and a random UUID under PARENT, mode
   // 0700; empty with ERROR when none can be made.
   static std::string make_private_folder(const std::string &parent,
@@ -127,6 +134,7 @@ class BRender {
   int64_t last_contiguous;
   double frame_rate;
   double complete_at;
+  int64_t allocated;
   int64_t last_redraw_ms;
 
   std::string folder_path, socket_path, frames_path;
