@@ -168,6 +168,9 @@ void PackageRenderer::create_engine() {
     compressed_output = new VFrame;
     video_write_length =
         preferences->processors > 0 ? preferences->processors : 1;
+    // Background-rendered frames are handed over one at a time, so each
+    // reaches the map, and playback, as soon as it is written.
+    if (package->use_brender) video_write_length = 1;
     video_write_position = 0;
     direct_frame_copying = 0;
     start_video_thread();
