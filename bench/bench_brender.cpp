@@ -48,9 +48,10 @@ const std::string &folder() {
     EDL::id_lock = new Mutex("EDL::id_lock");
     std::string name = benchsupport::scratch_dir("vz_bench_brender");
     if (name.empty()) return dir;
-    std::string cmd = "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=1920x1080:rate=25 "
-                      "-frames:v " +
-                      std::to_string(kFrames) + " -c:v mjpeg -q:v 3 -f mov " + name + "/base.mov";
+    std::string cmd =
+        "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=1920x1080:rate=25 "
+        "-frames:v " +
+        std::to_string(kFrames) + " -c:v mjpeg -q:v 3 -f mov " + name + "/base.mov";
     if (system(cmd.c_str()) != 0) return dir;
     if (mkdir((name + "/frames").c_str(), 0700) || mkdir((name + "/theirs").c_str(), 0700))
       return dir;
@@ -92,8 +93,7 @@ struct Project {
 };
 
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Waits for the node's socket; false after 30 s.

@@ -89,8 +89,8 @@ int FileList::is_numbered(Asset *asset) {
 
 int FileList::open_frame(const std::string &path, int write) {
   int flags = write ? O_WRONLY | O_CREAT : O_RDONLY;
-  int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                0644);
+  int fd =
+      open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     // A missing frame to read is no news; anything else is told.
     if (write || errno != ENOENT)
@@ -107,8 +107,7 @@ int FileList::open_frame(const std::string &path, int write) {
   else if (st.st_uid != geteuid())
     refused = "belongs to another user";
   if (refused) {
-    fprintf(stderr, "FileList: %s %s; it is not used\n", path.c_str(),
-            refused);
+    fprintf(stderr, "FileList: %s %s; it is not used\n", path.c_str(), refused);
     close(fd);
     return -1;
   }

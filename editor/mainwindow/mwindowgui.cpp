@@ -186,7 +186,8 @@ int MWindowGUI::repeat_event(int64_t duration) {
 }
 
 int MWindowGUI::recieve_custom_xatoms(xatom_event *event) {
-  if (mwindow->brender_atom && event->message_type == (Atom)mwindow->brender_atom) {
+  if (mwindow->brender_atom &&
+      event->message_type == (Atom)mwindow->brender_atom) {
     mwindow->redraw_brender();
     return 1;
   }

@@ -347,7 +347,8 @@ void BRender::start_run(EDL *edl, double first_change) {
   double rate = session->frame_rate > 0 ? session->frame_rate : 1;
   int64_t brender_start = (int64_t)(session->brender_start * rate);
   int64_t contiguous = get_last_contiguous(brender_start);
-  int64_t restart = restart_frame(first_change, rate, contiguous, brender_start);
+  int64_t restart =
+      restart_frame(first_change, rate, contiguous, brender_start);
   int64_t end = std::max<int64_t>(
       restart, Units::round(edl->tracks->total_video_length() * rate));
   {

@@ -98,7 +98,7 @@ class BRender {
   // Called once for each frame entered into the map (benchmarks).
   std::function<void(int64_t frame, int state)> frame_done;
 
- // The frame a run restarts from: the first changed frame (FIRST_CHANGE
+  // The frame a run restarts from: the first changed frame (FIRST_CHANGE
   // seconds, negative when nothing changed) but no later than the end of
   // the finished range CONTIGUOUS, and not before BRENDER_START.
   static int64_t restart_frame(double first_change, double frame_rate,

@@ -301,8 +301,8 @@ int PackageRenderer::do_video() {
         frames_rendered++;
         video_write_position++;
         if (video_write_position >= video_write_length) {
-          result = write_video_frames(
-              video_position + 1 - video_write_position, video_write_position);
+          result = write_video_frames(video_position + 1 - video_write_position,
+                                      video_write_position);
           video_write_position = 0;
         }
       }

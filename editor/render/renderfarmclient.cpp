@@ -95,7 +95,7 @@ int RenderFarmClient::main_loop() {
     size_t slash = socket_path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
-                                                    : socket_path.substr(0, slash);
+                                      : socket_path.substr(0, slash);
     struct stat st;
     if (lstat(folder.c_str(), &st) || !S_ISDIR(st.st_mode) ||
         st.st_uid != geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO))) {

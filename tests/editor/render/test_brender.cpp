@@ -66,8 +66,8 @@ int processes_in_group(pid_t group) {
     if (close == std::string::npos) continue;
     int ppid = 0, pgrp = 0;
     char state = 0;
-    if (sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 &&
-        pgrp == group && state != 'Z')
+    if (sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
+        state != 'Z')
       count++;
   }
   closedir(dir);
@@ -182,10 +182,9 @@ TEST(BRenderFolder, PrivateFoldersAreTheUsersAloneAndFreshEachTime) {
     bool other_owner;
     int is_private;
   } cases[] = {
-      {"own0700", 0, 0700, false, 1},   {"own0755", 0, 0755, false, 1},
-      {"shared", 0, 0777, false, 0},    {"sticky", 0, 01777, false, 0},
-      {"group", 0, 0770, false, 0},     {"link", 1, 0700, false, 0},
-      {"file", 2, 0600, false, 0},      {"others", 0, 0700, true, 0},
+      {"own0700", 0, 0700, false, 1}, {"own0755", 0, 0755, false, 1}, {"shared", 0, 0777, false, 0},
+      {"sticky", 0, 01777, false, 0}, {"group", 0, 0770, false, 0},   {"link", 1, 0700, false, 0},
+      {"file", 2, 0600, false, 0},    {"others", 0, 0700, true, 0},
   };
   for (const Case &c : cases) {
     std::string path = dir.file(c.name);
@@ -220,7 +219,8 @@ pid_t as_other_user(const std::string &path, bool listen_there, int ready_pipe) 
     if (write(ready_pipe, "r", 1) != 1) _exit(4);
     int client = accept(fd, nullptr, nullptr);
     char byte;
-    if (client >= 0) while (read(client, &byte, 1) > 0) {
+    if (client >= 0)
+      while (read(client, &byte, 1) > 0) {
       }
     _exit(0);
   }
@@ -399,8 +399,7 @@ TEST(BRenderRun, TheNodeRendersEveryFrameAndAnEditKeepsTheFramesBeforeIt) {
   };
   auto wait_complete = [&](BRender &brender, int64_t run, int64_t end) {
     for (int i = 0; i < 1200; i++) {
-      if (brender.runs() >= run && brender.map_complete() &&
-          brender.get_last_contiguous(0) >= end)
+      if (brender.runs() >= run && brender.map_complete() && brender.get_last_contiguous(0) >= end)
         return true;
       usleep(50000);
     }

@@ -54,7 +54,8 @@ std::vector<pid_t> children_with(pid_t parent, const std::string &word) {
     size_t close = stat.rfind(')');
     int ppid = 0;
     char state = 0;
-    if (close == std::string::npos || sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
+    if (close == std::string::npos ||
+        sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
       continue;
     for (char &c : cmdline)
       if (!c) c = ' ';
@@ -77,8 +78,8 @@ int processes_in_group(pid_t group) {
     int ppid = 0, pgrp = 0;
     char state = 0;
     if (close != std::string::npos &&
-        sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 &&
-        pgrp == group && state != 'Z')
+        sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
+        state != 'Z')
       count++;
   }
   if (dir) closedir(dir);
@@ -247,8 +248,9 @@ TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
   // A frame from 500 on is the source's frame a second later.
   {
     std::string ours = home.file("ours.raw"), theirs = home.file("theirs.raw");
-    ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -i " + shell_quote(frame_name(prefix, 600)) +
-                             " -f rawvideo -pix_fmt rgb24 " + shell_quote(ours)));
+    ASSERT_EQ(0,
+              run_command("ffmpeg -nostdin -y -v error -i " + shell_quote(frame_name(prefix, 600)) +
+                          " -f rawvideo -pix_fmt rgb24 " + shell_quote(ours)));
     ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -i " + shell_quote(movie) +
                              " -vf 'select=eq(n\\,625)' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
                              shell_quote(theirs)));
