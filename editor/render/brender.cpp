@@ -62,6 +62,7 @@ BRender::BRender(MWindow *mwindow, Preferences *preferences,
       allocated(0),
       last_redraw_ms(0),
       child_pid(-1),
+      ending(0),
       pending(nullptr),
       done(0),
       stops_asked(0),
@@ -91,7 +92,12 @@ BRender::~BRender() {
   current_edl = nullptr;
   // The node leads a process group of its own: its connection processes
   // go with it.
-  pid_t pid = child_pid.load();
+  pid_t pid;
+  {
+    std::lock_guard<std::mutex> hold(node_lock);
+    ending = 1;
+    pid = child_pid.load();
+  }
   if (pid > 0) kill(-pid, SIGKILL);
   if (pid > 0) kill(pid, SIGKILL);
   if (node_thread.joinable()) node_thread.join();
@@ -198,6 +204,10 @@ void BRender::run_node(std::string program) {
   pid_t parent = getpid();
   fflush(stdout);
   fflush(stderr);
+  // The node is started and its id published in one step, so an ending
+  // renderer either prevents the start or sees the id to kill.
+  std::unique_lock<std::mutex> hold(node_lock);
+  if (ending) return;
   pid_t pid = fork();
   if (pid == 0) {
     // A group of its own, so the node goes with its connection processes;
@@ -215,6 +225,7 @@ void BRender::run_node(std::string program) {
   }
   setpgid(pid, pid);
   child_pid = pid;
+  hold.unlock();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -139,6 +139,9 @@ class BRender {
 
   std::string folder_path, socket_path, frames_path;
   std::atomic<pid_t> child_pid;
+  // Guards the start of the node against the end of the renderer.
+  std::mutex node_lock;
+  int ending;
   std::thread node_thread;
 
   // The run loop: one pending command at most, the newest.

@@ -451,10 +451,11 @@ TEST(BRenderRun, TheNodeRendersEveryFrameAndAnEditKeepsTheFramesBeforeIt) {
     for (int n = 0; n < frames; n++) {
       std::string text;
       vztest::read_file(frame_file(n), text);
-      if (n < 100)
+      if (n < 100) {
         EXPECT_EQ(text, "old") << "frame " << n << " before the edit was rendered again";
-      else if (n < frames - 25)
+      } else if (n < frames - 25) {
         EXPECT_NE(text, "old") << "frame " << n << " after the edit was kept";
+      }
     }
     // The frame at the edit shows what followed the cut.
     std::vector<uint8_t> after = decode_frame(frame_file(100), 0);
