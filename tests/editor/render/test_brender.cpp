@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -231,29 +232,41 @@ pid_t as_other_user(const std::string &path, bool listen_there, int ready_pipe) 
   _exit(0);
 }
 
+// Waits up to 20 s for FD to be readable.
+bool readable(int fd) {
+  struct pollfd wait = {fd, POLLIN, 0};
+  return poll(&wait, 1, 20000) == 1;
+}
+
 TEST(BRenderFolder, BothEndsOfALocalSocketRefuseAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  vztest::TempDir dir;
-  // Open to all, so the other user can reach the socket at all.
-  ASSERT_EQ(0, chmod(dir.path().c_str(), 0777));
+  // Under /tmp itself, open to all, so the other user can reach the socket
+  // (the run's own temporary folder is closed to others).
+  char pattern[] = "/tmp/vz-peer-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  std::string dir = pattern;
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));
 
   // A node another user started: the master does not hand it a project.
   {
-    std::string path = dir.file("foreign");
+    std::string path = dir + "/foreign";
     int ready[2];
     ASSERT_EQ(0, pipe(ready));
     pid_t pid = as_other_user(path, true, ready[1]);
+    close(ready[1]);
     char byte = 0;
-    ASSERT_EQ(1, read(ready[0], &byte, 1));
-    EXPECT_EQ(RenderFarmServerThread::open_client(path.c_str(), 0), -1);
+    bool listening = readable(ready[0]) && read(ready[0], &byte, 1) == 1;
+    EXPECT_TRUE(listening) << "the other user's socket did not come up";
+    if (listening) {
+      EXPECT_EQ(RenderFarmServerThread::open_client(path.c_str(), 0), -1);
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(ready[0]);
-    close(ready[1]);
   }
   // A master of another user reaching a listening socket of ours.
   {
-    std::string path = dir.file("ours");
+    std::string path = dir + "/ours";
     struct sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
@@ -262,22 +275,28 @@ TEST(BRenderFolder, BothEndsOfALocalSocketRefuseAnotherUser) {
     ASSERT_EQ(0, chmod(path.c_str(), 0777));
     ASSERT_EQ(0, listen(fd, 4));
     pid_t pid = as_other_user(path, false, -1);
-    int client = accept(fd, nullptr, nullptr);
-    ASSERT_GE(client, 0);
-    std::string error;
-    EXPECT_EQ(FarmWire::peer_is_same_user(client, error), 0);
-    EXPECT_NE(error.find(std::to_string(OTHER_UID)), std::string::npos) << error;
+    EXPECT_TRUE(readable(fd)) << "the other user did not connect";
+    int client = readable(fd) ? accept(fd, nullptr, nullptr) : -1;
+    if (client >= 0) {
+      std::string error;
+      EXPECT_EQ(FarmWire::peer_is_same_user(client, error), 0);
+      EXPECT_NE(error.find(std::to_string(OTHER_UID)), std::string::npos) << error;
+      close(client);
+    }
     // Our own peer passes.
     int pair[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    std::string error;
     EXPECT_EQ(FarmWire::peer_is_same_user(pair[0], error), 1) << error;
     close(pair[0]);
     close(pair[1]);
-    close(client);
     close(fd);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+  unlink((dir + "/foreign").c_str());
+  unlink((dir + "/ours").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(BRenderFolder, TheNodeServesOnlyFromAPrivateFolder) {
