@@ -161,8 +161,10 @@ int BRender::initialize(const std::string &program) {
     return 1;
   }
   socket_path = folder_path + "/" BRENDER_SOCKET_NAME;
-  // A fatal signal removes the socket.
+  // A fatal signal removes the socket, and the folder when nothing else
+  // is in it.
   GX_Signals::set_temp(socket_path.c_str());
+  GX_Signals::set_temp(folder_path.c_str());
 
   // Frames go where the preferences say only when that folder is the
   // user's own: in a shared one anybody could put links or files at the
@@ -235,6 +237,7 @@ void BRender::run_node(std::string program) {
 void BRender::remove_private_files() {
   if (folder_path.empty()) return;
   GX_Signals::unset_temp(socket_path.c_str());
+  GX_Signals::unset_temp(folder_path.c_str());
   // Only this program writes into the folder: whatever is in it goes.
   if (DIR *dir = opendir(folder_path.c_str())) {
     while (struct dirent *entry = readdir(dir)) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/gxhash.h"
+#include "base/gxsignals.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/model/preferences.h"
@@ -143,6 +144,18 @@ int RenderFarmClient::main_loop() {
     perror("RenderFarmClient::main_loop: listen");
     close(fd);
     return 1;
+  }
+  if (!socket_path.empty()) {
+    // The background node outlives no editor: should the editor die
+    // without ending it, the node is told and its signal handler removes
+    // the socket and the private folder (when nothing else is in it).
+    size_t slash = socket_path.rfind('/');
+    GX_Signals::set_temp(socket_path.c_str());
+    if (slash != std::string::npos && slash > 0)
+      GX_Signals::set_temp(socket_path.substr(0, slash).c_str());
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent || parent == 1) kill(getpid(), SIGTERM);
   }
   if (socket_path.empty()) {
     // Known once masters can connect.

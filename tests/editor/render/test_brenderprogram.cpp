@@ -293,4 +293,58 @@ TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
   XCloseDisplay(display);
 }
 
+TEST(ProgramBRender, AKilledEditorLeavesNoNodeAndNoSocket) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  vztest::TempDir home;
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(home.file("tmp").c_str(), 0700));
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("USE_TIPWINDOW", 0);
+    settings.update("USE_BRENDER", 1);
+    ASSERT_EQ(0, settings.save());
+  }
+  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", home.file("tmp").c_str(), 1);
+  pid_t pid = progdriver::start_program({}, home.path(), server.display(), home.file("log"));
+  if (old_tmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old_tmp.c_str(), 1);
+  ASSERT_GE(pid, 0);
+  std::vector<pid_t> nodes;
+  for (int i = 0; i < 1200 && nodes.empty(); i++) {
+    nodes = children_with(pid, " -b ");
+    if (nodes.empty()) usleep(50000);
+  }
+  ASSERT_EQ(nodes.size(), 1u) << "no background node";
+  std::string folder;
+  for (int i = 0; i < 200 && folder.empty(); i++) {
+    DIR *dir = opendir(home.file("tmp").c_str());
+    ASSERT_TRUE(dir);
+    while (struct dirent *entry = readdir(dir))
+      if (!strncmp(entry->d_name, "vizavuv.", 8)) folder = home.file("tmp/") + entry->d_name;
+    closedir(dir);
+    struct stat st;
+    if (folder.empty() || lstat((folder + "/node").c_str(), &st)) {
+      folder.clear();
+      usleep(50000);
+    }
+  }
+  ASSERT_FALSE(folder.empty()) << "the node's socket did not appear";
+
+  // The editor dies without any chance to clean up.
+  kill(pid, SIGKILL);
+  EXPECT_EQ(progdriver::wait_exit(pid, 30), -1);
+  struct stat st;
+  for (int i = 0; i < 200 && (alive(nodes[0]) || stat(folder.c_str(), &st) == 0); i++)
+    usleep(50000);
+  EXPECT_FALSE(alive(nodes[0])) << "the node outlived the editor";
+  EXPECT_EQ(processes_in_group(nodes[0]), 0);
+  EXPECT_NE(lstat((folder + "/node").c_str(), &st), 0) << "the socket was left behind";
+  EXPECT_NE(stat(folder.c_str(), &st), 0) << "the private folder was left behind";
+}
+
 }  // namespace
