@@ -70,9 +70,10 @@ int main(int argc, char *argv[]) {
       RenderFarmClient *client = new RenderFarmClient(
           internal ? 0 : command_line.port, internal ? command_line.socket_path.c_str() : nullptr,
           internal ? 20 : command_line.nice_value, command_line.config_path.c_str());
-      client->main_loop();
+      // A node that could not serve says so in its status too.
+      int result = client->main_loop();
       delete client;
-      return 0;
+      return result ? 1 : 0;
     }
 
     case COMMANDLINE_BATCH: {

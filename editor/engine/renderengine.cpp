@@ -126,6 +126,8 @@ int RenderEngine::arm_command(TransportCommand *new_command,
     brender->use_header = 0;
     brender->layers = 1;
     brender->video_data = 1;
+    // Playback reads the frames where the running renderer writes them.
+    if (playback_engine && mwindow) mwindow->brender_frames(brender);
   }
 
   store_shared(interrupted, 0);

@@ -286,8 +286,12 @@ int File::open_file(Preferences *preferences, Asset *asset, int rd, int wr,
   caller_asset = asset;
 
   int format = asset->format;
-  if (rd && !wr && !is_regular(asset->path)) return FILE_NOT_FOUND;
-  if (rd && !wr) {
+  // A sequence written without a list file has no file at its own path:
+  // its frames are named from the path and read by number.
+  if (rd && !wr && FileList::is_numbered(asset)) {
+  } else if (rd && !wr && !is_regular(asset->path)) {
+    return FILE_NOT_FOUND;
+  } else if (rd && !wr) {
     // Raw PCM has no signature: it is read as what the asset says.
     if (format != FILE_PCM) {
       int found = probe(asset->path);
@@ -798,6 +802,10 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
 VFrame ***File::get_video_buffer() { return video_ring.get(); }
 
 int File::write_video_buffer(int64_t len) { return video_ring.put(len); }
+
+int64_t File::video_buffers_handed() { return video_ring.handed(); }
+
+int64_t File::video_buffers_written() { return video_ring.written(); }
 
 void File::delete_video_buffers() {
   int layers = std::max(asset ? asset->layers : 1, 1);

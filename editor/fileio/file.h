@@ -178,6 +178,10 @@ class File {
   // last write finished (nonzero on failure).
   int write_audio_buffer(int64_t len);
   int write_video_buffer(int64_t len);
+  // Video buffers handed to the write-behind thread since it started, and
+  // of them those it has finished writing.
+  int64_t video_buffers_handed();
+  int64_t video_buffers_written();
   int stop_audio_thread();
 
   // Direct writing.

@@ -24,6 +24,16 @@ class WriteBehind {
   ~WriteBehind() { stop(); }
 
   bool running() const { return running_; }
+  // Buffers handed over since the start, and of them those written (or
+  // failed: see the result of put and stop).
+  int64_t handed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return handed_;
+  }
+  int64_t written() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return written_;
+  }
   // The buffers of the ring, for their owner to free after stop().
   std::vector<Buffer> &buffers() { return buffers_; }
 
@@ -35,6 +45,7 @@ class WriteBehind {
     write_ = std::move(write);
     current_ = 0;
     result_ = 0;
+    handed_ = written_ = 0;
     quit_ = false;
     running_ = true;
     thread_ = std::thread(&WriteBehind::loop, this);
@@ -56,6 +67,7 @@ class WriteBehind {
     while (busy_[current_]) cond_.wait(guard);
     busy_[current_] = true;
     jobs_.push_back({current_, len});
+    handed_++;
     current_ = (current_ + 1) % (int)buffers_.size();
     cond_.notify_all();
     return result_;
@@ -96,6 +108,7 @@ class WriteBehind {
       guard.lock();
       if (result) result_ = result;
       busy_[job.index] = false;
+      written_++;
       cond_.notify_all();
     }
   }
@@ -109,6 +122,7 @@ class WriteBehind {
   Write write_;
   int current_ = 0;
   int result_ = 0;
+  int64_t handed_ = 0, written_ = 0;
   bool quit_ = false;
   bool running_ = false;
   std::thread thread_;

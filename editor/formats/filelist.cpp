@@ -1,7 +1,11 @@
 #include "editor/formats/filelist.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -67,6 +71,7 @@ int FileList::check_sig(const char *path, const unsigned char *head,
 FileList::FileList(Asset *asset, File *file) : FileBase(asset, file) {
   codec = codec_of(asset->format);
   is_list = false;
+  numbered = false;
   native_model = GX_RGB888;
   temp_frame = nullptr;
   written = 0;
@@ -76,6 +81,50 @@ FileList::FileList(Asset *asset, File *file) : FileBase(asset, file) {
 }
 
 FileList::~FileList() { close_file(); }
+
+int FileList::is_numbered(Asset *asset) {
+  const ImageCodec *codec = codec_of(asset->format);
+  return codec && asset->format == codec->list_format && !asset->use_header;
+}
+
+int FileList::open_frame(const std::string &path, int write) {
+  int flags = write ? O_WRONLY | O_CREAT : O_RDONLY;
+  int fd =
+      open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    // A missing frame to read is no news; anything else is told.
+    if (write || errno != ENOENT)
+      fprintf(stderr, "FileList: cannot open %s: %s\n", path.c_str(),
+              errno == ELOOP ? "it is a symbolic link" : strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  const char *refused = nullptr;
+  if (fstat(fd, &st))
+    refused = "cannot be examined";
+  else if (!S_ISREG(st.st_mode))
+    refused = "is not a regular file";
+  else if (st.st_uid != geteuid())
+    refused = "belongs to another user";
+  if (refused) {
+    fprintf(stderr, "FileList: %s %s; it is not used\n", path.c_str(), refused);
+    close(fd);
+    return -1;
+  }
+  if (write && ftruncate(fd, 0)) {
+    fprintf(stderr, "FileList: cannot write %s: %s\n", path.c_str(),
+            strerror(errno));
+    close(fd);
+    return -1;
+  }
+  if (!write) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The name through which a codec opens the very file FD is open on.
+static std::string descriptor_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 int FileList::read_list(const char *path) {
   FILE *in = fopen(path, "r");
@@ -178,6 +227,20 @@ int FileList::open_file(int rd, int wr) {
   }
 
   is_list = asset->format == codec->list_format;
+  if (is_numbered(asset)) {
+    // Frames may come and go: each is looked for when it is read. The
+    // asset gives the size; frames of another size are fitted to it.
+    numbered = true;
+    is_list = false;
+    Render::get_starting_number(asset->path, first_number, number_start,
+                                number_digits, FRAME_DIGITS);
+    native_model = codec->write_model(asset);
+    asset->video_data = 1;
+    asset->audio_data = 0;
+    asset->layers = 1;
+    asset->video_length = 0x7fffffff;
+    return 0;
+  }
   if (is_list) {
     if (read_list(asset->path)) return 1;
   } else {
@@ -215,9 +278,23 @@ int FileList::close_file() {
 int FileList::colormodel_supported(int color_model) { return native_model; }
 
 int FileList::read_frame(VFrame *frame, int64_t position, int layer) {
-  if (layer != 0 || position < 0 || position >= (int64_t)paths.size()) return 1;
-  VFrame *image = read_image(paths[position]);
+  VFrame *image = nullptr;
+  if (numbered) {
+    if (layer != 0 || position < 0 || position > 0x7fffffff) return 1;
+    int fd = open_frame(frame_path(position), 0);
+    if (fd < 0) return 1;
+    image = codec->read(descriptor_path(fd).c_str());
+    close(fd);
+  } else {
+    if (layer != 0 || position < 0 || position >= (int64_t)paths.size())
+      return 1;
+    image = read_image(paths[position]);
+  }
   if (!image) return 1;
+  if (numbered && (frame->get_w() <= 0 || frame->get_h() <= 0)) {
+    delete image;
+    return 1;
+  }
   // Frames of other sizes or models in one sequence are fitted to the first.
   if (image->params_match(frame->get_w(), frame->get_h(),
                           frame->get_color_model()))
@@ -241,7 +318,13 @@ int FileList::write_frames(VFrame ***frames, int len) {
     else
       path = frame_path(number);
     VFrame *output = convert_for_write(frame, model, temp_frame);
-    if (codec->write(path.c_str(), output, asset)) {
+    // The file is opened here, never through a link someone put at its
+    // name, and the codec writes into that very file.
+    int fd = open_frame(path, 1);
+    int failed =
+        fd < 0 || codec->write(descriptor_path(fd).c_str(), output, asset);
+    if (fd >= 0) close(fd);
+    if (failed) {
       fprintf(stderr, "FileList::write_frames: cannot write %s\n",
               path.c_str());
       return 1;

@@ -36,6 +36,12 @@ class FileList : public FileBase {
   static int check_sig(const char *path, const unsigned char *head,
                        size_t size);
   static const ImageCodec *codec_of(int format);
+  // 1 for a sequence without a list file, read by frame number.
+  static int is_numbered(Asset *asset);
+  // Opens the frame file PATH for writing (mode 0644) or reading: never
+  // through a symbolic link, only a regular file, and only one owned by
+  // this user. A descriptor, or -1 with a message.
+  static int open_frame(const std::string &path, int write);
   // The fewest digits a frame number of a sequence takes.
   static const int FRAME_DIGITS = 6;
 
@@ -62,6 +68,8 @@ class FileList : public FileBase {
 
   const ImageCodec *codec;
   bool is_list;
+  // Read by frame number from names made of the asset's path.
+  bool numbered;
   std::vector<std::string> paths;
   // The model of the first frame, which the others share.
   int native_model;

@@ -57,6 +57,7 @@
 #include "editor/model/preferences.h"
 #include "editor/model/track.h"
 #include "editor/plugins/pluginserver.h"
+#include "editor/render/brender.h"
 
 MWindow::MWindow()
     : Thread(1, 0, 0),
@@ -95,7 +96,9 @@ MWindow::~MWindow() {
     // The index builder ends before its folder is trimmed.
     delete mainindexes;
     mainindexes = nullptr;
+    // The background node ends, and its socket and private folder go.
     brender_lock->lock("MWindow::~MWindow");
+    delete brender;
     brender = nullptr;
     brender_lock->unlock();
     clean_indexes();
@@ -365,9 +368,6 @@ void MWindow::render_plugin_gui(void *data, int size, Plugin *plugin) {
   plugin_gui_lock->unlock();
 }
 
-// Waits for the background renderer, built with the render window.
-void MWindow::restart_brender() {}
-
 void MWindow::draw_overlays() {
   if (!gui || !gui->canvas) return;
   gui->lock_window("MWindow::draw_overlays");
@@ -430,6 +430,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   if (preferences->use_tipwindow) init_tipwindow();
   hide_splash();
   init_shm();
+  init_brender();
 }
 
 // The OpenGL command server comes before any window; its loop runs on the
@@ -639,14 +640,6 @@ int MWindow::create_aspect_ratio(float &w, float &h, int width, int height) {
   w = (float)((int64_t)width * n / height);
   h = (float)n;
   return 0;
-}
-
-int MWindow::brender_available(int64_t frame) {
-  brender_lock->lock("MWindow::brender_available 1");
-  // No background renderer is made yet, so no frame is available.
-  int result = 0;
-  brender_lock->unlock();
-  return result;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "base/thread.h"
 #include "editor/fileio/threadindexer.h"
 
+class BRender;
 class Asset;
 class CacheBase;
 class CICache;
@@ -118,6 +119,17 @@ class MWindow : public Thread, public IndexerHost {
   static int create_aspect_ratio(float &w, float &h, int width, int height);
   // 1 when a background-rendered frame exists for FRAME.
   int brender_available(int64_t frame);
+  // Background rendering (mwindowbrender.cpp): started, restarted or ended
+  // as the preferences' USE_BRENDER says; stopped for a foreground render.
+  void init_brender();
+  void stop_brender();
+  // On the main window's thread, its lock held: the time bar shows the
+  // range the background renderer finished.
+  void redraw_brender();
+  // Points ASSET at the background renderer's frames, when it runs.
+  void brender_frames(Asset *asset);
+  // The message that wakes the main window for redraw_brender.
+  unsigned long brender_atom = 0;
   // The time format cycle: 0, 1, 2, 3, 4, 5, 8, back to 0.
   static int next_time_format(int format);
   static int prev_time_format(int format);
@@ -529,8 +541,8 @@ class MWindow : public Thread, public IndexerHost {
   ArrayList<GX_ListBoxItem *> interlace_project_modes;
   ArrayList<GX_ListBoxItem *> interlace_asset_modes;
   ArrayList<GX_ListBoxItem *> interlace_asset_fixmethods;
-  // The background renderer (none is made yet) under its lock.
-  void *brender;
+  // The background renderer while USE_BRENDER is on, under its lock.
+  BRender *brender;
   Mutex *brender_lock;
   void *dvb_input;
   Mutex *dvb_input_lock;

@@ -992,6 +992,7 @@ void MWindow::show_windows() {
   if (gui->mainmenu) gui->mainmenu->update_toggles(0);
   // Built indexes are drawn from here on.
   index_atom = gui->create_xatom("VZ_INDEX_DONE");
+  brender_atom = gui->create_xatom("VZ_BRENDER_PROGRESS");
   gui->update(1, 1, 1, 1, 1, 1, 1);
   gui->show_window();
   gui->raise_window();

@@ -186,6 +186,11 @@ int MWindowGUI::repeat_event(int64_t duration) {
 }
 
 int MWindowGUI::recieve_custom_xatoms(xatom_event *event) {
+  if (mwindow->brender_atom &&
+      event->message_type == (Atom)mwindow->brender_atom) {
+    mwindow->redraw_brender();
+    return 1;
+  }
   if (!mwindow->index_atom || event->message_type != (Atom)mwindow->index_atom)
     return 0;
   mwindow->redraw_indexes();

@@ -572,8 +572,14 @@ void Edits::resample(double old_rate, double new_rate) {
 }
 
 void Edits::equivalent_output(Edits *edits, int64_t *result) {
-  Edit *mine = first, *theirs = edits->first;
-  for (; mine && theirs; mine = mine->next, theirs = theirs->next)
+  // Edits of no length play nothing: a project that lost one in an edit
+  // plays the same up to where it was really changed.
+  auto playing = [](Edit *edit) {
+    while (edit && edit->length <= 0 && edit->next) edit = edit->next;
+    return edit;
+  };
+  Edit *mine = playing(first), *theirs = playing(edits->first);
+  for (; mine && theirs; mine = playing(mine->next), theirs = playing(theirs->next))
     mine->equivalent_output(theirs, result);
   if (mine || theirs) {
     Edit *left_over = mine ? mine : theirs;

@@ -130,7 +130,7 @@ int PreferencesThread::apply_settings() {
   mwindow->edl->copy_session(edl, 1);
   mwindow->preferences->copy_from(preferences);
   // Background rendering starts, restarts or stops as the new settings say.
-  mwindow->restart_brender();
+  mwindow->init_brender();
 
   if (((project->output_w % 4) || (project->output_h % 4)) &&
       project->playback_config->video_config->driver == PLAYBACK_X11_GL)

@@ -168,6 +168,9 @@ void PackageRenderer::create_engine() {
     compressed_output = new VFrame;
     video_write_length =
         preferences->processors > 0 ? preferences->processors : 1;
+    // Background-rendered frames are handed over one at a time, so each
+    // reaches the map, and playback, as soon as it is written.
+    if (package->use_brender) video_write_length = 1;
     video_write_position = 0;
     direct_frame_copying = 0;
     start_video_thread();
@@ -244,9 +247,12 @@ int PackageRenderer::direct_frame_copy() {
 
   if (!direct_frame_copying) {
     if (video_write_position)
-      result |= file->write_video_buffer(video_write_position);
+      result |= write_video_frames(video_position - video_write_position,
+                                   video_write_position);
     video_write_position = 0;
     result |= file->stop_video_thread();
+    if (!result) result = enter_written(1);
+    map_pending.clear();
     direct_frame_copying = 1;
   }
   if (package->use_brender) {
@@ -295,13 +301,8 @@ int PackageRenderer::do_video() {
         frames_rendered++;
         video_write_position++;
         if (video_write_position >= video_write_length) {
-          result = file->write_video_buffer(video_write_position);
-          if (package->use_brender) {
-            for (int64_t i = 0; i < video_write_position && !result; i++)
-              result =
-                  set_video_map(video_position + 1 - video_write_position + i,
-                                SCANNED_RENDERED);
-          }
+          result = write_video_frames(video_position + 1 - video_write_position,
+                                      video_write_position);
           video_write_position = 0;
         }
       }
@@ -309,6 +310,27 @@ int PackageRenderer::do_video() {
     video_position++;
     if (!result && (get_result() || progress_cancelled())) result = 1;
   }
+  return result;
+}
+
+int PackageRenderer::write_video_frames(int64_t first, int64_t count) {
+  int result = file->write_video_buffer(count);
+  if (!package->use_brender || result) return result;
+  map_pending.push_back({file->video_buffers_handed(), first, count});
+  return enter_written(0);
+}
+
+int PackageRenderer::enter_written(int all) {
+  int64_t written = all ? INT64_MAX : file->video_buffers_written();
+  size_t done = 0;
+  int result = 0;
+  for (; done < map_pending.size() && !result; done++) {
+    const MapPending &pending = map_pending[done];
+    if (pending.buffer > written) break;
+    for (int64_t i = 0; i < pending.count && !result; i++)
+      result = set_video_map(pending.first + i, SCANNED_RENDERED);
+  }
+  map_pending.erase(map_pending.begin(), map_pending.begin() + done);
   return result;
 }
 
@@ -326,14 +348,13 @@ void PackageRenderer::stop_output() {
     delete compressed_output;
     compressed_output = nullptr;
     if (video_write_position && !direct_frame_copying)
-      error |= file->write_video_buffer(video_write_position);
-    if (package->use_brender) {
-      for (int64_t i = 0; i < video_write_position && !error; i++)
-        error = set_video_map(video_position - video_write_position + i,
-                              SCANNED_RENDERED);
-    }
+      error |= write_video_frames(video_position - video_write_position,
+                                  video_write_position);
     video_write_position = 0;
-    file->stop_video_thread();
+    // Everything handed over is written once the thread stopped.
+    error |= file->stop_video_thread();
+    if (!error) error = enter_written(1);
+    map_pending.clear();
   }
   if (error && !result) result = error;
 }

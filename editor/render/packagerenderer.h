@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "base/arraylist.h"
 #include "editor/render/packagingengine.h"
 
@@ -109,6 +111,20 @@ class PackageRenderer {
   int64_t video_read_length;
   int64_t video_write_length;
   int64_t video_write_position;
+  // Background-rendered frames handed to the write-behind thread: entered
+  // into the map only once their buffer is written, so playback never
+  // looks for a frame that is not there yet.
+  struct MapPending {
+    int64_t buffer;  // the buffer's number since the thread started
+    int64_t first, count;
+  };
+  std::vector<MapPending> map_pending;
+  // Hands the buffer of COUNT frames from FIRST over (or marks them at
+  // once when it cannot be); 0 or the write's or the map's failure.
+  int write_video_frames(int64_t first, int64_t count);
+  // Enters the pending frames whose buffer is written, all of them with
+  // ALL (after the thread stopped); 0 or the map's failure.
+  int enter_written(int all);
   VFrame ***video_output;
   VFrame *video_output_ptr;
   int direct_frame_copying;

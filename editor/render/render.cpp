@@ -443,6 +443,9 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy,
     completion->unlock();
     return 1;
   }
+  // The background renderer gives this render the machine; it starts
+  // again when the render ends.
+  if (mwindow) mwindow->stop_brender();
 
   command = new TransportCommand;
   command->command = TRANSPORT_PLAY;

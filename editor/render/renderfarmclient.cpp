@@ -5,17 +5,22 @@
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/gxhash.h"
+#include "base/gxsignals.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/sighandler.h"
 #include "editor/model/preferences.h"
 #include "editor/render/renderfarmclientthread.h"
+#include "editor/render/renderfarmwire.h"
 
 RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
                                    int nice_value, const char *config_path)
@@ -85,6 +90,22 @@ int RenderFarmClient::main_loop() {
       return 1;
     }
     memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    // The socket lives only in a folder nobody else may enter or write:
+    // in a shared one another user could connect, or put his own socket
+    // at the name first.
+    size_t slash = socket_path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                      : socket_path.substr(0, slash);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) || !S_ISDIR(st.st_mode) ||
+        st.st_uid != geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO))) {
+      fprintf(stderr,
+              "RenderFarmClient::main_loop: %s is not a private folder of "
+              "this user\n",
+              folder.c_str());
+      return 1;
+    }
     fd = socket(PF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) {
       perror("RenderFarmClient::main_loop: socket");
@@ -124,6 +145,18 @@ int RenderFarmClient::main_loop() {
     close(fd);
     return 1;
   }
+  if (!socket_path.empty()) {
+    // The background node outlives no editor: should the editor die
+    // without ending it, the node is told and its signal handler removes
+    // the socket and the private folder (when nothing else is in it).
+    size_t slash = socket_path.rfind('/');
+    GX_Signals::set_temp(socket_path.c_str());
+    if (slash != std::string::npos && slash > 0)
+      GX_Signals::set_temp(socket_path.substr(0, slash).c_str());
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent || parent == 1) kill(getpid(), SIGTERM);
+  }
   if (socket_path.empty()) {
     // Known once masters can connect.
     struct sockaddr_in addr = {};
@@ -142,6 +175,15 @@ int RenderFarmClient::main_loop() {
       perror("RenderFarmClient::main_loop: accept");
       close(fd);
       return 1;
+    }
+    std::string refused;
+    if (peer.ss_family == AF_UNIX &&
+        !FarmWire::peer_is_same_user(connection, refused)) {
+      fprintf(stderr, "RenderFarmClient::main_loop: master refused: %s\n",
+              refused.c_str());
+      close(connection);
+      reap_connections(0);
+      continue;
     }
     if (peer.ss_family == AF_INET) {
       char text[INET_ADDRSTRLEN] = "";
@@ -162,6 +204,8 @@ int RenderFarmClient::main_loop() {
     fflush(stderr);
     pid_t pid = fork();
     if (pid == 0) {
+      // The background node's connections end with the node.
+      if (!socket_path.empty()) prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(fd);
       int failed;
       {

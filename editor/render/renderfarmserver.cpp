@@ -15,6 +15,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/filexml.h"
 #include "editor/model/preferences.h"
+#include "editor/render/brender.h"
 #include "editor/render/packagedispatcher.h"
 #include "editor/render/renderfarmwire.h"
 
@@ -153,6 +154,14 @@ int RenderFarmServerThread::open_client(const char *name, int port) {
     if (connected < 0) {
       fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
               strerror(errno));
+      return -1;
+    }
+    // Whoever listens there gets this user's project: it must be this user.
+    std::string error;
+    if (!FarmWire::peer_is_same_user(fd, error)) {
+      fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
+              error.c_str());
+      close(fd);
       return -1;
     }
     return fd;
@@ -308,7 +317,12 @@ void RenderFarmServerThread::serve_requests() {
         return;
       case FARM_REQUEST_VIDEO_MAP:
         // Only a background render keeps a map; the other masters ignore it.
-        if (server->brender) reply.push_back(0);
+        if (server->brender) {
+          server->brender->set_video_map(
+              FarmWire::get32(payload.data()),
+              (int32_t)FarmWire::get32(payload.data() + 4));
+          reply.push_back(0);
+        }
         break;
       case FARM_REQUEST_KEEPALIVE:
         break;

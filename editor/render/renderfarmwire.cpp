@@ -40,6 +40,21 @@ size_t FarmWire::read_full(int fd, void *buffer, size_t size, int timeout_ms) {
   return done;
 }
 
+int FarmWire::peer_is_same_user(int fd, std::string &error) {
+  struct ucred peer = {};
+  socklen_t length = sizeof(peer);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) ||
+      length != sizeof(peer)) {
+    error = std::string("no peer credentials: ") + strerror(errno);
+    return 0;
+  }
+  if (peer.uid != geteuid()) {
+    error = "the peer runs as user " + std::to_string(peer.uid);
+    return 0;
+  }
+  return 1;
+}
+
 int FarmWire::write_full(int fd, const void *buffer, size_t size) {
   return fd_write_all(fd, buffer, size);
 }

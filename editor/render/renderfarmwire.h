@@ -84,6 +84,10 @@ class FarmWire {
   // place.
   static int decode_package(const uint8_t *data, uint32_t length,
                             RenderPackage *package, std::string &error);
+  // 1 when the other end of the local socket FD runs as this user
+  // (SO_PEERCRED); 0 with ERROR naming the peer's user otherwise.
+  static int peer_is_same_user(int fd, std::string &error);
+
   // 16.16 fixed point frames per second, 0 for an unmeasured rate.
   static uint32_t encode_rate(double frames_per_second);
   static double decode_rate(uint32_t value);

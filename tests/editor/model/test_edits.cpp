@@ -429,6 +429,29 @@ TEST_F(EditList, ResampleAndCompare) {
   EXPECT_EQ(edits->last->length, (int64_t)(EDITS_CLOSING_LENGTH * 2.5));
 }
 
+TEST_F(EditList, EditsOfNoLengthPlayNothingWhenListsAreCompared) {
+  // A list as a first insert leaves it, with an empty edit in front, against
+  // the same material cut at frame 100 and tidied.
+  build({{'S', 0, 0}, {'A', 0, 250}});
+  vztest::FrameTrack cut(&project.edl, TRACK_VIDEO);
+  cut.edits->copy_from(edits);
+  cut.edits->clear(100, 125);
+  cut.edits->optimize();
+  int64_t result = -1;
+  edits->equivalent_output(cut.edits, &result);
+  EXPECT_EQ(result, 100);
+  result = -1;
+  cut.edits->equivalent_output(edits, &result);
+  EXPECT_EQ(result, 100);
+
+  vztest::FrameTrack same(&project.edl, TRACK_VIDEO);
+  same.edits->copy_from(edits);
+  same.edits->optimize();
+  result = -1;
+  edits->equivalent_output(same.edits, &result);
+  EXPECT_EQ(result, -1) << "only an empty edit went";
+}
+
 TEST_F(EditList, SourceEnds) {
   Asset *b = asset('B');
   b->frame_rate = 25;

@@ -1,0 +1,350 @@
+// The program itself with "Use background rendering" on, under a private X
+// server with a fresh home: it starts its own node with -b in a private
+// folder, renders every frame of a 30 s project into the background-render
+// files and shows the finished range in the time bar; clearing the second
+// from 20 s (frame 500) renders the frames from 500 on again and leaves
+// 0-499 alone; quitting ends the node and removes its socket and folder.
+#include <gtest/gtest.h>
+// After the test framework: X's macros clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/gxhash.h"
+#include "editor/model/asset.h"
+#include "editor/model/filexml.h"
+#include "editor/model/localsession.h"
+#include "editor/model/preferences.h"
+#include "tests/editor/fileio/mediatest.h"
+#include "tests/editor/mainwindow/program_driver.h"
+#include "tests/editor/render/renderjob_fixture.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using vztest::run_command;
+using vztest::shell_quote;
+
+const int FRAMES = 750;
+
+std::string frame_name(const std::string &prefix, int n) {
+  char number[16];
+  snprintf(number, sizeof(number), "%06d", n);
+  return prefix + number;
+}
+
+// The children of PARENT whose command line holds WORD.
+std::vector<pid_t> children_with(pid_t parent, const std::string &word) {
+  std::vector<pid_t> found;
+  DIR *dir = opendir("/proc");
+  while (struct dirent *entry = dir ? readdir(dir) : nullptr) {
+    if (!isdigit((unsigned char)entry->d_name[0])) continue;
+    std::string base = std::string("/proc/") + entry->d_name, stat, cmdline;
+    if (!vztest::read_file(base + "/stat", stat) || !vztest::read_file(base + "/cmdline", cmdline))
+      continue;
+    size_t close = stat.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (close == std::string::npos ||
+        sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
+      continue;
+    for (char &c : cmdline)
+      if (!c) c = ' ';
+    if (ppid == parent && state != 'Z' && cmdline.find(word) != std::string::npos)
+      found.push_back(atoi(entry->d_name));
+  }
+  if (dir) closedir(dir);
+  return found;
+}
+
+// Live processes of the process group GROUP.
+int processes_in_group(pid_t group) {
+  int count = 0;
+  DIR *dir = opendir("/proc");
+  while (struct dirent *entry = dir ? readdir(dir) : nullptr) {
+    std::string stat;
+    if (!isdigit((unsigned char)entry->d_name[0])) continue;
+    if (!vztest::read_file(std::string("/proc/") + entry->d_name + "/stat", stat)) continue;
+    size_t close = stat.rfind(')');
+    int ppid = 0, pgrp = 0;
+    char state = 0;
+    if (close != std::string::npos &&
+        sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
+        state != 'Z')
+      count++;
+  }
+  if (dir) closedir(dir);
+  return count;
+}
+
+bool alive(pid_t pid) {
+  std::string stat;
+  if (!vztest::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+// The longest horizontal run, in pixels, of the time bar's green strip in
+// a screenshot of WINDOW.
+int strip_length(const std::string &display, Window window, const std::string &png) {
+  std::string shot = png + ".ppm";
+  if (run_command("DISPLAY=" + display + " import -window " + std::to_string(window) + " " +
+                  shell_quote(png) + " && convert " + shell_quote(png) + " -depth 8 " +
+                  shell_quote(shot)))
+    return -1;
+  std::string data;
+  vztest::read_file(shot, data);
+  int w = 0, h = 0, max = 0, offset = 0;
+  if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &offset) != 3) return -1;
+  const uint8_t *pixels = (const uint8_t *)data.data() + offset + 1;
+  if ((size_t)(offset + 1 + w * h * 3) > data.size()) return -1;
+  int best = 0;
+  for (int y = 0; y < h; y++) {
+    int run = 0;
+    for (int x = 0; x < w; x++) {
+      const uint8_t *p = pixels + (y * w + x) * 3;
+      bool green = p[1] > p[0] + 30 && p[1] > p[2] + 30;
+      run = green ? run + 1 : 0;
+      if (run > best) best = run;
+    }
+  }
+  return best;
+}
+
+TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  VZ_REQUIRE_PROGRAM("import");
+  mediatest::init_globals();
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir home;
+  const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(home.file("frames").c_str(), 0700));
+  ASSERT_EQ(0, mkdir(home.file("tmp").c_str(), 0700));
+  std::string prefix = home.file("frames/brender");
+
+  // 30 s of test pattern, in and out points around the second from 20 s.
+  std::string movie = home.file("source.mov"), project = home.file("project.xml");
+  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -frames:v " +
+                                    std::to_string(FRAMES) + " -c:v mjpeg -q:v 3 -f mov",
+                                movie));
+  {
+    renderjob::Project edl;
+    ASSERT_TRUE(edl.add_track(1, movie));
+    edl.edl.local_session->set_inpoint(20.0);
+    edl.edl.local_session->set_outpoint(21.0);
+    FileXML file;
+    edl.edl.save_xml(nullptr, &file, project.c_str(), 0, 0);
+    file.terminate_string();
+    ASSERT_EQ(0, file.write_to_file(project.c_str()));
+  }
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("USE_TIPWINDOW", 0);
+    Preferences preferences;
+    preferences.load_defaults(&settings);
+    preferences.use_brender = 1;
+    snprintf(preferences.brender_asset->path, sizeof(preferences.brender_asset->path), "%s",
+             prefix.c_str());
+    preferences.save_defaults(&settings);
+    ASSERT_EQ(0, settings.save());
+  }
+
+  // The program's private folders go under this home's tmp.
+  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", home.file("tmp").c_str(), 1);
+  std::string log = home.file("log");
+  pid_t pid = progdriver::start_program({project}, home.path(), server.display(), log);
+  if (old_tmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old_tmp.c_str(), 1);
+  ASSERT_GE(pid, 0);
+  Window window = progdriver::find_window(display, "Vizavuv: project.xml", 60);
+  ASSERT_TRUE(window) << "no main window";
+
+  auto all_frames = [&](int from, int to) {
+    for (int n = from; n < to; n++) {
+      struct stat st;
+      if (stat(frame_name(prefix, n).c_str(), &st) || st.st_size < 100) return false;
+    }
+    return true;
+  };
+  bool rendered = false;
+  for (int i = 0; i < 2400 && !rendered; i++) {
+    rendered = all_frames(0, FRAMES);
+    if (!rendered) usleep(50000);
+  }
+  std::string printed;
+  vztest::read_file(log, printed);
+  ASSERT_TRUE(rendered) << printed;
+  EXPECT_FALSE(vztest::read_file(frame_name(prefix, FRAMES), printed));
+
+  // The node: this program with -b, its socket in a folder of mode 0700.
+  std::vector<pid_t> nodes = children_with(pid, " -b ");
+  ASSERT_EQ(nodes.size(), 1u);
+  pid_t node = nodes[0];
+  std::string folder;
+  {
+    DIR *dir = opendir(home.file("tmp").c_str());
+    ASSERT_TRUE(dir);
+    while (struct dirent *entry = readdir(dir))
+      if (!strncmp(entry->d_name, "vizavuv.", 8)) folder = home.file("tmp/") + entry->d_name;
+    closedir(dir);
+  }
+  ASSERT_FALSE(folder.empty());
+  struct stat st;
+  ASSERT_EQ(0, stat(folder.c_str(), &st));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(0, lstat((folder + "/node").c_str(), &st));
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+  // The whole project is shown finished: the strip is there once the
+  // last redraw came.
+  int full = 0;
+  for (int i = 0; i < 100 && full < 50; i++) {
+    full = strip_length(server.display(), window, home.file("before.png"));
+    if (full < 50) usleep(100000);
+  }
+  EXPECT_GE(full, 50) << "no finished range in the time bar";
+
+  // Every frame gets a mark that only rendering it again takes away; then
+  // the second from 20 s is cleared (Delete with the in and out points).
+  for (int n = 0; n < FRAMES; n++) vztest::write_file(frame_name(prefix, n), "old", 3);
+  ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                           " 500 750 sleep 0.2 key Delete"));
+  auto rerendered = [&](int from, int to) {
+    for (int n = from; n < to; n++) {
+      std::string text;
+      if (!vztest::read_file(frame_name(prefix, n), text) || text == "old") return false;
+    }
+    return true;
+  };
+  bool again = false;
+  for (int i = 0; i < 1200 && !again; i++) {
+    again = rerendered(500, FRAMES - 25);
+    if (!again) usleep(50000);
+  }
+  EXPECT_TRUE(again) << "the frames after the edit were not rendered again";
+  for (int n = 0; n < 500; n++) {
+    std::string text;
+    vztest::read_file(frame_name(prefix, n), text);
+    EXPECT_EQ(text, "old") << "frame " << n << " before the edit was rendered again";
+    if (text != "old") break;
+  }
+  // A frame from 500 on is the source's frame a second later.
+  {
+    std::string ours = home.file("ours.raw"), theirs = home.file("theirs.raw");
+    ASSERT_EQ(0,
+              run_command("ffmpeg -nostdin -y -v error -i " + shell_quote(frame_name(prefix, 600)) +
+                          " -f rawvideo -pix_fmt rgb24 " + shell_quote(ours)));
+    ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -i " + shell_quote(movie) +
+                             " -vf 'select=eq(n\\,625)' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                             shell_quote(theirs)));
+    std::vector<uint8_t> a, b;
+    vztest::read_file(ours, a);
+    vztest::read_file(theirs, b);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    EXPECT_GT(mediatest::psnr(a.data(), b.data(), a.size()), 25);
+  }
+  // The strip now ends a second earlier.
+  int shorter = 0;
+  for (int i = 0; i < 100; i++) {
+    shorter = strip_length(server.display(), window, home.file("after.png"));
+    if (shorter > 0 && shorter < full) break;
+    usleep(100000);
+  }
+  EXPECT_NEAR(shorter, full * 29.0 / 30.0, full * 0.03 + 2);
+
+  // Quit, not saving: the node and its private folder go with the program.
+  Window question = 0;
+  for (int attempt = 0; attempt < 5 && !question; attempt++) {
+    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                             " 500 750 sleep 0.2 key q"));
+    question = progdriver::find_window(display, "Vizavuv: Question", 5);
+  }
+  ASSERT_TRUE(question);
+  int x, y;
+  Window child;
+  XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
+  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                           " sleep 0.2 key n"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+  for (int i = 0; i < 100 && alive(node); i++) usleep(50000);
+  EXPECT_FALSE(alive(node)) << "the node outlived the program";
+  EXPECT_EQ(processes_in_group(node), 0) << "a connection process of the node outlived it";
+  EXPECT_FALSE(stat(folder.c_str(), &st) == 0) << folder << " was left behind";
+  vztest::read_file(log, printed);
+  EXPECT_EQ(printed.find("could not be reached"), std::string::npos) << printed;
+  XCloseDisplay(display);
+}
+
+TEST(ProgramBRender, AKilledEditorLeavesNoNodeAndNoSocket) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  vztest::TempDir home;
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(home.file("tmp").c_str(), 0700));
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("USE_TIPWINDOW", 0);
+    settings.update("USE_BRENDER", 1);
+    ASSERT_EQ(0, settings.save());
+  }
+  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", home.file("tmp").c_str(), 1);
+  pid_t pid = progdriver::start_program({}, home.path(), server.display(), home.file("log"));
+  if (old_tmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old_tmp.c_str(), 1);
+  ASSERT_GE(pid, 0);
+  std::vector<pid_t> nodes;
+  for (int i = 0; i < 1200 && nodes.empty(); i++) {
+    nodes = children_with(pid, " -b ");
+    if (nodes.empty()) usleep(50000);
+  }
+  ASSERT_EQ(nodes.size(), 1u) << "no background node";
+  std::string folder;
+  for (int i = 0; i < 200 && folder.empty(); i++) {
+    DIR *dir = opendir(home.file("tmp").c_str());
+    ASSERT_TRUE(dir);
+    while (struct dirent *entry = readdir(dir))
+      if (!strncmp(entry->d_name, "vizavuv.", 8)) folder = home.file("tmp/") + entry->d_name;
+    closedir(dir);
+    struct stat st;
+    if (folder.empty() || lstat((folder + "/node").c_str(), &st)) {
+      folder.clear();
+      usleep(50000);
+    }
+  }
+  ASSERT_FALSE(folder.empty()) << "the node's socket did not appear";
+
+  // The editor dies without any chance to clean up.
+  kill(pid, SIGKILL);
+  EXPECT_EQ(progdriver::wait_exit(pid, 30), -1);
+  struct stat st;
+  for (int i = 0; i < 200 && (alive(nodes[0]) || stat(folder.c_str(), &st) == 0); i++)
+    usleep(50000);
+  EXPECT_FALSE(alive(nodes[0])) << "the node outlived the editor";
+  EXPECT_EQ(processes_in_group(nodes[0]), 0);
+  EXPECT_NE(lstat((folder + "/node").c_str(), &st), 0) << "the socket was left behind";
+  EXPECT_NE(stat(folder.c_str(), &st), 0) << "the private folder was left behind";
+}
+
+}  // namespace
