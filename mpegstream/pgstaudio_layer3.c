@@ -284,14 +284,47 @@ static inline int cache_symbol(struct bit_cache *c, const uint32_t *t) {
   return (int)(e & 0xFF);
 }
 
-/* One requantised value: |x|^(4/3) times the gain with the sign that
- * follows a nonzero magnitude, after the linbits of an escape. */
-static inline float pair_value(struct bit_cache *c, int x, int linbits,
+/* The 64 bits from bit POS of DATA on, of which at least 57 are the
+ * stream's: one load serves a whole pair of the big values (a code of up to
+ * 19 bits, two escapes of up to 13 and two signs). */
+static inline uint64_t peek64(const uint8_t *data, int64_t pos) {
+  uint64_t w;
+  memcpy(&w, data + (pos >> 3), 8);
+  return __builtin_bswap64(w) << (pos & 7);
+}
+
+/* One requantised value from the bits at the top of *BITS: |x|^(4/3) times
+ * the gain after the linbits of an escape, then the sign bit that follows a
+ * nonzero magnitude. The sign is set without a branch, as it is random. */
+static inline float pair_value(uint64_t *bits, int *used, int x, int linbits,
                                float gain) {
-  if (x == 15 && linbits) x += (int)cache_get(c, linbits);
-  if (!x) return 0.0f;
-  float v = pgst_ispow[x] * gain;
-  return cache_get(c, 1) ? -v : v;
+  if (x == 15 && linbits) {
+    x += (int)(*bits >> (64 - linbits));
+    *bits <<= linbits;
+    *used += linbits;
+  }
+  int nonzero = x != 0;
+  uint32_t sign = (uint32_t)(*bits >> 63) & (uint32_t)nonzero;
+  *bits <<= nonzero;
+  *used += nonzero;
+  union {
+    float f;
+    uint32_t u;
+  } v = {pgst_ispow[x] * gain};
+  v.u ^= sign << 31;
+  return v.f;
+}
+
+/* The pair code at the top of BITS by table T: its symbol, and its length
+ * in *LEN. */
+static inline int pair_symbol(uint64_t bits, const uint32_t *t, int *len) {
+  uint32_t e = t[bits >> 56];
+  if (e & 0x80000000u) {
+    int w = (int)((e >> 16) & 31);
+    e = t[256 + (e & 0xFFFF) + (uint32_t)((bits << 8) >> (64 - w))];
+  }
+  *len = (int)((e >> 8) & 31);
+  return (int)(e & 0xFF);
 }
 
 /* Huffman decoding and requantisation of one granule and channel into XR in
@@ -316,13 +349,24 @@ static int dequantize(const pgst_layer_t *l, struct pgst_bitbuf *b, int64_t end,
     if (n > stop) n = stop;
     int dest = sg->start, step = sg->step, linbits = h->linbits;
     float gain = sg->gain;
+    const uint32_t *table = h->table;
+    int64_t pos = c.pos;
     for (int i = 0; i + 1 < n; i += 2) {
-      if (c.pos > end) goto overrun;
-      int sym = cache_symbol(&c, h->table);
-      xr[dest] = pair_value(&c, sym >> 4, linbits, gain);
-      xr[dest + step] = pair_value(&c, sym & 15, linbits, gain);
+      if (pos > end) {
+        c.pos = pos;
+        goto overrun;
+      }
+      uint64_t bits = peek64(data, pos);
+      int used;
+      int sym = pair_symbol(bits, table, &used);
+      bits <<= used;
+      xr[dest] = pair_value(&bits, &used, sym >> 4, linbits, gain);
+      xr[dest + step] = pair_value(&bits, &used, sym & 15, linbits, gain);
+      pos += used;
       dest += 2 * step;
     }
+    c.pos = pos;
+    c.have = 0;
     line += n;
     if (n == sg->n) {
       s++;
@@ -498,8 +542,37 @@ static void antialias(float *xr, const struct gr_info *g, int *maxb) {
   if (g->mixed_block_flag && *maxb < 2) *maxb = 2;
 }
 
-void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
-                     float *out) {
+/* The 9-point DCT-II, X(n) = sum x(k) cos(pi n (2k + 1) / 18), of two
+ * inputs at once. Input k and 8 - k meet with the same cosine but for the
+ * sign (-1)^n, so the even outputs take their sums and the middle input,
+ * the odd ones their differences: 36 products in place of 81. */
+static inline void dct9_pair(const float *a, const float *b, float *ra,
+                             float *rb) {
+  float sa[4], da[4], sb[4], db[4];
+  for (int k = 0; k < 4; k++) {
+    sa[k] = a[k] + a[8 - k], da[k] = a[k] - a[8 - k];
+    sb[k] = b[k] + b[8 - k], db[k] = b[k] - b[8 - k];
+  }
+  for (int m = 0; m < 5; m++) {
+    float ea = (m & 1) ? -a[4] : a[4], eb = (m & 1) ? -b[4] : b[4];
+    for (int k = 0; k < 4; k++) {
+      ea += sa[k] * pgst_dct9t[k][2 * m];
+      eb += sb[k] * pgst_dct9t[k][2 * m];
+    }
+    ra[2 * m] = ea, rb[2 * m] = eb;
+  }
+  for (int m = 0; m < 4; m++) {
+    float oa = 0, ob = 0;
+    for (int k = 0; k < 4; k++) {
+      oa += da[k] * pgst_dct9t[k][2 * m + 1];
+      ob += db[k] * pgst_dct9t[k][2 * m + 1];
+    }
+    ra[2 * m + 1] = oa, rb[2 * m + 1] = ob;
+  }
+}
+
+static inline void dct36(const float *in, const float *prev, float *next,
+                         const float *win, float *out) {
   /* The 18 values that determine the 36 outputs are a DCT-IV of the lines,
    * u(m) = sum X(k) cos(pi (2m + 1)(2k + 1) / 72). It comes from a DCT-II
    * of the lines scaled by 2 cos(pi (2k + 1) / 72), whose output m is
@@ -511,14 +584,8 @@ void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
     a[k] = lo + hi;
     b[k] = (lo - hi) * pgst_imdct36_half[k];
   }
-  float ra[9] = {0}, rb[9] = {0};
-  for (int k = 0; k < 9; k++) {
-    const float *c = pgst_dct9t[k];
-    for (int n = 0; n < 9; n++) {
-      ra[n] += c[n] * a[k];
-      rb[n] += c[n] * b[k];
-    }
-  }
+  float ra[9], rb[9];
+  dct9_pair(a, b, ra, rb);
   float u[18];
   float w = ra[0];
   u[0] = 0.5f * w;
@@ -537,6 +604,11 @@ void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
     out[32 * i] = prev[i] + win[i] * x[i];
     next[i] = win[18 + i] * x[18 + i];
   }
+}
+
+void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
+                     float *out) {
+  dct36(in, prev, next, win, out);
 }
 
 void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
@@ -571,14 +643,15 @@ static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
   float(*block)[18] = l->mp3_block[ch];
   int sb = 0;
   for (; sb < maxb; sb++) {
-    float next[18];
     int type = (g->mixed_block_flag && sb < 2) ? 0 : g->block_type;
-    if (type == 2)
+    if (type == 2) {
+      float next[18];
       pgstaudio_dct12(xr + 18 * sb, block[sb], next, pgst_win[2], &out[0][sb]);
-    else
-      pgstaudio_dct36(xr + 18 * sb, block[sb], next, pgst_win[type],
-                      &out[0][sb]);
-    memcpy(block[sb], next, sizeof(next));
+      memcpy(block[sb], next, sizeof(next));
+    } else {
+      /* each overlap value is read before the new one takes its place */
+      dct36(xr + 18 * sb, block[sb], block[sb], pgst_win[type], &out[0][sb]);
+    }
     if (sb & 1)
       for (int t = 1; t < 18; t += 2) out[t][sb] = -out[t][sb];
   }
