@@ -121,8 +121,9 @@ struct pgst_layer_s {
    * channel, a ring whose newest slot is synth_offset */
   float synth_v[2][1024];
   int32_t synth_offset;
-  /* hybrid filter overlap of the last granule, by channel */
-  float mp3_block[2][PGST_SBLIMIT][PGST_SSLIMIT];
+  /* hybrid filter overlap of the last granule, by channel and time slot:
+   * the subbands of a slot side by side */
+  float mp3_block[2][PGST_SSLIMIT][PGST_SBLIMIT];
 };
 
 pgst_layer_t *pgst_new_layer(void);

@@ -636,29 +636,104 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
   }
 }
 
+/* The long IMDCT of four subbands from SB on at once, a subband in each
+ * lane: the plain form's operations in its order, so each lane gives what
+ * it gives. XR holds the lines of the four subbands; BLOCK the overlap by
+ * time slot; the odd subband of each pair has its odd time slots negated. */
+typedef float pgst_v4 __attribute__((vector_size(16)));
+
+static inline pgst_v4 load4(const float *p) {
+  pgst_v4 v;
+  memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+static inline void store4(float *p, pgst_v4 v) { memcpy(p, &v, sizeof(v)); }
+
+static void dct36_lanes(const float *xr, float (*block)[32], int sb,
+                        const float *win, float (*out)[32]) {
+  pgst_v4 a[9], b[9];
+  for (int k = 0; k < 9; k++) {
+    int h = 17 - k;
+    pgst_v4 lo = (pgst_v4){xr[k], xr[18 + k], xr[36 + k], xr[54 + k]} *
+                 pgst_imdct36_pre[k];
+    pgst_v4 hi = (pgst_v4){xr[h], xr[18 + h], xr[36 + h], xr[54 + h]} *
+                 pgst_imdct36_pre[h];
+    a[k] = lo + hi;
+    b[k] = (lo - hi) * pgst_imdct36_half[k];
+  }
+  pgst_v4 sa[4], da[4], sb4[4], db[4];
+  for (int k = 0; k < 4; k++) {
+    sa[k] = a[k] + a[8 - k], da[k] = a[k] - a[8 - k];
+    sb4[k] = b[k] + b[8 - k], db[k] = b[k] - b[8 - k];
+  }
+  pgst_v4 ra[9], rb[9];
+  for (int m = 0; m < 5; m++) {
+    pgst_v4 ea = (m & 1) ? -a[4] : a[4], eb = (m & 1) ? -b[4] : b[4];
+    for (int k = 0; k < 4; k++) {
+      ea += sa[k] * pgst_dct9t[k][2 * m];
+      eb += sb4[k] * pgst_dct9t[k][2 * m];
+    }
+    ra[2 * m] = ea, rb[2 * m] = eb;
+  }
+  for (int m = 0; m < 4; m++) {
+    pgst_v4 oa = {0, 0, 0, 0}, ob = {0, 0, 0, 0};
+    for (int k = 0; k < 4; k++) {
+      oa += da[k] * pgst_dct9t[k][2 * m + 1];
+      ob += db[k] * pgst_dct9t[k][2 * m + 1];
+    }
+    ra[2 * m + 1] = oa, rb[2 * m + 1] = ob;
+  }
+  pgst_v4 u[18];
+  u[0] = ra[0] * 0.5f;
+  for (int m = 1; m < 18; m++) {
+    pgst_v4 w =
+        (m & 1) ? (m < 17 ? rb[m >> 1] + rb[(m >> 1) + 1] : rb[8]) : ra[m >> 1];
+    u[m] = w - u[m - 1];
+  }
+  const pgst_v4 odd = {1.0f, -1.0f, 1.0f, -1.0f};
+  for (int i = 0; i < 18; i++) {
+    /* the 36 outputs from the 18 values: the first half from u(9) to
+     * u(17) and back, negated, the second from u(8) down, negated */
+    pgst_v4 x = i < 9 ? u[i + 9] : -u[26 - i];
+    pgst_v4 y = i < 9 ? -u[8 - i] : -u[i - 9];
+    pgst_v4 o = load4(block[i] + sb) + x * win[i];
+    store4(out[i] + sb, (i & 1) ? o * odd : o);
+    store4(block[i] + sb, y * win[18 + i]);
+  }
+}
+
 /* IMDCT, windowing and overlap of one granule of one channel; the output is
- * 18 time slots of 32 subbands. */
+ * 18 time slots of 32 subbands. Subbands from MAXB on have no lines: they
+ * put out their overlap and keep none. */
 static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
                    int maxb, float out[18][32]) {
-  float(*block)[18] = l->mp3_block[ch];
+  float(*block)[32] = l->mp3_block[ch];
   int sb = 0;
+  if (g->block_type != 2 && pgstaudio_kernel_kind() != PGSTAUDIO_PLAIN) {
+    /* four subbands at a time; those without lines give the same as the
+     * copy of their overlap below */
+    for (; sb < maxb; sb += 4)
+      dct36_lanes(xr + 18 * sb, block, sb, pgst_win[g->block_type], out);
+  }
   for (; sb < maxb; sb++) {
     int type = (g->mixed_block_flag && sb < 2) ? 0 : g->block_type;
-    if (type == 2) {
-      float next[18];
-      pgstaudio_dct12(xr + 18 * sb, block[sb], next, pgst_win[2], &out[0][sb]);
-      memcpy(block[sb], next, sizeof(next));
-    } else {
-      /* each overlap value is read before the new one takes its place */
-      dct36(xr + 18 * sb, block[sb], block[sb], pgst_win[type], &out[0][sb]);
-    }
+    float prev[18], next[18];
+    for (int t = 0; t < 18; t++) prev[t] = block[t][sb];
+    if (type == 2)
+      pgstaudio_dct12(xr + 18 * sb, prev, next, pgst_win[2], &out[0][sb]);
+    else
+      dct36(xr + 18 * sb, prev, next, pgst_win[type], &out[0][sb]);
+    for (int t = 0; t < 18; t++) block[t][sb] = next[t];
     if (sb & 1)
       for (int t = 1; t < 18; t += 2) out[t][sb] = -out[t][sb];
   }
-  for (; sb < 32; sb++) {
-    for (int t = 0; t < 18; t++)
-      out[t][sb] = (sb & 1) && (t & 1) ? -block[sb][t] : block[sb][t];
-    memset(block[sb], 0, sizeof(block[sb]));
+  if (sb < 32) {
+    for (int t = 0; t < 18; t++) {
+      for (int b = sb; b < 32; b++)
+        out[t][b] = (b & 1) && (t & 1) ? -block[t][b] : block[t][b];
+      memset(block[t] + sb, 0, sizeof(float) * (size_t)(32 - sb));
+    }
   }
 }
 

@@ -17,27 +17,29 @@
 /* DCT-II by halving: the sums of mirrored inputs give the even outputs, their
  * scaled differences the odd ones. One function per size, so that the
  * compiler flattens the whole transform. */
-static inline void dct2(const float *in, float *out) {
+#define PGST_INLINE static inline __attribute__((always_inline))
+
+PGST_INLINE void dct2(const float *in, float *out) {
   out[0] = in[0] + in[1];
   out[1] = (in[0] - in[1]) * pgst_cos_stage[4][0];
 }
 
-#define DCT_HALVING(name, n, stage, half)                \
-  static inline void name(const float *in, float *out) { \
-    float a[n / 2], b[n / 2], ra[n / 2], rb[n / 2];      \
-    const float *c = pgst_cos_stage[stage];              \
-    for (int k = 0; k < n / 2; k++) {                    \
-      a[k] = in[k] + in[n - 1 - k];                      \
-      b[k] = (in[k] - in[n - 1 - k]) * c[k];             \
-    }                                                    \
-    half(a, ra);                                         \
-    half(b, rb);                                         \
-    for (int k = 0; k < n / 2 - 1; k++) {                \
-      out[2 * k] = ra[k];                                \
-      out[2 * k + 1] = rb[k] + rb[k + 1];                \
-    }                                                    \
-    out[n - 2] = ra[n / 2 - 1];                          \
-    out[n - 1] = rb[n / 2 - 1];                          \
+#define DCT_HALVING(name, n, stage, half)              \
+  PGST_INLINE void name(const float *in, float *out) { \
+    float a[n / 2], b[n / 2], ra[n / 2], rb[n / 2];    \
+    const float *c = pgst_cos_stage[stage];            \
+    for (int k = 0; k < n / 2; k++) {                  \
+      a[k] = in[k] + in[n - 1 - k];                    \
+      b[k] = (in[k] - in[n - 1 - k]) * c[k];           \
+    }                                                  \
+    half(a, ra);                                       \
+    half(b, rb);                                       \
+    for (int k = 0; k < n / 2 - 1; k++) {              \
+      out[2 * k] = ra[k];                              \
+      out[2 * k + 1] = rb[k] + rb[k + 1];              \
+    }                                                  \
+    out[n - 2] = ra[n / 2 - 1];                        \
+    out[n - 1] = rb[n / 2 - 1];                        \
   }
 
 DCT_HALVING(dct4, 4, 3, dct2)
@@ -45,7 +47,7 @@ DCT_HALVING(dct8, 8, 2, dct4)
 DCT_HALVING(dct16, 16, 1, dct8)
 DCT_HALVING(dct32, 32, 0, dct16)
 
-static inline void dct64(float *out, const float *samples) {
+PGST_INLINE void dct64(float *out, const float *samples) {
   float x[32];
   dct32(samples, x);
   /* V(i) = sum cos((16 + i)(2k + 1) pi / 64) S(k) from the DCT outputs X(n):
