@@ -148,6 +148,11 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
 void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr,
                             int channel, float *out, int *pnt);
 void pgstaudio_dct64(float *out, const float *samples);
+/* SLOTS time slots of 32 subband samples of each of CHANNELS channels,
+ * BANDS[ch][t], through the synthesis into OUT[ch] from sample START on, as
+ * pgstaudio_synth_stereo of every channel slot by slot would. */
+void pgstaudio_synth_slots(pgst_layer_t *layer, const float (*const *bands)[32],
+                           int channels, int slots, float **out, int start);
 int pgstaudio_reset_synths(pgst_layer_t *layer);
 /* The forms of the synthesis kernels: the plain one, and vector ones that
  * add the window's products in another order (equal to the plain form

@@ -848,10 +848,8 @@ int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame,
       antialias(xr[ch], &si.gr[gr][ch], &maxb[ch]);
       hybrid(l, ch, xr[ch], &si.gr[gr][ch], maxb[ch], hout[ch]);
     }
-    int pnt[2] = {samples, samples};
-    for (int t = 0; t < 18; t++)
-      for (int ch = 0; ch < channels; ch++)
-        pgstaudio_synth_stereo(l, hout[ch][t], ch, output[ch], &pnt[ch]);
+    const float(*bands[2])[32] = {hout[0], hout[1]};
+    pgstaudio_synth_slots(l, bands, channels, 18, output, samples);
     samples += 576;
   }
   return samples;

@@ -16,36 +16,78 @@
 
 /* DCT-II by halving: the sums of mirrored inputs give the even outputs, their
  * scaled differences the odd ones. One function per size, so that the
- * compiler flattens the whole transform. */
+ * compiler flattens the whole transform; each for one slot of floats and for
+ * four slots side by side, a slot in each lane. */
 #define PGST_INLINE static inline __attribute__((always_inline))
 
-PGST_INLINE void dct2(const float *in, float *out) {
-  out[0] = in[0] + in[1];
-  out[1] = (in[0] - in[1]) * pgst_cos_stage[4][0];
-}
+typedef float pgst_v4 __attribute__((vector_size(16)));
 
-#define DCT_HALVING(name, n, stage, half)              \
-  PGST_INLINE void name(const float *in, float *out) { \
-    float a[n / 2], b[n / 2], ra[n / 2], rb[n / 2];    \
-    const float *c = pgst_cos_stage[stage];            \
-    for (int k = 0; k < n / 2; k++) {                  \
-      a[k] = in[k] + in[n - 1 - k];                    \
-      b[k] = (in[k] - in[n - 1 - k]) * c[k];           \
-    }                                                  \
-    half(a, ra);                                       \
-    half(b, rb);                                       \
-    for (int k = 0; k < n / 2 - 1; k++) {              \
-      out[2 * k] = ra[k];                              \
-      out[2 * k + 1] = rb[k] + rb[k + 1];              \
-    }                                                  \
-    out[n - 2] = ra[n / 2 - 1];                        \
-    out[n - 1] = rb[n / 2 - 1];                        \
+#define DCT_PAIR(name, T)                            \
+  PGST_INLINE void name(const T *in, T *out) {       \
+    out[0] = in[0] + in[1];                          \
+    out[1] = (in[0] - in[1]) * pgst_cos_stage[4][0]; \
   }
 
-DCT_HALVING(dct4, 4, 3, dct2)
-DCT_HALVING(dct8, 8, 2, dct4)
-DCT_HALVING(dct16, 16, 1, dct8)
-DCT_HALVING(dct32, 32, 0, dct16)
+#define DCT_HALVING(name, T, n, stage, half)    \
+  PGST_INLINE void name(const T *in, T *out) {  \
+    T a[n / 2], b[n / 2], ra[n / 2], rb[n / 2]; \
+    const float *c = pgst_cos_stage[stage];     \
+    for (int k = 0; k < n / 2; k++) {           \
+      a[k] = in[k] + in[n - 1 - k];             \
+      b[k] = (in[k] - in[n - 1 - k]) * c[k];    \
+    }                                           \
+    half(a, ra);                                \
+    half(b, rb);                                \
+    for (int k = 0; k < n / 2 - 1; k++) {       \
+      out[2 * k] = ra[k];                       \
+      out[2 * k + 1] = rb[k] + rb[k + 1];       \
+    }                                           \
+    out[n - 2] = ra[n / 2 - 1];                 \
+    out[n - 1] = rb[n / 2 - 1];                 \
+  }
+
+DCT_PAIR(dct2, float)
+DCT_HALVING(dct4, float, 4, 3, dct2)
+DCT_HALVING(dct8, float, 8, 2, dct4)
+DCT_HALVING(dct16, float, 16, 1, dct8)
+DCT_HALVING(dct32, float, 32, 0, dct16)
+DCT_PAIR(dct2_lanes, pgst_v4)
+DCT_HALVING(dct4_lanes, pgst_v4, 4, 3, dct2_lanes)
+DCT_HALVING(dct8_lanes, pgst_v4, 8, 2, dct4_lanes)
+DCT_HALVING(dct16_lanes, pgst_v4, 16, 1, dct8_lanes)
+DCT_HALVING(dct32_lanes, pgst_v4, 32, 0, dct16_lanes)
+
+/* Rows A to D of a 4 x 4 block become its columns. */
+PGST_INLINE void transpose4(pgst_v4 *a, pgst_v4 *b, pgst_v4 *c, pgst_v4 *d) {
+  typedef int32_t pgst_i4 __attribute__((vector_size(16)));
+  pgst_v4 t0 = __builtin_shuffle(*a, *b, (pgst_i4){0, 4, 1, 5});
+  pgst_v4 t1 = __builtin_shuffle(*a, *b, (pgst_i4){2, 6, 3, 7});
+  pgst_v4 t2 = __builtin_shuffle(*c, *d, (pgst_i4){0, 4, 1, 5});
+  pgst_v4 t3 = __builtin_shuffle(*c, *d, (pgst_i4){2, 6, 3, 7});
+  *a = __builtin_shuffle(t0, t2, (pgst_i4){0, 1, 4, 5});
+  *b = __builtin_shuffle(t0, t2, (pgst_i4){2, 3, 6, 7});
+  *c = __builtin_shuffle(t1, t3, (pgst_i4){0, 1, 4, 5});
+  *d = __builtin_shuffle(t1, t3, (pgst_i4){2, 3, 6, 7});
+}
+
+/* The 64 matrixed values of four slots of 32 subband samples at once, with
+ * the operations of the one-slot transform below in its order. */
+PGST_INLINE void dct64_lanes(float (*out)[64], const float (*slots)[32]) {
+  pgst_v4 in[32], x[32], v[64];
+  for (int k = 0; k < 32; k += 4) {
+    for (int s = 0; s < 4; s++) memcpy(&in[k + s], slots[s] + k, 16);
+    transpose4(&in[k], &in[k + 1], &in[k + 2], &in[k + 3]);
+  }
+  dct32_lanes(in, x);
+  for (int i = 0; i < 16; i++) v[i] = x[16 + i];
+  v[16] = (pgst_v4){0, 0, 0, 0};
+  for (int i = 17; i < 48; i++) v[i] = -x[48 - i];
+  for (int i = 48; i < 64; i++) v[i] = -x[i - 48];
+  for (int i = 0; i < 64; i += 4) {
+    transpose4(&v[i], &v[i + 1], &v[i + 2], &v[i + 3]);
+    for (int s = 0; s < 4; s++) memcpy(out[s] + i, &v[i + s], 16);
+  }
+}
 
 PGST_INLINE void dct64(float *out, const float *samples) {
   float x[32];
@@ -176,6 +218,48 @@ void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr,
     window_plain(ring, offset, out + *pnt);
   }
   *pnt += 32;
+}
+
+/* The window of one slot by the kernel form KIND. */
+static inline void window(int kind, const float *ring, int offset, float *out) {
+#ifdef PGST_AUDIO_X86
+  if (kind == PGSTAUDIO_AVX2) {
+    window_avx2(ring, offset, out);
+    return;
+  }
+  if (kind == PGSTAUDIO_SSE2) {
+    window_sse2(ring, offset, out);
+    return;
+  }
+#endif
+  window_plain(ring, offset, out);
+}
+
+void pgstaudio_synth_slots(pgst_layer_t *layer, const float (*const *bands)[32],
+                           int channels, int slots, float **out, int start) {
+  int kind = pgstaudio_kernel_kind();
+  int t = 0;
+  if (kind != PGSTAUDIO_PLAIN) {
+    /* the transforms of four slots together, then the window of each slot
+     * once its values have entered the ring */
+    for (; t + 4 <= slots; t += 4) {
+      float v[2][4][64];
+      for (int ch = 0; ch < channels; ch++) dct64_lanes(v[ch], bands[ch] + t);
+      for (int s = 0; s < 4; s++) {
+        int offset = layer->synth_offset = (layer->synth_offset - 1) & 15;
+        for (int ch = 0; ch < channels; ch++) {
+          float *ring = layer->synth_v[ch];
+          memcpy(ring + offset * 64, v[ch][s], sizeof(v[ch][s]));
+          window(kind, ring, offset, out[ch] + start + 32 * (t + s));
+        }
+      }
+    }
+  }
+  for (; t < slots; t++)
+    for (int ch = 0; ch < channels; ch++) {
+      int pnt = start + 32 * t;
+      pgstaudio_synth_stereo(layer, bands[ch][t], ch, out[ch], &pnt);
+    }
 }
 
 int pgstaudio_reset_synths(pgst_layer_t *layer) {

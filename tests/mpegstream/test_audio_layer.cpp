@@ -327,6 +327,8 @@ TEST(Synthesis, MatchesTheFilterByItsDefinition) {
   pgst_delete_layer(l);
 }
 
+// Granules of 18 slots through every form: the vector forms transform four
+// slots at once and the last two one by one.
 TEST(Synthesis, EveryFormMatchesTheFilterByItsDefinition) {
   KernelForms forms;
   for (int kind : forms.kinds) {
@@ -335,22 +337,27 @@ TEST(Synthesis, EveryFormMatchesTheFilterByItsDefinition) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> dist(-1, 1);
     DirectSynthesis direct[2];
-    std::vector<float> out[2] = {std::vector<float>(32 * 40),
-                                 std::vector<float>(32 * 40)};
-    int pnt[2] = {0, 0};
     double worst = 0;
     // more slots than the ring holds, so that every slot of it is read at
     // every place of the window
-    for (int t = 0; t < 40; t++)
-      for (int ch = 0; ch < 2; ch++) {
-        float s[32];
-        for (int k = 0; k < 32; k++) s[k] = dist(rng);
-        pgstaudio_synth_stereo(l, s, ch, out[ch].data(), &pnt[ch]);
-        double want[32];
-        direct[ch].slot(s, want);
-        for (int j = 0; j < 32; j++)
-          worst = std::max(worst, std::fabs(want[j] - out[ch][32 * t + j]));
-      }
+    for (int granule = 0; granule < 3; granule++) {
+      float bands[2][18][32];
+      for (auto &channel : bands)
+        for (auto &slot : channel)
+          for (float &s : slot) s = dist(rng);
+      std::vector<float> out[2] = {std::vector<float>(576),
+                                   std::vector<float>(576)};
+      const float(*in[2])[32] = {bands[0], bands[1]};
+      float *to[2] = {out[0].data(), out[1].data()};
+      pgstaudio_synth_slots(l, in, 2, 18, to, 0);
+      for (int t = 0; t < 18; t++)
+        for (int ch = 0; ch < 2; ch++) {
+          double want[32];
+          direct[ch].slot(bands[ch][t], want);
+          for (int j = 0; j < 32; j++)
+            worst = std::max(worst, std::fabs(want[j] - out[ch][32 * t + j]));
+        }
+    }
     EXPECT_LT(worst, 2e-5) << "form " << kind;
     pgst_delete_layer(l);
   }
