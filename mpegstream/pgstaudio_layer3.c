@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "mpegstream/libpgst.h"
+#include "mpegstream/pgstaudio_lanes.h"
 #include "mpegstream/pgstaudio_tables.h"
 
 struct gr_info {
@@ -640,25 +641,20 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
  * lane: the plain form's operations in its order, so each lane gives what
  * it gives. XR holds the lines of the four subbands; BLOCK the overlap by
  * time slot; the odd subband of each pair has its odd time slots negated. */
-typedef float pgst_v4 __attribute__((vector_size(16)));
-
-static inline pgst_v4 load4(const float *p) {
-  pgst_v4 v;
-  memcpy(&v, p, sizeof(v));
-  return v;
-}
-
-static inline void store4(float *p, pgst_v4 v) { memcpy(p, &v, sizeof(v)); }
-
 static void dct36_lanes(const float *xr, float (*block)[32], int sb,
                         const float *win, float (*out)[32]) {
+  /* line k of the four subbands in lane order */
+  pgst_v4 in[18];
+  for (int k = 0; k < 16; k += 4) {
+    for (int s = 0; s < 4; s++) in[k + s] = pgst_load4(xr + 18 * s + k);
+    pgst_transpose4(&in[k], &in[k + 1], &in[k + 2], &in[k + 3]);
+  }
+  for (int k = 16; k < 18; k++)
+    in[k] = (pgst_v4){xr[k], xr[18 + k], xr[36 + k], xr[54 + k]};
   pgst_v4 a[9], b[9];
   for (int k = 0; k < 9; k++) {
-    int h = 17 - k;
-    pgst_v4 lo = (pgst_v4){xr[k], xr[18 + k], xr[36 + k], xr[54 + k]} *
-                 pgst_imdct36_pre[k];
-    pgst_v4 hi = (pgst_v4){xr[h], xr[18 + h], xr[36 + h], xr[54 + h]} *
-                 pgst_imdct36_pre[h];
+    pgst_v4 lo = in[k] * pgst_imdct36_pre[k],
+            hi = in[17 - k] * pgst_imdct36_pre[17 - k];
     a[k] = lo + hi;
     b[k] = (lo - hi) * pgst_imdct36_half[k];
   }
@@ -697,9 +693,9 @@ static void dct36_lanes(const float *xr, float (*block)[32], int sb,
      * u(17) and back, negated, the second from u(8) down, negated */
     pgst_v4 x = i < 9 ? u[i + 9] : -u[26 - i];
     pgst_v4 y = i < 9 ? -u[8 - i] : -u[i - 9];
-    pgst_v4 o = load4(block[i] + sb) + x * win[i];
-    store4(out[i] + sb, (i & 1) ? o * odd : o);
-    store4(block[i] + sb, y * win[18 + i]);
+    pgst_v4 o = pgst_load4(block[i] + sb) + x * win[i];
+    pgst_store4(out[i] + sb, (i & 1) ? o * odd : o);
+    pgst_store4(block[i] + sb, y * win[18 + i]);
   }
 }
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "mpegstream/libpgst.h"
+#include "mpegstream/pgstaudio_lanes.h"
 #include "mpegstream/pgstaudio_tables.h"
 
 /* DCT-II by halving: the sums of mirrored inputs give the even outputs, their
@@ -19,8 +20,6 @@
  * compiler flattens the whole transform; each for one slot of floats and for
  * four slots side by side, a slot in each lane. */
 #define PGST_INLINE static inline __attribute__((always_inline))
-
-typedef float pgst_v4 __attribute__((vector_size(16)));
 
 #define DCT_PAIR(name, T)                            \
   PGST_INLINE void name(const T *in, T *out) {       \
@@ -57,26 +56,13 @@ DCT_HALVING(dct8_lanes, pgst_v4, 8, 2, dct4_lanes)
 DCT_HALVING(dct16_lanes, pgst_v4, 16, 1, dct8_lanes)
 DCT_HALVING(dct32_lanes, pgst_v4, 32, 0, dct16_lanes)
 
-/* Rows A to D of a 4 x 4 block become its columns. */
-PGST_INLINE void transpose4(pgst_v4 *a, pgst_v4 *b, pgst_v4 *c, pgst_v4 *d) {
-  typedef int32_t pgst_i4 __attribute__((vector_size(16)));
-  pgst_v4 t0 = __builtin_shuffle(*a, *b, (pgst_i4){0, 4, 1, 5});
-  pgst_v4 t1 = __builtin_shuffle(*a, *b, (pgst_i4){2, 6, 3, 7});
-  pgst_v4 t2 = __builtin_shuffle(*c, *d, (pgst_i4){0, 4, 1, 5});
-  pgst_v4 t3 = __builtin_shuffle(*c, *d, (pgst_i4){2, 6, 3, 7});
-  *a = __builtin_shuffle(t0, t2, (pgst_i4){0, 1, 4, 5});
-  *b = __builtin_shuffle(t0, t2, (pgst_i4){2, 3, 6, 7});
-  *c = __builtin_shuffle(t1, t3, (pgst_i4){0, 1, 4, 5});
-  *d = __builtin_shuffle(t1, t3, (pgst_i4){2, 3, 6, 7});
-}
-
 /* The 64 matrixed values of four slots of 32 subband samples at once, with
  * the operations of the one-slot transform below in its order. */
 PGST_INLINE void dct64_lanes(float (*out)[64], const float (*slots)[32]) {
   pgst_v4 in[32], x[32], v[64];
   for (int k = 0; k < 32; k += 4) {
     for (int s = 0; s < 4; s++) memcpy(&in[k + s], slots[s] + k, 16);
-    transpose4(&in[k], &in[k + 1], &in[k + 2], &in[k + 3]);
+    pgst_transpose4(&in[k], &in[k + 1], &in[k + 2], &in[k + 3]);
   }
   dct32_lanes(in, x);
   for (int i = 0; i < 16; i++) v[i] = x[16 + i];
@@ -84,7 +70,7 @@ PGST_INLINE void dct64_lanes(float (*out)[64], const float (*slots)[32]) {
   for (int i = 17; i < 48; i++) v[i] = -x[48 - i];
   for (int i = 48; i < 64; i++) v[i] = -x[i - 48];
   for (int i = 0; i < 64; i += 4) {
-    transpose4(&v[i], &v[i + 1], &v[i + 2], &v[i + 3]);
+    pgst_transpose4(&v[i], &v[i + 1], &v[i + 2], &v[i + 3]);
     for (int s = 0; s < 4; s++) memcpy(out[s] + i, &v[i + s], 16);
   }
 }
