@@ -322,23 +322,48 @@ struct ResampleImpl {
     }
   }
 
-  // Filters the next SIZE outputs of CHANNEL's open chunk, at most as many
-  // as it still gives, into OUTPUT.
-  static void read_output(Converter &c, double *output, int channel, int size) {
-    if (channel < 0 || channel >= c.channels) return;
-    int64_t n = std::min<int64_t>(
-        size, c.chunk_outputs[channel] - c.next_output[channel]);
-    if (n <= 0) return;
+  // Filters outputs FROM to FROM + N - 1 of CHANNEL's open chunk into OUT.
+  static int64_t filter_range(Converter &c, int channel, int64_t from,
+                              int64_t n, double *out) {
     const Sample *input = c.chunk[channel] + RESAMPLE_HISTORY;
     int64_t len = c.chunk_len[channel];
     double ratio = c.channel_ratio[channel], itime = c.itime[channel];
+    return last_tap(ratio) == 20 ? filter<20>(c.table, c.lanes, input, len,
+                                              ratio, itime, from, n, out)
+                                 : filter<19>(c.table, c.lanes, input, len,
+                                              ratio, itime, from, n, out);
+  }
+
+  // Filters the next SIZE outputs of CHANNEL's open chunk, at most as many
+  // as it still gives, into OUTPUT. A vector form sums four outputs from a
+  // multiple of four on together, which rounds otherwise than one by one:
+  // each output is summed as it would be were the chunk filtered whole, so
+  // however requests cut a chunk its outputs are the same. The outputs of
+  // a group of four that a request cuts are filtered into a scratch.
+  static void read_output(Converter &c, double *output, int channel, int size) {
+    if (channel < 0 || channel >= c.channels) return;
+    int64_t total = c.chunk_outputs[channel];
     int64_t from = c.next_output[channel];
-    int64_t got = last_tap(ratio) == 20
-                      ? filter<20>(c.table, c.lanes, input, len, ratio, itime,
-                                   from, n, output)
-                      : filter<19>(c.table, c.lanes, input, len, ratio, itime,
-                                   from, n, output);
-    c.next_output[channel] += got;
+    int64_t end = from + std::min<int64_t>(size, total - from);
+    while (from < end) {
+      int64_t group = from & ~(int64_t)3;
+      int64_t whole = std::min<int64_t>(end, total) & ~(int64_t)3;
+      if (from == group && (whole > from || end == total)) {
+        // Whole groups, and at the chunk's end the rest after them.
+        int64_t n = end == total ? end - from : whole - from;
+        from += filter_range(c, channel, from, n, output);
+        output += n;
+        continue;
+      }
+      double scratch[4];
+      int64_t n = std::min<int64_t>(4, total - group);
+      filter_range(c, channel, group, n, scratch);
+      int64_t take = std::min<int64_t>(group + n, end) - from;
+      memcpy(output, scratch + (from - group), sizeof(double) * take);
+      output += take;
+      from += take;
+    }
+    c.next_output[channel] = end;
   }
 
   static Sample blackman(int i, Sample offset, Sample fcn, int l) {
