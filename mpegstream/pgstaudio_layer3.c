@@ -641,8 +641,9 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
  * lane: the plain form's operations in its order, so each lane gives what
  * it gives. XR holds the lines of the four subbands; BLOCK the overlap by
  * time slot; the odd subband of each pair has its odd time slots negated. */
-static void dct36_lanes(const float *xr, float (*block)[32], int sb,
-                        const float *win, float (*out)[32]) {
+static inline __attribute__((always_inline)) void dct36_lanes(
+    const float *xr, float (*block)[32], int sb, const float *win,
+    float (*out)[32]) {
   /* line k of the four subbands in lane order */
   pgst_v4 in[18];
   for (int k = 0; k < 16; k += 4) {
@@ -699,6 +700,24 @@ static void dct36_lanes(const float *xr, float (*block)[32], int sb,
   }
 }
 
+/* The four-subband IMDCTs of the subbands up to MAXB, compiled for the
+ * vector forms: with the processor's wider instructions and fused
+ * multiply-adds in the AVX2 one. */
+static void long_blocks_sse2(const float *xr, float (*block)[32], int maxb,
+                             const float *win, float (*out)[32]) {
+  for (int sb = 0; sb < maxb; sb += 4)
+    dct36_lanes(xr + 18 * sb, block, sb, win, out);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) static void long_blocks_avx2(
+    const float *xr, float (*block)[32], int maxb, const float *win,
+    float (*out)[32]) {
+  for (int sb = 0; sb < maxb; sb += 4)
+    dct36_lanes(xr + 18 * sb, block, sb, win, out);
+}
+#endif
+
 /* IMDCT, windowing and overlap of one granule of one channel; the output is
  * 18 time slots of 32 subbands. Subbands from MAXB on have no lines: they
  * put out their overlap and keep none. */
@@ -706,11 +725,17 @@ static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
                    int maxb, float out[18][32]) {
   float(*block)[32] = l->mp3_block[ch];
   int sb = 0;
-  if (g->block_type != 2 && pgstaudio_kernel_kind() != PGSTAUDIO_PLAIN) {
+  int kind = pgstaudio_kernel_kind();
+  if (g->block_type != 2 && kind != PGSTAUDIO_PLAIN) {
     /* four subbands at a time; those without lines give the same as the
      * copy of their overlap below */
-    for (; sb < maxb; sb += 4)
-      dct36_lanes(xr + 18 * sb, block, sb, pgst_win[g->block_type], out);
+#if defined(__x86_64__)
+    if (kind == PGSTAUDIO_AVX2)
+      long_blocks_avx2(xr, block, maxb, pgst_win[g->block_type], out);
+    else
+#endif
+      long_blocks_sse2(xr, block, maxb, pgst_win[g->block_type], out);
+    sb = (maxb + 3) & ~3;
   }
   for (; sb < maxb; sb++) {
     int type = (g->mixed_block_flag && sb < 2) ? 0 : g->block_type;

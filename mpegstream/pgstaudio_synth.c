@@ -102,6 +102,10 @@ static void window_plain(const float *ring, int offset, float *out) {
   memcpy(out, acc, sizeof(acc));
 }
 
+static void dct64_lanes_sse2(float (*out)[64], const float (*slots)[32]) {
+  dct64_lanes(out, slots);
+}
+
 #ifdef PGST_AUDIO_X86
 /* The same sums in four lanes, in the plain form's order. */
 static void window_sse2(const float *ring, int offset, float *out) {
@@ -125,6 +129,11 @@ static void window_sse2(const float *ring, int offset, float *out) {
  * lanes with each product fused into its sum. */
 PGST_AVX2 static void dct64_avx2(float *out, const float *samples) {
   dct64(out, samples);
+}
+
+PGST_AVX2 static void dct64_lanes_avx2(float (*out)[64],
+                                       const float (*slots)[32]) {
+  dct64_lanes(out, slots);
 }
 
 PGST_AVX2 static void window_avx2(const float *ring, int offset, float *out) {
@@ -230,7 +239,14 @@ void pgstaudio_synth_slots(pgst_layer_t *layer, const float (*const *bands)[32],
      * once its values have entered the ring */
     for (; t + 4 <= slots; t += 4) {
       float v[2][4][64];
-      for (int ch = 0; ch < channels; ch++) dct64_lanes(v[ch], bands[ch] + t);
+      for (int ch = 0; ch < channels; ch++) {
+#ifdef PGST_AUDIO_X86
+        if (kind == PGSTAUDIO_AVX2)
+          dct64_lanes_avx2(v[ch], bands[ch] + t);
+        else
+#endif
+          dct64_lanes_sse2(v[ch], bands[ch] + t);
+      }
       for (int s = 0; s < 4; s++) {
         int offset = layer->synth_offset = (layer->synth_offset - 1) & 15;
         for (int ch = 0; ch < channels; ch++) {
