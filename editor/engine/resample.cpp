@@ -425,8 +425,9 @@ struct ResampleImpl {
       int64_t from, int64_t count, double *out) {
     // Places a block of outputs first, then filters them: the rows' and
     // taps' addresses are then known before their loads, and many outputs
-    // are summed at once.
-    enum { BLOCK = 64 };
+    // are summed at once. The double converter runs faster with blocks of
+    // 32 than with longer ones, the single one as fast.
+    enum { BLOCK = 32 };
     int64_t first[BLOCK];
     const Sample *rows[BLOCK];
     out -= from;
