@@ -328,6 +328,26 @@ static inline int pair_symbol(uint64_t bits, const uint32_t *t, int *len) {
   return (int)(e & 0xFF);
 }
 
+/* COUNT lines of big values (an even number) from bit POS of DATA into XR
+ * from DEST on, STEP apart, by TABLE and LINBITS. Returns where their bits
+ * end, or -1 - the position once a pair starts past END. */
+static inline __attribute__((always_inline)) int64_t big_pairs(
+    const uint8_t *data, int64_t pos, int64_t end, const uint32_t *table,
+    int linbits, float gain, float *xr, int dest, int step, int count) {
+  for (int i = 0; i < count; i += 2) {
+    if (pos > end) return -1 - pos;
+    uint64_t bits = peek64(data, pos);
+    int used;
+    int sym = pair_symbol(bits, table, &used);
+    bits <<= used;
+    xr[dest] = pair_value(&bits, &used, sym >> 4, linbits, gain);
+    xr[dest + step] = pair_value(&bits, &used, sym & 15, linbits, gain);
+    pos += used;
+    dest += 2 * step;
+  }
+  return pos;
+}
+
 /* Huffman decoding and requantisation of one granule and channel into XR in
  * natural order (short blocks window-interleaved, line j of window w at
  * 3j + w), consuming SEG. END is where the channel's bits end. Returns 1
@@ -352,20 +372,19 @@ static int dequantize(const pgst_layer_t *l, struct pgst_bitbuf *b, int64_t end,
     float gain = sg->gain;
     const uint32_t *table = h->table;
     int64_t pos = c.pos;
-    for (int i = 0; i + 1 < n; i += 2) {
-      if (pos > end) {
-        c.pos = pos;
-        goto overrun;
-      }
-      uint64_t bits = peek64(data, pos);
-      int used;
-      int sym = pair_symbol(bits, table, &used);
-      bits <<= used;
-      xr[dest] = pair_value(&bits, &used, sym >> 4, linbits, gain);
-      xr[dest + step] = pair_value(&bits, &used, sym & 15, linbits, gain);
-      pos += used;
-      dest += 2 * step;
+    int last = n & ~1;
+    /* the tables without escapes have a loop of their own, in which the
+     * escape test folds away */
+    if (linbits)
+      pos =
+          big_pairs(data, pos, end, table, linbits, gain, xr, dest, step, last);
+    else
+      pos = big_pairs(data, pos, end, table, 0, gain, xr, dest, step, last);
+    if (pos < 0) {
+      c.pos = -pos - 1;
+      goto overrun;
     }
+    dest += last * step;
     c.pos = pos;
     c.have = 0;
     line += n;
