@@ -660,6 +660,69 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
  * lane: the plain form's operations in its order, so each lane gives what
  * it gives. XR holds the lines of the four subbands; BLOCK the overlap by
  * time slot; the odd subband of each pair has its odd time slots negated. */
+/* From the lines of the subbands in lanes, line k in IN[k], on as the
+ * plain form goes; ODD negates the lanes of the odd subbands. */
+#define PGST_DCT36_LANES(name, V)                                       \
+  static inline __attribute__((always_inline)) void name(               \
+      const V *in, float(*block)[32], int sb, const float *win,         \
+      float(*out)[32], V odd) {                                         \
+    V a[9], b[9];                                                       \
+    for (int k = 0; k < 9; k++) {                                       \
+      V lo = in[k] * pgst_imdct36_pre[k],                               \
+        hi = in[17 - k] * pgst_imdct36_pre[17 - k];                     \
+      a[k] = lo + hi;                                                   \
+      b[k] = (lo - hi) * pgst_imdct36_half[k];                          \
+    }                                                                   \
+    V sa[4], da[4], sb4[4], db[4];                                      \
+    for (int k = 0; k < 4; k++) {                                       \
+      sa[k] = a[k] + a[8 - k], da[k] = a[k] - a[8 - k];                 \
+      sb4[k] = b[k] + b[8 - k], db[k] = b[k] - b[8 - k];                \
+    }                                                                   \
+    V ra[9], rb[9];                                                     \
+    for (int m = 0; m < 5; m++) {                                       \
+      V ea = (m & 1) ? -a[4] : a[4], eb = (m & 1) ? -b[4] : b[4];       \
+      for (int k = 0; k < 4; k++) {                                     \
+        ea += sa[k] * pgst_dct9t[k][2 * m];                             \
+        eb += sb4[k] * pgst_dct9t[k][2 * m];                            \
+      }                                                                 \
+      ra[2 * m] = ea, rb[2 * m] = eb;                                   \
+    }                                                                   \
+    for (int m = 0; m < 4; m++) {                                       \
+      V oa = {0}, ob = {0};                                             \
+      for (int k = 0; k < 4; k++) {                                     \
+        oa += da[k] * pgst_dct9t[k][2 * m + 1];                         \
+        ob += db[k] * pgst_dct9t[k][2 * m + 1];                         \
+      }                                                                 \
+      ra[2 * m + 1] = oa, rb[2 * m + 1] = ob;                           \
+    }                                                                   \
+    V u[18];                                                            \
+    u[0] = ra[0] * 0.5f;                                                \
+    for (int m = 1; m < 18; m++) {                                      \
+      V w = (m & 1) ? (m < 17 ? rb[m >> 1] + rb[(m >> 1) + 1] : rb[8])  \
+                    : ra[m >> 1];                                       \
+      u[m] = w - u[m - 1];                                              \
+    }                                                                   \
+    for (int i = 0; i < 18; i++) {                                      \
+      /* the 36 outputs from the 18 values: the first half from u(9) to \
+       * u(17) and back, negated, the second from u(8) down, negated */ \
+      V x = i < 9 ? u[i + 9] : -u[26 - i];                              \
+      V y = i < 9 ? -u[8 - i] : -u[i - 9];                              \
+      V prev;                                                           \
+      memcpy(&prev, block[i] + sb, sizeof(V));                          \
+      V o = prev + x * win[i];                                          \
+      if (i & 1) o *= odd;                                              \
+      memcpy(out[i] + sb, &o, sizeof(V));                               \
+      V next = y * win[18 + i];                                         \
+      memcpy(block[i] + sb, &next, sizeof(V));                          \
+    }                                                                   \
+  }
+
+typedef float pgst_v8 __attribute__((vector_size(32)));
+PGST_DCT36_LANES(dct36_from_lanes4, pgst_v4)
+PGST_DCT36_LANES(dct36_from_lanes8, pgst_v8)
+
+/* The long IMDCT of four subbands from SB on at once, a subband in each
+ * lane. */
 static inline __attribute__((always_inline)) void dct36_lanes(
     const float *xr, float (*block)[32], int sb, const float *win,
     float (*out)[32]) {
@@ -671,57 +734,25 @@ static inline __attribute__((always_inline)) void dct36_lanes(
   }
   for (int k = 16; k < 18; k++)
     in[k] = (pgst_v4){xr[k], xr[18 + k], xr[36 + k], xr[54 + k]};
-  pgst_v4 a[9], b[9];
-  for (int k = 0; k < 9; k++) {
-    pgst_v4 lo = in[k] * pgst_imdct36_pre[k],
-            hi = in[17 - k] * pgst_imdct36_pre[17 - k];
-    a[k] = lo + hi;
-    b[k] = (lo - hi) * pgst_imdct36_half[k];
-  }
-  pgst_v4 sa[4], da[4], sb4[4], db[4];
-  for (int k = 0; k < 4; k++) {
-    sa[k] = a[k] + a[8 - k], da[k] = a[k] - a[8 - k];
-    sb4[k] = b[k] + b[8 - k], db[k] = b[k] - b[8 - k];
-  }
-  pgst_v4 ra[9], rb[9];
-  for (int m = 0; m < 5; m++) {
-    pgst_v4 ea = (m & 1) ? -a[4] : a[4], eb = (m & 1) ? -b[4] : b[4];
-    for (int k = 0; k < 4; k++) {
-      ea += sa[k] * pgst_dct9t[k][2 * m];
-      eb += sb4[k] * pgst_dct9t[k][2 * m];
-    }
-    ra[2 * m] = ea, rb[2 * m] = eb;
-  }
-  for (int m = 0; m < 4; m++) {
-    pgst_v4 oa = {0, 0, 0, 0}, ob = {0, 0, 0, 0};
-    for (int k = 0; k < 4; k++) {
-      oa += da[k] * pgst_dct9t[k][2 * m + 1];
-      ob += db[k] * pgst_dct9t[k][2 * m + 1];
-    }
-    ra[2 * m + 1] = oa, rb[2 * m + 1] = ob;
-  }
-  pgst_v4 u[18];
-  u[0] = ra[0] * 0.5f;
-  for (int m = 1; m < 18; m++) {
-    pgst_v4 w =
-        (m & 1) ? (m < 17 ? rb[m >> 1] + rb[(m >> 1) + 1] : rb[8]) : ra[m >> 1];
-    u[m] = w - u[m - 1];
-  }
-  const pgst_v4 odd = {1.0f, -1.0f, 1.0f, -1.0f};
-  for (int i = 0; i < 18; i++) {
-    /* the 36 outputs from the 18 values: the first half from u(9) to
-     * u(17) and back, negated, the second from u(8) down, negated */
-    pgst_v4 x = i < 9 ? u[i + 9] : -u[26 - i];
-    pgst_v4 y = i < 9 ? -u[8 - i] : -u[i - 9];
-    pgst_v4 o = pgst_load4(block[i] + sb) + x * win[i];
-    pgst_store4(out[i] + sb, (i & 1) ? o * odd : o);
-    pgst_store4(block[i] + sb, y * win[18 + i]);
-  }
+  dct36_from_lanes4(in, block, sb, win, out,
+                    (pgst_v4){1.0f, -1.0f, 1.0f, -1.0f});
 }
 
-/* The four-subband IMDCTs of the subbands up to MAXB, compiled for the
- * vector forms: with the processor's wider instructions and fused
- * multiply-adds in the AVX2 one. */
+/* The same of eight subbands. */
+static inline __attribute__((always_inline)) void dct36_lanes8(
+    const float *xr, float (*block)[32], int sb, const float *win,
+    float (*out)[32]) {
+  pgst_v8 in[18];
+  for (int k = 0; k < 18; k++)
+    for (int s = 0; s < 8; s++) in[k][s] = xr[18 * s + k];
+  dct36_from_lanes8(
+      in, block, sb, win, out,
+      (pgst_v8){1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f});
+}
+
+/* The IMDCTs of the subbands up to MAXB in lanes for the vector forms: four
+ * subbands at a time in the SSE2 one, eight with fused multiply-adds in
+ * the AVX2 one. */
 static void long_blocks_sse2(const float *xr, float (*block)[32], int maxb,
                              const float *win, float (*out)[32]) {
   for (int sb = 0; sb < maxb; sb += 4)
@@ -732,8 +763,8 @@ static void long_blocks_sse2(const float *xr, float (*block)[32], int maxb,
 __attribute__((target("avx2,fma"))) static void long_blocks_avx2(
     const float *xr, float (*block)[32], int maxb, const float *win,
     float (*out)[32]) {
-  for (int sb = 0; sb < maxb; sb += 4)
-    dct36_lanes(xr + 18 * sb, block, sb, win, out);
+  for (int sb = 0; sb < maxb; sb += 8)
+    dct36_lanes8(xr + 18 * sb, block, sb, win, out);
 }
 #endif
 
@@ -746,7 +777,7 @@ static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
   int sb = 0;
   int kind = pgstaudio_kernel_kind();
   if (g->block_type != 2 && kind != PGSTAUDIO_PLAIN) {
-    /* four subbands at a time; those without lines give the same as the
+    /* in groups of subbands; those without lines give the same as the
      * copy of their overlap below */
 #if defined(__x86_64__)
     if (kind == PGSTAUDIO_AVX2)
@@ -754,7 +785,7 @@ static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
     else
 #endif
       long_blocks_sse2(xr, block, maxb, pgst_win[g->block_type], out);
-    sb = (maxb + 3) & ~3;
+    sb = kind == PGSTAUDIO_AVX2 ? (maxb + 7) & ~7 : (maxb + 3) & ~3;
   }
   for (; sb < maxb; sb++) {
     int type = (g->mixed_block_flag && sb < 2) ? 0 : g->block_type;
