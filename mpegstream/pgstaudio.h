@@ -121,8 +121,9 @@ struct pgst_layer_s {
    * channel, a ring whose newest slot is synth_offset */
   float synth_v[2][1024];
   int32_t synth_offset;
-  /* hybrid filter overlap of the last granule, by channel */
-  float mp3_block[2][PGST_SBLIMIT][PGST_SSLIMIT];
+  /* hybrid filter overlap of the last granule, by channel and time slot:
+   * the subbands of a slot side by side */
+  float mp3_block[2][PGST_SSLIMIT][PGST_SBLIMIT];
 };
 
 pgst_layer_t *pgst_new_layer(void);
@@ -135,8 +136,9 @@ int pgstaudio_dolayer2(pgst_layer_t *layer, const unsigned char *frame,
 int pgstaudio_dolayer3(pgst_layer_t *layer, const unsigned char *frame,
                        int frame_size, float **output, int render);
 /* The windowed IMDCTs of one subband: 18 lines in (used as scratch), the
- * stored overlap, the overlap to keep, the window, and 18 output samples at
- * a stride of 32 floats. */
+ * stored overlap, the overlap to keep (for the long one it may be the stored
+ * overlap itself), the window, and 18 output samples at a stride of 32
+ * floats. */
 void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
                      float *out);
 void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
@@ -146,7 +148,20 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
 void pgstaudio_synth_stereo(pgst_layer_t *layer, const float *bandptr,
                             int channel, float *out, int *pnt);
 void pgstaudio_dct64(float *out, const float *samples);
+/* SLOTS time slots of 32 subband samples of each of CHANNELS channels,
+ * BANDS[ch][t], through the synthesis into OUT[ch] from sample START on, as
+ * pgstaudio_synth_stereo of every channel slot by slot would. */
+void pgstaudio_synth_slots(pgst_layer_t *layer, const float (*const *bands)[32],
+                           int channels, int slots, float **out, int start);
 int pgstaudio_reset_synths(pgst_layer_t *layer);
+/* The forms of the synthesis kernels: the plain one, and vector ones that
+ * add the window's products in another order (equal to the plain form
+ * within float rounding). Every decoder uses the fastest the processor has
+ * unless VZ_PLAIN_MPEGAUDIO is set in the environment. */
+enum { PGSTAUDIO_PLAIN, PGSTAUDIO_SSE2, PGSTAUDIO_AVX2 };
+int pgstaudio_kernel_kind(void);
+/* Makes every decoder use KIND; zero when the processor lacks it. */
+int pgstaudio_set_kernel_kind(int kind);
 int pgst_new_decode_tables(pgst_layer_t *layer);
 
 /* AC-3 through liba52. */

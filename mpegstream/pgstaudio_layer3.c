@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "mpegstream/libpgst.h"
+#include "mpegstream/pgstaudio_lanes.h"
 #include "mpegstream/pgstaudio_tables.h"
 
 struct gr_info {
@@ -284,14 +285,67 @@ static inline int cache_symbol(struct bit_cache *c, const uint32_t *t) {
   return (int)(e & 0xFF);
 }
 
-/* One requantised value: |x|^(4/3) times the gain with the sign that
- * follows a nonzero magnitude, after the linbits of an escape. */
-static inline float pair_value(struct bit_cache *c, int x, int linbits,
+/* The 64 bits from bit POS of DATA on, of which at least 57 are the
+ * stream's: one load serves a whole pair of the big values (a code of up to
+ * 19 bits, two escapes of up to 13 and two signs). */
+static inline uint64_t peek64(const uint8_t *data, int64_t pos) {
+  uint64_t w;
+  memcpy(&w, data + (pos >> 3), 8);
+  return __builtin_bswap64(w) << (pos & 7);
+}
+
+/* One requantised value from the bits at the top of *BITS: |x|^(4/3) times
+ * the gain after the linbits of an escape, then the sign bit that follows a
+ * nonzero magnitude. The sign is set without a branch, as it is random. */
+static inline float pair_value(uint64_t *bits, int *used, int x, int linbits,
                                float gain) {
-  if (x == 15 && linbits) x += (int)cache_get(c, linbits);
-  if (!x) return 0.0f;
-  float v = pgst_ispow[x] * gain;
-  return cache_get(c, 1) ? -v : v;
+  if (x == 15 && linbits) {
+    x += (int)(*bits >> (64 - linbits));
+    *bits <<= linbits;
+    *used += linbits;
+  }
+  int nonzero = x != 0;
+  uint32_t sign = (uint32_t)(*bits >> 63) & (uint32_t)nonzero;
+  *bits <<= nonzero;
+  *used += nonzero;
+  union {
+    float f;
+    uint32_t u;
+  } v = {pgst_ispow[x] * gain};
+  v.u ^= sign << 31;
+  return v.f;
+}
+
+/* The pair code at the top of BITS by table T: its symbol, and its length
+ * in *LEN. */
+static inline int pair_symbol(uint64_t bits, const uint32_t *t, int *len) {
+  uint32_t e = t[bits >> 56];
+  if (e & 0x80000000u) {
+    int w = (int)((e >> 16) & 31);
+    e = t[256 + (e & 0xFFFF) + (uint32_t)((bits << 8) >> (64 - w))];
+  }
+  *len = (int)((e >> 8) & 31);
+  return (int)(e & 0xFF);
+}
+
+/* COUNT lines of big values (an even number) from bit POS of DATA into XR
+ * from DEST on, STEP apart, by TABLE and LINBITS. Returns where their bits
+ * end, or -1 - the position once a pair starts past END. */
+static inline __attribute__((always_inline)) int64_t big_pairs(
+    const uint8_t *data, int64_t pos, int64_t end, const uint32_t *table,
+    int linbits, float gain, float *xr, int dest, int step, int count) {
+  for (int i = 0; i < count; i += 2) {
+    if (pos > end) return -1 - pos;
+    uint64_t bits = peek64(data, pos);
+    int used;
+    int sym = pair_symbol(bits, table, &used);
+    bits <<= used;
+    xr[dest] = pair_value(&bits, &used, sym >> 4, linbits, gain);
+    xr[dest + step] = pair_value(&bits, &used, sym & 15, linbits, gain);
+    pos += used;
+    dest += 2 * step;
+  }
+  return pos;
 }
 
 /* Huffman decoding and requantisation of one granule and channel into XR in
@@ -316,13 +370,23 @@ static int dequantize(const pgst_layer_t *l, struct pgst_bitbuf *b, int64_t end,
     if (n > stop) n = stop;
     int dest = sg->start, step = sg->step, linbits = h->linbits;
     float gain = sg->gain;
-    for (int i = 0; i + 1 < n; i += 2) {
-      if (c.pos > end) goto overrun;
-      int sym = cache_symbol(&c, h->table);
-      xr[dest] = pair_value(&c, sym >> 4, linbits, gain);
-      xr[dest + step] = pair_value(&c, sym & 15, linbits, gain);
-      dest += 2 * step;
+    const uint32_t *table = h->table;
+    int64_t pos = c.pos;
+    int last = n & ~1;
+    /* the tables without escapes have a loop of their own, in which the
+     * escape test folds away */
+    if (linbits)
+      pos =
+          big_pairs(data, pos, end, table, linbits, gain, xr, dest, step, last);
+    else
+      pos = big_pairs(data, pos, end, table, 0, gain, xr, dest, step, last);
+    if (pos < 0) {
+      c.pos = -pos - 1;
+      goto overrun;
     }
+    dest += last * step;
+    c.pos = pos;
+    c.have = 0;
     line += n;
     if (n == sg->n) {
       s++;
@@ -498,8 +562,37 @@ static void antialias(float *xr, const struct gr_info *g, int *maxb) {
   if (g->mixed_block_flag && *maxb < 2) *maxb = 2;
 }
 
-void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
-                     float *out) {
+/* The 9-point DCT-II, X(n) = sum x(k) cos(pi n (2k + 1) / 18), of two
+ * inputs at once. Input k and 8 - k meet with the same cosine but for the
+ * sign (-1)^n, so the even outputs take their sums and the middle input,
+ * the odd ones their differences: 36 products in place of 81. */
+static inline void dct9_pair(const float *a, const float *b, float *ra,
+                             float *rb) {
+  float sa[4], da[4], sb[4], db[4];
+  for (int k = 0; k < 4; k++) {
+    sa[k] = a[k] + a[8 - k], da[k] = a[k] - a[8 - k];
+    sb[k] = b[k] + b[8 - k], db[k] = b[k] - b[8 - k];
+  }
+  for (int m = 0; m < 5; m++) {
+    float ea = (m & 1) ? -a[4] : a[4], eb = (m & 1) ? -b[4] : b[4];
+    for (int k = 0; k < 4; k++) {
+      ea += sa[k] * pgst_dct9t[k][2 * m];
+      eb += sb[k] * pgst_dct9t[k][2 * m];
+    }
+    ra[2 * m] = ea, rb[2 * m] = eb;
+  }
+  for (int m = 0; m < 4; m++) {
+    float oa = 0, ob = 0;
+    for (int k = 0; k < 4; k++) {
+      oa += da[k] * pgst_dct9t[k][2 * m + 1];
+      ob += db[k] * pgst_dct9t[k][2 * m + 1];
+    }
+    ra[2 * m + 1] = oa, rb[2 * m + 1] = ob;
+  }
+}
+
+static inline void dct36(const float *in, const float *prev, float *next,
+                         const float *win, float *out) {
   /* The 18 values that determine the 36 outputs are a DCT-IV of the lines,
    * u(m) = sum X(k) cos(pi (2m + 1)(2k + 1) / 72). It comes from a DCT-II
    * of the lines scaled by 2 cos(pi (2k + 1) / 72), whose output m is
@@ -511,14 +604,8 @@ void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
     a[k] = lo + hi;
     b[k] = (lo - hi) * pgst_imdct36_half[k];
   }
-  float ra[9] = {0}, rb[9] = {0};
-  for (int k = 0; k < 9; k++) {
-    const float *c = pgst_dct9t[k];
-    for (int n = 0; n < 9; n++) {
-      ra[n] += c[n] * a[k];
-      rb[n] += c[n] * b[k];
-    }
-  }
+  float ra[9], rb[9];
+  dct9_pair(a, b, ra, rb);
   float u[18];
   float w = ra[0];
   u[0] = 0.5f * w;
@@ -537,6 +624,11 @@ void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
     out[32 * i] = prev[i] + win[i] * x[i];
     next[i] = win[18 + i] * x[18 + i];
   }
+}
+
+void pgstaudio_dct36(float *in, float *prev, float *next, const float *win,
+                     float *out) {
+  dct36(in, prev, next, win, out);
 }
 
 void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
@@ -564,28 +656,155 @@ void pgstaudio_dct12(float *in, float *prev, float *next, const float *win,
   }
 }
 
+/* The long IMDCT of four subbands from SB on at once, a subband in each
+ * lane: the plain form's operations in its order, so each lane gives what
+ * it gives. XR holds the lines of the four subbands; BLOCK the overlap by
+ * time slot; the odd subband of each pair has its odd time slots negated. */
+/* From the lines of the subbands in lanes, line k in IN[k], on as the
+ * plain form goes; ODD negates the lanes of the odd subbands. */
+#define PGST_DCT36_LANES(name, V)                                       \
+  static inline __attribute__((always_inline)) void name(               \
+      const V *in, float(*block)[32], int sb, const float *win,         \
+      float(*out)[32], V odd) {                                         \
+    V a[9], b[9];                                                       \
+    for (int k = 0; k < 9; k++) {                                       \
+      V lo = in[k] * pgst_imdct36_pre[k],                               \
+        hi = in[17 - k] * pgst_imdct36_pre[17 - k];                     \
+      a[k] = lo + hi;                                                   \
+      b[k] = (lo - hi) * pgst_imdct36_half[k];                          \
+    }                                                                   \
+    V sa[4], da[4], sb4[4], db[4];                                      \
+    for (int k = 0; k < 4; k++) {                                       \
+      sa[k] = a[k] + a[8 - k], da[k] = a[k] - a[8 - k];                 \
+      sb4[k] = b[k] + b[8 - k], db[k] = b[k] - b[8 - k];                \
+    }                                                                   \
+    V ra[9], rb[9];                                                     \
+    for (int m = 0; m < 5; m++) {                                       \
+      V ea = (m & 1) ? -a[4] : a[4], eb = (m & 1) ? -b[4] : b[4];       \
+      for (int k = 0; k < 4; k++) {                                     \
+        ea += sa[k] * pgst_dct9t[k][2 * m];                             \
+        eb += sb4[k] * pgst_dct9t[k][2 * m];                            \
+      }                                                                 \
+      ra[2 * m] = ea, rb[2 * m] = eb;                                   \
+    }                                                                   \
+    for (int m = 0; m < 4; m++) {                                       \
+      V oa = {0}, ob = {0};                                             \
+      for (int k = 0; k < 4; k++) {                                     \
+        oa += da[k] * pgst_dct9t[k][2 * m + 1];                         \
+        ob += db[k] * pgst_dct9t[k][2 * m + 1];                         \
+      }                                                                 \
+      ra[2 * m + 1] = oa, rb[2 * m + 1] = ob;                           \
+    }                                                                   \
+    V u[18];                                                            \
+    u[0] = ra[0] * 0.5f;                                                \
+    for (int m = 1; m < 18; m++) {                                      \
+      V w = (m & 1) ? (m < 17 ? rb[m >> 1] + rb[(m >> 1) + 1] : rb[8])  \
+                    : ra[m >> 1];                                       \
+      u[m] = w - u[m - 1];                                              \
+    }                                                                   \
+    for (int i = 0; i < 18; i++) {                                      \
+      /* the 36 outputs from the 18 values: the first half from u(9) to \
+       * u(17) and back, negated, the second from u(8) down, negated */ \
+      V x = i < 9 ? u[i + 9] : -u[26 - i];                              \
+      V y = i < 9 ? -u[8 - i] : -u[i - 9];                              \
+      V prev;                                                           \
+      memcpy(&prev, block[i] + sb, sizeof(V));                          \
+      V o = prev + x * win[i];                                          \
+      if (i & 1) o *= odd;                                              \
+      memcpy(out[i] + sb, &o, sizeof(V));                               \
+      V next = y * win[18 + i];                                         \
+      memcpy(block[i] + sb, &next, sizeof(V));                          \
+    }                                                                   \
+  }
+
+typedef float pgst_v8 __attribute__((vector_size(32)));
+PGST_DCT36_LANES(dct36_from_lanes4, pgst_v4)
+PGST_DCT36_LANES(dct36_from_lanes8, pgst_v8)
+
+/* The long IMDCT of four subbands from SB on at once, a subband in each
+ * lane. */
+static inline __attribute__((always_inline)) void dct36_lanes(
+    const float *xr, float (*block)[32], int sb, const float *win,
+    float (*out)[32]) {
+  /* line k of the four subbands in lane order */
+  pgst_v4 in[18];
+  for (int k = 0; k < 16; k += 4) {
+    for (int s = 0; s < 4; s++) in[k + s] = pgst_load4(xr + 18 * s + k);
+    pgst_transpose4(&in[k], &in[k + 1], &in[k + 2], &in[k + 3]);
+  }
+  for (int k = 16; k < 18; k++)
+    in[k] = (pgst_v4){xr[k], xr[18 + k], xr[36 + k], xr[54 + k]};
+  dct36_from_lanes4(in, block, sb, win, out,
+                    (pgst_v4){1.0f, -1.0f, 1.0f, -1.0f});
+}
+
+/* The same of eight subbands. */
+static inline __attribute__((always_inline)) void dct36_lanes8(
+    const float *xr, float (*block)[32], int sb, const float *win,
+    float (*out)[32]) {
+  pgst_v8 in[18];
+  for (int k = 0; k < 18; k++)
+    for (int s = 0; s < 8; s++) in[k][s] = xr[18 * s + k];
+  dct36_from_lanes8(
+      in, block, sb, win, out,
+      (pgst_v8){1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f});
+}
+
+/* The IMDCTs of the subbands up to MAXB in lanes for the vector forms: four
+ * subbands at a time in the SSE2 one, eight with fused multiply-adds in
+ * the AVX2 one. */
+static void long_blocks_sse2(const float *xr, float (*block)[32], int maxb,
+                             const float *win, float (*out)[32]) {
+  for (int sb = 0; sb < maxb; sb += 4)
+    dct36_lanes(xr + 18 * sb, block, sb, win, out);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) static void long_blocks_avx2(
+    const float *xr, float (*block)[32], int maxb, const float *win,
+    float (*out)[32]) {
+  for (int sb = 0; sb < maxb; sb += 8)
+    dct36_lanes8(xr + 18 * sb, block, sb, win, out);
+}
+#endif
+
 /* IMDCT, windowing and overlap of one granule of one channel; the output is
- * 18 time slots of 32 subbands. */
+ * 18 time slots of 32 subbands. Subbands from MAXB on have no lines: they
+ * put out their overlap and keep none. */
 static void hybrid(pgst_layer_t *l, int ch, float *xr, const struct gr_info *g,
                    int maxb, float out[18][32]) {
-  float(*block)[18] = l->mp3_block[ch];
+  float(*block)[32] = l->mp3_block[ch];
   int sb = 0;
-  for (; sb < maxb; sb++) {
-    float next[18];
-    int type = (g->mixed_block_flag && sb < 2) ? 0 : g->block_type;
-    if (type == 2)
-      pgstaudio_dct12(xr + 18 * sb, block[sb], next, pgst_win[2], &out[0][sb]);
+  int kind = pgstaudio_kernel_kind();
+  if (g->block_type != 2 && kind != PGSTAUDIO_PLAIN) {
+    /* in groups of subbands; those without lines give the same as the
+     * copy of their overlap below */
+#if defined(__x86_64__)
+    if (kind == PGSTAUDIO_AVX2)
+      long_blocks_avx2(xr, block, maxb, pgst_win[g->block_type], out);
     else
-      pgstaudio_dct36(xr + 18 * sb, block[sb], next, pgst_win[type],
-                      &out[0][sb]);
-    memcpy(block[sb], next, sizeof(next));
+#endif
+      long_blocks_sse2(xr, block, maxb, pgst_win[g->block_type], out);
+    sb = kind == PGSTAUDIO_AVX2 ? (maxb + 7) & ~7 : (maxb + 3) & ~3;
+  }
+  for (; sb < maxb; sb++) {
+    int type = (g->mixed_block_flag && sb < 2) ? 0 : g->block_type;
+    float prev[18], next[18];
+    for (int t = 0; t < 18; t++) prev[t] = block[t][sb];
+    if (type == 2)
+      pgstaudio_dct12(xr + 18 * sb, prev, next, pgst_win[2], &out[0][sb]);
+    else
+      dct36(xr + 18 * sb, prev, next, pgst_win[type], &out[0][sb]);
+    for (int t = 0; t < 18; t++) block[t][sb] = next[t];
     if (sb & 1)
       for (int t = 1; t < 18; t += 2) out[t][sb] = -out[t][sb];
   }
-  for (; sb < 32; sb++) {
-    for (int t = 0; t < 18; t++)
-      out[t][sb] = (sb & 1) && (t & 1) ? -block[sb][t] : block[sb][t];
-    memset(block[sb], 0, sizeof(block[sb]));
+  if (sb < 32) {
+    for (int t = 0; t < 18; t++) {
+      for (int b = sb; b < 32; b++)
+        out[t][b] = (b & 1) && (t & 1) ? -block[t][b] : block[t][b];
+      memset(block[t] + sb, 0, sizeof(float) * (size_t)(32 - sb));
+    }
   }
 }
 
@@ -700,10 +919,8 @@ int pgstaudio_dolayer3(pgst_layer_t *l, const unsigned char *frame,
       antialias(xr[ch], &si.gr[gr][ch], &maxb[ch]);
       hybrid(l, ch, xr[ch], &si.gr[gr][ch], maxb[ch], hout[ch]);
     }
-    int pnt[2] = {samples, samples};
-    for (int t = 0; t < 18; t++)
-      for (int ch = 0; ch < channels; ch++)
-        pgstaudio_synth_stereo(l, hout[ch][t], ch, output[ch], &pnt[ch]);
+    const float(*bands[2])[32] = {hout[0], hout[1]};
+    pgstaudio_synth_slots(l, bands, channels, 18, output, samples);
     samples += 576;
   }
   return samples;

@@ -266,17 +266,15 @@ struct ResampleImpl {
     c.file = file;
     c.channels = channels;
     c.history = new Sample *[channels];
-    c.output = new double *[channels];
+    c.chunk = new Sample *[channels];
     for (int i = 0; i < channels; i++) {
       c.history[i] = new Sample[RESAMPLE_HISTORY]();
-      c.output[i] = nullptr;
+      c.chunk[i] = nullptr;
     }
     c.itime = new Sample[channels]();
-    c.output_size = new int[channels]();
-    c.output_start = new int[channels]();
-    c.output_allocation = 0;
-    c.input_buffer = new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK]();
-    c.input = c.input_buffer + RESAMPLE_HISTORY;
+    c.chunk_len = new int64_t[channels]();
+    c.chunk_outputs = new int64_t[channels]();
+    c.next_output = new int64_t[channels]();
     c.input_size = RESAMPLE_CHUNK;
     c.input_position = new int64_t[channels]();
     c.initialized = new int[channels]();
@@ -295,14 +293,14 @@ struct ResampleImpl {
   static void destroy(Converter &c) {
     for (int i = 0; i < c.channels; i++) {
       delete[] c.history[i];
-      delete[] c.output[i];
+      delete[] c.chunk[i];
     }
     delete[] c.history;
-    delete[] c.output;
+    delete[] c.chunk;
     delete[] c.itime;
-    delete[] c.output_size;
-    delete[] c.output_start;
-    delete[] c.input_buffer;
+    delete[] c.chunk_len;
+    delete[] c.chunk_outputs;
+    delete[] c.next_output;
     delete[] c.input_position;
     delete[] c.initialized;
     delete[] c.last_out_end;
@@ -315,25 +313,57 @@ struct ResampleImpl {
     for (int i = 0; i < c.channels; i++) {
       if (channel >= 0 && i != channel) continue;
       c.initialized[i] = 0;
-      c.output_size[i] = 0;
-      c.output_start[i] = 0;
+      c.chunk_len[i] = 0;
+      c.chunk_outputs[i] = 0;
+      c.next_output[i] = 0;
       c.last_out_end[i] = 0;
       c.input_position[i] = 0;
       c.start_time[i] = 0;
     }
   }
 
+  // Filters outputs FROM to FROM + N - 1 of CHANNEL's open chunk into OUT.
+  static int64_t filter_range(Converter &c, int channel, int64_t from,
+                              int64_t n, double *out) {
+    const Sample *input = c.chunk[channel] + RESAMPLE_HISTORY;
+    int64_t len = c.chunk_len[channel];
+    double ratio = c.channel_ratio[channel], itime = c.itime[channel];
+    return last_tap(ratio) == 20 ? filter<20>(c.table, c.lanes, input, len,
+                                              ratio, itime, from, n, out)
+                                 : filter<19>(c.table, c.lanes, input, len,
+                                              ratio, itime, from, n, out);
+  }
+
+  // Filters the next SIZE outputs of CHANNEL's open chunk, at most as many
+  // as it still gives, into OUTPUT. A vector form sums four outputs from a
+  // multiple of four on together, which rounds otherwise than one by one:
+  // each output is summed as it would be were the chunk filtered whole, so
+  // however requests cut a chunk its outputs are the same. The outputs of
+  // a group of four that a request cuts are filtered into a scratch.
   static void read_output(Converter &c, double *output, int channel, int size) {
     if (channel < 0 || channel >= c.channels) return;
-    size = std::min(size, c.output_size[channel]);
-    if (size <= 0) return;
-    // What is left is found from its start rather than moved down: a
-    // chunk's outputs are read in many requests.
-    memcpy(output, c.output[channel] + c.output_start[channel],
-           sizeof(double) * size);
-    c.output_size[channel] -= size;
-    c.output_start[channel] =
-        c.output_size[channel] ? c.output_start[channel] + size : 0;
+    int64_t total = c.chunk_outputs[channel];
+    int64_t from = c.next_output[channel];
+    int64_t end = from + std::min<int64_t>(size, total - from);
+    while (from < end) {
+      int64_t group = from & ~(int64_t)3;
+      int64_t whole = std::min<int64_t>(end, total) & ~(int64_t)3;
+      if (from == group && (whole > from || end == total)) {
+        // Whole groups, and at the chunk's end the rest after them.
+        int64_t n = end == total ? end - from : whole - from;
+        from += filter_range(c, channel, from, n, output);
+        output += n;
+        continue;
+      }
+      double scratch[4];
+      int64_t n = std::min<int64_t>(4, total - group);
+      filter_range(c, channel, group, n, scratch);
+      int64_t take = std::min<int64_t>(group + n, end) - from;
+      memcpy(output, scratch + (from - group), sizeof(double) * take);
+      output += take;
+      from += take;
+    }
+    c.next_output[channel] = end;
   }
 
   static Sample blackman(int i, Sample offset, Sample fcn, int l) {
@@ -348,28 +378,10 @@ struct ResampleImpl {
     return sin(pi * fcn * centre) / (pi * centre) * window;
   }
 
-  // Moves what CHANNEL's buffer holds to its beginning.
-  static void compact_output(Converter &c, int channel) {
-    if (!c.output_start[channel]) return;
-    double *buffer = c.output[channel];
-    memmove(buffer, buffer + c.output_start[channel],
-            sizeof(double) * c.output_size[channel]);
-    c.output_start[channel] = 0;
-  }
-
-  // Every channel's buffer doubles together, keeping what it holds.
-  static void grow_output(Converter &c) {
-    int allocation = c.output_allocation ? c.output_allocation * 2 : 16384;
-    for (int i = 0; i < c.channels; i++) {
-      double *buffer = new double[allocation];
-      if (c.output[i])
-        memcpy(buffer, c.output[i] + c.output_start[i],
-               sizeof(double) * c.output_size[i]);
-      c.output_start[i] = 0;
-      delete[] c.output[i];
-      c.output[i] = buffer;
-    }
-    c.output_allocation = allocation;
+  // The last tap of the filter for RATIO: 21 taps for integral ratios, 20
+  // otherwise.
+  static int last_tap(double ratio) {
+    return fabs(ratio - floor(ratio + 0.5)) < 0.0001 ? 20 : 19;
   }
 
   // Where output U of a chunk is filtered from: the first input sample
@@ -400,34 +412,38 @@ struct ResampleImpl {
     return true;
   }
 
-  // The outputs of one chunk with a filter of LAST + 1 taps, until the
-  // taps would run past the chunk; gives their number. Four outputs at a
-  // time, which a vector form sums together. Times are kept in double
-  // precision in both converters: in single precision they would lose the
-  // fraction of a sample within a chunk. Times never fall below -11
-  // samples, so adding 64 before truncating floors them.
+  // Outputs FROM to FROM + COUNT - 1 of one chunk with a filter of LAST + 1
+  // taps into OUT, until the taps would run past the chunk; gives their
+  // number. Four outputs at a time, which a vector form sums together. Times
+  // are kept in double precision in both converters: in single precision they
+  // would lose the fraction of a sample within a chunk. Times never fall below
+  // -11 samples, so adding 64 before truncating floors them.
   template <int LAST, class Dot>
   __attribute__((always_inline)) static inline int64_t filter_loop(
       const Sample (*table)[RESAMPLE_TAPS], const Sample *lanes,
       const Sample *input, int64_t len, double ratio, double itime,
-      double *out) {
+      int64_t from, int64_t count, double *out) {
     // Places a block of outputs first, then filters them: the rows' and
     // taps' addresses are then known before their loads, and many outputs
-    // are summed at once.
-    enum { BLOCK = 64 };
+    // are summed at once. The double converter runs faster with blocks of
+    // 32 than with longer ones, the single one as fast.
+    enum { BLOCK = 32 };
     int64_t first[BLOCK];
     const Sample *rows[BLOCK];
-    for (int64_t u = 0;; u += BLOCK) {
+    out -= from;
+    for (int64_t u = from;; u += BLOCK) {
+      int block = (int)std::min<int64_t>(BLOCK, from + count - u);
+      if (block <= 0) return count;
       int k = 0;
 #ifdef VZ_RESAMPLE_X86
       if constexpr (Dot::places4) {
-        for (; k < BLOCK; k += 4)
+        for (; k + 4 <= block; k += 4)
           if (!place4<LAST, Sample>(u + k, ratio, itime, len, lanes, first + k,
                                     rows + k))
             break;
       }
 #endif
-      for (; k < BLOCK; k++) {
+      for (; k < block; k++) {
         int phase;
         if (!place<LAST>(u + k, ratio, itime, len, first[k], phase)) break;
         // The vector forms read the rows of the aligned copy.
@@ -441,7 +457,7 @@ struct ResampleImpl {
       }
       for (; i < k; i++)
         out[u + i] = (double)Dot::template dot<LAST>(rows[i], input + first[i]);
-      if (k < BLOCK) return u + k;
+      if (k < block) return u + k - from;
     }
   }
 
@@ -449,51 +465,87 @@ struct ResampleImpl {
   static int64_t filter_plain(const Sample (*table)[RESAMPLE_TAPS],
                               const Sample *lanes, const Sample *input,
                               int64_t len, double ratio, double itime,
-                              double *out) {
+                              int64_t from, int64_t count, double *out) {
     return filter_loop<LAST, PlainDot>(table, lanes, input, len, ratio, itime,
-                                       out);
+                                       from, count, out);
   }
 #ifdef VZ_RESAMPLE_X86
   template <int LAST>
   static int64_t filter_sse2(const Sample (*table)[RESAMPLE_TAPS],
                              const Sample *lanes, const Sample *input,
                              int64_t len, double ratio, double itime,
-                             double *out) {
+                             int64_t from, int64_t count, double *out) {
     return filter_loop<LAST, Sse2Dot>(table, lanes, input, len, ratio, itime,
-                                      out);
+                                      from, count, out);
   }
   template <int LAST>
   VZ_AVX2 static int64_t filter_avx2(const Sample (*table)[RESAMPLE_TAPS],
                                      const Sample *lanes, const Sample *input,
                                      int64_t len, double ratio, double itime,
-                                     double *out) {
+                                     int64_t from, int64_t count, double *out) {
     return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime,
-                                      out);
+                                      from, count, out);
   }
 #endif
 
   template <int LAST>
   static int64_t filter(const Sample (*table)[RESAMPLE_TAPS],
                         const Sample *lanes, const Sample *input, int64_t len,
-                        double ratio, double itime, double *out) {
+                        double ratio, double itime, int64_t from, int64_t count,
+                        double *out) {
 #ifdef VZ_RESAMPLE_X86
     if (resample_kind == RESAMPLE_AVX2)
-      return filter_avx2<LAST>(table, lanes, input, len, ratio, itime, out);
+      return filter_avx2<LAST>(table, lanes, input, len, ratio, itime, from,
+                               count, out);
     if (resample_kind == RESAMPLE_SSE2)
-      return filter_sse2<LAST>(table, lanes, input, len, ratio, itime, out);
+      return filter_sse2<LAST>(table, lanes, input, len, ratio, itime, from,
+                               count, out);
 #endif
-    return filter_plain<LAST>(table, lanes, input, len, ratio, itime, out);
+    return filter_plain<LAST>(table, lanes, input, len, ratio, itime, from,
+                              count, out);
   }
 
-  // Filters the LEN samples in INPUT into the channel's output. The time
-  // origin of the next chunk is the sample after this one, which is where
-  // the next chunk is read from, so consecutive chunks join without a gap
-  // or an overlap.
-  static void resample_chunk(Converter &c, int64_t len, int in_rate,
-                             int out_rate, int channel) {
+  // The number of outputs a chunk of LEN samples gives from time ITIME at
+  // RATIO: those whose taps stay inside it. Where an output is placed only
+  // grows with it, so the count is found from an estimate by stepping.
+  template <int LAST>
+  static int64_t count_outputs(int64_t len, double ratio, double itime) {
+    int64_t first;
+    int phase;
+    int64_t u = std::max<int64_t>(
+        0, (int64_t)(((double)len - LAST + 9 + itime) / ratio) - 2);
+    while (u > 0 && !place<LAST>(u - 1, ratio, itime, len, first, phase)) u--;
+    while (place<LAST>(u, ratio, itime, len, first, phase)) u++;
+    return u;
+  }
+
+  // Ends CHANNEL's open chunk: the time origin of the next chunk is the
+  // sample after this one, which is where the next chunk is read from, so
+  // consecutive chunks join without a gap or an overlap, and its last
+  // samples become the history of the next.
+  static void close_chunk(Converter &c, int channel) {
+    int64_t len = c.chunk_len[channel];
+    if (!len) return;
+    double ratio = c.channel_ratio[channel];
+    double itime = c.itime[channel];
+    c.itime[channel] = (Sample)(itime + (double)len -
+                                (double)c.chunk_outputs[channel] * ratio);
+    // The history lies before the chunk: the last samples of the two,
+    // which for a chunk shorter than the history end with the old one.
+    memcpy(c.history[channel], c.chunk[channel] + len,
+           sizeof(Sample) * RESAMPLE_HISTORY);
+    c.chunk_len[channel] = 0;
+    c.chunk_outputs[channel] = 0;
+    c.next_output[channel] = 0;
+  }
+
+  // Makes the LEN samples just read into CHANNEL's chunk its open chunk,
+  // with the channel's history in front of it; its outputs are filtered as
+  // they are asked for.
+  static void open_chunk(Converter &c, int64_t len, int in_rate, int out_rate,
+                         int channel) {
     double ratio = (double)in_rate / out_rate;
-    int integral = fabs(ratio - floor(ratio + 0.5)) < 0.0001;
-    int last_tap = integral ? 20 : 19;
+    int last = last_tap(ratio);
     double cutoff = std::min(0.9 / ratio, 0.9);
 
     if (!c.initialized[channel] || ratio != c.channel_ratio[channel]) {
@@ -503,52 +555,36 @@ struct ResampleImpl {
       c.start_time[channel] = 0;
       std::fill(c.history[channel], c.history[channel] + RESAMPLE_HISTORY,
                 (Sample)0);
-      // The table serves every channel at one ratio.
+      // The table serves every channel at one ratio: the chunks other
+      // channels have open at another ratio end with it.
       if (ratio != c.table_ratio) {
+        for (int i = 0; i < c.channels; i++)
+          if (i != channel && c.chunk_len[i] && c.channel_ratio[i] != ratio)
+            reset(c, i);
         for (int p = 0; p < RESAMPLE_PHASES; p++)
           for (int j = 0; j < RESAMPLE_TAPS; j++)
-            c.table[p][j] = j <= last_tap ? blackman(j, (Sample)(p - 160) / 320,
-                                                     (Sample)cutoff, last_tap)
-                                          : 0;
+            c.table[p][j] = j <= last ? blackman(j, (Sample)(p - 160) / 320,
+                                                 (Sample)cutoff, last)
+                                      : 0;
         // The vector forms read a copy whose rows start on 32 bytes, so
         // that no load of a row straddles two cache lines.
         for (int p = 0; p < RESAMPLE_PHASES; p++) {
           Sample *row = c.lanes + p * RESAMPLE_LANES;
           std::fill(row, row + RESAMPLE_LANES, (Sample)0);
-          std::copy(c.table[p], c.table[p] + last_tap + 1, row);
+          std::copy(c.table[p], c.table[p] + last + 1, row);
         }
         c.table_ratio = ratio;
       }
     }
 
-    Sample *input = c.input;
-    memcpy(input - RESAMPLE_HISTORY, c.history[channel],
+    memcpy(c.chunk[channel], c.history[channel],
            sizeof(Sample) * RESAMPLE_HISTORY);
-    // Room for every output this chunk can make, so the filter loop writes
-    // without checking.
     double itime = c.itime[channel];
-    int64_t most = (int64_t)(((double)len + fabs(itime) + 32) / ratio) + 2;
-    compact_output(c, channel);
-    while ((int64_t)c.output_allocation < c.output_size[channel] + most)
-      grow_output(c);
-    double *out = c.output[channel] + c.output_size[channel];
-    int64_t u =
-        last_tap == 20
-            ? filter<20>(c.table, c.lanes, input, len, ratio, itime, out)
-            : filter<19>(c.table, c.lanes, input, len, ratio, itime, out);
-    c.output_size[channel] += (int)u;
-    c.itime[channel] = (Sample)(itime + (double)len - (double)u * ratio);
-    if (len >= RESAMPLE_HISTORY) {
-      memcpy(c.history[channel], input + len - RESAMPLE_HISTORY,
-             sizeof(Sample) * RESAMPLE_HISTORY);
-    } else {
-      // A short chunk keeps the end of the old history before it.
-      Sample joined[RESAMPLE_HISTORY * 2];
-      memcpy(joined, c.history[channel], sizeof(Sample) * RESAMPLE_HISTORY);
-      memcpy(joined + RESAMPLE_HISTORY, input, sizeof(Sample) * len);
-      memcpy(c.history[channel], joined + len,
-             sizeof(Sample) * RESAMPLE_HISTORY);
-    }
+    c.chunk_len[channel] = len;
+    c.next_output[channel] = 0;
+    c.chunk_outputs[channel] = last == 20
+                                   ? count_outputs<20>(len, ratio, itime)
+                                   : count_outputs<19>(len, ratio, itime);
     c.last_ratio = ratio;
   }
 
@@ -582,22 +618,26 @@ struct ResampleImpl {
     if (output_len <= 0) return 0;
 
     c.reading_channel = channel;
+    if (!c.chunk[channel])
+      c.chunk[channel] = new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK]();
     int64_t done = 0, read = 0;
     int iteration = 0;
     while (done < output_len) {
-      int waiting = c.output_size[channel];
+      int64_t waiting = c.chunk_outputs[channel] - c.next_output[channel];
       if (waiting > 0) {
         int64_t count = std::min<int64_t>(waiting, output_len - done);
         read_output(c, output + done, channel, (int)count);
         done += count;
         continue;
       }
+      close_chunk(c, channel);
       // A file that cannot be read, or a ratio so large that a chunk makes
       // no output, ends the request in silence.
-      if (c.read_chunk(c.input, c.input_size, reset_flag, iteration++)) break;
+      Sample *input = c.chunk[channel] + RESAMPLE_HISTORY;
+      if (c.read_chunk(input, c.input_size, reset_flag, iteration++)) break;
       read += c.input_size;
-      resample_chunk(c, c.input_size, in_rate, out_rate, channel);
-      if (!c.output_size[channel]) break;
+      open_chunk(c, c.input_size, in_rate, out_rate, channel);
+      if (!c.chunk_outputs[channel]) break;
     }
     if (done < output_len)
       memset(output + done, 0, sizeof(double) * (output_len - done));
@@ -646,7 +686,9 @@ int Resample::read_chunk(double *input, int64_t len, int &reset,
 void Resample::reset(int channel) { DoubleImpl::reset(*this, channel); }
 
 int Resample::get_output_size(int channel) {
-  return channel >= 0 && channel < channels ? output_size[channel] : 0;
+  return channel >= 0 && channel < channels
+             ? (int)(chunk_outputs[channel] - next_output[channel])
+             : 0;
 }
 
 void Resample::read_output(double *output, int channel, int size) {
@@ -679,7 +721,9 @@ int Resample_float::read_chunk(float *input, int64_t len, int &reset,
 void Resample_float::reset(int channel) { FloatImpl::reset(*this, channel); }
 
 int Resample_float::get_output_size(int channel) {
-  return channel >= 0 && channel < channels ? output_size[channel] : 0;
+  return channel >= 0 && channel < channels
+             ? (int)(chunk_outputs[channel] - next_output[channel])
+             : 0;
 }
 
 void Resample_float::read_output(double *output, int channel, int size) {

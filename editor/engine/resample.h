@@ -68,10 +68,6 @@ class Resample {
   int channels;
   double **history;
   double *itime;
-  double **output;
-  int *output_size;
-  int output_allocation;
-  double *input;
   int input_size;
   int64_t *input_position;
   int *initialized;
@@ -84,10 +80,15 @@ class Resample {
  private:
   template <class Converter, class Sample>
   friend struct ResampleImpl;
-  // INPUT with the channel's history in front of it.
-  double *input_buffer;
-  // Where in each channel's output buffer its waiting outputs begin.
-  int *output_start;
+  // Each channel's last chunk read, its history in front of it: its
+  // outputs are filtered from it as requests ask for them, straight into
+  // the request's buffer.
+  double **chunk;
+  // The chunk's length (0: none open), the outputs it gives and the next
+  // of them to filter.
+  int64_t *chunk_len;
+  int64_t *chunk_outputs;
+  int64_t *next_output;
   // The table with rows of RESAMPLE_LANES taps, each on 32 bytes.
   double *lanes;
   // The ratio each channel's state was made for, and the table's.
@@ -117,10 +118,6 @@ class Resample_float {
   int channels;
   float **history;
   float *itime;
-  double **output;
-  int *output_size;
-  int output_allocation;
-  float *input;
   int input_size;
   int64_t *input_position;
   int *initialized;
@@ -132,8 +129,10 @@ class Resample_float {
  private:
   template <class Converter, class Sample>
   friend struct ResampleImpl;
-  float *input_buffer;
-  int *output_start;
+  float **chunk;
+  int64_t *chunk_len;
+  int64_t *chunk_outputs;
+  int64_t *next_output;
   float *lanes;
   double *channel_ratio;
   // Where in its first chunk a channel starting afresh begins.

@@ -189,6 +189,54 @@ TEST_F(LayerFrames, MonoLsfFramesWriteOneChannelOf576Samples) {
   pgst_delete_layer(l);
 }
 
+// The kernel forms the processor has, the plain one first; each test that
+// switches forms puts the chosen one back.
+class KernelForms {
+ public:
+  KernelForms() : chosen(pgstaudio_kernel_kind()) {
+    for (int kind : {PGSTAUDIO_PLAIN, PGSTAUDIO_SSE2, PGSTAUDIO_AVX2})
+      if (pgstaudio_set_kernel_kind(kind)) kinds.push_back(kind);
+    pgstaudio_set_kernel_kind(chosen);
+  }
+  ~KernelForms() { pgstaudio_set_kernel_kind(chosen); }
+  int chosen;
+  std::vector<int> kinds;
+};
+
+// Every form decodes a joint-stereo stream with short blocks as the plain
+// one does, up to float rounding: the vector forms add the window's
+// products in another order and fuse them into the sums.
+TEST_F(LayerFrames, VectorFormsMatchThePlainForm) {
+  make("-b 160", 44100, 2);
+  if (HasFatalFailure() || IsSkipped()) return;
+  KernelForms forms;
+  auto decode_with = [&](int kind) {
+    EXPECT_TRUE(pgstaudio_set_kernel_kind(kind));
+    std::vector<float> all;
+    std::vector<std::vector<float>> buf(2, std::vector<float>(1152));
+    pgst_layer_t *l = pgst_new_layer();
+    for (size_t f = 0; f < frames.size(); f++) {
+      decode(l, f, f + 1, 1, buf);
+      for (int c = 0; c < 2; c++)
+        all.insert(all.end(), buf[c].begin(), buf[c].end());
+    }
+    pgst_delete_layer(l);
+    return all;
+  };
+  std::vector<float> plain = decode_with(PGSTAUDIO_PLAIN);
+  double loudest = 0;
+  for (float v : plain) loudest = std::max(loudest, (double)std::fabs(v));
+  ASSERT_GT(loudest, 0.1);
+  for (int kind : forms.kinds) {
+    std::vector<float> vec = decode_with(kind);
+    ASSERT_EQ(vec.size(), plain.size());
+    double worst = 0;
+    for (size_t i = 0; i < vec.size(); i++)
+      worst = std::max(worst, (double)std::fabs(vec[i] - plain[i]));
+    EXPECT_LT(worst, 2e-6) << "form " << kind;
+  }
+}
+
 TEST(LayerInput, BrokenFramesNeitherCrashNorReadPastTheirEnd) {
   // random bodies behind valid headers of each layer and version
   std::mt19937 rng(7);
@@ -277,6 +325,42 @@ TEST(Synthesis, MatchesTheFilterByItsDefinition) {
     pgstaudio_synth_stereo(l, zero, 0, quiet.data(), &p);
   for (float x : quiet) ASSERT_EQ(x, 0.0f);
   pgst_delete_layer(l);
+}
+
+// Granules of 18 slots through every form: the vector forms transform four
+// slots at once and the last two one by one.
+TEST(Synthesis, EveryFormMatchesTheFilterByItsDefinition) {
+  KernelForms forms;
+  for (int kind : forms.kinds) {
+    ASSERT_TRUE(pgstaudio_set_kernel_kind(kind));
+    pgst_layer_t *l = pgst_new_layer();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> dist(-1, 1);
+    DirectSynthesis direct[2];
+    double worst = 0;
+    // more slots than the ring holds, so that every slot of it is read at
+    // every place of the window
+    for (int granule = 0; granule < 3; granule++) {
+      float bands[2][18][32];
+      for (auto &channel : bands)
+        for (auto &slot : channel)
+          for (float &s : slot) s = dist(rng);
+      std::vector<float> out[2] = {std::vector<float>(576),
+                                   std::vector<float>(576)};
+      const float(*in[2])[32] = {bands[0], bands[1]};
+      float *to[2] = {out[0].data(), out[1].data()};
+      pgstaudio_synth_slots(l, in, 2, 18, to, 0);
+      for (int t = 0; t < 18; t++)
+        for (int ch = 0; ch < 2; ch++) {
+          double want[32];
+          direct[ch].slot(bands[ch][t], want);
+          for (int j = 0; j < 32; j++)
+            worst = std::max(worst, std::fabs(want[j] - out[ch][32 * t + j]));
+        }
+    }
+    EXPECT_LT(worst, 2e-5) << "form " << kind;
+    pgst_delete_layer(l);
+  }
 }
 
 TEST(Synthesis, WindowIsTheStandardPrototype) {

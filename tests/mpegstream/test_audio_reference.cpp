@@ -43,6 +43,16 @@ const MpegCase kMpegCases[] = {
      "mp2float"},
     {"twolame_22k_mono.mp2", "twolame --quiet -m m -b 64 in.wav %s", 22050, 1,
      "mp2float"},
+    // ffmpeg's own layer III through its libmp3lame, without the Xing
+    // frame and the ID3 tag, so that its decode is not trimmed
+    {"ffmpeg_mp3_44k_joint.mp3",
+     "ffmpeg -v error -y -i in.wav -c:a libmp3lame -b:a 160k -write_xing 0 "
+     "-id3v2_version 0 -f mp3 %s",
+     44100, 2, "mp3float"},
+    {"ffmpeg_mp3_22k_mono.mp3",
+     "ffmpeg -v error -y -i in.wav -c:a libmp3lame -b:a 48k -write_xing 0 "
+     "-id3v2_version 0 -f mp3 %s",
+     22050, 1, "mp3float"},
     {"lame_44k_joint.mp3", "lame --quiet -t -b 128 in.wav %s", 44100, 2,
      "mp3float"},
     {"lame_48k_stereo_vbr.mp3", "lame --quiet -t -m s -V 2 in.wav %s", 48000, 2,

@@ -252,6 +252,51 @@ TEST(ResampleChannels, ContinueOrStartAfreshAtAnyPosition) {
   }
 }
 
+// A converter over two channels of different tones, each chunk of a
+// channel read from where that channel's last one ended.
+class TwoToneResample : public Resample {
+ public:
+  TwoToneResample() : Resample(nullptr, 2) {}
+  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+    int64_t &position = input_position[reading_channel];
+    double step = reading_channel ? 0.013 : 0.01;
+    for (int64_t i = 0; i < len; i++) input[i] = sin((double)(position + i) * step);
+    position += len;
+    reset = 0;
+    return 0;
+  }
+};
+
+// Each channel keeps the chunk its outputs come from: reading the channels
+// in turns, in requests that end inside chunks and cross their ends, gives
+// what reading each channel alone gives, sample for sample.
+TEST(ResampleChannels, ChannelsReadInTurnsGiveWhatEachGivesAlone) {
+  const int64_t length = 200000;
+  std::vector<double> alone[2];
+  for (int ch = 0; ch < 2; ch++) {
+    TwoToneResample resample;
+    alone[ch].resize(length);
+    resample.resample(alone[ch].data(), length, 44100, 48000, ch, 0, 0);
+  }
+  TwoToneResample resample;
+  std::vector<double> turns[2] = {std::vector<double>(length), std::vector<double>(length)};
+  const int64_t requests[] = {5000, 70000, 1, 30000};
+  int64_t done = 0;
+  for (int r = 0; done < length; r++) {
+    int64_t n = std::min<int64_t>(requests[r % 4], length - done);
+    for (int ch = 0; ch < 2; ch++)
+      resample.resample(turns[ch].data() + done, n, 44100, 48000, ch, 0, done);
+    done += n;
+  }
+  for (int ch = 0; ch < 2; ch++) {
+    int64_t differing = 0;
+    for (int64_t i = 0; i < length; i++) differing += turns[ch][i] != alone[ch][i];
+    EXPECT_EQ(differing, 0) << "channel " << ch;
+  }
+  // The two channels carry their own tones.
+  EXPECT_NE(alone[0][1000], alone[1][1000]);
+}
+
 // Integral ratios filter with 21 taps centred on the middle phase, others
 // with 20, cut off at 0.9 of the lower Nyquist frequency; at ratio 1 the
 // output is the input, without delay.
