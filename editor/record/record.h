@@ -16,17 +16,23 @@
 class Asset;
 class AudioDevice;
 class Batch;
+class EDL;
 class File;
 class MWindow;
 class Mutex;
 class RecordGUI;
 class RecordMenuItem;
+class RecordMonitor;
 class RecordThread;
+class VideoDevice;
 
 // Capture states.
 #define RECORD_IDLE 0
 #define RECORD_MONITORING 1
 #define RECORD_RECORDING 2
+
+// The most batches a defaults file can ask for.
+#define RECORD_MAX_BATCHES 1000
 
 // Kinds of recording start.
 #define RECORD_INTERACTIVE 0
@@ -60,15 +66,32 @@ class Record : public Thread {
   // Capture.
   void start_recording(int context);
   void stop_operation(int resume_monitor);
-  int open_input_devices(int context);
-  void close_input_devices();
+  // QUIET: nothing is reported (the monitor's quiet watch).
+  int open_input_devices(int context, int quiet = 0);
+  // MONITOR 1: the monitor engine's call, which leaves devices that a
+  // recording opened alone.
+  void close_input_devices(int monitor = 0);
+  // The monitor engine keeps the meters and the picture live while
+  // nothing is recorded.
+  void start_monitor();
+  void pause_monitor();
+  void resume_monitor();
+  // The capture clock in samples: -1 when idle.
+  int64_t sync_position();
+  // Moves the capture area of a screen capture.
+  void set_translation(int x, int y);
+  // Frames per write of the file's write-behind.
+  int video_write_length();
+  // Counts N frames written into BATCH's file.
+  void advance_frames(Batch *batch, int64_t n);
   int open_output_file();
   void close_output_file();
   void delete_output_file();
   void rewind_file();
   void start_over();
-  // Called by the engine when its passes end.
-  void engine_finished();
+  // Called by the record engine when its passes end; RESUME restarts
+  // monitoring.
+  void engine_finished(int resume);
   int is_recording();
 
   int get_in_length();
@@ -96,8 +119,23 @@ class Record : public Thread {
   // Written by the window's thread and the engine's; read by both.
   int engine_state;
   RecordGUI *record_window;
+  RecordMonitor *video_monitor;
+  // The recording's picture size at the project's aspect ratio: the
+  // monitor draws through it.
+  EDL *monitor_edl;
   RecordThread *recording_engine;
+  RecordThread *monitoring_engine;
   AudioDevice *audio_device;
+  VideoDevice *video_device;
+  // The capture driver hands over compressed frames.
+  int compressed_capture;
+  // The device's best colour model for the recording format.
+  int video_colormodel;
+  // Keeps the monitor's starts and pauses in order between the window's
+  // thread and the record engine's end.
+  Mutex *monitor_lock;
+  // Makes the capture device; tests and benchmarks give a stand-in here.
+  std::function<VideoDevice *(Record *record)> new_video_device;
   File *file;
   Mutex *window_lock;
   // The window's loop result: 0 OK, 1 Cancel.
