@@ -206,6 +206,7 @@ void Record::load_defaults() {
     batch->record_mode = defaults->get(key, batch->record_mode);
     snprintf(key, sizeof(key), "BATCH_ENABLED_%d", i);
     batch->enabled = defaults->get(key, batch->enabled);
+    batch->fix_ranges();
   }
   load_mode = defaults->get("RECORD_LOADMODE", LOADMODE_PASTE);
   monitor_audio = defaults->get("RECORD_MONITOR_AUDIO", 1);
