@@ -65,7 +65,7 @@ RecordMonitorThread::~RecordMonitorThread() {
 
 void RecordMonitorThread::start_playback() {
   input_lock->lock("RecordMonitorThread::start_playback");
-  ready = 1;
+  store_shared(ready, 1);
   input_lock->unlock();
   store_shared(done, 0);
   output_lock->reset();
@@ -90,7 +90,7 @@ void RecordMonitorThread::write_frame(VFrame *frame) {
     input_lock->unlock();
     return;
   }
-  ready = 0;
+  store_shared(ready, 0);
   // The copy is the display's own: the capture thread grabs into its
   // frame again at once, or hands it to the file.
   if (frame->get_color_model() == GX_COMPRESSED) {
@@ -177,7 +177,7 @@ void RecordMonitorThread::run() {
       if (on_show) on_show(output_frame);
     }
     input_lock->lock("RecordMonitorThread::run");
-    ready = 1;
+    store_shared(ready, 1);
     input_lock->unlock();
   }
 }

@@ -7,6 +7,9 @@
 #ifndef EDITOR_RECORD_RECORDMONITOR_H
 #define EDITOR_RECORD_RECORDMONITOR_H
 
+#include <stdint.h>
+
+#include <atomic>
 #include <functional>
 
 #include "base/thread.h"
@@ -58,7 +61,7 @@ class RecordMonitorThread : public Thread {
   int ready;
   int done;
   // Frames shown and frames skipped because the display was busy.
-  int64_t shown, skipped;
+  std::atomic<int64_t> shown, skipped;
   // Told of every frame shown, on the display thread; for tests.
   std::function<void(VFrame *shown)> on_show;
 
