@@ -31,6 +31,7 @@ RecordVideo::RecordVideo(Record *record, RecordThread *record_thread)
       next_sample(0),
       dropped_frames(0),
       last_dropped_frames(0),
+      most_dropped_frames(0),
       filled_frames(0),
       delay(0),
       finished(1),
@@ -54,7 +55,7 @@ void RecordVideo::arm_recording() {
   join();
   write_result = read_result = 0;
   store_shared(finished, 0);
-  dropped_frames = last_dropped_frames = 0;
+  dropped_frames = last_dropped_frames = most_dropped_frames = 0;
   filled_frames = 0;
   buffer_position = 0;
   buffer_size = record_thread->monitor ? 1 : record->video_write_length();
@@ -157,6 +158,7 @@ void RecordVideo::run() {
       if (dropped_frames != last_dropped_frames && gui)
         gui->update_dropped_frames(dropped_frames);
       last_dropped_frames = dropped_frames;
+      if (dropped_frames > most_dropped_frames) most_dropped_frames = dropped_frames;
     }
     if (load_shared(finished)) break;
 

@@ -44,6 +44,8 @@ class RecordVideo : public Thread {
   int write_result, read_result;
   int64_t clock_sample, next_sample;
   int64_t dropped_frames, last_dropped_frames;
+  // The most frames the pass was behind the clock.
+  int64_t most_dropped_frames;
   // Copies of grabbed frames written for dropped frames in this pass.
   int64_t filled_frames;
   int64_t delay;

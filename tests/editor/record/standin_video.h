@@ -44,12 +44,12 @@ const int kStripes = 16;
 inline void paint_number(VFrame *frame, int64_t n) {
   int w = frame->get_w(), h = frame->get_h();
   unsigned char **rows = frame->get_rows();
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      int stripe = x * kStripes / w;
-      unsigned char v = (n >> stripe) & 1 ? 255 : 0;
-      memset(rows[y] + x * 3, v, 3);
-    }
+  if (h < 1) return;
+  for (int x = 0; x < w; x++) {
+    int stripe = x * kStripes / w;
+    memset(rows[0] + x * 3, (n >> stripe) & 1 ? 255 : 0, 3);
+  }
+  for (int y = 1; y < h; y++) memcpy(rows[y], rows[0], (size_t)w * 3);
 }
 
 // The number an RGB24 picture of W x H shows.
