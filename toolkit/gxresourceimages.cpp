@@ -77,6 +77,98 @@ void triangle(VFrame *frame, int dir, int rgb, int solid) {
     }
 }
 
+// A 5x7 pixel font for the captions of the built-in buttons, so that a
+// dialog without a theme still says which button is which. Each glyph is
+// seven rows of five bits, the leftmost pixel in the highest bit.
+struct Glyph5x7 {
+  char c;
+  unsigned char rows[7];
+};
+
+const Glyph5x7 font5x7[] = {
+    {'C', {0x0e, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0e}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
+    {'O', {0x0e, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}},
+    {'a', {0x00, 0x00, 0x0e, 0x01, 0x0f, 0x11, 0x0f}},
+    {'c', {0x00, 0x00, 0x0e, 0x10, 0x10, 0x11, 0x0e}},
+    {'e', {0x00, 0x00, 0x0e, 0x11, 0x1f, 0x10, 0x0e}},
+    {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'i', {0x04, 0x00, 0x0c, 0x04, 0x04, 0x04, 0x0e}},
+    {'l', {0x0c, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'s', {0x00, 0x00, 0x0f, 0x10, 0x0e, 0x01, 0x1e}},
+    {'t', {0x08, 0x08, 0x1c, 0x08, 0x08, 0x09, 0x06}},
+};
+
+// Draws TEXT centred in the frame, one pixel lower and to the right when the
+// button is pressed. Characters the font lacks leave a space.
+void caption(VFrame *frame, const char *text, int pressed) {
+  const int advance = 6;
+  int n = (int)strlen(text);
+  int x = (frame->get_w() - (n * advance - 1)) / 2 + pressed;
+  int y = (frame->get_h() - 7) / 2 + pressed;
+  for (int k = 0; k < n; k++, x += advance)
+    for (const Glyph5x7 &g : font5x7) {
+      if (g.c != text[k]) continue;
+      for (int j = 0; j < 7; j++)
+        for (int i = 0; i < 5; i++)
+          if (g.rows[j] & (0x10 >> i)) put(frame, x + i, y + j, 0x000000);
+    }
+}
+
+// The pictures of the file box's buttons, drawn on a 25x25 face.
+enum Pictograph {
+  PICT_TEXT,
+  PICT_ICONS,
+  PICT_UPDIR,
+  PICT_NEWFOLDER,
+  PICT_DELETE,
+  PICT_RELOAD
+};
+
+void pictograph(VFrame *frame, Pictograph kind, int pressed) {
+  const int ink = 0x000000;
+  int o = pressed;
+  switch (kind) {
+    case PICT_TEXT:  // lines of a listing
+      for (int row = 0; row < 4; row++)
+        fill(frame, 6 + o, 6 + row * 4 + o, 13, 2, ink);
+      break;
+    case PICT_ICONS:  // four icons in a grid
+      for (int k = 0; k < 4; k++)
+        fill(frame, 6 + (k % 2) * 8 + o, 6 + (k / 2) * 8 + o, 5, 5, ink);
+      break;
+    case PICT_UPDIR:  // an arrow pointing up
+      for (int j = 0; j < 6; j++)
+        fill(frame, 12 - j + o, 6 + j + o, 2 * j + 1, 1, ink);
+      fill(frame, 11 + o, 12 + o, 3, 7, ink);
+      break;
+    case PICT_NEWFOLDER:  // a folder with a plus
+      fill(frame, 4 + o, 9 + o, 6, 2, 0xe0c060);
+      fill(frame, 4 + o, 11 + o, 14, 9, 0xe0c060);
+      fill(frame, 18 + o, 4 + o, 1, 7, ink);
+      fill(frame, 15 + o, 7 + o, 7, 1, ink);
+      break;
+    case PICT_DELETE:  // a cross
+      for (int k = 0; k < 13; k++) {
+        fill(frame, 6 + k + o, 6 + k + o, 2, 1, ink);
+        fill(frame, 17 - k + o, 6 + k + o, 2, 1, ink);
+      }
+      break;
+    case PICT_RELOAD:  // a ring with a gap and an arrow head
+      for (int j = 0; j < 25; j++)
+        for (int i = 0; i < 25; i++) {
+          int dx = i - 12, dy = j - 12, d2 = dx * dx + dy * dy;
+          if (d2 >= 25 && d2 <= 42 && !(dx > 0 && dy < 0 && dx > -dy / 2))
+            put(frame, i + o, j + o, ink);
+        }
+      fill(frame, 15 + o, 5 + o, 5, 2, ink);
+      fill(frame, 18 + o, 5 + o, 2, 5, ink);
+      break;
+  }
+}
+
 // Seven-segment glyphs: bits a (top) b c d e f g (middle).
 enum { SA = 1, SB = 2, SC = 4, SD = 8, SE = 16, SF = 32, SG = 64 };
 
@@ -184,21 +276,50 @@ struct BuiltinImages {
   VFrame *icons[GX_TOTAL_ICONS];
 };
 
+// A button set whose states carry a caption.
+VFrame **captioned_set(int w, int h, const char *text) {
+  VFrame **set = button_set(3, w, h);
+  for (int i = 0; i < 3; i++) caption(set[i], text, i == 2);
+  return set;
+}
+
+VFrame **pictograph_set(Pictograph kind) {
+  VFrame **set = button_set(3, 25, 25);
+  for (int i = 0; i < 3; i++) pictograph(set[i], kind, i == 2);
+  return set;
+}
+
+// The list box's popup button: a downward triangle, grey when disabled.
+VFrame **popup_button_set() {
+  VFrame **set = button_set(4, 16, 16);
+  for (int i = 0; i < 4; i++) {
+    VFrame *arrow = new_image(9, 5);
+    triangle(arrow, 1, 0x000000, 1);
+    int o = i == 2;
+    for (int j = 0; j < 5; j++)
+      for (int k = 0; k < 9; k++)
+        if (arrow->get_rows()[j][k * 4 + 3])
+          put(set[i], 3 + k + o, 6 + j + o, i == 3 ? 0x808080 : 0x000000);
+    delete arrow;
+  }
+  return set;
+}
+
 BuiltinImages *make_builtins() {
   BuiltinImages *b = new BuiltinImages;
-  b->ok = button_set(3, 36, 14);
-  b->cancel = button_set(3, 62, 14);
-  b->filebox_text = button_set(3, 25, 25);
-  b->filebox_icons = button_set(3, 25, 25);
-  b->filebox_updir = button_set(3, 25, 25);
-  b->filebox_newfolder = button_set(3, 25, 25);
-  b->filebox_delete = button_set(3, 25, 25);
-  b->filebox_reload = button_set(3, 25, 25);
-  b->usethis = button_set(3, 114, 30);
+  b->ok = captioned_set(36, 14, "OK");
+  b->cancel = captioned_set(62, 14, "Cancel");
+  b->filebox_text = pictograph_set(PICT_TEXT);
+  b->filebox_icons = pictograph_set(PICT_ICONS);
+  b->filebox_updir = pictograph_set(PICT_UPDIR);
+  b->filebox_newfolder = pictograph_set(PICT_NEWFOLDER);
+  b->filebox_delete = pictograph_set(PICT_DELETE);
+  b->filebox_reload = pictograph_set(PICT_RELOAD);
+  b->usethis = captioned_set(114, 30, "Use this");
   b->bar = new_image(128, 1);
   fill(b->bar, 0, 0, 128, 1, 0x4b4b4b);
   b->listbox_bg = new_image(620, 330);
-  b->listbox_button = button_set(4, 16, 16);
+  b->listbox_button = popup_button_set();
   b->listbox_expand = expand_set();
   b->listbox_column = button_set(3, 187, 22);
   b->listbox_up = arrow(1);

@@ -8,12 +8,18 @@
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/devices/audiodevice.h"
+#include "editor/devices/channel.h"
+#include "editor/devices/channeldb.h"
+#include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
+#include "editor/devices/vdevicebuz.h"
 #include "editor/devices/vdevicedvb.h"
+#include "editor/devices/vdevicev4l.h"
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 
 // ---- Keepalive ----
@@ -70,9 +76,9 @@ int KeepaliveThread::get_failed() { return stall_count.load() != 0; }
 VideoDevice::VideoDevice(MWindow *mwindow)
     : interrupt_flag(0),
       inputs(),
-      channel(nullptr),
+      channel(new Channel),
       channel_lock(new Mutex("VideoDevice::channel_lock")),
-      picture(nullptr),
+      picture(new PictureConfig(mwindow ? mwindow->defaults : nullptr)),
       picture_lock(new Mutex("VideoDevice::picture_lock")),
       in_config(new VideoInConfig),
       out_config(new VideoOutConfig),
@@ -85,8 +91,10 @@ VideoDevice::VideoDevice(MWindow *mwindow)
 VideoDevice::~VideoDevice() {
   // Owners close first; a driver left open is closed here so nothing leaks.
   if (input_base || output_base || keepalive) close_all();
-  inputs.total = 0;
+  inputs.remove_all_objects();
   delete in_config;
+  delete channel;
+  delete picture;
   delete out_config;
   delete channel_lock;
   delete picture_lock;
@@ -119,15 +127,19 @@ VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
     case PLAYBACK_X11_XV:
     case PLAYBACK_X11_GL:
       return new VDeviceX11(this, output);
+    case PLAYBACK_BUZ:
+      return new VDeviceBUZ(this);
   }
-  // Buz and IEEE 1394 output have no driver in this build.
+  // IEEE 1394 output has no driver in this build.
   return nullptr;
 }
 
 VDeviceBase *VideoDevice::new_device_base(int driver) {
   if (driver == CAPTURE_SCREEN) return new VDeviceX11(this, nullptr);
   if (driver == CAPTURE_DVB) return new VDeviceDVB(this);
-  // Video4Linux, Buz and IEEE 1394 capture have no driver in this build:
+  if (driver == CAPTURE_V4L) return new VDeviceV4L(this);
+  if (driver == CAPTURE_BUZ) return new VDeviceBUZ(this);
+  // IEEE 1394 capture has no driver in this build:
   // the device takes them and delivers no frames.
   return nullptr;
 }
@@ -264,16 +276,52 @@ int VideoDevice::get_best_colormodel(Asset *asset) {
 
 ArrayList<Channel *> *VideoDevice::get_inputs() { return &inputs; }
 
+Channel *VideoDevice::new_input_source(const char *name) {
+  for (int i = 0; i < inputs.total; i++)
+    if (!strcmp(inputs.values[i]->device_name, name)) return inputs.values[i];
+  Channel *input = inputs.append(new Channel);
+  snprintf(input->device_name, sizeof(input->device_name), "%s", name);
+  return input;
+}
+
+const char *VideoDevice::channeldb_name(VideoInConfig *config) {
+  switch (config->driver) {
+    case CAPTURE_V4L:
+      return "channels_v4l";
+    case CAPTURE_V4L2:
+      return "channels_v4l2";
+    case CAPTURE_V4L2JPEG:
+      return "channels_v4l2jpeg";
+    case CAPTURE_BUZ:
+      return "channels_buz";
+    case CAPTURE_DVB:
+      return "channels_dvb";
+  }
+  return nullptr;
+}
+
+int VideoDevice::load_channeldb(ChannelDB *db, VideoInConfig *config) {
+  const char *name = channeldb_name(config);
+  if (!name) {
+    db->clear();
+    return 0;
+  }
+  return db->load(name);
+}
+
+int VideoDevice::save_channeldb(ChannelDB *db, VideoInConfig *config) {
+  const char *name = channeldb_name(config);
+  return name ? db->save(name) : 0;
+}
+
 int VideoDevice::get_failed() {
   return keepalive ? keepalive->get_failed() : 0;
 }
 
 int VideoDevice::set_channel(Channel *channel) {
   if (!channel) return 0;
-  // The channel record has no fields of its own in this build: the
-  // device keeps the caller's.
   channel_lock->lock("VideoDevice::set_channel");
-  this->channel = channel;
+  this->channel->copy_settings(channel);
   channel_lock->unlock();
   if (input_base)
     input_base->set_channel(channel);
@@ -285,7 +333,7 @@ int VideoDevice::set_channel(Channel *channel) {
 int VideoDevice::set_picture(PictureConfig *picture) {
   if (!picture) return 0;
   picture_lock->lock("VideoDevice::set_picture");
-  this->picture = picture;
+  this->picture->copy_settings(picture);
   picture_lock->unlock();
   if (input_base) input_base->set_picture(picture);
   return 0;
@@ -359,7 +407,7 @@ int VideoDevice::close_all() {
       keepalive = nullptr;
     }
   }
-  inputs.total = 0;
+  inputs.remove_all_objects();
   initialize();
   return 0;
 }

@@ -17,6 +17,7 @@ class Asset;
 class AudioDevice;
 class Canvas;
 class Channel;
+class ChannelDB;
 class Condition;
 class EDL;
 class MWindow;
@@ -91,6 +92,8 @@ class VideoDevice {
   void goose_input();
   int get_best_colormodel(Asset *asset);
   ArrayList<Channel *> *get_inputs();
+  // The input named NAME, added to the inputs when there is none.
+  Channel *new_input_source(const char *name);
   int get_failed();
   int set_channel(Channel *channel);
   int set_picture(PictureConfig *picture);
@@ -98,6 +101,13 @@ class VideoDevice {
   static int is_compressed(int driver, int use_file, int include_mjpeg);
   int is_compressed(int use_file, int include_mjpeg);
   static int set_cloexec_flag(int fd, int flag);
+  // The channel file of CONFIG's capture driver, or null for a driver
+  // without one.
+  static const char *channeldb_name(VideoInConfig *config);
+  // Load or save DB from that file; a driver without one loads an empty
+  // list and saves nothing.
+  static int load_channeldb(ChannelDB *db, VideoInConfig *config);
+  static int save_channeldb(ChannelDB *db, VideoInConfig *config);
 
   int set_adevice(AudioDevice *device);
   int set_quality(int quality);
@@ -121,6 +131,8 @@ class VideoDevice {
   int field_order;
   int quality;
   int single_frame;
+  // The device's own copies of the last tuning and picture requests; a
+  // capture driver sets their usage flags when it opens.
   Channel *channel;
   Mutex *channel_lock;
   PictureConfig *picture;

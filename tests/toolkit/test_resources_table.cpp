@@ -145,6 +145,51 @@ TEST(ResourcesTest, CompiledInImageSetsHaveTheirSizes) {
   EXPECT_EQ(r->hscroll_data, nullptr);
 }
 
+// A dialog shown without a theme must still tell its buttons apart: every
+// state of the built-in button sets carries a caption or a picture, and the
+// OK and Cancel captions differ.
+TEST(ResourcesTest, BuiltInButtonsCarryTheirMarks) {
+  GX_Resources *r = GX_WindowBase::get_resources();
+  auto ink = [](VFrame *f) {
+    int n = 0;
+    for (int j = 0; j < f->get_h(); j++)
+      for (int i = 0; i < f->get_w(); i++) {
+        const unsigned char *p = f->get_rows()[j] + i * 4;
+        n += p[3] == 0xff && p[0] < 0x90 && p[1] < 0x90 && p[2] < 0x90 &&
+             i > 0 && j > 0 && i < f->get_w() - 1 && j < f->get_h() - 1;
+      }
+    return n;
+  };
+  struct Case {
+    const char *name;
+    VFrame **set;
+    int count, min_ink;
+  } cases[] = {
+      {"ok", r->ok_images, 3, 20},
+      {"cancel", r->cancel_images, 3, 60},
+      {"usethis", r->usethis_button_images, 3, 60},
+      {"filebox text", r->filebox_text_images, 3, 40},
+      {"filebox icons", r->filebox_icons_images, 3, 40},
+      {"filebox updir", r->filebox_updir_images, 3, 30},
+      {"filebox newfolder", r->filebox_newfolder_images, 3, 10},
+      {"filebox delete", r->filebox_delete_images, 3, 30},
+      {"filebox reload", r->filebox_reload_images, 3, 30},
+      {"listbox button", r->listbox_button, 4, 15},
+  };
+  for (const Case &c : cases)
+    for (int i = 0; i < c.count; i++)
+      EXPECT_GE(ink(c.set[i]), c.min_ink) << c.name << " state " << i;
+  EXPECT_NE(ink(r->ok_images[0]), ink(r->cancel_images[0]));
+  // The pressed state is drawn one pixel down and right of the up state.
+  VFrame *up = r->ok_images[0], *down = r->ok_images[2];
+  int moved = 0;
+  for (int j = 1; j < up->get_h() - 1; j++)
+    for (int i = 1; i < up->get_w() - 1; i++)
+      moved += up->get_rows()[j][i * 4] == 0 &&
+               down->get_rows()[j + 1][(i + 1) * 4] == 0;
+  EXPECT_GE(moved, 20);
+}
+
 TEST(ResourcesTest, SharedMemoryIsTestedByTheFirstWindowOnly) {
   ToolkitServer server;
   VZ_START_SERVER(server, 320, 240, 24);

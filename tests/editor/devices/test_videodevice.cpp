@@ -41,7 +41,7 @@ bool wait_for(const std::function<bool()> &done, int milliseconds = 5000) {
   return done();
 }
 
-TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
+TEST(VideoDevice, OnlyTheX11AndBuzNumbersMakeAnOutputDriver) {
   struct Case {
     int driver;
     int result;
@@ -49,7 +49,7 @@ TEST(VideoDevice, OnlyTheX11NumbersMakeAnOutputDriver) {
                {PLAYBACK_X11_XV, 0},
                {PLAYBACK_X11_GL, 0},
                {PLAYBACK_LML, 1},
-               {PLAYBACK_BUZ, 1},
+               {PLAYBACK_BUZ, 0},
                {PLAYBACK_1394, 1},
                {18, 1},
                {0, 1}};
