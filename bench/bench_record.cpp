@@ -97,11 +97,11 @@ class AudioFeed {
       bool open_end = true;
       while (running && open_end) {
         // A fragment ahead, as a card's buffer holds.
-        int64_t due = (int64_t)(std::chrono::duration<double>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count() *
-                                kRate * speed) +
-                      2048;
+        int64_t due =
+            (int64_t)(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count() *
+                      kRate * speed) +
+            2048;
         if (sent >= due) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
@@ -218,9 +218,10 @@ const std::string &mjpeg_frame() {
   static std::string data;
   if (data.empty()) {
     std::string path = folder() + "/frame.jpg";
-    std::string cmd = "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=1920x1080 "
-                      "-frames:v 1 -c:v mjpeg -q:v 3 " +
-                      path;
+    std::string cmd =
+        "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=1920x1080 "
+        "-frames:v 1 -c:v mjpeg -q:v 3 " +
+        path;
     if (system(cmd.c_str()) != 0) return data;
     FILE *file = fopen(path.c_str(), "rb");
     if (!file) return data;
@@ -324,8 +325,8 @@ void uncompressed_write(benchmark::State &state) {
 void dd_write(benchmark::State &state) {
   int64_t megabytes = (int64_t)(kWriteSeconds * 30 * kW * kH * 3 / 1048576);
   std::string target = folder() + "/dd.bin";
-  std::string cmd = "dd if=/dev/zero of=" + target + " bs=1M count=" +
-                    std::to_string(megabytes) + " 2>/dev/null";
+  std::string cmd =
+      "dd if=/dev/zero of=" + target + " bs=1M count=" + std::to_string(megabytes) + " 2>/dev/null";
   double wall = 1;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();

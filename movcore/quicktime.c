@@ -347,7 +347,8 @@ static void quicktime_drop_unwritten(quicktime_t *file) {
   for (i = 0; i < file->moov.total_tracks; i++) {
     quicktime_stco_t *stco = &file->moov.trak[i]->mdia.minf.stbl.stco;
     int j;
-    for (j = 0; j < stco->total_entries; j++) offsets[chunks++] = stco->table[j].offset;
+    for (j = 0; j < stco->total_entries; j++)
+      offsets[chunks++] = stco->table[j].offset;
   }
   qsort(offsets, chunks, sizeof(int64_t), compare_offsets);
 
@@ -356,7 +357,8 @@ static void quicktime_drop_unwritten(quicktime_t *file) {
     quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
     int kept = 0, j, samples;
     while (kept < stbl->stco.total_entries &&
-           chunk_end(offsets, chunks, stbl->stco.table[kept].offset, media_end) <= room)
+           chunk_end(offsets, chunks, stbl->stco.table[kept].offset,
+                     media_end) <= room)
       kept++;
     stbl->stco.total_entries = kept;
     /* Chunk runs that start after the last chunk kept go. */
@@ -370,12 +372,14 @@ static void quicktime_drop_unwritten(quicktime_t *file) {
       stbl->stsz.changes++;
     }
     if (kept) {
-      int64_t end = chunk_end(offsets, chunks, stbl->stco.table[kept - 1].offset, media_end);
+      int64_t end = chunk_end(offsets, chunks,
+                              stbl->stco.table[kept - 1].offset, media_end);
       if (end > data_end) data_end = end;
     }
   }
   free(offsets);
-  if (data_end < file->mdat.atom.start + 16) data_end = file->mdat.atom.start + 16;
+  if (data_end < file->mdat.atom.start + 16)
+    data_end = file->mdat.atom.start + 16;
   if (ftruncate(fileno(file->stream), data_end)) return;
   file->mdat.atom.size = data_end;
   file->presave_size = 0;

@@ -518,19 +518,19 @@ void RecordGUI::create_objects() {
   int toggle_x = 10, toggle_h = 0;
   if (format->video_data) {
     add_subwindow(fill_frames = new RecordGUIToggle(
-                      this, toggle_x, y, &record->fill_dropped, _("Fill frames"),
-                      _("Write extra frames when behind.")));
+                      this, toggle_x, y, &record->fill_dropped,
+                      _("Fill frames"), _("Write extra frames when behind.")));
     toggle_x += fill_frames->get_w() + 15;
-    add_subwindow(monitor_video =
-                      new RecordGUIToggle(this, toggle_x, y, &record->monitor_video,
-                                          _("Monitor video"), nullptr, 1));
+    add_subwindow(monitor_video = new RecordGUIToggle(
+                      this, toggle_x, y, &record->monitor_video,
+                      _("Monitor video"), nullptr, 1));
     toggle_x += monitor_video->get_w() + 5;
     toggle_h = monitor_video->get_h();
   }
   if (format->audio_data) {
-    add_subwindow(monitor_audio =
-                      new RecordGUIToggle(this, toggle_x, y, &record->monitor_audio,
-                                          _("Monitor audio"), nullptr, 1));
+    add_subwindow(monitor_audio = new RecordGUIToggle(
+                      this, toggle_x, y, &record->monitor_audio,
+                      _("Monitor audio"), nullptr, 1));
     toggle_h = monitor_audio->get_h();
   }
   if (toggle_h) y += toggle_h + 5;

@@ -105,9 +105,9 @@ void RecordMonitorThread::write_frame(VFrame *frame) {
     input_frame->set_compressed_size(size);
     input_frame->set_field2_offset(frame->get_field2_offset());
   } else {
-    if (!input_frame || !input_frame->params_match(frame->get_w(),
-                                                   frame->get_h(),
-                                                   frame->get_color_model())) {
+    if (!input_frame ||
+        !input_frame->params_match(frame->get_w(), frame->get_h(),
+                                   frame->get_color_model())) {
       delete input_frame;
       input_frame = new VFrame(nullptr, frame->get_w(), frame->get_h(),
                                frame->get_color_model(), -1);
@@ -134,31 +134,32 @@ void RecordMonitorThread::init_output_format() {
 
 void RecordMonitorThread::render_frame() {
   if (mjpeg_decoder) {
-    int cpus = record->mwindow->preferences ? record->mwindow->preferences->processors : 1;
-    mjpeg_decompress((mjpeg_t *)mjpeg_decoder, input_frame->get_data(),
-                     input_frame->get_compressed_size(),
-                     input_frame->get_field2_offset(), output_frame->get_rows(),
-                     output_frame->get_y(), output_frame->get_u(),
-                     output_frame->get_v(), output_frame->get_color_model(),
-                     cpus);
+    int cpus = record->mwindow->preferences
+                   ? record->mwindow->preferences->processors
+                   : 1;
+    mjpeg_decompress(
+        (mjpeg_t *)mjpeg_decoder, input_frame->get_data(),
+        input_frame->get_compressed_size(), input_frame->get_field2_offset(),
+        output_frame->get_rows(), output_frame->get_y(), output_frame->get_u(),
+        output_frame->get_v(), output_frame->get_color_model(), cpus);
   } else if (dv_decoder) {
     dv_read_video((dv_t *)dv_decoder, output_frame->get_rows(),
                   input_frame->get_data(), input_frame->get_compressed_size(),
                   output_frame->get_color_model());
-  } else if (output_frame->get_color_model() == input_frame->get_color_model() &&
+  } else if (output_frame->get_color_model() ==
+                 input_frame->get_color_model() &&
              output_frame->get_w() == input_frame->get_w() &&
              output_frame->get_h() == input_frame->get_h()) {
     output_frame->copy_from(input_frame);
   } else {
-    cmodel_transfer(output_frame->get_rows(), input_frame->get_rows(),
-                    output_frame->get_y(), output_frame->get_u(),
-                    output_frame->get_v(), input_frame->get_y(),
-                    input_frame->get_u(), input_frame->get_v(), 0, 0,
-                    input_frame->get_w(), input_frame->get_h(), 0, 0,
-                    output_frame->get_w(), output_frame->get_h(),
-                    input_frame->get_color_model(),
-                    output_frame->get_color_model(), 0,
-                    input_frame->get_w(), output_frame->get_w());
+    cmodel_transfer(
+        output_frame->get_rows(), input_frame->get_rows(),
+        output_frame->get_y(), output_frame->get_u(), output_frame->get_v(),
+        input_frame->get_y(), input_frame->get_u(), input_frame->get_v(), 0, 0,
+        input_frame->get_w(), input_frame->get_h(), 0, 0, output_frame->get_w(),
+        output_frame->get_h(), input_frame->get_color_model(),
+        output_frame->get_color_model(), 0, input_frame->get_w(),
+        output_frame->get_w());
   }
 }
 
@@ -200,8 +201,9 @@ static int screen_capture(MWindow *mwindow) {
 
 void RecordMonitorCanvas::zoom_resize_window(float percentage) {
   int w = 0, h = 0;
-  calculate_sizes(mwindow->edl->get_aspect_ratio(), record->record_format->width,
-                  record->record_format->height, percentage, w, h);
+  calculate_sizes(mwindow->edl->get_aspect_ratio(),
+                  record->record_format->width, record->record_format->height,
+                  percentage, w, h);
   Theme *theme = window->get_theme();
   int new_w = window->get_w() + w - theme->rmonitor_canvas_w;
   int new_h = window->get_h() + h - theme->rmonitor_canvas_h;
@@ -331,17 +333,20 @@ void RecordMonitorGUI::create_objects() {
   place_widgets(get_w(), get_h());
   theme->draw_rmonitor_bg(this);
   if (format->video_data) {
-    canvas = new RecordMonitorCanvas(mwindow, this, record, theme->rmonitor_canvas_x,
-                                     theme->rmonitor_canvas_y, theme->rmonitor_canvas_w,
-                                     theme->rmonitor_canvas_h);
+    canvas = new RecordMonitorCanvas(
+        mwindow, this, record, theme->rmonitor_canvas_x,
+        theme->rmonitor_canvas_y, theme->rmonitor_canvas_w,
+        theme->rmonitor_canvas_h);
     canvas->create_objects(record->monitor_edl);
     if (decodes_mjpeg(driver))
       add_subwindow(swap_fields_box = new ReverseInterlace(
-                        record, theme->rmonitor_interlace_x, theme->rmonitor_interlace_y));
+                        record, theme->rmonitor_interlace_x,
+                        theme->rmonitor_interlace_y));
   }
   if (format->audio_data) {
-    meters = new MeterPanel(mwindow, this, theme->rmonitor_meter_x, theme->rmonitor_meter_y,
-                            theme->rmonitor_meter_h, format->channels, 1, 1);
+    meters = new MeterPanel(mwindow, this, theme->rmonitor_meter_x,
+                            theme->rmonitor_meter_y, theme->rmonitor_meter_h,
+                            format->channels, 1, 1);
     meters->create_objects();
   }
   flash();
@@ -356,11 +361,12 @@ int RecordMonitorGUI::resize_event(int w, int h) {
   Theme *theme = get_theme();
   theme->draw_rmonitor_bg(this);
   if (swap_fields_box)
-    swap_fields_box->reposition_window(theme->rmonitor_interlace_x, theme->rmonitor_interlace_y);
+    swap_fields_box->reposition_window(theme->rmonitor_interlace_x,
+                                       theme->rmonitor_interlace_y);
   if (canvas)
-    canvas->reposition_window(record->monitor_edl, theme->rmonitor_canvas_x,
-                              theme->rmonitor_canvas_y, theme->rmonitor_canvas_w,
-                              theme->rmonitor_canvas_h);
+    canvas->reposition_window(
+        record->monitor_edl, theme->rmonitor_canvas_x, theme->rmonitor_canvas_y,
+        theme->rmonitor_canvas_w, theme->rmonitor_canvas_h);
   if (meters)
     meters->reposition_window(theme->rmonitor_meter_x, theme->rmonitor_meter_y,
                               theme->rmonitor_meter_h);
@@ -441,7 +447,8 @@ int RecordMonitorGUI::keypress_event() {
 }
 
 int RecordMonitorGUI::button_press_event() {
-  if (canvas && canvas->get_fullscreen()) return canvas->button_press_event_base(canvas->get_canvas());
+  if (canvas && canvas->get_fullscreen())
+    return canvas->button_press_event_base(canvas->get_canvas());
   return 0;
 }
 
@@ -493,7 +500,9 @@ RecordMonitor::~RecordMonitor() {
 void RecordMonitor::create_objects() {
   Asset *format = record->record_format;
   if (mwindow->session) mwindow->session->rwindow_fullscreen = 0;
-  int min_w = format->video_data ? 150 : MeterPanel::get_meters_width(format->channels, 1);
+  int min_w = format->video_data
+                  ? 150
+                  : MeterPanel::get_meters_width(format->channels, 1);
   window = new RecordMonitorGUI(mwindow, record, this, min_w);
   window->create_objects();
   if (format->video_data) {
@@ -501,9 +510,10 @@ void RecordMonitor::create_objects() {
     VideoOutConfig config;
     config.driver = PLAYBACK_X11_XV;
     config.x11_use_fields = 0;
-    device->open_output(&config, format->frame_rate, format->width, format->height,
-                        window->canvas, 0);
-    thread = new RecordMonitorThread(record, device, mwindow->edl->session->vconfig_in->driver);
+    device->open_output(&config, format->frame_rate, format->width,
+                        format->height, window->canvas, 0);
+    thread = new RecordMonitorThread(record, device,
+                                     mwindow->edl->session->vconfig_in->driver);
     thread->start_playback();
   }
   Thread::start();
@@ -527,7 +537,8 @@ void RecordMonitor::update_meters(double *max, int *over, int channels) {
   if (!window || !window->meters) return;
   double levels[16];
   int n = channels < 16 ? channels : 16;
-  for (int i = 0; i < n; i++) levels[i] = over[i] && max[i] <= 1.0 ? 1.01 : max[i];
+  for (int i = 0; i < n; i++)
+    levels[i] = over[i] && max[i] <= 1.0 ? 1.01 : max[i];
   window->lock_window("RecordMonitor::update_meters");
   window->meters->update(levels);
   window->unlock_window();

@@ -158,7 +158,8 @@ void RecordVideo::run() {
       if (dropped_frames != last_dropped_frames && gui)
         gui->update_dropped_frames(dropped_frames);
       last_dropped_frames = dropped_frames;
-      if (dropped_frames > most_dropped_frames) most_dropped_frames = dropped_frames;
+      if (dropped_frames > most_dropped_frames)
+        most_dropped_frames = dropped_frames;
     }
     if (load_shared(finished)) break;
 

@@ -84,9 +84,9 @@ class VideoStandIn : public VDeviceBase {
 
   int read_buffer(VFrame *frame) override {
     int64_t n = delivered;
-    auto due = start + std::chrono::microseconds(
-                           (int64_t)(n * 1e6 / (settings.rate * settings.speed)) +
-                           (int64_t)settings.slow_ms * 1000 * (n + 1));
+    auto due =
+        start + std::chrono::microseconds((int64_t)(n * 1e6 / (settings.rate * settings.speed)) +
+                                          (int64_t)settings.slow_ms * 1000 * (n + 1));
     std::unique_lock<std::mutex> guard(lock);
     bool stuck = settings.stuck_after >= 0 && n >= settings.stuck_after;
     while (!interrupted && (stuck || std::chrono::steady_clock::now() < due)) {

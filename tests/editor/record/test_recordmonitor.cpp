@@ -98,8 +98,8 @@ TEST(RecordMonitor, MotionJpegShowsDecoded) {
   // One frame of one field, and one of two fields (the even lines, then
   // the odd ones), as capture cards deliver them.
   ASSERT_TRUE(mediatest::ffmpeg("-i " + source + " -c:v mjpeg -q:v 2", dir.file("whole.jpg")));
-  ASSERT_TRUE(mediatest::ffmpeg("-i " + source + " -vf field=top -c:v mjpeg -q:v 2",
-                                dir.file("top.jpg")));
+  ASSERT_TRUE(
+      mediatest::ffmpeg("-i " + source + " -vf field=top -c:v mjpeg -q:v 2", dir.file("top.jpg")));
   ASSERT_TRUE(mediatest::ffmpeg("-i " + source + " -vf field=bottom -c:v mjpeg -q:v 2",
                                 dir.file("bottom.jpg")));
   std::vector<uint8_t> expected = mediatest::decode(source, "-f rawvideo -pix_fmt gray");

@@ -87,9 +87,9 @@ std::vector<uint8_t> window_pixels(const std::string &display, Window window, in
   run_command("xwd -display " + display + " -id " + std::to_string(window) + " -silent -out " +
               vztest::shell_quote(grab));
   std::string size;
-  run_command("ffprobe -v error -show_entries stream=width,height -of csv=p=0 " +
-                  vztest::shell_quote(grab),
-              &size);
+  run_command(
+      "ffprobe -v error -show_entries stream=width,height -of csv=p=0 " + vztest::shell_quote(grab),
+      &size);
   w = h = 0;
   sscanf(size.c_str(), "%d,%d", &w, &h);
   return mediatest::decode(grab, "-f rawvideo -pix_fmt rgb24");
@@ -146,9 +146,9 @@ TEST(ProgramRecord, ScreenCaptureShowsInVideoInAndRecordsATake) {
   XSetWindowAttributes attributes;
   attributes.override_redirect = True;
   attributes.background_pixel = 0xff0000;
-  Window bands = XCreateWindow(display, RootWindow(display, screen), 900, 50, 320, 240, 0,
-                               CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWBackPixel, &attributes);
+  Window bands =
+      XCreateWindow(display, RootWindow(display, screen), 900, 50, 320, 240, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display, bands);
   GC gc = XCreateGC(display, bands, 0, nullptr);
   XSetForeground(display, gc, 0x00ff00);
@@ -198,10 +198,11 @@ TEST(ProgramRecord, ScreenCaptureShowsInVideoInAndRecordsATake) {
   std::string frames;
   for (int i = 0; i < 100; i++) {
     frames.clear();
-    run_command("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                "stream=nb_read_frames -of default=nw=1:nk=1 " +
-                    vztest::shell_quote(take),
-                &frames);
+    run_command(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of default=nw=1:nk=1 " +
+            vztest::shell_quote(take),
+        &frames);
     if (atoi(frames.c_str()) > 10) break;
     usleep(100000);
   }

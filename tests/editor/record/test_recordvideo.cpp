@@ -61,10 +61,11 @@ struct Controller {
 
 int64_t counted_frames(const std::string &path) {
   std::string out;
-  vztest::run_command("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                      "stream=nb_read_frames -of default=nw=1:nk=1 " +
-                          vztest::shell_quote(path),
-                      &out);
+  vztest::run_command(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of default=nw=1:nk=1 " +
+          vztest::shell_quote(path),
+      &out);
   return atoll(out.c_str());
 }
 
@@ -123,9 +124,9 @@ Window paint_screen(Display *display) {
   XSetWindowAttributes attributes;
   attributes.override_redirect = True;
   attributes.background_pixel = BlackPixel(display, screen);
-  Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, 400, 300, 0,
-                                CopyFromParent, InputOutput, CopyFromParent,
-                                CWOverrideRedirect | CWBackPixel, &attributes);
+  Window window =
+      XCreateWindow(display, RootWindow(display, screen), 0, 0, 400, 300, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display, window);
   XSync(display, False);
   GC gc = XCreateGC(display, window, 0, nullptr);
@@ -171,9 +172,9 @@ TEST(RecordVideo, ScreenRecordingEqualsTheServersGrabs) {
   std::string grab = dir.file("grab.xwd");
   ASSERT_EQ(0, vztest::run_command("xwd -display " + server.display() + " -root -silent -out " +
                                    vztest::shell_quote(grab)));
-  std::vector<uint8_t> expected = mediatest::decode(
-      grab, "-vf crop=" + std::to_string(kW) + ":" + std::to_string(kH) +
-                ":30:40 -f rawvideo -pix_fmt rgb24");
+  std::vector<uint8_t> expected =
+      mediatest::decode(grab, "-vf crop=" + std::to_string(kW) + ":" + std::to_string(kH) +
+                                  ":30:40 -f rawvideo -pix_fmt rgb24");
   ASSERT_EQ(expected.size(), (size_t)kW * kH * 3);
   std::vector<uint8_t> frames = video_frames(path);
   ASSERT_EQ(frames.size(), expected.size() * 150);
@@ -289,11 +290,11 @@ TEST(RecordVideo, FullDiskEndsTheTakeAndKeepsItReadable) {
   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
-  ASSERT_EQ(0, vztest::run_command(
-                   "VZ_RECORD_TAKE=" + vztest::shell_quote(path) + " VZ_RECORD_ERROR=" +
-                   vztest::shell_quote(error_file) + " " + vztest::shell_quote(self) +
-                   " --gtest_also_run_disabled_tests"
-                   " --gtest_filter=RecordVideo.DISABLED_FullDiskChild >/dev/null 2>&1"));
+  ASSERT_EQ(
+      0, vztest::run_command("VZ_RECORD_TAKE=" + vztest::shell_quote(path) + " VZ_RECORD_ERROR=" +
+                             vztest::shell_quote(error_file) + " " + vztest::shell_quote(self) +
+                             " --gtest_also_run_disabled_tests"
+                             " --gtest_filter=RecordVideo.DISABLED_FullDiskChild >/dev/null 2>&1"));
   std::string error;
   ASSERT_TRUE(vztest::read_file(error_file, error));
   EXPECT_EQ(error, "No space left on disk.\n" + path);
