@@ -239,6 +239,28 @@ TEST(RecordVideo, FillDroppedCopiesFramesWhileBehind) {
   }
 }
 
+TEST(RecordVideo, SingleFrameTakesOneFrameWithoutAudio) {
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  RecordProject project;
+  record_video(project, CAPTURE_V4L, true);
+  recordtest::VideoStandInSettings standin;
+  Controller controller(project, &standin);
+  Record &record = controller.record;
+  // A batch after it is not started.
+  record.new_batch();
+  Batch *batch = record.get_current_batch();
+  record.start_recording(RECORD_SINGLEFRAME);
+  ASSERT_TRUE(recordtest::engine_ends(record)) << record.error;
+  EXPECT_STREQ(record.error, "");
+  EXPECT_EQ(record.current_batch, 0);
+  EXPECT_EQ(batch->total_frames, 1);
+  EXPECT_EQ(batch->total_samples, 0);
+  // The write length is 4: the one frame is written as the pass ends.
+  std::vector<int64_t> shown = numbers(batch->get_current_asset()->path);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], 0);
+}
+
 TEST(RecordVideo, StopEndsAStuckSourceAndKeepsItsFrames) {
   VZ_REQUIRE_PROGRAM("ffprobe");
   RecordProject project;
