@@ -254,6 +254,22 @@ TEST_F(RecordWindow, DraggingTheScreenCaptureMovesTheArea) {
                       "mousemove_relative 5 0 sleep 0.2 mouseup 1 sleep 0.2");
   EXPECT_EQ(record.video_x, 110);
   EXPECT_EQ(record.video_y, 100);
+  // The right button's first zoom, 25%, sizes the window to a quarter of
+  // the picture.
+  vztest::run_command("xdotool mousemove --window " + monitor +
+                      " 50 50 sleep 0.2 click 3 sleep 0.3 mousemove_relative 10 8 sleep 0.2 "
+                      "click 1 sleep 0.3");
+  int canvas_w = 0, canvas_h = 0;
+  ASSERT_TRUE(wait_for([&] {
+    record.window_lock->lock("test");
+    RecordMonitorGUI *window = record.video_monitor->window;
+    window->lock_window("test");
+    canvas_w = window->canvas->w;
+    canvas_h = window->canvas->h;
+    window->unlock_window();
+    record.window_lock->unlock();
+    return canvas_w == 40 && canvas_h == 30;
+  })) << canvas_w << "x" << canvas_h;
   xdriver::key(xdriver::find_window(kWindow), "Escape");
   ASSERT_TRUE(wait_for([&] { return !record.running(); }));
   record.join();
