@@ -185,6 +185,10 @@ struct Project {
     delete edl;
     unlink((folder() + "/take1.mov").c_str());
   }
+  // The process-wide objects the members below need, made first.
+  struct Globals {
+    Globals() { folder(); }
+  } globals;
   GX_Hash defaults;
   Preferences preferences;
   EDL *edl;
@@ -304,7 +308,7 @@ void ffmpeg_copy_frames(benchmark::State &state) {
   unlink((folder() + "/copy.mov").c_str());
 }
 
-const double kWriteSeconds = 3;
+const double kWriteSeconds = 10;
 
 void uncompressed_write(benchmark::State &state) {
   int64_t behind = 0, frames = 0;
