@@ -61,6 +61,8 @@ Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
       compressed_capture(0),
       video_colormodel(0),
       monitor_lock(new Mutex("Record::monitor_lock")),
+      translation_lock(new Mutex("Record::translation_lock")),
+      translation_changed(0),
       file(nullptr),
       window_lock(new Mutex("Record::window_lock")),
       window_result(1) {
@@ -86,6 +88,7 @@ Record::~Record() {
   if (record_format) Garbage::delete_object(record_format);
   delete window_lock;
   delete monitor_lock;
+  delete translation_lock;
 }
 
 void Record::run() {
@@ -449,10 +452,29 @@ int64_t Record::sync_position() {
 }
 
 void Record::set_translation(int x, int y) {
+  // The capture thread moves the device's area before its next grab: the
+  // device is read by that thread alone.
+  translation_lock->lock("Record::set_translation");
   video_x = x;
   video_y = y;
-  if (record_format && record_format->video_data && video_device)
-    video_device->set_translation(x, y);
+  translation_changed = 1;
+  translation_lock->unlock();
+}
+
+void Record::get_translation(int &x, int &y) {
+  translation_lock->lock("Record::get_translation");
+  x = video_x;
+  y = video_y;
+  translation_lock->unlock();
+}
+
+void Record::apply_translation() {
+  translation_lock->lock("Record::apply_translation");
+  if (translation_changed && record_format && record_format->video_data &&
+      video_device)
+    video_device->set_translation(video_x, video_y);
+  translation_changed = 0;
+  translation_lock->unlock();
 }
 
 int Record::video_write_length() {
@@ -495,7 +517,9 @@ int Record::open_input_devices(int context, int quiet) {
         new_video_device ? new_video_device(this) : new VideoDevice(mwindow);
     video_device->set_quality(record_format->jpeg_quality);
     video_device->set_cpus(mwindow->preferences->processors);
-    video_device->open_input(session->vconfig_in, video_x, video_y, video_zoom,
+    int x, y;
+    get_translation(x, y);
+    video_device->open_input(session->vconfig_in, x, y, video_zoom,
                              record_format->frame_rate);
     if (!video_device->capture_open) {
       if (!quiet) report_error("Could not open the video input.");

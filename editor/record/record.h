@@ -78,8 +78,12 @@ class Record : public Thread {
   void resume_monitor();
   // The capture clock in samples: -1 when idle.
   int64_t sync_position();
-  // Moves the capture area of a screen capture.
+  // Moves the capture area of a screen capture; the video capture applies
+  // it before its next grab.
   void set_translation(int x, int y);
+  void get_translation(int &x, int &y);
+  // On the capture thread: the area set last reaches the device.
+  void apply_translation();
   // Frames per write of the file's write-behind.
   int video_write_length();
   // Counts N frames written into BATCH's file.
@@ -134,6 +138,9 @@ class Record : public Thread {
   // Keeps the monitor's starts and pauses in order between the window's
   // thread and the record engine's end.
   Mutex *monitor_lock;
+  // Guards video_x and video_y between the monitor window and the capture.
+  Mutex *translation_lock;
+  int translation_changed;
   // Makes the capture device; tests and benchmarks give a stand-in here.
   std::function<VideoDevice *(Record *record)> new_video_device;
   File *file;

@@ -220,8 +220,7 @@ int RecordMonitorCanvas::button_press_event() {
   if (Canvas::button_press_event()) return 1;
   if (!screen_capture(mwindow)) return 0;
   window->dragging = 1;
-  window->drag_video_x = record->video_x;
-  window->drag_video_y = record->video_y;
+  record->get_translation(window->drag_video_x, window->drag_video_y);
   window->drag_cursor_x = get_cursor_x();
   window->drag_cursor_y = get_cursor_y();
   return 1;
@@ -407,7 +406,8 @@ int RecordMonitorGUI::keypress_event() {
     close_event();
     return 1;
   }
-  int x = record->video_x, y = record->video_y;
+  int x, y;
+  record->get_translation(x, y);
   float zoom = record->video_zoom;
   int handled = 1;
   switch (key) {

@@ -95,6 +95,7 @@ void RecordVideo::get_capture_frame() {
 
 int RecordVideo::read_buffer() {
   VideoDevice *device = record->video_device;
+  record->apply_translation();
   read_result = device ? device->read_buffer(capture_frame) : 1;
   // Motion JPEG frames carry two fields: the monitor's decoder and the
   // file need the offset of the second.

@@ -252,8 +252,10 @@ TEST_F(RecordWindow, DraggingTheScreenCaptureMovesTheArea) {
   vztest::run_command("xdotool mousemove --window " + monitor +
                       " 100 100 sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative 5 0 sleep 0.2 "
                       "mousemove_relative 5 0 sleep 0.2 mouseup 1 sleep 0.2");
-  EXPECT_EQ(record.video_x, 110);
-  EXPECT_EQ(record.video_y, 100);
+  int x = 0, y = 0;
+  record.get_translation(x, y);
+  EXPECT_EQ(x, 110);
+  EXPECT_EQ(y, 100);
   // The right button's first zoom, 25%, sizes the window to a quarter of
   // the picture.
   vztest::run_command("xdotool mousemove --window " + monitor +
@@ -269,7 +271,8 @@ TEST_F(RecordWindow, DraggingTheScreenCaptureMovesTheArea) {
     window->unlock_window();
     record.window_lock->unlock();
     return canvas_w == 40 && canvas_h == 30;
-  })) << canvas_w << "x" << canvas_h;
+  })) << canvas_w
+      << "x" << canvas_h;
   xdriver::key(xdriver::find_window(kWindow), "Escape");
   ASSERT_TRUE(wait_for([&] { return !record.running(); }));
   record.join();
