@@ -77,8 +77,11 @@ GX_Pixmap::GX_Pixmap(GX_WindowBase *parent_window, VFrame *frame, int mode,
 
 GX_Pixmap::~GX_Pixmap() {
   Display *display = top_level->display;
-  if (opaque_xft_draw) XftDrawDestroy(opaque_xft_draw);
-  if (alpha_xft_draw) XftDrawDestroy(alpha_xft_draw);
+  {
+    std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
+    if (opaque_xft_draw) XftDrawDestroy(opaque_xft_draw);
+    if (alpha_xft_draw) XftDrawDestroy(alpha_xft_draw);
+  }
   if (opaque_pixmap) XFreePixmap(display, opaque_pixmap);
   if (alpha_pixmap) XFreePixmap(display, alpha_pixmap);
   if (alpha_gc) XFreeGC(display, alpha_gc);
@@ -117,6 +120,8 @@ int GX_Pixmap::initialize(GX_WindowBase *parent_window, int w, int h,
   // X refuses empty pixmaps; a window of no size still gets a 1x1 one.
   opaque_pixmap = XCreatePixmap(display, top_level->win, w > 0 ? w : 1,
                                 h > 0 ? h : 1, top_level->default_depth);
+  // Xft keeps one record per connection in a list all connections share.
+  std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
   if (GX_WindowBase::get_resources()->use_xft)
     opaque_xft_draw =
         XftDrawCreate(display, opaque_pixmap, top_level->vis, top_level->cmap);
@@ -185,6 +190,7 @@ void GX_Pixmap::resize(int w, int h) {
   Pixmap new_pixmap = XCreatePixmap(display, top_level->win, w > 0 ? w : 1,
                                     h > 0 ? h : 1, top_level->default_depth);
   XftDraw *new_xft_draw = 0;
+  std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
   if (GX_WindowBase::get_resources()->use_xft)
     new_xft_draw =
         XftDrawCreate(display, new_pixmap, top_level->vis, top_level->cmap);

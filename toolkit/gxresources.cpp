@@ -42,6 +42,11 @@ VFrame *GX_Resources::menu_bg = 0;
 int GX_Resources::error = 0;
 GX_Signals *GX_Resources::signal_handler = 0;
 
+std::recursive_mutex &GX_Resources::xft_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 GX_Resources::GX_Resources() {
   synchronous = 0;
   // The display info connects on first use, so that processes which never

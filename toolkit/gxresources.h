@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <mutex>
+
 class GX_DisplayInfo;
 class GX_Signals;
 class VFrame;
@@ -36,6 +38,12 @@ class GX_Resources {
  public:
   GX_Resources();
   ~GX_Resources();
+
+  // Held around every Xft call that opens, closes, measures or draws with
+  // a font. Xft shares one FreeType face per font file among all the
+  // program's display connections, and loading glyphs into a face from
+  // two window threads at once frees glyphs under the other.
+  static std::recursive_mutex &xft_lock();
 
   int get_bg_color();
   int get_bg_shadow1();

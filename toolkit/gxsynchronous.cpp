@@ -238,7 +238,10 @@ void GX_Synchronous::handle_garbage() {
         delete_pixmap_sync(command);
         break;
     }
-    if (command->close_display) XCloseDisplay(command->display);
+    if (command->close_display) {
+      std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
+      XCloseDisplay(command->display);
+    }
 
     table_lock->lock("GX_Synchronous::handle_garbage");
     for (int i = 1; i < garbage.total; i++)

@@ -289,9 +289,12 @@ void GX_WindowBase::free_window_resources() {
   if (input_context) XDestroyIC(input_context);
   if (input_method) XCloseIM(input_method);
   if (gc) XFreeGC(dpy, gc);
-  if (largefont_xft) XftFontClose(dpy, largefont_xft);
-  if (mediumfont_xft) XftFontClose(dpy, mediumfont_xft);
-  if (smallfont_xft) XftFontClose(dpy, smallfont_xft);
+  {
+    std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
+    if (largefont_xft) XftFontClose(dpy, largefont_xft);
+    if (mediumfont_xft) XftFontClose(dpy, mediumfont_xft);
+    if (smallfont_xft) XftFontClose(dpy, smallfont_xft);
+  }
   if (largefont) XFreeFont(dpy, largefont);
   if (mediumfont) XFreeFont(dpy, mediumfont);
   if (smallfont) XFreeFont(dpy, smallfont);
@@ -307,7 +310,12 @@ void GX_WindowBase::free_window_resources() {
   hand_to_opengl(opengl_owns);
   // Deletions still queued for the OpenGL thread use this connection; it
   // is then closed there, after them.
-  if (!synchronous || !synchronous->delete_display(dpy)) XCloseDisplay(dpy);
+  if (!synchronous || !synchronous->delete_display(dpy)) {
+    // Closing a connection drops Xft's record of it from a list all
+    // connections share.
+    std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
+    XCloseDisplay(dpy);
+  }
   display = 0;
   if (clipboard) {
     clipboard->stop_clipboard();

@@ -136,6 +136,7 @@ int GX_WindowBase::init_fonts() {
 }
 
 static XftFont *open_xft(Display *display, int screen, const char *name) {
+  std::lock_guard<std::recursive_mutex> xft(GX_Resources::xft_lock());
   if (name[0] == '-') return XftFontOpenXlfd(display, screen, name);
   return XftFontOpenName(display, screen, name);
 }
@@ -165,6 +166,7 @@ int GX_WindowBase::get_text_ascent(int font) {
   XftFont *xft = get_xft_struct(font);
   if (resources.use_xft && xft) {
     XGlyphInfo extents;
+    std::lock_guard<std::recursive_mutex> lock(GX_Resources::xft_lock());
     XftTextExtentsUtf8(top_level->display, xft, (const FcChar8 *)"O", 1,
                        &extents);
     return extents.y + 2;
@@ -185,6 +187,7 @@ int GX_WindowBase::get_text_descent(int font) {
   XftFont *xft = get_xft_struct(font);
   if (resources.use_xft && xft) {
     XGlyphInfo extents;
+    std::lock_guard<std::recursive_mutex> lock(GX_Resources::xft_lock());
     XftTextExtentsUtf8(top_level->display, xft, (const FcChar8 *)"j", 1,
                        &extents);
     return extents.height - extents.y;
@@ -214,6 +217,7 @@ int GX_WindowBase::get_single_text_width(int font, const char *text,
   XftFont *xft = get_xft_struct(font);
   if (resources.use_xft && xft) {
     XGlyphInfo extents;
+    std::lock_guard<std::recursive_mutex> lock(GX_Resources::xft_lock());
     XftTextExtentsUtf8(top_level->display, xft, (const FcChar8 *)text, length,
                        &extents);
     return (int16_t)extents.xOff;
@@ -264,6 +268,7 @@ static void draw_line_of_text(GX_WindowBase *window, int x, int y,
     render_color.blue = (color & 0xff) * 257;
     render_color.alpha = 0xffff;
     XftColor xft_color;
+    std::lock_guard<std::recursive_mutex> lock(GX_Resources::xft_lock());
     XftColorAllocValue(top->display, top->vis, top->cmap, &render_color,
                        &xft_color);
     XftDrawStringUtf8(target->opaque_xft_draw, &xft_color, xft, x, y,

@@ -492,6 +492,18 @@ class MWindow : public Thread, public IndexerHost {
   void ask_remove_assets_from_disk(ArrayList<Asset *> *assets,
                                    ArrayList<EDL *> *clips);
   AssetRemoveThread *asset_remove = nullptr;
+  // "Remove from project" of the asset window: the picked assets and clips
+  // (the session's drag lists) leave the project. See below.
+  void remove_assets_from_project(int push_undo);
+  // ASSETS and CLIPS that are still the project's leave it: the assets
+  // leave the caches, every edit that plays one of them goes from the
+  // tracks of the project, its clips and the viewer's source, and the
+  // viewer lets go of a source that goes. With PUSH_UNDO the step is
+  // "remove assets". Then the main window redraws, the asset window is
+  // asked to refresh and the compositor renews everything. The caller
+  // holds neither the viewer's nor the main window's lock.
+  void remove_assets_from_project(int push_undo, ArrayList<Asset *> *assets,
+                                  ArrayList<EDL *> *clips);
 
   // The preferences window's thread, made with its Settings menu item.
   class PreferencesThread *preferences_thread = nullptr;

@@ -16,6 +16,7 @@
 #include "editor/model/tracks.h"
 #include "editor/timeline/maincursor.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/windows/labeledit.h"
 #include "toolkit/gxresources.h"
 
 // The first picture of a toggle set, for sizes.
@@ -50,10 +51,13 @@ void LabelGUI::reposition() {
 
 int LabelGUI::button_press_event() {
   int result = 0;
-  // The label editor opens on a right click once it is part of the bar.
-  if (!(label && get_buttonpress() == 3 && timebar->label_edit &&
-        is_event_win()))
+  // A right click on a label opens its text in the label editor.
+  if (label && get_buttonpress() == 3 && is_event_win()) {
+    timebar->edit_label(label);
+    result = 1;
+  } else {
     result = GX_Toggle::button_press_event();
+  }
   if (label) set_tooltip(label->textstr);
   return result;
 }
@@ -111,10 +115,23 @@ TimeBar::TimeBar(MWindow *mwindow, GX_WindowBase *gui, int x, int y, int w,
       press_x(0) {}
 
 TimeBar::~TimeBar() {
+  delete label_edit;
   delete in_point;
   delete out_point;
   labels.remove_all_objects();
   presentations.remove_all_objects();
+}
+
+void TimeBar::edit_label(Label *label) {
+  if (!label_edit)
+    label_edit = new LabelEdit(mwindow, mwindow->awindow, nullptr);
+  // The label is read under the main window's lock; the viewer's and the
+  // compositor's bars hold their own window's, which comes first.
+  MWindowGUI *main = mwindow->gui;
+  int lock = main && gui != main;
+  if (lock) main->lock_window("TimeBar::edit_label");
+  if (LabelEdit::in_project(mwindow->edl, label)) label_edit->edit_label(label);
+  if (lock) main->unlock_window();
 }
 
 void TimeBar::create_objects() {

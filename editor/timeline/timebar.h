@@ -107,6 +107,11 @@ class TimeBar : public GX_SubWindow {
   virtual void update_preview();
   virtual int64_t position_to_pixel(double position);
 
+  // Opens the label info dialog on LABEL, one of the labels this bar
+  // shows (a right click on its toggle). The bar's editor is made by its
+  // first use.
+  void edit_label(Label *label);
+
   MWindow *mwindow;
   GX_WindowBase *gui;
   LabelEdit *label_edit;

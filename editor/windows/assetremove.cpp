@@ -78,48 +78,18 @@ std::vector<std::string> AssetRemoveThread::delete_files(const std::vector<std::
 void AssetRemoveThread::remove_from_project() {
   EDL *edl = mwindow->edl;
   if (!edl) return;
-  // The viewer lets go of a source that goes: its lock comes before the
-  // main window's.
-  if (VWindow *vwindow = mwindow->vwindow) {
-    vwindow->gui->lock_window("AssetRemoveThread::remove_from_project 1");
-    int drop = 0;
-    EDL *shown = vwindow->get_edl();
-    Asset *copy = vwindow->get_asset();
-    for (int id : clip_ids)
-      if (shown && edl->vwindow_edl_shared && shown->id == id) drop = 1;
-    for (const std::string &path : paths)
-      if (copy && path == copy->path) drop = 1;
-    if (drop) vwindow->remove_source();
-    vwindow->gui->unlock_window();
-  }
+  // The clips are found again by id: the snapshot holds no reference on
+  // them. Assets the project no longer has are left out by the removal.
+  ArrayList<Asset *> picked_assets;
+  for (Asset *asset : assets) picked_assets.append(asset);
+  ArrayList<EDL *> picked_clips;
   MWindowGUI *gui = mwindow->gui;
-  if (gui) gui->lock_window("AssetRemoveThread::remove_from_project 2");
-  // Only the assets still in the project leave it: one removed meanwhile
-  // is held here alone.
-  ArrayList<Asset *> in_project;
-  for (Asset *asset : assets)
-    for (Asset *a = edl->assets->first; a; a = a->next)
-      if (a == asset) {
-        in_project.append(asset);
-        break;
-      }
-  for (int i = 0; i < in_project.total; i++)
-    mwindow->remove_asset_from_caches(in_project.values[i]);
-  edl->remove_from_project(&in_project);
-  ArrayList<EDL *> clips;
+  if (gui) gui->lock_window("AssetRemoveThread::remove_from_project");
   for (int id : clip_ids)
     for (int i = 0; i < edl->clips.total; i++)
-      if (edl->clips.values[i]->id == id) clips.append(edl->clips.values[i]);
-  edl->remove_from_project(&clips);
-  mwindow->edit_save_backup();
-  if (mwindow->undo) mwindow->undo->update_undo(_("remove assets"), LOAD_ALL);
-  if (gui) {
-    gui->update(1, 1, 1, 1, 0, 1, 0);
-    gui->unlock_window();
-  }
-  mwindow->restart_brender();
-  mwindow->edit_update_assets();
-  mwindow->sync_parameters(CHANGE_ALL);
+      if (edl->clips.values[i]->id == id) picked_clips.append(edl->clips.values[i]);
+  if (gui) gui->unlock_window();
+  mwindow->remove_assets_from_project(1, &picked_assets, &picked_clips);
 }
 
 void AssetRemoveThread::run() {

@@ -7,6 +7,8 @@
 #include "base/thread.h"
 
 class AWindowGUI;
+class ClipEdit;
+class LabelEdit;
 class MWindow;
 
 class AWindow : public Thread {
@@ -23,8 +25,11 @@ class AWindow : public Thread {
 
   MWindow *mwindow;
   AWindowGUI *gui = nullptr;
-  // The asset info editor, the asset removal and the clip and label
-  // editors are made with their windows, which other work provides.
+  // The editors of the item menu's "Info..." on a clip and of the label
+  // menu's "Edit...". The asset info editor and the removal question are
+  // the controller's (MWindow::asset_edit, MWindow::asset_remove).
+  ClipEdit *clip_edit = nullptr;
+  LabelEdit *label_edit = nullptr;
 };
 
 #endif

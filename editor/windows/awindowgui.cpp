@@ -188,10 +188,21 @@ int AWindowAssets::button_press_event() {
 }
 
 int AWindowAssets::handle_event() {
-  // A double click shows the entry in the viewer.
-  if (!get_selection(0, 0)) return 0;
-  // The viewer is not part of this build yet; a double click opens
-  // nothing.
+  // A double click shows the entry's asset or clip in the viewer; plug-ins
+  // and labels show nothing.
+  AssetPicon *picon = (AssetPicon *)get_selection(0, 0);
+  if (!picon) return 0;
+  if (gui->plugin_list(gui->current_folder())) return 1;
+  if (!picon->asset && !picon->clip) return 1;
+  // The viewer's lock and the main window's (its Window menu tick) are
+  // taken by the controller, with this window's let go.
+  gui->unlock_window();
+  mwindow->show_vwindow();
+  if (picon->asset)
+    mwindow->view_asset(picon->asset);
+  else
+    mwindow->view_clip(picon->clip);
+  gui->lock_window("AWindowAssets::handle_event");
   return 1;
 }
 

@@ -169,6 +169,8 @@ class AWindowGUI : public GX_Window {
   AssetThumbnailer *thumbnailer = nullptr;
   // Refreshes run so far (tests wait for a count).
   int refreshes = 0;
+  // The entries of a plug-in folder named FOLDER; none for other folders.
+  ArrayList<AssetPicon *> *plugin_list(const char *folder);
 
  private:
   void update_folders();
@@ -179,7 +181,6 @@ class AWindowGUI : public GX_Window {
   // Finished thumbnails become the pictures of their entries.
   void apply_thumbnails();
   void set_titles(const char *first, const char *second);
-  ArrayList<AssetPicon *> *plugin_list(const char *folder);
   std::string titles[2];
 };
 

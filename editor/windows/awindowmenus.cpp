@@ -13,9 +13,12 @@
 #include "editor/model/localsession.h"
 #include "editor/model/mainundo.h"
 #include "editor/model/tracks.h"
+#include "editor/windows/awindow.h"
 #include "editor/windows/awindowgui.h"
+#include "editor/windows/clipedit.h"
 #include "editor/windows/cwindow.h"
 #include "editor/windows/cwindowgui.h"
+#include "editor/windows/labeledit.h"
 #include "toolkit/gxlistbox.h"
 
 #define _(text) gettext(text)
@@ -52,13 +55,15 @@ int AssetPopupItem::handle_event() {
   MainSession *session = mwindow->session;
   switch (action) {
     case INFO:
-      // The asset info editor takes the first picked asset; clips have no
-      // editor of their own here yet.
+      // The asset info editor takes the first picked asset, else the clip
+      // editor the first picked clip.
       popup->gui->collect_assets();
       if (session->drag_assets->total) {
         popup->gui->unlock_window();
         mwindow->edit_asset_info(session->drag_assets->values[0]);
         popup->gui->lock_window("AssetPopupItem::handle_event info");
+      } else if (session->drag_clips->total && popup->gui->awindow->clip_edit) {
+        popup->gui->awindow->clip_edit->edit_clip(session->drag_clips->values[0]);
       }
       break;
     case SORT:
@@ -100,7 +105,10 @@ int AssetPopupItem::handle_event() {
       popup->match_rate();
       break;
     case PROJECT_REMOVE:
-      // Removal from the project comes with the asset removal work.
+      // The picked lists were filled when the menu opened. The removal
+      // takes the viewer's and the main window's locks, which come after
+      // this window's.
+      mwindow->remove_assets_from_project(1);
       break;
     case DISK_REMOVE:
       // The question lists the picked files; the removal copies the lists.
@@ -174,8 +182,19 @@ LabelPopupEdit::LabelPopupEdit(MWindow *mwindow, AWindowGUI *gui)
     : GX_MenuItem(_("Edit...")), mwindow(mwindow), gui(gui) {}
 
 int LabelPopupEdit::handle_event() {
-  // Opens the label editor for the first selected label, which the label
-  // editor's work provides.
+  // The first selected entry that carries a label. The entries are as old
+  // as the last refresh, so the label must still be the project's.
+  Label *label = nullptr;
+  for (int i = 0; !label; i++) {
+    AssetPicon *picon = (AssetPicon *)gui->asset_list->get_selection(0, i);
+    if (!picon) break;
+    label = picon->label;
+  }
+  if (!label || !gui->awindow->label_edit) return 1;
+  MWindowGUI *main = mwindow->gui;
+  if (main) main->lock_window("LabelPopupEdit::handle_event");
+  if (LabelEdit::in_project(mwindow->edl, label)) gui->awindow->label_edit->edit_label(label);
+  if (main) main->unlock_window();
   return 1;
 }
 

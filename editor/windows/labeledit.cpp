@@ -5,7 +5,9 @@
 
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/model/edl.h"
 #include "editor/model/labels.h"
+#include "editor/model/mainundo.h"
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxtitle.h"
 
@@ -30,7 +32,22 @@ void LabelEdit::edit_label(Label *new_label) {
   if (busy.exchange(1)) return;
   if (running()) join();
   label = new_label;
+  original = new_label->textstr;
   start();
+}
+
+int LabelEdit::in_project(EDL *project, Label *label) {
+  if (!project || !label) return 0;
+  auto holds = [label](EDL *edl) {
+    if (!edl || !edl->labels) return 0;
+    for (Label *current = edl->labels->first; current; current = current->next)
+      if (current == label) return 1;
+    return 0;
+  };
+  if (holds(project) || holds(project->vwindow_edl)) return 1;
+  for (int i = 0; i < project->clips.total; i++)
+    if (holds(project->clips.values[i])) return 1;
+  return 0;
 }
 
 void LabelEdit::run() {
@@ -52,21 +69,32 @@ void LabelEdit::run() {
   dialog->run_window();
   window = nullptr;
   delete dialog;
+  if (mgui) mgui->lock_window("LabelEdit::run 2");
+  if (in_project(mwindow->edl, label) && original != label->textstr) {
+    mwindow->edit_save_backup();
+    if (mwindow->undo) mwindow->undo->update_undo(_("edit label"), LOAD_ALL);
+    // The time bars show the text as the label's tooltip.
+    if (mgui) mgui->update(0, 0, 1, 0, 0, 0, 0);
+  }
+  if (mgui) mgui->unlock_window();
   label = nullptr;
   busy = 0;
   if (awindow) mwindow->edit_update_assets();
 }
 
 LabelEditComments::LabelEditComments(LabelEditWindow *window, int x, int y, int w, int rows)
-    : GX_TextBox(x, y, w, rows, window->thread->label->textstr), window(window) {}
+    : GX_TextBox(x, y, w, rows, window->thread->original.c_str()), window(window) {}
 
 int LabelEditComments::handle_event() {
   Label *label = window->thread->label;
   // The time bars draw the text from their own threads: it is written
   // under the main window's lock, which they hold while drawing.
+  // A label that left the project meanwhile (an undo, a toggle on the
+  // time bar) is not written.
   MWindowGUI *mgui = window->mwindow->gui;
   if (mgui) mgui->lock_window("LabelEditComments::handle_event");
-  snprintf(label->textstr, sizeof(label->textstr), "%s", get_text());
+  if (LabelEdit::in_project(window->mwindow->edl, label))
+    snprintf(label->textstr, sizeof(label->textstr), "%s", get_text());
   if (mgui) mgui->unlock_window();
   return 1;
 }

@@ -1,16 +1,20 @@
 // The label info dialog "Vizavuv: Label Info": edits the text of one
 // label in place, on the editor's own thread. The label changes while the
-// user types, so OK and Cancel both keep the typed text.
+// user types, so OK and Cancel both keep the typed text. A text that
+// differs when the dialog ends is recorded as the undo step "edit label",
+// so the project counts as changed and undo brings the old text back.
 #ifndef EDITOR_WINDOWS_LABELEDIT_H
 #define EDITOR_WINDOWS_LABELEDIT_H
 
 #include <atomic>
+#include <string>
 
 #include "base/thread.h"
 #include "toolkit/gxtextbox.h"
 #include "toolkit/gxwindow.h"
 
 class AWindow;
+class EDL;
 class Label;
 class LabelEditWindow;
 class MWindow;
@@ -23,11 +27,16 @@ class LabelEdit : public Thread {
   // Opens the dialog on LABEL; refused while a dialog is open.
   void edit_label(Label *label);
   void run() override;
+  // 1 when LABEL is one of PROJECT's labels, of its viewer's source or of
+  // one of its clips. The caller holds the main window's lock.
+  static int in_project(EDL *project, Label *label);
 
   MWindow *mwindow;
   AWindow *awindow;
   VWindow *vwindow;
   Label *label = nullptr;
+  // The label's text when the dialog opened.
+  std::string original;
   std::atomic<LabelEditWindow *> window{nullptr};
   std::atomic<int> busy{0};
 };

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/toolkit/draw_fixture.h"
 #include "toolkit/gxresources.h"
@@ -255,4 +256,45 @@ TEST_F(TextTest, ClockFontDrawsGlyphImages) {
       }
   }
   EXPECT_EQ(image.at(64, 20), kBg);
+}
+
+// Two windows, each on its own thread and display connection, measure and
+// draw text at once: the faces they share must not be loaded from both at
+// the same time (AddressSanitizer caught glyphs freed under the other
+// thread).
+TEST(XftThreads, TwoWindowThreadsMeasureAndDrawTextAtOnce) {
+  RenderSwitches switches(1, 0);
+  ToolkitServer server;
+  VZ_START_SERVER(server, 320, 240, 24);
+  auto run = [&](int first) {
+    GX_Window window("Threads", 0, 0, 200, 80, -1, -1, 0, 0, 0, kBg,
+                     server.display().c_str(), 0);
+    window.lock_window("XftThreads");
+    int total = 0;
+    // Every glyph is new to this window's fonts, so each one is loaded.
+    for (int code = 0x21; code < 0x600; code++) {
+      char text[8] = {};
+      int c = first ? code : 0x620 - code;
+      if (c < 0x80) {
+        text[0] = (char)c;
+      } else {
+        text[0] = (char)(0xc0 | (c >> 6));
+        text[1] = (char)(0x80 | (c & 0x3f));
+      }
+      for (int font : {MEDIUMFONT, LARGEFONT, SMALLFONT}) {
+        window.set_font(font);
+        total += window.get_text_width(font, text);
+        window.draw_text(10, 40, text);
+      }
+    }
+    window.unlock_window();
+    return total;
+  };
+  int a = 0, b = 0;
+  std::thread one([&] { a = run(1); });
+  std::thread two([&] { b = run(0); });
+  one.join();
+  two.join();
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(a, b);
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,137 @@ inline pid_t start_program(const std::vector<std::string> &args, const std::stri
     _exit(127);
   }
   return pid;
+}
+
+// 1 when WINDOW is mapped and viewable.
+inline bool mapped(Display *display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// xdotool with ARGS on the X server DISPLAY_NAME; its exit status.
+inline int xdotool(const std::string &display_name, const std::string &args) {
+  return vztest::run_command("DISPLAY=" + display_name + " xdotool " + args);
+}
+
+// KEYS typed with the pointer over WINDOW's (X, Y).
+inline int keys_at(const std::string &display_name, Window window, int x, int y,
+                   const std::string &keys) {
+  return xdotool(display_name, "mousemove --window " + std::to_string(window) + " " +
+                                   std::to_string(x) + " " + std::to_string(y) +
+                                   " sleep 0.2 key --delay 100 " + keys);
+}
+
+// The window titled TITLE that KEYS typed over WINDOW's (X, Y) open. A key
+// can come before the program listens for it, so it is typed again, up to
+// ATTEMPTS times, each waited for WAIT seconds; 0 when none opened.
+inline Window open_by_keys(Display *display, const std::string &display_name, Window window, int x,
+                           int y, const std::string &keys, const std::string &title,
+                           int attempts = 5, double wait = 5) {
+  for (int attempt = 0; attempt < attempts; attempt++) {
+    if (keys_at(display_name, window, x, y, keys)) return 0;
+    if (Window found = find_window(display, title, wait)) return found;
+  }
+  return 0;
+}
+
+// KEYS typed over the window titled TITLE (at DIALOG's (X, Y)) until it is
+// gone, up to ATTEMPTS times; true once no window has the title.
+inline bool close_by_keys(Display *display, const std::string &display_name, Window dialog, int x,
+                          int y, const std::string &keys, const std::string &title,
+                          int attempts = 5) {
+  for (int attempt = 0; attempt < attempts && find_window(display, title, 0.1); attempt++) {
+    if (keys_at(display_name, dialog, x, y, keys)) return false;
+    vztest::wait_until([&] { return !find_window(display, title, 0.05); }, 2000);
+  }
+  return !find_window(display, title, 0.1);
+}
+
+// The text of the file at PATH once it exists and PREDICATE holds for it,
+// waited for up to SECONDS; what the file held last (or "") otherwise.
+inline std::string wait_for_text(
+    const std::string &path, double seconds,
+    const std::function<bool(const std::string &)> &predicate = [](const std::string &text) {
+      return !text.empty();
+    }) {
+  std::string text;
+  vztest::wait_until(
+      [&] {
+        text.clear();
+        return vztest::read_file(path, text) && predicate(text);
+      },
+      (int)(seconds * 1000));
+  return text;
+}
+
+// What the program wrote to its OUTPUT file: for a test's failure message.
+inline std::string printed(const std::string &output) {
+  std::string text;
+  if (output.empty() || !vztest::read_file(output, text)) return "(no output kept)";
+  return text.empty() ? "(the program printed nothing)" : text;
+}
+
+// W x H pixels of the screen at WINDOW's (X, Y), as RGB bytes; empty when
+// they cannot be read.
+inline std::vector<uint8_t> grab_rgb(Display *display, Window window, int x, int y, int w, int h) {
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+  XSync(display, False);
+  XImage *image = XGetImage(display, DefaultRootWindow(display), rx, ry, w, h, AllPlanes, ZPixmap);
+  std::vector<uint8_t> rgb;
+  if (!image) return rgb;
+  rgb.reserve((size_t)w * h * 3);
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      unsigned long p = XGetPixel(image, i, j);
+      rgb.push_back((p >> 16) & 0xff);
+      rgb.push_back((p >> 8) & 0xff);
+      rgb.push_back(p & 0xff);
+    }
+  XDestroyImage(image);
+  return rgb;
+}
+
+// The open popup menu: a mapped top-level window without a name that the
+// window manager leaves alone, waited for up to SECONDS; 0 if none.
+inline Window find_popup(Display *display, double seconds) {
+  XSetErrorHandler(ignore_x_error);
+  Window found = 0;
+  vztest::wait_until(
+      [&] {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned int j = 0; j < count && !found; j++) {
+          XWindowAttributes a;
+          char *name = nullptr;
+          if (!XGetWindowAttributes(display, children[j], &a) || a.map_state != IsViewable ||
+              !a.override_redirect || a.height < 10)
+            continue;
+          if (XFetchName(display, children[j], &name) && name) {
+            XFree(name);
+            continue;
+          }
+          found = children[j];
+        }
+        if (children) XFree(children);
+        return found != 0;
+      },
+      (int)(seconds * 1000));
+  return found;
+}
+
+// Clicks item INDEX of the popup menu MENU of COUNT items, all of one
+// height.
+inline int choose_menu_item(Display *display, const std::string &display_name, Window menu,
+                            int index, int count) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, menu, &a) || count <= 0) return -1;
+  int y = a.height * (2 * index + 1) / (2 * count);
+  return xdotool(display_name, "mousemove --window " + std::to_string(menu) + " " +
+                                   std::to_string(a.width / 2) + " " + std::to_string(y) +
+                                   " sleep 0.2 click 1");
 }
 
 }  // namespace progdriver

@@ -531,7 +531,16 @@ TEST(ZIZThemeScreens, MainTipAndLevelsWindowsAreKeptAsScreenshots) {
     int w = 0, h = 0;
     std::string path = dir + "/" + s.file;
     unlink(path.c_str());
-    std::vector<uint32_t> pixels = capture(display, s.window, server.display(), path, w, h);
+    // A window is found before it has drawn: it is taken again until its
+    // pictures show.
+    std::vector<uint32_t> pixels;
+    vztest::wait_until(
+        [&] {
+          pixels = capture(display, s.window, server.display(), path, w, h);
+          return !pixels.empty() && w >= s.x2 && h >= s.y2 &&
+                 distinct_colors(pixels, w, s.x1, s.y1, s.x2, s.y2) > 12;
+        },
+        20000);
     ASSERT_FALSE(pixels.empty()) << "not shown";
     ASSERT_GE(w, s.x2);
     ASSERT_GE(h, s.y2);

@@ -137,6 +137,38 @@ struct Project {
   }
 };
 
+// The 10 s project: the smpte bars at half fade above the test pattern,
+// and the two tones on tracks of their own. False when a source cannot be
+// read.
+inline bool add_composite_tracks(Project &project, const Sources &sources) {
+  Track *top = project.add_track(1, sources.top);
+  if (!top) return false;
+  Project::set_fade(top, 50);
+  return project.add_track(1, sources.base) && project.add_track(0, sources.tone1) &&
+         project.add_track(0, sources.tone2);
+}
+
+// ffmpeg's composite of that project, the upper track at half opacity over
+// the lower, as raw PIX_FMT frames in PATH; TAIL ends the filter chain.
+// The path, or "" when ffmpeg failed.
+inline std::string make_composite(const Sources &sources, const std::string &path,
+                                  const std::string &pix_fmt, const std::string &tail = "") {
+  int failed = vztest::run_command(
+      "ffmpeg -nostdin -y -v error -i " + q(sources.base) + " -i " + q(sources.top) +
+      " -filter_complex '[1]format=rgba,colorchannelmixer=aa=0.5[o];[0][o]overlay=format=rgb" +
+      tail + "' -frames:v " + std::to_string(FRAMES) + " -f rawvideo -pix_fmt " + pix_fmt + " " +
+      q(path));
+  return failed ? "" : path;
+}
+
+// sox's combination of the tones, each on its own channel, as raw 16-bit
+// samples in PATH; "" when sox failed.
+inline std::string make_mix(const Sources &sources, const std::string &path) {
+  int failed = vztest::run_command("sox -M " + q(sources.tone1) + " " + q(sources.tone2) +
+                                   " -t s16 -e signed -b 16 " + q(path));
+  return failed ? "" : path;
+}
+
 // The fields of one stream, or of the format with STREAM -1, read by
 // ffprobe with every frame counted.
 inline std::string probe_field(const std::string &path, const std::string &input_args, int stream,

@@ -294,17 +294,9 @@ class BatchProgram : public ::testing::Test {
     if (!mediatest::have_ffmpeg() || !vztest::have_program("sox")) return;
     sources = new Sources;
     if (!sources->ok) return;
-    reference = sources->dir.file("reference.gray");
-    if (vztest::run_command(
-            "ffmpeg -nostdin -y -v error -i " + q(sources->base) + " -i " + q(sources->top) +
-            " -filter_complex '[1]format=rgba,colorchannelmixer=aa=0.5[o];"
-            "[0][o]overlay=format=rgb,format=gray' -frames:v " +
-            std::to_string(FRAMES) + " -f rawvideo -pix_fmt gray " + q(reference)) != 0)
-      reference.clear();
-    sound = sources->dir.file("sound.raw");
-    if (vztest::run_command("sox -M " + q(sources->tone1) + " " + q(sources->tone2) +
-                            " -t s16 -e signed -b 16 " + q(sound)) != 0)
-      sound.clear();
+    reference =
+        make_composite(*sources, sources->dir.file("reference.gray"), "gray", ",format=gray");
+    sound = make_mix(*sources, sources->dir.file("sound.raw"));
   }
   static void TearDownTestSuite() {
     delete sources;
@@ -318,12 +310,7 @@ class BatchProgram : public ::testing::Test {
     ASSERT_EQ(mkdir(home.file(".razoz").c_str(), 0755), 0);
     project_path = home.file("project.xml");
     Project project;
-    Track *top = project.add_track(1, sources->top);
-    ASSERT_TRUE(top);
-    Project::set_fade(top, 50);
-    ASSERT_TRUE(project.add_track(1, sources->base));
-    ASSERT_TRUE(project.add_track(0, sources->tone1));
-    ASSERT_TRUE(project.add_track(0, sources->tone2));
+    ASSERT_TRUE(add_composite_tracks(project, *sources));
     FileXML file;
     project.edl.save_xml(nullptr, &file, project_path.c_str(), 0, 0);
     file.terminate_string();

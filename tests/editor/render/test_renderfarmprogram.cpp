@@ -100,26 +100,15 @@ TEST(ProgramRenderFarm, FileRenderSharesTheWorkWithANode) {
   ASSERT_GE(pid, 0);
   Window window = progdriver::find_window(display, "Vizavuv", 60);
   ASSERT_TRUE(window) << "no main window";
-  std::string backup;
-  for (int i = 0; i < 600 && !vztest::read_file(home.file(".razoz/backup.xml"), backup); i++)
-    usleep(50000);
-  ASSERT_FALSE(backup.empty()) << "the movie was not loaded";
+  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
+      << "the movie was not loaded";
 
-  const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
-  Window dialog = 0;
-  for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
-                             " 400 300 sleep 0.2 key shift+r"));
-    dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
-  }
+  const std::string screen = server.display();
+  Window dialog =
+      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
   ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
-  for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
-       attempt++) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(dialog) +
-                             " 200 20 sleep 0.2 key Return"));
-    for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Render", 0.05); i++)
-      usleep(50000);
-  }
+  ASSERT_TRUE(
+      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
   // Done once the node's session has ended and the files hold every frame.
   std::string frames;
   for (int i = 0; i < 600 && frames != "100"; i++) {
@@ -133,12 +122,8 @@ TEST(ProgramRenderFarm, FileRenderSharesTheWorkWithANode) {
   progdriver::send_close(display, window);
   Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
   ASSERT_TRUE(question);
-  int x, y;
-  Window child;
-  XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
-  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                           " sleep 0.2 key n"));
-  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+  ASSERT_EQ(0, progdriver::keys_at(screen, question, 30, 30, "n"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(log);
   std::string printed;
   vztest::read_file(log, printed);
   EXPECT_EQ(printed.find("Error rendering data"), std::string::npos) << printed;

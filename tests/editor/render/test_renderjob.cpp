@@ -41,19 +41,8 @@ class RenderJob : public ::testing::Test {
     if (!mediatest::have_ffmpeg() || !vztest::have_program("sox")) return;
     sources = new Sources;
     if (!sources->ok) return;
-    // ffmpeg's composite: the upper track at half opacity over the lower.
-    reference = sources->dir.file("reference.rgb");
-    if (vztest::run_command(
-            "ffmpeg -nostdin -y -v error -i " + q(sources->base) + " -i " + q(sources->top) +
-            " -filter_complex '[1]format=rgba,colorchannelmixer=aa=0.5[o];"
-            "[0][o]overlay=format=rgb' -frames:v " +
-            std::to_string(FRAMES) + " -f rawvideo -pix_fmt rgb24 " + q(reference)) != 0)
-      reference.clear();
-    // sox's combination of the tones: each track on its own channel.
-    sound = sources->dir.file("sound.raw");
-    if (vztest::run_command("sox -M " + q(sources->tone1) + " " + q(sources->tone2) +
-                            " -t s16 -e signed -b 16 " + q(sound)) != 0)
-      sound.clear();
+    reference = make_composite(*sources, sources->dir.file("reference.rgb"), "rgb24");
+    sound = make_mix(*sources, sources->dir.file("sound.raw"));
   }
   static void TearDownTestSuite() {
     delete sources;
@@ -68,12 +57,7 @@ class RenderJob : public ::testing::Test {
 
   // The 10 s project: the smpte bars at half fade above the test pattern.
   static void make_project(Project &project) {
-    Track *top = project.add_track(1, sources->top);
-    ASSERT_TRUE(top);
-    Project::set_fade(top, 50);
-    ASSERT_TRUE(project.add_track(1, sources->base));
-    ASSERT_TRUE(project.add_track(0, sources->tone1));
-    ASSERT_TRUE(project.add_track(0, sources->tone2));
+    ASSERT_TRUE(add_composite_tracks(project, *sources));
   }
 
   static Sources *sources;

@@ -77,35 +77,21 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
   ASSERT_GE(pid, 0);
   Window window = progdriver::find_window(display, "Vizavuv", 60);
   ASSERT_TRUE(window) << "no main window";
-  std::string backup;
-  for (int i = 0; i < 600 && !vztest::read_file(home.file(".razoz/backup.xml"), backup); i++)
-    usleep(50000);
-  ASSERT_FALSE(backup.empty()) << "the movie was not loaded";
+  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
+      << "the movie was not loaded";
 
   const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
-  Window dialog = 0;
-  for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
-                             " 400 300 sleep 0.2 key shift+r"));
-    dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
-  }
+  const std::string screen = server.display();
+  Window dialog =
+      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
   ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
   // Cancelled, the dialog writes nothing; asked again, it opens again.
-  for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
-       attempt++) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(dialog) +
-                             " 200 20 sleep 0.2 key Escape"));
-    for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Render", 0.05); i++)
-      usleep(50000);
-  }
-  ASSERT_FALSE(progdriver::find_window(display, "Vizavuv: Render", 0.1)) << "Escape left it open";
+  ASSERT_TRUE(
+      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Escape", "Vizavuv: Render"))
+      << "Escape left it open";
   EXPECT_NE(access(output.c_str(), F_OK), 0) << "a cancelled dialog rendered";
-  dialog = 0;
-  for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
-                             " 400 300 sleep 0.2 key shift+r"));
-    dialog = progdriver::find_window(display, "Vizavuv: Render", 5);
-  }
+  dialog =
+      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
   ASSERT_TRUE(dialog) << "the dialog did not open a second time";
   // Asked while it is open, the one dialog is raised: no second one and no
   // "Already rendering".
@@ -118,13 +104,8 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
   }
   // OK: Return in the dialog.
-  for (int attempt = 0; attempt < 5 && progdriver::find_window(display, "Vizavuv: Render", 0.1);
-       attempt++) {
-    ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(dialog) +
-                             " 200 20 sleep 0.2 key Return"));
-    for (int i = 0; i < 40 && progdriver::find_window(display, "Vizavuv: Render", 0.05); i++)
-      usleep(50000);
-  }
+  ASSERT_TRUE(
+      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
   // The movie is complete once ffprobe finds every frame in it.
   std::string frames;
   for (int i = 0; i < 600 && frames != "50"; i++) {
@@ -141,12 +122,8 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
   progdriver::send_close(display, window);
   Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
   ASSERT_TRUE(question);
-  int x, y;
-  Window child;
-  XTranslateCoordinates(display, question, DefaultRootWindow(display), 30, 30, &x, &y, &child);
-  ASSERT_EQ(0, run_command(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                           " sleep 0.2 key n"));
-  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+  ASSERT_EQ(0, progdriver::keys_at(screen, question, 30, 30, "n"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(log);
   std::string printed;
   vztest::read_file(log, printed);
   EXPECT_EQ(printed.find("Error rendering data"), std::string::npos) << printed;

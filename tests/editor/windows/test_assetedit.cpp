@@ -1,4 +1,5 @@
-// The asset info editor: its time code start boxes, and applying the
+// The asset info editor: its time code start boxes, its bit rate, its rows
+// for a raw PCM file and for others, its interlace rows, and applying the
 // working copy: only a copy that differs is applied, only while the asset
 // is still in the project, and an asset with audio is indexed anew; the
 // editor's own reference keeps a removed asset alive while it is edited.
@@ -9,10 +10,16 @@
 
 #include <algorithm>
 
+#include "colormodels/interlacemodes.h"
 #include "editor/engine/transportque.h"
+#include "editor/fileio/file.h"
+#include "editor/mainwindow/theme.h"
+#include "editor/model/edlsession.h"
 #include "editor/model/garbage.h"
 #include "editor/windows/assetedit.h"
 #include "tests/editor/mainwindow/editcommand_fixture.h"
+#include "tests/support/testsupport.h"
+#include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
 
@@ -118,6 +125,125 @@ TEST(AssetEditApply, AnAssetRemovedWhileEditedIsKeptAliveAndNotApplied) {
   EXPECT_EQ(asset->sample_rate, 44100);
   EXPECT_TRUE(project.mwindow.queued.empty());
   project.close(editor);
+}
+
+TEST(AssetEditBitRate, BitsPerSecondOfTheLongerTrackOrTheBytes) {
+  struct Case {
+    const char *name;
+    int64_t bytes, audio_length;
+    int sample_rate;
+    int64_t video_length;
+    double frame_rate;
+    int64_t expected;
+  } cases[] = {
+      {"audio only", 1000000, 441000, 44100, 0, 0, 800000},
+      {"video longer than audio", 1000000, 5 * 48000, 48000, 250, 25, 800000},
+      {"audio longer than video", 1000000, 20 * 48000, 48000, 250, 25, 400000},
+      {"no length", 1234, 0, 48000, 0, 25, 1234},
+      {"no rates", 1234, 1000, 0, 10, 0, 1234},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AssetEditWindow::bit_rate(c.bytes, c.audio_length, c.sample_rate, c.video_length,
+                                        c.frame_rate),
+              c.expected);
+  }
+}
+
+// The dialog built under a private X server on a working copy, as the
+// editor's thread builds it.
+class AssetEditRows : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.start(1024, 768)) GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    theme.build_menus();
+    project.mwindow.theme = &theme;
+  }
+  void TearDown() override {
+    window.reset();
+    if (editor.working_copy) project.close(editor);
+    project.mwindow.theme = nullptr;
+  }
+  void build(int format, int video) {
+    project.asset->format = format;
+    project.asset->bits = 16;
+    project.asset->byte_order = 1;
+    if (video) {
+      project.asset->video_data = 1;
+      project.asset->width = 320;
+      project.asset->height = 240;
+      project.asset->frame_rate = 25;
+      project.asset->interlace_mode = GX_ILACE_BOTTOM_FIELD_FIRST;
+      project.asset->interlace_fixmethod = GX_ILACEFIX_DO_NOTHING;
+      project.asset->interlace_autofix = GX_ILACEAUTOFIX_MANUAL;
+    }
+    project.open(editor, project.asset->sample_rate);
+    window.reset(new AssetEditWindow(&project.mwindow, &editor, 0, 0));
+    window->create_objects();
+  }
+  vztest::XvfbServer server;
+  Theme theme;
+  AssetEditProject project;
+  AssetEdit editor{&project.mwindow};
+  std::unique_ptr<AssetEditWindow> window;
+};
+
+TEST_F(AssetEditRows, ARawPcmFileHasEditableByteOrderAndAWavFileNot) {
+  build(FILE_PCM, 0);
+  EXPECT_EQ(window->audio_editable, 1);
+  ASSERT_TRUE(window->lohi && window->hilo && window->bitspopup && window->channels);
+  EXPECT_EQ(window->lohi->get_value(), 1);
+  EXPECT_EQ(window->hilo->get_value(), 0);
+  // Choosing Hi-Lo writes byte order 0 and clears Lo-Hi; the asset itself
+  // keeps its order until the dialog's OK.
+  window->lock_window("test");
+  window->hilo->update(1);
+  window->hilo->handle_event();
+  window->unlock_window();
+  EXPECT_EQ(editor.working_copy->byte_order, 0);
+  EXPECT_EQ(window->lohi->get_value(), 0);
+  EXPECT_EQ(project.asset->byte_order, 1);
+  window.reset();
+  project.close(editor);
+  build(FILE_WAV, 0);
+  EXPECT_EQ(window->audio_editable, 0);
+  EXPECT_FALSE(window->lohi || window->hilo || window->bitspopup || window->channels);
+}
+
+TEST_F(AssetEditRows, AutomaticInterlaceFixShowsTheProjectsMethodAndKeepsTheCopys) {
+  project.edl.session->interlace_mode = GX_ILACE_TOP_FIELD_FIRST;
+  build(FILE_MOV, 1);
+  ASSERT_TRUE(window->autofix && window->fixmethod_text && window->ilacemode_text);
+  EXPECT_STREQ(window->ilacemode_text->get_text(), "Bottom Fields First");
+  EXPECT_STREQ(window->fixmethod_text->get_text(), "Do Nothing");
+  window->lock_window("test");
+  window->autofix->update(1);
+  window->autofix->handle_event();
+  window->unlock_window();
+  EXPECT_EQ(editor.working_copy->interlace_autofix, 1);
+  EXPECT_STREQ(window->fixmethod_text->get_text(), "Shift Up 1 pixel");
+  EXPECT_FALSE(window->fixmethod_text->enabled);
+  EXPECT_TRUE(window->ilacemode_text->enabled);
+  EXPECT_EQ(editor.working_copy->interlace_fixmethod, GX_ILACEFIX_DO_NOTHING);
+  // Cleared again, the box shows the copy's own method.
+  window->lock_window("test");
+  window->autofix->update(0);
+  window->autofix->handle_event();
+  window->unlock_window();
+  EXPECT_STREQ(window->fixmethod_text->get_text(), "Do Nothing");
+  EXPECT_TRUE(window->fixmethod_text->enabled);
+  EXPECT_FALSE(window->ilacemode_text->enabled);
+  // A typed name that is no mode gives Unknown, one that is no method
+  // Shift Up.
+  window->lock_window("test");
+  window->ilacemode_text->update("sideways");
+  window->ilacemode_text->handle_event();
+  window->fixmethod_text->update("sideways");
+  window->fixmethod_text->handle_event();
+  window->unlock_window();
+  EXPECT_EQ(editor.working_copy->interlace_mode, GX_ILACE_UNKNOWN);
+  EXPECT_EQ(editor.working_copy->interlace_fixmethod, GX_ILACEFIX_SHIFT_UPONE);
 }
 
 }  // namespace

@@ -66,33 +66,11 @@ class CompositorProgram : public testing::Test {
     compositor = progdriver::find_window(display, "Vizavuv: Compositor", 60);
     ASSERT_TRUE(compositor);
   }
-  // W x H pixels of the screen at WINDOW's (X, Y), as RGB bytes.
   std::vector<uint8_t> grab(Window window, int x, int y, int w, int h) {
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-    XSync(display, False);
-    XImage *image =
-        XGetImage(display, DefaultRootWindow(display), rx, ry, w, h, AllPlanes, ZPixmap);
-    std::vector<uint8_t> rgb;
-    if (!image) return rgb;
-    for (int j = 0; j < h; j++)
-      for (int i = 0; i < w; i++) {
-        unsigned long p = XGetPixel(image, i, j);
-        rgb.push_back((p >> 16) & 0xff);
-        rgb.push_back((p >> 8) & 0xff);
-        rgb.push_back(p & 0xff);
-      }
-    XDestroyImage(image);
-    return rgb;
+    return progdriver::grab_rgb(display, window, x, y, w, h);
   }
-  bool mapped(Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-  }
-  int xdotool(const std::string &args) {
-    return vztest::run_command("DISPLAY=" + server.display() + " xdotool " + args);
-  }
+  bool mapped(Window window) { return progdriver::mapped(display, window); }
+  int xdotool(const std::string &args) { return progdriver::xdotool(server.display(), args); }
 
   vztest::XvfbServer server;
   Display *display = nullptr;
@@ -130,9 +108,7 @@ TEST_F(CompositorProgram, ShowsTheFrameUnderTheCursorAsTheCanvasScalesIt) {
     if (off) usleep(100000);
   }
   EXPECT_EQ(off, 0u) << "largest difference " << worst;
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display, compositor, &attributes);
-  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_TRUE(mapped(compositor));
 }
 
 TEST_F(CompositorProgram, FullScreenKeysAndClosingTheWindow) {

@@ -109,35 +109,13 @@ class ViewerProgram : public testing::Test {
     ASSERT_TRUE(vztest::wait_until([&] { return mapped(viewer); }, 30000));
   }
   std::vector<uint8_t> grab(Window window, int x, int y, int w, int h) {
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-    XSync(display, False);
-    XImage *image =
-        XGetImage(display, DefaultRootWindow(display), rx, ry, w, h, AllPlanes, ZPixmap);
-    std::vector<uint8_t> rgb;
-    if (!image) return rgb;
-    for (int j = 0; j < h; j++)
-      for (int i = 0; i < w; i++) {
-        unsigned long p = XGetPixel(image, i, j);
-        rgb.push_back((p >> 16) & 0xff);
-        rgb.push_back((p >> 8) & 0xff);
-        rgb.push_back(p & 0xff);
-      }
-    XDestroyImage(image);
-    return rgb;
+    return progdriver::grab_rgb(display, window, x, y, w, h);
   }
-  bool mapped(Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-  }
-  int xdotool(const std::string &args) {
-    return vztest::run_command("DISPLAY=" + server.display() + " xdotool " + args);
-  }
+  bool mapped(Window window) { return progdriver::mapped(display, window); }
+  int xdotool(const std::string &args) { return progdriver::xdotool(server.display(), args); }
   // KEYS typed with the pointer over WINDOW's (X, Y).
   int keys_at(Window window, int x, int y, const std::string &keys) {
-    return xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-                   std::to_string(y) + " sleep 0.2 key --delay 100 " + keys);
+    return progdriver::keys_at(server.display(), window, x, y, keys);
   }
   // The viewer's keys go over its slider, below the canvas.
   int viewer_keys(const std::string &keys) { return keys_at(viewer, 300, 490, keys); }
@@ -160,7 +138,8 @@ class ViewerProgram : public testing::Test {
     Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
     ASSERT_TRUE(question) << "quitting did not ask";
     ASSERT_EQ(0, keys_at(question, 30, 30, "y"));
-    EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+    // A sanitizer's report at exit is in what the program printed.
+    EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(home.file("output.txt"));
     pid = -1;
   }
 
