@@ -151,7 +151,9 @@ struct Project {
     EDLSession *session = edl->session;
     session->sample_rate = kRate;
     session->record_software_position = 1;
-    session->video_write_length = 30;
+    // Four frames a write: a ring of thirty uncompressed 1080p frames, twice,
+    // is 370 MB the kernel zeroes on first touch in every take.
+    session->video_write_length = 4;
     Asset *format = session->recording_format;
     snprintf(format->path, sizeof(format->path), "%s/take1.mov", folder().c_str());
     format->format = FILE_MOV;
