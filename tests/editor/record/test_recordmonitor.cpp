@@ -2,7 +2,7 @@
 // capture thread that grabs into its frame again at once never gets a
 // frame of its shown half old and half new, frames that come while the
 // display is busy are skipped, not queued; Motion JPEG frames of one or two
-// fields show decoded as ffmpeg decodes them; and a take from a Motion
+// fields and DV frames show decoded as ffmpeg decodes them; and a take from a Motion
 // JPEG source keeps the source's frames in its file.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,16 +28,17 @@ const int kW = 160, kH = 120;
 // A controller with the format set up as a run does, and a display thread
 // drawing into a device without output.
 struct Display {
-  Display(RecordProject &project, int driver) : record(&project.mwindow, nullptr) {
+  Display(RecordProject &project, int driver, int w = kW, int h = kH)
+      : record(&project.mwindow, nullptr) {
     EDLSession *session = project.edl->session;
     session->recording_format->video_data = 1;
     session->recording_format->format = FILE_MOV;
     session->vconfig_in->driver = driver;
-    session->vconfig_in->w = kW;
-    session->vconfig_in->h = kH;
+    session->vconfig_in->w = w;
+    session->vconfig_in->h = h;
     record.load_defaults();
     record.video_colormodel = GX_RGB888;
-    device.open_output(nullptr, 30, kW, kH, nullptr, 0);
+    device.open_output(nullptr, 30, w, h, nullptr, 0);
     thread = new RecordMonitorThread(&record, &device, driver);
   }
   ~Display() {
@@ -133,6 +134,39 @@ TEST(RecordMonitor, MotionJpegShowsDecoded) {
     ASSERT_EQ(luma.size(), expected.size()) << c.name;
     EXPECT_GT(mediatest::psnr(luma.data(), expected.data(), luma.size()), 35) << c.name;
   }
+}
+
+TEST(RecordMonitor, DvShowsDecoded) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string source = dir.file("source.png"), dv = dir.file("frame.dv");
+  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i testsrc=size=720x480 -frames:v 1", source));
+  ASSERT_TRUE(mediatest::ffmpeg("-i " + source + " -r 30000/1001 -target ntsc-dv -an -f dv", dv));
+  // The luma plane as stored (video levels), not stretched to full range.
+  std::vector<uint8_t> expected = mediatest::decode(dv, "-f rawvideo -pix_fmt yuv422p");
+  ASSERT_EQ(expected.size(), (size_t)720 * 480 * 2);
+  expected.resize(720 * 480);
+  std::string data = bytes_of(dv);
+  ASSERT_EQ(data.size(), 120000u);
+  RecordProject project;
+  Display display(project, CAPTURE_DV1394, 720, 480);
+  std::vector<uint8_t> luma;
+  display.thread->on_show = [&](VFrame *frame) {
+    // Packed 4:2:2: the luma of every pixel, then every other byte.
+    ASSERT_EQ(frame->get_color_model(), GX_YUV422);
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 720; x++) luma.push_back(frame->get_rows()[y][x * 2]);
+  };
+  display.thread->start_playback();
+  VFrame frame;
+  ASSERT_EQ(0, frame.allocate_compressed_data((long)data.size()));
+  memcpy(frame.get_data(), data.data(), data.size());
+  frame.set_compressed_size((long)data.size());
+  display.thread->write_frame(&frame);
+  ASSERT_TRUE(vztest::wait_until([&] { return display.thread->shown == 1; }));
+  display.thread->stop_playback();
+  ASSERT_EQ(luma.size(), expected.size());
+  EXPECT_GT(mediatest::psnr(luma.data(), expected.data(), luma.size()), 35);
 }
 
 TEST(RecordMonitor, MotionJpegTakeKeepsTheSourceFrames) {
