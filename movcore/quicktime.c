@@ -2,6 +2,9 @@
  * building the track maps, and finishing and freeing it at close. */
 #include "movcore/quicktime.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -285,10 +288,113 @@ quicktime_t *quicktime_open(const char *path, int rd, int wr) {
   return new_file;
 }
 
+static int compare_offsets(const void *a, const void *b) {
+  int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+  return x < y ? -1 : x > y;
+}
+
+/* The end of the chunk at OFFSET: where the next chunk of any track
+ * begins (OFFSETS holds every chunk's start, sorted), or DATA_END after
+ * the last chunk. */
+static int64_t chunk_end(const int64_t *offsets, int64_t count, int64_t offset,
+                         int64_t data_end) {
+  int64_t low = 0, high = count;
+  while (low < high) {
+    int64_t middle = low + (high - low) / 2;
+    if (offsets[middle] <= offset)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low < count && offsets[low] < data_end ? offsets[low] : data_end;
+}
+
+/* After a failed write (a full disk or a file-size limit) the tables name
+ * chunks that never reached the disk, and the movie atom has no room
+ * behind the media. Every track keeps only the chunks that lie wholly on
+ * disk and end early enough that the movie atom fits in what the disk
+ * took, and the media data ends behind the last of them; the file is cut
+ * there, so that the atom goes into the freed space and what was written
+ * stays readable. */
+static void quicktime_drop_unwritten(quicktime_t *file) {
+  struct stat info;
+  int64_t on_disk, room, data_end = 0, reserve, media_end;
+  int64_t entries = 0, chunks = 0;
+  int64_t *offsets;
+  int i;
+
+  fflush(file->stream);
+  clearerr(file->stream);
+  if (fstat(fileno(file->stream), &info)) return;
+  on_disk = info.st_size;
+  for (i = 0; i < file->moov.total_tracks; i++) {
+    quicktime_stbl_t *stbl = &file->moov.trak[i]->mdia.minf.stbl;
+    entries += stbl->stco.total_entries + stbl->stsz.total_entries +
+               stbl->stsc.total_entries + stbl->stss.total_entries;
+  }
+  /* The movie atom: a few hundred bytes per track and at most 12 bytes
+   * per table entry, with room to spare. */
+  reserve = 65536 + 4096 * (int64_t)file->moov.total_tracks + 16 * entries;
+  room = on_disk - reserve;
+  if (room < file->mdat.atom.start + 16) room = file->mdat.atom.start + 16;
+  media_end = file->mdat.atom.size > 0 ? file->mdat.atom.size : on_disk;
+
+  for (i = 0; i < file->moov.total_tracks; i++)
+    chunks += file->moov.trak[i]->mdia.minf.stbl.stco.total_entries;
+  offsets = malloc(sizeof(int64_t) * (chunks > 0 ? chunks : 1));
+  if (!offsets) return;
+  chunks = 0;
+  for (i = 0; i < file->moov.total_tracks; i++) {
+    quicktime_stco_t *stco = &file->moov.trak[i]->mdia.minf.stbl.stco;
+    int j;
+    for (j = 0; j < stco->total_entries; j++)
+      offsets[chunks++] = stco->table[j].offset;
+  }
+  qsort(offsets, chunks, sizeof(int64_t), compare_offsets);
+
+  for (i = 0; i < file->moov.total_tracks; i++) {
+    quicktime_trak_t *trak = file->moov.trak[i];
+    quicktime_stbl_t *stbl = &trak->mdia.minf.stbl;
+    int kept = 0, j, samples;
+    while (kept < stbl->stco.total_entries &&
+           chunk_end(offsets, chunks, stbl->stco.table[kept].offset,
+                     media_end) <= room)
+      kept++;
+    stbl->stco.total_entries = kept;
+    /* Chunk runs that start after the last chunk kept go. */
+    for (j = 0; j < stbl->stsc.total_entries; j++)
+      if (stbl->stsc.table[j].chunk > kept) break;
+    stbl->stsc.total_entries = j;
+    stbl->stsc.changes++;
+    samples = quicktime_track_samples(file, trak);
+    if (stbl->stsz.total_entries > samples) {
+      stbl->stsz.total_entries = samples;
+      stbl->stsz.changes++;
+    }
+    if (kept) {
+      int64_t end = chunk_end(offsets, chunks,
+                              stbl->stco.table[kept - 1].offset, media_end);
+      if (end > data_end) data_end = end;
+    }
+  }
+  free(offsets);
+  if (data_end < file->mdat.atom.start + 16)
+    data_end = file->mdat.atom.start + 16;
+  if (ftruncate(fileno(file->stream), data_end)) return;
+  file->mdat.atom.size = data_end;
+  file->presave_size = 0;
+  file->use_presave = 0;
+  file->file_position = file->presave_position = data_end;
+  file->ftell_position = -1;
+  if (file->file_length > data_end) file->file_length = data_end;
+}
+
 int quicktime_close(quicktime_t *file) {
   int failed;
   if (file->wr) {
     quicktime_codecs_flush(file);
+    if (file->write_error && !file->use_avi && file->stream)
+      quicktime_drop_unwritten(file);
     quicktime_set_presave(file, 1);
     /* AVI files get their indexes from the AVI writer; QuickTime files the
      * movie atom behind the media and the media-data size. */

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
@@ -126,4 +127,15 @@ const char *Batch::mode_to_text(int mode) {
 
 int Batch::text_to_mode(const char *text) {
   return !strcasecmp(text, _("Timed")) ? RECORD_TIMED : RECORD_UNTIMED;
+}
+
+void Batch::fix_ranges() {
+  if (start_day < 0 || start_day > 7) start_day = 0;
+  if (record_mode < RECORD_UNTIMED || record_mode > RECORD_LOOP)
+    record_mode = RECORD_UNTIMED;
+  if (!std::isfinite(start_time) || start_time < 0 || start_time >= 86400)
+    start_time = 0;
+  if (!std::isfinite(duration) || duration < 0) duration = 0;
+  if (channel < 0) channel = 0;
+  enabled = enabled ? 1 : 0;
 }

@@ -47,6 +47,10 @@ class Batch {
   void create_default_path();
   static void default_path(const char *path, int number, char *out, int size);
   void calculate_news();
+  // Brings values read from a file into their ranges: a day 0-7, a known
+  // mode, a time of day and a duration that are real, not negative
+  // numbers, a channel that is no negative index.
+  void fix_ranges();
   void start_over();
   void toggle_label(double position);
   static const char *mode_to_text(int mode);

@@ -11,6 +11,7 @@
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/audioinconfig.h"
 #include "editor/devices/pictureconfig.h"
+#include "editor/devices/videodevice.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/engine/transportque.h"
 #include "editor/fileio/file.h"
@@ -28,6 +29,7 @@
 #include "editor/record/recordaudio.h"
 #include "editor/record/recordgui.h"
 #include "editor/record/recordmenuitem.h"
+#include "editor/record/recordmonitor.h"
 #include "editor/record/recordthread.h"
 #include "toolkit/gxtitle.h"
 
@@ -51,11 +53,21 @@ Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
       reverse_interlace(0),
       engine_state(RECORD_IDLE),
       record_window(nullptr),
+      video_monitor(nullptr),
+      monitor_edl(nullptr),
       recording_engine(nullptr),
+      monitoring_engine(nullptr),
       audio_device(nullptr),
+      video_device(nullptr),
+      compressed_capture(0),
+      video_colormodel(0),
+      monitor_lock(new Mutex("Record::monitor_lock")),
+      translation_lock(new Mutex("Record::translation_lock")),
+      translation_changed(0),
       file(nullptr),
       window_lock(new Mutex("Record::window_lock")),
       window_result(1) {
+  device_lock = new Mutex("Record::device_lock");
   for (int i = 0; i < 16; i++) dc_offset[i] = 0;
   error[0] = 0;
 }
@@ -71,12 +83,16 @@ Record::~Record() {
   window_lock->unlock();
   join();
   delete recording_engine;
+  delete monitoring_engine;
   close_output_file();
   close_input_devices();
   batches.remove_all_objects();
   if (record_format) Garbage::delete_object(record_format);
   delete_channels();
   delete window_lock;
+  delete monitor_lock;
+  delete translation_lock;
+  delete device_lock;
 }
 
 void Record::run() {
@@ -88,27 +104,47 @@ void Record::run() {
   current_batch = editing_batch = 0;
   for (int i = 0; i < batches.total; i++) batches.values[i]->calculate_news();
 
+  monitor_edl = new EDL;
+  monitor_edl->create_objects();
+  monitor_edl->copy_session(mwindow->edl, 1);
+  monitor_edl->session->output_w = record_format->width;
+  monitor_edl->session->output_h = record_format->height;
+
   window_lock->lock("Record::run 1");
   record_window = new RecordGUI(mwindow, this);
   record_window->load_defaults();
   record_window->create_objects();
+  video_monitor = new RecordMonitor(mwindow, this);
+  video_monitor->create_objects();
   if (menu_item) menu_item->current_state = 2;
   recording_engine = new RecordThread(this);
+  monitoring_engine = new RecordThread(this, 1);
   record_window->show_window();
+  record_window->flush();
+  if (monitor_open) video_monitor->show();
+  start_monitor();
   window_lock->unlock();
 
   window_result = record_window->run_window();
 
+  // A recording still going ends without monitoring after it.
   recording_engine->stop_recording(0);
+  pause_monitor();
   close_output_file();
   close_input_devices();
   window_lock->lock("Record::run 2");
+  delete video_monitor;
+  video_monitor = nullptr;
   delete recording_engine;
   recording_engine = nullptr;
+  delete monitoring_engine;
+  monitoring_engine = nullptr;
   record_window->save_defaults();
   delete record_window;
   record_window = nullptr;
   window_lock->unlock();
+  delete monitor_edl;
+  monitor_edl = nullptr;
   if (menu_item) menu_item->current_state = 0;
   save_defaults();
   if (!window_result && load_mode != LOADMODE_NOTHING) paste_recordings();
@@ -130,8 +166,23 @@ void Record::load_defaults() {
   record_format->width = vin->w;
   record_format->height = vin->h;
   record_format->layers = 1;
-  // Only audio is captured: video inputs are not recorded from.
-  record_format->video_data = 0;
+  // Cards that compress in hardware write their own codec.
+  switch (vin->driver) {
+    case CAPTURE_V4L2JPEG:
+    case CAPTURE_LML:
+    case CAPTURE_BUZ:
+      strcpy(record_format->vcodec, "mjpa");
+      break;
+    case CAPTURE_DV1394:
+    case CAPTURE_IEC61883:
+      strcpy(record_format->vcodec, "dvsd");
+      break;
+  }
+  compressed_capture = VideoDevice::is_compressed(vin->driver, 0, 1);
+  if (compressed_capture) {
+    VideoDevice device;
+    device.fix_asset(record_format, vin->driver);
+  }
   // The project's recording path, as the last run left it when the project
   // names none.
   if (!record_format->path[0])
@@ -140,6 +191,9 @@ void Record::load_defaults() {
   batches.remove_all_objects();
   int total = defaults->get("TOTAL_BATCHES", 1);
   if (total < 1) total = 1;
+  // The count comes from a file: a broken one never makes a million
+  // batches.
+  if (total > RECORD_MAX_BATCHES) total = RECORD_MAX_BATCHES;
   char key[64];
   for (int i = 0; i < total; i++) {
     Batch *batch = new_batch();
@@ -160,6 +214,7 @@ void Record::load_defaults() {
     batch->record_mode = defaults->get(key, batch->record_mode);
     snprintf(key, sizeof(key), "BATCH_ENABLED_%d", i);
     batch->enabled = defaults->get(key, batch->enabled);
+    batch->fix_ranges();
   }
   load_mode = defaults->get("RECORD_LOADMODE", LOADMODE_PASTE);
   monitor_audio = defaults->get("RECORD_MONITOR_AUDIO", 1);
@@ -315,9 +370,8 @@ void Record::toggle_label() {
 double Record::current_display_position() {
   Batch *batch = get_current_batch();
   if (!batch || !record_format) return 0;
-  if (record_format->video_data && !record_format->audio_data &&
-      record_format->frame_rate > 0)
-    return batch->current_frame / record_format->frame_rate;
+  if (record_format->video_data && record_format->frame_rate > 0)
+    return load_shared(batch->current_frame) / record_format->frame_rate;
   if (record_format->sample_rate <= 0) return 0;
   // The audio capture advances the counter under its timer lock.
   Mutex *lock =
@@ -336,10 +390,15 @@ int Record::is_recording() {
 
 void Record::start_recording(int context) {
   if (is_recording()) return;
+  // A recording that ended by itself has resumed monitoring by the time
+  // its thread is joined.
+  recording_engine->join();
   error[0] = 0;
+  pause_monitor();
   delete_output_file();
-  if (open_input_devices(context)) {
+  if (context != RECORD_BATCHES && open_input_devices(context)) {
     close_input_devices();
+    resume_monitor();
     return;
   }
   store_shared(engine_state, RECORD_RECORDING);
@@ -352,35 +411,157 @@ void Record::start_recording(int context) {
 }
 
 void Record::stop_operation(int resume_monitor) {
-  if (is_recording()) recording_engine->stop_recording(resume_monitor);
+  if (is_recording())
+    recording_engine->stop_recording(resume_monitor);
+  else if (!resume_monitor)
+    pause_monitor();
 }
 
-void Record::engine_finished() { store_shared(engine_state, RECORD_IDLE); }
+void Record::engine_finished(int resume) {
+  store_shared(engine_state, RECORD_IDLE);
+  if (resume) resume_monitor();
+}
 
-int Record::open_input_devices(int context) {
+void Record::start_monitor() {
+  monitor_lock->lock("Record::start_monitor");
+  if (monitoring_engine && load_shared(engine_state) == RECORD_IDLE) {
+    // Watching is quiet about inputs that do not open: recording reports.
+    if (!open_input_devices(RECORD_INTERACTIVE, 1)) {
+      store_shared(engine_state, RECORD_MONITORING);
+      monitoring_engine->start_recording(RECORD_INTERACTIVE);
+    } else {
+      close_input_devices();
+    }
+  }
+  monitor_lock->unlock();
+}
+
+void Record::pause_monitor() {
+  monitor_lock->lock("Record::pause_monitor");
+  if (monitoring_engine && load_shared(engine_state) == RECORD_MONITORING) {
+    monitoring_engine->stop_recording(0);
+    close_input_devices(1);
+    store_shared(engine_state, RECORD_IDLE);
+  }
+  monitor_lock->unlock();
+}
+
+void Record::resume_monitor() { start_monitor(); }
+
+int64_t Record::sync_position() {
+  int state = load_shared(engine_state);
+  if (state == RECORD_RECORDING && recording_engine)
+    return recording_engine->sync_position();
+  if (state == RECORD_MONITORING && monitoring_engine)
+    return monitoring_engine->sync_position();
+  return -1;
+}
+
+void Record::set_translation(int x, int y) {
+  // The capture thread moves the device's area before its next grab: the
+  // device is read by that thread alone.
+  translation_lock->lock("Record::set_translation");
+  video_x = x;
+  video_y = y;
+  translation_changed = 1;
+  translation_lock->unlock();
+}
+
+void Record::get_translation(int &x, int &y) {
+  translation_lock->lock("Record::get_translation");
+  x = video_x;
+  y = video_y;
+  translation_lock->unlock();
+}
+
+void Record::apply_translation() {
+  translation_lock->lock("Record::apply_translation");
+  if (translation_changed && record_format && record_format->video_data &&
+      video_device)
+    video_device->set_translation(video_x, video_y);
+  translation_changed = 0;
+  translation_lock->unlock();
+}
+
+int Record::video_write_length() {
+  int length = mwindow->edl->session->video_write_length;
+  return length < 1 ? 1 : length;
+}
+
+void Record::advance_frames(Batch *batch, int64_t n) {
+  int64_t frame = batch->current_frame + n;
+  store_shared(batch->current_frame, frame);
+  if (frame > batch->total_frames) store_shared(batch->total_frames, frame);
+  batch->pass_frames += n;
+}
+
+int Record::open_input_devices(int context, int quiet) {
   EDLSession *session = mwindow->edl->session;
-  if (!record_format->audio_data || context == RECORD_SINGLEFRAME) {
-    report_error("Recording needs an audio input.");
+  int audio = record_format->audio_data && context != RECORD_SINGLEFRAME;
+  int video = record_format->video_data;
+  if (!audio && !video) {
+    if (!quiet)
+      report_error(context == RECORD_SINGLEFRAME
+                       ? "A single frame needs a video input."
+                       : "The recording format has neither audio nor video.");
     return 1;
   }
-  audio_device = new AudioDevice(mwindow);
-  audio_device->set_software_positioning(session->record_software_position);
-  if (audio_device->open_input(session->aconfig_in, session->vconfig_in,
-                               record_format->sample_rate, get_in_length(),
-                               record_format->channels,
-                               session->real_time_record)) {
-    report_error("Could not open the audio input.");
-    return 1;
+  if (audio) {
+    audio_device = new AudioDevice(mwindow);
+    audio_device->set_software_positioning(session->record_software_position);
+    if (audio_device->open_input(session->aconfig_in, session->vconfig_in,
+                                 record_format->sample_rate, get_in_length(),
+                                 record_format->channels,
+                                 session->real_time_record)) {
+      if (!quiet) report_error("Could not open the audio input.");
+      return 1;
+    }
+    audio_device->start_recording();
   }
-  audio_device->start_recording();
+  if (video) {
+    VideoDevice *device =
+        new_video_device ? new_video_device(this) : new VideoDevice(mwindow);
+    device_lock->lock("Record::open_input_devices");
+    video_device = device;
+    device_lock->unlock();
+    video_device->set_quality(record_format->jpeg_quality);
+    video_device->set_cpus(mwindow->preferences->processors);
+    int x, y;
+    get_translation(x, y);
+    video_device->open_input(session->vconfig_in, x, y, video_zoom,
+                             record_format->frame_rate);
+    if (!video_device->capture_open) {
+      if (!quiet) report_error("Could not open the video input.");
+      return 1;
+    }
+    video_colormodel = video_device->get_best_colormodel(record_format);
+    video_device->set_field_order(reverse_interlace);
+    if (audio_device) video_device->set_adevice(audio_device);
+    // The channel editor and pickers learn what this driver tunes, and the
+    // device starts on the current batch's channel and picture.
+    update_channel_usage();
+    set_channel(get_current_channel_struct());
+    set_video_picture();
+  }
   return 0;
 }
 
-void Record::close_input_devices() {
-  if (!audio_device) return;
-  audio_device->close_all();
-  delete audio_device;
-  audio_device = nullptr;
+void Record::close_input_devices(int monitor) {
+  // The monitor engine leaves the devices of a recording alone.
+  if (monitor && load_shared(engine_state) != RECORD_MONITORING) return;
+  if (video_device) {
+    device_lock->lock("Record::close_input_devices");
+    VideoDevice *device = video_device;
+    video_device = nullptr;
+    device_lock->unlock();
+    device->close_all();
+    delete device;
+  }
+  if (audio_device) {
+    audio_device->close_all();
+    delete audio_device;
+    audio_device = nullptr;
+  }
 }
 
 int Record::open_output_file() {
@@ -399,7 +580,8 @@ int Record::open_output_file() {
   }
   file = new_file;
   // A new file is written from its start; a loop keeps its longest pass.
-  batch->current_sample = batch->current_frame = 0;
+  batch->current_sample = 0;
+  store_shared(batch->current_frame, (int64_t)0);
   if (batch->record_mode != RECORD_LOOP)
     batch->total_samples = batch->total_frames = 0;
   if (mwindow->sighandler) mwindow->sighandler->push_file(file);
@@ -441,7 +623,8 @@ void Record::rewind_file() {
   // The writers only append: the file is made anew and the next pass
   // records over it from its start.
   close_output_file();
-  batch->current_sample = batch->current_frame = 0;
+  batch->current_sample = 0;
+  store_shared(batch->current_frame, (int64_t)0);
   if (record_window) record_window->update_position(0);
 }
 

@@ -18,12 +18,14 @@ class AudioDevice;
 class Batch;
 class Channel;
 class ChannelDB;
+class EDL;
 class File;
 class MWindow;
 class Mutex;
 class PictureConfig;
 class RecordGUI;
 class RecordMenuItem;
+class RecordMonitor;
 class RecordThread;
 class VideoDevice;
 
@@ -31,6 +33,9 @@ class VideoDevice;
 #define RECORD_IDLE 0
 #define RECORD_MONITORING 1
 #define RECORD_RECORDING 2
+
+// The most batches a defaults file can ask for.
+#define RECORD_MAX_BATCHES 1000
 
 // Kinds of recording start.
 #define RECORD_INTERACTIVE 0
@@ -64,15 +69,36 @@ class Record : public Thread {
   // Capture.
   void start_recording(int context);
   void stop_operation(int resume_monitor);
-  int open_input_devices(int context);
-  void close_input_devices();
+  // QUIET: nothing is reported (the monitor's quiet watch).
+  int open_input_devices(int context, int quiet = 0);
+  // MONITOR 1: the monitor engine's call, which leaves devices that a
+  // recording opened alone.
+  void close_input_devices(int monitor = 0);
+  // The monitor engine keeps the meters and the picture live while
+  // nothing is recorded.
+  void start_monitor();
+  void pause_monitor();
+  void resume_monitor();
+  // The capture clock in samples: -1 when idle.
+  int64_t sync_position();
+  // Moves the capture area of a screen capture; the video capture applies
+  // it before its next grab.
+  void set_translation(int x, int y);
+  void get_translation(int &x, int &y);
+  // On the capture thread: the area set last reaches the device.
+  void apply_translation();
+  // Frames per write of the file's write-behind.
+  int video_write_length();
+  // Counts N frames written into BATCH's file.
+  void advance_frames(Batch *batch, int64_t n);
   int open_output_file();
   void close_output_file();
   void delete_output_file();
   void rewind_file();
   void start_over();
-  // Called by the engine when its passes end.
-  void engine_finished();
+  // Called by the record engine when its passes end; RESUME restarts
+  // monitoring.
+  void engine_finished(int resume);
   int is_recording();
 
   int get_in_length();
@@ -118,8 +144,26 @@ class Record : public Thread {
   // Written by the window's thread and the engine's; read by both.
   int engine_state;
   RecordGUI *record_window;
+  RecordMonitor *video_monitor;
+  // The recording's picture size at the project's aspect ratio: the
+  // monitor draws through it.
+  EDL *monitor_edl;
   RecordThread *recording_engine;
+  RecordThread *monitoring_engine;
   AudioDevice *audio_device;
+  VideoDevice *video_device;
+  // The capture driver hands over compressed frames.
+  int compressed_capture;
+  // The device's best colour model for the recording format.
+  int video_colormodel;
+  // Keeps the monitor's starts and pauses in order between the window's
+  // thread and the record engine's end.
+  Mutex *monitor_lock;
+  // Guards video_x and video_y between the monitor window and the capture.
+  Mutex *translation_lock;
+  int translation_changed;
+  // Makes the capture device; tests and benchmarks give a stand-in here.
+  std::function<VideoDevice *(Record *record)> new_video_device;
   File *file;
   Mutex *window_lock;
   // The window's loop result: 0 OK, 1 Cancel.
@@ -130,8 +174,9 @@ class Record : public Thread {
   // Carries the open driver's channel usage.
   Channel *master_channel = nullptr;
   PictureConfig *picture = nullptr;
-  // The video capture device while one is open.
-  VideoDevice *vdevice = nullptr;
+  // Guards video_device between the recording window's channel and picture
+  // controls and the engines that open and close the device.
+  Mutex *device_lock = nullptr;
   // Local time of day and weekday; tests put a clock of their own here.
   std::function<void(double &seconds, int &day)> clock;
 };

@@ -1,5 +1,6 @@
 #include "editor/record/recordaudio.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/condition.h"
@@ -10,6 +11,7 @@
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
 #include "editor/record/recordgui.h"
+#include "editor/record/recordmonitor.h"
 #include "editor/record/recordthread.h"
 
 RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
@@ -59,58 +61,83 @@ int64_t RecordAudio::sync_position() {
 
 void RecordAudio::write_buffer(int last) {
   write_result = record->file->write_audio_buffer(buffer_position);
+  // With video the video capture reports write failures.
+  if (record->record_format->video_data) write_result = 0;
   buffer_position = 0;
   if (!last && !write_result) input = record->file->get_audio_buffer();
 }
 
 void RecordAudio::run() {
+  int monitor = record_thread->monitor;
   write_result = read_result = 0;
   std::vector<double> max_storage(channels > 0 ? channels : 1);
   std::vector<int> over_storage(channels > 0 ? channels : 1);
   double *max = max_storage.data();
   int *over = over_storage.data();
-  input = record->file->get_audio_buffer();
-  if (record->record_window) record->record_window->update_clipped_samples(0);
+  // The monitor engine reads into arrays of its own, each fragment over
+  // the last; the record engine straight into the file's buffer.
+  std::vector<std::vector<double>> own(monitor ? std::max(channels, 1) : 0);
+  std::vector<double *> own_input;
+  for (auto &channel : own) {
+    channel.resize(fragment_size > 0 ? fragment_size : 1);
+    own_input.push_back(channel.data());
+  }
+  input = monitor ? own_input.data() : record->file->get_audio_buffer();
+  RecordGUI *gui = record->record_window;
+  if (gui && !monitor) gui->update_clipped_samples(0);
   trigger_lock->lock("RecordAudio::run");
   trigger_lock->unlock();
   Batch *batch = record->get_current_batch();
   double rate = record->record_format->sample_rate;
+  int has_video = record->record_format->video_data;
 
   while (!load_shared(finished) && !write_result) {
-    read_result = record->audio_device->read_buffer(input, fragment_size, over,
-                                                    max, buffer_position);
+    read_result = record->audio_device->read_buffer(
+        input, fragment_size, over, max, monitor ? 0 : buffer_position);
     // An interrupted read brings nothing.
     if (load_shared(finished)) break;
     // A timed batch keeps just the samples of its duration.
     int64_t take = fragment_size;
-    int timed =
-        batch->record_mode == RECORD_TIMED || batch->record_mode == RECORD_LOOP;
+    int timed = !monitor && (batch->record_mode == RECORD_TIMED ||
+                             batch->record_mode == RECORD_LOOP);
     int64_t limit = (int64_t)(batch->duration * rate + 0.5);
     if (timed && batch->current_sample + take >= limit) {
       take = limit > batch->current_sample ? limit - batch->current_sample : 0;
       store_shared(finished, 1);
     }
     timer_lock->lock("RecordAudio::run");
-    batch->current_sample += take;
-    if (batch->current_sample > batch->total_samples)
-      batch->total_samples = batch->current_sample;
+    if (!monitor) {
+      batch->current_sample += take;
+      if (batch->current_sample > batch->total_samples)
+        batch->total_samples = batch->current_sample;
+    }
     batch->pass_samples += take;
     timer_lock->unlock();
 
     int clip = 0;
     for (int c = 0; c < channels; c++) clip |= over[c];
+    if (load_shared(record->monitor_audio) && !read_result &&
+        record->video_monitor)
+      record->video_monitor->update_meters(max, over, channels);
+    if (monitor) continue;
+
     buffer_position += take;
     if (buffer_position + fragment_size > buffer_size) write_buffer(0);
     if (clip) clipped++;
-    if (record->record_window) {
-      record->record_window->update_position(batch->current_sample / rate);
-      if (clip) record->record_window->update_clipped_samples(clipped);
+    if (gui) {
+      if (!has_video) gui->update_position(batch->current_sample / rate);
+      if (clip) gui->update_clipped_samples(clipped);
     }
   }
-  if (!write_result) write_buffer(1);
-  if (write_result) {
-    record_thread->failed = 1;
-    record->report_error("No space left on disk.");
+  if (!monitor) {
+    if (!write_result) write_buffer(1);
+    // With video the video capture reports a full disk.
+    if (write_result && !has_video) {
+      record_thread->failed = 1;
+      record->report_error("No space left on disk.");
+    }
   }
+  if (record->video_monitor) record->video_monitor->reset_meters();
+  input = nullptr;
   store_shared(finished, 1);
 }

@@ -2,6 +2,7 @@
 // channel file, the channel carrying the driver's usage, the picture
 // settings, and tuning through the open video device.
 #include "base/gxhash.h"
+#include "base/mutex.h"
 #include "editor/devices/channel.h"
 #include "editor/devices/channeldb.h"
 #include "editor/devices/pictureconfig.h"
@@ -36,24 +37,37 @@ void Record::set_channel(int number) {
   if (!channeldb || !batch || number < 0 || number >= channeldb->size()) return;
   batch->channel = number;
   if (record_window) record_window->update_batch_sources();
-  if (vdevice) {
-    set_channel(channeldb->get(number));
-    set_video_picture();
-  }
+  set_channel(channeldb->get(number));
+  set_video_picture();
 }
 
+// The device calls below run on the window's thread while an engine may
+// close the device: each holds the device lock.
 void Record::set_channel(Channel *channel) {
-  if (vdevice && channel) vdevice->set_channel(channel);
+  device_lock->lock("Record::set_channel");
+  if (video_device && channel) video_device->set_channel(channel);
+  device_lock->unlock();
 }
 
-int Record::has_signal() { return vdevice ? vdevice->has_signal() : 0; }
+int Record::has_signal() {
+  device_lock->lock("Record::has_signal");
+  int result = video_device ? video_device->has_signal() : 0;
+  device_lock->unlock();
+  return result;
+}
 
 void Record::set_video_picture() {
-  if (vdevice && picture) vdevice->set_picture(picture);
+  device_lock->lock("Record::set_video_picture");
+  if (video_device && picture) video_device->set_picture(picture);
+  device_lock->unlock();
 }
 
 ArrayList<Channel *> *Record::get_video_inputs() {
-  return vdevice ? vdevice->get_inputs() : nullptr;
+  device_lock->lock("Record::get_video_inputs");
+  ArrayList<Channel *> *result =
+      video_device ? video_device->get_inputs() : nullptr;
+  device_lock->unlock();
+  return result;
 }
 
 int Record::get_editing_channel() {
@@ -67,7 +81,10 @@ Channel *Record::get_current_channel_struct() {
 }
 
 void Record::update_channel_usage() {
-  if (!vdevice) return;
-  if (master_channel) master_channel->copy_usage(vdevice->channel);
-  if (picture) picture->copy_usage(vdevice->picture);
+  device_lock->lock("Record::update_channel_usage");
+  if (video_device) {
+    if (master_channel) master_channel->copy_usage(video_device->channel);
+    if (picture) picture->copy_usage(video_device->picture);
+  }
+  device_lock->unlock();
 }

@@ -27,7 +27,9 @@
 #include "editor/record/record.h"
 #include "editor/record/recordchannelpicker.h"
 #include "editor/record/recorddeck.h"
+#include "editor/record/recordmonitor.h"
 #include "editor/record/recordtransport.h"
+#include "editor/formats/filemov.h"
 
 #define _(text) gettext(text)
 
@@ -61,6 +63,7 @@ RecordStatusThread::RecordStatusThread(RecordGUI *gui)
       value_lock(new Mutex("RecordStatusThread::value_lock")),
       new_position(-1),
       new_clipped(-1),
+      new_dropped(-1),
       done(0) {}
 
 RecordStatusThread::~RecordStatusThread() {
@@ -85,6 +88,13 @@ void RecordStatusThread::update_clipped_samples(long count) {
   input_lock->unlock();
 }
 
+void RecordStatusThread::update_dropped_frames(long count) {
+  value_lock->lock("RecordStatusThread::update_dropped_frames");
+  new_dropped = count;
+  value_lock->unlock();
+  input_lock->unlock();
+}
+
 void RecordStatusThread::run() {
   while (!load_shared(done)) {
     input_lock->lock("RecordStatusThread::run");
@@ -92,9 +102,19 @@ void RecordStatusThread::run() {
     value_lock->lock("RecordStatusThread::run");
     double position = new_position;
     long clipped = new_clipped;
+    long dropped = new_dropped;
     new_position = -1;
     new_clipped = -1;
+    new_dropped = -1;
     value_lock->unlock();
+    if (dropped >= 0 && dropped != gui->last_dropped) {
+      gui->last_dropped = dropped;
+      char text[64];
+      snprintf(text, sizeof(text), "%ld", dropped);
+      gui->lock_window("RecordStatusThread::run 1");
+      if (gui->dropped_title) gui->dropped_title->update(text);
+      gui->unlock_window();
+    }
     if (position >= 0) {
       gui->update_title(gui->position_title, position);
       gui->update_labels(position);
@@ -103,8 +123,8 @@ void RecordStatusThread::run() {
       gui->last_clipped = clipped;
       char text[64];
       snprintf(text, sizeof(text), "%ld", clipped);
-      gui->lock_window("RecordStatusThread::run");
-      gui->clipped_title->update(text);
+      gui->lock_window("RecordStatusThread::run 2");
+      if (gui->clipped_title) gui->clipped_title->update(text);
       gui->unlock_window();
     }
   }
@@ -300,13 +320,25 @@ int RecordGUIBatchButton::handle_event() {
 }
 
 RecordGUIToggle::RecordGUIToggle(RecordGUI *gui, int x, int y, int *value,
-                                 const char *text, const char *tooltip)
-    : GX_CheckBox(x, y, *value, text), value(value) {
+                                 const char *text, const char *tooltip,
+                                 int shows_monitor)
+    : GX_CheckBox(x, y, *value, text),
+      gui(gui),
+      value(value),
+      shows_monitor(shows_monitor) {
   if (tooltip) set_tooltip(tooltip);
 }
 
 int RecordGUIToggle::handle_event() {
-  *value = get_value();
+  store_shared(*value, get_value());
+  RecordMonitor *monitor = gui->record->video_monitor;
+  if (shows_monitor && get_value() && monitor) {
+    // The two window locks are never held together.
+    gui->unlock_window();
+    monitor->show();
+    gui->lock_window("RecordGUIToggle::handle_event");
+    gui->record->monitor_open = 1;
+  }
   return 1;
 }
 
@@ -339,6 +371,7 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       record(record),
       flash_color(0xff0000),
       last_clipped(0),
+      last_dropped(0),
       ok_h(0),
       path(nullptr),
       start(nullptr),
@@ -351,6 +384,9 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       position_title(nullptr),
       prev_label_title(nullptr),
       clipped_title(nullptr),
+      dropped_title(nullptr),
+      fill_frames(nullptr),
+      monitor_video(nullptr),
       monitor_audio(nullptr),
       load_mode(nullptr),
       status_thread(nullptr),
@@ -454,6 +490,13 @@ void RecordGUI::create_objects() {
     rows.push_back({_("Samplerate:"), text, nullptr});
     rows.push_back({_("Clipped samples:"), "0", &clipped_title});
   }
+  if (format->video_data) {
+    rows.push_back({_("Video compression:"),
+                    FileMOV::compressiontostr(format->vcodec), nullptr});
+    snprintf(text, sizeof(text), "%.2f", format->frame_rate);
+    rows.push_back({_("Framerate:"), text, nullptr});
+    rows.push_back({_("Frames behind:"), "0", &dropped_title});
+  }
   rows.push_back({_("Position:"), "", &position_title});
   rows.push_back({_("Prev label:"), _("None"), &prev_label_title});
   int x3 = 0;
@@ -493,21 +536,38 @@ void RecordGUI::create_objects() {
     button_h = button->get_h();
   }
   y += button_h + 5;
-  add_subwindow(monitor_audio =
-                    new RecordGUIToggle(this, 10, y, &record->monitor_audio,
-                                        _("Monitor audio"), nullptr));
+  int toggle_x = 10, toggle_h = 0;
+  if (format->video_data) {
+    add_subwindow(fill_frames = new RecordGUIToggle(
+                      this, toggle_x, y, &record->fill_dropped,
+                      _("Fill frames"), _("Write extra frames when behind.")));
+    toggle_x += fill_frames->get_w() + 15;
+    add_subwindow(monitor_video = new RecordGUIToggle(
+                      this, toggle_x, y, &record->monitor_video,
+                      _("Monitor video"), nullptr, 1));
+    toggle_x += monitor_video->get_w() + 5;
+    toggle_h = monitor_video->get_h();
+  }
+  if (format->audio_data) {
+    add_subwindow(monitor_audio = new RecordGUIToggle(
+                      this, toggle_x, y, &record->monitor_audio,
+                      _("Monitor audio"), nullptr, 1));
+    toggle_x += monitor_audio->get_w() + 5;
+    toggle_h = monitor_audio->get_h();
+  }
+  // The channel picker of a tuned capture driver follows the toggles.
   switch (mwindow->edl->session->vconfig_in->driver) {
     case CAPTURE_V4L:
     case CAPTURE_V4L2:
     case CAPTURE_V4L2JPEG:
     case CAPTURE_BUZ:
       channel_picker = new RecordChannelPicker(
-          mwindow, record, this, this, record->channeldb,
-          monitor_audio->get_x() + monitor_audio->get_w() + 20, y);
+          mwindow, record, this, this, record->channeldb, toggle_x + 15, y);
       channel_picker->create_objects();
+      if (toggle_h < 25) toggle_h = 25;
       break;
   }
-  y += monitor_audio->get_h() + 5;
+  if (toggle_h) y += toggle_h + 5;
 
   RecordGUIOK *ok = new RecordGUIOK(this);
   add_subwindow(ok);
@@ -611,6 +671,15 @@ void RecordGUI::update_position(double seconds) {
 
 void RecordGUI::update_clipped_samples(long count) {
   if (status_thread) status_thread->update_clipped_samples(count);
+}
+
+void RecordGUI::update_dropped_frames(long count) {
+  if (status_thread) status_thread->update_dropped_frames(count);
+}
+
+void RecordGUI::update_monitor_toggles() {
+  if (monitor_video) monitor_video->update(load_shared(record->monitor_video));
+  if (monitor_audio) monitor_audio->update(load_shared(record->monitor_audio));
 }
 
 void RecordGUI::update_labels(double position) {

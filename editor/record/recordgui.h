@@ -40,6 +40,7 @@ class RecordStatusThread : public Thread {
   RecordStatusThread &operator=(const RecordStatusThread &) = delete;
   void update_position(double seconds);
   void update_clipped_samples(long count);
+  void update_dropped_frames(long count);
   void run() override;
 
   RecordGUI *gui;
@@ -47,6 +48,7 @@ class RecordStatusThread : public Thread {
   Mutex *value_lock;
   double new_position;
   long new_clipped;
+  long new_dropped;
   int done;
 };
 
@@ -141,12 +143,16 @@ class RecordGUIBatchButton : public GX_GenericButton {
   int action;
 };
 
+// "Fill frames", "Monitor video" and "Monitor audio". Switching a monitor
+// toggle on shows the monitor window.
 class RecordGUIToggle : public GX_CheckBox {
  public:
   RecordGUIToggle(RecordGUI *gui, int x, int y, int *value, const char *text,
-                  const char *tooltip);
+                  const char *tooltip, int shows_monitor = 0);
   int handle_event() override;
+  RecordGUI *gui;
   int *value;
+  int shows_monitor;
 };
 
 class RecordGUIOK : public GX_OKButton {
@@ -183,6 +189,10 @@ class RecordGUI : public GX_Window {
   // From any thread, without the window lock.
   void update_position(double seconds);
   void update_clipped_samples(long count);
+  void update_dropped_frames(long count);
+  // The monitor toggles from the controller's flags; the caller holds the
+  // window lock.
+  void update_monitor_toggles();
   // Take the window lock themselves.
   void update_labels(double position);
   void update_title(GX_Title *title, double seconds);
@@ -203,6 +213,7 @@ class RecordGUI : public GX_Window {
   static const char *batch_titles[BATCH_COLUMNS];
   int flash_color;
   long last_clipped;
+  long last_dropped;
   // The height below the batch list: the load mode or the OK button.
   int bottom_h(int ok_h);
   int ok_h;
@@ -215,8 +226,8 @@ class RecordGUI : public GX_Window {
   // The 1394 deck's buttons and timecode; null without a deck.
   RecordDeck *deck;
   RecordGUIBatches *batch_list;
-  GX_Title *position_title, *prev_label_title, *clipped_title;
-  RecordGUIToggle *monitor_audio;
+  GX_Title *position_title, *prev_label_title, *clipped_title, *dropped_title;
+  RecordGUIToggle *fill_frames, *monitor_video, *monitor_audio;
   // Activate, Start, Delete, New, Label.
   RecordGUIBatchButton *batch_buttons[5];
   LoadMode *load_mode;

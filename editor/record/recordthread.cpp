@@ -3,17 +3,26 @@
 #include "base/condition.h"
 #include "base/mutex.h"
 #include "editor/devices/audiodevice.h"
+#include "editor/devices/videodevice.h"
 #include "editor/fileio/file.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
 #include "editor/record/recordaudio.h"
 #include "editor/record/recordgui.h"
+#include "editor/record/recordvideo.h"
 
-RecordThread::RecordThread(Record *record)
+RecordThread::RecordThread(Record *record, int monitor)
     : Thread(1, 0, 0),
       record(record),
+      monitor(monitor),
       record_audio(new RecordAudio(record, this)),
+      record_video(new RecordVideo(record, this)),
+      audio_armed(0),
+      video_armed(0),
       context(RECORD_INTERACTIVE),
       engine_done(1),
       resume(0),
@@ -21,14 +30,17 @@ RecordThread::RecordThread(Record *record)
       passes(0),
       state_lock(new Mutex("RecordThread::state_lock")),
       wait_lock(new Condition(0, "RecordThread::wait_lock")),
+      timer_lock(new Mutex("RecordThread::timer_lock")),
       last_time(0),
       last_day(0) {}
 
 RecordThread::~RecordThread() {
   stop_recording(0);
   delete record_audio;
+  delete record_video;
   delete state_lock;
   delete wait_lock;
+  delete timer_lock;
 }
 
 void RecordThread::start_recording(int context) {
@@ -38,7 +50,7 @@ void RecordThread::start_recording(int context) {
   store_shared(engine_done, 0);
   failed = 0;
   store_shared(passes, 0);
-  resume = 1;
+  resume = !monitor;
   wait_lock->reset();
   record->get_current_time(last_time, last_day);
   Thread::start();
@@ -48,16 +60,25 @@ void RecordThread::stop_recording(int resume) {
   state_lock->lock("RecordThread::stop_recording");
   store_shared(engine_done, 1);
   this->resume = resume;
+  record_video->stop_recording();
   record_audio->stop_recording();
   wait_lock->unlock();
   state_lock->unlock();
   join();
 }
 
+int64_t RecordThread::sync_position() {
+  if (load_shared(audio_armed)) return record_audio->sync_position();
+  timer_lock->lock("RecordThread::sync_position");
+  int64_t ms = record_timer.get_difference();
+  timer_lock->unlock();
+  return (int64_t)(ms / 1000.0 * record->record_format->sample_rate + 0.5);
+}
+
 int RecordThread::wait_for_start() {
   Batch *batch = record->get_current_batch();
   // A batch that holds material goes on at once.
-  if (batch->current_sample > 0) return 1;
+  if (record->current_display_position() > 0) return 1;
   while (!load_shared(engine_done)) {
     double now;
     int day;
@@ -83,7 +104,56 @@ int RecordThread::wait_for_start() {
   return 0;
 }
 
+void RecordThread::arm_pass() {
+  Asset *format = record->record_format;
+  Batch *batch = record->get_current_batch();
+  batch->pass_samples = 0;
+  batch->pass_frames = 0;
+  timer_lock->lock("RecordThread::arm_pass");
+  record_timer.update();
+  timer_lock->unlock();
+  int audio = format->audio_data && context != RECORD_SINGLEFRAME &&
+              record->audio_device;
+  int video = format->video_data && record->video_device;
+  store_shared(audio_armed, audio);
+  store_shared(video_armed, video);
+  if (audio) record_audio->arm_recording();
+  if (video) record_video->arm_recording();
+}
+
+void RecordThread::run_pass() {
+  if (audio_armed) record_audio->start_recording();
+  if (video_armed) record_video->start_recording();
+  if (audio_armed) record_audio->join();
+  if (video_armed) record_video->join();
+  store_shared(audio_armed, 0);
+  store_shared(video_armed, 0);
+}
+
+void RecordThread::run_monitor() {
+  while (!load_shared(engine_done)) {
+    state_lock->lock("RecordThread::run_monitor");
+    if (load_shared(engine_done)) {
+      state_lock->unlock();
+      break;
+    }
+    arm_pass();
+    int armed = audio_armed || video_armed;
+    state_lock->unlock();
+    // Without an input there is nothing to watch.
+    if (!armed) break;
+    run_pass();
+    store_shared(passes, passes + 1);
+  }
+}
+
 void RecordThread::run() {
+  if (monitor) {
+    run_monitor();
+    return;
+  }
+  Asset *format = record->record_format;
+  EDLSession *session = record->mwindow->edl->session;
   // An interactive start records the current batch at once; batch starts
   // wait for each batch's time.
   int wait = context == RECORD_BATCHES;
@@ -96,6 +166,12 @@ void RecordThread::run() {
       state_lock->unlock();
       break;
     }
+    if (!record->audio_device && !record->video_device &&
+        record->open_input_devices(context)) {
+      state_lock->unlock();
+      failed = 1;
+      break;
+    }
     if (!record->file) {
       if (record->open_output_file()) {
         state_lock->unlock();
@@ -103,16 +179,25 @@ void RecordThread::run() {
         record->report_error("Could not open the file to record to.");
         break;
       }
-      int buffer_size, fragment_size;
-      record->get_audio_write_length(buffer_size, fragment_size);
-      record->file->start_audio_thread(buffer_size, 2);
+      if (format->audio_data && context != RECORD_SINGLEFRAME) {
+        int buffer_size, fragment_size;
+        record->get_audio_write_length(buffer_size, fragment_size);
+        record->file->start_audio_thread(buffer_size, 2);
+      }
+      if (format->video_data)
+        record->file->start_video_thread(record->video_write_length(),
+                                         record->video_colormodel, 2,
+                                         record->compressed_capture);
     }
+    (void)session;
     batch->recorded = 1;
-    batch->pass_samples = 0;
-    record_audio->arm_recording();
+    arm_pass();
     state_lock->unlock();
-    record_audio->start_recording();
-    record_audio->join();
+    run_pass();
+    // The take's lengths so far, for the batch list and the paste.
+    Asset *asset = batch->get_current_asset();
+    asset->audio_length = batch->total_samples;
+    asset->video_length = batch->total_frames;
     store_shared(passes, passes + 1);
     if (failed || load_shared(engine_done)) break;
     if (batch->record_mode == RECORD_LOOP) {
@@ -123,13 +208,17 @@ void RecordThread::run() {
     int next = context == RECORD_BATCHES ? record->get_next_batch() : -1;
     if (next < 0) break;
     record->activate_batch(next, 0);
+    // The next batch opens the devices anew, on its own channel.
+    state_lock->lock("RecordThread::run 3");
+    record->close_input_devices(0);
+    state_lock->unlock();
   }
   // Whatever ended the passes, the file is closed so that it stays
   // readable.
-  // A stop interrupts the device under the state lock: it goes under it.
+  // A stop interrupts the devices under the state lock: they go under it.
   state_lock->lock("RecordThread::run 2");
-  record->close_input_devices();
+  record->close_input_devices(0);
   state_lock->unlock();
   record->close_output_file();
-  record->engine_finished();
+  record->engine_finished(resume);
 }

@@ -1,20 +1,27 @@
-// The record engine. It works in passes: each pass opens the current
-// batch's file, runs the audio capture to its end and then decides what
-// comes next: rewinding the file (loop mode), moving on to the next enabled
-// batch after waiting for its start day and time, or ending.
+// A recording engine. The record engine works in passes: each pass opens
+// the current batch's file, runs the audio and video capture to their end
+// and then decides what comes next: rewinding the file (loop mode), moving
+// on to the next enabled batch after waiting for its start day and time,
+// or ending. The monitor engine captures without writing, one pass until
+// it is paused or stopped, so that the meters and the video-in monitor
+// stay live while nothing is recorded.
 #ifndef EDITOR_RECORD_RECORDTHREAD_H
 #define EDITOR_RECORD_RECORDTHREAD_H
 
+#include <stdint.h>
+
 #include "base/thread.h"
+#include "base/timer.h"
 
 class Condition;
 class Mutex;
 class Record;
 class RecordAudio;
+class RecordVideo;
 
 class RecordThread : public Thread {
  public:
-  explicit RecordThread(Record *record);
+  explicit RecordThread(Record *record, int monitor = 0);
   ~RecordThread() override;
   RecordThread(const RecordThread &) = delete;
   RecordThread &operator=(const RecordThread &) = delete;
@@ -22,12 +29,19 @@ class RecordThread : public Thread {
   void start_recording(int context);
   // Ends the passes and joins the thread. RESUME is kept for the end.
   void stop_recording(int resume);
+  // The capture clock in samples: the audio capture's position, or the
+  // time since the pass began without audio.
+  int64_t sync_position();
   void run() override;
   // 1 when the batch's start time came; 0 when the engine was stopped.
   int wait_for_start();
 
   Record *record;
+  int monitor;
   RecordAudio *record_audio;
+  RecordVideo *record_video;
+  // Which capture threads the current pass runs.
+  int audio_armed, video_armed;
   int context;
   int engine_done;
   int resume;
@@ -38,8 +52,18 @@ class RecordThread : public Thread {
   Mutex *state_lock;
   // Lets a stop cut the timed wait short.
   Condition *wait_lock;
+  // The clock of a pass without audio.
+  Timer record_timer;
+  Mutex *timer_lock;
   double last_time;
   int last_day;
+
+ private:
+  void run_monitor();
+  // Arms the capture threads the format and the open devices call for;
+  // the caller holds the state lock.
+  void arm_pass();
+  void run_pass();
 };
 
 #endif

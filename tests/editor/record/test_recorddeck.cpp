@@ -180,7 +180,7 @@ TEST_F(RecordDeckWindow, NoRowWithoutADeckOrForOtherDrivers) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(deck) << c.what;
     xdriver::key(id, "Escape");
-    ASSERT_TRUE(wait_for([&] { return !record.running(); }));
+    ASSERT_TRUE(wait_for([&] { return !record.running(); })) << c.what;
     record.join();
     ASSERT_TRUE(xdriver::window_gone(kWindow));
   }

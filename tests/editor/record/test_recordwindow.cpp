@@ -2,7 +2,10 @@
 // it opens on the first batch, New adds take2 after take1, Space starts and
 // stops recording, OK while recording asks "Interrupt recording in
 // progress?" and only Yes ends it, and OK pastes the takes into the
-// project as one undo step "record"; Cancel pastes nothing.
+// project as one undo step "record"; Cancel pastes nothing. With video the
+// "Video in" window shows the stand-in while idle, "w" hides it and turns
+// its toggles off, "Monitor video" shows it again, and dragging a screen
+// capture's picture moves the captured area.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,10 +15,14 @@
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
 #include "editor/record/recordaudio.h"
+#include "editor/devices/audiodevice.h"
+#include "editor/devices/videoinconfig.h"
 #include "editor/record/recordgui.h"
+#include "editor/record/recordmonitor.h"
 #include "editor/record/recordthread.h"
 #include "tests/editor/fileio/xdriver.h"
 #include "tests/editor/record/record_fixture.h"
+#include "tests/editor/record/standin_video.h"
 
 namespace {
 
@@ -162,6 +169,115 @@ TEST_F(RecordWindow, CancelPastesNothing) {
   record.join();
   EXPECT_STREQ(project.last_step(), "");
   EXPECT_EQ(project.edl->tracks->first, nullptr);
+}
+
+const char kMonitor[] = "Vizavuv: Video in";
+
+// The project records QuickTime video of 160x120 from DRIVER with the
+// stand-in's audio.
+void record_video(RecordProject &project, int driver) {
+  EDLSession *session = project.edl->session;
+  Asset *format = session->recording_format;
+  snprintf(format->path, sizeof(format->path), "%s", project.dir.file("take1.mov").c_str());
+  format->format = FILE_MOV;
+  format->video_data = 1;
+  strcpy(format->vcodec, "raw ");
+  strcpy(format->acodec, "twos");
+  session->vconfig_in->driver = driver;
+  session->vconfig_in->w = 160;
+  session->vconfig_in->h = 120;
+  session->vconfig_in->in_framerate = 30;
+}
+
+int64_t frames_shown(Record &record) {
+  int64_t shown = 0;
+  record.window_lock->lock("test");
+  if (record.video_monitor && record.video_monitor->thread)
+    shown = record.video_monitor->thread->shown;
+  record.window_lock->unlock();
+  return shown;
+}
+
+TEST_F(RecordWindow, VideoInFollowsItsToggles) {
+  RecordProject project;
+  record_video(project, CAPTURE_V4L);
+  Record record(&project.mwindow, nullptr);
+  recordtest::use_video_standin(record, recordtest::VideoStandInSettings());
+  record.start();
+  std::string id = xdriver::find_window(kWindow);
+  ASSERT_FALSE(id.empty());
+  std::string monitor = xdriver::find_window(kMonitor);
+  ASSERT_FALSE(monitor.empty()) << "no monitor window";
+  // Idle, the monitor engine keeps the picture live.
+  int64_t before = frames_shown(record);
+  ASSERT_TRUE(wait_for([&] { return frames_shown(record) > before + 10; }));
+
+  xdriver::key(monitor, "w");
+  ASSERT_TRUE(xdriver::window_gone(kMonitor));
+  EXPECT_EQ(load_shared(record.monitor_video), 0);
+  EXPECT_EQ(load_shared(record.monitor_audio), 0);
+  int toggle_x = 0, toggle_y = 0;
+  with_window(record, [&](RecordGUI *w) {
+    EXPECT_EQ(w->monitor_video->get_value(), 0);
+    EXPECT_EQ(w->monitor_audio->get_value(), 0);
+    toggle_x = w->monitor_video->get_x() + 8;
+    toggle_y = w->monitor_video->get_y() + 8;
+  });
+  // Without the picture the monitor engine takes no frames.
+  int64_t hidden = frames_shown(record);
+  usleep(300000);
+  EXPECT_LE(frames_shown(record), hidden + 1);
+
+  xdriver::click(id, toggle_x, toggle_y);
+  EXPECT_FALSE(xdriver::find_window(kMonitor).empty()) << "the toggle showed no monitor";
+  EXPECT_EQ(load_shared(record.monitor_video), 1);
+  ASSERT_TRUE(wait_for([&] { return frames_shown(record) > hidden + 10; }));
+
+  xdriver::key(id, "Escape");
+  ASSERT_TRUE(wait_for([&] { return !record.running(); }));
+  record.join();
+}
+
+TEST_F(RecordWindow, DraggingTheScreenCaptureMovesTheArea) {
+  RecordProject project;
+  record_video(project, CAPTURE_SCREEN);
+  project.defaults.update("RECORD_VIDEO_X", 100);
+  project.defaults.update("RECORD_VIDEO_Y", 100);
+  Record record(&project.mwindow, nullptr);
+  record.start();
+  ASSERT_FALSE(xdriver::find_window(kWindow).empty());
+  std::string monitor = xdriver::find_window(kMonitor);
+  ASSERT_FALSE(monitor.empty());
+  ASSERT_TRUE(wait_for([&] { return frames_shown(record) > 0; }));
+  vztest::run_command("xdotool mousemove --window " + monitor +
+                      " 100 100 sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative 5 0 sleep 0.2 "
+                      "mousemove_relative 5 0 sleep 0.2 mouseup 1 sleep 0.2");
+  int x = 0, y = 0;
+  record.get_translation(x, y);
+  EXPECT_EQ(x, 110);
+  EXPECT_EQ(y, 100);
+  // The right button's first zoom, 25%, sizes the window to a quarter of
+  // the picture.
+  vztest::run_command("xdotool mousemove --window " + monitor +
+                      " 50 50 sleep 0.2 click 3 sleep 0.3 mousemove_relative 10 8 sleep 0.2 "
+                      "click 1 sleep 0.3");
+  int canvas_w = 0, canvas_h = 0;
+  ASSERT_TRUE(wait_for([&] {
+    record.window_lock->lock("test");
+    RecordMonitorGUI *window = record.video_monitor->window;
+    window->lock_window("test");
+    canvas_w = window->canvas->w;
+    canvas_h = window->canvas->h;
+    window->unlock_window();
+    record.window_lock->unlock();
+    return canvas_w == 40 && canvas_h == 30;
+  })) << canvas_w
+      << "x" << canvas_h;
+  xdriver::key(xdriver::find_window(kWindow), "Escape");
+  ASSERT_TRUE(wait_for([&] { return !record.running(); }));
+  record.join();
+  // The area is kept for the next run.
+  EXPECT_EQ(project.defaults.get("RECORD_VIDEO_X", 0), 110);
 }
 
 }  // namespace

@@ -1,0 +1,354 @@
+// The record engine without a window, fed by the capture stand-ins: a
+// Motion JPEG 1080p30 source with 48 kHz audio paced to real time, which
+// must never fall behind (counter "frames behind"); the same source
+// unpaced, which must record at 10 times real time or more (counter "x
+// real time"), beside ffmpeg copying the same frames into a movie; and
+// uncompressed 1080p frames written as fast as the disk takes them, beside
+// dd writing as many bytes to the same folder.
+#include <benchmark/benchmark.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <math.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/gxhash.h"
+#include "base/mutex.h"
+#include "bench/benchsupport.h"
+#include "editor/devices/audioinconfig.h"
+#include "editor/devices/videoinconfig.h"
+#include "editor/fileio/file.h"
+#include "editor/mainwindow/mainsession.h"
+#include "editor/mainwindow/mwindow.h"
+#include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/garbage.h"
+#include "editor/model/preferences.h"
+#include "editor/record/batch.h"
+#include "editor/record/record.h"
+#include "editor/record/recordthread.h"
+#include "editor/record/recordvideo.h"
+#include "tests/editor/record/standin_video.h"
+
+namespace {
+
+const int kRate = 48000, kW = 1920, kH = 1080;
+// Unpaced sources run this many times real time.
+const double kUnpaced = 50;
+
+std::string &folder() {
+  static std::string dir;
+  if (dir.empty()) {
+    Garbage::garbage = new Garbage;
+    EDL::id_lock = new Mutex("EDL::id_lock");
+    dir = benchsupport::scratch_dir("vz_bench_record");
+  }
+  return dir;
+}
+
+// ALSA's file plug-in reads a pipe that this thread fills with a stereo
+// sine at SPEED times real time. One configuration serves the whole
+// process: ALSA reads it once.
+class AudioFeed {
+ public:
+  AudioFeed() {
+    signal(SIGPIPE, SIG_IGN);
+    fifo = folder() + "/feed.fifo";
+    mkfifo(fifo.c_str(), 0600);
+    std::string config = folder() + "/asound.conf";
+    FILE *file = fopen(config.c_str(), "w");
+    if (file) {
+      fprintf(file,
+              "</usr/share/alsa/alsa.conf>\npcm.vz_in { type file slave.pcm \"null\" "
+              "file \"/dev/null\" infile \"%s\" format \"raw\" }\n",
+              fifo.c_str());
+      fclose(file);
+    }
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    thread = std::thread([this] { serve(); });
+  }
+  ~AudioFeed() {
+    running = false;
+    thread.join();
+  }
+  std::atomic<double> speed{1};
+
+ private:
+  void serve() {
+    std::vector<int16_t> chunk(1024 * 2);
+    while (running) {
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      auto start = std::chrono::steady_clock::now();
+      int64_t sent = 0;
+      bool open_end = true;
+      while (running && open_end) {
+        // A fragment ahead, as a card's buffer holds.
+        int64_t due =
+            (int64_t)(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count() *
+                      kRate * speed) +
+            2048;
+        if (sent >= due) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        for (int i = 0; i < 1024; i++)
+          chunk[i * 2] = chunk[i * 2 + 1] =
+              (int16_t)(16000 * sin(2 * M_PI * 440.0 * (sent + i) / kRate));
+        size_t bytes = chunk.size() * 2, done = 0;
+        while (running && done < bytes) {
+          ssize_t put = write(fd, (char *)chunk.data() + done, bytes - done);
+          if (put > 0)
+            done += put;
+          else if (put < 0 && errno == EAGAIN)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+          else {
+            open_end = false;
+            break;
+          }
+        }
+        sent += 1024;
+      }
+      close(fd);
+    }
+  }
+  std::string fifo;
+  std::atomic<bool> running{true};
+  std::thread thread;
+};
+
+AudioFeed &feed() {
+  static AudioFeed setup;
+  return setup;
+}
+
+// A project recording QuickTime with VCODEC video of the stand-in's frames
+// from DRIVER and the feed's audio.
+struct Project {
+  Project(int driver, const char *vcodec) {
+    folder();
+    feed();
+    edl = new EDL;
+    edl->create_objects();
+    GX_Hash empty;
+    edl->session->load_defaults(&empty);
+    preferences.load_defaults(&empty);
+    preferences.processors = (int)std::thread::hardware_concurrency();
+    EDLSession *session = edl->session;
+    session->sample_rate = kRate;
+    session->record_software_position = 1;
+    // Four frames a write: a ring of thirty uncompressed 1080p frames, twice,
+    // is 370 MB the kernel zeroes on first touch in every take.
+    session->video_write_length = 4;
+    Asset *format = session->recording_format;
+    snprintf(format->path, sizeof(format->path), "%s/take1.mov", folder().c_str());
+    format->format = FILE_MOV;
+    format->audio_data = 1;
+    format->video_data = 1;
+    format->bits = 16;
+    strcpy(format->vcodec, vcodec);
+    strcpy(format->acodec, "twos");
+    AudioInConfig *in = session->aconfig_in;
+    in->driver = AUDIO_ALSA;
+    snprintf(in->alsa_in_device, sizeof(in->alsa_in_device), "vz_in");
+    in->alsa_in_bits = 16;
+    in->in_samplerate = kRate;
+    in->in_channels = 2;
+    VideoInConfig *vin = session->vconfig_in;
+    vin->driver = driver;
+    vin->w = kW;
+    vin->h = kH;
+    vin->in_framerate = 30;
+    mwindow.edl = edl;
+    mwindow.defaults = &defaults;
+    mwindow.preferences = &preferences;
+    mwindow.session = new MainSession(&mwindow);
+  }
+  ~Project() {
+    delete mwindow.session;
+    mwindow.session = nullptr;
+    mwindow.edl = nullptr;
+    mwindow.defaults = nullptr;
+    mwindow.preferences = nullptr;
+    delete edl;
+    unlink((folder() + "/take1.mov").c_str());
+  }
+  // The process-wide objects the members below need, made first.
+  struct Globals {
+    Globals() { folder(); }
+  } globals;
+  GX_Hash defaults;
+  Preferences preferences;
+  EDL *edl;
+  MWindow mwindow;
+};
+
+// Records a timed take of SECONDS; the wall time it took, the frames the
+// video was behind the clock at its end and the most it ever was (the
+// audio device's start lies ahead of the source's first frame).
+double record_take(Project &project, const recordtest::VideoStandInSettings &standin,
+                   double seconds, int64_t &behind, int64_t &frames, int64_t *most = nullptr) {
+  Record record(&project.mwindow, nullptr);
+  recordtest::use_video_standin(record, standin);
+  record.load_defaults();
+  record.configure_batches();
+  record.recording_engine = new RecordThread(&record);
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = seconds;
+  auto start = std::chrono::steady_clock::now();
+  record.start_recording(RECORD_INTERACTIVE);
+  while (record.is_recording()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  behind = record.recording_engine->record_video->last_dropped_frames;
+  if (most) *most = record.recording_engine->record_video->most_dropped_frames;
+  frames = batch->total_frames;
+  return wall;
+}
+
+const std::string &mjpeg_frame() {
+  static std::string data;
+  if (data.empty()) {
+    std::string path = folder() + "/frame.jpg";
+    std::string cmd =
+        "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=1920x1080 "
+        "-frames:v 1 -c:v mjpeg -q:v 3 " +
+        path;
+    if (system(cmd.c_str()) != 0) return data;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) return data;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) data.append(buffer, got);
+    fclose(file);
+  }
+  return data;
+}
+
+void paced_1080p30(benchmark::State &state) {
+  double seconds = state.range(0);
+  int64_t behind = 0, frames = 0, most = 0;
+  if (mjpeg_frame().empty()) {
+    state.SkipWithError("no ffmpeg");
+    return;
+  }
+  for (auto _ : state) {
+    Project project(CAPTURE_BUZ, "mjpa");
+    feed().speed = 1;
+    recordtest::VideoStandInSettings standin;
+    standin.speed = 1;
+    standin.compressed = {mjpeg_frame()};
+    state.SetIterationTime(record_take(project, standin, seconds, behind, frames, &most));
+  }
+  state.counters["frames behind"] = behind;
+  state.counters["most behind"] = most;
+  state.counters["frames"] = frames;
+}
+
+// The least part of the work: waiting out the same span.
+void real_time_span(benchmark::State &state) {
+  for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(state.range(0)));
+}
+
+void compressed_unpaced(benchmark::State &state) {
+  double seconds = 20;
+  int64_t behind = 0, frames = 0;
+  double wall = 1;
+  if (mjpeg_frame().empty()) {
+    state.SkipWithError("no ffmpeg");
+    return;
+  }
+  for (auto _ : state) {
+    Project project(CAPTURE_BUZ, "mjpa");
+    feed().speed = kUnpaced;
+    recordtest::VideoStandInSettings standin;
+    standin.speed = kUnpaced;
+    standin.compressed = {mjpeg_frame()};
+    wall = record_take(project, standin, seconds, behind, frames);
+    state.SetIterationTime(wall);
+    feed().speed = 1;
+  }
+  state.counters["x real time"] = seconds / wall;
+  state.counters["frames"] = frames;
+}
+
+// ffmpeg copying as many of the same frames into a movie.
+void ffmpeg_copy_frames(benchmark::State &state) {
+  std::string stream = folder() + "/frames.mjpeg";
+  {
+    FILE *file = fopen(stream.c_str(), "wb");
+    if (!file || mjpeg_frame().empty()) {
+      state.SkipWithError("no ffmpeg");
+      if (file) fclose(file);
+      return;
+    }
+    for (int i = 0; i < 600; i++) fwrite(mjpeg_frame().data(), 1, mjpeg_frame().size(), file);
+    fclose(file);
+  }
+  std::string cmd = "ffmpeg -nostdin -y -v error -f mjpeg -framerate 30 -i " + stream +
+                    " -c:v copy -f mov " + folder() + "/copy.mov";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  unlink((folder() + "/copy.mov").c_str());
+}
+
+const double kWriteSeconds = 10;
+
+void uncompressed_write(benchmark::State &state) {
+  int64_t behind = 0, frames = 0;
+  double wall = 1;
+  for (auto _ : state) {
+    Project project(CAPTURE_V4L, "raw ");
+    feed().speed = kUnpaced;
+    recordtest::VideoStandInSettings standin;
+    standin.speed = kUnpaced;
+    wall = record_take(project, standin, kWriteSeconds, behind, frames);
+    state.SetIterationTime(wall);
+    feed().speed = 1;
+  }
+  state.counters["MB/s"] = frames * (double)kW * kH * 3 / 1e6 / wall;
+}
+
+// dd writing the bytes of those frames to the same folder.
+void dd_write(benchmark::State &state) {
+  int64_t megabytes = (int64_t)(kWriteSeconds * 30 * kW * kH * 3 / 1048576);
+  std::string target = folder() + "/dd.bin";
+  std::string cmd =
+      "dd if=/dev/zero of=" + target + " bs=1M count=" + std::to_string(megabytes) + " 2>/dev/null";
+  double wall = 1;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (system(cmd.c_str()) != 0) state.SkipWithError("dd failed");
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(wall);
+    unlink(target.c_str());
+  }
+  state.counters["MB/s"] = megabytes * 1.048576 / wall;
+}
+
+}  // namespace
+
+BENCHMARK(paced_1080p30)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(real_time_span)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(compressed_unpaced)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ffmpeg_copy_frames)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(uncompressed_write)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(dd_write)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

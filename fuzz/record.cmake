@@ -1,0 +1,1 @@
+vz_fuzz_target(recordbatches LIBS editor)
