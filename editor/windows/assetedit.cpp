@@ -17,6 +17,7 @@
 #include "editor/filegui/browsebutton.h"
 #include "editor/fileio/file.h"
 #include "editor/fileio/indexfile.h"
+#include "editor/formats/filempeg.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -329,8 +330,14 @@ void AssetEditWindow::create_objects() {
   add_subwindow(new GX_Title(x, y, _("File format:")));
   value(y, File::formattostr(mwindow->plugindb, asset->format));
   y += 20;
+  // An MPEG stream with video counts the bytes the stream library reports
+  // (its subtitle tracks with them); any other file its size on disk.
   FileSystem fs;
-  int64_t bytes = fs.get_size(asset->path);
+  int64_t bytes = 0;
+  int subtitle_tracks = 0;
+  int mpeg_info = asset->format == FILE_MPEG && asset->video_data &&
+                  !FileMPEG::get_info(asset, &bytes, &subtitle_tracks);
+  if (!mpeg_info) bytes = fs.get_size(asset->path);
   add_subwindow(new GX_Title(x, y, _("Bytes:")));
   value(y, number(bytes));
   y += 20;
@@ -418,6 +425,12 @@ void AssetEditWindow::create_objects() {
     snprintf(text, sizeof(text), "%d", asset->height);
     value(y, text);
     y += 25;
+    if (asset->format == FILE_MPEG) {
+      add_subwindow(new GX_Title(x, y, _("Subtitle tracks:")));
+      snprintf(text, sizeof(text), "%d", subtitle_tracks);
+      value(y, text);
+      y += 25;
+    }
     add_subwindow(new GX_Title(x, y, _("Fix interlacing:")));
     add_subwindow(autofix = new Interlaceautofix(this, x2, y));
     y += 30;

@@ -4,12 +4,14 @@
 // is still in the project, and an asset with audio is indexed anew; the
 // editor's own reference keeps a removed asset alive while it is edited.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include <algorithm>
 
+#include "base/units.h"
 #include "colormodels/interlacemodes.h"
 #include "editor/engine/transportque.h"
 #include "editor/fileio/file.h"
@@ -17,6 +19,7 @@
 #include "editor/model/edlsession.h"
 #include "editor/model/garbage.h"
 #include "editor/windows/assetedit.h"
+#include "toolkit/gxtitle.h"
 #include "tests/editor/mainwindow/editcommand_fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/toolkit_fixture.h"
@@ -247,3 +250,52 @@ TEST_F(AssetEditRows, AutomaticInterlaceFixShowsTheProjectsMethodAndKeepsTheCopy
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the dialog's titles, in the order they were added.
+std::vector<std::string> title_texts(GX_WindowBase *window) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < window->subwindows->total; i++)
+    if (GX_Title *title = dynamic_cast<GX_Title *>(window->subwindows->values[i]))
+      texts.push_back(title->get_text());
+  return texts;
+}
+
+std::string after(const std::vector<std::string> &texts, const char *title) {
+  auto it = std::find(texts.begin(), texts.end(), title);
+  return it == texts.end() || it + 1 == texts.end() ? "(missing)" : *(it + 1);
+}
+
+}  // namespace
+
+// An MPEG stream with video shows its subtitle track count and the bytes its
+// stream reports; other formats have no subtitle row.
+TEST_F(AssetEditRows, AnMpegStreamShowsItsSubtitleTracks) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string mpeg = dir.file("take.mpg");
+  ASSERT_EQ(vztest::run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
+                                "testsrc=size=160x120:rate=25:duration=1 -c:v mpeg2video -f vob " +
+                                vztest::shell_quote(mpeg)),
+            0);
+  struct stat st;
+  ASSERT_EQ(stat(mpeg.c_str(), &st), 0);
+  char size[64];
+  snprintf(size, sizeof(size), "%lld", (long long)st.st_size);
+  Units::punctuate(size);
+  const struct {
+    int format;
+    const char *subtitles;
+  } cases[] = {{FILE_MPEG, "0"}, {FILE_MOV, "(missing)"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.format);
+    snprintf(project.asset->path, sizeof(project.asset->path), "%s", mpeg.c_str());
+    build(c.format, 1);
+    std::vector<std::string> texts = title_texts(window.get());
+    EXPECT_EQ(after(texts, "Subtitle tracks:"), c.subtitles);
+    EXPECT_EQ(after(texts, "Bytes:"), size);
+    window.reset();
+    project.close(editor);
+  }
+}
