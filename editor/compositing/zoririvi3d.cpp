@@ -34,6 +34,23 @@ Zoririvi3DCommand::Zoririvi3DCommand() {
   plugin_client = nullptr;
 }
 
+Zoririvi3DCommand::Zoririvi3DCommand(int code, Canvas *canvas) : Zoririvi3DCommand() {
+  command = code;
+  this->canvas = canvas;
+}
+
+void Zoririvi3DCommand::set_areas(float in_x1, float in_y1, float in_x2, float in_y2, float out_x1,
+                                  float out_y1, float out_x2, float out_y2) {
+  this->in_x1 = in_x1;
+  this->in_y1 = in_y1;
+  this->in_x2 = in_x2;
+  this->in_y2 = in_y2;
+  this->out_x1 = out_x1;
+  this->out_y1 = out_y1;
+  this->out_x2 = out_x2;
+  this->out_y2 = out_y2;
+}
+
 void Zoririvi3DCommand::copy_from(GX_SynchronousCommand *command) {
   Zoririvi3DCommand *that = (Zoririvi3DCommand *)command;
   canvas = that->canvas;
@@ -143,26 +160,15 @@ int Zoririvi3D::pbuffers_available(Display *display) {
 void Zoririvi3D::write_buffer(Canvas *canvas, VFrame *frame, float in_x1, float in_y1, float in_x2,
                               float in_y2, float out_x1, float out_y1, float out_x2, float out_y2,
                               int is_cleared) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::WRITE_BUFFER;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::WRITE_BUFFER, canvas);
   command.frame = frame;
-  command.in_x1 = in_x1;
-  command.in_y1 = in_y1;
-  command.in_x2 = in_x2;
-  command.in_y2 = in_y2;
-  command.out_x1 = out_x1;
-  command.out_y1 = out_y1;
-  command.out_x2 = out_x2;
-  command.out_y2 = out_y2;
+  command.set_areas(in_x1, in_y1, in_x2, in_y2, out_x1, out_y1, out_x2, out_y2);
   command.is_cleared = is_cleared;
   send_command(&command);
 }
 
 void Zoririvi3D::clear_output(Canvas *canvas, VFrame *frame) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::CLEAR_OUTPUT;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::CLEAR_OUTPUT, canvas);
   command.frame = frame;
   send_command(&command);
 }
@@ -170,19 +176,10 @@ void Zoririvi3D::clear_output(Canvas *canvas, VFrame *frame) {
 void Zoririvi3D::overlay(Canvas *canvas, VFrame *input, float in_x1, float in_y1, float in_x2,
                          float in_y2, float out_x1, float out_y1, float out_x2, float out_y2,
                          float alpha, int mode, int interpolation, VFrame *output) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::OVERLAY;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::OVERLAY, canvas);
   command.frame = output;
   command.input = input;
-  command.in_x1 = in_x1;
-  command.in_y1 = in_y1;
-  command.in_x2 = in_x2;
-  command.in_y2 = in_y2;
-  command.out_x1 = out_x1;
-  command.out_y1 = out_y1;
-  command.out_x2 = out_x2;
-  command.out_y2 = out_y2;
+  command.set_areas(in_x1, in_y1, in_x2, in_y2, out_x1, out_y1, out_x2, out_y2);
   command.alpha = alpha;
   command.mode = mode;
   command.interpolation = interpolation;
@@ -190,9 +187,7 @@ void Zoririvi3D::overlay(Canvas *canvas, VFrame *input, float in_x1, float in_y1
 }
 
 void Zoririvi3D::do_fade(Canvas *canvas, VFrame *frame, float fade) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::DO_FADE;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::DO_FADE, canvas);
   command.frame = frame;
   command.alpha = fade;
   send_command(&command);
@@ -200,9 +195,7 @@ void Zoririvi3D::do_fade(Canvas *canvas, VFrame *frame, float fade) {
 
 void Zoririvi3D::do_mask(Canvas *canvas, VFrame *frame, int64_t start_position,
                          MaskAutos *keyframe_set, MaskAuto *keyframe, MaskAuto *default_auto) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::DO_MASK;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::DO_MASK, canvas);
   command.frame = frame;
   command.start_position = start_position;
   command.keyframe_set = keyframe_set;
@@ -212,17 +205,13 @@ void Zoririvi3D::do_mask(Canvas *canvas, VFrame *frame, int64_t start_position,
 }
 
 int Zoririvi3D::run_plugin(Canvas *canvas, PluginClient *client) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::PLUGIN;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::PLUGIN, canvas);
   command.plugin_client = client;
   return send_command(&command);
 }
 
 void Zoririvi3D::clear_input(Canvas *canvas, VFrame *frame) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::CLEAR_INPUT;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::CLEAR_INPUT, canvas);
   command.frame = frame;
   send_command(&command);
 }
@@ -230,26 +219,15 @@ void Zoririvi3D::clear_input(Canvas *canvas, VFrame *frame) {
 void Zoririvi3D::do_camera(Canvas *canvas, VFrame *output, VFrame *input, float in_x1, float in_y1,
                            float in_x2, float in_y2, float out_x1, float out_y1, float out_x2,
                            float out_y2) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::DO_CAMERA;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::DO_CAMERA, canvas);
   command.frame = output;
   command.input = input;
-  command.in_x1 = in_x1;
-  command.in_y1 = in_y1;
-  command.in_x2 = in_x2;
-  command.in_y2 = in_y2;
-  command.out_x1 = out_x1;
-  command.out_y1 = out_y1;
-  command.out_x2 = out_x2;
-  command.out_y2 = out_y2;
+  command.set_areas(in_x1, in_y1, in_x2, in_y2, out_x1, out_y1, out_x2, out_y2);
   send_command(&command);
 }
 
 void Zoririvi3D::copy_from(Canvas *canvas, VFrame *dst, VFrame *src, int want_texture) {
-  Zoririvi3DCommand command;
-  command.command = Zoririvi3DCommand::COPY_FROM;
-  command.canvas = canvas;
+  Zoririvi3DCommand command(Zoririvi3DCommand::COPY_FROM, canvas);
   command.frame = dst;
   command.input = src;
   command.want_texture = want_texture;

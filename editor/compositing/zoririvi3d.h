@@ -42,7 +42,12 @@ class Zoririvi3DCommand : public GX_SynchronousCommand {
   };
 
   Zoririvi3DCommand();
+  // A request of kind CODE on CANVAS.
+  Zoririvi3DCommand(int code, Canvas *canvas);
   void copy_from(GX_SynchronousCommand *command) override;
+  // The input and output rectangles of a copy, overlay or camera request.
+  void set_areas(float in_x1, float in_y1, float in_x2, float in_y2, float out_x1, float out_y1,
+                 float out_x2, float out_y2);
 
   Canvas *canvas;
   int is_cleared;
