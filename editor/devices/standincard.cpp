@@ -65,6 +65,7 @@ StandinCard::StandinCard() {
   delay_ms = 0;
   stall = 0;
   stalled_waiters = 0;
+  released = 0;
   open_count = 0;
   port_count = 0;
   current_input = 0;
@@ -148,20 +149,29 @@ void StandinCard::fill_frame(uint8_t *data, long room) {
 }
 
 int StandinCard::wait_frame(StandinPort *port,
-                            std::unique_lock<std::mutex> &lock) {
+                            std::unique_lock<std::mutex> &lock,
+                            const std::function<bool()> &ready) {
   if (delay_ms)
     changed.wait_for(lock, std::chrono::milliseconds(delay_ms),
                      [&] { return port->interrupted != 0; });
-  if (stall) {
-    stalled_waiters++;
-    changed.notify_all();
-    changed.wait(lock, [&] { return !stall || port->interrupted; });
-    stalled_waiters--;
+  for (;;) {
+    if (port->interrupted) {
+      errno = EINTR;
+      return 1;
+    }
+    if (stall && !released) {
+      stalled_waiters++;
+      changed.notify_all();
+      changed.wait(lock,
+                   [&] { return !stall || released || port->interrupted; });
+      stalled_waiters--;
+      continue;
+    }
+    if (ready()) break;
+    changed.wait_for(lock, std::chrono::milliseconds(50));
   }
-  if (port->interrupted) {
-    errno = EINTR;
-    return 1;
-  }
+  // Taken in the same hold of the lock as the frame is filled.
+  if (stall) released--;
   return 0;
 }
 
@@ -321,11 +331,10 @@ int StandinCard::request(StandinPort *port, unsigned long code, void *arg,
     }
     case JPEGREQ_SYNC: {
       // Waits for a queued buffer and a frame to put in it.
-      for (;;) {
-        if (wait_frame(port, lock)) return -1;
-        if (!capture_queue.empty() && !jpeg_frames.empty()) break;
-        changed.wait_for(lock, std::chrono::milliseconds(50));
-      }
+      if (wait_frame(port, lock, [&] {
+            return !capture_queue.empty() && !jpeg_frames.empty();
+          }))
+        return -1;
       int number = capture_queue.front();
       capture_queue.erase(capture_queue.begin());
       const std::vector<uint8_t> &jpeg =
@@ -352,13 +361,20 @@ void StandinCard::set_reported_length(uint32_t length) {
 void StandinCard::set_stall(int stall) {
   std::lock_guard<std::mutex> guard(mutex);
   this->stall = stall;
+  released = 0;
+  changed.notify_all();
+}
+
+void StandinCard::release_frames(int count) {
+  std::lock_guard<std::mutex> guard(mutex);
+  released += count;
   changed.notify_all();
 }
 
 bool StandinCard::wait_stalled(int ms) {
   std::unique_lock<std::mutex> lock(mutex);
   return changed.wait_for(lock, std::chrono::milliseconds(ms),
-                          [&] { return stalled_waiters > 0; });
+                          [&] { return stalled_waiters > 0 && !released; });
 }
 
 #define SNAPSHOT(type, name, field)           \

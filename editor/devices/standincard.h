@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -61,7 +62,11 @@ class StandinCard {
   void set_reported_length(uint32_t length);
   // A stalled card fills no frame until released; waits block.
   void set_stall(int stall);
-  // Blocks until a frame wait is blocked on the stall (or MS run out).
+  // Lets a stalled card fill COUNT more frames, then it stalls again: a
+  // test paces the card frame by frame whatever the machine's load.
+  void release_frames(int count);
+  // Blocks until a frame wait is blocked on the stall with every released
+  // frame filled, so the reader has dealt with them all (or MS run out).
   bool wait_stalled(int ms);
 
   // ---- What the driver did ----
@@ -94,13 +99,19 @@ class StandinCard {
   // Under the lock.
   int request(StandinPort *port, unsigned long code, void *arg,
               std::unique_lock<std::mutex> &lock);
-  int wait_frame(StandinPort *port, std::unique_lock<std::mutex> &lock);
+  // Waits out the delay and the stall until READY holds; 1 with EINTR when
+  // the port was interrupted. Takes one released frame of a stalled card.
+  int wait_frame(
+      StandinPort *port, std::unique_lock<std::mutex> &lock,
+      const std::function<bool()> &ready = [] { return true; });
   void fill_frame(uint8_t *data, long room);
 
   std::mutex mutex;
   std::condition_variable changed;
   int stall;
   int stalled_waiters;
+  // Frames a stalled card may still fill.
+  int released;
   std::vector<unsigned long> request_log;
   std::vector<TVChannelBlock> channel_log;
   std::vector<TVPictureBlock> picture_log;

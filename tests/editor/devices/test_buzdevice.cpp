@@ -104,6 +104,17 @@ class BuzDevice : public testing::Test {
     buz()->retry_pause = 1;
   }
   VDeviceBUZ *buz() { return (VDeviceBUZ *)device.input_base; }
+  // The card fills frames only when the test lets it: with frames coming
+  // at their own pace, a reader slowed by the machine's load would find
+  // the ring full and miss some.
+  void pace_card() { card.set_stall(1); }
+  // The next frame the paced card fills, as the reader gets it.
+  Bytes next_frame() {
+    card.release_frames(1);
+    Bytes frame;
+    EXPECT_TRUE(vztest::wait_until([&] { return !(frame = read()).empty(); }));
+    return frame;
+  }
   Bytes read() {
     VFrame frame;
     frame.set_compressed_size(0);
@@ -125,8 +136,10 @@ TEST_F(BuzDevice, CaptureHandsOutTheCardsFramesInOrderWithTheFieldSize) {
   EXPECT_TRUE(device.channel->use_norm && device.channel->use_input);
   EXPECT_FALSE(device.channel->use_freq);
   EXPECT_TRUE(device.picture->use_brightness && device.picture->use_whiteness);
+  // Five frames go twice round the ring of two.
+  pace_card();
   for (int i = 0; i < 5; i++)
-    ASSERT_EQ(read(), (*fields)[i % 3].frame) << "frame " << i;
+    ASSERT_EQ(next_frame(), (*fields)[i % 3].frame) << "frame " << i;
   EXPECT_EQ(card.last_path(), "/dev/buz-in");
   JPEGParamsBlock params = card.params();
   EXPECT_EQ(params.img_width, 720);
@@ -145,9 +158,10 @@ TEST_F(BuzDevice, CaptureHandsOutTheCardsFramesInOrderWithTheFieldSize) {
 TEST_F(BuzDevice, WithTheFieldOrderSetTheSecondFieldComesFirst) {
   device.set_field_order(1);
   open_capture();
+  pace_card();
   for (int i = 0; i < 3; i++) {
     const Fields &f = (*fields)[i];
-    Bytes got = read();
+    Bytes got = next_frame();
     Bytes swapped = f.bottom;
     swapped.insert(swapped.end(), f.top.begin(), f.top.end());
     ASSERT_EQ(got, swapped) << "frame " << i;
@@ -229,26 +243,27 @@ TEST_F(BuzDevice, NoFrameInTimeGivesNoFrameAndTheNextFrameIsNotSkipped) {
   ASSERT_TRUE(buz()->input_thread);
   EXPECT_EQ(buz()->input_thread->current_outbuffer, 0);
   EXPECT_EQ(buz()->input_thread->current_inbuffer, 0);
-  card.set_stall(0);
   // The first frame the card gives is the first handed out, and the ones
   // after it follow.
-  Bytes first;
-  ASSERT_TRUE(vztest::wait_until([&] { return !(first = read()).empty(); }));
-  EXPECT_EQ(first, (*fields)[0].frame);
-  EXPECT_EQ(read(), (*fields)[1].frame);
-  EXPECT_EQ(read(), (*fields)[2].frame);
+  EXPECT_EQ(next_frame(), (*fields)[0].frame);
+  EXPECT_EQ(next_frame(), (*fields)[1].frame);
+  EXPECT_EQ(next_frame(), (*fields)[2].frame);
 }
 
 TEST_F(BuzDevice, ASlowReaderMissesFramesWhileTheRingIsFull) {
   open_capture();
-  // The first read opens the card; then nothing is read for a while.
-  ASSERT_EQ(read(), (*fields)[0].frame);
-  ASSERT_TRUE(vztest::wait_until([&] { return card.serial() >= 8; }));
+  pace_card();
+  // The first read opens the card; then the card fills six frames while
+  // nothing is read, and the capture thread has dealt with them all.
+  ASSERT_EQ(next_frame(), (*fields)[0].frame);
+  card.release_frames(6);
+  ASSERT_TRUE(card.wait_stalled(5000));
+  ASSERT_EQ(card.serial(), 7);
   // The ring of two kept the two frames after the one read; the rest went.
   EXPECT_EQ(read(), (*fields)[1].frame);
   EXPECT_EQ(read(), (*fields)[2].frame);
-  Bytes later = read();
-  EXPECT_FALSE(later.empty());
+  // The frame after the missed ones is the next the card fills.
+  EXPECT_EQ(next_frame(), (*fields)[7 % 3].frame);
   int given = 0;
   std::vector<unsigned long> requests = card.requests();
   for (unsigned long code : requests) given += code == JPEGREQ_QBUF_CAPT;
