@@ -21,19 +21,29 @@ static inline __attribute__((always_inline)) void pgst_store4(float *p,
   memcpy(p, &v, sizeof(v));
 }
 
+/* Lanes I0..I3 of the eight lanes of A followed by B; the two compilers
+ * spell this differently. */
+#if defined(__clang__)
+#define PGST_SHUFFLE4(a, b, i0, i1, i2, i3) \
+  __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#else
+#define PGST_SHUFFLE4(a, b, i0, i1, i2, i3) \
+  __builtin_shuffle(a, b, (pgst_i4){i0, i1, i2, i3})
+#endif
+
 /* Rows A to D of a 4 x 4 block become its columns. */
 static inline __attribute__((always_inline)) void pgst_transpose4(pgst_v4 *a,
                                                                   pgst_v4 *b,
                                                                   pgst_v4 *c,
                                                                   pgst_v4 *d) {
-  pgst_v4 t0 = __builtin_shuffle(*a, *b, (pgst_i4){0, 4, 1, 5});
-  pgst_v4 t1 = __builtin_shuffle(*a, *b, (pgst_i4){2, 6, 3, 7});
-  pgst_v4 t2 = __builtin_shuffle(*c, *d, (pgst_i4){0, 4, 1, 5});
-  pgst_v4 t3 = __builtin_shuffle(*c, *d, (pgst_i4){2, 6, 3, 7});
-  *a = __builtin_shuffle(t0, t2, (pgst_i4){0, 1, 4, 5});
-  *b = __builtin_shuffle(t0, t2, (pgst_i4){2, 3, 6, 7});
-  *c = __builtin_shuffle(t1, t3, (pgst_i4){0, 1, 4, 5});
-  *d = __builtin_shuffle(t1, t3, (pgst_i4){2, 3, 6, 7});
+  pgst_v4 t0 = PGST_SHUFFLE4(*a, *b, 0, 4, 1, 5);
+  pgst_v4 t1 = PGST_SHUFFLE4(*a, *b, 2, 6, 3, 7);
+  pgst_v4 t2 = PGST_SHUFFLE4(*c, *d, 0, 4, 1, 5);
+  pgst_v4 t3 = PGST_SHUFFLE4(*c, *d, 2, 6, 3, 7);
+  *a = PGST_SHUFFLE4(t0, t2, 0, 1, 4, 5);
+  *b = PGST_SHUFFLE4(t0, t2, 2, 3, 6, 7);
+  *c = PGST_SHUFFLE4(t1, t3, 0, 1, 4, 5);
+  *d = PGST_SHUFFLE4(t1, t3, 2, 3, 6, 7);
 }
 
 #endif

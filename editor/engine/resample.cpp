@@ -170,6 +170,13 @@ struct Avx2Dot {
   }
 };
 
+// The same for four doubles, in the instruction set that holds them (one
+// compiler checks a register's width against the function's own target).
+VZ_AVX2 inline __m256d apart(__m256d x) {
+  __asm__("" : "+x"(x));
+  return x;
+}
+
 // The phase of OFFSET in four lanes, as the plain form computes it in the
 // converter's precision.
 VZ_AVX2 inline __m128i phases4(__m256d offset, double) {
