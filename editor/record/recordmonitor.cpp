@@ -310,7 +310,13 @@ void RecordMonitorGUI::place_widgets(int w, int h) {
   int driver = mwindow->edl->session->vconfig_in->driver;
   int interlace = format->video_data && decodes_mjpeg(driver);
   Theme *theme = get_theme();
+  // The theme lays out from the size kept in the session. The place goes
+  // with it: a size kept without its place would open the next run's
+  // monitor at the session's unset position, on top of the recording
+  // window.
   if (mwindow->session) {
+    mwindow->session->rmonitor_x = get_x();
+    mwindow->session->rmonitor_y = get_y();
     mwindow->session->rmonitor_w = w;
     mwindow->session->rmonitor_h = h;
   }
