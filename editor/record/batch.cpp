@@ -17,21 +17,42 @@
 #define _(text) gettext(text)
 
 void RecordLabels::toggle_label(double position) {
+  lock.lock("RecordLabels::toggle_label");
   auto it = std::lower_bound(positions.begin(), positions.end(), position);
   if (it != positions.end() && *it - position < 0.001)
     positions.erase(it);
   else
     positions.insert(it, position);
+  lock.unlock();
 }
 
-double RecordLabels::get_prev_label(double position) const {
+double RecordLabels::get_prev_label(double position) {
+  lock.lock("RecordLabels::get_prev_label");
   auto it = std::upper_bound(positions.begin(), positions.end(), position);
-  return it == positions.begin() ? -1 : *(it - 1);
+  double result = it == positions.begin() ? -1 : *(it - 1);
+  lock.unlock();
+  return result;
 }
 
-double RecordLabels::get_next_label(double position) const {
+double RecordLabels::get_next_label(double position) {
+  lock.lock("RecordLabels::get_next_label");
   auto it = std::upper_bound(positions.begin(), positions.end(), position);
-  return it == positions.end() ? -1 : *it;
+  double result = it == positions.end() ? -1 : *it;
+  lock.unlock();
+  return result;
+}
+
+void RecordLabels::clear() {
+  lock.lock("RecordLabels::clear");
+  positions.clear();
+  lock.unlock();
+}
+
+std::vector<double> RecordLabels::get_positions() {
+  lock.lock("RecordLabels::get_positions");
+  std::vector<double> result = positions;
+  lock.unlock();
+  return result;
 }
 
 Batch::Batch(MWindow *mwindow, Record *record)

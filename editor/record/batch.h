@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/arraylist.h"
+#include "base/mutex.h"
 
 class Asset;
 class MWindow;
@@ -19,17 +20,26 @@ class Record;
 #define RECORD_TIMED 1
 #define RECORD_LOOP 2
 
+// The window thread toggles and clears labels while the status thread reads
+// them for the previous-label display, so every member takes the lock;
+// positions itself is only for a single thread (tests).
 class RecordLabels {
  public:
+  RecordLabels() : lock("RecordLabels::lock") {}
   // Removes a label less than 1 ms from POSITION at or after it, otherwise
   // inserts one there.
   void toggle_label(double position);
   // The last label at or before POSITION, the first strictly after it;
   // -1 when there is none.
-  double get_prev_label(double position) const;
-  double get_next_label(double position) const;
-  void clear() { positions.clear(); }
+  double get_prev_label(double position);
+  double get_next_label(double position);
+  void clear();
+  // A copy of the labels in ascending order.
+  std::vector<double> get_positions();
   std::vector<double> positions;
+
+ private:
+  Mutex lock;
 };
 
 class Batch {

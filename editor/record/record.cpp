@@ -695,7 +695,8 @@ void Record::paste_recordings() {
     Batch *batch = batches.values[i];
     if (!batch->recorded) continue;
     ArrayList<double> labels;
-    for (double position : batch->labels.positions) labels.append(position);
+    for (double position : batch->labels.get_positions())
+      labels.append(position);
     for (int j = 0; j < batch->assets.total; j++) {
       Asset *asset = batch->assets.values[j];
       EDL *new_edl = new EDL;

@@ -112,8 +112,8 @@ class Record : public Thread {
   void report_error(const char *text);
 
   // Channels (recordchannels.cpp). The list is the capture driver's
-  // channel file, loaded when the window opens; the caller of the two
-  // set_channel forms holds the recording window's lock when there is one.
+  // channel file, loaded when the window opens. The two set_channel forms
+  // touch no window; the caller shows the change.
   void load_channels();
   void delete_channels();
   // Makes channel NUMBER the editing batch's and tunes to it; numbers
@@ -121,6 +121,9 @@ class Record : public Thread {
   void set_channel(int number);
   // Tunes the open video device to CHANNEL; nothing without a device.
   void set_channel(Channel *channel);
+  // The monitor's channel picker shows the editing batch's channel and the
+  // list again; the caller holds no window lock.
+  void update_channel_picker();
   int has_signal();
   void set_video_picture();
   ArrayList<Channel *> *get_video_inputs();

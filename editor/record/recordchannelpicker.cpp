@@ -12,25 +12,32 @@
 #include "editor/record/recordgui.h"
 
 RecordChannelPicker::RecordChannelPicker(MWindow *mwindow, Record *record,
-                                         RecordGUI *record_monitor,
                                          GX_WindowBase *parent_window,
                                          ChannelDB *channeldb, int x, int y)
     : ChannelPicker(channeldb, x, y, parent_window),
       mwindow(mwindow),
-      record(record),
-      record_monitor(record_monitor) {}
+      record(record) {}
 
+void RecordChannelPicker::update_recording_window() {
+  // The recording window outlives the monitor and its channel editor.
+  RecordGUI *gui = record->record_window;
+  if (!gui) return;
+  gui->lock_window("RecordChannelPicker::update_recording_window");
+  gui->update_batch_sources();
+  gui->unlock_window();
+}
+
+// On the channel editor's thread, which has already given the picker the
+// new list under its window's lock.
 int RecordChannelPicker::handle_channel_edit(int result) {
   if (result) {
-    record_monitor->lock_window("RecordChannelPicker::handle_channel_edit 2");
-    set_channel_number(record->get_editing_channel());
-    record_monitor->unlock_window();
+    // Cancelled: back to the editing batch's channel.
+    record->set_channel(record->get_editing_channel());
+    update_recording_window();
     mwindow->save_defaults();
     return 0;
   }
-  record_monitor->lock_window("RecordChannelPicker::handle_channel_edit 1");
-  record_monitor->update_batch_sources();
-  record_monitor->unlock_window();
+  update_recording_window();
   // Saving the batches starts the next run at the first one; this run
   // keeps the batch being edited.
   int editing = record->editing_batch;
@@ -66,6 +73,11 @@ int RecordChannelPicker::get_current_channel_number() {
 
 int RecordChannelPicker::set_channel_number(int number) {
   record->set_channel(number);
+  // The two window locks are never held together.
+  parent_window->unlock_window();
+  update_recording_window();
+  parent_window->lock_window("RecordChannelPicker::set_channel_number");
+  update_channel_list();
   return 0;
 }
 

@@ -1,6 +1,7 @@
-// The recording window's channel picker: the recording channel list, the
+// The video-in monitor's channel picker: the recording channel list, the
 // channel of the batch being edited, the capture device and the recording
-// picture settings.
+// picture settings. Its choices reach the recording window's batch list;
+// the two windows' locks are never held together.
 #ifndef EDITOR_RECORD_RECORDCHANNELPICKER_H
 #define EDITOR_RECORD_RECORDCHANNELPICKER_H
 
@@ -8,19 +9,19 @@
 
 class MWindow;
 class Record;
-class RecordGUI;
 
 class RecordChannelPicker : public ChannelPicker {
  public:
   RecordChannelPicker(MWindow *mwindow, Record *record,
-                      RecordGUI *record_monitor, GX_WindowBase *parent_window,
-                      ChannelDB *channeldb, int x, int y);
+                      GX_WindowBase *parent_window, ChannelDB *channeldb, int x,
+                      int y);
 
   int handle_channel_edit(int result) override;
   void load_scan_defaults(Channel *scan_params) override;
   void save_scan_defaults(Channel *scan_params) override;
   Channel *get_master_channel() override;
   int use_select() override { return 1; }
+  // From the picker's own widgets, with its window's lock held.
   GX_Theme *get_theme() override;
   Channel *get_current_channel_struct() override;
   int get_current_channel_number() override;
@@ -46,9 +47,11 @@ class RecordChannelPicker : public ChannelPicker {
 
   MWindow *mwindow;
   Record *record;
-  RecordGUI *record_monitor;
 
  private:
+  // The recording window's sources and batch rows after a channel change;
+  // the caller holds no window lock.
+  void update_recording_window();
   int set_value(int PictureConfig::*field, int value);
   int get_value(int PictureConfig::*field);
 };

@@ -13,7 +13,8 @@
 #include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
-#include "editor/record/recordgui.h"
+#include "editor/record/recordchannelpicker.h"
+#include "editor/record/recordmonitor.h"
 
 void Record::load_channels() {
   if (!channeldb) channeldb = new ChannelDB;
@@ -36,7 +37,6 @@ void Record::set_channel(int number) {
   Batch *batch = get_editing_batch();
   if (!channeldb || !batch || number < 0 || number >= channeldb->size()) return;
   batch->channel = number;
-  if (record_window) record_window->update_batch_sources();
   set_channel(channeldb->get(number));
   set_video_picture();
 }
@@ -87,4 +87,12 @@ void Record::update_channel_usage() {
     if (picture) picture->copy_usage(video_device->picture);
   }
   device_lock->unlock();
+}
+
+void Record::update_channel_picker() {
+  RecordMonitorGUI *window = video_monitor ? video_monitor->window : nullptr;
+  if (!window || !window->channel_picker) return;
+  window->lock_window("Record::update_channel_picker");
+  window->channel_picker->update_channel_list();
+  window->unlock_window();
 }

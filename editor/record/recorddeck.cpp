@@ -7,6 +7,12 @@
 #include "toolkit/gxtitle.h"
 #include "toolkit/gxwindowbase.h"
 
+namespace {
+// The timecode stands this far below the buttons' top, level with their
+// middle.
+const int kTimecodeDrop = 10;
+}  // namespace
+
 RecordDeck *RecordDeck::create(MWindow *mwindow, GX_WindowBase *window,
                                int driver, int x, int y) {
   if (driver != CAPTURE_DV1394 && driver != CAPTURE_IEC61883) return nullptr;
@@ -23,8 +29,9 @@ RecordDeck *RecordDeck::create(MWindow *mwindow, GX_WindowBase *window,
   deck->transport = new AVC1394Transport(mwindow, avc, window, x, y);
   deck->transport->create_objects();
   deck->h = deck->transport->buttons[0]->get_h();
-  window->add_subwindow(
-      deck->timecode = new GX_Title(deck->transport->end_x, y, "00:00:00:00"));
+  window->add_subwindow(deck->timecode =
+                            new GX_Title(deck->transport->end_x,
+                                         y + kTimecodeDrop, "00:00:00:00"));
   deck->thread = new AVC1394TransportThread(deck->timecode, avc);
   deck->thread->start();
   return deck;
@@ -39,6 +46,12 @@ RecordDeck::~RecordDeck() {
 }
 
 int RecordDeck::bottom() { return y + h; }
+
+void RecordDeck::reposition(int x, int y) {
+  this->y = y;
+  transport->reposition_window(x, y);
+  timecode->reposition_window(transport->end_x, y + kTimecodeDrop);
+}
 
 int RecordDeck::keypress_event(int key) {
   return transport->keypress_event(key);

@@ -1,4 +1,4 @@
-// The deck row of the recording window: while DV is recorded from an IEEE
+// The deck row of the video-in monitor: while DV is recorded from an IEEE
 // 1394 deck, the deck's transport buttons and its timecode. Made only when
 // the capture driver is a 1394 one and a deck answers on the bus.
 #ifndef EDITOR_RECORD_RECORDDECK_H
@@ -22,6 +22,8 @@ class RecordDeck {
 
   // The first free row below the panel.
   int bottom();
+  // Moves the buttons to X, Y and the timecode beside them.
+  void reposition(int x, int y);
   // Space goes to the deck too; never takes the key.
   int keypress_event(int key);
 

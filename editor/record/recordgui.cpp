@@ -25,8 +25,6 @@
 #include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
-#include "editor/record/recordchannelpicker.h"
-#include "editor/record/recorddeck.h"
 #include "editor/record/recordmonitor.h"
 #include "editor/record/recordtransport.h"
 #include "editor/formats/filemov.h"
@@ -259,7 +257,11 @@ int RecordSource::handle_event() {
     batch->channel = number;
     if (gui->record->channeldb)
       gui->record->set_channel(gui->record->channeldb->get(number));
-    if (gui->channel_picker) gui->channel_picker->update_channel_list();
+    // The monitor's picker follows; the two window locks are never held
+    // together.
+    gui->unlock_window();
+    gui->record->update_channel_picker();
+    gui->lock_window("RecordSource::handle_event");
   }
   gui->update_batches();
   return 1;
@@ -379,7 +381,6 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
       mode(nullptr),
       source(nullptr),
       transport(nullptr),
-      deck(nullptr),
       batch_list(nullptr),
       position_title(nullptr),
       prev_label_title(nullptr),
@@ -397,10 +398,6 @@ RecordGUI::RecordGUI(MWindow *mwindow, Record *record)
 }
 
 RecordGUI::~RecordGUI() {
-  // The channel editor ends first; it may still tell this window.
-  if (channel_picker) channel_picker->close_threads();
-  delete channel_picker;
-  delete deck;
   delete status_thread;
   delete source;
   delete mode;
@@ -468,10 +465,6 @@ void RecordGUI::create_objects() {
   if (transport->get_w() > widest) widest = transport->get_w();
   if (mode->get_w() > widest) widest = mode->get_w();
   int left_bottom = 10 + 5 * p + transport->get_h();
-  deck = RecordDeck::create(mwindow, this,
-                            mwindow->edl->session->vconfig_in->driver, x1,
-                            left_bottom + 5);
-  if (deck) left_bottom = deck->bottom();
 
   int x2 = x1 + widest + 10;
   int th = get_text_height(MEDIUMFONT) + 5;
@@ -555,18 +548,6 @@ void RecordGUI::create_objects() {
     toggle_x += monitor_audio->get_w() + 5;
     toggle_h = monitor_audio->get_h();
   }
-  // The channel picker of a tuned capture driver follows the toggles.
-  switch (mwindow->edl->session->vconfig_in->driver) {
-    case CAPTURE_V4L:
-    case CAPTURE_V4L2:
-    case CAPTURE_V4L2JPEG:
-    case CAPTURE_BUZ:
-      channel_picker = new RecordChannelPicker(
-          mwindow, record, this, this, record->channeldb, toggle_x + 15, y);
-      channel_picker->create_objects();
-      if (toggle_h < 25) toggle_h = 25;
-      break;
-  }
   if (toggle_h) y += toggle_h + 5;
 
   RecordGUIOK *ok = new RecordGUIOK(this);
@@ -639,7 +620,6 @@ void RecordGUI::update_batch_sources() {
                            : nullptr;
     source->update(channel ? channel->title : "");
   }
-  if (channel_picker) channel_picker->update_channel_list();
   update_batches();
 }
 
@@ -716,7 +696,6 @@ void RecordGUI::end_request(int ok) {
 void RecordGUI::start_over() { startover_thread->ask(0); }
 
 int RecordGUI::keypress_event() {
-  if (deck) deck->keypress_event(get_keypress());
   return transport ? transport->keypress_event() : 0;
 }
 

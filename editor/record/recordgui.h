@@ -23,8 +23,6 @@ class LoadMode;
 class MWindow;
 class QuestionWindow;
 class Record;
-class RecordChannelPicker;
-class RecordDeck;
 class RecordGUI;
 class RecordTransport;
 
@@ -223,8 +221,6 @@ class RecordGUI : public GX_Window {
   RecordMode *mode;
   RecordSource *source;
   RecordTransport *transport;
-  // The 1394 deck's buttons and timecode; null without a deck.
-  RecordDeck *deck;
   RecordGUIBatches *batch_list;
   GX_Title *position_title, *prev_label_title, *clipped_title, *dropped_title;
   RecordGUIToggle *fill_frames, *monitor_video, *monitor_audio;
@@ -234,8 +230,6 @@ class RecordGUI : public GX_Window {
   RecordStatusThread *status_thread;
   EndRecordThread *end_thread;
   RecordStartoverThread *startover_thread;
-  // For capture drivers that tune channels.
-  RecordChannelPicker *channel_picker = nullptr;
 };
 
 #endif

@@ -20,6 +20,8 @@
 #include "editor/model/edlsession.h"
 #include "editor/model/preferences.h"
 #include "editor/record/record.h"
+#include "editor/record/recordchannelpicker.h"
+#include "editor/record/recorddeck.h"
 #include "editor/record/recordgui.h"
 #include "movcore/dv.h"
 #include "movcore/mjpeg.h"
@@ -32,6 +34,10 @@ int decodes_mjpeg(int driver) {
 }
 int decodes_dv(int driver) {
   return driver == CAPTURE_DV1394 || driver == CAPTURE_IEC61883;
+}
+int tunes_channels(int driver) {
+  return driver == CAPTURE_V4L || driver == CAPTURE_V4L2 ||
+         driver == CAPTURE_V4L2JPEG || driver == CAPTURE_BUZ;
 }
 }  // namespace
 
@@ -282,6 +288,8 @@ RecordMonitorGUI::RecordMonitorGUI(MWindow *mwindow, Record *record,
       meters(nullptr),
       canvas(nullptr),
       swap_fields_box(nullptr),
+      channel_picker(nullptr),
+      deck(nullptr),
       dragging(0),
       drag_cursor_x(0),
       drag_cursor_y(0),
@@ -290,6 +298,9 @@ RecordMonitorGUI::RecordMonitorGUI(MWindow *mwindow, Record *record,
       own_theme(nullptr) {}
 
 RecordMonitorGUI::~RecordMonitorGUI() {
+  // The timecode thread updates a title of this window: it stops first.
+  delete deck;
+  delete channel_picker;
   delete canvas;
   delete meters;
   delete own_theme;
@@ -305,17 +316,24 @@ Theme *RecordMonitorGUI::get_theme() {
   return own_theme;
 }
 
-void RecordMonitorGUI::place_widgets(int w, int h) {
+void RecordMonitorGUI::place_widgets(int w, int h, int with_deck) {
   Asset *format = record->record_format;
   int driver = mwindow->edl->session->vconfig_in->driver;
   int interlace = format->video_data && decodes_mjpeg(driver);
   Theme *theme = get_theme();
+  // The theme lays out from the size kept in the session. The place goes
+  // with it: a size kept without its place would open the next run's
+  // monitor at the session's unset position, on top of the recording
+  // window.
   if (mwindow->session) {
+    mwindow->session->rmonitor_x = get_x();
+    mwindow->session->rmonitor_y = get_y();
     mwindow->session->rmonitor_w = w;
     mwindow->session->rmonitor_h = h;
   }
-  theme->get_rmonitor_sizes(format->audio_data, format->video_data, 0,
-                            interlace, 0, format->channels);
+  int picker = format->video_data && tunes_channels(driver);
+  theme->get_rmonitor_sizes(format->audio_data, format->video_data, picker,
+                            interlace, with_deck, format->channels);
   // The swap-fields box sits above the picture.
   if (interlace && theme->rmonitor_canvas_y < 30) {
     theme->rmonitor_canvas_h -= 30 - theme->rmonitor_canvas_y;
@@ -329,7 +347,14 @@ void RecordMonitorGUI::create_objects() {
   Asset *format = record->record_format;
   Theme *theme = get_theme();
   int driver = mwindow->edl->session->vconfig_in->driver;
-  place_widgets(get_w(), get_h());
+  // A deck's transport goes where the layout with a deck puts it; without
+  // an answering deck the layout leaves it out.
+  int dv = format->video_data && decodes_dv(driver);
+  place_widgets(get_w(), get_h(), dv);
+  if (dv)
+    deck = RecordDeck::create(mwindow, this, driver, theme->rmonitor_tx_x,
+                              theme->rmonitor_tx_y);
+  if (dv && !deck) place_widgets(get_w(), get_h(), 0);
   theme->draw_rmonitor_bg(this);
   if (format->video_data) {
     canvas = new RecordMonitorCanvas(
@@ -337,6 +362,12 @@ void RecordMonitorGUI::create_objects() {
         theme->rmonitor_canvas_y, theme->rmonitor_canvas_w,
         theme->rmonitor_canvas_h);
     canvas->create_objects(record->monitor_edl);
+    if (tunes_channels(driver)) {
+      channel_picker = new RecordChannelPicker(
+          mwindow, record, this, record->channeldb, theme->rmonitor_channel_x,
+          theme->rmonitor_channel_y);
+      channel_picker->create_objects();
+    }
     if (decodes_mjpeg(driver))
       add_subwindow(swap_fields_box = new ReverseInterlace(
                         record, theme->rmonitor_interlace_x,
@@ -356,9 +387,12 @@ int RecordMonitorGUI::resize_event(int w, int h) {
     mwindow->session->rmonitor_x = get_x();
     mwindow->session->rmonitor_y = get_y();
   }
-  place_widgets(w, h);
+  place_widgets(w, h, deck != nullptr);
   Theme *theme = get_theme();
   theme->draw_rmonitor_bg(this);
+  if (deck) deck->reposition(theme->rmonitor_tx_x, theme->rmonitor_tx_y);
+  // The theme keeps the picker at one place whatever the size.
+  if (channel_picker) channel_picker->reposition();
   if (swap_fields_box)
     swap_fields_box->reposition_window(theme->rmonitor_interlace_x,
                                        theme->rmonitor_interlace_y);
@@ -443,7 +477,10 @@ int RecordMonitorGUI::keypress_event() {
     record->set_translation(x, y);
     return 1;
   }
-  return canvas ? canvas->keypress_event(this) : 0;
+  if (canvas && canvas->keypress_event(this)) return 1;
+  // Space goes to the deck too, which never takes a key; its buttons
+  // take their own keys.
+  return deck ? deck->keypress_event(key) : 0;
 }
 
 int RecordMonitorGUI::button_press_event() {
@@ -527,7 +564,12 @@ void RecordMonitor::show() {
   window->unlock_window();
 }
 
-void RecordMonitor::run() { window->run_window(); }
+void RecordMonitor::run() {
+  window->run_window();
+  // The channel editor tells this window and the recording window; it
+  // ends while both still exist.
+  if (window->channel_picker) window->channel_picker->close_threads();
+}
 
 void RecordMonitor::update(VFrame *frame) {
   if (thread) thread->write_frame(frame);

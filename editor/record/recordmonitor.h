@@ -1,9 +1,10 @@
 // The video-in monitor "Vizavuv: Video in": shows what the capture devices
 // deliver during a recording run, the picture on a canvas and one level
-// meter per audio channel. A display thread takes frames from the video
-// capture and shows them, decoding Motion JPEG and DV frames first. The
-// capture threads never wait for the display: a frame that arrives while
-// the display is busy is not shown.
+// meter per audio channel, with the channel picker of a tuned capture
+// driver and the transport of a 1394 deck above the picture. A display thread
+// takes frames from the video capture and shows them, decoding Motion JPEG and
+// DV frames first. The capture threads never wait for the display: a frame that
+// arrives while the display is busy is not shown.
 #ifndef EDITOR_RECORD_RECORDMONITOR_H
 #define EDITOR_RECORD_RECORDMONITOR_H
 
@@ -22,6 +23,8 @@ class MeterPanel;
 class MWindow;
 class Mutex;
 class Record;
+class RecordChannelPicker;
+class RecordDeck;
 class RecordMonitor;
 class Theme;
 class RecordMonitorGUI;
@@ -127,11 +130,17 @@ class RecordMonitorGUI : public GX_Window {
   MeterPanel *meters;
   RecordMonitorCanvas *canvas;
   ReverseInterlace *swap_fields_box;
+  // For capture drivers that tune channels, with video.
+  RecordChannelPicker *channel_picker;
+  // The 1394 deck's buttons and timecode; null without a deck.
+  RecordDeck *deck;
   int dragging;
   int drag_cursor_x, drag_cursor_y, drag_video_x, drag_video_y;
 
  private:
-  void place_widgets(int w, int h);
+  // The theme's positions for the window's size, with the deck's
+  // transport counted when WITH_DECK.
+  void place_widgets(int w, int h, int with_deck);
   Theme *own_theme;
 };
 

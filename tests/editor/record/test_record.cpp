@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "base/units.h"
 #include "editor/devices/audiodevice.h"
@@ -65,6 +67,29 @@ TEST(RecordBatch, LabelsToggleWithinAMillisecond) {
   EXPECT_EQ(labels.get_prev_label(2.0), 1.0);
   EXPECT_EQ(labels.get_next_label(1.0), 3.0);
   EXPECT_EQ(labels.get_next_label(3.0), -1);
+}
+
+// The window thread toggles labels while the status thread looks up the
+// previous one; every lookup sees a whole list (ThreadSanitizer reports an
+// unguarded list).
+TEST(RecordBatch, LabelsToggledWhileTheStatusReadsThem) {
+  RecordLabels labels;
+  labels.positions = {1.0};
+  std::atomic<int> done(0);
+  std::thread window([&] {
+    for (int i = 0; i < 2000; i++) labels.toggle_label(2.0 + (i % 50));
+    done = 1;
+  });
+  int reads = 0;
+  while (!done || reads < 100) {
+    double prev = labels.get_prev_label(100.0);
+    ASSERT_TRUE(prev == 1.0 || (prev >= 2.0 && prev <= 51.0)) << prev;
+    EXPECT_EQ(labels.get_prev_label(1.5), 1.0);
+    reads++;
+  }
+  window.join();
+  // 2000 toggles over 50 places: each place toggled 40 times, none left.
+  EXPECT_EQ(labels.get_positions(), std::vector<double>{1.0});
 }
 
 TEST(RecordBatch, ModeAndDayTexts) {

@@ -1,6 +1,6 @@
 // The program itself under a private X server (a whole-program test, as
 // the other ProgramRecord ones): with a Video4Linux capture
-// driver the recording window carries a channel picker; its button opens
+// driver the video-in monitor carries a channel picker; its button opens
 // the channel editor, a channel added there and accepted with OK lands in
 // the driver's channel file next to the channels that were there, titles
 // with markup characters included.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/gxhash.h"
+#include "editor/fileio/file.h"
 #include "tests/editor/mainwindow/program_driver.h"
 #include "tests/support/testsupport.h"
 
@@ -82,7 +83,11 @@ TEST(ProgramRecord, ChannelPickerOpensTheEditorAndOKSavesTheChannelFile) {
     GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
     settings.update("USE_TIPWINDOW", 0);
     settings.update("VIDEO_IN_DRIVER", 0);
-    settings.update("RECORD_PATH", home.file("take1.wav").c_str());
+    // The picker stands in the video-in monitor, made for a format with
+    // video.
+    settings.update("RECORD_PATH", home.file("take1.mov").c_str());
+    settings.update("RECORD_FORMAT", FILE_MOV);
+    settings.update("RECORD_VIDEO", 1);
     ASSERT_EQ(0, settings.save());
   }
   std::string channels = home.file(".razoz/channels_v4l");
@@ -108,13 +113,15 @@ TEST(ProgramRecord, ChannelPickerOpensTheEditorAndOKSavesTheChannelFile) {
     recording = progdriver::find_window(display, "Vizavuv: Recording", 5);
   }
   ASSERT_TRUE(recording);
+  Window monitor = progdriver::find_window(display, "Vizavuv: Video in", 10);
+  ASSERT_TRUE(monitor) << "no video-in monitor";
 
   // The picker: its arrows, and 5 pixels right of them one pixel higher,
   // the editor's button.
   Box button = {0, 0, 0, 0};
   bool have_button = false;
   for (int i = 0; i < 100 && !have_button; i++) {
-    std::vector<Box> boxes = children(server.display(), recording);
+    std::vector<Box> boxes = children(server.display(), monitor);
     for (const Box &t : boxes)
       for (const Box &b : boxes)
         if (b.x == t.x + t.w + 5 && b.y == t.y - 1 && t.w < 30 && b.w < 60) {
@@ -123,11 +130,11 @@ TEST(ProgramRecord, ChannelPickerOpensTheEditorAndOKSavesTheChannelFile) {
         }
     if (!have_button) usleep(50000);
   }
-  ASSERT_TRUE(have_button) << "no channel picker in the recording window";
+  ASSERT_TRUE(have_button) << "no channel picker in the video-in monitor";
 
   Window editor = 0;
   for (int attempt = 0; attempt < 5 && !editor; attempt++) {
-    ASSERT_EQ(0, click(recording, button.x + button.w / 2, button.y + button.h / 2));
+    ASSERT_EQ(0, click(monitor, button.x + button.w / 2, button.y + button.h / 2));
     editor = progdriver::find_window(display, "Vizavuv: Channels", 5);
   }
   ASSERT_TRUE(editor) << "the picker's button opened no editor";

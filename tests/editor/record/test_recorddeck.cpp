@@ -1,7 +1,8 @@
-// The deck row of the recording window when DV is recorded from a 1394
+// The deck row of the video-in monitor when DV is recorded from a 1394
 // deck, on a private X server and the in-process bus: each button and key
 // sends its AV/C command to the deck, and the row shows the deck's
-// timecode. Without a deck the row isn't there.
+// timecode. Without a deck the row isn't there, and Escape in the
+// recording window ends the run whatever the driver.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <unistd.h>
@@ -14,7 +15,11 @@
 #include "editor/devices/videoinconfig.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/record/recorddeck.h"
+#include "editor/fileio/file.h"
+#include "editor/model/asset.h"
+#include "editor/model/edlsession.h"
 #include "editor/record/recordgui.h"
+#include "editor/record/recordmonitor.h"
 #include "tests/editor/devices/standin1394.h"
 #include "tests/editor/fileio/xdriver.h"
 #include "tests/editor/record/record_fixture.h"
@@ -25,11 +30,16 @@ namespace {
 using recordtest::RecordProject;
 
 const char kWindow[] = "Vizavuv: Recording";
+const char kMonitor[] = "Vizavuv: Video in";
 
+// F with the monitor window locked, once the recording window is up.
 template <class F>
-bool with_window(Record &record, F f) {
+bool with_monitor(Record &record, F f) {
   record.window_lock->lock("test");
-  RecordGUI *w = record.record_window;
+  RecordMonitorGUI *w =
+      record.record_window && record.record_window->batch_list && record.video_monitor
+          ? record.video_monitor->window
+          : nullptr;
   if (w) {
     w->lock_window("test");
     f(w);
@@ -61,6 +71,11 @@ class RecordDeckWindow : public ::testing::Test {
     project.mwindow.init_theme();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(project.mwindow.theme);
+    // DV goes into a movie with video.
+    Asset *format = project.edl->session->recording_format;
+    snprintf(format->path, sizeof(format->path), "%s", project.dir.file("take1.mov").c_str());
+    format->format = FILE_MOV;
+    format->video_data = 1;
   }
   void TearDown() override {
     delete project.mwindow.theme;
@@ -92,14 +107,16 @@ TEST_F(RecordDeckWindow, ButtonsAndKeysSendTheirDeckCommands) {
   project.edl->session->vconfig_in->driver = CAPTURE_DV1394;
   Record record(&project.mwindow, nullptr);
   record.start();
-  std::string id = xdriver::find_window(kWindow);
+  std::string window = xdriver::find_window(kWindow);
+  ASSERT_FALSE(window.empty());
+  std::string id = xdriver::find_window(kMonitor);
   ASSERT_FALSE(id.empty());
   int x[8], y[8];
   std::string tooltips[8];
   ASSERT_TRUE(wait_for([&] {
     bool up = false;
-    with_window(record, [&](RecordGUI *w) {
-      up = w->deck && w->batch_list;
+    with_monitor(record, [&](RecordMonitorGUI *w) {
+      up = w->deck != nullptr;
       if (!up) return;
       for (int i = 0; i < 8; i++) {
         AVC1394GUIButton *button = w->deck->transport->buttons[i];
@@ -141,13 +158,13 @@ TEST_F(RecordDeckWindow, ButtonsAndKeysSendTheirDeckCommands) {
   // The deck's timecode, shown beside the buttons.
   EXPECT_TRUE(wait_for([&] {
     bool shown = false;
-    with_window(record, [&](RecordGUI *w) {
+    with_monitor(record, [&](RecordMonitorGUI *w) {
       shown = !strcmp(w->deck->timecode->get_text(), "01:02:03:04");
     });
     return shown;
   }));
 
-  xdriver::key(id, "Escape");
+  xdriver::key(window, "Escape");
   ASSERT_TRUE(wait_for([&] { return !record.running(); }));
   record.join();
 }
@@ -157,9 +174,10 @@ TEST_F(RecordDeckWindow, NoRowWithoutADeckOrForOtherDrivers) {
     const char *what;
     int driver;
     std::vector<StandIn1394::Node> nodes;
+    bool picker;
   } cases[] = {
-      {"a 1394 driver without a deck", CAPTURE_IEC61883, {{0, 0}}},
-      {"a deck but another driver", CAPTURE_V4L, {{AVC_NODE_TYPE, 1}}},
+      {"a 1394 driver without a deck", CAPTURE_IEC61883, {{0, 0}}, false},
+      {"a deck but another driver", CAPTURE_V4L, {{AVC_NODE_TYPE, 1}}, true},
   };
   for (const auto &c : cases) {
     bus.nodes = c.nodes;
@@ -169,16 +187,18 @@ TEST_F(RecordDeckWindow, NoRowWithoutADeckOrForOtherDrivers) {
     record.start();
     std::string id = xdriver::find_window(kWindow);
     ASSERT_FALSE(id.empty()) << c.what;
-    bool up = false, deck = true;
+    ASSERT_FALSE(xdriver::find_window(kMonitor).empty()) << c.what;
+    bool deck = true, picker = false;
     ASSERT_TRUE(wait_for([&] {
-      with_window(record, [&](RecordGUI *w) {
-        up = w->batch_list != nullptr;
+      return with_monitor(record, [&](RecordMonitorGUI *w) {
         deck = w->deck != nullptr;
+        picker = w->channel_picker != nullptr;
       });
-      return up;
     }));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(deck) << c.what;
+    // A tuned driver's channel picker stands in the monitor.
+    EXPECT_EQ(c.picker, picker) << c.what;
     xdriver::key(id, "Escape");
     ASSERT_TRUE(wait_for([&] { return !record.running(); })) << c.what;
     record.join();

@@ -121,7 +121,7 @@ TEST_F(RecordWindow, BatchesSpaceAndOkPasteWithOneUndoStep) {
   ASSERT_TRUE(wait_for([&] {
     bool labelled = false;
     with_window(record, [&](RecordGUI *) {
-      labelled = record.get_current_batch()->labels.positions.size() == 1;
+      labelled = record.get_current_batch()->labels.get_positions().size() == 1;
     });
     return labelled;
   }));

@@ -203,22 +203,27 @@ class PatchTest : public testing::Test {
   }
 
   PatchGUI *patch(int number) { return patchbay->patches.values[number]; }
+  // Under the window lock: the window's thread pushes the steps.
   int steps() {
-    int total = 0;
-    for (UndoStackItem *item = mwindow.undo->undo_stack.first; item;
-         item = item->next)
-      total++;
-    return total;
+    return locked([&] {
+      int total = 0;
+      for (UndoStackItem *item = mwindow.undo->undo_stack.first; item;
+           item = item->next)
+        total++;
+      return total;
+    });
   }
   // Descriptions of the undo steps after the first SKIP.
   std::vector<std::string> steps_after(int skip) {
-    std::vector<std::string> out;
-    int i = 0;
-    for (UndoStackItem *item = mwindow.undo->undo_stack.first; item;
-         item = item->next)
-      if (i++ >= skip)
-        out.push_back(item->description ? item->description : "");
-    return out;
+    return locked([&] {
+      std::vector<std::string> out;
+      int i = 0;
+      for (UndoStackItem *item = mwindow.undo->undo_stack.first; item;
+           item = item->next)
+        if (i++ >= skip)
+          out.push_back(item->description ? item->description : "");
+      return out;
+    });
   }
   void select(double position) {
     edl->local_session->set_selectionstart(position);
