@@ -73,6 +73,7 @@ GX_Synchronous::GX_Synchronous() : Thread(1, 0, 0) {
   command_lock = new Mutex("GX_Synchronous::command_lock", 0);
   table_lock = new Mutex("GX_Synchronous::table_lock", 0);
   done = 0;
+  quitting = 0;
   is_started = 0;
   current_window = 0;
   loop_thread = 0;
@@ -127,6 +128,19 @@ void GX_Synchronous::run() {
       handle_garbage();
     }
   }
+  // Anything still queued after the QUIT is answered, not left waiting.
+  command_lock->lock("GX_Synchronous::run");
+  for (int i = 0; i < commands.total; i++) {
+    GX_SynchronousCommand *command = commands.values[i];
+    if (command->delete_when_done) {
+      delete command;
+    } else {
+      command->result = 0;
+      command->command_done->unlock();
+    }
+  }
+  commands.total = 0;
+  command_lock->unlock();
   is_started = 0;
 }
 
@@ -142,6 +156,11 @@ void GX_Synchronous::handle_command(GX_SynchronousCommand *command) {}
 
 int GX_Synchronous::send_command(GX_SynchronousCommand *command) {
   command_lock->lock("GX_Synchronous::send_command");
+  // A request sent while the loop is ending would wait for ever.
+  if (quitting || done) {
+    command_lock->unlock();
+    return 0;
+  }
   GX_SynchronousCommand *queued = new_command();
   commands.append(queued);
   queued->copy_from(command);
@@ -158,6 +177,7 @@ int GX_Synchronous::send_command(GX_SynchronousCommand *command) {
 // before, and the record is freed with the queue if it is never taken.
 void GX_Synchronous::quit() {
   command_lock->lock("GX_Synchronous::quit");
+  quitting = 1;
   GX_SynchronousCommand *queued = new_command();
   queued->command = GX_SynchronousCommand::QUIT;
   queued->delete_when_done = 1;

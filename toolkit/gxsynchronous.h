@@ -126,6 +126,9 @@ class GX_Synchronous : public Thread {
   Mutex *command_lock;
   Mutex *table_lock;
   int done;
+  // Set under command_lock once a QUIT is queued: later requests are not
+  // queued, as nothing would take them.
+  int quitting;
   ArrayList<GX_SynchronousCommand *> commands;
   int is_started;
   GX_WindowBase *current_window;

@@ -9,7 +9,10 @@
 #include <dlfcn.h>
 #include <math.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "base/mutex.h"
 #include "base/vframe.h"
@@ -128,6 +131,49 @@ TEST_F(OpenGLTest, CommandsFromManyThreadsRunOnTheOpenGLThread) {
   // Loop thread sees OpenGL; callers are not the OpenGL thread.
   EXPECT_FALSE(synchronous->is_opengl_thread());
   EXPECT_EQ(1, on_gl([this] { return synchronous->is_opengl_thread(); }));
+}
+
+// A request sent while or after the loop ends gets an answer instead of
+// waiting for ever: a window closing at quit still sends its last commands.
+TEST_F(OpenGLTest, RequestsAfterQuitAreAnsweredWithoutRunning) {
+  // A request queued ahead of the quit still runs; the loop is held inside
+  // it until the quit is queued behind it.
+  std::atomic<bool> release{false};
+  std::atomic<int> late_result{-1};
+  std::thread first([&] {
+    TestCommand command;
+    command.command = TestCommand::RUN;
+    command.body = [&] {
+      while (!release) std::this_thread::yield();
+      return 7;
+    };
+    EXPECT_EQ(7, synchronous->send_command(&command));
+  });
+  while (synchronous->handled == 0) std::this_thread::yield();
+  synchronous->quit();
+  std::thread late([&] {
+    TestCommand command;
+    command.command = TestCommand::RUN;
+    command.body = [] { return 9; };
+    late_result = synchronous->send_command(&command);
+  });
+  release = true;
+  first.join();
+  loop.join();
+  // The loop has ended: the late request must not be left waiting.
+  for (int i = 0; i < 2000 && late_result == -1; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0, late_result) << "a request after the quit was left waiting";
+  if (late_result == -1)
+    late.detach();
+  else
+    late.join();
+  EXPECT_EQ(1, synchronous->handled);
+  // The loop is restarted for the fixture's own quit.
+  loop = std::thread([this] {
+    synchronous->gl_thread = pthread_self();
+    synchronous->start();
+  });
 }
 
 TEST_F(OpenGLTest, FrameGoesToTextureAndBackToRamUnchanged) {
