@@ -5,10 +5,11 @@
 #include "editor/devices/device1394input.h"
 #include "editor/devices/device1394output.h"
 #include "editor/devices/iec61883.h"
+#include "editor/devices/output1394.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videoinconfig.h"
 
-// Frames in the DV rings of the audio transports.
+// Frames in the DV ring of the capture transport.
 static const int kRingLength = 30;
 
 Audio1394::Audio1394(AudioDevice *device) : AudioLowLevel(device) {
@@ -27,39 +28,23 @@ int Audio1394::open_output() {
   device->obits = 16;
   bytes_per_sample = 4;
   AudioOutConfig *out = device->out_settings;
-  int result = 0;
   switch (out->driver) {
     case AUDIO_DV1394:
-      output_thread = new Device1394Output(device);
-      result = output_thread->open(out->adv1394_out_path, out->adv1394_out_port,
-                                   out->adv1394_out_channel, kRingLength, 2, 16,
-                                   device->orate, out->adv1394_out_syt);
-      break;
+      return open_1394_output(device, 0, out->adv1394_out_path,
+                              out->adv1394_out_port, out->adv1394_out_channel,
+                              device->orate, out->adv1394_out_syt,
+                              output_thread, output_iec);
     case AUDIO_1394:
-      output_thread = new Device1394Output(device);
-      result =
-          output_thread->open(out->afirewire_out_path, out->afirewire_out_port,
-                              out->afirewire_out_channel, kRingLength, 2, 16,
-                              device->orate, out->afirewire_out_syt);
-      break;
+      return open_1394_output(
+          device, 0, out->afirewire_out_path, out->afirewire_out_port,
+          out->afirewire_out_channel, device->orate, out->afirewire_out_syt,
+          output_thread, output_iec);
     default:
-      output_iec = new IEC61883Output(device);
-      output_iec->open(out->afirewire_out_port, out->afirewire_out_channel,
-                       kRingLength, 2, 16, device->orate,
-                       out->afirewire_out_syt);
-      result = !output_iec->is_open();
-      break;
+      return open_1394_output(device, 1, nullptr, out->afirewire_out_port,
+                              out->afirewire_out_channel, device->orate,
+                              out->afirewire_out_syt, output_thread,
+                              output_iec);
   }
-  // A transport that reached no device would take the samples and never
-  // move the audio clock: playback is told instead, and goes on without
-  // sound.
-  if (result) {
-    delete output_thread;
-    delete output_iec;
-    output_thread = nullptr;
-    output_iec = nullptr;
-  }
-  return result;
 }
 
 int Audio1394::open_input() {

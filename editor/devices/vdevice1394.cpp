@@ -8,12 +8,10 @@
 #include "editor/devices/device1394input.h"
 #include "editor/devices/device1394output.h"
 #include "editor/devices/iec61883.h"
+#include "editor/devices/output1394.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videodevice.h"
 #include "editor/devices/videoinconfig.h"
-
-// Frames in the DV ring of a playback transport.
-static const int kRingLength = 30;
 
 static int is_1394_audio(int driver) {
   return driver == AUDIO_1394 || driver == AUDIO_DV1394 ||
@@ -79,37 +77,26 @@ int VDevice1394::open_output() {
   }
   if (output_thread || output_iec) return 0;
   VideoOutConfig *out = device->out_config;
-  int result = 0;
+  // Pictures written to a transport that reached no device would go
+  // nowhere: the device says so rather than playing into nothing.
   switch (out->driver) {
     case PLAYBACK_DV1394:
-      output_thread = new Device1394Output(device);
-      result = output_thread->open(out->vdv1394_out_path, out->vdv1394_out_port,
-                                   out->vdv1394_out_channel, kRingLength, 2, 16,
-                                   48000, out->vdv1394_out_syt);
-      break;
+      return open_1394_output(device, 0, out->vdv1394_out_path,
+                              out->vdv1394_out_port, out->vdv1394_out_channel,
+                              48000, out->vdv1394_out_syt, output_thread,
+                              output_iec);
     case PLAYBACK_1394:
-      output_thread = new Device1394Output(device);
-      result =
-          output_thread->open(out->vfirewire_out_path, out->vfirewire_out_port,
-                              out->vfirewire_out_channel, kRingLength, 2, 16,
-                              48000, out->vfirewire_out_syt);
-      break;
+      return open_1394_output(
+          device, 0, out->vfirewire_out_path, out->vfirewire_out_port,
+          out->vfirewire_out_channel, 48000, out->vfirewire_out_syt,
+          output_thread, output_iec);
     case PLAYBACK_IEC61883:
-      output_iec = new IEC61883Output(device);
-      output_iec->open(out->vfirewire_out_port, out->vfirewire_out_channel,
-                       kRingLength, 2, 16, 48000, out->vfirewire_out_syt);
-      result = !output_iec->is_open();
-      break;
+      return open_1394_output(device, 1, nullptr, out->vfirewire_out_port,
+                              out->vfirewire_out_channel, 48000,
+                              out->vfirewire_out_syt, output_thread,
+                              output_iec);
   }
-  // Pictures written to a transport that reached no device go nowhere;
-  // the device says so rather than playing into nothing.
-  if (result) {
-    delete output_thread;
-    delete output_iec;
-    output_thread = nullptr;
-    output_iec = nullptr;
-  }
-  return result;
+  return 0;
 }
 
 int VDevice1394::read_buffer(VFrame *frame) {

@@ -183,6 +183,29 @@ inline std::vector<uint8_t> grab_rgb(Display *display, Window window, int x, int
   return rgb;
 }
 
+// Waits up to 20 s until WINDOW's W x H pixels at (X, Y) equal EXPECTED
+// (RGB bytes) within TOLERANCE a channel. Returns the number of channels
+// still off by more; WORST gets the largest difference of the last look.
+inline size_t wait_for_picture(Display *display, Window window, int x, int y, int w, int h,
+                               const std::vector<uint8_t> &expected, int tolerance, int &worst) {
+  size_t off = expected.size();
+  worst = 0;
+  for (int i = 0; i < 200 && off; i++) {
+    std::vector<uint8_t> shown = grab_rgb(display, window, x, y, w, h);
+    if (shown.size() == expected.size()) {
+      off = 0;
+      worst = 0;
+      for (size_t k = 0; k < shown.size(); k++) {
+        int d = abs((int)shown[k] - (int)expected[k]);
+        if (d > tolerance) off++;
+        if (d > worst) worst = d;
+      }
+    }
+    if (off) usleep(100000);
+  }
+  return off;
+}
+
 // The open popup menu: a mapped top-level window without a name that the
 // window manager leaves alone, waited for up to SECONDS; 0 if none.
 inline Window find_popup(Display *display, double seconds) {

@@ -164,21 +164,8 @@ TEST_F(ViewerProgram, ShowsTheSourceFrameAsFfmpegDecodesIt) {
   ASSERT_TRUE(vztest::read_file(expected_path, expected));
   ASSERT_EQ(expected.size(), 640u * 480 * 3);
   start({make_project(source, -1, -1, 1.0)});
-  size_t off = expected.size();
   int worst = 0;
-  for (int i = 0; i < 200 && off; i++) {
-    std::vector<uint8_t> shown = grab(viewer, 0, 0, 640, 480);
-    if (shown.size() == expected.size()) {
-      off = 0;
-      worst = 0;
-      for (size_t k = 0; k < shown.size(); k++) {
-        int d = abs((int)shown[k] - (int)expected[k]);
-        if (d > 2) off++;
-        if (d > worst) worst = d;
-      }
-    }
-    if (off) usleep(100000);
-  }
+  size_t off = progdriver::wait_for_picture(display, viewer, 0, 0, 640, 480, expected, 2, worst);
   EXPECT_EQ(off, 0u) << "largest difference " << worst;
 }
 
