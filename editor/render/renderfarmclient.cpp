@@ -133,24 +133,9 @@ int RenderFarmClient::main_loop() {
       perror("RenderFarmClient::main_loop: socket");
       return 1;
     }
-    // The background node outlives no editor: should the editor die
-    // without ending it, the node is told and its signal handler removes
-    // the socket and the private folder (when nothing else is in it).
-    // This is in place before the socket appears: until here the node
-    // carries the death signal it was started with, which cannot be
-    // handled, and an editor dying in between left both behind.
-    bool own_folder = slash != std::string::npos && slash > 0;
-    GX_Signals::set_temp(socket_path.c_str());
-    if (own_folder) GX_Signals::set_temp(folder.c_str());
-    pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent || parent == 1) kill(getpid(), SIGTERM);
     if (bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0) {
       fprintf(stderr, "RenderFarmClient::main_loop: bind socket %s: %s\n",
               socket_path.c_str(), strerror(errno));
-      // Not ours to remove: the name was taken.
-      GX_Signals::unset_temp(socket_path.c_str());
-      if (own_folder) GX_Signals::unset_temp(folder.c_str());
       close(fd);
       return 1;
     }
