@@ -465,6 +465,17 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
     EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
     EXPECT_EQ(out, ours[frame]) << "jump to " << frame;
   }
+  // A frame asked for again after the one behind it is the same picture:
+  // a step back for the one-stream codes, and for the two-stream codes the
+  // picture its own stream still holds while the other stream decoded.
+  for(int frame = 0; frame + 1 < count; frame++)
+    for(int step : {frame, frame + 1, frame}) {
+      Bytes out(yuv.luma() * 3 / 2);
+      unsigned char *rows[3] = {&out[0], &out[yuv.luma()], &out[yuv.luma() * 5 / 4]};
+      quicktime_set_video_position(file, step, 0);
+      EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
+      EXPECT_EQ(out, ours[step]) << "frame " << step << " around " << frame;
+    }
   // Positions before the first frame are refused.
   {
     Bytes out(yuv.luma() * 3 / 2);
