@@ -49,7 +49,10 @@ void BM_BitmapShmPut(benchmark::State &state) {
   for (auto _ : state) bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
 }
-BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Both sides of the pair are repeated and compared by their medians: each
+// put is the server copying 8 MB, whose time follows the load on the
+// machine's memory.
+BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 // The outside reference: shared-memory images put and synchronised, one
 // image over and over (state.range(0) == 1, the image stays in the caches)
@@ -90,7 +93,12 @@ void BM_BareXShmPutImage(benchmark::State &state) {
   }
   shmdt(info.shmaddr);
 }
-BENCHMARK(BM_BareXShmPutImage)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareXShmPutImage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // For scale: the same put with the conversion of an RGB-8 frame before it.
 void BM_BitmapConvertAndPut(benchmark::State &state) {
