@@ -71,7 +71,7 @@ void BM_LibrarySequential(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (kFrames - 1));
   quicktime_close(file);
 }
-BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_LibraryBackwards(benchmark::State &state) {
   Output out;
@@ -168,7 +168,7 @@ void BM_LibavcodecSequential(benchmark::State &state) {
   av_packet_free(&packet);
   avcodec_free_context(&context);
 }
-BENCHMARK(BM_LibavcodecSequential)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibavcodecSequential)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Backwards without a cache: every step decodes from frame 0 (the movie's
 // one keyframe) up to the frame asked for.
