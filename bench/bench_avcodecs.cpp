@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ void BM_LibrarySequential(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (kFrames - 1));
   quicktime_close(file);
 }
-BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond);
 
 void BM_LibraryBackwards(benchmark::State &state) {
   Output out;
@@ -168,7 +169,7 @@ void BM_LibavcodecSequential(benchmark::State &state) {
   av_packet_free(&packet);
   avcodec_free_context(&context);
 }
-BENCHMARK(BM_LibavcodecSequential)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LibavcodecSequential)->Unit(benchmark::kMillisecond);
 
 // Backwards without a cache: every step decodes from frame 0 (the movie's
 // one keyframe) up to the frame asked for.
@@ -192,4 +193,32 @@ void BM_LibavcodecBackwardsFromKeyframe(benchmark::State &state) {
 }
 BENCHMARK(BM_LibavcodecBackwardsFromKeyframe)->Unit(benchmark::kMillisecond);
 
+bool given(int argc, char **argv, const char *flag) {
+  for (int i = 1; i < argc; i++)
+    if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+// Short repetitions of every benchmark in random order, compared by their
+// medians, so that ours and the anchor run under the same load.
+int main(int argc, char **argv) {
+  std::vector<char *> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char min_time[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
+  if (!given(argc, argv, "--benchmark_display_aggregates_only") &&
+      !given(argc, argv, "--benchmark_report_aggregates_only"))
+    args.push_back(aggregates);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
