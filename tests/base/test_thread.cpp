@@ -164,9 +164,11 @@ TEST(ThreadTest, CancelWaitsForEnableCancel) {
   ASSERT_TRUE(eventually([&] { return thread.started == 1; }));
   thread.cancel();
   EXPECT_EQ(thread.tid_valid, 1) << "a synchronous thread keeps its id for join";
+  // Still spinning after the cancel: waited for, as a loaded machine may
+  // not run the thread for a while.
   long before = thread.spins;
-  settle();
-  EXPECT_GT(thread.spins, before) << "cancel took effect while cancellation was disabled";
+  EXPECT_TRUE(eventually([&] { return thread.spins > before; }))
+      << "cancel took effect while cancellation was disabled";
   thread.go = 1;
   thread.join();
   EXPECT_EQ(thread.passed_enable, 0) << "enable_cancel did not end the thread at once";
