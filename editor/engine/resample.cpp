@@ -545,7 +545,8 @@ struct ResampleImpl {
   }
   // The AVX2 form places four outputs while the four placed before them
   // are summed, so that the placing's long chain of dependent steps runs
-  // beside the sums and their loads instead of before them.
+  // beside the sums and their loads instead of before them. Places past
+  // the last output are computed but not used.
   template <int LAST>
   VZ_AVX2 static int64_t filter_avx2(const Sample (*table)[RESAMPLE_TAPS],
                                      const Sample *lanes, const Sample *input,
@@ -565,16 +566,21 @@ struct ResampleImpl {
       }
       count = place<LAST>(from, ratio, itime, len, first, phase) ? fit + 1 : 0;
     }
+    // Placing four outputs takes longer than summing four, step after
+    // step: the groups are placed three ahead of the one summed, so that
+    // its places are known by the time its loads can start.
     int64_t groups = count / 4;
     Place4<LAST, Sample> placer(from, ratio, itime);
-    __m256i where = placer.next();
+    __m256i where = placer.next(), next = placer.next(), after = placer.next();
     for (int64_t g = 0; g < groups; g++) {
       const Sample *row[4], *tap[4];
       unpack<0>(where, lanes, input, row[0], tap[0]);
       unpack<1>(where, lanes, input, row[1], tap[1]);
       unpack<2>(where, lanes, input, row[2], tap[2]);
       unpack<3>(where, lanes, input, row[3], tap[3]);
-      where = placer.next();
+      where = next;
+      next = after;
+      after = placer.next();
       Avx2Dot::dot4<LAST>(row, tap, out + 4 * g);
     }
     for (int64_t i = groups * 4; i < count; i++) {
