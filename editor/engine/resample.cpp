@@ -553,19 +553,14 @@ struct ResampleImpl {
                                      int64_t len, double ratio, double itime,
                                      int64_t from, int64_t count, double *out) {
     // Outputs are placed only further on as they go, so all fit when the
-    // last does; else the count is cut to those that fit.
+    // last does; else the loop that places them one by one finds where they
+    // stop, summing them as this one does.
     int64_t first;
     int phase;
     if (count <= 0) return 0;
-    if (!place<LAST>(from + count - 1, ratio, itime, len, first, phase)) {
-      int64_t fit = 0, over = count - 1;
-      while (over - fit > 1) {
-        int64_t mid = fit + (over - fit) / 2;
-        (place<LAST>(from + mid, ratio, itime, len, first, phase) ? fit
-                                                                  : over) = mid;
-      }
-      count = place<LAST>(from, ratio, itime, len, first, phase) ? fit + 1 : 0;
-    }
+    if (!place<LAST>(from + count - 1, ratio, itime, len, first, phase))
+      return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime,
+                                        from, count, out);
     // Placing four outputs takes longer than summing four, step after
     // step: the groups are placed three ahead of the one summed, so that
     // its places are known by the time its loads can start.

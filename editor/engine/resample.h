@@ -21,7 +21,7 @@ enum {
   RESAMPLE_HISTORY = 25,
   RESAMPLE_PHASES = 321,
   RESAMPLE_TAPS = 25,
-  // Row length of the table's aligned copy.
+  // The longest row of the table's aligned copy.
   RESAMPLE_LANES = 24,
 };
 
