@@ -55,6 +55,7 @@ void GX_Hash::clear() {
     delete[] values[i];
   }
   total = 0;
+  first.clear();
 }
 
 void GX_Hash::reallocate_table(int new_total) {
@@ -80,10 +81,7 @@ void GX_Hash::load_stringfile(StringFile *file) {
   int length = file->get_length();
   while (file->get_pointer() < length) {
     file->readline(key, value);
-    reallocate_table(total + 1);
-    keys[total] = copy_text(key);
-    values[total] = copy_text(value);
-    total++;
+    append(key, value);
   }
 }
 
@@ -163,26 +161,29 @@ int GX_Hash::save_string(char *&string) {
 }
 
 char *GX_Hash::find(const char *name) {
-  for (int i = 0; i < total; i++)
-    if (!strcmp(keys[i], name)) return values[i];
-  return 0;
+  auto found = first.find(name);
+  return found == first.end() ? 0 : values[found->second];
 }
 
-int GX_Hash::update(const char *name, const char *data) {
-  for (int i = 0; i < total; i++) {
-    if (!strcmp(keys[i], name)) {
-      // Copy first: DATA may be the value being replaced.
-      char *copy = copy_text(data);
-      delete[] values[i];
-      values[i] = copy;
-      return 0;
-    }
-  }
+void GX_Hash::append(const char *name, const char *data) {
   reallocate_table(total + 1);
   keys[total] = copy_text(name);
   values[total] = copy_text(data);
+  first.emplace(keys[total], total);
   total++;
-  return 1;
+}
+
+int GX_Hash::update(const char *name, const char *data) {
+  auto found = first.find(name);
+  if (found == first.end()) {
+    append(name, data);
+    return 1;
+  }
+  // Copy first: DATA may be the value being replaced.
+  char *copy = copy_text(data);
+  delete[] values[found->second];
+  values[found->second] = copy;
+  return 0;
 }
 
 int GX_Hash::update(const char *name, int value) {

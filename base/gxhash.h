@@ -1,8 +1,12 @@
 // The defaults table: ordered key and value texts, read from and written
-// back to a defaults file as a whole. Lookup is a linear search in insertion
-// order; the first pair with a key answers.
+// back to a defaults file as a whole. The first pair with a key answers a
+// lookup; an index of each key's first pair keeps lookups and updates
+// constant-time in tables of thousands of keys.
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H
+
+#include <string>
+#include <unordered_map>
 
 class StringFile;
 
@@ -58,6 +62,11 @@ class GX_Hash {
   void clear();
   // The stored value of the first pair with this key, or null.
   char *find(const char *name);
+  // Appends a pair, indexing its key unless an earlier pair has it.
+  void append(const char *name, const char *data);
+
+  // Position in keys of the first pair with each key.
+  std::unordered_map<std::string, int> first;
 };
 
 #endif

@@ -178,6 +178,13 @@ TEST(GXHash, RepeatedKeysAreKeptAndOnlyTheFirstIsSeen) {
   EXPECT_STREQ("1", table.get(x, value));
   EXPECT_EQ(0, table.update(x, three));
   EXPECT_EQ("X 3\nX 2\n", saved_text(table));
+  // A text read again replaces every pair: the old ones answer no more.
+  load_text(table, "Y 5\nX 4\n");
+  char y[] = "Y";
+  EXPECT_STREQ("4", table.get(x, value));
+  EXPECT_STREQ("5", table.get(y, value));
+  EXPECT_EQ(1, table.update(three, three));
+  EXPECT_EQ("Y 5\nX 4\n3 3\n", saved_text(table));
 }
 
 TEST(GXHash, LongLinesSplitAtTheLimits) {
