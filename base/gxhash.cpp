@@ -24,6 +24,9 @@ static char *copy_text(const char *text) {
 }
 
 GX_Hash::GX_Hash() {
+  indexed = 0;
+  scanned = 0;
+  use_index = false;
   keys = 0;
   values = 0;
   total = 0;
@@ -32,6 +35,9 @@ GX_Hash::GX_Hash() {
 }
 
 GX_Hash::GX_Hash(const char *filename) {
+  indexed = 0;
+  scanned = 0;
+  use_index = false;
   keys = 0;
   values = 0;
   total = 0;
@@ -56,6 +62,9 @@ void GX_Hash::clear() {
   }
   total = 0;
   first.clear();
+  indexed = 0;
+  scanned = 0;
+  use_index = false;
 }
 
 void GX_Hash::reallocate_table(int new_total) {
@@ -145,14 +154,16 @@ int GX_Hash::save() {
 }
 
 int GX_Hash::load_string(const char *string) {
-  StringFile file((long)0);
+  // The text replaces the buffer: start with the smallest.
+  StringFile file((long)1);
   file.read_from_string(string);
   load_stringfile(&file);
   return 0;
 }
 
 int GX_Hash::save_string(char *&string) {
-  StringFile file((long)100000);
+  // The buffer doubles as lines are written.
+  StringFile file((long)4096);
   save_stringfile(&file);
   int len = file.get_length();
   string = new char[len + 1];
@@ -160,29 +171,44 @@ int GX_Hash::save_string(char *&string) {
   return 0;
 }
 
-char *GX_Hash::find(const char *name) {
+int GX_Hash::position(const char *name) {
+  if (!use_index) {
+    int i = 0;
+    while (i < total && strcmp(keys[i], name)) i++;
+    // A few lookups in a long table cost less than indexing it.
+    scanned += i + 1;
+    if (scanned > 4 * (long long)total + 64) use_index = true;
+    return i < total ? i : -1;
+  }
+  // Keys appended since the last lookup join the index; an earlier pair
+  // with the same key keeps its place.
+  for (; indexed < total; indexed++) first.emplace(keys[indexed], indexed);
   auto found = first.find(name);
-  return found == first.end() ? 0 : values[found->second];
+  return found == first.end() ? -1 : found->second;
+}
+
+char *GX_Hash::find(const char *name) {
+  int i = position(name);
+  return i < 0 ? 0 : values[i];
 }
 
 void GX_Hash::append(const char *name, const char *data) {
   reallocate_table(total + 1);
   keys[total] = copy_text(name);
   values[total] = copy_text(data);
-  first.emplace(keys[total], total);
   total++;
 }
 
 int GX_Hash::update(const char *name, const char *data) {
-  auto found = first.find(name);
-  if (found == first.end()) {
+  int i = position(name);
+  if (i < 0) {
     append(name, data);
     return 1;
   }
   // Copy first: DATA may be the value being replaced.
   char *copy = copy_text(data);
-  delete[] values[found->second];
-  values[found->second] = copy;
+  delete[] values[i];
+  values[i] = copy;
   return 0;
 }
 

@@ -1,11 +1,12 @@
 // The defaults table: ordered key and value texts, read from and written
 // back to a defaults file as a whole. The first pair with a key answers a
-// lookup; an index of each key's first pair keeps lookups and updates
-// constant-time in tables of thousands of keys.
+// lookup. The table is searched in order until the searches have cost a
+// few passes over it; from then on an index of each key's first pair
+// answers, so reading or saving thousands of keys takes linear time.
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H
 
-#include <string>
+#include <string_view>
 #include <unordered_map>
 
 class StringFile;
@@ -62,11 +63,17 @@ class GX_Hash {
   void clear();
   // The stored value of the first pair with this key, or null.
   char *find(const char *name);
-  // Appends a pair, indexing its key unless an earlier pair has it.
+  // The position of the first pair with this key, or -1.
+  int position(const char *name);
   void append(const char *name, const char *data);
 
-  // Position in keys of the first pair with each key.
-  std::unordered_map<std::string, int> first;
+  // Position of the first pair with each key, over the keys before
+  // indexed; the views are of the table's own key texts.
+  std::unordered_map<std::string_view, int> first;
+  int indexed;
+  // Keys compared by searches in order since the table was last cleared.
+  long long scanned;
+  bool use_index;
 };
 
 #endif
