@@ -197,13 +197,19 @@ TEST(GXHash, RepeatedKeysAreKeptAndOnlyTheFirstIsSeen) {
     load_text(long_table, text);
     char k0[] = "K0", last[16], added[] = "ADDED", one[] = "1";
     snprintf(last, sizeof(last), "K%d", length - 1);
+    // Looking every key up costs enough passes for the index to be made.
+    for (int i = length - 1; i >= 0; i--) {
+      char key[16];
+      snprintf(key, sizeof(key), "K%d", i);
+      EXPECT_EQ(i, long_table.get(key, -1)) << length;
+    }
     EXPECT_STREQ("0", long_table.get(k0, value)) << length;
     EXPECT_EQ(length - 1, long_table.get(last, -1)) << length;
     EXPECT_EQ(1, long_table.update(added, one)) << length;
     EXPECT_EQ(0, long_table.update(added, three)) << length;
     EXPECT_EQ(3, long_table.get(added, -1)) << length;
     EXPECT_EQ(0, long_table.update(k0, three)) << length;
-    EXPECT_EQ(text.replace(0, 4, "K0 3\n") + "ADDED 3\n", saved_text(long_table)) << length;
+    EXPECT_EQ(text.replace(0, 5, "K0 3\n") + "ADDED 3\n", saved_text(long_table)) << length;
     load_text(long_table, "K0 9\n");
     EXPECT_EQ(-1, long_table.get(last, -1)) << length;
     EXPECT_EQ(9, long_table.get(k0, -1)) << length;
