@@ -72,8 +72,8 @@ static bool make_title() {
     size_t payload = vob.size();
     vob.resize(vob.size() + 2048 - sizeof(pack) - sizeof(pes), (uint8_t)i);
     if (i == 0) {
-      const uint8_t headers[] = {0, 0, 1, 0xB3, 0x01, 0x00, 0x10, 0x13, 0xFF, 0xFF, 0xE0, 0x80,
-                                 0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8};
+      const uint8_t headers[] = {0,    0,    1, 0xB3, 0x01, 0x00, 0x10, 0x13, 0xFF, 0xFF,
+                                 0xE0, 0x80, 0, 0,    1,    0x00, 0x00, 0x0F, 0xFF, 0xF8};
       std::copy(headers, headers + sizeof(headers), vob.begin() + payload);
     }
   }
