@@ -172,6 +172,7 @@ int GX_Hash::save_string(char *&string) {
 }
 
 int GX_Hash::position(const char *name) {
+  std::lock_guard<std::mutex> hold(lookup_lock);
   if (!use_index) {
     int i = 0;
     while (i < total && strcmp(keys[i], name)) i++;

@@ -6,6 +6,7 @@
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H
 
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -74,6 +75,8 @@ class GX_Hash {
   // Keys compared by searches in order since the table was last cleared.
   long long scanned;
   bool use_index;
+  // Lookups change the fields above; several threads may read one table.
+  std::mutex lookup_lock;
 };
 
 #endif
