@@ -163,7 +163,7 @@ struct BenchNode {
       dup2(out, 2);
       setenv("HOME", home.c_str(), 1);
       std::string text = std::to_string(port), cpu = std::to_string(core);
-      execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-f", text.c_str(),
+      execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-n", "0", "-f", text.c_str(),
              (char *)nullptr);
       _exit(127);
     }
