@@ -4,6 +4,8 @@
 // two-track project rendered by a farm of N renderers of one core each
 // (this machine as the master and N - 1 loopback nodes), beside N ffmpeg
 // processes of one core each rendering equal -ss/-t slices of the same work.
+// And that farm with one node slowed to half speed, beside the time a split
+// in exact proportion to the renderers' speeds would take.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -156,6 +159,8 @@ struct BenchNode {
     getsockname(fd, (struct sockaddr *)&addr, &len);
     close(fd);
     port = ntohs(addr.sin_port);
+    // A log left by an earlier node of this number must not say it started.
+    unlink(log.c_str());
     pid = fork();
     if (pid == 0) {
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -203,56 +208,85 @@ double seconds_since(const timeval &start) {
   return (end.tv_sec - start.tv_sec) + (end.tv_usec - start.tv_usec) / 1e6;
 }
 
-void farm_render(benchmark::State &state) {
-  int renderers = (int)state.range(0);
-  if (folder().empty() || (int)sysconf(_SC_NPROCESSORS_ONLN) < renderers) {
-    state.SkipWithError("no sources or too few processors");
-    return;
+// A process that only burns processor time on CORE, so that a renderer
+// pinned there gets about half of it; gone with its object.
+struct Spinner {
+  pid_t pid = -1;
+  explicit Spinner(int core) {
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(core, &one);
+      sched_setaffinity(0, sizeof(one), &one);
+      volatile uint64_t spin = 0;
+      for (;;) spin = spin + 1;
+    }
   }
-  // This machine renders on core 0, the nodes on the next ones.
-  cpu_set_t before, one;
-  sched_getaffinity(0, sizeof(before), &before);
-  CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  sched_setaffinity(0, sizeof(one), &one);
-  std::vector<BenchNode> nodes(renderers - 1);
+  ~Spinner() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The two-track project of the sources, rendered by this machine on core 0
+// (with RENDERERS - 1 loopback nodes on the next cores when FARM is set).
+struct FarmJob {
   GX_Hash empty;
   EDL edl;
-  edl.create_objects();
-  edl.session->load_defaults(&empty);
-  edl.session->frame_rate = kFps;
-  edl.session->output_w = kW;
-  edl.session->output_h = kH;
   Preferences preferences;
-  preferences.load_defaults(&empty);
-  preferences.processors = 1;
-  preferences.renderfarm_preroll = 0;
-  preferences.use_renderfarm = 1;
   std::vector<Asset *> assets;
-  const char *names[] = {"top.mov", "base.mov"};
-  const double fades[] = {50, 100};
-  for (int i = 0; i < 2; i++) {
-    Asset *asset = probe(&preferences, folder() + "/" + names[i]);
-    if (!asset) break;
-    assets.push_back(asset);
-    Asset *shared = edl.assets->update(asset);
-    Track *track = (Track *)edl.tracks->add_video_track(0, nullptr);
-    track->track_w = kW;
-    track->track_h = kH;
-    track->insert_asset(shared, (double)shared->video_length / kFps, 0, 0);
-    Autos *autos = track->automation->autos[AUTOMATION_FADE];
-    FloatAuto *keyframe = (FloatAuto *)(autos->first ? autos->first : autos->insert_auto(0));
-    keyframe->value = fades[i];
+  std::vector<BenchNode> nodes;
+  cpu_set_t before;
+  bool ready = false;
+
+  FarmJob(int renderers, bool farm) : nodes(farm ? renderers - 1 : 0) {
+    sched_getaffinity(0, sizeof(before), &before);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+    edl.create_objects();
+    edl.session->load_defaults(&empty);
+    edl.session->frame_rate = kFps;
+    edl.session->output_w = kW;
+    edl.session->output_h = kH;
+    preferences.load_defaults(&empty);
+    preferences.processors = 1;
+    preferences.renderfarm_preroll = 0;
+    preferences.use_renderfarm = farm;
+    const char *names[] = {"top.mov", "base.mov"};
+    const double fades[] = {50, 100};
+    for (int i = 0; i < 2; i++) {
+      Asset *asset = probe(&preferences, folder() + "/" + names[i]);
+      if (!asset) break;
+      assets.push_back(asset);
+      Asset *shared = edl.assets->update(asset);
+      Track *track = (Track *)edl.tracks->add_video_track(0, nullptr);
+      track->track_w = kW;
+      track->track_h = kH;
+      track->insert_asset(shared, (double)shared->video_length / kFps, 0, 0);
+      Autos *autos = track->automation->autos[AUTOMATION_FADE];
+      FloatAuto *keyframe = (FloatAuto *)(autos->first ? autos->first : autos->insert_auto(0));
+      keyframe->value = fades[i];
+    }
+    ready = assets.size() == 2;
+    for (size_t i = 0; i < nodes.size() && ready; i++) {
+      ready = nodes[i].start((int)i + 1, (int)i);
+      preferences.add_node("127.0.0.1", nodes[i].port, 1, 0);
+    }
   }
-  bool ready = assets.size() == 2;
-  for (int i = 0; i < renderers - 1 && ready; i++) {
-    ready = nodes[i].start(i + 1, i);
-    preferences.add_node("127.0.0.1", nodes[i].port, 1, 0);
+  ~FarmJob() {
+    for (Asset *asset : assets) Garbage::delete_object(asset);
+    sched_setaffinity(0, sizeof(before), &before);
   }
-  if (!ready) state.SkipWithError("the project or a node did not start");
-  std::string out = folder() + "/farm.mov";
-  for (auto _ : state) {
-    if (!ready) break;
+  // Seconds the whole render took; negative when it failed.
+  double render() {
+    std::string out = folder() + "/farm.mov";
     Asset *asset = new Asset(out.c_str());
     asset->format = FILE_MOV;
     asset->video_data = 1;
@@ -264,15 +298,34 @@ void farm_render(benchmark::State &state) {
     timeval start;
     gettimeofday(&start, nullptr);
     int result = render.render(0, asset, &edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT);
-    state.SetIterationTime(seconds_since(start));
+    double seconds = seconds_since(start);
     Garbage::delete_object(asset);
-    if (result) {
+    return result ? -1 : seconds;
+  }
+};
+
+bool enough_processors(benchmark::State &state, int renderers) {
+  if (folder().empty() || (int)sysconf(_SC_NPROCESSORS_ONLN) < renderers) {
+    state.SkipWithError("no sources or too few processors");
+    return false;
+  }
+  return true;
+}
+
+void farm_render(benchmark::State &state) {
+  int renderers = (int)state.range(0);
+  if (!enough_processors(state, renderers)) return;
+  FarmJob job(renderers, true);
+  if (!job.ready) state.SkipWithError("the project or a node did not start");
+  for (auto _ : state) {
+    if (!job.ready) break;
+    double seconds = job.render();
+    if (seconds < 0) {
       state.SkipWithError("the render failed");
       break;
     }
+    state.SetIterationTime(seconds);
   }
-  for (Asset *asset : assets) Garbage::delete_object(asset);
-  sched_setaffinity(0, sizeof(before), &before);
   state.counters["fps"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -283,6 +336,69 @@ BENCHMARK(farm_render)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// The same farm with its last node sharing its core with a spinner, so
+// that node renders at about half speed: the split of the work follows the
+// renderers' speeds when the job takes about as long as the ideal split
+// would (farm_ideal_split).
+void farm_half_speed(benchmark::State &state) {
+  int renderers = (int)state.range(0);
+  if (!enough_processors(state, renderers)) return;
+  FarmJob job(renderers, true);
+  Spinner spinner(renderers - 1);
+  if (!job.ready) state.SkipWithError("the project or a node did not start");
+  for (auto _ : state) {
+    if (!job.ready) break;
+    double seconds = job.render();
+    if (seconds < 0) {
+      state.SkipWithError("the render failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(farm_half_speed)->Arg(2)->Arg(4)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+
+// What farm_half_speed would take with a split in exact proportion to the
+// renderers' speeds: the farm at full speed, measured in the same run, with
+// its throughput lowered by what the slowed node loses. That node's speed
+// is measured as this machine alone renders with and without a spinner on
+// its core (one package each, so the overhead of packages does not count).
+void farm_ideal_split(benchmark::State &state) {
+  int renderers = (int)state.range(0);
+  if (!enough_processors(state, renderers)) return;
+  double full = 0, alone = 0, slowed = 0;
+  {
+    FarmJob single(1, false);
+    if (!single.ready) {
+      state.SkipWithError("the project did not load");
+      return;
+    }
+    // Warm the sources' pages, then both speeds, alternating.
+    single.render();
+    for (int i = 0; i < 2; i++) {
+      alone += single.render();
+      Spinner spinner(0);
+      slowed += single.render();
+    }
+  }
+  double speed = alone / slowed;
+  FarmJob job(renderers, true);
+  if (!job.ready) state.SkipWithError("the project or a node did not start");
+  for (auto _ : state) {
+    if (!job.ready) break;
+    full = job.render();
+    if (full < 0) {
+      state.SkipWithError("the render failed");
+      break;
+    }
+    state.SetIterationTime(full * renderers / (renderers - 1 + speed));
+  }
+  state.counters["slowed_speed"] = speed;
+}
+BENCHMARK(farm_ideal_split)->Arg(2)->Arg(4)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
 
 void ffmpeg_slices(benchmark::State &state) {
   int slices = (int)state.range(0);
