@@ -168,8 +168,8 @@ struct BenchNode {
       dup2(out, 2);
       setenv("HOME", home.c_str(), 1);
       std::string text = std::to_string(port), cpu = std::to_string(core);
-      execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-n", "0", "-f", text.c_str(),
-             (char *)nullptr);
+      execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-n", "0", "-f",
+             text.c_str(), (char *)nullptr);
       _exit(127);
     }
     for (int i = 0; i < 600; i++) {
@@ -236,6 +236,8 @@ struct Spinner {
 // The two-track project of the sources, rendered by this machine on core 0
 // (with RENDERERS - 1 loopback nodes on the next cores when FARM is set).
 struct FarmJob {
+  // First: the sources and the model's globals exist before the project.
+  bool sources = !folder().empty();
   GX_Hash empty;
   EDL edl;
   Preferences preferences;
@@ -274,7 +276,7 @@ struct FarmJob {
       FloatAuto *keyframe = (FloatAuto *)(autos->first ? autos->first : autos->insert_auto(0));
       keyframe->value = fades[i];
     }
-    ready = assets.size() == 2;
+    ready = sources && assets.size() == 2;
     for (size_t i = 0; i < nodes.size() && ready; i++) {
       ready = nodes[i].start((int)i + 1, (int)i);
       preferences.add_node("127.0.0.1", nodes[i].port, 1, 0);
@@ -284,8 +286,9 @@ struct FarmJob {
     for (Asset *asset : assets) Garbage::delete_object(asset);
     sched_setaffinity(0, sizeof(before), &before);
   }
-  // Seconds the whole render took; negative when it failed.
-  double render() {
+  // Seconds the whole render took; negative when it failed. LOCAL gets the
+  // frames this machine rendered itself.
+  double render(int64_t *local = nullptr) {
     std::string out = folder() + "/farm.mov";
     Asset *asset = new Asset(out.c_str());
     asset->format = FILE_MOV;
@@ -299,6 +302,7 @@ struct FarmJob {
     gettimeofday(&start, nullptr);
     int result = render.render(0, asset, &edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT);
     double seconds = seconds_since(start);
+    if (local) *local = render.frames_rendered + render.frames_copied;
     Garbage::delete_object(asset);
     return result ? -1 : seconds;
   }
@@ -334,7 +338,7 @@ BENCHMARK(farm_render)
     ->Arg(2)
     ->Arg(4)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 // The same farm with its last node sharing its core with a spinner, so
@@ -347,18 +351,30 @@ void farm_half_speed(benchmark::State &state) {
   FarmJob job(renderers, true);
   Spinner spinner(renderers - 1);
   if (!job.ready) state.SkipWithError("the project or a node did not start");
+  int64_t local_frames = 0;
   for (auto _ : state) {
     if (!job.ready) break;
-    double seconds = job.render();
+    int64_t local = 0;
+    double seconds = job.render(&local);
     if (seconds < 0) {
       state.SkipWithError("the render failed");
       break;
     }
+    local_frames += local;
     state.SetIterationTime(seconds);
   }
+  // With two renderers the frames this machine took are the whole split.
+  state.counters["local_frames"] =
+      benchmark::Counter((double)local_frames, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(farm_half_speed)->Arg(2)->Arg(4)->UseManualTime()->Iterations(3)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(farm_half_speed)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // What farm_half_speed would take with a split in exact proportion to the
 // renderers' speeds: the farm at full speed, measured in the same run, with
@@ -396,9 +412,17 @@ void farm_ideal_split(benchmark::State &state) {
     state.SetIterationTime(full * renderers / (renderers - 1 + speed));
   }
   state.counters["slowed_speed"] = speed;
+  // This machine's share of the frames in that ideal split.
+  state.counters["local_frames"] = kFrames / (renderers - 1 + speed);
 }
-BENCHMARK(farm_ideal_split)->Arg(2)->Arg(4)->UseManualTime()->Iterations(3)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(farm_ideal_split)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void ffmpeg_slices(benchmark::State &state) {
   int slices = (int)state.range(0);

@@ -8,6 +8,7 @@
 #include <math.h>
 #include <poll.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -687,6 +688,40 @@ TEST(RenderFarmWire, PositionsBeyondTheWireAreRefused) {
 TEST(RenderFarmWire, ALocalSocketPathTooLongIsRefused) {
   std::string path = "/tmp/" + std::string(200, 'x');
   EXPECT_EQ(RenderFarmServerThread::open_client(path.c_str(), 0), -1);
+}
+
+// A master's TCP connection sends each request and reply at once: one
+// written right after another that got no reply must not wait for the
+// peer's delayed acknowledgement. Local sockets have no such delay and are
+// left as they are.
+TEST(RenderFarmWire, TcpConnectionsSendEachWriteAtOnce) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, (struct sockaddr *)&addr, sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof(addr);
+  getsockname(listener, (struct sockaddr *)&addr, &len);
+  int fd = RenderFarmServerThread::open_client("127.0.0.1", ntohs(addr.sin_port));
+  ASSERT_GE(fd, 0);
+  int value = 0;
+  len = sizeof(value);
+  ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &len), 0);
+  EXPECT_NE(value, 0);
+  close(fd);
+  close(listener);
+
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  FarmWire::send_at_once(pair[0]);
+  const uint8_t byte = 7;
+  uint8_t got = 0;
+  EXPECT_EQ(FarmWire::write_full(pair[0], &byte, 1), 0);
+  EXPECT_EQ(FarmWire::read_full(pair[1], &got, 1, 1000), 1u);
+  EXPECT_EQ(got, 7);
+  close(pair[0]);
+  close(pair[1]);
 }
 
 // A master the node's list does not name is turned away at accept, before
