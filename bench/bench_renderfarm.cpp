@@ -338,7 +338,7 @@ BENCHMARK(farm_render)
     ->Arg(2)
     ->Arg(4)
     ->UseManualTime()
-    ->Iterations(6)
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 // The same farm with its last node sharing its core with a spinner, so
