@@ -5,7 +5,8 @@
 // (this machine as the master and N - 1 loopback nodes), beside N ffmpeg
 // processes of one core each rendering equal -ss/-t slices of the same work.
 // And that farm with one node slowed to half speed, beside the time a split
-// in exact proportion to the renderers' speeds would take.
+// in exact proportion to the renderers' speeds would take, from runs of the
+// farm at full speed alternating with the slowed ones.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -341,31 +342,62 @@ BENCHMARK(farm_render)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
-// The same farm with its last node sharing its core with a spinner, so
-// that node renders at about half speed: the split of the work follows the
-// renderers' speeds when the job takes about as long as the ideal split
-// would (farm_ideal_split).
+// The speed of a renderer whose core is shared with a spinner, against one
+// that has its core to itself: this machine alone renders with and without
+// a spinner on its core, alternating (one package each, so the overhead of
+// packages does not count). 0 when a render failed.
+double slowed_speed() {
+  FarmJob single(1, false);
+  if (!single.ready || single.render() < 0) return 0;
+  double alone = 0, slowed = 0;
+  for (int i = 0; i < 2; i++) {
+    alone += single.render();
+    Spinner spinner(0);
+    slowed += single.render();
+  }
+  return alone > 0 && slowed > 0 ? alone / slowed : 0;
+}
+
+// What each run of farm_half_speed would have taken with a split in exact
+// proportion to the renderers' speeds, by number of renderers, for
+// farm_ideal_split to report.
+std::vector<double> &ideal_times(int renderers) {
+  static std::vector<double> times[8];
+  return times[renderers & 7];
+}
+
+// The farm with its last node sharing its core with a spinner, so that node
+// renders at about half speed. Each run follows one of the same farm at full
+// speed: with a split in proportion to the speeds, the slowed job would take
+// the full one's time with the throughput lowered by what the slowed node
+// loses (farm_ideal_split reports those times). local_frames: the frames
+// this machine rendered itself, beside its share in that ideal split
+// (local_ideal); with two renderers they are the whole split.
 void farm_half_speed(benchmark::State &state) {
   int renderers = (int)state.range(0);
   if (!enough_processors(state, renderers)) return;
+  double speed = slowed_speed();
   FarmJob job(renderers, true);
-  Spinner spinner(renderers - 1);
-  if (!job.ready) state.SkipWithError("the project or a node did not start");
+  if (!job.ready || speed <= 0) state.SkipWithError("the project or a node did not start");
   int64_t local_frames = 0;
   for (auto _ : state) {
-    if (!job.ready) break;
+    if (!job.ready || speed <= 0) break;
+    double full = job.render();
+    Spinner spinner(renderers - 1);
     int64_t local = 0;
     double seconds = job.render(&local);
-    if (seconds < 0) {
+    if (full < 0 || seconds < 0) {
       state.SkipWithError("the render failed");
       break;
     }
     local_frames += local;
     state.SetIterationTime(seconds);
+    ideal_times(renderers).push_back(full * renderers / (renderers - 1 + speed));
   }
-  // With two renderers the frames this machine took are the whole split.
   state.counters["local_frames"] =
       benchmark::Counter((double)local_frames, benchmark::Counter::kAvgIterations);
+  state.counters["local_ideal"] = kFrames / (renderers - 1 + speed);
+  state.counters["slowed_speed"] = speed;
 }
 BENCHMARK(farm_half_speed)
     ->Arg(2)
@@ -376,44 +408,17 @@ BENCHMARK(farm_half_speed)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// What farm_half_speed would take with a split in exact proportion to the
-// renderers' speeds: the farm at full speed, measured in the same run, with
-// its throughput lowered by what the slowed node loses. That node's speed
-// is measured as this machine alone renders with and without a spinner on
-// its core (one package each, so the overhead of packages does not count).
+// The ideal split's times of the farm_half_speed runs before it, in order.
 void farm_ideal_split(benchmark::State &state) {
-  int renderers = (int)state.range(0);
-  if (!enough_processors(state, renderers)) return;
-  double full = 0, alone = 0, slowed = 0;
-  {
-    FarmJob single(1, false);
-    if (!single.ready) {
-      state.SkipWithError("the project did not load");
-      return;
-    }
-    // Warm the sources' pages, then both speeds, alternating.
-    single.render();
-    for (int i = 0; i < 2; i++) {
-      alone += single.render();
-      Spinner spinner(0);
-      slowed += single.render();
-    }
-  }
-  double speed = alone / slowed;
-  FarmJob job(renderers, true);
-  if (!job.ready) state.SkipWithError("the project or a node did not start");
+  std::vector<double> &times = ideal_times((int)state.range(0));
   for (auto _ : state) {
-    if (!job.ready) break;
-    full = job.render();
-    if (full < 0) {
-      state.SkipWithError("the render failed");
+    if (times.empty()) {
+      state.SkipWithError("farm_half_speed of as many renderers did not run before");
       break;
     }
-    state.SetIterationTime(full * renderers / (renderers - 1 + speed));
+    state.SetIterationTime(times.front());
+    times.erase(times.begin());
   }
-  state.counters["slowed_speed"] = speed;
-  // This machine's share of the frames in that ideal split.
-  state.counters["local_frames"] = kFrames / (renderers - 1 + speed);
 }
 BENCHMARK(farm_ideal_split)
     ->Arg(2)
