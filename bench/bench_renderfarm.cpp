@@ -334,14 +334,6 @@ void farm_render(benchmark::State &state) {
   state.counters["fps"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(farm_render)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-
 // The speed of a renderer whose core is shared with a spinner, against one
 // that has its core to itself: this machine alone renders with and without
 // a spinner on its core, alternating (one package each, so the overhead of
@@ -459,12 +451,21 @@ void ffmpeg_slices(benchmark::State &state) {
   state.counters["fps"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(ffmpeg_slices)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+// Ours and ffmpeg's of each size one after the other, so that the machine's
+// load drifts as little as can be between the two.
+#define FARM_AND_SLICES(renderers)     \
+  BENCHMARK(farm_render)               \
+      ->Arg(renderers)                 \
+      ->UseManualTime()                \
+      ->Iterations(2)                  \
+      ->Unit(benchmark::kMillisecond); \
+  BENCHMARK(ffmpeg_slices)             \
+      ->Arg(renderers)                 \
+      ->UseManualTime()                \
+      ->Iterations(2)                  \
+      ->Unit(benchmark::kMillisecond)
+FARM_AND_SLICES(1);
+FARM_AND_SLICES(2);
+FARM_AND_SLICES(4);
 
 }  // namespace
