@@ -49,9 +49,18 @@ BatchRenderList::BatchRenderList(BatchRenderThread *thread, int x, int y, int w,
                  (char **)batch_column_titles, thread->column_width, 4, 0, 0,
                  LISTBOX_SINGLE, ICON_LEFT, 1),
       thread(thread),
-      dragging(0) {
+      dragging(0),
+      press_x(-1) {
   // Rows are moved by the batch controller, not by the list box.
   set_process_drag(0);
+}
+
+int BatchRenderList::button_press_event() {
+  GX_WindowBase *items = get_gui();
+  press_x = items && items->is_event_win() ? get_cursor_x() : -1;
+  int result = GX_ListBox::button_press_event();
+  press_x = -1;
+  return result;
 }
 
 int BatchRenderList::handle_event() { return 1; }
@@ -62,9 +71,9 @@ int BatchRenderList::selection_changed() {
   thread->current_job = row;
   BatchRenderGUI *gui = (BatchRenderGUI *)thread->gui;
   gui->change_job();
-  // A click in the first column switches the job on or off.
-  GX_WindowBase *items = get_gui();
-  int x = items ? items->get_relative_cursor_x() : get_relative_cursor_x();
+  // A click in the first column switches the job on or off; a selection
+  // moved by the keys leaves it.
+  int x = press_x >= 0 ? press_x + get_xposition() : -1;
   if (row < thread->jobs.total && x >= 0 && x < thread->column_width[0]) {
     BatchRenderJob *job = thread->jobs.values[row];
     job->enabled = !job->enabled;
@@ -95,10 +104,14 @@ int BatchRenderList::drag_stop_event() {
     BatchRenderGUI *gui = (BatchRenderGUI *)thread->gui;
     GX_WindowBase *items = get_gui();
     int src = get_selection_number(0, 0);
-    int dst = items ? get_cursor_item(gui->list_columns,
-                                      items->get_relative_cursor_x(),
-                                      items->get_relative_cursor_y())
-                    : -1;
+    // The row under the release: the event's own place, which the pointer
+    // may have left by the time a busy dialog handles it.
+    int dst = -1;
+    if (items && items->is_event_win())
+      dst = get_cursor_item(gui->list_columns, get_cursor_x(), get_cursor_y());
+    else if (items)
+      dst = get_cursor_item(gui->list_columns, items->get_relative_cursor_x(),
+                            items->get_relative_cursor_y());
     dragging = 0;
     GX_ListBox::drag_stop_event();
     if (src >= 0 && dst >= 0 && src != dst) {

@@ -38,6 +38,7 @@ class BatchRenderEDLPath : public GX_TextBox {
 class BatchRenderList : public GX_ListBox {
  public:
   BatchRenderList(BatchRenderThread *thread, int x, int y, int w, int h);
+  int button_press_event() override;
   int handle_event() override;
   int selection_changed() override;
   int column_resize_event() override;
@@ -46,6 +47,10 @@ class BatchRenderList : public GX_ListBox {
   int drag_stop_event() override;
   BatchRenderThread *thread;
   int dragging;
+  // Where the press being handled went down in the list's drawing window,
+  // -1 outside a press: a press is judged by where it was made, not by
+  // where the pointer has gone by the time it is handled.
+  int press_x;
 };
 
 // The buttons: each calls its action with the dialog locked.

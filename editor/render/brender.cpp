@@ -204,6 +204,7 @@ void BRender::run_node(std::string program) {
   std::vector<char *> argv = {(char *)program.c_str(), (char *)"-b",
                               (char *)socket_path.c_str(), nullptr};
   pid_t parent = getpid();
+  const char *folder = folder_path.c_str();
   fflush(stdout);
   fflush(stderr);
   // The node is started and its id published in one step, so an ending
@@ -213,10 +214,18 @@ void BRender::run_node(std::string program) {
   pid_t pid = fork();
   if (pid == 0) {
     // A group of its own, so the node goes with its connection processes;
-    // and it dies with this thread, which lives as long as the program.
+    // and it ends with this thread, which lives as long as the program. The
+    // signal waits, ignored, until the node has put in the handler that
+    // removes its socket and this program's private folder; the node then
+    // looks whether this program is still there.
     setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(0);
+    signal(SIGTERM, SIG_IGN);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+      // Gone already: its folder, still empty, goes too.
+      rmdir(folder);
+      _exit(0);
+    }
     execv(argv[0], argv.data());
     perror("BRender::fork_background");
     _exit(0);

@@ -22,6 +22,20 @@
 #include "editor/render/renderfarmclientthread.h"
 #include "editor/render/renderfarmwire.h"
 
+// The folder of the local socket SOCKET_PATH, and whether it is one nobody
+// but this user may enter or write: in a shared one another user could
+// connect, or put his own socket at the name first.
+static bool private_socket_folder(const std::string &socket_path,
+                                  std::string &folder) {
+  size_t slash = socket_path.rfind('/');
+  folder = slash == std::string::npos ? "."
+           : slash == 0               ? "/"
+                                      : socket_path.substr(0, slash);
+  struct stat st;
+  return !lstat(folder.c_str(), &st) && S_ISDIR(st.st_mode) &&
+         st.st_uid == geteuid() && !(st.st_mode & (S_IRWXG | S_IRWXO));
+}
+
 RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
                                    int nice_value, const char *config_path)
     : max_connections(-1),
@@ -34,6 +48,21 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
       plugin_scan(new MWindow),
       bound_port(0) {
   sighandler->initialize();
+  std::string folder;
+  if (!this->socket_path.empty() &&
+      private_socket_folder(this->socket_path, folder)) {
+    // The background node outlives no editor: should the editor die
+    // without ending it, the node is told and its signal handler removes
+    // the socket and the private folder (when nothing else is in it). Set
+    // before the slow plug-in scan and the bind: an editor killed meanwhile
+    // would else end the node with the signal it was started with, which
+    // leaves both behind.
+    GX_Signals::set_temp(this->socket_path.c_str());
+    if (folder != "." && folder != "/") GX_Signals::set_temp(folder.c_str());
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent || parent <= 1) kill(getpid(), SIGTERM);
+  }
   if (nice_value) setpriority(PRIO_PROCESS, 0, nice_value);
   MWindow::init_defaults(defaults, config_path);
   load_defaults(defaults);
@@ -90,16 +119,9 @@ int RenderFarmClient::main_loop() {
       return 1;
     }
     memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-    // The socket lives only in a folder nobody else may enter or write:
-    // in a shared one another user could connect, or put his own socket
-    // at the name first.
-    size_t slash = socket_path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                      : socket_path.substr(0, slash);
-    struct stat st;
-    if (lstat(folder.c_str(), &st) || !S_ISDIR(st.st_mode) ||
-        st.st_uid != geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO))) {
+    // The socket lives only in a folder nobody else may enter or write.
+    std::string folder;
+    if (!private_socket_folder(socket_path, folder)) {
       fprintf(stderr,
               "RenderFarmClient::main_loop: %s is not a private folder of "
               "this user\n",
@@ -144,18 +166,6 @@ int RenderFarmClient::main_loop() {
     perror("RenderFarmClient::main_loop: listen");
     close(fd);
     return 1;
-  }
-  if (!socket_path.empty()) {
-    // The background node outlives no editor: should the editor die
-    // without ending it, the node is told and its signal handler removes
-    // the socket and the private folder (when nothing else is in it).
-    size_t slash = socket_path.rfind('/');
-    GX_Signals::set_temp(socket_path.c_str());
-    if (slash != std::string::npos && slash > 0)
-      GX_Signals::set_temp(socket_path.substr(0, slash).c_str());
-    pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent || parent == 1) kill(getpid(), SIGTERM);
   }
   if (socket_path.empty()) {
     // Known once masters can connect.

@@ -48,17 +48,18 @@ CWindowTool::~CWindowTool() {
 void CWindowTool::run() {
   while (!done) {
     input_lock->lock("CWindowTool::run");
-    if (!done) {
-      tool_gui_lock->lock("CWindowTool::run 1");
-      CWindowToolGUI *window = tool_gui;
+    // A window handed over just before the end is run too (it has been told
+    // to finish, so it returns at once) and deleted like any other: skipped,
+    // it stayed alive with its connection and threads after the compositor.
+    tool_gui_lock->lock("CWindowTool::run 1");
+    CWindowToolGUI *window = tool_gui;
+    tool_gui_lock->unlock();
+    if (window) {
+      window->run_window();
+      tool_gui_lock->lock("CWindowTool::run 2");
+      delete window;
+      tool_gui = nullptr;
       tool_gui_lock->unlock();
-      if (window) {
-        window->run_window();
-        tool_gui_lock->lock("CWindowTool::run 2");
-        delete window;
-        tool_gui = nullptr;
-        tool_gui_lock->unlock();
-      }
     }
     output_lock->unlock();
   }

@@ -23,10 +23,11 @@ namespace progdriver {
 // closes between listing and reading its name) are expected, not fatal.
 inline int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
-// The top-level window titled TITLE, waited for up to SECONDS; 0 if none.
+// The top-level window titled TITLE, waited for up to SECONDS (looked for
+// once at least); 0 if none.
 inline Window find_window(Display *display, const std::string &title, double seconds) {
   XSetErrorHandler(ignore_x_error);
-  for (int i = 0; i < seconds * 20; i++) {
+  for (int i = 0;; i++) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
@@ -40,10 +41,44 @@ inline Window find_window(Display *display, const std::string &title, double sec
     }
     if (children) XFree(children);
     if (found) return found;
+    if (i + 1 >= seconds * 20) return 0;
     usleep(50000);
   }
-  return 0;
 }
+
+// 1 when WINDOW is mapped and viewable.
+inline bool mapped(Display *display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The top-level window titled TITLE once it is mapped, waited for up to
+// SECONDS; 0 if none. A window has its name before the program maps it,
+// and a click or key sent to it before then goes to whatever lies below.
+inline Window find_mapped_window(Display *display, const std::string &title, double seconds) {
+  Window found = 0;
+  vztest::wait_until(
+      [&] {
+        found = find_window(display, title, 0);
+        return found && mapped(display, found);
+      },
+      (int)(seconds * 1000));
+  return found && mapped(display, found) ? found : 0;
+}
+
+// Holds the process PID (SIGSTOP) until the object goes: input sent
+// meanwhile waits in the X server and is handled after the pointer has
+// moved on, as by a program busy elsewhere.
+class Held {
+ public:
+  explicit Held(pid_t pid) : pid(pid) { kill(pid, SIGSTOP); }
+  ~Held() { kill(pid, SIGCONT); }
+  Held(const Held &) = delete;
+  Held &operator=(const Held &) = delete;
+
+ private:
+  pid_t pid;
+};
 
 // The window manager's close: a WM_DELETE_WINDOW message.
 inline void send_close(Display *display, Window window) {
@@ -91,12 +126,6 @@ inline pid_t start_program(const std::vector<std::string> &args, const std::stri
     _exit(127);
   }
   return pid;
-}
-
-// 1 when WINDOW is mapped and viewable.
-inline bool mapped(Display *display, Window window) {
-  XWindowAttributes attributes;
-  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // xdotool with ARGS on the X server DISPLAY_NAME; its exit status.

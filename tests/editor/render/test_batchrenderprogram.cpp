@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <math.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,7 +36,7 @@ using vztest::run_command;
 // Places in the dialog, from its top left corner, as the base theme lays
 // it out.
 const int ROW_Y[] = {240, 254, 268};
-const int ENABLED_X = 20, EDL_X = 200;
+const int ENABLED_X = 20, OUTPUT_X = 80, EDL_X = 200;
 const int BUTTONS_Y = 82, NEW_X = 381, DELETE_X = 455, SAVE_X = 548, LOAD_X = 638;
 
 struct Driver {
@@ -49,7 +50,7 @@ struct Driver {
   void click(Window window, int x, int y) { at(window, x, y, "click 1 sleep 0.3"); }
   // Picks PATH in the file box titled TITLE.
   void choose_file(const std::string &title, const std::string &path) {
-    Window box = progdriver::find_window(display, title, 20);
+    Window box = progdriver::find_mapped_window(display, title, 20);
     ASSERT_TRUE(box) << title << " did not open";
     // The name the box was opened with is cleared first.
     at(box, 200, 395,
@@ -83,6 +84,13 @@ std::string job_line(const std::string &edl, int enabled, const std::string &ela
 }
 
 std::string asset_line(const std::string &path) { return "<ASSET SRC=\"" + path + "\">"; }
+
+// 1 when the RGB pixels are all of one colour: a list cell without text.
+bool uniform(const std::vector<uint8_t> &rgb) {
+  for (size_t k = 3; k < rgb.size(); k++)
+    if (rgb[k] != rgb[k % 3]) return false;
+  return !rgb.empty();
+}
 
 TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
@@ -147,15 +155,14 @@ TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
   ASSERT_GE(pid, 0);
   Window main_window = progdriver::find_window(display, "Vizavuv: Program", 60);
   ASSERT_TRUE(main_window) << "no main window";
+  // Clicks go to the dialog once it is mapped (its list and buttons are
+  // made before): the dialog handles them in order from then on.
   auto open_dialog = [&]() {
     Window dialog = 0;
     for (int attempt = 0; attempt < 5 && !dialog; attempt++) {
       driver.at(main_window, 400, 200, "key shift+b");
-      dialog = progdriver::find_window(display, "Vizavuv: Batch Render", 5);
+      dialog = progdriver::find_mapped_window(display, "Vizavuv: Batch Render", 5);
     }
-    // Its list is drawn once the window is mapped; the first event after
-    // that is handled in order with the clicks.
-    usleep(300000);
     return dialog;
   };
   auto close_dialog = [&](Window dialog) {
@@ -166,28 +173,41 @@ TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
 
   Window dialog = open_dialog();
   ASSERT_TRUE(dialog) << "File > Batch Render... opened no dialog";
-  // The second job switched on by a click in its "Enabled" column.
-  driver.click(dialog, ENABLED_X, ROW_Y[1]);
-  // The first selected by a click elsewhere in its row (its switch stays),
-  // then deleted: the second becomes current.
-  driver.click(dialog, EDL_X, ROW_Y[0]);
+  {
+    // The dialog is held while these two are made: each is judged by where
+    // it was made, not by where the pointer is when the dialog gets to it.
+    progdriver::Held held(pid);
+    // The second job switched on by a click in its "Enabled" column.
+    driver.click(dialog, ENABLED_X, ROW_Y[1]);
+    // The first selected by a click elsewhere in its row (its switch stays),
+    // then deleted: the second becomes current.
+    driver.click(dialog, EDL_X, ROW_Y[0]);
+  }
   driver.click(dialog, DELETE_X, BUTTONS_Y);
   // New copies the current job, enabled and without a time.
   driver.click(dialog, NEW_X, BUTTONS_Y);
-  // The copy dragged to the top.
-  driver.at(dialog, EDL_X, ROW_Y[2],
-            "mousedown 1 sleep 0.2 mousemove --window " + std::to_string(dialog) + " " +
-                std::to_string(EDL_X) + " " + std::to_string(ROW_Y[2] - 6) +
-                " sleep 0.1 mousemove --window " + std::to_string(dialog) + " " +
-                std::to_string(EDL_X) + " " + std::to_string(ROW_Y[1]) +
-                " sleep 0.1 mousemove --window " + std::to_string(dialog) + " " +
-                std::to_string(EDL_X) + " " + std::to_string(ROW_Y[0]) +
-                " sleep 0.3 mouseup 1 sleep 0.3");
+  {
+    // The copy dragged to the top, and the pointer back over its old row
+    // before the held dialog sees the drop.
+    progdriver::Held held(pid);
+    driver.at(dialog, EDL_X, ROW_Y[2],
+              "mousedown 1 sleep 0.2 mousemove --window " + std::to_string(dialog) + " " +
+                  std::to_string(EDL_X) + " " + std::to_string(ROW_Y[2] - 6) +
+                  " sleep 0.1 mousemove --window " + std::to_string(dialog) + " " +
+                  std::to_string(EDL_X) + " " + std::to_string(ROW_Y[1]) +
+                  " sleep 0.1 mousemove --window " + std::to_string(dialog) + " " +
+                  std::to_string(EDL_X) + " " + std::to_string(ROW_Y[0]) +
+                  " sleep 0.3 mouseup 1 sleep 0.3");
+    driver.at(dialog, EDL_X, ROW_Y[2], "sleep 0.1");
+  }
   run_command("DISPLAY=" + server.display() + " import -window root " + q(home.file("edited.png")));
   std::string saved = home.file("saved.rc");
   driver.click(dialog, SAVE_X, BUTTONS_Y);
   driver.choose_file("Save Batch Render List", saved);
-  for (int i = 0; i < 100 && access(saved.c_str(), F_OK); i++) usleep(50000);
+  // Read once written whole: the file may be seen while it is written.
+  progdriver::wait_for_text(saved, 5, [](const std::string &text) {
+    return text.size() >= 7 && text.substr(text.size() - 7) == "</JOB>\n";
+  });
   close_dialog(dialog);
 
   const std::vector<std::string> expected = {job_line(project, 1, "0"),  asset_line(out1),
@@ -212,20 +232,37 @@ TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
   run_command("DISPLAY=" + server.display() + " import -window root " +
               q(home.file("loadbox.png")));
   driver.choose_file("Load Batch Render List", other);
+  // The box's thread loads the list after the box has gone: Start is
+  // pressed once the dialog shows the one job in place of the three, the
+  // third row blank from its output on.
+  EXPECT_TRUE(vztest::wait_until(
+      [&] {
+        return uniform(progdriver::grab_rgb(display, dialog, OUTPUT_X, ROW_Y[2] - 5, 500, 10));
+      },
+      20000))
+      << "the loaded list was not shown";
   run_command("DISPLAY=" + server.display() + " import -window root " + q(home.file("loaded.png")));
-  usleep(300000);
   driver.click(dialog, 30, 323);
+  // A file still being written reads as shorter: its whole second is
+  // waited for.
   std::string duration;
-  for (int i = 0; i < 600 && duration.empty(); i++) {
-    usleep(100000);
-    run_command("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " +
-                    q(rendered) + " 2>/dev/null",
-                &duration);
-  }
+  vztest::wait_until(
+      [&] {
+        duration.clear();
+        run_command("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " +
+                        q(rendered) + " 2>/dev/null",
+                    &duration);
+        return fabs(atof(duration.c_str()) - 1.0) <= 1e-6;
+      },
+      60000);
   EXPECT_NEAR(atof(duration.c_str()), 1.0, 1e-6) << "Start rendered nothing";
-  // The job being rendered is drawn in red: once none is, the run has
-  // ended and the finished job is switched off with its time, which Close
-  // keeps.
+  // The finished job is switched off with its time, which Close keeps: its
+  // "Enabled" cell is blank once the run has got there. The job being
+  // rendered is drawn in red: none is once the run has ended.
+  EXPECT_TRUE(vztest::wait_until(
+      [&] { return uniform(progdriver::grab_rgb(display, dialog, 14, ROW_Y[0] - 4, 36, 8)); },
+      30000))
+      << "the rendered job was not switched off";
   auto red_in_dialog = [&]() {
     std::string shot = home.file("dialog.png"), mean;
     run_command("DISPLAY=" + server.display() + " import -window " + std::to_string(dialog) + " " +
@@ -245,12 +282,16 @@ TEST(ProgramBatchRender, DialogEditsSavesLoadsAndRendersTheList) {
   run_command("DISPLAY=" + server.display() + " import -window root " +
               q(home.file("rendered.png")));
   close_dialog(dialog);
+  // Start wrote the list as it was, enabled and without a time, to the
+  // same file: the one Close writes is waited for.
   std::vector<std::string> done;
-  for (int i = 0; i < 200; i++) {
-    done = job_lines(default_list);
-    if (done.size() == 2 && done[1] == asset_line(rendered)) break;
-    usleep(50000);
-  }
+  vztest::wait_until(
+      [&] {
+        done = job_lines(default_list);
+        return done.size() == 2 && done[1] == asset_line(rendered) &&
+               done[0].find(" ENABLED=\"0\" ") != std::string::npos;
+      },
+      10000);
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].rfind("<JOB EDL_PATH=\"" + project + "\" STRATEGY=\"0\" ENABLED=\"0\" ", 0), 0u)
       << done[0];

@@ -295,56 +295,62 @@ TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
 
 TEST(ProgramBRender, AKilledEditorLeavesNoNodeAndNoSocket) {
   VZ_REQUIRE_PROGRAM("xdotool");
-  vztest::XvfbServer server;
-  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
-  vztest::TempDir home;
-  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
-  ASSERT_EQ(0, mkdir(home.file("tmp").c_str(), 0700));
-  {
-    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-    settings.update("USE_TIPWINDOW", 0);
-    settings.update("USE_BRENDER", 1);
-    ASSERT_EQ(0, settings.save());
-  }
-  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-  setenv("TMPDIR", home.file("tmp").c_str(), 1);
-  pid_t pid = progdriver::start_program({}, home.path(), server.display(), home.file("log"));
-  if (old_tmp.empty())
-    unsetenv("TMPDIR");
-  else
-    setenv("TMPDIR", old_tmp.c_str(), 1);
-  ASSERT_GE(pid, 0);
-  std::vector<pid_t> nodes;
-  for (int i = 0; i < 1200 && nodes.empty(); i++) {
-    nodes = children_with(pid, " -b ");
-    if (nodes.empty()) usleep(50000);
-  }
-  ASSERT_EQ(nodes.size(), 1u) << "no background node";
-  std::string folder;
-  for (int i = 0; i < 200 && folder.empty(); i++) {
-    DIR *dir = opendir(home.file("tmp").c_str());
-    ASSERT_TRUE(dir);
-    while (struct dirent *entry = readdir(dir))
-      if (!strncmp(entry->d_name, "vizavuv.", 8)) folder = home.file("tmp/") + entry->d_name;
-    closedir(dir);
-    struct stat st;
-    if (folder.empty() || lstat((folder + "/node").c_str(), &st)) {
-      folder.clear();
-      usleep(50000);
+  // The editor is killed once its node has started (still reading its
+  // plug-ins, before it listens), or once the node's socket is there.
+  for (bool listening : {false, true}) {
+    SCOPED_TRACE(listening ? "killed once the node listens" : "killed as the node starts");
+    vztest::XvfbServer server;
+    if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+    vztest::TempDir home;
+    ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(home.file("tmp").c_str(), 0700));
+    {
+      GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+      settings.update("USE_TIPWINDOW", 0);
+      settings.update("USE_BRENDER", 1);
+      ASSERT_EQ(0, settings.save());
     }
-  }
-  ASSERT_FALSE(folder.empty()) << "the node's socket did not appear";
+    std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", home.file("tmp").c_str(), 1);
+    pid_t pid = progdriver::start_program({}, home.path(), server.display(), home.file("log"));
+    if (old_tmp.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", old_tmp.c_str(), 1);
+    ASSERT_GE(pid, 0);
+    std::vector<pid_t> nodes;
+    vztest::wait_until(
+        [&] {
+          nodes = children_with(pid, " -b ");
+          return !nodes.empty();
+        },
+        60000);
+    ASSERT_EQ(nodes.size(), 1u) << "no background node";
+    // The private folder is made before the node starts.
+    std::string folder;
+    auto find_folder = [&]() {
+      folder.clear();
+      DIR *dir = opendir(home.file("tmp").c_str());
+      if (!dir) return false;
+      while (struct dirent *entry = readdir(dir))
+        if (!strncmp(entry->d_name, "vizavuv.", 8)) folder = home.file("tmp/") + entry->d_name;
+      closedir(dir);
+      struct stat st;
+      return !folder.empty() && (!listening || !lstat((folder + "/node").c_str(), &st));
+    };
+    ASSERT_TRUE(vztest::wait_until(find_folder, 10000))
+        << (listening ? "the node's socket did not appear" : "no private folder");
 
-  // The editor dies without any chance to clean up.
-  kill(pid, SIGKILL);
-  EXPECT_EQ(progdriver::wait_exit(pid, 30), -1);
-  struct stat st;
-  for (int i = 0; i < 200 && (alive(nodes[0]) || stat(folder.c_str(), &st) == 0); i++)
-    usleep(50000);
-  EXPECT_FALSE(alive(nodes[0])) << "the node outlived the editor";
-  EXPECT_EQ(processes_in_group(nodes[0]), 0);
-  EXPECT_NE(lstat((folder + "/node").c_str(), &st), 0) << "the socket was left behind";
-  EXPECT_NE(stat(folder.c_str(), &st), 0) << "the private folder was left behind";
+    // The editor dies without any chance to clean up.
+    kill(pid, SIGKILL);
+    EXPECT_EQ(progdriver::wait_exit(pid, 30), -1);
+    struct stat st;
+    vztest::wait_until([&] { return !alive(nodes[0]) && stat(folder.c_str(), &st) != 0; }, 10000);
+    EXPECT_FALSE(alive(nodes[0])) << "the node outlived the editor";
+    EXPECT_EQ(processes_in_group(nodes[0]), 0);
+    EXPECT_NE(lstat((folder + "/node").c_str(), &st), 0) << "the socket was left behind";
+    EXPECT_NE(stat(folder.c_str(), &st), 0) << "the private folder was left behind";
+  }
 }
 
 }  // namespace
