@@ -4,6 +4,9 @@
 // two-track project rendered by a farm of N renderers of one core each
 // (this machine as the master and N - 1 loopback nodes), beside N ffmpeg
 // processes of one core each rendering equal -ss/-t slices of the same work.
+// And that farm with one node slowed to half speed, beside the time a split
+// in exact proportion to the renderers' speeds would take, from runs of the
+// farm at full speed alternating with the slowed ones.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -156,6 +160,8 @@ struct BenchNode {
     getsockname(fd, (struct sockaddr *)&addr, &len);
     close(fd);
     port = ntohs(addr.sin_port);
+    // A log left by an earlier node of this number must not say it started.
+    unlink(log.c_str());
     pid = fork();
     if (pid == 0) {
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -163,8 +169,8 @@ struct BenchNode {
       dup2(out, 2);
       setenv("HOME", home.c_str(), 1);
       std::string text = std::to_string(port), cpu = std::to_string(core);
-      execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-f", text.c_str(),
-             (char *)nullptr);
+      execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-n", "0", "-f",
+             text.c_str(), (char *)nullptr);
       _exit(127);
     }
     for (int i = 0; i < 600; i++) {
@@ -203,56 +209,88 @@ double seconds_since(const timeval &start) {
   return (end.tv_sec - start.tv_sec) + (end.tv_usec - start.tv_usec) / 1e6;
 }
 
-void farm_render(benchmark::State &state) {
-  int renderers = (int)state.range(0);
-  if (folder().empty() || (int)sysconf(_SC_NPROCESSORS_ONLN) < renderers) {
-    state.SkipWithError("no sources or too few processors");
-    return;
+// A process that only burns processor time on CORE, so that a renderer
+// pinned there gets about half of it; gone with its object.
+struct Spinner {
+  pid_t pid = -1;
+  explicit Spinner(int core) {
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(core, &one);
+      sched_setaffinity(0, sizeof(one), &one);
+      volatile uint64_t spin = 0;
+      for (;;) spin = spin + 1;
+    }
   }
-  // This machine renders on core 0, the nodes on the next ones.
-  cpu_set_t before, one;
-  sched_getaffinity(0, sizeof(before), &before);
-  CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  sched_setaffinity(0, sizeof(one), &one);
-  std::vector<BenchNode> nodes(renderers - 1);
+  ~Spinner() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The two-track project of the sources, rendered by this machine on core 0
+// (with RENDERERS - 1 loopback nodes on the next cores when FARM is set).
+struct FarmJob {
+  // First: the sources and the model's globals exist before the project.
+  bool sources = !folder().empty();
   GX_Hash empty;
   EDL edl;
-  edl.create_objects();
-  edl.session->load_defaults(&empty);
-  edl.session->frame_rate = kFps;
-  edl.session->output_w = kW;
-  edl.session->output_h = kH;
   Preferences preferences;
-  preferences.load_defaults(&empty);
-  preferences.processors = 1;
-  preferences.renderfarm_preroll = 0;
-  preferences.use_renderfarm = 1;
   std::vector<Asset *> assets;
-  const char *names[] = {"top.mov", "base.mov"};
-  const double fades[] = {50, 100};
-  for (int i = 0; i < 2; i++) {
-    Asset *asset = probe(&preferences, folder() + "/" + names[i]);
-    if (!asset) break;
-    assets.push_back(asset);
-    Asset *shared = edl.assets->update(asset);
-    Track *track = (Track *)edl.tracks->add_video_track(0, nullptr);
-    track->track_w = kW;
-    track->track_h = kH;
-    track->insert_asset(shared, (double)shared->video_length / kFps, 0, 0);
-    Autos *autos = track->automation->autos[AUTOMATION_FADE];
-    FloatAuto *keyframe = (FloatAuto *)(autos->first ? autos->first : autos->insert_auto(0));
-    keyframe->value = fades[i];
+  std::vector<BenchNode> nodes;
+  cpu_set_t before;
+  bool ready = false;
+
+  FarmJob(int renderers, bool farm) : nodes(farm ? renderers - 1 : 0) {
+    sched_getaffinity(0, sizeof(before), &before);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+    edl.create_objects();
+    edl.session->load_defaults(&empty);
+    edl.session->frame_rate = kFps;
+    edl.session->output_w = kW;
+    edl.session->output_h = kH;
+    preferences.load_defaults(&empty);
+    preferences.processors = 1;
+    preferences.renderfarm_preroll = 0;
+    preferences.use_renderfarm = farm;
+    const char *names[] = {"top.mov", "base.mov"};
+    const double fades[] = {50, 100};
+    for (int i = 0; i < 2; i++) {
+      Asset *asset = probe(&preferences, folder() + "/" + names[i]);
+      if (!asset) break;
+      assets.push_back(asset);
+      Asset *shared = edl.assets->update(asset);
+      Track *track = (Track *)edl.tracks->add_video_track(0, nullptr);
+      track->track_w = kW;
+      track->track_h = kH;
+      track->insert_asset(shared, (double)shared->video_length / kFps, 0, 0);
+      Autos *autos = track->automation->autos[AUTOMATION_FADE];
+      FloatAuto *keyframe = (FloatAuto *)(autos->first ? autos->first : autos->insert_auto(0));
+      keyframe->value = fades[i];
+    }
+    ready = sources && assets.size() == 2;
+    for (size_t i = 0; i < nodes.size() && ready; i++) {
+      ready = nodes[i].start((int)i + 1, (int)i);
+      preferences.add_node("127.0.0.1", nodes[i].port, 1, 0);
+    }
   }
-  bool ready = assets.size() == 2;
-  for (int i = 0; i < renderers - 1 && ready; i++) {
-    ready = nodes[i].start(i + 1, i);
-    preferences.add_node("127.0.0.1", nodes[i].port, 1, 0);
+  ~FarmJob() {
+    for (Asset *asset : assets) Garbage::delete_object(asset);
+    sched_setaffinity(0, sizeof(before), &before);
   }
-  if (!ready) state.SkipWithError("the project or a node did not start");
-  std::string out = folder() + "/farm.mov";
-  for (auto _ : state) {
-    if (!ready) break;
+  // Seconds the whole render took; negative when it failed. LOCAL gets the
+  // frames this machine rendered itself.
+  double render(int64_t *local = nullptr) {
+    std::string out = folder() + "/farm.mov";
     Asset *asset = new Asset(out.c_str());
     asset->format = FILE_MOV;
     asset->video_data = 1;
@@ -264,24 +302,123 @@ void farm_render(benchmark::State &state) {
     timeval start;
     gettimeofday(&start, nullptr);
     int result = render.render(0, asset, &edl, STRATEGY_ONE_FILE, RANGE_WHOLE_PROJECT);
-    state.SetIterationTime(seconds_since(start));
+    double seconds = seconds_since(start);
+    if (local) *local = render.frames_rendered + render.frames_copied;
     Garbage::delete_object(asset);
-    if (result) {
+    return result ? -1 : seconds;
+  }
+};
+
+bool enough_processors(benchmark::State &state, int renderers) {
+  if (folder().empty() || (int)sysconf(_SC_NPROCESSORS_ONLN) < renderers) {
+    state.SkipWithError("no sources or too few processors");
+    return false;
+  }
+  return true;
+}
+
+void farm_render(benchmark::State &state) {
+  int renderers = (int)state.range(0);
+  if (!enough_processors(state, renderers)) return;
+  FarmJob job(renderers, true);
+  if (!job.ready) state.SkipWithError("the project or a node did not start");
+  for (auto _ : state) {
+    if (!job.ready) break;
+    double seconds = job.render();
+    if (seconds < 0) {
       state.SkipWithError("the render failed");
       break;
     }
+    state.SetIterationTime(seconds);
   }
-  for (Asset *asset : assets) Garbage::delete_object(asset);
-  sched_setaffinity(0, sizeof(before), &before);
   state.counters["fps"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(farm_render)
-    ->Arg(1)
+// The speed of a renderer whose core is shared with a spinner, against one
+// that has its core to itself: this machine alone renders with and without
+// a spinner on its core, alternating (one package each, so the overhead of
+// packages does not count). 0 when a render failed.
+double slowed_speed() {
+  FarmJob single(1, false);
+  if (!single.ready || single.render() < 0) return 0;
+  double alone = 0, slowed = 0;
+  for (int i = 0; i < 2; i++) {
+    alone += single.render();
+    Spinner spinner(0);
+    slowed += single.render();
+  }
+  return alone > 0 && slowed > 0 ? alone / slowed : 0;
+}
+
+// What each run of farm_half_speed would have taken with a split in exact
+// proportion to the renderers' speeds, by number of renderers, for
+// farm_ideal_split to report.
+std::vector<double> &ideal_times(int renderers) {
+  static std::vector<double> times[8];
+  return times[renderers & 7];
+}
+
+// The farm with its last node sharing its core with a spinner, so that node
+// renders at about half speed. Each run follows one of the same farm at full
+// speed: with a split in proportion to the speeds, the slowed job would take
+// the full one's time with the throughput lowered by what the slowed node
+// loses (farm_ideal_split reports those times). local_frames: the frames
+// this machine rendered itself, beside its share in that ideal split
+// (local_ideal); with two renderers they are the whole split.
+void farm_half_speed(benchmark::State &state) {
+  int renderers = (int)state.range(0);
+  if (!enough_processors(state, renderers)) return;
+  double speed = slowed_speed();
+  FarmJob job(renderers, true);
+  if (!job.ready || speed <= 0) state.SkipWithError("the project or a node did not start");
+  int64_t local_frames = 0;
+  for (auto _ : state) {
+    if (!job.ready || speed <= 0) break;
+    double full = job.render();
+    Spinner spinner(renderers - 1);
+    int64_t local = 0;
+    double seconds = job.render(&local);
+    if (full < 0 || seconds < 0) {
+      state.SkipWithError("the render failed");
+      break;
+    }
+    local_frames += local;
+    state.SetIterationTime(seconds);
+    ideal_times(renderers).push_back(full * renderers / (renderers - 1 + speed));
+  }
+  state.counters["local_frames"] =
+      benchmark::Counter((double)local_frames, benchmark::Counter::kAvgIterations);
+  state.counters["local_ideal"] = kFrames / (renderers - 1 + speed);
+  state.counters["slowed_speed"] = speed;
+}
+BENCHMARK(farm_half_speed)
     ->Arg(2)
     ->Arg(4)
     ->UseManualTime()
     ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The ideal split's times of the farm_half_speed runs before it, in order.
+void farm_ideal_split(benchmark::State &state) {
+  std::vector<double> &times = ideal_times((int)state.range(0));
+  for (auto _ : state) {
+    if (times.empty()) {
+      state.SkipWithError("farm_half_speed of as many renderers did not run before");
+      break;
+    }
+    state.SetIterationTime(times.front());
+    times.erase(times.begin());
+  }
+}
+BENCHMARK(farm_ideal_split)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void ffmpeg_slices(benchmark::State &state) {
@@ -314,12 +451,21 @@ void ffmpeg_slices(benchmark::State &state) {
   state.counters["fps"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(ffmpeg_slices)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+// Ours and ffmpeg's of each size one after the other, so that the machine's
+// load drifts as little as can be between the two.
+#define FARM_AND_SLICES(renderers)     \
+  BENCHMARK(farm_render)               \
+      ->Arg(renderers)                 \
+      ->UseManualTime()                \
+      ->Iterations(2)                  \
+      ->Unit(benchmark::kMillisecond); \
+  BENCHMARK(ffmpeg_slices)             \
+      ->Arg(renderers)                 \
+      ->UseManualTime()                \
+      ->Iterations(2)                  \
+      ->Unit(benchmark::kMillisecond)
+FARM_AND_SLICES(1);
+FARM_AND_SLICES(2);
+FARM_AND_SLICES(4);
 
 }  // namespace

@@ -207,6 +207,7 @@ int RenderFarmClient::main_loop() {
         reap_connections(0);
         continue;
       }
+      FarmWire::send_at_once(connection);
     }
     // Each connection is served in a process of its own, so a job shares
     // no memory with this one or with another job.

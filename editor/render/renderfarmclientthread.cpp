@@ -24,11 +24,7 @@ FarmPackageRenderer::FarmPackageRenderer(RenderFarmClientThread *thread)
 
 int FarmPackageRenderer::get_result() {
   std::lock_guard<std::mutex> hold(thread->connection_lock);
-  uint8_t value = 1;
-  if (thread->send_request(FARM_REQUEST_GET_RESULT, nullptr, 0) ||
-      thread->read_byte(value))
-    return 1;
-  return value;
+  return thread->ask_result();
 }
 
 void FarmPackageRenderer::set_result(int value) {
@@ -62,6 +58,8 @@ RenderFarmClientThread::RenderFarmClientThread(
       socket_fd(socket),
       frames_per_second(0),
       broken(0),
+      result_pending(0),
+      last_result(0),
       keepalive_done(false) {}
 
 RenderFarmClientThread::~RenderFarmClientThread() {
@@ -85,12 +83,26 @@ int RenderFarmClientThread::fail(const std::string &error) {
 int RenderFarmClientThread::send_request(int code, const uint8_t *payload,
                                          uint32_t length) {
   if (broken) return 1;
+  // Progress, a result and a keep-alive have no reply: they may go out
+  // before the answer to a result request is read. Anything else reads a
+  // reply, and the answers come in the order of the requests.
+  if (result_pending && code != FARM_REQUEST_PROGRESS &&
+      code != FARM_REQUEST_SET_RESULT && code != FARM_REQUEST_KEEPALIVE) {
+    result_pending = 0;
+    if (read_byte(last_result)) return 1;
+  }
   std::vector<uint8_t> bytes;
   FarmWire::append_header(bytes, code, length);
   if (length) bytes.insert(bytes.end(), payload, payload + length);
   if (FarmWire::write_full(socket_fd, bytes.data(), bytes.size()))
     return fail("the master closed the connection");
   return 0;
+}
+
+int RenderFarmClientThread::ask_result() {
+  if (send_request(FARM_REQUEST_GET_RESULT, nullptr, 0)) return 1;
+  result_pending = 1;
+  return last_result;
 }
 
 int RenderFarmClientThread::read_string(std::string &text, int &present) {

@@ -3,7 +3,10 @@
 // project from the master, then packages rendered through the package
 // renderer until the master has none left or one fails. Every request and
 // the reading of its reply are one step under the connection lock, so the
-// keep-alive requests sent every 5 s never cut into the renderer's. A reply
+// keep-alive requests sent every 5 s never cut into the renderer's; only the
+// job's result, asked after every frame, is not waited for: its answer is
+// read before the next request that has one, so the node renders the next
+// frame while the answer travels and learns of a failure a frame later. A reply
 // that is malformed, too long or does not come within 15 s ends the
 // connection with a message. Background rendering serves its local-socket
 // node through the same class.
@@ -52,8 +55,14 @@ class RenderFarmClientThread {
   int do_packages();
 
   // One request: the header and PAYLOAD; 0 on success, 1 when the
-  // connection is gone. The caller holds the connection lock.
+  // connection is gone. A request whose reply is read collects the answer
+  // to an earlier result request first. The caller holds the connection
+  // lock.
   int send_request(int code, const uint8_t *payload, uint32_t length);
+  // Asks for the job's result without waiting: the master's latest answer
+  // (0 before any), or 1 when the connection is gone. The caller holds the
+  // connection lock.
+  int ask_result();
   // The reply's parts, read under the connection lock; 0 on success.
   int read_string(std::string &text, int &present);
   // 0 and PACKAGE (PRESENT 0 when the master has none left).
@@ -69,6 +78,10 @@ class RenderFarmClientThread {
   double frames_per_second;
   // Set once the connection is broken: every later request fails at once.
   int broken;
+  // 1 while the answer to a result request is still to be read; the
+  // latest answer read.
+  int result_pending;
+  uint8_t last_result;
 
  private:
   void keepalive_loop();

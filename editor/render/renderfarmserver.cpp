@@ -189,6 +189,8 @@ int RenderFarmServerThread::open_client(const char *name, int port) {
             strerror(errno));
     close(fd);
     fd = -1;
+  } else {
+    FarmWire::send_at_once(fd);
   }
   freeaddrinfo(found);
   return fd;

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <math.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
@@ -55,6 +57,16 @@ int FarmWire::peer_is_same_user(int fd, std::string &error) {
     return 0;
   }
   return 1;
+}
+
+void FarmWire::send_at_once(int fd) {
+  struct sockaddr_storage address = {};
+  socklen_t length = sizeof(address);
+  if (getsockname(fd, (struct sockaddr *)&address, &length) ||
+      (address.ss_family != AF_INET && address.ss_family != AF_INET6))
+    return;
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
 }
 
 int FarmWire::write_full(int fd, const void *buffer, size_t size) {

@@ -87,6 +87,11 @@ class FarmWire {
   // 1 when the other end of the local socket FD runs as this user
   // (SO_PEERCRED); 0 with ERROR naming the peer's user otherwise.
   static int peer_is_same_user(int fd, std::string &error);
+  // Sends each small request or reply at once on a TCP connection: without
+  // it a request written right after one that gets no reply (a progress
+  // report, a result, then the next package request) waits for the peer's
+  // delayed acknowledgement, tens of milliseconds. Nothing for other sockets.
+  static void send_at_once(int fd);
 
   // 16.16 fixed point frames per second, 0 for an unmeasured rate.
   static uint32_t encode_rate(double frames_per_second);

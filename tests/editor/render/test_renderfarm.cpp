@@ -8,6 +8,7 @@
 #include <math.h>
 #include <poll.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -375,6 +376,31 @@ struct JobTexts {
   }
 };
 
+const std::vector<uint8_t> ask_preferences = {1, 0, 0, 0, 0}, ask_asset = {2, 0, 0, 0, 0},
+                           ask_edl = {3, 0, 0, 0, 0}, done = {8, 0, 0, 0, 0};
+
+// A master's side up to a node's first package request, which carries the
+// unmeasured rate 0: command, preferences, asset and project.
+void preface(Peer &master, const JobTexts &job) {
+  master.send(command_packages);
+  EXPECT_EQ(master.read(5), ask_preferences);
+  master.send(wire_string(job.preferences));
+  EXPECT_EQ(master.read(5), ask_asset);
+  master.send(wire_string(job.asset_defaults) + wire_string(job.asset_xml));
+  EXPECT_EQ(master.read(5), ask_edl);
+  master.send(wire_string(job.edl));
+  EXPECT_EQ(master.read(9), (std::vector<uint8_t>{4, 0, 0, 0, 4, 0, 0, 0, 0}));
+}
+
+// The reply giving frames FIRST..END of OUTPUT (and their sound when AUDIO).
+std::vector<uint8_t> package_reply(const std::string &output, uint32_t first, uint32_t end,
+                                   int audio) {
+  std::vector<uint8_t> path(output.begin(), output.end());
+  path.push_back(0);
+  return be32((uint32_t)output.size() + 29) + path + be32(RATE * first / FPS) +
+         be32(RATE * end / FPS) + be32(first) + be32(end) + be32(0) + be32(audio) + be32(1);
+}
+
 // A master's script against a real node: the requests come with the codes,
 // lengths and big-endian words of the wire format, the package given is
 // rendered into its file, the second package request carries the measured
@@ -396,29 +422,14 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
   asset->height = H;
   JobTexts job(project, asset);
   Garbage::delete_object(asset);
-  const std::vector<uint8_t> ask_preferences = {1, 0, 0, 0, 0}, ask_asset = {2, 0, 0, 0, 0},
-                             ask_edl = {3, 0, 0, 0, 0}, done = {8, 0, 0, 0, 0};
-  // Command, preferences, asset and project, up to the first package
-  // request, which carries the unmeasured rate 0.
-  auto preface = [&](Peer &master) {
-    master.send(command_packages);
-    EXPECT_EQ(master.read(5), ask_preferences);
-    master.send(wire_string(job.preferences));
-    EXPECT_EQ(master.read(5), ask_asset);
-    master.send(wire_string(job.asset_defaults) + wire_string(job.asset_xml));
-    EXPECT_EQ(master.read(5), ask_edl);
-    master.send(wire_string(job.edl));
-    EXPECT_EQ(master.read(9), (std::vector<uint8_t>{4, 0, 0, 0, 4, 0, 0, 0, 0}));
-  };
   {
     Peer master(Peer::connect_to(node.port));
     ASSERT_GE(master.fd, 0);
-    preface(master);
+    preface(master, job);
     // Frames 5..9 and their sound; the path, its NUL and seven words.
-    std::vector<uint8_t> package(output.begin(), output.end());
-    package.push_back(0);
-    package = be32((uint32_t)output.size() + 29) + package + be32(RATE / 5) + be32(RATE * 2 / 5) +
-              be32(5) + be32(10) + be32(0) + be32(1) + be32(1);
+    std::vector<uint8_t> package = package_reply(output, 5, 10, 1);
+    EXPECT_EQ(package.size(), 4 + output.size() + 1 + 28);
+    EXPECT_EQ(FarmWire::get32(&package[4 + output.size() + 1]), (uint32_t)RATE / 5);
     master.send(package);
     uint32_t progress = 0, rate = 0;
     for (int requests = 0; requests < 10000; requests++) {
@@ -473,7 +484,7 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
       Peer master(Peer::connect_to(node.port));
       ASSERT_GE(master.fd, 0);
       if (script.full) {
-        preface(master);
+        preface(master, job);
       } else {
         master.send(command_packages);
         EXPECT_EQ(master.read(5), ask_preferences);
@@ -502,6 +513,54 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
   Peer other(Peer::connect_to(node.port));
   other.send({0, 0, 0, 0, 0, 0, 0, 99});
   EXPECT_TRUE(other.closed());
+}
+
+// The node renders on while the master's answer to its result question
+// travels: a package of one frame sends its progress before the answer
+// comes. A failure in that answer still ends the package: the node reports
+// the failed result, asks for nothing more and says it is done.
+TEST_F(RenderFarm, ANodeRendersOnWhileItsResultIsAnswered) {
+  Node node;
+  ASSERT_TRUE(node.start()) << node.printed();
+  vztest::TempDir dir;
+  Project project;
+  make_project(project);
+  std::string output = dir.file("ahead.mov");
+  Asset *asset = raw_asset(output);
+  asset->frame_rate = FPS;
+  asset->sample_rate = RATE;
+  asset->channels = 2;
+  asset->width = W;
+  asset->height = H;
+  JobTexts job(project, asset);
+  Garbage::delete_object(asset);
+  Peer master(Peer::connect_to(node.port));
+  ASSERT_GE(master.fd, 0);
+  preface(master, job);
+  master.send(package_reply(output, 5, 6, 0));
+  // The question after the frame, left unanswered; then the pass's
+  // progress, one frame of samples. A node that waited for the answer
+  // would send nothing and give up after 15 s.
+  EXPECT_EQ(master.read(5, 30000), (std::vector<uint8_t>{7, 0, 0, 0, 0}));
+  EXPECT_EQ(master.read(9, 30000), (std::vector<uint8_t>{5, 0, 0, 0, 4} + be32(RATE / FPS)));
+  master.send({1});
+  std::vector<int> codes;
+  bool failed_reported = false;
+  while (codes.size() < 20) {
+    std::vector<uint8_t> header = master.read(5, 30000);
+    ASSERT_EQ(header.size(), 5u) << "the node ended without saying it is done";
+    std::vector<uint8_t> payload = master.read(FarmWire::get32(&header[1]), 30000);
+    codes.push_back(header[0]);
+    if (header[0] == FARM_REQUEST_GET_RESULT) master.send({1});
+    if (header[0] == FARM_REQUEST_SET_RESULT && payload == std::vector<uint8_t>{1})
+      failed_reported = true;
+    if (header[0] == FARM_REQUEST_DONE) break;
+  }
+  EXPECT_TRUE(failed_reported);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), FARM_REQUEST_DONE);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), FARM_REQUEST_PACKAGE), 0);
+  EXPECT_TRUE(master.closed());
 }
 
 // The master's side of one node over a socket pair: the command word, the
@@ -687,6 +746,40 @@ TEST(RenderFarmWire, PositionsBeyondTheWireAreRefused) {
 TEST(RenderFarmWire, ALocalSocketPathTooLongIsRefused) {
   std::string path = "/tmp/" + std::string(200, 'x');
   EXPECT_EQ(RenderFarmServerThread::open_client(path.c_str(), 0), -1);
+}
+
+// A master's TCP connection sends each request and reply at once: one
+// written right after another that got no reply must not wait for the
+// peer's delayed acknowledgement. Local sockets have no such delay and are
+// left as they are.
+TEST(RenderFarmWire, TcpConnectionsSendEachWriteAtOnce) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, (struct sockaddr *)&addr, sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof(addr);
+  getsockname(listener, (struct sockaddr *)&addr, &len);
+  int fd = RenderFarmServerThread::open_client("127.0.0.1", ntohs(addr.sin_port));
+  ASSERT_GE(fd, 0);
+  int value = 0;
+  len = sizeof(value);
+  ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &len), 0);
+  EXPECT_NE(value, 0);
+  close(fd);
+  close(listener);
+
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  FarmWire::send_at_once(pair[0]);
+  const uint8_t byte = 7;
+  uint8_t got = 0;
+  EXPECT_EQ(FarmWire::write_full(pair[0], &byte, 1), 0);
+  EXPECT_EQ(FarmWire::read_full(pair[1], &got, 1, 1000), 1u);
+  EXPECT_EQ(got, 7);
+  close(pair[0]);
+  close(pair[1]);
 }
 
 // A master the node's list does not name is turned away at accept, before
