@@ -209,6 +209,9 @@ int PutCBPY(Bitstream *bs, int cbpy, int intra);
 int PutMCBPC_Intra(Bitstream *bs, int cbpc, int type);
 int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type);
 int PutMV(Bitstream *bs, int index);
+/* What PutMV writes for INDEX as one word: its length (0 for an index
+ * outside 0 to 64, which writes nothing), the bits in *WORD. */
+int MVCodeWord(int index, uint32_t *word);
 int PutDCsize_lum(Bitstream *bs, int size);
 int PutDCsize_chrom(Bitstream *bs, int size);
 int PutCoeff_Intra(Bitstream *bs, int run, int level, int last);

@@ -452,6 +452,19 @@ static const vlc_t mv_codes[33] = {
     {0x4, 10},  {0x7, 11}, {0x6, 11}, {0x5, 11}, {0x4, 11}, {0x3, 11},
     {0x2, 11},  {0x3, 12}, {0x2, 12}};
 
+int MVCodeWord(int index, uint32_t *word) {
+  const vlc_t *v;
+  *word = 0;
+  if (index < 0 || index > 64) return 0;
+  v = &mv_codes[index <= 32 ? index : 65 - index];
+  if (index == 0) {
+    *word = v->code;
+    return v->len;
+  }
+  *word = (uint32_t)v->code << 1 | (index > 32);
+  return v->len + 1;
+}
+
 int PutMV(Bitstream *bs, int index) {
   int bits;
   if (index < 0 || index > 64) return 0;
