@@ -454,15 +454,13 @@ static const vlc_t mv_codes[33] = {
 
 int MVCodeWord(int index, uint32_t *word) {
   const vlc_t *v;
+  int sign = index > 32, coded = index != 0;
   *word = 0;
   if (index < 0 || index > 64) return 0;
-  v = &mv_codes[index <= 32 ? index : 65 - index];
-  if (index == 0) {
-    *word = v->code;
-    return v->len;
-  }
-  *word = (uint32_t)v->code << 1 | (index > 32);
-  return v->len + 1;
+  v = &mv_codes[sign ? 65 - index : index];
+  /* The sign bit follows every magnitude but 0. */
+  *word = ((uint32_t)v->code << 1 | (uint32_t)sign) >> (1 - coded);
+  return v->len + coded;
 }
 
 int PutMV(Bitstream *bs, int index) {
