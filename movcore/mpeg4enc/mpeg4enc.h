@@ -249,9 +249,17 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
  * the padded U and V planes (rows of width / 2 + 16), laid out as the
  * reference's planes. BytePlanesSize gives its size, BytePlanesU and
  * BytePlanesV where its chrominance starts. */
-size_t BytePlanesSize(int width, int height);
-size_t BytePlanesU(int width, int height);
-size_t BytePlanesV(int width, int height);
+static inline size_t BytePlanesU(int width, int height) {
+  return (size_t)(width + 32) * (size_t)(height + 32);
+}
+static inline size_t BytePlanesV(int width, int height) {
+  return BytePlanesU(width, height) +
+         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
+}
+static inline size_t BytePlanesSize(int width, int height) {
+  return BytePlanesV(width, height) +
+         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
+}
 /* Widens such bytes into the planes of VOP, which has their sizes. */
 void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
 /* CodeMB that reads the source picture from SOURCE8 when given, the same
