@@ -380,14 +380,12 @@ __attribute__((target("avx2"))) static inline int first_lowest(
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1));
   least = _mm_cvtsi128_si32(m);
-  if (first <= least) {
-    *cost = first;
-    return 0;
-  }
+  /* Some lane holds the least, so the mask is never empty; the choice
+   * between candidate 0 and it is a select, not a branch. */
   mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, m))) |
          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, m))) << 4;
-  *cost = least;
-  return 1 + __builtin_ctz((unsigned)mask);
+  *cost = first <= least ? first : least;
+  return first <= least ? 0 : 1 + __builtin_ctz((unsigned)mask);
 }
 
 /* The search of the four quarters over one window W in registers: at
