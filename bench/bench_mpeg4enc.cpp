@@ -1,11 +1,16 @@
 // The built-in MPEG-4 encoder beside libavcodec's MPEG-4 encoder (one
-// thread, no B-frames, the same bit rate) on the same 720x576 clip of
-// moving detail. Each iteration codes the whole clip with a new encoder;
-// the counters give the frame rate, the stream's size, the bit rate reached
-// and the luma PSNR of libavcodec's decode of each stream against the
-// source. With VZ_MPEG4ENC_STREAM set to a path, the built-in encoder's
-// stream is also written there, so that a change can be checked to leave
-// it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its plain paths).
+// thread, no B-frames) on the same 720x576 clip of moving detail, with the
+// same key interval and the same bit rate reached: libavcodec's rate
+// control overshoots a clip this short, so the target handed to it is
+// calibrated once, before timing, until the rate it reaches lies within 1 %
+// of ours' target. Each iteration codes the whole clip with a new encoder;
+// the counters give the frame rate, the key frames, the stream's size, the
+// bit rate reached and the luma PSNR of libavcodec's decode of each stream
+// against the source. A run whose rate lands more than 3 % from the target
+// is reported as an error. With VZ_MPEG4ENC_STREAM set to a path, the
+// built-in encoder's stream is also written there, so that a change can be
+// checked to leave it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its
+// plain paths).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,7 +30,7 @@ extern "C" {
 
 namespace {
 
-const int kW = 720, kH = 576, kFrames = 50, kRate = 2000000;
+const int kW = 720, kH = 576, kFrames = 50, kRate = 2000000, kKeyInterval = 45;
 const double kFps = 25;
 
 using Frame = std::vector<uint8_t>;
@@ -101,28 +106,40 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
   return 10 * std::log10(255.0 * 255.0 * kW * kH * frames / error);
 }
 
-void report(benchmark::State &state, const std::vector<uint8_t> &stream) {
+double bit_rate(const std::vector<uint8_t> &stream) {
+  return double(stream.size()) * 8 * kFps / kFrames;
+}
+
+void report(benchmark::State &state, const std::vector<uint8_t> &stream, int keys) {
+  double rate = bit_rate(stream), psnr = decoded_psnr(stream);
   state.counters["frames/s"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["keys"] = keys;
   state.counters["bytes"] = double(stream.size());
-  state.counters["kbit/s"] = double(stream.size()) * 8 * kFps / kFrames / 1000;
-  state.counters["psnr_y"] = decoded_psnr(stream);
+  state.counters["kbit/s"] = rate / 1000;
+  state.counters["psnr_y"] = psnr;
+  if (std::fabs(rate / kRate - 1) > 0.03)
+    state.SkipWithError("the bit rate reached lies more than 3 % from the target");
+  else if (psnr == 0)
+    state.SkipWithError("the stream does not decode to the clip's frames");
 }
 
 void BM_Encore(benchmark::State &state) {
   const std::vector<Frame> &frames = clip();
   std::vector<uint8_t> stream, buffer(encore_max_frame_bytes(kW, kH));
-  int handle = 0;
+  int handle = 0, keys = 0;
   const char *plain = std::getenv("VZ_MPEG4ENC_PLAIN");
   mpeg4enc_set_plain(plain && std::strcmp(plain, "1") == 0);
   for (auto _ : state) {
-    encore_param param = {kW, kH, float(kFps), kRate, 50, 10, 45, 45, 31, 2, 15};
+    encore_param param = {kW, kH, float(kFps), kRate, 50, 10, 45, kKeyInterval, 31, 2, 15};
     encore(++handle, ENCORE_CREATE, &param, nullptr);
     stream.clear();
+    keys = 0;
     for (const Frame &f : frames) {
       encore_frame frame = {(void *)f.data(), buffer.data(), 0, 0};
       encore_result result;
       encore(handle, 0, &frame, &result);
+      keys += result.is_key_frame;
       stream.insert(stream.end(), buffer.begin(), buffer.begin() + frame.length);
     }
     encore(handle, ENCORE_DESTROY, nullptr, nullptr);
@@ -134,54 +151,91 @@ void BM_Encore(benchmark::State &state) {
       std::fclose(f);
     }
   }
-  report(state, stream);
+  report(state, stream, keys);
+}
+
+// Codes the clip with libavcodec aimed at TARGET bits per second into
+// STREAM; the number of key frames, or -1 when the encoder does not open.
+int libavcodec_encode(int target, std::vector<uint8_t> &stream, AVFrame *picture,
+                      AVPacket *packet) {
+  const std::vector<Frame> &frames = clip();
+  const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  AVCodecContext *ctx = avcodec_alloc_context3(codec);
+  ctx->width = kW;
+  ctx->height = kH;
+  ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+  ctx->time_base = AVRational{1, int(kFps)};
+  ctx->framerate = AVRational{int(kFps), 1};
+  ctx->bit_rate = target;
+  // A tolerance of a hundredth of the target keeps its rate control close
+  // to it (its default lets it run two frames' worth of rate over).
+  ctx->bit_rate_tolerance = kRate / 100;
+  ctx->gop_size = kKeyInterval;
+  ctx->max_b_frames = 0;
+  ctx->thread_count = 1;
+  int keys = 0;
+  stream.clear();
+  if (avcodec_open2(ctx, codec, nullptr) < 0) {
+    avcodec_free_context(&ctx);
+    return -1;
+  }
+  auto drain = [&] {
+    while (avcodec_receive_packet(ctx, packet) == 0) {
+      keys += (packet->flags & AV_PKT_FLAG_KEY) != 0;
+      stream.insert(stream.end(), packet->data, packet->data + packet->size);
+      av_packet_unref(packet);
+    }
+  };
+  for (int i = 0; i < kFrames; i++) {
+    uint8_t *base = const_cast<uint8_t *>(frames[i].data());
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = kW;
+    picture->height = kH;
+    picture->data[0] = base;
+    picture->data[1] = base + kW * kH;
+    picture->data[2] = base + kW * kH * 5 / 4;
+    picture->linesize[0] = kW;
+    picture->linesize[1] = picture->linesize[2] = kW / 2;
+    picture->pts = i;
+    avcodec_send_frame(ctx, picture);
+    drain();
+  }
+  avcodec_send_frame(ctx, nullptr);
+  drain();
+  avcodec_free_context(&ctx);
+  return keys;
+}
+
+// The target at which libavcodec reaches kRate on the clip, found by
+// scaling the target by the rate's miss until it is within 1 %.
+int libavcodec_target(AVFrame *picture, AVPacket *packet) {
+  std::vector<uint8_t> stream;
+  double target = kRate;
+  for (int round = 0; round < 8; round++) {
+    if (libavcodec_encode(int(target), stream, picture, packet) < 0) break;
+    double miss = bit_rate(stream) / kRate;
+    if (std::fabs(miss - 1) < 0.01) break;
+    target /= miss;
+  }
+  return int(target);
 }
 
 void BM_LibavcodecMpeg4(benchmark::State &state) {
-  const std::vector<Frame> &frames = clip();
-  const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   std::vector<uint8_t> stream;
   AVFrame *picture = av_frame_alloc();
   AVPacket *packet = av_packet_alloc();
+  int target = libavcodec_target(picture, packet), keys = 0;
   for (auto _ : state) {
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->width = kW;
-    ctx->height = kH;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->time_base = AVRational{1, int(kFps)};
-    ctx->framerate = AVRational{int(kFps), 1};
-    ctx->bit_rate = kRate;
-    ctx->max_b_frames = 0;
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    stream.clear();
-    auto drain = [&] {
-      while (avcodec_receive_packet(ctx, packet) == 0) {
-        stream.insert(stream.end(), packet->data, packet->data + packet->size);
-        av_packet_unref(packet);
-      }
-    };
-    for (int i = 0; i < kFrames; i++) {
-      uint8_t *base = const_cast<uint8_t *>(frames[i].data());
-      picture->format = AV_PIX_FMT_YUV420P;
-      picture->width = kW;
-      picture->height = kH;
-      picture->data[0] = base;
-      picture->data[1] = base + kW * kH;
-      picture->data[2] = base + kW * kH * 5 / 4;
-      picture->linesize[0] = kW;
-      picture->linesize[1] = picture->linesize[2] = kW / 2;
-      picture->pts = i;
-      avcodec_send_frame(ctx, picture);
-      drain();
+    keys = libavcodec_encode(target, stream, picture, packet);
+    if (keys < 0) {
+      state.SkipWithError("libavcodec's MPEG-4 encoder does not open");
+      break;
     }
-    avcodec_send_frame(ctx, nullptr);
-    drain();
-    avcodec_free_context(&ctx);
   }
   av_packet_free(&packet);
   av_frame_free(&picture);
-  report(state, stream);
+  state.counters["target_kbit/s"] = target / 1000.0;
+  if (keys >= 0) report(state, stream, keys);
 }
 
 BENCHMARK(BM_Encore)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -380,14 +380,12 @@ __attribute__((target("avx2"))) static inline int first_lowest(
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1));
   least = _mm_cvtsi128_si32(m);
-  if (first <= least) {
-    *cost = first;
-    return 0;
-  }
+  /* Some lane holds the least, so the mask is never empty; the choice
+   * between candidate 0 and it is a select, not a branch. */
   mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, m))) |
          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, m))) << 4;
-  *cost = least;
-  return 1 + __builtin_ctz((unsigned)mask);
+  *cost = first <= least ? first : least;
+  return first <= least ? 0 : 1 + __builtin_ctz((unsigned)mask);
 }
 
 /* The search of the four quarters over one window W in registers: at
@@ -409,28 +407,40 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
 #pragma GCC unroll 16
   for (j = 0; j < 8; j++)
     blk[j] = two_rows(block8 + 16 * j, block8 + 16 * (j + 8));
-  for (y = w->low_y; y <= w->high_y; y++)
-    for (x = w->low_x; x <= w->high_x; x++) {
-      const uint8_t *p = origin + (ptrdiff_t)y * line + x;
-      __m256i sum = _mm256_setzero_si256();
-      __m128i cost, vx = _mm_set1_epi32(x), vy = _mm_set1_epi32(y);
-      __m128i vd = _mm_set1_epi32(abs(x) + abs(y)), take;
-#pragma GCC unroll 16
-      for (j = 0; j < 8; j++)
-        sum = _mm256_add_epi64(
-            sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,
-                                          p + (ptrdiff_t)(j + 8) * line),
-                                 blk[j]));
-      cost = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sum, lanes));
-      /* Lower, or as low and nearer the zero vector. */
-      take = _mm_or_si128(
-          _mm_cmpgt_epi32(best, cost),
-          _mm_and_si128(_mm_cmpeq_epi32(best, cost), _mm_cmpgt_epi32(bd, vd)));
-      best = _mm_blendv_epi8(best, cost, take);
-      bx = _mm_blendv_epi8(bx, vx, take);
-      by = _mm_blendv_epi8(by, vy, take);
-      bd = _mm_blendv_epi8(bd, vd, take);
-    }
+    /* The window is most often the nine vectors around the macroblock's:
+     * loops of a fixed count, laid out in full, leave nothing to predict. */
+#define QUARTER_STEP(vector_x, vector_y)                                      \
+  do {                                                                        \
+    int x_ = (vector_x), y_ = (vector_y);                                     \
+    const uint8_t *p = origin + (ptrdiff_t)y_ * line + x_;                    \
+    __m256i sum = _mm256_setzero_si256();                                     \
+    __m128i cost, vx = _mm_set1_epi32(x_), vy = _mm_set1_epi32(y_);           \
+    __m128i vd = _mm_set1_epi32(abs(x_) + abs(y_)), take;                     \
+    _Pragma("GCC unroll 16") for (j = 0; j < 8; j++) sum = _mm256_add_epi64(  \
+        sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,                \
+                                      p + (ptrdiff_t)(j + 8) * line),         \
+                             blk[j]));                                        \
+    cost = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sum, lanes));   \
+    /* Lower, or as low and nearer the zero vector. */                        \
+    take = _mm_or_si128(                                                      \
+        _mm_cmpgt_epi32(best, cost),                                          \
+        _mm_and_si128(_mm_cmpeq_epi32(best, cost), _mm_cmpgt_epi32(bd, vd))); \
+    best = _mm_blendv_epi8(best, cost, take);                                 \
+    bx = _mm_blendv_epi8(bx, vx, take);                                       \
+    by = _mm_blendv_epi8(by, vy, take);                                       \
+    bd = _mm_blendv_epi8(bd, vd, take);                                       \
+  } while (0)
+  if (w->high_x - w->low_x == 2 && w->high_y - w->low_y == 2) {
+    int dx, dy;
+#pragma GCC unroll 3
+    for (dy = 0; dy < 3; dy++)
+#pragma GCC unroll 3
+      for (dx = 0; dx < 3; dx++) QUARTER_STEP(w->low_x + dx, w->low_y + dy);
+  } else {
+    for (y = w->low_y; y <= w->high_y; y++)
+      for (x = w->low_x; x <= w->high_x; x++) QUARTER_STEP(x, y);
+  }
+#undef QUARTER_STEP
   _mm_storeu_si128((__m128i *)bc, best);
   {
     int xs[4], ys[4];
@@ -902,10 +912,13 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   int best = 0, best_cost = 0x7fffffff, k, j, i;
   const uint8_t *p;
   int line;
-  if (px < 1 || win->stop[0]) allowed &= ~0x52u;
-  if (px >= s->ref_width - w || win->stop[1]) allowed &= ~0x128u;
-  if (py < 1 || win->stop[2]) allowed &= ~0x0eu;
-  if (py >= s->ref_height - h || win->stop[3]) allowed &= ~0x1c0u;
+  /* Masks rather than branches: the stops vary from block to block. */
+  allowed &= ~(0x52u & -(unsigned)((px < 1) | (win->stop[0] != 0)));
+  allowed &=
+      ~(0x128u & -(unsigned)((px >= s->ref_width - w) | (win->stop[1] != 0)));
+  allowed &= ~(0x0eu & -(unsigned)((py < 1) | (win->stop[2] != 0)));
+  allowed &=
+      ~(0x1c0u & -(unsigned)((py >= s->ref_height - h) | (win->stop[3] != 0)));
 #if defined(HAVE_AVX2_SEARCH)
   if (s->avx2) {
     /* The eight half-pel sums in full, several at a time: a sum cut short
@@ -1368,7 +1381,12 @@ static void prefetch_macroblock(const MotionSearch *m, int c, int r,
   /* The left end of those reference rows was read by this macroblock's
    * search already. */
   if (lx + 34 >= lw) lx = lw - 35;
-  {
+  if (ly >= 0 && ly + 22 <= lh) {
+    /* A fixed count away from the top and bottom. */
+    const uint8_t *row = m->ref8 + (size_t)ly * lw + lx + 34;
+#pragma GCC unroll 22
+    for (j = 0; j < 22; j++) __builtin_prefetch(row + (size_t)j * lw);
+  } else {
     int first = ly < 0 ? 0 : ly, last = ly + 22 > lh ? lh : ly + 22;
     const uint8_t *row = m->ref8 + (size_t)first * lw + lx + 34;
     for (j = first; j < last; j++, row += lw) __builtin_prefetch(row);
@@ -1506,9 +1524,10 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
                      cx, cy, rounding, s.avx2);
     }
   }
-  for (j = 0; j < 16 && !m->mb_pred; j++)
-    memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
-           16 * sizeof(int16_t));
+  if (!m->mb_pred)
+    for (j = 0; j < 16; j++)
+      memcpy(pred_y + (size_t)(y0 + j) * w + x0, pred + 16 * j,
+             16 * sizeof(int16_t));
   m->start = start;
   m->total += total;
 }

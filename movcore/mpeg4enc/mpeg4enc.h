@@ -209,6 +209,9 @@ int PutCBPY(Bitstream *bs, int cbpy, int intra);
 int PutMCBPC_Intra(Bitstream *bs, int cbpc, int type);
 int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type);
 int PutMV(Bitstream *bs, int index);
+/* What PutMV writes for INDEX as one word: its length (0 for an index
+ * outside 0 to 64, which writes nothing), the bits in *WORD. */
+int MVCodeWord(int index, uint32_t *word);
 int PutDCsize_lum(Bitstream *bs, int size);
 int PutDCsize_chrom(Bitstream *bs, int size);
 int PutCoeff_Intra(Bitstream *bs, int run, int level, int last);
@@ -246,9 +249,17 @@ void CodeMB(Vop *source, Vop *reference, const Vop *prediction, int x, int y,
  * the padded U and V planes (rows of width / 2 + 16), laid out as the
  * reference's planes. BytePlanesSize gives its size, BytePlanesU and
  * BytePlanesV where its chrominance starts. */
-size_t BytePlanesSize(int width, int height);
-size_t BytePlanesU(int width, int height);
-size_t BytePlanesV(int width, int height);
+static inline size_t BytePlanesU(int width, int height) {
+  return (size_t)(width + 32) * (size_t)(height + 32);
+}
+static inline size_t BytePlanesV(int width, int height) {
+  return BytePlanesU(width, height) +
+         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
+}
+static inline size_t BytePlanesSize(int width, int height) {
+  return BytePlanesV(width, height) +
+         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
+}
 /* Widens such bytes into the planes of VOP, which has their sizes. */
 void BytePlanesToVop(const uint8_t *bytes, Vop *vop);
 /* CodeMB that reads the source picture from SOURCE8 when given, the same

@@ -83,10 +83,116 @@ int WriteMVcomponent(Bitstream *bs, int fcode, int diff) {
   return bits;
 }
 
+/* WriteMVcomponent in one write: the magnitude's code, its sign and the
+ * residual side by side in one word. */
+static inline int write_component(Bitstream *bs, int fcode, int diff) {
+  int residual = 0, code, bits;
+  uint32_t word;
+  if (fcode == 1) {
+    /* ScaleMVD's wrap into -32 to 31, without a residual. */
+    code = diff < -32 ? diff + 64 : diff > 31 ? diff - 64 : diff;
+  } else {
+    ScaleMVD(fcode, diff, &residual, &code);
+  }
+  bits = MVCodeWord(code >= 0 ? code : code + 65, &word);
+  if (fcode != 1 && code != 0) {
+    word = word << (fcode - 1) | (uint32_t)residual;
+    bits += fcode - 1;
+  }
+  Bitstream_PutBitsInline(bs, bits, word);
+  return bits;
+}
+
+/* median() by comparisons the compiler turns into selects. */
+static inline int median_select(int a, int b, int c) {
+  int low = a < b ? a : b, high = a < b ? b : a;
+  high = high < c ? high : c;
+  return low > high ? low : high;
+}
+
+/* The predictor of three candidates (X, Y), PRESENT saying which exist
+ * (bit K for candidate K, missing ones 0): none gives 0, one gives it, more
+ * their median, as find_pmvs reckons it. */
+static inline void predict(const int x[3], const int y[3], unsigned present,
+                           int *px, int *py) {
+  if (present == 7 || (present & (present - 1)) != 0) {
+    *px = median_select(x[0], x[1], x[2]);
+    *py = median_select(y[0], y[1], y[2]);
+  } else if (present == 0) {
+    *px = *py = 0;
+  } else {
+    int k = present == 1 ? 0 : present == 2 ? 1 : 2;
+    *px = x[k];
+    *py = y[k];
+  }
+}
+
+/* Bits_CountMB_Motion with the vectors the macroblock's predictors need
+ * read once, as half-pels, and each component written in one go. The
+ * candidates are find_pmvs's: A to the left, B above, C above to the
+ * right, each from the macroblock itself where the block lies inside it;
+ * missing ones (past the picture's edges) count as 0. */
+static int motion_fast(Bitstream *bs, const Image *mv_x, const Image *mv_y,
+                       int mode, int column, int row, int fcode) {
+  const float *fx = mv_x->samples, *fy = mv_y->samples;
+  int line = (int)mv_x->width, cols = line / 2;
+  int at = 2 * row * line + 2 * column, k, bits = 0, px, py;
+  unsigned left = column > 0, up = row > 0, right = up && column + 1 < cols;
+  /* This macroblock's blocks 0 to 3; the left one's 1 and 3; the upper
+   * one's 2 and 3; the upper right one's 2 (0 where absent). */
+  int vx[4], vy[4], lx[2] = {0, 0}, ly[2] = {0, 0}, ux[2] = {0, 0};
+  int uy[2] = {0, 0}, x[3], y[3];
+  x[2] = y[2] = 0;
+  if (left) lx[0] = HalfPels(fx[at - 1]), ly[0] = HalfPels(fy[at - 1]);
+  if (up) ux[0] = HalfPels(fx[at - line]), uy[0] = HalfPels(fy[at - line]);
+  if (right) {
+    x[2] = HalfPels(fx[at - line + 2]);
+    y[2] = HalfPels(fy[at - line + 2]);
+  }
+  vx[0] = HalfPels(fx[at]);
+  vy[0] = HalfPels(fy[at]);
+  x[0] = lx[0], y[0] = ly[0], x[1] = ux[0], y[1] = uy[0];
+  predict(x, y, left | up << 1 | right << 2, &px, &py);
+  bits += write_component(bs, fcode, vx[0] - px);
+  bits += write_component(bs, fcode, vy[0] - py);
+  if (mode == MB_MODE_INTER) return bits;
+  for (k = 1; k < 4; k++) {
+    int i = at + (k >> 1) * line + (k & 1);
+    vx[k] = HalfPels(fx[i]);
+    vy[k] = HalfPels(fy[i]);
+  }
+  if (left) {
+    lx[1] = HalfPels(fx[at - 1 + line]);
+    ly[1] = HalfPels(fy[at - 1 + line]);
+  }
+  if (up)
+    ux[1] = HalfPels(fx[at - line + 1]), uy[1] = HalfPels(fy[at - line + 1]);
+  /* Block 1: this block 0, the upper block 3, the upper right block 2. */
+  x[0] = vx[0], y[0] = vy[0], x[1] = ux[1], y[1] = uy[1];
+  predict(x, y, 1 | up << 1 | right << 2, &px, &py);
+  bits += write_component(bs, fcode, vx[1] - px);
+  bits += write_component(bs, fcode, vy[1] - py);
+  /* Block 2: the left block 3, this block 0, this block 1. */
+  x[0] = lx[1], y[0] = ly[1], x[1] = vx[0], y[1] = vy[0];
+  x[2] = vx[1], y[2] = vy[1];
+  predict(x, y, left | 6, &px, &py);
+  bits += write_component(bs, fcode, vx[2] - px);
+  bits += write_component(bs, fcode, vy[2] - py);
+  /* Block 3: this block's 2, 0 and 1. */
+  x[0] = vx[2], y[0] = vy[2];
+  px = median_select(x[0], x[1], x[2]);
+  py = median_select(y[0], y[1], y[2]);
+  bits += write_component(bs, fcode, vx[3] - px);
+  bits += write_component(bs, fcode, vy[3] - py);
+  return bits;
+}
+
 int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,
                         const Image *modes, int column, int row, int fcode) {
   int mode = ModeMB(modes, column, row), first, count, k, bits = 0;
   if (mode != MB_MODE_INTER && mode != MB_MODE_INTER4V) return 0;
+  if (!mpeg4enc_plain())
+    return motion_fast(bs, mv_x, mv_y, mode, column, row, fcode);
   first = mode == MB_MODE_INTER ? 0 : 1;
   count = mode == MB_MODE_INTER ? 1 : 4;
   for (k = first; k < first + count; k++) {

@@ -452,6 +452,17 @@ static const vlc_t mv_codes[33] = {
     {0x4, 10},  {0x7, 11}, {0x6, 11}, {0x5, 11}, {0x4, 11}, {0x3, 11},
     {0x2, 11},  {0x3, 12}, {0x2, 12}};
 
+int MVCodeWord(int index, uint32_t *word) {
+  const vlc_t *v;
+  int sign = index > 32, coded = index != 0;
+  *word = 0;
+  if (index < 0 || index > 64) return 0;
+  v = &mv_codes[sign ? 65 - index : index];
+  /* The sign bit follows every magnitude but 0. */
+  *word = ((uint32_t)v->code << 1 | (uint32_t)sign) >> (1 - coded);
+  return v->len + coded;
+}
+
 int PutMV(Bitstream *bs, int index) {
   int bits;
   if (index < 0 || index > 64) return 0;

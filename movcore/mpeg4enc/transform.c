@@ -90,9 +90,19 @@ static void fill_final_factors(void) {
 }
 
 static pthread_once_t final_once = PTHREAD_ONCE_INIT;
+static int final_ready;
 
-/* Built once for the process; later calls find the table ready. */
-void init_fdct_enc(void) { pthread_once(&final_once, fill_final_factors); }
+static void fill_final_factors_once(void) {
+  fill_final_factors();
+  __atomic_store_n(&final_ready, 1, __ATOMIC_RELEASE);
+}
+
+/* Built once for the process; later calls find the table ready, which
+ * the coding of every macroblock asks, with one load. */
+void init_fdct_enc(void) {
+  if (!__atomic_load_n(&final_ready, __ATOMIC_ACQUIRE))
+    pthread_once(&final_once, fill_final_factors_once);
+}
 
 #if defined(__SSE2__)
 /* fdct_1d in single precision on four columns at once: V holds eight rows
@@ -777,7 +787,7 @@ static inline __attribute__((always_inline)) int code_mb_body(
     Vop *source, const uint8_t *source8, Vop *reference, uint8_t *luma8,
     const Vop *prediction, const int16_t *mb_pred, int x, int y, int width,
     int q, int mode, int *levels, int avx2) {
-  int b, i, coded = 0, white = GetVopBrightWhite(source),
+  int b, i, coded = 0, white = (1 << source->bits_per_pixel) - 1,
             plain = mpeg4enc_plain();
   int high = (1 << (source->bits_per_pixel + 3)) - 1;
   /* The wide reconstruction needs the quantiser's own levels and a sample

@@ -234,20 +234,6 @@ void ImageRepetitivePadding(Image *image, int pad) {
 }
 
 /* ImageRepetitivePadding on a W x H plane of bytes. */
-size_t BytePlanesU(int width, int height) {
-  return (size_t)(width + 32) * (size_t)(height + 32);
-}
-
-size_t BytePlanesV(int width, int height) {
-  return BytePlanesU(width, height) +
-         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
-}
-
-size_t BytePlanesSize(int width, int height) {
-  return BytePlanesV(width, height) +
-         (size_t)(width / 2 + 16) * (size_t)(height / 2 + 16);
-}
-
 void BytePlanesToVop(const uint8_t *bytes, Vop *vop) {
   int k;
   for (k = 0; k < 3; k++) {

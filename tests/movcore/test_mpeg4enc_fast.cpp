@@ -494,4 +494,82 @@ TEST(Mpeg4EncFast, ByteChromaPredictsAsThePlanes)
   }
 }
 
+// The vectors of a picture written one macroblock after another by the
+// fast writer and by the plain one (each vector predicted from its
+// neighbours, then coded): the same bits and bit counts, through the
+// picture's edges where candidates are missing, one and four vectors side
+// by side with intra and skipped macroblocks among them, and differences
+// that wrap round the range of each fcode.
+TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
+{
+  struct Case {
+    const char *name;
+    int fcode;
+    int four_share;  // of 8 macroblocks, those with four vectors
+    bool extremes;   // components at the ends of the range only
+  };
+  const Case cases[] = {
+      {"one vector, fcode 1", 1, 0, false}, {"four vectors, fcode 1", 1, 8, false},
+      {"mixed, fcode 1", 1, 4, false},      {"mixed, fcode 2", 2, 4, false},
+      {"mixed, fcode 3", 3, 4, false},      {"range ends, fcode 1", 1, 4, true},
+      {"range ends, fcode 3", 3, 4, true},
+  };
+  const int cols = 6, rows = 5;
+  for(const Case &k : cases) {
+    uint32_t state = 2463534242u + uint32_t(k.fcode * 977 + k.four_share);
+    Image *mv_x = AllocImage(2 * cols, 2 * rows, IMAGE_FLOAT);
+    Image *mv_y = AllocImage(2 * cols, 2 * rows, IMAGE_FLOAT);
+    Image *modes = AllocImage(cols, rows, IMAGE_SHORT);
+    ASSERT_TRUE(mv_x && mv_y && modes);
+    float *vx = static_cast<float *>(mv_x->samples), *vy = static_cast<float *>(mv_y->samples);
+    int16_t *mode = static_cast<int16_t *>(modes->samples);
+    // Half-pel components within the fcode's range, -16 to 15.5 pixels
+    // times 2^(fcode - 1).
+    int span = 32 << (k.fcode - 1);
+    auto component = [&] {
+      int half =
+          k.extremes ? (next(state) % 2 ? span - 1 : -span) : int(next(state) % (2 * span)) - span;
+      return half * 0.5f;
+    };
+    for(int r = 0; r < rows; r++)
+      for(int c = 0; c < cols; c++) {
+        uint32_t pick = next(state) % 8;
+        int m = pick < uint32_t(k.four_share) ? MB_MODE_INTER4V : MB_MODE_INTER;
+        if(next(state) % 7 == 0) m = MB_MODE_INTRA;
+        if(next(state) % 9 == 0) m = MB_MODE_SKIPPED;
+        mode[r * cols + c] = int16_t(m);
+        float x = component(), y = component();
+        for(int b = 0; b < 4; b++) {
+          int at = (2 * r + (b >> 1)) * 2 * cols + 2 * c + (b & 1);
+          bool own = m == MB_MODE_INTER4V;
+          vx[at] = m == MB_MODE_INTRA || m == MB_MODE_SKIPPED ? 0 : own ? component() : x;
+          vy[at] = m == MB_MODE_INTRA || m == MB_MODE_SKIPPED ? 0 : own ? component() : y;
+        }
+      }
+    std::vector<unsigned char> plain(4096), fast(4096);
+    Bitstream plain_bs, fast_bs;
+    Bitstream_Init(&plain_bs, plain.data(), long(plain.size()));
+    Bitstream_Init(&fast_bs, fast.data(), long(fast.size()));
+    for(int r = 0; r < rows; r++)
+      for(int c = 0; c < cols; c++) {
+        int plain_bits = 0, fast_bits = 0;
+        with_plain(true, [&] {
+          plain_bits = Bits_CountMB_Motion(&plain_bs, mv_x, mv_y, modes, c, r, k.fcode);
+        });
+        with_plain(false, [&] {
+          fast_bits = Bits_CountMB_Motion(&fast_bs, mv_x, mv_y, modes, c, r, k.fcode);
+        });
+        ASSERT_EQ(fast_bits, plain_bits) << k.name << " macroblock " << c << ", " << r;
+      }
+    long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+    EXPECT_GT(plain_length, 8) << k.name;
+    ASSERT_EQ(fast_length, plain_length) << k.name;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << k.name;
+    EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow) << k.name;
+    FreeImage(mv_x);
+    FreeImage(mv_y);
+    FreeImage(modes);
+  }
+}
+
 }  // namespace
