@@ -1,6 +1,7 @@
 // Motion JPEG at 1920x1088: a two-field frame compressed with one and with
 // two processors, and a one-field frame through the engine beside a direct
 // libjpeg raw-data loop with the same settings over the same planes.
+#include "bench/benchsupport.h"
 #include "colormodels/colormodels.h"
 #include "movcore/mjpeg.h"
 
@@ -178,38 +179,9 @@ MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, two_fields_two_cpus, 2, 2));
 MJPEG_BENCH(BENCHMARK_CAPTURE(engine_decompress, one_field, 1, 1));
 MJPEG_BENCH(BENCHMARK(libjpeg_decompress));
 
-namespace {
-
-bool given(int argc, char **argv, const char *flag) {
-  for (int i = 1; i < argc; i++)
-    if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
-  return false;
-}
-
-}  // namespace
-
 // On a shared machine a single long run of each benchmark meets whatever
 // load the others bring at that moment. Unless told otherwise, each
 // benchmark runs as many short repetitions, in random order among all
 // benchmarks, and is judged by its median: the engine and its anchor then
 // meet the same load. The console shows the statistics only.
-int main(int argc, char **argv) {
-  std::vector<char *> args(argv, argv + argc);
-  static char repetitions[] = "--benchmark_repetitions=15";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char min_time[] = "--benchmark_min_time=0.1";
-  static char aggregates[] = "--benchmark_display_aggregates_only=true";
-  if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
-  if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
-  if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
-  if (!given(argc, argv, "--benchmark_display_aggregates_only") &&
-      !given(argc, argv, "--benchmark_report_aggregates_only"))
-    args.push_back(aggregates);
-  int count = int(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  // scripts/bench takes each benchmark's median from the file.
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 15); }

@@ -9,11 +9,14 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace benchsupport {
 
@@ -28,11 +31,11 @@ inline bool use_display(const char *screen) {
   const char *given = getenv("VZ_BENCH_DISPLAY");
   if (given && *given) {
     setenv("DISPLAY", given, 1);
-    return started = 1;
+    return (started = 1) != 0;
   }
-  if (getenv("DISPLAY") && *getenv("DISPLAY")) return started = 1;
+  if (getenv("DISPLAY") && *getenv("DISPLAY")) return (started = 1) != 0;
   int fds[2];
-  if (pipe(fds)) return started = 0;
+  if (pipe(fds)) return (started = 0) != 0;
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
@@ -51,9 +54,9 @@ inline bool use_display(const char *screen) {
   char c;
   while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (number.empty()) return started = 0;
+  if (number.empty()) return (started = 0) != 0;
   setenv("DISPLAY", (":" + number).c_str(), 1);
-  return started = 1;
+  return (started = 1) != 0;
 }
 
 namespace detail {
@@ -85,6 +88,34 @@ inline std::string scratch_dir(const char *name) {
 }
 
 inline void remove_scratch() { detail::remove_scratch_dirs(); }
+
+// Runs the benchmarks as short repetitions (REPETITIONS of each, 0.1 s at
+// least) in random order among all of them, showing only their statistics,
+// unless the command line says otherwise: on a shared machine ours and its
+// anchor then meet the same load, and scripts/bench takes the medians.
+inline int run_interleaved(int argc, char **argv, int repetitions) {
+  auto given = [&](const char *flag) {
+    for (int i = 1; i < argc; i++)
+      if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
+    return false;
+  };
+  std::vector<std::string> added;
+  if (!given("--benchmark_repetitions"))
+    added.push_back("--benchmark_repetitions=" + std::to_string(repetitions));
+  if (!given("--benchmark_enable_random_interleaving"))
+    added.push_back("--benchmark_enable_random_interleaving=true");
+  if (!given("--benchmark_min_time")) added.push_back("--benchmark_min_time=0.1");
+  if (!given("--benchmark_display_aggregates_only") && !given("--benchmark_report_aggregates_only"))
+    added.push_back("--benchmark_display_aggregates_only=true");
+  std::vector<char *> args(argv, argv + argc);
+  for (std::string &arg : added) args.push_back(&arg[0]);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace benchsupport
 
