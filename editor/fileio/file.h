@@ -117,6 +117,9 @@ class File {
   void set_subtitle(int value);
   void set_interpolate_raw(int value);
   void set_white_balance_raw(int value);
+  // Recording: the media goes to the disk while it is written and the file
+  // is synced when it closes (formats that write through the movie layer).
+  void set_write_through(int value);
 
   // Opens ASSET's path for reading and/or writing. Reading probes the
   // format (unless the asset names raw PCM) and fills ASSET. Returns
@@ -208,6 +211,7 @@ class File {
   int playback_subtitle;
   int interpolate_raw;
   int white_balance_raw;
+  int write_through;
 
  private:
   struct CachedFrame {

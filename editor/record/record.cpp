@@ -571,6 +571,9 @@ int Record::open_output_file() {
   if (!batch) return 1;
   File *new_file = new File;
   new_file->set_processors(mwindow->preferences->processors);
+  // A recording runs for hours: its pages go to the disk as they are
+  // written, and the take is on the disk when it ends.
+  new_file->set_write_through(1);
   int result = new_file->open_file(
       mwindow->preferences, batch->get_current_asset(), 0, 1,
       record_format->sample_rate, record_format->frame_rate);
