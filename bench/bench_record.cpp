@@ -336,9 +336,8 @@ void uncompressed_write(benchmark::State &state) {
 void dd_write(benchmark::State &state) {
   int64_t megabytes = (int64_t)(kWriteSeconds * 30 * kW * kH * 3 / 1048576);
   std::string target = folder() + "/dd.bin";
-  std::string cmd =
-      "dd if=/dev/zero of=" + target + " bs=1M conv=fdatasync count=" + std::to_string(megabytes) +
-      " 2>/dev/null";
+  std::string cmd = "dd if=/dev/zero of=" + target +
+                    " bs=1M conv=fdatasync count=" + std::to_string(megabytes) + " 2>/dev/null";
   double wall = 1;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -352,7 +351,12 @@ void dd_write(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(paced_1080p30)->Arg(10)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(paced_1080p30)
+    ->Arg(10)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(real_time_span)->Arg(10)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(compressed_unpaced)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ffmpeg_copy_frames)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -345,7 +345,8 @@ int quicktime_write_data(quicktime_t *file, const char *data, int size) {
     if (done != (size_t)size || size == 0) failures = 1;
     if (done != (size_t)size) file->write_error = 1;
     file->file_position += size;
-    if (size < QUICKTIME_DIRECT_WRITE) file->ftell_position = file->file_position;
+    if (size < QUICKTIME_DIRECT_WRITE)
+      file->ftell_position = file->file_position;
     file->presave_position = file->file_position;
   } else {
     if (file->file_position != file->presave_position) {

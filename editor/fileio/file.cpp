@@ -807,7 +807,8 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
         // before the capture's clock runs, not by the first grabs.
         if (!compressed && buffer[l][f]->get_data()) {
           unsigned char *data = buffer[l][f]->get_data();
-          for (long i = 0; i < buffer[l][f]->get_data_size(); i += 4096) data[i] = 0;
+          for (long i = 0; i < buffer[l][f]->get_data_size(); i += 4096)
+            data[i] = 0;
         }
       }
     }

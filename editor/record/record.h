@@ -182,6 +182,9 @@ class Record : public Thread {
   Mutex *device_lock = nullptr;
   // Local time of day and weekday; tests put a clock of their own here.
   std::function<void(double &seconds, int &day)> clock;
+  // Flushes the drives while a pass records with "Sync drives
+  // automatically" on: the system's sync() unless a test puts its own here.
+  std::function<void()> sync_drives;
 };
 
 #endif
