@@ -262,6 +262,7 @@ int quicktime_read_data(quicktime_t *file, char *data, int64_t size) {
 
 int quicktime_set_write_through(quicktime_t *file, int on) {
   file->write_through = on;
+  file->flush_step = QUICKTIME_FLUSH_STEP;
   file->flush_start = file->flush_end = 0;
   file->flush_ring_used = 0;
   return 0;
@@ -284,7 +285,7 @@ static void flush_behind(quicktime_t *file, int64_t offset, int64_t len) {
   if (offset < file->flush_end || offset - file->flush_end > QUICKTIME_PRESAVE)
     file->flush_start = offset;
   file->flush_end = offset + len;
-  if (file->flush_end - file->flush_start < QUICKTIME_FLUSH_STEP) return;
+  if (file->flush_end - file->flush_start < file->flush_step) return;
 
   sync_file_range(fd, file->flush_start, file->flush_end - file->flush_start,
                   SYNC_FILE_RANGE_WRITE);
