@@ -12,6 +12,7 @@
 #include "colormodels/colormodels.h"
 #include "editor/engine/resample.h"
 #include "editor/fileio/filebase.h"
+#include "editor/fileio/videoframepool.h"
 #include "editor/formats/fileexr.h"
 #include "editor/formats/filelist.h"
 #include "editor/formats/filemov.h"
@@ -172,6 +173,7 @@ File::File() {
   video_thread_running = 0;
   cpus = 1;
   write_through = 0;
+  video_frame_pool = nullptr;
   playback_preload = 0;
   playback_subtitle = -1;
   interpolate_raw = 1;
@@ -200,6 +202,10 @@ File::~File() {
 void File::set_processors(int cpus) { this->cpus = cpus > 0 ? cpus : 1; }
 
 void File::set_write_through(int value) { write_through = value; }
+
+void File::set_video_frame_pool(VideoFramePool *pool) {
+  video_frame_pool = pool;
+}
 void File::set_preload(int64_t size) { playback_preload = size; }
 void File::set_subtitle(int value) { playback_subtitle = value; }
 void File::set_interpolate_raw(int value) { interpolate_raw = value; }
@@ -800,6 +806,15 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
     for (int l = 0; l < layers; l++) {
       buffer[l] = new VFrame *[buffer_size];
       for (int64_t f = 0; f < buffer_size; f++) {
+        VFrame *kept = video_frame_pool
+                           ? video_frame_pool->take(
+                                 asset->width, asset->height,
+                                 compressed ? GX_COMPRESSED : color_model)
+                           : nullptr;
+        if (kept) {
+          buffer[l][f] = kept;
+          continue;
+        }
         buffer[l][f] = compressed ? new VFrame
                                   : new VFrame(nullptr, asset->width,
                                                asset->height, color_model, -1);
@@ -833,7 +848,12 @@ void File::delete_video_buffers() {
   int layers = std::max(asset ? asset->layers : 1, 1);
   for (VFrame ***buffer : video_ring.buffers()) {
     for (int l = 0; l < layers; l++) {
-      for (int64_t f = 0; f < video_buffer_size; f++) delete buffer[l][f];
+      for (int64_t f = 0; f < video_buffer_size; f++) {
+        if (video_frame_pool)
+          video_frame_pool->give(buffer[l][f]);
+        else
+          delete buffer[l][f];
+      }
       delete[] buffer[l];
     }
     delete[] buffer;
