@@ -94,7 +94,10 @@ void RecordVideo::stop_recording() {
 }
 
 void RecordVideo::finish_cancelled() {
-  if (!cancelled) return;
+  {
+    std::lock_guard<std::mutex> guard(read_lock);
+    if (!cancelled) return;
+  }
   store_shared(finished, 1);
   cleanup_recording();
 }
