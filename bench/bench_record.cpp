@@ -1,10 +1,12 @@
 // The record engine without a window, fed by the capture stand-ins: a
 // Motion JPEG 1080p30 source with 48 kHz audio paced to real time, which
-// must never fall behind (counter "frames behind"); the same source
-// unpaced, which must record at 10 times real time or more (counter "x
-// real time"), beside ffmpeg copying the same frames into a movie; and
-// uncompressed 1080p frames written as fast as the disk takes them, beside
-// dd writing as many bytes to the same folder.
+// must never fall behind (counters "frames behind" at the end and "most
+// behind" at the worst moment of the take); the same source unpaced, which
+// must record at 10 times real time or more (counter "x real time"),
+// beside ffmpeg copying the same frames into a movie; and uncompressed
+// 1080p frames written as fast as the disk takes them, beside dd writing
+// as many bytes to the same folder and syncing them to the disk, as a take
+// is when it ends. Every capture setting is the default a user gets.
 #include <benchmark/benchmark.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -151,9 +153,8 @@ struct Project {
     EDLSession *session = edl->session;
     session->sample_rate = kRate;
     session->record_software_position = 1;
-    // Four frames a write: a ring of thirty uncompressed 1080p frames, twice,
-    // is 370 MB the kernel zeroes on first touch in every take.
-    session->video_write_length = 4;
+    // The frames a write and the rest of the capture settings stay as a
+    // user gets them.
     Asset *format = session->recording_format;
     snprintf(format->path, sizeof(format->path), "%s/take1.mov", folder().c_str());
     format->format = FILE_MOV;
@@ -317,6 +318,9 @@ void uncompressed_write(benchmark::State &state) {
   double wall = 1;
   for (auto _ : state) {
     Project project(CAPTURE_V4L, "raw ");
+    // The sound at fifty times real time is the clock that unpaces the
+    // take. (At that speed its buffers of a few milliseconds overflow
+    // whenever the disk holds the writers back, which its input reports.)
     feed().speed = kUnpaced;
     recordtest::VideoStandInSettings standin;
     standin.speed = kUnpaced;
@@ -327,12 +331,13 @@ void uncompressed_write(benchmark::State &state) {
   state.counters["MB/s"] = frames * (double)kW * kH * 3 / 1e6 / wall;
 }
 
-// dd writing the bytes of those frames to the same folder.
+// dd writing the bytes of those frames to the same folder, and syncing
+// them to the disk at its end as a take is.
 void dd_write(benchmark::State &state) {
   int64_t megabytes = (int64_t)(kWriteSeconds * 30 * kW * kH * 3 / 1048576);
   std::string target = folder() + "/dd.bin";
-  std::string cmd =
-      "dd if=/dev/zero of=" + target + " bs=1M count=" + std::to_string(megabytes) + " 2>/dev/null";
+  std::string cmd = "dd if=/dev/zero of=" + target +
+                    " bs=1M conv=fdatasync count=" + std::to_string(megabytes) + " 2>/dev/null";
   double wall = 1;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -346,8 +351,13 @@ void dd_write(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(paced_1080p30)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(real_time_span)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(paced_1080p30)
+    ->Arg(10)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(real_time_span)->Arg(10)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(compressed_unpaced)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ffmpeg_copy_frames)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(uncompressed_write)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -603,6 +603,20 @@ struct quicktime_s {
   /* Set when any write to the stream failed; close reports it. */
   int write_error;
 
+  /* Write-through (quicktime_set_write_through): the media written in a
+   * row is pushed to the disk in steps while more is written, older steps
+   * are waited for and dropped from the page cache, and the file is synced
+   * when it closes. FLUSH_STEP is the size of a step, FLUSH_START where the
+   * step being gathered begins, FLUSH_END where the run of media written in a
+   * row ends; the ring holds the steps whose writing was started and not yet
+   * waited for. */
+  int write_through;
+  int64_t flush_step;
+  int64_t flush_start;
+  int64_t flush_end;
+  int64_t flush_ring[4][2];
+  int flush_ring_used;
+
   int total_atracks;
   quicktime_audio_map_t *atracks;
   int total_vtracks;

@@ -86,6 +86,10 @@ int64_t quicktime_ftell(quicktime_t *file);
 int quicktime_set_position(quicktime_t *file, int64_t position);
 int quicktime_fseek(quicktime_t *file, int64_t offset);
 int quicktime_set_presave(quicktime_t *file, int on);
+/* Recording: media is written straight from the caller's memory, pushed to
+ * the disk while more is written so that dirty pages never pile up, and the
+ * file is synced to the disk when it closes. */
+int quicktime_set_write_through(quicktime_t *file, int on);
 int quicktime_read_data(quicktime_t *file, char *data, int64_t size);
 int quicktime_write_data(quicktime_t *file, const char *data, int size);
 

@@ -2,13 +2,26 @@
  * read-ahead ring used while headers are parsed, a write-behind buffer used
  * while headers are written, and the integer, fixed-point and string
  * readers and writers every atom is built from. */
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE /* sync_file_range */
+#endif
 #include "movcore/quicktime.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+/* Media blocks this large skip the stream's buffer and go to the file in
+ * one system call from the caller's memory. */
+#define QUICKTIME_DIRECT_WRITE 0x10000
+/* Write-through pushes media to the disk in steps of this size, and waits
+ * for a step once this many later ones are on their way. */
+#define QUICKTIME_FLUSH_STEP (16LL << 20)
+#define QUICKTIME_FLUSH_AHEAD 4
 
 /* ----- files ----- */
 
@@ -62,6 +75,11 @@ static int flush_presave(quicktime_t *file) {
 int quicktime_file_close(quicktime_t *file) {
   if (!file->stream) return 0;
   flush_presave(file);
+  /* A recording is on the disk when its file has closed. */
+  if (file->write_through &&
+      (fflush(file->stream) || fdatasync(fileno(file->stream))))
+    file->write_error = 1;
+  file->flush_ring_used = 0;
   if (fclose(file->stream)) file->write_error = 1;
   file->stream = NULL;
   return 0;
@@ -242,6 +260,70 @@ int quicktime_read_data(quicktime_t *file, char *data, int64_t size) {
 
 /* ----- writing ----- */
 
+int quicktime_set_write_through(quicktime_t *file, int on) {
+  file->write_through = on;
+  file->flush_step = QUICKTIME_FLUSH_STEP;
+  file->flush_start = file->flush_end = 0;
+  file->flush_ring_used = 0;
+  return 0;
+}
+
+/* Write-through after LEN bytes went to the file at OFFSET: once a step of
+ * media written in a row is complete its writing to the disk starts, and
+ * the oldest step still under way is waited for and dropped from the page
+ * cache. So the dirty pages of a recording stay a few steps, written in
+ * the background, and never pile up until the kernel stalls writers to
+ * catch up. Whatever does not join a run (headers, a seek back) is left to
+ * the kernel's own writeback. */
+static void flush_behind(quicktime_t *file, int64_t offset, int64_t len) {
+  int fd;
+  int64_t *step;
+  if (!file->write_through || !file->stream) return;
+  fd = fileno(file->stream);
+  /* Small writes through the stream between two blocks belong to the run:
+   * the stream was emptied before the later block went out. */
+  if (offset < file->flush_end || offset - file->flush_end > QUICKTIME_PRESAVE)
+    file->flush_start = offset;
+  file->flush_end = offset + len;
+  if (file->flush_end - file->flush_start < file->flush_step) return;
+
+  sync_file_range(fd, file->flush_start, file->flush_end - file->flush_start,
+                  SYNC_FILE_RANGE_WRITE);
+  if (file->flush_ring_used == QUICKTIME_FLUSH_AHEAD) {
+    step = file->flush_ring[0];
+    sync_file_range(fd, step[0], step[1] - step[0],
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                        SYNC_FILE_RANGE_WAIT_AFTER);
+    posix_fadvise(fd, step[0], step[1] - step[0], POSIX_FADV_DONTNEED);
+    memmove(file->flush_ring[0], file->flush_ring[1],
+            sizeof(file->flush_ring[0]) * (QUICKTIME_FLUSH_AHEAD - 1));
+    file->flush_ring_used--;
+  }
+  step = file->flush_ring[file->flush_ring_used++];
+  step[0] = file->flush_start;
+  step[1] = file->flush_end;
+  file->flush_start = file->flush_end;
+}
+
+/* Writes SIZE bytes at the logical position with one system call from the
+ * caller's memory, after what the stream still buffers; the bytes written. */
+static int64_t write_direct(quicktime_t *file, const char *data, int64_t size) {
+  int fd = fileno(file->stream);
+  int64_t offset = file->file_position, done = 0;
+  if (fflush(file->stream)) return 0;
+  while (done < size) {
+    ssize_t put = pwrite(fd, data + done, size - done, offset + done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += put;
+  }
+  /* The stream's own position stayed where it was: the next use of the
+   * stream seeks first. */
+  file->ftell_position = -1;
+  if (done > 0) flush_behind(file, offset, done);
+  return done;
+}
+
 int quicktime_write_data(quicktime_t *file, const char *data, int size) {
   int writes = 0, failures = 0;
 
@@ -253,15 +335,19 @@ int quicktime_write_data(quicktime_t *file, const char *data, int size) {
   if (!file->use_presave) {
     size_t done = 0;
     writes = 1;
-    if (file->ftell_position != file->file_position &&
-        fseeko(file->stream, file->file_position, SEEK_SET))
+    if (size >= QUICKTIME_DIRECT_WRITE) {
+      done = write_direct(file, data, size);
+    } else if (file->ftell_position != file->file_position &&
+               fseeko(file->stream, file->file_position, SEEK_SET)) {
       failures = 1;
-    else if (size > 0)
+    } else if (size > 0) {
       done = fwrite(data, 1, size, file->stream);
+    }
     if (done != (size_t)size || size == 0) failures = 1;
     if (done != (size_t)size) file->write_error = 1;
     file->file_position += size;
-    file->ftell_position = file->file_position;
+    if (size < QUICKTIME_DIRECT_WRITE)
+      file->ftell_position = file->file_position;
     file->presave_position = file->file_position;
   } else {
     if (file->file_position != file->presave_position) {

@@ -12,6 +12,7 @@
 #include "colormodels/colormodels.h"
 #include "editor/engine/resample.h"
 #include "editor/fileio/filebase.h"
+#include "editor/fileio/videoframepool.h"
 #include "editor/formats/fileexr.h"
 #include "editor/formats/filelist.h"
 #include "editor/formats/filemov.h"
@@ -171,6 +172,8 @@ File::File() {
   cache_frames = 0;
   video_thread_running = 0;
   cpus = 1;
+  write_through = 0;
+  video_frame_pool = nullptr;
   playback_preload = 0;
   playback_subtitle = -1;
   interpolate_raw = 1;
@@ -197,6 +200,12 @@ File::~File() {
 }
 
 void File::set_processors(int cpus) { this->cpus = cpus > 0 ? cpus : 1; }
+
+void File::set_write_through(int value) { write_through = value; }
+
+void File::set_video_frame_pool(VideoFramePool *pool) {
+  video_frame_pool = pool;
+}
 void File::set_preload(int64_t size) { playback_preload = size; }
 void File::set_subtitle(int value) { playback_subtitle = value; }
 void File::set_interpolate_raw(int value) { interpolate_raw = value; }
@@ -720,6 +729,18 @@ int File::write_samples(double **buffer, int64_t len) {
 
 int File::write_frames(VFrame ***frames, int len) {
   if (!file || !wr || len < 0) return 1;
+  // A recording's audio is written between its frames: the audio writer
+  // never waits out a whole buffer of video, so its capture never waits
+  // for a free buffer.
+  if (write_through && len > 1) {
+    std::vector<VFrame **> one(std::max(asset->layers, 1));
+    int result = 0;
+    for (int i = 0; i < len && !result; i++) {
+      for (size_t l = 0; l < one.size(); l++) one[l] = frames[l] + i;
+      result = write_frames(one.data(), 1);
+    }
+    return result;
+  }
   std::lock_guard<std::mutex> guard(write_lock);
   int result = file->write_frames(frames, len);
   current_frame += len;
@@ -785,9 +806,25 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
     for (int l = 0; l < layers; l++) {
       buffer[l] = new VFrame *[buffer_size];
       for (int64_t f = 0; f < buffer_size; f++) {
+        VFrame *kept = video_frame_pool
+                           ? video_frame_pool->take(
+                                 asset->width, asset->height,
+                                 compressed ? GX_COMPRESSED : color_model)
+                           : nullptr;
+        if (kept) {
+          buffer[l][f] = kept;
+          continue;
+        }
         buffer[l][f] = compressed ? new VFrame
                                   : new VFrame(nullptr, asset->width,
                                                asset->height, color_model, -1);
+        // The kernel gives memory its pages on first touch: touched here,
+        // before the capture's clock runs, not by the first grabs.
+        if (!compressed && buffer[l][f]->get_data()) {
+          unsigned char *data = buffer[l][f]->get_data();
+          for (long i = 0; i < buffer[l][f]->get_data_size(); i += 4096)
+            data[i] = 0;
+        }
       }
     }
     buffers.push_back(buffer);
@@ -811,7 +848,12 @@ void File::delete_video_buffers() {
   int layers = std::max(asset ? asset->layers : 1, 1);
   for (VFrame ***buffer : video_ring.buffers()) {
     for (int l = 0; l < layers; l++) {
-      for (int64_t f = 0; f < video_buffer_size; f++) delete buffer[l][f];
+      for (int64_t f = 0; f < video_buffer_size; f++) {
+        if (video_frame_pool)
+          video_frame_pool->give(buffer[l][f]);
+        else
+          delete buffer[l][f];
+      }
       delete[] buffer[l];
     }
     delete[] buffer;

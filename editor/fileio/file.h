@@ -29,6 +29,7 @@ class Preferences;
 class Resample;
 class Resample_float;
 class VFrame;
+class VideoFramePool;
 
 // File format numbers. Project files and defaults store them: a number
 // never changes meaning.
@@ -117,6 +118,13 @@ class File {
   void set_subtitle(int value);
   void set_interpolate_raw(int value);
   void set_white_balance_raw(int value);
+  // Recording: the media goes to the disk while it is written and the file
+  // is synced when it closes (formats that write through the movie layer).
+  void set_write_through(int value);
+  // The write buffers of start_video_thread come from POOL where it holds
+  // fitting frames, and go back to it when the writer stops (the pool
+  // outlives the file).
+  void set_video_frame_pool(VideoFramePool *pool);
 
   // Opens ASSET's path for reading and/or writing. Reading probes the
   // format (unless the asset names raw PCM) and fills ASSET. Returns
@@ -208,6 +216,8 @@ class File {
   int playback_subtitle;
   int interpolate_raw;
   int white_balance_raw;
+  int write_through;
+  VideoFramePool *video_frame_pool;
 
  private:
   struct CachedFrame {

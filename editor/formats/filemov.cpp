@@ -90,6 +90,7 @@ int FileMOV::open_file(int rd, int wr) {
       return 1;
     }
     if (file) quicktime_set_cpus(fd, file->cpus);
+    if (file && file->write_through) quicktime_set_write_through(fd, 1);
     if (asset->audio_data) {
       if (!asset->acodec[0]) strcpy(asset->acodec, QUICKTIME_TWOS);
       int bits = asset->bits > 0 && asset->bits <= 32 ? asset->bits : 16;

@@ -15,6 +15,7 @@
 #include "editor/devices/videoinconfig.h"
 #include "editor/engine/transportque.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/videoframepool.h"
 #include "editor/mainwindow/loadmode.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -86,6 +87,7 @@ Record::~Record() {
   delete monitoring_engine;
   close_output_file();
   close_input_devices();
+  delete frame_pool;
   batches.remove_all_objects();
   if (record_format) Garbage::delete_object(record_format);
   delete_channels();
@@ -132,6 +134,8 @@ void Record::run() {
   pause_monitor();
   close_output_file();
   close_input_devices();
+  // The kept write buffers go with the window.
+  if (frame_pool) frame_pool->clear();
   window_lock->lock("Record::run 2");
   delete video_monitor;
   video_monitor = nullptr;
@@ -571,6 +575,11 @@ int Record::open_output_file() {
   if (!batch) return 1;
   File *new_file = new File;
   new_file->set_processors(mwindow->preferences->processors);
+  // A recording runs for hours: its pages go to the disk as they are
+  // written, and the take is on the disk when it ends.
+  new_file->set_write_through(1);
+  if (!frame_pool) frame_pool = new VideoFramePool;
+  new_file->set_video_frame_pool(frame_pool);
   int result = new_file->open_file(
       mwindow->preferences, batch->get_current_asset(), 0, 1,
       record_format->sample_rate, record_format->frame_rate);

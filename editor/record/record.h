@@ -28,6 +28,7 @@ class RecordMenuItem;
 class RecordMonitor;
 class RecordThread;
 class VideoDevice;
+class VideoFramePool;
 
 // Capture states.
 #define RECORD_IDLE 0
@@ -180,8 +181,14 @@ class Record : public Thread {
   // Guards video_device between the recording window's channel and picture
   // controls and the engines that open and close the device.
   Mutex *device_lock = nullptr;
+  // The write buffers of one take, kept for the next while the recording
+  // window is up.
+  VideoFramePool *frame_pool = nullptr;
   // Local time of day and weekday; tests put a clock of their own here.
   std::function<void(double &seconds, int &day)> clock;
+  // Flushes the drives while a pass records with "Sync drives
+  // automatically" on: the system's sync() unless a test puts its own here.
+  std::function<void()> sync_drives;
 };
 
 #endif

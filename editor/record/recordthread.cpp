@@ -10,6 +10,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
+#include "editor/record/drivesync.h"
 #include "editor/record/record.h"
 #include "editor/record/recordaudio.h"
 #include "editor/record/recordgui.h"
@@ -32,7 +33,8 @@ RecordThread::RecordThread(Record *record, int monitor)
       wait_lock(new Condition(0, "RecordThread::wait_lock")),
       timer_lock(new Mutex("RecordThread::timer_lock")),
       last_time(0),
-      last_day(0) {}
+      last_day(0),
+      drive_sync(nullptr) {}
 
 RecordThread::~RecordThread() {
   stop_recording(0);
@@ -125,7 +127,10 @@ void RecordThread::run_pass() {
   if (audio_armed) record_audio->start_recording();
   if (video_armed) record_video->start_recording();
   if (audio_armed) record_audio->join();
-  if (video_armed) record_video->join();
+  if (video_armed) {
+    record_video->join();
+    record_video->finish_cancelled();
+  }
   store_shared(audio_armed, 0);
   store_shared(video_armed, 0);
 }
@@ -189,11 +194,16 @@ void RecordThread::run() {
                                          record->video_colormodel, 2,
                                          record->compressed_capture);
     }
-    (void)session;
+    if (session->record_sync_drives) {
+      drive_sync = new DriveSync(record->sync_drives);
+      drive_sync->start();
+    }
     batch->recorded = 1;
     arm_pass();
     state_lock->unlock();
     run_pass();
+    delete drive_sync;
+    drive_sync = nullptr;
     // The take's lengths so far, for the batch list and the paste.
     Asset *asset = batch->get_current_asset();
     asset->audio_length = batch->total_samples;

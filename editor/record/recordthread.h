@@ -14,6 +14,7 @@
 #include "base/timer.h"
 
 class Condition;
+class DriveSync;
 class Mutex;
 class Record;
 class RecordAudio;
@@ -57,6 +58,8 @@ class RecordThread : public Thread {
   Mutex *timer_lock;
   double last_time;
   int last_day;
+  // Flushes the drives while a pass records, when the settings ask.
+  DriveSync *drive_sync;
 
  private:
   void run_monitor();

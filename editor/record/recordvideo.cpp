@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <chrono>
+
 #include "base/condition.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
@@ -35,11 +37,13 @@ RecordVideo::RecordVideo(Record *record, RecordThread *record_thread)
       filled_frames(0),
       delay(0),
       finished(1),
+      cancelled(0),
       trigger_lock(new Condition(1, "RecordVideo::trigger_lock")),
       own_frame(nullptr),
       own_row(nullptr),
       own_table(nullptr),
-      wait_lock(new Condition(0, "RecordVideo::wait_lock")) {}
+      wait_lock(new Condition(0, "RecordVideo::wait_lock")),
+      reading(0) {}
 
 RecordVideo::~RecordVideo() {
   join();
@@ -55,6 +59,8 @@ void RecordVideo::arm_recording() {
   join();
   write_result = read_result = 0;
   store_shared(finished, 0);
+  cancelled = 0;
+  reading = 0;
   dropped_frames = last_dropped_frames = most_dropped_frames = 0;
   filled_frames = 0;
   buffer_position = 0;
@@ -69,7 +75,31 @@ void RecordVideo::start_recording() { trigger_lock->unlock(); }
 void RecordVideo::stop_recording() {
   store_shared(finished, 1);
   wait_lock->unlock();
-  if (record->video_device) record->video_device->interrupt_crash();
+  VideoDevice *device = record->video_device;
+  if (!device) return;
+  device->interrupt_crash();
+  // A grab the interrupt ended returns at once. One that goes on is
+  // waited for until the device reports it stuck (its keepalive saw no
+  // frame for a whole period); then the thread is cancelled where it
+  // hangs and the engine's join returns.
+  std::unique_lock<std::mutex> guard(read_lock);
+  while (reading && !cancelled) {
+    if (device->get_failed()) {
+      cancelled = 1;
+      Thread::end();
+      break;
+    }
+    read_done.wait_for(guard, std::chrono::milliseconds(20));
+  }
+}
+
+void RecordVideo::finish_cancelled() {
+  {
+    std::lock_guard<std::mutex> guard(read_lock);
+    if (!cancelled) return;
+  }
+  store_shared(finished, 1);
+  cleanup_recording();
 }
 
 void RecordVideo::wait(int64_t ms) {
@@ -96,7 +126,24 @@ void RecordVideo::get_capture_frame() {
 int RecordVideo::read_buffer() {
   VideoDevice *device = record->video_device;
   record->apply_translation();
-  read_result = device ? device->read_buffer(capture_frame) : 1;
+  if (!device) {
+    read_result = 1;
+  } else {
+    {
+      std::lock_guard<std::mutex> guard(read_lock);
+      reading = 1;
+    }
+    // Only a grab in the device may be cancelled: a driver stuck in the
+    // kernel ends nowhere else.
+    enable_cancel();
+    read_result = device->read_buffer(capture_frame);
+    disable_cancel();
+    {
+      std::lock_guard<std::mutex> guard(read_lock);
+      reading = 0;
+    }
+    read_done.notify_all();
+  }
   // Motion JPEG frames carry two fields: the monitor's decoder and the
   // file need the offset of the second.
   if (!read_result && device &&

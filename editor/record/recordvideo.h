@@ -12,6 +12,9 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "base/thread.h"
 
 class Condition;
@@ -30,9 +33,14 @@ class RecordVideo : public Thread {
   void arm_recording();
   void start_recording();
   // From other threads: a blocked grab and a wait for the clock return,
-  // and the pass ends.
+  // and the pass ends. A grab that the interrupt does not end, once the
+  // device reports it stuck, is cancelled with its thread; the engine then
+  // writes what was grabbed (finish_cancelled).
   void stop_recording();
   void run() override;
+  // The engine, after joining a pass whose thread was cancelled in a grab:
+  // the frames grabbed before it go to the file.
+  void finish_cancelled();
 
   Record *record;
   RecordThread *record_thread;
@@ -50,6 +58,8 @@ class RecordVideo : public Thread {
   int64_t filled_frames;
   int64_t delay;
   int finished;
+  // The pass's thread was cancelled in a stuck grab.
+  int cancelled;
   Condition *trigger_lock;
 
  private:
@@ -66,6 +76,11 @@ class RecordVideo : public Thread {
   VFrame ***own_table;
   // Lets a stop cut a wait short.
   Condition *wait_lock;
+  // A grab is in progress in the device; a stop waits on read_done for it
+  // to end.
+  std::mutex read_lock;
+  std::condition_variable read_done;
+  int reading;
 };
 
 #endif

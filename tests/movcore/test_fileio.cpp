@@ -315,6 +315,50 @@ TEST(FileIO, LargeWritesPassThroughTheBuffer)
   }
 }
 
+// Media blocks go to the file straight from the caller's memory while small
+// writes pass through the stream's buffer; in any mix, with seeks back to
+// patch earlier bytes, the file holds what a plain sequence of writes
+// gives. With write-through the steps (small here) are pushed to the disk,
+// waited for and dropped from the cache as the file grows; the content is
+// the same.
+TEST(FileIO, BlocksAndSmallWritesLandInOrder)
+{
+  struct Write {
+    int64_t at;  // -1: at the end of the file
+    int64_t size;
+  } writes[] = {{-1, 4},          {-1, 100000}, {-1, 10},     {-1, 70000}, {2, 2},
+                {100010, 3},      {-1, 300000}, {-1, 5},      {-1, 65536}, {-1, 65535},
+                {200000, 100000}, {-1, 7},      {-1, 1 << 20}};
+  vztest::TempDir dir;
+  for(int through : {0, 1}) {
+    SCOPED_TRACE(through ? "write-through" : "buffered");
+    WriteHandle w(dir);
+    ASSERT_TRUE(w.ok);
+    if(through) {
+      quicktime_set_write_through(&w.file, 1);
+      w.file.flush_step = 65536;
+    }
+    Bytes expected;
+    int serial = 0;
+    for(const Write &write : writes) {
+      int64_t at = write.at < 0 ? (int64_t)expected.size() : write.at;
+      Bytes block(write.size);
+      serial++;
+      for(size_t i = 0; i < block.size(); i++)
+        block[i] = (uint8_t)(serial * 37 + i * 13 + (i >> 9));
+      // Writes in a row go on from where the last one ended, as media does.
+      if(at != quicktime_position(&w.file)) quicktime_set_position(&w.file, at);
+      ASSERT_TRUE(quicktime_write_data(&w.file, (char *)block.data(), (int)block.size()));
+      if((int64_t)expected.size() < at + write.size) expected.resize(at + write.size);
+      std::copy(block.begin(), block.end(), expected.begin() + at);
+    }
+    Bytes got = w.contents();
+    EXPECT_EQ(w.file.write_error, 0);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+  }
+}
+
 TEST(FileIO, FailedWritesAreReported)
 {
   if(access("/dev/full", W_OK)) GTEST_SKIP() << "no /dev/full";

@@ -1,9 +1,15 @@
-// The format vocabulary, the frame calls of a file with nothing open and
-// what opening tells about a path.
+// The format vocabulary, the frame calls of a file with nothing open, what
+// opening tells about a path, and write buffers kept from take to take.
 #include <gtest/gtest.h>
+#include <string.h>
+
+#include <set>
+#include <string>
 
 #include "base/mutex.h"
+#include "base/vframe.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/videoframepool.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/garbage.h"
@@ -165,6 +171,64 @@ TEST(File, OpenResults) {
     EXPECT_EQ(asset->format, FILE_UNKNOWN);
     Garbage::delete_object(asset);
   }
+}
+
+// A take's write buffers are kept for the next take of the same picture
+// size and colour model, which writes its own pictures from them; another
+// size gets frames of its own and the pool keeps both sets.
+TEST(File, WriteBuffersCarryOverToTheNextTake) {
+  mediatest::init_globals();
+  vztest::TempDir dir;
+  VideoFramePool pool;
+  struct Take {
+    int w, h;
+    bool reuses;
+  } takes[] = {{16, 8, false}, {16, 8, true}, {32, 8, false}};
+  std::set<VFrame *> previous;
+  int n = 0;
+  for (const Take &t : takes) {
+    SCOPED_TRACE(n);
+    std::string path = dir.file("take" + std::to_string(++n) + ".mov");
+    Asset *asset = new Asset(path.c_str());
+    asset->format = FILE_MOV;
+    asset->video_data = 1;
+    asset->layers = 1;
+    asset->width = t.w;
+    asset->height = t.h;
+    asset->frame_rate = 20;
+    strcpy(asset->vcodec, "raw ");
+    std::set<VFrame *> used;
+    {
+      File file;
+      file.set_video_frame_pool(&pool);
+      ASSERT_EQ(file.open_file(nullptr, asset, 0, 1), 0);
+      ASSERT_EQ(file.start_video_thread(2, GX_RGB888, 2, 0), 0);
+      // Three writes of two frames: the ring of two buffers turns over.
+      for (int b = 0; b < 3; b++) {
+        VFrame ***video = file.get_video_buffer();
+        for (int f = 0; f < 2; f++) {
+          used.insert(video[0][f]);
+          memset(video[0][f]->get_data(), n * 50 + b * 2 + f,
+                 (size_t)t.w * t.h * 3);
+        }
+        ASSERT_EQ(file.write_video_buffer(2), 0);
+      }
+      file.stop_video_thread();
+      file.close_file();
+    }
+    EXPECT_EQ(used.size(), 4u);
+    EXPECT_EQ(used == previous, t.reuses);
+    previous = used;
+    std::vector<uint8_t> rgb =
+        mediatest::decode(path, "-f rawvideo -pix_fmt rgb24");
+    size_t size = (size_t)t.w * t.h * 3;
+    ASSERT_EQ(rgb.size(), 6 * size);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(rgb[i * size], n * 50 + i) << i;
+    Garbage::delete_object(asset);
+  }
+  EXPECT_EQ(pool.size(), 8);
+  pool.clear();
+  EXPECT_EQ(pool.size(), 0);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // source of numbered frames (frame n is due n / (rate * speed) seconds
 // after the device opened, and shows n in 16 stripes, bit k of n white
 // in stripe k), or of given compressed frames in turn, with injected
-// slowness, stuck reads and failures. The record controller is handed a
-// device that makes this driver for any driver number.
+// slowness, stuck reads (which an interrupt ends, or not) and failures. The record controller is
+// handed a device that makes this driver for any driver number.
 #ifndef VZ_TESTS_EDITOR_RECORD_STANDIN_VIDEO_H
 #define VZ_TESTS_EDITOR_RECORD_STANDIN_VIDEO_H
 
@@ -32,6 +32,9 @@ struct VideoStandInSettings {
   int slow_ms = 0;
   // Reads after this many frames block until interrupted; -1 never.
   int stuck_after = -1;
+  // A stuck read the interrupt does not end either, as a driver hung in
+  // the kernel: only cancelling its thread does.
+  bool deaf = false;
   // Reads from this frame on fail; -1 never.
   int fail_from = -1;
   // Compressed frames handed over in turn instead of numbered pictures.
@@ -89,7 +92,8 @@ class VideoStandIn : public VDeviceBase {
                                           (int64_t)settings.slow_ms * 1000 * (n + 1));
     std::unique_lock<std::mutex> guard(lock);
     bool stuck = settings.stuck_after >= 0 && n >= settings.stuck_after;
-    while (!interrupted && (stuck || std::chrono::steady_clock::now() < due)) {
+    bool hung = stuck && settings.deaf;
+    while ((hung || !interrupted) && (stuck || std::chrono::steady_clock::now() < due)) {
       if (stuck)
         wake.wait(guard);
       else

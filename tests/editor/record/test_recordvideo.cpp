@@ -2,14 +2,17 @@
 // its duration in frames and in samples, in order and equal to the source;
 // a screen recording equals the server's own grabs of the region; loop
 // mode records over the same span; fill-dropped writes copies while the
-// source falls behind the clock; a stuck source is interrupted by Stop;
-// and a full disk ends the take with a readable file.
+// source falls behind the clock; a stuck source is ended by Stop, by its
+// interrupt or by cancelling the capture thread; the drives are flushed
+// while a take records when the settings ask; and a full disk ends the take
+// with a readable file.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <signal.h>
+#include <atomic>
 #include <sys/resource.h>
 
 #include "editor/devices/audiodevice.h"
@@ -261,22 +264,85 @@ TEST(RecordVideo, SingleFrameTakesOneFrameWithoutAudio) {
   EXPECT_EQ(shown[0], 0);
 }
 
+// A source stuck in a read that the interrupt ends, and one stuck where
+// only cancelling the capture thread ends it (the device's keepalive
+// reports it stuck first). Either way Stop ends the take and the frames
+// before the stuck read are in the file, and a new take records again.
 TEST(RecordVideo, StopEndsAStuckSourceAndKeepsItsFrames) {
   VZ_REQUIRE_PROGRAM("ffprobe");
-  RecordProject project;
-  record_video(project, CAPTURE_V4L, true);
-  recordtest::VideoStandInSettings standin;
-  standin.stuck_after = 20;
-  Controller controller(project, &standin);
-  Record &record = controller.record;
-  Batch *batch = record.get_current_batch();
-  record.start_recording(RECORD_INTERACTIVE);
-  ASSERT_TRUE(vztest::wait_until([&] { return load_shared(batch->current_frame) >= 20; }, 20000));
-  record.stop_operation(1);
-  EXPECT_FALSE(record.is_recording());
-  std::vector<int64_t> shown = numbers(batch->get_current_asset()->path);
-  ASSERT_GE(shown.size(), 20u);
-  for (size_t i = 0; i < 20; i++) EXPECT_EQ(shown[i], (int64_t)i);
+  // An interrupted grab fails and, as every failed grab, counts in the
+  // take's length; a cancelled one never ended.
+  struct Case {
+    const char *name;
+    bool deaf;
+    int64_t length;
+  } cases[] = {{"the interrupt ends the read", false, 21}, {"the read hangs on", true, 20}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordProject project;
+    record_video(project, CAPTURE_V4L, true);
+    recordtest::VideoStandInSettings standin;
+    standin.stuck_after = 20;
+    standin.deaf = c.deaf;
+    Controller controller(project, &standin);
+    Record &record = controller.record;
+    Batch *batch = record.get_current_batch();
+    record.start_recording(RECORD_INTERACTIVE);
+    ASSERT_TRUE(vztest::wait_until([&] { return load_shared(batch->current_frame) >= 20; }, 20000));
+    record.stop_operation(1);
+    EXPECT_FALSE(record.is_recording());
+    EXPECT_EQ(batch->total_frames, c.length);
+    std::vector<int64_t> shown = numbers(batch->get_current_asset()->path);
+    ASSERT_EQ(shown.size(), 20u);
+    for (size_t i = 0; i < 20; i++) EXPECT_EQ(shown[i], (int64_t)i);
+
+    // The devices open anew for the next take, which is not stuck at its
+    // start: a timed one ends by itself.
+    standin.stuck_after = -1;
+    recordtest::use_video_standin(record, standin);
+    Batch *next = record.new_batch();
+    record.activate_batch(record.batches.total - 1, 1);
+    ASSERT_EQ(record.get_current_batch(), next);
+    next->record_mode = RECORD_TIMED;
+    next->duration = 0.5;
+    record.start_recording(RECORD_INTERACTIVE);
+    ASSERT_TRUE(recordtest::engine_ends(record)) << record.error;
+    EXPECT_EQ(next->total_frames, 15);
+  }
+}
+
+// With "Sync drives automatically" the drives are flushed while a take
+// records by a thread that ends with the take; without it never.
+TEST(RecordVideo, SyncDrivesFlushesWhileATakeRecords) {
+  for (int sync : {1, 0}) {
+    SCOPED_TRACE(sync ? "sync on" : "sync off");
+    RecordProject project;
+    record_video(project, CAPTURE_V4L, true);
+    project.edl->session->record_sync_drives = sync;
+    recordtest::VideoStandInSettings standin;
+    Controller controller(project, &standin);
+    Record &record = controller.record;
+    std::atomic<int> flushes{0};
+    record.sync_drives = [&flushes] { flushes++; };
+    Batch *batch = record.get_current_batch();
+    record.start_recording(RECORD_INTERACTIVE);
+    if (sync) {
+      ASSERT_TRUE(vztest::wait_until([&] { return flushes >= 2; }, 20000));
+    } else {
+      // As long a take as the one with flushes: two flushes are a second
+      // apart, at 4 times real time 120 frames.
+      ASSERT_TRUE(
+          vztest::wait_until([&] { return load_shared(batch->current_frame) >= 120; }, 20000));
+    }
+    record.stop_operation(1);
+    ASSERT_FALSE(record.is_recording());
+    EXPECT_EQ(record.recording_engine->drive_sync, nullptr);
+    // The flushing thread ended with the pass.
+    if (sync)
+      EXPECT_GE(flushes, 2);
+    else
+      EXPECT_EQ(flushes, 0);
+  }
 }
 
 // Run by the test below in a process of its own whose files may not grow
