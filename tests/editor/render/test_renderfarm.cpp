@@ -88,6 +88,17 @@ Asset *raw_asset(const std::string &path) {
   return asset;
 }
 
+// The output a scripted master gives a node: the project's rates and size.
+Asset *node_asset(const std::string &path) {
+  Asset *asset = raw_asset(path);
+  asset->frame_rate = FPS;
+  asset->sample_rate = RATE;
+  asset->channels = 2;
+  asset->width = W;
+  asset->height = H;
+  return asset;
+}
+
 class RenderFarm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -414,12 +425,7 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
   Project project;
   make_project(project);
   std::string output = dir.file("script.mov");
-  Asset *asset = raw_asset(output);
-  asset->frame_rate = FPS;
-  asset->sample_rate = RATE;
-  asset->channels = 2;
-  asset->width = W;
-  asset->height = H;
+  Asset *asset = node_asset(output);
   JobTexts job(project, asset);
   Garbage::delete_object(asset);
   {
@@ -526,12 +532,7 @@ TEST_F(RenderFarm, ANodeRendersOnWhileItsResultIsAnswered) {
   Project project;
   make_project(project);
   std::string output = dir.file("ahead.mov");
-  Asset *asset = raw_asset(output);
-  asset->frame_rate = FPS;
-  asset->sample_rate = RATE;
-  asset->channels = 2;
-  asset->width = W;
-  asset->height = H;
+  Asset *asset = node_asset(output);
   JobTexts job(project, asset);
   Garbage::delete_object(asset);
   Peer master(Peer::connect_to(node.port));
