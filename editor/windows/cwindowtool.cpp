@@ -48,17 +48,18 @@ CWindowTool::~CWindowTool() {
 void CWindowTool::run() {
   while (!done) {
     input_lock->lock("CWindowTool::run");
-    if (!done) {
-      tool_gui_lock->lock("CWindowTool::run 1");
-      CWindowToolGUI *window = tool_gui;
+    tool_gui_lock->lock("CWindowTool::run 1");
+    CWindowToolGUI *window = tool_gui;
+    tool_gui_lock->unlock();
+    if (window) {
+      // A window installed just before this object ends is still this
+      // thread's to delete: left, it would outlive the compositor with its
+      // server connection. Ended already, it is not run.
+      if (!done) window->run_window();
+      tool_gui_lock->lock("CWindowTool::run 2");
+      delete window;
+      tool_gui = nullptr;
       tool_gui_lock->unlock();
-      if (window) {
-        window->run_window();
-        tool_gui_lock->lock("CWindowTool::run 2");
-        delete window;
-        tool_gui = nullptr;
-        tool_gui_lock->unlock();
-      }
     }
     output_lock->unlock();
   }
