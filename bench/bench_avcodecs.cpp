@@ -2,17 +2,21 @@
 // stepping backwards through a group of pictures, where the frame cache
 // saves decoding from the keyframe at every step. The outside reference
 // is libavcodec decoding the same stored frames directly (for the
-// backward steps: from the keyframe each time, as without a cache).
+// backward steps: from the keyframe each time, as without a cache) and
+// copying each picture asked for into the caller's planes, as the library
+// delivers it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 }
 
 #include "bench/benchsupport.h"
@@ -50,16 +54,22 @@ struct Output {
   unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight], &frame[kWidth * kHeight * 5 / 4]};
 };
 
+// Frame after frame from the keyframe on. The jump back to frame 0 that
+// starts each pass is a seek (the keyframe is fed twice after a jump) and
+// stays out of the time, as the anchor's restart does.
 void BM_LibrarySequential(benchmark::State &state) {
   quicktime_t *file = quicktime_open(movie_path().c_str(), 1, 0);
   quicktime_set_cmodel(file, GX_YUV420P);
   Output out;
   for (auto _ : state) {
+    state.PauseTiming();
     quicktime_set_video_position(file, 0, 0);
-    for (int i = 0; i < kFrames; i++) quicktime_decode_video(file, out.rows, 0);
+    quicktime_decode_video(file, out.rows, 0);
+    state.ResumeTiming();
+    for (int i = 1; i < kFrames; i++) quicktime_decode_video(file, out.rows, 0);
     benchmark::DoNotOptimize(out.frame[0]);
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetItemsProcessed(state.iterations() * (kFrames - 1));
   quicktime_close(file);
 }
 BENCHMARK(BM_LibrarySequential)->Unit(benchmark::kMillisecond);
@@ -128,16 +138,33 @@ void decode_direct(AVCodecContext *context, AVPacket *packet, AVFrame *frame, in
   avcodec_receive_frame(context, frame);
 }
 
+// The decoded picture into the caller's planes, in the same 4:2:0 model.
+void deliver(const AVFrame *frame, Output &out) {
+  const int widths[3] = {kWidth, kWidth / 2, kWidth / 2};
+  const int heights[3] = {kHeight, kHeight / 2, kHeight / 2};
+  for (int p = 0; p < 3; p++)
+    av_image_copy_plane(out.rows[p], widths[p], frame->data[p], frame->linesize[p], widths[p],
+                        heights[p]);
+}
+
 void BM_LibavcodecSequential(benchmark::State &state) {
   stored();
   AVCodecContext *context = open_decoder();
   AVPacket *packet = av_packet_alloc();
   AVFrame *frame = av_frame_alloc();
+  Output out;
   for (auto _ : state) {
-    for (int i = 0; i < kFrames; i++) decode_direct(context, packet, frame, i);
-    benchmark::DoNotOptimize(frame->data[0]);
+    state.PauseTiming();
+    decode_direct(context, packet, frame, 0);
+    deliver(frame, out);
+    state.ResumeTiming();
+    for (int i = 1; i < kFrames; i++) {
+      decode_direct(context, packet, frame, i);
+      deliver(frame, out);
+    }
+    benchmark::DoNotOptimize(out.frame[0]);
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetItemsProcessed(state.iterations() * (kFrames - 1));
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&context);
@@ -151,10 +178,13 @@ void BM_LibavcodecBackwardsFromKeyframe(benchmark::State &state) {
   AVCodecContext *context = open_decoder();
   AVPacket *packet = av_packet_alloc();
   AVFrame *frame = av_frame_alloc();
+  Output out;
   for (auto _ : state) {
-    for (int target = kFrames - 1; target >= 0; target--)
+    for (int target = kFrames - 1; target >= 0; target--) {
       for (int i = 0; i <= target; i++) decode_direct(context, packet, frame, i);
-    benchmark::DoNotOptimize(frame->data[0]);
+      deliver(frame, out);
+    }
+    benchmark::DoNotOptimize(out.frame[0]);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
   av_frame_free(&frame);
@@ -163,4 +193,32 @@ void BM_LibavcodecBackwardsFromKeyframe(benchmark::State &state) {
 }
 BENCHMARK(BM_LibavcodecBackwardsFromKeyframe)->Unit(benchmark::kMillisecond);
 
+bool given(int argc, char **argv, const char *flag) {
+  for (int i = 1; i < argc; i++)
+    if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+// Short repetitions of every benchmark in random order, compared by their
+// medians, so that ours and the anchor run under the same load.
+int main(int argc, char **argv) {
+  std::vector<char *> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char min_time[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
+  if (!given(argc, argv, "--benchmark_display_aggregates_only") &&
+      !given(argc, argv, "--benchmark_report_aggregates_only"))
+    args.push_back(aggregates);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -107,4 +109,34 @@ void BM_BitmapConvertAndPut(benchmark::State &state) {
 }
 BENCHMARK(BM_BitmapConvertAndPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool given(int argc, char **argv, const char *flag) {
+  for (int i = 1; i < argc; i++)
+    if (strncmp(argv[i], flag, strlen(flag)) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+// Each put is the server copying 8 MB, whose time follows the load on the
+// machine's memory: short repetitions of every benchmark in random order,
+// compared by their medians, put ours and the bare ring under the same
+// load.
+int main(int argc, char **argv) {
+  std::vector<char *> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char min_time[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  if (!given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
+  if (!given(argc, argv, "--benchmark_display_aggregates_only") &&
+      !given(argc, argv, "--benchmark_report_aggregates_only"))
+    args.push_back(aggregates);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

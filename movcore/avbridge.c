@@ -89,15 +89,20 @@ quicktime_ffmpeg_t *quicktime_new_ffmpeg(int cpus, int fields, int codec_id,
     }
     bridge->last_frame[s] = -1;
   }
-  bridge->frame = av_frame_alloc();
-  if (!bridge->frame) goto fail;
+  for (s = 0; s < 2; s++) {
+    bridge->frame[s] = av_frame_alloc();
+    if (!bridge->frame[s]) goto fail;
+  }
+  bridge->av_packet = av_packet_alloc();
+  if (!bridge->av_packet) goto fail;
   pthread_mutex_unlock(&ffmpeg_lock);
   return bridge;
 
 fail:
   close_streams(bridge);
   pthread_mutex_unlock(&ffmpeg_lock);
-  av_frame_free(&bridge->frame);
+  for (s = 0; s < 2; s++) av_frame_free(&bridge->frame[s]);
+  av_packet_free(&bridge->av_packet);
   free(bridge);
   return NULL;
 }
@@ -105,10 +110,13 @@ fail:
 void quicktime_delete_ffmpeg(quicktime_ffmpeg_t *bridge) {
   int s;
   if (!bridge) return;
+  /* The held frames go back to their decoders' pools before the decoders
+   * close. */
+  for (s = 0; s < 2; s++) av_frame_free(&bridge->frame[s]);
+  av_packet_free(&bridge->av_packet);
   pthread_mutex_lock(&ffmpeg_lock);
   close_streams(bridge);
   pthread_mutex_unlock(&ffmpeg_lock);
-  av_frame_free(&bridge->frame);
   for (s = 0; s < 2; s++) free(bridge->planes[s]);
   free(bridge->rows);
   free(bridge->packet);
@@ -204,19 +212,72 @@ static int keep_picture(quicktime_ffmpeg_t *bridge, int s, AVFrame *frame) {
   return 0;
 }
 
+/* Points stream S's picture at the planes of the frame its decoder just
+ * gave, which the stream holds until it decodes again: no copy, when the
+ * chroma rows are laid out as the converters find them from the luma line
+ * size. 1 when they are not and the frame must be copied. */
+static int hold_picture(quicktime_ffmpeg_t *bridge, int s, AVFrame *frame) {
+  quicktime_avpicture_t *picture = &bridge->picture[s];
+  int model = pixel_model(frame->format), sx, sy, line = frame->linesize[0];
+  if (!model || !frame->data[0] || line <= 0 || frame->width <= 0 ||
+      frame->height <= 0)
+    return 1;
+  chroma_shift(model, &sx, &sy);
+  if (model != GX_YUV422 &&
+      (!frame->data[1] || !frame->data[2] || frame->linesize[1] != line >> sx ||
+       frame->linesize[2] != line >> sx))
+    return 1;
+  picture->y = frame->data[0];
+  picture->u = model == GX_YUV422 ? NULL : frame->data[1];
+  picture->v = model == GX_YUV422 ? NULL : frame->data[2];
+  picture->line = line;
+  picture->width = frame->width;
+  picture->height = frame->height;
+  picture->pix_fmt = frame->format;
+  return 0;
+}
+
+/* Copies PICTURE, a planar model the caller asked for, unscaled from its
+ * top left corner into ROWS, W x H: the rows and planes cmodel_transfer
+ * writes for the same request, without its scale tables. */
+static void copy_planar(const quicktime_avpicture_t *picture, int model,
+                        unsigned char **rows, int w, int h) {
+  int sx, sy, i, c_w, c_line;
+  unsigned char *u = quicktime_plane(rows, 1, model);
+  unsigned char *v = quicktime_plane(rows, 2, model);
+  chroma_shift(model, &sx, &sy);
+  c_line = picture->line >> sx;
+  c_w = (w + (1 << sx) - 1) >> sx;
+  for (i = 0; i < h; i++) {
+    int64_t in = (int64_t)(i >> sy) * c_line, out;
+    memcpy(rows[0] + (int64_t)i * w, picture->y + (int64_t)i * picture->line,
+           w);
+    /* Of two rows sharing a chroma row the second (or a lone last one)
+     * writes it. */
+    if (sy && !(i & 1) && i + 1 < h) continue;
+    out = sx ? ((int64_t)(i >> sy) * w) / 2 : (int64_t)i * w;
+    memcpy(u + out, picture->u + in, c_w);
+    memcpy(v + out, picture->v + in, c_w);
+  }
+}
+
 /* Seeks to FRAME, reads it into the packet buffer (behind the MPEG-4
- * header for frame 0) and decodes it with stream S. 0 when a picture came
- * out, 1 when none did, -1 when the frame cannot be read. */
+ * header for frame 0) and decodes it with stream S. The picture is copied
+ * into the bridge's planes when KEEP is set (it goes into the cache, which
+ * takes whole planes of the coded height), else held in the decoder's
+ * frame. 0 when a picture came out, 1 when none did, -1 when the frame
+ * cannot be read. */
 static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
-                         int track, int64_t frame, int s) {
+                         int track, int64_t frame, int s, int keep) {
   quicktime_trak_t *trak = file->vtracks[track].track;
   quicktime_stsd_table_t *desc = trak->mdia.minf.stbl.stsd.total_entries
                                      ? &trak->mdia.minf.stbl.stsd.table[0]
                                      : NULL;
   AVCodecContext *context = bridge->decoder_context[s];
+  AVPacket *packet = bridge->av_packet;
+  AVFrame *decoded = bridge->frame[s];
   int header_size = 0;
   int64_t size, total;
-  AVPacket *packet;
   int result = 1;
 
   quicktime_set_video_position(file, frame, track);
@@ -239,19 +300,23 @@ static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     return -1;
 
   context->workaround_bugs = FF_BUG_NO_PADDING;
-  packet = av_packet_alloc();
-  if (!packet) return -1;
+  /* The stream's last frame is let go first: the decoder may need its
+   * buffer back. */
+  av_frame_unref(decoded);
   packet->data = bridge->packet;
   packet->size = (int)total;
   if (total > 0 && avcodec_send_packet(context, packet) >= 0 &&
-      avcodec_receive_frame(context, bridge->frame) >= 0) {
-    result = keep_picture(bridge, s, bridge->frame) ? 1 : 0;
-    av_frame_unref(bridge->frame);
+      avcodec_receive_frame(context, decoded) >= 0) {
+    if (keep || hold_picture(bridge, s, decoded)) {
+      result = keep_picture(bridge, s, decoded) ? 1 : 0;
+      av_frame_unref(decoded);
+    } else {
+      result = 0;
+    }
   } else {
     /* No picture: the stream's format stays for its cached frames. */
     bridge->picture[s].y = bridge->picture[s].u = bridge->picture[s].v = NULL;
   }
-  av_packet_free(&packet);
   return result;
 }
 
@@ -295,16 +360,16 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   } else {
     if (bridge->last_frame[s] < 0 && bridge->codec_id != AV_CODEC_ID_H264) {
       /* Every MPEG-4 stream is fed its first frame before anything else. */
-      decode_packet(bridge, file, track, s, s);
+      decode_packet(bridge, file, track, s, s, 0);
       quicktime_set_video_position(file, p, track);
       bridge->last_frame[s] = s;
     }
     if (!quicktime_has_keyframes(file, track)) {
       if (p != bridge->last_frame[s])
-        result = decode_packet(bridge, file, track, p, s);
+        result = decode_packet(bridge, file, track, p, s, 0);
       bridge->last_frame[s] = p;
     } else if (p == bridge->last_frame[s] + fields) {
-      result = decode_packet(bridge, file, track, p, s);
+      result = decode_packet(bridge, file, track, p, s, 0);
       bridge->last_frame[s] = p;
     } else if (p != bridge->last_frame[s]) {
       int64_t k = p, start, t;
@@ -318,15 +383,15 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       if (k < 0 || k % fields != s) k = s;
       if (k < bridge->last_frame[s] && bridge->last_frame[s] < p) {
         start = bridge->last_frame[s] + fields;
-        result = decode_packet(bridge, file, track, start, s);
+        result = decode_packet(bridge, file, track, start, s, 0);
       } else {
         start = k;
-        decode_packet(bridge, file, track, start, s);
-        result = decode_packet(bridge, file, track, start, s);
+        decode_packet(bridge, file, track, start, s, 0);
+        result = decode_packet(bridge, file, track, start, s, 0);
       }
       if (start <= p) {
         for (t = start + fields; t <= p; t += fields) {
-          result = decode_packet(bridge, file, track, t, s);
+          result = decode_packet(bridge, file, track, t, s, cache != NULL);
           if (picture->y) cache_picture(bridge, cache, t, s);
         }
       }
@@ -353,6 +418,12 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       if (!grown) return 1;
       bridge->rows = grown;
       bridge->rows_allocated = picture->height;
+    }
+    if (model == file->color_model && model != GX_YUV9P && model != GX_YUV422 &&
+        window.in_x == 0 && window.in_y == 0 && window.in_w == window.out_w &&
+        window.in_h == window.out_h) {
+      copy_planar(picture, model, row_pointers, window.out_w, window.out_h);
+      return result;
     }
     for (i = 0; i < picture->height; i++)
       bridge->rows[i] = picture->y + (int64_t)i * picture->line;

@@ -22,9 +22,13 @@ extern int ffmpeg_initialized;
 struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 
-/* The picture a stream delivers: planes owned by the bridge (or, after a
- * cache hit, by the track's cache), LINE bytes a luma row. */
+/* The picture a stream delivers: the decoder's own planes while the stream
+ * holds its last decoded frame, planes owned by the bridge when that frame
+ * was copied out (for the cache, or for a chroma layout the converters do
+ * not take), or after a cache hit the track's cache's; LINE bytes a luma
+ * row and chroma rows LINE over the chroma factor. */
 typedef struct {
   unsigned char *y, *u, *v;
   int line;
@@ -42,10 +46,13 @@ typedef struct {
   int fields;
   unsigned char *packet;
   int packet_allocated;
+  struct AVPacket *av_packet;
   int codec_id;
-  /* What libavcodec decodes into, and the bridge's own copy of each
-   * stream's picture with chroma rows laid out as the cache keeps them. */
-  struct AVFrame *frame;
+  /* What each stream's decoder decodes into, held until its next frame
+   * while the stream's picture points into it, and the bridge's own copy of
+   * each stream's picture with chroma rows laid out as the cache keeps
+   * them. */
+  struct AVFrame *frame[2];
   unsigned char *planes[2];
   int64_t planes_allocated[2];
   unsigned char **rows;

@@ -48,14 +48,14 @@ CWindowTool::~CWindowTool() {
 void CWindowTool::run() {
   while (!done) {
     input_lock->lock("CWindowTool::run");
+    // A window handed over just before the end is run too (it has been told
+    // to finish, so it returns at once) and deleted like any other: skipped,
+    // it stayed alive with its connection and threads after the compositor.
     tool_gui_lock->lock("CWindowTool::run 1");
     CWindowToolGUI *window = tool_gui;
     tool_gui_lock->unlock();
     if (window) {
-      // A window installed just before this object ends is still this
-      // thread's to delete: left, it would outlive the compositor with its
-      // server connection. Ended already, it is not run.
-      if (!done) window->run_window();
+      window->run_window();
       tool_gui_lock->lock("CWindowTool::run 2");
       delete window;
       tool_gui = nullptr;

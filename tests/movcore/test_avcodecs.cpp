@@ -122,6 +122,7 @@ const InterCase inter_cases[] = {
     {"h263", "-c:v h263 -g 5", "128x96", "yuv420p", GX_YUV420P},
     {"svq1", "-c:v svq1 -g 5", "64x32", "yuv410p", GX_YUV444P},
     {"h264_444", kH264, "48x32", "yuv444p", GX_YUV444P},
+    {"h264_422", kH264, "48x32", "yuv422p", GX_YUV422P},
     // A size that is not a whole number of macroblocks.
     {"h264_odd_size", kH264, "40x24", "yuv420p", GX_YUV420P},
     // Every frame a keyframe: the movie has no keyframe table.
@@ -151,8 +152,9 @@ class InterDecode : public ::testing::TestWithParam<InterCase> {
     ASSERT_TRUE(vztest::read_file(raw, all));
     std::string format = c.pix_fmt;
     bool expand = format == "yuv410p";
-    int shift = expand ? 2 : format == "yuv444p" ? 0 : 1;
-    int in_cw = (width + (1 << shift) - 1) >> shift, in_ch = (height + (1 << shift) - 1) >> shift;
+    int sx = expand ? 2 : format == "yuv444p" ? 0 : 1;
+    int sy = expand ? 2 : format == "yuv420p" ? 1 : 0;
+    int in_cw = (width + (1 << sx) - 1) >> sx, in_ch = (height + (1 << sy) - 1) >> sy;
     size_t in_size = (size_t)width * height + 2 * (size_t)in_cw * in_ch;
     ASSERT_EQ(all.size(), in_size * kDecodeFrames);
     if(c.model == GX_YUV444P) {
@@ -173,8 +175,7 @@ class InterDecode : public ::testing::TestWithParam<InterCase> {
       for(int plane = 0; plane < 2; plane++) {
         const uint8_t *chroma = in + width * height + plane * in_cw * in_ch;
         for(int y = 0; y < height; y++)
-          for(int x = 0; x < width; x++)
-            frame.push_back(chroma[(y >> shift) * in_cw + (x >> shift)]);
+          for(int x = 0; x < width; x++) frame.push_back(chroma[(y >> sy) * in_cw + (x >> sx)]);
       }
       reference.push_back(frame);
     }
@@ -290,6 +291,73 @@ TEST(DecodeCache, BackwardStepsComeFromTheCache)
   decode_at(20);
   for(int i = 11; i <= 29; i++) EXPECT_TRUE(quicktime_has_frame(cache, i)) << i;
   quicktime_close(file);
+}
+
+// A window of the picture (a corner, a part away from the corner, the whole
+// scaled down) is the whole decoded frame converted with that window, in
+// each planar model the decoder gives, asked for again of the frame the
+// stream holds.
+TEST(InterDecoding, WindowsOfThePicture)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  const int w = 48, h = 32;
+  const struct {
+    const char *pix_fmt;
+    int model;
+  } models[] = {{"yuv420p", GX_YUV420P}, {"yuv422p", GX_YUV422P}, {"yuv444p", GX_YUV444P}};
+  const struct {
+    const char *name;
+    int x, y, in_w, in_h, out_w, out_h;
+  } windows[] = {
+      {"top left corner", 0, 0, 24, 16, 24, 16},
+      {"part away from the corner", 8, 6, 16, 12, 16, 12},
+      {"whole scaled down", 0, 0, w, h, 24, 16},
+  };
+  // Planes of a picture of W x H with room for every model.
+  struct Planes {
+    Bytes y, u, v;
+    std::vector<unsigned char *> rows;
+    explicit Planes(int width, int height)
+        : y(width * height, 0x55), u(width * height, 0x55), v(width * height, 0x55)
+    {
+      for(int i = 0; i < height; i++) rows.push_back(&y[i * width]);
+      rows[1] = &u[0];
+      rows[2] = &v[0];
+    }
+  };
+  for(const auto &m : models) {
+    SCOPED_TRACE(m.pix_fmt);
+    vztest::TempDir dir;
+    std::string movie = dir.file("window.mov");
+    ASSERT_TRUE(ffmpeg(std::string("-f lavfi -i testsrc=size=48x32:rate=25 -frames:v 4 ") + kH264 +
+                           " -pix_fmt " + m.pix_fmt + " -f mov",
+                       movie));
+    quicktime_t *file = quicktime_open(movie.c_str(), 1, 0);
+    ASSERT_NE(file, nullptr);
+    quicktime_set_cmodel(file, m.model);
+    Planes whole(w, h);
+    quicktime_set_video_position(file, 2, 0);
+    ASSERT_EQ(quicktime_decode_video(file, whole.rows.data(), 0), 0);
+    // Whole rows and planes as the caller's layout has them: the input
+    // rows of the expected conversion.
+    std::vector<unsigned char *> whole_rows(h);
+    for(int i = 0; i < h; i++) whole_rows[i] = &whole.y[i * w];
+    for(const auto &c : windows) {
+      SCOPED_TRACE(c.name);
+      Planes expected(c.out_w, c.out_h), got(c.out_w, c.out_h);
+      cmodel_transfer(expected.rows.data(), whole_rows.data(), &expected.y[0], &expected.u[0],
+                      &expected.v[0], &whole.y[0], &whole.u[0], &whole.v[0], c.x, c.y, c.in_w,
+                      c.in_h, 0, 0, c.out_w, c.out_h, m.model, m.model, 0, w, c.out_w);
+      quicktime_set_window(file, c.x, c.y, c.in_w, c.in_h, c.out_w, c.out_h);
+      quicktime_set_video_position(file, 2, 0);
+      ASSERT_EQ(quicktime_decode_video(file, got.rows.data(), 0), 0);
+      EXPECT_EQ(got.y, expected.y);
+      EXPECT_EQ(got.u, expected.u);
+      EXPECT_EQ(got.v, expected.v);
+      quicktime_set_window(file, 0, 0, 0, 0, 0, 0);
+    }
+    quicktime_close(file);
+  }
 }
 
 // ----- movies written here -----
@@ -465,6 +533,17 @@ TEST_P(InterEncode, WrittenMoviesDecodeInFfmpegAndHere)
     EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
     EXPECT_EQ(out, ours[frame]) << "jump to " << frame;
   }
+  // A frame asked for again after the one behind it is the same picture:
+  // a step back for the one-stream codes, and for the two-stream codes the
+  // picture its own stream still holds while the other stream decoded.
+  for(int frame = 0; frame + 1 < count; frame++)
+    for(int step : {frame, frame + 1, frame}) {
+      Bytes out(yuv.luma() * 3 / 2);
+      unsigned char *rows[3] = {&out[0], &out[yuv.luma()], &out[yuv.luma() * 5 / 4]};
+      quicktime_set_video_position(file, step, 0);
+      EXPECT_EQ(quicktime_decode_video(file, rows, 0), 0);
+      EXPECT_EQ(out, ours[step]) << "frame " << step << " around " << frame;
+    }
   // Positions before the first frame are refused.
   {
     Bytes out(yuv.luma() * 3 / 2);

@@ -251,19 +251,21 @@ TEST(WindowRouting, TitleAndMappingAsTheServerSeesThem) {
 
 TEST(WindowRouting, NoServerEndsTheProcess) {
   // The messages go to standard output; the death test reads standard error.
+  // The displays are numbers no test's server takes (they choose between 100
+  // and 30099): a test running beside this one had a server on :9998.
   EXPECT_EXIT(
       {
         dup2(2, 1);
         unsetenv("DISPLAY");
-        GX_WindowBase::init_display(":9999");
+        GX_WindowBase::init_display(":40999");
       },
       testing::ExitedWithCode(1),
-      "cannot connect to X server :9999\n'DISPLAY' environment variable not "
+      "cannot connect to X server :40999\n'DISPLAY' environment variable not "
       "set");
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        setenv("DISPLAY", ":9998", 1);
+        setenv("DISPLAY", ":40998", 1);
         GX_WindowBase::init_display("");
       },
       testing::ExitedWithCode(1), "cannot connect to default X server");

@@ -163,6 +163,26 @@ TEST_F(ToolWindows, EachOperationHasItsWindowAndTheOldOneGoesFirst) {
   EXPECT_EQ(title(), "Vizavuv: Crop");
 }
 
+// A tool thread ended right after it was handed a window, before it has
+// picked the window up, still deletes it: the window and its connection's
+// threads must not outlive the compositor (they died with the server later,
+// taking the program with them).
+TEST_F(ToolWindows, AWindowHandedOverJustBeforeTheEndIsDeletedToo) {
+  for (int round = 0; round < 20; round++) {
+    CWindowTool *thread = new CWindowTool(&mwindow, cgui);
+    thread->start();
+    cgui->lock_window("test");
+    thread->start_tool(CWINDOW_EYEDROP);
+    cgui->unlock_window();
+    thread->tool_gui_lock->lock("test");
+    ASSERT_TRUE(thread->tool_gui);
+    Window id = thread->tool_gui->win;
+    thread->tool_gui_lock->unlock();
+    delete thread;
+    EXPECT_FALSE(exists(id)) << "round " << round;
+  }
+}
+
 TEST_F(ToolWindows, TheSwitchAndTheCompositorShowAndHideTheWindow) {
   EDLSession *s = project.edl.session;
   s->tool_window = 0;
