@@ -164,9 +164,12 @@ TEST(ThreadTest, CancelWaitsForEnableCancel) {
   ASSERT_TRUE(eventually([&] { return thread.started == 1; }));
   thread.cancel();
   EXPECT_EQ(thread.tid_valid, 1) << "a synchronous thread keeps its id for join";
+  // Still spinning: a thread the cancel had ended would never count on. A
+  // loaded machine may leave it unscheduled for a while, so it is waited
+  // for rather than given a fixed time.
   long before = thread.spins;
-  settle();
-  EXPECT_GT(thread.spins, before) << "cancel took effect while cancellation was disabled";
+  EXPECT_TRUE(eventually([&] { return thread.spins > before; }))
+      << "cancel took effect while cancellation was disabled";
   thread.go = 1;
   thread.join();
   EXPECT_EQ(thread.passed_enable, 0) << "enable_cancel did not end the thread at once";
