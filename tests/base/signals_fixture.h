@@ -64,10 +64,11 @@ inline std::string lock_dump(const LockNames &names) {
   return text;
 }
 
-// Polls PREDICATE for up to two seconds.
+// Polls PREDICATE for up to ten seconds (a loaded machine may not run the
+// thread waited for in two).
 template <class Predicate>
 bool eventually(Predicate predicate) {
-  for (int i = 0; i < 400; i++) {
+  for (int i = 0; i < 2000; i++) {
     if (predicate()) return true;
     struct timespec pause = {0, 5 * 1000 * 1000};
     nanosleep(&pause, 0);

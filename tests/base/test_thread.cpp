@@ -164,9 +164,8 @@ TEST(ThreadTest, CancelWaitsForEnableCancel) {
   ASSERT_TRUE(eventually([&] { return thread.started == 1; }));
   thread.cancel();
   EXPECT_EQ(thread.tid_valid, 1) << "a synchronous thread keeps its id for join";
-  // Still spinning: a thread the cancel had ended would never count on. A
-  // loaded machine may leave it unscheduled for a while, so it is waited
-  // for rather than given a fixed time.
+  // Still spinning after the cancel: waited for, as a loaded machine may
+  // not run the thread for a while.
   long before = thread.spins;
   EXPECT_TRUE(eventually([&] { return thread.spins > before; }))
       << "cancel took effect while cancellation was disabled";
