@@ -24,6 +24,9 @@ static char *copy_text(const char *text) {
 }
 
 GX_Hash::GX_Hash() {
+  indexed = 0;
+  scanned = 0;
+  use_index = false;
   keys = 0;
   values = 0;
   total = 0;
@@ -32,6 +35,9 @@ GX_Hash::GX_Hash() {
 }
 
 GX_Hash::GX_Hash(const char *filename) {
+  indexed = 0;
+  scanned = 0;
+  use_index = false;
   keys = 0;
   values = 0;
   total = 0;
@@ -55,6 +61,10 @@ void GX_Hash::clear() {
     delete[] values[i];
   }
   total = 0;
+  first.clear();
+  indexed = 0;
+  scanned = 0;
+  use_index = false;
 }
 
 void GX_Hash::reallocate_table(int new_total) {
@@ -80,10 +90,7 @@ void GX_Hash::load_stringfile(StringFile *file) {
   int length = file->get_length();
   while (file->get_pointer() < length) {
     file->readline(key, value);
-    reallocate_table(total + 1);
-    keys[total] = copy_text(key);
-    values[total] = copy_text(value);
-    total++;
+    append(key, value);
   }
 }
 
@@ -147,14 +154,16 @@ int GX_Hash::save() {
 }
 
 int GX_Hash::load_string(const char *string) {
-  StringFile file((long)0);
+  // The text replaces the buffer: start with the smallest.
+  StringFile file((long)1);
   file.read_from_string(string);
   load_stringfile(&file);
   return 0;
 }
 
 int GX_Hash::save_string(char *&string) {
-  StringFile file((long)100000);
+  // The buffer doubles as lines are written.
+  StringFile file((long)4096);
   save_stringfile(&file);
   int len = file.get_length();
   string = new char[len + 1];
@@ -162,27 +171,46 @@ int GX_Hash::save_string(char *&string) {
   return 0;
 }
 
-char *GX_Hash::find(const char *name) {
-  for (int i = 0; i < total; i++)
-    if (!strcmp(keys[i], name)) return values[i];
-  return 0;
+int GX_Hash::position(const char *name) {
+  std::lock_guard<std::mutex> hold(lookup_lock);
+  if (!use_index) {
+    int i = 0;
+    while (i < total && strcmp(keys[i], name)) i++;
+    // A few lookups in a long table cost less than indexing it.
+    scanned += i + 1;
+    if (scanned > 4 * (long long)total + 64) use_index = true;
+    return i < total ? i : -1;
+  }
+  // Keys appended since the last lookup join the index; an earlier pair
+  // with the same key keeps its place.
+  for (; indexed < total; indexed++) first.emplace(keys[indexed], indexed);
+  auto found = first.find(name);
+  return found == first.end() ? -1 : found->second;
 }
 
-int GX_Hash::update(const char *name, const char *data) {
-  for (int i = 0; i < total; i++) {
-    if (!strcmp(keys[i], name)) {
-      // Copy first: DATA may be the value being replaced.
-      char *copy = copy_text(data);
-      delete[] values[i];
-      values[i] = copy;
-      return 0;
-    }
-  }
+char *GX_Hash::find(const char *name) {
+  int i = position(name);
+  return i < 0 ? 0 : values[i];
+}
+
+void GX_Hash::append(const char *name, const char *data) {
   reallocate_table(total + 1);
   keys[total] = copy_text(name);
   values[total] = copy_text(data);
   total++;
-  return 1;
+}
+
+int GX_Hash::update(const char *name, const char *data) {
+  int i = position(name);
+  if (i < 0) {
+    append(name, data);
+    return 1;
+  }
+  // Copy first: DATA may be the value being replaced.
+  char *copy = copy_text(data);
+  delete[] values[i];
+  values[i] = copy;
+  return 0;
 }
 
 int GX_Hash::update(const char *name, int value) {

@@ -1,8 +1,14 @@
 // The defaults table: ordered key and value texts, read from and written
-// back to a defaults file as a whole. Lookup is a linear search in insertion
-// order; the first pair with a key answers.
+// back to a defaults file as a whole. The first pair with a key answers a
+// lookup. The table is searched in order until the searches have cost a
+// few passes over it; from then on an index of each key's first pair
+// answers, so reading or saving thousands of keys takes linear time.
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H
+
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 class StringFile;
 
@@ -58,6 +64,19 @@ class GX_Hash {
   void clear();
   // The stored value of the first pair with this key, or null.
   char *find(const char *name);
+  // The position of the first pair with this key, or -1.
+  int position(const char *name);
+  void append(const char *name, const char *data);
+
+  // Position of the first pair with each key, over the keys before
+  // indexed; the views are of the table's own key texts.
+  std::unordered_map<std::string_view, int> first;
+  int indexed;
+  // Keys compared by searches in order since the table was last cleared.
+  long long scanned;
+  bool use_index;
+  // Lookups change the fields above; several threads may read one table.
+  std::mutex lookup_lock;
 };
 
 #endif

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "base/units.h"
 
 // Text read in gets these zero bytes after it, so a reader that steps one
@@ -189,7 +191,11 @@ int StringFile::writeline_formatted(int indent, const char *format, ...) {
 }
 
 int StringFile::writeline(const char *title, const char *value, int indent) {
-  return writeline_formatted(indent, "%s %s\n", title, value);
+  // The line of every defaults table: joined without formatting.
+  std::string line;
+  line.reserve(strlen(title) + strlen(value) + 2);
+  line.append(title).append(1, ' ').append(value).append(1, '\n');
+  return writeline(line.c_str(), indent);
 }
 
 int StringFile::writeline(const char *title, int value, int indent) {

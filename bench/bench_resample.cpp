@@ -8,10 +8,12 @@
 // to which every tone keeps its level within 1 dB, "stopband_dB" how far
 // below the tone everything else it puts out (images and aliases) stays,
 // at worst over tones up to 16 kHz. The "swresample" anchor uses the
-// shortest filter of libswresample whose figures reach ours (14 taps cut
-// off at 0.85: 17 kHz and 77.7 dB against our 17 kHz and 75.1 dB; 12
-// taps do not reach both: cut off at 0.8 15.5 kHz and 80.6 dB, at 0.85
-// 16.5 kHz and 53.5 dB);
+// shortest filter of libswresample whose figures reach ours: 12 taps cut
+// off at 0.85 with a Kaiser window of beta 7.5 give 17 kHz and 76.7 dB
+// against our 17 kHz and 75.1 dB (with the default beta 12 taps give
+// 16.5 kHz and 53.5 dB; 11 taps reach at best 17 kHz and 69 dB, over
+// cut-offs 0.84 to 0.90 and betas 5 to 8; 14 taps cut off at 0.85 give
+// 17 kHz and 77.7 dB and take as long as 12);
 // "swresample_default" is its default filter, for reference (20.25 kHz,
 // 93.6 dB).
 #include <benchmark/benchmark.h>
@@ -216,7 +218,7 @@ void run_swresample(benchmark::State &state, const std::string &options) {
   show(state, quality);
 }
 
-const char *kEqualQuality = "filter_size=14:cutoff=0.85";
+const char *kEqualQuality = "filter_size=12:cutoff=0.85:kaiser_beta=7.5";
 
 void swresample(benchmark::State &state) { run_swresample(state, kEqualQuality); }
 void swresample_default(benchmark::State &state) { run_swresample(state, ""); }

@@ -43,13 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     free(copy);
   }
 
-  std::vector<uint8_t> dv_frame(DV_PAL_SIZE, 0);
-  memcpy(dv_frame.data(), data, size < dv_frame.size() ? size : dv_frame.size());
+  // The DV buffers are a megabyte: made once, the frame cleared for each
+  // input, rather than allocated, zeroed and released every time.
+  static std::vector<uint8_t> dv_frame(DV_PAL_SIZE), picture(720 * 576 * 2);
+  static std::vector<uint8_t *> dv_rows;
+  static std::vector<int16_t> audio(2048 * 4);
+  if (dv_rows.empty())
+    for (int i = 0; i < 576; i++) dv_rows.push_back(picture.data() + i * 1440);
+  size_t copied = size < dv_frame.size() ? size : dv_frame.size();
+  if (size) memcpy(dv_frame.data(), data, copied);
+  memset(dv_frame.data() + copied, 0, dv_frame.size() - copied);
   int dv_size = size <= DV_NTSC_SIZE ? DV_NTSC_SIZE : DV_PAL_SIZE;
-  std::vector<uint8_t> picture(720 * 576 * 2);
-  std::vector<uint8_t *> dv_rows(576);
-  for (int i = 0; i < 576; i++) dv_rows[i] = picture.data() + i * 1440;
-  std::vector<int16_t> audio(2048 * 4);
   dv_t *dv = dv_new();
   dv_read_video(dv, dv_rows.data(), dv_frame.data(), dv_size, GX_YUV422);
   dv_read_audio(dv, audio.data(), dv_frame.data(), dv_size, 2, 16);

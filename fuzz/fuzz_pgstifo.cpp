@@ -1,15 +1,16 @@
 // Opens the input as a DVD title set's information file beside a small
 // title file, then reads what it gave across the cells. The information
 // file has to sit in a directory with the title files, so both live in a
-// private directory. A small watcher process removes it as soon as this
-// process ends, however it ends (a finding, a time-out, a signal), so no run
-// leaves it behind.
+// private directory, in memory (/dev/shm) where the system has it. A small
+// watcher process removes it as soon as this process ends, however it ends
+// (a finding, a time-out, a signal), so no run leaves it behind.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,10 @@ static bool write_all(const std::string &path, const uint8_t *data, size_t size)
   return fclose(f) == 0 && ok;
 }
 
-// A title file of program stream packs, each with one video packet.
+// A title file of program stream packs, each with one video packet. The
+// first starts with a sequence and a picture header (16x16, 25 frames a
+// second, an intra picture), so opening a video track finds its header at
+// once instead of searching the whole title for one on every input.
 static bool make_title() {
   std::vector<uint8_t> vob;
   for (int i = 0; i < 48; i++) {
@@ -65,22 +69,35 @@ static bool make_title() {
     vob.insert(vob.end(), pack, pack + sizeof(pack));
     const uint8_t pes[] = {0, 0, 1, 0xE0, 0x07, 0xEB, 0x81, 0, 0};
     vob.insert(vob.end(), pes, pes + sizeof(pes));
+    size_t payload = vob.size();
     vob.resize(vob.size() + 2048 - sizeof(pack) - sizeof(pes), (uint8_t)i);
+    if (i == 0) {
+      const uint8_t headers[] = {0,    0,    1, 0xB3, 0x01, 0x00, 0x10, 0x13, 0xFF, 0xFF,
+                                 0xE0, 0x80, 0, 0,    1,    0x00, 0x00, 0x0F, 0xFF, 0xF8};
+      std::copy(headers, headers + sizeof(headers), vob.begin() + payload);
+    }
   }
   return write_all(directory + "/VTS_01_1.VOB", vob.data(), vob.size());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static int ifo_fd = -1;
+  static std::string ifo;
   if (directory.empty()) {
-    char name[] = "/tmp/fuzz_pgstifo.XXXXXX";
-    if (!mkdtemp(name)) return 0;
-    directory = name;
+    // A file on disk rewritten for every input costs more than the parse.
+    char in_memory[] = "/dev/shm/fuzz_pgstifo.XXXXXX", on_disk[] = "/tmp/fuzz_pgstifo.XXXXXX";
+    const char *made = mkdtemp(in_memory);
+    if (!made) made = mkdtemp(on_disk);
+    if (!made) return 0;
+    directory = made;
     atexit(remove_directory);
     watch_directory();
     if (!make_title()) return 0;
+    ifo = directory + "/VTS_01_0.IFO";
+    ifo_fd = open(ifo.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   }
-  std::string ifo = directory + "/VTS_01_0.IFO";
-  if (!write_all(ifo, data, size)) return 0;
+  if (ifo_fd < 0 || ftruncate(ifo_fd, 0)) return 0;
+  if (size && pwrite(ifo_fd, data, size, 0) != (ssize_t)size) return 0;
   int error = 0;
   pgst_t *file = pgst_open(ifo.c_str(), &error);
   if (!file) return 0;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,12 +18,22 @@
 #include "editor/render/renderfarmclientthread.h"
 #include "editor/render/renderfarmwire.h"
 
-// A connection that delivers DATA and then ends.
+// A connection that delivers DATA and then ends. What fits in the socket's
+// buffer is written at once; only the rest needs a writer thread.
 static int feed(const uint8_t *data, size_t size, std::thread &writer) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair)) abort();
-  std::vector<uint8_t> bytes(data, data + size);
   int out = pair[1];
+  int flags = fcntl(out, F_GETFL);
+  fcntl(out, F_SETFL, flags | O_NONBLOCK);
+  ssize_t written = size ? write(out, data, size) : 0;
+  fcntl(out, F_SETFL, flags);
+  size_t done = written > 0 ? (size_t)written : 0;
+  if (done == size) {
+    close(out);
+    return pair[0];
+  }
+  std::vector<uint8_t> bytes(data + done, data + size);
   writer = std::thread([out, bytes] {
     FarmWire::write_full(out, bytes.data(), bytes.size());
     close(out);
@@ -53,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       if (!present) break;
     }
-    writer.join();
+    if (writer.joinable()) writer.join();
   }
   // The master's side: requests until the stream ends or one is malformed.
   {
@@ -70,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (wanted >= 0 && payload.size() != (size_t)wanted) abort();
     }
     close(fd);
-    writer.join();
+    if (writer.joinable()) writer.join();
   }
   // A package reply's body taken as it stands.
   RenderPackage package;

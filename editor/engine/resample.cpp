@@ -23,7 +23,6 @@ namespace {
 // in the last place of the largest product sum.
 struct PlainDot {
   static const bool aligned = false;
-  static const bool places4 = false;
   template <int LAST, class Sample>
   static inline Sample dot(const Sample *row, const Sample *taps) {
     Sample sum = 0;
@@ -46,10 +45,30 @@ inline T apart(T x) {
   return x;
 }
 
+// The aligned copy of the table that the vector forms read: rows start on
+// 32 bytes, so that no load of a row straddles two cache lines; 20 taps of
+// double fill five such lanes, else a row takes RESAMPLE_LANES samples.
+// In double precision the rows of even phases come first, then those of
+// odd ones: outputs at 48000 Hz from 44100 Hz, the commonest conversion,
+// fall on phases of one parity only, and then read half the table, which
+// so stays in the first level cache (in single precision the whole table
+// does).
+constexpr int lane_stride(int last, size_t sample_size) {
+  return sample_size == 8 && last == 19 ? 20 : RESAMPLE_LANES;
+}
+const int kEvenPhases = (RESAMPLE_PHASES + 1) / 2;
+inline int lane_row(int phase, size_t sample_size) {
+  return sample_size == 8 ? (phase >> 1) + (phase & 1) * kEvenPhases : phase;
+}
+template <int LAST, class Sample>
+inline const Sample *lane(const Sample *lanes, int phase) {
+  return lanes +
+         lane_row(phase, sizeof(Sample)) * lane_stride(LAST, sizeof(Sample));
+}
+
 #ifdef VZ_RESAMPLE_X86
 struct Sse2Dot {
   static const bool aligned = true;
-  static const bool places4 = false;
   template <int LAST>
   static inline double dot(const double *row, const double *taps) {
     __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
@@ -87,7 +106,6 @@ struct Sse2Dot {
 #define VZ_AVX2 __attribute__((target("avx2,fma")))
 struct Avx2Dot {
   static const bool aligned = true;
-  static const bool places4 = true;
   template <int LAST>
   VZ_AVX2 static inline double dot(const double *row, const double *taps) {
     __m256d a = _mm256_setzero_pd();
@@ -129,7 +147,12 @@ struct Avx2Dot {
         a[k] = _mm256_fmadd_pd(_mm256_loadu_pd(rows[k] + j),
                                _mm256_loadu_pd(taps[k] + j), a[k]);
     }
-    __m256d h01 = _mm256_hadd_pd(a[0], a[1]), h23 = _mm256_hadd_pd(a[2], a[3]);
+    // Pairs of neighbouring lanes are added as a horizontal add would, by
+    // unpacking and adding, which takes fewer steps.
+    __m256d h01 = _mm256_add_pd(_mm256_unpacklo_pd(a[0], a[1]),
+                                _mm256_unpackhi_pd(a[0], a[1]));
+    __m256d h23 = _mm256_add_pd(_mm256_unpacklo_pd(a[2], a[3]),
+                                _mm256_unpackhi_pd(a[2], a[3]));
     __m256d sum = _mm256_add_pd(_mm256_permute2f128_pd(h01, h23, 0x20),
                                 _mm256_permute2f128_pd(h01, h23, 0x31));
     if (LAST >= 20) {
@@ -155,8 +178,15 @@ struct Avx2Dot {
           _mm_mul_ps(_mm_loadu_ps(rows[k] + 16), _mm_loadu_ps(taps[k] + 16));
       a[k] = _mm256_add_ps(v, _mm256_zextps128_ps256(t));
     }
-    __m256 h =
-        _mm256_hadd_ps(_mm256_hadd_ps(a[0], a[1]), _mm256_hadd_ps(a[2], a[3]));
+    // Lanes two apart are added first, then pairs of those, by unpacking:
+    // h holds each output's sum of its lower and of its upper four lanes.
+    __m256 u01 = _mm256_add_ps(_mm256_unpacklo_ps(a[0], a[1]),
+                               _mm256_unpackhi_ps(a[0], a[1]));
+    __m256 u23 = _mm256_add_ps(_mm256_unpacklo_ps(a[2], a[3]),
+                               _mm256_unpackhi_ps(a[2], a[3]));
+    __m256d d01 = _mm256_castps_pd(u01), d23 = _mm256_castps_pd(u23);
+    __m256 h = _mm256_add_ps(_mm256_castpd_ps(_mm256_unpacklo_pd(d01, d23)),
+                             _mm256_castpd_ps(_mm256_unpackhi_pd(d01, d23)));
     __m128 sum =
         _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
     if (LAST >= 20) {
@@ -177,56 +207,92 @@ VZ_AVX2 inline __m256d apart(__m256d x) {
   return x;
 }
 
-// The phase of OFFSET in four lanes, as the plain form computes it in the
-// converter's precision.
-VZ_AVX2 inline __m128i phases4(__m256d offset, double) {
-  __m256d scaled = apart(_mm256_mul_pd(offset, _mm256_set1_pd(320)));
-  return _mm256_cvttpd_epi32(_mm256_add_pd(scaled, _mm256_set1_pd(160.5)));
-}
-VZ_AVX2 inline __m128i phases4(__m256d offset, float) {
-  __m128 scaled = apart(_mm_mul_ps(_mm256_cvtpd_ps(offset), _mm_set1_ps(320)));
-  return _mm_cvttps_epi32(_mm_add_ps(scaled, _mm_set1_ps(160.5f)));
-}
-
-// Places outputs U to U + 3 as the converter's place() does, in lanes;
-// false when the last one's taps would run past the chunk's LEN samples
-// (outputs move forward with U, so then the others are placed one by
-// one). Chunks hold far fewer than 2^31 samples, so times fit 32 bits.
+// Places four outputs at a time as the converter's place() does, in lanes.
+// Integral values in doubles are taken out of their bits by adding
+// 1.5 * 2^52, which puts the value in the low bits of the mantissa, and
+// floors are taken in double precision: both cost less than converting to
+// integers and back. Times never fall below -11 samples, so every floor is
+// of a positive number.
 template <int LAST, class Sample>
-VZ_AVX2 inline bool place4(int64_t u, double ratio, double itime, int64_t len,
-                           const Sample *lanes, int64_t *first,
-                           const Sample **rows) {
-  __m256d index = _mm256_cvtepi32_pd(
-      _mm_add_epi32(_mm_set1_epi32((int)u), _mm_setr_epi32(0, 1, 2, 3)));
-  __m256d v = _mm256_sub_pd(apart(_mm256_mul_pd(index, _mm256_set1_pd(ratio))),
-                            _mm256_set1_pd(itime));
-  __m128i start;
-  __m256d offset;
-  if (LAST == 20) {
-    __m128i centre = _mm_sub_epi32(
-        _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.5))),
-        _mm_set1_epi32(64));
-    offset = _mm256_sub_pd(v, _mm256_cvtepi32_pd(centre));
-    start = _mm_sub_epi32(centre, _mm_set1_epi32(10));
-  } else {
-    __m128i below = _mm_sub_epi32(
-        _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(64.0))),
-        _mm_set1_epi32(64));
-    offset = _mm256_sub_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(below)),
-                           _mm256_set1_pd(0.5));
-    start = _mm_sub_epi32(below, _mm_set1_epi32(9));
+struct Place4 {
+  static constexpr double kMagic = 6755399441055744.0;
+  __m256d index, ratio, itime;
+
+  VZ_AVX2 Place4(int64_t u, double ratio, double itime)
+      : index(_mm256_add_pd(_mm256_set1_pd((double)u),
+                            _mm256_setr_pd(0, 1, 2, 3))),
+        ratio(_mm256_set1_pd(ratio)),
+        itime(_mm256_set1_pd(itime)) {}
+
+  // The phase of each offset, as the plain form computes it in the
+  // converter's precision.
+  VZ_AVX2 static __m256d phases(__m256d offset, double) {
+    __m256d scaled = apart(_mm256_mul_pd(offset, _mm256_set1_pd(320)));
+    return _mm256_min_pd(
+        _mm256_floor_pd(_mm256_add_pd(scaled, _mm256_set1_pd(160.5))),
+        _mm256_set1_pd(RESAMPLE_PHASES - 1));
   }
-  if ((int64_t)_mm_extract_epi32(start, 3) + LAST >= len) return false;
-  __m128i p = _mm_min_epi32(phases4(offset, Sample()),
-                            _mm_set1_epi32(RESAMPLE_PHASES - 1));
-  // The rows' addresses in the aligned copy.
-  __m128i at =
-      _mm_mullo_epi32(p, _mm_set1_epi32(RESAMPLE_LANES * (int)sizeof(Sample)));
-  __m256i row = _mm256_add_epi64(_mm256_set1_epi64x((int64_t)(intptr_t)lanes),
-                                 _mm256_cvtepi32_epi64(at));
-  _mm256_storeu_si256((__m256i *)rows, row);
-  _mm256_storeu_si256((__m256i *)first, _mm256_cvtepi32_epi64(start));
-  return true;
+  VZ_AVX2 static __m256d phases(__m256d offset, float) {
+    __m128 scaled =
+        apart(_mm_mul_ps(_mm256_cvtpd_ps(offset), _mm_set1_ps(320)));
+    return _mm256_cvtps_pd(
+        _mm_min_ps(_mm_floor_ps(_mm_add_ps(scaled, _mm_set1_ps(160.5f))),
+                   _mm_set1_ps(RESAMPLE_PHASES - 1)));
+  }
+  // Where the row of each phase lies in the aligned copy, in bytes, as
+  // lane() places it, with kMagic added. In double precision the row of
+  // phase p is p / 2 for even p and kEvenPhases + (p - 1) / 2 for odd p,
+  // which is kEvenPhases * p - RESAMPLE_PHASES * floor(p / 2).
+  VZ_AVX2 static __m256d row_bytes(__m256d offset, __m256d magic) {
+    const double size = lane_stride(LAST, sizeof(Sample)) * sizeof(Sample);
+    __m256d phase = phases(offset, Sample());
+    if (sizeof(Sample) != 8)
+      return _mm256_add_pd(_mm256_mul_pd(phase, _mm256_set1_pd(size)), magic);
+    __m256d half = _mm256_floor_pd(_mm256_mul_pd(phase, _mm256_set1_pd(0.5)));
+    __m256d odd_first =
+        _mm256_fmadd_pd(half, _mm256_set1_pd(-RESAMPLE_PHASES * size), magic);
+    return _mm256_fmadd_pd(phase, _mm256_set1_pd(kEvenPhases * size),
+                           odd_first);
+  }
+
+  // The next four outputs: in each 64-bit lane, the offset in bytes of its
+  // row in the aligned copy in the low half and that of its first input
+  // sample from the chunk's start in the high half, signed. Two offsets to
+  // a lane halve what has to be moved out of vector registers.
+  VZ_AVX2 inline __m256i next() {
+    __m256d v = _mm256_sub_pd(apart(_mm256_mul_pd(index, ratio)), itime);
+    index = _mm256_add_pd(index, _mm256_set1_pd(4));
+    __m256d centre, offset;
+    if (LAST == 20) {
+      // The nearest input sample.
+      centre =
+          _mm256_sub_pd(_mm256_floor_pd(_mm256_add_pd(v, _mm256_set1_pd(64.5))),
+                        _mm256_set1_pd(64));
+      offset = _mm256_sub_pd(v, centre);
+    } else {
+      // The input sample at or before the time.
+      centre =
+          _mm256_sub_pd(_mm256_floor_pd(_mm256_add_pd(v, _mm256_set1_pd(64.0))),
+                        _mm256_set1_pd(64));
+      offset = _mm256_sub_pd(_mm256_sub_pd(v, centre), _mm256_set1_pd(0.5));
+    }
+    __m256d first = _mm256_sub_pd(centre, _mm256_set1_pd(LAST / 2));
+    const __m256d magic = _mm256_set1_pd(kMagic);
+    __m256i row = _mm256_castpd_si256(row_bytes(offset, magic));
+    __m256i tap = _mm256_castpd_si256(_mm256_add_pd(
+        _mm256_mul_pd(first, _mm256_set1_pd(sizeof(Sample))), magic));
+    return _mm256_blend_epi32(row, _mm256_slli_epi64(tap, 32), 0xaa);
+  }
+};
+
+// The row and the first input sample of the output in lane K of WHERE.
+template <int K, class Sample>
+VZ_AVX2 inline void unpack(__m256i where, const Sample *lanes,
+                           const Sample *input, const Sample *&row,
+                           const Sample *&tap) {
+  int64_t w = _mm256_extract_epi64(where, K);
+  row = (const Sample *)((const char *)lanes + (uint32_t)w);
+  tap = (const Sample *)((const char *)input + (int32_t)(w >> 32));
 }
 #endif
 
@@ -442,19 +508,11 @@ struct ResampleImpl {
       int block = (int)std::min<int64_t>(BLOCK, from + count - u);
       if (block <= 0) return count;
       int k = 0;
-#ifdef VZ_RESAMPLE_X86
-      if constexpr (Dot::places4) {
-        for (; k + 4 <= block; k += 4)
-          if (!place4<LAST, Sample>(u + k, ratio, itime, len, lanes, first + k,
-                                    rows + k))
-            break;
-      }
-#endif
       for (; k < block; k++) {
         int phase;
         if (!place<LAST>(u + k, ratio, itime, len, first[k], phase)) break;
         // The vector forms read the rows of the aligned copy.
-        rows[k] = Dot::aligned ? lanes + phase * RESAMPLE_LANES : table[phase];
+        rows[k] = Dot::aligned ? lane<LAST>(lanes, phase) : table[phase];
       }
       int i = 0;
       for (; i + 4 <= k; i += 4) {
@@ -485,13 +543,47 @@ struct ResampleImpl {
     return filter_loop<LAST, Sse2Dot>(table, lanes, input, len, ratio, itime,
                                       from, count, out);
   }
+  // The AVX2 form places four outputs while the four placed before them
+  // are summed, so that the placing's long chain of dependent steps runs
+  // beside the sums and their loads instead of before them. Places past
+  // the last output are computed but not used.
   template <int LAST>
   VZ_AVX2 static int64_t filter_avx2(const Sample (*table)[RESAMPLE_TAPS],
                                      const Sample *lanes, const Sample *input,
                                      int64_t len, double ratio, double itime,
                                      int64_t from, int64_t count, double *out) {
-    return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime,
-                                      from, count, out);
+    // Outputs are placed only further on as they go, so all fit when the
+    // last does; else the loop that places them one by one finds where they
+    // stop, summing them as this one does.
+    int64_t first;
+    int phase;
+    if (count <= 0) return 0;
+    if (!place<LAST>(from + count - 1, ratio, itime, len, first, phase))
+      return filter_loop<LAST, Avx2Dot>(table, lanes, input, len, ratio, itime,
+                                        from, count, out);
+    // Placing four outputs takes longer than summing four, step after
+    // step: the groups are placed three ahead of the one summed, so that
+    // its places are known by the time its loads can start.
+    int64_t groups = count / 4;
+    Place4<LAST, Sample> placer(from, ratio, itime);
+    __m256i where = placer.next(), next = placer.next(), after = placer.next();
+    for (int64_t g = 0; g < groups; g++) {
+      const Sample *row[4], *tap[4];
+      unpack<0>(where, lanes, input, row[0], tap[0]);
+      unpack<1>(where, lanes, input, row[1], tap[1]);
+      unpack<2>(where, lanes, input, row[2], tap[2]);
+      unpack<3>(where, lanes, input, row[3], tap[3]);
+      where = next;
+      next = after;
+      after = placer.next();
+      Avx2Dot::dot4<LAST>(row, tap, out + 4 * g);
+    }
+    for (int64_t i = groups * 4; i < count; i++) {
+      place<LAST>(from + i, ratio, itime, len, first, phase);
+      out[i] =
+          (double)Avx2Dot::dot<LAST>(lane<LAST>(lanes, phase), input + first);
+    }
+    return count;
   }
 #endif
 
@@ -573,13 +665,13 @@ struct ResampleImpl {
             c.table[p][j] = j <= last ? blackman(j, (Sample)(p - 160) / 320,
                                                  (Sample)cutoff, last)
                                       : 0;
-        // The vector forms read a copy whose rows start on 32 bytes, so
-        // that no load of a row straddles two cache lines.
-        for (int p = 0; p < RESAMPLE_PHASES; p++) {
-          Sample *row = c.lanes + p * RESAMPLE_LANES;
-          std::fill(row, row + RESAMPLE_LANES, (Sample)0);
-          std::copy(c.table[p], c.table[p] + last + 1, row);
-        }
+        // The copy the vector forms read.
+        int stride = lane_stride(last, sizeof(Sample));
+        std::fill(c.lanes, c.lanes + RESAMPLE_PHASES * RESAMPLE_LANES,
+                  (Sample)0);
+        for (int p = 0; p < RESAMPLE_PHASES; p++)
+          std::copy(c.table[p], c.table[p] + last + 1,
+                    c.lanes + lane_row(p, sizeof(Sample)) * stride);
         c.table_ratio = ratio;
       }
     }

@@ -21,7 +21,7 @@ enum {
   RESAMPLE_HISTORY = 25,
   RESAMPLE_PHASES = 321,
   RESAMPLE_TAPS = 25,
-  // Row length of the table's aligned copy.
+  // The longest row of the table's aligned copy.
   RESAMPLE_LANES = 24,
 };
 
@@ -89,7 +89,8 @@ class Resample {
   int64_t *chunk_len;
   int64_t *chunk_outputs;
   int64_t *next_output;
-  // The table with rows of RESAMPLE_LANES taps, each on 32 bytes.
+  // The table with rows starting on 32 bytes, in the order the vector
+  // forms read them.
   double *lanes;
   // The ratio each channel's state was made for, and the table's.
   double *channel_ratio;

@@ -543,6 +543,8 @@ class MWindow : public Thread, public IndexerHost {
   ArrayList<GX_ListBoxItem *> interlace_asset_fixmethods;
   // The background renderer while USE_BRENDER is on, under its lock.
   BRender *brender;
+  // The program started as the background node; empty: this program.
+  std::string brender_program;
   Mutex *brender_lock;
   void *dvb_input;
   Mutex *dvb_input_lock;

@@ -31,7 +31,7 @@ void MWindow::init_brender() {
       event.format = 32;
       gui->send_custom_xatom(&event);
     };
-    if (brender->initialize()) {
+    if (brender->initialize(brender_program)) {
       delete brender;
       brender = nullptr;
     } else if (edl) {

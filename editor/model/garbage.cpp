@@ -11,6 +11,7 @@ GarbageObject::GarbageObject(const char *title) {
   users = 0;
   deleted = 0;
   listed = 0;
+  slot = -1;
   this->title = new char[strlen(title) + 1];
   strcpy(this->title, title);
   Garbage::garbage->add_object(this);
@@ -53,6 +54,7 @@ Garbage::~Garbage() {
 
 void Garbage::add_object(GarbageObject *ptr) {
   lock->lock("Garbage::add_object");
+  ptr->slot = objects.total;
   objects.append(ptr);
   ptr->listed = 1;
   lock->unlock();
@@ -66,34 +68,33 @@ void Garbage::delete_object(GarbageObject *ptr) {
   garbage->lock->unlock();
 }
 
+// Takes PTR out of the list; the last object moves into its place.
+static void unlist(ArrayList<GarbageObject *> &objects, GarbageObject *ptr) {
+  int slot = ptr->slot;
+  if (slot >= 0 && slot < objects.total && objects.values[slot] == ptr) {
+    GarbageObject *last = objects.values[objects.total - 1];
+    objects.values[slot] = last;
+    last->slot = slot;
+    objects.total--;
+  }
+  ptr->listed = 0;
+  ptr->slot = -1;
+}
+
 void Garbage::remove_expired() {
   ArrayList<GarbageObject *> &objects = garbage->objects;
   // A destructor may give up further objects, which runs a nested pass on
   // this thread; the bound is read again after every step for that reason.
+  // An object taken out leaves the last one in its place, looked at next.
   for (int i = 0; i < objects.total;) {
     GarbageObject *ptr = objects.values[i];
     if (ptr->users <= 0 && ptr->deleted) {
-      for (int j = i; j < objects.total - 1; j++) objects.values[j] = objects.values[j + 1];
-      objects.total--;
-      ptr->listed = 0;
+      unlist(objects, ptr);
       delete ptr;
     } else {
       i++;
     }
   }
-}
-
-// Takes PTR out of the list, searching from the end, where the objects
-// made most recently are.
-static void unlist(ArrayList<GarbageObject *> &objects, GarbageObject *ptr) {
-  for (int i = objects.total - 1; i >= 0; i--) {
-    if (objects.values[i] == ptr) {
-      for (int j = i; j < objects.total - 1; j++) objects.values[j] = objects.values[j + 1];
-      objects.total--;
-      break;
-    }
-  }
-  ptr->listed = 0;
 }
 
 void Garbage::remove_if_expired(GarbageObject *ptr) {

@@ -23,8 +23,9 @@ class GarbageObject {
   int users;
   int deleted;
   char *title;
-  // Set while the object is in the registry's list.
+  // Set while the object is in the registry's list, at position slot.
   int listed;
+  int slot;
 };
 
 class Garbage {
@@ -45,6 +46,9 @@ class Garbage {
   void remove_object(GarbageObject *ptr);
 
   Mutex *lock;
+  // In the order of registration until an object leaves: the last one then
+  // takes its place, so an object leaves in constant time however many
+  // thousands are listed.
   ArrayList<GarbageObject *> objects;
 
   static Garbage *garbage;

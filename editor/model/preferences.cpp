@@ -165,21 +165,32 @@ int Preferences::save_defaults(GX_Hash *defaults) {
   return 0;
 }
 
+// The machine's processors as /proc/cpuinfo lists them. The kernel makes
+// that text anew on every read, which costs milliseconds on a machine of
+// many processors, and every set of preferences asks: it is read once.
+static int machine_processors() {
+  static const int processors = [] {
+    FILE *proc = fopen("/proc/cpuinfo", "r");
+    if (!proc) return 1;
+    int result = 1;
+    char string[1024];
+    while (fgets(string, sizeof(string), proc)) {
+      const char *colon = strchr(string, ':');
+      if (!colon) continue;
+      if (!strncasecmp(string, "processor", 9))
+        result = atoi(colon + 1) + 1;
+      else if (!strncasecmp(string, "cpus detected", 13))
+        result = atoi(colon + 1);
+    }
+    fclose(proc);
+    return result;
+  }();
+  return processors;
+}
+
 int Preferences::calculate_processors(int interactive) {
   if (!interactive && force_uniprocessor) return 1;
-  FILE *proc = fopen("/proc/cpuinfo", "r");
-  if (!proc) return 1;
-  int result = 1;
-  char string[1024];
-  while (fgets(string, sizeof(string), proc)) {
-    const char *colon = strchr(string, ':');
-    if (!colon) continue;
-    if (!strncasecmp(string, "processor", 9))
-      result = atoi(colon + 1) + 1;
-    else if (!strncasecmp(string, "cpus detected", 13))
-      result = atoi(colon + 1);
-  }
-  fclose(proc);
+  int result = machine_processors();
   // A process held to fewer processors than the machine has runs no more
   // threads than it may use.
   int available = Thread::available_processors();

@@ -9,6 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/fdio.h"
 #include "editor/render/packagingengine.h"
 #include "editor/render/render.h"
@@ -164,16 +166,25 @@ int FarmWire::read_string(int fd, int timeout_ms, uint32_t max_length,
     error = message;
     return 2;
   }
-  std::vector<char> bytes(length);
-  if (read_full(fd, bytes.data(), length, timeout_ms) != length) {
-    error = "short string";
-    return 1;
+  // The buffer grows with the bytes that arrive, so a peer that claims a
+  // long string and sends a few bytes costs no more than it sent.
+  static const uint32_t kChunk = 1 << 16;
+  std::string bytes;
+  while (bytes.size() < length) {
+    size_t done = bytes.size();
+    size_t want = std::min<size_t>(kChunk, length - done);
+    bytes.resize(done + want);
+    if (read_full(fd, &bytes[done], want, timeout_ms) != want) {
+      error = "short string";
+      return 1;
+    }
   }
   if (bytes[length - 1] || memchr(bytes.data(), 0, length - 1)) {
     error = "string without its NUL at the stated length";
     return 2;
   }
-  text.assign(bytes.data(), length - 1);
+  bytes.resize(length - 1);
+  text.swap(bytes);
   present = 1;
   return 0;
 }

@@ -178,6 +178,42 @@ TEST(GXHash, RepeatedKeysAreKeptAndOnlyTheFirstIsSeen) {
   EXPECT_STREQ("1", table.get(x, value));
   EXPECT_EQ(0, table.update(x, three));
   EXPECT_EQ("X 3\nX 2\n", saved_text(table));
+  // A text read again replaces every pair: the old ones answer no more.
+  load_text(table, "Y 5\nX 4\n");
+  char y[] = "Y";
+  EXPECT_STREQ("4", table.get(x, value));
+  EXPECT_STREQ("5", table.get(y, value));
+  EXPECT_EQ(1, table.update(three, three));
+  EXPECT_EQ("Y 5\nX 4\n3 3\n", saved_text(table));
+
+  // Long tables are looked up through an index, with the same answers: the
+  // first of repeated keys, keys appended later, a text read again.
+  for (int length : {31, 32, 33, 200}) {
+    std::string text;
+    for (int i = 0; i < length; i++)
+      text += "K" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    text += "K0 again\n";
+    GX_Hash long_table;
+    load_text(long_table, text);
+    char k0[] = "K0", last[16], added[] = "ADDED", one[] = "1";
+    snprintf(last, sizeof(last), "K%d", length - 1);
+    // Looking every key up costs enough passes for the index to be made.
+    for (int i = length - 1; i >= 0; i--) {
+      char key[16];
+      snprintf(key, sizeof(key), "K%d", i);
+      EXPECT_EQ(i, long_table.get(key, -1)) << length;
+    }
+    EXPECT_STREQ("0", long_table.get(k0, value)) << length;
+    EXPECT_EQ(length - 1, long_table.get(last, -1)) << length;
+    EXPECT_EQ(1, long_table.update(added, one)) << length;
+    EXPECT_EQ(0, long_table.update(added, three)) << length;
+    EXPECT_EQ(3, long_table.get(added, -1)) << length;
+    EXPECT_EQ(0, long_table.update(k0, three)) << length;
+    EXPECT_EQ(text.replace(0, 5, "K0 3\n") + "ADDED 3\n", saved_text(long_table)) << length;
+    load_text(long_table, "K0 9\n");
+    EXPECT_EQ(-1, long_table.get(last, -1)) << length;
+    EXPECT_EQ(9, long_table.get(k0, -1)) << length;
+  }
 }
 
 TEST(GXHash, LongLinesSplitAtTheLimits) {

@@ -102,6 +102,30 @@ TEST(Garbage, ExpiredNeighboursGoInOnePass) {
   Garbage::delete_object(c);
 }
 
+// Objects leave in any order, each in constant time: whatever leaves, the
+// others stay listed once each and can leave in turn.
+TEST(Garbage, ObjectsLeaveInAnyOrder) {
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 3, 0, 4, 2}, {2, 0, 4, 1, 3}};
+  for (const auto &order : orders) {
+    int destroyed = 0;
+    int before = Garbage::garbage->objects.total;
+    std::vector<Probe *> probes;
+    for (int i = 0; i < 5; i++) probes.push_back(new Probe(&destroyed));
+    std::vector<bool> gone(5, false);
+    for (int k : order) {
+      Garbage::delete_object(probes[k]);
+      gone[k] = true;
+      for (int i = 0; i < 5; i++)
+        if (!gone[i]) EXPECT_TRUE(listed(probes[i])) << i << " after " << k;
+      int left = 0;
+      for (bool g : gone) left += !g;
+      EXPECT_EQ(Garbage::garbage->objects.total, before + left);
+    }
+    EXPECT_EQ(destroyed, 5);
+  }
+}
+
 TEST(Garbage, UnmatchedReleaseWarnsAndCountsAsUnused) {
   int destroyed = 0;
   Probe *p = new Probe(&destroyed);

@@ -30,6 +30,9 @@ class PrefsFrame : public MainFrame {
     settings.reset(new GX_Hash(rc.c_str()));
     mwindow.defaults = settings.get();
     mwindow.compositor_engine = &engine;
+    // Pages that switch background rendering on start the node: the real
+    // program, not this test program run again with the node's arguments.
+    mwindow.brender_program = VIZAVUV_PROGRAM;
     show_and_run();
     thread.reset(new PreferencesThread(&mwindow));
   }
