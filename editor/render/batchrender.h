@@ -6,6 +6,7 @@
 #ifndef EDITOR_RENDER_BATCHRENDER_H
 #define EDITOR_RENDER_BATCHRENDER_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,10 @@ class BatchRenderThread : public GX_DialogThread {
   ArrayList<BatchRenderJob *> jobs;
   int column_width[4];
   int current_job;
-  int rendering_job;
-  int is_rendering;
+  // Set by the render thread as it goes and by Stop from the dialog's
+  // thread with the dialog unlocked.
+  std::atomic<int> rendering_job;
+  std::atomic<int> is_rendering;
 
  private:
   // Shows or prints TEXT as an error.

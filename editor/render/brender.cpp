@@ -214,13 +214,12 @@ void BRender::run_node(std::string program) {
   pid_t pid = fork();
   if (pid == 0) {
     // A group of its own, so the node goes with its connection processes;
-    // and it ends with this thread, which lives as long as the program. The
-    // signal waits, ignored, until the node has put in the handler that
-    // removes its socket and this program's private folder; the node then
-    // looks whether this program is still there.
+    // and it dies with this thread, which lives as long as the program. The
+    // node trades the kill for the signal its handler cleans up after as
+    // soon as it has put the handler in; a signal it could not yet take,
+    // or one ignored, could leave a program that is no node running on.
     setpgid(0, 0);
-    signal(SIGTERM, SIG_IGN);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
       // Gone already: its folder, still empty, goes too.
       rmdir(folder);

@@ -47,18 +47,22 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
       sighandler(new SigHandler),
       plugin_scan(new MWindow),
       bound_port(0) {
-  sighandler->initialize();
+  // The background node outlives no editor: should the editor die without
+  // ending it, the node is told and its signal handler removes the socket
+  // and the private folder (when nothing else is in it). The paths are
+  // known to the handler before it is put in, and the signal is taken the
+  // moment it is, before the slow plug-in scan and the bind: an editor
+  // killed meanwhile would else end the node with the kill it was started
+  // with, which leaves both behind.
   std::string folder;
-  if (!this->socket_path.empty() &&
-      private_socket_folder(this->socket_path, folder)) {
-    // The background node outlives no editor: should the editor die
-    // without ending it, the node is told and its signal handler removes
-    // the socket and the private folder (when nothing else is in it). Set
-    // before the slow plug-in scan and the bind: an editor killed meanwhile
-    // would else end the node with the signal it was started with, which
-    // leaves both behind.
+  int watch = !this->socket_path.empty() &&
+              private_socket_folder(this->socket_path, folder);
+  if (watch) {
     GX_Signals::set_temp(this->socket_path.c_str());
     if (folder != "." && folder != "/") GX_Signals::set_temp(folder.c_str());
+  }
+  sighandler->initialize();
+  if (watch) {
     pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent || parent <= 1) kill(getpid(), SIGTERM);

@@ -66,6 +66,19 @@ inline Window find_mapped_window(Display *display, const std::string &title, dou
   return found && mapped(display, found) ? found : 0;
 }
 
+// The innermost mapped window at WINDOW's (X, Y), where a click there
+// goes; 0 when the point cannot be looked up.
+inline Window window_at(Display *display, Window window, int x, int y) {
+  Window current = window;
+  for (;;) {
+    int cx, cy;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, current, x, y, &cx, &cy, &child)) return 0;
+    if (!child) return current;
+    current = child;
+  }
+}
+
 // Holds the process PID (SIGSTOP) until the object goes: input sent
 // meanwhile waits in the X server and is handled after the pointer has
 // moved on, as by a program busy elsewhere.

@@ -61,8 +61,21 @@ class BRenderPreferences : public ProgramRun {
   void toggle() {
     Window prefs = open_preferences();
     ASSERT_TRUE(prefs) << "Shift+P opened no preferences window";
+    // The tab's click makes the page's widgets anew: the box is clicked
+    // once its own window (one line high) is there, as a click goes to
+    // the window the server finds under the pointer.
+    Window before = progdriver::window_at(display, prefs, use_brender_x, use_brender_y);
     ASSERT_EQ(click(prefs, performance_x, performance_y), 0);
-    usleep(500000);
+    Window box = 0;
+    ASSERT_TRUE(vztest::wait_until(
+        [&] {
+          box = progdriver::window_at(display, prefs, use_brender_x, use_brender_y);
+          XWindowAttributes a;
+          return box && box != before && box != prefs && XGetWindowAttributes(display, box, &a) &&
+                 a.height < 30;
+        },
+        20000))
+        << "the Performance page did not show";
     ASSERT_EQ(click(prefs, use_brender_x, use_brender_y), 0);
     ASSERT_EQ(click(prefs, ok_x, ok_y), 0);
     ASSERT_TRUE(wait_gone("Vizavuv: Preferences"));

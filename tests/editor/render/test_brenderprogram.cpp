@@ -86,6 +86,15 @@ int processes_in_group(pid_t group) {
   return count;
 }
 
+// Whether PID has a handler of its own for SIGTERM.
+bool catches_term(pid_t pid) {
+  std::string status;
+  if (!vztest::read_file("/proc/" + std::to_string(pid) + "/status", status)) return false;
+  size_t at = status.find("SigCgt:");
+  return at != std::string::npos &&
+         (strtoull(status.c_str() + at + 7, nullptr, 16) >> (SIGTERM - 1) & 1);
+}
+
 bool alive(pid_t pid) {
   std::string stat;
   if (!vztest::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
@@ -295,8 +304,9 @@ TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
 
 TEST(ProgramBRender, AKilledEditorLeavesNoNodeAndNoSocket) {
   VZ_REQUIRE_PROGRAM("xdotool");
-  // The editor is killed once its node has started (still reading its
-  // plug-ins, before it listens), or once the node's socket is there.
+  // The editor is killed once its node has put in its signal handler
+  // (still reading its plug-ins, before it listens), or once the node's
+  // socket is there.
   for (bool listening : {false, true}) {
     SCOPED_TRACE(listening ? "killed once the node listens" : "killed as the node starts");
     vztest::XvfbServer server;
@@ -326,6 +336,8 @@ TEST(ProgramBRender, AKilledEditorLeavesNoNodeAndNoSocket) {
         },
         60000);
     ASSERT_EQ(nodes.size(), 1u) << "no background node";
+    ASSERT_TRUE(vztest::wait_until([&] { return catches_term(nodes[0]); }, 60000))
+        << "the node put in no handler";
     // The private folder is made before the node starts.
     std::string folder;
     auto find_folder = [&]() {
