@@ -5,9 +5,13 @@
 
 #include "base/condition.h"
 #include "base/mutex.h"
+#include "base/timer.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/fileio/file.h"
+#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/record/batch.h"
 #include "editor/record/record.h"
 #include "editor/record/recordgui.h"
@@ -25,6 +29,9 @@ RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
       channels(0),
       input(nullptr),
       timer_lock(new Mutex("RecordAudio::timer_lock")),
+      timer(new Timer),
+      software_position(1),
+      clock_rate(48000),
       trigger_lock(new Condition(1, "RecordAudio::trigger_lock")),
       write_result(0),
       read_result(0),
@@ -32,6 +39,7 @@ RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
 
 RecordAudio::~RecordAudio() {
   delete timer_lock;
+  delete timer;
   delete trigger_lock;
 }
 
@@ -40,6 +48,10 @@ void RecordAudio::arm_recording() {
   buffer_position = 0;
   record->get_audio_write_length(buffer_size, fragment_size);
   channels = record->record_format->channels;
+  software_position = record->mwindow->edl->session->record_software_position;
+  clock_rate = record->record_format->sample_rate > 0
+                   ? record->record_format->sample_rate
+                   : 48000;
   trigger_lock->lock("RecordAudio::arm_recording");
   Thread::start();
 }
@@ -55,6 +67,13 @@ int64_t RecordAudio::sync_position() {
   if (load_shared(finished)) return -1;
   timer_lock->lock("RecordAudio::sync_position");
   int64_t result = record->get_current_batch()->pass_samples;
+  // Between fragments the clock runs on with the time since the last one,
+  // so the video is paced against a clock that does not jump a fragment at
+  // a time. The device's own position counts from its opening, which for
+  // batches recorded back to back is not the pass's start: the samples
+  // read serve then.
+  if (software_position)
+    result += timer->get_scaled_difference((long)clock_rate);
   timer_lock->unlock();
   return result;
 }
@@ -90,6 +109,9 @@ void RecordAudio::run() {
   Batch *batch = record->get_current_batch();
   double rate = record->record_format->sample_rate;
   int has_video = record->record_format->video_data;
+  timer_lock->lock("RecordAudio::run start");
+  timer->update();
+  timer_lock->unlock();
 
   while (!load_shared(finished) && !write_result) {
     read_result = record->audio_device->read_buffer(
@@ -112,6 +134,7 @@ void RecordAudio::run() {
         batch->total_samples = batch->current_sample;
     }
     batch->pass_samples += take;
+    timer->update();
     timer_lock->unlock();
 
     int clip = 0;

@@ -12,6 +12,7 @@
 
 class Condition;
 class Mutex;
+class Timer;
 class Record;
 class RecordThread;
 class Timer;
@@ -28,7 +29,9 @@ class RecordAudio : public Thread {
   void start_recording();
   // From other threads: the pass ends after the read in progress.
   void stop_recording();
-  // Samples of the current pass, -1 once finished.
+  // The capture clock in samples of the current pass, -1 once finished:
+  // with software positioning, the samples read plus the time since the
+  // last fragment came.
   int64_t sync_position();
   void run() override;
 
@@ -40,6 +43,11 @@ class RecordAudio : public Thread {
   int channels;
   double **input;
   Mutex *timer_lock;
+  // Restarted as each fragment is counted, under timer_lock.
+  Timer *timer;
+  // RECORD_SOFTWARE_POSITION and the sample rate, as the pass was armed.
+  int software_position;
+  double clock_rate;
   Condition *trigger_lock;
   int write_result, read_result;
   // Fragments that clipped in this run.

@@ -268,6 +268,44 @@ TEST(RecordCapture, LoopModeRecordsOverTheSameSpan) {
   EXPECT_LE(seconds, 0.5);
 }
 
+// With software positioning the capture clock runs on between fragments
+// (the samples read plus the time since the last fragment came), so the
+// video is paced against a smooth clock; without it, the clock steps a
+// whole fragment at a time.
+TEST(RecordCapture, TheClockRunsOnBetweenFragmentsWithSoftwarePositioning) {
+  for (int software : {1, 0}) {
+    SCOPED_TRACE(software ? "software positioning" : "device positioning");
+    RecordProject project;
+    project.edl->session->record_software_position = software;
+    Controller controller(project);
+    Record &record = controller.record;
+    record.start_recording(RECORD_INTERACTIVE);
+    ASSERT_TRUE(record.is_recording()) << record.error;
+    RecordAudio *audio = record.recording_engine->record_audio;
+    ASSERT_TRUE(audio);
+    // The pass arms its capture on the engine's thread: the clock moves
+    // once it runs.
+    for (int i = 0; i < 2000 && audio->sync_position() <= 0; i++) usleep(5000);
+    int64_t fragment = audio->fragment_size;
+    ASSERT_GT(fragment, 0);
+    int seen = 0, between = 0;
+    for (int i = 0; i < 4000 && seen < 400; i++) {
+      int64_t position = audio->sync_position();
+      if (position > 0) {
+        seen++;
+        if (position % fragment) between++;
+      }
+      usleep(500);
+    }
+    record.stop_operation(1);
+    EXPECT_GT(seen, 0);
+    if (software)
+      EXPECT_GT(between, 0);
+    else
+      EXPECT_EQ(between, 0);
+  }
+}
+
 // Run by the test below in a process of its own whose files may not grow
 // past 200 kB, a second and a bit of stereo 16-bit audio: the disk fills.
 TEST(RecordCapture, DISABLED_FullDiskChild) {
