@@ -30,7 +30,16 @@ cleanup() {
   # Every step runs, whatever has already gone (a Ctrl-C reaches the X
   # server too).
   set +e
-  [ -n "$ctest_pid" ] && kill -TERM -- "-$ctest_pid" 2>/dev/null
+  if [ -n "$ctest_pid" ]; then
+    kill -TERM -- "-$ctest_pid" 2>/dev/null
+    # The folder goes once the tests have: one still ending could put its
+    # own folders back into it after it was removed.
+    for _ in $(seq 100); do
+      kill -0 -- "-$ctest_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$ctest_pid" 2>/dev/null
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   [ -n "$run_tmp" ] && rm -rf "$run_tmp"
