@@ -142,6 +142,7 @@ static int read_title(pgst_t *file, toc_reader_t *r, int vfs,
     /* a cell must lie in its title and keep its length in the program */
     if (c->title_start < 0 || c->title_end < c->title_start ||
         c->title_end > total || c->program_start < 0 ||
+        c->program_end < c->program_start ||
         c->program_end - c->program_start != c->title_end - c->title_start)
       r->failed = 1;
     title->cell_table_size = i + 1;
