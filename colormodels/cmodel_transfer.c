@@ -42,8 +42,13 @@ void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows, unsigned
 
   int scale = out_w != in_w || in_x != 0;
 
-  int *column_table = malloc(((size_t)out_w + 1) * sizeof(int));
-  int *row_table = malloc((size_t)out_h * sizeof(int));
+  /* Tables of pictures up to 4K come from the stack: a transfer a frame
+   * then costs no allocation. */
+  enum { STACK_ENTRIES = 4096 };
+  int column_space[STACK_ENTRIES + 1], row_space[STACK_ENTRIES];
+  int *column_table =
+      out_w <= STACK_ENTRIES ? column_space : malloc(((size_t)out_w + 1) * sizeof(int));
+  int *row_table = out_h <= STACK_ENTRIES ? row_space : malloc((size_t)out_h * sizeof(int));
   if (column_table && row_table) {
     cmodel_fill_scale_table(column_table, out_w, in_x, in_w, out_w);
     cmodel_fill_scale_table(row_table, out_h, in_y, in_h, out_h);
@@ -53,8 +58,8 @@ void cmodel_transfer(unsigned char **out_rows, unsigned char **in_rows, unsigned
         bg_color, in_rowspan, out_rowspan, scale, out_pixelsize, in_pixelsize, row_table,
         column_table, bg_r, bg_g, bg_b);
   }
-  free(column_table);
-  free(row_table);
+  if (column_table != column_space) free(column_table);
+  if (row_table != row_space) free(row_table);
 }
 
 /* The six converters. Each serves the inputs the pair table routes to it and

@@ -237,30 +237,6 @@ static int hold_picture(quicktime_ffmpeg_t *bridge, int s, AVFrame *frame) {
   return 0;
 }
 
-/* Copies PICTURE, a planar model the caller asked for, unscaled from its
- * top left corner into ROWS, W x H: the rows and planes cmodel_transfer
- * writes for the same request, without its scale tables. */
-static void copy_planar(const quicktime_avpicture_t *picture, int model,
-                        unsigned char **rows, int w, int h) {
-  int sx, sy, i, c_w, c_line;
-  unsigned char *u = quicktime_plane(rows, 1, model);
-  unsigned char *v = quicktime_plane(rows, 2, model);
-  chroma_shift(model, &sx, &sy);
-  c_line = picture->line >> sx;
-  c_w = (w + (1 << sx) - 1) >> sx;
-  for (i = 0; i < h; i++) {
-    int64_t in = (int64_t)(i >> sy) * c_line, out;
-    memcpy(rows[0] + (int64_t)i * w, picture->y + (int64_t)i * picture->line,
-           w);
-    /* Of two rows sharing a chroma row the second (or a lone last one)
-     * writes it. */
-    if (sy && !(i & 1) && i + 1 < h) continue;
-    out = sx ? ((int64_t)(i >> sy) * w) / 2 : (int64_t)i * w;
-    memcpy(u + out, picture->u + in, c_w);
-    memcpy(v + out, picture->v + in, c_w);
-  }
-}
-
 /* Seeks to FRAME, reads it into the packet buffer (behind the MPEG-4
  * header for frame 0) and decodes it with stream S. The picture is copied
  * into the bridge's planes when KEEP is set (it goes into the cache, which
@@ -418,12 +394,6 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       if (!grown) return 1;
       bridge->rows = grown;
       bridge->rows_allocated = picture->height;
-    }
-    if (model == file->color_model && model != GX_YUV9P && model != GX_YUV422 &&
-        window.in_x == 0 && window.in_y == 0 && window.in_w == window.out_w &&
-        window.in_h == window.out_h) {
-      copy_planar(picture, model, row_pointers, window.out_w, window.out_h);
-      return result;
     }
     for (i = 0; i < picture->height; i++)
       bridge->rows[i] = picture->y + (int64_t)i * picture->line;
