@@ -98,13 +98,14 @@ class AudioFeed {
       int64_t sent = 0;
       bool open_end = true;
       while (running && open_end) {
-        // A fragment ahead, as a card's buffer holds.
+        // A fragment goes once the time of its last sample has passed, as
+        // a card's input fills: the sound is never ahead of the wall clock,
+        // which the picture's source follows.
         int64_t due =
             (int64_t)(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                           .count() *
-                      kRate * speed) +
-            2048;
-        if (sent >= due) {
+                      kRate * speed);
+        if (sent + 1024 > due) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
         }
@@ -199,8 +200,7 @@ struct Project {
 };
 
 // Records a timed take of SECONDS; the wall time it took, the frames the
-// video was behind the clock at its end and the most it ever was (the
-// audio device's start lies ahead of the source's first frame).
+// video was behind the clock at its end and the most it ever was.
 double record_take(Project &project, const recordtest::VideoStandInSettings &standin,
                    double seconds, int64_t &behind, int64_t &frames, int64_t *most = nullptr) {
   Record record(&project.mwindow, nullptr);

@@ -520,7 +520,6 @@ int Record::open_input_devices(int context, int quiet) {
       if (!quiet) report_error("Could not open the audio input.");
       return 1;
     }
-    audio_device->start_recording();
   }
   if (video) {
     VideoDevice *device =
@@ -547,6 +546,10 @@ int Record::open_input_devices(int context, int quiet) {
     set_channel(get_current_channel_struct());
     set_video_picture();
   }
+  // The sound is captured from its first sample on and counts the take's
+  // time: it starts once the picture's input is open and tuned, or every
+  // frame would lag the sound by the time that took.
+  if (audio) audio_device->start_recording();
   return 0;
 }
 

@@ -30,6 +30,7 @@ RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
       input(nullptr),
       timer_lock(new Mutex("RecordAudio::timer_lock")),
       timer(new Timer),
+      fragment_counted(0),
       software_position(1),
       clock_rate(48000),
       trigger_lock(new Condition(1, "RecordAudio::trigger_lock")),
@@ -46,6 +47,9 @@ RecordAudio::~RecordAudio() {
 void RecordAudio::arm_recording() {
   store_shared(finished, 0);
   buffer_position = 0;
+  timer_lock->lock("RecordAudio::arm_recording");
+  fragment_counted = 0;
+  timer_lock->unlock();
   record->get_audio_write_length(buffer_size, fragment_size);
   channels = record->record_format->channels;
   software_position = record->mwindow->edl->session->record_software_position;
@@ -71,8 +75,11 @@ int64_t RecordAudio::sync_position() {
   // so the video is paced against a clock that does not jump a fragment at
   // a time. The device's own position counts from its opening, which for
   // batches recorded back to back is not the pass's start: the samples
-  // read serve then.
-  if (software_position)
+  // read serve then. Until the pass's first fragment has come there is no
+  // clock: the time since the pass was armed is no sound, and an input
+  // that hands over what it holds all at once would leave a frame paced by
+  // that time late against the samples that then come.
+  if (software_position && fragment_counted)
     result += timer->get_scaled_difference((long)clock_rate);
   timer_lock->unlock();
   return result;
@@ -134,6 +141,7 @@ void RecordAudio::run() {
         batch->total_samples = batch->current_sample;
     }
     batch->pass_samples += take;
+    fragment_counted = 1;
     timer->update();
     timer_lock->unlock();
 

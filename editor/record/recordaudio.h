@@ -31,7 +31,8 @@ class RecordAudio : public Thread {
   void stop_recording();
   // The capture clock in samples of the current pass, -1 once finished:
   // with software positioning, the samples read plus the time since the
-  // last fragment came.
+  // last fragment came. Until the pass's first fragment has come there is
+  // no clock yet: 0.
   int64_t sync_position();
   void run() override;
 
@@ -45,6 +46,8 @@ class RecordAudio : public Thread {
   Mutex *timer_lock;
   // Restarted as each fragment is counted, under timer_lock.
   Timer *timer;
+  // A fragment of the pass has been counted, under timer_lock.
+  int fragment_counted;
   // RECORD_SOFTWARE_POSITION and the sample rate, as the pass was armed.
   int software_position;
   double clock_rate;

@@ -1,7 +1,8 @@
 // A recording run without the main window: a project, its settings and a
 // capture device of ALSA's file plug-in that reads the stand-in source, a
 // 440 Hz sine at half scale with a full-scale burst at the start of every
-// second, from a raw file.
+// second, from a raw file; and a second device, "vz_held", that reads
+// whatever a test writes to held_fifo().
 #ifndef VZ_TESTS_EDITOR_RECORD_RECORD_FIXTURE_H
 #define VZ_TESTS_EDITOR_RECORD_RECORD_FIXTURE_H
 
@@ -56,10 +57,15 @@ class StandIn {
     signal(SIGPIPE, SIG_IGN);
     fifo = dir.file("standin.fifo");
     mkfifo(fifo.c_str(), 0600);
+    held = dir.file("held.fifo");
+    mkfifo(held.c_str(), 0600);
     std::string conf =
         "</usr/share/alsa/alsa.conf>\n"
         "pcm.vz_in { type file slave.pcm \"null\" file \"/dev/null\" infile \"" +
-        fifo + "\" format \"raw\" }\n";
+        fifo +
+        "\" format \"raw\" }\n"
+        "pcm.vz_held { type file slave.pcm \"null\" file \"/dev/null\" infile \"" +
+        held + "\" format \"raw\" }\n";
     std::string config = dir.file("asound.conf");
     vztest::write_file(config, conf);
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
@@ -69,6 +75,7 @@ class StandIn {
     running = false;
     thread.join();
   }
+  const std::string &held_fifo() const { return held; }
 
  private:
   // Each opening of the device gets the source from its first sample on,
@@ -122,7 +129,7 @@ class StandIn {
   }
 
   vztest::TempDir dir;
-  std::string fifo;
+  std::string fifo, held;
   std::atomic<bool> running{true};
   std::thread thread;
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct VideoStandInSettings {
   int fail_from = -1;
   // Compressed frames handed over in turn instead of numbered pictures.
   std::vector<std::string> compressed;
+  // Called as the device opens, on the opening thread.
+  std::function<void()> on_open;
 };
 
 const int kStripes = 16;
@@ -71,6 +74,7 @@ class VideoStandIn : public VDeviceBase {
       : VDeviceBase(device), settings(settings) {}
 
   int open_input() override {
+    if (settings.on_open) settings.on_open();
     start = std::chrono::steady_clock::now();
     return 0;
   }

@@ -1,7 +1,8 @@
 // The recording controller without a window: batch paths and labels, a
 // timed batch from the stand-in source that starts at an injected clock
 // and records exactly its duration, the batch path from take1 to take2,
-// loop mode, and a full disk that ends the take with its file readable.
+// loop mode, the capture clock between fragments and before the first
+// one, and a full disk that ends the take with its file readable.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -304,6 +305,91 @@ TEST(RecordCapture, TheClockRunsOnBetweenFragmentsWithSoftwarePositioning) {
     else
       EXPECT_EQ(between, 0);
   }
+}
+
+// The writer of the held input: nothing reaches the capture until the test
+// lets fragments through, then the source flows until the end.
+class HeldInput {
+ public:
+  // Opened for reading too, so that neither end's opening waits for the
+  // other.
+  HeldInput() : fd(open(recordtest::standin().held_fifo().c_str(), O_RDWR | O_NONBLOCK)) {}
+  ~HeldInput() {
+    running = false;
+    if (thread.joinable()) thread.join();
+    if (fd >= 0) close(fd);
+  }
+  bool put(int frames) {
+    std::vector<int16_t> chunk(frames * recordtest::kChannels);
+    for (int i = 0; i < frames; i++)
+      for (int c = 0; c < recordtest::kChannels; c++)
+        chunk[i * recordtest::kChannels + c] = recordtest::standin_sample(sent + i, c);
+    size_t bytes = chunk.size() * sizeof(int16_t), done = 0;
+    while (running && done < bytes) {
+      ssize_t wrote = write(fd, (char *)chunk.data() + done, bytes - done);
+      if (wrote > 0)
+        done += wrote;
+      else if (wrote < 0 && errno == EAGAIN)
+        usleep(1000);
+      else
+        return false;
+    }
+    sent += frames;
+    return done == bytes;
+  }
+  void flow() {
+    thread = std::thread([this] {
+      while (running && put(1024)) {
+      }
+    });
+  }
+  int fd;
+
+ private:
+  int64_t sent = 0;
+  std::atomic<bool> running{true};
+  std::thread thread;
+};
+
+// Before the input has handed over any sound there is no clock: the time
+// since the pass was armed would run on without samples, and a frame paced
+// by it comes late against an input that then hands over what it holds all
+// at once. The first fragment starts the clock.
+TEST(RecordCapture, TheClockStartsWithTheFirstFragment) {
+  RecordProject project;
+  EDLSession *session = project.edl->session;
+  snprintf(session->aconfig_in->alsa_in_device, sizeof(session->aconfig_in->alsa_in_device),
+           "vz_held");
+  HeldInput input;
+  ASSERT_GE(input.fd, 0);
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = 1;
+  record.start_recording(RECORD_INTERACTIVE);
+  ASSERT_TRUE(record.is_recording()) << record.error;
+  RecordThread *engine = record.recording_engine;
+  RecordAudio *audio = engine->record_audio;
+  for (int i = 0; i < 2000 && !(load_shared(engine->audio_armed) && audio->sync_position() >= 0);
+       i++)
+    usleep(5000);
+  ASSERT_TRUE(load_shared(engine->audio_armed));
+  // However long nothing comes, the clock stays where it was.
+  int64_t moved = 0;
+  for (int i = 0; i < 20 && !moved; i++) {
+    moved = audio->sync_position();
+    usleep(2000);
+  }
+  EXPECT_EQ(moved, 0);
+  ASSERT_TRUE(input.put(4 * 1024));
+  int64_t position = 0;
+  for (int i = 0; i < 2000 && (position = audio->sync_position()) < 1024; i++) usleep(5000);
+  EXPECT_GE(position, 1024);
+  input.flow();
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  EXPECT_STREQ(record.error, "");
+  EXPECT_EQ(batch->total_samples, 48000);
 }
 
 // Run by the test below in a process of its own whose files may not grow

@@ -1,5 +1,6 @@
 // Video capture without the window: a timed batch from the stand-in gives
 // its duration in frames and in samples, in order and equal to the source;
+// the sound starts once the picture's input is open;
 // a screen recording equals the server's own grabs of the region; loop
 // mode records over the same span; fill-dropped writes copies while the
 // source falls behind the clock; a stuck source is ended by Stop, by its
@@ -118,6 +119,37 @@ TEST(RecordVideo, TimedBatchGivesItsFramesAndSamples) {
     if (diff > worst) worst = diff;
   }
   EXPECT_LE(worst, 1);
+}
+
+// The sound counts the take's time from its first sample on: were its
+// capture running while the picture's input opens, every frame of the take
+// would lag the sound by the time that took, and count as behind it.
+TEST(RecordVideo, TheSoundStartsOnceThePictureInputIsOpen) {
+  RecordProject project;
+  record_video(project, CAPTURE_V4L, true);
+  Record *target = nullptr;
+  int sound_open = -1, sound_running = -1;
+  recordtest::VideoStandInSettings standin;
+  standin.on_open = [&] {
+    AudioDevice *audio = target->audio_device;
+    sound_open = audio != nullptr;
+    sound_running = audio && load_shared(audio->capturing);
+  };
+  Controller controller(project, &standin);
+  target = &controller.record;
+  Record &record = controller.record;
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = 1;
+  record.start_recording(RECORD_INTERACTIVE);
+  ASSERT_TRUE(record.is_recording()) << record.error;
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  EXPECT_STREQ(record.error, "");
+  EXPECT_EQ(sound_open, 1);
+  EXPECT_EQ(sound_running, 0);
+  // And once open, the sound runs: the take holds both in full.
+  EXPECT_EQ(batch->total_frames, 30);
+  EXPECT_EQ(batch->total_samples, 48000);
 }
 
 // A window of coloured bands on the server, so that the grabs are no
