@@ -493,7 +493,9 @@ int quicktime_read_frame_end(quicktime_t *file, int track) {
   if (file->stream) {
     file->file_position = ftello(file->stream);
     file->ftell_position = file->file_position;
+    /* The caller may have read: a write seeks first. */
     file->stream_position = -1;
+    file->stream_read = 1;
   }
   file->vtracks[track].current_position++;
   return 0;

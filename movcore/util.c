@@ -65,6 +65,7 @@ static int flush_presave(quicktime_t *file) {
     return 0;
   }
   file->stream_position = -1;
+  file->stream_read = 0;
   if (fseeko(file->stream, file->presave_position - file->presave_size,
              SEEK_SET) ||
       fwrite(file->presave_buffer, 1, file->presave_size, file->stream) !=
@@ -126,6 +127,7 @@ int quicktime_fseek(quicktime_t *file, int64_t offset) {
     return 1;
   }
   file->stream_position = offset;
+  file->stream_read = 0;
   return 0;
 }
 
@@ -158,9 +160,11 @@ static int read_direct(quicktime_t *file, char *data, int64_t size) {
   if (!seek_failed && size > 0) got = fread(data, 1, size, file->stream);
   /* A short read leaves the stream at its end with the end-of-file flag
    * set, which only a seek clears. */
-  if (!seek_failed)
+  if (!seek_failed) {
     file->stream_position =
         (int64_t)got == size ? file->file_position + size : -1;
+    if (size > 0) file->stream_read = 1;
+  }
   if ((int64_t)got < size) memset(data + got, 0, size - got);
   advance(&file->ftell_position, size);
   return !seek_failed && size > 0 && (int64_t)got == size;
@@ -174,6 +178,7 @@ static int64_t ring_fill(quicktime_t *file, int64_t index, int64_t from,
   if (!quicktime_fseek(file, from) && len > 0) {
     got = fread(file->preload_buffer + index, 1, len, file->stream);
     file->stream_position = (int64_t)got == len ? from + len : -1;
+    file->stream_read = 1;
   }
   advance(&file->ftell_position, len);
   return got;
@@ -357,11 +362,11 @@ int quicktime_write_data(quicktime_t *file, const char *data, int size) {
     if (size >= QUICKTIME_DIRECT_WRITE) {
       done = write_direct(file, data, size);
     } else {
-      /* After a read, or a seek that a read made needless, the stream is
-       * positioned again before it writes. */
-      int seek = file->ftell_position != file->file_position ||
-                 file->stream_position >= 0;
+      /* After a read the stream is positioned again before it writes. */
+      int seek =
+          file->ftell_position != file->file_position || file->stream_read;
       file->stream_position = -1;
+      file->stream_read = 0;
       if (seek && fseeko(file->stream, file->file_position, SEEK_SET))
         failures = 1;
       else if (size > 0)
