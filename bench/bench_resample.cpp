@@ -1,7 +1,11 @@
 // The sample-rate converter from 44100 to 48000 Hz over one channel held
 // in memory, in requests of 16384 output samples, beside libswresample
 // and libsamplerate's fastest sinc converting the same samples in the same
-// run. Rates are output samples per second on one core.
+// run. Rates are output samples per second on one core. Every converter
+// is handed its input ready in memory in the precision it works in: the
+// double converter and "swresample_double" doubles, the single-precision
+// converter, "swresample" and libsamplerate floats; all give doubles
+// except libsamplerate, which gives floats.
 //
 // Each converter's quality is measured from single tones through it and
 // printed beside its time: "passband_kHz" is the highest tone frequency up
@@ -14,6 +18,8 @@
 // 16.5 kHz and 53.5 dB; 11 taps reach at best 17 kHz and 69 dB, over
 // cut-offs 0.84 to 0.90 and betas 5 to 8; 14 taps cut off at 0.85 give
 // 17 kHz and 77.7 dB and take as long as 12);
+// "swresample_double" is the same filter fed doubles, which it then
+// filters in double precision as ours does;
 // "swresample_default" is its default filter, for reference (20.25 kHz,
 // 93.6 dB).
 #include <benchmark/benchmark.h>
@@ -21,6 +27,7 @@
 #include <samplerate.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -40,23 +47,25 @@ namespace {
 const int kIn = 44100, kOut = 48000;
 const int kRequest = 16384;
 
-// Ten seconds of two tones at the input rate, repeated without end.
-const std::vector<float> &tones() {
-  static std::vector<float> samples;
+// Ten seconds of two tones at the input rate, repeated without end, in
+// the converter's precision: each side is handed its input ready.
+template <class Sample>
+const std::vector<Sample> &tones() {
+  static std::vector<Sample> samples;
   if (samples.empty()) {
     samples.resize(kIn * 10);
     for (size_t i = 0; i < samples.size(); i++)
-      samples[i] =
-          (float)(0.25 * sin(2 * M_PI * 1000 * i / kIn) + 0.25 * sin(2 * M_PI * 5000 * i / kIn));
+      samples[i] = (Sample)(float)(0.25 * sin(2 * M_PI * 1000 * i / kIn) +
+                                   0.25 * sin(2 * M_PI * 5000 * i / kIn));
   }
   return samples;
 }
 
-// A converter of either precision over the tones instead of a file.
+// A converter of either precision over samples in memory instead of a file.
 template <class Converter, class Sample>
 class MemoryResample : public Converter {
  public:
-  explicit MemoryResample(const std::vector<float> &source = tones())
+  explicit MemoryResample(const std::vector<Sample> &source = tones<Sample>())
       : Converter(nullptr, 1), source(source) {}
   // Copies in runs up to the end of the source, then on from its start.
   int read_chunk(Sample *input, int64_t len, int &reset, int iteration) override {
@@ -65,15 +74,14 @@ class MemoryResample : public Converter {
     for (int64_t done = 0; done < len;) {
       int64_t at = (position + done) % size;
       int64_t run = std::min(len - done, size - at);
-      const float *from = source.data() + at;
-      for (int64_t i = 0; i < run; i++) input[done + i] = from[i];
+      memcpy(input + done, source.data() + at, sizeof(Sample) * run);
       done += run;
     }
     position += len;
     reset = 0;
     return 0;
   }
-  const std::vector<float> &source;
+  const std::vector<Sample> &source;
 };
 
 // A converter as the quality measure sees it: input samples at 44100 Hz
@@ -129,19 +137,27 @@ void show(benchmark::State &state, const Quality &q) {
 
 template <class Converter, class Sample>
 std::vector<double> convert_ours(const std::vector<float> &in, size_t out_len) {
-  MemoryResample<Converter, Sample> resample(in);
+  std::vector<Sample> samples(in.begin(), in.end());
+  MemoryResample<Converter, Sample> resample(samples);
   std::vector<double> out(out_len);
   resample.resample(out.data(), (int64_t)out_len, kIn, kOut, 0, 0, 0);
   return out;
 }
 
-// A libswresample context from float at 44100 Hz to double at 48000 Hz
+// The input format of libswresample for samples of type SAMPLE.
+template <class Sample>
+AVSampleFormat sample_format() {
+  return sizeof(Sample) == sizeof(double) ? AV_SAMPLE_FMT_DBL : AV_SAMPLE_FMT_FLT;
+}
+
+// A libswresample context from SAMPLE at 44100 Hz to double at 48000 Hz
 // with OPTIONS ("name=value:..." or empty for the defaults).
+template <class Sample>
 SwrContext *open_swr(const std::string &options) {
   SwrContext *swr = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-  if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_DBL, kOut, &mono, AV_SAMPLE_FMT_FLT, kIn, 0,
-                          nullptr) < 0)
+  if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_DBL, kOut, &mono, sample_format<Sample>(), kIn,
+                          0, nullptr) < 0)
     return nullptr;
   if ((!options.empty() && av_opt_set_from_string(swr, options.c_str(), nullptr, "=", ":") < 0) ||
       swr_init(swr) < 0)
@@ -149,10 +165,12 @@ SwrContext *open_swr(const std::string &options) {
   return swr;
 }
 
+template <class Sample>
 Convert convert_swr(const std::string &options) {
-  return [options](const std::vector<float> &in, size_t out_len) {
+  return [options](const std::vector<float> &tone, size_t out_len) {
+    std::vector<Sample> in(tone.begin(), tone.end());
     std::vector<double> out(out_len + 4096);
-    SwrContext *swr = open_swr(options);
+    SwrContext *swr = open_swr<Sample>(options);
     if (!swr) return std::vector<double>(out_len);
     const uint8_t *i = (const uint8_t *)in.data();
     uint8_t *o = (uint8_t *)out.data();
@@ -172,7 +190,8 @@ void samples_rate(benchmark::State &state) {
 
 // The double converter, which the file layer uses for sources of
 // integer samples, and the single-precision one, which it uses for float
-// sources: this one takes and gives the same formats as the anchors.
+// sources. Each copies its input from memory into its chunk, as the file
+// layer would read it there.
 template <class Converter, class Sample>
 void run_ours(benchmark::State &state) {
   static const Quality quality = measure(convert_ours<Converter, Sample>);
@@ -195,14 +214,15 @@ void ours_float(benchmark::State &state) { run_ours<Resample_float, float>(state
 // fed.
 const int kInputPerRequest = (int)((int64_t)kRequest * kIn / kOut);
 
+template <class Sample>
 void run_swresample(benchmark::State &state, const std::string &options) {
-  Quality quality = measure(convert_swr(options));
-  SwrContext *swr = open_swr(options);
+  Quality quality = measure(convert_swr<Sample>(options));
+  SwrContext *swr = open_swr<Sample>(options);
   if (!swr) {
     state.SkipWithError("libswresample would not start");
     return;
   }
-  const std::vector<float> &source = tones();
+  const std::vector<Sample> &source = tones<Sample>();
   std::vector<double> out(kRequest + 1024);
   size_t position = 0;
   for (auto _ : state) {
@@ -220,8 +240,9 @@ void run_swresample(benchmark::State &state, const std::string &options) {
 
 const char *kEqualQuality = "filter_size=12:cutoff=0.85:kaiser_beta=7.5";
 
-void swresample(benchmark::State &state) { run_swresample(state, kEqualQuality); }
-void swresample_default(benchmark::State &state) { run_swresample(state, ""); }
+void swresample(benchmark::State &state) { run_swresample<float>(state, kEqualQuality); }
+void swresample_double(benchmark::State &state) { run_swresample<double>(state, kEqualQuality); }
+void swresample_default(benchmark::State &state) { run_swresample<float>(state, ""); }
 
 // libsamplerate's fastest sinc over the whole input at once. Its output
 // starts after the filter's delay, which turns only the tones' phase.
@@ -247,7 +268,7 @@ void samplerate_fastest(benchmark::State &state) {
     state.SkipWithError("libsamplerate would not start");
     return;
   }
-  const std::vector<float> &source = tones();
+  const std::vector<float> &source = tones<float>();
   std::vector<float> out(kRequest + 1024);
   size_t position = 0;
   for (auto _ : state) {
@@ -272,5 +293,6 @@ void samplerate_fastest(benchmark::State &state) {
 BENCHMARK(ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ours_float)->Unit(benchmark::kMicrosecond);
 BENCHMARK(swresample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(swresample_double)->Unit(benchmark::kMicrosecond);
 BENCHMARK(swresample_default)->Unit(benchmark::kMicrosecond);
 BENCHMARK(samplerate_fastest)->Unit(benchmark::kMicrosecond);

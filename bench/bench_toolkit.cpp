@@ -2,13 +2,18 @@
 // beside a bare XShmPutImage loop of the same image size on the same
 // connection, both synchronised after every put. Runs against DISPLAY, or a
 // private Xvfb when none is set.
+//
+// The bare loop's images lie on the bitmap's own shared segment: both put the
+// same pixels from the same memory. Each put is the server copying 8 MB, and
+// how fast it copies from a segment depends on where the segment's pages lie
+// in physical memory, which stays the same for the life of the program: with
+// a segment each, the two differed by as much as a fifth either way from
+// one program run to the next while doing the same work.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,17 +41,28 @@ GX_Window *screen_window() {
   return window;
 }
 
+// The bitmap both loops put from, every image of its ring holding a frame.
+GX_Bitmap *shared_bitmap() {
+  static GX_Bitmap *bitmap = [] {
+    GX_Window *window = screen_window();
+    if (!window) return (GX_Bitmap *)0;
+    GX_Bitmap *made = new GX_Bitmap(window, kW, kH, window->get_color_model(), 1);
+    VFrame frame(0, kW, kH, GX_RGB888, -1);
+    memset(frame.get_data(), 0x5a, frame.get_data_size());
+    for (int i = 0; i < made->ring_buffers; i++) {
+      made->read_frame(&frame, 0, 0, kW, kH, 0, 0, kW, kH);
+      made->current_ringbuffer = (i + 1) % made->ring_buffers;
+    }
+    return made;
+  }();
+  return bitmap;
+}
+
 void BM_BitmapShmPut(benchmark::State &state) {
   GX_Window *window = screen_window();
   if (!window) return state.SkipWithError("no X server");
-  GX_Bitmap bitmap(window, kW, kH, window->get_color_model(), 1);
-  if (!bitmap.use_shm) return state.SkipWithError("no shared memory");
-  VFrame frame(0, kW, kH, GX_RGB888, -1);
-  memset(frame.get_data(), 0x5a, frame.get_data_size());
-  for (int i = 0; i < bitmap.ring_buffers; i++) {
-    bitmap.read_frame(&frame, 0, 0, kW, kH, 0, 0, kW, kH);
-    bitmap.current_ringbuffer = (i + 1) % bitmap.ring_buffers;
-  }
+  GX_Bitmap &bitmap = *shared_bitmap();
+  if (!bitmap.use_shm || bitmap.ring_buffers != 4) return state.SkipWithError("no shared memory");
   Drawable target = window->win;
   for (auto _ : state) bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
@@ -55,28 +71,20 @@ BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The outside reference: shared-memory images put and synchronised, one
 // image over and over (state.range(0) == 1, the image stays in the caches)
-// or four in turn as the bitmap's ring does.
+// or four in turn as the bitmap's ring does, over the bitmap's segment.
 void BM_BareXShmPutImage(benchmark::State &state) {
   GX_Window *window = screen_window();
   if (!window) return state.SkipWithError("no X server");
+  GX_Bitmap *bitmap = shared_bitmap();
+  if (!bitmap->use_shm || bitmap->ring_buffers != 4) return state.SkipWithError("no shared memory");
   Display *display = window->get_display();
   const int images = state.range(0);
-  XShmSegmentInfo info;
-  memset(&info, 0, sizeof(info));
   XImage *image[4];
-  for (int i = 0; i < images; i++)
-    image[i] =
-        XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0, &info, kW, kH);
-  long size = (long)image[0]->bytes_per_line * kH;
-  info.shmid = shmget(IPC_PRIVATE, size * images, IPC_CREAT | 0600);
-  if (info.shmid < 0) return state.SkipWithError("shmget");
-  info.shmaddr = (char *)shmat(info.shmid, 0, 0);
-  info.readOnly = False;
-  memset(info.shmaddr, 0x5a, size * images);
-  for (int i = 0; i < images; i++) image[i]->data = info.shmaddr + i * size;
-  XShmAttach(display, &info);
-  XSync(display, False);
-  shmctl(info.shmid, IPC_RMID, 0);
+  for (int i = 0; i < images; i++) {
+    image[i] = XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
+                               &bitmap->shm_info, kW, kH);
+    image[i]->data = (char *)bitmap->data[i];
+  }
   int next = 0;
   for (auto _ : state) {
     XShmPutImage(display, window->win, window->gc, image[next], 0, 0, 0, 0, kW, kH, False);
@@ -84,13 +92,10 @@ void BM_BareXShmPutImage(benchmark::State &state) {
     next = (next + 1) % images;
   }
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
-  XShmDetach(display, &info);
-  XSync(display, False);
   for (int i = 0; i < images; i++) {
     image[i]->data = 0;
     XDestroyImage(image[i]);
   }
-  shmdt(info.shmaddr);
 }
 BENCHMARK(BM_BareXShmPutImage)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

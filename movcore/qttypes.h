@@ -585,6 +585,13 @@ struct quicktime_s {
 
   int64_t file_position;
   int64_t ftell_position;
+  /* Where the stream stands after the last read or seek of this file's
+   * own: a read going on from there needs no seek. -1 when unknown, or when
+   * the stream last wrote (a read after a write needs a seek between them)
+   * or was lent to a caller. */
+  int64_t stream_position;
+  /* The stream's last use was a read: a write after it seeks first. */
+  int stream_read;
 
   int64_t preload_size;
   char *preload_buffer;

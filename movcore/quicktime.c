@@ -325,6 +325,7 @@ static void quicktime_drop_unwritten(quicktime_t *file) {
 
   fflush(file->stream);
   clearerr(file->stream);
+  file->stream_position = -1;
   if (fstat(fileno(file->stream), &info)) return;
   on_disk = info.st_size;
   for (i = 0; i < file->moov.total_tracks; i++) {

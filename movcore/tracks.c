@@ -482,8 +482,9 @@ int quicktime_read_frame_init(quicktime_t *file, int track) {
   if (track < 0 || track >= file->total_vtracks) return 1;
   quicktime_set_video_position(file, file->vtracks[track].current_position,
                                track);
-  if (quicktime_ftell(file) != quicktime_position(file))
-    quicktime_fseek(file, quicktime_position(file));
+  quicktime_fseek(file, quicktime_position(file));
+  /* The caller reads from the stream itself until the frame's end. */
+  file->stream_position = -1;
   return 0;
 }
 
@@ -492,6 +493,9 @@ int quicktime_read_frame_end(quicktime_t *file, int track) {
   if (file->stream) {
     file->file_position = ftello(file->stream);
     file->ftell_position = file->file_position;
+    /* The caller may have read: a write seeks first. */
+    file->stream_position = -1;
+    file->stream_read = 1;
   }
   file->vtracks[track].current_position++;
   return 0;

@@ -50,6 +50,7 @@ int quicktime_file_open(quicktime_t *file, const char *path, int rd, int wr) {
     perror("quicktime_file_open");
     return 1;
   }
+  file->stream_position = -1;
   if (rd && exists) file->file_length = quicktime_get_file_length(path);
   file->presave_buffer = calloc(1, QUICKTIME_PRESAVE);
   return 0;
@@ -63,6 +64,8 @@ static int flush_presave(quicktime_t *file) {
     file->presave_size = 0;
     return 0;
   }
+  file->stream_position = -1;
+  file->stream_read = 0;
   if (fseeko(file->stream, file->presave_position - file->presave_size,
              SEEK_SET) ||
       fwrite(file->presave_buffer, 1, file->presave_size, file->stream) !=
@@ -82,6 +85,7 @@ int quicktime_file_close(quicktime_t *file) {
   file->flush_ring_used = 0;
   if (fclose(file->stream)) file->write_error = 1;
   file->stream = NULL;
+  file->stream_position = -1;
   return 0;
 }
 
@@ -111,10 +115,19 @@ int quicktime_set_position(quicktime_t *file, int64_t position) {
   return 0;
 }
 
+/* A stream already at OFFSET after a read of ours stays where it is: reads
+ * in order (one frame after another) then cost no system call for the
+ * seek. */
 int quicktime_fseek(quicktime_t *file, int64_t offset) {
   file->ftell_position = offset;
   if (offset < 0 || offset > file->file_length || !file->stream) return 1;
-  if (fseeko(file->stream, offset, SEEK_SET)) return 1;
+  if (offset == file->stream_position) return 0;
+  if (fseeko(file->stream, offset, SEEK_SET)) {
+    file->stream_position = -1;
+    return 1;
+  }
+  file->stream_position = offset;
+  file->stream_read = 0;
   return 0;
 }
 
@@ -145,6 +158,13 @@ static int read_direct(quicktime_t *file, char *data, int64_t size) {
   size_t got = 0;
   int seek_failed = quicktime_fseek(file, file->file_position);
   if (!seek_failed && size > 0) got = fread(data, 1, size, file->stream);
+  /* A short read leaves the stream at its end with the end-of-file flag
+   * set, which only a seek clears. */
+  if (!seek_failed) {
+    file->stream_position =
+        (int64_t)got == size ? file->file_position + size : -1;
+    if (size > 0) file->stream_read = 1;
+  }
   if ((int64_t)got < size) memset(data + got, 0, size - got);
   advance(&file->ftell_position, size);
   return !seek_failed && size > 0 && (int64_t)got == size;
@@ -155,8 +175,11 @@ static int read_direct(quicktime_t *file, char *data, int64_t size) {
 static int64_t ring_fill(quicktime_t *file, int64_t index, int64_t from,
                          int64_t len) {
   size_t got = 0;
-  if (!quicktime_fseek(file, from) && len > 0)
+  if (!quicktime_fseek(file, from) && len > 0) {
     got = fread(file->preload_buffer + index, 1, len, file->stream);
+    file->stream_position = (int64_t)got == len ? from + len : -1;
+    file->stream_read = 1;
+  }
   advance(&file->ftell_position, len);
   return got;
 }
@@ -310,6 +333,7 @@ static void flush_behind(quicktime_t *file, int64_t offset, int64_t len) {
 static int64_t write_direct(quicktime_t *file, const char *data, int64_t size) {
   int fd = fileno(file->stream);
   int64_t offset = file->file_position, done = 0;
+  file->stream_position = -1;
   if (fflush(file->stream)) return 0;
   while (done < size) {
     ssize_t put = pwrite(fd, data + done, size - done, offset + done);
@@ -337,11 +361,16 @@ int quicktime_write_data(quicktime_t *file, const char *data, int size) {
     writes = 1;
     if (size >= QUICKTIME_DIRECT_WRITE) {
       done = write_direct(file, data, size);
-    } else if (file->ftell_position != file->file_position &&
-               fseeko(file->stream, file->file_position, SEEK_SET)) {
-      failures = 1;
-    } else if (size > 0) {
-      done = fwrite(data, 1, size, file->stream);
+    } else {
+      /* After a read the stream is positioned again before it writes. */
+      int seek =
+          file->ftell_position != file->file_position || file->stream_read;
+      file->stream_position = -1;
+      file->stream_read = 0;
+      if (seek && fseeko(file->stream, file->file_position, SEEK_SET))
+        failures = 1;
+      else if (size > 0)
+        done = fwrite(data, 1, size, file->stream);
     }
     if (done != (size_t)size || size == 0) failures = 1;
     if (done != (size_t)size) file->write_error = 1;

@@ -250,6 +250,63 @@ TEST(FileIO, ReadAheadWrapsAround)
   EXPECT_LE(h.file.preload_end - h.file.preload_start, 4096);
 }
 
+// Reads going on where the last ended skip the seek; whatever mix of reads,
+// writes and seeks comes, each lands where it belongs, in a file opened for
+// both: a write straight after a read, a read straight after a write, small
+// writes through the stream and blocks beside it.
+TEST(FileIO, ReadsAndWritesInAnyOrderMatchTheFile)
+{
+  struct Step {
+    char op;     // 'r' read, 'w' write
+    int64_t at;  // -1: on from where the last step ended
+    int64_t size;
+  } steps[] = {
+      {'r', 0, 100},      {'r', -1, 300},    {'r', -1, 5000},    {'w', -1, 10},
+      {'r', -1, 50},      {'r', -1, 7000},   {'w', 100, 8},      {'r', 96, 20},
+      {'r', -1, 4},       {'w', -1, 3},      {'w', -1, 5},       {'r', -1, 9000},
+      {'w', -1, 100000},  {'r', -1, 64},     {'r', 20000, 4096}, {'w', -1, 70000},
+      {'w', -1, 6},       {'r', 150000, 64}, {'r', -1, 200000},  {'r', 0, 30000},
+      {'r', 29990, 1000}, {'w', 29000, 10},  {'r', 28995, 20},   {'r', 0, 100},
+      {'w', 500, 8},      {'r', 500, 40},    {'r', -1, 1 << 20},
+  };
+  vztest::TempDir dir;
+  Bytes model(200000);
+  for(size_t i = 0; i < model.size(); i++) model[i] = (uint8_t)(i * 11 + (i >> 10));
+  std::string path = dir.file("both.bin");
+  vztest::write_file(path, std::string(model.begin(), model.end()));
+  quicktime_t file;
+  quicktime_init(&file);
+  file.wr = 1;
+  ASSERT_EQ(quicktime_file_open(&file, path.c_str(), 1, 1), 0);
+  int serial = 0;
+  for(const Step &step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << serial << " " << step.op << " at " << step.at);
+    serial++;
+    if(step.at >= 0) quicktime_set_position(&file, step.at);
+    int64_t at = quicktime_position(&file);
+    if(step.op == 'w') {
+      Bytes block(step.size);
+      for(size_t i = 0; i < block.size(); i++) block[i] = (uint8_t)(serial * 53 + i * 7);
+      ASSERT_TRUE(quicktime_write_data(&file, (char *)block.data(), (int)block.size()));
+      if((int64_t)model.size() < at + step.size) model.resize(at + step.size);
+      std::copy(block.begin(), block.end(), model.begin() + at);
+    } else {
+      Bytes got(step.size, 0xee), expected(step.size, 0);
+      bool whole = at + step.size <= (int64_t)model.size();
+      int64_t have = std::max<int64_t>(0, std::min<int64_t>(step.size, model.size() - at));
+      std::copy(model.begin() + at, model.begin() + at + have, expected.begin());
+      EXPECT_EQ(quicktime_read_data(&file, (char *)got.data(), step.size), whole ? 1 : 0);
+      ASSERT_TRUE(got == expected);
+    }
+    EXPECT_EQ(quicktime_position(&file), at + step.size);
+  }
+  quicktime_file_close(&file);
+  quicktime_delete(&file);
+  Bytes written;
+  vztest::read_file(path, written);
+  EXPECT_TRUE(written == model);
+}
+
 // Reads past the end fail and give zeros rather than old bytes; so does a
 // read whose seek is refused, with or without the ring.
 TEST(FileIO, ReadsOutsideTheFileFail)

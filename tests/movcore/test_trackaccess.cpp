@@ -235,6 +235,11 @@ TEST(Frames, WrittenFramesDecodeInFfmpeg)
   EXPECT_TRUE(std::equal(frame.begin(), frame.end(), frames.begin() + w * h * 3));
   EXPECT_EQ(quicktime_video_position(file, 0), 2);
   EXPECT_EQ(quicktime_position(file), quicktime_sample_to_offset(file, file->vtracks[0].track, 2));
+  // The library's own read of the same frame after the caller's.
+  std::fill(frame.begin(), frame.end(), 0);
+  quicktime_set_video_position(file, 1, 0);
+  ASSERT_EQ(quicktime_read_frame(file, frame.data(), 0), w * h * 3);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), frames.begin() + w * h * 3));
   CaptureOutput msg;
   quicktime_set_video_position(file, 0, 4);
   EXPECT_NE(
