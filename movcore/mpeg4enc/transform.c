@@ -264,14 +264,16 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
 
 /* fdct_enc_sse2 with a row of the block per register; its coefficients
  * are those of fdct_enc_sse2 to the bit. */
-__attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
+/* fdct_enc_avx2 of the block whose rows of 16-bit samples are IN, into
+ * BLOCK. */
+__attribute__((target("avx2"))) static inline void fdct_rows_avx2(
+    const __m128i *in, int16_t *block) {
   __m256 v[8];
   __m128i row[8];
   const __m256 half = _mm256_set1_ps(0.499999f);
   int r;
   for (r = 0; r < 8; r++)
-    v[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
-        _mm_loadu_si128((const __m128i *)(block + 8 * r))));
+    v[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
   fdct_1d_ps8(v);
   transpose8_ps8(v);
   fdct_1d_ps8(v);
@@ -293,6 +295,14 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
     _mm256_storeu_si256(
         (__m256i *)(block + 8 * r),
         _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
+}
+
+__attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
+  __m128i in[8];
+  int r;
+  for (r = 0; r < 8; r++)
+    in[r] = _mm_loadu_si128((const __m128i *)(block + 8 * r));
+  fdct_rows_avx2(in, block);
 }
 
 /* The processor's features are read once, before any library code runs;
@@ -983,6 +993,102 @@ __attribute__((target("avx2"), flatten)) static int code_mb_avx2(
 }
 #endif
 
+#if defined(HAVE_AVX2_PATHS)
+/* code_mb_body for the one-pass flow on AVX2 processors: 8-bit samples
+ * from the caller's bytes SOURCE8, the prediction in MB_PRED (NULL only
+ * for intra macroblocks) and the decoded macroblock into the bytes LUMA8
+ * alone, for 0 < Q < 32. The residual goes from registers into the
+ * transform, and an inter block whose coefficients all lie below the
+ * quantiser's first step has no levels: its decoded samples are its
+ * prediction's, without the quantiser's and dequantiser's passes. */
+__attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
+    const Vop *source, const uint8_t *source8, uint8_t *luma8,
+    const int16_t *mb_pred, int x, int y, int width, int q, int mode,
+    int *levels) {
+  const int intra = is_intra(mode), height = source->height;
+  const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
+  /* The largest coefficient magnitude that still quantises to 0. */
+  const __m256i below = _mm256_set1_epi16((short)(d + bias - 1));
+  const __m128i zero = _mm_setzero_si128();
+  uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
+                         luma8 + BytePlanesV(width, height)};
+  uint8_t own[384];
+  int b, j, coded = 0;
+  init_fdct_enc();
+  prefetch_next_bytes(source8, x, y, width, height);
+  prefetch_next_rebuilt(luma8, x, y, width, height);
+  load_macroblock_bytes(source8, x, y, width, height, own);
+  for (b = 0; b < 6; b++) {
+    const int luma = b < 4, line = luma ? 16 : 8;
+    const uint8_t *src =
+        luma ? own + 128 * (b >> 1) + 8 * (b & 1) : own + 256 + 64 * (b - 4);
+    const int16_t *p = !mb_pred ? NULL
+                       : luma   ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
+                                : mb_pred + 256 + 64 * (b - 4);
+    const int bx = luma ? x + 8 * (b & 1) : x / 2;
+    const int by = luma ? y + 8 * (b >> 1) : y / 2;
+    const int w = luma ? width : width / 2, border = luma ? 16 : 8;
+    const int out_line = w + 2 * border;
+    uint8_t *out = (luma ? luma8 : chroma8[b - 4]) +
+                   (size_t)(by + border) * out_line + bx + border;
+    int16_t block[64] __attribute__((aligned(32)));
+    int16_t rebuilt[64] __attribute__((aligned(32)));
+    int *lv = levels + 64 * b, any;
+    __m128i rows[8];
+    for (j = 0; j < 8; j++) {
+      rows[j] = _mm_unpacklo_epi8(
+          _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
+      if (p)
+        rows[j] = _mm_sub_epi16(
+            rows[j], _mm_loadu_si128((const __m128i *)(p + j * line)));
+    }
+    fdct_rows_avx2(rows, block);
+    if (!intra) {
+      /* Unsigned maxima: a magnitude of 32768 counts as large. */
+      __m256i m = _mm256_max_epu16(
+          _mm256_max_epu16(
+              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block)),
+              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block + 1))),
+          _mm256_max_epu16(
+              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block + 2)),
+              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block + 3))));
+      m = _mm256_cmpeq_epi16(_mm256_max_epu16(m, below), below);
+      if (_mm256_movemask_epi8(m) == -1) {
+        const __m256i none = _mm256_setzero_si256();
+        const __m128i vwhite = _mm_set1_epi16((short)white);
+        for (j = 0; j < 64; j += 8)
+          _mm256_storeu_si256((__m256i *)(lv + j), none);
+        for (j = 0; j < 8; j += 2) {
+          __m128i v = _mm_packus_epi16(
+              _mm_min_epi16(_mm_loadu_si128((const __m128i *)(p + j * line)),
+                            vwhite),
+              _mm_min_epi16(
+                  _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
+                  vwhite));
+          _mm_storel_epi64((__m128i *)(out + (size_t)j * out_line), v);
+          _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * out_line),
+                           _mm_unpackhi_epi64(v, v));
+        }
+        continue;
+      }
+    }
+    any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);
+    if (intra) {
+      int s = cal_dc_scaler(q, luma ? 1 : 2);
+      lv[0] = clip((block[0] + s / 2) / s, 1, 254);
+      any = 1;
+      rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
+    }
+    if (any) {
+      coded |= 0x20 >> b;
+      idct_enc(rebuilt);
+    }
+    rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
+  }
+  return coded;
+}
+#endif
+
 /* CodeMBInto with the prediction from the picture PREDICTION or, when
  * that is NULL, from the macroblock's own MB_PRED (MB_PREDICTION_SIZE
  * samples), or from neither. */
@@ -991,6 +1097,11 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
                    const int16_t *mb_pred, int x, int y, int width, int q,
                    int mode, int *levels) {
 #if defined(HAVE_AVX2_PATHS)
+  if (!mpeg4enc_plain() && has_avx2() && source8 && luma8 && !reference &&
+      !prediction && (mb_pred || is_intra(mode)) && q > 0 && q < 32 &&
+      source->bits_per_pixel == 8)
+    return code_mb_bytes_avx2(source, source8, luma8, mb_pred, x, y, width, q,
+                              mode, levels);
   if (!mpeg4enc_plain() && has_avx2())
     return code_mb_avx2(source, source8, reference, luma8, prediction, mb_pred,
                         x, y, width, q, mode, levels);
