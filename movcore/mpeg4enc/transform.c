@@ -264,27 +264,34 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
 
 /* fdct_enc_sse2 with a row of the block per register; its coefficients
  * are those of fdct_enc_sse2 to the bit. */
-/* fdct_enc_avx2 of the block whose rows of 16-bit samples are IN, into
- * BLOCK. */
-__attribute__((target("avx2"))) static inline void fdct_rows_avx2(
-    const __m128i *in, int16_t *block) {
-  __m256 v[8];
-  __m128i row[8];
+/* The steps of fdct_enc_avx2 on the block whose rows of 16-bit samples
+ * are IN up to its rounding: A receives the scaled coefficients, plus a
+ * hair below a half, transposed (row R holds column R), whose floors are
+ * the coefficients. */
+__attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
+    const __m128i *in, __m256 *a) {
   const __m256 half = _mm256_set1_ps(0.499999f);
   int r;
   for (r = 0; r < 8; r++)
-    v[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
-  fdct_1d_ps8(v);
-  transpose8_ps8(v);
-  fdct_1d_ps8(v);
-  /* V holds the coefficients transposed: each is scaled and rounded where
-   * it lies, and the 16-bit results are put back in order, which costs
-   * less than moving the floats. */
+    a[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
+  fdct_1d_ps8(a);
+  transpose8_ps8(a);
+  fdct_1d_ps8(a);
+  for (r = 0; r < 8; r++)
+    a[r] = _mm256_add_ps(
+        _mm256_mul_ps(a[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
+}
+
+/* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
+ * where it lies, and the 16-bit results are put back in order, which
+ * costs less than moving the floats. */
+__attribute__((target("avx2"))) static inline void fdct_round_avx2(
+    const __m256 *a, int16_t *block) {
+  __m128i row[8];
+  int r;
   for (r = 0; r < 8; r++) {
-    __m256 a = _mm256_add_ps(
-        _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
     /* floor, exact, and then the whole number converted. */
-    __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(a));
+    __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(a[r]));
     row[r] = _mm_packs_epi32(_mm256_castsi256_si128(i),
                              _mm256_extracti128_si256(i, 1));
   }
@@ -295,6 +302,15 @@ __attribute__((target("avx2"))) static inline void fdct_rows_avx2(
     _mm256_storeu_si256(
         (__m256i *)(block + 8 * r),
         _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
+}
+
+/* fdct_enc_avx2 of the block whose rows of 16-bit samples are IN, into
+ * BLOCK. */
+__attribute__((target("avx2"))) static inline void fdct_rows_avx2(
+    const __m128i *in, int16_t *block) {
+  __m256 a[8];
+  fdct_scaled_avx2(in, a);
+  fdct_round_avx2(a, block);
 }
 
 __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
@@ -1008,7 +1024,7 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
   const int intra = is_intra(mode), height = source->height;
   const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
   /* The largest coefficient magnitude that still quantises to 0. */
-  const __m256i below = _mm256_set1_epi16((short)(d + bias - 1));
+  const int largest = d + bias - 1;
   const __m128i zero = _mm_setzero_si128();
   uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
                          luma8 + BytePlanesV(width, height)};
@@ -1035,6 +1051,7 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
     int16_t rebuilt[64] __attribute__((aligned(32)));
     int *lv = levels + 64 * b, any;
     __m128i rows[8];
+    __m256 scaled[8];
     for (j = 0; j < 8; j++) {
       rows[j] = _mm_unpacklo_epi8(
           _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
@@ -1042,18 +1059,19 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
         rows[j] = _mm_sub_epi16(
             rows[j], _mm_loadu_si128((const __m128i *)(p + j * line)));
     }
-    fdct_rows_avx2(rows, block);
+    fdct_scaled_avx2(rows, scaled);
     if (!intra) {
-      /* Unsigned maxima: a magnitude of 32768 counts as large. */
-      __m256i m = _mm256_max_epu16(
-          _mm256_max_epu16(
-              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block)),
-              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block + 1))),
-          _mm256_max_epu16(
-              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block + 2)),
-              _mm256_abs_epi16(_mm256_load_si256((const __m256i *)block + 3))));
-      m = _mm256_cmpeq_epi16(_mm256_max_epu16(m, below), below);
-      if (_mm256_movemask_epi8(m) == -1) {
+      /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
+       * -LARGEST <= A < LARGEST + 1. */
+      const __m256 low = _mm256_set1_ps((float)-largest);
+      const __m256 above = _mm256_set1_ps((float)(largest + 1));
+      __m256 in = _mm256_and_ps(_mm256_cmp_ps(scaled[0], low, _CMP_GE_OQ),
+                                _mm256_cmp_ps(scaled[0], above, _CMP_LT_OQ));
+      for (j = 1; j < 8; j++)
+        in = _mm256_and_ps(
+            in, _mm256_and_ps(_mm256_cmp_ps(scaled[j], low, _CMP_GE_OQ),
+                              _mm256_cmp_ps(scaled[j], above, _CMP_LT_OQ)));
+      if (_mm256_movemask_ps(in) == 0xff) {
         const __m256i none = _mm256_setzero_si256();
         const __m128i vwhite = _mm_set1_epi16((short)white);
         for (j = 0; j < 64; j += 8)
@@ -1072,6 +1090,7 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
         continue;
       }
     }
+    fdct_round_avx2(scaled, block);
     any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);
     if (intra) {
       int s = cal_dc_scaler(q, luma ? 1 : 2);
