@@ -755,49 +755,56 @@ static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
 #endif
 
 /* Asks for the rows of the macroblock two to the right in the caller's
- * picture of bytes, as prefetch_next does for the 16-bit planes. */
-static void prefetch_next_bytes(const uint8_t *source8, int x, int y, int width,
-                                int height) {
+ * picture of bytes, as prefetch_next does for the 16-bit planes. With
+ * WHOLE, the picture starts at a multiple of 16 bytes, so each row of a
+ * block lies within one cache line and is asked for once. */
+static inline __attribute__((always_inline)) void prefetch_next_bytes(
+    const uint8_t *source8, int x, int y, int width, int height, int whole) {
   const uint8_t *u = source8 + (size_t)width * height;
   const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
-  int j;
+  int j, last = whole ? 0 : 15, last_chroma = whole ? 0 : 7;
   if (x + 32 >= width) return;
   x += 32;
   for (j = 0; j < 16; j++) {
     const uint8_t *row = source8 + (size_t)(y + j) * width + x;
     __builtin_prefetch(row);
-    __builtin_prefetch(row + 15);
+    if (!whole) __builtin_prefetch(row + last);
   }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(y / 2 + j) * (width / 2) + x / 2;
     __builtin_prefetch(u + at);
-    __builtin_prefetch(u + at + 7);
     __builtin_prefetch(v + at);
-    __builtin_prefetch(v + at + 7);
+    if (!whole) {
+      __builtin_prefetch(u + at + last_chroma);
+      __builtin_prefetch(v + at + last_chroma);
+    }
   }
 }
 
 /* Asks, for writing, for the rows of the macroblock two to the right in
  * the decoded picture's bytes LUMA8 (BytePlanesSize's layout): they were
- * last touched a picture ago. */
-static void prefetch_next_rebuilt(uint8_t *luma8, int x, int y, int width,
-                                  int height) {
+ * last touched a picture ago. WHOLE as for prefetch_next_bytes. */
+static inline __attribute__((always_inline)) void prefetch_next_rebuilt(
+    uint8_t *luma8, int x, int y, int width, int height, int whole) {
   uint8_t *u = luma8 + BytePlanesU(width, height);
   uint8_t *v = luma8 + BytePlanesV(width, height);
   int j, line = width + 32, chroma_line = width / 2 + 16;
+  int last = whole ? 0 : 15, last_chroma = whole ? 0 : 7;
   if (x + 32 >= width) return;
   x += 32;
   for (j = 0; j < 16; j++) {
     uint8_t *row = luma8 + (size_t)(y + 16 + j) * line + x + 16;
     __builtin_prefetch(row, 1);
-    __builtin_prefetch(row + 15, 1);
+    if (!whole) __builtin_prefetch(row + last, 1);
   }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(y / 2 + 8 + j) * chroma_line + x / 2 + 8;
     __builtin_prefetch(u + at, 1);
-    __builtin_prefetch(u + at + 7, 1);
     __builtin_prefetch(v + at, 1);
-    __builtin_prefetch(v + at + 7, 1);
+    if (!whole) {
+      __builtin_prefetch(u + at + last_chroma, 1);
+      __builtin_prefetch(v + at + last_chroma, 1);
+    }
   }
 }
 
@@ -831,11 +838,11 @@ static inline __attribute__((always_inline)) int code_mb_body(
 #endif
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
-    prefetch_next_bytes(source8, x, y, width, source->height);
+    prefetch_next_bytes(source8, x, y, width, source->height, 0);
   } else {
     prefetch_next(source, reference, prediction, x, y, width);
   }
-  if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height);
+  if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height, 0);
 #if defined(__SSE2__)
   uint8_t own[384];
   if (source8 && !plain)
@@ -1031,8 +1038,15 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
   uint8_t own[384];
   int b, j, coded = 0;
   init_fdct_enc();
-  prefetch_next_bytes(source8, x, y, width, height);
-  prefetch_next_rebuilt(luma8, x, y, width, height);
+  /* Rows of 16 (and 8) bytes from multiples of 16 (and 8) lie within one
+   * cache line each; the planes' widths are multiples of 16. */
+  if (((uintptr_t)source8 | (uintptr_t)luma8) % 16 == 0) {
+    prefetch_next_bytes(source8, x, y, width, height, 1);
+    prefetch_next_rebuilt(luma8, x, y, width, height, 1);
+  } else {
+    prefetch_next_bytes(source8, x, y, width, height, 0);
+    prefetch_next_rebuilt(luma8, x, y, width, height, 0);
+  }
   load_macroblock_bytes(source8, x, y, width, height, own);
   for (b = 0; b < 6; b++) {
     const int luma = b < 4, line = luma ? 16 : 8;
