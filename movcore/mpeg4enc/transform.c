@@ -1079,12 +1079,18 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
        * -LARGEST <= A < LARGEST + 1. */
       const __m256 low = _mm256_set1_ps((float)-largest);
       const __m256 above = _mm256_set1_ps((float)(largest + 1));
-      __m256 in = _mm256_and_ps(_mm256_cmp_ps(scaled[0], low, _CMP_GE_OQ),
-                                _mm256_cmp_ps(scaled[0], above, _CMP_LT_OQ));
-      for (j = 1; j < 8; j++)
-        in = _mm256_and_ps(
-            in, _mm256_and_ps(_mm256_cmp_ps(scaled[j], low, _CMP_GE_OQ),
-                              _mm256_cmp_ps(scaled[j], above, _CMP_LT_OQ)));
+      __m256 least[4], most[4], in;
+      /* In a tree, for short chains. */
+      for (j = 0; j < 4; j++) {
+        least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
+        most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
+      }
+      least[0] = _mm256_min_ps(_mm256_min_ps(least[0], least[2]),
+                               _mm256_min_ps(least[1], least[3]));
+      most[0] = _mm256_max_ps(_mm256_max_ps(most[0], most[2]),
+                              _mm256_max_ps(most[1], most[3]));
+      in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
+                         _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
       if (_mm256_movemask_ps(in) == 0xff) {
         const __m256i none = _mm256_setzero_si256();
         const __m128i vwhite = _mm_set1_epi16((short)white);
