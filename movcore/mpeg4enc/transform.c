@@ -369,6 +369,15 @@ void idct_enc(int16_t *block) {
   for (i = 0; i < 64; i++) block[i] = (int16_t)clip256(block[i]);
 }
 
+void idct_enc_dc(int16_t *block) {
+  /* Each pass spreads the lone coefficient evenly: the rows' pass gives 8
+   * DC across the first row, the columns' pass rounds that down by 3 bits
+   * more. */
+  int16_t v = (int16_t)clip256((block[0] + 4) >> 3);
+  int i;
+  for (i = 0; i < 64; i++) block[i] = v;
+}
+
 int cal_dc_scaler(int q, int type) {
   if (type == 1) {
     if (q <= 4) return 8;
@@ -1119,8 +1128,21 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
       rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
     }
     if (any) {
+      /* Whether any coefficient but the DC survived dequantisation. */
+      __m256i rest = _mm256_or_si256(
+          _mm256_or_si256(
+              _mm256_and_si256(
+                  _mm256_load_si256((const __m256i *)rebuilt),
+                  _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, -1, -1, -1, -1)),
+              _mm256_load_si256((const __m256i *)rebuilt + 1)),
+          _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
+                          _mm256_load_si256((const __m256i *)rebuilt + 3)));
       coded |= 0x20 >> b;
-      idct_enc(rebuilt);
+      if (_mm256_testz_si256(rest, rest))
+        idct_enc_dc(rebuilt);
+      else
+        idct_enc(rebuilt);
     }
     rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
   }

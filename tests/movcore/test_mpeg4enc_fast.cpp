@@ -136,6 +136,18 @@ TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
   }
 }
 
+// The shortcut for blocks whose only coefficient is the DC gives what the
+// whole inverse transform gives, for every DC the dequantiser can leave.
+TEST(Mpeg4EncFast, LoneDcInverseTransformMatchesTheWholeOne)
+{
+  for(int dc = -2048; dc <= 2047; dc++) {
+    int16_t whole[64] = {int16_t(dc)}, lone[64] = {int16_t(dc)};
+    idct_enc(whole);
+    idct_enc_dc(lone);
+    ASSERT_TRUE(std::equal(whole, whole + 64, lone)) << "DC " << dc;
+  }
+}
+
 // A macroblock rebuilt into the bytes alone comes out as the bytes written
 // beside the 16-bit planes, and so does one predicted from its own buffer
 // instead of the prediction picture: intra and inter, plain and fast, from
