@@ -57,7 +57,27 @@ typedef struct {
   int local_x, local_y;
   /* With bytes, whether the sums may run in 256-bit registers. */
   int avx2;
+  /* With AVX2, the macroblock's rows J and J + 8 side by side (rows of
+   * 32), and the quarter sums of the vectors the search has summed for
+   * this macroblock: those of the first macroblock searched with STAMP. */
+  const uint8_t *pairs;
+  struct quarter_entry *quarters;
+  unsigned stamp;
 } search_t;
+
+/* The four 8 x 8 sums of a 16 x 16 candidate, in the quarters' order. */
+typedef struct quarter_entry {
+  int x, y;
+  unsigned stamp;
+  int unused;
+  int32_t sums[4];
+} quarter_entry_t;
+
+#define QUARTER_SLOTS 64
+
+/* The slot of vector (X, Y): the vectors within a pixel of any one lie in
+ * different slots. */
+static inline int quarter_slot(int x, int y) { return (y & 7) << 3 | (x & 7); }
 
 #define LOCAL_LINE 48
 #define LOCAL_SIZE 19
@@ -361,6 +381,24 @@ __attribute__((target("avx2"))) static inline void widen_rows16_avx2(
                             (const __m128i *)(p + (ptrdiff_t)j * line))));
 }
 
+/* The four 8 x 8 sums of absolute differences of the 16 x 16 bytes at P
+ * (rows LINE apart) against the block whose rows J and J + 8 lie side by
+ * side in PAIRS, in the quarters' order: one pass over the rows, each of
+ * the upper half beside the row eight below. */
+__attribute__((target("avx2"))) static inline __m128i quarter_sums_avx2(
+    const uint8_t *p, int line, const uint8_t *pairs) {
+  __m256i sum = _mm256_setzero_si256();
+  int j;
+#pragma GCC unroll 8
+  for (j = 0; j < 8; j++)
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,
+                                      p + (ptrdiff_t)(j + 8) * line),
+                             _mm256_load_si256((const __m256i *)pairs + j)));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
 /* The first of nine candidates with the lowest cost: candidate 0 costs
  * FIRST, candidates 1 to 8 LOW and HIGH (four each), those whose bit in
  * ALLOWED (bit K for candidate K) is clear left out. Gives the candidate
@@ -395,32 +433,28 @@ __attribute__((target("avx2"))) static inline int first_lowest(
  * better of its best and the new vector as better() decides. ORIGIN is
  * the macroblock's place in the reference. */
 __attribute__((target("avx2"))) static void quarter_search_avx2(
-    const uint8_t *origin, int line, const window_t *w, const uint8_t *block8,
+    const search_t *s, const uint8_t *origin, int line, const window_t *w,
     point_t b8[4], int bc[4]) {
-  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  __m256i blk[8];
   __m128i best = _mm_loadu_si128((const __m128i *)bc);
   __m128i bx = _mm_setr_epi32(b8[0].x, b8[1].x, b8[2].x, b8[3].x);
   __m128i by = _mm_setr_epi32(b8[0].y, b8[1].y, b8[2].y, b8[3].y);
   __m128i bd = _mm_add_epi32(_mm_abs_epi32(bx), _mm_abs_epi32(by));
-  int x, y, j, k;
-#pragma GCC unroll 16
-  for (j = 0; j < 8; j++)
-    blk[j] = two_rows(block8 + 16 * j, block8 + 16 * (j + 8));
-    /* The window is most often the nine vectors around the macroblock's:
-     * loops of a fixed count, laid out in full, leave nothing to predict. */
+  int x, y, k;
+  /* The window is most often the nine vectors around the macroblock's:
+   * loops of a fixed count, laid out in full, leave nothing to predict.
+   * The vectors the macroblock's own search summed, the middle one and
+   * most of its nearest, have their sums already. */
 #define QUARTER_STEP(vector_x, vector_y)                                      \
   do {                                                                        \
     int x_ = (vector_x), y_ = (vector_y);                                     \
-    const uint8_t *p = origin + (ptrdiff_t)y_ * line + x_;                    \
-    __m256i sum = _mm256_setzero_si256();                                     \
+    const quarter_entry_t *e = &s->quarters[quarter_slot(x_, y_)];            \
     __m128i cost, vx = _mm_set1_epi32(x_), vy = _mm_set1_epi32(y_);           \
     __m128i vd = _mm_set1_epi32(abs(x_) + abs(y_)), take;                     \
-    _Pragma("GCC unroll 16") for (j = 0; j < 8; j++) sum = _mm256_add_epi64(  \
-        sum, _mm256_sad_epu8(two_rows(p + (ptrdiff_t)j * line,                \
-                                      p + (ptrdiff_t)(j + 8) * line),         \
-                             blk[j]));                                        \
-    cost = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sum, lanes));   \
+    if (e->stamp == s->stamp && e->x == x_ && e->y == y_)                     \
+      cost = _mm_loadu_si128((const __m128i *)e->sums);                       \
+    else                                                                      \
+      cost = quarter_sums_avx2(origin + (ptrdiff_t)y_ * line + x_, line,      \
+                               s->pairs);                                     \
     /* Lower, or as low and nearer the zero vector. */                        \
     take = _mm_or_si128(                                                      \
         _mm_cmpgt_epi32(best, cost),                                          \
@@ -494,9 +528,19 @@ SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
                        x0 + v.x + BORDER;
     int sad;
 #if defined(HAVE_AVX2_SEARCH)
-    if (s->avx2)
-      sad = byte_sad16_avx2(p, s->ref_width, block8, limit);
-    else
+    if (s->avx2) {
+      /* In full, as the quarters' search will want the parts: a sum cut
+       * short at LIMIT is refused as the whole one is. */
+      __m128i q = quarter_sums_avx2(p, s->ref_width, s->pairs), t;
+      quarter_entry_t *e = &s->quarters[quarter_slot(v.x, v.y)];
+      e->x = v.x;
+      e->y = v.y;
+      e->stamp = s->stamp;
+      _mm_storeu_si128((__m128i *)e->sums, q);
+      t = _mm_add_epi32(q, _mm_shuffle_epi32(q, 0x4e));
+      t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xb1));
+      sad = _mm_cvtsi128_si32(t);
+    } else
 #endif
       sad = byte_sad(p, s->ref_width, block8, 16, 16, limit);
     return sad > limit ? MV_MAX_ERROR : sad;
@@ -637,8 +681,8 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
 #if defined(HAVE_AVX2_SEARCH)
     if (s->avx2)
       quarter_search_avx2(
-          s->ref8 + (size_t)(y0 + BORDER) * s->ref_width + x0 + BORDER,
-          s->ref_width, &w8[0], block8, b8, bc);
+          s, s->ref8 + (size_t)(y0 + BORDER) * s->ref_width + x0 + BORDER,
+          s->ref_width, &w8[0], b8, bc);
     else
 #endif
       for (y = w8[0].low_y; y <= w8[0].high_y; y++)
@@ -1267,6 +1311,8 @@ struct MotionSearch {
   double total;
   point_t start;
   uint8_t local[3][LOCAL_SIZE * LOCAL_LINE];
+  quarter_entry_t quarters[QUARTER_SLOTS];
+  unsigned stamp;
 };
 
 MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
@@ -1339,6 +1385,7 @@ MotionSearch *MotionSearchBegin(Vop *current, const uint8_t *luma8,
   m->s.avx2 = m->bytes && mpeg4enc_avx2();
   m->s.ref8 = m->ref8;
   for (k = 0; k < 3; k++) m->s.local[k] = m->local[k];
+  m->s.quarters = m->quarters;
   if (!m->bytes) {
     m->s.phase[0] = reference->y_chan->samples;
     for (k = 0; k < 3; k++) m->s.phase[k + 1] = phase[k];
@@ -1432,6 +1479,7 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
   int16_t block[256], own_pred[256], *pred = m->mb_pred ? m->mb_pred : own_pred;
   uint8_t block8[256];
+  uint8_t pairs[256] __attribute__((aligned(32)));
   point_t mv, mv8[4];
   window_t w16, w8[4];
   int c16, sad16, sad8[4], at = (2 * r) * (w / 8) + 2 * c;
@@ -1441,6 +1489,21 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
 #pragma GCC unroll 16
     for (j = 0; j < 16; j++)
       memcpy(block8 + 16 * j, cur8 + (size_t)(y0 + j) * w + x0, 16);
+    if (avx2) {
+#pragma GCC unroll 8
+      for (j = 0; j < 8; j++) {
+        memcpy(pairs + 32 * j, block8 + 16 * j, 16);
+        memcpy(pairs + 32 * j + 16, block8 + 16 * (j + 8), 16);
+      }
+      /* A new stamp for each macroblock; the table starts afresh once in
+       * four thousand million. */
+      if (++m->stamp == 0) {
+        memset(m->quarters, 0, sizeof(m->quarters));
+        m->stamp = 1;
+      }
+      s.pairs = pairs;
+      s.stamp = m->stamp;
+    }
   } else {
     for (j = 0; j < 16; j++)
       memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,

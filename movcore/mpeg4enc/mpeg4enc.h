@@ -235,6 +235,8 @@ void init_fdct_enc(void);
 void init_idct_enc(void);
 void fdct_enc(int16_t *block);
 void idct_enc(int16_t *block);
+/* idct_enc of a block whose coefficients are all 0 but its DC. */
+void idct_enc_dc(int16_t *block);
 int cal_dc_scaler(int quantizer, int type);
 void BlockQuantH263(const int *coeff, int quantizer, int mode, int type,
                     int *levels);

@@ -264,25 +264,34 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
 
 /* fdct_enc_sse2 with a row of the block per register; its coefficients
  * are those of fdct_enc_sse2 to the bit. */
-__attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
-  __m256 v[8];
-  __m128i row[8];
+/* The steps of fdct_enc_avx2 on the block whose rows of 16-bit samples
+ * are IN up to its rounding: A receives the scaled coefficients, plus a
+ * hair below a half, transposed (row R holds column R), whose floors are
+ * the coefficients. */
+__attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
+    const __m128i *in, __m256 *a) {
   const __m256 half = _mm256_set1_ps(0.499999f);
   int r;
   for (r = 0; r < 8; r++)
-    v[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
-        _mm_loadu_si128((const __m128i *)(block + 8 * r))));
-  fdct_1d_ps8(v);
-  transpose8_ps8(v);
-  fdct_1d_ps8(v);
-  /* V holds the coefficients transposed: each is scaled and rounded where
-   * it lies, and the 16-bit results are put back in order, which costs
-   * less than moving the floats. */
+    a[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
+  fdct_1d_ps8(a);
+  transpose8_ps8(a);
+  fdct_1d_ps8(a);
+  for (r = 0; r < 8; r++)
+    a[r] = _mm256_add_ps(
+        _mm256_mul_ps(a[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
+}
+
+/* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
+ * where it lies, and the 16-bit results are put back in order, which
+ * costs less than moving the floats. */
+__attribute__((target("avx2"))) static inline void fdct_round_avx2(
+    const __m256 *a, int16_t *block) {
+  __m128i row[8];
+  int r;
   for (r = 0; r < 8; r++) {
-    __m256 a = _mm256_add_ps(
-        _mm256_mul_ps(v[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
     /* floor, exact, and then the whole number converted. */
-    __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(a));
+    __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(a[r]));
     row[r] = _mm_packs_epi32(_mm256_castsi256_si128(i),
                              _mm256_extracti128_si256(i, 1));
   }
@@ -293,6 +302,23 @@ __attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
     _mm256_storeu_si256(
         (__m256i *)(block + 8 * r),
         _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
+}
+
+/* fdct_enc_avx2 of the block whose rows of 16-bit samples are IN, into
+ * BLOCK. */
+__attribute__((target("avx2"))) static inline void fdct_rows_avx2(
+    const __m128i *in, int16_t *block) {
+  __m256 a[8];
+  fdct_scaled_avx2(in, a);
+  fdct_round_avx2(a, block);
+}
+
+__attribute__((target("avx2"))) static void fdct_enc_avx2(int16_t *block) {
+  __m128i in[8];
+  int r;
+  for (r = 0; r < 8; r++)
+    in[r] = _mm_loadu_si128((const __m128i *)(block + 8 * r));
+  fdct_rows_avx2(in, block);
 }
 
 /* The processor's features are read once, before any library code runs;
@@ -341,6 +367,15 @@ void idct_enc(int16_t *block) {
    * range a residual can take. */
   pgstvideo_idct_conversion(block);
   for (i = 0; i < 64; i++) block[i] = (int16_t)clip256(block[i]);
+}
+
+void idct_enc_dc(int16_t *block) {
+  /* Each pass spreads the lone coefficient evenly: the rows' pass gives 8
+   * DC across the first row, the columns' pass rounds that down by 3 bits
+   * more. */
+  int16_t v = (int16_t)clip256((block[0] + 4) >> 3);
+  int i;
+  for (i = 0; i < 64; i++) block[i] = v;
 }
 
 int cal_dc_scaler(int q, int type) {
@@ -729,49 +764,56 @@ static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
 #endif
 
 /* Asks for the rows of the macroblock two to the right in the caller's
- * picture of bytes, as prefetch_next does for the 16-bit planes. */
-static void prefetch_next_bytes(const uint8_t *source8, int x, int y, int width,
-                                int height) {
+ * picture of bytes, as prefetch_next does for the 16-bit planes. With
+ * WHOLE, the picture starts at a multiple of 16 bytes, so each row of a
+ * block lies within one cache line and is asked for once. */
+static inline __attribute__((always_inline)) void prefetch_next_bytes(
+    const uint8_t *source8, int x, int y, int width, int height, int whole) {
   const uint8_t *u = source8 + (size_t)width * height;
   const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
-  int j;
+  int j, last = whole ? 0 : 15, last_chroma = whole ? 0 : 7;
   if (x + 32 >= width) return;
   x += 32;
   for (j = 0; j < 16; j++) {
     const uint8_t *row = source8 + (size_t)(y + j) * width + x;
     __builtin_prefetch(row);
-    __builtin_prefetch(row + 15);
+    if (!whole) __builtin_prefetch(row + last);
   }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(y / 2 + j) * (width / 2) + x / 2;
     __builtin_prefetch(u + at);
-    __builtin_prefetch(u + at + 7);
     __builtin_prefetch(v + at);
-    __builtin_prefetch(v + at + 7);
+    if (!whole) {
+      __builtin_prefetch(u + at + last_chroma);
+      __builtin_prefetch(v + at + last_chroma);
+    }
   }
 }
 
 /* Asks, for writing, for the rows of the macroblock two to the right in
  * the decoded picture's bytes LUMA8 (BytePlanesSize's layout): they were
- * last touched a picture ago. */
-static void prefetch_next_rebuilt(uint8_t *luma8, int x, int y, int width,
-                                  int height) {
+ * last touched a picture ago. WHOLE as for prefetch_next_bytes. */
+static inline __attribute__((always_inline)) void prefetch_next_rebuilt(
+    uint8_t *luma8, int x, int y, int width, int height, int whole) {
   uint8_t *u = luma8 + BytePlanesU(width, height);
   uint8_t *v = luma8 + BytePlanesV(width, height);
   int j, line = width + 32, chroma_line = width / 2 + 16;
+  int last = whole ? 0 : 15, last_chroma = whole ? 0 : 7;
   if (x + 32 >= width) return;
   x += 32;
   for (j = 0; j < 16; j++) {
     uint8_t *row = luma8 + (size_t)(y + 16 + j) * line + x + 16;
     __builtin_prefetch(row, 1);
-    __builtin_prefetch(row + 15, 1);
+    if (!whole) __builtin_prefetch(row + last, 1);
   }
   for (j = 0; j < 8; j++) {
     size_t at = (size_t)(y / 2 + 8 + j) * chroma_line + x / 2 + 8;
     __builtin_prefetch(u + at, 1);
-    __builtin_prefetch(u + at + 7, 1);
     __builtin_prefetch(v + at, 1);
-    __builtin_prefetch(v + at + 7, 1);
+    if (!whole) {
+      __builtin_prefetch(u + at + last_chroma, 1);
+      __builtin_prefetch(v + at + last_chroma, 1);
+    }
   }
 }
 
@@ -805,11 +847,11 @@ static inline __attribute__((always_inline)) int code_mb_body(
 #endif
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
-    prefetch_next_bytes(source8, x, y, width, source->height);
+    prefetch_next_bytes(source8, x, y, width, source->height, 0);
   } else {
     prefetch_next(source, reference, prediction, x, y, width);
   }
-  if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height);
+  if (luma8) prefetch_next_rebuilt(luma8, x, y, width, source->height, 0);
 #if defined(__SSE2__)
   uint8_t own[384];
   if (source8 && !plain)
@@ -983,6 +1025,131 @@ __attribute__((target("avx2"), flatten)) static int code_mb_avx2(
 }
 #endif
 
+#if defined(HAVE_AVX2_PATHS)
+/* code_mb_body for the one-pass flow on AVX2 processors: 8-bit samples
+ * from the caller's bytes SOURCE8, the prediction in MB_PRED (NULL only
+ * for intra macroblocks) and the decoded macroblock into the bytes LUMA8
+ * alone, for 0 < Q < 32. The residual goes from registers into the
+ * transform, and an inter block whose coefficients all lie below the
+ * quantiser's first step has no levels: its decoded samples are its
+ * prediction's, without the quantiser's and dequantiser's passes. */
+__attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
+    const Vop *source, const uint8_t *source8, uint8_t *luma8,
+    const int16_t *mb_pred, int x, int y, int width, int q, int mode,
+    int *levels) {
+  const int intra = is_intra(mode), height = source->height;
+  const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
+  /* The largest coefficient magnitude that still quantises to 0. */
+  const int largest = d + bias - 1;
+  const __m128i zero = _mm_setzero_si128();
+  uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
+                         luma8 + BytePlanesV(width, height)};
+  uint8_t own[384];
+  int b, j, coded = 0;
+  init_fdct_enc();
+  /* Rows of 16 (and 8) bytes from multiples of 16 (and 8) lie within one
+   * cache line each; the planes' widths are multiples of 16. */
+  if (((uintptr_t)source8 | (uintptr_t)luma8) % 16 == 0) {
+    prefetch_next_bytes(source8, x, y, width, height, 1);
+    prefetch_next_rebuilt(luma8, x, y, width, height, 1);
+  } else {
+    prefetch_next_bytes(source8, x, y, width, height, 0);
+    prefetch_next_rebuilt(luma8, x, y, width, height, 0);
+  }
+  load_macroblock_bytes(source8, x, y, width, height, own);
+  for (b = 0; b < 6; b++) {
+    const int luma = b < 4, line = luma ? 16 : 8;
+    const uint8_t *src =
+        luma ? own + 128 * (b >> 1) + 8 * (b & 1) : own + 256 + 64 * (b - 4);
+    const int16_t *p = !mb_pred ? NULL
+                       : luma   ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
+                                : mb_pred + 256 + 64 * (b - 4);
+    const int bx = luma ? x + 8 * (b & 1) : x / 2;
+    const int by = luma ? y + 8 * (b >> 1) : y / 2;
+    const int w = luma ? width : width / 2, border = luma ? 16 : 8;
+    const int out_line = w + 2 * border;
+    uint8_t *out = (luma ? luma8 : chroma8[b - 4]) +
+                   (size_t)(by + border) * out_line + bx + border;
+    int16_t block[64] __attribute__((aligned(32)));
+    int16_t rebuilt[64] __attribute__((aligned(32)));
+    int *lv = levels + 64 * b, any;
+    __m128i rows[8];
+    __m256 scaled[8];
+    for (j = 0; j < 8; j++) {
+      rows[j] = _mm_unpacklo_epi8(
+          _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
+      if (p)
+        rows[j] = _mm_sub_epi16(
+            rows[j], _mm_loadu_si128((const __m128i *)(p + j * line)));
+    }
+    fdct_scaled_avx2(rows, scaled);
+    if (!intra) {
+      /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
+       * -LARGEST <= A < LARGEST + 1. */
+      const __m256 low = _mm256_set1_ps((float)-largest);
+      const __m256 above = _mm256_set1_ps((float)(largest + 1));
+      __m256 least[4], most[4], in;
+      /* In a tree, for short chains. */
+      for (j = 0; j < 4; j++) {
+        least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
+        most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
+      }
+      least[0] = _mm256_min_ps(_mm256_min_ps(least[0], least[2]),
+                               _mm256_min_ps(least[1], least[3]));
+      most[0] = _mm256_max_ps(_mm256_max_ps(most[0], most[2]),
+                              _mm256_max_ps(most[1], most[3]));
+      in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
+                         _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
+      if (_mm256_movemask_ps(in) == 0xff) {
+        const __m256i none = _mm256_setzero_si256();
+        const __m128i vwhite = _mm_set1_epi16((short)white);
+        for (j = 0; j < 64; j += 8)
+          _mm256_storeu_si256((__m256i *)(lv + j), none);
+        for (j = 0; j < 8; j += 2) {
+          __m128i v = _mm_packus_epi16(
+              _mm_min_epi16(_mm_loadu_si128((const __m128i *)(p + j * line)),
+                            vwhite),
+              _mm_min_epi16(
+                  _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
+                  vwhite));
+          _mm_storel_epi64((__m128i *)(out + (size_t)j * out_line), v);
+          _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * out_line),
+                           _mm_unpackhi_epi64(v, v));
+        }
+        continue;
+      }
+    }
+    fdct_round_avx2(scaled, block);
+    any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);
+    if (intra) {
+      int s = cal_dc_scaler(q, luma ? 1 : 2);
+      lv[0] = clip((block[0] + s / 2) / s, 1, 254);
+      any = 1;
+      rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
+    }
+    if (any) {
+      /* Whether any coefficient but the DC survived dequantisation. */
+      __m256i rest = _mm256_or_si256(
+          _mm256_or_si256(
+              _mm256_and_si256(
+                  _mm256_load_si256((const __m256i *)rebuilt),
+                  _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, -1, -1, -1, -1)),
+              _mm256_load_si256((const __m256i *)rebuilt + 1)),
+          _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
+                          _mm256_load_si256((const __m256i *)rebuilt + 3)));
+      coded |= 0x20 >> b;
+      if (_mm256_testz_si256(rest, rest))
+        idct_enc_dc(rebuilt);
+      else
+        idct_enc(rebuilt);
+    }
+    rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
+  }
+  return coded;
+}
+#endif
+
 /* CodeMBInto with the prediction from the picture PREDICTION or, when
  * that is NULL, from the macroblock's own MB_PRED (MB_PREDICTION_SIZE
  * samples), or from neither. */
@@ -991,6 +1158,11 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
                    const int16_t *mb_pred, int x, int y, int width, int q,
                    int mode, int *levels) {
 #if defined(HAVE_AVX2_PATHS)
+  if (!mpeg4enc_plain() && has_avx2() && source8 && luma8 && !reference &&
+      !prediction && (mb_pred || is_intra(mode)) && q > 0 && q < 32 &&
+      source->bits_per_pixel == 8)
+    return code_mb_bytes_avx2(source, source8, luma8, mb_pred, x, y, width, q,
+                              mode, levels);
   if (!mpeg4enc_plain() && has_avx2())
     return code_mb_avx2(source, source8, reference, luma8, prediction, mb_pred,
                         x, y, width, q, mode, levels);

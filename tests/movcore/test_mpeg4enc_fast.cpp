@@ -136,6 +136,18 @@ TEST(Mpeg4EncFast, InverseTransformMatchesThePlainOne)
   }
 }
 
+// The shortcut for blocks whose only coefficient is the DC gives what the
+// whole inverse transform gives, for every DC the dequantiser can leave.
+TEST(Mpeg4EncFast, LoneDcInverseTransformMatchesTheWholeOne)
+{
+  for(int dc = -2048; dc <= 2047; dc++) {
+    int16_t whole[64] = {int16_t(dc)}, lone[64] = {int16_t(dc)};
+    idct_enc(whole);
+    idct_enc_dc(lone);
+    ASSERT_TRUE(std::equal(whole, whole + 64, lone)) << "DC " << dc;
+  }
+}
+
 // A macroblock rebuilt into the bytes alone comes out as the bytes written
 // beside the 16-bit planes, and so does one predicted from its own buffer
 // instead of the prediction picture: intra and inter, plain and fast, from
@@ -198,6 +210,74 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
                     std::count(alone.begin(), alone.end(), 255) > 0);
         FreeVop(reference);
       }
+  FreeVop(source), FreeVop(prediction);
+}
+
+// A macroblock predicted from its own buffer and rebuilt into the bytes
+// alone, whose blocks' residuals are flat steps of -6 to 6 on a little grain
+// (their DC coefficients land on both sides of the quantiser's first step,
+// exactly on it for q 13 and 16), gives the levels, the coded pattern and
+// the samples of the same macroblock coded beside the 16-bit planes: blocks
+// left without levels take their prediction as it is.
+TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
+{
+  const int w = 32, h = 32;
+  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
+  init_vop(source), init_vop(prediction);
+  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
+  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)),
+                        (int16_t *)GetImageData(GetVopU(source)),
+                        (int16_t *)GetImageData(GetVopV(source))};
+  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)),
+                      (int16_t *)GetImageData(GetVopU(prediction)),
+                      (int16_t *)GetImageData(GetVopV(prediction))};
+  uint32_t state = 77;
+  int empty = 0, coded = 0;
+  for(int q : {1, 3, 4, 8, 13, 16, 31})
+    for(int n = 0; n < 6; n++) {
+      // Block B of the macroblock at (16, 16) steps by K(B); the grain is
+      // at most one either way, and only where N is odd.
+      auto step = [&](int b) { return (n * 6 + b) % 13 - 6; };
+      for(int k = 0; k < 3; k++) {
+        int line = k ? w / 2 : w, rows = k ? h / 2 : h;
+        for(int y = 0; y < rows; y++)
+          for(int x = 0; x < line; x++) {
+            int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24);
+            int base = 40 + int(next(state) % 176);
+            int grain = n % 2 ? int(next(state) % 3) - 1 : 0;
+            size_t at = size_t(y) * line + x;
+            pred[k][at] = int16_t(base);
+            planes[k][at] = int16_t(base + step(b) + grain);
+            source8[(k ? size_t(w) * h + (k - 1) * size_t(w) * h / 4 : 0) + at] =
+                uint8_t(planes[k][at]);
+          }
+      }
+      std::vector<int16_t> own(MB_PREDICTION_SIZE);
+      for(int j = 0; j < 16; j++)
+        for(int i = 0; i < 16; i++) {
+          own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
+          if(i < 8 && j < 8)
+            for(int k = 1; k < 3; k++)
+              own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
+        }
+      Vop *reference = AllocVop(w + 32, h + 32);
+      init_vop(reference);
+      std::vector<uint8_t> beside(BytePlanesSize(w, h)), buffered(beside.size());
+      int levels_beside[6 * 64], levels_buffered[6 * 64];
+      int cbp_beside = CodeMBInto(source, source8.data(), reference, beside.data(), prediction, 16,
+                                  16, w, q, MB_MODE_INTER, levels_beside);
+      int cbp_buffered = CodeMBPredicted(source, source8.data(), nullptr, buffered.data(),
+                                         own.data(), 16, 16, w, q, MB_MODE_INTER, levels_buffered);
+      EXPECT_EQ(cbp_buffered, cbp_beside) << "q " << q << " case " << n;
+      EXPECT_TRUE(std::equal(levels_buffered, levels_buffered + 6 * 64, levels_beside))
+          << "q " << q << " case " << n;
+      EXPECT_EQ(buffered, beside) << "q " << q << " case " << n;
+      for(int b = 0; b < 6; b++) (cbp_beside & (0x20 >> b) ? coded : empty)++;
+      FreeVop(reference);
+    }
+  // Both kinds of block were met, often.
+  EXPECT_GE(empty, 40);
+  EXPECT_GE(coded, 40);
   FreeVop(source), FreeVop(prediction);
 }
 
