@@ -358,6 +358,19 @@ BENCHMARK(paced_1080p30)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(real_time_span)->Arg(10)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The long take (VZ_RECORD_LONG_TAKE=600 for ten minutes) is left out of the
+// regular run, whose every program should end within minutes.
+[[maybe_unused]] const int long_take = [] {
+  const char *seconds = getenv("VZ_RECORD_LONG_TAKE");
+  if (seconds && atoi(seconds) > 0)
+    benchmark::RegisterBenchmark("paced_1080p30", paced_1080p30)
+        ->Arg(atoi(seconds))
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  return 0;
+}();
 BENCHMARK(compressed_unpaced)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ffmpeg_copy_frames)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(uncompressed_write)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
