@@ -420,6 +420,7 @@ void MWindow::create_objects(int want_gui, int want_new,
   undo = new MainUndo(edl, gui->mainmenu ? gui->mainmenu->undo : nullptr,
                       gui->mainmenu ? gui->mainmenu->redo : nullptr);
   undo->plugindb = plugindb;
+  undo->changed_flag = &session->changes_made;
   // A project read back by undo or redo may hold assets without an index.
   undo->reloaded = [this]() {
     for (Asset *asset = edl->assets->first; asset; asset = asset->next)

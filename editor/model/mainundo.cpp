@@ -100,7 +100,9 @@ int MainUndo::ignore_push(const char *description, uint32_t load_flags, void *cr
 void MainUndo::update_undo(const char *description, uint32_t load_flags, void *creator,
                            int changes_made) {
   if (ignore_push(description, load_flags, creator)) {
+    // Merged into the step before, the project has changed all the same.
     capture_state();
+    mark_changed();
     return;
   }
   MainUndoStackItem *item = new MainUndoStackItem(this, description, load_flags, creator);
@@ -110,7 +112,11 @@ void MainUndo::update_undo(const char *description, uint32_t load_flags, void *c
 
 void MainUndo::push_state(const char *description, uint32_t load_flags, void *creator) {
   update_undo(description, load_flags, creator, 1);
+}
+
+void MainUndo::mark_changed() {
   session_changed = 1;
+  if (changed_flag) *changed_flag = 1;
 }
 
 void MainUndo::push_undo_item(UndoStackItem *item) {
@@ -118,7 +124,7 @@ void MainUndo::push_undo_item(UndoStackItem *item) {
   undo_stack.append(item);
   prune_undo();
   capture_state();
-  session_changed = 1;
+  mark_changed();
   if (undo_item) undo_item->update_caption(item->description);
   if (redo_item) redo_item->update_caption("");
 }

@@ -80,6 +80,9 @@ class MainUndo {
   char *data_after;
   // Set when a step was recorded since the project was last saved.
   int session_changed;
+  // The program's own changed flag, which decides whether quitting asks to
+  // save: every recorded step sets it too (none without a program).
+  int *changed_flag = nullptr;
   // The plug-in list the snapshots are written and read with (none: the
   // effects' titles only), and what the controller does after a snapshot
   // was loaded back into the project (its assets' indexes are queued).
@@ -90,6 +93,7 @@ class MainUndo {
 
  private:
   int ignore_push(const char *description, uint32_t load_flags, void *creator);
+  void mark_changed();
   void prune_undo();
   int64_t last_push;
 };

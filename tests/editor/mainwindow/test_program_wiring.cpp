@@ -665,4 +665,29 @@ TEST_F(ProgramWiring, SettingsMenuTicksFollowTheSessionFromTheStart) {
   EXPECT_FALSE(menus[0] == menus[1]) << "the ticks do not follow the session";
 }
 
+// An edit changes the project: closing the program after one asks whether
+// to save it (No ends it), closing an untouched project ends it at once.
+TEST_F(ProgramWiring, ClosingAfterAnEditAsksToSave) {
+  for (bool edit : {false, true}) {
+    SCOPED_TRACE(edit ? "after an edit" : "untouched");
+    settings();
+    ASSERT_NO_FATAL_FAILURE(start({}, "Vizavuv: Program"));
+    if (edit) {
+      // Tracks > Add track: the patch bay gets the new track's widgets.
+      size_t widgets = children_of(display, patchbay().window).size();
+      ASSERT_TRUE(key("t"));
+      ASSERT_TRUE(
+          wait_for([&] { return children_of(display, patchbay().window).size() > widgets; }, 30));
+    }
+    progdriver::send_close(display, main_window);
+    if (edit) {
+      Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+      ASSERT_TRUE(question) << "closing an edited project did not ask";
+      ASSERT_TRUE(xdo("mousemove " + at(question, 30, 30) + " sleep 0.2 key n"));
+    }
+    EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+    pid = -1;
+  }
+}
+
 }  // namespace
