@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -337,10 +338,11 @@ class HeldInput {
     sent += frames;
     return done == bytes;
   }
+  // A fragment every 10 ms, about twice real time: the take's second of
+  // sound lasts long enough to be watched.
   void flow() {
     thread = std::thread([this] {
-      while (running && put(1024)) {
-      }
+      while (running && put(1024)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
   }
   int fd;
@@ -382,11 +384,13 @@ TEST(RecordCapture, TheClockStartsWithTheFirstFragment) {
     usleep(2000);
   }
   EXPECT_EQ(moved, 0);
-  ASSERT_TRUE(input.put(4 * 1024));
+  // The sound then flows: the device's capture thread holds its buffer
+  // while it waits for the next fragment, so an input that stopped after a
+  // few fragments could keep them from the recording.
+  input.flow();
   int64_t position = 0;
   for (int i = 0; i < 2000 && (position = audio->sync_position()) < 1024; i++) usleep(5000);
   EXPECT_GE(position, 1024);
-  input.flow();
   ASSERT_TRUE(recordtest::engine_ends(record));
   EXPECT_STREQ(record.error, "");
   EXPECT_EQ(batch->total_samples, 48000);
