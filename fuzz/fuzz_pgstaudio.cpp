@@ -11,6 +11,12 @@
 
 #include "mpegstream/libpgst.h"
 
+// Reads of each channel, a block further on each time. The second read
+// goes on decoding where the first stopped; further ones walk the same code
+// over later frames (every frame of the input is decoded by decode_frames
+// anyway), at a time cost that grew with the input.
+static const int kRounds = 2;
+
 static void decode_tracks(const uint8_t *data, size_t size) {
   int fd = memfd_create("pgstaudio", 0);
   if (fd < 0) return;
@@ -27,7 +33,7 @@ static void decode_tracks(const uint8_t *data, size_t size) {
     std::vector<int16_t> s(4096);
     for (int t = 0; t < file->total_astreams; t++) {
       int channels = pgst_audio_channels(file, t);
-      for (int round = 0; round < 16; round++) {
+      for (int round = 0; round < kRounds; round++) {
         for (int c = 0; c <= channels; c++) {
           pgst_set_sample(file, round * 4096L, t);
           pgst_read_audio(file, c & 1 ? nullptr : f.data(), s.data(), c, 4096, t);
