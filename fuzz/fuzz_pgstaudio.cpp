@@ -1,14 +1,12 @@
-// Decodes the input's audio two ways: opened as a stream, every sample of
-// every audio track read through the track's decoder, and scanned for MPEG
-// audio frames that are handed to the layer decoder one by one, as the movie
-// library's MP3 codec does.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Decodes the input's audio two ways: opened as a stream, the first blocks
+// of every channel of every audio track read through the track's decoder,
+// and scanned for MPEG audio frames that are handed to the layer decoder one
+// by one, as the movie library's MP3 codec does.
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "fuzz/fuzzfile.h"
 #include "mpegstream/libpgst.h"
 
 // Reads of each channel, a block further on each time. The second read
@@ -18,16 +16,10 @@
 static const int kRounds = 2;
 
 static void decode_tracks(const uint8_t *data, size_t size) {
-  int fd = memfd_create("pgstaudio", 0);
-  if (fd < 0) return;
-  if (size && write(fd, data, size) != (ssize_t)size) {
-    close(fd);
-    return;
-  }
-  char path[64];
-  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  std::string path = fuzz_input_file("pgstaudio", data, size);
+  if (path.empty()) return;
   int error = 0;
-  pgst_t *file = pgst_open(path, &error);
+  pgst_t *file = pgst_open(path.c_str(), &error);
   if (file) {
     std::vector<float> f(4096);
     std::vector<int16_t> s(4096);
@@ -45,7 +37,6 @@ static void decode_tracks(const uint8_t *data, size_t size) {
     }
     pgst_close(file);
   }
-  close(fd);
 }
 
 static void decode_frames(const uint8_t *data, size_t size) {

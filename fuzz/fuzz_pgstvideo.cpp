@@ -1,13 +1,11 @@
 // Opens the input as an MPEG source and decodes the frames of its first
 // video track on two slice threads, through the pointer read and the RGB
 // read, as the editor would.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "fuzz/fuzzfile.h"
 #include "mpegstream/libpgst.h"
 
 // Frames read per input: enough for every picture type and field order.
@@ -16,16 +14,10 @@ static const int kMaxFrames = 48;
 static const int kOutW = 16, kOutH = 12;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int fd = memfd_create("pgstvideo", 0);
-  if (fd < 0) return 0;
-  if (size && write(fd, data, size) != (ssize_t)size) {
-    close(fd);
-    return 0;
-  }
-  char path[64];
-  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  std::string path = fuzz_input_file("pgstvideo", data, size);
+  if (path.empty()) return 0;
   int error = 0;
-  pgst_t *file = pgst_open(path, &error);
+  pgst_t *file = pgst_open(path.c_str(), &error);
   if (file && pgst_total_vstreams(file) > 0) {
     pgst_set_cpus(file, 2);
     int width = pgst_video_width(file, 0), height = pgst_video_height(file, 0);
@@ -46,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   if (file) pgst_close(file);
-  close(fd);
   return 0;
 }
