@@ -16,6 +16,8 @@
 #include "editor/model/garbage.h"
 #include "fuzz/fuzzfile.h"
 
+static const int64_t kMaxPixels = 1 << 16;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!Garbage::garbage) Garbage::garbage = new Garbage;
   if (!EDL::id_lock) EDL::id_lock = new Mutex("EDL::id_lock");
@@ -27,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Asset *asset = new Asset(path.c_str());
   File file;
   if (!file.open_file(nullptr, asset, 1, 0)) {
-    if (asset->video_data) {
+    // A frame is decoded at the picture's own size before it is scaled:
+    // one that claims a huge picture is opened (its first picture decoded
+    // there) but not read, so that it costs no more than a short file.
+    if (asset->video_data && (int64_t)asset->width * asset->height <= kMaxPixels) {
       VFrame frame(nullptr, 8, 6, GX_RGB888, -1);
       for (int64_t n : {(int64_t)0, asset->video_length - 1}) {
         file.set_video_position(n, asset->frame_rate);

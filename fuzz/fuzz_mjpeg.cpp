@@ -23,12 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> y(kW * kH), u(kW * kH), v(kW * kH), rgb(kW * kH * 3);
   std::vector<uint8_t *> rows(kH);
   for (int i = 0; i < kH; i++) rows[i] = rgb.data() + i * kW * 3;
+  // The first frame of an engine is decoded on the calling thread alone;
+  // the second, with two processors, hands a two-field frame's first field
+  // to a worker thread.
   for (int fields = 1; fields <= 2; fields++) {
     mjpeg_t *m = mjpeg_new(kW, kH, fields);
     mjpeg_decompress(m, frame.data(), n, avi_field2, nullptr, y.data(), u.data(), v.data(),
-                     fields == 2 ? GX_YUV422P : GX_YUV420P, 2);
+                     fields == 2 ? GX_YUV422P : GX_YUV420P, 1);
     mjpeg_decompress(m, frame.data(), n, avi_field2, rows.data(), nullptr, nullptr, nullptr,
-                     GX_RGB888, 1);
+                     GX_RGB888, 2);
     mjpeg_delete(m);
   }
 

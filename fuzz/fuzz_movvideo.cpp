@@ -2,6 +2,7 @@
 // does: frames in order, then jumps backwards and forwards through the
 // keyframes, into planar and packed colour models.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ static void read_video(quicktime_t *file) {
       continue;
     long length = quicktime_video_length(file, track);
     if (length > kMaxFrames) length = kMaxFrames;
+    // Motion JPEG decodes the fields of a frame side by side on two
+    // processors, as playback does; other codecs on one, without threads.
+    const char *codec = quicktime_video_compressor(file, track);
+    bool jpeg = codec && (!strncmp(codec, "jpeg", 4) || !strncmp(codec, "mjpa", 4) ||
+                          !strncmp(codec, "mjpg", 4));
+    quicktime_set_cpus(file, jpeg ? 2 : 1);
     std::vector<unsigned char> buffer((size_t)width * height * 3);
     quicktime_set_cmodel(file, GX_YUV420P);
     for (long frame = 0; frame < length; frame++)

@@ -1,33 +1,31 @@
-// Decodes the input's audio two ways: opened as a stream, every sample of
-// every audio track read through the track's decoder, and scanned for MPEG
-// audio frames that are handed to the layer decoder one by one, as the movie
-// library's MP3 codec does.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Decodes the input's audio two ways: opened as a stream, the first blocks
+// of every channel of every audio track read through the track's decoder,
+// and scanned for MPEG audio frames that are handed to the layer decoder one
+// by one, as the movie library's MP3 codec does.
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "fuzz/fuzzfile.h"
 #include "mpegstream/libpgst.h"
 
+// Reads of each channel, a block further on each time. The second read
+// goes on decoding where the first stopped; further ones walk the same code
+// over later frames (every frame of the input is decoded by decode_frames
+// anyway), at a time cost that grew with the input.
+static const int kRounds = 2;
+
 static void decode_tracks(const uint8_t *data, size_t size) {
-  int fd = memfd_create("pgstaudio", 0);
-  if (fd < 0) return;
-  if (size && write(fd, data, size) != (ssize_t)size) {
-    close(fd);
-    return;
-  }
-  char path[64];
-  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  std::string path = fuzz_input_file("pgstaudio", data, size);
+  if (path.empty()) return;
   int error = 0;
-  pgst_t *file = pgst_open(path, &error);
+  pgst_t *file = pgst_open(path.c_str(), &error);
   if (file) {
     std::vector<float> f(4096);
     std::vector<int16_t> s(4096);
     for (int t = 0; t < file->total_astreams; t++) {
       int channels = pgst_audio_channels(file, t);
-      for (int round = 0; round < 16; round++) {
+      for (int round = 0; round < kRounds; round++) {
         for (int c = 0; c <= channels; c++) {
           pgst_set_sample(file, round * 4096L, t);
           pgst_read_audio(file, c & 1 ? nullptr : f.data(), s.data(), c, 4096, t);
@@ -39,7 +37,6 @@ static void decode_tracks(const uint8_t *data, size_t size) {
     }
     pgst_close(file);
   }
-  close(fd);
 }
 
 static void decode_frames(const uint8_t *data, size_t size) {

@@ -59,23 +59,30 @@ static bool write_all(const std::string &path, const uint8_t *data, size_t size)
 }
 
 // A title file of program stream packs, each with one video packet. The
-// first starts with a sequence and a picture header (16x16, 25 frames a
-// second, an intra picture), so opening a video track finds its header at
-// once instead of searching the whole title for one on every input.
+// video is a sequence header (16x16, 25 frames a second), an intra picture
+// with a slice of junk, then intra pictures without slices one after
+// another: opening a video track finds its header at once, and the start
+// code searches end a few bytes on instead of searching the whole title on
+// every input.
 static bool make_title() {
+  const uint8_t sequence[] = {0, 0, 1, 0xB3, 0x01, 0x00, 0x10, 0x13, 0xFF, 0xFF, 0xE0, 0x80};
+  const uint8_t picture[] = {0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8};
+  const size_t payload = 2048 - 14 - 9;
+  std::vector<uint8_t> video(sequence, sequence + sizeof(sequence));
+  video.insert(video.end(), picture, picture + sizeof(picture));
+  // The first picture's slice: a run of zero bytes ending in a slice start
+  // code, and junk behind it for the macroblock decoder.
+  video.resize(payload, 0);
+  video.resize(2 * payload, 1);
+  video.resize(3 * payload, 2);
+  while (video.size() < 48 * payload) video.insert(video.end(), picture, picture + sizeof(picture));
   std::vector<uint8_t> vob;
   for (int i = 0; i < 48; i++) {
     const uint8_t pack[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8};
     vob.insert(vob.end(), pack, pack + sizeof(pack));
     const uint8_t pes[] = {0, 0, 1, 0xE0, 0x07, 0xEB, 0x81, 0, 0};
     vob.insert(vob.end(), pes, pes + sizeof(pes));
-    size_t payload = vob.size();
-    vob.resize(vob.size() + 2048 - sizeof(pack) - sizeof(pes), (uint8_t)i);
-    if (i == 0) {
-      const uint8_t headers[] = {0,    0,    1, 0xB3, 0x01, 0x00, 0x10, 0x13, 0xFF, 0xFF,
-                                 0xE0, 0x80, 0, 0,    1,    0x00, 0x00, 0x0F, 0xFF, 0xF8};
-      std::copy(headers, headers + sizeof(headers), vob.begin() + payload);
-    }
+    vob.insert(vob.end(), video.begin() + i * payload, video.begin() + (i + 1) * payload);
   }
   return write_all(directory + "/VTS_01_1.VOB", vob.data(), vob.size());
 }

@@ -1,40 +1,35 @@
 // Opens the input as an MPEG source and decodes the frames of its first
 // video track on two slice threads, through the pointer read and the RGB
 // read, as the editor would.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "fuzz/fuzzfile.h"
 #include "mpegstream/libpgst.h"
 
 // Frames read per input: enough for every picture type and field order.
 static const int kMaxFrames = 48;
+// Size of the RGB reads.
+static const int kOutW = 16, kOutH = 12;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int fd = memfd_create("pgstvideo", 0);
-  if (fd < 0) return 0;
-  if (size && write(fd, data, size) != (ssize_t)size) {
-    close(fd);
-    return 0;
-  }
-  char path[64];
-  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  std::string path = fuzz_input_file("pgstvideo", data, size);
+  if (path.empty()) return 0;
   int error = 0;
-  pgst_t *file = pgst_open(path, &error);
+  pgst_t *file = pgst_open(path.c_str(), &error);
   if (file && pgst_total_vstreams(file) > 0) {
     pgst_set_cpus(file, 2);
     int width = pgst_video_width(file, 0), height = pgst_video_height(file, 0);
-    // an RGB read of a small crop, scaled
-    std::vector<unsigned char> pixels(64 * 48 * 4);
-    std::vector<unsigned char *> rows(48);
-    for (int i = 0; i < 48; i++) rows[(size_t)i] = pixels.data() + i * 64 * 4;
+    // an RGB read of the picture scaled to a few pixels: every pixel is
+    // converted alike, so a larger one only costs time
+    std::vector<unsigned char> pixels(kOutW * kOutH * 4);
+    std::vector<unsigned char *> rows(kOutH);
+    for (int i = 0; i < kOutH; i++) rows[(size_t)i] = pixels.data() + i * kOutW * 4;
     for (int n = 0; n < kMaxFrames; n++) {
       if (n % 3 == 2) {
         if (pgst_read_frame(file, rows.data(), 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
-                            64, 48, PGST_RGBA8888, 0))
+                            kOutW, kOutH, PGST_RGBA8888, 0))
           break;
       } else {
         char *y, *u, *v;
@@ -43,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   if (file) pgst_close(file);
-  close(fd);
   return 0;
 }

@@ -303,7 +303,9 @@ static void cache_picture(quicktime_ffmpeg_t *bridge, quicktime_cache_t *cache,
   quicktime_avpicture_t *picture = &bridge->picture[s];
   int model = pixel_model(picture->pix_fmt), sx, sy;
   int64_t y_size = luma_size(bridge, picture), c_size = 0;
-  if (!cache || !picture->y) return;
+  /* Only a picture copied into the stream's planes has the rows of the
+   * coded height the cache takes; one the decoder holds has its own. */
+  if (!cache || !picture->y || picture->y != bridge->planes[s]) return;
   chroma_shift(model, &sx, &sy);
   if (model && model != GX_YUV422) c_size = y_size >> (sx + sy);
   quicktime_put_frame(cache, frame, picture->y, picture->u, picture->v,
@@ -368,7 +370,9 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       if (start <= p) {
         for (t = start + fields; t <= p; t += fields) {
           result = decode_packet(bridge, file, track, t, s, cache != NULL);
-          if (picture->y) cache_picture(bridge, cache, t, s);
+          /* A frame that could not be read leaves the picture of an
+           * earlier one, which is not frame T. */
+          if (!result && picture->y) cache_picture(bridge, cache, t, s);
         }
       }
       map->current_position = p;

@@ -77,6 +77,14 @@ static int rows_contiguous(unsigned char **rows, int count, int model) {
   return 1;
 }
 
+/* The frame buffer, made at the first frame: the codec registry makes
+ * every codec to compare its code with a track's, so a codec made only to
+ * be compared allocates nothing. 1 when memory runs out. */
+static int frame_data(quicktime_dv_codec_t *codec) {
+  if (!codec->data) codec->data = calloc(1, FRAME_DATA_SIZE);
+  return codec->data == NULL;
+}
+
 static int decode(quicktime_t *file, unsigned char **row_pointers, int track) {
   quicktime_video_map_t *vtrack = &file->vtracks[track];
   quicktime_dv_codec_t *codec = vtrack->codec->priv;
@@ -91,7 +99,7 @@ static int decode(quicktime_t *file, unsigned char **row_pointers, int track) {
   quicktime_set_video_position(file, vtrack->current_position, track);
   size = quicktime_frame_size(file, vtrack->current_position, track);
   /* The frame buffer holds one DV frame; anything larger is refused. */
-  if (size <= 0 || size > FRAME_DATA_SIZE) return 1;
+  if (size <= 0 || size > FRAME_DATA_SIZE || frame_data(codec)) return 1;
   if (!quicktime_read_data(file, (char *)codec->data, size)) return 1;
   if (size < FRAME_DATA_SIZE)
     memset(codec->data + size, 0, FRAME_DATA_SIZE - size);
@@ -195,6 +203,7 @@ static int encode(quicktime_t *file, unsigned char **row_pointers, int track) {
   codec->encoder->static_qno = 0;
   codec->encoder->force_dct = DV_DCT_AUTO;
   codec->encoder->isPAL = pal;
+  if (frame_data(codec)) return 1;
   dv_encode_full_frame(codec->encoder, input, space, codec->data);
 
   quicktime_write_chunk_header(file, trak, &chunk_atom);
@@ -234,11 +243,6 @@ static void *init_codec(quicktime_video_map_t *vtrack, const char *fourcc) {
                                     .set_parameter = set_parameter};
   quicktime_dv_codec_t *codec = calloc(1, sizeof(quicktime_dv_codec_t));
   if (!codec) return NULL;
-  codec->data = calloc(1, FRAME_DATA_SIZE);
-  if (!codec->data) {
-    free(codec);
-    return NULL;
-  }
   codec->decode_quality = DV_QUALITY_BEST;
   codec->vlc_encode_passes = 3;
   return quicktime_video_setup(vtrack, &setup, codec);

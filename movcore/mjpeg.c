@@ -392,7 +392,6 @@ mjpeg_compressor_t *mjpeg_new_compressor(mjpeg_t *mjpeg, int instance) {
   allocate_temps(mjpeg);
   if (mjpeg->temp_color_model != mjpeg->jpeg_color_model)
     layout_temp_planes(mjpeg, mjpeg->jpeg_color_model);
-  pthread_create(&engine->tid, NULL, mjpeg_compress_loop, engine);
   return engine;
 }
 
@@ -400,15 +399,16 @@ mjpeg_compressor_t *mjpeg_new_decompressor(mjpeg_t *mjpeg, int instance) {
   mjpeg_compressor_t *engine = new_worker(mjpeg, instance);
   engine->is_decompressor = 1;
   mjpeg_init_decompress(engine);
-  pthread_create(&engine->tid, NULL, mjpeg_decompress_loop, engine);
   return engine;
 }
 
 static void delete_worker(mjpeg_compressor_t *engine) {
   int c;
-  engine->done = 1;
-  sem_post(&engine->input_lock);
-  pthread_join(engine->tid, NULL);
+  if (engine->started) {
+    engine->done = 1;
+    sem_post(&engine->input_lock);
+    pthread_join(engine->tid, NULL);
+  }
   sem_destroy(&engine->input_lock);
   sem_destroy(&engine->output_lock);
   if (engine->is_decompressor)
@@ -596,9 +596,23 @@ static void run_jobs(mjpeg_compressor_t **workers, int count, int parallel,
     for (i = 0; i < count; i++) job(workers[i]);
     return;
   }
-  for (i = 0; i < count - 1; i++) sem_post(&workers[i]->input_lock);
+  for (i = 0; i < count - 1; i++) {
+    mjpeg_compressor_t *engine = workers[i];
+    if (!engine->started)
+      engine->started = !pthread_create(
+          &engine->tid, NULL,
+          engine->is_decompressor ? mjpeg_decompress_loop : mjpeg_compress_loop,
+          engine);
+    if (engine->started) sem_post(&engine->input_lock);
+  }
   job(workers[count - 1]);
-  for (i = 0; i < count - 1; i++) sem_wait(&workers[i]->output_lock);
+  /* A worker whose thread could not start codes its field here. */
+  for (i = 0; i < count - 1; i++) {
+    if (workers[i]->started)
+      sem_wait(&workers[i]->output_lock);
+    else
+      job(workers[i]);
+  }
 }
 
 /* ----- the engine ----- */

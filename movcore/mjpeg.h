@@ -37,6 +37,9 @@ typedef struct {
   struct jpeg_compress_struct jpeg_compress;
   mjpeg_error_mgr jpeg_error;
   pthread_t tid;
+  /* The thread runs: it is started the first time a field is handed to
+   * it, so an engine coding on the caller's thread alone starts none. */
+  int started;
   sem_t input_lock;  /* job posted */
   sem_t output_lock; /* job done */
   int done;

@@ -101,10 +101,15 @@ static int grow_output(quicktime_audio_map_t *atrack,
                        quicktime_mp3_codec_t *codec, int needed) {
   int i;
   if (needed <= codec->output_allocated) return 0;
+  /* Doubling keeps the copies of a window that grows a chunk at a time
+   * linear in its length. */
+  if (needed < 2 * codec->output_allocated)
+    needed = 2 * codec->output_allocated;
   for (i = 0; i < atrack->channels; i++) {
     float *grown = calloc(needed, sizeof(float));
     if (!grown) return 1;
-    memcpy(grown, codec->output[i], codec->output_size * sizeof(float));
+    if (codec->output[i])
+      memcpy(grown, codec->output[i], codec->output_size * sizeof(float));
     free(codec->output[i]);
     codec->output[i] = grown;
   }
@@ -214,11 +219,11 @@ static int decode(quicktime_t *file, int16_t *output_i, float *output_f,
 
   if (!codec->decoder_initialized) {
     codec->decoder_initialized = 1;
+    /* The window grows with the samples decoded into it, up to a little
+     * over OUTPUT_WINDOW: a short track does not get megabytes. */
     codec->output = calloc(atrack->channels, sizeof(float *));
-    for (i = 0; i < atrack->channels; i++)
-      codec->output[i] = calloc(OUTPUT_WINDOW, sizeof(float));
     codec->spare = calloc(FRAME_SAMPLES, sizeof(float));
-    codec->output_allocated = OUTPUT_WINDOW;
+    codec->output_allocated = 0;
     codec->decoder = pgst_new_layer();
     codec->scanner = pgst_new_layer();
     seek(atrack, codec, p);

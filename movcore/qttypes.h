@@ -410,6 +410,9 @@ typedef struct {
   int64_t output_end;
   int output_size;
   int output_write;
+  /* Samples each channel's ring holds: it grows, doubling, with the
+   * samples stored, up to QUICKTIME_VBR_RING, then wraps. */
+  int ring_size;
   double **output_buffer;
   int channels;
   int input_size;

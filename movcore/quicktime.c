@@ -70,6 +70,9 @@ int quicktime_delete(quicktime_t *file) {
 void quicktime_set_preload(quicktime_t *file, int64_t preload) {
   if (file->preload_size) free(file->preload_buffer);
   file->preload_buffer = NULL;
+  /* No read goes past the end of a file that is only read: a short file
+   * gets a window of its own size, not a megabyte made and cleared for it. */
+  if (!file->wr && preload > file->file_length) preload = file->file_length;
   file->preload_size = preload > 0 ? preload : 0;
   if (file->preload_size) {
     file->preload_buffer = calloc(1, file->preload_size);

@@ -295,8 +295,10 @@ int quicktime_offset_to_sample(quicktime_trak_t *trak, int64_t offset) {
     return (int)(unit > 0 ? sample + distance / unit : sample);
   }
   position = chunk_offset;
+  /* Sizes come from the file too: a sum out of range ends the walk. */
   while (position < offset && sample >= 0 && sample < stsz->total_entries) {
-    position += stsz->table[sample].size;
+    if (__builtin_add_overflow(position, stsz->table[sample].size, &position))
+      break;
     sample++;
   }
   return (int)sample;

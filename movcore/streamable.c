@@ -66,7 +66,9 @@ static int copy_media(quicktime_t *input, quicktime_t *output,
                       const layout_t *layout) {
   int64_t position = layout->mdat_start;
   int64_t end = layout->mdat_start + layout->mdat_size;
-  char *buffer = malloc(COPY_PIECE);
+  int64_t size =
+      layout->mdat_size < COPY_PIECE ? layout->mdat_size : COPY_PIECE;
+  char *buffer = malloc(size > 0 ? size : 1);
   if (!buffer) {
     printf("quicktime_make_streamable: out of memory\n");
     return 1;
@@ -126,7 +128,6 @@ int quicktime_make_streamable(const char *in_path, const char *out_path) {
     free(layout.ftyp);
     return 1;
   }
-  output.presave_buffer = calloc(1, QUICKTIME_PRESAVE);
 
   /* The tables come from a finished file: keep their counts as they are. */
   for (i = 0; i < input->moov.total_tracks; i++)

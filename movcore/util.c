@@ -52,7 +52,6 @@ int quicktime_file_open(quicktime_t *file, const char *path, int rd, int wr) {
   }
   file->stream_position = -1;
   if (rd && exists) file->file_length = quicktime_get_file_length(path);
-  file->presave_buffer = calloc(1, QUICKTIME_PRESAVE);
   return 0;
 }
 
@@ -132,6 +131,11 @@ int quicktime_fseek(quicktime_t *file, int64_t offset) {
 }
 
 int quicktime_set_presave(quicktime_t *file, int on) {
+  /* Only writers buffer: the megabyte is made when buffering first starts,
+   * not for every file opened to be read. */
+  if (on && !file->presave_buffer &&
+      !(file->presave_buffer = calloc(1, QUICKTIME_PRESAVE)))
+    on = 0;
   if (!on && file->use_presave) {
     flush_presave(file);
     file->file_position = file->presave_position;

@@ -7,19 +7,52 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int wrap(int64_t index) {
-  index %= QUICKTIME_VBR_RING;
-  if (index < 0) index += QUICKTIME_VBR_RING;
+/* The smallest ring made: a few frames. */
+#define FIRST_RING 0x4000
+
+static int wrap(const quicktime_vbr_t *vbr, int64_t index) {
+  index %= vbr->ring_size;
+  if (index < 0) index += vbr->ring_size;
   return (int)index;
 }
 
 void quicktime_init_vbr(quicktime_vbr_t *vbr, int channels) {
-  int i;
   vbr->channels = channels;
   if (vbr->output_buffer || channels <= 0) return;
   vbr->output_buffer = calloc(channels, sizeof(double *));
-  for (i = 0; i < channels; i++)
-    vbr->output_buffer[i] = calloc(QUICKTIME_VBR_RING, sizeof(double));
+  vbr->ring_size = 0;
+}
+
+/* Makes the rings hold the samples they hold and FRAMES more, up to
+ * QUICKTIME_VBR_RING: a larger ring gets the held samples in order from
+ * its start. 1 when memory runs out (the rings are then as they were). */
+static int reserve(quicktime_vbr_t *vbr, int frames) {
+  int64_t want = (int64_t)vbr->output_size + frames;
+  int size = vbr->ring_size ? vbr->ring_size : FIRST_RING, i, j;
+  double **grown;
+  if (want <= vbr->ring_size || vbr->ring_size >= QUICKTIME_VBR_RING) return 0;
+  while (size < want && size < QUICKTIME_VBR_RING) size *= 2;
+  if (size > QUICKTIME_VBR_RING) size = QUICKTIME_VBR_RING;
+  grown = calloc(vbr->channels, sizeof(double *));
+  if (!grown) return 1;
+  for (i = 0; i < vbr->channels; i++) {
+    grown[i] = calloc(size, sizeof(double));
+    if (!grown[i]) {
+      for (j = 0; j < i; j++) free(grown[j]);
+      free(grown);
+      return 1;
+    }
+    if (vbr->ring_size)
+      for (j = 0; j < vbr->output_size; j++)
+        grown[i][j] = vbr->output_buffer[i][wrap(
+            vbr, (int64_t)vbr->output_write - vbr->output_size + j)];
+  }
+  for (i = 0; i < vbr->channels; i++) free(vbr->output_buffer[i]);
+  free(vbr->output_buffer);
+  vbr->output_buffer = grown;
+  vbr->output_write = vbr->output_size == size ? 0 : vbr->output_size;
+  vbr->ring_size = size;
+  return 0;
 }
 
 void quicktime_clear_vbr(quicktime_vbr_t *vbr) {
@@ -91,19 +124,18 @@ void quicktime_shift_vbr(quicktime_audio_map_t *atrack, int bytes) {
 static void stored(quicktime_vbr_t *vbr, int frames) {
   vbr->output_end += frames;
   vbr->output_size += frames;
-  if (vbr->output_size > QUICKTIME_VBR_RING)
-    vbr->output_size = QUICKTIME_VBR_RING;
+  if (vbr->output_size > vbr->ring_size) vbr->output_size = vbr->ring_size;
 }
 
 void quicktime_store_vbr_float(quicktime_audio_map_t *atrack,
                                const float *values, int frames) {
   quicktime_vbr_t *vbr = &atrack->vbr;
   int i, j;
-  if (!vbr->output_buffer || frames <= 0) return;
+  if (!vbr->output_buffer || frames <= 0 || reserve(vbr, frames)) return;
   for (i = 0; i < frames; i++) {
     for (j = 0; j < vbr->channels; j++)
       vbr->output_buffer[j][vbr->output_write] = *values++;
-    if (++vbr->output_write >= QUICKTIME_VBR_RING) vbr->output_write = 0;
+    if (++vbr->output_write >= vbr->ring_size) vbr->output_write = 0;
   }
   stored(vbr, frames);
 }
@@ -112,11 +144,11 @@ void quicktime_store_vbr_int16(quicktime_audio_map_t *atrack,
                                const int16_t *values, int frames) {
   quicktime_vbr_t *vbr = &atrack->vbr;
   int i, j;
-  if (!vbr->output_buffer || frames <= 0) return;
+  if (!vbr->output_buffer || frames <= 0 || reserve(vbr, frames)) return;
   for (i = 0; i < frames; i++) {
     for (j = 0; j < vbr->channels; j++)
       vbr->output_buffer[j][vbr->output_write] = *values++ / 32768.0;
-    if (++vbr->output_write >= QUICKTIME_VBR_RING) vbr->output_write = 0;
+    if (++vbr->output_write >= vbr->ring_size) vbr->output_write = 0;
   }
   stored(vbr, frames);
 }
@@ -124,24 +156,28 @@ void quicktime_store_vbr_int16(quicktime_audio_map_t *atrack,
 void quicktime_copy_vbr_float(quicktime_vbr_t *vbr, int64_t start, int count,
                               float *output, int channel) {
   int index, i;
-  if (!vbr->output_buffer || channel < 0 || channel >= vbr->channels) return;
-  index = wrap(vbr->output_write - vbr->output_end + start);
+  if (!vbr->output_buffer || !vbr->ring_size || channel < 0 ||
+      channel >= vbr->channels)
+    return;
+  index = wrap(vbr, vbr->output_write - vbr->output_end + start);
   for (i = 0; i < count; i++) {
     output[i] = (float)vbr->output_buffer[channel][index];
-    if (++index >= QUICKTIME_VBR_RING) index = 0;
+    if (++index >= vbr->ring_size) index = 0;
   }
 }
 
 void quicktime_copy_vbr_int16(quicktime_vbr_t *vbr, int64_t start, int count,
                               int16_t *output, int channel) {
   int index, i;
-  if (!vbr->output_buffer || channel < 0 || channel >= vbr->channels) return;
-  index = wrap(vbr->output_write - vbr->output_end + start);
+  if (!vbr->output_buffer || !vbr->ring_size || channel < 0 ||
+      channel >= vbr->channels)
+    return;
+  index = wrap(vbr, vbr->output_write - vbr->output_end + start);
   for (i = 0; i < count; i++) {
     double value = vbr->output_buffer[channel][index] * 32767;
     /* Limited to the 16-bit range: a decoder may overshoot full scale. */
     output[i] = value > 32767 ? 32767 : value < -32768 ? -32768 : (int)value;
-    if (++index >= QUICKTIME_VBR_RING) index = 0;
+    if (++index >= vbr->ring_size) index = 0;
   }
 }
 

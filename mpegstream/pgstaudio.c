@@ -120,6 +120,12 @@ static int search_header(pgstaudio_t *a) {
       if (read_byte(a, a->buffer + a->buffer_fill)) return 1;
       a->buffer_fill++;
     }
+    /* A header starts on a sync byte (or, in MPEG, a tag on its first
+     * letter): other windows are passed over without asking the parser. */
+    if ((format == PGST_AUDIO_MPEG && !a->layer->id3_state &&
+         a->buffer[0] != 0xFF && a->buffer[0] != 0x49) ||
+        (format == PGST_AUDIO_AC3 && a->buffer[0] != 0x0B))
+      continue;
     int size = 0;
     switch (format) {
       case PGST_AUDIO_MPEG:
@@ -524,16 +530,26 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
     int64_t offset = (int64_t)t->current_position - a->output_position;
     const float *src =
         a->output && channel < a->output_channels ? a->output[channel] : NULL;
-    for (int i = 0; i < len; i++) {
-      int64_t k = offset + i;
-      float v = src && k >= 0 && k < a->output_size ? src[k] : 0.0f;
-      if (output_f) {
-        output_f[i] = v;
-      } else {
-        float s = v * 32767.0f;
+    /* The request's samples the buffer holds are [held, end); the rest are
+     * silence. */
+    int64_t held = src ? -offset : len,
+            end = src ? a->output_size - offset : len;
+    held = held < 0 ? 0 : held > len ? len : held;
+    end = end < held ? held : end > len ? len : end;
+    if (output_f) {
+      memset(output_f, 0, sizeof(float) * (size_t)held);
+      if (end > held)
+        memcpy(output_f + held, src + offset + held,
+               sizeof(float) * (size_t)(end - held));
+      memset(output_f + end, 0, sizeof(float) * (size_t)(len - end));
+    } else {
+      memset(output_i, 0, sizeof(int16_t) * (size_t)held);
+      for (int64_t i = held; i < end; i++) {
+        float s = src[offset + i] * 32767.0f;
         int x = s >= 32767.0f ? 32767 : s <= -32768.0f ? -32768 : (int)s;
         output_i[i] = (int16_t)x;
       }
+      memset(output_i + end, 0, sizeof(int16_t) * (size_t)(len - end));
     }
   }
   if (a->output_size > PGST_AUDIO_HISTORY)

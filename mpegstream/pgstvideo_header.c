@@ -58,6 +58,44 @@ static inline uint32_t getbits(pgstvideo_t *v, int n) {
   return pgstbits_getbits(v->vstream, n);
 }
 
+/* With three bytes unread that start no code, moves the window over the
+ * bytes of the current packet that cannot start one, to the state taking
+ * them a byte at a time would leave: the window on the first code's three
+ * bytes, or on the packet's last three. 1 when it moved. */
+static int skip_to_candidate(pgst_bits_t *stream) {
+  pgst_demuxer_t *d = stream->demuxer;
+  if (stream->input_ptr || stream->bit_number != 24 || d->data_position < 0 ||
+      d->data_position >= d->data_size)
+    return 0;
+  const unsigned char *buf = d->data_buffer;
+  int32_t p = d->data_position, size = d->data_size, k = size - 1;
+  unsigned b1 = (stream->bfr >> 8) & 0xFF, b2 = stream->bfr & 0xFF;
+  /* the code's last byte is a 1 behind two zeros, the unread bytes before
+   * the packet's position included */
+  for (int32_t at = p; at < size;) {
+    const unsigned char *one =
+        (const unsigned char *)memchr(buf + at, 1, (size_t)(size - at));
+    if (!one) break;
+    int32_t i = (int32_t)(one - buf);
+    unsigned before1 = i - 1 >= p ? buf[i - 1] : b2;
+    unsigned before2 = i - 2 >= p ? buf[i - 2] : (i - 2 == p - 1 ? b2 : b1);
+    if (!before1 && !before2) {
+      k = i;
+      break;
+    }
+    at = i + 1;
+  }
+  /* bytes p..k are loaded and as many taken: the window keeps three */
+  int32_t loaded = k - p + 1;
+  for (int32_t i = loaded > 4 ? k - 3 : p; i <= k; i++)
+    stream->bfr = (stream->bfr << 8) | buf[i];
+  stream->bfr_size =
+      stream->bfr_size + 8 * loaded > 32 ? 32 : stream->bfr_size + 8 * loaded;
+  d->data_position = k + 1;
+  d->next_char = buf[k];
+  return 1;
+}
+
 uint32_t pgstbits_next_startcode(pgst_bits_t *stream) {
   pgstbits_byte_align(stream);
   pgst_demuxer_t *d = stream->demuxer;
@@ -73,6 +111,7 @@ uint32_t pgstbits_next_startcode(pgst_bits_t *stream) {
         return 0xFFFFFFFFu;
       return pgstbits_showbits(stream, 32);
     }
+    if (skip_to_candidate(stream)) continue;
     pgstbits_getbits(stream, 8);
   }
 }

@@ -175,11 +175,18 @@ int FileMPEG::channel_location(int channel, int *stream, int *stream_channel) {
 int FileMPEG::read_samples(double *buffer, int64_t len, int64_t position,
                            int channel) {
   if (!fd || len < 0) return 1;
-  std::fill(buffer, buffer + len, 0.0);
+  // Samples past the end of the stream, or of a channel it lacks, are
+  // silence.
   int stream, stream_channel;
-  if (channel_location(channel, &stream, &stream_channel)) return 1;
-  if (position < 0 || position >= asset->audio_length) return 0;
-  int64_t have = std::min<int64_t>(len, asset->audio_length - position);
+  if (channel_location(channel, &stream, &stream_channel)) {
+    memset(buffer, 0, sizeof(double) * (size_t)len);
+    return 1;
+  }
+  bool past = position < 0 || position >= asset->audio_length;
+  int64_t have =
+      past ? 0 : std::min<int64_t>(len, asset->audio_length - position);
+  memset(buffer + have, 0, sizeof(double) * (size_t)(len - have));
+  if (past) return 0;
   if (pgst_get_sample(fd, stream) != position)
     pgst_set_sample(fd, position, stream);
   float_buffer.resize(have);

@@ -335,6 +335,34 @@ TEST(FileIO, ReadsOutsideTheFileFail)
   }
 }
 
+// A handle gets the buffers of what it does, sized by the file: reading
+// makes no write buffer, and the read-ahead window of a short file is the
+// file's size, however large a window is asked for.
+TEST(FileIO, BuffersFitTheHandle)
+{
+  vztest::TempDir dir;
+  Bytes data(1000);
+  for(size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(i * 7);
+  ReadHandle h(dir, data);
+  ASSERT_TRUE(h.ok);
+  EXPECT_EQ(h.file.presave_buffer, nullptr);
+  quicktime_set_preload(&h.file, 1 << 20);
+  EXPECT_EQ(h.file.preload_size, 1000);
+  Bytes got(data.size());
+  quicktime_set_position(&h.file, 0);
+  ASSERT_TRUE(quicktime_read_data(&h.file, (char *)got.data(), (int64_t)got.size()));
+  EXPECT_EQ(got, data);
+
+  WriteHandle w(dir);
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.file.presave_buffer, nullptr);
+  quicktime_set_presave(&w.file, 1);
+  EXPECT_NE(w.file.presave_buffer, nullptr);
+  ASSERT_TRUE(quicktime_write_data(&w.file, "abcd", 4));
+  quicktime_set_presave(&w.file, 0);
+  EXPECT_EQ(w.contents(), Bytes({'a', 'b', 'c', 'd'}));
+}
+
 TEST(FileIO, WriteBehindPatchesEarlierBytes)
 {
   vztest::TempDir dir;

@@ -183,6 +183,38 @@ TEST(MjpegEngine, RoundTripOnWorkerThreads)
   }
 }
 
+// A worker thread starts only for a field coded beside the calling
+// thread's: one processor, a one-field engine, or the first frame decoded
+// (its first field makes the planes alone) start none.
+TEST(MjpegEngine, ThreadsOnlyForFieldsSideBySide)
+{
+  Planar in(64, 64, GX_YUV422P);
+  for(int fields : {1, 2}) {
+    for(int cpus : {1, 2}) {
+      SCOPED_TRACE("fields " + std::to_string(fields) + " cpus " + std::to_string(cpus));
+      const bool side_by_side = fields == 2 && cpus == 2;
+      mjpeg_t *m = mjpeg_new(64, 64, fields);
+      ASSERT_EQ(in.compress(m, cpus), 0);
+      EXPECT_EQ(m->compressors[0]->started != 0, side_by_side);
+      // The last field is coded on the calling thread.
+      if(fields == 2) EXPECT_EQ(m->compressors[1]->started, 0);
+      Bytes frame = output_of(m);
+      int field2 = mjpeg_output_field2(m);
+
+      mjpeg_t *d = mjpeg_new(64, 64, fields);
+      Planar first(64, 64, GX_YUV422P, 5), second(64, 64, GX_YUV422P, 6);
+      ASSERT_EQ(first.decompress(d, frame, fields == 2 ? field2 : 0, cpus), 0);
+      for(int i = 0; i < fields; i++) EXPECT_EQ(d->decompressors[i]->started, 0);
+      ASSERT_EQ(second.decompress(d, frame, fields == 2 ? field2 : 0, cpus), 0);
+      EXPECT_EQ(d->decompressors[0]->started != 0, side_by_side);
+      if(fields == 2) EXPECT_EQ(d->decompressors[1]->started, 0);
+      EXPECT_TRUE(first == second);
+      mjpeg_delete(d);
+      mjpeg_delete(m);
+    }
+  }
+}
+
 // libjpeg's own raw-data encoding of one field of a planar frame at the
 // coded size, with the settings the engine gives its compressors: field F
 // of a two-field frame holds lines F, F + 2, ... at 4:2:2, a one-field frame

@@ -62,6 +62,36 @@ TEST(VbrBuffer, RingKeepsTheNewestSamplesAcrossItsWrap)
   }
 }
 
+// The ring of a short track stays small: it grows with the samples stored,
+// in uneven pieces, and every sample keeps its place across the growths.
+TEST(VbrBuffer, RingGrowsKeepingTheSamples)
+{
+  Track t({{1, 1024}});
+  quicktime_init_vbr(&t.map.vbr, 2);
+  const int pieces[] = {1000, 3000, 7000, 20000, 1, 68999};
+  int64_t total = 0;
+  auto value = [](int64_t i) { return (float)i / 4194304.0f; };
+  for(int n : pieces) {
+    std::vector<float> frames(2 * n);
+    for(int i = 0; i < n; i++) {
+      frames[2 * i] = value(total + i);
+      frames[2 * i + 1] = -value(total + i);
+    }
+    quicktime_store_vbr_float(&t.map, frames.data(), n);
+    total += n;
+  }
+  ASSERT_EQ(total, 100000);
+  EXPECT_EQ(t.map.vbr.output_size, total);
+  EXPECT_GE(t.map.vbr.ring_size, total);
+  EXPECT_LT(t.map.vbr.ring_size, QUICKTIME_VBR_RING / 8);
+  std::vector<float> out(total);
+  for(int channel = 0; channel < 2; channel++) {
+    quicktime_copy_vbr_float(&t.map.vbr, 0, (int)total, out.data(), channel);
+    for(int64_t i = 0; i < total; i++)
+      ASSERT_EQ(out[i], channel ? -value(i) : value(i)) << channel << " " << i;
+  }
+}
+
 TEST(VbrBuffer, SixteenBitValuesAtTheEdges)
 {
   struct Case {

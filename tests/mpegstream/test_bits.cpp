@@ -97,4 +97,63 @@ TEST_F(DemuxerBits, ReverseAndForwardAgain) {
   EXPECT_GT(pgstbits_tell(bits), 0);
 }
 
+// The start code search over a payload cut into packets finds every code
+// a byte-at-a-time scan finds, and leaves the reader on it: codes at a
+// packet's start, split across packets, behind longer runs of zeros, next
+// to a 1 behind a single zero, and one whose last byte ends the stream.
+TEST(StartCodes, SearchMatchesAByteScan) {
+  struct Case {
+    const char *name;
+    std::vector<Bytes> packets;
+  } cases[] = {
+      {"one packet", {{7, 0, 1, 0, 0, 1, 0xB2, 5, 0, 0, 0, 1, 0xB8, 9, 1, 1}}},
+      {"code at the start", {{0, 0, 1, 0xB2, 4, 4}, {0, 0, 1, 0xB5, 1}}},
+      {"split after a zero", {{9, 9, 0}, {0, 1, 0xB2, 3}, {8, 8, 8, 8, 8}}},
+      {"split after two zeros", {{9, 9, 0, 0}, {1, 0xB8, 3, 3}, {6, 6, 6, 6}}},
+      {"split before the value", {{9, 0, 0, 1}, {0xB5, 1, 2, 3}, {1, 1, 1, 1}}},
+      {"a 1 behind one zero",
+       {{5, 0, 1, 0, 1, 2}, {0, 1, 7, 0, 0, 1, 0x01, 2}}},
+      {"zeros across packets", {{0, 0}, {0}, {0, 0, 1, 0xB2, 1}, {2, 2}}},
+      {"a code without its value", {{4, 4, 4, 4}, {0, 0, 1, 0xB2, 6, 0, 0, 1}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    vztest::TempDir dir;
+    Bytes s, payload;
+    for (const Bytes &p : c.packets) {
+      put(payload, p);
+      put(s, pack_header());
+      put(s, pes(0xE0, p));
+    }
+    std::string path = dir.file("v.mpg");
+    ASSERT_TRUE(vztest::write_file(path, s.data(), s.size()));
+    Handle h(path);
+    ASSERT_NE(h.file, nullptr);
+    ASSERT_EQ(pgst_total_vstreams(h.file), 1);
+    pgst_bits_t *bits = h.file->vtrack[0]->video->vstream;
+    // Back to the start; the header search of the open, which found no
+    // picture, left the demultiplexer's error set.
+    pgst_rewind_video(h.file->vtrack[0]->video);
+    bits->demuxer->error_flag = 0;
+
+    size_t at = 0;
+    for (int found = 0; found < 16; found++) {
+      size_t i = at;
+      while (i + 2 < payload.size() &&
+             !(payload[i] == 0 && payload[i + 1] == 0 && payload[i + 2] == 1))
+        i++;
+      uint32_t want = i + 3 < payload.size()
+                          ? (uint32_t)(1u << 8 | payload[i + 3])
+                          : 0xFFFFFFFFu;
+      ASSERT_EQ(pgstbits_next_startcode(bits), want) << "code " << found;
+      if (want == 0xFFFFFFFFu) break;
+      // The reader stands on the code: its four bytes, then the next byte.
+      EXPECT_EQ(pgstbits_getbits(bits, 32), want);
+      if (i + 4 < payload.size())
+        EXPECT_EQ(pgstbits_getbits(bits, 8), payload[i + 4]);
+      at = i + 5;
+    }
+  }
+}
+
 }  // namespace
