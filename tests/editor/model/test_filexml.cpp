@@ -177,6 +177,10 @@ TEST(FileXML, ReaderRules) {
       {"no tag at all", 1, "", {}},
       {"<", 1, "", {}},
       {"<>", 1, "", {}},
+      // An unquoted value ends at a space, a newline or the close; a quoted
+      // one only at its quote, a newline or the close.
+      {"<T A=1\nB = =2 C=\"x y\nz\">", 0, "T", {{"A", "1"}, {"B", "2"}, {"C", "x y"}, {"z\"", ""}}},
+      {"<<  T A=1>", 0, "T", {{"A", "1"}}},
   };
   for (auto &c : cases) {
     ParsedTag parsed = parse_one(c.input);
@@ -184,6 +188,56 @@ TEST(FileXML, ReaderRules) {
     EXPECT_EQ(parsed.title, c.title) << c.input;
     EXPECT_EQ(parsed.properties, c.properties) << c.input;
   }
+}
+
+// A tag reuses the buffers of the tag before it: what it holds is its own,
+// however long or short the texts before it were, and so is what it writes.
+TEST(FileXML, TagAfterTagHoldsOnlyItsOwnTexts) {
+  std::string long_value(5000, 'v');
+  std::string input = "<FIRST NAME=\"" + long_value + "\" B=2 C=3>" + "<SECOND N=1>" +
+                      "<THIRD NAME=\"" + long_value + long_value + "\" LONGER_NAME_THAN_BEFORE=x>";
+  FileXML xml;
+  xml.read_from_string(input.c_str());
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_EQ(xml.tag.property_count, 3);
+  EXPECT_EQ(xml.tag.get_property("NAME"), long_value);
+  ASSERT_EQ(xml.read_tag(), 0);
+  ASSERT_EQ(xml.tag.property_count, 1);
+  EXPECT_STREQ(xml.tag.property_names[0], "N");
+  EXPECT_STREQ(xml.tag.property_values[0], "1");
+  EXPECT_EQ(xml.tag.get_property("NAME"), nullptr);
+  ASSERT_EQ(xml.read_tag(), 0);
+  ASSERT_EQ(xml.tag.property_count, 2);
+  EXPECT_EQ(xml.tag.get_property("NAME"), long_value + long_value);
+  EXPECT_STREQ(xml.tag.property_names[1], "LONGER_NAME_THAN_BEFORE");
+
+  // Written tags reuse the same buffers, the values escaped as ever.
+  FileXML out;
+  for (int round = 0; round < 3; round++) {
+    out.tag.set_title("T");
+    if (round == 1) {
+      out.tag.set_property("A", "<\"&>");
+    } else {
+      out.tag.set_property("A", long_value.c_str());
+      out.tag.set_property("B", round);
+    }
+    out.append_tag();
+  }
+  EXPECT_EQ(written(out), "<T A=\"" + long_value + "\" B=\"0\"><T A=\"&#060;&#034;&#038;&#062;\">" +
+                              "<T A=\"" + long_value + "\" B=\"2\">");
+}
+
+// Other delimiters read by the same rules.
+TEST(FileXML, OtherDelimitersReadByTheSameRules) {
+  FileXML xml('[', ']');
+  xml.read_from_string("x [[ T A=1 B=\"p q]\"]<T2 C=3>[U D=4]");
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_STREQ(xml.tag.get_title(), "T");
+  EXPECT_STREQ(xml.tag.get_property("A"), "1");
+  EXPECT_STREQ(xml.tag.get_property("B"), "p q");
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_STREQ(xml.tag.get_title(), "U");
+  EXPECT_STREQ(xml.tag.get_property("D"), "4");
 }
 
 TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
