@@ -95,6 +95,7 @@ XMLTag::XMLTag() {
   title[0] = 0;
   property_count = 0;
   slots_made = 0;
+  indexed = 0;
   text_allocated = 1024;
   text = new char[text_allocated];
   text_length = 0;
@@ -252,9 +253,33 @@ static inline int names_equal(const char *a, const char *b) {
   }
 }
 
+// A hash of NAME folded to lower case.
+static unsigned name_hash(const char *name) {
+  unsigned hash = 2166136261u;
+  for (; *name; name++) hash = (hash ^ fold_ascii((unsigned char)*name)) * 16777619u;
+  return hash;
+}
+
 char *XMLTag::get_property(const char *name) {
-  for (int i = 0; i < property_count; i++)
-    if (names_equal(property_names[i], name)) return property_values[i];
+  // A loader asks for each of its fields in turn: in a tag of many
+  // properties a search in order would cost fields times properties.
+  if (property_count <= XMLTAG_SEARCHED_IN_ORDER) {
+    for (int i = 0; i < property_count; i++)
+      if (names_equal(property_names[i], name)) return property_values[i];
+    return nullptr;
+  }
+  const unsigned mask = XMLTAG_INDEX_SIZE - 1;
+  if (indexed == 0) memset(index, 0, sizeof(index));
+  // Properties added since the last look-up join; an earlier one of the
+  // same name keeps its place.
+  for (; indexed < property_count; indexed++) {
+    unsigned slot = name_hash(property_names[indexed]) & mask;
+    while (index[slot] && !names_equal(property_names[index[slot] - 1], property_names[indexed]))
+      slot = (slot + 1) & mask;
+    if (!index[slot]) index[slot] = (int16_t)(indexed + 1);
+  }
+  for (unsigned slot = name_hash(name) & mask; index[slot]; slot = (slot + 1) & mask)
+    if (names_equal(property_names[index[slot] - 1], name)) return property_values[index[slot] - 1];
   return nullptr;
 }
 
@@ -322,6 +347,7 @@ int XMLTag::reset_tag() {
     ASAN_POISON_MEMORY_REGION(property_values[i], value_capacity[i]);
   }
   property_count = 0;
+  indexed = 0;
   text_length = 0;
   return 0;
 }

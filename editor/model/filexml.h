@@ -9,10 +9,12 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#define XMLTAG_TITLE_SIZE 1024      // title buffer, terminator included
-#define XMLTAG_MAX_PROPERTIES 1024  // properties one tag holds
-#define XMLTAG_NUMBER_SIZE 32       // scratch for number conversions
-#define XMLTAG_TEXT_SIZE 4096       // what the two-argument get_property writes at most
+#define XMLTAG_TITLE_SIZE 1024       // title buffer, terminator included
+#define XMLTAG_MAX_PROPERTIES 1024   // properties one tag holds
+#define XMLTAG_NUMBER_SIZE 32        // scratch for number conversions
+#define XMLTAG_TEXT_SIZE 4096        // what the two-argument get_property writes at most
+#define XMLTAG_SEARCHED_IN_ORDER 16  // tags of more properties are looked up through an index
+#define XMLTAG_INDEX_SIZE 2048       // slots of that index: a power of two, twice the properties
 
 // One tag: a title and its properties, kept as text.
 class XMLTag {
@@ -76,6 +78,10 @@ class XMLTag {
   long name_capacity[XMLTAG_MAX_PROPERTIES];
   long value_capacity[XMLTAG_MAX_PROPERTIES];
   int slots_made;
+  // The first property of each name (one more than its number, 0 for an
+  // empty slot), by the name's hash, over the first INDEXED properties.
+  int16_t index[XMLTAG_INDEX_SIZE];
+  int indexed;
   // The written form while a tag is written; it grows with the tag, so a
   // tag of any length keeps its close delimiter. Not NUL-terminated.
   char *text;

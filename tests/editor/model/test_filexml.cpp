@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -238,6 +239,51 @@ TEST(FileXML, OtherDelimitersReadByTheSameRules) {
   ASSERT_EQ(xml.read_tag(), 0);
   EXPECT_STREQ(xml.tag.get_title(), "U");
   EXPECT_STREQ(xml.tag.get_property("D"), "4");
+}
+
+// A tag of many properties is looked up through an index: it answers as a
+// search in order would, the first of a name winning whatever its case,
+// also for properties added after a look-up and after the tag is reset.
+TEST(FileXML, ManyPropertiesAnswerAsASearchInOrder) {
+  XMLTag tag;
+  std::vector<std::pair<std::string, std::string>> added;
+  auto add = [&](const std::string &name, const std::string &value) {
+    tag.set_property(name.c_str(), value.c_str());
+    added.emplace_back(name, value);
+  };
+  auto expected = [&](const std::string &name) -> const char * {
+    for (auto &p : added)
+      if (strcasecmp(p.first.c_str(), name.c_str()) == 0) return p.second.c_str();
+    return nullptr;
+  };
+  auto check = [&](const std::vector<std::string> &names) {
+    for (const std::string &name : names) {
+      const char *want = expected(name);
+      const char *got = tag.get_property(name.c_str());
+      if (!want)
+        EXPECT_EQ(got, nullptr) << name;
+      else
+        EXPECT_STREQ(got, want) << name;
+    }
+  };
+  for (int round = 0; round < 2; round++) {
+    added.clear();
+    tag.reset_tag();
+    for (int i = 0; i < 100; i++) add("P" + std::to_string(i), std::to_string(i + round));
+    add("Dup", "first");
+    add("MiXed", "m");
+    check({"P0", "p99", "DUP", "dup", "mixed", "P100", "", "Q"});
+    // Added after the index was made, and a second DUP that must not win.
+    for (int i = 100; i < 300; i++) add("P" + std::to_string(i), std::to_string(-i));
+    add("DUP", "second");
+    add("", "empty name");
+    check({"P100", "P299", "p150", "dup", "Dup", "", "P300", "MIXED"});
+  }
+  // Few properties again after many: the index of the tag before is gone.
+  tag.reset_tag();
+  added.clear();
+  add("P1", "one");
+  check({"P1", "P2", "P299"});
 }
 
 TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
