@@ -480,13 +480,14 @@ class FieldXmlLoader : public FieldElement {
 
 // Sets one element's attributes on the file's current tag, in slot order.
 // START is subtracted from the relative times. What is to be written waits
-// as a value and a writer for its type, kept in slot order as it comes, so
-// that saving an element makes no allocation for each attribute.
+// as a value and a writer for its type, so that saving an element makes no
+// allocation for each attribute.
 class FieldXmlSaver : public FieldElement {
  public:
   FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
       : FieldElement(file, element, max_channels), start(start) {
     writes.reserve(64);
+    order.reserve(64);
   }
   ~FieldXmlSaver() { write(); }
 
@@ -529,7 +530,25 @@ class FieldXmlSaver : public FieldElement {
     }
   }
   void write() {
-    for (auto &w : writes) w.put(file, w);
+    // In slot order, and in list order within a slot: counted by slot,
+    // so that the writes themselves never move.
+    int most = 0, least = 0;
+    for (const Write &w : writes) {
+      most = std::max(most, w.slot);
+      least = std::min(least, w.slot);
+    }
+    order.resize(writes.size());
+    if (least < 0 || most >= SLOTS) {
+      for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
+      std::stable_sort(order.begin(), order.end(),
+                       [this](int a, int b) { return writes[a].slot < writes[b].slot; });
+    } else {
+      int start[SLOTS + 1] = {0};
+      for (const Write &w : writes) start[w.slot + 1]++;
+      for (int slot = 0; slot < most + 1; slot++) start[slot + 1] += start[slot];
+      for (size_t i = 0; i < writes.size(); i++) order[start[writes[i].slot]++] = (int)i;
+    }
+    for (int i : order) writes[i].put(file, writes[i]);
     writes.clear();
   }
 
@@ -558,12 +577,8 @@ class FieldXmlSaver : public FieldElement {
   static void put_part(FileXML *file, const Write &w) {
     ((P *)w.part)->save_xml(file);
   }
-  // A new write after every one of its slot or a lower one: the order of
-  // a stable sort by slot.
   Write &later(const SettingsField &f, void (*put)(FileXML *, const Write &)) {
-    size_t at = writes.size();
-    while (at > 0 && writes[at - 1].slot > f.slot) at--;
-    Write &w = *writes.emplace(writes.begin() + at);
+    Write &w = writes.emplace_back();
     w.slot = f.slot;
     const char *name = f.attribute ? f.attribute : "";
     size_t length = strlen(name);
@@ -576,8 +591,11 @@ class FieldXmlSaver : public FieldElement {
     w.put = put;
     return w;
   }
+  // Slots counted in place; lists of higher slots are sorted.
+  static const int SLOTS = 256;
   double start;
   std::vector<Write> writes;
+  std::vector<int> order;
 };
 
 // The members of one object in list order, for copying between two.
