@@ -104,7 +104,14 @@ struct Job {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Job *job = new Job;
+  // The fuzzer opens with an empty input whose coverage it does not keep:
+  // the job is made on the first input it keeps, so that what making the
+  // job reaches counts as reached.
+  static Job *job = nullptr;
+  if (!job) {
+    if (!size) return 0;
+    job = new Job;
+  }
   if (size > 1 << 16) return 0;
 
   PackageDispatcher dispatcher;

@@ -78,8 +78,8 @@ EDLSession *default_session() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  EDLSession *defaults = default_session();
   if (size < 1) return 0;
+  EDLSession *defaults = default_session();
   uint32_t mask = masks[data[0] % (sizeof(masks) / sizeof(masks[0]))];
   std::string text((const char *)data + 1, size - 1);
 

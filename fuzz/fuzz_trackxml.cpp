@@ -94,7 +94,14 @@ EDLSession *default_session() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  EDLSession *defaults = default_session();
+  // The fuzzer opens with an empty input whose coverage it does not keep:
+  // the default session is made on the first input it keeps, so that what
+  // making it reaches counts as reached.
+  static EDLSession *defaults = nullptr;
+  if (!defaults) {
+    if (!size) return 0;
+    defaults = default_session();
+  }
   std::string text((const char *)data, size);
 
   EDL edl;
