@@ -9,8 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "base/mutex.h"
 #include "editor/fileio/file.h"
@@ -27,64 +28,143 @@
 
 static const int64_t MAP_FRAMES = 100;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool set_up = false;
-  if (!set_up) {
+namespace {
+
+// Drains the node's side of each session, so the master never waits on a
+// full socket. One thread for the whole run: a thread made for every
+// input cost more than most sessions.
+class Drain {
+ public:
+  Drain() : worker([this] { run(); }) { worker.detach(); }
+  // Reads FD, from now until the other side is closed.
+  void start(int fd) {
+    std::lock_guard<std::mutex> hold(lock);
+    this->fd = fd;
+    done = false;
+    wake.notify_all();
+  }
+  // Returns once FD has been read to its end.
+  void finish() {
+    std::unique_lock<std::mutex> hold(lock);
+    wake.wait(hold, [this] { return done; });
+  }
+
+ private:
+  void run() {
+    uint8_t sink[4096];
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      wake.wait(hold, [this] { return fd >= 0; });
+      int from = fd;
+      hold.unlock();
+      while (read(from, sink, sizeof(sink)) > 0) {
+      }
+      hold.lock();
+      fd = -1;
+      done = true;
+      wake.notify_all();
+    }
+  }
+  std::mutex lock;
+  std::condition_variable wake;
+  int fd = -1;
+  bool done = true;
+  std::thread worker;
+};
+
+// What no input changes: the project, the preferences with their one node,
+// the output asset, and the master with the texts it sends every node,
+// made from them once. Each input gets its own packages, map and totals.
+struct Job {
+  Job() {
     Garbage::garbage = new Garbage;
     EDL::id_lock = new Mutex("EDL::id_lock");
-    set_up = true;
+    edl = new EDL;
+    edl->create_objects();
+    edl->session->frame_rate = 25;
+    edl->session->sample_rate = 48000;
+    preferences = new Preferences;
+    preferences->add_node("/nowhere/node", 0, 1, 0);
+    asset = new Asset;
+    asset->format = FILE_JPEG_LIST;
+    asset->video_data = 1;
+    asset->frame_rate = 25;
+    asset->sample_rate = 48000;
+    server = new RenderFarmServer(nullptr, nullptr, preferences, 0, nullptr, nullptr, nullptr,
+                                  asset, edl, nullptr);
+    drain = new Drain;
+  }
+  EDL *edl;
+  Preferences *preferences;
+  Asset *asset;
+  RenderFarmServer *server;
+  Drain *drain;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // The fuzzer opens with an empty input whose coverage it does not keep:
+  // the job is made on the first input it keeps, so that what making the
+  // job reaches counts as reached.
+  static Job *job = nullptr;
+  if (!job) {
+    if (!size) return 0;
+    job = new Job;
   }
   if (size > 1 << 16) return 0;
 
-  EDL edl;
-  edl.create_objects();
-  edl.session->frame_rate = 25;
-  edl.session->sample_rate = 48000;
-  Preferences preferences;
-  preferences.add_node("/nowhere/node", 0, 1, 0);
-  Asset *asset = new Asset;
-  asset->format = FILE_JPEG_LIST;
-  asset->video_data = 1;
-  asset->frame_rate = 25;
-  asset->sample_rate = 48000;
   PackageDispatcher dispatcher;
-  dispatcher.create_packages(nullptr, &edl, &preferences, STRATEGY_BACKGROUND, asset, 0,
-                             MAP_FRAMES / 25.0, 0);
-  BRender brender(nullptr, &preferences);
+  dispatcher.create_packages(nullptr, job->edl, job->preferences, STRATEGY_BACKGROUND, job->asset,
+                             0, MAP_FRAMES / 25.0, 0);
+  BRender brender(nullptr, job->preferences);
   brender.allocate_map(0, 0, MAP_FRAMES);
   std::atomic<int> result(0);
   int64_t total = 0;
   Mutex total_lock("fuzz total");
+  RenderFarmServer &server = *job->server;
+  server.packages = &dispatcher;
+  server.result_return = &result;
+  server.total_return = &total;
+  server.total_return_lock = &total_lock;
+  server.brender = &brender;
+  server.given_back = 0;
   {
-    RenderFarmServer server(nullptr, &dispatcher, &preferences, 0, &result, &total, &total_lock,
-                            asset, &edl, &brender);
     RenderFarmServerThread master(nullptr, &server, 0);
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair)) abort();
-    std::vector<uint8_t> bytes(data, data + size);
     int node = pair[1];
-    // The node's bytes go in while its replies are drained, so neither
-    // side waits on a full socket.
-    std::thread writer([node, &bytes] {
-      FarmWire::write_full(node, bytes.data(), bytes.size());
+    // The node's bytes (at most 64 kB) fit the socket's buffer: they go in
+    // before the master reads, and the end of them follows. Should the
+    // buffer be full, a thread writes the rest while the master reads.
+    size_t sent = 0;
+    while (sent < size) {
+      ssize_t n = send(node, data + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += (size_t)n;
+    }
+    std::thread writer;
+    if (sent < size) {
+      writer = std::thread([node, data, size, sent] {
+        FarmWire::write_full(node, data + sent, size - sent);
+        shutdown(node, SHUT_WR);
+      });
+    } else {
       shutdown(node, SHUT_WR);
-    });
-    std::thread reader([node] {
-      uint8_t sink[4096];
-      while (read(node, sink, sizeof(sink)) > 0) {
-      }
-    });
+    }
+    job->drain->start(node);
+    // The master closes its side when the session ends.
     master.serve(pair[0]);
-    writer.join();
-    shutdown(node, SHUT_RD);
-    reader.join();
+    if (writer.joinable()) writer.join();
+    job->drain->finish();
     close(node);
   }
+  server.packages = nullptr;
+  server.brender = nullptr;
   for (int64_t frame = 0; frame < MAP_FRAMES; frame++)
     if (brender.frame_state(frame) > BRENDER_SCANNED_RENDERED) abort();
   if (brender.frame_state(MAP_FRAMES) != BRENDER_NOT_SCANNED) abort();
   int64_t contiguous = brender.get_last_contiguous(0);
   if (contiguous < 0 || contiguous > MAP_FRAMES) abort();
-  Garbage::delete_object(asset);
   return 0;
 }

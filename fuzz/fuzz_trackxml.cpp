@@ -55,21 +55,58 @@ void check_canonical(Edits *edits) {
   }
 }
 
+// Everything a session saves: its elements and its defaults.
+std::string session_text(EDLSession *session) {
+  FileXML xml;
+  session->save_xml(&xml);
+  session->save_video_config(&xml);
+  session->save_audio_config(&xml);
+  xml.terminate_string();
+  GX_Hash hash;
+  session->save_defaults(&hash);
+  char *keys = nullptr;
+  hash.save_string(keys);
+  std::string text = std::string(xml.buffer) + keys;
+  delete[] keys;
+  return text;
+}
+
+// The session a new project starts from, loaded once from empty defaults:
+// each input's session is a copy of it, which costs far less than loading
+// every key again. The copy must stand for the loading, or the target
+// stops at once.
+EDLSession *default_session() {
+  static EDL *edl = nullptr;
+  if (!edl) {
+    Garbage::garbage = new Garbage;
+    EDL::id_lock = new Mutex("EDL::id_lock");
+    edl = new EDL;
+    edl->session = new EDLSession(edl);
+    GX_Hash empty;
+    edl->session->load_defaults(&empty);
+    EDLSession copy(edl);
+    copy.copy(edl->session);
+    if (session_text(&copy) != session_text(edl->session)) abort();
+  }
+  return edl->session;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool set_up = false;
-  if (!set_up) {
-    set_up = true;
-    Garbage::garbage = new Garbage;
-    EDL::id_lock = new Mutex("EDL::id_lock");
+  // The fuzzer opens with an empty input whose coverage it does not keep:
+  // the default session is made on the first input it keeps, so that what
+  // making it reaches counts as reached.
+  static EDLSession *defaults = nullptr;
+  if (!defaults) {
+    if (!size) return 0;
+    defaults = default_session();
   }
   std::string text((const char *)data, size);
 
   EDL edl;
   edl.session = new EDLSession(&edl);
-  GX_Hash empty;
-  edl.session->load_defaults(&empty);
+  edl.session->copy(defaults);
   edl.local_session = new LocalSession(&edl);
   edl.assets = new Assets(&edl);
   edl.assets->update("/media/a.mov");

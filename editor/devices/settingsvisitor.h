@@ -98,4 +98,19 @@ class SettingsKey {
   char text[64];
 };
 
+// The numbered keys 0 .. COUNT - 1 of FORMAT, made once for a list that is
+// walked again and again (a static of the list's function):
+//   static const SettingsKeys angles("ANGLE_%d", 16);  ... angles[i]
+class SettingsKeys {
+ public:
+  SettingsKeys(const char *format, int count) {
+    keys.reserve(count);
+    for (int i = 0; i < count; i++) keys.emplace_back(format, i);
+  }
+  const char *operator[](int i) const { return keys[i]; }
+
+ private:
+  std::vector<SettingsKey> keys;
+};
+
 #endif

@@ -66,9 +66,16 @@ void edlsession_fields(EDLSession *s, V &v) {
   // Format and tracks.
   v.item(SettingsField("ATRACKS"), s->audio_tracks, 2);
   v.item(SettingsField("ACHANNELS").xml(AUDIO, 1, "CHANNELS").count(), s->audio_channels, 2);
+  // The numbered keys are made once, not on every walk.
+  static const SettingsKeys angle_keys("ACHANNEL_ANGLE_%d", EDLSESSION_CHANNELS);
+  static const SettingsKeys x_keys("VCHANNEL_X_%d", EDLSESSION_CHANNELS);
+  static const SettingsKeys y_keys("VCHANNEL_Y_%d", EDLSESSION_CHANNELS);
+  static const SettingsKeys handle_keys("EDIT_HANDLE_MODE%d", 3);
+  static const SettingsKeys timecode_keys("TIMECODE_OFFSET_%d", 4);
+  static const SettingsKeys column_keys("ASSET_COLUMN%d", 2);
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
-    v.item(SettingsField(SettingsKey("ACHANNEL_ANGLE_%d", i)).xml(AUDIO, 2).channel(i),
-           s->achannel_positions[i], default_channel_angle(i));
+    v.item(SettingsField(angle_keys[i]).xml(AUDIO, 2).channel(i), s->achannel_positions[i],
+           default_channel_angle(i));
   }
   v.item(SettingsField("SAMPLERATE").xml(AUDIO, 0), s->sample_rate, 48000);
   v.item(SettingsField("VTRACKS"), s->video_tracks, 1);
@@ -81,10 +88,9 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(SettingsField("OUTPUTH").xml(VIDEO, 10), s->output_h, 480);
   // Channels without a position sit side by side at the width held before.
   for (int i = 0; i < EDLSESSION_CHANNELS; i++) {
-    v.item(SettingsField(SettingsKey("VCHANNEL_X_%d", i)).xml(VIDEO, 6).channel(i).reset(),
-           s->vchannel_x[i], side_by_side(i, s->output_w));
-    v.item(SettingsField(SettingsKey("VCHANNEL_Y_%d", i)).xml(VIDEO, 6).channel(i).reset(),
-           s->vchannel_y[i], 0);
+    v.item(SettingsField(x_keys[i]).xml(VIDEO, 6).channel(i).reset(), s->vchannel_x[i],
+           side_by_side(i, s->output_w));
+    v.item(SettingsField(y_keys[i]).xml(VIDEO, 6).channel(i).reset(), s->vchannel_y[i], 0);
   }
   v.item(SettingsField("ASPECTW").xml(VIDEO, 11).loaded(field_finite), s->aspect_w, 4);
   v.item(SettingsField("ASPECTH").xml(VIDEO, 12).loaded(field_finite), s->aspect_h, 3);
@@ -108,16 +114,14 @@ void edlsession_fields(EDLSession *s, V &v) {
   v.item(SettingsField("PLUGINS_FOLLOW_EDITS").xml(S, 28), s->plugins_follow_edits, 1);
   v.item(SettingsField("CURSOR_ON_FRAMES").xml(S, 11), s->cursor_on_frames, 1);
   v.item(SettingsField("EDITING_MODE").xml(S, 23), s->editing_mode, 1);
-  for (int i = 0; i < 3; i++)
-    v.item(SettingsField(SettingsKey("EDIT_HANDLE_MODE%d", i)), s->edit_handle_mode[i], i);
+  for (int i = 0; i < 3; i++) v.item(SettingsField(handle_keys[i]), s->edit_handle_mode[i], i);
   v.item(SettingsField("DEFAULT_ATRANSITION").xml(S, 20), s->default_atransition, "Crossfade");
   v.item(SettingsField("DEFAULT_VTRANSITION").xml(S, 21), s->default_vtransition, "Dissolve");
   v.item(SettingsField("DEFAULT_TRANSITION_LENGTH").xml(S, 22).loaded(loaded_transition_length),
          s->default_transition_length, 1);
   v.item(SettingsField("TIME_FORMAT").xml(S, 34), s->time_format, 0);
   for (int i = 0; i < 4; i++)
-    v.item(SettingsField(SettingsKey("TIMECODE_OFFSET_%d", i)).xml(S, 35), s->timecode_offset[i],
-           0);
+    v.item(SettingsField(timecode_keys[i]).xml(S, 35), s->timecode_offset[i], 0);
   v.item(SettingsField("NUDGE_FORMAT").xml(S, 36), s->nudge_format, 1);
   v.item(SettingsField("HIGHLIGHTED_TRACK").unread().xml(S, 25).reset(), s->highlighted_track, 0);
   v.part(SettingsField::part().xml(S, 2), s->auto_conf);
@@ -126,7 +130,7 @@ void edlsession_fields(EDLSession *s, V &v) {
   // Windows and folders.
   v.item(SettingsField("ASSETLIST_FORMAT").xml(S, 0), s->assetlist_format, 1);
   for (int i = 0; i < 2; i++)
-    v.item(SettingsField(SettingsKey("ASSET_COLUMN%d", i)).xml(S, 1), s->asset_columns[i], 100);
+    v.item(SettingsField(column_keys[i]).xml(S, 1), s->asset_columns[i], 100);
   v.item(SettingsField("FOLDERLIST_FORMAT").xml(S, 24), s->folderlist_format, 1);
   v.item(SettingsField("CURRENT_FOLDER").xml(S, 10), s->current_folder, "Media");
   v.item(SettingsField("SHOW_ASSETS").xml(S, 31).reset(), s->show_assets, 1);

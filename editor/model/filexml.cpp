@@ -6,6 +6,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include "editor/model/errorreport.h"
 
 // Error reports are composed in a 1024-byte buffer and cut there on purpose.
@@ -31,10 +33,19 @@ static int reference_at(const char *text) {
   return -1;
 }
 
-static char *escape_value(const char *text) {
-  size_t len = strlen(text);
-  char *result = new char[len * reference_length + 1];
-  char *out = result;
+// The length of TEXT with its escapes written as references.
+static long escaped_length(const char *text) {
+  long length = 0;
+  for (const char *in = text; *in; in++) {
+    int escaped = 0;
+    for (int i = 0; i < total_value_escapes; i++)
+      if (value_escapes[i].c == *in) escaped = 1;
+    length += escaped ? reference_length : 1;
+  }
+  return length;
+}
+
+static void escape_value(const char *text, char *out) {
   for (const char *in = text; *in; in++) {
     const char *reference = nullptr;
     for (int i = 0; i < total_value_escapes; i++)
@@ -47,7 +58,13 @@ static char *escape_value(const char *text) {
     }
   }
   *out = 0;
-  return result;
+}
+
+// Where the next OPEN is in TEXT from POSITION, or LENGTH.
+static long next_open(const char *text, long position, long length, char open) {
+  if (position >= length) return position;
+  const void *found = memchr(text + position, open, (size_t)(length - position));
+  return found ? (long)((const char *)found - text) : length;
 }
 
 // Decodes a stored value into OUT of SIZE bytes (terminator included).
@@ -74,33 +91,80 @@ static void copy_field(char *field, const char *text, size_t size) {
   field[length] = 0;
 }
 
-static char *copy_text(const char *text, long length) {
-  char *result = new char[length + 1];
-  memcpy(result, text, length);
-  result[length] = 0;
-  return result;
-}
-
 XMLTag::XMLTag() {
   title[0] = 0;
   property_count = 0;
+  slots_made = 0;
+  indexed = 0;
   text_allocated = 1024;
   text = new char[text_allocated];
   text_length = 0;
   number_text[0] = 0;
   open_char = '<';
   close_char = '>';
+  classify();
 }
 
 XMLTag::~XMLTag() {
-  reset_tag();
+  for (int i = 0; i < slots_made; i++) {
+    ASAN_UNPOISON_MEMORY_REGION(property_names[i], name_capacity[i]);
+    ASAN_UNPOISON_MEMORY_REGION(property_values[i], value_capacity[i]);
+    delete[] property_names[i];
+    delete[] property_values[i];
+  }
   delete[] text;
+}
+
+char *XMLTag::next_text(int value, long length) {
+  int slot = property_count;
+  if (slot == slots_made) {
+    property_names[slot] = property_values[slot] = nullptr;
+    name_capacity[slot] = value_capacity[slot] = 0;
+    slots_made++;
+  }
+  char *&buffer = value ? property_values[slot] : property_names[slot];
+  long &capacity = value ? value_capacity[slot] : name_capacity[slot];
+  ASAN_UNPOISON_MEMORY_REGION(buffer, capacity);
+  if (capacity < length + 1) {
+    delete[] buffer;
+    // Room to spare, so that a slot settles after a few tags.
+    capacity = length + 1 < 32 ? 32 : (length + 1) * 2;
+    buffer = new char[capacity];
+  }
+  return buffer;
+}
+
+void XMLTag::seal_text(int value, long length) {
+  int slot = property_count;
+  char *buffer = value ? property_values[slot] : property_names[slot];
+  long capacity = value ? value_capacity[slot] : name_capacity[slot];
+  ASAN_POISON_MEMORY_REGION(buffer + length + 1, capacity - length - 1);
+  (void)buffer;
+  (void)capacity;
 }
 
 int XMLTag::set_delimiters(char open_char, char close_char) {
   this->open_char = open_char;
   this->close_char = close_char;
+  classify();
   return 0;
+}
+
+void XMLTag::classify() {
+  memset(classes, 0, sizeof(classes));
+  const struct {
+    unsigned char c;
+    unsigned char class_bits;
+  } members[] = {
+      {(unsigned char)open_char, CLASS_GAP},
+      {' ', CLASS_GAP | CLASS_TITLE_END | CLASS_NAME_END | CLASS_EQUALS | CLASS_WORD_END},
+      {'\n', CLASS_GAP | CLASS_NAME_END | CLASS_EQUALS | CLASS_QUOTED_END | CLASS_WORD_END},
+      {'=', CLASS_TITLE_END | CLASS_NAME_END | CLASS_EQUALS},
+      {'"', CLASS_QUOTED_END},
+      {(unsigned char)close_char,
+       CLASS_TITLE_END | CLASS_NAME_END | CLASS_QUOTED_END | CLASS_WORD_END},
+  };
+  for (const auto &m : members) classes[m.c] |= m.class_bits;
 }
 
 int XMLTag::set_title(const char *title) {
@@ -119,8 +183,18 @@ int XMLTag::title_is(const char *title) { return !strcasecmp(this->title, title)
 
 int XMLTag::set_property(const char *name, const char *text) {
   if (property_count >= XMLTAG_MAX_PROPERTIES) return 1;
-  property_names[property_count] = copy_text(name, strlen(name));
-  property_values[property_count] = escape_value(text ? text : "");
+  if (!text) text = "";
+  long name_length = (long)strlen(name);
+  // NAME or TEXT may be a text of this tag: both are copied before a
+  // buffer they might live in is replaced.
+  char *name_text = next_text(0, name_length);
+  memmove(name_text, name, name_length);
+  name_text[name_length] = 0;
+  long value_length = escaped_length(text);
+  char *value_text = next_text(1, value_length);
+  escape_value(text, value_text);
+  seal_text(0, name_length);
+  seal_text(1, value_length);
   property_count++;
   return 0;
 }
@@ -179,9 +253,33 @@ static inline int names_equal(const char *a, const char *b) {
   }
 }
 
+// A hash of NAME folded to lower case.
+static unsigned name_hash(const char *name) {
+  unsigned hash = 2166136261u;
+  for (; *name; name++) hash = (hash ^ fold_ascii((unsigned char)*name)) * 16777619u;
+  return hash;
+}
+
 char *XMLTag::get_property(const char *name) {
-  for (int i = 0; i < property_count; i++)
-    if (names_equal(property_names[i], name)) return property_values[i];
+  // A loader asks for each of its fields in turn: in a tag of many
+  // properties a search in order would cost fields times properties.
+  if (property_count <= XMLTAG_SEARCHED_IN_ORDER) {
+    for (int i = 0; i < property_count; i++)
+      if (names_equal(property_names[i], name)) return property_values[i];
+    return nullptr;
+  }
+  const unsigned mask = XMLTAG_INDEX_SIZE - 1;
+  if (indexed == 0) memset(index, 0, sizeof(index));
+  // Properties added since the last look-up join; an earlier one of the
+  // same name keeps its place.
+  for (; indexed < property_count; indexed++) {
+    unsigned slot = name_hash(property_names[indexed]) & mask;
+    while (index[slot] && !names_equal(property_names[index[slot] - 1], property_names[indexed]))
+      slot = (slot + 1) & mask;
+    if (!index[slot]) index[slot] = (int16_t)(indexed + 1);
+  }
+  for (unsigned slot = name_hash(name) & mask; index[slot]; slot = (slot + 1) & mask)
+    if (names_equal(property_names[index[slot] - 1], name)) return property_values[index[slot] - 1];
   return nullptr;
 }
 
@@ -243,11 +341,13 @@ float XMLTag::get_property_float(int index) {
 }
 
 int XMLTag::reset_tag() {
+  // The texts stay for the next tag; until then they are out of bounds.
   for (int i = 0; i < property_count; i++) {
-    delete[] property_names[i];
-    delete[] property_values[i];
+    ASAN_POISON_MEMORY_REGION(property_names[i], name_capacity[i]);
+    ASAN_POISON_MEMORY_REGION(property_values[i], value_capacity[i]);
   }
   property_count = 0;
+  indexed = 0;
   text_length = 0;
   return 0;
 }
@@ -284,19 +384,16 @@ int XMLTag::write_tag() {
 }
 
 int XMLTag::read_tag(const char *input, long &position, long length) {
-  while (position < length && input[position] != open_char) position++;
+  position = next_open(input, position, length, open_char);
   if (position >= length) return 1;
 
-  while (position < length &&
-         (input[position] == open_char || input[position] == ' ' || input[position] == '\n'))
-    position++;
+  while (position < length && is(input[position], CLASS_GAP)) position++;
   if (position >= length) return 1;
 
   // The title; an overlong one is cut and the rest of the word dropped.
   long title_start = position;
   int n = 0;
-  while (position < length && input[position] != '=' && input[position] != ' ' &&
-         input[position] != close_char) {
+  while (position < length && !is(input[position], CLASS_TITLE_END)) {
     if (n < XMLTAG_TITLE_SIZE - 1) title[n++] = input[position];
     position++;
   }
@@ -309,9 +406,7 @@ int XMLTag::read_tag(const char *input, long &position, long length) {
 
   int done = 0;
   for (int pass = 0; pass < XMLTAG_MAX_PROPERTIES && position < length && !done; pass++) {
-    while (position < length &&
-           (input[position] == ' ' || input[position] == '\n' || input[position] == open_char))
-      position++;
+    while (position < length && is(input[position], CLASS_GAP)) position++;
     if (position >= length) break;
     if (input[position] == close_char) {
       position++;
@@ -322,28 +417,29 @@ int XMLTag::read_tag(const char *input, long &position, long length) {
     // Names and values are not cut: a tag written at any length reads back
     // whole.
     long name_start = position;
-    while (position < length && input[position] != close_char && input[position] != ' ' &&
-           input[position] != '\n' && input[position] != '=')
-      position++;
+    while (position < length && !is(input[position], CLASS_NAME_END)) position++;
     long name_length = position - name_start;
 
-    while (position < length &&
-           (input[position] == ' ' || input[position] == '\n' || input[position] == '='))
-      position++;
+    while (position < length && is(input[position], CLASS_EQUALS)) position++;
     int quoted = 0;
     if (position < length && input[position] == '"') {
       quoted = 1;
       position++;
     }
     long value_start = position;
-    while (position < length && input[position] != close_char && input[position] != '\n' &&
-           input[position] != (quoted ? '"' : ' '))
-      position++;
+    unsigned value_end = quoted ? CLASS_QUOTED_END : CLASS_WORD_END;
+    while (position < length && !is(input[position], value_end)) position++;
     long value_length = position - value_start;
 
     if (name_length > 0 && property_count < XMLTAG_MAX_PROPERTIES) {
-      property_names[property_count] = copy_text(input + name_start, name_length);
-      property_values[property_count] = copy_text(input + value_start, value_length);
+      char *name = next_text(0, name_length);
+      memcpy(name, input + name_start, name_length);
+      name[name_length] = 0;
+      char *value = next_text(1, value_length);
+      memcpy(value, input + value_start, value_length);
+      value[value_length] = 0;
+      seal_text(0, name_length);
+      seal_text(1, value_length);
       property_count++;
     }
 
@@ -419,7 +515,11 @@ int FileXML::terminate_string() {
 }
 
 int FileXML::encode_text(const char *text) {
-  for (const char *in = text; *in; in++) {
+  // Runs without a character to encode go in whole.
+  for (const char *in = text; *in;) {
+    size_t plain = strcspn(in, "<>&");
+    append_text(in, (long)plain);
+    in += plain;
     switch (*in) {
       case '<':
         append_text("&lt;", 4);
@@ -431,9 +531,9 @@ int FileXML::encode_text(const char *text) {
         append_text("&amp;", 5);
         break;
       default:
-        append_text(in, 1);
-        break;
+        return 0;
     }
+    in++;
   }
   return 0;
 }
@@ -446,7 +546,7 @@ int FileXML::rewind() {
 }
 
 int FileXML::read_tag() {
-  while (position < length && buffer[position] != open_char) position++;
+  position = next_open(buffer, position, length, open_char);
   tag.reset_tag();
   if (position >= length) return 1;
   return tag.read_tag(buffer, position, length);
@@ -454,8 +554,7 @@ int FileXML::read_tag() {
 
 char *FileXML::read_text() {
   long start = position;
-  long end = start;
-  while (end < length && buffer[end] != open_char) end++;
+  long end = next_open(buffer, start, length, open_char);
   long span = end - start;
 
   delete[] output;

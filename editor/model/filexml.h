@@ -9,10 +9,12 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#define XMLTAG_TITLE_SIZE 1024      // title buffer, terminator included
-#define XMLTAG_MAX_PROPERTIES 1024  // properties one tag holds
-#define XMLTAG_NUMBER_SIZE 32       // scratch for number conversions
-#define XMLTAG_TEXT_SIZE 4096       // what the two-argument get_property writes at most
+#define XMLTAG_TITLE_SIZE 1024       // title buffer, terminator included
+#define XMLTAG_MAX_PROPERTIES 1024   // properties one tag holds
+#define XMLTAG_NUMBER_SIZE 32        // scratch for number conversions
+#define XMLTAG_TEXT_SIZE 4096        // what the two-argument get_property writes at most
+#define XMLTAG_SEARCHED_IN_ORDER 16  // tags of more properties are looked up through an index
+#define XMLTAG_INDEX_SIZE 2048       // slots of that index: a power of two, twice the properties
 
 // One tag: a title and its properties, kept as text.
 class XMLTag {
@@ -70,6 +72,16 @@ class XMLTag {
   char *property_names[XMLTAG_MAX_PROPERTIES];
   char *property_values[XMLTAG_MAX_PROPERTIES];
   int property_count;
+  // Each slot's two buffers outlive a reset and take the next tag's texts,
+  // so tag after tag is read or written without an allocation for each
+  // property; slots from slots_made on have none yet.
+  long name_capacity[XMLTAG_MAX_PROPERTIES];
+  long value_capacity[XMLTAG_MAX_PROPERTIES];
+  int slots_made;
+  // The first property of each name (one more than its number, 0 for an
+  // empty slot), by the name's hash, over the first INDEXED properties.
+  int16_t index[XMLTAG_INDEX_SIZE];
+  int indexed;
   // The written form while a tag is written; it grows with the tag, so a
   // tag of any length keeps its close delimiter. Not NUL-terminated.
   char *text;
@@ -80,10 +92,31 @@ class XMLTag {
   char close_char;
 
  private:
+  // What each byte ends or skips while a tag is read, for the delimiters
+  // in use: one look-up for each byte in place of a comparison with each
+  // character that matters there.
+  enum : unsigned char {
+    CLASS_GAP = 1,          // before the title and between properties
+    CLASS_TITLE_END = 2,    // ends the title
+    CLASS_NAME_END = 4,     // ends a property's name
+    CLASS_EQUALS = 8,       // between a name and its value
+    CLASS_QUOTED_END = 16,  // ends a quoted value
+    CLASS_WORD_END = 32,    // ends an unquoted value
+  };
+  unsigned char classes[256];
+  void classify();
+  int is(char c, unsigned class_bits) const { return classes[(unsigned char)c] & class_bits; }
   void append_char(char c);
   void append_chars(const char *data, long count);
   // Fetches the decoded value of NAME into number_text; 0 when absent or empty.
   int fetch_number(const char *name);
+  // The name's (VALUE 0) or value's buffer of the next slot, holding at least
+  // LENGTH bytes and the terminator.
+  char *next_text(int value, long length);
+  // Marks what lies past the next slot's text of LENGTH bytes and its
+  // terminator as out of bounds to the address checker, as the end of an
+  // exact allocation would be.
+  void seal_text(int value, long length);
 };
 
 // A text buffer with a cursor and the current tag.

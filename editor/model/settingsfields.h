@@ -269,8 +269,14 @@ class FieldDefaults {
  public:
   FieldDefaults(GX_Hash *defaults, const char *prefix, unsigned groups)
       : defaults(defaults), prefix(prefix ? prefix : ""), groups(groups) {}
+  // The prefix and the field's key, cut to the buffer. Joined by hand: a
+  // key is made for every field each time a list is walked.
   const char *key(const SettingsField &f) {
-    snprintf(buffer, sizeof(buffer), "%s%s", prefix, f.key);
+    size_t n = strnlen(prefix, sizeof(buffer) - 1);
+    memcpy(buffer, prefix, n);
+    size_t rest = strnlen(f.key, sizeof(buffer) - 1 - n);
+    memcpy(buffer + n, f.key, rest);
+    buffer[n + rest] = 0;
     return buffer;
   }
   int takes(const SettingsField &f, unsigned flag) {
@@ -473,11 +479,16 @@ class FieldXmlLoader : public FieldElement {
 };
 
 // Sets one element's attributes on the file's current tag, in slot order.
-// START is subtracted from the relative times.
+// START is subtracted from the relative times. What is to be written waits
+// as a value and a writer for its type, so that saving an element makes no
+// allocation for each attribute.
 class FieldXmlSaver : public FieldElement {
  public:
   FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
-      : FieldElement(file, element, max_channels), start(start) {}
+      : FieldElement(file, element, max_channels), start(start) {
+    writes.reserve(64);
+    order.reserve(64);
+  }
   ~FieldXmlSaver() { write(); }
 
   template <class T, settings_detail::number<T> = 0>
@@ -489,41 +500,55 @@ class FieldXmlSaver : public FieldElement {
       if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED)) saved = (T)(saved - start);
       if ((f.flags & FIELD_RELATIVE_CLAMPED) && saved < 0) saved = 0;
     }
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved); });
+    static_assert(sizeof(T) <= sizeof(Write::number), "a number wider than the slot");
+    Write &w = later(f, put_number<T>);
+    memcpy(w.number, &saved, sizeof(T));
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if ((f.flags & FIELD_UNLESS_EMPTY) && !text[0]) return;
-    std::string saved(text);
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+    later(f, put_text).text = text;
   }
   void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, value);
-    std::string saved(text);
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+    later(f, put_text).text = text;
   }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    std::string saved(text);
-    later(f, [this, saved](const char *name) { file->tag.set_property(name, saved.c_str()); });
+    later(f, put_text).text = text;
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
-      P *p = part;
-      if (takes(f, FIELD_XML_SAVED)) later(f, [this, p](const char *) { p->save_xml(file); });
+      if (takes(f, FIELD_XML_SAVED)) later(f, put_part<P>).part = part;
     }
   }
   void write() {
-    std::stable_sort(writes.begin(), writes.end(),
-                     [](const Write &a, const Write &b) { return a.slot < b.slot; });
-    for (auto &w : writes) w.write(w.name.c_str());
+    // In slot order, and in list order within a slot: counted by slot,
+    // so that the writes themselves never move.
+    int most = 0, least = 0;
+    for (const Write &w : writes) {
+      most = std::max(most, w.slot);
+      least = std::min(least, w.slot);
+    }
+    order.resize(writes.size());
+    if (least < 0 || most >= SLOTS) {
+      for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
+      std::stable_sort(order.begin(), order.end(),
+                       [this](int a, int b) { return writes[a].slot < writes[b].slot; });
+    } else {
+      int start[SLOTS + 1] = {0};
+      for (const Write &w : writes) start[w.slot + 1]++;
+      for (int slot = 0; slot < most + 1; slot++) start[slot + 1] += start[slot];
+      for (size_t i = 0; i < writes.size(); i++) order[start[writes[i].slot]++] = (int)i;
+    }
+    for (int i : order) writes[i].put(file, writes[i]);
     writes.clear();
   }
 
@@ -531,14 +556,46 @@ class FieldXmlSaver : public FieldElement {
   // The attribute name is copied: numbered keys live only while listed.
   struct Write {
     int slot;
-    std::string name;
-    std::function<void(const char *)> write;
+    char name[64];
+    std::string long_name;
+    void (*put)(FileXML *file, const Write &w);
+    alignas(8) unsigned char number[8];
+    std::string text;
+    void *part;
+    const char *attribute() const { return long_name.empty() ? name : long_name.c_str(); }
   };
-  void later(const SettingsField &f, std::function<void(const char *)> write) {
-    writes.push_back({f.slot, f.attribute ? f.attribute : "", std::move(write)});
+  template <class T>
+  static void put_number(FileXML *file, const Write &w) {
+    T value;
+    memcpy(&value, w.number, sizeof(T));
+    file->tag.set_property(w.attribute(), value);
   }
+  static void put_text(FileXML *file, const Write &w) {
+    file->tag.set_property(w.attribute(), w.text.c_str());
+  }
+  template <class P>
+  static void put_part(FileXML *file, const Write &w) {
+    ((P *)w.part)->save_xml(file);
+  }
+  Write &later(const SettingsField &f, void (*put)(FileXML *, const Write &)) {
+    Write &w = writes.emplace_back();
+    w.slot = f.slot;
+    const char *name = f.attribute ? f.attribute : "";
+    size_t length = strlen(name);
+    if (length < sizeof(w.name)) {
+      memcpy(w.name, name, length + 1);
+    } else {
+      w.name[0] = 0;
+      w.long_name = name;
+    }
+    w.put = put;
+    return w;
+  }
+  // Slots counted in place; lists of higher slots are sorted.
+  static const int SLOTS = 256;
   double start;
   std::vector<Write> writes;
+  std::vector<int> order;
 };
 
 // The members of one object in list order, for copying between two.
@@ -592,9 +649,41 @@ class FieldList {
 
 // Copies every field but the objects' own from FROM to TO. WALK lists the
 // fields: [](auto *object, auto &walker) { example_fields(object, walker); }
+// The list does not branch on values, so it names the same members at the
+// same places in every object of the class: it is taken once, as offsets
+// from the object, and each copy walks that table alone. A list naming a
+// member outside the object (through a pointer) walks both objects on
+// every copy.
 template <class C, class Walk>
 void copy_fields(C *to, C *from, Walk walk) {
   if (to == from) return;
+  struct Offset {
+    size_t offset;
+    FieldList::Copy copy;
+    unsigned groups;
+  };
+  struct Table {
+    std::vector<Offset> members;
+    bool inside = true;
+  };
+  static const Table table = [&] {
+    Table t;
+    FieldList list;
+    list.members.reserve(96);
+    walk(to, list);
+    uintptr_t base = (uintptr_t)to;
+    for (const FieldList::Member &m : list.members) {
+      uintptr_t address = (uintptr_t)m.address;
+      if (address < base || address >= base + sizeof(C)) t.inside = false;
+      if (m.copy) t.members.push_back({(size_t)(address - base), m.copy, m.groups});
+    }
+    return t;
+  }();
+  if (table.inside) {
+    for (const Offset &m : table.members)
+      m.copy((char *)to + m.offset, (const char *)from + m.offset, m.groups);
+    return;
+  }
   FieldList target, source;
   target.members.reserve(96);
   source.members.reserve(96);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -177,6 +178,10 @@ TEST(FileXML, ReaderRules) {
       {"no tag at all", 1, "", {}},
       {"<", 1, "", {}},
       {"<>", 1, "", {}},
+      // An unquoted value ends at a space, a newline or the close; a quoted
+      // one only at its quote, a newline or the close.
+      {"<T A=1\nB = =2 C=\"x y\nz\">", 0, "T", {{"A", "1"}, {"B", "2"}, {"C", "x y"}, {"z\"", ""}}},
+      {"<<  T A=1>", 0, "T", {{"A", "1"}}},
   };
   for (auto &c : cases) {
     ParsedTag parsed = parse_one(c.input);
@@ -184,6 +189,101 @@ TEST(FileXML, ReaderRules) {
     EXPECT_EQ(parsed.title, c.title) << c.input;
     EXPECT_EQ(parsed.properties, c.properties) << c.input;
   }
+}
+
+// A tag reuses the buffers of the tag before it: what it holds is its own,
+// however long or short the texts before it were, and so is what it writes.
+TEST(FileXML, TagAfterTagHoldsOnlyItsOwnTexts) {
+  std::string long_value(5000, 'v');
+  std::string input = "<FIRST NAME=\"" + long_value + "\" B=2 C=3>" + "<SECOND N=1>" +
+                      "<THIRD NAME=\"" + long_value + long_value + "\" LONGER_NAME_THAN_BEFORE=x>";
+  FileXML xml;
+  xml.read_from_string(input.c_str());
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_EQ(xml.tag.property_count, 3);
+  EXPECT_EQ(xml.tag.get_property("NAME"), long_value);
+  ASSERT_EQ(xml.read_tag(), 0);
+  ASSERT_EQ(xml.tag.property_count, 1);
+  EXPECT_STREQ(xml.tag.property_names[0], "N");
+  EXPECT_STREQ(xml.tag.property_values[0], "1");
+  EXPECT_EQ(xml.tag.get_property("NAME"), nullptr);
+  ASSERT_EQ(xml.read_tag(), 0);
+  ASSERT_EQ(xml.tag.property_count, 2);
+  EXPECT_EQ(xml.tag.get_property("NAME"), long_value + long_value);
+  EXPECT_STREQ(xml.tag.property_names[1], "LONGER_NAME_THAN_BEFORE");
+
+  // Written tags reuse the same buffers, the values escaped as ever.
+  FileXML out;
+  for (int round = 0; round < 3; round++) {
+    out.tag.set_title("T");
+    if (round == 1) {
+      out.tag.set_property("A", "<\"&>");
+    } else {
+      out.tag.set_property("A", long_value.c_str());
+      out.tag.set_property("B", round);
+    }
+    out.append_tag();
+  }
+  EXPECT_EQ(written(out), "<T A=\"" + long_value + "\" B=\"0\"><T A=\"&#060;&#034;&#038;&#062;\">" +
+                              "<T A=\"" + long_value + "\" B=\"2\">");
+}
+
+// Other delimiters read by the same rules.
+TEST(FileXML, OtherDelimitersReadByTheSameRules) {
+  FileXML xml('[', ']');
+  xml.read_from_string("x [[ T A=1 B=\"p q]\"]<T2 C=3>[U D=4]");
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_STREQ(xml.tag.get_title(), "T");
+  EXPECT_STREQ(xml.tag.get_property("A"), "1");
+  EXPECT_STREQ(xml.tag.get_property("B"), "p q");
+  ASSERT_EQ(xml.read_tag(), 0);
+  EXPECT_STREQ(xml.tag.get_title(), "U");
+  EXPECT_STREQ(xml.tag.get_property("D"), "4");
+}
+
+// A tag of many properties is looked up through an index: it answers as a
+// search in order would, the first of a name winning whatever its case,
+// also for properties added after a look-up and after the tag is reset.
+TEST(FileXML, ManyPropertiesAnswerAsASearchInOrder) {
+  XMLTag tag;
+  std::vector<std::pair<std::string, std::string>> added;
+  auto add = [&](const std::string &name, const std::string &value) {
+    tag.set_property(name.c_str(), value.c_str());
+    added.emplace_back(name, value);
+  };
+  auto expected = [&](const std::string &name) -> const char * {
+    for (auto &p : added)
+      if (strcasecmp(p.first.c_str(), name.c_str()) == 0) return p.second.c_str();
+    return nullptr;
+  };
+  auto check = [&](const std::vector<std::string> &names) {
+    for (const std::string &name : names) {
+      const char *want = expected(name);
+      const char *got = tag.get_property(name.c_str());
+      if (!want)
+        EXPECT_EQ(got, nullptr) << name;
+      else
+        EXPECT_STREQ(got, want) << name;
+    }
+  };
+  for (int round = 0; round < 2; round++) {
+    added.clear();
+    tag.reset_tag();
+    for (int i = 0; i < 100; i++) add("P" + std::to_string(i), std::to_string(i + round));
+    add("Dup", "first");
+    add("MiXed", "m");
+    check({"P0", "p99", "DUP", "dup", "mixed", "P100", "", "Q"});
+    // Added after the index was made, and a second DUP that must not win.
+    for (int i = 100; i < 300; i++) add("P" + std::to_string(i), std::to_string(-i));
+    add("DUP", "second");
+    add("", "empty name");
+    check({"P100", "P299", "p150", "dup", "Dup", "", "P300", "MIXED"});
+  }
+  // Few properties again after many: the index of the tag before is gone.
+  tag.reset_tag();
+  added.clear();
+  add("P1", "one");
+  check({"P1", "P2", "P299"});
 }
 
 TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
