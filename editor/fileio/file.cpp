@@ -818,9 +818,12 @@ int File::start_video_thread(int64_t buffer_size, int color_model,
         buffer[l][f] = compressed ? new VFrame
                                   : new VFrame(nullptr, asset->width,
                                                asset->height, color_model, -1);
-        // The kernel gives memory its pages on first touch: touched here,
-        // before the capture's clock runs, not by the first grabs.
-        if (!compressed && buffer[l][f]->get_data()) {
+        // The kernel gives memory its pages on first touch. A recording's
+        // buffers (those kept in a pool) are touched here, before the
+        // capture's clock runs, not by the first grabs; a render's stay
+        // untouched until a frame is written into them (a direct copy
+        // writes into none).
+        if (video_frame_pool && !compressed && buffer[l][f]->get_data()) {
           unsigned char *data = buffer[l][f]->get_data();
           for (long i = 0; i < buffer[l][f]->get_data_size(); i += 4096)
             data[i] = 0;
