@@ -148,6 +148,26 @@ TEST(Mpeg4EncFast, LoneDcInverseTransformMatchesTheWholeOne)
   }
 }
 
+// A source and a prediction picture of W x H, initialised, the source's
+// samples also as bytes (Y, then U and V), and the planes' samples.
+struct MacroblockVops {
+  MacroblockVops(int w, int h)
+      : source(AllocVop(w, h)), prediction(AllocVop(w, h)), source8(size_t(w) * h * 3 / 2)
+  {
+    init_vop(source), init_vop(prediction);
+    Image *own[3] = {GetVopY(source), GetVopU(source), GetVopV(source)};
+    Image *predicted[3] = {GetVopY(prediction), GetVopU(prediction), GetVopV(prediction)};
+    for(int k = 0; k < 3; k++) {
+      planes[k] = (int16_t *)GetImageData(own[k]);
+      pred[k] = (int16_t *)GetImageData(predicted[k]);
+    }
+  }
+  ~MacroblockVops() { FreeVop(source), FreeVop(prediction); }
+  Vop *source, *prediction;
+  std::vector<uint8_t> source8;
+  int16_t *planes[3], *pred[3];
+};
+
 // A macroblock rebuilt into the bytes alone comes out as the bytes written
 // beside the 16-bit planes, and so does one predicted from its own buffer
 // instead of the prediction picture: intra and inter, plain and fast, from
@@ -156,16 +176,11 @@ TEST(Mpeg4EncFast, LoneDcInverseTransformMatchesTheWholeOne)
 TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
-  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
-  init_vop(source), init_vop(prediction);
-  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
+  MacroblockVops vops(w, h);
+  Vop *source = vops.source, *prediction = vops.prediction;
+  std::vector<uint8_t> &source8 = vops.source8;
   uint32_t state = 31;
-  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)),
-                        (int16_t *)GetImageData(GetVopU(source)),
-                        (int16_t *)GetImageData(GetVopV(source))};
-  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)),
-                      (int16_t *)GetImageData(GetVopU(prediction)),
-                      (int16_t *)GetImageData(GetVopV(prediction))};
+  int16_t **planes = vops.planes, **pred = vops.pred;
   for(size_t i = 0, k = 0; k < 3; k++)
     for(size_t n = 0; n < (k ? size_t(w) * h / 4 : size_t(w) * h); n++, i++) {
       source8[i] = uint8_t(next(state) % 2 ? 250 + next(state) % 6 : next(state) % 6);
@@ -210,7 +225,6 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
                     std::count(alone.begin(), alone.end(), 255) > 0);
         FreeVop(reference);
       }
-  FreeVop(source), FreeVop(prediction);
 }
 
 // A macroblock predicted from its own buffer and rebuilt into the bytes
@@ -222,15 +236,10 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
 TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
-  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
-  init_vop(source), init_vop(prediction);
-  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
-  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)),
-                        (int16_t *)GetImageData(GetVopU(source)),
-                        (int16_t *)GetImageData(GetVopV(source))};
-  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)),
-                      (int16_t *)GetImageData(GetVopU(prediction)),
-                      (int16_t *)GetImageData(GetVopV(prediction))};
+  MacroblockVops vops(w, h);
+  Vop *source = vops.source, *prediction = vops.prediction;
+  std::vector<uint8_t> &source8 = vops.source8;
+  int16_t **planes = vops.planes, **pred = vops.pred;
   uint32_t state = 77;
   int empty = 0, coded = 0;
   for(int q : {1, 3, 4, 8, 13, 16, 31})
@@ -278,7 +287,6 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
   // Both kinds of block were met, often.
   EXPECT_GE(empty, 40);
   EXPECT_GE(coded, 40);
-  FreeVop(source), FreeVop(prediction);
 }
 
 // Wherever the fast and the plain coding of a macroblock reach the same
@@ -289,15 +297,10 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
 TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
 {
   const int w = 32, h = 32;
-  Vop *source = AllocVop(w, h), *prediction = AllocVop(w, h);
-  init_vop(source), init_vop(prediction);
-  std::vector<uint8_t> source8(size_t(w) * h * 3 / 2);
-  int16_t *planes[3] = {(int16_t *)GetImageData(GetVopY(source)),
-                        (int16_t *)GetImageData(GetVopU(source)),
-                        (int16_t *)GetImageData(GetVopV(source))};
-  int16_t *pred[3] = {(int16_t *)GetImageData(GetVopY(prediction)),
-                      (int16_t *)GetImageData(GetVopU(prediction)),
-                      (int16_t *)GetImageData(GetVopV(prediction))};
+  MacroblockVops vops(w, h);
+  Vop *source = vops.source, *prediction = vops.prediction;
+  std::vector<uint8_t> &source8 = vops.source8;
+  int16_t **planes = vops.planes, **pred = vops.pred;
   uint32_t state = 4242;
   int same = 0, trials = 0;
   for(int q : {1, 2, 5, 12, 17, 31})
@@ -334,7 +337,6 @@ TEST(Mpeg4EncFast, FastRebuildMatchesThePlainFromTheSameLevels)
         EXPECT_EQ(fast, plain) << "q " << q << " mode " << mode << " case " << n;
       }
   EXPECT_GE(same, trials * 3 / 4);
-  FreeVop(source), FreeVop(prediction);
 }
 
 // The motion search of one picture, with its outputs.

@@ -199,6 +199,17 @@ struct RecordProject {
   MWindow mwindow;
 };
 
+// Starts a timed take of SECONDS of the current batch from the recording
+// window's Rec: the batch, or null when the engine did not start (the
+// reason is in record.error).
+inline Batch *start_timed_take(Record &record, double seconds) {
+  Batch *batch = record.get_current_batch();
+  batch->record_mode = RECORD_TIMED;
+  batch->duration = seconds;
+  record.start_recording(RECORD_INTERACTIVE);
+  return record.is_recording() ? batch : nullptr;
+}
+
 // Waits up to 20 s for the engine to end by itself.
 inline bool engine_ends(Record &record) {
   for (int i = 0; i < 2000 && record.is_recording(); i++) usleep(10000);

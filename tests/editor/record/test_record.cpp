@@ -366,11 +366,8 @@ TEST(RecordCapture, TheClockStartsWithTheFirstFragment) {
   ASSERT_GE(input.fd, 0);
   Controller controller(project);
   Record &record = controller.record;
-  Batch *batch = record.get_current_batch();
-  batch->record_mode = RECORD_TIMED;
-  batch->duration = 1;
-  record.start_recording(RECORD_INTERACTIVE);
-  ASSERT_TRUE(record.is_recording()) << record.error;
+  Batch *batch = recordtest::start_timed_take(record, 1);
+  ASSERT_TRUE(batch) << record.error;
   RecordThread *engine = record.recording_engine;
   RecordAudio *audio = engine->record_audio;
   for (int i = 0; i < 2000 && !(load_shared(engine->audio_armed) && audio->sync_position() >= 0);

@@ -195,11 +195,8 @@ TEST(RecordMonitor, MotionJpegTakeKeepsTheSourceFrames) {
   record.recording_engine = new RecordThread(&record);
   EXPECT_STREQ(record.record_format->vcodec, "mjpa");
   EXPECT_EQ(record.compressed_capture, 1);
-  Batch *batch = record.get_current_batch();
-  batch->record_mode = RECORD_TIMED;
-  batch->duration = 1;
-  record.start_recording(RECORD_INTERACTIVE);
-  ASSERT_TRUE(record.is_recording()) << record.error;
+  Batch *batch = recordtest::start_timed_take(record, 1);
+  ASSERT_TRUE(batch) << record.error;
   ASSERT_TRUE(recordtest::engine_ends(record));
   EXPECT_STREQ(record.error, "");
   std::string path = batch->get_current_asset()->path;
