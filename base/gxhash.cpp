@@ -10,11 +10,50 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/filesystem.h"
 #include "base/gxsignals.h"
 #include "base/stringfile.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GX_HASH_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GX_HASH_POISON 1
+#endif
+#endif
+#ifdef GX_HASH_POISON
+#include <sanitizer/asan_interface.h>
+// Under AddressSanitizer every text in a block starts on a shadow granule
+// and is followed by at least one granule that stays poisoned, so reading
+// or writing past a key or value is caught as it would be for a text
+// allocated alone.
+static const size_t text_granule = 8;
+#define GX_HASH_POISON_REGION(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define GX_HASH_UNPOISON_REGION(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+static const size_t text_granule = 0;
+#define GX_HASH_POISON_REGION(p, n) ((void)(p), (void)(n))
+#define GX_HASH_UNPOISON_REGION(p, n) ((void)(p), (void)(n))
+#endif
+
+// The first block of a table's texts; each further one doubles.
+static const size_t first_block_size = 4096;
+
+// The room a text of LEN bytes and its NUL takes in a block.
+static size_t text_room(size_t len) {
+  if (!text_granule) return len + 1;
+  return (len + 1 + text_granule - 1) / text_granule * text_granule +
+         text_granule;
+}
+
+// The index's hash of a key.
+static uint32_t text_hash(const char *text) {
+  return (uint32_t)std::hash<std::string_view>()(std::string_view(text));
+}
 
 static char *copy_text(const char *text) {
   size_t len = strlen(text);
@@ -24,6 +63,7 @@ static char *copy_text(const char *text) {
 }
 
 GX_Hash::GX_Hash() {
+  block_used = 0;
   indexed = 0;
   scanned = 0;
   use_index = false;
@@ -35,6 +75,7 @@ GX_Hash::GX_Hash() {
 }
 
 GX_Hash::GX_Hash(const char *filename) {
+  block_used = 0;
   indexed = 0;
   scanned = 0;
   use_index = false;
@@ -51,17 +92,28 @@ GX_Hash::GX_Hash(const char *filename) {
 
 GX_Hash::~GX_Hash() {
   clear();
+  for (TextBlock &block : text_blocks)
+    GX_HASH_UNPOISON_REGION(block.text.get(), block.size);
   delete[] keys;
   delete[] values;
 }
 
 void GX_Hash::clear() {
-  for (int i = 0; i < total; i++) {
-    delete[] keys[i];
-    delete[] values[i];
+  for (size_t i = 0; i < separate_value.size(); i++)
+    if (separate_value[i]) delete[] values[i];
+  separate_value.clear();
+  // Only the newest, largest block is kept, empty, for the next texts.
+  if (text_blocks.size() > 1) {
+    for (size_t i = 0; i + 1 < text_blocks.size(); i++)
+      GX_HASH_UNPOISON_REGION(text_blocks[i].text.get(), text_blocks[i].size);
+    text_blocks.erase(text_blocks.begin(), text_blocks.end() - 1);
   }
+  if (block_used)
+    GX_HASH_POISON_REGION(text_blocks.back().text.get(),
+                          text_blocks.back().size);
+  block_used = 0;
   total = 0;
-  first.clear();
+  index_slots.clear();
   indexed = 0;
   scanned = 0;
   use_index = false;
@@ -72,9 +124,9 @@ void GX_Hash::reallocate_table(int new_total) {
   int new_allocated = new_total * 2;
   char **new_keys = new char *[new_allocated];
   char **new_values = new char *[new_allocated];
-  for (int i = 0; i < total; i++) {
-    new_keys[i] = keys[i];
-    new_values[i] = values[i];
+  if (total) {
+    memcpy(new_keys, keys, total * sizeof(char *));
+    memcpy(new_values, values, total * sizeof(char *));
   }
   delete[] keys;
   delete[] values;
@@ -183,9 +235,29 @@ int GX_Hash::position(const char *name) {
   }
   // Keys appended since the last lookup join the index; an earlier pair
   // with the same key keeps its place.
-  for (; indexed < total; indexed++) first.emplace(keys[indexed], indexed);
-  auto found = first.find(name);
-  return found == first.end() ? -1 : found->second;
+  if (index_slots.empty() || (size_t)total * 2 > index_slots.size()) {
+    size_t size = 64;
+    while (size < (size_t)total * 2) size *= 2;
+    // Indexed again from the first pair on, which keeps each key's first.
+    index_slots.assign(size, IndexSlot{-1, 0});
+    indexed = 0;
+  }
+  for (; indexed < total; indexed++) {
+    uint32_t hash = text_hash(keys[indexed]);
+    IndexSlot &slot = index_slot(keys[indexed], hash);
+    if (slot.position < 0) slot = IndexSlot{indexed, hash};
+  }
+  return index_slot(name, text_hash(name)).position;
+}
+
+GX_Hash::IndexSlot &GX_Hash::index_slot(const char *name, uint32_t hash) {
+  size_t mask = index_slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    IndexSlot &slot = index_slots[i];
+    if (slot.position < 0 ||
+        (slot.hash == hash && !strcmp(keys[slot.position], name)))
+      return slot;
+  }
 }
 
 char *GX_Hash::find(const char *name) {
@@ -193,10 +265,29 @@ char *GX_Hash::find(const char *name) {
   return i < 0 ? 0 : values[i];
 }
 
+char *GX_Hash::store_text(const char *text, size_t len) {
+  size_t room = text_room(len);
+  if (text_blocks.empty() || block_used + room > text_blocks.back().size) {
+    size_t size =
+        text_blocks.empty() ? first_block_size : text_blocks.back().size * 2;
+    while (size < room) size *= 2;
+    text_blocks.push_back(
+        TextBlock{std::unique_ptr<char[]>(new char[size]), size});
+    block_used = 0;
+    GX_HASH_POISON_REGION(text_blocks.back().text.get(), size);
+  }
+  char *place = text_blocks.back().text.get() + block_used;
+  GX_HASH_UNPOISON_REGION(place, len + 1);
+  memcpy(place, text, len);
+  place[len] = 0;
+  block_used += room;
+  return place;
+}
+
 void GX_Hash::append(const char *name, const char *data) {
   reallocate_table(total + 1);
-  keys[total] = copy_text(name);
-  values[total] = copy_text(data);
+  keys[total] = store_text(name, strlen(name));
+  values[total] = store_text(data, strlen(data));
   total++;
 }
 
@@ -208,8 +299,10 @@ int GX_Hash::update(const char *name, const char *data) {
   }
   // Copy first: DATA may be the value being replaced.
   char *copy = copy_text(data);
-  delete[] values[i];
+  if (separate_value.size() <= (size_t)i) separate_value.resize(total);
+  if (separate_value[i]) delete[] values[i];
   values[i] = copy;
+  separate_value[i] = true;
   return 0;
 }
 

@@ -6,9 +6,12 @@
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H
 
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
 #include <mutex>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class StringFile;
 
@@ -67,11 +70,33 @@ class GX_Hash {
   // The position of the first pair with this key, or -1.
   int position(const char *name);
   void append(const char *name, const char *data);
+  // A copy of the LEN bytes of TEXT and a NUL in the text store.
+  char *store_text(const char *text, size_t len);
 
-  // Position of the first pair with each key, over the keys before
-  // indexed; the views are of the table's own key texts.
-  std::unordered_map<std::string_view, int> first;
+  // The texts of appended pairs live in a few large blocks, so a table read
+  // from a file of thousands of lines makes a few allocations, not two a
+  // line. The newest block is kept for the next load; a value that update
+  // replaces is allocated on its own, marked in separate_value (which
+  // reaches only as far as the last such pair).
+  struct TextBlock {
+    std::unique_ptr<char[]> text;
+    size_t size;
+  };
+  std::vector<TextBlock> text_blocks;
+  size_t block_used;
+  std::vector<bool> separate_value;
+
+  // Open addressing over the keys before indexed: each used slot holds the
+  // position of the first pair with a key and that key's hash. At most half
+  // the slots are used; the slots are one allocation, not one a key.
+  struct IndexSlot {
+    int position;  // -1: free
+    uint32_t hash;
+  };
+  std::vector<IndexSlot> index_slots;
   int indexed;
+  // The slot of NAME's first pair, or the free slot where it would go.
+  IndexSlot &index_slot(const char *name, uint32_t hash);
   // Keys compared by searches in order since the table was last cleared.
   long long scanned;
   bool use_index;

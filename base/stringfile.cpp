@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-
 #include "base/units.h"
 
 // Text read in gets these zero bytes after it, so a reader that steps one
@@ -88,20 +86,31 @@ int StringFile::readline(char *key, char *value) {
 
   while (text[pointer] == ' ') pointer++;
 
+  // Key and value are found with bounded searches and copied whole: a
+  // defaults file has thousands of lines.
   if (text[pointer] != '\n' && text[pointer]) {
-    while (text[pointer] && text[pointer] != ' ' && text[pointer] != '\n' &&
-           len < 1023)
-      key[len++] = text[pointer++];
+    const char *start = text + pointer;
+    size_t limit = strnlen(start, 1023);
+    const char *blank = (const char *)memchr(start, ' ', limit);
+    if (blank) limit = blank - start;
+    const char *newline = (const char *)memchr(start, '\n', limit);
+    if (newline) limit = newline - start;
+    memcpy(key, start, limit);
+    len = (int)limit;
     key[len] = 0;
+    pointer += len;
   }
 
   if (text[pointer] != '\n' && text[pointer]) {
     // Normally the blank between key and value.
     pointer++;
-    int value_len = 0;
-    while (text[pointer] && text[pointer] != '\n' && len + value_len < 1024)
-      value[value_len++] = text[pointer++];
-    value[value_len] = 0;
+    const char *start = text + pointer;
+    size_t limit = strnlen(start, 1024 - len);
+    const char *newline = (const char *)memchr(start, '\n', limit);
+    if (newline) limit = newline - start;
+    memcpy(value, start, limit);
+    value[limit] = 0;
+    pointer += (int)limit;
   }
 
   // Past the line feed, or past the character where a length limit stopped.
@@ -150,11 +159,9 @@ int StringFile::readline(Freq *freq) {
   return 0;
 }
 
-int StringFile::writeline(const char *text, int indent) {
-  if (indent < 0) indent = 0;
-  long len = strlen(text);
+char *StringFile::make_room(long len) {
   // The buffer holds available + 1 bytes: the text and its NUL.
-  while (pointer + indent + len + 1 > available + 1) {
+  while (pointer + len + 1 > available + 1) {
     long new_available = available > 0 ? available * 2 : 1024;
     char *new_string = new char[new_available + 1];
     memcpy(new_string, string, pointer);
@@ -163,10 +170,16 @@ int StringFile::writeline(const char *text, int indent) {
     string = new_string;
     available = new_available;
   }
-  memset(string + pointer, ' ', indent);
-  pointer += indent;
-  memcpy(string + pointer, text, len + 1);
-  pointer += len;
+  return string + pointer;
+}
+
+int StringFile::writeline(const char *text, int indent) {
+  if (indent < 0) indent = 0;
+  long len = strlen(text);
+  char *place = make_room(indent + len);
+  memset(place, ' ', indent);
+  memcpy(place + indent, text, len + 1);
+  pointer += indent + len;
   return 0;
 }
 
@@ -191,11 +204,19 @@ int StringFile::writeline_formatted(int indent, const char *format, ...) {
 }
 
 int StringFile::writeline(const char *title, const char *value, int indent) {
-  // The line of every defaults table: joined without formatting.
-  std::string line;
-  line.reserve(strlen(title) + strlen(value) + 2);
-  line.append(title).append(1, ' ').append(value).append(1, '\n');
-  return writeline(line.c_str(), indent);
+  // The line of every defaults table: joined in place, without formatting.
+  if (indent < 0) indent = 0;
+  long title_len = strlen(title), value_len = strlen(value);
+  char *place = make_room(indent + title_len + value_len + 2);
+  memset(place, ' ', indent);
+  place += indent;
+  memcpy(place, title, title_len);
+  place[title_len] = ' ';
+  memcpy(place + title_len + 1, value, value_len);
+  place[title_len + 1 + value_len] = '\n';
+  place[title_len + value_len + 2] = 0;
+  pointer += indent + title_len + value_len + 2;
+  return 0;
 }
 
 int StringFile::writeline(const char *title, int value, int indent) {

@@ -52,6 +52,9 @@ class StringFile {
 
  private:
   int writeline_formatted(int indent, const char *format, ...);
+  // Grows the buffer to take LEN more bytes and a NUL at the position;
+  // where they go.
+  char *make_room(long len);
 };
 
 #endif

@@ -18,12 +18,14 @@ static std::string save(GX_Hash &table) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // Made once and read into again for every input: a load replaces every
+  // pair, as when the program reads its defaults again, so nothing of one
+  // input reaches the next, and the tables' storage is not made anew.
+  static GX_Hash table, again;
   std::string text((const char *)data, size);
-  GX_Hash table;
   table.load_string(&text[0]);
   std::string first = save(table);
 
-  GX_Hash again;
   again.load_string(&first[0]);
   if (save(again) != first) abort();
 

@@ -26,13 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int text_len = (int)strlen(box.get_text());
     switch (op) {
       case 0: {
-        // Inserts: short pieces and long ones, repeated to pass the limit.
+        // Inserts: short pieces and long ones, repeated to pass the limit
+        // (an empty piece stands for "x"). Built in place: an input makes
+        // up to 256 of them.
+        static char text[255 * 16 + 1];
         size_t piece = length < size - pos ? length : size - pos;
-        std::string text((const char *)data + pos, piece);
-        while (text.size() < length) text += text.empty() ? "x" : text;
-        text.resize(length);
+        size_t filled = piece ? piece : (length ? 1 : 0);
+        if (piece)
+          memcpy(text, data + pos, piece);
+        else if (length)
+          text[0] = 'x';
+        for (; filled < length; filled *= 2)
+          memcpy(text + filled, text, filled < length - filled ? filled : length - filled);
+        text[length] = 0;
         pos += piece;
-        box.insert_text(text.c_str(), (int)strlen(text.c_str()));
+        box.insert_text(text, (int)strlen(text));
         break;
       }
       case 1:

@@ -214,6 +214,13 @@ TEST(GXHash, RepeatedKeysAreKeptAndOnlyTheFirstIsSeen) {
     EXPECT_EQ(-1, long_table.get(last, -1)) << length;
     EXPECT_EQ(9, long_table.get(k0, -1)) << length;
   }
+
+  // Enough lookups in an empty table make the index too.
+  GX_Hash empty;
+  char k[] = "K";
+  for (int i = 0; i < 200; i++) EXPECT_EQ(-1, empty.get(k, -1));
+  EXPECT_EQ(1, empty.update(k, 7));
+  EXPECT_EQ(7, empty.get(k, -1));
 }
 
 TEST(GXHash, LongLinesSplitAtTheLimits) {
@@ -234,6 +241,64 @@ TEST(GXHash, LongLinesSplitAtTheLimits) {
   EXPECT_EQ(line.substr(0, 1023), table.keys[0]);
   EXPECT_EQ(line.substr(1024, 1), table.values[0]);
   EXPECT_EQ(line.substr(1026), table.keys[1]);
+}
+
+// Thousands of pairs share a few blocks of text: every key and value stays
+// whole through loads into the same table, replaced values and saves.
+TEST(GXHash, TextsOfManyPairsStayWholeThroughReloads) {
+  GX_Hash table;
+  const std::string longer(1000, 'z');
+  for (int round = 0; round < 3; round++) {
+    const int pairs = round == 1 ? 300 : 3000;
+    std::vector<std::string> keys, values;
+    std::string text;
+    for (int i = 0; i < pairs; i++) {
+      keys.push_back("K" + std::to_string(i) + "-" + std::to_string(round));
+      values.push_back(std::string((i * 37 + round) % 1000, 'a' + (i + round) % 26));
+      text += keys.back() + " " + values.back() + "\n";
+    }
+    load_text(table, text);
+    ASSERT_EQ(pairs, table.total) << round;
+    // Values replaced by longer and shorter ones, and one set back again.
+    for (int i = 0; i < pairs; i += 7) {
+      values[i] = i % 2 ? longer : "s";
+      table.update(keys[i].c_str(), values[i].c_str());
+    }
+    table.update(keys[0].c_str(), "again");
+    values[0] = "again";
+    std::string expect;
+    for (int i = 0; i < pairs; i++) {
+      ASSERT_EQ(keys[i], table.keys[i]) << round << " " << i;
+      ASSERT_EQ(values[i], table.values[i]) << round << " " << i;
+      expect += keys[i] + " " + values[i] + "\n";
+    }
+    EXPECT_EQ(expect, saved_text(table)) << round;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_GXHASH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_GXHASH_ASAN 1
+#endif
+#endif
+
+// Under AddressSanitizer, reading one byte past a key or a value the table
+// holds is reported, as it would be for a text allocated on its own.
+TEST(GXHashDeathTest, ReadingPastAStoredTextIsCaught) {
+#ifndef TEST_GXHASH_ASAN
+  GTEST_SKIP() << "needs AddressSanitizer";
+#else
+  GX_Hash table;
+  load_text(table, "KEY value\nKEY2 12345678\nK3 \n");
+  for (int i = 0; i < table.total; i++) {
+    for (const char *text : {table.keys[i], table.values[i]}) {
+      const volatile char *end = text + strlen(text) + 1;
+      EXPECT_DEATH((void)*end, "use-after-poison|heap-buffer-overflow") << i << " " << text;
+    }
+  }
+#endif
 }
 
 TEST(GXHash, FileRoundTripsByteForByte) {
