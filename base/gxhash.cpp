@@ -18,27 +18,23 @@
 #include "base/gxsignals.h"
 #include "base/stringfile.h"
 
+// The checker's region marks are no-ops in a build without it.
+#include <sanitizer/asan_interface.h>
 #if defined(__SANITIZE_ADDRESS__)
-#define GX_HASH_POISON 1
+#define GX_HASH_GRANULE 8
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define GX_HASH_POISON 1
+#define GX_HASH_GRANULE 8
 #endif
 #endif
-#ifdef GX_HASH_POISON
-#include <sanitizer/asan_interface.h>
+#ifndef GX_HASH_GRANULE
+#define GX_HASH_GRANULE 0
+#endif
 // Under AddressSanitizer every text in a block starts on a shadow granule
 // and is followed by at least one granule that stays poisoned, so reading
 // or writing past a key or value is caught as it would be for a text
 // allocated alone.
-static const size_t text_granule = 8;
-#define GX_HASH_POISON_REGION(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define GX_HASH_UNPOISON_REGION(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-static const size_t text_granule = 0;
-#define GX_HASH_POISON_REGION(p, n) ((void)(p), (void)(n))
-#define GX_HASH_UNPOISON_REGION(p, n) ((void)(p), (void)(n))
-#endif
+static const size_t text_granule = GX_HASH_GRANULE;
 
 // The first block of a table's texts; each further one doubles.
 static const size_t first_block_size = 4096;
@@ -93,7 +89,7 @@ GX_Hash::GX_Hash(const char *filename) {
 GX_Hash::~GX_Hash() {
   clear();
   for (TextBlock &block : text_blocks)
-    GX_HASH_UNPOISON_REGION(block.text.get(), block.size);
+    ASAN_UNPOISON_MEMORY_REGION(block.text.get(), block.size);
   delete[] keys;
   delete[] values;
 }
@@ -105,12 +101,13 @@ void GX_Hash::clear() {
   // Only the newest, largest block is kept, empty, for the next texts.
   if (text_blocks.size() > 1) {
     for (size_t i = 0; i + 1 < text_blocks.size(); i++)
-      GX_HASH_UNPOISON_REGION(text_blocks[i].text.get(), text_blocks[i].size);
+      ASAN_UNPOISON_MEMORY_REGION(text_blocks[i].text.get(),
+                                  text_blocks[i].size);
     text_blocks.erase(text_blocks.begin(), text_blocks.end() - 1);
   }
   if (block_used)
-    GX_HASH_POISON_REGION(text_blocks.back().text.get(),
-                          text_blocks.back().size);
+    ASAN_POISON_MEMORY_REGION(text_blocks.back().text.get(),
+                              text_blocks.back().size);
   block_used = 0;
   total = 0;
   index_slots.clear();
@@ -274,10 +271,10 @@ char *GX_Hash::store_text(const char *text, size_t len) {
     text_blocks.push_back(
         TextBlock{std::unique_ptr<char[]>(new char[size]), size});
     block_used = 0;
-    GX_HASH_POISON_REGION(text_blocks.back().text.get(), size);
+    ASAN_POISON_MEMORY_REGION(text_blocks.back().text.get(), size);
   }
   char *place = text_blocks.back().text.get() + block_used;
-  GX_HASH_UNPOISON_REGION(place, len + 1);
+  ASAN_UNPOISON_MEMORY_REGION(place, len + 1);
   memcpy(place, text, len);
   place[len] = 0;
   block_used += room;

@@ -530,24 +530,12 @@ class FieldXmlSaver : public FieldElement {
     }
   }
   void write() {
-    // In slot order, and in list order within a slot: counted by slot,
-    // so that the writes themselves never move.
-    int most = 0, least = 0;
-    for (const Write &w : writes) {
-      most = std::max(most, w.slot);
-      least = std::min(least, w.slot);
-    }
+    // In slot order, and in list order within a slot; the writes themselves
+    // never move.
     order.resize(writes.size());
-    if (least < 0 || most >= SLOTS) {
-      for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
-      std::stable_sort(order.begin(), order.end(),
-                       [this](int a, int b) { return writes[a].slot < writes[b].slot; });
-    } else {
-      int start[SLOTS + 1] = {0};
-      for (const Write &w : writes) start[w.slot + 1]++;
-      for (int slot = 0; slot < most + 1; slot++) start[slot + 1] += start[slot];
-      for (size_t i = 0; i < writes.size(); i++) order[start[writes[i].slot]++] = (int)i;
-    }
+    for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return writes[a].slot < writes[b].slot; });
     for (int i : order) writes[i].put(file, writes[i]);
     writes.clear();
   }
@@ -591,8 +579,6 @@ class FieldXmlSaver : public FieldElement {
     w.put = put;
     return w;
   }
-  // Slots counted in place; lists of higher slots are sorted.
-  static const int SLOTS = 256;
   double start;
   std::vector<Write> writes;
   std::vector<int> order;

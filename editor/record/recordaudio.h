@@ -12,7 +12,6 @@
 
 class Condition;
 class Mutex;
-class Timer;
 class Record;
 class RecordThread;
 class Timer;
