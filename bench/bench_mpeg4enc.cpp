@@ -1,16 +1,15 @@
-// The built-in MPEG-4 encoder beside libavcodec's MPEG-4 encoder (one
-// thread, no B-frames) on the same 720x576 clip of moving detail, with the
-// same key interval and the same bit rate reached: libavcodec's rate
-// control overshoots a clip this short, so the target handed to it is
-// calibrated once, before timing, until the rate it reaches lies within 1 %
-// of ours' target. Each iteration codes the whole clip with a new encoder;
-// the counters give the frame rate, the key frames, the stream's size, the
-// bit rate reached and the luma PSNR of libavcodec's decode of each stream
-// against the source. A run whose rate lands more than 3 % from the target
-// is reported as an error. With VZ_MPEG4ENC_STREAM set to a path, the
-// built-in encoder's stream is also written there, so that a change can be
-// checked to leave it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its
-// plain paths).
+// The built-in MPEG-4 encoder beside libavcodec's MPEG-4 encoder (one thread, no B-frames) on the
+// same 720x576 clip of moving detail, with the same key interval and the same bit rate reached:
+// libavcodec's rate control overshoots a clip this short, so the target handed to it is calibrated
+// once, before timing, until the rate it reaches lies within 1 % of ours' target; it is given the
+// coding tools ours uses (kAnchorTools). Each iteration codes the whole clip with a new encoder;
+// the counters give the frame rate, the key frames, the stream's size, the bit rate reached, the
+// luma PSNR of libavcodec's decode of each stream against the source and, from that decode, the
+// shares of the P-VOPs' macroblocks coded with four vectors and intra and of half-pel vectors. A
+// run whose rate lands more than 3 % from the target is reported as an error. With
+// VZ_MPEG4ENC_STREAM set to a path, the built-in encoder's stream is also written there, so that a
+// change can be checked to leave it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its plain
+// paths).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +21,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/motion_vector.h>
 #include <libavutil/opt.h>
 }
 
@@ -63,11 +63,24 @@ const std::vector<Frame> &clip() {
   return frames;
 }
 
-// Luma PSNR of libavcodec's decode of STREAM against the clip.
-double decoded_psnr(const std::vector<uint8_t> &stream) {
+// What libavcodec's decode of a stream shows: the luma PSNR against the
+// clip and, from the vectors the decoder exports, how the macroblocks of
+// the P-VOPs were coded, so that the two encoders can be seen to use the
+// same tools.
+struct Decoded {
+  double psnr = 0;
+  int p_macroblocks = 0;          // macroblocks of all P-VOPs
+  int four_vectors = 0;           // of those, coded with four 8 x 8 vectors
+  int one_vector = 0;             // with one vector (skipped ones included)
+  int vectors = 0, half_pel = 0;  // vectors, and those with a half-pel part
+};
+
+Decoded decode(const std::vector<uint8_t> &stream) {
+  Decoded out;
   const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
   AVCodecContext *ctx = avcodec_alloc_context3(codec);
   ctx->thread_count = 1;
+  ctx->export_side_data |= AV_CODEC_EXPORT_DATA_MVS;
   avcodec_open2(ctx, codec, nullptr);
   AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_MPEG4);
   AVPacket *packet = av_packet_alloc();
@@ -77,6 +90,24 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
   auto take = [&] {
     while (avcodec_receive_frame(ctx, picture) == 0 && frames < kFrames) {
       const Frame &src = clip()[frames++];
+      if (picture->pict_type == AV_PICTURE_TYPE_P) {
+        out.p_macroblocks += (kW / 16) * (kH / 16);
+        if (const AVFrameSideData *side =
+                av_frame_get_side_data(picture, AV_FRAME_DATA_MOTION_VECTORS)) {
+          const AVMotionVector *mv = (const AVMotionVector *)side->data;
+          size_t n = side->size / sizeof(AVMotionVector);
+          for (size_t i = 0; i < n; i++) {
+            if (mv[i].source >= 0) continue;  // forward vectors only
+            if (mv[i].w == 16 && mv[i].h == 16)
+              out.one_vector++;
+            else if (mv[i].w == 8 && mv[i].h == 8)
+              out.four_vectors++;  // counted per block, divided below
+            out.vectors++;
+            out.half_pel += mv[i].motion_x % mv[i].motion_scale != 0 ||
+                            mv[i].motion_y % mv[i].motion_scale != 0;
+          }
+        }
+      }
       for (int y = 0; y < kH; y++)
         for (int x = 0; x < kW; x++) {
           double d =
@@ -102,8 +133,10 @@ double decoded_psnr(const std::vector<uint8_t> &stream) {
   av_packet_free(&packet);
   av_parser_close(parser);
   avcodec_free_context(&ctx);
-  if (frames != kFrames || error == 0) return 0;
-  return 10 * std::log10(255.0 * 255.0 * kW * kH * frames / error);
+  out.four_vectors /= 4;
+  if (frames == kFrames && error != 0)
+    out.psnr = 10 * std::log10(255.0 * 255.0 * kW * kH * frames / error);
+  return out;
 }
 
 double bit_rate(const std::vector<uint8_t> &stream) {
@@ -111,13 +144,21 @@ double bit_rate(const std::vector<uint8_t> &stream) {
 }
 
 void report(benchmark::State &state, const std::vector<uint8_t> &stream, int keys) {
-  double rate = bit_rate(stream), psnr = decoded_psnr(stream);
+  Decoded decoded = decode(stream);
+  double rate = bit_rate(stream), psnr = decoded.psnr;
   state.counters["frames/s"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["keys"] = keys;
   state.counters["bytes"] = double(stream.size());
   state.counters["kbit/s"] = rate / 1000;
   state.counters["psnr_y"] = psnr;
+  // Shares of the P-VOPs' macroblocks coded with four vectors and as intra,
+  // and of the vectors with a half-pel part.
+  double p = decoded.p_macroblocks ? decoded.p_macroblocks : 1;
+  state.counters["mb_4mv%"] = 100 * decoded.four_vectors / p;
+  state.counters["mb_intra%"] =
+      100 * (decoded.p_macroblocks - decoded.four_vectors - decoded.one_vector) / p;
+  state.counters["mv_half%"] = 100.0 * decoded.half_pel / (decoded.vectors ? decoded.vectors : 1);
   if (std::fabs(rate / kRate - 1) > 0.03)
     state.SkipWithError("the bit rate reached lies more than 3 % from the target");
   else if (psnr == 0)
@@ -154,10 +195,38 @@ void BM_Encore(benchmark::State &state) {
   report(state, stream, keys);
 }
 
+// The coding tools handed to libavcodec beside the rate, the key interval,
+// one thread and no B-frames: codec flags and options as "key=value" pairs
+// joined by ':'.
+struct Tools {
+  int flags;
+  const char *options;
+};
+
+// The tools of the built-in encoder, which searches and may code four 8 x 8
+// vectors in every P-VOP macroblock (mv4; without it libavcodec never codes
+// one) and limits its vectors to the 15 pixels it is given (me_range; fcode
+// 1 on both sides). Its other tools are libavcodec's defaults already: H.263
+// quantisation (mpeg_quant 0, as the VOL header says), half-pel vectors
+// refined after the integer search (subq 8), macroblock decisions by sums of
+// absolute differences (mbd simple, cmp SAD), AC/DC prediction chosen per
+// macroblock, one quantiser a VOP (no adaptive quantisation), qmin 2 and
+// qmax 31, no resync markers, data partitioning, trellis or quarter-pel.
+// The decode of both streams backs this: of the 77760 macroblocks of the 48
+// P-VOPs, ours codes 46 with four vectors and libavcodec 50 (none without
+// mv4); both code 2 I-VOPs and almost no intra macroblock in P-VOPs. The
+// half-pel share of the vectors differs (45 % ours, 3 % libavcodec): ours
+// chooses by the sum of differences alone, libavcodec adds a cost of the
+// vector's bits, a choice within the same tool. Four vectors add about 1 %
+// to libavcodec's instructions on this clip; ours, which searches them in
+// every macroblock, spends about a fifth of its time on them.
+const Tools kAnchorTools = {AV_CODEC_FLAG_4MV, "me_range=15"};
+
 // Codes the clip with libavcodec aimed at TARGET bits per second into
-// STREAM; the number of key frames, or -1 when the encoder does not open.
-int libavcodec_encode(int target, std::vector<uint8_t> &stream, AVFrame *picture,
-                      AVPacket *packet) {
+// STREAM; the number of key frames, or -1 when the encoder does not open
+// or does not take every option.
+int libavcodec_encode(const Tools &tools, int target, std::vector<uint8_t> &stream,
+                      AVFrame *picture, AVPacket *packet) {
   const std::vector<Frame> &frames = clip();
   const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   AVCodecContext *ctx = avcodec_alloc_context3(codec);
@@ -173,9 +242,19 @@ int libavcodec_encode(int target, std::vector<uint8_t> &stream, AVFrame *picture
   ctx->gop_size = kKeyInterval;
   ctx->max_b_frames = 0;
   ctx->thread_count = 1;
+  ctx->flags |= tools.flags;
   int keys = 0;
   stream.clear();
-  if (avcodec_open2(ctx, codec, nullptr) < 0) {
+  AVDictionary *options = nullptr;
+  if (tools.options && av_dict_parse_string(&options, tools.options, "=", ":", 0) < 0) {
+    av_dict_free(&options);
+    avcodec_free_context(&ctx);
+    return -1;
+  }
+  int opened = avcodec_open2(ctx, codec, &options);
+  bool unused = av_dict_count(options) != 0;
+  av_dict_free(&options);
+  if (opened < 0 || unused) {
     avcodec_free_context(&ctx);
     return -1;
   }
@@ -208,11 +287,11 @@ int libavcodec_encode(int target, std::vector<uint8_t> &stream, AVFrame *picture
 
 // The target at which libavcodec reaches kRate on the clip, found by
 // scaling the target by the rate's miss until it is within 1 %.
-int libavcodec_target(AVFrame *picture, AVPacket *packet) {
+int libavcodec_target(const Tools &tools, AVFrame *picture, AVPacket *packet) {
   std::vector<uint8_t> stream;
   double target = kRate;
   for (int round = 0; round < 8; round++) {
-    if (libavcodec_encode(int(target), stream, picture, packet) < 0) break;
+    if (libavcodec_encode(tools, int(target), stream, picture, packet) < 0) break;
     double miss = bit_rate(stream) / kRate;
     if (std::fabs(miss - 1) < 0.01) break;
     target /= miss;
@@ -221,12 +300,13 @@ int libavcodec_target(AVFrame *picture, AVPacket *packet) {
 }
 
 void BM_LibavcodecMpeg4(benchmark::State &state) {
+  const Tools &tools = kAnchorTools;
   std::vector<uint8_t> stream;
   AVFrame *picture = av_frame_alloc();
   AVPacket *packet = av_packet_alloc();
-  int target = libavcodec_target(picture, packet), keys = 0;
+  int target = libavcodec_target(tools, picture, packet), keys = 0;
   for (auto _ : state) {
-    keys = libavcodec_encode(target, stream, picture, packet);
+    keys = libavcodec_encode(tools, target, stream, picture, packet);
     if (keys < 0) {
       state.SkipWithError("libavcodec's MPEG-4 encoder does not open");
       break;
