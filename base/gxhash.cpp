@@ -223,8 +223,10 @@ int GX_Hash::save_string(char *&string) {
 int GX_Hash::position(const char *name) {
   std::lock_guard<std::mutex> hold(lookup_lock);
   if (!use_index) {
+    // The first bytes are compared before the texts: most keys differ
+    // there, and a call per key is most of the cost of a short scan.
     int i = 0;
-    while (i < total && strcmp(keys[i], name)) i++;
+    while (i < total && (keys[i][0] != name[0] || strcmp(keys[i], name))) i++;
     // A few lookups in a long table cost less than indexing it.
     scanned += i + 1;
     if (scanned > 4 * (long long)total + 64) use_index = true;
@@ -303,28 +305,59 @@ int GX_Hash::update(const char *name, const char *data) {
   return 0;
 }
 
+// VALUE in decimal, as "%lld" prints it, written back from the end of
+// TEXT (GX_HASH_NUMBER_SIZE bytes); the start of the text. Numbers are most
+// of the keys saved, and formatting by hand costs far less than a printf.
+static char *decimal_text(char *text, long long value) {
+  char *place = text + GX_HASH_NUMBER_SIZE - 1;
+  *place = 0;
+  // The magnitude as unsigned, which holds that of the most negative value.
+  unsigned long long magnitude =
+      value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+  do {
+    *--place = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *--place = '-';
+  return place;
+}
+
+char *GX_Hash::number_text(char *text, int value) {
+  return decimal_text(text, value);
+}
+
+char *GX_Hash::number_text(char *text, long long value) {
+  return decimal_text(text, value);
+}
+
+char *GX_Hash::number_text(char *text, float value) {
+  snprintf(text, GX_HASH_NUMBER_SIZE, "%.6e", (double)value);
+  return text;
+}
+
+char *GX_Hash::number_text(char *text, double value) {
+  snprintf(text, GX_HASH_NUMBER_SIZE, "%.16e", value);
+  return text;
+}
+
 int GX_Hash::update(const char *name, int value) {
-  char text[64];
-  snprintf(text, sizeof(text), "%d", value);
-  return update(name, text);
+  char text[GX_HASH_NUMBER_SIZE];
+  return update(name, number_text(text, value));
 }
 
 int GX_Hash::update(const char *name, long long value) {
-  char text[64];
-  snprintf(text, sizeof(text), "%lld", value);
-  return update(name, text);
+  char text[GX_HASH_NUMBER_SIZE];
+  return update(name, number_text(text, value));
 }
 
 int GX_Hash::update(const char *name, float value) {
-  char text[512];
-  snprintf(text, sizeof(text), "%.6e", (double)value);
-  return update(name, text);
+  char text[GX_HASH_NUMBER_SIZE];
+  return update(name, number_text(text, value));
 }
 
 int GX_Hash::update(const char *name, double value) {
-  char text[512];
-  snprintf(text, sizeof(text), "%.16e", value);
-  return update(name, text);
+  char text[GX_HASH_NUMBER_SIZE];
+  return update(name, number_text(text, value));
 }
 
 char *GX_Hash::get(const char *name, char *value) {

@@ -18,6 +18,8 @@ class StringFile;
 // Values copied into a caller's buffer by get(key, value) are cut to fit
 // a buffer of this many bytes, the size every reader of these files uses.
 #define GX_HASH_VALUE_SIZE 1024
+// The buffer number_text writes a number's text into.
+#define GX_HASH_NUMBER_SIZE 512
 
 class GX_Hash {
  public:
@@ -51,6 +53,13 @@ class GX_Hash {
   long long get(const char *name, long long default_);
   float get(const char *name, float default_);
   double get(const char *name, double default_);
+
+  // The text update(name, VALUE) stores, written into TEXT (at least
+  // GX_HASH_NUMBER_SIZE bytes); the start of the text, within TEXT.
+  static char *number_text(char *text, int value);
+  static char *number_text(char *text, long long value);
+  static char *number_text(char *text, float value);
+  static char *number_text(char *text, double value);
 
   int equivalent(GX_Hash *ptr);
   void copy_from(GX_Hash *ptr);

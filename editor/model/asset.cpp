@@ -447,6 +447,17 @@ void Asset::save_defaults(GX_Hash *defaults, const char *prefix, int do_format, 
   walk(this, saver);
 }
 
+void Asset::save_defaults_text(std::string &text, const char *prefix, int do_format,
+                               int do_compression, int do_path, int do_data_types, int do_bits) {
+  // The same keys as save_defaults; an asset's keys are all different.
+  unsigned keys = ASSET_PATH_KEYS | (do_format ? ASSET_FORMAT_KEYS : 0) |
+                  (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
+                  (do_compression ? ASSET_CODEC_KEYS | ASSET_ENCODER_KEYS : 0) |
+                  (do_bits ? ASSET_BITS_KEYS : 0);
+  FieldLineSaver saver(text, prefix, keys);
+  walk(this, saver);
+}
+
 void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
                           int do_path, int do_data_types, int do_bits) {
   // The encoder parameters are always read, whatever was saved.

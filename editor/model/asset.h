@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "base/linklist.h"
 #include "editor/model/garbage.h"
 
@@ -66,6 +68,10 @@ class Asset : public ListItem<Asset>, public GarbageObject {
 
   void save_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
                      int do_path, int do_data_types, int do_bits);
+  // The text save_defaults gives an empty table with the same switches, in
+  // the table's text form, appended to TEXT.
+  void save_defaults_text(std::string &text, const char *prefix, int do_format, int do_compression,
+                          int do_path, int do_data_types, int do_bits);
   void load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
                      int do_path, int do_data_types, int do_bits);
 

@@ -566,30 +566,29 @@ char *FileXML::read_text() {
     char c;
   } entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
 
+  // Newlines before the first character are layout; the rest is copied in
+  // runs up to each '&', and only there are entities decoded.
   long stored = 0;
   long i = start;
+  while (i < end && buffer[i] == '\n') i++;
   while (i < end) {
-    char c = buffer[i];
-    if (c == '\n' && stored == 0) {
-      i++;
-      continue;
-    }
+    const char *amp = (const char *)memchr(buffer + i, '&', end - i);
+    long run = (amp ? amp - buffer : end) - i;
+    memcpy(output + stored, buffer + i, run);
+    stored += run;
+    i += run;
+    if (i >= end) break;
     int decoded = 0;
-    if (c == '&') {
-      for (const auto &e : entities) {
-        long elen = strlen(e.entity);
-        if (i + elen <= length && !strncmp(buffer + i, e.entity, elen)) {
-          output[stored++] = e.c;
-          i += elen;
-          decoded = 1;
-          break;
-        }
+    for (const auto &e : entities) {
+      long elen = strlen(e.entity);
+      if (i + elen <= length && !strncmp(buffer + i, e.entity, elen)) {
+        output[stored++] = e.c;
+        i += elen;
+        decoded = 1;
+        break;
       }
     }
-    if (!decoded) {
-      output[stored++] = c;
-      i++;
-    }
+    if (!decoded) output[stored++] = buffer[i++];
   }
   // Newlines that open or close the text are layout, however many: all of
   // them go, so that the text saved again reads back the same. (An entity

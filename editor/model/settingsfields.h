@@ -373,6 +373,52 @@ class FieldSaver : public FieldDefaults {
   }
 };
 
+// The lines FieldSaver would give a fresh, empty table, written straight
+// to TEXT in the table's text form ("KEY VALUE" lines): for fields whose
+// keys are all different, where a table would only append. Saves the
+// table's lookups where a walk's keys are saved once, as a job's are.
+class FieldLineSaver : public FieldDefaults {
+ public:
+  explicit FieldLineSaver(std::string &text, const char *prefix = nullptr, unsigned groups = ~0u)
+      : FieldDefaults(nullptr, prefix, groups), text(text) {}
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+    if (!takes(f, FIELD_SAVED)) return;
+    char number[GX_HASH_NUMBER_SIZE];
+    line(key(f), GX_Hash::number_text(number, settings_detail::hash_value(value)));
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&value)[N], const char * = nullptr) {
+    if (takes(f, FIELD_SAVED)) line(key(f), value);
+  }
+  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
+    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value);
+    if (!takes(f, FIELD_SAVED)) return;
+    char value_text[GX_HASH_VALUE_SIZE];
+    code.to_text(value_text, value);
+    line(key(f), value_text);
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int count) {
+    if (!takes(f, FIELD_SAVED)) return;
+    char value_text[FIELD_LIST_TEXT_SIZE];
+    field_print_list(value_text, values, count);
+    line(key(f), value_text);
+  }
+  // The parts' keys need a table of their own.
+  template <class P>
+  void part(const SettingsField &, P *&) = delete;
+
+ private:
+  void line(const char *name, const char *value) {
+    text += name;
+    text += ' ';
+    text += value;
+    text += '\n';
+  }
+  std::string &text;
+};
+
 // What the element walkers share: which element, the channel count seen
 // so far and the most channels the per-channel fields have.
 class FieldElement {

@@ -36,6 +36,25 @@
 
 #define _(text) gettext(text)
 
+// KEY becomes NAME followed by I in decimal, as "%s%d" prints them: the
+// batches' keys are made for every batch each time they are loaded or
+// saved, and joining them by hand costs far less than a printf.
+static void numbered_key(char (&key)[64], const char *name, int i) {
+  char digits[16];
+  char *place = digits + sizeof(digits);
+  unsigned magnitude = i < 0 ? 0u - (unsigned)i : (unsigned)i;
+  do {
+    *--place = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (i < 0) *--place = '-';
+  size_t digit_count = digits + sizeof(digits) - place;
+  size_t length = strnlen(name, sizeof(key) - 1 - digit_count);
+  memcpy(key, name, length);
+  memcpy(key + length, place, digit_count);
+  key[length + digit_count] = 0;
+}
+
 Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
     : Thread(1, 0, 0),
       mwindow(mwindow),
@@ -202,21 +221,21 @@ void Record::load_defaults() {
   for (int i = 0; i < total; i++) {
     Batch *batch = new_batch();
     Asset *asset = batch->get_current_asset();
-    snprintf(key, sizeof(key), "RECORD_PATH_%d", i);
+    numbered_key(key, "RECORD_PATH_", i);
     defaults->get(key, asset->path);
-    snprintf(key, sizeof(key), "RECORD_CHANNEL_%d", i);
+    numbered_key(key, "RECORD_CHANNEL_", i);
     batch->channel = defaults->get(key, batch->channel);
-    snprintf(key, sizeof(key), "RECORD_STARTTYPE_%d", i);
+    numbered_key(key, "RECORD_STARTTYPE_", i);
     batch->start_type = defaults->get(key, batch->start_type);
-    snprintf(key, sizeof(key), "RECORD_STARTDAY_%d", i);
+    numbered_key(key, "RECORD_STARTDAY_", i);
     batch->start_day = defaults->get(key, batch->start_day);
-    snprintf(key, sizeof(key), "RECORD_STARTTIME_%d", i);
+    numbered_key(key, "RECORD_STARTTIME_", i);
     batch->start_time = defaults->get(key, batch->start_time);
-    snprintf(key, sizeof(key), "RECORD_DURATION_%d", i);
+    numbered_key(key, "RECORD_DURATION_", i);
     batch->duration = defaults->get(key, batch->duration);
-    snprintf(key, sizeof(key), "RECORD_MODE_%d", i);
+    numbered_key(key, "RECORD_MODE_", i);
     batch->record_mode = defaults->get(key, batch->record_mode);
-    snprintf(key, sizeof(key), "BATCH_ENABLED_%d", i);
+    numbered_key(key, "BATCH_ENABLED_", i);
     batch->enabled = defaults->get(key, batch->enabled);
     batch->fix_ranges();
   }
@@ -229,7 +248,7 @@ void Record::load_defaults() {
   video_zoom = defaults->get("RECORD_VIDEO_Z", (float)1);
   reverse_interlace = defaults->get("REVERSE_INTERLACE", 0);
   for (int i = 0; i < 16; i++) {
-    snprintf(key, sizeof(key), "RECORD_DCOFFSET_%d", i);
+    numbered_key(key, "RECORD_DCOFFSET_", i);
     dc_offset[i] = defaults->get(key, 0);
   }
   fill_dropped = defaults->get("FILL_DROPPED_FRAMES", 0);
@@ -245,21 +264,21 @@ void Record::save_defaults() {
   defaults->update("TOTAL_BATCHES", batches.total);
   for (int i = 0; i < batches.total; i++) {
     Batch *batch = batches.values[i];
-    snprintf(key, sizeof(key), "RECORD_PATH_%d", i);
+    numbered_key(key, "RECORD_PATH_", i);
     defaults->update(key, batch->get_current_asset()->path);
-    snprintf(key, sizeof(key), "RECORD_CHANNEL_%d", i);
+    numbered_key(key, "RECORD_CHANNEL_", i);
     defaults->update(key, batch->channel);
-    snprintf(key, sizeof(key), "RECORD_STARTTYPE_%d", i);
+    numbered_key(key, "RECORD_STARTTYPE_", i);
     defaults->update(key, batch->start_type);
-    snprintf(key, sizeof(key), "RECORD_STARTDAY_%d", i);
+    numbered_key(key, "RECORD_STARTDAY_", i);
     defaults->update(key, batch->start_day);
-    snprintf(key, sizeof(key), "RECORD_STARTTIME_%d", i);
+    numbered_key(key, "RECORD_STARTTIME_", i);
     defaults->update(key, batch->start_time);
-    snprintf(key, sizeof(key), "RECORD_DURATION_%d", i);
+    numbered_key(key, "RECORD_DURATION_", i);
     defaults->update(key, batch->duration);
-    snprintf(key, sizeof(key), "RECORD_MODE_%d", i);
+    numbered_key(key, "RECORD_MODE_", i);
     defaults->update(key, batch->record_mode);
-    snprintf(key, sizeof(key), "BATCH_ENABLED_%d", i);
+    numbered_key(key, "BATCH_ENABLED_", i);
     defaults->update(key, batch->enabled);
   }
   defaults->update("RECORD_LOADMODE", load_mode);
@@ -271,7 +290,7 @@ void Record::save_defaults() {
   defaults->update("RECORD_VIDEO_Z", video_zoom);
   defaults->update("REVERSE_INTERLACE", reverse_interlace);
   for (int i = 0; i < 16; i++) {
-    snprintf(key, sizeof(key), "RECORD_DCOFFSET_%d", i);
+    numbered_key(key, "RECORD_DCOFFSET_", i);
     defaults->update(key, (long long)dc_offset[i]);
   }
   defaults->update("FILL_DROPPED_FRAMES", fill_dropped);

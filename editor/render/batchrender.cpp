@@ -35,9 +35,10 @@
 
 #define _(text) gettext(text)
 
-// The asset keys a job keeps in its own text: the codec settings.
-static void save_codec_settings(Asset *asset, GX_Hash *hash) {
-  asset->save_defaults(hash, "", 0, 1, 0, 0, 0);
+// The asset keys a job keeps in its own text: the codec settings, written
+// as a table of them would save them.
+static void save_codec_settings(Asset *asset, std::string &text) {
+  asset->save_defaults_text(text, "", 0, 1, 0, 0, 0);
 }
 
 static void load_codec_settings(Asset *asset, GX_Hash *hash) {
@@ -90,7 +91,10 @@ int BatchRenderJob::load(FileXML *file) {
   asset->read(file, 0);
   // The codec settings follow the asset as text, up to the next tag.
   const char *text = file->read_text();
-  GX_Hash hash;
+  // One table per thread reads every job's settings: loading replaces what
+  // it held and keeps its storage, so a list of many jobs does not allocate
+  // a table for each.
+  static thread_local GX_Hash hash;
   hash.load_string(text ? text : "");
   load_codec_settings(asset, &hash);
   return 0;
@@ -105,14 +109,13 @@ void BatchRenderJob::save(FileXML *file) {
   file->append_tag();
   file->append_newline();
   asset->write(file, 0, "");
-  GX_Hash hash;
-  save_codec_settings(asset, &hash);
-  char *text = nullptr;
-  hash.save_string(text);
+  std::string text;
+  // Room for the usual settings at once, not grown line by line.
+  text.reserve(2048);
+  save_codec_settings(asset, text);
   // Written as entities where needed: a setting holding '<' or '&' reads
   // back as it was instead of ending the text early.
-  file->encode_text(text);
-  delete[] text;
+  file->encode_text(text.c_str());
   file->tag.set_title("/JOB");
   file->append_tag();
   file->append_newline();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -77,7 +78,13 @@ TEST(GXHash, TypedUpdatesStoreTheirText) {
     const char *text;
   } cases[] = {
       {0, -3, "-3"},
+      {0, 0, "0"},
+      {0, 7, "7"},
+      {0, 2147483647.0, "2147483647"},
+      {0, -2147483648.0, "-2147483648"},
       {1, 6000000000.0, "6000000000"},
+      {1, -6000000000.0, "-6000000000"},
+      {1, 0, "0"},
       {2, 0.5, "5.000000e-01"},
       {3, 0.1, "1.0000000000000001e-01"},
       {2, -1e30, "-1.000000e+30"},
@@ -91,6 +98,11 @@ TEST(GXHash, TypedUpdatesStoreTheirText) {
     }
     EXPECT_STREQ(c.text, table.get(key, value)) << c.number;
   }
+  // The ends of the 64-bit range, which no double holds exactly.
+  table.update(key, LLONG_MAX);
+  EXPECT_STREQ("9223372036854775807", table.get(key, value));
+  table.update(key, LLONG_MIN);
+  EXPECT_STREQ("-9223372036854775808", table.get(key, value));
   // Huge values do not overflow the number buffers.
   table.update(key, 1e308);
   EXPECT_STREQ("1.0000000000000000e+308", table.get(key, value));

@@ -2,6 +2,7 @@
 // defaults-file keys.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -634,6 +635,40 @@ TEST(Asset, RoundTripsThroughTheDefaultsFile) {
     EXPECT_STREQ(first, second) << path;
     delete[] first;
     delete[] second;
+  }
+}
+
+// The text written without a table is the text of a table saved from an
+// empty one, for every switch and for values at the ends of their types.
+TEST(Asset, DefaultsTextIsTheTableText) {
+  AssetRef plain(new_movie("/media/a.mov"));
+  AssetRef odd(new_movie("/a b/100% \"x\".mov"));
+  odd->tcstart = -5000000000LL;
+  odd->tcend = INT64_MAX;
+  odd->aspect_ratio = -1e30f;
+  odd->frame_rate = 29.97;
+  odd->ampeg_bitrate = INT_MIN;
+  odd->divx_quality = INT_MAX;
+  odd->interlace_mode = GX_ILACE_TOP_FIELD_FIRST;
+  odd->use_pipe = 1;
+  strcpy(odd->pipe, "enc <in> & out");
+  strcpy(odd->acodec, "");
+  AssetRef cleared(new Asset);
+  for (Asset *a : {plain.asset, odd.asset, cleared.asset}) {
+    for (const char *prefix : {"", "BATCHRENDER_"}) {
+      for (int flags = 0; flags < 32; flags++) {
+        int f[5];
+        for (int i = 0; i < 5; i++) f[i] = (flags >> i) & 1;
+        GX_Hash table;
+        a->save_defaults(&table, prefix, f[0], f[1], f[2], f[3], f[4]);
+        char *expected = nullptr;
+        table.save_string(expected);
+        std::string text = "before\n";
+        a->save_defaults_text(text, prefix, f[0], f[1], f[2], f[3], f[4]);
+        EXPECT_EQ(text, std::string("before\n") + expected) << a->path << " " << flags;
+        delete[] expected;
+      }
+    }
   }
 }
 

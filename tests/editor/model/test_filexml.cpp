@@ -392,6 +392,12 @@ TEST(FileXML, ReadTextDecodesTheThreeEntities) {
       {"<F>&amp;lt;</F>", "&lt;"},
       {"<F>&l</F>", "&l"},
       {"<F>tail without close", "tail without close"},
+      // entities and bare ampersands next to each other and at the ends
+      {"<F>&lt;&gt;&amp;&&amp</F>", "<>&&&amp"},
+      {"<F>\n&gt;\nx&</F>", ">\nx&"},
+      {"<F>&</F>", "&"},
+      {"<F>\n\n\n</F>", ""},
+      {"<F>a\n\nb &amp", "a\n\nb &amp"},
   };
   for (auto &c : cases) {
     FileXML xml;

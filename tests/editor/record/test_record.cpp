@@ -120,6 +120,46 @@ TEST(RecordBatch, ModeAndDayTexts) {
   EXPECT_STREQ(duration.time_text(text), "1:01:01");
 }
 
+// Each batch keeps its settings under keys numbered from 0, past one digit
+// too, and saving writes them under the same keys.
+TEST(RecordBatch, BatchesKeepNumberedKeys) {
+  RecordProject project;
+  GX_Hash &defaults = project.defaults;
+  defaults.update("TOTAL_BATCHES", 12);
+  defaults.update("RECORD_CHANNEL_0", 3);
+  defaults.update("RECORD_CHANNEL_9", 4);
+  defaults.update("RECORD_CHANNEL_10", 5);
+  defaults.update("RECORD_PATH_11", "/r/eleven.mov");
+  defaults.update("RECORD_STARTDAY_11", 2);
+  defaults.update("RECORD_DURATION_11", 90.0);
+  defaults.update("BATCH_ENABLED_10", 0);
+  defaults.update("RECORD_DCOFFSET_15", 7);
+  Record record(&project.mwindow, nullptr);
+  record.load_defaults();
+  ASSERT_EQ(record.batches.total, 12);
+  EXPECT_EQ(record.batches.values[0]->channel, 3);
+  EXPECT_EQ(record.batches.values[9]->channel, 4);
+  EXPECT_EQ(record.batches.values[10]->channel, 5);
+  EXPECT_EQ(record.batches.values[10]->enabled, 0);
+  EXPECT_STREQ(record.batches.values[11]->get_current_asset()->path, "/r/eleven.mov");
+  EXPECT_EQ(record.batches.values[11]->start_day, 2);
+  EXPECT_EQ(record.batches.values[11]->duration, 90.0);
+  EXPECT_EQ(record.dc_offset[15], 7);
+
+  GX_Hash saved;
+  project.mwindow.defaults = &saved;
+  record.save_defaults();
+  project.mwindow.defaults = &project.defaults;
+  char text[GX_HASH_VALUE_SIZE] = "";
+  EXPECT_EQ(saved.get("RECORD_CHANNEL_10", -1), 5);
+  EXPECT_EQ(saved.get("BATCH_ENABLED_10", -1), 0);
+  EXPECT_STREQ(saved.get("RECORD_PATH_11", text), "/r/eleven.mov");
+  EXPECT_EQ(saved.get("RECORD_STARTDAY_11", -1), 2);
+  EXPECT_EQ(saved.get("RECORD_DURATION_11", -1.0), 90.0);
+  EXPECT_EQ(saved.get("RECORD_DCOFFSET_15", (long long)-1), 7);
+  EXPECT_EQ(saved.get("RECORD_MODE_12", -1), -1);
+}
+
 TEST(RecordBatch, SizesFollowTheRate) {
   RecordProject project;
   Record record(&project.mwindow, nullptr);
