@@ -6,6 +6,7 @@
  * the caller's planes directly. */
 #include "movcore/mjpeg.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -463,10 +464,21 @@ static void compress_field(mjpeg_compressor_t *engine) {
   if (engine->instance == 0) engine->output_size = mjpeg->output_size;
 }
 
+/* A signal handler running on the waiting thread (a profiler's or a
+ * fuzzer's timer, the editor's own handlers) ends sem_wait early with EINTR,
+ * even one installed to restart calls. The wait goes on then: returning
+ * would let the caller read and reuse a field's planes and libjpeg state
+ * while the worker still codes it, or let a worker run a job nobody handed
+ * it. */
+static void mjpeg_wait(sem_t *sem) {
+  while (sem_wait(sem) != 0 && errno == EINTR) {
+  }
+}
+
 static void *worker_loop(mjpeg_compressor_t *engine,
                          void (*job)(mjpeg_compressor_t *)) {
   for (;;) {
-    sem_wait(&engine->input_lock);
+    mjpeg_wait(&engine->input_lock);
     if (engine->done) {
       sem_post(&engine->output_lock);
       break;
@@ -609,7 +621,7 @@ static void run_jobs(mjpeg_compressor_t **workers, int count, int parallel,
   /* A worker whose thread could not start codes its field here. */
   for (i = 0; i < count - 1; i++) {
     if (workers[i]->started)
-      sem_wait(&workers[i]->output_lock);
+      mjpeg_wait(&workers[i]->output_lock);
     else
       job(workers[i]);
   }

@@ -1,10 +1,20 @@
 // The Motion JPEG engine: coded sizes, field coding on worker threads, the
 // second-field searches, the field markers, and broken or hostile frames.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -606,5 +616,172 @@ TEST(MjpegMarkers, ShortBuffersAreLeftAlone)
       EXPECT_EQ(field2, -1) << quicktime;
       free(buffer);
     }
+  }
+}
+
+namespace {
+
+std::atomic<int> signals_caught{0};
+void count_signal(int) { signals_caught++; }
+
+// SIGUSR1 caught by a handler that does not restart calls, as a fuzzer's
+// timer is: a wait it interrupts fails with EINTR.
+struct InterruptingSignal {
+  InterruptingSignal()
+  {
+    struct sigaction action = {};
+    action.sa_handler = count_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGUSR1, &action, &old);
+    signals_caught = 0;
+  }
+  ~InterruptingSignal() { sigaction(SIGUSR1, &old, nullptr); }
+  // Signals THREAD and waits until its handler has run.
+  void interrupt(pthread_t thread)
+  {
+    int before = signals_caught;
+    pthread_kill(thread, SIGUSR1);
+    while(signals_caught == before) std::this_thread::yield();
+  }
+  struct sigaction old = {};
+};
+
+// Whether thread TID sleeps in a futex wait on the word at ADDRESS (a
+// semaphore's count); -1 when the kernel does not tell.
+int waits_on(pid_t tid, const void *address)
+{
+  std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  FILE *f = fopen(path.c_str(), "r");
+  if(!f) return 0;  // the thread has ended
+  long number = -1;
+  unsigned long first = 0;
+  int got = fscanf(f, "%ld %lx", &number, &first);
+  fclose(f);
+  if(got == EOF) return -1;  // a running thread shows "running"
+  return got == 2 && number == SYS_futex && first == reinterpret_cast<uintptr_t>(address);
+}
+
+// The thread of this process that waits on ADDRESS, 0 when none does within
+// ten seconds, -1 when the kernel does not tell.
+pid_t waiter_on(const void *address)
+{
+  for(int round = 0; round < 20000; round++) {
+    std::vector<pid_t> tids;
+    if(DIR *dir = opendir("/proc/self/task")) {
+      while(dirent *entry = readdir(dir))
+        if(entry->d_name[0] != '.') tids.push_back(pid_t(atoi(entry->d_name)));
+      closedir(dir);
+    }
+    for(pid_t t : tids) {
+      int w = waits_on(t, address);
+      if(w == -1) return -1;
+      if(w == 1) return t;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A signal reaches the calling thread while it waits for the worker coding
+// the first field. The frame is ready only once the worker is done: the test
+// holds the worker back at the engine's lock, interrupts the wait, and only
+// then lets the worker finish. The second field is broken, so the calling
+// thread's own field ends before that lock.
+TEST(MjpegEngine, SignalsDoNotEndTheWaitForAWorker)
+{
+  const int w = 64, h = 48;  // coded 64x64: decoded through the temporary planes
+  Bytes before = make_frame(w, h, 2, 80, 0);
+  Bytes frame = make_frame(w, h, 2, 80, 3);
+  int field2 = mjpeg_get_field2(frame.data(), int(frame.size()));
+  ASSERT_GT(field2, 0);
+  frame[field2] = 0;  // the second field has no start of image
+  frame[field2 + 1] = 0;
+
+  movtest::CaptureOutput quiet;
+  mjpeg_t *reference = mjpeg_new(w, h, 2);
+  Planar expected(w, h, GX_YUV422P, 7);
+  EXPECT_EQ(expected.decompress(reference, frame, field2, 1), 1);
+  mjpeg_delete(reference);
+
+  mjpeg_t *m = mjpeg_new(w, h, 2);
+  Planar first(w, h, GX_YUV422P, 7), out(w, h, GX_YUV422P, 7);
+  // The first frame makes the planes and the workers; the next one runs its
+  // first field on a worker thread.
+  ASSERT_EQ(first.decompress(m, before, mjpeg_get_field2(before.data(), int(before.size())), 2), 0);
+
+  pid_t waiter;
+  int result = -1;
+  {
+    InterruptingSignal signal;
+    pthread_mutex_lock(&m->decompress_init);
+    std::thread caller([&] { result = out.decompress(m, frame, field2, 2); });
+    waiter = waiter_on(&m->decompressors[0]->output_lock);
+    if(waiter > 0) signal.interrupt(caller.native_handle());
+    pthread_mutex_unlock(&m->decompress_init);
+    caller.join();
+  }
+  quiet.finish();
+  if(waiter == -1) {
+    mjpeg_delete(m);
+    GTEST_SKIP() << "the kernel does not show what a thread waits for";
+  }
+  ASSERT_GT(waiter, 0) << "the calling thread never waited for the worker";
+
+  EXPECT_EQ(result, 1);  // the broken second field
+  EXPECT_EQ(m->error, 1);
+  // The first field's lines are the worker's decoding of this frame, not
+  // what the planes held from the frame before.
+  for(int y = 0; y < h; y += 2)
+    ASSERT_TRUE(
+        std::equal(out.y.begin() + y * w, out.y.begin() + (y + 1) * w, expected.y.begin() + y * w))
+        << "line " << y;
+  mjpeg_delete(m);
+}
+
+// A signal reaching an idle worker leaves it waiting for its next field: it
+// codes no field nobody handed it and reports none done, so the next frame's
+// wait is for that frame's field.
+TEST(MjpegEngine, SignalsDoNotWakeAnIdleWorker)
+{
+  const int w = 64, h = 64;
+  Planar in(w, h, GX_YUV422P);
+  for(bool decoder : {false, true}) {
+    SCOPED_TRACE(decoder ? "decompressor" : "compressor");
+    mjpeg_t *m = mjpeg_new(w, h, 2);
+    Bytes frame = make_frame(w, h, 2);
+    int field2 = mjpeg_get_field2(frame.data(), int(frame.size()));
+    Planar out(w, h, GX_YUV422P, 5);
+    if(decoder) {
+      // The second frame starts the worker.
+      ASSERT_EQ(out.decompress(m, frame, field2, 2), 0);
+      ASSERT_EQ(out.decompress(m, frame, field2, 2), 0);
+    } else {
+      ASSERT_EQ(in.compress(m, 2), 0);
+    }
+    mjpeg_compressor_t *worker = decoder ? m->decompressors[0] : m->compressors[0];
+    ASSERT_TRUE(worker->started);
+
+    pid_t waiter, again = 0;
+    {
+      InterruptingSignal signal;
+      waiter = waiter_on(&worker->input_lock);
+      if(waiter > 0) {
+        signal.interrupt(worker->tid);
+        again = waiter_on(&worker->input_lock);
+      }
+    }
+    if(waiter == -1) {
+      mjpeg_delete(m);
+      GTEST_SKIP() << "the kernel does not show what a thread waits for";
+    }
+    ASSERT_GT(waiter, 0);
+    EXPECT_EQ(again, waiter) << "the worker does not wait for a field any more";
+    int value = -1;
+    sem_getvalue(&worker->output_lock, &value);
+    EXPECT_EQ(value, 0) << "the worker reported a field done that was never handed to it";
+    mjpeg_delete(m);
   }
 }
