@@ -10,13 +10,31 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "editor/devices/devicedvbinput.h"
 #include "editor/devices/tunerprotocol.h"
 #include "editor/devices/tunerserver.h"
 
-// Both directions fit in a socket pair's buffer for inputs this long.
+// The peer's bytes: they fit in a socket pair's buffer for inputs this long.
 static const size_t kMaxInput = 4096;
+// Replies the peer takes before it stops reading. Each reply word is a
+// message of its own, and a few hundred of them fill the socket's buffer:
+// unread, the side under test would wait out its send timeout (a second)
+// before it drops the connection. Past this many bytes the peer shuts its
+// reading side, so a reply that cannot go out fails at once, as it does
+// when a peer goes away.
+static const size_t kMaxReplies = 1 << 16;
+
+// Reads the replies arriving at FD, at most kMaxReplies bytes, until the
+// other side closes or reading is shut down here.
+static void take_replies(int fd) {
+  char buffer[4096];
+  size_t total = 0;
+  ssize_t n;
+  while (total < kMaxReplies && (n = read(fd, buffer, sizeof(buffer))) > 0) total += (size_t)n;
+  shutdown(fd, SHUT_RD);
+}
 
 static int connected_pair(int pair[2], const uint8_t *data, size_t size) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair)) return 1;
@@ -32,6 +50,7 @@ static int connected_pair(int pair[2], const uint8_t *data, size_t size) {
 static void as_replies(const uint8_t *data, size_t size) {
   int pair[2];
   if (connected_pair(pair, data, size)) return;
+  std::thread peer(take_replies, pair[1]);
   DeviceDVBInput input(nullptr, nullptr);
   input.read_timeout = 1;
   input.set_socket(pair[0]);
@@ -51,12 +70,15 @@ static void as_replies(const uint8_t *data, size_t size) {
     }
   }
   input.close();
+  shutdown(pair[1], SHUT_RD);
+  peer.join();
   close(pair[1]);
 }
 
 static void as_commands(const uint8_t *data, size_t size) {
   int pair[2];
   if (connected_pair(pair, data, size)) return;
+  std::thread peer(take_replies, pair[1]);
   DVBTune tuner;
   tuner.empty_wait_ms = 0;
   tuner.read_timeout = 1;
@@ -66,6 +88,8 @@ static void as_commands(const uint8_t *data, size_t size) {
   tuner.main_loop(pair[0]);
   if (tuner.data_buffer_size > TUNER_MAX_READ) abort();
   close(pair[0]);
+  shutdown(pair[1], SHUT_RD);
+  peer.join();
   close(pair[1]);
 }
 

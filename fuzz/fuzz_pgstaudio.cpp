@@ -21,8 +21,11 @@ static void decode_tracks(const uint8_t *data, size_t size) {
   int error = 0;
   pgst_t *file = pgst_open(path.c_str(), &error);
   if (file) {
-    std::vector<float> f(4096);
-    std::vector<int16_t> s(4096);
+    // Made once: the reads fill them and nothing looks at what they hold,
+    // so clearing them for every input is wasted; at their exact size an
+    // overrun is still seen by the sanitizer.
+    static std::vector<float> f(4096);
+    static std::vector<int16_t> s(4096);
     for (int t = 0; t < file->total_astreams; t++) {
       int channels = pgst_audio_channels(file, t);
       for (int round = 0; round < kRounds; round++) {

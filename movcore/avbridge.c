@@ -261,7 +261,12 @@ static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   if (frame == 0 && desc && desc->esds.mpeg4_header &&
       desc->esds.mpeg4_header_size > 0)
     header_size = desc->esds.mpeg4_header_size;
-  if (size < 0 || size > QUICKTIME_MAX_FRAME_BYTES) return -1;
+  /* A stored size is trusted only as far as the file reaches: a frame
+   * larger than the whole file cannot be read, and its buffer is not made
+   * nor cleared. */
+  if (size < 0 || size > QUICKTIME_MAX_FRAME_BYTES ||
+      (file->file_length > 0 && size > file->file_length))
+    return -1;
   total = header_size + size;
   if (!bridge->packet || total > bridge->packet_allocated) {
     unsigned char *grown = realloc(bridge->packet, total + PACKET_PADDING);

@@ -88,7 +88,6 @@ static void allocate_audio(dv_t *dv) {
 int dv_read_audio(dv_t *dv, int16_t *samples, unsigned char *data, int size,
                   int channels, int bits) {
   int n, i, c;
-  allocate_audio(dv);
   if (!dv->decoder || !valid_frame(data, size)) return 0;
   if (channels > 4) channels = 4;
   if (channels < 1) return 0;
@@ -97,6 +96,8 @@ int dv_read_audio(dv_t *dv, int16_t *samples, unsigned char *data, int size,
     return 0;
   n = dv_get_num_samples(dv->decoder);
   if (n <= 0 || n > AUDIO_SAMPLES) return 0;
+  /* made for the first frame that has audio, not for every one read */
+  allocate_audio(dv);
   if (!dv_decode_full_audio(dv->decoder, data, dv->audio_buffers)) return 0;
   for (i = 0; i < n; i++)
     for (c = 0; c < channels; c++) {

@@ -718,7 +718,7 @@ struct ResampleImpl {
 
     c.reading_channel = channel;
     if (!c.chunk[channel])
-      c.chunk[channel] = new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK]();
+      c.chunk[channel] = new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK];
     int64_t done = 0, read = 0;
     int iteration = 0;
     while (done < output_len) {

@@ -2,6 +2,7 @@
 // here exactly as ffmpeg decodes them, sequentially and after jumps; the
 // decoded-frame cache; movies written here are read back by ffprobe and
 // decoded by ffmpeg.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -737,6 +738,62 @@ TEST(InterDecoding, TruncatedMovie)
     }
   }
   quicktime_close(file);
+}
+
+// A frame whose stored size is more than the whole file holds: it is
+// reported as missing, and the frames before it decode as before. Its
+// size moves the frames after it in the chunk past the end too.
+TEST(InterDecoding, FrameLargerThanTheFile)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string whole = dir.file("whole.mov"), patched = dir.file("patched.mov");
+  ASSERT_TRUE(ffmpeg(
+      "-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 8 -c:v libx264 -preset ultrafast -bf 0 "
+      "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
+      whole));
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(whole, data));
+  // The sample size table: version and flags, a common size of 0, the
+  // count, then one size per frame.
+  const char tag[] = "stsz";
+  auto found = std::search(data.begin(), data.end(), tag, tag + 4);
+  ASSERT_NE(found, data.end());
+  size_t table = (size_t)(found - data.begin()) + 4;
+  ASSERT_EQ(be32(data, table + 4), 0u);
+  ASSERT_EQ(be32(data, table + 8), 8u);
+  const int kBig = 3;
+  for(uint32_t claim : {(uint32_t)data.size() + 1, (uint32_t)1 << 27}) {
+    Bytes copy = data;
+    size_t at = table + 12 + 4 * kBig;
+    copy[at] = (unsigned char)(claim >> 24);
+    copy[at + 1] = (unsigned char)(claim >> 16);
+    copy[at + 2] = (unsigned char)(claim >> 8);
+    copy[at + 3] = (unsigned char)claim;
+    ASSERT_TRUE(vztest::write_file(patched, copy.data(), copy.size()));
+
+    Yuv yuv{32, 32, {}};
+    std::vector<Bytes> reference = own_decode(whole, yuv);
+    ASSERT_EQ(reference.size(), 8u);
+    quicktime_t *file = quicktime_open(patched.c_str(), 1, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(quicktime_frame_size(file, kBig, 0), (long)claim);
+    quicktime_set_cmodel(file, GX_YUV420P);
+    for(int i = 0; i < 8; i++) {
+      Bytes frame(32 * 32 * 3 / 2);
+      unsigned char *rows[3] = {&frame[0], &frame[1024], &frame[1280]};
+      CaptureOutput quiet;
+      int result = quicktime_decode_video(file, rows, 0);
+      quiet.finish();
+      if(i < kBig) {
+        EXPECT_EQ(result, 0) << claim << " " << i;
+        EXPECT_EQ(frame, reference[i]) << claim << " " << i;
+      } else {
+        EXPECT_EQ(result, -1) << claim << " " << i;
+      }
+    }
+    quicktime_close(file);
+  }
 }
 
 }  // namespace
