@@ -436,25 +436,25 @@ int Asset::write_index(const char *path, int data_bytes) {
 
 // Defaults
 
+// The groups of keys the defaults hold: the path always, and the encoder
+// parameters with the codecs.
+static unsigned saved_keys(int do_format, int do_compression, int do_data_types, int do_bits) {
+  return ASSET_PATH_KEYS | (do_format ? ASSET_FORMAT_KEYS : 0) |
+         (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
+         (do_compression ? ASSET_CODEC_KEYS | ASSET_ENCODER_KEYS : 0) |
+         (do_bits ? ASSET_BITS_KEYS : 0);
+}
+
 void Asset::save_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
                           int do_path, int do_data_types, int do_bits) {
-  // The path is always saved, and the encoder parameters with the codecs.
-  unsigned keys = ASSET_PATH_KEYS | (do_format ? ASSET_FORMAT_KEYS : 0) |
-                  (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
-                  (do_compression ? ASSET_CODEC_KEYS | ASSET_ENCODER_KEYS : 0) |
-                  (do_bits ? ASSET_BITS_KEYS : 0);
-  FieldSaver saver(defaults, prefix, keys);
+  FieldSaver saver(defaults, prefix, saved_keys(do_format, do_compression, do_data_types, do_bits));
   walk(this, saver);
 }
 
 void Asset::save_defaults_text(std::string &text, const char *prefix, int do_format,
                                int do_compression, int do_path, int do_data_types, int do_bits) {
   // The same keys as save_defaults; an asset's keys are all different.
-  unsigned keys = ASSET_PATH_KEYS | (do_format ? ASSET_FORMAT_KEYS : 0) |
-                  (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
-                  (do_compression ? ASSET_CODEC_KEYS | ASSET_ENCODER_KEYS : 0) |
-                  (do_bits ? ASSET_BITS_KEYS : 0);
-  FieldLineSaver saver(text, prefix, keys);
+  FieldLineSaver saver(text, prefix, saved_keys(do_format, do_compression, do_data_types, do_bits));
   walk(this, saver);
 }
 
