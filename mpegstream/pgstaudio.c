@@ -180,7 +180,14 @@ static int ensure_buffers(pgstaudio_t *a, int channels, int capacity) {
     return 0;
   int have = a->output ? a->output_channels : 0;
   int n = channels > have ? channels : have;
-  int cap = capacity > a->output_allocated ? capacity : a->output_allocated;
+  /* A buffer that grows takes half as much again as it had, so reads that
+   * go on a block at a time make it over again only now and then rather
+   * than at every read. */
+  int cap = a->output_allocated;
+  if (capacity > cap) {
+    int64_t more = (int64_t)cap + cap / 2;
+    cap = more > capacity && more <= INT32_MAX / 2 ? (int)more : capacity;
+  }
   float **out = (float **)calloc((size_t)n, sizeof(float *));
   if (!out) return 1;
   for (int c = 0; c < n; c++) {

@@ -3,6 +3,7 @@
 // table of offsets and by estimate, and the streaming mode's threshold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "audiotest.h"
@@ -104,6 +105,28 @@ TEST_F(AudioObject, SeeksLandOnTheSamplesOfSequentialDecoding) {
   EXPECT_EQ(again, std::vector<float>(out.begin(), out.begin() + 10));
   t->sample_offsets = nullptr;
   t->total_sample_offsets = 0;
+}
+
+TEST_F(AudioObject, SequentialBlocksOfEverySizeMatchOneDecode) {
+  // Each request past the buffered samples makes the channel buffers
+  // larger, keeping what they hold: blocks small and large, over the whole
+  // track and both channels, give the samples of a single decode.
+  for (long block : {1L, 577L, 4096L, 30000L, 70001L}) {
+    pgsttest::Handle h(path);
+    ASSERT_NE(h.file, nullptr);
+    std::vector<float> out((size_t)block);
+    for (long at = 0; at < total(); at += block) {
+      long n = std::min(block, total() - at);
+      for (int ch = 0; ch < 2; ch++) {
+        pgst_set_sample(h.file, at, 0);
+        ASSERT_EQ(pgst_read_audio(h.file, out.data(), nullptr, ch, n, 0), 0)
+            << block << " at " << at;
+        for (long i = 0; i < n; i++)
+          ASSERT_EQ(out[(size_t)i], sample(at + i, ch))
+              << block << " at " << at << " + " << i << " channel " << ch;
+      }
+    }
+  }
 }
 
 TEST_F(AudioObject, ElementaryFileGetsAnEstimatedLength) {
