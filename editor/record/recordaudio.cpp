@@ -47,15 +47,17 @@ RecordAudio::~RecordAudio() {
 void RecordAudio::arm_recording() {
   store_shared(finished, 0);
   buffer_position = 0;
-  timer_lock->lock("RecordAudio::arm_recording");
-  fragment_counted = 0;
-  timer_lock->unlock();
   record->get_audio_write_length(buffer_size, fragment_size);
   channels = record->record_format->channels;
+  // What the clock reads is set under its lock: the video thread may ask
+  // the clock while the pass is armed.
+  timer_lock->lock("RecordAudio::arm_recording");
+  fragment_counted = 0;
   software_position = record->mwindow->edl->session->record_software_position;
   clock_rate = record->record_format->sample_rate > 0
                    ? record->record_format->sample_rate
                    : 48000;
+  timer_lock->unlock();
   trigger_lock->lock("RecordAudio::arm_recording");
   Thread::start();
 }

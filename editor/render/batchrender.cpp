@@ -201,12 +201,18 @@ int BatchRenderThread::save_jobs(char *path) {
 int BatchRenderThread::load_jobs(char *path, Preferences *preferences) {
   jobs.remove_all_objects();
   char default_path[BATCH_EDL_PATH_SIZE];
-  if (!path || !path[0]) {
+  int is_default = !path || !path[0];
+  if (is_default) {
     create_path(default_path);
     path = default_path;
   }
   FileXML file;
-  if (file.read_from_file(path)) return -1;
+  // Before the first list is saved the user's own list is not there yet:
+  // that is an empty list, not an error to show. Any other list that
+  // cannot be read is reported.
+  if (file.read_from_file(path,
+                          is_default && access(path, F_OK) && errno == ENOENT))
+    return -1;
   return read_jobs(&file, preferences);
 }
 

@@ -19,6 +19,7 @@
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
+#include "editor/model/errorreport.h"
 #include "editor/model/filexml.h"
 #include "editor/model/garbage.h"
 #include "editor/model/preferences.h"
@@ -237,6 +238,33 @@ TEST_F(BatchFile, SavingReplacesTheFileWholeAndUnreadableFilesGiveNoJobs) {
   snprintf(path, sizeof(path), "%s", dir.file("none.rc").c_str());
   EXPECT_EQ(read.load_jobs(path, &preferences), -1);
   EXPECT_EQ(read.jobs.total, 0);
+}
+
+// Errors reported while a test runs.
+static std::vector<std::string> reported;
+static void keep_report(const char *text) { reported.push_back(text); }
+
+// Before a first save there is no list in the settings folder: the dialog
+// opens on an empty list without an error window. A list the user names
+// that is not there is reported.
+TEST_F(BatchFile, OnlyAMissingListOfTheUserIsQuiet) {
+  const char *old_home = getenv("HOME");
+  std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", dir.path().c_str(), 1);
+  reported.clear();
+  set_error_report(keep_report);
+  char path[BATCH_EDL_PATH_SIZE] = "";
+  BatchRenderThread list;
+  EXPECT_EQ(list.load_jobs(path, &preferences), -1);
+  EXPECT_EQ(list.jobs.total, 0);
+  EXPECT_TRUE(reported.empty()) << reported[0];
+
+  snprintf(path, sizeof(path), "%s", dir.file("named.rc").c_str());
+  EXPECT_EQ(list.load_jobs(path, &preferences), -1);
+  EXPECT_EQ(reported.size(), 1u);
+
+  set_error_report(nullptr);
+  setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(BatchFile, ListOperationsKeepTheOrder) {
