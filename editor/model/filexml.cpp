@@ -482,11 +482,13 @@ FileXML::FileXML(char left_delimiter, char right_delimiter) {
   shared = 0;
   output = nullptr;
   output_length = 0;
+  output_allocated = 0;
   filename[0] = 0;
 }
 
 FileXML::~FileXML() {
   if (!shared) delete[] buffer;
+  ASAN_UNPOISON_MEMORY_REGION(output, output_allocated);
   delete[] output;
 }
 
@@ -577,8 +579,16 @@ char *FileXML::read_text() {
   long end = next_open(buffer, start, length, open_char);
   long span = end - start;
 
-  delete[] output;
-  output = new char[span + 1];
+  // The buffer of the last text takes the next one when it is large
+  // enough; only the text and its terminator are open to the address
+  // checker, as the end of an exact allocation would be.
+  ASAN_UNPOISON_MEMORY_REGION(output, output_allocated);
+  if (output_allocated < span + 1) {
+    delete[] output;
+    output_allocated = span + 1 < 256 ? 256 : span + 1;
+    output = new char[output_allocated];
+  }
+  ASAN_POISON_MEMORY_REGION(output + span + 1, output_allocated - span - 1);
   output_length = span;
 
   static const struct {

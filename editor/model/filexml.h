@@ -164,6 +164,7 @@ class FileXML {
   XMLTag tag;
   char *output;
   long output_length;
+  long output_allocated;
   char open_char;
   char close_char;
   char filename[1024];

@@ -437,6 +437,21 @@ TEST(FileXML, ReadTextDecodesTheThreeEntities) {
     ASSERT_EQ(xml.read_tag(), 0);
     EXPECT_STREQ(xml.read_text(), c.text) << c.input;
   }
+  // One file's texts in turn, each shorter or longer than the one before,
+  // hold only their own characters.
+  {
+    std::string long_text(700, 'L');
+    std::string input =
+        "<A>" + long_text + "</A><B>&amp;s</B><C></C><D>" + long_text + long_text + "</D><E>e</E>";
+    const std::string texts[] = {long_text, "&s", "", long_text + long_text, "e"};
+    FileXML xml;
+    xml.read_from_string(input.c_str());
+    for (const std::string &text : texts) {
+      ASSERT_EQ(xml.read_tag(), 0);
+      EXPECT_EQ(xml.read_text(), text) << xml.tag.get_title();
+      ASSERT_EQ(xml.read_tag(), 0);
+    }
+  }
   FileXML xml;
   xml.encode_text("<a> & b");
   EXPECT_EQ(written(xml), "&lt;a&gt; &amp; b");
