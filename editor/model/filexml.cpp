@@ -94,7 +94,13 @@ static void copy_field(char *field, const char *text, size_t size) {
 XMLTag::XMLTag() {
   title[0] = 0;
   property_count = 0;
-  slots_made = 0;
+  store = nullptr;
+  store_size = 0;
+  store_used = 0;
+  full_stores = nullptr;
+  full_sizes = nullptr;
+  full_count = 0;
+  full_allocated = 0;
   indexed = 0;
   text_allocated = 1024;
   text = new char[text_allocated];
@@ -106,41 +112,57 @@ XMLTag::XMLTag() {
 }
 
 XMLTag::~XMLTag() {
-  for (int i = 0; i < slots_made; i++) {
-    ASAN_UNPOISON_MEMORY_REGION(property_names[i], name_capacity[i]);
-    ASAN_UNPOISON_MEMORY_REGION(property_values[i], value_capacity[i]);
-    delete[] property_names[i];
-    delete[] property_values[i];
-  }
+  free_full_stores();
+  ASAN_UNPOISON_MEMORY_REGION(store, store_size);
+  delete[] store;
+  delete[] full_stores;
+  delete[] full_sizes;
   delete[] text;
 }
 
-char *XMLTag::next_text(int value, long length) {
-  int slot = property_count;
-  if (slot == slots_made) {
-    property_names[slot] = property_values[slot] = nullptr;
-    name_capacity[slot] = value_capacity[slot] = 0;
-    slots_made++;
+char *XMLTag::store_text(long length) {
+  long need = length + 1;
+  // Texts begin on the address checker's 8-byte granules, and at least one
+  // closed byte lies between the end of one and the start of the next.
+  long start = store_used ? (store_used + 8) & ~7L : 0;
+  if (!store || start + need > store_size) {
+    long size = store_size ? store_size * 2 : 4096;
+    while (size < need) size *= 2;
+    if (store) {
+      if (full_count == full_allocated) {
+        int allocated = full_allocated ? full_allocated * 2 : 8;
+        char **stores = new char *[allocated];
+        long *sizes = new long[allocated];
+        for (int i = 0; i < full_count; i++) {
+          stores[i] = full_stores[i];
+          sizes[i] = full_sizes[i];
+        }
+        delete[] full_stores;
+        delete[] full_sizes;
+        full_stores = stores;
+        full_sizes = sizes;
+        full_allocated = allocated;
+      }
+      full_stores[full_count] = store;
+      full_sizes[full_count] = store_size;
+      full_count++;
+    }
+    store = new char[size];
+    store_size = size;
+    ASAN_POISON_MEMORY_REGION(store, store_size);
+    start = 0;
   }
-  char *&buffer = value ? property_values[slot] : property_names[slot];
-  long &capacity = value ? value_capacity[slot] : name_capacity[slot];
-  ASAN_UNPOISON_MEMORY_REGION(buffer, capacity);
-  if (capacity < length + 1) {
-    delete[] buffer;
-    // Room to spare, so that a slot settles after a few tags.
-    capacity = length + 1 < 32 ? 32 : (length + 1) * 2;
-    buffer = new char[capacity];
-  }
-  return buffer;
+  ASAN_UNPOISON_MEMORY_REGION(store + start, need);
+  store_used = start + need;
+  return store + start;
 }
 
-void XMLTag::seal_text(int value, long length) {
-  int slot = property_count;
-  char *buffer = value ? property_values[slot] : property_names[slot];
-  long capacity = value ? value_capacity[slot] : name_capacity[slot];
-  ASAN_POISON_MEMORY_REGION(buffer + length + 1, capacity - length - 1);
-  (void)buffer;
-  (void)capacity;
+void XMLTag::free_full_stores() {
+  for (int i = 0; i < full_count; i++) {
+    ASAN_UNPOISON_MEMORY_REGION(full_stores[i], full_sizes[i]);
+    delete[] full_stores[i];
+  }
+  full_count = 0;
 }
 
 int XMLTag::set_delimiters(char open_char, char close_char) {
@@ -185,16 +207,15 @@ int XMLTag::set_property(const char *name, const char *text) {
   if (property_count >= XMLTAG_MAX_PROPERTIES) return 1;
   if (!text) text = "";
   long name_length = (long)strlen(name);
-  // NAME or TEXT may be a text of this tag: both are copied before a
-  // buffer they might live in is replaced.
-  char *name_text = next_text(0, name_length);
-  memmove(name_text, name, name_length);
+  // NAME or TEXT may be a text of this tag: the store never moves a text
+  // while the tag holds it.
+  char *name_text = store_text(name_length);
+  memcpy(name_text, name, name_length);
   name_text[name_length] = 0;
-  long value_length = escaped_length(text);
-  char *value_text = next_text(1, value_length);
+  char *value_text = store_text(escaped_length(text));
   escape_value(text, value_text);
-  seal_text(0, name_length);
-  seal_text(1, value_length);
+  property_names[property_count] = name_text;
+  property_values[property_count] = value_text;
   property_count++;
   return 0;
 }
@@ -341,11 +362,10 @@ float XMLTag::get_property_float(int index) {
 }
 
 int XMLTag::reset_tag() {
-  // The texts stay for the next tag; until then they are out of bounds.
-  for (int i = 0; i < property_count; i++) {
-    ASAN_POISON_MEMORY_REGION(property_names[i], name_capacity[i]);
-    ASAN_POISON_MEMORY_REGION(property_values[i], value_capacity[i]);
-  }
+  // The store stays for the next tag; until then it is out of bounds.
+  ASAN_POISON_MEMORY_REGION(store, store_used);
+  store_used = 0;
+  free_full_stores();
   property_count = 0;
   indexed = 0;
   text_length = 0;
@@ -432,14 +452,14 @@ int XMLTag::read_tag(const char *input, long &position, long length) {
     long value_length = position - value_start;
 
     if (name_length > 0 && property_count < XMLTAG_MAX_PROPERTIES) {
-      char *name = next_text(0, name_length);
+      char *name = store_text(name_length);
       memcpy(name, input + name_start, name_length);
       name[name_length] = 0;
-      char *value = next_text(1, value_length);
+      char *value = store_text(value_length);
       memcpy(value, input + value_start, value_length);
       value[value_length] = 0;
-      seal_text(0, name_length);
-      seal_text(1, value_length);
+      property_names[property_count] = name;
+      property_values[property_count] = value;
       property_count++;
     }
 
@@ -462,11 +482,13 @@ FileXML::FileXML(char left_delimiter, char right_delimiter) {
   shared = 0;
   output = nullptr;
   output_length = 0;
+  output_allocated = 0;
   filename[0] = 0;
 }
 
 FileXML::~FileXML() {
   if (!shared) delete[] buffer;
+  ASAN_UNPOISON_MEMORY_REGION(output, output_allocated);
   delete[] output;
 }
 
@@ -557,8 +579,16 @@ char *FileXML::read_text() {
   long end = next_open(buffer, start, length, open_char);
   long span = end - start;
 
-  delete[] output;
-  output = new char[span + 1];
+  // The buffer of the last text takes the next one when it is large
+  // enough; only the text and its terminator are open to the address
+  // checker, as the end of an exact allocation would be.
+  ASAN_UNPOISON_MEMORY_REGION(output, output_allocated);
+  if (output_allocated < span + 1) {
+    delete[] output;
+    output_allocated = span + 1 < 256 ? 256 : span + 1;
+    output = new char[output_allocated];
+  }
+  ASAN_POISON_MEMORY_REGION(output + span + 1, output_allocated - span - 1);
   output_length = span;
 
   static const struct {

@@ -72,12 +72,18 @@ class XMLTag {
   char *property_names[XMLTAG_MAX_PROPERTIES];
   char *property_values[XMLTAG_MAX_PROPERTIES];
   int property_count;
-  // Each slot's two buffers outlive a reset and take the next tag's texts,
-  // so tag after tag is read or written without an allocation for each
-  // property; slots from slots_made on have none yet.
-  long name_capacity[XMLTAG_MAX_PROPERTIES];
-  long value_capacity[XMLTAG_MAX_PROPERTIES];
-  int slots_made;
+  // The names and values of the tag lie one after another in a store that
+  // outlives a reset and takes the next tag's texts, so tag after tag is
+  // read or written without an allocation for each property. When a tag
+  // outgrows the store, a larger one is made and the full ones are kept
+  // until the reset, so every text of the tag stays where it is.
+  char *store;
+  long store_size;
+  long store_used;
+  char **full_stores;
+  long *full_sizes;
+  int full_count;
+  int full_allocated;
   // The first property of each name (one more than its number, 0 for an
   // empty slot), by the name's hash, over the first INDEXED properties.
   int16_t index[XMLTAG_INDEX_SIZE];
@@ -110,13 +116,11 @@ class XMLTag {
   void append_chars(const char *data, long count);
   // Fetches the decoded value of NAME into number_text; 0 when absent or empty.
   int fetch_number(const char *name);
-  // The name's (VALUE 0) or value's buffer of the next slot, holding at least
-  // LENGTH bytes and the terminator.
-  char *next_text(int value, long length);
-  // Marks what lies past the next slot's text of LENGTH bytes and its
-  // terminator as out of bounds to the address checker, as the end of an
-  // exact allocation would be.
-  void seal_text(int value, long length);
+  // Room in the store for a text of LENGTH bytes and its terminator. Only
+  // those bytes are open to the address checker, as the end of an exact
+  // allocation would be, and a closed gap parts each text from the next.
+  char *store_text(long length);
+  void free_full_stores();
 };
 
 // A text buffer with a cursor and the current tag.
@@ -160,6 +164,7 @@ class FileXML {
   XMLTag tag;
   char *output;
   long output_length;
+  long output_allocated;
   char open_char;
   char close_char;
   char filename[1024];

@@ -228,6 +228,38 @@ TEST(FileXML, TagAfterTagHoldsOnlyItsOwnTexts) {
                               "<T A=\"" + long_value + "\" B=\"2\">");
 }
 
+// The texts of one tag stay where they are while the tag grows past its
+// store: a property copied from an earlier one of the same tag, after many
+// long ones, reads back whole, and so does everything before it.
+TEST(FileXML, TextsOfATagStayPutWhileItGrows) {
+  XMLTag tag;
+  tag.set_property("FIRST", "<first>");
+  const char *first = tag.get_property("FIRST");
+  std::vector<std::string> values;
+  for (int i = 0; i < 40; i++) {
+    values.push_back(std::string(300 + i * 97, (char)('a' + i % 26)));
+    tag.set_property(("P" + std::to_string(i)).c_str(), values.back().c_str());
+  }
+  EXPECT_EQ(tag.get_property("FIRST"), first);
+  // The stored (escaped) value and a name of this tag, taken as the texts
+  // of new properties.
+  tag.set_property(tag.property_names[5], tag.property_values[0]);
+  tag.set_property("LAST", tag.get_property("P39"));
+  ASSERT_EQ(tag.property_count, 43);
+  EXPECT_STREQ(tag.property_values[0], "&#060;first&#062;");
+  for (int i = 0; i < 40; i++) EXPECT_EQ(tag.property_values[i + 1], values[i]) << i;
+  EXPECT_STREQ(tag.property_names[41], "P4");
+  EXPECT_STREQ(tag.property_values[41], "&#038;#060;first&#038;#062;");
+  EXPECT_EQ(tag.property_values[42], values[39]);
+
+  // After a reset the next tag starts over in the grown store.
+  tag.reset_tag();
+  tag.set_property("A", "1");
+  ASSERT_EQ(tag.property_count, 1);
+  EXPECT_STREQ(tag.get_property("A"), "1");
+  EXPECT_EQ(tag.get_property("FIRST"), nullptr);
+}
+
 // Other delimiters read by the same rules.
 TEST(FileXML, OtherDelimitersReadByTheSameRules) {
   FileXML xml('[', ']');
@@ -404,6 +436,21 @@ TEST(FileXML, ReadTextDecodesTheThreeEntities) {
     xml.read_from_string(c.input);
     ASSERT_EQ(xml.read_tag(), 0);
     EXPECT_STREQ(xml.read_text(), c.text) << c.input;
+  }
+  // One file's texts in turn, each shorter or longer than the one before,
+  // hold only their own characters.
+  {
+    std::string long_text(700, 'L');
+    std::string input =
+        "<A>" + long_text + "</A><B>&amp;s</B><C></C><D>" + long_text + long_text + "</D><E>e</E>";
+    const std::string texts[] = {long_text, "&s", "", long_text + long_text, "e"};
+    FileXML xml;
+    xml.read_from_string(input.c_str());
+    for (const std::string &text : texts) {
+      ASSERT_EQ(xml.read_tag(), 0);
+      EXPECT_EQ(xml.read_text(), text) << xml.tag.get_title();
+      ASSERT_EQ(xml.read_tag(), 0);
+    }
   }
   FileXML xml;
   xml.encode_text("<a> & b");
