@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <strings.h>
 
 #include <sanitizer/asan_interface.h>
@@ -653,12 +654,21 @@ int FileXML::read_text_until(const char *tag_end, char *output, long max) {
 
 int FileXML::read_from_file(const char *path, int ignore_error) {
   copy_field(filename, path, sizeof(filename));
-  FILE *in = fopen(path, "rb");
+  // A folder, a device or a pipe is no document: a folder opens and claims
+  // a size of its own, a pipe's opening waits for a writer and a device may
+  // never end. They are refused before they are opened.
+  struct stat info;
+  FILE *in = nullptr;
+  if (!stat(path, &info) && !S_ISREG(info.st_mode))
+    errno = EINVAL;
+  else
+    in = fopen(path, "rb");
   if (!in) {
     if (!ignore_error) {
       char string[1024];
       snprintf(string, sizeof(string), "%s: Error while opening \"%s\" for reading. \n%s\n",
-               "int FileXML::read_from_file(char*, int)", path, strerror(errno));
+               "int FileXML::read_from_file(char*, int)", path,
+               errno == EINVAL ? "Not a regular file" : strerror(errno));
       report_error(string);
     }
     return 1;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "editor/model/errorreport.h"
 #include "editor/model/filexml.h"
 #include "tests/support/testsupport.h"
 
@@ -653,3 +655,32 @@ TEST(FileXML, SharedBufferIsNeverOverrun) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> xml_reports;
+void keep_xml_report(const char *text) { xml_reports.push_back(text); }
+}  // namespace
+
+// A folder (an empty name in a file dialog gives one), a pipe and a device
+// are refused before they are opened, each with an error at once: a folder
+// claims a size of its own, a pipe's opening waits for a writer, a device
+// may never end.
+TEST(FileXML, OnlyRegularFilesAreRead) {
+  vztest::TempDir dir;
+  std::string fifo = dir.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  set_error_report(keep_xml_report);
+  for (std::string path : {dir.path(), fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    xml_reports.clear();
+    FileXML in;
+    EXPECT_EQ(in.read_from_file(path.c_str()), 1);
+    ASSERT_EQ(xml_reports.size(), 1u);
+    EXPECT_NE(xml_reports[0].find("Not a regular file"), std::string::npos) << xml_reports[0];
+    // Asked to stay quiet, it still refuses.
+    xml_reports.clear();
+    EXPECT_EQ(in.read_from_file(path.c_str(), 1), 1);
+    EXPECT_TRUE(xml_reports.empty());
+  }
+  set_error_report(nullptr);
+}
