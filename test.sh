@@ -53,13 +53,12 @@ run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vztest-run-XXXXXX")
 export TMPDIR="$run_tmp"
 
 # One X server for the whole run; tests that need another depth or extension
-# set start their own. Parallel tests each open a connection per window, so
-# the server takes more clients than its default 256.
+# set start their own.
 if command -v Xvfb >/dev/null; then
   fifo="$run_tmp/xvfb.fifo"
   mkfifo "$fifo"
   setpriv --pdeathsig TERM \
-    Xvfb -displayfd 3 -nolisten tcp -maxclients 1024 -screen 0 1920x1080x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 20 number <"$fifo" || number=""
   rm -f "$fifo"
