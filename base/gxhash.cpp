@@ -18,34 +18,6 @@
 #include "base/gxsignals.h"
 #include "base/stringfile.h"
 
-// The checker's region marks are no-ops in a build without it.
-#include <sanitizer/asan_interface.h>
-#if defined(__SANITIZE_ADDRESS__)
-#define GX_HASH_GRANULE 8
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GX_HASH_GRANULE 8
-#endif
-#endif
-#ifndef GX_HASH_GRANULE
-#define GX_HASH_GRANULE 0
-#endif
-// Under AddressSanitizer every text in a block starts on a shadow granule
-// and is followed by at least one granule that stays poisoned, so reading
-// or writing past a key or value is caught as it would be for a text
-// allocated alone.
-static const size_t text_granule = GX_HASH_GRANULE;
-
-// The first block of a table's texts; each further one doubles.
-static const size_t first_block_size = 4096;
-
-// The room a text of LEN bytes and its NUL takes in a block.
-static size_t text_room(size_t len) {
-  if (!text_granule) return len + 1;
-  return (len + 1 + text_granule - 1) / text_granule * text_granule +
-         text_granule;
-}
-
 // The index's hash of a key.
 static uint32_t text_hash(const char *text) {
   return (uint32_t)std::hash<std::string_view>()(std::string_view(text));
@@ -59,7 +31,6 @@ static char *copy_text(const char *text) {
 }
 
 GX_Hash::GX_Hash() {
-  block_used = 0;
   indexed = 0;
   scanned = 0;
   use_index = false;
@@ -71,7 +42,6 @@ GX_Hash::GX_Hash() {
 }
 
 GX_Hash::GX_Hash(const char *filename) {
-  block_used = 0;
   indexed = 0;
   scanned = 0;
   use_index = false;
@@ -88,8 +58,6 @@ GX_Hash::GX_Hash(const char *filename) {
 
 GX_Hash::~GX_Hash() {
   clear();
-  for (TextBlock &block : text_blocks)
-    ASAN_UNPOISON_MEMORY_REGION(block.text.get(), block.size);
   delete[] keys;
   delete[] values;
 }
@@ -98,17 +66,7 @@ void GX_Hash::clear() {
   for (size_t i = 0; i < separate_value.size(); i++)
     if (separate_value[i]) delete[] values[i];
   separate_value.clear();
-  // Only the newest, largest block is kept, empty, for the next texts.
-  if (text_blocks.size() > 1) {
-    for (size_t i = 0; i + 1 < text_blocks.size(); i++)
-      ASAN_UNPOISON_MEMORY_REGION(text_blocks[i].text.get(),
-                                  text_blocks[i].size);
-    text_blocks.erase(text_blocks.begin(), text_blocks.end() - 1);
-  }
-  if (block_used)
-    ASAN_POISON_MEMORY_REGION(text_blocks.back().text.get(),
-                              text_blocks.back().size);
-  block_used = 0;
+  texts.clear();
   total = 0;
   index_slots.clear();
   indexed = 0;
@@ -264,29 +222,10 @@ char *GX_Hash::find(const char *name) {
   return i < 0 ? 0 : values[i];
 }
 
-char *GX_Hash::store_text(const char *text, size_t len) {
-  size_t room = text_room(len);
-  if (text_blocks.empty() || block_used + room > text_blocks.back().size) {
-    size_t size =
-        text_blocks.empty() ? first_block_size : text_blocks.back().size * 2;
-    while (size < room) size *= 2;
-    text_blocks.push_back(
-        TextBlock{std::unique_ptr<char[]>(new char[size]), size});
-    block_used = 0;
-    ASAN_POISON_MEMORY_REGION(text_blocks.back().text.get(), size);
-  }
-  char *place = text_blocks.back().text.get() + block_used;
-  ASAN_UNPOISON_MEMORY_REGION(place, len + 1);
-  memcpy(place, text, len);
-  place[len] = 0;
-  block_used += room;
-  return place;
-}
-
 void GX_Hash::append(const char *name, const char *data) {
   reallocate_table(total + 1);
-  keys[total] = store_text(name, strlen(name));
-  values[total] = store_text(data, strlen(data));
+  keys[total] = texts.copy(name, strlen(name));
+  values[total] = texts.copy(data, strlen(data));
   total++;
 }
 

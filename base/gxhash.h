@@ -9,9 +9,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "base/textstore.h"
 
 class StringFile;
 
@@ -79,20 +80,11 @@ class GX_Hash {
   // The position of the first pair with this key, or -1.
   int position(const char *name);
   void append(const char *name, const char *data);
-  // A copy of the LEN bytes of TEXT and a NUL in the text store.
-  char *store_text(const char *text, size_t len);
-
   // The texts of appended pairs live in a few large blocks, so a table read
   // from a file of thousands of lines makes a few allocations, not two a
-  // line. The newest block is kept for the next load; a value that update
-  // replaces is allocated on its own, marked in separate_value (which
-  // reaches only as far as the last such pair).
-  struct TextBlock {
-    std::unique_ptr<char[]> text;
-    size_t size;
-  };
-  std::vector<TextBlock> text_blocks;
-  size_t block_used;
+  // line. A value that update replaces is allocated on its own, marked in
+  // separate_value (which reaches only as far as the last such pair).
+  TextStore texts;
   std::vector<bool> separate_value;
 
   // Open addressing over the keys before indexed: each used slot holds the

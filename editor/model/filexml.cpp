@@ -95,13 +95,6 @@ static void copy_field(char *field, const char *text, size_t size) {
 XMLTag::XMLTag() {
   title[0] = 0;
   property_count = 0;
-  store = nullptr;
-  store_size = 0;
-  store_used = 0;
-  full_stores = nullptr;
-  full_sizes = nullptr;
-  full_count = 0;
-  full_allocated = 0;
   indexed = 0;
   text_allocated = 1024;
   text = new char[text_allocated];
@@ -112,59 +105,7 @@ XMLTag::XMLTag() {
   classify();
 }
 
-XMLTag::~XMLTag() {
-  free_full_stores();
-  ASAN_UNPOISON_MEMORY_REGION(store, store_size);
-  delete[] store;
-  delete[] full_stores;
-  delete[] full_sizes;
-  delete[] text;
-}
-
-char *XMLTag::store_text(long length) {
-  long need = length + 1;
-  // Texts begin on the address checker's 8-byte granules, and at least one
-  // closed byte lies between the end of one and the start of the next.
-  long start = store_used ? (store_used + 8) & ~7L : 0;
-  if (!store || start + need > store_size) {
-    long size = store_size ? store_size * 2 : 4096;
-    while (size < need) size *= 2;
-    if (store) {
-      if (full_count == full_allocated) {
-        int allocated = full_allocated ? full_allocated * 2 : 8;
-        char **stores = new char *[allocated];
-        long *sizes = new long[allocated];
-        for (int i = 0; i < full_count; i++) {
-          stores[i] = full_stores[i];
-          sizes[i] = full_sizes[i];
-        }
-        delete[] full_stores;
-        delete[] full_sizes;
-        full_stores = stores;
-        full_sizes = sizes;
-        full_allocated = allocated;
-      }
-      full_stores[full_count] = store;
-      full_sizes[full_count] = store_size;
-      full_count++;
-    }
-    store = new char[size];
-    store_size = size;
-    ASAN_POISON_MEMORY_REGION(store, store_size);
-    start = 0;
-  }
-  ASAN_UNPOISON_MEMORY_REGION(store + start, need);
-  store_used = start + need;
-  return store + start;
-}
-
-void XMLTag::free_full_stores() {
-  for (int i = 0; i < full_count; i++) {
-    ASAN_UNPOISON_MEMORY_REGION(full_stores[i], full_sizes[i]);
-    delete[] full_stores[i];
-  }
-  full_count = 0;
-}
+XMLTag::~XMLTag() { delete[] text; }
 
 int XMLTag::set_delimiters(char open_char, char close_char) {
   this->open_char = open_char;
@@ -207,13 +148,10 @@ int XMLTag::title_is(const char *title) { return !strcasecmp(this->title, title)
 int XMLTag::set_property(const char *name, const char *text) {
   if (property_count >= XMLTAG_MAX_PROPERTIES) return 1;
   if (!text) text = "";
-  long name_length = (long)strlen(name);
   // NAME or TEXT may be a text of this tag: the store never moves a text
   // while the tag holds it.
-  char *name_text = store_text(name_length);
-  memcpy(name_text, name, name_length);
-  name_text[name_length] = 0;
-  char *value_text = store_text(escaped_length(text));
+  char *name_text = texts.copy(name, strlen(name));
+  char *value_text = texts.room(escaped_length(text));
   escape_value(text, value_text);
   property_names[property_count] = name_text;
   property_values[property_count] = value_text;
@@ -363,10 +301,7 @@ float XMLTag::get_property_float(int index) {
 }
 
 int XMLTag::reset_tag() {
-  // The store stays for the next tag; until then it is out of bounds.
-  ASAN_POISON_MEMORY_REGION(store, store_used);
-  store_used = 0;
-  free_full_stores();
+  texts.clear();
   property_count = 0;
   indexed = 0;
   text_length = 0;
@@ -453,14 +388,8 @@ int XMLTag::read_tag(const char *input, long &position, long length) {
     long value_length = position - value_start;
 
     if (name_length > 0 && property_count < XMLTAG_MAX_PROPERTIES) {
-      char *name = store_text(name_length);
-      memcpy(name, input + name_start, name_length);
-      name[name_length] = 0;
-      char *value = store_text(value_length);
-      memcpy(value, input + value_start, value_length);
-      value[value_length] = 0;
-      property_names[property_count] = name;
-      property_values[property_count] = value;
+      property_names[property_count] = texts.copy(input + name_start, name_length);
+      property_values[property_count] = texts.copy(input + value_start, value_length);
       property_count++;
     }
 

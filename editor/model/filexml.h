@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "base/textstore.h"
+
 #define XMLTAG_TITLE_SIZE 1024       // title buffer, terminator included
 #define XMLTAG_MAX_PROPERTIES 1024   // properties one tag holds
 #define XMLTAG_NUMBER_SIZE 32        // scratch for number conversions
@@ -72,18 +74,11 @@ class XMLTag {
   char *property_names[XMLTAG_MAX_PROPERTIES];
   char *property_values[XMLTAG_MAX_PROPERTIES];
   int property_count;
-  // The names and values of the tag lie one after another in a store that
+  // The names and values of the tag, one after another in a store that
   // outlives a reset and takes the next tag's texts, so tag after tag is
-  // read or written without an allocation for each property. When a tag
-  // outgrows the store, a larger one is made and the full ones are kept
-  // until the reset, so every text of the tag stays where it is.
-  char *store;
-  long store_size;
-  long store_used;
-  char **full_stores;
-  long *full_sizes;
-  int full_count;
-  int full_allocated;
+  // read or written without an allocation for each property; no text of
+  // the tag moves while the tag holds it.
+  TextStore texts;
   // The first property of each name (one more than its number, 0 for an
   // empty slot), by the name's hash, over the first INDEXED properties.
   int16_t index[XMLTAG_INDEX_SIZE];
@@ -116,11 +111,6 @@ class XMLTag {
   void append_chars(const char *data, long count);
   // Fetches the decoded value of NAME into number_text; 0 when absent or empty.
   int fetch_number(const char *name);
-  // Room in the store for a text of LENGTH bytes and its terminator. Only
-  // those bytes are open to the address checker, as the end of an exact
-  // allocation would be, and a closed gap parts each text from the next.
-  char *store_text(long length);
-  void free_full_stores();
 };
 
 // A text buffer with a cursor and the current tag.

@@ -341,76 +341,71 @@ class FieldLoader : public FieldDefaults {
   }
 };
 
-class FieldSaver : public FieldDefaults {
+// What the savers of a walk's fields as "KEY text" pairs share: each
+// field's text, as a defaults table stores it, handed to SAVER's
+// put(key, text).
+template <class Saver>
+class FieldTextSaver : public FieldDefaults {
  public:
-  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
-      : FieldDefaults(defaults, prefix, groups) {}
+  using FieldDefaults::FieldDefaults;
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
-    if (takes(f, FIELD_SAVED)) defaults->update(key(f), settings_detail::hash_value(value));
+    if (!takes(f, FIELD_SAVED)) return;
+    char number[GX_HASH_NUMBER_SIZE];
+    put(key(f), GX_Hash::number_text(number, settings_detail::hash_value(value)));
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
-    if (takes(f, FIELD_SAVED)) defaults->update(key(f), text);
+    if (takes(f, FIELD_SAVED)) put(key(f), text);
   }
   void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value);
     if (!takes(f, FIELD_SAVED)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, value);
-    defaults->update(key(f), text);
+    put(key(f), text);
   }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes(f, FIELD_SAVED)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    defaults->update(key(f), text);
+    put(key(f), text);
   }
+
+ private:
+  void put(const char *name, const char *text) { static_cast<Saver *>(this)->put(name, text); }
+};
+
+class FieldSaver : public FieldTextSaver<FieldSaver> {
+ public:
+  explicit FieldSaver(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
+      : FieldTextSaver(defaults, prefix, groups) {}
   template <class P>
   void part(const SettingsField &f, P *&part) {
     if (f.flags & FIELD_SAVED) settings_detail::part_defaults(part, defaults, f, 0);
   }
+
+ private:
+  friend class FieldTextSaver<FieldSaver>;
+  void put(const char *name, const char *text) { defaults->update(name, text); }
 };
 
 // The lines FieldSaver would give a fresh, empty table, written straight
 // to TEXT in the table's text form ("KEY VALUE" lines): for fields whose
 // keys are all different, where a table would only append. Saves the
 // table's lookups where a walk's keys are saved once, as a job's are.
-class FieldLineSaver : public FieldDefaults {
+class FieldLineSaver : public FieldTextSaver<FieldLineSaver> {
  public:
   explicit FieldLineSaver(std::string &text, const char *prefix = nullptr, unsigned groups = ~0u)
-      : FieldDefaults(nullptr, prefix, groups), text(text) {}
-  template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
-    if (!takes(f, FIELD_SAVED)) return;
-    char number[GX_HASH_NUMBER_SIZE];
-    line(key(f), GX_Hash::number_text(number, settings_detail::hash_value(value)));
-  }
-  template <size_t N>
-  void item(const SettingsField &f, char (&value)[N], const char * = nullptr) {
-    if (takes(f, FIELD_SAVED)) line(key(f), value);
-  }
-  void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
-    if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value);
-    if (!takes(f, FIELD_SAVED)) return;
-    char value_text[GX_HASH_VALUE_SIZE];
-    code.to_text(value_text, value);
-    line(key(f), value_text);
-  }
-  template <size_t N>
-  void list(const SettingsField &f, int (&values)[N], int count) {
-    if (!takes(f, FIELD_SAVED)) return;
-    char value_text[FIELD_LIST_TEXT_SIZE];
-    field_print_list(value_text, values, count);
-    line(key(f), value_text);
-  }
+      : FieldTextSaver(nullptr, prefix, groups), text(text) {}
   // The parts' keys need a table of their own.
   template <class P>
   void part(const SettingsField &, P *&) = delete;
 
  private:
-  void line(const char *name, const char *value) {
+  friend class FieldTextSaver<FieldLineSaver>;
+  void put(const char *name, const char *value) {
     text += name;
     text += ' ';
     text += value;

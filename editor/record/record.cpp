@@ -40,19 +40,12 @@
 // batches' keys are made for every batch each time they are loaded or
 // saved, and joining them by hand costs far less than a printf.
 static void numbered_key(char (&key)[64], const char *name, int i) {
-  char digits[16];
-  char *place = digits + sizeof(digits);
-  unsigned magnitude = i < 0 ? 0u - (unsigned)i : (unsigned)i;
-  do {
-    *--place = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (i < 0) *--place = '-';
-  size_t digit_count = digits + sizeof(digits) - place;
+  char number[GX_HASH_NUMBER_SIZE];
+  const char *digits = GX_Hash::number_text(number, i);
+  size_t digit_count = strlen(digits);
   size_t length = strnlen(name, sizeof(key) - 1 - digit_count);
   memcpy(key, name, length);
-  memcpy(key + length, place, digit_count);
-  key[length + digit_count] = 0;
+  memcpy(key + length, digits, digit_count + 1);
 }
 
 Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
