@@ -3,6 +3,7 @@
 // asked for, and drop the connection on a reply it cannot take. The same
 // bytes, read as a client's commands, must not make the tuner service
 // size memory by a count the peer names.
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
 #include "editor/devices/devicedvbinput.h"
 #include "editor/devices/tunerprotocol.h"
@@ -18,26 +18,26 @@
 
 // The peer's bytes: they fit in a socket pair's buffer for inputs this long.
 static const size_t kMaxInput = 4096;
-// Replies the peer takes before it stops reading. Each reply word is a
-// message of its own, and a few hundred of them fill the socket's buffer:
-// unread, the side under test would wait out its send timeout (a second)
-// before it drops the connection. Past this many bytes the peer shuts its
-// reading side, so a reply that cannot go out fails at once, as it does
-// when a peer goes away.
-static const size_t kMaxReplies = 1 << 16;
+// The peer never reads: what the side under test sends stays queued at
+// the peer's end until the pair is closed. An input this long holds at
+// most 512 commands, and each is answered by at most one write of at most
+// 24 bytes (the stream bytes a data reply carries are the 300 the tuner
+// holds, at most), so the queue holds at most 513 messages. A queued
+// message costs its socket about 768 bytes of send buffer, so the buffer
+// asked for holds them all even where the system allows only its default
+// (it grants twice the allowed 212,992 bytes at most). The DVB input
+// sends at most 65 messages an input.
+static const int kSendBuffer = 1 << 20;
 
-// Reads the replies arriving at FD, at most kMaxReplies bytes, until the
-// other side closes or reading is shut down here.
-static void take_replies(int fd) {
-  char buffer[4096];
-  size_t total = 0;
-  ssize_t n;
-  while (total < kMaxReplies && (n = read(fd, buffer, sizeof(buffer))) > 0) total += (size_t)n;
-  shutdown(fd, SHUT_RD);
-}
-
+// A socket pair whose peer end PAIR[1] has already sent DATA and shut its
+// writing side; PAIR[0] is for the side under test. Its writes never
+// block: should the buffer ever be full, a write fails at once, as it
+// does when a peer goes away, rather than waiting out the send time-out.
 static int connected_pair(int pair[2], const uint8_t *data, size_t size) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair)) return 1;
+  int buffer = kSendBuffer;
+  setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
+  fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   if (size && write(pair[1], data, size) != (ssize_t)size) {
     close(pair[0]);
     close(pair[1]);
@@ -50,7 +50,6 @@ static int connected_pair(int pair[2], const uint8_t *data, size_t size) {
 static void as_replies(const uint8_t *data, size_t size) {
   int pair[2];
   if (connected_pair(pair, data, size)) return;
-  std::thread peer(take_replies, pair[1]);
   DeviceDVBInput input(nullptr, nullptr);
   input.read_timeout = 1;
   input.set_socket(pair[0]);
@@ -70,15 +69,12 @@ static void as_replies(const uint8_t *data, size_t size) {
     }
   }
   input.close();
-  shutdown(pair[1], SHUT_RD);
-  peer.join();
   close(pair[1]);
 }
 
 static void as_commands(const uint8_t *data, size_t size) {
   int pair[2];
   if (connected_pair(pair, data, size)) return;
-  std::thread peer(take_replies, pair[1]);
   DVBTune tuner;
   tuner.empty_wait_ms = 0;
   tuner.read_timeout = 1;
@@ -88,8 +84,6 @@ static void as_commands(const uint8_t *data, size_t size) {
   tuner.main_loop(pair[0]);
   if (tuner.data_buffer_size > TUNER_MAX_READ) abort();
   close(pair[0]);
-  shutdown(pair[1], SHUT_RD);
-  peer.join();
   close(pair[1]);
 }
 

@@ -137,6 +137,11 @@ int DeviceDVBInput::write_int64(int64_t value) {
   return tuner_write_word(socket, value);
 }
 
+int DeviceDVBInput::write_words(const int64_t *values, int count) {
+  if (socket < 0) return 1;
+  return tuner_write_words(socket, values, count);
+}
+
 int DeviceDVBInput::try_tuner() {
   printf("DeviceDVBInput::try_tuner 1\n");
   int fd = connect_node(config->dvb_in_host, config->dvb_in_port);
@@ -161,9 +166,7 @@ int DeviceDVBInput::tune() {
   const int64_t words[] = {TUNER_CHANNEL,   entry,           TUNER_TABLE,
                            freqtable,       TUNER_AUDIO_PID, audio_pid,
                            TUNER_VIDEO_PID, video_pid,       TUNER_OPEN};
-  for (int64_t word : words) {
-    if (write_int64(word)) return 1;
-  }
+  if (write_words(words, sizeof(words) / sizeof(words[0]))) return 1;
   int error = 0;
   int64_t result = read_int64(&error);
   if (result || error) {
@@ -202,7 +205,8 @@ int DeviceDVBInput::read_stream(unsigned char *data, int size) {
   }
   if (size <= 0) return 0;
   if (size > TUNER_MAX_READ) size = TUNER_MAX_READ;
-  if (write_int64(TUNER_READ) || write_int64(size)) {
+  const int64_t command[] = {TUNER_READ, size};
+  if (write_words(command, 2)) {
     close();
     return -1;
   }

@@ -29,6 +29,8 @@ class DeviceDVBInput {
   int64_t read_int64(int *error);
   // 0 when the whole word was sent.
   int write_int64(int64_t value);
+  // The same for COUNT words, sent together.
+  int write_words(const int64_t *values, int count);
   // Reads until SIZE bytes arrived; a closed or silent connection is
   // closed. The bytes read.
   int read_tuner(unsigned char *data, int size);

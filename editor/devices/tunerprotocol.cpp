@@ -21,6 +21,18 @@ int tuner_write_word(int fd, int64_t value) {
   return tuner_write_all(fd, bytes, 8);
 }
 
+int tuner_write_words(int fd, const int64_t *values, int count) {
+  unsigned char bytes[16 * 8];
+  for (int done = 0; done < count;) {
+    int words = count - done < 16 ? count - done : 16;
+    for (int i = 0; i < words; i++)
+      tuner_encode(values[done + i], bytes + 8 * i);
+    if (tuner_write_all(fd, bytes, 8 * words)) return 1;
+    done += words;
+  }
+  return 0;
+}
+
 int tuner_read_word(int fd, int64_t *value) {
   unsigned char bytes[8];
   if (tuner_read_all(fd, bytes, 8)) return 1;

@@ -46,6 +46,9 @@ inline int64_t tuner_decode(const unsigned char *bytes) {
 int tuner_write_all(int fd, const void *data, int size);
 int tuner_read_all(int fd, void *data, int size);
 int tuner_write_word(int fd, int64_t value);
+// COUNT words in as few writes as possible: a command with its parameters
+// or a reply of several words goes out whole.
+int tuner_write_words(int fd, const int64_t *values, int count);
 // 0 when a whole word arrived.
 int tuner_read_word(int fd, int64_t *value);
 // Makes reads and writes on FD give up after SECONDS.

@@ -109,8 +109,8 @@ int TunerServer::main_loop(int fd) {
       case TUNER_SIGNAL: {
         int power = 0, lock = 0;
         int result = get_signal_strength(&power, &lock);
-        done = tuner_write_word(fd, result) || tuner_write_word(fd, power) ||
-               tuner_write_word(fd, lock);
+        const int64_t reply[] = {result, power, lock};
+        done = tuner_write_words(fd, reply, 3);
         break;
       }
       case TUNER_READ: {
@@ -123,15 +123,16 @@ int TunerServer::main_loop(int fd) {
         int size = (int)(int32_t)value;
         if (size < 0) size = 0;
         if (size > TUNER_MAX_READ) size = TUNER_MAX_READ;
-        if (data_buffer_size < size) {
+        if (!data_buffer || data_buffer_size < size) {
           delete[] data_buffer;
-          data_buffer = new unsigned char[size];
+          data_buffer = new unsigned char[8 + size];
           data_buffer_size = size;
         }
-        int got = size ? read_data(data_buffer, size) : 0;
+        int got = size ? read_data(data_buffer + 8, size) : 0;
         if (got < 0 || got > size) got = 0;
-        done =
-            tuner_write_word(fd, got) || tuner_write_all(fd, data_buffer, got);
+        // The count and its bytes go out in one write.
+        tuner_encode(got, data_buffer);
+        done = tuner_write_all(fd, data_buffer, 8 + got);
         break;
       }
       case TUNER_OPEN:

@@ -59,6 +59,8 @@ class TunerServer {
   int audio_pid;
   int video_pid;
   int device_number;
+  // The read command's reply as it goes out: the count word, then room
+  // for data_buffer_size stream bytes.
   unsigned char *data_buffer;
   int data_buffer_size;
 };

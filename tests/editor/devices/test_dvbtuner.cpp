@@ -379,6 +379,111 @@ TEST(DVBTuner, ReadCountsAreCapped) {
   close(pair[1]);
 }
 
+// Everything SERVE sends on its end of a fresh socket pair, read back one
+// byte at a time: a peer that takes the bytes in any pieces sees the same
+// stream. PEER_SENDS is written to the other end first, which is then
+// shut for writing.
+std::string sent_byte_by_byte(const std::string &peer_sends,
+                              std::function<void(int)> serve) {
+  int pair[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_EQ(write(pair[1], peer_sends.data(), peer_sends.size()),
+            (ssize_t)peer_sends.size());
+  shutdown(pair[1], SHUT_WR);
+  std::thread side([&] {
+    serve(pair[0]);
+    close(pair[0]);
+  });
+  std::string out;
+  char c;
+  while (read(pair[1], &c, 1) == 1) out.push_back(c);
+  side.join();
+  close(pair[1]);
+  return out;
+}
+
+// Replies of several words and data replies go out whole; their bytes
+// are those of the words one after another.
+TEST(DVBTuner, RepliesReadByteByByte) {
+  struct {
+    const char *name;
+    std::string commands;
+    const char *replies;
+  } cases[] = {
+      {"open and signal",
+       word(TUNER_OPEN) + word(TUNER_SIGNAL) + word(TUNER_CLOSE),
+       "0000000000000000"
+       "0000000000000000"
+       "0000000000000000000000000000000a0000000000000001"},
+      {"data replies",
+       word(TUNER_READ) + word(3) + word(TUNER_READ) + word(0) +
+           word(TUNER_READ) + word(2),
+       "0000000000000000"
+       "0000000000000003616263"
+       "0000000000000000"
+       "00000000000000026465"},
+      {"more than is held",
+       word(TUNER_READ) + word(6) + word(TUNER_READ) + word(5),
+       "0000000000000000"
+       "0000000000000000"
+       "00000000000000056162636465"},
+  };
+  testing::internal::CaptureStdout();
+  for (const auto &c : cases) {
+    std::string replies = sent_byte_by_byte(c.commands, [](int fd) {
+      StandInTuner tuner;
+      tuner.empty_wait_ms = 0;
+      tuner.append_stream((const unsigned char *)"abcde", 5);
+      tuner.main_loop(fd);
+    });
+    EXPECT_EQ(hex(replies), c.replies) << c.name;
+  }
+  testing::internal::GetCapturedStdout();
+
+  // The DVB input's channel and open command, then its read command.
+  int tuned = -1, got = -1;
+  unsigned char data[8] = {0};
+  std::string commands =
+      sent_byte_by_byte(word(0) + word(2) + "hi", [&](int fd) {
+        DeviceDVBInput input(nullptr, nullptr);
+        input.set_socket(dup(fd));
+        tuned = input.tune();
+        got = input.read_stream(data, 2);
+      });
+  EXPECT_EQ(tuned, 0);
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(std::string((const char *)data), "hi");
+  EXPECT_EQ(hex(commands), std::string(kClientWords).substr(16) +
+                               "0000000000000002"
+                               "0000000000000002");
+}
+
+// A peer that no longer reads ends the connection at the first write
+// that fails: the service reads no further command, and the DVB input
+// drops its socket.
+TEST(DVBTuner, PeerThatStoppedReadingEndsTheConnection) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::string commands = word(TUNER_SIGNAL) + word(TUNER_SIGNAL);
+  ASSERT_EQ(write(pair[1], commands.data(), commands.size()),
+            (ssize_t)commands.size());
+  shutdown(pair[1], SHUT_RD);
+  DVBTune tuner;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tuner.main_loop(pair[0]), 0);
+  EXPECT_EQ(tuner.busy, 0);
+  // Both commands are still waiting.
+  EXPECT_EQ(read_exactly(pair[0], 16), commands);
+
+  DeviceDVBInput input(nullptr, nullptr);
+  input.set_socket(pair[0]);
+  unsigned char data[188];
+  EXPECT_EQ(input.read_stream(data, sizeof(data)), -1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(input.socket, -1);
+  close(pair[1]);
+}
+
 // A reply that claims more bytes than were asked for ends the connection
 // instead of overrunning the caller's buffer.
 TEST(DVBTuner, OversizedReplyDropsTheConnection) {
