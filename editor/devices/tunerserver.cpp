@@ -1,6 +1,7 @@
 #include "editor/devices/tunerserver.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +19,38 @@ namespace {
 // Stream bytes held for the client past which the card's reads are
 // dropped.
 const int kMaxHeld = 268435456;
+
+// The words a client sends on its connection, read as many at a time as
+// have arrived rather than with a system call each. The service has the
+// connection to itself until it ends, so the bytes read ahead are never
+// another reader's.
+class CommandReader {
+ public:
+  explicit CommandReader(int fd) : fd(fd) {}
+  // 0 when a whole word arrived; a read gives up at the socket's
+  // time-out, as a word read on its own does.
+  int read_word(int64_t *value) {
+    while (end - start < 8) {
+      if (start) {
+        memmove(bytes, bytes + start, end - start);
+        end -= start;
+        start = 0;
+      }
+      ssize_t got = read(fd, bytes + end, sizeof(bytes) - end);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return 1;
+      end += (int)got;
+    }
+    *value = tuner_decode(bytes + start);
+    start += 8;
+    return 0;
+  }
+
+ private:
+  int fd;
+  unsigned char bytes[4096];
+  int start = 0, end = 0;
+};
 
 }  // namespace
 
@@ -100,9 +133,10 @@ int TunerServer::main_loop(int fd) {
   tuner_set_timeout(fd, read_timeout);
   int done = tuner_write_word(fd, 0);
   busy = 1;
+  CommandReader commands(fd);
   while (!done) {
     int64_t word = 0;
-    if (tuner_read_word(fd, &word)) break;
+    if (commands.read_word(&word)) break;
     if (word >> 32) continue;
     int64_t value = 0;
     switch ((int)word) {
@@ -114,7 +148,7 @@ int TunerServer::main_loop(int fd) {
         break;
       }
       case TUNER_READ: {
-        if (tuner_read_word(fd, &value)) {
+        if (commands.read_word(&value)) {
           done = 1;
           break;
         }
@@ -149,7 +183,7 @@ int TunerServer::main_loop(int fd) {
       case TUNER_AUDIO_PID:
       case TUNER_VIDEO_PID:
       case TUNER_TABLE: {
-        if (tuner_read_word(fd, &value)) {
+        if (commands.read_word(&value)) {
           done = 1;
           break;
         }

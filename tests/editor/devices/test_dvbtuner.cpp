@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -380,16 +381,26 @@ TEST(DVBTuner, ReadCountsAreCapped) {
 }
 
 // Everything SERVE sends on its end of a fresh socket pair, read back one
-// byte at a time: a peer that takes the bytes in any pieces sees the same
-// stream. PEER_SENDS is written to the other end first, which is then
-// shut for writing.
+// byte at a time, while PEER_SENDS arrives at that end one byte at a time,
+// after which the peer shuts its writing side: a side that takes or gives
+// the bytes in any pieces sees and sends the same stream.
 std::string sent_byte_by_byte(const std::string &peer_sends,
                               std::function<void(int)> serve) {
   int pair[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  EXPECT_EQ(write(pair[1], peer_sends.data(), peer_sends.size()),
-            (ssize_t)peer_sends.size());
-  shutdown(pair[1], SHUT_WR);
+  std::thread feeder([&] {
+    for (char c : peer_sends) {
+      // The next byte goes once the side has taken every byte before it,
+      // so that each of its reads gets a single byte.
+      int queued = 1;
+      for (int i = 0; i < 100000 && queued > 0; i++) {
+        if (ioctl(pair[0], FIONREAD, &queued)) break;
+        if (queued > 0) usleep(100);
+      }
+      EXPECT_EQ(write(pair[1], &c, 1), 1);
+    }
+    shutdown(pair[1], SHUT_WR);
+  });
   std::thread side([&] {
     serve(pair[0]);
     close(pair[0]);
@@ -398,13 +409,15 @@ std::string sent_byte_by_byte(const std::string &peer_sends,
   char c;
   while (read(pair[1], &c, 1) == 1) out.push_back(c);
   side.join();
+  feeder.join();
   close(pair[1]);
   return out;
 }
 
-// Replies of several words and data replies go out whole; their bytes
-// are those of the words one after another.
-TEST(DVBTuner, RepliesReadByteByByte) {
+// Replies of several words and data replies go out whole, and commands
+// are read as many as have arrived; the bytes either way are those of the
+// words one after another.
+TEST(DVBTuner, RepliesAndCommandsInSingleBytes) {
   struct {
     const char *name;
     std::string commands;
