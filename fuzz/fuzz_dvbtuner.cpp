@@ -20,13 +20,13 @@
 static const size_t kMaxInput = 4096;
 // The peer never reads: what the side under test sends stays queued at
 // the peer's end until the pair is closed. An input this long holds at
-// most 512 commands, and each is answered by at most one write of at most
-// 24 bytes (the stream bytes a data reply carries are the 300 the tuner
-// holds, at most), so the queue holds at most 513 messages. A queued
-// message costs its socket about 768 bytes of send buffer, so the buffer
-// asked for holds them all even where the system allows only its default
-// (it grants twice the allowed 212,992 bytes at most). The DVB input
-// sends at most 65 messages an input.
+// most 512 commands and the service answers each with at most one write
+// (a signal query's 24 bytes, or a data reply's count with some of the
+// 300 bytes its tuner holds), so at most 513 messages, about 13 KB, are
+// queued. A small queued message costs its sender about 768 bytes of send
+// buffer: the buffer asked for holds them all even where the system
+// allows only its default maximum (212,992 bytes, granted doubled). The
+// DVB input sends at most 65 messages an input.
 static const int kSendBuffer = 1 << 20;
 
 // A socket pair whose peer end PAIR[1] has already sent DATA and shut its
