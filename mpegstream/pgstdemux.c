@@ -57,14 +57,14 @@ pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video,
    * its own fill count), so they are not cleared: clearing them for every
    * track costs more than opening a small source. The payload buffers
    * start small and grow as packets are delivered into them (most
-   * demultiplexers fill one of the three); the subtitle buffer and the
-   * stream tables are made only by a demultiplexer that meets a subtitle
-   * or records a stream. */
-  d->raw_data = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
+   * demultiplexers fill one of the three); the packet buffer is made at
+   * the first packet read, at its length, the subtitle buffer and the
+   * stream tables only by a demultiplexer that meets a subtitle or
+   * records a stream. */
   d->data_buffer = (unsigned char *)malloc(PAYLOAD_BUFFER_START);
   d->audio_buffer = (unsigned char *)malloc(PAYLOAD_BUFFER_START);
   d->video_buffer = (unsigned char *)malloc(PAYLOAD_BUFFER_START);
-  if (!d->raw_data || !d->data_buffer || !d->audio_buffer || !d->video_buffer) {
+  if (!d->data_buffer || !d->audio_buffer || !d->video_buffer) {
     pgst_delete_demuxer(d);
     return NULL;
   }
@@ -203,6 +203,8 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
   }
   int64_t avail = fs->total_bytes - fs->current_byte;
   int n = avail < length ? (int)(avail > 0 ? avail : 0) : length;
+  if (pgstdemux_reserve(&d->raw_data, &d->raw_allocated, n > 0 ? n : 1))
+    return 1;
   unsigned char *p = d->raw_data;
   if (pgstio_read_data(p, n, fs)) n = 0;
 

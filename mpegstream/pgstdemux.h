@@ -18,10 +18,11 @@ extern "C" {
 
 struct pgst_demuxer_s {
   pgst_t *file;
-  /* one transport packet */
+  /* one transport packet or program stream packet, made at the first */
   unsigned char *raw_data;
   int32_t raw_offset;
   int32_t raw_size;
+  int32_t raw_allocated;
   /* payload delivered to the reader */
   unsigned char *data_buffer;
   int32_t data_allocated;

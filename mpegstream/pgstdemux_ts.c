@@ -155,7 +155,9 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
   if (file->is_bd) pgstio_seek_relative(fs, 4);
   /* the byte after the next sync byte; a sync byte that ends the file
    * starts no packet */
-  if (pgstio_skip_past_byte(fs, SYNC_BYTE)) return 1;
+  if (pgstio_skip_past_byte(fs, SYNC_BYTE) ||
+      pgstdemux_reserve(&d->raw_data, &d->raw_allocated, d->raw_size))
+    return 1;
   d->raw_data[0] = SYNC_BYTE;
   if (file->is_bd) d->raw_size -= 4;
   if (pgstio_read_data(d->raw_data + 1, d->raw_size - 1, fs)) return 1;
