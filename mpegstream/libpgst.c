@@ -31,6 +31,44 @@ pgst_t *pgst_new(const char *path) {
   return file;
 }
 
+/* TABLE of ITEM-sized entries, holding *ALLOCATED, grown to hold NEED;
+ * null when NEED passes PGST_MAX_STREAMS or memory runs out, TABLE kept. */
+static void *grow_track_table(void *table, int32_t *allocated, int32_t need,
+                              size_t item) {
+  if (need <= *allocated) return table;
+  if (need > PGST_MAX_STREAMS) return NULL;
+  int32_t n = *allocated > 0 ? *allocated : 4;
+  while (n < need) n *= 2;
+  if (n > PGST_MAX_STREAMS) n = PGST_MAX_STREAMS;
+  void *t = realloc(table, item * (size_t)n);
+  if (t) *allocated = n;
+  return t;
+}
+
+int pgst_reserve_track(pgst_t *file, int kind) {
+  void *t;
+  switch (kind) {
+    case PGST_AUDIO_TRACKS:
+      t = grow_track_table(file->atrack, &file->atracks_allocated,
+                           file->total_astreams + 1, sizeof(*file->atrack));
+      if (t) file->atrack = (pgst_atrack_t **)t;
+      break;
+    case PGST_VIDEO_TRACKS:
+      t = grow_track_table(file->vtrack, &file->vtracks_allocated,
+                           file->total_vstreams + 1, sizeof(*file->vtrack));
+      if (t) file->vtrack = (pgst_vtrack_t **)t;
+      break;
+    case PGST_SUBTITLE_TRACKS:
+      t = grow_track_table(file->strack, &file->stracks_allocated,
+                           file->total_stracks + 1, sizeof(*file->strack));
+      if (t) file->strack = (pgst_strack_t **)t;
+      break;
+    default:
+      t = NULL;
+  }
+  return t ? 0 : 1;
+}
+
 static void free_toc_tables(pgst_t *file) {
   /* the tables hold an entry per track of the table of contents, and at
    * least one per track made on them */
@@ -72,6 +110,9 @@ int pgst_delete(pgst_t *file) {
     pgst_delete_atrack(file, file->atrack[i]);
   for (int i = 0; i < file->total_stracks; i++)
     pgst_delete_strack(file->strack[i]);
+  free(file->vtrack);
+  free(file->atrack);
+  free(file->strack);
   if (file->fs) {
     pgstio_close_file(file->fs);
     pgst_delete_fs(file->fs);
@@ -219,11 +260,12 @@ static void copy_from_old(pgst_t *file, pgst_t *old,
 }
 
 /* The first stream number from FROM on with an entry in TABLE, or
- * PGST_MAX_STREAMS. Nearly all entries are empty, so whole empty runs are
- * passed over by comparing them with zeros. */
+ * PGST_MAX_STREAMS; a null table is empty. Nearly all entries are empty,
+ * so whole empty runs are passed over by comparing them with zeros. */
 #define STREAM_RUN 256
 static int next_stream(const int32_t *table, int from) {
   static const int32_t zeros[STREAM_RUN];
+  if (!table) return PGST_MAX_STREAMS;
   while (from < PGST_MAX_STREAMS) {
     if (!(from % STREAM_RUN) && !memcmp(table + from, zeros, sizeof(zeros))) {
       from += STREAM_RUN;
@@ -241,20 +283,24 @@ static void create_tracks(pgst_t *file, int toc_atracks, int toc_vtracks) {
     for (int i = next_stream(d->vstream_table, 0);
          i < PGST_MAX_STREAMS && file->total_vstreams < toc_vtracks;
          i = next_stream(d->vstream_table, i + 1)) {
+      if (pgst_reserve_track(file, PGST_VIDEO_TRACKS)) break;
       pgst_vtrack_t *t = pgst_new_vtrack(file, i, d, file->total_vstreams);
       if (t) file->vtrack[file->total_vstreams++] = t;
     }
     for (int i = next_stream(d->astream_table, 0);
          i < PGST_MAX_STREAMS && file->total_astreams < toc_atracks;
          i = next_stream(d->astream_table, i + 1)) {
+      if (pgst_reserve_track(file, PGST_AUDIO_TRACKS)) break;
       pgst_atrack_t *t = pgst_new_atrack(file, i, d->astream_table[i], d,
                                          file->total_astreams);
       if (t) file->atrack[file->total_astreams++] = t;
     }
   } else if (file->is_video_stream) {
+    if (pgst_reserve_track(file, PGST_VIDEO_TRACKS)) return;
     pgst_vtrack_t *t = pgst_new_vtrack(file, -1, d, 0);
     if (t) file->vtrack[file->total_vstreams++] = t;
   } else if (file->is_audio_stream) {
+    if (pgst_reserve_track(file, PGST_AUDIO_TRACKS)) return;
     pgst_atrack_t *t = pgst_new_atrack(file, -1, PGST_AUDIO_UNKNOWN, d, 0);
     if (t) file->atrack[file->total_astreams++] = t;
   }

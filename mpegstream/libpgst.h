@@ -32,12 +32,17 @@ enum {
 struct pgst_s {
   pgst_fs_t *fs;
   pgst_demuxer_t *demuxer;
+  /* the tracks; each table holds up to PGST_MAX_STREAMS, grown as tracks
+   * are made (pgst_reserve_track) */
   int32_t total_astreams;
-  pgst_atrack_t *atrack[PGST_MAX_STREAMS];
+  int32_t atracks_allocated;
+  pgst_atrack_t **atrack;
   int32_t total_vstreams;
-  pgst_vtrack_t *vtrack[PGST_MAX_STREAMS];
+  int32_t vtracks_allocated;
+  pgst_vtrack_t **vtrack;
   int32_t total_stracks;
-  pgst_strack_t *strack[PGST_MAX_STREAMS];
+  int32_t stracks_allocated;
+  pgst_strack_t **strack;
 
   /* tables of contents, indexed by track number */
   int64_t **frame_offsets;
@@ -79,6 +84,11 @@ struct pgst_s {
 
 pgst_t *pgst_new(const char *path);
 int pgst_delete(pgst_t *file);
+/* Track table kinds of pgst_reserve_track. */
+enum { PGST_AUDIO_TRACKS = 0, PGST_VIDEO_TRACKS = 1, PGST_SUBTITLE_TRACKS = 2 };
+/* Makes room in one of FILE's track tables for one more track; 1 when the
+ * table holds PGST_MAX_STREAMS tracks already or cannot grow. */
+int pgst_reserve_track(pgst_t *file, int kind);
 pgst_t *pgst_open(const char *path, int *error);
 pgst_t *pgst_open_copy(const char *path, pgst_t *old, int *error);
 int pgst_close(pgst_t *file);

@@ -15,6 +15,8 @@
 #define PADDING_STREAM 0xBE
 #define PRIVATE_STREAM_1 0xBD
 #define PRIVATE_STREAM_2 0xBF
+/* Bytes a payload buffer holds before its first packet. */
+#define PAYLOAD_BUFFER_START 4096
 
 int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated,
                       int64_t need) {
@@ -29,29 +31,45 @@ int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated,
   return 0;
 }
 
+int32_t pgstdemux_stream_entry(const pgst_demuxer_t *d, int video, int number) {
+  const int32_t *table = video ? d->vstream_table : d->astream_table;
+  return table ? table[number] : 0;
+}
+
+int pgstdemux_set_stream(pgst_demuxer_t *d, int video, int number,
+                         int32_t value) {
+  int32_t **table = video ? &d->vstream_table : &d->astream_table;
+  if (!*table) {
+    if (!value) return 0;
+    *table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
+    if (!*table) return 1;
+  }
+  (*table)[number] = value;
+  return 0;
+}
+
 pgst_demuxer_t *pgst_new_demuxer(pgst_t *file, int do_audio, int do_video,
                                  int custom_id) {
   pgst_demuxer_t *d = (pgst_demuxer_t *)calloc(1, sizeof(pgst_demuxer_t));
   if (!d) return NULL;
   d->file = file;
   /* Every byte of these buffers is written before it is read (each has
-   * its own fill count), so they are not cleared: clearing five of them
-   * for every track costs more than opening a small source. */
-  d->raw_data = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
-  d->data_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
-  d->audio_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
-  d->video_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
-  d->subtitle_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
-  d->astream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
-  d->vstream_table = (int32_t *)calloc(PGST_MAX_STREAMS, sizeof(int32_t));
-  if (!d->raw_data || !d->data_buffer || !d->audio_buffer || !d->video_buffer ||
-      !d->subtitle_buffer || !d->astream_table || !d->vstream_table) {
+   * its own fill count), so they are not cleared: clearing them for every
+   * track costs more than opening a small source. The payload buffers
+   * start small and grow as packets are delivered into them (most
+   * demultiplexers fill one of the three); the packet buffer is made at
+   * the first packet read, at its length, the subtitle buffer and the
+   * stream tables only by a demultiplexer that meets a subtitle or
+   * records a stream. */
+  d->data_buffer = (unsigned char *)malloc(PAYLOAD_BUFFER_START);
+  d->audio_buffer = (unsigned char *)malloc(PAYLOAD_BUFFER_START);
+  d->video_buffer = (unsigned char *)malloc(PAYLOAD_BUFFER_START);
+  if (!d->data_buffer || !d->audio_buffer || !d->video_buffer) {
     pgst_delete_demuxer(d);
     return NULL;
   }
   d->data_allocated = d->audio_allocated = d->video_allocated =
-      PGST_PACKET_BUFFER_SIZE;
-  d->subtitle_allocated = PGST_PACKET_BUFFER_SIZE;
+      PAYLOAD_BUFFER_START;
   d->raw_size = 0;
   d->do_audio = do_audio;
   d->do_video = do_video;
@@ -143,7 +161,7 @@ static void route_stream(pgst_demuxer_t *d, int number, int audio, int format,
   if (audio) {
     d->got_audio = 1;
     if (d->read_all)
-      d->astream_table[number] = format;
+      pgstdemux_set_stream(d, 0, number, format);
     else if (d->astream_selected == -1)
       d->astream_selected = number;
     if (have_pts) d->audio_pts = pts / 90000.0;
@@ -162,7 +180,7 @@ static void route_stream(pgst_demuxer_t *d, int number, int audio, int format,
   } else {
     d->got_video = 1;
     if (d->read_all)
-      d->vstream_table[number] = 1;
+      pgstdemux_set_stream(d, 1, number, 1);
     else if (d->vstream_selected == -1)
       d->vstream_selected = number;
     if (have_pts) d->video_pts = pts / 90000.0;
@@ -185,6 +203,8 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
   }
   int64_t avail = fs->total_bytes - fs->current_byte;
   int n = avail < length ? (int)(avail > 0 ? avail : 0) : length;
+  if (pgstdemux_reserve(&d->raw_data, &d->raw_allocated, n > 0 ? n : 1))
+    return 1;
   unsigned char *p = d->raw_data;
   if (pgstio_read_data(p, n, fs)) n = 0;
 
@@ -240,6 +260,12 @@ static int read_pes_packet(pgst_demuxer_t *d, pgst_fs_t *fs, int id) {
     if (sub >= 0x20 && sub <= 0x2F) {
       d->stream_id = sub;
       d->custom_id = sub;
+      /* a payload is shorter than the 16-bit packet length */
+      if (!d->subtitle_buffer) {
+        d->subtitle_buffer = (unsigned char *)malloc(PGST_PACKET_BUFFER_SIZE);
+        if (!d->subtitle_buffer) return 0;
+        d->subtitle_allocated = PGST_PACKET_BUFFER_SIZE;
+      }
       memcpy(d->subtitle_buffer, payload + 1, (size_t)(size - 1));
       d->subtitle_size = size - 1;
       /* units go to the handle's tracks once: from the demultiplexer of
@@ -346,16 +372,19 @@ static int read_elementary(pgst_demuxer_t *d) {
   int n = d->file->packet_size;
   if (avail < n) n = (int)(avail > 0 ? avail : 0);
   if (n <= 0) return 1;
-  unsigned char *buf = d->data_buffer;
-  int32_t *used = &d->data_size;
+  unsigned char **buf = &d->data_buffer;
+  int32_t *alloc = &d->data_allocated, *used = &d->data_size;
   if (d->read_all && d->file->is_audio_stream) {
-    buf = d->audio_buffer;
+    buf = &d->audio_buffer;
+    alloc = &d->audio_allocated;
     used = &d->audio_size;
   } else if (d->read_all && d->file->is_video_stream) {
-    buf = d->video_buffer;
+    buf = &d->video_buffer;
+    alloc = &d->video_allocated;
     used = &d->video_size;
   }
-  if (pgstio_read_data(buf, n, fs)) return 1;
+  if (pgstdemux_reserve(buf, alloc, n) || pgstio_read_data(*buf, n, fs))
+    return 1;
   *used = n;
   d->program_byte += n;
   return 0;
@@ -746,9 +775,9 @@ int pgst_finished_subtitles(pgst_demuxer_t *d, int id) {
 
 void pgstdemux_print_streams(pgst_demuxer_t *d, FILE *output) {
   for (int i = 0; i < PGST_MAX_STREAMS; i++) {
-    if (d->astream_table[i])
-      fprintf(output, "ASTREAM: %d %d\n", i, d->astream_table[i]);
-    if (d->vstream_table[i])
-      fprintf(output, "VSTREAM: %d %d\n", i, d->vstream_table[i]);
+    int32_t audio = pgstdemux_stream_entry(d, 0, i);
+    int32_t video = pgstdemux_stream_entry(d, 1, i);
+    if (audio) fprintf(output, "ASTREAM: %d %d\n", i, audio);
+    if (video) fprintf(output, "VSTREAM: %d %d\n", i, video);
   }
 }

@@ -18,10 +18,11 @@ extern "C" {
 
 struct pgst_demuxer_s {
   pgst_t *file;
-  /* one transport packet */
+  /* one transport packet or program stream packet, made at the first */
   unsigned char *raw_data;
   int32_t raw_offset;
   int32_t raw_size;
+  int32_t raw_allocated;
   /* payload delivered to the reader */
   unsigned char *data_buffer;
   int32_t data_allocated;
@@ -60,8 +61,10 @@ struct pgst_demuxer_s {
   int32_t titles_allocated;
   int32_t current_title;
 
-  int32_t *astream_table; /* format code by audio stream number */
-  int32_t *vstream_table; /* 1 by video stream number */
+  /* format code by audio stream number, 1 by video stream number; each
+   * table is made when its first stream is recorded, null while empty */
+  int32_t *astream_table;
+  int32_t *vstream_table;
   int32_t current_program;
   int32_t title_cell;
   int64_t program_byte;
@@ -148,6 +151,13 @@ void pgstdemux_print_streams(pgst_demuxer_t *demuxer, FILE *output);
 
 /* Makes room for NEED bytes in a payload buffer; 1 when memory runs out. */
 int pgstdemux_reserve(unsigned char **buffer, int32_t *allocated, int64_t need);
+/* Entry NUMBER (below PGST_MAX_STREAMS) of the audio or, with VIDEO set,
+ * the video stream table; 0 while the table is empty. */
+int32_t pgstdemux_stream_entry(const pgst_demuxer_t *d, int video, int number);
+/* Sets entry NUMBER (below PGST_MAX_STREAMS) of a stream table to VALUE,
+ * making the table first; 1 when it cannot be made. */
+int pgstdemux_set_stream(pgst_demuxer_t *d, int video, int number,
+                         int32_t value);
 /* Feeds the bytes of one subpicture packet of substream ID to the units
  * being assembled. */
 void pgstdemux_collect_subtitle(pgst_demuxer_t *demuxer, int id,

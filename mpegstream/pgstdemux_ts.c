@@ -62,7 +62,7 @@ static void deliver_video(pgst_demuxer_t *d) {
 
 static void route_audio(pgst_demuxer_t *d, int format) {
   d->got_audio = 1;
-  if (d->read_all) d->astream_table[d->pid] = format;
+  if (d->read_all) pgstdemux_set_stream(d, 0, d->pid, format);
   if (d->astream_selected == -1) d->astream_selected = d->pid;
   if ((d->pid == d->astream_selected && d->do_audio) || d->read_all)
     deliver_audio(d);
@@ -104,7 +104,7 @@ static void read_pes_start(pgst_demuxer_t *d) {
   } else if (id >= 0xE0 && id <= 0xEF) {
     d->got_video = 1;
     if (d->read_all)
-      d->vstream_table[d->pid] = 1;
+      pgstdemux_set_stream(d, 1, d->pid, 1);
     else if (d->vstream_selected == -1)
       d->vstream_selected = d->pid;
     if ((d->pid == d->vstream_selected && d->do_video) || d->read_all)
@@ -155,7 +155,9 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
   if (file->is_bd) pgstio_seek_relative(fs, 4);
   /* the byte after the next sync byte; a sync byte that ends the file
    * starts no packet */
-  if (pgstio_skip_past_byte(fs, SYNC_BYTE)) return 1;
+  if (pgstio_skip_past_byte(fs, SYNC_BYTE) ||
+      pgstdemux_reserve(&d->raw_data, &d->raw_allocated, d->raw_size))
+    return 1;
   d->raw_data[0] = SYNC_BYTE;
   if (file->is_bd) d->raw_size -= 4;
   if (pgstio_read_data(d->raw_data + 1, d->raw_size - 1, fs)) return 1;

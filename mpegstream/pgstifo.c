@@ -289,7 +289,11 @@ int pgst_read_ifo(pgst_t *file, int read_cells_flag) {
     free(c_adt);
     return 1;
   }
-  d->vstream_table[0] = 1;
+  if (pgstdemux_set_stream(d, 1, 0, 1)) {
+    free(pgcit);
+    free(c_adt);
+    return 1;
+  }
   scan_streams(file);
   read_palette(file, pgcit, pgcit_size);
   int count = 0;

@@ -33,7 +33,7 @@ pgst_strack_t *pgst_new_strack(int id) {
 pgst_strack_t *pgst_create_strack(pgst_t *file, int id) {
   pgst_strack_t *t = pgst_get_strack_id(file, id);
   if (t) return t;
-  if (file->total_stracks >= PGST_MAX_STREAMS) return NULL;
+  if (pgst_reserve_track(file, PGST_SUBTITLE_TRACKS)) return NULL;
   t = pgst_new_strack(id);
   if (!t) return NULL;
   int at = 0;

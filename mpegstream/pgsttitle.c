@@ -111,10 +111,19 @@ int pgstdemux_open_title(pgst_demuxer_t *d, int number) {
 }
 
 int pgstdemux_copy_titles(pgst_demuxer_t *dst, pgst_demuxer_t *src) {
-  memcpy(dst->astream_table, src->astream_table,
-         sizeof(int32_t) * PGST_MAX_STREAMS);
-  memcpy(dst->vstream_table, src->vstream_table,
-         sizeof(int32_t) * PGST_MAX_STREAMS);
+  int32_t *const from[2] = {src->astream_table, src->vstream_table};
+  int32_t **to[2] = {&dst->astream_table, &dst->vstream_table};
+  for (int i = 0; i < 2; i++) {
+    if (!from[i]) {
+      if (*to[i]) memset(*to[i], 0, sizeof(int32_t) * PGST_MAX_STREAMS);
+      continue;
+    }
+    if (!*to[i]) {
+      *to[i] = (int32_t *)malloc(sizeof(int32_t) * PGST_MAX_STREAMS);
+      if (!*to[i]) return 1;
+    }
+    memcpy(*to[i], from[i], sizeof(int32_t) * PGST_MAX_STREAMS);
+  }
   for (int i = 0; i < src->total_titles; i++) {
     pgst_title_t *t = pgst_new_title(dst->file, src->titles[i]->fs->path);
     if (!t) return 1;

@@ -341,10 +341,8 @@ int pgst_read_toc(pgst_t *file, int *atracks_return, int *vtracks_return) {
         uint32_t number = get32(&r);
         uint32_t value = get32(&r);
         if (r.failed || number >= PGST_MAX_STREAMS) break;
-        if (tag == 4)
-          d->astream_table[number] = (int32_t)value;
-        else
-          d->vstream_table[number] = (int32_t)value;
+        if (pgstdemux_set_stream(d, tag == 5, (int)number, (int32_t)value))
+          r.failed = 1;
         break;
       }
       case 14: {

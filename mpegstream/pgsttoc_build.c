@@ -359,12 +359,14 @@ int pgst_do_toc(pgst_t *file, int64_t *bytes_processed) {
       file->atrack[found]->prev_offset = before;
     } else if (file->total_astreams < PGST_MAX_STREAMS &&
                ((d->got_audio && id >= 0 && id < PGST_MAX_STREAMS &&
-                 d->astream_table[id]) ||
+                 pgstdemux_stream_entry(d, 0, id)) ||
                 file->is_audio_stream)) {
-      int format =
-          file->is_audio_stream ? PGST_AUDIO_UNKNOWN : d->astream_table[id];
+      int format = file->is_audio_stream ? PGST_AUDIO_UNKNOWN
+                                         : pgstdemux_stream_entry(d, 0, id);
       pgst_atrack_t *t =
-          pgst_new_atrack(file, id, format, d, file->total_astreams);
+          pgst_reserve_track(file, PGST_AUDIO_TRACKS)
+              ? NULL
+              : pgst_new_atrack(file, id, format, d, file->total_astreams);
       if (t && !append_index(file)) {
         int n = file->total_astreams++;
         file->atrack[n] = t;
@@ -387,9 +389,12 @@ int pgst_do_toc(pgst_t *file, int64_t *bytes_processed) {
       file->vtrack[found]->prev_offset = before;
     } else if (file->total_vstreams < PGST_MAX_STREAMS &&
                ((d->got_video && id >= 0 && id < PGST_MAX_STREAMS &&
-                 d->vstream_table[id]) ||
+                 pgstdemux_stream_entry(d, 1, id)) ||
                 file->is_video_stream)) {
-      pgst_vtrack_t *t = pgst_new_vtrack(file, id, d, file->total_vstreams);
+      pgst_vtrack_t *t =
+          pgst_reserve_track(file, PGST_VIDEO_TRACKS)
+              ? NULL
+              : pgst_new_vtrack(file, id, d, file->total_vstreams);
       if (t) {
         file->vtrack[file->total_vstreams++] = t;
         t->prev_offset = before;
@@ -441,12 +446,13 @@ static void write_toc(pgst_t *file) {
   put64(f, file->source_date);
 
   for (int i = 0; i < PGST_MAX_STREAMS; i++) {
-    if (d->astream_table[i]) {
+    int32_t audio = pgstdemux_stream_entry(d, 0, i);
+    if (audio) {
       put32(f, 4);
       put32(f, (uint32_t)i);
-      put32(f, (uint32_t)d->astream_table[i]);
+      put32(f, (uint32_t)audio);
     }
-    if (d->vstream_table[i]) {
+    if (pgstdemux_stream_entry(d, 1, i)) {
       put32(f, 5);
       put32(f, (uint32_t)i);
       put32(f, 1);

@@ -61,10 +61,6 @@ static void free_frame_memory(pgstvideo_t *v) {
     free(v->subtitle_frame[i]);
     v->subtitle_frame[i] = NULL;
   }
-  free(v->cr_to_red);
-  free(v->cr_to_green);
-  free(v->cb_to_green);
-  free(v->cb_to_blue);
   v->cr_to_red = v->cr_to_green = v->cb_to_green = v->cb_to_blue = NULL;
   memset(v->forward_ref, 0, sizeof(v->forward_ref));
   memset(v->backward_ref, 0, sizeof(v->backward_ref));
@@ -128,6 +124,21 @@ static unsigned char *frame_memory(size_t bytes, size_t *mapped) {
   return (unsigned char *)p;
 }
 
+/* The chroma terms of the RGB conversion in 16.16 fixed point, by sample
+ * value: red from Cr, green from Cr and from Cb, blue from Cb. The same for
+ * every decoder, so they are filled once and shared. */
+static int32_t colour_tables[4][256];
+static pthread_once_t colour_tables_once = PTHREAD_ONCE_INIT;
+
+static void fill_colour_tables(void) {
+  for (int s = 0; s < 256; s++) {
+    colour_tables[0][s] = (int32_t)((s - 128) * 89849.856);
+    colour_tables[1][s] = (int32_t)((s - 128) * -45744.128);
+    colour_tables[2][s] = (int32_t)((s - 128) * -22020.096);
+    colour_tables[3][s] = (int32_t)((s - 128) * 113508.352);
+  }
+}
+
 int pgstvideo_initdecoder(pgstvideo_t *v) {
   free_frame_memory(v);
   if (!v->mpeg2) {
@@ -173,20 +184,11 @@ int pgstvideo_initdecoder(pgstvideo_t *v) {
     sets[i][1] = v->frame_buffer[i] + luma + chroma; /* Cb */
   }
 
-  v->cr_to_red = (int32_t *)malloc(256 * sizeof(int32_t));
-  v->cr_to_green = (int32_t *)malloc(256 * sizeof(int32_t));
-  v->cb_to_green = (int32_t *)malloc(256 * sizeof(int32_t));
-  v->cb_to_blue = (int32_t *)malloc(256 * sizeof(int32_t));
-  if (!v->cr_to_red || !v->cr_to_green || !v->cb_to_green || !v->cb_to_blue) {
-    free_frame_memory(v);
-    return 1;
-  }
-  for (int s = 0; s < 256; s++) {
-    v->cr_to_red[s] = (int32_t)((s - 128) * 89849.856);
-    v->cr_to_green[s] = (int32_t)((s - 128) * -45744.128);
-    v->cb_to_green[s] = (int32_t)((s - 128) * -22020.096);
-    v->cb_to_blue[s] = (int32_t)((s - 128) * 113508.352);
-  }
+  pthread_once(&colour_tables_once, fill_colour_tables);
+  v->cr_to_red = colour_tables[0];
+  v->cr_to_green = colour_tables[1];
+  v->cb_to_green = colour_tables[2];
+  v->cb_to_blue = colour_tables[3];
   v->anchor_pending = 0;
   v->decoder_ready = 1;
   return 0;

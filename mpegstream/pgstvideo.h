@@ -234,11 +234,11 @@ struct pgstvideo_s {
    * from its first I picture (2 means both references are trustworthy) */
   int32_t anchors_since_jump;
 
-  /* colour conversion tables */
-  int32_t *cr_to_red;
-  int32_t *cr_to_green;
-  int32_t *cb_to_green;
-  int32_t *cb_to_blue;
+  /* colour conversion tables, shared by every decoder */
+  const int32_t *cr_to_red;
+  const int32_t *cr_to_green;
+  const int32_t *cb_to_green;
+  const int32_t *cb_to_blue;
 
   /* subtitle overlay copies */
   unsigned char *subtitle_frame[3];

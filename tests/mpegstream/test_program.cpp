@@ -311,6 +311,26 @@ TEST_F(ProgramStream, TracksReadIndependently) {
   EXPECT_EQ(got1, Bytes(a1.begin(), a1.begin() + 200));
 }
 
+TEST_F(ProgramStream, PayloadsOfEveryLengthArriveWhole) {
+  // packets from a few bytes to the longest a PES length allows, in both
+  // kinds: each track's buffer grows to the longest and keeps every byte
+  const size_t lengths[] = {5, 4000, 4097, 30000, 9000, 65535 - 3};
+  Bytes v, a, s;
+  int seed = 0;
+  for (size_t n : lengths) {
+    Bytes pv = counting(n, seed++), pa = counting(n / 2 + 4, seed++);
+    put(v, pv);
+    put(a, pa);
+    put(s, pack({pes(0xE0, pv)}));
+    put(s, pack({pes(0xC0, pa)}));
+  }
+  open(s);
+  ASSERT_EQ(pgst_total_vstreams(file()), 1);
+  ASSERT_EQ(pgst_total_astreams(file()), 1);
+  EXPECT_EQ(drain(rewound(video())), v);
+  EXPECT_EQ(drain(rewound(audio())), a);
+}
+
 TEST_F(ProgramStream, DemuxerWithoutSelectionTakesTheFirstStreamOfItsKind) {
   Bytes v, a0, a1;
   open(busy_stream(v, a0, a1));

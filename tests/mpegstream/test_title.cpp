@@ -246,7 +246,7 @@ TEST(Titles, OpeningScansTheFirst16MiBUnlessAskedForAll) {
   int a = 1 << 30, v = 1 << 30;
   ASSERT_EQ(pgst_get_file_type(file, nullptr, &a, &v), 0);
   pgst_create_title(file->demuxer, 1);
-  EXPECT_EQ(file->demuxer->astream_table[0], 1);
+  EXPECT_EQ(pgstdemux_stream_entry(file->demuxer, 0, 0), 1);
   EXPECT_EQ(file->demuxer->read_all, 0);
   pgst_delete(file);
 }

@@ -52,7 +52,7 @@ TEST_F(TransportStream, StreamsAreFoundByPidAndPayloadsJoinAcrossPackets) {
   ASSERT_EQ(pgst_total_astreams(file()), 1);
   EXPECT_EQ(file()->vtrack[0]->pid, 0x100);
   EXPECT_EQ(file()->atrack[0]->pid, 0x44);
-  EXPECT_EQ(file()->demuxer->astream_table[0x44], PGST_AUDIO_MPEG);
+  EXPECT_EQ(pgstdemux_stream_entry(file()->demuxer, 0, 0x44), PGST_AUDIO_MPEG);
   EXPECT_STREQ(pgst_audio_format(file(), 0), "MPEG");
   EXPECT_EQ(drain(file()->vtrack[0]->demuxer), m.video);
   EXPECT_EQ(drain(file()->atrack[0]->demuxer), m.audio);
@@ -61,6 +61,45 @@ TEST_F(TransportStream, StreamsAreFoundByPidAndPayloadsJoinAcrossPackets) {
   EXPECT_GE(file()->demuxer->pat_packets, 1);
   EXPECT_EQ(file()->demuxer->transport_stream_id, 0x1234);
   EXPECT_EQ(file()->demuxer->section_length, 13);
+}
+
+TEST_F(TransportStream, EveryStreamOfAManySourceGetsATrackInPidOrder) {
+  // 19 audio and 9 video PIDs, highest first: the track tables grow several
+  // times while the streams are made into tracks in PID order
+  struct Stream {
+    int pid;
+    bool audio;
+    Bytes payload;
+  };
+  std::vector<Stream> streams;
+  for (int i = 0; i < 19; i++)
+    streams.push_back({0x300 - 3 * i, true, counting(60 + (size_t)i, i)});
+  for (int i = 0; i < 9; i++)
+    streams.push_back(
+        {0x1F00 - 0x10 * i, false, counting(90 + (size_t)i, 40 + i)});
+  Bytes s = ts_packet(0, true, 0, Bytes{0x00, 0x00, 0xB0, 0x0D, 0x12, 0x34});
+  for (const Stream &st : streams) {
+    int cc = 0;
+    put(s, ts_stream(st.pid, pes(st.audio ? 0xC0 : 0xE0, st.payload), cc));
+  }
+  open(s);
+  ASSERT_EQ(pgst_total_astreams(file()), 19);
+  ASSERT_EQ(pgst_total_vstreams(file()), 9);
+  std::sort(streams.begin(), streams.end(),
+            [](const Stream &a, const Stream &b) { return a.pid < b.pid; });
+  int a = 0, v = 0;
+  for (const Stream &st : streams) {
+    SCOPED_TRACE(st.pid);
+    pgst_demuxer_t *d =
+        st.audio ? file()->atrack[a]->demuxer : file()->vtrack[v]->demuxer;
+    EXPECT_EQ(st.audio ? file()->atrack[a++]->pid : file()->vtrack[v++]->pid,
+              st.pid);
+    EXPECT_EQ(drain(d), st.payload);
+    // each track's demultiplexer knows the streams the opening found
+    EXPECT_EQ(pgstdemux_stream_entry(d, !st.audio, st.pid),
+              st.audio ? PGST_AUDIO_MPEG : 1);
+    EXPECT_EQ(pgstdemux_stream_entry(d, st.audio, st.pid), 0);
+  }
 }
 
 TEST_F(TransportStream, PrefixedPacketsOf192Bytes) {
