@@ -9,6 +9,7 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -175,7 +176,11 @@ void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value);
 
 /* Bitstream_PutBits inline, for the code writers' calls: the pending bits
  * and the new ones side by side in one word, whose whole bytes go out from
- * the top. */
+ * the top. With eight bytes of room left, the word goes out in one store
+ * of eight, most significant byte first, and the count moves on by its
+ * whole bytes: how many there are varies from code to code, which a loop
+ * over them would have to guess. The bytes past the whole ones are
+ * written again by the next call. */
 static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
                                            uint32_t value) {
   int used = 8 - bs->free_bits;
@@ -184,6 +189,16 @@ static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
   word = (uint64_t)(bs->pending >> bs->free_bits) << n |
          (n < 32 ? value & ((1u << n) - 1) : value);
   used += n;
+  /* At most 7 pending bits and 32 new ones: USED is below 40. */
+  if (bs->capacity - bs->bytes >= 8) {
+    uint64_t top = word << (64 - used);
+    unsigned char out[8];
+    int i;
+    for (i = 0; i < 8; i++) out[i] = (unsigned char)(top >> (56 - 8 * i));
+    memcpy(bs->out + bs->bytes, out, 8);
+    bs->bytes += used >> 3;
+    used &= 7;
+  }
   while (used >= 8) {
     used -= 8;
     if (bs->bytes < bs->capacity)

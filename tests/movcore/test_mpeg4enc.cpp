@@ -2,6 +2,7 @@
 // transforms, vector coding and rate control against hand-worked values,
 // and whole streams decoded by ffmpeg against the encoder's own
 // reconstruction.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -198,6 +199,54 @@ TEST(Mpeg4EncBits, WriterStopsAtItsCapacity)
   Bitstream_Init(&bs, buffer, 3);
   Bitstream_PutBits(&bs, 24, 0xABCDEF);
   EXPECT_FALSE(bs.overflow) << "exactly full";
+}
+
+// Codes of every length from 1 to 32 bits, as the code writers mix them,
+// come out the same whatever room is left: with plenty, with the last
+// eight bytes reached part way, and with too little, where the writer
+// keeps what fits, sets its overflow flag and leaves the rest of the
+// buffer alone.
+TEST(Mpeg4EncBits, WriterGivesTheSameBytesUpToItsEnd)
+{
+  struct Code {
+    int n;
+    uint32_t value;
+  };
+  std::vector<Code> codes;
+  uint32_t state = 12345;
+  for(int i = 0; i < 40; i++) {
+    state = state * 1103515245u + 12345u;
+    codes.push_back({1 + int(state >> 8) % 32, state ^ (state << 7)});
+  }
+  auto write = [&codes](unsigned char *buffer, long capacity, Bitstream &bs) {
+    Bitstream_Init(&bs, buffer, capacity);
+    for(const Code &c : codes) Bitstream_PutBits(&bs, c.n, c.value);
+  };
+  // The bits one at a time: no room question at all.
+  std::string bits;
+  for(const Code &c : codes)
+    for(int b = c.n - 1; b >= 0; b--) bits += (c.value >> b) & 1 ? '1' : '0';
+  const long whole = long(bits.size() / 8);
+  for(long capacity :
+      {whole + 16, whole + 8, whole + 7, whole + 1, whole, whole - 1, 9L, 8L, 7L, 1L}) {
+    std::vector<unsigned char> buffer(size_t(whole + 32), 0xEE);
+    Bitstream bs;
+    write(buffer.data(), capacity, bs);
+    const long kept = std::min(capacity, whole);
+    ASSERT_EQ(bs.bytes, kept) << capacity;
+    EXPECT_EQ(bs.overflow != 0, capacity < whole) << capacity;
+    std::string out;
+    for(long i = 0; i < kept; i++)
+      for(int b = 7; b >= 0; b--) out += (buffer[size_t(i)] >> b) & 1 ? '1' : '0';
+    EXPECT_EQ(out, bits.substr(0, size_t(8 * kept))) << capacity;
+    if(capacity >= whole) {
+      std::string pending;
+      for(int b = 7; b >= bs.free_bits; b--) pending += (bs.pending >> b) & 1 ? '1' : '0';
+      EXPECT_EQ(pending, bits.substr(size_t(8 * whole))) << capacity;
+    }
+    for(size_t i = size_t(capacity); i < buffer.size(); i++)
+      ASSERT_EQ(buffer[i], 0xEE) << capacity << " byte " << i;
+  }
 }
 
 TEST(Mpeg4EncBits, VoVolHeader)
