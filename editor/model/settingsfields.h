@@ -609,8 +609,12 @@ class FieldXmlSaver : public FieldElement {
     } else {
       order.resize(writes.size());
       for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
-      std::stable_sort(order.begin(), order.end(),
-                       [this](int a, int b) { return writes[a].slot < writes[b].slot; });
+      // Ties go by list order: the same order a stable sort gives, without
+      // the buffer a stable sort takes.
+      std::sort(order.begin(), order.end(), [this](int a, int b) {
+        int slot_a = writes[a].slot, slot_b = writes[b].slot;
+        return slot_a < slot_b || (slot_a == slot_b && a < b);
+      });
       for (int i : order) writes[i].put(file, writes[i]);
     }
     writes.clear();
