@@ -49,7 +49,9 @@ TEST(RecordBatch, DefaultPathsCountTheBatches) {
     memset(out, 'x', sizeof(out));
     Batch::default_path(c.path, c.number, out, c.size);
     EXPECT_STREQ(out, c.expected) << c.path << " in " << c.size;
-    if (c.size < (int)sizeof(out)) EXPECT_EQ(out[c.size], 'x') << "written beyond " << c.size;
+    if (c.size < (int)sizeof(out)) {
+      EXPECT_EQ(out[c.size], 'x') << "written beyond " << c.size;
+    }
   }
 }
 
