@@ -333,7 +333,14 @@ void XMLTag::append_chars(const char *data, long count) {
   text_length += (int)count;
 }
 
-void XMLTag::append_char(char c) { append_chars(&c, 1); }
+// A tag's punctuation goes in a byte at a time: stored in place while it
+// fits, without a copy call for each byte.
+void XMLTag::append_char(char c) {
+  if (text_length < text_allocated)
+    text[text_length++] = c;
+  else
+    append_chars(&c, 1);
+}
 
 int XMLTag::write_tag() {
   append_char(open_char);
