@@ -1,6 +1,8 @@
 // Growable array of values or pointers. An array of owned pointers frees its
 // objects only on request (remove_all_objects and friends), by the free mode
-// its owner sets in array_delete right after construction.
+// its owner sets in array_delete right after construction. An empty array
+// holds no storage (values is null) until its first append takes room for 16
+// elements: a project makes hundreds of arrays that stay empty.
 #ifndef BASE_ARRAYLIST_H
 #define BASE_ARRAYLIST_H
 
@@ -35,10 +37,10 @@ class ArrayList {
 
 template <class T>
 ArrayList<T>::ArrayList() {
-  available = 16;
+  available = 0;
   total = 0;
   array_delete = 0;
-  values = new T[available];
+  values = 0;
 }
 
 template <class T>
@@ -50,11 +52,12 @@ ArrayList<T>::~ArrayList() {
 template <class T>
 T ArrayList<T>::append(T value) {
   if (total >= available) {
-    T *new_values = new T[available * 2];
+    int grown = available ? available * 2 : 16;
+    T *new_values = new T[grown];
     for (int i = 0; i < total; i++) new_values[i] = values[i];
     delete[] values;
     values = new_values;
-    available *= 2;
+    available = grown;
   }
   values[total++] = value;
   return value;

@@ -159,14 +159,29 @@ int XMLTag::set_property(const char *name, const char *text) {
   return 0;
 }
 
+// VALUE in decimal, as "%lld" prints it, written back from the end of
+// TEXT; the start of the text. Most numbers of a project are integers, and
+// writing them by hand costs far less than a printf.
+static char *decimal_text(char (&text)[XMLTAG_NUMBER_SIZE], long long value) {
+  char *place = text + XMLTAG_NUMBER_SIZE - 1;
+  *place = 0;
+  // The magnitude as unsigned, which holds that of the most negative value.
+  unsigned long long magnitude =
+      value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+  do {
+    *--place = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *--place = '-';
+  return place;
+}
+
 int XMLTag::set_property(const char *name, int32_t value) {
-  snprintf(number_text, sizeof(number_text), "%ld", (long)value);
-  return set_property(name, number_text);
+  return set_property(name, decimal_text(number_text, value));
 }
 
 int XMLTag::set_property(const char *name, int64_t value) {
-  snprintf(number_text, sizeof(number_text), "%lld", (long long)value);
-  return set_property(name, number_text);
+  return set_property(name, decimal_text(number_text, (long long)value));
 }
 
 int XMLTag::set_property(const char *name, long long value) {
@@ -182,19 +197,15 @@ static int integral_value(double value, long long &integer) {
 
 int XMLTag::set_property(const char *name, float value) {
   long long integer;
-  if (integral_value(value, integer))
-    snprintf(number_text, sizeof(number_text), "%lld", integer);
-  else
-    snprintf(number_text, sizeof(number_text), "%.6e", (double)value);
+  if (integral_value(value, integer)) return set_property(name, decimal_text(number_text, integer));
+  snprintf(number_text, sizeof(number_text), "%.6e", (double)value);
   return set_property(name, number_text);
 }
 
 int XMLTag::set_property(const char *name, double value) {
   long long integer;
-  if (integral_value(value, integer))
-    snprintf(number_text, sizeof(number_text), "%lld", integer);
-  else
-    snprintf(number_text, sizeof(number_text), "%.16e", value);
+  if (integral_value(value, integer)) return set_property(name, decimal_text(number_text, integer));
+  snprintf(number_text, sizeof(number_text), "%.16e", value);
   return set_property(name, number_text);
 }
 
@@ -322,7 +333,14 @@ void XMLTag::append_chars(const char *data, long count) {
   text_length += (int)count;
 }
 
-void XMLTag::append_char(char c) { append_chars(&c, 1); }
+// A tag's punctuation goes in a byte at a time: stored in place while it
+// fits, without a copy call for each byte.
+void XMLTag::append_char(char c) {
+  if (text_length < text_allocated)
+    text[text_length++] = c;
+  else
+    append_chars(&c, 1);
+}
 
 int XMLTag::write_tag() {
   append_char(open_char);

@@ -414,6 +414,38 @@ class FieldLineSaver : public FieldTextSaver<FieldLineSaver> {
   std::string &text;
 };
 
+// A list a walker fills while one element is read or written and empties
+// when done. Elements are read and written one after another, by the
+// hundred for a project, so the emptied lists wait in a per-thread stock
+// for the next walker and keep their room instead of being allocated for
+// each element; a walker nested in another takes a list of its own.
+template <class T>
+class ReusedList {
+ public:
+  ReusedList() {
+    std::vector<std::vector<T>> &spare = stock();
+    if (spare.empty()) {
+      list.reserve(64);
+    } else {
+      list.swap(spare.back());
+      spare.pop_back();
+    }
+  }
+  ~ReusedList() {
+    list.clear();
+    stock().push_back(std::move(list));
+  }
+  ReusedList(const ReusedList &) = delete;
+  ReusedList &operator=(const ReusedList &) = delete;
+  std::vector<T> list;
+
+ private:
+  static std::vector<std::vector<T>> &stock() {
+    static thread_local std::vector<std::vector<T>> spare;
+    return spare;
+  }
+};
+
 // What the element walkers share: which element, the channel count seen
 // so far and the most channels the per-channel fields have.
 class FieldElement {
@@ -440,9 +472,7 @@ class FieldElement {
 class FieldXmlLoader : public FieldElement {
  public:
   FieldXmlLoader(FileXML *file, int element, int max_channels = 0, unsigned groups = ~0u)
-      : FieldElement(file, element, max_channels), groups(groups) {
-    stores.reserve(64);
-  }
+      : FieldElement(file, element, max_channels), groups(groups) {}
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
@@ -509,14 +539,16 @@ class FieldXmlLoader : public FieldElement {
     return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
   }
   unsigned groups;
-  std::vector<std::function<void()>> stores;
+  ReusedList<std::function<void()>> reused_stores;
+  std::vector<std::function<void()>> &stores = reused_stores.list;
   // Texts wait apart from the numbers, without a closure each.
   struct TextStore {
     char *target;
     size_t size;
     std::string value;
   };
-  std::vector<TextStore> text_stores;
+  ReusedList<TextStore> reused_text_stores;
+  std::vector<TextStore> &text_stores = reused_text_stores.list;
 };
 
 // Sets one element's attributes on the file's current tag, in slot order.
@@ -526,10 +558,7 @@ class FieldXmlLoader : public FieldElement {
 class FieldXmlSaver : public FieldElement {
  public:
   FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
-      : FieldElement(file, element, max_channels), start(start) {
-    writes.reserve(64);
-    order.reserve(64);
-  }
+      : FieldElement(file, element, max_channels), start(start) {}
   ~FieldXmlSaver() { write(); }
 
   template <class T, settings_detail::number<T> = 0>
@@ -572,12 +601,22 @@ class FieldXmlSaver : public FieldElement {
   }
   void write() {
     // In slot order, and in list order within a slot; the writes themselves
-    // never move.
-    order.resize(writes.size());
-    for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return writes[a].slot < writes[b].slot; });
-    for (int i : order) writes[i].put(file, writes[i]);
+    // never move. Most lists name their fields in slot order already, and
+    // then the writes go out as they are.
+    auto by_slot = [](const Write &a, const Write &b) { return a.slot < b.slot; };
+    if (std::is_sorted(writes.begin(), writes.end(), by_slot)) {
+      for (const Write &w : writes) w.put(file, w);
+    } else {
+      order.resize(writes.size());
+      for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
+      // Ties go by list order: the same order a stable sort gives, without
+      // the buffer a stable sort takes.
+      std::sort(order.begin(), order.end(), [this](int a, int b) {
+        int slot_a = writes[a].slot, slot_b = writes[b].slot;
+        return slot_a < slot_b || (slot_a == slot_b && a < b);
+      });
+      for (int i : order) writes[i].put(file, writes[i]);
+    }
     writes.clear();
   }
 
@@ -621,8 +660,10 @@ class FieldXmlSaver : public FieldElement {
     return w;
   }
   double start;
-  std::vector<Write> writes;
-  std::vector<int> order;
+  ReusedList<Write> reused_writes;
+  std::vector<Write> &writes = reused_writes.list;
+  ReusedList<int> reused_order;
+  std::vector<int> &order = reused_order.list;
 };
 
 // The members of one object in list order, for copying between two.

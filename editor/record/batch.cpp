@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/gxhash.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
 #include "editor/record/record.h"
@@ -96,7 +97,28 @@ Asset *Batch::get_current_asset() {
   return current_asset < assets.total ? assets.values[current_asset] : nullptr;
 }
 
+// Appends COUNT bytes of TEXT to OUT at LENGTH, as far as SIZE bytes with
+// the terminator allow; the new length. OUT stays terminated.
+static int append_bounded(char *out, int size, int length, const char *text,
+                          size_t count) {
+  if (length >= size - 1) return length;
+  size_t room = (size_t)(size - 1 - length);
+  if (count > room) count = room;
+  memcpy(out + length, text, count);
+  length += (int)count;
+  out[length] = 0;
+  return length;
+}
+
+// TEXT into NEWS, cut to fit as snprintf would: a batch's news is set for
+// every batch each time the batches are made.
+static void set_news(char (&news)[2048], const char *text) {
+  news[0] = 0;
+  append_bounded(news, sizeof(news), 0, text, strlen(text));
+}
+
 void Batch::default_path(const char *path, int number, char *out, int size) {
+  if (size <= 0) return;
   int len = strlen(path);
   // The number replaces the path's last digit, so take12.mov gives
   // take13.mov for the third batch; digits in the folders stay alone.
@@ -107,7 +129,13 @@ void Batch::default_path(const char *path, int number, char *out, int size) {
       end = i + 1;
       break;
     }
-  snprintf(out, size, "%.*s%d%s", start, path, number, path + end);
+  // The same text as snprintf "%.*s%d%s" gives, cut to SIZE the same way.
+  char number_text[GX_HASH_NUMBER_SIZE];
+  const char *digits = GX_Hash::number_text(number_text, number);
+  out[0] = 0;
+  int length = append_bounded(out, size, 0, path, start);
+  length = append_bounded(out, size, length, digits, strlen(digits));
+  append_bounded(out, size, length, path + end, len - end);
 }
 
 void Batch::create_default_path() {
@@ -119,11 +147,11 @@ void Batch::create_default_path() {
 void Batch::calculate_news() {
   Asset *asset = get_current_asset();
   if (record->get_current_batch() == this && record->file) {
-    snprintf(news, sizeof(news), "%s", _("Open"));
+    set_news(news, _("Open"));
   } else if (asset && access(asset->path, R_OK) == 0) {
-    snprintf(news, sizeof(news), "%s", _("File exists"));
+    set_news(news, _("File exists"));
   } else {
-    snprintf(news, sizeof(news), "%s", _("OK"));
+    set_news(news, _("OK"));
   }
 }
 

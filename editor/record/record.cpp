@@ -36,17 +36,32 @@
 
 #define _(text) gettext(text)
 
-// KEY becomes NAME followed by I in decimal, as "%s%d" prints them: the
-// batches' keys are made for every batch each time they are loaded or
-// saved, and joining them by hand costs far less than a printf.
-static void numbered_key(char (&key)[64], const char *name, int i) {
+// The keys of one batch: each name followed by the batch's number in
+// decimal, as "%s%d" prints them. The keys are made for every batch each
+// time the batches are loaded or saved: the number is written once for a
+// batch and joined to each name by hand, which costs far less than a
+// printf a key.
+namespace {
+class NumberedKeys {
+ public:
+  explicit NumberedKeys(int i) {
+    digits = GX_Hash::number_text(number, i);
+    digit_count = strlen(digits);
+  }
+  const char *operator()(const char *name) {
+    size_t length = strnlen(name, sizeof(key) - 1 - digit_count);
+    memcpy(key, name, length);
+    memcpy(key + length, digits, digit_count + 1);
+    return key;
+  }
+
+ private:
   char number[GX_HASH_NUMBER_SIZE];
-  const char *digits = GX_Hash::number_text(number, i);
-  size_t digit_count = strlen(digits);
-  size_t length = strnlen(name, sizeof(key) - 1 - digit_count);
-  memcpy(key, name, length);
-  memcpy(key + length, digits, digit_count + 1);
-}
+  const char *digits;
+  size_t digit_count;
+  char key[64];
+};
+}  // namespace
 
 Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
     : Thread(1, 0, 0),
@@ -210,26 +225,20 @@ void Record::load_defaults() {
   // The count comes from a file: a broken one never makes a million
   // batches.
   if (total > RECORD_MAX_BATCHES) total = RECORD_MAX_BATCHES;
-  char key[64];
   for (int i = 0; i < total; i++) {
     Batch *batch = new_batch();
     Asset *asset = batch->get_current_asset();
-    numbered_key(key, "RECORD_PATH_", i);
-    defaults->get(key, asset->path);
-    numbered_key(key, "RECORD_CHANNEL_", i);
-    batch->channel = defaults->get(key, batch->channel);
-    numbered_key(key, "RECORD_STARTTYPE_", i);
-    batch->start_type = defaults->get(key, batch->start_type);
-    numbered_key(key, "RECORD_STARTDAY_", i);
-    batch->start_day = defaults->get(key, batch->start_day);
-    numbered_key(key, "RECORD_STARTTIME_", i);
-    batch->start_time = defaults->get(key, batch->start_time);
-    numbered_key(key, "RECORD_DURATION_", i);
-    batch->duration = defaults->get(key, batch->duration);
-    numbered_key(key, "RECORD_MODE_", i);
-    batch->record_mode = defaults->get(key, batch->record_mode);
-    numbered_key(key, "BATCH_ENABLED_", i);
-    batch->enabled = defaults->get(key, batch->enabled);
+    NumberedKeys key(i);
+    defaults->get(key("RECORD_PATH_"), asset->path);
+    batch->channel = defaults->get(key("RECORD_CHANNEL_"), batch->channel);
+    batch->start_type =
+        defaults->get(key("RECORD_STARTTYPE_"), batch->start_type);
+    batch->start_day = defaults->get(key("RECORD_STARTDAY_"), batch->start_day);
+    batch->start_time =
+        defaults->get(key("RECORD_STARTTIME_"), batch->start_time);
+    batch->duration = defaults->get(key("RECORD_DURATION_"), batch->duration);
+    batch->record_mode = defaults->get(key("RECORD_MODE_"), batch->record_mode);
+    batch->enabled = defaults->get(key("BATCH_ENABLED_"), batch->enabled);
     batch->fix_ranges();
   }
   load_mode = defaults->get("RECORD_LOADMODE", LOADMODE_PASTE);
@@ -240,39 +249,29 @@ void Record::load_defaults() {
   video_y = defaults->get("RECORD_VIDEO_Y", 0);
   video_zoom = defaults->get("RECORD_VIDEO_Z", (float)1);
   reverse_interlace = defaults->get("REVERSE_INTERLACE", 0);
-  for (int i = 0; i < 16; i++) {
-    numbered_key(key, "RECORD_DCOFFSET_", i);
-    dc_offset[i] = defaults->get(key, 0);
-  }
+  for (int i = 0; i < 16; i++)
+    dc_offset[i] = defaults->get(NumberedKeys(i)("RECORD_DCOFFSET_"), 0);
   fill_dropped = defaults->get("FILL_DROPPED_FRAMES", 0);
 }
 
 void Record::save_defaults() {
   GX_Hash *defaults = mwindow->defaults;
   editing_batch = 0;
-  char key[64];
   if (batches.total)
     defaults->update("RECORD_PATH",
                      batches.values[0]->get_current_asset()->path);
   defaults->update("TOTAL_BATCHES", batches.total);
   for (int i = 0; i < batches.total; i++) {
     Batch *batch = batches.values[i];
-    numbered_key(key, "RECORD_PATH_", i);
-    defaults->update(key, batch->get_current_asset()->path);
-    numbered_key(key, "RECORD_CHANNEL_", i);
-    defaults->update(key, batch->channel);
-    numbered_key(key, "RECORD_STARTTYPE_", i);
-    defaults->update(key, batch->start_type);
-    numbered_key(key, "RECORD_STARTDAY_", i);
-    defaults->update(key, batch->start_day);
-    numbered_key(key, "RECORD_STARTTIME_", i);
-    defaults->update(key, batch->start_time);
-    numbered_key(key, "RECORD_DURATION_", i);
-    defaults->update(key, batch->duration);
-    numbered_key(key, "RECORD_MODE_", i);
-    defaults->update(key, batch->record_mode);
-    numbered_key(key, "BATCH_ENABLED_", i);
-    defaults->update(key, batch->enabled);
+    NumberedKeys key(i);
+    defaults->update(key("RECORD_PATH_"), batch->get_current_asset()->path);
+    defaults->update(key("RECORD_CHANNEL_"), batch->channel);
+    defaults->update(key("RECORD_STARTTYPE_"), batch->start_type);
+    defaults->update(key("RECORD_STARTDAY_"), batch->start_day);
+    defaults->update(key("RECORD_STARTTIME_"), batch->start_time);
+    defaults->update(key("RECORD_DURATION_"), batch->duration);
+    defaults->update(key("RECORD_MODE_"), batch->record_mode);
+    defaults->update(key("BATCH_ENABLED_"), batch->enabled);
   }
   defaults->update("RECORD_LOADMODE", load_mode);
   defaults->update("RECORD_MONITOR_AUDIO", monitor_audio);
@@ -282,10 +281,9 @@ void Record::save_defaults() {
   defaults->update("RECORD_VIDEO_Y", video_y);
   defaults->update("RECORD_VIDEO_Z", video_zoom);
   defaults->update("REVERSE_INTERLACE", reverse_interlace);
-  for (int i = 0; i < 16; i++) {
-    numbered_key(key, "RECORD_DCOFFSET_", i);
-    defaults->update(key, (long long)dc_offset[i]);
-  }
+  for (int i = 0; i < 16; i++)
+    defaults->update(NumberedKeys(i)("RECORD_DCOFFSET_"),
+                     (long long)dc_offset[i]);
   defaults->update("FILL_DROPPED_FRAMES", fill_dropped);
   if (picture) picture->save_defaults();
 }

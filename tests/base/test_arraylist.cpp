@@ -44,7 +44,9 @@ class ArrayListTest : public ::testing::Test {
 TEST_F(ArrayListTest, GrowsByDoublingAndKeepsAppendOrder) {
   ArrayList<int> array;
   EXPECT_EQ(array.total, 0);
-  EXPECT_EQ(array.available, 16);
+  // An array nothing was appended to holds no storage.
+  EXPECT_EQ(array.available, 0);
+  EXPECT_EQ(array.values, nullptr);
   EXPECT_EQ(array.array_delete, 0);
   for (int i = 0; i < 16; i++) EXPECT_EQ(array.append(i * 3), i * 3);
   EXPECT_EQ(array.available, 16);
@@ -82,6 +84,18 @@ TEST_F(ArrayListTest, ModeZeroRunsTheVirtualDestructor) {
   array.remove_all_objects();
   EXPECT_EQ(child_gone, 1);
   EXPECT_EQ(destroyed, std::vector<int>({1}));
+}
+
+// The removals on an array that never took storage leave it empty and free
+// only the value given.
+TEST_F(ArrayListTest, RemovalsOnAnArrayWithoutStorage) {
+  ArrayList<Tracked *> array;
+  array.remove_all_objects();
+  array.remove_object_number(0);
+  array.remove_object(new Tracked(7));
+  EXPECT_EQ(array.total, 0);
+  EXPECT_EQ(array.values, nullptr);
+  EXPECT_EQ(destroyed, std::vector<int>({7}));
 }
 
 TEST_F(ArrayListTest, RemoveLastObject) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -71,6 +72,15 @@ TEST(FileXML, NumberForms) {
       {"negative fraction", [](XMLTag &t) { t.set_property("V", -2.5); },
        "-2.5000000000000000e+00"},
       {"huge double", [](XMLTag &t) { t.set_property("V", 1e30); }, "1.0000000000000000e+30"},
+      {"zero", [](XMLTag &t) { t.set_property("V", (int32_t)0); }, "0"},
+      {"most negative int", [](XMLTag &t) { t.set_property("V", (int32_t)INT32_MIN); },
+       "-2147483648"},
+      {"most negative int64", [](XMLTag &t) { t.set_property("V", (int64_t)INT64_MIN); },
+       "-9223372036854775808"},
+      {"largest int64", [](XMLTag &t) { t.set_property("V", (int64_t)INT64_MAX); },
+       "9223372036854775807"},
+      {"negative integral double", [](XMLTag &t) { t.set_property("V", -86400.0); }, "-86400"},
+      {"negative zero", [](XMLTag &t) { t.set_property("V", -0.0); }, "0"},
   };
   for (auto &c : cases) {
     XMLTag tag;

@@ -5,6 +5,7 @@
 // one, and a full disk that ends the take with its file readable.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@ TEST(RecordBatch, DefaultPathsCountTheBatches) {
     const char *path;
     int number;
     const char *expected;
+    int size = 256;
   } cases[] = {
       {"/r/take1.mov", 2, "/r/take2.mov"},
       {"/r/take12.mov", 3, "/r/take13.mov"},
@@ -35,11 +37,21 @@ TEST(RecordBatch, DefaultPathsCountTheBatches) {
       {"/r9/take1.mov", 2, "/r9/take2.mov"},
       {"/r9/take.mov", 2, "/r2/take.mov"},
       {"", 1, "1"},
+      {"/r/take1.mov", 1000, "/r/take1000.mov"},
+      // Cut to the buffer, in the path, in the number and after it.
+      {"/r/take1.mov", 2, "/r/ta", 6},
+      {"/r/take1.mov", 345, "/r/take34", 10},
+      {"/r/take1.mov", 2, "/r/take2.m", 11},
+      {"/r/take1.mov", 2, "", 1},
   };
   for (const Case &c : cases) {
     char out[256];
-    Batch::default_path(c.path, c.number, out, sizeof(out));
-    EXPECT_STREQ(out, c.expected) << c.path;
+    memset(out, 'x', sizeof(out));
+    Batch::default_path(c.path, c.number, out, c.size);
+    EXPECT_STREQ(out, c.expected) << c.path << " in " << c.size;
+    if (c.size < (int)sizeof(out)) {
+      EXPECT_EQ(out[c.size], 'x') << "written beyond " << c.size;
+    }
   }
 }
 
