@@ -2,14 +2,15 @@
 // same 720x576 clip of moving detail, with the same key interval and the same bit rate reached:
 // libavcodec's rate control overshoots a clip this short, so the target handed to it is calibrated
 // once, before timing, until the rate it reaches lies within 1 % of ours' target; it is given the
-// coding tools ours uses (kAnchorTools). Each iteration codes the whole clip with a new encoder;
-// the counters give the frame rate, the key frames, the stream's size, the bit rate reached, the
-// luma PSNR of libavcodec's decode of each stream against the source and, from that decode, the
-// shares of the P-VOPs' macroblocks coded with four vectors and intra and of half-pel vectors. A
-// run whose rate lands more than 3 % from the target is reported as an error. With
-// VZ_MPEG4ENC_STREAM set to a path, the built-in encoder's stream is also written there, so that a
-// change can be checked to leave it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its plain
-// paths).
+// coding tools ours uses (kAnchorTools) and, in a second benchmark, also the cheapest decision
+// setting with which it reaches ours' PSNR (kEqualQualityTools). Each iteration codes the whole
+// clip with a new encoder; the counters give the frame rate, the key frames, the stream's size, the
+// bit rate reached, the luma PSNR of libavcodec's decode of each stream against the source and,
+// from that decode, the shares of the P-VOPs' macroblocks coded with four vectors and intra and of
+// half-pel vectors. A run whose rate lands more than 3 % from the target is reported as an error.
+// With VZ_MPEG4ENC_STREAM set to a path, the built-in encoder's stream is also written there, so
+// that a change can be checked to leave it byte for byte as it was (VZ_MPEG4ENC_PLAIN=1 runs its
+// plain paths).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -299,8 +300,33 @@ int libavcodec_target(const Tools &tools, AVFrame *picture, AVPacket *packet) {
   return int(target);
 }
 
-void BM_LibavcodecMpeg4(benchmark::State &state) {
-  const Tools &tools = kAnchorTools;
+// The cheapest libavcodec that codes the clip at least as well as ours: the
+// same tools, rate, key interval, one thread and no B-frames, with only the
+// macroblock decision's compare function changed from SAD to the sum of
+// squared errors (mbcmp=sse). A sweep of its public options that trade time
+// for quality, each calibrated to the rate and timed alternately with ours
+// on one core (minima of 30 runs; ours 110 ms at 2030 kbit/s and 40.85 dB),
+// found:
+//   setting added to kAnchorTools     ms   kbit/s  PSNR dB
+//   (none)                            82    1993    40.54
+//   mbcmp=vsad                        97    2006    40.79
+//   mbcmp=sse                         97    2002    41.00  <- chosen
+//   mbcmp=zero                        98    2009    40.99
+//   cmp=sse                          104    2001    41.02
+//   subcmp=sse                       104    2010    41.03
+// and, timed in noisier runs as slower than mbcmp=sse: mbcmp=satd, dct,
+// nsse, bit or psnr (40.99-41.04 dB), cmp or subcmp satd (41.02, 41.09),
+// all three sse or satd (41.07, 41.14). Settings that stay below ours: mbd
+// bits 40.55, mbd rd 40.65 (both about 70 % slower than the defaults), trellis
+// 40.55 (six times slower), mbd rd with trellis 40.68, quantizer noise
+// shaping 40.78 (ten times slower), qblur 0 40.67, last_pred 2 40.55,
+// dia_size 2 40.54, dia_size -2 40.55; subq 1-4, pre_dia_size and precmp
+// leave the stream as it is, qcomp 0.2 or 0.8 lowers the PSNR and motion_est
+// zero falls to 28.6 dB. Quarter-pel, global motion, data partitioning,
+// B-frames, threads and MPEG quantisation are left out: ours codes none.
+const Tools kEqualQualityTools = {AV_CODEC_FLAG_4MV, "me_range=15:mbcmp=sse"};
+
+void libavcodec_benchmark(benchmark::State &state, const Tools &tools) {
   std::vector<uint8_t> stream;
   AVFrame *picture = av_frame_alloc();
   AVPacket *packet = av_packet_alloc();
@@ -318,7 +344,14 @@ void BM_LibavcodecMpeg4(benchmark::State &state) {
   if (keys >= 0) report(state, stream, keys);
 }
 
+void BM_LibavcodecMpeg4(benchmark::State &state) { libavcodec_benchmark(state, kAnchorTools); }
+
+void BM_LibavcodecMpeg4EqualQuality(benchmark::State &state) {
+  libavcodec_benchmark(state, kEqualQualityTools);
+}
+
 BENCHMARK(BM_Encore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibavcodecMpeg4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibavcodecMpeg4EqualQuality)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
