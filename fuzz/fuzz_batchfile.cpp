@@ -22,11 +22,12 @@
 
 namespace {
 
-std::string save(BatchRenderThread &list) {
-  FileXML file;
+// The list's text goes to FILE, which is read from in place: a list of
+// many jobs is tens of kilobytes, not copied again for each check.
+const char *save(BatchRenderThread &list, FileXML &file) {
   for (int i = 0; i < list.jobs.total; i++) list.jobs.values[i]->save(&file);
   file.terminate_string();
-  return file.buffer ? file.buffer : "";
+  return file.buffer;
 }
 
 }  // namespace
@@ -59,16 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // One save may still settle what the asset derives on reading (the
   // interlace fix of an automatic asset); from then on the text is fixed.
-  std::string first = save(list);
+  FileXML first_text, second_text, third_text;
+  const char *first = save(list, first_text);
   BatchRenderThread again;
   FileXML reread;
-  reread.read_from_string(first.c_str());
+  reread.read_from_string(first);
   if (again.read_jobs(&reread, preferences) != list.jobs.total) abort();
-  std::string second = save(again);
+  const char *second = save(again, second_text);
   BatchRenderThread third;
   FileXML last;
-  last.read_from_string(second.c_str());
+  last.read_from_string(second);
   if (third.read_jobs(&last, preferences) != list.jobs.total) abort();
-  if (save(third) != second) abort();
+  if (strcmp(save(third, third_text), second)) abort();
   return 0;
 }

@@ -159,13 +159,32 @@ int XMLTag::set_property(const char *name, const char *text) {
   return 0;
 }
 
+// VALUE in decimal, as "%lld" prints it, into TEXT: most attributes written
+// are whole numbers, and formatting them by hand costs far less than a
+// printf. TEXT is XMLTAG_NUMBER_SIZE bytes, far more than any number takes.
+static void decimal_text(char *text, long long value) {
+  char digits[24];
+  int count = 0;
+  // The magnitude as unsigned, which holds that of the most negative value.
+  unsigned long long magnitude =
+      value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+  do {
+    digits[count++] = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  char *out = text;
+  if (value < 0) *out++ = '-';
+  while (count) *out++ = digits[--count];
+  *out = 0;
+}
+
 int XMLTag::set_property(const char *name, int32_t value) {
-  snprintf(number_text, sizeof(number_text), "%ld", (long)value);
+  decimal_text(number_text, value);
   return set_property(name, number_text);
 }
 
 int XMLTag::set_property(const char *name, int64_t value) {
-  snprintf(number_text, sizeof(number_text), "%lld", (long long)value);
+  decimal_text(number_text, value);
   return set_property(name, number_text);
 }
 
@@ -183,7 +202,7 @@ static int integral_value(double value, long long &integer) {
 int XMLTag::set_property(const char *name, float value) {
   long long integer;
   if (integral_value(value, integer))
-    snprintf(number_text, sizeof(number_text), "%lld", integer);
+    decimal_text(number_text, integer);
   else
     snprintf(number_text, sizeof(number_text), "%.6e", (double)value);
   return set_property(name, number_text);
@@ -192,7 +211,7 @@ int XMLTag::set_property(const char *name, float value) {
 int XMLTag::set_property(const char *name, double value) {
   long long integer;
   if (integral_value(value, integer))
-    snprintf(number_text, sizeof(number_text), "%lld", integer);
+    decimal_text(number_text, integer);
   else
     snprintf(number_text, sizeof(number_text), "%.16e", value);
   return set_property(name, number_text);

@@ -255,6 +255,31 @@ void copy_part(P *to, P *from, unsigned groups) {
     to->copy_from(from);
 }
 
+// The element walkers' lists, kept per thread once a walker is done with
+// them: each element read or written would otherwise allocate (and, under
+// the address checker, fill) its lists anew. Walkers nest (a part's element
+// inside another's), so each takes a list of its own from the pool.
+template <class T>
+std::vector<std::vector<T>> &reused_lists() {
+  static thread_local std::vector<std::vector<T>> lists;
+  return lists;
+}
+template <class T>
+void take_reused(std::vector<T> &list, size_t reserve) {
+  std::vector<std::vector<T>> &lists = reused_lists<T>();
+  if (lists.empty()) {
+    list.reserve(reserve);
+    return;
+  }
+  list.swap(lists.back());
+  lists.pop_back();
+}
+template <class T>
+void give_back(std::vector<T> &list) {
+  list.clear();
+  reused_lists<T>().push_back(std::move(list));
+}
+
 }  // namespace settings_detail
 
 using settings_detail::ASSET_BITS_PART;
@@ -272,6 +297,8 @@ class FieldDefaults {
   // The prefix and the field's key, cut to the buffer. Joined by hand: a
   // key is made for every field each time a list is walked.
   const char *key(const SettingsField &f) {
+    // Without a prefix a key that fits the buffer is the field's own.
+    if (!prefix[0] && strnlen(f.key, sizeof(buffer)) < sizeof(buffer)) return f.key;
     size_t n = strnlen(prefix, sizeof(buffer) - 1);
     memcpy(buffer, prefix, n);
     size_t rest = strnlen(f.key, sizeof(buffer) - 1 - n);
@@ -441,9 +468,14 @@ class FieldXmlLoader : public FieldElement {
  public:
   FieldXmlLoader(FileXML *file, int element, int max_channels = 0, unsigned groups = ~0u)
       : FieldElement(file, element, max_channels), groups(groups) {
-    stores.reserve(64);
+    settings_detail::take_reused(stores, 64);
+    settings_detail::take_reused(text_stores, 8);
   }
-  ~FieldXmlLoader() { store(); }
+  ~FieldXmlLoader() {
+    store();
+    settings_detail::give_back(stores);
+    settings_detail::give_back(text_stores);
+  }
 
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
@@ -527,10 +559,14 @@ class FieldXmlSaver : public FieldElement {
  public:
   FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
       : FieldElement(file, element, max_channels), start(start) {
-    writes.reserve(64);
-    order.reserve(64);
+    settings_detail::take_reused(writes, 64);
+    settings_detail::take_reused(order, 64);
   }
-  ~FieldXmlSaver() { write(); }
+  ~FieldXmlSaver() {
+    write();
+    settings_detail::give_back(writes);
+    settings_detail::give_back(order);
+  }
 
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
@@ -575,8 +611,10 @@ class FieldXmlSaver : public FieldElement {
     // never move.
     order.resize(writes.size());
     for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return writes[a].slot < writes[b].slot; });
+    // Most lists name an element's fields in slot order already.
+    auto by_slot = [this](int a, int b) { return writes[a].slot < writes[b].slot; };
+    if (!std::is_sorted(order.begin(), order.end(), by_slot))
+      std::stable_sort(order.begin(), order.end(), by_slot);
     for (int i : order) writes[i].put(file, writes[i]);
     writes.clear();
   }
