@@ -3,6 +3,14 @@
 // jobs the renderer can take (a known strategy, a 0/1 switch, a real
 // time), and a list saved must read back to as many jobs and, once saved again,
 // to the same text.
+//
+// Run with -max_len=4096. A job as typed is about 200 bytes and about 2 KB
+// once saved, so the cost of an input grows with its jobs, and a longer
+// list only repeats jobs already seen. The longest fields (a project path
+// cut at 2,047 characters, a setting cut at 1,024) need inputs of more
+// than 2 KB: run five minutes from the seed lists, caps of 1,024 and 2,048
+// bytes reached 1,439 and 1,444 edges, 4,096 reached 1,485, and no cap (the
+// longest seed, 21 KB, then sets the limit) 1,470.
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>

@@ -611,10 +611,21 @@ class FieldXmlSaver : public FieldElement {
     // never move.
     order.resize(writes.size());
     for (size_t i = 0; i < writes.size(); i++) order[i] = (int)i;
-    // Most lists name an element's fields in slot order already.
+    // An element has a few dozen attributes at most, nearly in slot order:
+    // moving each into place keeps the order of equal slots and, unlike a
+    // library stable sort, takes no buffer for every element written. A
+    // long list (one attribute for each of many channels) is sorted.
     auto by_slot = [this](int a, int b) { return writes[a].slot < writes[b].slot; };
-    if (!std::is_sorted(order.begin(), order.end(), by_slot))
+    if (order.size() > 64) {
       std::stable_sort(order.begin(), order.end(), by_slot);
+    } else {
+      for (size_t i = 1; i < order.size(); i++) {
+        int moving = order[i];
+        size_t j = i;
+        for (; j > 0 && by_slot(moving, order[j - 1]); j--) order[j] = order[j - 1];
+        order[j] = moving;
+      }
+    }
     for (int i : order) writes[i].put(file, writes[i]);
     writes.clear();
   }
