@@ -210,6 +210,10 @@ int GX_Hash::load_string(const char *string) {
     values[total] = texts.copy(value, value_length);
     total++;
   }
+  // A text of settings is read to look its keys up, most of them: more
+  // than a few lines go to the index at the first lookup, without first
+  // searching them in order.
+  if (total > 16) use_index = true;
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // The defaults table: ordered key and value texts, read from and written
 // back to a defaults file as a whole. The first pair with a key answers a
 // lookup. The table is searched in order until the searches have cost a
-// pass over it; from then on an index of each key's first pair
+// pass over it (a text of more than a few lines read by load_string is
+// indexed at once); from then on an index of each key's first pair
 // answers, so reading or saving thousands of keys takes linear time.
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H

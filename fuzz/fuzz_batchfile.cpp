@@ -8,9 +8,10 @@
 // once saved, so the cost of an input grows with its jobs, and a longer
 // list only repeats jobs already seen. The longest fields (a project path
 // cut at 2,047 characters, a setting cut at 1,024) need inputs of more
-// than 2 KB: run five minutes from the seed lists, caps of 1,024 and 2,048
-// bytes reached 1,439 and 1,444 edges, 4,096 reached 1,485, and no cap (the
-// longest seed, 21 KB, then sets the limit) 1,470.
+// than 2 KB. Run five minutes from the seed lists, three or four at once
+// on one core, caps of 1,024, 2,048 and 3,072 bytes reached 1,439, 1,444
+// and 1,485 edges where 4,096 reached 1,485 and 1,544 (two builds), and no
+// cap (the longest seed, 21 KB, then sets the limit) 1,470 and 1,520.
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
