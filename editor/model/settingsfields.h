@@ -274,8 +274,10 @@ void take_reused(std::vector<T> &list, size_t reserve) {
   list.swap(lists.back());
   lists.pop_back();
 }
+// A list grown for an element of many channels is not kept.
 template <class T>
 void give_back(std::vector<T> &list) {
+  if (list.capacity() > 1024) return;
   list.clear();
   reused_lists<T>().push_back(std::move(list));
 }
