@@ -23,6 +23,13 @@ static uint32_t text_hash(const char *text) {
   return (uint32_t)std::hash<std::string_view>()(std::string_view(text));
 }
 
+// Whether two texts are the same, compared here rather than by a library
+// call: nearly every lookup compares a few keys, mostly short ones.
+static inline bool same_text(const char *a, const char *b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+
 static char *copy_text(const char *text) {
   size_t len = strlen(text);
   char *result = new char[len + 1];
@@ -32,6 +39,8 @@ static char *copy_text(const char *text) {
 
 GX_Hash::GX_Hash() {
   indexed = 0;
+  distinct = 0;
+  next = 0;
   scanned = 0;
   use_index = false;
   keys = 0;
@@ -43,6 +52,8 @@ GX_Hash::GX_Hash() {
 
 GX_Hash::GX_Hash(const char *filename) {
   indexed = 0;
+  distinct = 0;
+  next = 0;
   scanned = 0;
   use_index = false;
   keys = 0;
@@ -70,6 +81,8 @@ void GX_Hash::clear() {
   total = 0;
   index_slots.clear();
   indexed = 0;
+  distinct = 0;
+  next = 0;
   scanned = 0;
   use_index = false;
 }
@@ -161,10 +174,46 @@ int GX_Hash::save() {
 }
 
 int GX_Hash::load_string(const char *string) {
-  // The text replaces the buffer: start with the smallest.
-  StringFile file((long)1);
-  file.read_from_string(string);
-  load_stringfile(&file);
+  // The lines as StringFile::readline splits them, read in place: no copy
+  // of the text, and each key and value goes straight to the table.
+  clear();
+  const char *text = string;
+  size_t length = strlen(text), pointer = 0;
+  while (pointer < length) {
+    while (text[pointer] == ' ') pointer++;
+    // The key ends at a blank, a line feed or the end, after at most 1,023
+    // characters; key and value hold at most 1,024 together.
+    const char *key = text + pointer;
+    size_t key_length = 0;
+    if (text[pointer] != '\n' && text[pointer]) {
+      while (key_length < 1023 && key[key_length] && key[key_length] != ' ' &&
+             key[key_length] != '\n')
+        key_length++;
+      pointer += key_length;
+    }
+    const char *value = "";
+    size_t value_length = 0;
+    if (text[pointer] != '\n' && text[pointer]) {
+      // Normally the blank between key and value.
+      pointer++;
+      value = text + pointer;
+      size_t most = 1024 - key_length;
+      while (value_length < most && value[value_length] &&
+             value[value_length] != '\n')
+        value_length++;
+      pointer += value_length;
+    }
+    // Past the line feed, or past the character where a length limit stopped.
+    pointer++;
+    reallocate_table(total + 1);
+    keys[total] = texts.copy(key, key_length);
+    values[total] = texts.copy(value, value_length);
+    total++;
+  }
+  // A text of settings is read to look its keys up, most of them: more
+  // than a few lines go to the index at the first lookup, without first
+  // searching them in order.
+  if (total > 16) use_index = true;
   return 0;
 }
 
@@ -184,10 +233,11 @@ int GX_Hash::position(const char *name) {
     // The first bytes are compared before the texts: most keys differ
     // there, and a call per key is most of the cost of a short scan.
     int i = 0;
-    while (i < total && (keys[i][0] != name[0] || strcmp(keys[i], name))) i++;
+    while (i < total && (keys[i][0] != name[0] || !same_text(keys[i], name)))
+      i++;
     // A few lookups in a long table cost less than indexing it.
     scanned += i + 1;
-    if (scanned > 4 * (long long)total + 64) use_index = true;
+    if (scanned > (long long)total + 64) use_index = true;
     return i < total ? i : -1;
   }
   // Keys appended since the last lookup join the index; an earlier pair
@@ -198,13 +248,23 @@ int GX_Hash::position(const char *name) {
     // Indexed again from the first pair on, which keeps each key's first.
     index_slots.assign(size, IndexSlot{-1, 0});
     indexed = 0;
+    distinct = 0;
   }
   for (; indexed < total; indexed++) {
     uint32_t hash = text_hash(keys[indexed]);
     IndexSlot &slot = index_slot(keys[indexed], hash);
-    if (slot.position < 0) slot = IndexSlot{indexed, hash};
+    if (slot.position < 0) {
+      slot = IndexSlot{indexed, hash};
+      if (distinct == indexed) distinct++;
+    }
   }
-  return index_slot(name, text_hash(name)).position;
+  // Tables are mostly read in the order they were written: the pair after
+  // the last one found is tried first. Among the leading keys that are all
+  // different it is the first with its key whenever its key matches.
+  if (next < distinct && same_text(keys[next], name)) return next++;
+  int found = index_slot(name, text_hash(name)).position;
+  if (found >= 0) next = found + 1;
+  return found;
 }
 
 GX_Hash::IndexSlot &GX_Hash::index_slot(const char *name, uint32_t hash) {
@@ -212,7 +272,7 @@ GX_Hash::IndexSlot &GX_Hash::index_slot(const char *name, uint32_t hash) {
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     IndexSlot &slot = index_slots[i];
     if (slot.position < 0 ||
-        (slot.hash == hash && !strcmp(keys[slot.position], name)))
+        (slot.hash == hash && same_text(keys[slot.position], name)))
       return slot;
   }
 }

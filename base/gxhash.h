@@ -1,7 +1,8 @@
 // The defaults table: ordered key and value texts, read from and written
 // back to a defaults file as a whole. The first pair with a key answers a
 // lookup. The table is searched in order until the searches have cost a
-// few passes over it; from then on an index of each key's first pair
+// pass over it (a text of more than a few lines read by load_string is
+// indexed at once); from then on an index of each key's first pair
 // answers, so reading or saving thousands of keys takes linear time.
 #ifndef BASE_GXHASH_H
 #define BASE_GXHASH_H
@@ -96,6 +97,10 @@ class GX_Hash {
   };
   std::vector<IndexSlot> index_slots;
   int indexed;
+  // The leading keys indexed that are all different, and the pair after
+  // the one a lookup through the index last found.
+  int distinct;
+  int next;
   // The slot of NAME's first pair, or the free slot where it would go.
   IndexSlot &index_slot(const char *name, uint32_t hash);
   // Keys compared by searches in order since the table was last cleared.

@@ -86,15 +86,15 @@ int StringFile::readline(char *key, char *value) {
 
   while (text[pointer] == ' ') pointer++;
 
-  // Key and value are found with bounded searches and copied whole: a
-  // defaults file has thousands of lines.
+  // Key and value end at the first character that ends them, looked for
+  // one character at a time: a search bounded by the length limit alone
+  // would read up to a kilobyte past every short line of a defaults file.
   if (text[pointer] != '\n' && text[pointer]) {
     const char *start = text + pointer;
-    size_t limit = strnlen(start, 1023);
-    const char *blank = (const char *)memchr(start, ' ', limit);
-    if (blank) limit = blank - start;
-    const char *newline = (const char *)memchr(start, '\n', limit);
-    if (newline) limit = newline - start;
+    size_t limit = 0;
+    while (limit < 1023 && start[limit] && start[limit] != ' ' &&
+           start[limit] != '\n')
+      limit++;
     memcpy(key, start, limit);
     len = (int)limit;
     key[len] = 0;
@@ -105,9 +105,8 @@ int StringFile::readline(char *key, char *value) {
     // Normally the blank between key and value.
     pointer++;
     const char *start = text + pointer;
-    size_t limit = strnlen(start, 1024 - len);
-    const char *newline = (const char *)memchr(start, '\n', limit);
-    if (newline) limit = newline - start;
+    size_t most = 1024 - len, limit = 0;
+    while (limit < most && start[limit] && start[limit] != '\n') limit++;
     memcpy(value, start, limit);
     value[limit] = 0;
     pointer += (int)limit;

@@ -272,6 +272,8 @@ class FieldDefaults {
   // The prefix and the field's key, cut to the buffer. Joined by hand: a
   // key is made for every field each time a list is walked.
   const char *key(const SettingsField &f) {
+    // Without a prefix a key that fits the buffer is the field's own.
+    if (!prefix[0] && strnlen(f.key, sizeof(buffer)) < sizeof(buffer)) return f.key;
     size_t n = strnlen(prefix, sizeof(buffer) - 1);
     memcpy(buffer, prefix, n);
     size_t rest = strnlen(f.key, sizeof(buffer) - 1 - n);

@@ -109,9 +109,10 @@ void BatchRenderJob::save(FileXML *file) {
   file->append_tag();
   file->append_newline();
   asset->write(file, 0, "");
-  std::string text;
-  // Room for the usual settings at once, not grown line by line.
-  text.reserve(2048);
+  // One text per thread takes every job's settings, keeping its room: a
+  // list of many jobs does not allocate a text for each.
+  static thread_local std::string text;
+  text.clear();
   save_codec_settings(asset, text);
   // Written as entities where needed: a setting holding '<' or '&' reads
   // back as it was instead of ending the text early.

@@ -216,6 +216,14 @@ TEST(GXHash, RepeatedKeysAreKeptAndOnlyTheFirstIsSeen) {
       EXPECT_EQ(i, long_table.get(key, -1)) << length;
     }
     EXPECT_STREQ("0", long_table.get(k0, value)) << length;
+    // Looked up in the order they were written, and the last key's next
+    // pair repeats the first key: the first pair still answers.
+    for (int i = 0; i < length; i++) {
+      char key[16];
+      snprintf(key, sizeof(key), "K%d", i);
+      EXPECT_EQ(i, long_table.get(key, -1)) << length;
+    }
+    EXPECT_STREQ("0", long_table.get(k0, value)) << length;
     EXPECT_EQ(length - 1, long_table.get(last, -1)) << length;
     EXPECT_EQ(1, long_table.update(added, one)) << length;
     EXPECT_EQ(0, long_table.update(added, three)) << length;
