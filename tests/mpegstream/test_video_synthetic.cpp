@@ -4,6 +4,7 @@
 // decodes must agree where ffmpeg decodes rather than conceals.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,8 @@ const OverlapCase kOverlaps[] = {
      {{0, 4, 50}, {1, 2, 100}, {0, 1, 150}},
      {150, 100, 100, 50}},
 };
+
+void PrintTo(const OverlapCase &c, std::ostream *os) { *os << c.name; }
 
 class SliceOverlap : public Synthetic,
                      public ::testing::WithParamInterface<OverlapCase> {
