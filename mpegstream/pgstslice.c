@@ -370,14 +370,15 @@ static void finish_picture(pgstvideo_t *v, uint32_t serial, int count) {
 
 static int first_macroblock(pgstvideo_t *v, pgst_slice_buffer_t *s);
 
-/* Decodes every slice of the picture in stream order on the caller's
- * thread, each over as many macroblocks as it codes: what one slice
- * decoder gives. */
-static void decode_in_order(pgstvideo_t *v) {
-  for (int i = 0; i < v->slices_in_picture; i++) {
+/* Decodes the slices of the picture from slice FROM on in stream order on
+ * the caller's thread, each over as many macroblocks as it codes, as one
+ * slice decoder does; the first of them writes from macroblock RESUME on. */
+static void decode_in_order(pgstvideo_t *v, int from, int resume) {
+  for (int i = from; i < v->slices_in_picture; i++) {
     pgst_slice_buffer_t *b = v->slice_buffers[i];
     b->first_mb = 0;
     b->end_mb = INT32_MAX;
+    b->write_from = i == from ? resume : 0;
     v->slice_decoders[0]->slice = b;
     pgst_decode_slice(v->slice_decoders[0]);
   }
@@ -389,8 +390,13 @@ static void decode_in_order(pgstvideo_t *v) {
  * apart. A slice starting at or before an earlier one, or one running
  * past its range, only comes in a damaged stream: the threads get no
  * further slices, and once the ones they have are decoded the caller
- * decodes the whole picture again in stream order, later slices over
- * earlier ones as with one slice decoder. */
+ * decodes in stream order, later slices over earlier ones as with one
+ * slice decoder, from the first slice that left its range (writing its
+ * macroblocks from there on) or else from the first one the threads did
+ * not get. (Macroblocks of the slices after one that left its range are
+ * written twice: a macroblock coded as a difference without a
+ * prediction, which only a damaged stream holds too, then adds to what
+ * the threads left there.) */
 int pgstvideo_get_macroblocks(pgstvideo_t *v) {
   const int threaded = v->slice_decoder_count > 1;
   uint32_t serial = threaded ? open_picture(v) : 0;
@@ -418,7 +424,8 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
     if (collect_slice(v, b)) break;
     int index = v->slices_in_picture++;
     if (threaded) {
-      b->left_range = 0;
+      b->write_from = 0;
+      b->left_at = -1;
       int first = first_macroblock(v, b);
       if (first < 0) {
         /* it codes no macroblock: any it writes is out of its range */
@@ -440,7 +447,7 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
         publish_slices(v, serial, published);
       }
     } else {
-      b->first_mb = 0;
+      b->first_mb = b->write_from = 0;
       b->end_mb = INT32_MAX;
       v->slice_decoders[0]->slice = b;
       pgst_decode_slice(v->slice_decoders[0]);
@@ -449,9 +456,18 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
   if (threaded) {
     if (!overlap) published = v->slices_in_picture;
     finish_picture(v, serial, published);
-    for (int i = 0; i < published && !overlap; i++)
-      overlap = v->slice_buffers[i]->left_range;
-    if (overlap) decode_in_order(v);
+    int from = published, resume = 0;
+    for (int i = 0; i < published; i++) {
+      pgst_slice_buffer_t *b = v->slice_buffers[i];
+      if (b->left_at >= 0) {
+        /* it wrote every macroblock before the one where it left, unless
+         * it left below its range at its first */
+        from = i;
+        resume = b->left_at >= b->first_mb ? b->left_at : 0;
+        break;
+      }
+    }
+    decode_in_order(v, from, resume);
   }
   return 0;
 }
@@ -716,7 +732,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
   pgst_mb_state_t m;
   memset(&m, 0, sizeof(m));
   d->syntax_error = 0;
-  s->left_range = 0;
+  s->left_at = -1;
   d->plain_vlc = pgst_plain_paths();
   /* the matrices may have changed since the last slice */
   for (int i = 0; i < 4; i++) d->steps[i].matrix = NULL;
@@ -752,9 +768,10 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
     for (; pos <= target; pos++) {
       if (pos < 0 || pos >= mb_total) return 1;
       if (pos < s->first_mb || pos >= s->end_mb) {
-        s->left_range = 1;
+        s->left_at = pos;
         return 1;
       }
+      const int write = pos >= s->write_from;
       int bx = pos % v->mb_width, by = pos / v->mb_width;
       if (pos < target) {
         /* a skipped macroblock: predicted, nothing coded */
@@ -764,7 +781,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
         if (field) m.mvfs[0][0] = m.mvfs[0][1] = current_parity;
         m.stwtype = v->pict_type == PGST_I_TYPE ? 8 : 0;
         m.mb_type &= ~PGST_MB_INTRA;
-        if (v->pict_type != PGST_I_TYPE)
+        if (v->pict_type != PGST_I_TYPE && write)
           pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
         continue;
       }
@@ -840,6 +857,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
       }
       if (m.stwclass == 4) memset(m.PMV, 0, sizeof(m.PMV));
 
+      if (!write) continue;
       if (!intra) pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
       for (int k = 0; k < bpm; k++)
         if (cbp & (1 << (bpm - 1 - k)))
