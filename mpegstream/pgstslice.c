@@ -336,18 +336,28 @@ static uint32_t open_picture(pgstvideo_t *v) {
   return serial;
 }
 
+/* Every published slice of the picture is decoded. */
 static int all_decoded(void *arg) {
   pgstvideo_t *v = (pgstvideo_t *)arg;
-  return __atomic_load_n(&v->slices_done, __ATOMIC_SEQ_CST) ==
-         v->slices_in_picture;
+  uint32_t published =
+      (uint32_t)__atomic_load_n(&v->slices_ready, __ATOMIC_RELAXED) &
+      ~PGST_SLICES_FINAL;
+  return (uint32_t)__atomic_load_n(&v->slices_done, __ATOMIC_SEQ_CST) ==
+         published;
 }
 
-/* Takes slices alongside the threads once all are published, then waits
- * for the ones still being decoded. */
-static void finish_picture(pgstvideo_t *v, uint32_t serial) {
+/* Publishes the first COUNT slices of the picture to the threads. */
+static void publish_slices(pgstvideo_t *v, uint32_t serial, int count) {
+  __atomic_store_n(&v->slices_ready, (uint64_t)serial << 32 | (uint32_t)count,
+                   __ATOMIC_RELEASE);
+}
+
+/* Takes slices alongside the threads once the first COUNT are published,
+ * which are all the picture's threads get, then waits for the ones still
+ * being decoded. */
+static void finish_picture(pgstvideo_t *v, uint32_t serial, int count) {
   __atomic_store_n(&v->slices_ready,
-                   (uint64_t)serial << 32 | PGST_SLICES_FINAL |
-                       (uint32_t)v->slices_in_picture,
+                   (uint64_t)serial << 32 | PGST_SLICES_FINAL | (uint32_t)count,
                    __ATOMIC_SEQ_CST);
   take_slices(v, v->slice_decoders[0]);
   if (spin_until(all_decoded, v)) return;
@@ -358,9 +368,42 @@ static void finish_picture(pgstvideo_t *v, uint32_t serial) {
   pthread_mutex_unlock(&v->slice_lock);
 }
 
+static int first_macroblock(pgstvideo_t *v, pgst_slice_buffer_t *s);
+
+/* Decodes the slices of the picture from slice FROM on in stream order on
+ * the caller's thread, each over as many macroblocks as it codes, as one
+ * slice decoder does; the first of them writes from macroblock RESUME on. */
+static void decode_in_order(pgstvideo_t *v, int from, int resume) {
+  for (int i = from; i < v->slices_in_picture; i++) {
+    pgst_slice_buffer_t *b = v->slice_buffers[i];
+    b->first_mb = 0;
+    b->end_mb = INT32_MAX;
+    b->write_from = i == from ? resume : 0;
+    v->slice_decoders[0]->slice = b;
+    pgst_decode_slice(v->slice_decoders[0]);
+  }
+}
+
+/* Collects the slices of a picture and decodes them. On the threads each
+ * slice is handed out once the next one's first macroblock is known, and
+ * may write only the macroblocks up to it, so that the threads write
+ * apart. A slice starting at or before an earlier one, or one running
+ * past its range, only comes in a damaged stream: the threads get no
+ * further slices, and once the ones they have are decoded the caller
+ * decodes in stream order, later slices over earlier ones as with one
+ * slice decoder, from the first slice that left its range (writing its
+ * macroblocks from there on) or else from the first one the threads did
+ * not get. (Macroblocks of the slices after one that left its range are
+ * written twice: a macroblock coded as a difference without a
+ * prediction, which only a damaged stream holds too, then adds to what
+ * the threads left there.) */
 int pgstvideo_get_macroblocks(pgstvideo_t *v) {
   const int threaded = v->slice_decoder_count > 1;
   uint32_t serial = threaded ? open_picture(v) : 0;
+  /* the last slice with a first macroblock, its range still open */
+  int open_slice = -1;
+  int published = 0;
+  int overlap = 0;
   v->slices_in_picture = 0;
   while (!pgstvideo_data_end(v) || v->vstream->bit_number >= 32) {
     uint32_t code = pgstbits_next_startcode(v->vstream);
@@ -379,17 +422,53 @@ int pgstvideo_get_macroblocks(pgstvideo_t *v) {
     }
     pgst_slice_buffer_t *b = v->slice_buffers[v->slices_in_picture];
     if (collect_slice(v, b)) break;
-    v->slices_in_picture++;
+    int index = v->slices_in_picture++;
     if (threaded) {
-      __atomic_store_n(&v->slices_ready,
-                       (uint64_t)serial << 32 | (uint32_t)v->slices_in_picture,
-                       __ATOMIC_RELEASE);
+      b->write_from = 0;
+      b->left_at = -1;
+      int first = first_macroblock(v, b);
+      if (first < 0) {
+        /* it codes no macroblock: any it writes is out of its range */
+        b->first_mb = b->end_mb = 0;
+      } else {
+        b->first_mb = first;
+        b->end_mb = INT32_MAX;
+        if (open_slice >= 0) {
+          pgst_slice_buffer_t *before = v->slice_buffers[open_slice];
+          if (first <= before->first_mb)
+            overlap = 1;
+          else
+            before->end_mb = first;
+        }
+        open_slice = index;
+      }
+      if (!overlap) {
+        published = open_slice >= 0 ? open_slice : index + 1;
+        publish_slices(v, serial, published);
+      }
     } else {
+      b->first_mb = b->write_from = 0;
+      b->end_mb = INT32_MAX;
       v->slice_decoders[0]->slice = b;
       pgst_decode_slice(v->slice_decoders[0]);
     }
   }
-  if (threaded) finish_picture(v, serial);
+  if (threaded) {
+    if (!overlap) published = v->slices_in_picture;
+    finish_picture(v, serial, published);
+    int from = published, resume = 0;
+    for (int i = 0; i < published; i++) {
+      pgst_slice_buffer_t *b = v->slice_buffers[i];
+      if (b->left_at >= 0) {
+        /* it wrote every macroblock before the one where it left, unless
+         * it left below its range at its first */
+        from = i;
+        resume = b->left_at >= b->first_mb ? b->left_at : 0;
+        break;
+      }
+    }
+    decode_in_order(v, from, resume);
+  }
   return 0;
 }
 
@@ -451,6 +530,27 @@ static int get_macroblock_address(pgst_slice_decoder_t *d) {
     pgst_slice_flushbits(s, e->len);
     return increment + e->val;
   }
+}
+
+/* The macroblock a slice starts at, read from its header as
+ * pgst_decode_slice reads it, or -1 when it codes none. */
+static int first_macroblock(pgstvideo_t *v, pgst_slice_buffer_t *s) {
+  pgst_slice_decoder_t d;
+  d.slice = s;
+  d.syntax_error = 0;
+  s->read_pos = 0;
+  s->bits_left = 0;
+  s->bit_word = 0;
+  uint32_t code = pgst_slice_getbits(s, 32);
+  int vertical = (int)(code & 0xFF);
+  int extension = pgstvideo_getslicehdr(&d, v);
+  if (pgst_slice_exhausted(s) || pgst_slice_showbits(s, 23) == 0) return -1;
+  int increment = get_macroblock_address(&d);
+  if (d.syntax_error) return -1;
+  const int field = v->pict_struct != PGST_FRAME_PICTURE;
+  const int mb_total = v->mb_width * (field ? v->mb_height / 2 : v->mb_height);
+  int pos = increment - 1 + v->mb_width * (vertical + 128 * extension - 1);
+  return pos >= 0 && pos < mb_total ? pos : -1;
 }
 
 static int get_mb_type(pgst_slice_decoder_t *d, pgstvideo_t *v) {
@@ -632,6 +732,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
   pgst_mb_state_t m;
   memset(&m, 0, sizeof(m));
   d->syntax_error = 0;
+  s->left_at = -1;
   d->plain_vlc = pgst_plain_paths();
   /* the matrices may have changed since the last slice */
   for (int i = 0; i < 4; i++) d->steps[i].matrix = NULL;
@@ -666,6 +767,11 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
     }
     for (; pos <= target; pos++) {
       if (pos < 0 || pos >= mb_total) return 1;
+      if (pos < s->first_mb || pos >= s->end_mb) {
+        s->left_at = pos;
+        return 1;
+      }
+      const int write = pos >= s->write_from;
       int bx = pos % v->mb_width, by = pos / v->mb_width;
       if (pos < target) {
         /* a skipped macroblock: predicted, nothing coded */
@@ -675,7 +781,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
         if (field) m.mvfs[0][0] = m.mvfs[0][1] = current_parity;
         m.stwtype = v->pict_type == PGST_I_TYPE ? 8 : 0;
         m.mb_type &= ~PGST_MB_INTRA;
-        if (v->pict_type != PGST_I_TYPE)
+        if (v->pict_type != PGST_I_TYPE && write)
           pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
         continue;
       }
@@ -751,6 +857,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
       }
       if (m.stwclass == 4) memset(m.PMV, 0, sizeof(m.PMV));
 
+      if (!write) continue;
       if (!intra) pgstvideo_reconstruct(v, 16 * bx, 16 * by, &m);
       for (int k = 0; k < bpm; k++)
         if (cbp & (1 << (bpm - 1 - k)))

@@ -77,6 +77,16 @@ typedef struct {
   int32_t read_pos;
   uint64_t bit_word; /* unread bits, the next one in the top bit */
   int32_t bits_left; /* valid bits in bit_word */
+  /* The macroblocks the slice may reach, first_mb up to end_mb: on the
+   * slice threads a slice stops before the first macroblock of the next
+   * one, so that no two threads write the same macroblock, and sets
+   * left_at to the macroblock where it left that range (-1 while it keeps
+   * to it). Macroblocks before write_from are decoded but not written:
+   * they were written by an earlier decode of the slice. */
+  int32_t first_mb;
+  int32_t end_mb;
+  int32_t write_from;
+  int32_t left_at;
 } pgst_slice_buffer_t;
 
 /* One slice decoder and the state of the slice it decodes. The first

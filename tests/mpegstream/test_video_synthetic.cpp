@@ -4,6 +4,7 @@
 // decodes must agree where ffmpeg decodes rather than conceals.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@ using namespace pgsttest::bits;
 namespace {
 
 // An intra macroblock of flat blocks: four luma values and one Cb and Cr
-// value, coded against the slice's DC predictors PRED.
+// value, coded against the slice's DC predictors PRED, after the address
+// increment code ADDRESS.
 void intra_macroblock(BitWriter &w, const int luma[4], int cb, int cr,
-                      int pred[3]) {
-  w.put("1");  // address increment 1
+                      int pred[3], const char *address = "1") {
+  w.put(address);
   w.put("1");  // intra
   for (int k = 0; k < 4; k++) {
     dc_block(w, luma[k] - pred[0], true);
@@ -302,5 +304,93 @@ TEST_F(Synthetic, VectorFarOutsideThePictureReadsOnlyTheReference) {
   ASSERT_GE(theirs.size(), 384u);
   EXPECT_TRUE(first == Bytes(theirs.begin(), theirs.begin() + 384));
 }
+
+// Slices of damaged MPEG-1 intra pictures of one macroblock row, four
+// macroblocks wide: each slice gives its first macroblock by an address
+// increment and codes COUNT flat ones of its own value. Slices that cover
+// the same macroblocks are decoded in stream order whatever the number of
+// slice threads, so the later one's macroblocks are shown.
+struct SliceRun {
+  int first, count, value;
+};
+struct OverlapCase {
+  const char *name;
+  std::vector<SliceRun> slices;
+  int shown[4];  // the luma value each macroblock shows
+};
+const OverlapCase kOverlaps[] = {
+    {"apart", {{0, 2, 50}, {2, 2, 150}}, {50, 50, 150, 150}},
+    {"same_start", {{0, 4, 50}, {0, 2, 150}}, {150, 150, 50, 50}},
+    {"runs_into_next", {{0, 4, 50}, {2, 1, 150}}, {50, 50, 150, 50}},
+    {"starts_before_earlier", {{2, 2, 50}, {0, 3, 150}}, {150, 150, 150, 50}},
+    {"restarts_a_kept_one",
+     {{0, 1, 50}, {1, 3, 100}, {1, 1, 150}},
+     {50, 150, 100, 100}},
+    {"three_on_one",
+     {{0, 4, 50}, {1, 2, 100}, {0, 1, 150}},
+     {150, 100, 100, 50}},
+};
+
+void PrintTo(const OverlapCase &c, std::ostream *os) { *os << c.name; }
+
+class SliceOverlap : public Synthetic,
+                     public ::testing::WithParamInterface<OverlapCase> {
+ protected:
+  // Luma and chroma planes of every frame, decoded on CPUS slice decoders.
+  Bytes decode_on(const std::string &path, int cpus) {
+    Bytes out;
+    Handle h(path);
+    EXPECT_NE(h.file, nullptr);
+    if (!h.file) return out;
+    pgst_set_cpus(h.file, cpus);
+    pgstvideo_t *v = h.file->vtrack[0]->video;
+    for (;;) {
+      char *y, *u, *p;
+      if (pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0) || !y) break;
+      out.insert(out.end(), y, y + v->coded_width * 16);
+      out.insert(out.end(), u, u + v->chroma_width * 8);
+      out.insert(out.end(), p, p + v->chroma_width * 8);
+    }
+    return out;
+  }
+};
+
+TEST_P(SliceOverlap, TwoThreadsDecodeAsOne) {
+  const OverlapCase &c = GetParam();
+  const int kPictures = 24;
+  BitWriter w;
+  sequence(w, 64, 16, false);
+  for (int n = 0; n < kPictures; n++) {
+    picture(w, n, 1, 0);
+    for (const SliceRun &s : c.slices) {
+      slice_start(w, 1);
+      int pred[3] = {128, 128, 128};
+      const char *first[] = {"1", "011", "010", "0011"};
+      for (int k = 0; k < s.count; k++) {
+        const int luma[4] = {s.value + n, s.value + n, s.value + n,
+                             s.value + n};
+        intra_macroblock(w, luma, 100 + n, 140 - n, pred,
+                         k ? "1" : first[s.first]);
+      }
+    }
+  }
+  w.start_code(0xB7);
+  std::string path = write(std::string(c.name) + ".m1v", w.bytes());
+
+  Bytes one = decode_on(path, 1);
+  const size_t frame = 64 * 16 + 2 * 32 * 8;
+  ASSERT_EQ(one.size(), frame * kPictures);
+  for (int n = 0; n < kPictures; n++)
+    for (int mb = 0; mb < 4; mb++)
+      ASSERT_EQ(one[frame * n + 16 * mb], c.shown[mb] + n)
+          << "picture " << n << " macroblock " << mb;
+  for (int run = 0; run < 20; run++)
+    ASSERT_TRUE(decode_on(path, 2) == one) << "run " << run;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, SliceOverlap, ::testing::ValuesIn(kOverlaps),
+                         [](const ::testing::TestParamInfo<OverlapCase> &i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
