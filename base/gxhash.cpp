@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/decimaltext.h"
 #include "base/filesystem.h"
 #include "base/gxsignals.h"
 #include "base/stringfile.h"
@@ -304,29 +305,12 @@ int GX_Hash::update(const char *name, const char *data) {
   return 0;
 }
 
-// VALUE in decimal, as "%lld" prints it, written back from the end of
-// TEXT (GX_HASH_NUMBER_SIZE bytes); the start of the text. Numbers are most
-// of the keys saved, and formatting by hand costs far less than a printf.
-static char *decimal_text(char *text, long long value) {
-  char *place = text + GX_HASH_NUMBER_SIZE - 1;
-  *place = 0;
-  // The magnitude as unsigned, which holds that of the most negative value.
-  unsigned long long magnitude =
-      value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
-  do {
-    *--place = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (value < 0) *--place = '-';
-  return place;
-}
-
 char *GX_Hash::number_text(char *text, int value) {
-  return decimal_text(text, value);
+  return decimal_text(text + GX_HASH_NUMBER_SIZE - 1, value);
 }
 
 char *GX_Hash::number_text(char *text, long long value) {
-  return decimal_text(text, value);
+  return decimal_text(text + GX_HASH_NUMBER_SIZE - 1, value);
 }
 
 char *GX_Hash::number_text(char *text, float value) {

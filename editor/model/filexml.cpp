@@ -9,6 +9,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include "base/decimaltext.h"
 #include "editor/model/errorreport.h"
 
 // Error reports are composed in a 1024-byte buffer and cut there on purpose.
@@ -159,29 +160,18 @@ int XMLTag::set_property(const char *name, const char *text) {
   return 0;
 }
 
-// VALUE in decimal, as "%lld" prints it, written back from the end of
-// TEXT; the start of the text. Most numbers of a project are integers, and
-// writing them by hand costs far less than a printf.
-static char *decimal_text(char (&text)[XMLTAG_NUMBER_SIZE], long long value) {
-  char *place = text + XMLTAG_NUMBER_SIZE - 1;
-  *place = 0;
-  // The magnitude as unsigned, which holds that of the most negative value.
-  unsigned long long magnitude =
-      value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
-  do {
-    *--place = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (value < 0) *--place = '-';
-  return place;
+// Whole numbers in decimal, written back from the end of the tag's number
+// scratch; the start of the text.
+static char *whole_number(char (&text)[XMLTAG_NUMBER_SIZE], long long value) {
+  return decimal_text(text + XMLTAG_NUMBER_SIZE - 1, value);
 }
 
 int XMLTag::set_property(const char *name, int32_t value) {
-  return set_property(name, decimal_text(number_text, value));
+  return set_property(name, whole_number(number_text, value));
 }
 
 int XMLTag::set_property(const char *name, int64_t value) {
-  return set_property(name, decimal_text(number_text, (long long)value));
+  return set_property(name, whole_number(number_text, (long long)value));
 }
 
 int XMLTag::set_property(const char *name, long long value) {
@@ -197,14 +187,14 @@ static int integral_value(double value, long long &integer) {
 
 int XMLTag::set_property(const char *name, float value) {
   long long integer;
-  if (integral_value(value, integer)) return set_property(name, decimal_text(number_text, integer));
+  if (integral_value(value, integer)) return set_property(name, whole_number(number_text, integer));
   snprintf(number_text, sizeof(number_text), "%.6e", (double)value);
   return set_property(name, number_text);
 }
 
 int XMLTag::set_property(const char *name, double value) {
   long long integer;
-  if (integral_value(value, integer)) return set_property(name, decimal_text(number_text, integer));
+  if (integral_value(value, integer)) return set_property(name, whole_number(number_text, integer));
   snprintf(number_text, sizeof(number_text), "%.16e", value);
   return set_property(name, number_text);
 }
