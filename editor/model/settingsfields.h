@@ -433,7 +433,9 @@ class ReusedList {
       spare.pop_back();
     }
   }
+  // A list grown for an element of many channels is not kept.
   ~ReusedList() {
+    if (list.capacity() > 1024) return;
     list.clear();
     stock().push_back(std::move(list));
   }

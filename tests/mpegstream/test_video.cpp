@@ -339,6 +339,12 @@ TEST(VideoFastPaths, PlainAndFastCodeReadersGiveTheSameFrames) {
 
 TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
+  // The decoder keeps to the processors the process may use: ask for no
+  // more than those.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  const int cpus = std::min(4, CPU_COUNT(&allowed));
+  if (cpus < 2) GTEST_SKIP() << "needs two processors";
   vztest::TempDir dir;
   std::string path = dir.file("cpus.m2v");
   ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " +
@@ -350,10 +356,10 @@ TEST(VideoThreads, ChangingTheCpuCountRecreatesTheThreadsAtTheNextPicture) {
   char *y, *u, *p;
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
   EXPECT_EQ(v->slice_decoder_count, 1);
-  pgst_set_cpus(h.file, 4);
+  pgst_set_cpus(h.file, cpus);
   EXPECT_EQ(v->slice_decoder_count, 1);
   ASSERT_EQ(pgst_read_yuvframe_ptr(h.file, &y, &u, &p, 0), 0);
-  EXPECT_EQ(v->slice_decoder_count, 4);
+  EXPECT_EQ(v->slice_decoder_count, cpus);
 }
 
 // No more slice threads than the processors the process may run on: more
