@@ -329,6 +329,16 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   unsigned char *y, *u, *v;
 
   if (p < 0) return -1;
+  /* A frame past the sizes the track stores has no data of its own (a size
+   * looked up there is the last stored one): a track whose times claim
+   * more frames than its sizes would otherwise have a read of a late frame
+   * decode the last stored frame again for every frame on the way. */
+  {
+    quicktime_stsz_t *stsz = &map->track->mdia.minf.stbl.stsz;
+    if (!stsz->sample_size && stsz->total_entries > 0 &&
+        p >= stsz->total_entries)
+      return -1;
+  }
   picture = &bridge->picture[s];
 
   if (cache && quicktime_get_frame(cache, p, &y, &u, &v)) {

@@ -31,7 +31,28 @@ void quicktime_delete_cache(quicktime_cache_t *cache) {
   free(cache);
 }
 
-void quicktime_reset_cache(quicktime_cache_t *cache) { cache->total = 0; }
+/* The frames of one seek are kept up to these bounds. Keyframes far
+ * apart (or a file that claims hundreds of thousands of tiny frames) would
+ * otherwise have a seek to a late frame hold every frame decoded on the way
+ * and search them all for each one added; past a bound, the earliest frame
+ * of the seek, the one furthest from the frame sought, makes room. */
+#define CACHE_MAX_FRAMES 256
+#define CACHE_MAX_BYTES ((int64_t)256 << 20)
+
+void quicktime_reset_cache(quicktime_cache_t *cache) {
+  cache->total = 0;
+  cache->oldest = 0;
+}
+
+/* Bytes of the frames in use. */
+static int64_t bytes_in_use(quicktime_cache_t *cache) {
+  quicktime_cacheframe_t *frames = cache->frames;
+  int64_t total = 0;
+  int i;
+  for (i = 0; i < cache->total; i++)
+    total += (int64_t)frames[i].y_size + frames[i].u_size + frames[i].v_size;
+  return total;
+}
 
 static quicktime_cacheframe_t *find_frame(quicktime_cache_t *cache,
                                           int64_t frame_number) {
@@ -60,7 +81,22 @@ void quicktime_put_frame(quicktime_cache_t *cache, int64_t frame_number,
                          unsigned char *y, unsigned char *u, unsigned char *v,
                          int y_size, int u_size, int v_size) {
   quicktime_cacheframe_t *frame;
+  int64_t bytes =
+      (int64_t)(y ? y_size : 0) + (u ? u_size : 0) + (v ? v_size : 0);
   if (find_frame(cache, frame_number)) return;
+  if (cache->total >= CACHE_MAX_FRAMES ||
+      (cache->total && bytes_in_use(cache) + bytes > CACHE_MAX_BYTES)) {
+    frame = (quicktime_cacheframe_t *)cache->frames + cache->oldest;
+    cache->oldest = (cache->oldest + 1) % cache->total;
+    /* A frame that cannot be copied is dropped with the one it replaced. */
+    frame->frame_number = -1;
+    if (copy_plane(&frame->y, &frame->y_size, y, y_size) ||
+        copy_plane(&frame->u, &frame->u_size, u, u_size) ||
+        copy_plane(&frame->v, &frame->v_size, v, v_size))
+      return;
+    frame->frame_number = frame_number;
+    return;
+  }
   if (cache->total >= cache->allocated) {
     int grown = cache->allocated ? cache->allocated * 2 : 32;
     quicktime_cacheframe_t *table =

@@ -427,6 +427,8 @@ typedef struct {
   int total;
   int allocated;
   int64_t max;
+  /* Entry a full cache gives up next: the earliest put of this seek. */
+  int oldest;
 } quicktime_cache_t;
 
 struct quicktime_audio_map_s {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "colormodels/colormodels.h"
 #include "movcore/avbridge.h"
@@ -54,6 +55,48 @@ TEST(FrameCache, KeepsCopiesByFrameNumberAndReusesBuffersAfterReset)
   EXPECT_EQ(cy[0], 0xee);
   quicktime_delete_cache(cache);
   quicktime_delete_cache(quicktime_new_cache());  // never used
+}
+
+// A seek through a long run of frames keeps the frames nearest its end:
+// a cache of every frame on the way would grow with the run (by the
+// hundred thousand for a hostile file of tiny frames). The bounds are by
+// count and by bytes; the frames given up are the earliest of the seek.
+TEST(FrameCache, ALongSeekKeepsTheFramesNearestItsEnd)
+{
+  struct Case {
+    const char *name;
+    int frames, y_bytes, kept;
+  } cases[] = {{"small frames, bounded by count", 1000, 64, 256},
+               {"large frames, bounded by bytes", 70, 4 << 20, 64}};
+  for(const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    quicktime_cache_t *cache = quicktime_new_cache();
+    std::vector<unsigned char> y(c.y_bytes);
+    for(int i = 0; i < c.frames; i++) {
+      y[0] = (unsigned char)i;
+      y[c.y_bytes - 1] = (unsigned char)(i >> 8);
+      quicktime_put_frame(cache, i, y.data(), nullptr, nullptr, c.y_bytes, 0, 0);
+    }
+    EXPECT_EQ(cache->total, c.kept);
+    EXPECT_EQ(quicktime_cache_usage(cache), (int64_t)c.kept * c.y_bytes);
+    for(int i = 0; i < c.frames; i++) {
+      unsigned char *cy, *cu, *cv;
+      bool held = quicktime_get_frame(cache, i, &cy, &cu, &cv);
+      ASSERT_EQ(held, i >= c.frames - c.kept) << "frame " << i;
+      if(held) {
+        EXPECT_EQ(cy[0], (unsigned char)i);
+        EXPECT_EQ(cy[c.y_bytes - 1], (unsigned char)(i >> 8));
+      }
+    }
+    // After a reset the next seek fills the entries again from the first.
+    quicktime_reset_cache(cache);
+    for(int i = 0; i < 3; i++)
+      quicktime_put_frame(cache, 5000 + i, y.data(), nullptr, nullptr, c.y_bytes, 0, 0);
+    EXPECT_EQ(cache->total, 3);
+    EXPECT_TRUE(quicktime_has_frame(cache, 5002));
+    EXPECT_FALSE(quicktime_has_frame(cache, c.frames - 1));
+    quicktime_delete_cache(cache);
+  }
 }
 
 // ----- MPEG-4 headers -----
@@ -794,6 +837,61 @@ TEST(InterDecoding, FrameLargerThanTheFile)
     }
     quicktime_close(file);
   }
+}
+
+// A track whose times claim far more frames than it stores sizes for: the
+// frames it stores decode as before, and a read past them fails at once
+// rather than decoding the last stored frame again for every frame on the
+// way there.
+TEST(InterDecoding, FramesPastTheStoredSizesAreMissing)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string whole = dir.file("whole.mov"), patched = dir.file("patched.mov");
+  ASSERT_TRUE(ffmpeg(
+      "-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 8 -c:v libx264 -preset ultrafast -bf 0 "
+      "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
+      whole));
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(whole, data));
+  // The time table: version and flags, one entry of 8 frames.
+  const char tag[] = "stts";
+  auto found = std::search(data.begin(), data.end(), tag, tag + 4);
+  ASSERT_NE(found, data.end());
+  size_t table = (size_t)(found - data.begin()) + 4;
+  ASSERT_EQ(be32(data, table + 4), 1u);
+  ASSERT_EQ(be32(data, table + 8), 8u);
+  const uint32_t kClaimed = 2000000;
+  data[table + 8] = (unsigned char)(kClaimed >> 24);
+  data[table + 9] = (unsigned char)(kClaimed >> 16);
+  data[table + 10] = (unsigned char)(kClaimed >> 8);
+  data[table + 11] = (unsigned char)kClaimed;
+  ASSERT_TRUE(vztest::write_file(patched, data.data(), data.size()));
+
+  Yuv yuv{32, 32, {}};
+  std::vector<Bytes> reference = own_decode(whole, yuv);
+  ASSERT_EQ(reference.size(), 8u);
+  quicktime_t *file = quicktime_open(patched.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(quicktime_video_length(file, 0), (long)kClaimed);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  auto decode = [&](int64_t n, Bytes &frame) {
+    frame.assign(32 * 32 * 3 / 2, 0);
+    unsigned char *rows[3] = {&frame[0], &frame[1024], &frame[1280]};
+    quicktime_set_video_position(file, n, 0);
+    CaptureOutput quiet;
+    int result = quicktime_decode_video(file, rows, 0);
+    quiet.finish();
+    return result;
+  };
+  Bytes frame;
+  for(int64_t n : {(int64_t)kClaimed - 1, (int64_t)8, (int64_t)100000})
+    EXPECT_EQ(decode(n, frame), -1) << n;
+  for(int i : {7, 2, 5}) {
+    ASSERT_EQ(decode(i, frame), 0) << i;
+    EXPECT_EQ(frame, reference[i]) << i;
+  }
+  quicktime_close(file);
 }
 
 }  // namespace

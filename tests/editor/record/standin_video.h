@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct VideoStandInSettings {
   // A stuck read the interrupt does not end either, as a driver hung in
   // the kernel: only cancelling its thread does.
   bool deaf = false;
+  // Reads that have begun to wait stuck, shared by the copies of these
+  // settings: a test stops a take once its source is really stuck.
+  std::shared_ptr<std::atomic<int>> stuck_reads = std::make_shared<std::atomic<int>>(0);
   // Reads from this frame on fail; -1 never.
   int fail_from = -1;
   // Compressed frames handed over in turn instead of numbered pictures.
@@ -97,11 +101,16 @@ class VideoStandIn : public VDeviceBase {
     std::unique_lock<std::mutex> guard(lock);
     bool stuck = settings.stuck_after >= 0 && n >= settings.stuck_after;
     bool hung = stuck && settings.deaf;
+    bool counted = false;
     while ((hung || !interrupted) && (stuck || std::chrono::steady_clock::now() < due)) {
-      if (stuck)
+      if (stuck) {
+        // Counted under the lock the interrupt takes: once a test sees
+        // the count, an interrupt finds this read waiting.
+        if (!counted) ++*settings.stuck_reads, counted = true;
         wake.wait(guard);
-      else
+      } else {
         wake.wait_until(guard, due);
+      }
     }
     if (interrupted) {
       interrupted = false;

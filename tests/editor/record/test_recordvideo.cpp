@@ -311,7 +311,9 @@ TEST(RecordVideo, StopEndsAStuckSourceAndKeepsItsFrames) {
     Record &record = controller.record;
     Batch *batch = record.get_current_batch();
     record.start_recording(RECORD_INTERACTIVE);
-    ASSERT_TRUE(vztest::wait_until([&] { return load_shared(batch->current_frame) >= 20; }, 20000));
+    // Stopped once the read after frame 19 waits stuck: a stop that came
+    // between two reads would end the take before that read began.
+    ASSERT_TRUE(vztest::wait_until([&] { return *standin.stuck_reads >= 1; }, 20000));
     record.stop_operation(1);
     EXPECT_FALSE(record.is_recording());
     EXPECT_EQ(batch->total_frames, c.length);
