@@ -142,19 +142,49 @@ int FileMPEG::colormodel_supported(int color_model) {
   return GX_YUV420P;
 }
 
+// The library's model for a packed RGB model of ours, -1 for none. The
+// library numbers its models on its own, and MPEG pictures carry studio
+// range luma: the expanding models stretch it to full range RGB, as the
+// other files' frames are.
+static int library_model(int color_model) {
+  switch (color_model) {
+    case GX_RGB888:
+      return PGST_EXPANDED_RGB888;
+    case GX_RGBA8888:
+      return PGST_EXPANDED_RGBA8888;
+    case GX_BGR888:
+      return PGST_EXPANDED_BGR888;
+    case GX_BGR8888:
+      return PGST_EXPANDED_BGRA8888;
+  }
+  return -1;
+}
+
 int FileMPEG::read_frame(VFrame *frame, int64_t position, int layer) {
   if (!fd || layer < 0 || layer >= pgst_total_vstreams(fd)) return 1;
+  int color_model = frame->get_color_model();
+  int model = library_model(color_model);
+  if (color_model != GX_YUV420P && model < 0) return 1;
   if (pgst_get_frame(fd, layer) != position)
     pgst_set_frame(fd, position, layer);
   int result;
-  if (frame->get_color_model() == GX_YUV420P) {
+  if (color_model == GX_YUV420P) {
     result = pgst_read_yuvframe(fd, (char *)frame->get_y(),
                                 (char *)frame->get_u(), (char *)frame->get_v(),
                                 0, 0, asset->width, asset->height, layer);
   } else {
     result = pgst_read_frame(fd, frame->get_rows(), 0, 0, asset->width,
                              asset->height, frame->get_w(), frame->get_h(),
-                             frame->get_color_model(), layer);
+                             model, layer);
+  }
+  // The library leaves alpha at zero; a picture is opaque, or the
+  // compositor would blend it away to the background.
+  if (!result && color_model == GX_RGBA8888) {
+    unsigned char **rows = frame->get_rows();
+    for (int y = 0; y < frame->get_h(); y++) {
+      unsigned char *alpha = rows[y] + 3;
+      for (int x = 0; x < frame->get_w(); x++) alpha[4 * x] = 0xff;
+    }
   }
   return result != 0;
 }

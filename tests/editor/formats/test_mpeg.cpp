@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,69 @@ TEST_F(Mpeg, AssetAndFramesMatchFfmpeg) {
                               frame_size),
               40)
         << n;
+  }
+  file.close_file();
+  Garbage::delete_object(asset);
+}
+
+// The packed RGB models the compositor and the thumbnails ask for, each
+// read through the file layer: the bytes in the model's order and full
+// range, and an opaque alpha where the model has one (a transparent picture
+// composites to the black background). The luma of the RGB is held against
+// ffmpeg's decoded luma stretched to full range: the two conversions' chroma
+// scales differ, and BT.601's luma weights cancel the chroma either way.
+TEST_F(Mpeg, RgbModelsMatchFfmpegAndAreOpaque) {
+  // Through the table of contents, as the program opens streams.
+  vztest::TempDir index;
+  Preferences preferences;
+  snprintf(preferences.index_directory, sizeof(preferences.index_directory),
+           "%s", index.path().c_str());
+  Asset *asset = new Asset(path.c_str());
+  File file;
+  ASSERT_EQ(file.open_file(&preferences, asset, 1, 0), 0);
+  const int w = 32, h = 16;
+  const size_t luma = (size_t)w * h, stored = luma * 3 / 2;
+  std::vector<uint8_t> planes =
+      mediatest::decode(path, "-map 0:v -f rawvideo -pix_fmt yuv420p");
+  auto byte = [](double value) {
+    return (uint8_t)std::min(255.0, std::max(0.0, value + 0.5));
+  };
+  struct Case {
+    int model;
+    int pixel;   // bytes a pixel
+    int rgb[3];  // offsets of red, green and blue
+    int alpha;   // offset of an alpha byte, -1 for none
+  } cases[] = {
+      {GX_RGB888, 3, {0, 1, 2}, -1},
+      {GX_RGBA8888, 4, {0, 1, 2}, 3},
+      {GX_BGR888, 3, {2, 1, 0}, -1},
+      {GX_BGR8888, 4, {2, 1, 0}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    VFrame frame(nullptr, w, h, c.model, -1);
+    for (int64_t n : {0, 7}) {
+      SCOPED_TRACE(n);
+      file.set_video_position(n, 25);
+      ASSERT_EQ(file.read_frame(&frame), 0);
+      ASSERT_GE(planes.size(), (n + 1) * stored);
+      std::vector<uint8_t> ours, theirs;
+      int opaque = 0;
+      for (int y = 0; y < h; y++) {
+        const uint8_t *row = frame.get_rows()[y];
+        for (int x = 0; x < w; x++) {
+          const uint8_t *pixel = row + (size_t)x * c.pixel;
+          ours.push_back(byte(0.299 * pixel[c.rgb[0]] +
+                              0.587 * pixel[c.rgb[1]] +
+                              0.114 * pixel[c.rgb[2]]));
+          theirs.push_back(byte((planes[n * stored + (size_t)y * w + x] - 16) *
+                                255.0 / 219));
+          if (c.alpha >= 0 && pixel[c.alpha] == 0xff) opaque++;
+        }
+      }
+      EXPECT_GE(mediatest::psnr(ours.data(), theirs.data(), luma), 33);
+      if (c.alpha >= 0) EXPECT_EQ(opaque, w * h);
+    }
   }
   file.close_file();
   Garbage::delete_object(asset);
