@@ -783,6 +783,30 @@ TEST(InterDecoding, TruncatedMovie)
   quicktime_close(file);
 }
 
+// Eight 32x32 H.264 frames, keyframes four apart, as a movie at PATH, and
+// its bytes.
+bool eight_frame_movie(const std::string &path, Bytes &data)
+{
+  return ffmpeg(
+             "-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 8 -c:v libx264 -preset ultrafast "
+             "-bf 0 -g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
+             path) &&
+         vztest::read_file(path, data);
+}
+
+// The offset of the body of the first atom named TAG (just past its name);
+// 0 when there is none.
+size_t atom_body(const Bytes &data, const char *tag)
+{
+  auto found = std::search(data.begin(), data.end(), tag, tag + 4);
+  return found == data.end() ? 0 : (size_t)(found - data.begin()) + 4;
+}
+
+void put_be32(Bytes &data, size_t at, uint32_t value)
+{
+  for(int i = 0; i < 4; i++) data[at + i] = (unsigned char)(value >> (24 - 8 * i));
+}
+
 // A frame whose stored size is more than the whole file holds: it is
 // reported as missing, and the frames before it decode as before. Its
 // size moves the frames after it in the chunk past the end too.
@@ -791,28 +815,18 @@ TEST(InterDecoding, FrameLargerThanTheFile)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string whole = dir.file("whole.mov"), patched = dir.file("patched.mov");
-  ASSERT_TRUE(ffmpeg(
-      "-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 8 -c:v libx264 -preset ultrafast -bf 0 "
-      "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
-      whole));
   Bytes data;
-  ASSERT_TRUE(vztest::read_file(whole, data));
+  ASSERT_TRUE(eight_frame_movie(whole, data));
   // The sample size table: version and flags, a common size of 0, the
   // count, then one size per frame.
-  const char tag[] = "stsz";
-  auto found = std::search(data.begin(), data.end(), tag, tag + 4);
-  ASSERT_NE(found, data.end());
-  size_t table = (size_t)(found - data.begin()) + 4;
+  size_t table = atom_body(data, "stsz");
+  ASSERT_NE(table, 0u);
   ASSERT_EQ(be32(data, table + 4), 0u);
   ASSERT_EQ(be32(data, table + 8), 8u);
   const int kBig = 3;
   for(uint32_t claim : {(uint32_t)data.size() + 1, (uint32_t)1 << 27}) {
     Bytes copy = data;
-    size_t at = table + 12 + 4 * kBig;
-    copy[at] = (unsigned char)(claim >> 24);
-    copy[at + 1] = (unsigned char)(claim >> 16);
-    copy[at + 2] = (unsigned char)(claim >> 8);
-    copy[at + 3] = (unsigned char)claim;
+    put_be32(copy, table + 12 + 4 * kBig, claim);
     ASSERT_TRUE(vztest::write_file(patched, copy.data(), copy.size()));
 
     Yuv yuv{32, 32, {}};
@@ -848,24 +862,15 @@ TEST(InterDecoding, FramesPastTheStoredSizesAreMissing)
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;
   std::string whole = dir.file("whole.mov"), patched = dir.file("patched.mov");
-  ASSERT_TRUE(ffmpeg(
-      "-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 8 -c:v libx264 -preset ultrafast -bf 0 "
-      "-g 4 -pix_fmt yuv420p -movflags +faststart -f mov",
-      whole));
   Bytes data;
-  ASSERT_TRUE(vztest::read_file(whole, data));
+  ASSERT_TRUE(eight_frame_movie(whole, data));
   // The time table: version and flags, one entry of 8 frames.
-  const char tag[] = "stts";
-  auto found = std::search(data.begin(), data.end(), tag, tag + 4);
-  ASSERT_NE(found, data.end());
-  size_t table = (size_t)(found - data.begin()) + 4;
+  size_t table = atom_body(data, "stts");
+  ASSERT_NE(table, 0u);
   ASSERT_EQ(be32(data, table + 4), 1u);
   ASSERT_EQ(be32(data, table + 8), 8u);
   const uint32_t kClaimed = 2000000;
-  data[table + 8] = (unsigned char)(kClaimed >> 24);
-  data[table + 9] = (unsigned char)(kClaimed >> 16);
-  data[table + 10] = (unsigned char)(kClaimed >> 8);
-  data[table + 11] = (unsigned char)kClaimed;
+  put_be32(data, table + 8, kClaimed);
   ASSERT_TRUE(vztest::write_file(patched, data.data(), data.size()));
 
   Yuv yuv{32, 32, {}};
