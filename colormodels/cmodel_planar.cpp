@@ -132,20 +132,27 @@ void to_planar_(const cmodel_args *a) {
       continue;
     }
     long base;
+    int n = (w + 1) / 2;  // chroma samples of the row
     if (out == GX_YUV420P) {
       if (!(i & 1) && i + 1 < h) continue;  // the next row overwrites this chroma row
       base = ((long)(i >> 1) * span) / 2;
+      // A frame's 4:2:0 chroma planes hold a quarter of its luma plane's
+      // bytes each, U just before V: with an odd width or height the last
+      // row's rounded-up samples would run past them (past the frame's end
+      // from the V plane), so they stop at the end of the plane.
+      long plane = (long)(a->out_v_plane - a->out_u_plane);
+      if (plane >= 0 && n > plane - base) n = plane - base > 0 ? (int)(plane - base) : 0;
     } else {
       base = ((long)i * span) / 2;
     }
     unsigned char *u = a->out_u_plane + base, *v = a->out_v_plane + base;
     if (!Scaled && cs == 1) {
       // Pixels 2k and 2k + 1 both read chroma k: the row is copied whole.
-      memcpy(u, s.u, (size_t)(w + 1) / 2);
-      memcpy(v, s.v, (size_t)(w + 1) / 2);
+      memcpy(u, s.u, (size_t)n);
+      memcpy(v, s.v, (size_t)n);
       continue;
     }
-    for (int k = 0; k < (w + 1) / 2; k++) {
+    for (int k = 0; k < n; k++) {
       int j = 2 * k + 1 < w ? 2 * k + 1 : 2 * k;
       int c = (Scaled ? columns[j] : j) >> cs;
       u[k] = s.u[c];

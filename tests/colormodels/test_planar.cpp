@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -239,6 +241,51 @@ TEST(PlanarConversions, ScaledPicksNearestSamples) {
   const int rows[2] = {0, 4};
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 4; j++) EXPECT_EQ(out.pixel(i, j)[0], cols[j] + 10 * rows[i]);
+}
+
+// A 4:2:0 frame of odd width or height into the frame layout of the same
+// size, whose chroma planes hold a quarter of the luma plane's bytes each
+// and nothing after them: the picture arrives (luma whole, every chroma row
+// that fits) and nothing is written past the planes. The source's chroma
+// rows are rounded up, as a decoder gives them.
+TEST(PlanarConversions, OddSizes420StayInsideTheFrame) {
+  struct Size {
+    int w, h;
+  } sizes[] = {{32, 25}, {27, 30}, {27, 25}, {1, 1}, {3, 1}};
+  for (const Size &z : sizes) {
+    SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+    const int w = z.w, h = z.h, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    // Source rows of an even span, so its chroma rows (half that span) are
+    // whole.
+    const int in_span = 2 * cw;
+    std::vector<uint8_t> sy((size_t)in_span * h), su((size_t)cw * ch), sv((size_t)cw * ch);
+    for (size_t k = 0; k < sy.size(); k++) sy[k] = (uint8_t)(k * 7 + 3);
+    for (size_t k = 0; k < su.size(); k++)
+      su[k] = (uint8_t)(k * 5 + 1), sv[k] = (uint8_t)(k * 3 + 2);
+    std::vector<uint8_t *> in_rows(h);
+    for (int r = 0; r < h; r++) in_rows[r] = &sy[(size_t)r * in_span];
+    const long area = (long)w * h;
+    // Exactly the planes: the address checker sees any byte past them.
+    std::vector<uint8_t> out((size_t)(area + 2 * (area / 4)));
+    std::vector<uint8_t *> out_rows(h);
+    for (int r = 0; r < h; r++) out_rows[r] = &out[(size_t)r * w];
+    uint8_t *ou = out.data() + area, *ov = ou + area / 4;
+    cmodel_transfer(out_rows.data(), in_rows.data(), out.data(), ou, ov, sy.data(), su.data(),
+                    sv.data(), 0, 0, w, h, 0, 0, w, h, GX_YUV420P, GX_YUV420P, 0, in_span, w);
+    for (int r = 0; r < h; r++)
+      EXPECT_TRUE(std::equal(in_rows[r], in_rows[r] + w, out_rows[r])) << "luma row " << r;
+    // Chroma row r starts at r * w / 2; of the rows that fit, each keeps
+    // its samples but, with an odd width, the last, which the next row's
+    // first overlays.
+    for (int r = 0; r < ch; r++) {
+      long base = ((long)r * w) / 2;
+      if (base + cw > area / 4) break;
+      for (int k = 0; k < cw - (w & 1 && r + 1 < ch); k++) {
+        EXPECT_EQ(ou[base + k], su[(size_t)r * cw + k]) << "row " << r << " sample " << k;
+        EXPECT_EQ(ov[base + k], sv[(size_t)r * cw + k]) << "row " << r << " sample " << k;
+      }
+    }
+  }
 }
 
 }  // namespace
