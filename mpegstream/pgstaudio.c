@@ -553,7 +553,12 @@ int pgstaudio_decode_audio(pgstaudio_t *a, float *output_f, int16_t *output_i,
       memset(output_i, 0, sizeof(int16_t) * (size_t)held);
       for (int64_t i = held; i < end; i++) {
         float s = src[offset + i] * 32767.0f;
-        int x = s >= 32767.0f ? 32767 : s <= -32768.0f ? -32768 : (int)s;
+        /* A damaged stream can decode to a sample that is not a number,
+         * which has no integer: it becomes silence. */
+        int x = s >= 32767.0f    ? 32767
+                : s <= -32768.0f ? -32768
+                : s == s         ? (int)s
+                                 : 0;
         output_i[i] = (int16_t)x;
       }
       memset(output_i + end, 0, sizeof(int16_t) * (size_t)(len - end));
