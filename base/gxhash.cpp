@@ -181,31 +181,10 @@ int GX_Hash::load_string(const char *string) {
   const char *text = string;
   size_t length = strlen(text), pointer = 0;
   while (pointer < length) {
-    while (text[pointer] == ' ') pointer++;
-    // The key ends at a blank, a line feed or the end, after at most 1,023
-    // characters; key and value hold at most 1,024 together.
-    const char *key = text + pointer;
-    size_t key_length = 0;
-    if (text[pointer] != '\n' && text[pointer]) {
-      while (key_length < 1023 && key[key_length] && key[key_length] != ' ' &&
-             key[key_length] != '\n')
-        key_length++;
-      pointer += key_length;
-    }
-    const char *value = "";
-    size_t value_length = 0;
-    if (text[pointer] != '\n' && text[pointer]) {
-      // Normally the blank between key and value.
-      pointer++;
-      value = text + pointer;
-      size_t most = 1024 - key_length;
-      while (value_length < most && value[value_length] &&
-             value[value_length] != '\n')
-        value_length++;
-      pointer += value_length;
-    }
-    // Past the line feed, or past the character where a length limit stopped.
-    pointer++;
+    const char *key, *value;
+    size_t key_length, value_length;
+    StringFile::split_line(text, &pointer, &key, &key_length, &value,
+                           &value_length);
     reallocate_table(total + 1);
     keys[total] = texts.copy(key, key_length);
     values[total] = texts.copy(value, value_length);

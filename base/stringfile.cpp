@@ -75,45 +75,58 @@ int StringFile::get_length() { return strlen(string); }
 
 int StringFile::get_pointer() { return pointer; }
 
+void StringFile::split_line(const char *text, size_t *pointer, const char **key,
+                            size_t *key_length, const char **value,
+                            size_t *value_length) {
+  size_t at = *pointer;
+  while (text[at] == ' ') at++;
+  // Key and value end at the first character that ends them, looked for
+  // one character at a time: a search bounded by the length limit alone
+  // would read up to a kilobyte past every short line of a defaults file.
+  // The key holds at most 1,023 characters, key and value 1,024 together.
+  *key = text + at;
+  *key_length = 0;
+  if (text[at] != '\n' && text[at]) {
+    const char *start = text + at;
+    size_t limit = 0;
+    while (limit < 1023 && start[limit] && start[limit] != ' ' &&
+           start[limit] != '\n')
+      limit++;
+    *key_length = limit;
+    at += limit;
+  }
+  *value = "";
+  *value_length = 0;
+  if (text[at] != '\n' && text[at]) {
+    // Normally the blank between key and value.
+    at++;
+    const char *start = text + at;
+    size_t most = 1024 - *key_length, limit = 0;
+    while (limit < most && start[limit] && start[limit] != '\n') limit++;
+    *value = start;
+    *value_length = limit;
+    at += limit;
+  }
+  // Past the line feed, or past the character where a length limit stopped.
+  *pointer = at + 1;
+}
+
 int StringFile::readline(char *key, char *value) {
   const char *text = string;
-  int len = 0;
 
   key[0] = 0;
   value[0] = 0;
   // Already one past the end of the text: stay there.
   if (pointer > 0 && !text[pointer - 1]) return 0;
 
-  while (text[pointer] == ' ') pointer++;
-
-  // Key and value end at the first character that ends them, looked for
-  // one character at a time: a search bounded by the length limit alone
-  // would read up to a kilobyte past every short line of a defaults file.
-  if (text[pointer] != '\n' && text[pointer]) {
-    const char *start = text + pointer;
-    size_t limit = 0;
-    while (limit < 1023 && start[limit] && start[limit] != ' ' &&
-           start[limit] != '\n')
-      limit++;
-    memcpy(key, start, limit);
-    len = (int)limit;
-    key[len] = 0;
-    pointer += len;
-  }
-
-  if (text[pointer] != '\n' && text[pointer]) {
-    // Normally the blank between key and value.
-    pointer++;
-    const char *start = text + pointer;
-    size_t most = 1024 - len, limit = 0;
-    while (limit < most && start[limit] && start[limit] != '\n') limit++;
-    memcpy(value, start, limit);
-    value[limit] = 0;
-    pointer += (int)limit;
-  }
-
-  // Past the line feed, or past the character where a length limit stopped.
-  pointer++;
+  const char *k, *v;
+  size_t at = (size_t)pointer, key_length, value_length;
+  split_line(text, &at, &k, &key_length, &v, &value_length);
+  memcpy(key, k, key_length);
+  key[key_length] = 0;
+  memcpy(value, v, value_length);
+  value[value_length] = 0;
+  pointer = (int)at;
   return 0;
 }
 

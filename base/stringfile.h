@@ -4,6 +4,8 @@
 #ifndef BASE_STRINGFILE_H
 #define BASE_STRINGFILE_H
 
+#include <stddef.h>
+
 class Freq;
 
 class StringFile {
@@ -25,6 +27,12 @@ class StringFile {
   // holds at most 1023 characters and key and value together at most 1024,
   // so caller buffers of 1024 bytes always suffice.
   int readline(char *key, char *value);
+  // The line of TEXT at *POINTER as readline splits it, in place: the key
+  // and the value (not terminated) and their lengths; *POINTER moves past
+  // the line. TEXT must not already be past its end.
+  static void split_line(const char *text, size_t *pointer, const char **key,
+                         size_t *key_length, const char **value,
+                         size_t *value_length);
   int readline();
   int readline(char *value);
   int readline(char *title, int *value);

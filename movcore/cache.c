@@ -77,24 +77,34 @@ static int copy_plane(unsigned char **buffer, int *buffer_size,
   return 0;
 }
 
+/* Copies the planes into FRAME, numbered FRAME_NUMBER; 1 when a plane
+ * cannot be copied, which leaves the entry holding no frame rather than a
+ * partial picture. */
+static int fill_frame(quicktime_cacheframe_t *frame, int64_t frame_number,
+                      unsigned char *y, unsigned char *u, unsigned char *v,
+                      int y_size, int u_size, int v_size) {
+  frame->frame_number = -1;
+  if (copy_plane(&frame->y, &frame->y_size, y, y_size) ||
+      copy_plane(&frame->u, &frame->u_size, u, u_size) ||
+      copy_plane(&frame->v, &frame->v_size, v, v_size))
+    return 1;
+  frame->frame_number = frame_number;
+  return 0;
+}
+
 void quicktime_put_frame(quicktime_cache_t *cache, int64_t frame_number,
                          unsigned char *y, unsigned char *u, unsigned char *v,
                          int y_size, int u_size, int v_size) {
-  quicktime_cacheframe_t *frame;
   int64_t bytes =
       (int64_t)(y ? y_size : 0) + (u ? u_size : 0) + (v ? v_size : 0);
   if (find_frame(cache, frame_number)) return;
   if (cache->total >= CACHE_MAX_FRAMES ||
       (cache->total && bytes_in_use(cache) + bytes > CACHE_MAX_BYTES)) {
-    frame = (quicktime_cacheframe_t *)cache->frames + cache->oldest;
+    /* Full: the earliest entry of the seek takes the frame. */
+    quicktime_cacheframe_t *frame =
+        (quicktime_cacheframe_t *)cache->frames + cache->oldest;
     cache->oldest = (cache->oldest + 1) % cache->total;
-    /* A frame that cannot be copied is dropped with the one it replaced. */
-    frame->frame_number = -1;
-    if (copy_plane(&frame->y, &frame->y_size, y, y_size) ||
-        copy_plane(&frame->u, &frame->u_size, u, u_size) ||
-        copy_plane(&frame->v, &frame->v_size, v, v_size))
-      return;
-    frame->frame_number = frame_number;
+    fill_frame(frame, frame_number, y, u, v, y_size, u_size, v_size);
     return;
   }
   if (cache->total >= cache->allocated) {
@@ -107,15 +117,9 @@ void quicktime_put_frame(quicktime_cache_t *cache, int64_t frame_number,
     cache->frames = table;
     cache->allocated = grown;
   }
-  frame = (quicktime_cacheframe_t *)cache->frames + cache->total;
-  /* A plane that cannot be copied leaves the frame out of the cache rather
-   * than holding a partial picture. */
-  if (copy_plane(&frame->y, &frame->y_size, y, y_size) ||
-      copy_plane(&frame->u, &frame->u_size, u, u_size) ||
-      copy_plane(&frame->v, &frame->v_size, v, v_size))
-    return;
-  frame->frame_number = frame_number;
-  cache->total++;
+  if (!fill_frame((quicktime_cacheframe_t *)cache->frames + cache->total,
+                  frame_number, y, u, v, y_size, u_size, v_size))
+    cache->total++;
 }
 
 int quicktime_get_frame(quicktime_cache_t *cache, int64_t frame_number,
