@@ -133,8 +133,7 @@ int64_t DeviceDVBInput::read_int64(int *error) {
 }
 
 int DeviceDVBInput::write_int64(int64_t value) {
-  if (socket < 0) return 1;
-  return tuner_write_word(socket, value);
+  return write_words(&value, 1);
 }
 
 int DeviceDVBInput::write_words(const int64_t *values, int count) {

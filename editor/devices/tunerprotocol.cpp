@@ -16,9 +16,7 @@ int tuner_read_all(int fd, void *data, int size) {
 }
 
 int tuner_write_word(int fd, int64_t value) {
-  unsigned char bytes[8];
-  tuner_encode(value, bytes);
-  return tuner_write_all(fd, bytes, 8);
+  return tuner_write_words(fd, &value, 1);
 }
 
 int tuner_write_words(int fd, const int64_t *values, int count) {
