@@ -171,6 +171,14 @@ int VFrame::allocate_data(unsigned char *data, long y_offset, long u_offset,
                    ? -1
                    : cmodel_calculate_datasize(w, h, this->bytes_per_line,
                                                color_model);
+    // Planar frames of odd width or height: decoders and converters give
+    // chroma rows rounded up to whole samples, and the last of them reaches
+    // up to a quarter of a luma row past the planes the model's size
+    // counts. The frame keeps that much room after them, so such a row is
+    // read and written inside the buffer; the size reported stays the
+    // model's.
+    if (size > 0 && cmodel_is_planar(color_model) && ((w | h) & 1))
+      size += w / 4 + 2;
     this->data = size > 0 ? new (std::nothrow) unsigned char[size] : 0;
     if (!this->data) {
       printf("VFrame::allocate_data %dx%d: memory exhausted.\n", w, h);

@@ -781,4 +781,38 @@ TEST(VFramePng, DamagedBlobsFailCleanly) {
   EXPECT_EQ(16, frame.get_w());
 }
 
+// Frames of odd sizes are what damaged or unusual files decode to: every
+// conversion between two frames of the models a frame can hold, same size
+// and scaled, stays inside both frames' buffers (allocated to the byte, so
+// the address checker sees any byte past them).
+TEST(VFrameLayout, ConversionsStayInsideOddFrames) {
+  // A frame keeps planes for 4:2:0, 4:1:1 and 4:2:2; the other planar
+  // models have no place in a frame.
+  std::vector<int> models;
+  for (int m = GX_RGB8; m < GX_MODEL_COUNT; m++) {
+    VFrame probe(nullptr, 2, 2, m, -1);
+    bool planes =
+        m == GX_YUV420P || m == GX_YUV411P || m == GX_YUV422P || m == GX_YUV444P || m == GX_YUV9P;
+    if (planes ? probe.get_y() != nullptr : cmodel_calculate_pixelsize(m) > 0) models.push_back(m);
+  }
+  const struct {
+    int in_w, in_h, out_w, out_h;
+  } sizes[] = {{27, 25, 27, 25}, {67, 33, 67, 33}, {3, 1, 3, 1},  {1, 3, 1, 3},
+               {1, 1, 1, 1},     {27, 25, 13, 9},  {5, 3, 11, 7}, {67, 33, 35, 17}};
+  for (int in_model : models)
+    for (int out_model : models)
+      for (const auto &z : sizes) {
+        SCOPED_TRACE(std::to_string(in_model) + " to " + std::to_string(out_model) + ", " +
+                     std::to_string(z.in_w) + "x" + std::to_string(z.in_h) + " to " +
+                     std::to_string(z.out_w) + "x" + std::to_string(z.out_h));
+        VFrame in(nullptr, z.in_w, z.in_h, in_model, -1);
+        VFrame out(nullptr, z.out_w, z.out_h, out_model, -1);
+        ASSERT_TRUE(in.get_data() && out.get_data());
+        memset(in.get_data(), 0x5a, cmodel_calculate_datasize(z.in_w, z.in_h, -1, in_model));
+        cmodel_transfer(out.get_rows(), in.get_rows(), out.get_y(), out.get_u(), out.get_v(),
+                        in.get_y(), in.get_u(), in.get_v(), 0, 0, z.in_w, z.in_h, 0, 0, z.out_w,
+                        z.out_h, in_model, out_model, 0, z.in_w, z.out_w);
+      }
+}
+
 }  // namespace
