@@ -17,7 +17,8 @@ int ffmpeg_initialized = 0;
 
 /* Zeroed bytes behind every packet: the decoders read a little past the
  * end of their input. */
-#define PACKET_PADDING 100
+#define PACKET_PADDING \
+  (AV_INPUT_BUFFER_PADDING_SIZE > 100 ? AV_INPUT_BUFFER_PADDING_SIZE : 100)
 
 void quicktime_init_avcodec(void) {
   /* Today's libavcodec registers its codecs by itself. */
@@ -119,7 +120,7 @@ void quicktime_delete_ffmpeg(quicktime_ffmpeg_t *bridge) {
   pthread_mutex_unlock(&ffmpeg_lock);
   for (s = 0; s < 2; s++) free(bridge->planes[s]);
   free(bridge->rows);
-  free(bridge->packet);
+  av_buffer_unref(&bridge->packet);
   free(bridge);
 }
 
@@ -252,9 +253,10 @@ static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
   AVCodecContext *context = bridge->decoder_context[s];
   AVPacket *packet = bridge->av_packet;
   AVFrame *decoded = bridge->frame[s];
-  int header_size = 0;
+  int header_size = 0, sent;
   int64_t size, total;
   int result = 1;
+  unsigned char *data;
 
   quicktime_set_video_position(file, frame, track);
   size = quicktime_frame_size(file, frame, track);
@@ -268,26 +270,34 @@ static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       (file->file_length > 0 && size > file->file_length))
     return -1;
   total = header_size + size;
-  if (!bridge->packet || total > bridge->packet_allocated) {
-    unsigned char *grown = realloc(bridge->packet, total + PACKET_PADDING);
-    if (!grown) return -1;
-    bridge->packet = grown;
-    bridge->packet_allocated = (int)total;
+  /* The decoder keeps a reference to the packet's buffer instead of copying
+   * it; one it still holds is left to it and a new one is made. */
+  if (!bridge->packet || !av_buffer_is_writable(bridge->packet) ||
+      (int64_t)bridge->packet->size < total + PACKET_PADDING) {
+    int64_t grown = total + PACKET_PADDING;
+    if (bridge->packet && av_buffer_is_writable(bridge->packet))
+      grown += grown / 2;
+    av_buffer_unref(&bridge->packet);
+    bridge->packet = av_buffer_alloc((size_t)grown);
+    if (!bridge->packet) return -1;
   }
-  memset(bridge->packet + total, 0, PACKET_PADDING);
-  if (header_size) memcpy(bridge->packet, desc->esds.mpeg4_header, header_size);
-  if (size &&
-      !quicktime_read_data(file, (char *)bridge->packet + header_size, size))
+  data = bridge->packet->data;
+  memset(data + total, 0, PACKET_PADDING);
+  if (header_size) memcpy(data, desc->esds.mpeg4_header, header_size);
+  if (size && !quicktime_read_data(file, (char *)data + header_size, size))
     return -1;
 
   context->workaround_bugs = FF_BUG_NO_PADDING;
   /* The stream's last frame is let go first: the decoder may need its
    * buffer back. */
   av_frame_unref(decoded);
-  packet->data = bridge->packet;
+  packet->buf = bridge->packet;
+  packet->data = data;
   packet->size = (int)total;
-  if (total > 0 && avcodec_send_packet(context, packet) >= 0 &&
-      avcodec_receive_frame(context, decoded) >= 0) {
+  sent = total > 0 && avcodec_send_packet(context, packet) >= 0;
+  /* The packet only lends the buffer; the bridge keeps its own reference. */
+  packet->buf = NULL;
+  if (sent && avcodec_receive_frame(context, decoded) >= 0) {
     if (keep || hold_picture(bridge, s, decoded)) {
       result = keep_picture(bridge, s, decoded) ? 1 : 0;
       av_frame_unref(decoded);
@@ -315,6 +325,29 @@ static void cache_picture(quicktime_ffmpeg_t *bridge, quicktime_cache_t *cache,
   if (model && model != GX_YUV422) c_size = y_size >> (sx + sy);
   quicktime_put_frame(cache, frame, picture->y, picture->u, picture->v,
                       (int)y_size, (int)c_size, (int)c_size);
+}
+
+/* The whole picture into the caller's planes when it already is in the
+ * caller's 4:2:0 model at an even size: its rows copied straight from the
+ * decoder's planes, the bytes the converter would write (chroma rows half
+ * the width apart, never past the distance from the U plane to the V
+ * plane) without its tables or a table of row pointers. */
+static void copy_whole_420(const quicktime_avpicture_t *picture,
+                           unsigned char **row_pointers, int width,
+                           int height) {
+  unsigned char *out_u = row_pointers[1], *out_v = row_pointers[2];
+  int64_t plane = out_v - out_u, c_line = width / 2;
+  int i;
+  for (i = 0; i < height; i++)
+    memcpy(row_pointers[0] + (int64_t)i * width,
+           picture->y + (int64_t)i * picture->line, width);
+  for (i = 0; i < height / 2; i++) {
+    int64_t base = i * c_line, n = c_line;
+    int64_t in = ((int64_t)i * picture->line) / 2;
+    if (plane >= 0 && n > plane - base) n = plane - base > 0 ? plane - base : 0;
+    memcpy(out_u + base, picture->u + in, n);
+    memcpy(out_v + base, picture->v + in, n);
+  }
 }
 
 int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
@@ -407,6 +440,12 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     int height =
         bridge->height < picture->height ? bridge->height : picture->height;
     quicktime_window_t window = quicktime_frame_window(file, width, height);
+    if (model == GX_YUV420P && file->color_model == GX_YUV420P &&
+        !(width & 1) && !(height & 1) && picture->u && picture->v &&
+        quicktime_window_is_whole(&window, width, height)) {
+      copy_whole_420(picture, row_pointers, width, height);
+      return result;
+    }
     if (bridge->rows_allocated < picture->height) {
       unsigned char **grown =
           realloc(bridge->rows, sizeof(*grown) * (size_t)picture->height);

@@ -23,6 +23,7 @@ struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct AVBufferRef;
 
 /* The picture a stream delivers: the decoder's own planes while the stream
  * holds its last decoded frame, planes owned by the bridge when that frame
@@ -44,8 +45,9 @@ typedef struct {
   int width_q, height_q;
   int width, height;
   int fields;
-  unsigned char *packet;
-  int packet_allocated;
+  /* The stored frame being decoded, in a buffer libavcodec takes a
+   * reference to instead of copying it; reused while no decoder holds it. */
+  struct AVBufferRef *packet;
   struct AVPacket *av_packet;
   int codec_id;
   /* What each stream's decoder decodes into, held until its next frame

@@ -1,8 +1,8 @@
 // Bitmaps: frames put through shared-memory and plain images and read back
 // with XGetImage against cmodel_transfer, on servers with and without
 // MIT-SHM; private segments that ipcs no longer lists once the window is
-// gone; the ring, parameter matching, the 1-bit mask order, and the Xv path
-// through a stand-in port.
+// gone; the ring and its waits for the server, parameter matching, the 1-bit
+// mask order, and the Xv path through a stand-in port.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -127,6 +127,44 @@ TEST(BitmapTest, FramesShownThroughBitmapsEqualTheirConversion) {
       EXPECT_FALSE(segment_listed(own_id));
       window.reset();
       EXPECT_FALSE(segment_listed(temp_id)) << "left behind by the window";
+    }
+  }
+}
+
+// A caller fills the ring's current image as soon as the put before
+// returns, and after four puts the ring comes back to an image it put
+// before: whether the put waits for the server after itself or before the
+// next put, no image is written over while the server has yet to read it.
+// Each frame goes to its own place, so a put that read an image after the
+// caller wrote the next frame into it shows that frame's shade.
+TEST(BitmapTest, TheRingNeverWritesOverAnImageTheServerHasNotRead) {
+  ToolkitServer server;
+  VZ_START_SERVER(server, 320, 240, 24);
+  GX_WindowBase::get_resources()->use_shm = -1;
+  GX_Window window("Ring", 0, 0, 100, 20, -1, -1, 0, 0, 0, 0x000000,
+                   server.display().c_str(), 0);
+  const int kFrames = 6, kSide = 8;
+  for (int dont_wait : {0, 1}) {
+    SCOPED_TRACE(dont_wait ? "waiting before the next put"
+                           : "waiting after each put");
+    GX_Bitmap bitmap(&window, kSide, kSide, window.get_color_model(), 1);
+    ASSERT_EQ(bitmap.use_shm, 1);
+    ASSERT_EQ(bitmap.ring_buffers, 4);
+    Drawable target = window.pixmap->opaque_pixmap;
+    for (int i = 0; i < kFrames; i++) {
+      memset(bitmap.get_data(), 0x20 + 0x20 * i,
+             bitmap.get_bytes_per_line() * kSide);
+      bitmap.write_drawable(target, window.gc, 0, 0, kSide, kSide, i * 10, 0,
+                            kSide, kSide, dont_wait);
+    }
+    for (int i = 0; i < kFrames; i++) {
+      int shade = 0x20 + 0x20 * i;
+      Image shown =
+          read_drawable(window.get_display(), target, i * 10, 0, kSide, kSide);
+      EXPECT_EQ(
+          shown.pixels,
+          std::vector<int>(kSide * kSide, shade << 16 | shade << 8 | shade))
+          << "frame " << i;
     }
   }
 }
