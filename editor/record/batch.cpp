@@ -75,7 +75,7 @@ Batch::Batch(MWindow *mwindow, Record *record)
       pass_frames(0),
       record_mode(RECORD_UNTIMED) {
   news[0] = 0;
-  assets.append(new Asset);
+  assets.values[assets.total++] = new Asset;
 }
 
 Batch::~Batch() {

@@ -68,7 +68,13 @@ class Batch {
 
   MWindow *mwindow;
   Record *record;
-  ArrayList<Asset *> assets;
+  // The files the batch records into: the one made with it. The list is
+  // kept in the batch, not allocated apart, as a recording's defaults make
+  // up to a thousand batches each time they are read.
+  struct Assets {
+    Asset *values[1] = {nullptr};
+    int total = 0;
+  } assets;
   int current_asset;
   int recorded;
   int channel;

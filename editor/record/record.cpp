@@ -225,8 +225,11 @@ void Record::load_defaults() {
   // The count comes from a file: a broken one never makes a million
   // batches.
   if (total > RECORD_MAX_BATCHES) total = RECORD_MAX_BATCHES;
+  // The news of the batches is not looked up here, a file test a batch:
+  // configure_batches tells it for the paths they end up with, before the
+  // window shows any.
   for (int i = 0; i < total; i++) {
-    Batch *batch = new_batch();
+    Batch *batch = append_batch();
     Asset *asset = batch->get_current_asset();
     NumberedKeys key(i);
     defaults->get(key("RECORD_PATH_"), asset->path);
@@ -303,15 +306,20 @@ void Record::configure_batches() {
 // ---- Batches ----
 
 Batch *Record::new_batch() {
+  Batch *batch = append_batch();
+  batch->calculate_news();
+  if (record_window) record_window->update_batch_tools();
+  return batch;
+}
+
+Batch *Record::append_batch() {
   Batch *batch = new Batch(mwindow, this);
   batches.append(batch);
   batch->get_current_asset()->copy_format(record_format, 1);
   batch->create_default_path();
-  batch->calculate_news();
   if (editing_batch >= 0 && editing_batch < batches.total)
     batch->copy_from(batches.values[editing_batch]);
   editing_batch = batches.total - 1;
-  if (record_window) record_window->update_batch_tools();
   return batch;
 }
 
