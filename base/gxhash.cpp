@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -332,6 +333,14 @@ char *GX_Hash::number_text(char *text, float value) {
 }
 
 char *GX_Hash::number_text(char *text, double value) {
+  // Zero, the value of most unset times and lengths, is the text printf
+  // gives, copied.
+  if (value == 0) {
+    static const char zero[] = "-0.0000000000000000e+00";
+    const char *start = signbit(value) ? zero : zero + 1;
+    memcpy(text, start, sizeof(zero) - (start - zero));
+    return text;
+  }
   snprintf(text, GX_HASH_NUMBER_SIZE, "%.16e", value);
   return text;
 }

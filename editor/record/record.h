@@ -191,8 +191,8 @@ class Record : public Thread {
   std::function<void()> sync_drives;
 
  private:
-  // A batch with the recording format, its default path and the editing
-  // batch's settings, made the editing batch; its news is left untold.
+  // A batch with its default path and the editing batch's settings, made
+  // the editing batch; it has no asset yet and its news is left untold.
   Batch *append_batch();
 };
 
