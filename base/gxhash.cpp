@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -209,6 +210,10 @@ int GX_Hash::save_string(char *&string) {
 
 int GX_Hash::position(const char *name) {
   std::lock_guard<std::mutex> hold(lookup_lock);
+  return find_position(name, nullptr);
+}
+
+int GX_Hash::find_position(const char *name, IndexSlot **free_slot) {
   if (!use_index) {
     // The first bytes are compared before the texts: most keys differ
     // there, and a call per key is most of the cost of a short scan.
@@ -225,10 +230,19 @@ int GX_Hash::position(const char *name) {
   if (index_slots.empty() || (size_t)total * 2 > index_slots.size()) {
     size_t size = 64;
     while (size < (size_t)total * 2) size *= 2;
-    // Indexed again from the first pair on, which keeps each key's first.
-    index_slots.assign(size, IndexSlot{-1, 0});
-    indexed = 0;
-    distinct = 0;
+    // The keys indexed so far move to the larger index by the hashes kept
+    // with them, not hashed again: each slot holds the first pair of a
+    // different key, so every lookup finds what indexing the pairs again
+    // from the first would give.
+    std::vector<IndexSlot> old_slots(size, IndexSlot{-1, 0});
+    old_slots.swap(index_slots);
+    size_t mask = size - 1;
+    for (const IndexSlot &old : old_slots) {
+      if (old.position < 0) continue;
+      size_t i = old.hash & mask;
+      while (index_slots[i].position >= 0) i = (i + 1) & mask;
+      index_slots[i] = old;
+    }
   }
   for (; indexed < total; indexed++) {
     uint32_t hash = text_hash(keys[indexed]);
@@ -242,8 +256,15 @@ int GX_Hash::position(const char *name) {
   // the last one found is tried first. Among the leading keys that are all
   // different it is the first with its key whenever its key matches.
   if (next < distinct && same_text(keys[next], name)) return next++;
-  int found = index_slot(name, text_hash(name)).position;
-  if (found >= 0) next = found + 1;
+  uint32_t hash = text_hash(name);
+  IndexSlot &slot = index_slot(name, hash);
+  int found = slot.position;
+  if (found >= 0)
+    next = found + 1;
+  else if (free_slot) {
+    slot.hash = hash;
+    *free_slot = &slot;
+  }
   return found;
 }
 
@@ -270,10 +291,24 @@ void GX_Hash::append(const char *name, const char *data) {
 }
 
 int GX_Hash::update(const char *name, const char *data) {
-  int i = position(name);
-  if (i < 0) {
-    append(name, data);
-    return 1;
+  int i;
+  {
+    std::lock_guard<std::mutex> hold(lookup_lock);
+    IndexSlot *free_slot = nullptr;
+    i = find_position(name, &free_slot);
+    if (i < 0) {
+      append(name, data);
+      // A new key of an indexed table takes the free slot its lookup found,
+      // with the hash computed there, when every earlier pair is indexed
+      // and the index keeps room: it is not hashed again at the next lookup.
+      if (free_slot && indexed == total - 1 &&
+          (size_t)total * 2 <= index_slots.size()) {
+        free_slot->position = indexed;
+        if (distinct == indexed) distinct++;
+        indexed++;
+      }
+      return 1;
+    }
   }
   // Copy first: DATA may be the value being replaced.
   char *copy = copy_text(data);
@@ -298,6 +333,14 @@ char *GX_Hash::number_text(char *text, float value) {
 }
 
 char *GX_Hash::number_text(char *text, double value) {
+  // Zero, the value of most unset times and lengths, is the text printf
+  // gives, copied.
+  if (value == 0) {
+    static const char zero[] = "-0.0000000000000000e+00";
+    const char *start = signbit(value) ? zero : zero + 1;
+    memcpy(text, start, sizeof(zero) - (start - zero));
+    return text;
+  }
   snprintf(text, GX_HASH_NUMBER_SIZE, "%.16e", value);
   return text;
 }

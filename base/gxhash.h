@@ -103,6 +103,10 @@ class GX_Hash {
   int next;
   // The slot of NAME's first pair, or the free slot where it would go.
   IndexSlot &index_slot(const char *name, uint32_t hash);
+  // position() with lookup_lock held. A key looked up through the index
+  // and not found leaves FREE_SLOT (when given) at the free slot where it
+  // would go, its hash written there.
+  int find_position(const char *name, IndexSlot **free_slot);
   // Keys compared by searches in order since the table was last cleared.
   long long scanned;
   bool use_index;

@@ -53,6 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Record record(mwindow, nullptr);
   record.load_defaults();
   check(record);
+  // The batches make their assets when first asked: the first and the last
+  // do here, with the path they were given, and tell their news.
+  for (int i : {0, record.batches.total - 1}) {
+    Batch *batch = record.batches.values[i];
+    std::string path = batch->get_path();
+    Asset *asset = batch->get_current_asset();
+    if (!asset || path != asset->path || batch->get_path() != asset->path) abort();
+    if (asset->sample_rate != record.record_format->sample_rate) abort();
+    batch->calculate_news();
+  }
 
   // What is saved reads back to the same batches.
   GX_Hash saved;
@@ -68,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         a->channel != b->channel || a->enabled != b->enabled)
       abort();
   }
+  // A batch added, as the window's button adds one, has its asset at once
+  // and is the one edited.
+  Batch *added = again.new_batch();
+  if (again.batches.total != record.batches.total + 1 || !added->assets.total ||
+      again.get_editing_batch() != added)
+    abort();
   mwindow->defaults = nullptr;
   return 0;
 }

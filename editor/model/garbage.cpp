@@ -12,8 +12,9 @@ GarbageObject::GarbageObject(const char *title) {
   deleted = 0;
   listed = 0;
   slot = -1;
-  this->title = new char[strlen(title) + 1];
-  strcpy(this->title, title);
+  size_t length = strlen(title);
+  this->title = length < sizeof(short_title) ? short_title : new char[length + 1];
+  memcpy(this->title, title, length + 1);
   Garbage::garbage->add_object(this);
 }
 
@@ -24,9 +25,11 @@ GarbageObject::~GarbageObject() {
         "Garbage::delete_object\n",
         title, users);
   // An object destroyed directly must not stay listed, or a later pass would
-  // touch freed memory. One destroyed by a pass is no longer listed.
-  if (Garbage::garbage) Garbage::garbage->remove_object(this);
-  delete[] title;
+  // touch freed memory. One destroyed by delete_object or a pass was taken
+  // out of the list by the thread now destroying it, under the registry's
+  // lock: it needs the lock no more.
+  if (listed && Garbage::garbage) Garbage::garbage->remove_object(this);
+  if (title != short_title) delete[] title;
 }
 
 void GarbageObject::add_user() {

@@ -22,10 +22,16 @@ class GarbageObject {
 
   int users;
   int deleted;
+  // The title is kept in short_title when it fits: an asset is made for
+  // every batch of a recording and every file of a project, and its title
+  // then takes no allocation of its own.
   char *title;
   // Set while the object is in the registry's list, at position slot.
   int listed;
   int slot;
+
+ private:
+  char short_title[16];
 };
 
 class Garbage {

@@ -678,10 +678,15 @@ class FieldList {
     void *address;
     Copy copy;
     unsigned groups;
+    // Bytes a member copied as they are (a number, a list of numbers)
+    // takes; 0 for the others.
+    size_t plain;
   };
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
-    add(f, &value, [](void *to, const void *from, unsigned) { *(T *)to = *(const T *)from; });
+    add(
+        f, &value, [](void *to, const void *from, unsigned) { *(T *)to = *(const T *)from; },
+        sizeof(T));
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
@@ -692,7 +697,9 @@ class FieldList {
   void coded(const SettingsField &f, int &value, int, const FieldCode &) { item(f, value); }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int) {
-    add(f, values, [](void *to, const void *from, unsigned) { memcpy(to, from, sizeof(int) * N); });
+    add(
+        f, values, [](void *to, const void *from, unsigned) { memcpy(to, from, sizeof(int) * N); },
+        sizeof(int) * N);
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
@@ -714,8 +721,8 @@ class FieldList {
   std::vector<Member> members;
 
  private:
-  void add(const SettingsField &f, void *address, Copy copy) {
-    members.push_back({address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups});
+  void add(const SettingsField &f, void *address, Copy copy, size_t plain = 0) {
+    members.push_back({address, (f.flags & FIELD_OWN) ? nullptr : copy, f.groups, plain});
   }
 };
 
@@ -725,14 +732,17 @@ class FieldList {
 // same places in every object of the class: it is taken once, as offsets
 // from the object, and each copy walks that table alone. A list naming a
 // member outside the object (through a pointer) walks both objects on
-// every copy.
+// every copy. Numbers that follow each other in the list and in the
+// object are copied as one block of bytes.
 template <class C, class Walk>
 void copy_fields(C *to, C *from, Walk walk) {
   if (to == from) return;
   struct Offset {
     size_t offset;
+    // Null for a block of SIZE bytes copied as they are.
     FieldList::Copy copy;
     unsigned groups;
+    size_t size;
   };
   struct Table {
     std::vector<Offset> members;
@@ -747,13 +757,26 @@ void copy_fields(C *to, C *from, Walk walk) {
     for (const FieldList::Member &m : list.members) {
       uintptr_t address = (uintptr_t)m.address;
       if (address < base || address >= base + sizeof(C)) t.inside = false;
-      if (m.copy) t.members.push_back({(size_t)(address - base), m.copy, m.groups});
+      if (!m.copy) continue;
+      size_t offset = address - base;
+      if (!m.plain) {
+        t.members.push_back({offset, m.copy, m.groups, 0});
+      } else if (!t.members.empty() && !t.members.back().copy &&
+                 t.members.back().offset + t.members.back().size == offset) {
+        t.members.back().size += m.plain;
+      } else {
+        t.members.push_back({offset, nullptr, 0, m.plain});
+      }
     }
     return t;
   }();
   if (table.inside) {
-    for (const Offset &m : table.members)
-      m.copy((char *)to + m.offset, (const char *)from + m.offset, m.groups);
+    for (const Offset &m : table.members) {
+      if (m.copy)
+        m.copy((char *)to + m.offset, (const char *)from + m.offset, m.groups);
+      else
+        memcpy((char *)to + m.offset, (const char *)from + m.offset, m.size);
+    }
     return;
   }
   FieldList target, source;

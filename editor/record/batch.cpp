@@ -75,7 +75,7 @@ Batch::Batch(MWindow *mwindow, Record *record)
       pass_frames(0),
       record_mode(RECORD_UNTIMED) {
   news[0] = 0;
-  assets.append(new Asset);
+  path[0] = 0;
 }
 
 Batch::~Batch() {
@@ -93,9 +93,21 @@ void Batch::copy_from(Batch *src) {
   record_mode = src->record_mode;
 }
 
+static_assert(sizeof(((Asset *)nullptr)->path) == 2048,
+              "a batch keeps a path as an asset does");
+
 Asset *Batch::get_current_asset() {
+  if (!assets.total) {
+    Asset *asset = new Asset;
+    if (record && record->record_format)
+      asset->copy_format(record->record_format, 1);
+    memcpy(asset->path, path, strlen(path) + 1);
+    assets.values[assets.total++] = asset;
+  }
   return current_asset < assets.total ? assets.values[current_asset] : nullptr;
 }
+
+char *Batch::get_path() { return assets.total ? assets.values[0]->path : path; }
 
 // Appends COUNT bytes of TEXT to OUT at LENGTH, as far as SIZE bytes with
 // the terminator allow; the new length. OUT stays terminated.
@@ -139,16 +151,14 @@ void Batch::default_path(const char *path, int number, char *out, int size) {
 }
 
 void Batch::create_default_path() {
-  Asset *asset = get_current_asset();
-  default_path(record->record_format->path, record->batches.total, asset->path,
-               sizeof(asset->path));
+  default_path(record->record_format->path, record->batches.total, get_path(),
+               sizeof(path));
 }
 
 void Batch::calculate_news() {
-  Asset *asset = get_current_asset();
   if (record->get_current_batch() == this && record->file) {
     set_news(news, _("Open"));
-  } else if (asset && access(asset->path, R_OK) == 0) {
+  } else if (access(get_path(), R_OK) == 0) {
     set_news(news, _("File exists"));
   } else {
     set_news(news, _("OK"));

@@ -51,7 +51,14 @@ class Batch {
 
   // Settings only: not the path, counters or labels.
   void copy_from(Batch *src);
+  // The file the batch records into. It is made at the first call, with
+  // the recorder's format and the path kept so far: the batches read from
+  // the defaults are saved again and mostly dropped before any is shown,
+  // and a thousand of them then make no asset each.
   Asset *get_current_asset();
+  // The batch's recording path, to read or write: the asset's once it is
+  // made. Makes no asset.
+  char *get_path();
   // The recording path with the batch count written over its first group
   // of digits: take1.mov gives take2.mov for the second batch.
   void create_default_path();
@@ -68,7 +75,12 @@ class Batch {
 
   MWindow *mwindow;
   Record *record;
-  ArrayList<Asset *> assets;
+  // The files the batch records into: none until get_current_asset makes
+  // its one. The list is kept in the batch, not allocated apart.
+  struct Assets {
+    Asset *values[1] = {nullptr};
+    int total = 0;
+  } assets;
   int current_asset;
   int recorded;
   int channel;
@@ -84,6 +96,10 @@ class Batch {
   int64_t pass_samples, pass_frames;
   int record_mode;
   char news[2048];
+
+ private:
+  // The path until the asset is made (the size of an asset's path).
+  char path[2048];
 };
 
 #endif

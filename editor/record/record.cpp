@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/decimaltext.h"
 #include "base/gxhash.h"
 #include "base/mutex.h"
 #include "editor/devices/audiodevice.h"
@@ -39,26 +40,28 @@
 // The keys of one batch: each name followed by the batch's number in
 // decimal, as "%s%d" prints them. The keys are made for every batch each
 // time the batches are loaded or saved: the number is written once for a
-// batch and joined to each name by hand, which costs far less than a
-// printf a key.
+// batch and joined to each name by copies of sizes known here, which cost
+// far less than a printf or a copy measured at run time a key.
 namespace {
 class NumberedKeys {
  public:
   explicit NumberedKeys(int i) {
-    digits = GX_Hash::number_text(number, i);
-    digit_count = strlen(digits);
+    char text[sizeof(digits)];
+    const char *start = decimal_text(text + sizeof(text) - 1, i);
+    memset(digits, 0, sizeof(digits));
+    memcpy(digits, start, text + sizeof(text) - start);
   }
-  const char *operator()(const char *name) {
-    size_t length = strnlen(name, sizeof(key) - 1 - digit_count);
-    memcpy(key, name, length);
-    memcpy(key + length, digits, digit_count + 1);
+  template <size_t N>
+  const char *operator()(const char (&name)[N]) {
+    static_assert(N - 1 + sizeof(digits) <= sizeof(key), "a key fits");
+    memcpy(key, name, N - 1);
+    memcpy(key + N - 1, digits, sizeof(digits));
     return key;
   }
 
  private:
-  char number[GX_HASH_NUMBER_SIZE];
-  const char *digits;
-  size_t digit_count;
+  // The number and its terminator, zeros after them.
+  char digits[24];
   char key[64];
 };
 }  // namespace
@@ -225,11 +228,13 @@ void Record::load_defaults() {
   // The count comes from a file: a broken one never makes a million
   // batches.
   if (total > RECORD_MAX_BATCHES) total = RECORD_MAX_BATCHES;
+  // The batches make no asset here and their news is not looked up, a
+  // file test a batch: configure_batches does both for the paths they end
+  // up with, before the window shows any.
   for (int i = 0; i < total; i++) {
-    Batch *batch = new_batch();
-    Asset *asset = batch->get_current_asset();
+    Batch *batch = append_batch();
     NumberedKeys key(i);
-    defaults->get(key("RECORD_PATH_"), asset->path);
+    defaults->get(key("RECORD_PATH_"), batch->get_path());
     batch->channel = defaults->get(key("RECORD_CHANNEL_"), batch->channel);
     batch->start_type =
         defaults->get(key("RECORD_STARTTYPE_"), batch->start_type);
@@ -258,13 +263,12 @@ void Record::save_defaults() {
   GX_Hash *defaults = mwindow->defaults;
   editing_batch = 0;
   if (batches.total)
-    defaults->update("RECORD_PATH",
-                     batches.values[0]->get_current_asset()->path);
+    defaults->update("RECORD_PATH", batches.values[0]->get_path());
   defaults->update("TOTAL_BATCHES", batches.total);
   for (int i = 0; i < batches.total; i++) {
     Batch *batch = batches.values[i];
     NumberedKeys key(i);
-    defaults->update(key("RECORD_PATH_"), batch->get_current_asset()->path);
+    defaults->update(key("RECORD_PATH_"), batch->get_path());
     defaults->update(key("RECORD_CHANNEL_"), batch->channel);
     defaults->update(key("RECORD_STARTTYPE_"), batch->start_type);
     defaults->update(key("RECORD_STARTDAY_"), batch->start_day);
@@ -294,6 +298,8 @@ void Record::configure_batches() {
   strcpy(batches.values[0]->get_current_asset()->path, record_format->path);
   for (int i = 0; i < batches.total; i++) {
     Batch *batch = batches.values[i];
+    // The batches read from the defaults make their assets here.
+    batch->get_current_asset();
     for (int j = 0; j < batch->assets.total; j++)
       batch->assets.values[j]->copy_format(record_format, 1);
     batch->calculate_news();
@@ -303,15 +309,20 @@ void Record::configure_batches() {
 // ---- Batches ----
 
 Batch *Record::new_batch() {
+  Batch *batch = append_batch();
+  batch->get_current_asset();
+  batch->calculate_news();
+  if (record_window) record_window->update_batch_tools();
+  return batch;
+}
+
+Batch *Record::append_batch() {
   Batch *batch = new Batch(mwindow, this);
   batches.append(batch);
-  batch->get_current_asset()->copy_format(record_format, 1);
   batch->create_default_path();
-  batch->calculate_news();
   if (editing_batch >= 0 && editing_batch < batches.total)
     batch->copy_from(batches.values[editing_batch]);
   editing_batch = batches.total - 1;
-  if (record_window) record_window->update_batch_tools();
   return batch;
 }
 

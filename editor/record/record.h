@@ -189,6 +189,11 @@ class Record : public Thread {
   // Flushes the drives while a pass records with "Sync drives
   // automatically" on: the system's sync() unless a test puts its own here.
   std::function<void()> sync_drives;
+
+ private:
+  // A batch with its default path and the editing batch's settings, made
+  // the editing batch; it has no asset yet and its news is left untold.
+  Batch *append_batch();
 };
 
 #endif

@@ -87,6 +87,9 @@ TEST(GXHash, TypedUpdatesStoreTheirText) {
       {1, 0, "0"},
       {2, 0.5, "5.000000e-01"},
       {3, 0.1, "1.0000000000000001e-01"},
+      {3, 0.0, "0.0000000000000000e+00"},
+      {3, -0.0, "-0.0000000000000000e+00"},
+      {3, 5e-324, "4.9406564584124654e-324"},
       {2, -1e30, "-1.000000e+30"},
   };
   for (const auto &c : cases) {
@@ -441,6 +444,60 @@ TEST(GXHash, EquivalentAndCopyFrom) {
   load_text(source, "A 2\nNEW 3\n");
   target.copy_from(&source);
   EXPECT_EQ("KEEP 1\nA 2\nNEW 3\n", saved_text(target));
+}
+
+// Keys appended by update join the index as they come and move with it
+// as it grows; the table answers as a list searched in order would, with
+// the first of repeated keys read from a text.
+TEST(GXHash, UpdatesThroughAGrowingIndexAnswerAsAListWould) {
+  struct Case {
+    const char *text;  // read first
+    int keys;          // then updated, each new
+  } cases[] = {
+      {"", 40},
+      {"", 700},
+      {"A 1\nB 2\nA 3\n", 500},
+      {"K5 first\nK5 second\n", 300},
+  };
+  for (const Case &c : cases) {
+    GX_Hash table;
+    load_text(table, c.text);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string rest = c.text; !rest.empty();) {
+      size_t space = rest.find(' '), end = rest.find('\n');
+      pairs.push_back({rest.substr(0, space), rest.substr(space + 1, end - space - 1)});
+      rest.erase(0, end + 1);
+    }
+    auto first = [&](const std::string &key) -> std::string * {
+      for (auto &pair : pairs)
+        if (pair.first == key) return &pair.second;
+      return nullptr;
+    };
+    for (int i = 0; i < c.keys; i++) {
+      std::string key = "K" + std::to_string(i), value = std::to_string(i * 3);
+      bool added = !first(key);
+      EXPECT_EQ(added ? 1 : 0, table.update(key.c_str(), value.c_str())) << key;
+      if (added)
+        pairs.push_back({key, value});
+      else
+        *first(key) = value;
+      // Earlier keys are replaced now and then between the appends.
+      if (i % 7 == 3) {
+        std::string old = "K" + std::to_string(i / 2), again = "r" + std::to_string(i);
+        EXPECT_EQ(0, table.update(old.c_str(), again.c_str())) << old;
+        *first(old) = again;
+      }
+    }
+    std::string expected;
+    for (auto &pair : pairs) expected += pair.first + " " + pair.second + "\n";
+    EXPECT_EQ(expected, saved_text(table)) << c.text << c.keys;
+    for (auto &pair : pairs) {
+      char stock[GX_HASH_VALUE_SIZE] = "none";
+      EXPECT_STREQ(first(pair.first)->c_str(), table.get(pair.first.c_str(), stock)) << pair.first;
+    }
+    char missing[GX_HASH_VALUE_SIZE] = "none";
+    EXPECT_STREQ("none", table.get("K-1", missing));
+  }
 }
 
 TEST(GXHash, TableGrowsByDoubling) {

@@ -172,6 +172,149 @@ TEST(RecordBatch, BatchesKeepNumberedKeys) {
   EXPECT_EQ(saved.get("RECORD_MODE_12", -1), -1);
 }
 
+// The text a save of BATCHES gives, line by line as the defaults file
+// keeps it, made here with printf.
+std::string expected_batch_text(Record &record) {
+  std::string text;
+  char line[4096];
+  auto add = [&](const char *key, const char *value) {
+    text += key;
+    text += " ";
+    text += value;
+    text += "\n";
+  };
+  auto add_number = [&](const char *format, const char *key, auto value) {
+    snprintf(line, sizeof(line), format, value);
+    add(key, line);
+  };
+  add("RECORD_PATH", record.batches.values[0]->get_current_asset()->path);
+  add_number("%d", "TOTAL_BATCHES", record.batches.total);
+  for (int i = 0; i < record.batches.total; i++) {
+    Batch *batch = record.batches.values[i];
+    char key[64];
+    auto name = [&](const char *prefix) {
+      snprintf(key, sizeof(key), "%s%d", prefix, i);
+      return key;
+    };
+    add(name("RECORD_PATH_"), batch->get_current_asset()->path);
+    add_number("%d", name("RECORD_CHANNEL_"), batch->channel);
+    add_number("%d", name("RECORD_STARTTYPE_"), batch->start_type);
+    add_number("%d", name("RECORD_STARTDAY_"), batch->start_day);
+    add_number("%.16e", name("RECORD_STARTTIME_"), batch->start_time);
+    add_number("%.16e", name("RECORD_DURATION_"), batch->duration);
+    add_number("%d", name("RECORD_MODE_"), batch->record_mode);
+    add_number("%d", name("BATCH_ENABLED_"), batch->enabled);
+  }
+  add_number("%d", "RECORD_LOADMODE", record.load_mode);
+  add_number("%d", "RECORD_MONITOR_AUDIO", record.monitor_audio);
+  add_number("%d", "RECORD_MONITOR_VIDEO", record.monitor_video);
+  add_number("%d", "RECORD_MONITOR_OPEN", record.monitor_open);
+  add_number("%d", "RECORD_VIDEO_X", record.video_x);
+  add_number("%d", "RECORD_VIDEO_Y", record.video_y);
+  add_number("%.6e", "RECORD_VIDEO_Z", (double)record.video_zoom);
+  add_number("%d", "REVERSE_INTERLACE", record.reverse_interlace);
+  for (int i = 0; i < 16; i++) {
+    char key[64];
+    snprintf(key, sizeof(key), "RECORD_DCOFFSET_%d", i);
+    add_number("%lld", key, (long long)record.dc_offset[i]);
+  }
+  add_number("%d", "FILL_DROPPED_FRAMES", record.fill_dropped);
+  return text;
+}
+
+std::string table_text(GX_Hash &table) {
+  char *text = nullptr;
+  table.save_string(text);
+  std::string result = text;
+  delete[] text;
+  return result;
+}
+
+// Hundreds of batches go through the table's index as it grows: saved into
+// an empty table, saved again over the same keys, and read back, the text
+// is the one the keys and values give line by line.
+TEST(RecordBatch, ManyBatchesSaveTheirTextAndReadItBack) {
+  RecordProject project;
+  for (int total : {1, 40, 300}) {
+    GX_Hash defaults;
+    defaults.update("TOTAL_BATCHES", total);
+    for (int i = 0; i < total; i++) {
+      std::string n = std::to_string(i);
+      if (i % 3 == 0) defaults.update(("RECORD_PATH_" + n).c_str(), ("/r/b" + n + ".mov").c_str());
+      defaults.update(("RECORD_CHANNEL_" + n).c_str(), i * 7 % 13);
+      defaults.update(("RECORD_STARTDAY_" + n).c_str(), i % 9);
+      defaults.update(("RECORD_STARTTIME_" + n).c_str(), i * 37.25);
+      if (i % 4) defaults.update(("RECORD_DURATION_" + n).c_str(), i / 3.0);
+      defaults.update(("RECORD_MODE_" + n).c_str(), i % 4);
+      defaults.update(("BATCH_ENABLED_" + n).c_str(), i % 5 ? 1 : 0);
+    }
+    project.mwindow.defaults = &defaults;
+    Record record(&project.mwindow, nullptr);
+    record.load_defaults();
+    ASSERT_EQ(record.batches.total, total);
+
+    GX_Hash saved;
+    project.mwindow.defaults = &saved;
+    record.save_defaults();
+    std::string text = table_text(saved);
+    EXPECT_EQ(text, expected_batch_text(record)) << total;
+
+    // Saved over itself with other settings, every value is replaced in
+    // its line.
+    for (int i = 0; i < total; i++) {
+      Batch *batch = record.batches.values[i];
+      batch->channel += 100;
+      batch->duration += 0.5;
+      batch->enabled = !batch->enabled;
+    }
+    record.save_defaults();
+    EXPECT_EQ(table_text(saved), expected_batch_text(record)) << total;
+
+    // The text read into a new table gives the same batches.
+    GX_Hash loaded;
+    loaded.load_string(text.c_str());
+    project.mwindow.defaults = &loaded;
+    Record again(&project.mwindow, nullptr);
+    again.load_defaults();
+    ASSERT_EQ(again.batches.total, total);
+    for (int i = 0; i < total; i++) {
+      Batch *batch = again.batches.values[i];
+      EXPECT_EQ(batch->channel + 100, record.batches.values[i]->channel) << i;
+      EXPECT_EQ(batch->enabled, !record.batches.values[i]->enabled) << i;
+      EXPECT_STREQ(batch->get_current_asset()->path,
+                   record.batches.values[i]->get_current_asset()->path)
+          << i;
+    }
+    project.mwindow.defaults = &project.defaults;
+  }
+}
+
+// The news shown beside each batch is told for the path it ends up with.
+TEST(RecordBatch, ConfiguredBatchesTellWhetherTheirFileExists) {
+  RecordProject project;
+  std::string existing = project.dir.file("there.wav");
+  FILE *file = fopen(existing.c_str(), "w");
+  ASSERT_TRUE(file);
+  fclose(file);
+  project.defaults.update("TOTAL_BATCHES", 3);
+  project.defaults.update("RECORD_PATH_1", existing.c_str());
+  project.defaults.update("RECORD_PATH_2", project.dir.file("missing.wav").c_str());
+  Record record(&project.mwindow, nullptr);
+  record.load_defaults();
+  record.configure_batches();
+  ASSERT_EQ(record.batches.total, 3);
+  EXPECT_STREQ(record.batches.values[1]->news, "File exists");
+  EXPECT_STREQ(record.batches.values[2]->news, "OK");
+  // A batch added later is told at once.
+  std::string next = project.dir.file("take4.wav");
+  file = fopen(next.c_str(), "w");
+  ASSERT_TRUE(file);
+  fclose(file);
+  Batch *added = record.new_batch();
+  EXPECT_STREQ(added->get_current_asset()->path, next.c_str());
+  EXPECT_STREQ(added->news, "File exists");
+}
+
 TEST(RecordBatch, SizesFollowTheRate) {
   RecordProject project;
   Record record(&project.mwindow, nullptr);
