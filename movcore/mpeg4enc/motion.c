@@ -1623,6 +1623,10 @@ int16_t *MotionSearchPredictionBuffer(MotionSearch *m) {
   return m->mb_pred;
 }
 
+void MotionSearchPredictInto(MotionSearch *m, int16_t *buffer) {
+  m->mb_pred = buffer;
+}
+
 float MotionSearchEnd(MotionSearch *m) {
   float error = (float)(m->total / ((double)m->w * m->h));
   free(m->phases);
