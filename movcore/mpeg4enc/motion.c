@@ -1475,6 +1475,10 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   double total = 0;
   uint8_t(*local)[LOCAL_SIZE * LOCAL_LINE] = m->local;
   s.avx2 = avx2;
+  /* The 256-bit sums run on byte planes alone (MotionSearchBegin), so
+   * their build leaves the 16-bit paths out: a smaller body, whose hot
+   * parts lie closer together in the instruction cache. */
+  if (avx2) s.bytes = 1;
   if (bytes && c + 1 < cols) prefetch_macroblock(m, c + 1, r, start);
   int x0 = 16 * c, y0 = 16 * r, sum = 0, mean, dev = 0, cost, e16;
   int16_t block[256], own_pred[256], *pred = m->mb_pred ? m->mb_pred : own_pred;
@@ -1617,6 +1621,10 @@ void MotionSearchMacroblock(MotionSearch *m, int c, int r) {
 int16_t *MotionSearchPredictionBuffer(MotionSearch *m) {
   if (!m->mb_pred) m->mb_pred = m->mb_pred_store;
   return m->mb_pred;
+}
+
+void MotionSearchPredictInto(MotionSearch *m, int16_t *buffer) {
+  m->mb_pred = buffer;
 }
 
 float MotionSearchEnd(MotionSearch *m) {

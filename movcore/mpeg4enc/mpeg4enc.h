@@ -336,6 +336,9 @@ void MotionSearchMacroblock(MotionSearch *search, int column, int row);
  * was. The buffer belongs to the search. */
 #define MB_PREDICTION_SIZE 384
 int16_t *MotionSearchPredictionBuffer(MotionSearch *search);
+/* The same with the caller's BUFFER (MB_PREDICTION_SIZE samples) for the
+ * macroblocks searched from this call on, until the next such call. */
+void MotionSearchPredictInto(MotionSearch *search, int16_t *buffer);
 float MotionSearchEnd(MotionSearch *search);
 int find_pmvs(const Image *mv_x, const Image *mv_y, const Image *modes,
               int column, int row, int block, int *pred_x, int *pred_y);

@@ -75,6 +75,12 @@ static float final_factor_f[64];
 /* final_factor_f transposed, for a transform whose output comes out
  * transposed. */
 static float final_factor_t[64];
+/* Per coefficient row V, what bounds the coefficients (V, U) from the sum
+ * of the magnitudes of the first pass's outputs for V: each one, G(V, X) =
+ * sqrt(8) a(V) g(V, X) with g the orthonormal transform of column X, adds
+ * g(V, X) c(U) cos((2 X + 1) U pi / 16) / 2 to coefficient (V, U), whose
+ * magnitude is at most cos(pi / 16) / 2 < 0.4904 |g(V, X)|. */
+static float first_pass_bound[8];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -87,6 +93,8 @@ static void fill_final_factors(void) {
       final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
       final_factor_t[l * 8 + k] = final_factor_f[k * 8 + l];
     }
+  for (k = 0; k < 8; k++)
+    first_pass_bound[k] = (float)(0.4904 / (sqrt(8.0) * a[k]));
 }
 
 static pthread_once_t final_once = PTHREAD_ONCE_INIT;
@@ -268,18 +276,52 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
  * are IN up to its rounding: A receives the scaled coefficients, plus a
  * hair below a half, transposed (row R holds column R), whose floors are
  * the coefficients. */
-__attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
+/* The first pass of fdct_scaled_avx2, down the columns: register X of A
+ * receives column X's outputs, lane V the output for coefficient row V. */
+__attribute__((target("avx2"))) static inline void fdct_first_avx2(
     const __m128i *in, __m256 *a) {
-  const __m256 half = _mm256_set1_ps(0.499999f);
   int r;
   for (r = 0; r < 8; r++)
     a[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
   fdct_1d_ps8(a);
   transpose8_ps8(a);
+}
+
+/* The rest of fdct_scaled_avx2 on fdct_first_avx2's A. */
+__attribute__((target("avx2"))) static inline void fdct_second_avx2(__m256 *a) {
+  const __m256 half = _mm256_set1_ps(0.499999f);
+  int r;
   fdct_1d_ps8(a);
   for (r = 0; r < 8; r++)
     a[r] = _mm256_add_ps(
         _mm256_mul_ps(a[r], _mm256_loadu_ps(final_factor_t + 8 * r)), half);
+}
+
+__attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
+    const __m128i *in, __m256 *a) {
+  fdct_first_avx2(in, a);
+  fdct_second_avx2(a);
+}
+
+/* Whether fdct_first_avx2's A (whole first-pass outputs, the residual's
+ * samples being whole numbers) bounds every coefficient of the block below
+ * LIMIT in magnitude: first_pass_bound times the sum of the magnitudes of
+ * each coefficient row's outputs. The single-precision sums stray from the
+ * exact ones by far less than the half per cent the caller's limit keeps
+ * in hand. */
+__attribute__((target("avx2"))) static inline int first_pass_below(
+    const __m256 *a, float limit) {
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  __m256 sum[4];
+  int x;
+  for (x = 0; x < 4; x++)
+    sum[x] = _mm256_add_ps(_mm256_and_ps(a[x], magnitude),
+                           _mm256_and_ps(a[x + 4], magnitude));
+  sum[0] = _mm256_add_ps(_mm256_add_ps(sum[0], sum[2]),
+                         _mm256_add_ps(sum[1], sum[3]));
+  return _mm256_movemask_ps(_mm256_cmp_ps(
+             _mm256_mul_ps(sum[0], _mm256_loadu_ps(first_pass_bound)),
+             _mm256_set1_ps(limit), _CMP_LT_OQ)) == 0xff;
 }
 
 /* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
@@ -1082,25 +1124,33 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
         rows[j] = _mm_sub_epi16(
             rows[j], _mm_loadu_si128((const __m128i *)(p + j * line)));
     }
-    fdct_scaled_avx2(rows, scaled);
+    fdct_first_avx2(rows, scaled);
     if (!intra) {
       /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
-       * -LARGEST <= A < LARGEST + 1. */
+       * -LARGEST <= A < LARGEST + 1, which holds, A being the exact
+       * coefficient plus a hair below a half, when the bound from the
+       * first pass lies below LARGEST + 1/2 (less a margin): the second
+       * pass is then not needed. */
       const __m256 low = _mm256_set1_ps((float)-largest);
       const __m256 above = _mm256_set1_ps((float)(largest + 1));
       __m256 least[4], most[4], in;
-      /* In a tree, for short chains. */
-      for (j = 0; j < 4; j++) {
-        least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
-        most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
+      int zero = first_pass_below(scaled, (float)(largest + 0.5) * 0.995f);
+      if (!zero) {
+        fdct_second_avx2(scaled);
+        /* In a tree, for short chains. */
+        for (j = 0; j < 4; j++) {
+          least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
+          most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
+        }
+        least[0] = _mm256_min_ps(_mm256_min_ps(least[0], least[2]),
+                                 _mm256_min_ps(least[1], least[3]));
+        most[0] = _mm256_max_ps(_mm256_max_ps(most[0], most[2]),
+                                _mm256_max_ps(most[1], most[3]));
+        in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
+                           _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
+        zero = _mm256_movemask_ps(in) == 0xff;
       }
-      least[0] = _mm256_min_ps(_mm256_min_ps(least[0], least[2]),
-                               _mm256_min_ps(least[1], least[3]));
-      most[0] = _mm256_max_ps(_mm256_max_ps(most[0], most[2]),
-                              _mm256_max_ps(most[1], most[3]));
-      in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
-                         _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
-      if (_mm256_movemask_ps(in) == 0xff) {
+      if (zero) {
         const __m256i none = _mm256_setzero_si256();
         const __m128i vwhite = _mm_set1_epi16((short)white);
         for (j = 0; j < 64; j += 8)
@@ -1118,6 +1168,8 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
         }
         continue;
       }
+    } else {
+      fdct_second_avx2(scaled);
     }
     fdct_round_avx2(scaled, block);
     any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);

@@ -359,6 +359,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
                           prediction, &mv_x, &mv_y, &modes);
     mbloop_t m;
     int c, r;
+    int16_t *row_pred = NULL; /* the predictions of a row of macroblocks */
     m.store = NULL;
     if (search) {
       residual->prediction_type = 1;
@@ -367,17 +368,35 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       begin_loop(&m, bs, current, q);
       m.luma8 = reconstruction8;
       m.source8 = luma8;
-      /* Each macroblock is coded right after its search: its prediction
-       * need not go through a picture. */
-      if (!mpeg4enc_plain()) m.mb_pred = MotionSearchPredictionBuffer(search);
+      /* The macroblocks' predictions need not go through a picture. */
+      if (!mpeg4enc_plain()) {
+        m.mb_pred = MotionSearchPredictionBuffer(search);
+        row_pred =
+            malloc((size_t)m.columns * MB_PREDICTION_SIZE * sizeof(int16_t));
+      }
     }
     if (search && m.store) {
-      for (r = 0; r < current->height / 16; r++)
+      /* With ROW_PRED a row is searched, then coded: each phase's code
+       * stays in the instruction cache across the row, and the row's
+       * predictions (MB_PREDICTION_SIZE samples a macroblock) wait there.
+       * The coding of a macroblock reads the vectors of the macroblocks to
+       * its left and of the row above alone, and the search nothing the
+       * coding writes, so the order changes nothing else. */
+      for (r = 0; r < current->height / 16; r++) {
         for (c = 0; c < m.columns; c++) {
+          if (row_pred)
+            MotionSearchPredictInto(search, row_pred + MB_PREDICTION_SIZE * c);
           MotionSearchMacroblock(search, c, r);
+          if (!row_pred)
+            code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
+                              current->fcode_for, planes, c, r);
+        }
+        for (c = 0; row_pred && c < m.columns; c++) {
+          m.mb_pred = row_pred + MB_PREDICTION_SIZE * c;
           code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
                             current->fcode_for, planes, c, r);
         }
+      }
       if (!stays_predicted(MotionSearchEnd(search), modes))
         current->prediction_type = 0;
     } else {
@@ -385,6 +404,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       current->prediction_type = 0;
     }
     free(m.store);
+    free(row_pred);
     if (!current->prediction_type) {
       /* As if the picture had been planned an I-VOP. */
       *bs = start;

@@ -289,6 +289,91 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
   EXPECT_GE(coded, 40);
 }
 
+// Inter residuals shaped so that the largest coefficient is about what the
+// first pass of the forward transform can tell of it: one column of the
+// block (the first, where the first horizontal basis function peaks) holds
+// a vertical basis function's signs, or a constant, at amplitudes swept in
+// eighths across the quantiser's first step; a few grains of noise besides.
+// The blocks coded without their second pass (or without levels at all)
+// give what the full transform, quantiser and rebuild beside the 16-bit
+// planes give, and both sides of the first step are met for every
+// quantizer: a bound looser by a few per cent would drop a level.
+TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
+{
+  const int w = 32, h = 32;
+  MacroblockVops vops(w, h);
+  Vop *source = vops.source, *prediction = vops.prediction;
+  std::vector<uint8_t> &source8 = vops.source8;
+  int16_t **planes = vops.planes, **pred = vops.pred;
+  struct Shape {
+    const char *name;
+    int basis;   // vertical basis function whose signs the column takes, -1 for noise
+    bool grain;  // plus or minus one on a few other samples
+  };
+  const Shape shapes[] = {{"constant column", 0, false},
+                          {"first basis column", 1, false},
+                          {"last basis column", 7, false},
+                          {"first basis column on grain", 1, true},
+                          {"noise", -1, false}};
+  uint32_t state = 9001;
+  for(int q : {1, 2, 5, 13, 31})
+    for(const Shape &shape : shapes) {
+      int empty = 0, coded = 0;
+      // The largest coefficient is at most about 1.4 times the amplitude.
+      int step = 2 * q + (q / 2), top = 8 * (step + 2);
+      for(int eighths = 0; eighths <= top; eighths++) {
+        int amplitude = eighths / 8, extra = eighths % 8;
+        for(int k = 0; k < 3; k++) {
+          int line = k ? w / 2 : w, rows = k ? h / 2 : h;
+          for(int y = 0; y < rows; y++)
+            for(int x = 0; x < line; x++) {
+              size_t at = size_t(y) * line + x;
+              int r = 0, by = y % 8;
+              if(shape.basis >= 0 && x % 8 == 0) {
+                double c = std::cos((2 * by + 1) * shape.basis * M_PI / 16);
+                r = (amplitude + (by < extra)) * (c < 0 ? -1 : 1);
+              } else if(shape.basis < 0) {
+                r = int(next(state) % (2 * amplitude + 1)) - amplitude;
+              } else if(shape.grain && next(state) % 8 == 0) {
+                r = next(state) % 2 ? 1 : -1;
+              }
+              pred[k][at] = int16_t(100 + next(state) % 40);
+              planes[k][at] = int16_t(pred[k][at] + r);
+              source8[(k ? size_t(w) * h + (k - 1) * size_t(w) * h / 4 : 0) + at] =
+                  uint8_t(planes[k][at]);
+            }
+        }
+        std::vector<int16_t> own(MB_PREDICTION_SIZE);
+        for(int j = 0; j < 16; j++)
+          for(int i = 0; i < 16; i++) {
+            own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
+            if(i < 8 && j < 8)
+              for(int k = 1; k < 3; k++)
+                own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
+          }
+        Vop *reference = AllocVop(w + 32, h + 32);
+        init_vop(reference);
+        std::vector<uint8_t> beside(BytePlanesSize(w, h)), buffered(beside.size());
+        int levels_beside[6 * 64], levels_buffered[6 * 64];
+        int cbp_beside = CodeMBInto(source, source8.data(), reference, beside.data(), prediction,
+                                    16, 16, w, q, MB_MODE_INTER, levels_beside);
+        int cbp_buffered =
+            CodeMBPredicted(source, source8.data(), nullptr, buffered.data(), own.data(), 16, 16, w,
+                            q, MB_MODE_INTER, levels_buffered);
+        FreeVop(reference);
+        ASSERT_EQ(cbp_buffered, cbp_beside)
+            << shape.name << " q " << q << " amplitude " << eighths / 8.0;
+        ASSERT_TRUE(std::equal(levels_buffered, levels_buffered + 6 * 64, levels_beside))
+            << shape.name << " q " << q << " amplitude " << eighths / 8.0;
+        ASSERT_EQ(buffered, beside) << shape.name << " q " << q << " amplitude " << eighths / 8.0;
+        for(int b = 0; b < 6; b++) (cbp_beside & (0x20 >> b) ? coded : empty)++;
+      }
+      // The sweep crossed the first step.
+      EXPECT_GT(empty, 0) << shape.name << " q " << q;
+      EXPECT_GT(coded, 0) << shape.name << " q " << q;
+    }
+}
+
 // Wherever the fast and the plain coding of a macroblock reach the same
 // levels (their forward transforms differ by a hair), they decode them to
 // the same samples: the fast path dequantises while it quantises. Intra
