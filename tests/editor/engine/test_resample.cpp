@@ -416,3 +416,67 @@ TEST(ResampleFilter, VectorFormsMatchThePlainForm) {
     }
   }
 }
+
+// Converters share the table built last and the chunks of converters gone.
+// A converter at one ratio gives the same outputs, sample for sample,
+// whether the one before it ran at its ratio (its table then comes from
+// the last one built) or at another (it is built again), in every filter
+// form and both precisions.
+TEST(ResampleFilter, ConvertersAfterOthersGiveTheSameOutputs) {
+  KeepFilterKind keep;
+  struct Case {
+    int in_rate, other_rate;
+  } cases[] = {{44100, 96000}, {96000, 44100}, {32000, 22050}};
+  for (int kind : {RESAMPLE_PLAIN, RESAMPLE_SSE2, RESAMPLE_AVX2}) {
+    if (!resample_set_filter_kind(kind)) continue;
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(kind) + ": " + std::to_string(c.in_rate) + " after " +
+                   std::to_string(c.other_rate));
+      convert_noise<Resample, double>(kind, c.other_rate, 48000, 0, 65536);
+      convert_noise<Resample_float, float>(kind, c.other_rate, 48000, 0, 65536);
+      std::vector<double> built = convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> built_float =
+          convert_noise<Resample_float, float>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> kept = convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> kept_float =
+          convert_noise<Resample_float, float>(kind, c.in_rate, 48000, 0, 5000);
+      EXPECT_TRUE(kept == built);
+      EXPECT_TRUE(kept_float == built_float);
+      // The other ratio's outputs differ, so a table kept for the wrong
+      // ratio would show.
+      EXPECT_FALSE(convert_noise<Resample, double>(kind, c.other_rate, 48000, 0, 5000) == built);
+      EXPECT_TRUE(convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000) == built);
+    }
+  }
+}
+
+// A source that fills only the first samples of each chunk and leaves the
+// rest as it finds it.
+class ShortResample : public Resample {
+ public:
+  ShortResample() : Resample(nullptr, 1) {}
+  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+    for (int64_t i = 0; i < std::min<int64_t>(len, kFilled); i++) input[i] = 1;
+    reset = 0;
+    return 0;
+  }
+  static const int64_t kFilled = 1000;
+};
+
+// A chunk kept from a converter gone is as clear as a new one: the noise
+// the one before left in it does not come out of a source that leaves it
+// unwritten.
+TEST(ResampleChannels, KeptChunksStartClear) {
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    convert_noise<Resample, double>(resample_filter_kind(), 44100, 48000, 0, 65536);
+    ShortResample resample;
+    std::vector<double> out(20000);
+    resample.resample(out.data(), (int64_t)out.size(), 44100, 48000, 0, 0, 0);
+    // Past the filled samples and the filter's reach, silence.
+    int64_t noisy = 0;
+    for (size_t i = 1200; i < out.size(); i++) noisy += out[i] != 0;
+    EXPECT_EQ(noisy, 0);
+    EXPECT_NEAR(out[500], 1, 0.01);
+  }
+}
