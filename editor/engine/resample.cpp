@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -334,6 +336,63 @@ int resample_set_filter_kind(int kind) {
 // are doubles in both.
 template <class Converter, class Sample>
 struct ResampleImpl {
+  // Chunks of converters gone, kept for the next ones: a chunk in double
+  // precision is half a megabyte, which the allocator maps afresh for each
+  // converter and the system then clears page by page as it is first
+  // written, a fault a page, when files are opened and read one after
+  // another. New and kept chunks alike start cleared, so whatever a file
+  // leaves unwritten in a chunk reads as silence.
+  enum { KEPT_CHUNKS = 8 };
+  static std::mutex &kept_lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<Sample *> &kept_chunks() {
+    static std::vector<Sample *> *kept = new std::vector<Sample *>;
+    return *kept;
+  }
+
+  // The table built last, for any converter: a table takes thousands of
+  // sines and cosines, and files opened one after another mostly convert
+  // at one ratio. Guarded by the chunks' lock.
+  struct Table {
+    double ratio = 0;
+    Sample table[RESAMPLE_PHASES][RESAMPLE_TAPS];
+    Sample lanes[RESAMPLE_PHASES * RESAMPLE_LANES];
+  };
+  static Table &last_table() {
+    static Table *built = new Table;
+    return *built;
+  }
+
+  static Sample *new_chunk() {
+    Sample *chunk = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(kept_lock());
+      std::vector<Sample *> &kept = kept_chunks();
+      if (!kept.empty()) {
+        chunk = kept.back();
+        kept.pop_back();
+      }
+    }
+    if (!chunk) return new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK]();
+    memset(chunk, 0, sizeof(Sample) * (RESAMPLE_HISTORY + RESAMPLE_CHUNK));
+    return chunk;
+  }
+
+  static void delete_chunk(Sample *chunk) {
+    if (!chunk) return;
+    {
+      std::lock_guard<std::mutex> guard(kept_lock());
+      std::vector<Sample *> &kept = kept_chunks();
+      if (kept.size() < KEPT_CHUNKS) {
+        kept.push_back(chunk);
+        return;
+      }
+    }
+    delete[] chunk;
+  }
+
   static void construct(Converter &c, File *file, int channels) {
     if (channels < 1) channels = 1;
     c.file = file;
@@ -366,7 +425,7 @@ struct ResampleImpl {
   static void destroy(Converter &c) {
     for (int i = 0; i < c.channels; i++) {
       delete[] c.history[i];
-      delete[] c.chunk[i];
+      delete_chunk(c.chunk[i]);
     }
     delete[] c.history;
     delete[] c.chunk;
@@ -660,18 +719,26 @@ struct ResampleImpl {
         for (int i = 0; i < c.channels; i++)
           if (i != channel && c.chunk_len[i] && c.channel_ratio[i] != ratio)
             reset(c, i);
-        for (int p = 0; p < RESAMPLE_PHASES; p++)
-          for (int j = 0; j < RESAMPLE_TAPS; j++)
-            c.table[p][j] = j <= last ? blackman(j, (Sample)(p - 160) / 320,
+        std::lock_guard<std::mutex> guard(kept_lock());
+        Table &built = last_table();
+        if (built.ratio != ratio) {
+          for (int p = 0; p < RESAMPLE_PHASES; p++)
+            for (int j = 0; j < RESAMPLE_TAPS; j++)
+              built.table[p][j] = j <= last
+                                      ? blackman(j, (Sample)(p - 160) / 320,
                                                  (Sample)cutoff, last)
                                       : 0;
-        // The copy the vector forms read.
-        int stride = lane_stride(last, sizeof(Sample));
-        std::fill(c.lanes, c.lanes + RESAMPLE_PHASES * RESAMPLE_LANES,
-                  (Sample)0);
-        for (int p = 0; p < RESAMPLE_PHASES; p++)
-          std::copy(c.table[p], c.table[p] + last + 1,
-                    c.lanes + lane_row(p, sizeof(Sample)) * stride);
+          // The copy the vector forms read.
+          int stride = lane_stride(last, sizeof(Sample));
+          std::fill(built.lanes, built.lanes + RESAMPLE_PHASES * RESAMPLE_LANES,
+                    (Sample)0);
+          for (int p = 0; p < RESAMPLE_PHASES; p++)
+            std::copy(built.table[p], built.table[p] + last + 1,
+                      built.lanes + lane_row(p, sizeof(Sample)) * stride);
+          built.ratio = ratio;
+        }
+        memcpy(c.table, built.table, sizeof(c.table));
+        memcpy(c.lanes, built.lanes, sizeof(built.lanes));
         c.table_ratio = ratio;
       }
     }
@@ -717,8 +784,7 @@ struct ResampleImpl {
     if (output_len <= 0) return 0;
 
     c.reading_channel = channel;
-    if (!c.chunk[channel])
-      c.chunk[channel] = new Sample[RESAMPLE_HISTORY + RESAMPLE_CHUNK];
+    if (!c.chunk[channel]) c.chunk[channel] = new_chunk();
     int64_t done = 0, read = 0;
     int iteration = 0;
     while (done < output_len) {

@@ -228,7 +228,7 @@ int FileMOV::read_frame(VFrame *frame, int64_t position, int layer) {
 int FileMOV::read_samples(double *buffer, int64_t len, int64_t position,
                           int channel) {
   if (!fd || len < 0) return 1;
-  std::fill(buffer, buffer + len, 0.0);
+  memset(buffer, 0, sizeof(double) * (size_t)len);
   if (position < 0 || position >= asset->audio_length) return 0;
   int64_t have = std::min<int64_t>(len, asset->audio_length - position);
   float_buffer.resize(have);

@@ -472,7 +472,7 @@ int FileOGG::read_samples(double *buffer, int64_t len, int64_t position,
                           int channel) {
   if (!have_vf || channel < 0 || channel >= asset->channels || len < 0)
     return 1;
-  std::fill(buffer, buffer + len, 0.0);
+  memset(buffer, 0, sizeof(double) * (size_t)len);
   if (position < 0 || position >= asset->audio_length) return 0;
   if (ov_pcm_tell(&vf) != position && ov_pcm_seek(&vf, position)) return 1;
   int64_t done = 0;

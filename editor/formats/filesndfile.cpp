@@ -419,7 +419,7 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   // Samples before the start and past the end read as silence.
   if (position < 0) {
     int64_t skip = std::min(-position, len);
-    std::fill(buffer, buffer + skip, 0.0);
+    memset(buffer, 0, sizeof(double) * (size_t)skip);
     buffer += skip;
     len -= skip;
     position = 0;
@@ -427,7 +427,7 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   int64_t available = position >= info.frames
                           ? 0
                           : std::min<int64_t>(len, info.frames - position);
-  std::fill(buffer + available, buffer + len, 0.0);
+  memset(buffer + available, 0, sizeof(double) * (size_t)(len - available));
   if (available == 0) return 0;
   len = available;
 
@@ -444,7 +444,7 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
     if (position != next_frame) {
       next_frame = -1;
       if (sf_seek(fd, position, SEEK_SET) < 0) {
-        std::fill(buffer, buffer + len, 0.0);
+        memset(buffer, 0, sizeof(double) * (size_t)len);
         return 1;
       }
     }
@@ -458,7 +458,7 @@ int FileSndFile::read_samples(double *buffer, int64_t len, int64_t position,
   int64_t have =
       std::max<int64_t>(0, std::min<int64_t>(len, block_frames - offset));
   convert_block(buffer, offset, have, channel);
-  std::fill(buffer + have, buffer + len, 0.0);
+  memset(buffer + have, 0, sizeof(double) * (size_t)(len - have));
   return have < len;
 }
 

@@ -42,10 +42,14 @@ VFrame *FileTGA::read(const char *path) {
 
   int bytes = depth / 8;
   size_t pixels = (size_t)w * h;
+  // Pixels the data cannot hold fail before the picture is allocated: a
+  // packet covers at most 128 of them and takes a count byte and a pixel.
+  size_t left = data.size() - offset;
+  if (rle ? pixels > (left / (1 + (size_t)bytes)) * 128 : left < pixels * bytes)
+    return nullptr;
   std::vector<unsigned char> raw(pixels * bytes);
   size_t done = 0;
   if (!rle) {
-    if (data.size() - offset < raw.size()) return nullptr;
     memcpy(raw.data(), data.data() + offset, raw.size());
   } else {
     while (done < pixels) {

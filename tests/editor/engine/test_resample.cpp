@@ -416,3 +416,77 @@ TEST(ResampleFilter, VectorFormsMatchThePlainForm) {
     }
   }
 }
+
+// The filter table of a converter at IN_RATE that runs after one at
+// BEFORE_RATE.
+std::vector<double> table_after(int before_rate, int in_rate) {
+  std::vector<double> out(4096);
+  NoiseResample<Resample, double> before;
+  before.resample(out.data(), 4096, before_rate, 48000, 0, 0, 0);
+  NoiseResample<Resample, double> resample;
+  resample.resample(out.data(), 4096, in_rate, 48000, 0, 0, 0);
+  const double *table = &resample.table[0][0];
+  return std::vector<double>(table, table + RESAMPLE_PHASES * RESAMPLE_TAPS);
+}
+
+// Converters share the table built last and the chunks of converters gone.
+// A converter's table is its ratio's whether the one before it ran at its
+// ratio (the table then comes from the last one built) or at another (it is
+// built again), and it gives the same outputs, sample for sample, in every
+// filter form and both precisions.
+TEST(ResampleFilter, ConvertersAfterOthersGiveTheSameOutputs) {
+  KeepFilterKind keep;
+  struct Case {
+    int in_rate, other_rate;
+  } cases[] = {{44100, 96000}, {96000, 44100}, {48000, 88200}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_rate) + " after " + std::to_string(c.other_rate));
+    std::vector<double> built = table_after(c.other_rate, c.in_rate);
+    EXPECT_TRUE(table_after(c.in_rate, c.in_rate) == built);
+    EXPECT_FALSE(table_after(c.in_rate, c.other_rate) == built);
+    for (int kind : {RESAMPLE_PLAIN, RESAMPLE_SSE2, RESAMPLE_AVX2}) {
+      if (!resample_set_filter_kind(kind)) continue;
+      SCOPED_TRACE(kind);
+      convert_noise<Resample, double>(kind, c.other_rate, 48000, 0, 65536);
+      convert_noise<Resample_float, float>(kind, c.other_rate, 48000, 0, 65536);
+      std::vector<double> fresh = convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> fresh_float =
+          convert_noise<Resample_float, float>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> kept = convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> kept_float =
+          convert_noise<Resample_float, float>(kind, c.in_rate, 48000, 0, 5000);
+      EXPECT_TRUE(kept == fresh);
+      EXPECT_TRUE(kept_float == fresh_float);
+    }
+  }
+}
+
+// A source that fills only the first 1000 samples of each chunk and leaves the
+// rest as it finds it.
+class ShortResample : public Resample {
+ public:
+  ShortResample() : Resample(nullptr, 1) {}
+  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+    for (int64_t i = 0; i < len && i < 1000; i++) input[i] = 1;
+    reset = 0;
+    return 0;
+  }
+};
+
+// A chunk kept from a converter gone is as clear as a new one: the noise
+// the one before left in it does not come out of a source that leaves it
+// unwritten.
+TEST(ResampleChannels, KeptChunksStartClear) {
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    convert_noise<Resample, double>(resample_filter_kind(), 44100, 48000, 0, 65536);
+    ShortResample resample;
+    std::vector<double> out(20000);
+    resample.resample(out.data(), (int64_t)out.size(), 44100, 48000, 0, 0, 0);
+    // Past the filled samples and the filter's reach, silence.
+    int64_t noisy = 0;
+    for (size_t i = 1200; i < out.size(); i++) noisy += out[i] != 0;
+    EXPECT_EQ(noisy, 0);
+    EXPECT_NEAR(out[500], 1, 0.01);
+  }
+}

@@ -427,6 +427,55 @@ TEST(ImageSequence, BrokenFilesAreRefused) {
   }
 }
 
+// Run-length pictures whose packets are all runs of 128 pixels, the most
+// a packet covers, read whole; one pixel more than such data can hold is
+// refused.
+TEST(ImageSequence, RunLengthTgaAtTheMostItsDataHolds) {
+  mediatest::init_globals();
+  vztest::TempDir dir;
+  struct Case {
+    const char *name;
+    int type, w, h, depth;
+    std::string body;
+    bool reads;
+  } cases[] = {
+      {"grey runs", 11, 128, 2, 8, std::string("\xff\x10\xff\x20", 4), true},
+      {"grey, a pixel more", 11, 257, 1, 8, std::string("\xff\x10\xff\x20", 4),
+       false},
+      {"colour runs", 10, 256, 1, 24,
+       std::string("\xff\x01\x02\x03\xff\x04\x05\x06", 8), true},
+      {"colour, a row more", 10, 256, 2, 24,
+       std::string("\xff\x01\x02\x03\xff\x04\x05\x06", 8), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string header(18, '\0');
+    header[2] = (char)c.type;
+    header[12] = (char)(c.w & 0xff);
+    header[13] = (char)(c.w >> 8);
+    header[14] = (char)(c.h & 0xff);
+    header[15] = (char)(c.h >> 8);
+    header[16] = (char)c.depth;
+    header[17] = 0x20;  // top row first
+    std::string path = dir.file("run.tga");
+    vztest::write_file(path, header + c.body);
+    VFrame *frame = FileTGA::read(path.c_str());
+    EXPECT_EQ(frame != nullptr, c.reads);
+    if (!frame) continue;
+    // The first pixel comes from the first run, the last from the second.
+    unsigned char *first = frame->get_rows()[0];
+    unsigned char *last = frame->get_rows()[c.h - 1] + (c.w - 1) * 3;
+    if (c.depth == 8) {
+      EXPECT_EQ(first[0], 0x10);
+      EXPECT_EQ(last[0], 0x20);
+    } else {
+      EXPECT_EQ(first[0], 0x03);
+      EXPECT_EQ(last[2], 0x04);
+    }
+    delete frame;
+  }
+}
+
 }  // namespace
 
 namespace {
