@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/gxhash.h"
 #include "base/units.h"
 
 // Text read in gets these zero bytes after it, so a reader that steps one
@@ -260,4 +261,126 @@ int StringFile::backupline() {
   while (start >= 0 && string[start] != '\n') start--;
   pointer = start + 1;
   return 0;
+}
+
+// Whether two keys are the same, compared inline: most keys differ in
+// their first bytes.
+static inline bool same_key(const char *a, const char *b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+
+static size_t key_hash(const char *key) {
+  size_t hash = 2166136261u;
+  for (; *key; key++) hash = (hash ^ (unsigned char)*key) * 16777619u;
+  return hash;
+}
+
+void DefaultsLines::load(const char *string) {
+  size_t length = strlen(string);
+  text.assign(string, string + length + 1);
+  lines.clear();
+  skipped.clear();
+  slots.clear();
+  next = 0;
+  compared = 0;
+  use_index = false;
+  // Each key and value ends where split_line stopped: at the blank or line
+  // feed after it, the character past a cut, or the text's own end. That
+  // character belongs to no key or value and no later line is split from
+  // it, so it takes the terminator.
+  char *data = text.data();
+  size_t pointer = 0;
+  while (pointer < length) {
+    const char *key, *value;
+    size_t key_length, value_length;
+    StringFile::split_line(data, &pointer, &key, &key_length, &value,
+                           &value_length);
+    data[key - data + key_length] = 0;
+    if (value_length) data[value - data + value_length] = 0;
+    lines.push_back({key, value_length ? value : ""});
+  }
+}
+
+const char *DefaultsLines::find(const char *name) {
+  if (use_index) return indexed_find(name);
+  // Lines passed over hold no earlier name, so one of them may be the
+  // first with this one.
+  for (size_t s : skipped)
+    if (same_key(lines[s].key, name)) return lines[s].value;
+  size_t total = lines.size();
+  for (size_t j = next; j < total; j++) {
+    if (!same_key(lines[j].key, name)) continue;
+    for (size_t k = next; k < j; k++) skipped.push_back(k);
+    compared += j + 1 - next;
+    next = j + 1;
+    if (skipped.size() > 8) use_index = true;
+    return lines[j].value;
+  }
+  // Not there: every line before NEXT was an earlier name or compared.
+  compared += total - next;
+  if (compared > total + 64) use_index = true;
+  return nullptr;
+}
+
+const char *DefaultsLines::indexed_find(const char *name) {
+  if (slots.empty()) {
+    size_t size = 64;
+    while (size < lines.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < lines.size(); i++) {
+      size_t mask = size - 1;
+      size_t slot = key_hash(lines[i].key) & mask;
+      while (slots[slot] && !same_key(lines[slots[slot] - 1].key, lines[i].key))
+        slot = (slot + 1) & mask;
+      // An earlier line of the same key keeps the slot.
+      if (!slots[slot]) slots[slot] = i + 1;
+    }
+  }
+  size_t mask = slots.size() - 1;
+  for (size_t slot = key_hash(name) & mask; slots[slot];
+       slot = (slot + 1) & mask)
+    if (same_key(lines[slots[slot] - 1].key, name))
+      return lines[slots[slot] - 1].value;
+  return nullptr;
+}
+
+// The conversions are GX_Hash::get's, so that a walk over these lines
+// loads what one over a table read from the same text would.
+void DefaultsLines::get(const char *name, char *value) {
+  const char *stored = find(name);
+  if (!stored) return;
+  size_t len = strnlen(stored, GX_HASH_VALUE_SIZE - 1);
+  memcpy(value, stored, len);
+  value[len] = 0;
+}
+
+int DefaultsLines::get(const char *name, int default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  long long number = strtoll(stored, 0, 10);
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return (int)number;
+}
+
+long long DefaultsLines::get(const char *name, long long default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  char *end;
+  long long number = strtoll(stored, &end, 10);
+  if (end == stored) return default_;
+  return number;
+}
+
+float DefaultsLines::get(const char *name, float default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  return (float)strtod(stored, 0);
+}
+
+double DefaultsLines::get(const char *name, double default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  return strtod(stored, 0);
 }

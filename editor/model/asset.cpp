@@ -458,17 +458,28 @@ void Asset::save_defaults_text(std::string &text, const char *prefix, int do_for
   walk(this, saver);
 }
 
-void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
-                          int do_path, int do_data_types, int do_bits) {
+template <class Table>
+static void load_keys(Asset *a, Table *table, const char *prefix, int do_format, int do_compression,
+                      int do_path, int do_data_types, int do_bits) {
   // The encoder parameters are always read, whatever was saved.
   unsigned keys = (do_path ? ASSET_PATH_KEYS : 0) | (do_format ? ASSET_FORMAT_KEYS : 0) |
                   (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
                   (do_compression ? ASSET_CODEC_KEYS : 0) | ASSET_ENCODER_KEYS |
                   (do_bits ? ASSET_BITS_KEYS : 0);
-  FieldLoader loader(defaults, prefix, keys);
-  walk(this, loader);
+  FieldTableLoader<Table> loader(table, prefix, keys);
+  walk(a, loader);
 
-  interlace_autofix = GX_ILACEAUTOFIX_AUTOMATIC;
-  interlace_mode = GX_ILACE_UNKNOWN;
-  interlace_fixmethod = GX_ILACEFIX_SHIFT_UPONE;
+  a->interlace_autofix = GX_ILACEAUTOFIX_AUTOMATIC;
+  a->interlace_mode = GX_ILACE_UNKNOWN;
+  a->interlace_fixmethod = GX_ILACEFIX_SHIFT_UPONE;
+}
+
+void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
+                          int do_path, int do_data_types, int do_bits) {
+  load_keys(this, defaults, prefix, do_format, do_compression, do_path, do_data_types, do_bits);
+}
+
+void Asset::load_defaults(DefaultsLines *lines, const char *prefix, int do_format,
+                          int do_compression, int do_path, int do_data_types, int do_bits) {
+  load_keys(this, lines, prefix, do_format, do_compression, do_path, do_data_types, do_bits);
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/gxhash.h"
+#include "base/stringfile.h"
 #include "editor/devices/settingsvisitor.h"
 #include "editor/model/filexml.h"
 
@@ -290,15 +291,21 @@ class FieldDefaults {
   char buffer[256];
 };
 
-class FieldLoader : public FieldDefaults {
+// Loads the fields from TABLE: the defaults table, or the lines of a
+// defaults text read in place (DefaultsLines), which take the same keys
+// and give the same values.
+template <class Table>
+class FieldTableLoader : public FieldDefaults {
  public:
-  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
-      : FieldDefaults(defaults, prefix, groups) {}
+  explicit FieldTableLoader(Table *table, const char *prefix = nullptr, unsigned groups = ~0u)
+      : FieldDefaults(nullptr, prefix, groups), table(table) {
+    if constexpr (std::is_same_v<Table, GX_Hash>) defaults = table;
+  }
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
-    value = (T)defaults->get(key(f), settings_detail::hash_value(start));
+    value = (T)table->get(key(f), settings_detail::hash_value(start));
   }
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value) {
@@ -308,7 +315,7 @@ class FieldLoader : public FieldDefaults {
   void item(const SettingsField &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
     if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
-    defaults->get(key(f), text);
+    table->get(key(f), text);
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N]) {
@@ -319,7 +326,7 @@ class FieldLoader : public FieldDefaults {
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
-    defaults->get(key(f), text);
+    table->get(key(f), text);
     value = code.from_text(text, default_value);
   }
   template <size_t N>
@@ -327,11 +334,12 @@ class FieldLoader : public FieldDefaults {
     if (!takes(f, FIELD_READ)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    defaults->get(key(f), text);
+    table->get(key(f), text);
     field_scan_list(text, values, count);
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
+    static_assert(std::is_same_v<Table, GX_Hash>, "the parts' keys need a table");
     if (!(f.flags & FIELD_READ)) return;
     if constexpr (std::is_default_constructible_v<P>) {
       if (f.flags & FIELD_FRESH) {
@@ -341,7 +349,11 @@ class FieldLoader : public FieldDefaults {
     }
     settings_detail::part_defaults(part, defaults, f, 1);
   }
+
+ private:
+  Table *table;
 };
+using FieldLoader = FieldTableLoader<GX_Hash>;
 
 // What the savers of a walk's fields as "KEY text" pairs share: each
 // field's text, as a defaults table stores it, handed to SAVER's
