@@ -345,6 +345,24 @@ const char *DefaultsLines::indexed_find(const char *name) {
   return nullptr;
 }
 
+// A text that is only a sign and at most 18 digits, the form whole numbers
+// are saved in, read without a library call; it cannot overflow. Any other
+// text is left to strtoll.
+static bool plain_decimal(const char *text, long long *value) {
+  const char *in = text;
+  bool negative = *in == '-';
+  if (negative) in++;
+  long long number = 0;
+  int digits = 0;
+  for (; *in >= '0' && *in <= '9'; in++, digits++) {
+    if (digits == 18) return false;
+    number = number * 10 + (*in - '0');
+  }
+  if (!digits || *in) return false;
+  *value = negative ? -number : number;
+  return true;
+}
+
 // The conversions are GX_Hash::get's, so that a walk over these lines
 // loads what one over a table read from the same text would.
 void DefaultsLines::get(const char *name, char *value) {
@@ -358,7 +376,8 @@ void DefaultsLines::get(const char *name, char *value) {
 int DefaultsLines::get(const char *name, int default_) {
   const char *stored = find(name);
   if (!stored) return default_;
-  long long number = strtoll(stored, 0, 10);
+  long long number;
+  if (!plain_decimal(stored, &number)) number = strtoll(stored, 0, 10);
   if (number > INT_MAX) return INT_MAX;
   if (number < INT_MIN) return INT_MIN;
   return (int)number;
@@ -367,8 +386,10 @@ int DefaultsLines::get(const char *name, int default_) {
 long long DefaultsLines::get(const char *name, long long default_) {
   const char *stored = find(name);
   if (!stored) return default_;
+  long long number;
+  if (plain_decimal(stored, &number)) return number;
   char *end;
-  long long number = strtoll(stored, &end, 10);
+  number = strtoll(stored, &end, 10);
   if (end == stored) return default_;
   return number;
 }

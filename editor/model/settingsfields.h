@@ -274,7 +274,12 @@ class FieldDefaults {
   // key is made for every field each time a list is walked.
   const char *key(const SettingsField &f) {
     // Without a prefix a key that fits the buffer is the field's own.
-    if (!prefix[0] && strnlen(f.key, sizeof(buffer)) < sizeof(buffer)) return f.key;
+    if (!prefix[0]) {
+      // Measured inline: keys are short, and the bound is all that counts.
+      size_t length = 0;
+      while (length < sizeof(buffer) && f.key[length]) length++;
+      if (length < sizeof(buffer)) return f.key;
+    }
     size_t n = strnlen(prefix, sizeof(buffer) - 1);
     memcpy(buffer, prefix, n);
     size_t rest = strnlen(f.key, sizeof(buffer) - 1 - n);
@@ -505,7 +510,7 @@ class FieldXmlLoader : public FieldElement {
       loaded = tag.get_property(f.attribute, start);
     }
     if (f.filter) loaded = (T)f.filter((double)loaded, (double)value);
-    stores.push_back([&value, loaded] { value = loaded; });
+    later(value, loaded);
   }
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value) {
@@ -525,7 +530,7 @@ class FieldXmlLoader : public FieldElement {
     code.to_text(text, (f.flags & FIELD_XML_RESET) ? default_value : value);
     file->tag.get_property(f.attribute, text);
     int loaded = code.from_text(text, default_value);
-    stores.push_back([&value, loaded] { value = loaded; });
+    later(value, loaded);
   }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int count) {
@@ -544,6 +549,8 @@ class FieldXmlLoader : public FieldElement {
     }
   }
   void store() {
+    for (const NumberStore &n : number_stores) n.store(n.target, n.value);
+    number_stores.clear();
     for (auto &s : stores) s();
     stores.clear();
     for (auto &t : text_stores) copy_field_text(t.target, t.value.c_str(), t.size);
@@ -555,6 +562,28 @@ class FieldXmlLoader : public FieldElement {
     return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
   }
   unsigned groups;
+  // Numbers wait as their bytes and a store for their type, without a
+  // closure each; they go before the lists and the texts, which never
+  // share a member with them.
+  struct NumberStore {
+    void *target;
+    void (*store)(void *target, const unsigned char *value);
+    alignas(8) unsigned char value[8];
+  };
+  template <class T>
+  static void store_number(void *target, const unsigned char *value) {
+    memcpy(target, value, sizeof(T));
+  }
+  template <class T>
+  void later(T &target, T value) {
+    static_assert(sizeof(T) <= sizeof(NumberStore::value), "a number wider than the slot");
+    NumberStore &n = number_stores.emplace_back();
+    n.target = &target;
+    n.store = store_number<T>;
+    memcpy(n.value, &value, sizeof(T));
+  }
+  ReusedList<NumberStore> reused_number_stores;
+  std::vector<NumberStore> &number_stores = reused_number_stores.list;
   ReusedList<std::function<void()>> reused_stores;
   std::vector<std::function<void()>> &stores = reused_stores.list;
   // Texts wait apart from the numbers, without a closure each.
