@@ -81,18 +81,16 @@ void StringFile::split_line(const char *text, size_t *pointer, const char **key,
                             size_t *value_length) {
   size_t at = *pointer;
   while (text[at] == ' ') at++;
-  // Key and value end at the first character that ends them, looked for
-  // one character at a time: a search bounded by the length limit alone
-  // would read up to a kilobyte past every short line of a defaults file.
-  // The key holds at most 1,023 characters, key and value 1,024 together.
+  // Key and value end at the first character that ends them, or at their
+  // length limit. That character is searched for by a library call, which
+  // reads a line no further than the character itself (a search bounded by
+  // the limit alone would read up to a kilobyte past every short line). The
+  // key holds at most 1,023 characters, key and value 1,024 together.
   *key = text + at;
   *key_length = 0;
   if (text[at] != '\n' && text[at]) {
-    const char *start = text + at;
-    size_t limit = 0;
-    while (limit < 1023 && start[limit] && start[limit] != ' ' &&
-           start[limit] != '\n')
-      limit++;
+    size_t limit = strcspn(text + at, " \n");
+    if (limit > 1023) limit = 1023;
     *key_length = limit;
     at += limit;
   }
@@ -102,8 +100,9 @@ void StringFile::split_line(const char *text, size_t *pointer, const char **key,
     // Normally the blank between key and value.
     at++;
     const char *start = text + at;
-    size_t most = 1024 - *key_length, limit = 0;
-    while (limit < most && start[limit] && start[limit] != '\n') limit++;
+    size_t most = 1024 - *key_length;
+    size_t limit = strcspn(start, "\n");
+    if (limit > most) limit = most;
     *value = start;
     *value_length = limit;
     at += limit;
@@ -266,8 +265,7 @@ int StringFile::backupline() {
 // Whether two keys are the same, compared inline: most keys differ in
 // their first bytes.
 static inline bool same_key(const char *a, const char *b) {
-  while (*a && *a == *b) a++, b++;
-  return *a == *b;
+  return !strcmp(a, b);
 }
 
 static size_t key_hash(const char *key) {

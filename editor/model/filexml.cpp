@@ -86,6 +86,14 @@ static long next_open(const char *text, long position, long length, char open) {
 // Decodes a stored value into OUT of SIZE bytes (terminator included).
 static void decode_value(const char *in, char *out, long size) {
   if (size <= 0) return;
+  // A value without an '&' is copied as it is, cut to fit.
+  size_t plain = strcspn(in, "&");
+  if (!in[plain]) {
+    size_t length = plain < (size_t)(size - 1) ? plain : (size_t)(size - 1);
+    memcpy(out, in, length);
+    out[length] = 0;
+    return;
+  }
   long n = 0;
   while (*in && n < size - 1) {
     int escape = *in == '&' ? reference_at(in) : -1;
@@ -165,12 +173,13 @@ int XMLTag::set_property(const char *name, const char *text) {
   // while the tag holds it.
   char *name_text = texts.copy(name, strlen(name));
   // Most values have nothing to escape and go in as they are.
-  size_t escapes;
-  size_t length = value_length(text, &escapes);
+  size_t plain = strcspn(text, "\"<>\n&");
   char *value_text;
-  if (!escapes) {
-    value_text = texts.copy(text, length);
+  if (!text[plain]) {
+    value_text = texts.copy(text, plain);
   } else {
+    size_t escapes;
+    size_t length = value_length(text, &escapes);
     value_text = texts.room(length + escapes * (reference_length - 1));
     escape_value(text, value_text);
   }

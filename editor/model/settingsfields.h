@@ -274,12 +274,7 @@ class FieldDefaults {
   // key is made for every field each time a list is walked.
   const char *key(const SettingsField &f) {
     // Without a prefix a key that fits the buffer is the field's own.
-    if (!prefix[0]) {
-      // Measured inline: keys are short, and the bound is all that counts.
-      size_t length = 0;
-      while (length < sizeof(buffer) && f.key[length]) length++;
-      if (length < sizeof(buffer)) return f.key;
-    }
+    if (!prefix[0] && strnlen(f.key, sizeof(buffer)) < sizeof(buffer)) return f.key;
     size_t n = strnlen(prefix, sizeof(buffer) - 1);
     memcpy(buffer, prefix, n);
     size_t rest = strnlen(f.key, sizeof(buffer) - 1 - n);
