@@ -262,10 +262,10 @@ int StringFile::backupline() {
   return 0;
 }
 
-// Whether two keys are the same, compared inline: most keys differ in
-// their first bytes.
+// Whether two keys are the same. The first bytes are compared before the
+// call: a line passed over mostly differs there.
 static inline bool same_key(const char *a, const char *b) {
-  return !strcmp(a, b);
+  return *a == *b && !strcmp(a, b);
 }
 
 static size_t key_hash(const char *key) {
