@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/gxhash.h"
 #include "base/units.h"
 
 // Text read in gets these zero bytes after it, so a reader that steps one
@@ -80,18 +81,16 @@ void StringFile::split_line(const char *text, size_t *pointer, const char **key,
                             size_t *value_length) {
   size_t at = *pointer;
   while (text[at] == ' ') at++;
-  // Key and value end at the first character that ends them, looked for
-  // one character at a time: a search bounded by the length limit alone
-  // would read up to a kilobyte past every short line of a defaults file.
-  // The key holds at most 1,023 characters, key and value 1,024 together.
+  // Key and value end at the first character that ends them, or at their
+  // length limit. That character is searched for by a library call, which
+  // reads a line no further than the character itself (a search bounded by
+  // the limit alone would read up to a kilobyte past every short line). The
+  // key holds at most 1,023 characters, key and value 1,024 together.
   *key = text + at;
   *key_length = 0;
   if (text[at] != '\n' && text[at]) {
-    const char *start = text + at;
-    size_t limit = 0;
-    while (limit < 1023 && start[limit] && start[limit] != ' ' &&
-           start[limit] != '\n')
-      limit++;
+    size_t limit = strcspn(text + at, " \n");
+    if (limit > 1023) limit = 1023;
     *key_length = limit;
     at += limit;
   }
@@ -101,8 +100,9 @@ void StringFile::split_line(const char *text, size_t *pointer, const char **key,
     // Normally the blank between key and value.
     at++;
     const char *start = text + at;
-    size_t most = 1024 - *key_length, limit = 0;
-    while (limit < most && start[limit] && start[limit] != '\n') limit++;
+    size_t most = 1024 - *key_length;
+    size_t limit = strcspn(start, "\n");
+    if (limit > most) limit = most;
     *value = start;
     *value_length = limit;
     at += limit;
@@ -260,4 +260,146 @@ int StringFile::backupline() {
   while (start >= 0 && string[start] != '\n') start--;
   pointer = start + 1;
   return 0;
+}
+
+// Whether two keys are the same. The first bytes are compared before the
+// call: a line passed over mostly differs there.
+static inline bool same_key(const char *a, const char *b) {
+  return *a == *b && !strcmp(a, b);
+}
+
+static size_t key_hash(const char *key) {
+  size_t hash = 2166136261u;
+  for (; *key; key++) hash = (hash ^ (unsigned char)*key) * 16777619u;
+  return hash;
+}
+
+void DefaultsLines::load(const char *string) {
+  size_t length = strlen(string);
+  text.assign(string, string + length + 1);
+  lines.clear();
+  skipped.clear();
+  slots.clear();
+  next = 0;
+  compared = 0;
+  use_index = false;
+  // Each key and value ends where split_line stopped: at the blank or line
+  // feed after it, the character past a cut, or the text's own end. That
+  // character belongs to no key or value and no later line is split from
+  // it, so it takes the terminator.
+  char *data = text.data();
+  size_t pointer = 0;
+  while (pointer < length) {
+    const char *key, *value;
+    size_t key_length, value_length;
+    StringFile::split_line(data, &pointer, &key, &key_length, &value,
+                           &value_length);
+    data[key - data + key_length] = 0;
+    if (value_length) data[value - data + value_length] = 0;
+    lines.push_back({key, value_length ? value : ""});
+  }
+}
+
+const char *DefaultsLines::find(const char *name) {
+  if (use_index) return indexed_find(name);
+  // Lines passed over hold no earlier name, so one of them may be the
+  // first with this one.
+  for (size_t s : skipped)
+    if (same_key(lines[s].key, name)) return lines[s].value;
+  size_t total = lines.size();
+  for (size_t j = next; j < total; j++) {
+    if (!same_key(lines[j].key, name)) continue;
+    for (size_t k = next; k < j; k++) skipped.push_back(k);
+    compared += j + 1 - next;
+    next = j + 1;
+    if (skipped.size() > 8) use_index = true;
+    return lines[j].value;
+  }
+  // Not there: every line before NEXT was an earlier name or compared.
+  compared += total - next;
+  if (compared > total + 64) use_index = true;
+  return nullptr;
+}
+
+const char *DefaultsLines::indexed_find(const char *name) {
+  if (slots.empty()) {
+    size_t size = 64;
+    while (size < lines.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < lines.size(); i++) {
+      size_t mask = size - 1;
+      size_t slot = key_hash(lines[i].key) & mask;
+      while (slots[slot] && !same_key(lines[slots[slot] - 1].key, lines[i].key))
+        slot = (slot + 1) & mask;
+      // An earlier line of the same key keeps the slot.
+      if (!slots[slot]) slots[slot] = i + 1;
+    }
+  }
+  size_t mask = slots.size() - 1;
+  for (size_t slot = key_hash(name) & mask; slots[slot];
+       slot = (slot + 1) & mask)
+    if (same_key(lines[slots[slot] - 1].key, name))
+      return lines[slots[slot] - 1].value;
+  return nullptr;
+}
+
+// A text that is only a sign and at most 18 digits, the form whole numbers
+// are saved in, read without a library call; it cannot overflow. Any other
+// text is left to strtoll.
+static bool plain_decimal(const char *text, long long *value) {
+  const char *in = text;
+  bool negative = *in == '-';
+  if (negative) in++;
+  long long number = 0;
+  int digits = 0;
+  for (; *in >= '0' && *in <= '9'; in++, digits++) {
+    if (digits == 18) return false;
+    number = number * 10 + (*in - '0');
+  }
+  if (!digits || *in) return false;
+  *value = negative ? -number : number;
+  return true;
+}
+
+// The conversions are GX_Hash::get's, so that a walk over these lines
+// loads what one over a table read from the same text would.
+void DefaultsLines::get(const char *name, char *value) {
+  const char *stored = find(name);
+  if (!stored) return;
+  size_t len = strnlen(stored, GX_HASH_VALUE_SIZE - 1);
+  memcpy(value, stored, len);
+  value[len] = 0;
+}
+
+int DefaultsLines::get(const char *name, int default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  long long number;
+  if (!plain_decimal(stored, &number)) number = strtoll(stored, 0, 10);
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return (int)number;
+}
+
+long long DefaultsLines::get(const char *name, long long default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  long long number;
+  if (plain_decimal(stored, &number)) return number;
+  char *end;
+  number = strtoll(stored, &end, 10);
+  if (end == stored) return default_;
+  return number;
+}
+
+float DefaultsLines::get(const char *name, float default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  return (float)strtod(stored, 0);
+}
+
+double DefaultsLines::get(const char *name, double default_) {
+  const char *stored = find(name);
+  if (!stored) return default_;
+  return strtod(stored, 0);
 }

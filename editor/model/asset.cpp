@@ -272,18 +272,34 @@ static void read_element(Asset *a, FileXML *file, int element) {
   walk(a, loader);
 }
 
-int Asset::write(FileXML *file, int include_index, const char *output_path) {
+// The SRC an asset is written with: its bare name when it lies in the
+// directory of OUTPUT_PATH, else its path.
+static void source_path(char (&new_path)[ASSET_TEXT_SIZE], const char *path,
+                        const char *output_path) {
+  // Without an output path only a directory of "" would be the same, and
+  // an absolute path's directory is never "" (it keeps its leading slash),
+  // nor is a relative one's once the working directory is put before it;
+  // a name without a slash is its own bare name. Those need no look at the
+  // disk or the working directory.
+  int has_output = output_path && output_path[0];
+  if (!has_output && (path[0] == '/' || !strchr(path, '/'))) {
+    copy_field_text(new_path, path);
+    return;
+  }
   FileSystem fs;
   char asset_directory[ASSET_TEXT_SIZE] = "";
   char output_directory[ASSET_TEXT_SIZE] = "";
-  char new_path[ASSET_TEXT_SIZE];
-
   fs.extract_dir(asset_directory, path);
-  if (output_path && output_path[0]) fs.extract_dir(output_directory, output_path);
+  if (has_output) fs.extract_dir(output_directory, output_path);
   if (!strcmp(asset_directory, output_directory))
     fs.extract_name(new_path, path, 0);
   else
     copy_field_text(new_path, path);
+}
+
+int Asset::write(FileXML *file, int include_index, const char *output_path) {
+  char new_path[ASSET_TEXT_SIZE];
+  source_path(new_path, path, output_path);
 
   file->tag.set_title("ASSET");
   file->tag.set_property("SRC", new_path);
@@ -458,17 +474,28 @@ void Asset::save_defaults_text(std::string &text, const char *prefix, int do_for
   walk(this, saver);
 }
 
-void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
-                          int do_path, int do_data_types, int do_bits) {
+template <class Table>
+static void load_keys(Asset *a, Table *table, const char *prefix, int do_format, int do_compression,
+                      int do_path, int do_data_types, int do_bits) {
   // The encoder parameters are always read, whatever was saved.
   unsigned keys = (do_path ? ASSET_PATH_KEYS : 0) | (do_format ? ASSET_FORMAT_KEYS : 0) |
                   (do_data_types ? ASSET_DATA_TYPE_KEYS : 0) |
                   (do_compression ? ASSET_CODEC_KEYS : 0) | ASSET_ENCODER_KEYS |
                   (do_bits ? ASSET_BITS_KEYS : 0);
-  FieldLoader loader(defaults, prefix, keys);
-  walk(this, loader);
+  FieldTableLoader<Table> loader(table, prefix, keys);
+  walk(a, loader);
 
-  interlace_autofix = GX_ILACEAUTOFIX_AUTOMATIC;
-  interlace_mode = GX_ILACE_UNKNOWN;
-  interlace_fixmethod = GX_ILACEFIX_SHIFT_UPONE;
+  a->interlace_autofix = GX_ILACEAUTOFIX_AUTOMATIC;
+  a->interlace_mode = GX_ILACE_UNKNOWN;
+  a->interlace_fixmethod = GX_ILACEFIX_SHIFT_UPONE;
+}
+
+void Asset::load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
+                          int do_path, int do_data_types, int do_bits) {
+  load_keys(this, defaults, prefix, do_format, do_compression, do_path, do_data_types, do_bits);
+}
+
+void Asset::load_defaults(DefaultsLines *lines, const char *prefix, int do_format,
+                          int do_compression, int do_path, int do_data_types, int do_bits) {
+  load_keys(this, lines, prefix, do_format, do_compression, do_path, do_data_types, do_bits);
 }

@@ -12,6 +12,7 @@
 #include "base/linklist.h"
 #include "editor/model/garbage.h"
 
+class DefaultsLines;
 class FileXML;
 class GX_Hash;
 
@@ -73,6 +74,9 @@ class Asset : public ListItem<Asset>, public GarbageObject {
   void save_defaults_text(std::string &text, const char *prefix, int do_format, int do_compression,
                           int do_path, int do_data_types, int do_bits);
   void load_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
+                     int do_path, int do_data_types, int do_bits);
+  // The same from the lines of a defaults text, read in place.
+  void load_defaults(DefaultsLines *lines, const char *prefix, int do_format, int do_compression,
                      int do_path, int do_data_types, int do_bits);
 
   char path[ASSET_TEXT_SIZE];

@@ -35,23 +35,37 @@ static int reference_at(const char *text) {
   return -1;
 }
 
-// The length of TEXT with its escapes written as references.
-static long escaped_length(const char *text) {
-  long length = 0;
-  for (const char *in = text; *in; in++) {
-    int escaped = 0;
-    for (int i = 0; i < total_value_escapes; i++)
-      if (value_escapes[i].c == *in) escaped = 1;
-    length += escaped ? reference_length : 1;
+// The reference a character is written as in a value, or null.
+static inline const char *value_reference(char c) {
+  switch (c) {
+    case '"':
+      return "&#034;";
+    case '<':
+      return "&#060;";
+    case '>':
+      return "&#062;";
+    case '\n':
+      return "&#010;";
+    case '&':
+      return "&#038;";
+    default:
+      return nullptr;
   }
-  return length;
+}
+
+// The length of TEXT, and how many of its characters are written as
+// references.
+static size_t value_length(const char *text, size_t *escapes) {
+  size_t n = 0, count = 0;
+  for (; text[n]; n++)
+    if (value_reference(text[n])) count++;
+  *escapes = count;
+  return n;
 }
 
 static void escape_value(const char *text, char *out) {
   for (const char *in = text; *in; in++) {
-    const char *reference = nullptr;
-    for (int i = 0; i < total_value_escapes; i++)
-      if (value_escapes[i].c == *in) reference = value_escapes[i].reference;
+    const char *reference = value_reference(*in);
     if (reference) {
       memcpy(out, reference, reference_length);
       out += reference_length;
@@ -72,6 +86,14 @@ static long next_open(const char *text, long position, long length, char open) {
 // Decodes a stored value into OUT of SIZE bytes (terminator included).
 static void decode_value(const char *in, char *out, long size) {
   if (size <= 0) return;
+  // A value without an '&' is copied as it is, cut to fit.
+  size_t plain = strcspn(in, "&");
+  if (!in[plain]) {
+    size_t length = plain < (size_t)(size - 1) ? plain : (size_t)(size - 1);
+    memcpy(out, in, length);
+    out[length] = 0;
+    return;
+  }
   long n = 0;
   while (*in && n < size - 1) {
     int escape = *in == '&' ? reference_at(in) : -1;
@@ -144,16 +166,23 @@ int XMLTag::get_title(char *out) {
   return 0;
 }
 
-int XMLTag::title_is(const char *title) { return !strcasecmp(this->title, title); }
-
 int XMLTag::set_property(const char *name, const char *text) {
   if (property_count >= XMLTAG_MAX_PROPERTIES) return 1;
   if (!text) text = "";
   // NAME or TEXT may be a text of this tag: the store never moves a text
   // while the tag holds it.
   char *name_text = texts.copy(name, strlen(name));
-  char *value_text = texts.room(escaped_length(text));
-  escape_value(text, value_text);
+  // Most values have nothing to escape and go in as they are.
+  size_t plain = strcspn(text, "\"<>\n&");
+  char *value_text;
+  if (!text[plain]) {
+    value_text = texts.copy(text, plain);
+  } else {
+    size_t escapes;
+    size_t length = value_length(text, &escapes);
+    value_text = texts.room(length + escapes * (reference_length - 1));
+    escape_value(text, value_text);
+  }
   property_names[property_count] = name_text;
   property_values[property_count] = value_text;
   property_count++;
@@ -212,6 +241,18 @@ static inline int names_equal(const char *a, const char *b) {
     if (x != y) return 0;
     if (!x) return 1;
   }
+}
+
+// Titles compare as strcasecmp compares them, in the program's locale. The
+// same bytes are the same title, and texts of different lengths never are:
+// a reader tries one title after another, and most differ in length.
+int XMLTag::title_is(const char *title) {
+  const char *a = this->title, *b = title;
+  while (*a && *a == *b) a++, b++;
+  if (*a == *b) return 1;
+  while (*a && *b) a++, b++;
+  if (*a || *b) return 0;
+  return !strcasecmp(this->title, title);
 }
 
 // A hash of NAME folded to lower case.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/gxhash.h"
+#include "base/stringfile.h"
 #include "editor/devices/settingsvisitor.h"
 #include "editor/model/filexml.h"
 
@@ -290,15 +291,21 @@ class FieldDefaults {
   char buffer[256];
 };
 
-class FieldLoader : public FieldDefaults {
+// Loads the fields from TABLE: the defaults table, or the lines of a
+// defaults text read in place (DefaultsLines), which take the same keys
+// and give the same values.
+template <class Table>
+class FieldTableLoader : public FieldDefaults {
  public:
-  explicit FieldLoader(GX_Hash *defaults, const char *prefix = nullptr, unsigned groups = ~0u)
-      : FieldDefaults(defaults, prefix, groups) {}
+  explicit FieldTableLoader(Table *table, const char *prefix = nullptr, unsigned groups = ~0u)
+      : FieldDefaults(nullptr, prefix, groups), table(table) {
+    if constexpr (std::is_same_v<Table, GX_Hash>) defaults = table;
+  }
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
-    value = (T)defaults->get(key(f), settings_detail::hash_value(start));
+    value = (T)table->get(key(f), settings_detail::hash_value(start));
   }
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value) {
@@ -308,7 +315,7 @@ class FieldLoader : public FieldDefaults {
   void item(const SettingsField &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
     if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
-    defaults->get(key(f), text);
+    table->get(key(f), text);
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N]) {
@@ -319,7 +326,7 @@ class FieldLoader : public FieldDefaults {
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
-    defaults->get(key(f), text);
+    table->get(key(f), text);
     value = code.from_text(text, default_value);
   }
   template <size_t N>
@@ -327,11 +334,12 @@ class FieldLoader : public FieldDefaults {
     if (!takes(f, FIELD_READ)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    defaults->get(key(f), text);
+    table->get(key(f), text);
     field_scan_list(text, values, count);
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
+    static_assert(std::is_same_v<Table, GX_Hash>, "the parts' keys need a table");
     if (!(f.flags & FIELD_READ)) return;
     if constexpr (std::is_default_constructible_v<P>) {
       if (f.flags & FIELD_FRESH) {
@@ -341,7 +349,11 @@ class FieldLoader : public FieldDefaults {
     }
     settings_detail::part_defaults(part, defaults, f, 1);
   }
+
+ private:
+  Table *table;
 };
+using FieldLoader = FieldTableLoader<GX_Hash>;
 
 // What the savers of a walk's fields as "KEY text" pairs share: each
 // field's text, as a defaults table stores it, handed to SAVER's
@@ -493,7 +505,7 @@ class FieldXmlLoader : public FieldElement {
       loaded = tag.get_property(f.attribute, start);
     }
     if (f.filter) loaded = (T)f.filter((double)loaded, (double)value);
-    stores.push_back([&value, loaded] { value = loaded; });
+    later(value, loaded);
   }
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value) {
@@ -513,7 +525,7 @@ class FieldXmlLoader : public FieldElement {
     code.to_text(text, (f.flags & FIELD_XML_RESET) ? default_value : value);
     file->tag.get_property(f.attribute, text);
     int loaded = code.from_text(text, default_value);
-    stores.push_back([&value, loaded] { value = loaded; });
+    later(value, loaded);
   }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int count) {
@@ -532,6 +544,8 @@ class FieldXmlLoader : public FieldElement {
     }
   }
   void store() {
+    for (const NumberStore &n : number_stores) n.store(n.target, n.value);
+    number_stores.clear();
     for (auto &s : stores) s();
     stores.clear();
     for (auto &t : text_stores) copy_field_text(t.target, t.value.c_str(), t.size);
@@ -543,6 +557,28 @@ class FieldXmlLoader : public FieldElement {
     return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
   }
   unsigned groups;
+  // Numbers wait as their bytes and a store for their type, without a
+  // closure each; they go before the lists and the texts, which never
+  // share a member with them.
+  struct NumberStore {
+    void *target;
+    void (*store)(void *target, const unsigned char *value);
+    alignas(8) unsigned char value[8];
+  };
+  template <class T>
+  static void store_number(void *target, const unsigned char *value) {
+    memcpy(target, value, sizeof(T));
+  }
+  template <class T>
+  void later(T &target, T value) {
+    static_assert(sizeof(T) <= sizeof(NumberStore::value), "a number wider than the slot");
+    NumberStore &n = number_stores.emplace_back();
+    n.target = &target;
+    n.store = store_number<T>;
+    memcpy(n.value, &value, sizeof(T));
+  }
+  ReusedList<NumberStore> reused_number_stores;
+  std::vector<NumberStore> &number_stores = reused_number_stores.list;
   ReusedList<std::function<void()>> reused_stores;
   std::vector<std::function<void()>> &stores = reused_stores.list;
   // Texts wait apart from the numbers, without a closure each.

@@ -16,6 +16,7 @@
 
 #include "base/filesystem.h"
 #include "base/gxhash.h"
+#include "base/stringfile.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/commandline.h"
 #include "editor/mainwindow/confirmsave.h"
@@ -41,8 +42,8 @@ static void save_codec_settings(Asset *asset, std::string &text) {
   asset->save_defaults_text(text, "", 0, 1, 0, 0, 0);
 }
 
-static void load_codec_settings(Asset *asset, GX_Hash *hash) {
-  asset->load_defaults(hash, "", 0, 1, 0, 0, 0);
+static void load_codec_settings(Asset *asset, DefaultsLines *lines) {
+  asset->load_defaults(lines, "", 0, 1, 0, 0, 0);
 }
 
 BatchRenderJob::BatchRenderJob(Preferences *preferences)
@@ -91,12 +92,13 @@ int BatchRenderJob::load(FileXML *file) {
   asset->read(file, 0);
   // The codec settings follow the asset as text, up to the next tag.
   const char *text = file->read_text();
-  // One table per thread reads every job's settings: loading replaces what
-  // it held and keeps its storage, so a list of many jobs does not allocate
-  // a table for each.
-  static thread_local GX_Hash hash;
-  hash.load_string(text ? text : "");
-  load_codec_settings(asset, &hash);
+  // The settings are read in place, in the order they were saved, as a
+  // defaults table would read them. One reader per thread takes every
+  // job's: loading keeps its storage, so a list of many jobs does not
+  // allocate for each.
+  static thread_local DefaultsLines lines;
+  lines.load(text ? text : "");
+  load_codec_settings(asset, &lines);
   return 0;
 }
 

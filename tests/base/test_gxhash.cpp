@@ -518,6 +518,80 @@ TEST(GXHash, TableGrowsByDoubling) {
 
 // ---------------------------------------------------------------- StringFile
 
+// The lines of a defaults text read in place answer every typed get as a
+// table read from the same text does, whatever order the keys are asked in
+// and however the text repeats, leaves out or misshapes them.
+TEST(DefaultsLines, AnswerAsATableReadFromTheSameText) {
+  std::string long_key(1500, 'k'), long_value(2000, 'v');
+  for (size_t i = 0; i < long_key.size(); i++) long_key[i] = 'A' + i % 26;
+  for (size_t i = 0; i < long_value.size(); i++) long_value[i] = 'a' + i % 26;
+  std::string many;
+  for (int i = 0; i < 40; i++) many += "M" + std::to_string(i) + " " + std::to_string(i * 7) + "\n";
+  const struct {
+    const char *what;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"in order, a line left out",
+       "PATH /x\nA 1\nB -2\nC 3.5\nD text\n",
+       {"A", "B", "C", "D", "E"}},
+      {"asked out of order", "A 1\nB 2\nC 3\nD 4\n", {"C", "A", "D", "B"}},
+      {"a repeat after the lines found", "A 1\nB 2\nA 3\nB 4\nC 5\n", {"A", "B", "C"}},
+      {"a repeat among the lines passed over", "X 1\nX 2\nA 3\n", {"A", "X"}},
+      {"shapes of lines", "\n  A  1\nB\nC \n\tD x \r\n\nE 5", {"", "A", "B", "C", "\tD", "E"}},
+      {"numbers",
+       "I 12\nN -0\nS  5\nP +5\nO 99999999999999999999\nE 1e3\nZ \nW abc\n"
+       "L 123456789012345678\nM 1234567890123456789\nU -9223372036854775808\n",
+       {"I", "N", "S", "P", "O", "E", "Z", "W", "L", "M", "U"}},
+      {"long lines cut at the limits",
+       "KEY " + long_value + "\n" + long_key + "\nQ 1\n",
+       {"KEY", long_value.substr(1022), long_key.substr(0, 1023), long_key.substr(1026), "Q"}},
+      // Many names missing, then many lines passed over: the lookups go
+      // through an index from then on.
+      {"an index after many misses",
+       many,
+       {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10", "N11", "M39", "M0", "M20"}},
+      {"an index after many lines passed over",
+       many + "M3 again\n",
+       {"M12", "M1", "M3", "M2", "M13", "M30", "M31"}},
+      {"empty", "", {"A", ""}},
+  };
+  for (const auto &c : cases) {
+    GX_Hash table;
+    table.load_string(c.text.c_str());
+    // Each kind of get walks the names from a fresh load, as a loader does.
+    for (int kind = 0; kind < 5; kind++) {
+      DefaultsLines lines;
+      lines.load(c.text.c_str());
+      for (const std::string &name : c.names) {
+        char *key = const_cast<char *>(name.c_str());
+        SCOPED_TRACE(std::string(c.what) + ": " + name.substr(0, 20) + " kind " +
+                     std::to_string(kind));
+        switch (kind) {
+          case 0: {
+            char expected[GX_HASH_VALUE_SIZE] = "default", got[GX_HASH_VALUE_SIZE] = "default";
+            table.get(key, expected);
+            lines.get(key, got);
+            EXPECT_STREQ(expected, got);
+            break;
+          }
+          case 1: EXPECT_EQ(table.get(key, -7), lines.get(key, -7)); break;
+          case 2: EXPECT_EQ(table.get(key, -7LL), lines.get(key, -7LL)); break;
+          case 3: EXPECT_EQ(table.get(key, -7.5f), lines.get(key, -7.5f)); break;
+          case 4: EXPECT_EQ(table.get(key, -7.5), lines.get(key, -7.5)); break;
+        }
+      }
+    }
+  }
+  // Loading again forgets the last text.
+  DefaultsLines lines;
+  lines.load("A 1\nB 2\n");
+  EXPECT_EQ(2, lines.get("B", 0));
+  lines.load("B 3\n");
+  EXPECT_EQ(0, lines.get("A", 0));
+  EXPECT_EQ(3, lines.get("B", 0));
+}
+
 TEST(StringFile, WritesLinesAndGrows) {
   StringFile file((long)10);
   EXPECT_EQ(10, file.available);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/gxhash.h"
+#include "base/stringfile.h"
 #include "colormodels/interlacemodes.h"
 #include "editor/fileio/file.h"
 #include "editor/model/asset.h"
@@ -218,6 +219,26 @@ TEST(Asset, RelativePathsFollowTheProjectFile) {
 
   AssetRef from_string(read_asset_string(text));
   EXPECT_STREQ(from_string->path, "clip.mov");
+}
+
+// Without an output path (a batch job, an index file) no directory is the
+// output's, so every asset keeps its path as it is: absolute or relative,
+// a bare name, a folder, nothing at all.
+TEST(Asset, WithoutAnOutputPathTheSourceIsThePath) {
+  vztest::TempDir dir;
+  const std::string paths[] = {"/media/a.mov", "clip.mov", "",  "sub/clip.mov", "../x/c.mov", "/",
+                               dir.file(""),   "~/x.mov",  "~", "a/b/..",       "./d.mov"};
+  for (const std::string &path : paths) {
+    AssetRef a(new_movie(path.c_str()));
+    for (const char *output : {"", (const char *)nullptr}) {
+      FileXML xml;
+      xml.read_from_string(asset_xml(a.asset, 0, output).c_str());
+      ASSERT_EQ(xml.read_tag(), 0);
+      char src[ASSET_TEXT_SIZE] = "unset";
+      xml.tag.get_property("SRC", src);
+      EXPECT_EQ(path, src) << (output ? "empty output path" : "no output path");
+    }
+  }
 }
 
 TEST(Asset, ReaderDefaultsAndPresetRates) {
@@ -668,6 +689,59 @@ TEST(Asset, DefaultsTextIsTheTableText) {
         EXPECT_EQ(text, std::string("before\n") + expected) << a->path << " " << flags;
         delete[] expected;
       }
+    }
+  }
+}
+
+// An asset loads the same from the lines of a defaults text read in place
+// as from a table read from that text: saved texts, and texts reordered,
+// repeated, cut or holding values that are not numbers.
+TEST(Asset, DefaultsLinesLoadAsATableOfTheSameText) {
+  AssetRef plain(new_movie("/media/a.mov"));
+  AssetRef odd(new_movie("/a b/x.mov"));
+  odd->tcend = INT64_MAX;
+  odd->aspect_ratio = -1e30f;
+  odd->frame_rate = 29.97;
+  odd->divx_quality = INT_MAX;
+  odd->use_pipe = 1;
+  strcpy(odd->pipe, "enc <in> & out");
+  strcpy(odd->acodec, "");
+  std::string plain_text, odd_text;
+  plain->save_defaults_text(plain_text, "", 1, 1, 1, 1, 1);
+  odd->save_defaults_text(odd_text, "", 1, 1, 1, 1, 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = odd_text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(odd_text.substr(at, end + 1 - at));
+  std::string reversed, junk;
+  for (size_t i = lines.size(); i-- > 0;) reversed += lines[i];
+  for (size_t i = 0; i < lines.size(); i++)
+    junk += lines[i].substr(0, lines[i].find(' ')) + (i % 3   ? " 99999999999999999999\n"
+                                                      : i % 2 ? " -\n"
+                                                              : " 12abc\n");
+  const std::string texts[] = {plain_text,
+                               odd_text,
+                               reversed,
+                               odd_text + plain_text,
+                               odd_text.substr(0, odd_text.size() / 2),
+                               junk + plain_text,
+                               "",
+                               "VIDEO_CODEC mjpa\nAUDIO_CODEC\nFORMAT 3\n"};
+  for (const std::string &text : texts) {
+    for (int flags : {0, 2, 31}) {
+      int f[5];
+      for (int i = 0; i < 5; i++) f[i] = (flags >> i) & 1;
+      AssetRef from_table(new_movie("/base.mov")), from_lines(new_movie("/base.mov"));
+      GX_Hash table;
+      table.load_string(text.c_str());
+      from_table->load_defaults(&table, "", f[0], f[1], f[2], f[3], f[4]);
+      DefaultsLines in_place;
+      in_place.load(text.c_str());
+      from_lines->load_defaults(&in_place, "", f[0], f[1], f[2], f[3], f[4]);
+      std::string expected, got;
+      from_table->save_defaults_text(expected, "", 1, 1, 1, 1, 1);
+      from_lines->save_defaults_text(got, "", 1, 1, 1, 1, 1);
+      EXPECT_EQ(expected, got) << flags << "\n" << text.substr(0, 200);
+      EXPECT_EQ(asset_xml(from_table.asset, 0, ""), asset_xml(from_lines.asset, 0, ""));
     }
   }
 }

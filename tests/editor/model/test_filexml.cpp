@@ -148,6 +148,9 @@ TEST(FileXML, EscapesOnlyWhatCannotStandInAValue) {
       {"<x>", "&#060;x&#062;"},
       {"1\n2", "1&#010;2"},
       {"&#034;", "&#038;#034;"},
+      {"", ""},
+      {"\"<>\n&", "&#034;&#060;&#062;&#010;&#038;"},
+      {"x&", "x&#038;"},
   };
   for (auto &c : cases) {
     XMLTag tag;
@@ -352,6 +355,30 @@ TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
   EXPECT_EQ(tag.test_property("SRC", "b.mov"), 0);
   EXPECT_STREQ(tag.get_property_text(1), "EMPTY");
   EXPECT_STREQ(tag.get_property_text(99), "");
+}
+
+// Titles match as strcasecmp matches them, whether they differ in case, in
+// length or not at all.
+TEST(FileXML, TitlesMatchIgnoringCase) {
+  const struct {
+    const char *title, *asked;
+  } cases[] = {
+      {"ASSET", "ASSET"},
+      {"asset", "ASSET"},
+      {"/Asset", "/ASSET"},
+      {"ASSETS", "ASSET"},
+      {"ASSET", "ASSETS"},
+      {"", ""},
+      {"", "A"},
+      {"A", ""},
+      {"AUDIO", "VIDEO"},
+      {"VIDEO_OMIT", "video_omit"},
+  };
+  for (const auto &c : cases) {
+    XMLTag tag;
+    tag.set_title(c.title);
+    EXPECT_EQ(tag.title_is(c.asked), !strcasecmp(c.title, c.asked)) << c.title << " " << c.asked;
+  }
 }
 
 // Values longer than the caller's buffer are cut at the buffer; the
