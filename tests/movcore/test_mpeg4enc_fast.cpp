@@ -152,7 +152,11 @@ TEST(Mpeg4EncFast, LoneDcInverseTransformMatchesTheWholeOne)
 // samples also as bytes (Y, then U and V), and the planes' samples.
 struct MacroblockVops {
   MacroblockVops(int w, int h)
-      : source(AllocVop(w, h)), prediction(AllocVop(w, h)), source8(size_t(w) * h * 3 / 2)
+      : w(w),
+        h(h),
+        source(AllocVop(w, h)),
+        prediction(AllocVop(w, h)),
+        source8(size_t(w) * h * 3 / 2)
   {
     init_vop(source), init_vop(prediction);
     Image *own[3] = {GetVopY(source), GetVopU(source), GetVopV(source)};
@@ -163,6 +167,48 @@ struct MacroblockVops {
     }
   }
   ~MacroblockVops() { FreeVop(source), FreeVop(prediction); }
+  // Sample AT of plane K: its prediction, and the source both in the 16-bit
+  // plane and in the bytes.
+  void set(int k, size_t at, int predicted, int sample)
+  {
+    pred[k][at] = int16_t(predicted);
+    planes[k][at] = int16_t(sample);
+    source8[(k ? size_t(w) * h + (k - 1) * size_t(w) * h / 4 : 0) + at] = uint8_t(sample);
+  }
+  // The prediction of the macroblock at (16, 16) as its own buffer holds it.
+  std::vector<int16_t> own_prediction() const
+  {
+    std::vector<int16_t> own(MB_PREDICTION_SIZE);
+    for(int j = 0; j < 16; j++)
+      for(int i = 0; i < 16; i++) {
+        own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
+        if(i < 8 && j < 8)
+          for(int k = 1; k < 3; k++)
+            own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
+      }
+    return own;
+  }
+  // That macroblock coded as inter at Q, beside the 16-bit planes (into a
+  // reference) and from its own buffer into the bytes alone.
+  struct Coded {
+    int cbp;
+    int levels[6 * 64];
+    std::vector<uint8_t> bytes;
+  };
+  void code_inter_both_ways(int q, Coded &beside, Coded &buffered) const
+  {
+    Vop *reference = AllocVop(w + 32, h + 32);
+    init_vop(reference);
+    std::vector<int16_t> own = own_prediction();
+    beside.bytes.assign(BytePlanesSize(w, h), 0);
+    buffered.bytes.assign(beside.bytes.size(), 0);
+    beside.cbp = CodeMBInto(source, source8.data(), reference, beside.bytes.data(), prediction, 16,
+                            16, w, q, MB_MODE_INTER, beside.levels);
+    buffered.cbp = CodeMBPredicted(source, source8.data(), nullptr, buffered.bytes.data(),
+                                   own.data(), 16, 16, w, q, MB_MODE_INTER, buffered.levels);
+    FreeVop(reference);
+  }
+  int w, h;
   Vop *source, *prediction;
   std::vector<uint8_t> source8;
   int16_t *planes[3], *pred[3];
@@ -198,14 +244,8 @@ TEST(Mpeg4EncFast, BytesAloneRebuildAsBesideThePlanes)
         const Vop *p = mode == MB_MODE_INTRA ? nullptr : prediction;
         // The same prediction as the macroblock's own buffer: zero for an
         // intra macroblock, as the search leaves it.
-        std::vector<int16_t> own(MB_PREDICTION_SIZE, 0);
-        for(int j = 0; j < 16 && p; j++)
-          for(int i = 0; i < 16; i++) {
-            own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
-            if(i < 8 && j < 8)
-              for(int k = 1; k < 3; k++)
-                own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
-          }
+        std::vector<int16_t> own =
+            p ? vops.own_prediction() : std::vector<int16_t>(MB_PREDICTION_SIZE, 0);
         with_plain(plain, [&] {
           CodeMBInto(source, source8.data(), reference, beside.data(), p, 16, 16, w, q, mode,
                      levels_beside);
@@ -237,9 +277,6 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
   MacroblockVops vops(w, h);
-  Vop *source = vops.source, *prediction = vops.prediction;
-  std::vector<uint8_t> &source8 = vops.source8;
-  int16_t **planes = vops.planes, **pred = vops.pred;
   uint32_t state = 77;
   int empty = 0, coded = 0;
   for(int q : {1, 3, 4, 8, 13, 16, 31})
@@ -254,35 +291,16 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
             int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24);
             int base = 40 + int(next(state) % 176);
             int grain = n % 2 ? int(next(state) % 3) - 1 : 0;
-            size_t at = size_t(y) * line + x;
-            pred[k][at] = int16_t(base);
-            planes[k][at] = int16_t(base + step(b) + grain);
-            source8[(k ? size_t(w) * h + (k - 1) * size_t(w) * h / 4 : 0) + at] =
-                uint8_t(planes[k][at]);
+            vops.set(k, size_t(y) * line + x, base, base + step(b) + grain);
           }
       }
-      std::vector<int16_t> own(MB_PREDICTION_SIZE);
-      for(int j = 0; j < 16; j++)
-        for(int i = 0; i < 16; i++) {
-          own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
-          if(i < 8 && j < 8)
-            for(int k = 1; k < 3; k++)
-              own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
-        }
-      Vop *reference = AllocVop(w + 32, h + 32);
-      init_vop(reference);
-      std::vector<uint8_t> beside(BytePlanesSize(w, h)), buffered(beside.size());
-      int levels_beside[6 * 64], levels_buffered[6 * 64];
-      int cbp_beside = CodeMBInto(source, source8.data(), reference, beside.data(), prediction, 16,
-                                  16, w, q, MB_MODE_INTER, levels_beside);
-      int cbp_buffered = CodeMBPredicted(source, source8.data(), nullptr, buffered.data(),
-                                         own.data(), 16, 16, w, q, MB_MODE_INTER, levels_buffered);
-      EXPECT_EQ(cbp_buffered, cbp_beside) << "q " << q << " case " << n;
-      EXPECT_TRUE(std::equal(levels_buffered, levels_buffered + 6 * 64, levels_beside))
+      MacroblockVops::Coded beside, buffered;
+      vops.code_inter_both_ways(q, beside, buffered);
+      EXPECT_EQ(buffered.cbp, beside.cbp) << "q " << q << " case " << n;
+      EXPECT_TRUE(std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
           << "q " << q << " case " << n;
-      EXPECT_EQ(buffered, beside) << "q " << q << " case " << n;
-      for(int b = 0; b < 6; b++) (cbp_beside & (0x20 >> b) ? coded : empty)++;
-      FreeVop(reference);
+      EXPECT_EQ(buffered.bytes, beside.bytes) << "q " << q << " case " << n;
+      for(int b = 0; b < 6; b++) (beside.cbp & (0x20 >> b) ? coded : empty)++;
     }
   // Both kinds of block were met, often.
   EXPECT_GE(empty, 40);
@@ -302,9 +320,6 @@ TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
   MacroblockVops vops(w, h);
-  Vop *source = vops.source, *prediction = vops.prediction;
-  std::vector<uint8_t> &source8 = vops.source8;
-  int16_t **planes = vops.planes, **pred = vops.pred;
   struct Shape {
     const char *name;
     int basis;   // vertical basis function whose signs the column takes, -1 for noise
@@ -337,36 +352,19 @@ TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
               } else if(shape.grain && next(state) % 8 == 0) {
                 r = next(state) % 2 ? 1 : -1;
               }
-              pred[k][at] = int16_t(100 + next(state) % 40);
-              planes[k][at] = int16_t(pred[k][at] + r);
-              source8[(k ? size_t(w) * h + (k - 1) * size_t(w) * h / 4 : 0) + at] =
-                  uint8_t(planes[k][at]);
+              int predicted = 100 + int(next(state) % 40);
+              vops.set(k, at, predicted, predicted + r);
             }
         }
-        std::vector<int16_t> own(MB_PREDICTION_SIZE);
-        for(int j = 0; j < 16; j++)
-          for(int i = 0; i < 16; i++) {
-            own[16 * j + i] = pred[0][(16 + j) * w + 16 + i];
-            if(i < 8 && j < 8)
-              for(int k = 1; k < 3; k++)
-                own[192 + 64 * k + 8 * j + i] = pred[k][(8 + j) * (w / 2) + 8 + i];
-          }
-        Vop *reference = AllocVop(w + 32, h + 32);
-        init_vop(reference);
-        std::vector<uint8_t> beside(BytePlanesSize(w, h)), buffered(beside.size());
-        int levels_beside[6 * 64], levels_buffered[6 * 64];
-        int cbp_beside = CodeMBInto(source, source8.data(), reference, beside.data(), prediction,
-                                    16, 16, w, q, MB_MODE_INTER, levels_beside);
-        int cbp_buffered =
-            CodeMBPredicted(source, source8.data(), nullptr, buffered.data(), own.data(), 16, 16, w,
-                            q, MB_MODE_INTER, levels_buffered);
-        FreeVop(reference);
-        ASSERT_EQ(cbp_buffered, cbp_beside)
+        MacroblockVops::Coded beside, buffered;
+        vops.code_inter_both_ways(q, beside, buffered);
+        ASSERT_EQ(buffered.cbp, beside.cbp)
             << shape.name << " q " << q << " amplitude " << eighths / 8.0;
-        ASSERT_TRUE(std::equal(levels_buffered, levels_buffered + 6 * 64, levels_beside))
+        ASSERT_TRUE(std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
             << shape.name << " q " << q << " amplitude " << eighths / 8.0;
-        ASSERT_EQ(buffered, beside) << shape.name << " q " << q << " amplitude " << eighths / 8.0;
-        for(int b = 0; b < 6; b++) (cbp_beside & (0x20 >> b) ? coded : empty)++;
+        ASSERT_EQ(buffered.bytes, beside.bytes)
+            << shape.name << " q " << q << " amplitude " << eighths / 8.0;
+        for(int b = 0; b < 6; b++) (beside.cbp & (0x20 >> b) ? coded : empty)++;
       }
       // The sweep crossed the first step.
       EXPECT_GT(empty, 0) << shape.name << " q " << q;
