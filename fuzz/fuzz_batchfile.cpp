@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   reread.read_from_string(first);
   if (again.read_jobs(&reread, preferences) != list.jobs.total) abort();
   const char *second = save(again, second_text);
+  // A second text equal to the first is fixed already: reading it gives
+  // the list just read from the first, which saved to it.
+  if (!strcmp(first, second)) return 0;
   BatchRenderThread third;
   FileXML last;
   last.read_from_string(second);
