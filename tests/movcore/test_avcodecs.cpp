@@ -419,11 +419,12 @@ class ReorderedDecode : public ::testing::Test {
   {
     VZ_REQUIRE_PROGRAM("ffmpeg");
     movie = dir.file("reordered.mov");
-    ASSERT_TRUE(
-        ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " + std::to_string(kFrames) +
-                   " -c:v libx264 -bf 3 -g " + std::to_string(kKeyInterval) + " -keyint_min " +
-                   std::to_string(kKeyInterval) + " -sc_threshold 0 -pix_fmt yuv420p -f mov",
-               movie));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
+                           std::to_string(kFrames) + " -c:v libx264 -bf 3 -g " +
+                           std::to_string(kKeyInterval) + " -keyint_min " +
+                           std::to_string(kKeyInterval) +
+                           " -sc_threshold 0 -pix_fmt yuv420p -movflags +faststart -f mov",
+                       movie));
     std::string raw = dir.file("reordered.yuv");
     ASSERT_TRUE(ffmpeg(
         "-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
@@ -507,6 +508,45 @@ TEST_F(ReorderedDecode, JumpsMatchFfmpeg)
       quicktime_close(file);
     }
   }
+}
+
+// The movie cut short inside a frame of its third group of pictures: the
+// groups before it decode as before, a frame of that group whose picture
+// needs a stored frame that is not there is reported missing, never given
+// as another picture, and the frames after the group are missing.
+TEST_F(ReorderedDecode, CutShortMovie)
+{
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  std::vector<Packet> packets = ffprobe_packets(movie, 0);
+  ASSERT_EQ(packets.size(), (size_t)kFrames);
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(movie, data));
+  const int kCut = 2 * kKeyInterval + 6;
+  data.resize(packets[kCut].pos + packets[kCut].size / 2);
+  std::string cut = dir.file("cut.mov");
+  ASSERT_TRUE(vztest::write_file(cut, data.data(), data.size()));
+  quicktime_t *file = quicktime_open(cut.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  int missing_in_group = 0;
+  for(int i = 0; i < kFrames; i++) {
+    Bytes frame(kSize);
+    unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight],
+                              &frame[kWidth * kHeight * 5 / 4]};
+    CaptureOutput quiet;
+    int result = quicktime_decode_video(file, rows, 0);
+    quiet.finish();
+    bool in_cut_group = i >= 2 * kKeyInterval && i < 3 * kKeyInterval;
+    if(i < 2 * kKeyInterval || (in_cut_group && result == 0)) {
+      EXPECT_EQ(result, 0) << i;
+      EXPECT_TRUE(frame == reference[i]) << i;
+    } else {
+      EXPECT_EQ(result, -1) << i;
+      missing_in_group += in_cut_group;
+    }
+  }
+  EXPECT_GT(missing_in_group, 0);
+  quicktime_close(file);
 }
 
 // ----- movies written here -----
