@@ -406,11 +406,23 @@ TEST(InterDecoding, WindowsOfThePicture)
 
 // ----- pictures a decoder gives back in another order -----
 
-// An H.264 movie with B-frames as ffmpeg makes it by default: its frames are
-// stored in decoding order, and the decoder gives their pictures several
-// frames late in presentation order. Frame N read here is ffmpeg's N-th
-// picture, however it is reached; with the cache and without it.
-class ReorderedDecode : public ::testing::Test {
+// Movies with B-frames (H.264 as ffmpeg makes it by default, and MPEG-4 in
+// closed groups of pictures): their frames are stored in decoding order,
+// and the decoder gives their pictures frames late in presentation order. Frame N read here is
+// ffmpeg's N-th picture, however it is reached; with the cache and without it.
+struct ReorderCase {
+  const char *name;
+  const char *args;  // codec options of ffmpeg
+};
+
+void PrintTo(const ReorderCase &c, std::ostream *out) { *out << c.name; }
+
+const ReorderCase reorder_cases[] = {
+    {"h264", "-c:v libx264 -bf 3 -sc_threshold 0"},
+    {"mp4v", "-c:v mpeg4 -bf 2 -flags +cgop -sc_threshold 1000000000"},
+};
+
+class ReorderedDecode : public ::testing::TestWithParam<ReorderCase> {
  protected:
   static constexpr int kWidth = 64, kHeight = 48, kFrames = 60, kKeyInterval = 12;
   static constexpr size_t kSize = kWidth * kHeight * 3 / 2;
@@ -419,12 +431,11 @@ class ReorderedDecode : public ::testing::Test {
   {
     VZ_REQUIRE_PROGRAM("ffmpeg");
     movie = dir.file("reordered.mov");
-    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
-                           std::to_string(kFrames) + " -c:v libx264 -bf 3 -g " +
-                           std::to_string(kKeyInterval) + " -keyint_min " +
-                           std::to_string(kKeyInterval) +
-                           " -sc_threshold 0 -pix_fmt yuv420p -movflags +faststart -f mov",
-                       movie));
+    ASSERT_TRUE(
+        ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " + std::to_string(kFrames) +
+                   " " + GetParam().args + " -g " + std::to_string(kKeyInterval) + " -keyint_min " +
+                   std::to_string(kKeyInterval) + " -pix_fmt yuv420p -movflags +faststart -f mov",
+               movie));
     std::string raw = dir.file("reordered.yuv");
     ASSERT_TRUE(ffmpeg(
         "-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
@@ -468,7 +479,7 @@ class ReorderedDecode : public ::testing::Test {
   std::vector<Bytes> reference;
 };
 
-TEST_F(ReorderedDecode, ForwardsAndBackwardsMatchFfmpeg)
+TEST_P(ReorderedDecode, ForwardsAndBackwardsMatchFfmpeg)
 {
   for(bool cached : {true, false}) {
     SCOPED_TRACE(cached ? "cached" : "no cache");
@@ -482,7 +493,7 @@ TEST_F(ReorderedDecode, ForwardsAndBackwardsMatchFfmpeg)
   }
 }
 
-TEST_F(ReorderedDecode, JumpsMatchFfmpeg)
+TEST_P(ReorderedDecode, JumpsMatchFfmpeg)
 {
   const struct {
     const char *name;
@@ -514,7 +525,7 @@ TEST_F(ReorderedDecode, JumpsMatchFfmpeg)
 // groups before it decode as before, a frame of that group whose picture
 // needs a stored frame that is not there is reported missing, never given
 // as another picture, and the frames after the group are missing.
-TEST_F(ReorderedDecode, CutShortMovie)
+TEST_P(ReorderedDecode, CutShortMovie)
 {
   VZ_REQUIRE_PROGRAM("ffprobe");
   std::vector<Packet> packets = ffprobe_packets(movie, 0);
@@ -548,6 +559,9 @@ TEST_F(ReorderedDecode, CutShortMovie)
   EXPECT_GT(missing_in_group, 0);
   quicktime_close(file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ReorderedDecode, ::testing::ValuesIn(reorder_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ----- movies written here -----
 
