@@ -1,6 +1,10 @@
 /* The libavcodec decoding bridge (see avbridge.h). Each stored frame is one
- * packet and gives one picture: the decoders run with slice threading only,
- * since frame threading delays pictures behind their packets. */
+ * packet. A decoder without a reordering delay gives each packet's picture
+ * at once: the decoders run with slice threading only, since frame
+ * threading delays pictures behind their packets. One with a delay
+ * (B-frames) gives its pictures in presentation order, several packets
+ * late; they are counted as they come out of a decoder that started at a
+ * keyframe. */
 #include "movcore/avbridge.h"
 
 #include <libavcodec/avcodec.h>
@@ -89,11 +93,15 @@ quicktime_ffmpeg_t *quicktime_new_ffmpeg(int cpus, int fields, int codec_id,
       goto fail;
     }
     bridge->last_frame[s] = -1;
+    bridge->next_packet[s] = -1;
+    bridge->last_picture[s] = -1;
   }
   for (s = 0; s < 2; s++) {
     bridge->frame[s] = av_frame_alloc();
     if (!bridge->frame[s]) goto fail;
   }
+  bridge->received = av_frame_alloc();
+  if (!bridge->received) goto fail;
   bridge->av_packet = av_packet_alloc();
   if (!bridge->av_packet) goto fail;
   pthread_mutex_unlock(&ffmpeg_lock);
@@ -103,6 +111,7 @@ fail:
   close_streams(bridge);
   pthread_mutex_unlock(&ffmpeg_lock);
   for (s = 0; s < 2; s++) av_frame_free(&bridge->frame[s]);
+  av_frame_free(&bridge->received);
   av_packet_free(&bridge->av_packet);
   free(bridge);
   return NULL;
@@ -114,6 +123,7 @@ void quicktime_delete_ffmpeg(quicktime_ffmpeg_t *bridge) {
   /* The held frames go back to their decoders' pools before the decoders
    * close. */
   for (s = 0; s < 2; s++) av_frame_free(&bridge->frame[s]);
+  av_frame_free(&bridge->received);
   av_packet_free(&bridge->av_packet);
   pthread_mutex_lock(&ffmpeg_lock);
   close_streams(bridge);
@@ -239,23 +249,20 @@ static int hold_picture(quicktime_ffmpeg_t *bridge, int s, AVFrame *frame) {
 }
 
 /* Seeks to FRAME, reads it into the packet buffer (behind the MPEG-4
- * header for frame 0) and decodes it with stream S. The picture is copied
- * into the bridge's planes when KEEP is set (it goes into the cache, which
- * takes whole planes of the coded height), else held in the decoder's
- * frame. 0 when a picture came out, 1 when none did, -1 when the frame
+ * header for frame 0) and sends it to stream S's decoder, letting go of
+ * RELEASE (when given) just before: the decoder may need its buffer back.
+ * 0 when the decoder took the packet, 1 when it did not, -1 when the frame
  * cannot be read. */
-static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
-                         int track, int64_t frame, int s, int keep) {
+static int send_stored(quicktime_ffmpeg_t *bridge, quicktime_t *file, int track,
+                       int64_t frame, int s, AVFrame *release) {
   quicktime_trak_t *trak = file->vtracks[track].track;
   quicktime_stsd_table_t *desc = trak->mdia.minf.stbl.stsd.total_entries
                                      ? &trak->mdia.minf.stbl.stsd.table[0]
                                      : NULL;
   AVCodecContext *context = bridge->decoder_context[s];
   AVPacket *packet = bridge->av_packet;
-  AVFrame *decoded = bridge->frame[s];
   int header_size = 0, sent;
   int64_t size, total;
-  int result = 1;
   unsigned char *data;
 
   quicktime_set_video_position(file, frame, track);
@@ -288,16 +295,36 @@ static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     return -1;
 
   context->workaround_bugs = FF_BUG_NO_PADDING;
-  /* The stream's last frame is let go first: the decoder may need its
-   * buffer back. */
-  av_frame_unref(decoded);
+  if (release) av_frame_unref(release);
   packet->buf = bridge->packet;
   packet->data = data;
   packet->size = (int)total;
   sent = total > 0 && avcodec_send_packet(context, packet) >= 0;
   /* The packet only lends the buffer; the bridge keeps its own reference. */
   packet->buf = NULL;
-  if (sent && avcodec_receive_frame(context, decoded) >= 0) {
+  return sent ? 0 : 1;
+}
+
+/* Decodes FRAME with stream S, for a decoder that gives each packet's
+ * picture at once. The picture is copied into the bridge's planes when
+ * KEEP is set (it goes into the cache, which takes whole planes of the
+ * coded height), else held in the decoder's frame. 0 when a picture came
+ * out, 1 when none did, -1 when the frame cannot be read. A decoder found
+ * to hold its picture back marks the stream delayed, and from then on
+ * nothing is decoded here. */
+static int decode_packet(quicktime_ffmpeg_t *bridge, quicktime_t *file,
+                         int track, int64_t frame, int s, int keep) {
+  AVCodecContext *context = bridge->decoder_context[s];
+  AVFrame *decoded = bridge->frame[s];
+  int result = 1, sent, got = AVERROR(EAGAIN);
+
+  if (bridge->delayed[s]) return 1;
+  sent = send_stored(bridge, file, track, frame, s, decoded);
+  if (sent < 0) return -1;
+  if (!sent) got = avcodec_receive_frame(context, decoded);
+  if (!sent && (got == AVERROR(EAGAIN) || context->has_b_frames > 0))
+    bridge->delayed[s] = 1;
+  if (got >= 0 && !bridge->delayed[s]) {
     if (keep || hold_picture(bridge, s, decoded)) {
       result = keep_picture(bridge, s, decoded) ? 1 : 0;
       av_frame_unref(decoded);
@@ -325,6 +352,99 @@ static void cache_picture(quicktime_ffmpeg_t *bridge, quicktime_cache_t *cache,
   if (model && model != GX_YUV422) c_size = y_size >> (sx + sy);
   quicktime_put_frame(cache, frame, picture->y, picture->u, picture->v,
                       (int)y_size, (int)c_size, (int)c_size);
+}
+
+/* Frames of the track with data of their own: as many as its times
+ * count, but no more than it stores sizes for. */
+static int64_t stored_frames(quicktime_t *file, int track) {
+  quicktime_stsz_t *stsz = &file->vtracks[track].track->mdia.minf.stbl.stsz;
+  int64_t n = quicktime_video_length(file, track);
+  if (!stsz->sample_size && stsz->total_entries < n) n = stsz->total_entries;
+  return n > 0 ? n : 0;
+}
+
+/* Decodes presentation frame P with stream S, whose decoder holds pictures
+ * back. Its pictures come out in presentation order: from a keyframe K,
+ * after a flush, they are frames K, K + fields, ... (closed groups of
+ * pictures). Packets are fed until picture P has come out, and once the
+ * track's packets are all in the decoder is drained for the last pictures.
+ * A read that goes on from the last picture feeds on from the next packet;
+ * any other starts again from the keyframe at or before P, keeping the
+ * pictures on the way in the cache. 0 when picture P came out, 1 when the
+ * decoder gave none, -1 when a stored frame on the way cannot be read. */
+static int decode_in_order(quicktime_ffmpeg_t *bridge, quicktime_t *file,
+                           int track, int64_t p, int s,
+                           quicktime_cache_t *cache) {
+  AVCodecContext *context = bridge->decoder_context[s];
+  quicktime_avpicture_t *picture = &bridge->picture[s];
+  int fields = bridge->fields, keep, result = 1;
+  int64_t end = stored_frames(file, track), k = p;
+
+  if (p == bridge->last_picture[s] && picture->y) return 0;
+  /* Every frame is a keyframe when the track lists none. */
+  if (quicktime_has_keyframes(file, track)) {
+    k = quicktime_get_keyframe_before(file, p, track);
+    while (k > 0 && k % fields != s)
+      k = quicktime_get_keyframe_before(file, k - 1, track);
+    if (k < 0 || k % fields != s) k = s;
+  }
+  if (bridge->next_packet[s] >= 0 && bridge->last_picture[s] < p &&
+      bridge->last_picture[s] >= k - fields) {
+    /* A step to the next picture is not kept; one further on keeps those
+     * it passes, as a jump does. */
+    keep = cache && p != bridge->last_picture[s] + fields;
+  } else {
+    if (cache && !quicktime_has_frame(cache, p + 1))
+      quicktime_reset_cache(cache);
+    avcodec_flush_buffers(context);
+    av_frame_unref(bridge->frame[s]);
+    picture->y = picture->u = picture->v = NULL;
+    bridge->next_packet[s] = k;
+    bridge->last_picture[s] = k - fields;
+    bridge->draining[s] = 0;
+    keep = cache != NULL;
+  }
+
+  /* Every turn takes a picture or feeds a packet, and packets run out at
+   * the end of the track: a decoder that gives nothing ends the loop
+   * there. */
+  while (bridge->last_picture[s] < p) {
+    int got = avcodec_receive_frame(context, bridge->received);
+    if (got >= 0) {
+      AVFrame *decoded = bridge->frame[s];
+      int64_t t = bridge->last_picture[s] + fields;
+      av_frame_unref(decoded);
+      av_frame_move_ref(decoded, bridge->received);
+      bridge->last_picture[s] = t;
+      if (keep || hold_picture(bridge, s, decoded)) {
+        keep_picture(bridge, s, decoded);
+        av_frame_unref(decoded);
+        if (keep && picture->y) cache_picture(bridge, cache, t, s);
+      }
+      continue;
+    }
+    if (got == AVERROR_EOF || bridge->draining[s]) break;
+    if (bridge->next_packet[s] < end) {
+      int64_t t = bridge->next_packet[s];
+      bridge->next_packet[s] += fields;
+      if (send_stored(bridge, file, track, t, s, NULL) < 0) {
+        /* The pictures after a missing packet would be counted wrong: the
+         * decoder starts again next time. */
+        bridge->next_packet[s] = -1;
+        result = -1;
+        break;
+      }
+    } else {
+      avcodec_send_packet(context, NULL);
+      bridge->draining[s] = 1;
+    }
+  }
+  file->vtracks[track].current_position = p;
+  if (result < 0) {
+    picture->y = picture->u = picture->v = NULL;
+    return result;
+  }
+  return bridge->last_picture[s] == p && picture->y ? 0 : 1;
 }
 
 /* The whole picture into the caller's planes when it already is in the
@@ -383,6 +503,8 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     cached.u = u;
     cached.v = v;
     picture = &cached;
+  } else if (bridge->delayed[s]) {
+    result = decode_in_order(bridge, file, track, p, s, cache);
   } else {
     if (bridge->last_frame[s] < 0 && bridge->codec_id != AV_CODEC_ID_H264) {
       /* Every MPEG-4 stream is fed its first frame before anything else. */
@@ -426,6 +548,10 @@ int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
       map->current_position = p;
       bridge->last_frame[s] = p;
     }
+    /* A decoder found to hold its pictures back has them counted in the
+     * order they come out, from the start. */
+    if (bridge->delayed[s])
+      result = decode_in_order(bridge, file, track, p, s, cache);
   }
 
   if (!picture->y) return result;

@@ -59,6 +59,21 @@ typedef struct {
   int64_t planes_allocated[2];
   unsigned char **rows;
   int rows_allocated;
+  /* Set once a stream's decoder is seen to hold pictures back (B-frames):
+   * it then gives its pictures in presentation order, stored frames late,
+   * and they are numbered as they come out from the keyframe it started
+   * at. */
+  int delayed[2];
+  /* For such a stream: the next stored frame to feed its decoder (-1 when
+   * it must start again from a keyframe), the presentation number of the
+   * last picture it gave (the stream's picture until the next), and
+   * whether it was told the track has ended. */
+  int64_t next_packet[2];
+  int64_t last_picture[2];
+  int draining[2];
+  /* What a delayed decoder's next picture comes into, so that the stream
+   * keeps its last one when there is none yet. */
+  struct AVFrame *received;
 } quicktime_ffmpeg_t;
 
 /* Registers libavcodec once per process; the caller holds ffmpeg_lock. */

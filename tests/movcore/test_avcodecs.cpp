@@ -404,6 +404,165 @@ TEST(InterDecoding, WindowsOfThePicture)
   }
 }
 
+// ----- pictures a decoder gives back in another order -----
+
+// Movies with B-frames (H.264 as ffmpeg makes it by default, and MPEG-4 in
+// closed groups of pictures): their frames are stored in decoding order,
+// and the decoder gives their pictures frames late in presentation order. Frame N read here is
+// ffmpeg's N-th picture, however it is reached; with the cache and without it.
+struct ReorderCase {
+  const char *name;
+  const char *args;  // codec options of ffmpeg
+};
+
+void PrintTo(const ReorderCase &c, std::ostream *out) { *out << c.name; }
+
+const ReorderCase reorder_cases[] = {
+    {"h264", "-c:v libx264 -bf 3 -sc_threshold 0"},
+    {"mp4v", "-c:v mpeg4 -bf 2 -flags +cgop -sc_threshold 1000000000"},
+};
+
+class ReorderedDecode : public ::testing::TestWithParam<ReorderCase> {
+ protected:
+  static constexpr int kWidth = 64, kHeight = 48, kFrames = 60, kKeyInterval = 12;
+  static constexpr size_t kSize = kWidth * kHeight * 3 / 2;
+
+  void SetUp() override
+  {
+    VZ_REQUIRE_PROGRAM("ffmpeg");
+    movie = dir.file("reordered.mov");
+    ASSERT_TRUE(
+        ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " + std::to_string(kFrames) +
+                   " " + GetParam().args + " -g " + std::to_string(kKeyInterval) + " -keyint_min " +
+                   std::to_string(kKeyInterval) + " -pix_fmt yuv420p -movflags +faststart -f mov",
+               movie));
+    std::string raw = dir.file("reordered.yuv");
+    ASSERT_TRUE(ffmpeg(
+        "-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
+        raw));
+    Bytes all;
+    ASSERT_TRUE(vztest::read_file(raw, all));
+    ASSERT_EQ(all.size(), kSize * kFrames);
+    for(int i = 0; i < kFrames; i++)
+      reference.emplace_back(all.begin() + i * kSize, all.begin() + (i + 1) * kSize);
+  }
+
+  // The movie opened for 4:2:0 reads, with its track's cache or without one.
+  quicktime_t *open(bool cached)
+  {
+    quicktime_t *file = quicktime_open(movie.c_str(), 1, 0);
+    if(!file) return nullptr;
+    quicktime_set_cmodel(file, GX_YUV420P);
+    if(!cached) {
+      quicktime_delete_cache(file->vtracks[0].frame_cache);
+      file->vtracks[0].frame_cache = nullptr;
+    }
+    return file;
+  }
+
+  // Reads frame N of FILE: it must be ffmpeg's picture N.
+  ::testing::AssertionResult reads(quicktime_t *file, int n)
+  {
+    Bytes frame(kSize, 0x55);
+    unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight],
+                              &frame[kWidth * kHeight * 5 / 4]};
+    quicktime_set_video_position(file, n, 0);
+    int result = quicktime_decode_video(file, rows, 0);
+    if(result != 0) return ::testing::AssertionFailure() << "frame " << n << " gives " << result;
+    if(frame != reference[n])
+      return ::testing::AssertionFailure() << "frame " << n << " is not ffmpeg's picture " << n;
+    return ::testing::AssertionSuccess();
+  }
+
+  vztest::TempDir dir;
+  std::string movie;
+  std::vector<Bytes> reference;
+};
+
+TEST_P(ReorderedDecode, ForwardsAndBackwardsMatchFfmpeg)
+{
+  for(bool cached : {true, false}) {
+    SCOPED_TRACE(cached ? "cached" : "no cache");
+    quicktime_t *file = open(cached);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(quicktime_video_length(file, 0), kFrames);
+    ASSERT_TRUE(quicktime_has_keyframes(file, 0));
+    for(int i = 0; i < kFrames; i++) ASSERT_TRUE(reads(file, i)) << "forwards";
+    for(int i = kFrames - 1; i >= 0; i--) ASSERT_TRUE(reads(file, i)) << "backwards";
+    quicktime_close(file);
+  }
+}
+
+TEST_P(ReorderedDecode, JumpsMatchFfmpeg)
+{
+  const struct {
+    const char *name;
+    std::vector<int> frames;  // read one after the other
+  } cases[] = {
+      {"to a keyframe and on", {24, 25, 26}},
+      {"just after a keyframe", {25}},
+      {"the last frame", {kFrames - 1}},
+      {"frame 0 after the last", {kFrames - 1, 0}},
+      {"the last frames from a jump", {kFrames - 3, kFrames - 2, kFrames - 1}},
+      {"forwards inside a group", {13, 19, 20}},
+      {"forwards past a keyframe", {20, 30}},
+      {"back across a keyframe", {26, 23}},
+      {"the same frame again", {30, 30, 31}},
+      {"back to the keyframe of the group", {29, 24}},
+  };
+  for(bool cached : {true, false}) {
+    for(const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (cached ? ", cached" : ", no cache"));
+      quicktime_t *file = open(cached);
+      ASSERT_NE(file, nullptr);
+      for(int n : c.frames) ASSERT_TRUE(reads(file, n));
+      quicktime_close(file);
+    }
+  }
+}
+
+// The movie cut short inside a frame of its third group of pictures: the
+// groups before it decode as before, a frame of that group whose picture
+// needs a stored frame that is not there is reported missing, never given
+// as another picture, and the frames after the group are missing.
+TEST_P(ReorderedDecode, CutShortMovie)
+{
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  std::vector<Packet> packets = ffprobe_packets(movie, 0);
+  ASSERT_EQ(packets.size(), (size_t)kFrames);
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(movie, data));
+  const int kCut = 2 * kKeyInterval + 6;
+  data.resize(packets[kCut].pos + packets[kCut].size / 2);
+  std::string cut = dir.file("cut.mov");
+  ASSERT_TRUE(vztest::write_file(cut, data.data(), data.size()));
+  quicktime_t *file = quicktime_open(cut.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  int missing_in_group = 0;
+  for(int i = 0; i < kFrames; i++) {
+    Bytes frame(kSize);
+    unsigned char *rows[3] = {&frame[0], &frame[kWidth * kHeight],
+                              &frame[kWidth * kHeight * 5 / 4]};
+    CaptureOutput quiet;
+    int result = quicktime_decode_video(file, rows, 0);
+    quiet.finish();
+    bool in_cut_group = i >= 2 * kKeyInterval && i < 3 * kKeyInterval;
+    if(i < 2 * kKeyInterval || (in_cut_group && result == 0)) {
+      EXPECT_EQ(result, 0) << i;
+      EXPECT_TRUE(frame == reference[i]) << i;
+    } else {
+      EXPECT_EQ(result, -1) << i;
+      missing_in_group += in_cut_group;
+    }
+  }
+  EXPECT_GT(missing_in_group, 0);
+  quicktime_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ReorderedDecode, ::testing::ValuesIn(reorder_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ----- movies written here -----
 
 // Planar 4:2:0 frames of W x H.
