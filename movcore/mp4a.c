@@ -121,10 +121,13 @@ static int frame_duration(quicktime_audio_map_t *atrack, int64_t frame) {
 
 /* A frame that gives no samples (the decoder holds back its first frame,
  * or the frame is broken) still takes its time: silence keeps every later
- * sample at its place in the track. */
+ * sample at its place in the track. A duration no frame can have (none,
+ * or past 8,192 samples: a damaged time table) counts as one frame of
+ * 1,024 samples, so that a read of damaged frames still moves on and ends
+ * after as many frames as its samples take. */
 static void store_silence(quicktime_audio_map_t *atrack, int frames) {
   float *zeros;
-  if (frames <= 0 || frames > 8192) return;
+  if (frames <= 0 || frames > 8192) frames = 1024;
   zeros = calloc((size_t)frames * atrack->vbr.channels, sizeof(float));
   if (!zeros) return;
   quicktime_store_vbr_float(atrack, zeros, frames);

@@ -1,5 +1,6 @@
 // AAC audio: movies made by ffmpeg decoded here against ffmpeg's own
 // decode, and movies written here played by ffmpeg and faad.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/movcore/audiotest.h"
@@ -140,6 +141,41 @@ TEST(AacDecode, OversizedRequestFails)
   movtest::CaptureOutput capture;
   EXPECT_EQ(quicktime_decode_audio(file, nullptr, out.data(), 2097153, 0), 1);
   EXPECT_NE(capture.finish().find("can't decode more than 0x200000 samples"), std::string::npos);
+  quicktime_close(file);
+}
+
+// Frames that decode to nothing, with durations no frame can have (a
+// damaged time table): a read still moves on by a frame's worth of
+// silence for each, so it ends after about as many frames as its samples
+// take instead of trying every frame of the track.
+TEST(AacDecode, DamagedFramesOfNoTimeStillMoveTheReadOn)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("made.mov"), patched = dir.file("patched.mov");
+  ASSERT_TRUE(packetaudio::make_tone(path, 44100, 1, "-c:a aac"));
+  movtest::Bytes data;
+  ASSERT_TRUE(vztest::read_file(path, data));
+  auto put = [&](size_t at, uint32_t value) {
+    for(int i = 0; i < 4; i++) data[at + i] = (uint8_t)(value >> (24 - 8 * i));
+  };
+  // Every frame one byte long, and 3,000 of them in the time table, each
+  // lasting 1,685,586,944 samples.
+  movtest::Atom stsz = movtest::find_atom(data, "moov/trak/mdia/minf/stbl/stsz");
+  movtest::Atom stts = movtest::find_atom(data, "moov/trak/mdia/minf/stbl/stts");
+  ASSERT_TRUE(stsz.found && stts.found);
+  put(stsz.body + 4, 1);
+  put(stts.body + 8, 3000);
+  put(stts.body + 12, 1685586944);
+  ASSERT_TRUE(vztest::write_file(patched, data.data(), data.size()));
+
+  movtest::CaptureOutput quiet;
+  quicktime_t *file = quicktime_open(patched.c_str(), 1, 0);
+  ASSERT_TRUE(file);
+  std::vector<int16_t> piece(4000, 1);
+  ASSERT_EQ(quicktime_decode_audio(file, piece.data(), nullptr, 4000, 0), 0);
+  EXPECT_EQ(std::count(piece.begin(), piece.end(), 0), 4000);
+  EXPECT_LE(file->atracks[0].vbr.next_frame, 8);
   quicktime_close(file);
 }
 
