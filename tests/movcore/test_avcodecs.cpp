@@ -278,6 +278,17 @@ TEST_P(InterDecode, SequentialAndJumpsMatchFfmpeg)
 INSTANTIATE_TEST_SUITE_P(Codecs, InterDecode, ::testing::ValuesIn(inter_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ffmpeg's 4:2:0 pictures of MOVIE, each frame as it was stored, one after
+// another in ALL.
+bool ffmpeg_pictures(const vztest::TempDir &dir, const std::string &movie, Bytes &all)
+{
+  std::string raw = dir.file("pictures.yuv");
+  return ffmpeg("-i " + vztest::shell_quote(movie) +
+                    " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
+                raw) &&
+         vztest::read_file(raw, all);
+}
+
 // Stepping back inside a GOP comes from the cache the jump filled; a jump
 // out of the cached span resets it.
 TEST(DecodeCache, BackwardStepsComeFromTheCache)
@@ -289,12 +300,8 @@ TEST(DecodeCache, BackwardStepsComeFromTheCache)
       ffmpeg("-f lavfi -i testsrc=size=32x32:rate=25 -frames:v 40 -c:v libx264 -preset ultrafast "
              "-bf 0 -g 10 -keyint_min 10 -sc_threshold 0 -pix_fmt yuv420p -f mov",
              movie));
-  std::string raw = dir.file("gop.yuv");
-  ASSERT_TRUE(ffmpeg(
-      "-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
-      raw));
   Bytes all;
-  ASSERT_TRUE(vztest::read_file(raw, all));
+  ASSERT_TRUE(ffmpeg_pictures(dir, movie, all));
   const size_t size = 32 * 32 * 3 / 2;
   ASSERT_EQ(all.size(), size * 40);
 
@@ -436,12 +443,8 @@ class ReorderedDecode : public ::testing::TestWithParam<ReorderCase> {
                    " " + GetParam().args + " -g " + std::to_string(kKeyInterval) + " -keyint_min " +
                    std::to_string(kKeyInterval) + " -pix_fmt yuv420p -movflags +faststart -f mov",
                movie));
-    std::string raw = dir.file("reordered.yuv");
-    ASSERT_TRUE(ffmpeg(
-        "-i " + vztest::shell_quote(movie) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p",
-        raw));
     Bytes all;
-    ASSERT_TRUE(vztest::read_file(raw, all));
+    ASSERT_TRUE(ffmpeg_pictures(dir, movie, all));
     ASSERT_EQ(all.size(), kSize * kFrames);
     for(int i = 0; i < kFrames; i++)
       reference.emplace_back(all.begin() + i * kSize, all.begin() + (i + 1) * kSize);
