@@ -365,44 +365,77 @@ int GX_Hash::update(const char *name, double value) {
   return update(name, number_text(text, value));
 }
 
-char *GX_Hash::get(const char *name, char *value) {
-  char *stored = find(name);
-  if (!stored) return value;
+// A stored value as each kind of get gives it; the table and the lines
+// read in place share them, so both load the same from one text.
+namespace {
+
+// A whole number of at most 18 digits, with an optional minus, read
+// without the library: what strtoll gives for it.
+bool plain_decimal(const char *text, long long *value) {
+  const char *in = text;
+  bool negative = *in == '-';
+  if (negative) in++;
+  long long number = 0;
+  int digits = 0;
+  for (; *in >= '0' && *in <= '9'; in++, digits++) {
+    if (digits == 18) return false;
+    number = number * 10 + (*in - '0');
+  }
+  if (!digits || *in) return false;
+  *value = negative ? -number : number;
+  return true;
+}
+
+void value_text(const char *stored, char *value) {
   size_t len = strnlen(stored, GX_HASH_VALUE_SIZE - 1);
   memcpy(value, stored, len);
   value[len] = 0;
-  return stored;
 }
 
-int GX_Hash::get(const char *name, int default_) {
-  char *stored = find(name);
-  if (!stored) return default_;
-  // Saturates instead of overflowing on an absurd number.
-  long long number = strtoll(stored, 0, 10);
+// Saturates instead of overflowing on an absurd number.
+int value_int(const char *stored) {
+  long long number;
+  if (!plain_decimal(stored, &number)) number = strtoll(stored, 0, 10);
   if (number > INT_MAX) return INT_MAX;
   if (number < INT_MIN) return INT_MIN;
   return (int)number;
 }
 
+long long value_long(const char *stored, long long default_) {
+  long long number;
+  if (plain_decimal(stored, &number)) return number;
+  char *end;
+  number = strtoll(stored, &end, 10);
+  return end == stored ? default_ : number;
+}
+
+}  // namespace
+
+char *GX_Hash::get(const char *name, char *value) {
+  char *stored = find(name);
+  if (!stored) return value;
+  value_text(stored, value);
+  return stored;
+}
+
+int GX_Hash::get(const char *name, int default_) {
+  char *stored = find(name);
+  return stored ? value_int(stored) : default_;
+}
+
 long long GX_Hash::get(const char *name, long long default_) {
   char *stored = find(name);
-  if (!stored) return default_;
-  char *end;
-  long long number = strtoll(stored, &end, 10);
-  if (end == stored) return default_;
-  return number;
+  return stored ? value_long(stored, default_) : default_;
 }
 
 float GX_Hash::get(const char *name, float default_) {
   char *stored = find(name);
-  if (!stored) return default_;
-  return (float)strtod(stored, 0);
+  return stored ? (float)strtod(stored, 0) : default_;
 }
 
 double GX_Hash::get(const char *name, double default_) {
   char *stored = find(name);
-  if (!stored) return default_;
-  return strtod(stored, 0);
+  return stored ? strtod(stored, 0) : default_;
 }
 
 int GX_Hash::equivalent(GX_Hash *ptr) {
@@ -426,4 +459,111 @@ void GX_Hash::dump() {
   printf("GX_Hash::dump\n");
   for (int i = 0; i < total; i++)
     printf("\tkey=%s value=%s\n", keys[i], values[i]);
+}
+
+// Whether two keys are the same. The first bytes are compared before the
+// call: a line passed over mostly differs there.
+static inline bool same_key(const char *a, const char *b) {
+  return *a == *b && !strcmp(a, b);
+}
+
+static size_t key_hash(const char *key) {
+  size_t hash = 2166136261u;
+  for (; *key; key++) hash = (hash ^ (unsigned char)*key) * 16777619u;
+  return hash;
+}
+
+void DefaultsLines::load(const char *string) {
+  size_t length = strlen(string);
+  text.assign(string, string + length + 1);
+  lines.clear();
+  skipped.clear();
+  slots.clear();
+  next = 0;
+  compared = 0;
+  use_index = false;
+  // Each key and value ends where split_line stopped: at the blank or line
+  // feed after it, the character past a cut, or the text's own end. That
+  // character belongs to no key or value and no later line is split from
+  // it, so it takes the terminator.
+  char *data = text.data();
+  size_t pointer = 0;
+  while (pointer < length) {
+    const char *key, *value;
+    size_t key_length, value_length;
+    StringFile::split_line(data, &pointer, &key, &key_length, &value,
+                           &value_length);
+    data[key - data + key_length] = 0;
+    if (value_length) data[value - data + value_length] = 0;
+    lines.push_back({key, value_length ? value : ""});
+  }
+}
+
+const char *DefaultsLines::find(const char *name) {
+  if (use_index) return indexed_find(name);
+  // Lines passed over hold no earlier name, so one of them may be the
+  // first with this one.
+  for (size_t s : skipped)
+    if (same_key(lines[s].key, name)) return lines[s].value;
+  size_t total = lines.size();
+  for (size_t j = next; j < total; j++) {
+    if (!same_key(lines[j].key, name)) continue;
+    for (size_t k = next; k < j; k++) skipped.push_back(k);
+    compared += j + 1 - next;
+    next = j + 1;
+    if (skipped.size() > 8) use_index = true;
+    return lines[j].value;
+  }
+  // Not there: every line before NEXT was an earlier name or compared.
+  compared += total - next;
+  if (compared > total + 64) use_index = true;
+  return nullptr;
+}
+
+const char *DefaultsLines::indexed_find(const char *name) {
+  if (slots.empty()) {
+    size_t size = 64;
+    while (size < lines.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < lines.size(); i++) {
+      size_t mask = size - 1;
+      size_t slot = key_hash(lines[i].key) & mask;
+      while (slots[slot] && !same_key(lines[slots[slot] - 1].key, lines[i].key))
+        slot = (slot + 1) & mask;
+      // An earlier line of the same key keeps the slot.
+      if (!slots[slot]) slots[slot] = i + 1;
+    }
+  }
+  size_t mask = slots.size() - 1;
+  for (size_t slot = key_hash(name) & mask; slots[slot];
+       slot = (slot + 1) & mask)
+    if (same_key(lines[slots[slot] - 1].key, name))
+      return lines[slots[slot] - 1].value;
+  return nullptr;
+}
+
+// The conversions are the table's (above).
+void DefaultsLines::get(const char *name, char *value) {
+  const char *stored = find(name);
+  if (stored) value_text(stored, value);
+}
+
+int DefaultsLines::get(const char *name, int default_) {
+  const char *stored = find(name);
+  return stored ? value_int(stored) : default_;
+}
+
+long long DefaultsLines::get(const char *name, long long default_) {
+  const char *stored = find(name);
+  return stored ? value_long(stored, default_) : default_;
+}
+
+float DefaultsLines::get(const char *name, float default_) {
+  const char *stored = find(name);
+  return stored ? (float)strtod(stored, 0) : default_;
+}
+
+double DefaultsLines::get(const char *name, double default_) {
+  const char *stored = find(name);
+  return stored ? strtod(stored, 0) : default_;
 }

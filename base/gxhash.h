@@ -114,4 +114,44 @@ class GX_Hash {
   std::mutex lookup_lock;
 };
 
+// The "KEY VALUE" lines of a defaults text, split as the defaults table's
+// load_string splits them and answered as its get() answers them: the
+// first line with a key gives its value. For a text read once for a walk
+// of different keys in the order they were written (a render job's codec
+// settings): the text is copied once and its lines are ended in place,
+// where a table copies every key and value and indexes them. The names
+// asked between two loads must all be different.
+class DefaultsLines {
+ public:
+  void load(const char *text);
+  // The value of the first line with this key, or null.
+  const char *find(const char *name);
+  // As GX_Hash::get: a present key's value copied into VALUE (cut to
+  // GX_HASH_VALUE_SIZE bytes with its NUL), else the default.
+  void get(const char *name, char *value);
+  int get(const char *name, int default_);
+  long long get(const char *name, long long default_);
+  float get(const char *name, float default_);
+  double get(const char *name, double default_);
+
+ private:
+  struct Line {
+    const char *key;
+    const char *value;
+  };
+  const char *indexed_find(const char *name);
+  std::vector<char> text;
+  std::vector<Line> lines;
+  // Lines before NEXT were either found by an earlier name or passed over
+  // by a search in order and kept in SKIPPED, which are compared first.
+  size_t next = 0;
+  std::vector<size_t> skipped;
+  // Keys compared by searches in order; past a pass over the lines, or
+  // with many lines passed over, an index answers instead.
+  size_t compared = 0;
+  bool use_index = false;
+  // Open addressing: one more than the first line of each key, 0 free.
+  std::vector<size_t> slots;
+};
+
 #endif
