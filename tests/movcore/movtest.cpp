@@ -95,6 +95,10 @@ void put32(Bytes &out, uint32_t v)
 {
   for(int s = 24; s >= 0; s -= 8) out.push_back((uint8_t)(v >> s));
 }
+void set32(Bytes &data, size_t at, uint32_t v)
+{
+  for(int i = 0; i < 4; i++) data[at + i] = (uint8_t)(v >> (24 - 8 * i));
+}
 void put16(Bytes &out, uint16_t v)
 {
   out.push_back((uint8_t)(v >> 8));

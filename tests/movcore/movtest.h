@@ -40,6 +40,8 @@ void put16(Bytes &out, uint16_t value);
 void put64(Bytes &out, uint64_t value);
 void put_type(Bytes &out, const char *type);
 Bytes atom(const char *type, const Bytes &body);
+// Overwrites the big-endian 32-bit value at AT (patching a table in place).
+void set32(Bytes &data, size_t at, uint32_t value);
 Bytes concat(std::initializer_list<Bytes> parts);
 
 // Writes a movie of one raw RGB video track of FRAMES frames WIDTH x HEIGHT

@@ -156,17 +156,14 @@ TEST(AacDecode, DamagedFramesOfNoTimeStillMoveTheReadOn)
   ASSERT_TRUE(packetaudio::make_tone(path, 44100, 1, "-c:a aac"));
   movtest::Bytes data;
   ASSERT_TRUE(vztest::read_file(path, data));
-  auto put = [&](size_t at, uint32_t value) {
-    for(int i = 0; i < 4; i++) data[at + i] = (uint8_t)(value >> (24 - 8 * i));
-  };
   // Every frame one byte long, and 3,000 of them in the time table, each
   // lasting 1,685,586,944 samples.
   movtest::Atom stsz = movtest::find_atom(data, "moov/trak/mdia/minf/stbl/stsz");
   movtest::Atom stts = movtest::find_atom(data, "moov/trak/mdia/minf/stbl/stts");
   ASSERT_TRUE(stsz.found && stts.found);
-  put(stsz.body + 4, 1);
-  put(stts.body + 8, 3000);
-  put(stts.body + 12, 1685586944);
+  movtest::set32(data, stsz.body + 4, 1);
+  movtest::set32(data, stts.body + 8, 3000);
+  movtest::set32(data, stts.body + 12, 1685586944);
   ASSERT_TRUE(vztest::write_file(patched, data.data(), data.size()));
 
   movtest::CaptureOutput quiet;

@@ -964,11 +964,6 @@ size_t atom_body(const Bytes &data, const char *tag)
   return found == data.end() ? 0 : (size_t)(found - data.begin()) + 4;
 }
 
-void put_be32(Bytes &data, size_t at, uint32_t value)
-{
-  for(int i = 0; i < 4; i++) data[at + i] = (unsigned char)(value >> (24 - 8 * i));
-}
-
 // A frame whose stored size is more than the whole file holds: it is
 // reported as missing, and the frames before it decode as before. Its
 // size moves the frames after it in the chunk past the end too.
@@ -988,7 +983,7 @@ TEST(InterDecoding, FrameLargerThanTheFile)
   const int kBig = 3;
   for(uint32_t claim : {(uint32_t)data.size() + 1, (uint32_t)1 << 27}) {
     Bytes copy = data;
-    put_be32(copy, table + 12 + 4 * kBig, claim);
+    movtest::set32(copy, table + 12 + 4 * kBig, claim);
     ASSERT_TRUE(vztest::write_file(patched, copy.data(), copy.size()));
 
     Yuv yuv{32, 32, {}};
@@ -1032,7 +1027,7 @@ TEST(InterDecoding, FramesPastTheStoredSizesAreMissing)
   ASSERT_EQ(be32(data, table + 4), 1u);
   ASSERT_EQ(be32(data, table + 8), 8u);
   const uint32_t kClaimed = 2000000;
-  put_be32(data, table + 8, kClaimed);
+  movtest::set32(data, table + 8, kClaimed);
   ASSERT_TRUE(vztest::write_file(patched, data.data(), data.size()));
 
   Yuv yuv{32, 32, {}};
