@@ -29,8 +29,9 @@ std::string FormatCheck::problem() {
   if (asset->video_data && !File::supports_video(asset->format))
     return std::string("The format ") + File::formattostr(asset->format) +
            " can't hold video: switch video off or choose another format.";
-  if (asset->audio_data && (asset->channels < 1 || asset->channels > ASSET_MAX_CHANNELS))
-    return "The number of audio channels is out of range.";
+  // The channel count is not the output's to choose: the render and the
+  // rendered effects fit it to the project's tracks after this check, so an
+  // asset whose audio was off until the dialog (none counted yet) is fine.
   // Movies carry the codecs the asset names; an empty name gets the
   // handler's default when the file is opened.
   if (asset->format == FILE_MOV || asset->format == FILE_AVI) {

@@ -57,7 +57,9 @@ TEST(FormatCheck, RefusesWhatTheFileLayerCannotWrite) {
       {"read-only format", FILE_MPEG, 1, 1, 2, "/tmp/a.mpg",
        "Can't write files in the format MPEG"},
       {"unknown format", 99, 1, 1, 2, "/tmp/a", "Can't write files in the format Unknown"},
-      {"no channels", FILE_WAV, 1, 0, 0, "/tmp/a.wav", "channels"},
+      // Audio switched on in the dialog has no channels counted yet: those
+      // come from the project when it renders.
+      {"no channels yet", FILE_MOV, 1, 1, 0, "/tmp/a.mov", nullptr},
   };
   for (const Case &c : cases) {
     AssetRef ref;

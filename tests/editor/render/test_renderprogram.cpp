@@ -1,7 +1,8 @@
 // The program itself under a private X server: File > Render... (its key,
 // Shift+R) opens the render dialog on the settings kept from the last
 // render, OK renders the loaded movie to a file that ffprobe reads as the
-// project, and the editor quits cleanly afterwards.
+// project, and the editor quits cleanly afterwards; sound switched on in
+// the dialog for the first time renders with the project's channels.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -127,6 +128,80 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
   std::string printed;
   vztest::read_file(log, printed);
   EXPECT_EQ(printed.find("Error rendering data"), std::string::npos) << printed;
+  XCloseDisplay(display);
+}
+
+// A first render: the kept settings have sound off, so the dialog opens on
+// an output with no channels counted; the user ticks "Render audio tracks"
+// and presses Return. The render fits the channels to the project (it
+// once refused the output as having its channels out of range, so no
+// sound could be rendered before a render had counted them).
+TEST(ProgramRender, SoundSwitchedOnInTheDialogRendersTheProjectsChannels) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir home;
+  std::string movie = home.file("source.mov"), output = home.file("rendered.mov");
+  ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
+                           "testsrc=size=64x48:rate=25 -f lavfi -i sine=r=48000 -t 1 "
+                           "-c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov " +
+                           shell_quote(movie)));
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("USE_TIPWINDOW", 0);
+    settings.update("FRAMERATE", 25.0);
+    settings.update("OUTPUTW", 64);
+    settings.update("OUTPUTH", 48);
+    settings.update("SAMPLERATE", 48000);
+    settings.update("ACHANNELS", 2);
+    settings.update("RENDER_PATH", output.c_str());
+    settings.update("RENDER_FORMAT", FILE_MOV);
+    settings.update("RENDER_AUDIO", 0);
+    settings.update("RENDER_VIDEO", 1);
+    settings.update("RENDER_VIDEO_CODEC", "raw ");
+    settings.update("RENDER_AUDIO_CODEC", "twos");
+    settings.update("RENDER_STRATEGY", 0);
+    settings.update("RENDER_RANGE_TYPE", 1);
+    settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
+    ASSERT_EQ(0, settings.save());
+  }
+  std::string log = home.file("log");
+  pid_t pid = progdriver::start_program({movie}, home.path(), server.display(), log);
+  ASSERT_GE(pid, 0);
+  Window window = progdriver::find_window(display, "Vizavuv", 60);
+  ASSERT_TRUE(window) << "no main window";
+  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
+      << "the movie was not loaded";
+  const std::string screen = server.display();
+  Window dialog =
+      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
+  ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
+  // The "Render audio tracks" box, right of the audio settings button.
+  ASSERT_EQ(0, progdriver::xdotool(screen, "mousemove --window " + std::to_string(dialog) +
+                                               " 235 102 sleep 0.2 click 1 sleep 0.3"));
+  ASSERT_TRUE(
+      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
+  EXPECT_FALSE(progdriver::find_window(display, "Vizavuv: Error", 2)) << "the output was refused";
+  std::string frames;
+  for (int i = 0; i < 600 && frames != "25"; i++) {
+    usleep(100000);
+    frames = probe(output, "-select_streams v -show_entries stream=nb_read_frames");
+  }
+  EXPECT_EQ(frames, "25");
+  EXPECT_EQ(probe(output, "-show_entries stream=codec_type"), "video\naudio");
+  EXPECT_EQ(probe(output, "-select_streams a -show_entries stream=sample_rate,channels"),
+            "48000\n2");
+
+  progdriver::send_close(display, window);
+  Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+  ASSERT_TRUE(question);
+  ASSERT_EQ(0, progdriver::keys_at(screen, question, 30, 30, "n"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(log);
   XCloseDisplay(display);
 }
 
