@@ -34,65 +34,107 @@ std::string probe(const std::string &path, const std::string &entries) {
   return out;
 }
 
-TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
-  VZ_REQUIRE_PROGRAM("ffmpeg");
-  VZ_REQUIRE_PROGRAM("ffprobe");
-  VZ_REQUIRE_PROGRAM("xdotool");
-  vztest::XvfbServer server;
-  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
-  Display *display = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(display);
-  vztest::TempDir home;
-  std::string movie = home.file("source.mov"), output = home.file("rendered.mov");
-  ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
-                           "testsrc=size=64x48:rate=25 -f lavfi -i sine=r=48000 -t 2 "
-                           "-c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov " +
-                           shell_quote(movie)));
-  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
-  {
-    // The render settings the dialog opens with, as a render before left
-    // them: raw RGB and twos in QuickTime, the whole project, nothing
-    // pasted back.
-    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-    settings.update("USE_TIPWINDOW", 0);
-    // The new project's format: the movie's.
-    settings.update("FRAMERATE", 25.0);
-    settings.update("OUTPUTW", 64);
-    settings.update("OUTPUTH", 48);
-    settings.update("SAMPLERATE", 48000);
-    settings.update("ACHANNELS", 2);
-    settings.update("RENDER_PATH", output.c_str());
-    settings.update("RENDER_FORMAT", FILE_MOV);
-    settings.update("RENDER_AUDIO", 1);
-    settings.update("RENDER_VIDEO", 1);
-    settings.update("RENDER_VIDEO_CODEC", "raw ");
-    settings.update("RENDER_AUDIO_CODEC", "twos");
-    settings.update("RENDER_BITS", 16);
-    settings.update("RENDER_STRATEGY", 0);
-    settings.update("RENDER_RANGE_TYPE", 1);
-    settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
-    ASSERT_EQ(0, settings.save());
+// The program on a movie of SECONDS of 64x48 pictures and 48 kHz stereo
+// sound, its render settings kept as a render before left them: raw RGB
+// and twos in QuickTime, the whole project, nothing pasted back; sound on
+// or off as AUDIO says.
+class ProgramRender : public ::testing::Test {
+ protected:
+  void start(int seconds, int audio) {
+    VZ_REQUIRE_PROGRAM("ffmpeg");
+    VZ_REQUIRE_PROGRAM("ffprobe");
+    VZ_REQUIRE_PROGRAM("xdotool");
+    if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+    display = XOpenDisplay(server.display().c_str());
+    ASSERT_TRUE(display);
+    screen = server.display();
+    movie = home.file("source.mov");
+    output = home.file("rendered.mov");
+    ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
+                             "testsrc=size=64x48:rate=25 -f lavfi -i sine=r=48000 -t " +
+                             std::to_string(seconds) +
+                             " -c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov " +
+                             shell_quote(movie)));
+    ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+    {
+      GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+      settings.update("USE_TIPWINDOW", 0);
+      // The new project's format: the movie's.
+      settings.update("FRAMERATE", 25.0);
+      settings.update("OUTPUTW", 64);
+      settings.update("OUTPUTH", 48);
+      settings.update("SAMPLERATE", 48000);
+      settings.update("ACHANNELS", 2);
+      settings.update("RENDER_PATH", output.c_str());
+      settings.update("RENDER_FORMAT", FILE_MOV);
+      settings.update("RENDER_AUDIO", audio);
+      settings.update("RENDER_VIDEO", 1);
+      settings.update("RENDER_VIDEO_CODEC", "raw ");
+      settings.update("RENDER_AUDIO_CODEC", "twos");
+      settings.update("RENDER_BITS", 16);
+      settings.update("RENDER_STRATEGY", 0);
+      settings.update("RENDER_RANGE_TYPE", 1);
+      settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
+      ASSERT_EQ(0, settings.save());
+    }
+    log = home.file("log");
+    pid = progdriver::start_program({movie}, home.path(), server.display(), log);
+    ASSERT_GE(pid, 0);
+    window = progdriver::find_window(display, "Vizavuv", 60);
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
+        << "the movie was not loaded";
   }
-  std::string log = home.file("log");
-  pid_t pid = progdriver::start_program({movie}, home.path(), server.display(), log);
-  ASSERT_GE(pid, 0);
-  Window window = progdriver::find_window(display, "Vizavuv", 60);
-  ASSERT_TRUE(window) << "no main window";
-  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
-      << "the movie was not loaded";
 
-  const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
-  const std::string screen = server.display();
-  Window dialog =
-      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
+  Window open_dialog() {
+    return progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r",
+                                    "Vizavuv: Render");
+  }
+
+  // Once ffprobe counts FRAMES pictures in the output, the movie is
+  // complete; the count it reached.
+  std::string wait_for_frames(const std::string &frames) {
+    std::string counted;
+    for (int i = 0; i < 600 && counted != frames; i++) {
+      usleep(100000);
+      counted = probe(output, "-select_streams v -show_entries stream=nb_read_frames");
+    }
+    return counted;
+  }
+
+  // Closes the program, not saving the project, and waits for its end.
+  void quit() {
+    progdriver::send_close(display, window);
+    Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+    ASSERT_TRUE(question);
+    ASSERT_EQ(0, progdriver::keys_at(screen, question, 30, 30, "n"));
+    EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(log);
+  }
+
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+  }
+
+  vztest::XvfbServer server;
+  Display *display = nullptr;
+  vztest::TempDir home;
+  std::string screen, movie, output, log;
+  pid_t pid = -1;
+  Window window = 0;
+};
+
+TEST_F(ProgramRender, FileRenderWritesTheProjectToAMovie) {
+  start(2, 1);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const std::string xdotool = "DISPLAY=" + screen + " xdotool ";
+  Window dialog = open_dialog();
   ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
   // Cancelled, the dialog writes nothing; asked again, it opens again.
   ASSERT_TRUE(
       progdriver::close_by_keys(display, screen, dialog, 200, 20, "Escape", "Vizavuv: Render"))
       << "Escape left it open";
   EXPECT_NE(access(output.c_str(), F_OK), 0) << "a cancelled dialog rendered";
-  dialog =
-      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
+  dialog = open_dialog();
   ASSERT_TRUE(dialog) << "the dialog did not open a second time";
   // Asked while it is open, the one dialog is raised: no second one and no
   // "Already rendering".
@@ -107,28 +149,16 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
   // OK: Return in the dialog.
   ASSERT_TRUE(
       progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
-  // The movie is complete once ffprobe finds every frame in it.
-  std::string frames;
-  for (int i = 0; i < 600 && frames != "50"; i++) {
-    usleep(100000);
-    frames = probe(output, "-select_streams v -show_entries stream=nb_read_frames");
-  }
-  EXPECT_EQ(frames, "50");
+  EXPECT_EQ(wait_for_frames("50"), "50");
   EXPECT_EQ(probe(output, "-show_entries stream=codec_type"), "video\naudio");
   EXPECT_EQ(probe(output, "-select_streams v -show_entries stream=width,height"), "64\n48");
   EXPECT_EQ(probe(output, "-select_streams a -show_entries stream=sample_rate,channels"),
             "48000\n2");
   EXPECT_NEAR(atof(probe(output, "-show_entries format=duration").c_str()), 2.0, 1e-6);
-
-  progdriver::send_close(display, window);
-  Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
-  ASSERT_TRUE(question);
-  ASSERT_EQ(0, progdriver::keys_at(screen, question, 30, 30, "n"));
-  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(log);
+  quit();
   std::string printed;
   vztest::read_file(log, printed);
   EXPECT_EQ(printed.find("Error rendering data"), std::string::npos) << printed;
-  XCloseDisplay(display);
 }
 
 // A first render: the kept settings have sound off, so the dialog opens on
@@ -136,50 +166,10 @@ TEST(ProgramRender, FileRenderWritesTheProjectToAMovie) {
 // and presses Return. The render fits the channels to the project (it
 // once refused the output as having its channels out of range, so no
 // sound could be rendered before a render had counted them).
-TEST(ProgramRender, SoundSwitchedOnInTheDialogRendersTheProjectsChannels) {
-  VZ_REQUIRE_PROGRAM("ffmpeg");
-  VZ_REQUIRE_PROGRAM("ffprobe");
-  VZ_REQUIRE_PROGRAM("xdotool");
-  vztest::XvfbServer server;
-  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
-  Display *display = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(display);
-  vztest::TempDir home;
-  std::string movie = home.file("source.mov"), output = home.file("rendered.mov");
-  ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
-                           "testsrc=size=64x48:rate=25 -f lavfi -i sine=r=48000 -t 1 "
-                           "-c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov " +
-                           shell_quote(movie)));
-  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
-  {
-    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-    settings.update("USE_TIPWINDOW", 0);
-    settings.update("FRAMERATE", 25.0);
-    settings.update("OUTPUTW", 64);
-    settings.update("OUTPUTH", 48);
-    settings.update("SAMPLERATE", 48000);
-    settings.update("ACHANNELS", 2);
-    settings.update("RENDER_PATH", output.c_str());
-    settings.update("RENDER_FORMAT", FILE_MOV);
-    settings.update("RENDER_AUDIO", 0);
-    settings.update("RENDER_VIDEO", 1);
-    settings.update("RENDER_VIDEO_CODEC", "raw ");
-    settings.update("RENDER_AUDIO_CODEC", "twos");
-    settings.update("RENDER_STRATEGY", 0);
-    settings.update("RENDER_RANGE_TYPE", 1);
-    settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
-    ASSERT_EQ(0, settings.save());
-  }
-  std::string log = home.file("log");
-  pid_t pid = progdriver::start_program({movie}, home.path(), server.display(), log);
-  ASSERT_GE(pid, 0);
-  Window window = progdriver::find_window(display, "Vizavuv", 60);
-  ASSERT_TRUE(window) << "no main window";
-  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
-      << "the movie was not loaded";
-  const std::string screen = server.display();
-  Window dialog =
-      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
+TEST_F(ProgramRender, SoundSwitchedOnInTheDialogRendersTheProjectsChannels) {
+  start(1, 0);
+  if (HasFatalFailure() || IsSkipped()) return;
+  Window dialog = open_dialog();
   ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
   // The "Render audio tracks" box, right of the audio settings button.
   ASSERT_EQ(0, progdriver::xdotool(screen, "mousemove --window " + std::to_string(dialog) +
@@ -187,22 +177,11 @@ TEST(ProgramRender, SoundSwitchedOnInTheDialogRendersTheProjectsChannels) {
   ASSERT_TRUE(
       progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
   EXPECT_FALSE(progdriver::find_window(display, "Vizavuv: Error", 2)) << "the output was refused";
-  std::string frames;
-  for (int i = 0; i < 600 && frames != "25"; i++) {
-    usleep(100000);
-    frames = probe(output, "-select_streams v -show_entries stream=nb_read_frames");
-  }
-  EXPECT_EQ(frames, "25");
+  EXPECT_EQ(wait_for_frames("25"), "25");
   EXPECT_EQ(probe(output, "-show_entries stream=codec_type"), "video\naudio");
   EXPECT_EQ(probe(output, "-select_streams a -show_entries stream=sample_rate,channels"),
             "48000\n2");
-
-  progdriver::send_close(display, window);
-  Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
-  ASSERT_TRUE(question);
-  ASSERT_EQ(0, progdriver::keys_at(screen, question, 30, 30, "n"));
-  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(log);
-  XCloseDisplay(display);
+  quit();
 }
 
 }  // namespace
