@@ -18,6 +18,7 @@
 #include "editor/model/preferences.h"
 #include "tests/editor/mainwindow/program_driver.h"
 #include "tests/editor/render/farmnode.h"
+#include "tests/editor/render/render_settings.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -70,22 +71,7 @@ TEST(ProgramRenderFarm, FileRenderSharesTheWorkWithANode) {
   ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
   {
     GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-    settings.update("USE_TIPWINDOW", 0);
-    settings.update("FRAMERATE", 25.0);
-    settings.update("OUTPUTW", 64);
-    settings.update("OUTPUTH", 48);
-    settings.update("SAMPLERATE", 48000);
-    settings.update("ACHANNELS", 2);
-    settings.update("RENDER_PATH", output.c_str());
-    settings.update("RENDER_FORMAT", FILE_MOV);
-    settings.update("RENDER_AUDIO", 1);
-    settings.update("RENDER_VIDEO", 1);
-    settings.update("RENDER_VIDEO_CODEC", "raw ");
-    settings.update("RENDER_AUDIO_CODEC", "twos");
-    settings.update("RENDER_BITS", 16);
-    settings.update("RENDER_STRATEGY", 0);
-    settings.update("RENDER_RANGE_TYPE", 1);
-    settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
+    rendertest::keep_render_settings(settings, output, 1);
     // The farm as the preferences dialog leaves it: on, one node.
     Preferences preferences;
     preferences.load_defaults(&settings);

@@ -18,6 +18,7 @@
 #include "editor/fileio/file.h"
 #include "editor/mainwindow/loadmode.h"
 #include "tests/editor/mainwindow/program_driver.h"
+#include "tests/editor/render/render_settings.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -35,9 +36,7 @@ std::string probe(const std::string &path, const std::string &entries) {
 }
 
 // The program on a movie of SECONDS of 64x48 pictures and 48 kHz stereo
-// sound, its render settings kept as a render before left them: raw RGB
-// and twos in QuickTime, the whole project, nothing pasted back; sound on
-// or off as AUDIO says.
+// sound, with the render settings of keep_render_settings.
 class ProgramRender : public ::testing::Test {
  protected:
   void start(int seconds, int audio) {
@@ -58,23 +57,7 @@ class ProgramRender : public ::testing::Test {
     ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
     {
       GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-      settings.update("USE_TIPWINDOW", 0);
-      // The new project's format: the movie's.
-      settings.update("FRAMERATE", 25.0);
-      settings.update("OUTPUTW", 64);
-      settings.update("OUTPUTH", 48);
-      settings.update("SAMPLERATE", 48000);
-      settings.update("ACHANNELS", 2);
-      settings.update("RENDER_PATH", output.c_str());
-      settings.update("RENDER_FORMAT", FILE_MOV);
-      settings.update("RENDER_AUDIO", audio);
-      settings.update("RENDER_VIDEO", 1);
-      settings.update("RENDER_VIDEO_CODEC", "raw ");
-      settings.update("RENDER_AUDIO_CODEC", "twos");
-      settings.update("RENDER_BITS", 16);
-      settings.update("RENDER_STRATEGY", 0);
-      settings.update("RENDER_RANGE_TYPE", 1);
-      settings.update("RENDER_LOADMODE", LOADMODE_NOTHING);
+      rendertest::keep_render_settings(settings, output, audio);
       ASSERT_EQ(0, settings.save());
     }
     log = home.file("log");
