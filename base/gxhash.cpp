@@ -461,10 +461,11 @@ void GX_Hash::dump() {
     printf("\tkey=%s value=%s\n", keys[i], values[i]);
 }
 
-// Whether two keys are the same. The first bytes are compared before the
-// call: a line passed over mostly differs there.
+// Whether two keys are the same, compared here rather than by a library
+// call: a line passed over mostly differs in its first bytes, and a line
+// found is a short key.
 static inline bool same_key(const char *a, const char *b) {
-  return *a == *b && !strcmp(a, b);
+  return same_text(a, b);
 }
 
 static size_t key_hash(const char *key) {
