@@ -319,28 +319,30 @@ class FieldTableLoader : public FieldDefaults {
   void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
-    value = (T)table->get(key(f), settings_detail::hash_value(start));
+    value = (T)get(f, settings_detail::hash_value(start));
   }
+  // Without a default the member is kept when the key is missing.
   template <class T, settings_detail::number<T> = 0>
   void item(const SettingsField &f, T &value) {
-    item(f.keep(), value, value);
+    if (!takes(f, FIELD_READ)) return;
+    value = (T)get(f, settings_detail::hash_value(value));
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
     if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
-    table->get(key(f), text);
+    get(f, (char *)text);
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N]) {
-    item(f.keep(), text, text);
+    if (takes(f, FIELD_READ)) get(f, (char *)text);
   }
   void coded(const SettingsField &f, int &value, int default_value, const FieldCode &code) {
     if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value, default_value);
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
-    table->get(key(f), text);
+    get(f, (char *)text);
     value = code.from_text(text, default_value);
   }
   template <size_t N>
@@ -348,7 +350,7 @@ class FieldTableLoader : public FieldDefaults {
     if (!takes(f, FIELD_READ)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    table->get(key(f), text);
+    get(f, (char *)text);
     field_scan_list(text, values, count);
   }
   template <class P>
@@ -365,6 +367,16 @@ class FieldTableLoader : public FieldDefaults {
   }
 
  private:
+  // The table's value of the field's key; the lines of a text take the
+  // key's length too.
+  template <class T>
+  auto get(const SettingsField &f, T start) {
+    const char *name = key(f);
+    if constexpr (std::is_same_v<Table, DefaultsLines>)
+      return table->get(name, key_length, start);
+    else
+      return table->get(name, start);
+  }
   Table *table;
 };
 using FieldLoader = FieldTableLoader<GX_Hash>;
