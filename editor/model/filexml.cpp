@@ -1,5 +1,6 @@
 #include "editor/model/filexml.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <math.h>
 #include <stdlib.h>
@@ -250,6 +251,9 @@ int XMLTag::title_is(const char *title) {
   const char *a = this->title, *b = title;
   while (*a && *a == *b) a++, b++;
   if (*a == *b) return 1;
+  // Past the same bytes, the first bytes that differ decide, whatever
+  // their case: they must be the same letter for the titles to be.
+  if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return 0;
   while (*a && *b) a++, b++;
   if (*a || *b) return 0;
   return !strcasecmp(this->title, title);
