@@ -36,6 +36,15 @@
 
 class Asset;
 
+// The small steps of a walker, which every field of a walk takes: built
+// into the walker's methods, not called, even where the optimizer would
+// not (as at -O1), since a walk of a list makes thousands of them.
+#if defined(__GNUC__) || defined(__clang__)
+#define FIELD_INLINE inline __attribute__((always_inline))
+#else
+#define FIELD_INLINE inline
+#endif
+
 enum : unsigned {
   // Saved in the defaults file, and read back from it.
   FIELD_SAVED = 1u << 0,
@@ -278,7 +287,7 @@ class FieldDefaults {
   // The prefix and the field's key, cut to the buffer. Joined by hand: a
   // key is made for every field each time a list is walked.
   // The key's length is left in key_length.
-  const char *key(const SettingsField &f) {
+  FIELD_INLINE const char *key(const SettingsField &f) {
     // Without a prefix a key that fits the buffer is the field's own.
     if (!prefix[0]) {
       size_t length = f.key_length >= 0 ? (size_t)f.key_length : strnlen(f.key, sizeof(buffer));
@@ -295,7 +304,7 @@ class FieldDefaults {
     key_length = n + rest;
     return buffer;
   }
-  int takes(const SettingsField &f, unsigned flag) {
+  FIELD_INLINE int takes(const SettingsField &f, unsigned flag) {
     return f.key && (f.flags & flag) && (!f.groups || (f.groups & groups));
   }
   GX_Hash *defaults;
@@ -316,14 +325,15 @@ class FieldTableLoader : public FieldDefaults {
     if constexpr (std::is_same_v<Table, GX_Hash>) defaults = table;
   }
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value,
+                         settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
     value = (T)get(f, settings_detail::hash_value(start));
   }
   // Without a default the member is kept when the key is missing.
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value) {
     if (!takes(f, FIELD_READ)) return;
     value = (T)get(f, settings_detail::hash_value(value));
   }
@@ -370,7 +380,7 @@ class FieldTableLoader : public FieldDefaults {
   // The table's value of the field's key; the lines of a text take the
   // key's length too.
   template <class T>
-  auto get(const SettingsField &f, T start) {
+  FIELD_INLINE auto get(const SettingsField &f, T start) {
     const char *name = key(f);
     if constexpr (std::is_same_v<Table, DefaultsLines>)
       return table->get(name, key_length, start);
@@ -389,7 +399,7 @@ class FieldTextSaver : public FieldDefaults {
  public:
   using FieldDefaults::FieldDefaults;
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+  FIELD_INLINE void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
     if (!takes(f, FIELD_SAVED)) return;
     if constexpr (std::is_integral_v<T>) {
       // The table's text of a whole number, which needs only a few bytes.
@@ -420,7 +430,9 @@ class FieldTextSaver : public FieldDefaults {
   }
 
  private:
-  void put(const char *name, const char *text) { static_cast<Saver *>(this)->put(name, text); }
+  FIELD_INLINE void put(const char *name, const char *text) {
+    static_cast<Saver *>(this)->put(name, text);
+  }
 };
 
 class FieldSaver : public FieldTextSaver<FieldSaver> {
@@ -434,7 +446,7 @@ class FieldSaver : public FieldTextSaver<FieldSaver> {
 
  private:
   friend class FieldTextSaver<FieldSaver>;
-  void put(const char *name, const char *text) { defaults->update(name, text); }
+  FIELD_INLINE void put(const char *name, const char *text) { defaults->update(name, text); }
 };
 
 // The lines FieldSaver would give a fresh, empty table, written straight
@@ -452,7 +464,7 @@ class FieldLineSaver : public FieldTextSaver<FieldLineSaver> {
  private:
   friend class FieldTextSaver<FieldLineSaver>;
   // NAME is the last key made, of key_length characters.
-  void put(const char *name, const char *value) {
+  FIELD_INLINE void put(const char *name, const char *value) {
     text.append(name, key_length);
     text += ' ';
     text += value;
@@ -501,7 +513,7 @@ class FieldElement {
  public:
   FieldElement(FileXML *file, int element, int max_channels)
       : file(file), element(element), max_channels(max_channels) {}
-  int takes(const SettingsField &f, unsigned flag) {
+  FIELD_INLINE int takes(const SettingsField &f, unsigned flag) {
     if (f.element != element || !(f.flags & flag)) return 0;
     return !(f.flags & FIELD_PER_CHANNEL) || f.index < channels;
   }
@@ -525,7 +537,8 @@ class FieldXmlLoader : public FieldElement {
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value,
+                         settings_detail::no_deduce<T> default_value) {
     if (!takes_group(f)) return;
     XMLTag &tag = file->tag;
     if ((f.flags & FIELD_ONLY_UNSET) && value) return;
@@ -541,7 +554,7 @@ class FieldXmlLoader : public FieldElement {
     later(value, loaded);
   }
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value) {
     item(f, value, value);
   }
   template <size_t N>
@@ -586,7 +599,7 @@ class FieldXmlLoader : public FieldElement {
   }
 
  private:
-  int takes_group(const SettingsField &f) {
+  FIELD_INLINE int takes_group(const SettingsField &f) {
     return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
   }
   unsigned groups;
@@ -603,7 +616,7 @@ class FieldXmlLoader : public FieldElement {
     memcpy(target, value, sizeof(T));
   }
   template <class T>
-  void later(T &target, T value) {
+  FIELD_INLINE void later(T &target, T value) {
     static_assert(sizeof(T) <= sizeof(NumberStore::value), "a number wider than the slot");
     NumberStore &n = number_stores.emplace_back();
     n.target = &target;
@@ -638,7 +651,7 @@ class FieldXmlSaver : public FieldElement {
   void in_slot_order() { direct = true; }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+  FIELD_INLINE void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if (f.flags & FIELD_COUNT) channels = bounded(value);
     T saved = value;
@@ -729,7 +742,7 @@ class FieldXmlSaver : public FieldElement {
   static void put_part(FileXML *file, const Write &w) {
     ((P *)w.part)->save_xml(file);
   }
-  void put_or_later(const SettingsField &f, const char *text) {
+  FIELD_INLINE void put_or_later(const SettingsField &f, const char *text) {
     if (direct)
       file->tag.set_property(f.attribute ? f.attribute : "", text);
     else
