@@ -461,10 +461,24 @@ void GX_Hash::dump() {
     printf("\tkey=%s value=%s\n", keys[i], values[i]);
 }
 
-// Whether two keys are the same. The first bytes are compared before the
-// call: a line passed over mostly differs there.
-static inline bool same_key(const char *a, const char *b) {
-  return *a == *b && !strcmp(a, b);
+// Whether the first N bytes of A and B are the same: eight at a time (the
+// last eight overlapping the ones before), compared here rather than by a
+// library call, for the short keys of a defaults text.
+static inline bool same_bytes(const char *a, const char *b, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; i++)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  uint64_t x, y;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  memcpy(&x, a + n - 8, 8);
+  memcpy(&y, b + n - 8, 8);
+  return x == y;
 }
 
 static size_t key_hash(const char *key) {
@@ -495,19 +509,27 @@ void DefaultsLines::load(const char *string) {
                            &value_length);
     data[key - data + key_length] = 0;
     if (value_length) data[value - data + value_length] = 0;
-    lines.push_back({key, value_length ? value : ""});
+    lines.push_back({key, value_length ? value : "", key_length});
   }
 }
 
+// Whether LINE's key is NAME, of LENGTH characters.
+#define SAME_KEY(line, name, length) \
+  ((line).key_length == (length) && same_bytes((line).key, name, length))
+
 const char *DefaultsLines::find(const char *name) {
-  if (use_index) return indexed_find(name);
+  return find(name, strlen(name));
+}
+
+const char *DefaultsLines::find(const char *name, size_t length) {
+  if (use_index) return indexed_find(name, length);
   // Lines passed over hold no earlier name, so one of them may be the
   // first with this one.
   for (size_t s : skipped)
-    if (same_key(lines[s].key, name)) return lines[s].value;
+    if (SAME_KEY(lines[s], name, length)) return lines[s].value;
   size_t total = lines.size();
   for (size_t j = next; j < total; j++) {
-    if (!same_key(lines[j].key, name)) continue;
+    if (!SAME_KEY(lines[j], name, length)) continue;
     for (size_t k = next; k < j; k++) skipped.push_back(k);
     compared += j + 1 - next;
     next = j + 1;
@@ -520,7 +542,7 @@ const char *DefaultsLines::find(const char *name) {
   return nullptr;
 }
 
-const char *DefaultsLines::indexed_find(const char *name) {
+const char *DefaultsLines::indexed_find(const char *name, size_t length) {
   if (slots.empty()) {
     size_t size = 64;
     while (size < lines.size() * 2) size *= 2;
@@ -528,7 +550,8 @@ const char *DefaultsLines::indexed_find(const char *name) {
     for (size_t i = 0; i < lines.size(); i++) {
       size_t mask = size - 1;
       size_t slot = key_hash(lines[i].key) & mask;
-      while (slots[slot] && !same_key(lines[slots[slot] - 1].key, lines[i].key))
+      while (slots[slot] && !SAME_KEY(lines[slots[slot] - 1], lines[i].key,
+                                      lines[i].key_length))
         slot = (slot + 1) & mask;
       // An earlier line of the same key keeps the slot.
       if (!slots[slot]) slots[slot] = i + 1;
@@ -537,33 +560,56 @@ const char *DefaultsLines::indexed_find(const char *name) {
   size_t mask = slots.size() - 1;
   for (size_t slot = key_hash(name) & mask; slots[slot];
        slot = (slot + 1) & mask)
-    if (same_key(lines[slots[slot] - 1].key, name))
+    if (SAME_KEY(lines[slots[slot] - 1], name, length))
       return lines[slots[slot] - 1].value;
   return nullptr;
 }
 
+#undef SAME_KEY
+
 // The conversions are the table's (above).
 void DefaultsLines::get(const char *name, char *value) {
-  const char *stored = find(name);
-  if (stored) value_text(stored, value);
+  get(name, strlen(name), value);
 }
 
 int DefaultsLines::get(const char *name, int default_) {
-  const char *stored = find(name);
-  return stored ? value_int(stored) : default_;
+  return get(name, strlen(name), default_);
 }
 
 long long DefaultsLines::get(const char *name, long long default_) {
-  const char *stored = find(name);
-  return stored ? value_long(stored, default_) : default_;
+  return get(name, strlen(name), default_);
 }
 
 float DefaultsLines::get(const char *name, float default_) {
-  const char *stored = find(name);
-  return stored ? (float)strtod(stored, 0) : default_;
+  return get(name, strlen(name), default_);
 }
 
 double DefaultsLines::get(const char *name, double default_) {
-  const char *stored = find(name);
+  return get(name, strlen(name), default_);
+}
+
+void DefaultsLines::get(const char *name, size_t length, char *value) {
+  const char *stored = find(name, length);
+  if (stored) value_text(stored, value);
+}
+
+int DefaultsLines::get(const char *name, size_t length, int default_) {
+  const char *stored = find(name, length);
+  return stored ? value_int(stored) : default_;
+}
+
+long long DefaultsLines::get(const char *name, size_t length,
+                             long long default_) {
+  const char *stored = find(name, length);
+  return stored ? value_long(stored, default_) : default_;
+}
+
+float DefaultsLines::get(const char *name, size_t length, float default_) {
+  const char *stored = find(name, length);
+  return stored ? (float)strtod(stored, 0) : default_;
+}
+
+double DefaultsLines::get(const char *name, size_t length, double default_) {
+  const char *stored = find(name, length);
   return stored ? strtod(stored, 0) : default_;
 }

@@ -126,6 +126,8 @@ class DefaultsLines {
   void load(const char *text);
   // The value of the first line with this key, or null.
   const char *find(const char *name);
+  // The same for a key of LENGTH characters.
+  const char *find(const char *name, size_t length);
   // As GX_Hash::get: a present key's value copied into VALUE (cut to
   // GX_HASH_VALUE_SIZE bytes with its NUL), else the default.
   void get(const char *name, char *value);
@@ -133,13 +135,20 @@ class DefaultsLines {
   long long get(const char *name, long long default_);
   float get(const char *name, float default_);
   double get(const char *name, double default_);
+  // The same for a key of LENGTH characters.
+  void get(const char *name, size_t length, char *value);
+  int get(const char *name, size_t length, int default_);
+  long long get(const char *name, size_t length, long long default_);
+  float get(const char *name, size_t length, float default_);
+  double get(const char *name, size_t length, double default_);
 
  private:
   struct Line {
     const char *key;
     const char *value;
+    size_t key_length;
   };
-  const char *indexed_find(const char *name);
+  const char *indexed_find(const char *name, size_t length);
   std::vector<char> text;
   std::vector<Line> lines;
   // Lines before NEXT were either found by an earlier name or passed over

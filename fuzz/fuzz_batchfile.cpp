@@ -39,6 +39,11 @@ const char *save(BatchRenderThread &list, FileXML &file) {
   return file.buffer;
 }
 
+// FILE reads TEXT where it is, as it would read a copy of it.
+void read_in_place(FileXML &file, const char *text) {
+  file.set_shared_string(const_cast<char *>(text), (long)strlen(text));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -57,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   BatchRenderThread list;
   FileXML file;
-  file.read_from_string(text.c_str());
+  read_in_place(file, text.c_str());
   list.read_jobs(&file, preferences);
   for (int i = 0; i < list.jobs.total; i++) {
     BatchRenderJob *job = list.jobs.values[i];
@@ -73,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *first = save(list, first_text);
   BatchRenderThread again;
   FileXML reread;
-  reread.read_from_string(first);
+  read_in_place(reread, first);
   if (again.read_jobs(&reread, preferences) != list.jobs.total) abort();
   const char *second = save(again, second_text);
   // A second text equal to the first is fixed already: reading it gives
@@ -81,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!strcmp(first, second)) return 0;
   BatchRenderThread third;
   FileXML last;
-  last.read_from_string(second);
+  read_in_place(last, second);
   if (third.read_jobs(&last, preferences) != list.jobs.total) abort();
   if (strcmp(save(third, third_text), second)) abort();
   return 0;

@@ -1,5 +1,6 @@
 #include "editor/fileio/file.h"
 
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -85,8 +86,13 @@ const char *File::formattostr(ArrayList<PluginServer *> *plugins, int format) {
 
 int File::strtoformat(const char *format) {
   if (!format) return FILE_UNKNOWN;
+  // Names whose first letters differ are never the same, whatever their
+  // case: most of the table is passed over without a comparison call.
+  int first = tolower((unsigned char)format[0]);
   for (const auto &entry : format_table)
-    if (!strcasecmp(entry.name, format)) return entry.format;
+    if (tolower((unsigned char)entry.name[0]) == first &&
+        !strcasecmp(entry.name, format))
+      return entry.format;
   return FILE_UNKNOWN;
 }
 

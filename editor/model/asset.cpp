@@ -134,6 +134,23 @@ static void walk(Asset *a, V &v) {
   asset_fields(a, v);
 }
 
+// The fields ELEMENT (or, for FieldPlan's KEYS, the defaults) takes, for
+// walker V: replayed from a plan of the list, which is walked whole only
+// when it cannot be replayed. An element's saver takes them in slot order
+// and sets each attribute at once.
+template <class V>
+static void walk_part(Asset *a, V &v, int element, int slot_order = 0) {
+  using Plan = FieldPlan<Asset, V>;
+  auto *fields = planned_fields<V>(
+      a, [](auto *asset, auto &walker) { walk(asset, walker); }, element, slot_order,
+      {Plan::KEYS, ASSET_FORMAT_ELEMENT, ASSET_AUDIO_ELEMENT, ASSET_VIDEO_ELEMENT});
+  if (!fields) return walk(a, v);
+  if constexpr (std::is_same_v<V, FieldXmlSaver>) {
+    if (slot_order) v.in_slot_order();
+  }
+  Plan::replay(*fields, a, v);
+}
+
 void Asset::copy_format(const Asset *asset, int do_index) {
   if (asset == this) return;
   if (do_index) update_index(asset);
@@ -259,7 +276,7 @@ static void write_element(Asset *a, FileXML *file, int element, const char *titl
   file->tag.set_title(title);
   {
     FieldXmlSaver saver(file, element);
-    walk(a, saver);
+    walk_part(a, saver, element, 1);
   }
   file->append_tag();
   file->tag.set_title(end_title);
@@ -269,7 +286,7 @@ static void write_element(Asset *a, FileXML *file, int element, const char *titl
 
 static void read_element(Asset *a, FileXML *file, int element) {
   FieldXmlLoader loader(file, element);
-  walk(a, loader);
+  walk_part(a, loader, element);
 }
 
 // The SRC an asset is written with: its bare name when it lies in the
@@ -464,14 +481,14 @@ static unsigned saved_keys(int do_format, int do_compression, int do_data_types,
 void Asset::save_defaults(GX_Hash *defaults, const char *prefix, int do_format, int do_compression,
                           int do_path, int do_data_types, int do_bits) {
   FieldSaver saver(defaults, prefix, saved_keys(do_format, do_compression, do_data_types, do_bits));
-  walk(this, saver);
+  walk_part(this, saver, FieldPlan<Asset, FieldSaver>::KEYS);
 }
 
 void Asset::save_defaults_text(std::string &text, const char *prefix, int do_format,
                                int do_compression, int do_path, int do_data_types, int do_bits) {
   // The same keys as save_defaults; an asset's keys are all different.
   FieldLineSaver saver(text, prefix, saved_keys(do_format, do_compression, do_data_types, do_bits));
-  walk(this, saver);
+  walk_part(this, saver, FieldPlan<Asset, FieldLineSaver>::KEYS);
 }
 
 template <class Table>
@@ -483,7 +500,7 @@ static void load_keys(Asset *a, Table *table, const char *prefix, int do_format,
                   (do_compression ? ASSET_CODEC_KEYS : 0) | ASSET_ENCODER_KEYS |
                   (do_bits ? ASSET_BITS_KEYS : 0);
   FieldTableLoader<Table> loader(table, prefix, keys);
-  walk(a, loader);
+  walk_part(a, loader, FieldPlan<Asset, FieldTableLoader<Table>>::KEYS);
 
   a->interlace_autofix = GX_ILACEAUTOFIX_AUTOMATIC;
   a->interlace_mode = GX_ILACE_UNKNOWN;

@@ -111,6 +111,8 @@ class XMLTag {
   void append_chars(const char *data, long count);
   // Fetches the decoded value of NAME into number_text; 0 when absent or empty.
   int fetch_number(const char *name);
+  // The same for a stored value.
+  int decode_number(const char *stored);
 };
 
 // A text buffer with a cursor and the current tag.

@@ -21,17 +21,29 @@
 #include <string.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "base/decimaltext.h"
 #include "base/gxhash.h"
 #include "base/stringfile.h"
 #include "editor/devices/settingsvisitor.h"
 #include "editor/model/filexml.h"
 
 class Asset;
+
+// The small steps of a walker, which every field of a walk takes: built
+// into the walker's methods, not called, even where the optimizer would
+// not (as at -O1), since a walk of a list makes thousands of them.
+#if defined(__GNUC__) || defined(__clang__)
+#define FIELD_INLINE inline __attribute__((always_inline))
+#else
+#define FIELD_INLINE inline
+#endif
 
 enum : unsigned {
   // Saved in the defaults file, and read back from it.
@@ -129,6 +141,8 @@ struct SettingsField {
   }
 
   const char *key;
+  // The key's length when known (a plan measures it once), else -1.
+  int key_length = -1;
   const char *attribute = nullptr;
   int element = -1;
   int slot = 0;
@@ -272,22 +286,31 @@ class FieldDefaults {
       : defaults(defaults), prefix(prefix ? prefix : ""), groups(groups) {}
   // The prefix and the field's key, cut to the buffer. Joined by hand: a
   // key is made for every field each time a list is walked.
-  const char *key(const SettingsField &f) {
+  // The key's length is left in key_length.
+  FIELD_INLINE const char *key(const SettingsField &f) {
     // Without a prefix a key that fits the buffer is the field's own.
-    if (!prefix[0] && strnlen(f.key, sizeof(buffer)) < sizeof(buffer)) return f.key;
+    if (!prefix[0]) {
+      size_t length = f.key_length >= 0 ? (size_t)f.key_length : strnlen(f.key, sizeof(buffer));
+      if (length < sizeof(buffer)) {
+        key_length = length;
+        return f.key;
+      }
+    }
     size_t n = strnlen(prefix, sizeof(buffer) - 1);
     memcpy(buffer, prefix, n);
     size_t rest = strnlen(f.key, sizeof(buffer) - 1 - n);
     memcpy(buffer + n, f.key, rest);
     buffer[n + rest] = 0;
+    key_length = n + rest;
     return buffer;
   }
-  int takes(const SettingsField &f, unsigned flag) {
+  FIELD_INLINE int takes(const SettingsField &f, unsigned flag) {
     return f.key && (f.flags & flag) && (!f.groups || (f.groups & groups));
   }
   GX_Hash *defaults;
   const char *prefix;
   unsigned groups;
+  size_t key_length = 0;
   char buffer[256];
 };
 
@@ -302,31 +325,34 @@ class FieldTableLoader : public FieldDefaults {
     if constexpr (std::is_same_v<Table, GX_Hash>) defaults = table;
   }
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value,
+                         settings_detail::no_deduce<T> default_value) {
     if (!takes(f, FIELD_READ)) return;
     T start = (f.flags & FIELD_KEEP) ? value : default_value;
-    value = (T)table->get(key(f), settings_detail::hash_value(start));
+    value = (T)get(f, settings_detail::hash_value(start));
   }
+  // Without a default the member is kept when the key is missing.
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value) {
-    item(f.keep(), value, value);
+  FIELD_INLINE void item(const SettingsField &f, T &value) {
+    if (!takes(f, FIELD_READ)) return;
+    value = (T)get(f, settings_detail::hash_value(value));
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char *default_value) {
     if (!takes(f, FIELD_READ)) return;
     if (!(f.flags & FIELD_KEEP)) copy_field_text(text, default_value, N);
-    table->get(key(f), text);
+    get(f, (char *)text);
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N]) {
-    item(f.keep(), text, text);
+    if (takes(f, FIELD_READ)) get(f, (char *)text);
   }
   void coded(const SettingsField &f, int &value, int default_value, const FieldCode &code) {
     if (f.flags & FIELD_NUMBER_IN_DEFAULTS) return item(f, value, default_value);
     if (!takes(f, FIELD_READ)) return;
     char text[GX_HASH_VALUE_SIZE];
     code.to_text(text, (f.flags & FIELD_KEEP) ? value : default_value);
-    table->get(key(f), text);
+    get(f, (char *)text);
     value = code.from_text(text, default_value);
   }
   template <size_t N>
@@ -334,7 +360,7 @@ class FieldTableLoader : public FieldDefaults {
     if (!takes(f, FIELD_READ)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    table->get(key(f), text);
+    get(f, (char *)text);
     field_scan_list(text, values, count);
   }
   template <class P>
@@ -351,6 +377,16 @@ class FieldTableLoader : public FieldDefaults {
   }
 
  private:
+  // The table's value of the field's key; the lines of a text take the
+  // key's length too.
+  template <class T>
+  FIELD_INLINE auto get(const SettingsField &f, T start) {
+    const char *name = key(f);
+    if constexpr (std::is_same_v<Table, DefaultsLines>)
+      return table->get(name, key_length, start);
+    else
+      return table->get(name, start);
+  }
   Table *table;
 };
 using FieldLoader = FieldTableLoader<GX_Hash>;
@@ -363,10 +399,16 @@ class FieldTextSaver : public FieldDefaults {
  public:
   using FieldDefaults::FieldDefaults;
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+  FIELD_INLINE void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
     if (!takes(f, FIELD_SAVED)) return;
-    char number[GX_HASH_NUMBER_SIZE];
-    put(key(f), GX_Hash::number_text(number, settings_detail::hash_value(value)));
+    if constexpr (std::is_integral_v<T>) {
+      // The table's text of a whole number, which needs only a few bytes.
+      char number[24];
+      put(key(f), decimal_text(number + sizeof(number) - 1, settings_detail::hash_value(value)));
+    } else {
+      char number[GX_HASH_NUMBER_SIZE];
+      put(key(f), GX_Hash::number_text(number, settings_detail::hash_value(value)));
+    }
   }
   template <size_t N>
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
@@ -388,7 +430,9 @@ class FieldTextSaver : public FieldDefaults {
   }
 
  private:
-  void put(const char *name, const char *text) { static_cast<Saver *>(this)->put(name, text); }
+  FIELD_INLINE void put(const char *name, const char *text) {
+    static_cast<Saver *>(this)->put(name, text);
+  }
 };
 
 class FieldSaver : public FieldTextSaver<FieldSaver> {
@@ -402,7 +446,7 @@ class FieldSaver : public FieldTextSaver<FieldSaver> {
 
  private:
   friend class FieldTextSaver<FieldSaver>;
-  void put(const char *name, const char *text) { defaults->update(name, text); }
+  FIELD_INLINE void put(const char *name, const char *text) { defaults->update(name, text); }
 };
 
 // The lines FieldSaver would give a fresh, empty table, written straight
@@ -419,8 +463,9 @@ class FieldLineSaver : public FieldTextSaver<FieldLineSaver> {
 
  private:
   friend class FieldTextSaver<FieldLineSaver>;
-  void put(const char *name, const char *value) {
-    text += name;
+  // NAME is the last key made, of key_length characters.
+  FIELD_INLINE void put(const char *name, const char *value) {
+    text.append(name, key_length);
     text += ' ';
     text += value;
     text += '\n';
@@ -468,7 +513,7 @@ class FieldElement {
  public:
   FieldElement(FileXML *file, int element, int max_channels)
       : file(file), element(element), max_channels(max_channels) {}
-  int takes(const SettingsField &f, unsigned flag) {
+  FIELD_INLINE int takes(const SettingsField &f, unsigned flag) {
     if (f.element != element || !(f.flags & flag)) return 0;
     return !(f.flags & FIELD_PER_CHANNEL) || f.index < channels;
   }
@@ -492,7 +537,8 @@ class FieldXmlLoader : public FieldElement {
   ~FieldXmlLoader() { store(); }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value,
+                         settings_detail::no_deduce<T> default_value) {
     if (!takes_group(f)) return;
     XMLTag &tag = file->tag;
     if ((f.flags & FIELD_ONLY_UNSET) && value) return;
@@ -508,7 +554,7 @@ class FieldXmlLoader : public FieldElement {
     later(value, loaded);
   }
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value) {
+  FIELD_INLINE void item(const SettingsField &f, T &value) {
     item(f, value, value);
   }
   template <size_t N>
@@ -553,7 +599,7 @@ class FieldXmlLoader : public FieldElement {
   }
 
  private:
-  int takes_group(const SettingsField &f) {
+  FIELD_INLINE int takes_group(const SettingsField &f) {
     return takes(f, FIELD_XML_READ) && (!f.groups || (f.groups & groups));
   }
   unsigned groups;
@@ -570,7 +616,7 @@ class FieldXmlLoader : public FieldElement {
     memcpy(target, value, sizeof(T));
   }
   template <class T>
-  void later(T &target, T value) {
+  FIELD_INLINE void later(T &target, T value) {
     static_assert(sizeof(T) <= sizeof(NumberStore::value), "a number wider than the slot");
     NumberStore &n = number_stores.emplace_back();
     n.target = &target;
@@ -600,15 +646,22 @@ class FieldXmlSaver : public FieldElement {
   FieldXmlSaver(FileXML *file, int element, int max_channels = 0, double start = 0)
       : FieldElement(file, element, max_channels), start(start) {}
   ~FieldXmlSaver() { write(); }
+  // The fields come in slot order (a plan replays them so), and then each
+  // attribute is set on the tag at once, without waiting to be sorted.
+  void in_slot_order() { direct = true; }
 
   template <class T, settings_detail::number<T> = 0>
-  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
+  FIELD_INLINE void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> = T()) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if (f.flags & FIELD_COUNT) channels = bounded(value);
     T saved = value;
     if constexpr (std::is_floating_point_v<T>) {
       if (f.flags & (FIELD_RELATIVE | FIELD_RELATIVE_CLAMPED)) saved = (T)(saved - start);
       if ((f.flags & FIELD_RELATIVE_CLAMPED) && saved < 0) saved = 0;
+    }
+    if (direct) {
+      file->tag.set_property(f.attribute ? f.attribute : "", saved);
+      return;
     }
     static_assert(sizeof(T) <= sizeof(Write::number), "a number wider than the slot");
     Write &w = later(f, put_number<T>);
@@ -618,25 +671,29 @@ class FieldXmlSaver : public FieldElement {
   void item(const SettingsField &f, char (&text)[N], const char * = nullptr) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     if ((f.flags & FIELD_UNLESS_EMPTY) && !text[0]) return;
-    later(f, put_text).text = text;
+    put_or_later(f, text);
   }
   void coded(const SettingsField &f, int &value, int, const FieldCode &code) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[XMLTAG_TEXT_SIZE];
     code.to_text(text, value);
-    later(f, put_text).text = text;
+    put_or_later(f, text);
   }
   template <size_t N>
   void list(const SettingsField &f, int (&values)[N], int count) {
     if (!takes(f, FIELD_XML_SAVED)) return;
     char text[FIELD_LIST_TEXT_SIZE];
     field_print_list(text, values, count);
-    later(f, put_text).text = text;
+    put_or_later(f, text);
   }
   template <class P>
   void part(const SettingsField &f, P *&part) {
     if constexpr (settings_detail::has_xml<P>::value) {
-      if (takes(f, FIELD_XML_SAVED)) later(f, put_part<P>).part = part;
+      if (!takes(f, FIELD_XML_SAVED)) return;
+      if (direct)
+        part->save_xml(file);
+      else
+        later(f, put_part<P>).part = part;
     }
   }
   void write() {
@@ -685,6 +742,12 @@ class FieldXmlSaver : public FieldElement {
   static void put_part(FileXML *file, const Write &w) {
     ((P *)w.part)->save_xml(file);
   }
+  FIELD_INLINE void put_or_later(const SettingsField &f, const char *text) {
+    if (direct)
+      file->tag.set_property(f.attribute ? f.attribute : "", text);
+    else
+      later(f, put_text).text = text;
+  }
   Write &later(const SettingsField &f, void (*put)(FileXML *, const Write &)) {
     Write &w = writes.emplace_back();
     w.slot = f.slot;
@@ -700,6 +763,7 @@ class FieldXmlSaver : public FieldElement {
     return w;
   }
   double start;
+  bool direct = false;
   ReusedList<Write> reused_writes;
   std::vector<Write> &writes = reused_writes.list;
   ReusedList<int> reused_order;
@@ -824,6 +888,184 @@ void copy_fields(C *to, C *from, Walk walk) {
     const FieldList::Member &m = target.members[i];
     if (m.copy) m.copy(m.address, source.members[i].address, m.groups);
   }
+}
+
+// A list's fields as walker V sees them, recorded once from a first walk
+// and replayed from then on: a walker of one element is handed only that
+// element's fields, and a walker of the defaults only the fields with a
+// key, without building and testing every other field of the list again.
+// Each field goes to V as the list hands it over (with its default, or
+// without one), so that a replay gives what a walk of the whole list gives.
+// For lists whose keys, attributes and defaults do not depend on the
+// object's values (the rule of every list: copying relies on it too) and
+// that name members of the object itself; a list with parts or members
+// elsewhere is walked as it is.
+template <class C, class V>
+class FieldPlan {
+ public:
+  // The element of the fields with a defaults key.
+  static constexpr int KEYS = -2;
+  struct Entry {
+    SettingsField field;
+    size_t offset;
+    void (*replay)(const Entry &e, char *base, V &v);
+    // The default of a number, as its bytes, and of a text.
+    alignas(8) unsigned char number[8];
+    const char *text;
+    FieldCode code;
+    int count;
+  };
+
+  // Recorded from OBJECT, with the selections a caller asks for made
+  // before the plan is shared between threads: the fields of each of
+  // ELEMENTS, in list order or (SLOT_ORDER) in slot order.
+  template <class List>
+  FieldPlan(C *object, List list, std::initializer_list<int> elements, int slot_order)
+      : base((uintptr_t)object) {
+    list(object, *this);
+    for (int element : elements) select(element, slot_order);
+  }
+  FieldPlan(const FieldPlan &) = delete;
+  FieldPlan &operator=(const FieldPlan &) = delete;
+  // The fields of ELEMENT, in list order or (SLOT_ORDER) in slot order,
+  // list order within a slot; null when the plan cannot replay the list.
+  const std::vector<const Entry *> *fields(int element, int slot_order) const {
+    if (!usable) return nullptr;
+    for (const Selection &s : selections)
+      if (s.element == element && s.slot_order == slot_order) return &s.entries;
+    return nullptr;
+  }
+  static void replay(const std::vector<const Entry *> &fields, C *object, V &v) {
+    for (const Entry *e : fields) e->replay(*e, (char *)object, v);
+  }
+
+ private:
+  void select(int element, int slot_order) {
+    Selection s;
+    s.element = element;
+    s.slot_order = slot_order;
+    for (const Entry &e : entries) {
+      bool taken = element == KEYS ? e.field.key != nullptr : e.field.element == element;
+      if (!taken) continue;
+      // A channel count decides the per-channel fields after it: those
+      // stay in list order.
+      if (slot_order && (e.field.flags & (FIELD_COUNT | FIELD_PER_CHANNEL))) usable = false;
+      s.entries.push_back(&e);
+    }
+    if (slot_order)
+      std::stable_sort(s.entries.begin(), s.entries.end(), [](const Entry *a, const Entry *b) {
+        return a->field.slot < b->field.slot;
+      });
+    selections.push_back(std::move(s));
+  }
+
+ public:
+  // The recording walker.
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value, settings_detail::no_deduce<T> default_value) {
+    Entry &e = add(f, &value, sizeof(T), number_default<T>);
+    memcpy(e.number, &default_value, sizeof(T));
+  }
+  template <class T, settings_detail::number<T> = 0>
+  void item(const SettingsField &f, T &value) {
+    add(f, &value, sizeof(T), number_kept<T>);
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N], const char *default_value) {
+    add(f, text, N, text_default<N>).text = keep_text(default_value);
+  }
+  template <size_t N>
+  void item(const SettingsField &f, char (&text)[N]) {
+    add(f, text, N, text_kept<N>);
+  }
+  void coded(const SettingsField &f, int &value, int default_value, const FieldCode &code) {
+    Entry &e = add(f, &value, sizeof(int), coded_field);
+    memcpy(e.number, &default_value, sizeof(int));
+    e.code = code;
+  }
+  template <size_t N>
+  void list(const SettingsField &f, int (&values)[N], int count) {
+    add(f, values, sizeof(values), list_field<N>).count = count;
+  }
+  template <class P>
+  void part(const SettingsField &, P *&) {
+    usable = false;
+  }
+
+ private:
+  struct Selection {
+    int element;
+    int slot_order;
+    std::vector<const Entry *> entries;
+  };
+  template <class T>
+  static void number_default(const Entry &e, char *base, V &v) {
+    T default_value;
+    memcpy(&default_value, e.number, sizeof(T));
+    v.item(e.field, *(T *)(base + e.offset), default_value);
+  }
+  template <class T>
+  static void number_kept(const Entry &e, char *base, V &v) {
+    v.item(e.field, *(T *)(base + e.offset));
+  }
+  template <size_t N>
+  static void text_default(const Entry &e, char *base, V &v) {
+    v.item(e.field, *(char(*)[N])(base + e.offset), e.text);
+  }
+  template <size_t N>
+  static void text_kept(const Entry &e, char *base, V &v) {
+    v.item(e.field, *(char(*)[N])(base + e.offset));
+  }
+  static void coded_field(const Entry &e, char *base, V &v) {
+    int default_value;
+    memcpy(&default_value, e.number, sizeof(int));
+    v.coded(e.field, *(int *)(base + e.offset), default_value, e.code);
+  }
+  template <size_t N>
+  static void list_field(const Entry &e, char *base, V &v) {
+    v.list(e.field, *(int(*)[N])(base + e.offset), e.count);
+  }
+  // Texts the list hands over may live only while it is walked (numbered
+  // keys): the plan keeps copies, which a deque never moves.
+  const char *keep_text(const char *text) {
+    if (!text) return nullptr;
+    return texts.emplace_back(text).c_str();
+  }
+  Entry &add(const SettingsField &f, void *member, size_t size,
+             void (*replay)(const Entry &, char *, V &)) {
+    uintptr_t address = (uintptr_t)member;
+    if (address < base || address + size > base + sizeof(C)) usable = false;
+    Entry &e = entries.emplace_back(Entry{f});
+    e.field.key = keep_text(f.key);
+    if (f.key) e.field.key_length = (int)strlen(f.key);
+    e.field.attribute = keep_text(f.attribute);
+    e.offset = address - base;
+    e.replay = replay;
+    memset(e.number, 0, sizeof(e.number));
+    e.text = nullptr;
+    e.code = FieldCode{nullptr, nullptr};
+    e.count = 0;
+    return e;
+  }
+  uintptr_t base;
+  bool usable = true;
+  std::deque<Entry> entries;
+  std::deque<std::string> texts;
+  std::vector<Selection> selections;
+};
+
+// The fields of LIST ([](auto *object, auto &walker) {...}) that ELEMENT
+// takes (FieldPlan<C, V>::KEYS: those with a defaults key) for walker V,
+// from a plan made at the first call, in slot order when SLOT_ORDER is
+// set; ELEMENTS names every element (and KEYS) the caller passes, so that
+// the plan is complete before it is shared. Null when the plan cannot
+// replay the list, which the caller then walks as it is. FieldPlan's
+// replay hands the fields to a walker.
+template <class V, class C, class List>
+const std::vector<const typename FieldPlan<C, V>::Entry *> *planned_fields(
+    C *object, List list, int element, int slot_order, std::initializer_list<int> elements) {
+  static const FieldPlan<C, V> plan(object, list, elements, slot_order);
+  return plan.fields(element, slot_order);
 }
 
 #endif

@@ -555,6 +555,16 @@ TEST(DefaultsLines, AnswerAsATableReadFromTheSameText) {
        many + "M3 again\n",
        {"M12", "M1", "M3", "M2", "M13", "M30", "M31"}},
       {"empty", "", {"A", ""}},
+      // Keys are told apart by their lengths and then their bytes, a word
+      // at a time with the last word overlapping: keys alike but for one
+      // byte, in each word, at lengths about a word.
+      {"keys alike but for one byte",
+       "ABCDEFG 1\nABCDEFH 2\nABCDEFGH 3\nABCDEFGI 4\nABCDEFGHI 5\nABCDEFGHJ 6\n"
+       "ABCDEFGHIJKLMNOP 7\nABCDEFGHIJKLMNOQ 8\nABCDEFGHIJKLMNOPQ 9\nABCDEFGHZJKLMNOPQ 10\n"
+       "XBCDEFGHIJKLMNOPQ 11\nABCDEFGHIJKLMNOPR 12\n",
+       {"ABCDEFGHIJKLMNOPR", "ABCDEFGHZJKLMNOPQ", "XBCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOQ",
+        "ABCDEFH", "ABCDEFGHJ", "ABCDEFGI", "ABCDEFG", "ABCDEFGHIJKLMNOPS", "ABCDEFGHI", "ABCDEF",
+        "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP", "ABCDEFGH"}},
   };
   for (const auto &c : cases) {
     GX_Hash table;

@@ -31,6 +31,11 @@ TEST(File, FormatNamesRoundTrip) {
     EXPECT_EQ(File::strtoformat(c.name), c.format);
   }
   EXPECT_EQ(File::strtoformat("jpeg sequence"), FILE_JPEG_LIST);
+  // The first letter is compared ignoring its case too.
+  EXPECT_EQ(File::strtoformat("mICROSOFT avi"), FILE_AVI);
+  EXPECT_EQ(File::strtoformat("movcore"), FILE_MOV);
+  EXPECT_EQ(File::strtoformat("M"), FILE_UNKNOWN);
+  EXPECT_EQ(File::strtoformat(""), FILE_UNKNOWN);
   EXPECT_EQ(File::strtoformat("No such format"), FILE_UNKNOWN);
   EXPECT_EQ(File::strtoformat(nullptr), FILE_UNKNOWN);
   EXPECT_EQ(File::strtoformat(File::formattostr(FILE_UNKNOWN)), FILE_UNKNOWN);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -357,6 +358,50 @@ TEST(FileXML, GettersMatchIgnoringCaseAndTakeDefaults) {
   EXPECT_STREQ(tag.get_property_text(99), "");
 }
 
+// Whole numbers read as strtol and strtoll read the decoded value, written
+// plainly or not: signs, zeros, digits past what 64 bits hold, blanks,
+// entities and trailing letters.
+TEST(FileXML, WholeNumbersReadAsTheLibraryReadsThem) {
+  const char *values[] = {"12",
+                          "-0",
+                          "0",
+                          "007",
+                          "-",
+                          "+5",
+                          " 7",
+                          "5x",
+                          "",
+                          "123456789012345678",
+                          "-123456789012345678",
+                          "1234567890123456789",
+                          "99999999999999999999",
+                          "-9223372036854775808",
+                          "4294967296",
+                          "2147483648",
+                          "-2147483649",
+                          "&#045;3",
+                          "1&#048;",
+                          "1.5",
+                          "0x10",
+                          "123456789012345678901234567890123456789"};
+  for (const char *value : values) {
+    FileXML xml;
+    std::string text = std::string("<T V=\"") + value + "\">";
+    xml.read_from_string(text.c_str());
+    ASSERT_EQ(xml.read_tag(), 0) << value;
+    // What the reader would convert: the decoded value, cut to the tag's
+    // number scratch.
+    char decoded[XMLTAG_NUMBER_SIZE] = "";
+    xml.tag.get_property("V", decoded, sizeof(decoded));
+    int32_t expected32 = decoded[0] ? (int32_t)strtol(decoded, nullptr, 10) : -7;
+    int64_t expected64 = decoded[0] ? strtoll(decoded, nullptr, 10) : -7;
+    EXPECT_EQ(xml.tag.get_property("V", (int32_t)-7), expected32) << value;
+    EXPECT_EQ(xml.tag.get_property("v", (int64_t)-7), expected64) << value;
+    EXPECT_EQ(xml.tag.get_property("V", (long long)-7), expected64) << value;
+    EXPECT_EQ(xml.tag.get_property("W", (int32_t)-7), -7) << value;
+  }
+}
+
 // Titles match as strcasecmp matches them, whether they differ in case, in
 // length or not at all.
 TEST(FileXML, TitlesMatchIgnoringCase) {
@@ -373,6 +418,15 @@ TEST(FileXML, TitlesMatchIgnoringCase) {
       {"A", ""},
       {"AUDIO", "VIDEO"},
       {"VIDEO_OMIT", "video_omit"},
+      // The first bytes that differ differ only in case, or are different
+      // letters, after bytes that are the same.
+      {"/AUdio", "/AUDIO"},
+      {"FORMAt", "FORMAT"},
+      {"FOLDER", "FORMAT"},
+      {"AUDIO_OMIT", "AUDIO_Omit"},
+      {"AUDIO_OMIT", "AUDIO_OMIX"},
+      {"\xc9T\xc9", "\xe9t\xe9"},
+      {"[A]", "{a}"},
   };
   for (const auto &c : cases) {
     XMLTag tag;
