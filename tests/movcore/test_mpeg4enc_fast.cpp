@@ -465,11 +465,13 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
 // Textured pictures moving by whole and half pixels, with grain, a patch
 // no vector fits (intra) and both rounding types; macroblocks whose quarters
 // move apart, whose half-pel candidates reach the edges of the neighbourhood
-// the byte search interpolates; vertical stripes, where every vector of a
-// column costs the same and the ties must go the same way; a pan past the
-// search range, which the window's edges stop; and a reference
-// holding samples outside the byte range, which the byte planes cannot
-// carry.
+// the byte search interpolates; macroblocks of which one quarter moves apart
+// and three keep the macroblock's vector, whose half-pel sums the byte
+// search takes from the macroblock's refinement; vertical stripes, where
+// every vector of a column costs the same and the ties must go the same way;
+// a pan past the search range, which the window's edges stop; and a
+// reference holding samples outside the byte range, which the byte planes
+// cannot carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -480,16 +482,20 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     bool quarters = false;  // the quarters of each macroblock move a pixel apart
     bool stripes = false;   // the texture varies across only
     int range = 15;         // of the search, in pixels
+    bool lone = false;      // only the lower right quarter moves, a pixel each way
   };
-  const Case cases[] = {{"still", 0, 0, 0, 0},
-                        {"whole-pel pan", 3, -2, 1, 0},
-                        {"half-pel pan", 1.5, 0.5, 0, 0},
-                        {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
-                        {"reference past the byte range", 1, 1, 0, -40},
-                        {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
-                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
-                        {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
-                        {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2}};
+  const Case cases[] = {
+      {"still", 0, 0, 0, 0},
+      {"whole-pel pan", 3, -2, 1, 0},
+      {"half-pel pan", 1.5, 0.5, 0, 0},
+      {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
+      {"reference past the byte range", 1, 1, 0, -40},
+      {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
+      {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
+      {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
+      {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2},
+      {"one quarter apart", 1.5, -0.5, 0, 0, false, false, 15, true},
+      {"one quarter apart, other rounding", -0.5, 2.5, 1, 0, false, false, 15, true}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
@@ -508,6 +514,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       for(int x = 0; x < w; x++) {
         double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0,
                qy = c.quarters ? (y % 16 < 8 ? -1 : 1) : 0;
+        if(c.lone) qx = qy = x % 16 >= 8 && y % 16 >= 8 ? 1 : 0;
         double v = texture(x + c.dx + qx, y + c.dy + qy) + int(next(state) % 5) - 2;
         if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
@@ -521,7 +528,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     EXPECT_EQ(fast.modes, plain.modes) << c.name;
     EXPECT_EQ(fast.error, plain.error) << c.name;
     EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
-    if(c.quarters) {
+    if(c.quarters || c.lone) {
       // Most macroblocks take four vectors.
       size_t four = 0;
       for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
