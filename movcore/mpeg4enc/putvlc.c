@@ -604,19 +604,55 @@ static uint64_t nonzero_mask(const int *levels) {
 
 /* The pairs of the levels whose scan positions MASK marks, the level at
  * scan position I being LEVELS[SCAN[I]] (LEVELS[I] without SCAN): each
- * one's run is the gap since the one before, or since FIRST. */
+ * one's run is the gap since the one before, or since FIRST. The plain
+ * codes (code_pair's first case, with their sign bits) gather in one word
+ * of up to 32 bits, which goes out when the next would not fit, before an
+ * escaped pair and at the end: the same bits in fewer writes. The plain
+ * paths write each pair by itself. */
 static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
                        uint64_t mask, const int *levels,
                        const unsigned char *scan) {
-  int bits = 0, previous = first - 1;
+  int bits = 0, previous = first - 1, held = 0;
+  uint32_t word = 0;
   mask &= first >= 64 ? 0 : ~(uint64_t)0 << first;
-  while (mask) {
-    int at = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    bits += code_pair(bs, t, at - previous - 1, levels[scan ? scan[at] : at],
-                      mask == 0);
-    previous = at;
+  if (mpeg4enc_plain()) {
+    while (mask) {
+      int at = __builtin_ctzll(mask);
+      mask &= mask - 1;
+      bits += code_pair(bs, t, at - previous - 1, levels[scan ? scan[at] : at],
+                        mask == 0);
+      previous = at;
+    }
+    return bits;
   }
+  while (mask) {
+    int at = __builtin_ctzll(mask), run = at - previous - 1;
+    int value = levels[scan ? scan[at] : at], last, level;
+    const vlc_t *v;
+    mask &= mask - 1;
+    last = mask == 0;
+    level = value < 0 ? -value : value;
+    v = run <= 63 && level <= t->limit[last] ? tcoef(t, last, run, level)
+                                             : NULL;
+    previous = at;
+    if (v) {
+      int n = v->len + 1;
+      if (held + n > 32) {
+        Bitstream_PutBitsInline(bs, held, word);
+        word = 0;
+        held = 0;
+      }
+      word = word << n | (uint32_t)v->code << 1 | (uint32_t)(value < 0);
+      held += n;
+      bits += n;
+      continue;
+    }
+    Bitstream_PutBitsInline(bs, held, word);
+    word = 0;
+    held = 0;
+    bits += code_pair(bs, t, run, value, last);
+  }
+  Bitstream_PutBitsInline(bs, held, word);
   return bits;
 }
 

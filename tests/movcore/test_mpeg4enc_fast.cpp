@@ -744,4 +744,64 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
   }
 }
 
+// Blocks of levels written by the coefficient writer, which gathers the
+// plain codes of a block into words, and by its plain form, pair by pair:
+// sparse and dense blocks, small levels, levels past the plain codes
+// (first escape), runs past them (second escape) and levels only the
+// fixed-length escape carries, intra and inter codes, from the DC or from
+// position 1, in raster order and through a scan; and a buffer the blocks
+// overflow, whose bytes and flag must come out alike.
+TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
+{
+  struct Case {
+    const char *name;
+    int density;    // of 64, the share of non-zero levels
+    int magnitude;  // largest |level|
+    long capacity;  // of the buffer, in bytes
+  };
+  const Case cases[] = {
+      {"sparse, small levels", 6, 2, 65536},
+      {"dense, small levels", 48, 3, 65536},
+      {"full blocks", 64, 1, 65536},
+      {"first escapes", 20, 40, 65536},
+      {"long runs", 2, 2, 65536},
+      {"fixed-length escapes", 24, 2047, 65536},
+      {"overflowing buffer", 40, 12, 200},
+  };
+  unsigned char scan[64], position[64];
+  uint32_t state = 77;
+  for(int i = 0; i < 64; i++) scan[i] = (unsigned char)i;
+  for(int i = 63; i > 0; i--) std::swap(scan[i], scan[next(state) % (i + 1)]);
+  for(int i = 0; i < 64; i++) position[scan[i]] = (unsigned char)i;
+  for(const Case &k : cases) {
+    std::vector<unsigned char> plain(k.capacity), fast(k.capacity);
+    Bitstream plain_bs, fast_bs;
+    Bitstream_Init(&plain_bs, plain.data(), k.capacity);
+    Bitstream_Init(&fast_bs, fast.data(), k.capacity);
+    for(int n = 0; n < 400; n++) {
+      int levels[64] = {0};
+      for(int i = 0; i < 64; i++)
+        if(int(next(state) % 64) < k.density) {
+          int level = 1 + int(next(state) % uint32_t(k.magnitude));
+          levels[i] = next(state) % 2 ? -level : level;
+        }
+      int mode = n % 2 ? 1 : 0, first = n % 3 == 0 ? 1 : 0;
+      bool scanned = n % 4 >= 2;
+      auto write = [&](Bitstream *bs) {
+        return scanned ? CodeCoeffScan(bs, first, mode, levels, scan, position)
+                       : CodeCoeff(bs, first, mode, levels);
+      };
+      int plain_bits = 0, fast_bits = 0;
+      with_plain(true, [&] { plain_bits = write(&plain_bs); });
+      with_plain(false, [&] { fast_bits = write(&fast_bs); });
+      ASSERT_EQ(fast_bits, plain_bits) << k.name << " block " << n;
+    }
+    EXPECT_EQ(fast_bs.overflow, plain_bs.overflow) << k.name;
+    EXPECT_EQ(plain_bs.overflow != 0, k.capacity < 65536) << k.name;
+    long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+    ASSERT_EQ(fast_length, plain_length) << k.name;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << k.name;
+  }
+}
+
 }  // namespace
