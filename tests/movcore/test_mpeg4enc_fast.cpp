@@ -681,10 +681,16 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
     bool extremes;   // components at the ends of the range only
   };
   const Case cases[] = {
-      {"one vector, fcode 1", 1, 0, false}, {"four vectors, fcode 1", 1, 8, false},
-      {"mixed, fcode 1", 1, 4, false},      {"mixed, fcode 2", 2, 4, false},
-      {"mixed, fcode 3", 3, 4, false},      {"range ends, fcode 1", 1, 4, true},
+      {"one vector, fcode 1", 1, 0, false},
+      {"four vectors, fcode 1", 1, 8, false},
+      {"mixed, fcode 1", 1, 4, false},
+      {"mixed, fcode 2", 2, 4, false},
+      {"mixed, fcode 3", 3, 4, false},
+      {"range ends, fcode 1", 1, 4, true},
       {"range ends, fcode 3", 3, 4, true},
+      // Two components of up to 19 bits each: more than one word holds.
+      {"range ends, fcode 7", 7, 4, true},
+      {"mixed, fcode 7", 7, 4, false},
   };
   const int cols = 6, rows = 5;
   for(const Case &k : cases) {
