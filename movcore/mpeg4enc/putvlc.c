@@ -442,6 +442,19 @@ int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type) {
   return put(bs, &mcbpc_inter_codes[type][cbpc & 3]);
 }
 
+int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy) {
+  const vlc_t *m, *c;
+  int bits;
+  VRFCHECK(type >= 0 && type <= 4);
+  if (type < 0 || type > 4) return 0;
+  m = &mcbpc_inter_codes[type][cbpc & 3];
+  c = &cbpy_codes[(15 - cbpy) & 15];
+  /* The coded flag's 0, then both codes: at most 16 bits. */
+  bits = 1 + m->len + c->len;
+  Bitstream_PutBitsInline(bs, bits, (uint32_t)m->code << c->len | c->code);
+  return bits;
+}
+
 /* ----- motion vector magnitudes 0 to 32 ----- */
 
 static const vlc_t mv_codes[33] = {

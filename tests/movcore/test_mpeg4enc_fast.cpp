@@ -810,4 +810,31 @@ TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
   }
 }
 
+// The header of a coded inter macroblock in one write, against the flag
+// and the two codes written one after another: every pattern of both
+// types a P-VOP's inter macroblocks take (one vector, four), after each
+// count of pending bits.
+TEST(Mpeg4EncFast, InterHeaderWritesAsItsParts)
+{
+  for(int type : {0, 2})
+    for(int pending = 0; pending < 8; pending++) {
+      std::vector<unsigned char> parts(256), whole(256);
+      Bitstream parts_bs, whole_bs;
+      Bitstream_Init(&parts_bs, parts.data(), long(parts.size()));
+      Bitstream_Init(&whole_bs, whole.data(), long(whole.size()));
+      Bitstream_PutBits(&parts_bs, pending, 0x55);
+      Bitstream_PutBits(&whole_bs, pending, 0x55);
+      for(int cbp = 0; cbp < 64; cbp++) {
+        Bitstream_PutBits(&parts_bs, 1, 0);
+        int bits = 1 + PutMCBPC_Inter(&parts_bs, cbp & 3, type) + PutCBPY(&parts_bs, cbp >> 2, 0);
+        EXPECT_EQ(PutInterHeader(&whole_bs, cbp & 3, type, cbp >> 2), bits)
+            << "type " << type << " pattern " << cbp;
+      }
+      long parts_length = Bitstream_Close(&parts_bs), whole_length = Bitstream_Close(&whole_bs);
+      ASSERT_EQ(whole_length, parts_length) << "type " << type << " pending " << pending;
+      EXPECT_TRUE(std::equal(parts.begin(), parts.begin() + parts_length, whole.begin()))
+          << "type " << type << " pending " << pending;
+    }
+}
+
 }  // namespace
