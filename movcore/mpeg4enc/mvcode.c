@@ -105,7 +105,9 @@ static inline int component_word(int fcode, int diff, uint32_t *out) {
 
 /* The components DX and DY of a vector's difference, as WriteMVcomponent
  * writes them one after the other: in one write when both fit a word. */
-static inline int write_vector(Bitstream *bs, int fcode, int dx, int dy) {
+static inline __attribute__((always_inline)) int write_vector(Bitstream *bs,
+                                                              int fcode, int dx,
+                                                              int dy) {
   uint32_t x, y;
   int nx = component_word(fcode, dx, &x), ny = component_word(fcode, dy, &y);
   if (nx + ny <= 32) {
