@@ -6,6 +6,29 @@
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
+/* The codes of the motion vector magnitudes 0 to 32, here beside the
+ * vector coding, whose writer they inline into. */
+static const struct {
+  unsigned short code;
+  unsigned char len;
+} mv_codes[33] = {{0x1, 1},  {0x1, 2},   {0x1, 3},   {0x1, 4},  {0x3, 6},
+                  {0x5, 7},  {0x4, 7},   {0x3, 7},   {0xb, 9},  {0xa, 9},
+                  {0x9, 9},  {0x11, 10}, {0x10, 10}, {0xf, 10}, {0xe, 10},
+                  {0xd, 10}, {0xc, 10},  {0xb, 10},  {0xa, 10}, {0x9, 10},
+                  {0x8, 10}, {0x7, 10},  {0x6, 10},  {0x5, 10}, {0x4, 10},
+                  {0x7, 11}, {0x6, 11},  {0x5, 11},  {0x4, 11}, {0x3, 11},
+                  {0x2, 11}, {0x3, 12},  {0x2, 12}};
+
+int MVCodeWord(int index, uint32_t *word) {
+  int sign = index > 32, coded = index != 0, at;
+  *word = 0;
+  if (index < 0 || index > 64) return 0;
+  at = sign ? 65 - index : index;
+  /* The sign bit follows every magnitude but 0. */
+  *word = ((uint32_t)mv_codes[at].code << 1 | (uint32_t)sign) >> (1 - coded);
+  return mv_codes[at].len + coded;
+}
+
 int ModeMB(const Image *modes, int column, int row) {
   return ((const int16_t *)modes->samples)[row * (int)modes->width + column];
 }

@@ -455,41 +455,13 @@ int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy) {
   return bits;
 }
 
-/* ----- motion vector magnitudes 0 to 32 ----- */
-
-static const vlc_t mv_codes[33] = {
-    {0x1, 1},   {0x1, 2},  {0x1, 3},  {0x1, 4},  {0x3, 6},  {0x5, 7},
-    {0x4, 7},   {0x3, 7},  {0xb, 9},  {0xa, 9},  {0x9, 9},  {0x11, 10},
-    {0x10, 10}, {0xf, 10}, {0xe, 10}, {0xd, 10}, {0xc, 10}, {0xb, 10},
-    {0xa, 10},  {0x9, 10}, {0x8, 10}, {0x7, 10}, {0x6, 10}, {0x5, 10},
-    {0x4, 10},  {0x7, 11}, {0x6, 11}, {0x5, 11}, {0x4, 11}, {0x3, 11},
-    {0x2, 11},  {0x3, 12}, {0x2, 12}};
-
-int MVCodeWord(int index, uint32_t *word) {
-  const vlc_t *v;
-  int sign = index > 32, coded = index != 0;
-  *word = 0;
-  if (index < 0 || index > 64) return 0;
-  v = &mv_codes[sign ? 65 - index : index];
-  /* The sign bit follows every magnitude but 0. */
-  *word = ((uint32_t)v->code << 1 | (uint32_t)sign) >> (1 - coded);
-  return v->len + coded;
-}
+/* ----- motion vector magnitudes (codes in mvcode.c) ----- */
 
 int PutMV(Bitstream *bs, int index) {
-  int bits;
-  if (index < 0 || index > 64) return 0;
-  if (index <= 32) {
-    bits = put(bs, &mv_codes[index]);
-    if (index) {
-      Bitstream_PutBits(bs, 1, 0);
-      bits++;
-    }
-    return bits;
-  }
-  bits = put(bs, &mv_codes[65 - index]);
-  Bitstream_PutBits(bs, 1, 1);
-  return bits + 1;
+  uint32_t word;
+  int bits = MVCodeWord(index, &word);
+  Bitstream_PutBits(bs, bits, word);
+  return bits;
 }
 
 /* ----- intra DC sizes 0 to 12 ----- */
