@@ -343,30 +343,45 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
 /* The whole sums of absolute differences of the 16 x 16 block of bytes BLK
  * (rows of 16) against the eight at P[0..7] (rows LINE apart), the first
  * four in LOW and the others in HIGH: the rows of blocks K and K + 4 in
- * one register, the block's row beside each, loaded once for all eight. */
+ * one register, the block's row beside each, loaded once for all eight.
+ * The sums of each 8 x 8 quarter Q of the eight go to QUARTERS[Q] (the
+ * eight in order), which the quarters' own refinement reuses when its
+ * vector is the macroblock's: each half of a row's sum is a quarter's. */
 __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
     const uint8_t *const p[8], int line, const uint8_t *blk, __m128i *low,
-    __m128i *high) {
-  __m256i sum[4], pairs;
+    __m128i *high, int32_t quarters[4][8]) {
+  __m256i top[4], bottom[4], q[4], all;
   int j, k;
-  for (k = 0; k < 4; k++) sum[k] = _mm256_setzero_si256();
+  for (k = 0; k < 4; k++) top[k] = bottom[k] = _mm256_setzero_si256();
 #pragma GCC unroll 16
   for (j = 0; j < 16; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
     __m256i b = _mm256_broadcastsi128_si256(
         _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
-    for (k = 0; k < 4; k++)
-      sum[k] = _mm256_add_epi64(
-          sum[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+    for (k = 0; k < 4; k++) {
+      __m256i d = _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b);
+      if (j < 8)
+        top[k] = _mm256_add_epi64(top[k], d);
+      else
+        bottom[k] = _mm256_add_epi64(bottom[k], d);
+    }
   }
-  /* Each half's two partial sums added, then block K's sum in the low
-   * half of register K and block K + 4's in its high half gathered. */
-  for (k = 0; k < 4; k++)
-    sum[k] = _mm256_add_epi64(sum[k], _mm256_srli_si256(sum[k], 8));
-  pairs = _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(sum[0], sum[1]),
-                                _mm256_unpacklo_epi32(sum[2], sum[3]));
-  *low = _mm256_castsi256_si128(pairs);
-  *high = _mm256_extracti128_si256(pairs, 1);
+  /* Register K holds blocks K (low half) and K + 4 (high half), each as
+   * the sums of its left and right eight columns: the left ones of the
+   * four registers gathered, then the right ones. */
+  q[0] = _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(top[0], top[1]),
+                               _mm256_unpacklo_epi32(top[2], top[3]));
+  q[1] = _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(top[0], top[1]),
+                               _mm256_unpackhi_epi32(top[2], top[3]));
+  q[2] = _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(bottom[0], bottom[1]),
+                               _mm256_unpacklo_epi32(bottom[2], bottom[3]));
+  q[3] = _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(bottom[0], bottom[1]),
+                               _mm256_unpackhi_epi32(bottom[2], bottom[3]));
+  for (k = 0; k < 4; k++) _mm256_store_si256((__m256i *)quarters[k], q[k]);
+  all = _mm256_add_epi32(_mm256_add_epi32(q[0], q[1]),
+                         _mm256_add_epi32(q[2], q[3]));
+  *low = _mm256_castsi256_si128(all);
+  *high = _mm256_extracti128_si256(all, 1);
 }
 
 /* The 16 x 16 bytes at P (rows LINE apart) as 16-bit samples into OUT
@@ -923,8 +938,9 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
                                      int x0, int y0, int w, int h, int b,
                                      point_t v, const window_t *win, int bonus,
-                                     int sad, int16_t *pred, float *out_x,
-                                     float *out_y) {
+                                     int sad, int32_t (*keep)[8],
+                                     const int32_t *known, int16_t *pred,
+                                     float *out_x, float *out_y) {
   static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
   static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
   /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
@@ -975,12 +991,19 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
     int first;
     for (k = 1; k < 9; k++) at[k - 1] = s->local[0] + local + step[k];
     if (w == 8) {
-      low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
-      high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
+      if (known) {
+        /* The quarter's candidates are those of the macroblock's, whose
+         * refinement summed them already. */
+        low = _mm_load_si128((const __m128i *)known);
+        high = _mm_load_si128((const __m128i *)known + 1);
+      } else {
+        low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
+        high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
+      }
       first = sad >= 0 ? sad
                        : byte_sad(whole, s->ref_width, blk8, 8, 8, 0x7fffffff);
     } else {
-      byte_sad16_eight_avx2(at, LOCAL_LINE, blk8, &low, &high);
+      byte_sad16_eight_avx2(at, LOCAL_LINE, blk8, &low, &high, keep);
       first = sad >= 0 ? sad
                        : byte_sad16_avx2(whole, s->ref_width, blk8, 0x7fffffff);
     }
@@ -990,6 +1013,8 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
 #endif
     for (k = 0; k < 9; k++) {
       int cost, limit = k == 0 ? 0x7fffffff : best_cost;
+      (void)keep;
+      (void)known;
       if (!(allowed >> k & 1)) continue;
       if (k == 0) {
         p = whole;
@@ -1013,6 +1038,9 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
         best = k;
       }
     }
+  *out_x = (float)v.x + dx[best] * 0.5f;
+  *out_y = (float)v.y + dy[best] * 0.5f;
+  if (!pred) return best_cost;
   if (best == 0) {
     p = whole;
     line = s->ref_width;
@@ -1038,8 +1066,6 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
 #endif
       for (; i < w; i++) pred[j * 16 + i] = row[i];
     }
-  *out_x = (float)v.x + dx[best] * 0.5f;
-  *out_y = (float)v.y + dy[best] * 0.5f;
   return best_cost;
 }
 
@@ -1079,7 +1105,7 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
   {
     const point_t o = offsets[best];
     const int16_t *p = half_pel(s, X + o.x, Y + o.y);
-    for (j = 0; j < h; j++)
+    for (j = 0; j < h && pred; j++)
       memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
     *out_x = (float)v.x + o.x * 0.5f;
     *out_y = (float)v.y + o.y * 0.5f;
@@ -1089,17 +1115,21 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
 
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16) and the refined vector, in pixels, to OUT_X and OUT_Y. The
- * byte search takes SAD, when not -1, as the sum at V itself, which the
- * integer search has already found. */
+ * (rows of 16; none for NULL) and the refined vector, in pixels, to OUT_X
+ * and OUT_Y. The byte search takes SAD, when not -1, as the sum at V
+ * itself, which the integer search has already found. The 256-bit byte
+ * search of a macroblock leaves the sums of its quarters' candidates in
+ * KEEP; that of a quarter whose vector is the macroblock's takes them,
+ * given as KNOWN, instead of summing them again (NULL for neither). */
 SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
                              const uint8_t *block8, int x0, int y0, int w,
                              int h, int b, point_t v, const window_t *win,
-                             int bonus, int sad, int16_t *pred, float *out_x,
+                             int bonus, int sad, int32_t (*keep)[8],
+                             const int32_t *known, int16_t *pred, float *out_x,
                              float *out_y) {
   if (s->bytes)
     return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
-                              pred, out_x, out_y);
+                              keep, known, pred, out_x, out_y);
   return find_sub_pel_planes(s, block, x0, y0, w, h, b, v, win, bonus, pred,
                              out_x, out_y);
 }
@@ -1547,6 +1577,7 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     float fx, fy, bx[4], by[4];
     int e8 = 0, cx, cy;
     int16_t pred8[256];
+    int32_t halves[4][8] __attribute__((aligned(32)));
     if (bytes) {
       /* Every half-pel candidate of the block and its quarters lies
        * within two pixels of the integer vector. */
@@ -1555,17 +1586,28 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
                          rounding, s.avx2, local);
     }
-    e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                     mv.x == 0 && mv.y == 0, sad16, pred, &fx, &fy);
+    e16 =
+        FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
+                   mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &fx, &fy);
     mode[r * cols + c] = MB_MODE_INTER;
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
-       * keeps its one vector, and the rest need not be refined. */
+       * keeps its one vector, and the rest need not be refined. The
+       * quarters' predictions are made once four vectors win, which is
+       * seldom. */
       for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++)
-        e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
-                         sad8[k], pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1),
-                         &bx[k], &by[k]);
-      if (e8 < e16 - ZERO_BONUS) mode[r * cols + c] = MB_MODE_INTER4V;
+        e8 += FindSubPel(
+            &s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, sad8[k],
+            NULL,
+            avx2 && mv8[k].x == mv.x && mv8[k].y == mv.y ? halves[k] : NULL,
+            NULL, &bx[k], &by[k]);
+      if (e8 < e16 - ZERO_BONUS) {
+        mode[r * cols + c] = MB_MODE_INTER4V;
+        for (k = 0; k < 4; k++)
+          FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
+                     sad8[k], NULL, NULL,
+                     pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1), &bx[k], &by[k]);
+      }
     }
     if (mode[r * cols + c] == MB_MODE_INTER) {
       if (fx == 0 && fy == 0) e16 += ZERO_BONUS;

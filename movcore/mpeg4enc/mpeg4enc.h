@@ -223,6 +223,10 @@ int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, double time,
 int PutCBPY(Bitstream *bs, int cbpy, int intra);
 int PutMCBPC_Intra(Bitstream *bs, int cbpc, int type);
 int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type);
+/* The header of a coded inter macroblock of a P-VOP in one write: the
+ * not-coded flag's 0, PutMCBPC_Inter's code and PutCBPY's for an inter
+ * macroblock; gives the bits written. */
+int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy);
 int PutMV(Bitstream *bs, int index);
 /* What PutMV writes for INDEX as one word: its length (0 for an index
  * outside 0 to 64, which writes nothing), the bits in *WORD. */

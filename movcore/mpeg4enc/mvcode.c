@@ -6,6 +6,29 @@
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
+/* The codes of the motion vector magnitudes 0 to 32, here beside the
+ * vector coding, whose writer they inline into. */
+static const struct {
+  unsigned short code;
+  unsigned char len;
+} mv_codes[33] = {{0x1, 1},  {0x1, 2},   {0x1, 3},   {0x1, 4},  {0x3, 6},
+                  {0x5, 7},  {0x4, 7},   {0x3, 7},   {0xb, 9},  {0xa, 9},
+                  {0x9, 9},  {0x11, 10}, {0x10, 10}, {0xf, 10}, {0xe, 10},
+                  {0xd, 10}, {0xc, 10},  {0xb, 10},  {0xa, 10}, {0x9, 10},
+                  {0x8, 10}, {0x7, 10},  {0x6, 10},  {0x5, 10}, {0x4, 10},
+                  {0x7, 11}, {0x6, 11},  {0x5, 11},  {0x4, 11}, {0x3, 11},
+                  {0x2, 11}, {0x3, 12},  {0x2, 12}};
+
+int MVCodeWord(int index, uint32_t *word) {
+  int sign = index > 32, coded = index != 0, at;
+  *word = 0;
+  if (index < 0 || index > 64) return 0;
+  at = sign ? 65 - index : index;
+  /* The sign bit follows every magnitude but 0. */
+  *word = ((uint32_t)mv_codes[at].code << 1 | (uint32_t)sign) >> (1 - coded);
+  return mv_codes[at].len + coded;
+}
+
 int ModeMB(const Image *modes, int column, int row) {
   return ((const int16_t *)modes->samples)[row * (int)modes->width + column];
 }
@@ -83,9 +106,9 @@ int WriteMVcomponent(Bitstream *bs, int fcode, int diff) {
   return bits;
 }
 
-/* WriteMVcomponent in one write: the magnitude's code, its sign and the
- * residual side by side in one word. */
-static inline int write_component(Bitstream *bs, int fcode, int diff) {
+/* What WriteMVcomponent writes, as one word: the magnitude's code, its
+ * sign and the residual side by side in *WORD; gives its length. */
+static inline int component_word(int fcode, int diff, uint32_t *out) {
   int residual = 0, code, bits;
   uint32_t word;
   if (fcode == 1) {
@@ -99,8 +122,24 @@ static inline int write_component(Bitstream *bs, int fcode, int diff) {
     word = word << (fcode - 1) | (uint32_t)residual;
     bits += fcode - 1;
   }
-  Bitstream_PutBitsInline(bs, bits, word);
+  *out = word;
   return bits;
+}
+
+/* The components DX and DY of a vector's difference, as WriteMVcomponent
+ * writes them one after the other: in one write when both fit a word. */
+static inline __attribute__((always_inline)) int write_vector(Bitstream *bs,
+                                                              int fcode, int dx,
+                                                              int dy) {
+  uint32_t x, y;
+  int nx = component_word(fcode, dx, &x), ny = component_word(fcode, dy, &y);
+  if (nx + ny <= 32) {
+    Bitstream_PutBitsInline(bs, nx + ny, (uint32_t)((uint64_t)x << ny | y));
+  } else {
+    Bitstream_PutBitsInline(bs, nx, x);
+    Bitstream_PutBitsInline(bs, ny, y);
+  }
+  return nx + ny;
 }
 
 /* median() by comparisons the compiler turns into selects. */
@@ -153,8 +192,7 @@ static int motion_fast(Bitstream *bs, const Image *mv_x, const Image *mv_y,
   vy[0] = HalfPels(fy[at]);
   x[0] = lx[0], y[0] = ly[0], x[1] = ux[0], y[1] = uy[0];
   predict(x, y, left | up << 1 | right << 2, &px, &py);
-  bits += write_component(bs, fcode, vx[0] - px);
-  bits += write_component(bs, fcode, vy[0] - py);
+  bits += write_vector(bs, fcode, vx[0] - px, vy[0] - py);
   if (mode == MB_MODE_INTER) return bits;
   for (k = 1; k < 4; k++) {
     int i = at + (k >> 1) * line + (k & 1);
@@ -170,20 +208,17 @@ static int motion_fast(Bitstream *bs, const Image *mv_x, const Image *mv_y,
   /* Block 1: this block 0, the upper block 3, the upper right block 2. */
   x[0] = vx[0], y[0] = vy[0], x[1] = ux[1], y[1] = uy[1];
   predict(x, y, 1 | up << 1 | right << 2, &px, &py);
-  bits += write_component(bs, fcode, vx[1] - px);
-  bits += write_component(bs, fcode, vy[1] - py);
+  bits += write_vector(bs, fcode, vx[1] - px, vy[1] - py);
   /* Block 2: the left block 3, this block 0, this block 1. */
   x[0] = lx[1], y[0] = ly[1], x[1] = vx[0], y[1] = vy[0];
   x[2] = vx[1], y[2] = vy[1];
   predict(x, y, left | 6, &px, &py);
-  bits += write_component(bs, fcode, vx[2] - px);
-  bits += write_component(bs, fcode, vy[2] - py);
+  bits += write_vector(bs, fcode, vx[2] - px, vy[2] - py);
   /* Block 3: this block's 2, 0 and 1. */
   x[0] = vx[2], y[0] = vy[2];
   px = median_select(x[0], x[1], x[2]);
   py = median_select(y[0], y[1], y[2]);
-  bits += write_component(bs, fcode, vx[3] - px);
-  bits += write_component(bs, fcode, vy[3] - py);
+  bits += write_vector(bs, fcode, vx[3] - px, vy[3] - py);
   return bits;
 }
 

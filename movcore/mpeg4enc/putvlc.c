@@ -442,41 +442,26 @@ int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type) {
   return put(bs, &mcbpc_inter_codes[type][cbpc & 3]);
 }
 
-/* ----- motion vector magnitudes 0 to 32 ----- */
-
-static const vlc_t mv_codes[33] = {
-    {0x1, 1},   {0x1, 2},  {0x1, 3},  {0x1, 4},  {0x3, 6},  {0x5, 7},
-    {0x4, 7},   {0x3, 7},  {0xb, 9},  {0xa, 9},  {0x9, 9},  {0x11, 10},
-    {0x10, 10}, {0xf, 10}, {0xe, 10}, {0xd, 10}, {0xc, 10}, {0xb, 10},
-    {0xa, 10},  {0x9, 10}, {0x8, 10}, {0x7, 10}, {0x6, 10}, {0x5, 10},
-    {0x4, 10},  {0x7, 11}, {0x6, 11}, {0x5, 11}, {0x4, 11}, {0x3, 11},
-    {0x2, 11},  {0x3, 12}, {0x2, 12}};
-
-int MVCodeWord(int index, uint32_t *word) {
-  const vlc_t *v;
-  int sign = index > 32, coded = index != 0;
-  *word = 0;
-  if (index < 0 || index > 64) return 0;
-  v = &mv_codes[sign ? 65 - index : index];
-  /* The sign bit follows every magnitude but 0. */
-  *word = ((uint32_t)v->code << 1 | (uint32_t)sign) >> (1 - coded);
-  return v->len + coded;
+int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy) {
+  const vlc_t *m, *c;
+  int bits;
+  VRFCHECK(type >= 0 && type <= 4);
+  if (type < 0 || type > 4) return 0;
+  m = &mcbpc_inter_codes[type][cbpc & 3];
+  c = &cbpy_codes[(15 - cbpy) & 15];
+  /* The coded flag's 0, then both codes: at most 16 bits. */
+  bits = 1 + m->len + c->len;
+  Bitstream_PutBitsInline(bs, bits, (uint32_t)m->code << c->len | c->code);
+  return bits;
 }
 
+/* ----- motion vector magnitudes (codes in mvcode.c) ----- */
+
 int PutMV(Bitstream *bs, int index) {
-  int bits;
-  if (index < 0 || index > 64) return 0;
-  if (index <= 32) {
-    bits = put(bs, &mv_codes[index]);
-    if (index) {
-      Bitstream_PutBits(bs, 1, 0);
-      bits++;
-    }
-    return bits;
-  }
-  bits = put(bs, &mv_codes[65 - index]);
-  Bitstream_PutBits(bs, 1, 1);
-  return bits + 1;
+  uint32_t word;
+  int bits = MVCodeWord(index, &word);
+  Bitstream_PutBits(bs, bits, word);
+  return bits;
 }
 
 /* ----- intra DC sizes 0 to 12 ----- */
@@ -604,19 +589,55 @@ static uint64_t nonzero_mask(const int *levels) {
 
 /* The pairs of the levels whose scan positions MASK marks, the level at
  * scan position I being LEVELS[SCAN[I]] (LEVELS[I] without SCAN): each
- * one's run is the gap since the one before, or since FIRST. */
+ * one's run is the gap since the one before, or since FIRST. The plain
+ * codes (code_pair's first case, with their sign bits) gather in one word
+ * of up to 32 bits, which goes out when the next would not fit, before an
+ * escaped pair and at the end: the same bits in fewer writes. The plain
+ * paths write each pair by itself. */
 static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
                        uint64_t mask, const int *levels,
                        const unsigned char *scan) {
-  int bits = 0, previous = first - 1;
+  int bits = 0, previous = first - 1, held = 0;
+  uint32_t word = 0;
   mask &= first >= 64 ? 0 : ~(uint64_t)0 << first;
-  while (mask) {
-    int at = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    bits += code_pair(bs, t, at - previous - 1, levels[scan ? scan[at] : at],
-                      mask == 0);
-    previous = at;
+  if (mpeg4enc_plain()) {
+    while (mask) {
+      int at = __builtin_ctzll(mask);
+      mask &= mask - 1;
+      bits += code_pair(bs, t, at - previous - 1, levels[scan ? scan[at] : at],
+                        mask == 0);
+      previous = at;
+    }
+    return bits;
   }
+  while (mask) {
+    int at = __builtin_ctzll(mask), run = at - previous - 1;
+    int value = levels[scan ? scan[at] : at], last, level;
+    const vlc_t *v;
+    mask &= mask - 1;
+    last = mask == 0;
+    level = value < 0 ? -value : value;
+    v = run <= 63 && level <= t->limit[last] ? tcoef(t, last, run, level)
+                                             : NULL;
+    previous = at;
+    if (v) {
+      int n = v->len + 1;
+      if (held + n > 32) {
+        Bitstream_PutBitsInline(bs, held, word);
+        word = 0;
+        held = 0;
+      }
+      word = word << n | (uint32_t)v->code << 1 | (uint32_t)(value < 0);
+      held += n;
+      bits += n;
+      continue;
+    }
+    Bitstream_PutBitsInline(bs, held, word);
+    word = 0;
+    held = 0;
+    bits += code_pair(bs, t, run, value, last);
+  }
+  Bitstream_PutBitsInline(bs, held, word);
   return bits;
 }
 

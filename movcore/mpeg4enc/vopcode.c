@@ -255,16 +255,21 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
     mode_of[r * m->columns + c] = MB_MODE_SKIPPED;
     return;
   }
-  Bitstream_PutBits(bs, 1, 0);
   if (mode == MB_MODE_INTRA) {
+    Bitstream_PutBits(bs, 1, 0);
     cbp = intra_texture(m, levels, c, r, picture->intra_dc_vlc_thr, &ac_pred,
                         dirs, &dc_with_ac);
     PutMCBPC_Inter(bs, cbp & 3, 3);
     Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
     PutCBPY(bs, cbp >> 2, 1);
   } else {
-    PutMCBPC_Inter(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0);
-    PutCBPY(bs, cbp >> 2, 0);
+    if (mpeg4enc_plain()) {
+      Bitstream_PutBits(bs, 1, 0);
+      PutMCBPC_Inter(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0);
+      PutCBPY(bs, cbp >> 2, 0);
+    } else {
+      PutInterHeader(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0, cbp >> 2);
+    }
     Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
   }
   MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1, dirs,

@@ -465,11 +465,13 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
 // Textured pictures moving by whole and half pixels, with grain, a patch
 // no vector fits (intra) and both rounding types; macroblocks whose quarters
 // move apart, whose half-pel candidates reach the edges of the neighbourhood
-// the byte search interpolates; vertical stripes, where every vector of a
-// column costs the same and the ties must go the same way; a pan past the
-// search range, which the window's edges stop; and a reference
-// holding samples outside the byte range, which the byte planes cannot
-// carry.
+// the byte search interpolates; macroblocks of which one quarter moves apart
+// and three keep the macroblock's vector, whose half-pel sums the byte
+// search takes from the macroblock's refinement; vertical stripes, where
+// every vector of a column costs the same and the ties must go the same way;
+// a pan past the search range, which the window's edges stop; and a
+// reference holding samples outside the byte range, which the byte planes
+// cannot carry.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -480,16 +482,20 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     bool quarters = false;  // the quarters of each macroblock move a pixel apart
     bool stripes = false;   // the texture varies across only
     int range = 15;         // of the search, in pixels
+    bool lone = false;      // only the lower right quarter moves, a pixel each way
   };
-  const Case cases[] = {{"still", 0, 0, 0, 0},
-                        {"whole-pel pan", 3, -2, 1, 0},
-                        {"half-pel pan", 1.5, 0.5, 0, 0},
-                        {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
-                        {"reference past the byte range", 1, 1, 0, -40},
-                        {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
-                        {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
-                        {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
-                        {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2}};
+  const Case cases[] = {
+      {"still", 0, 0, 0, 0},
+      {"whole-pel pan", 3, -2, 1, 0},
+      {"half-pel pan", 1.5, 0.5, 0, 0},
+      {"half-pel pan, other rounding", -2.5, 1.5, 1, 0},
+      {"reference past the byte range", 1, 1, 0, -40},
+      {"quarters apart by half-pels", 0.5, 0.5, 0, 0, true},
+      {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
+      {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
+      {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2},
+      {"one quarter apart", 1.5, -0.5, 0, 0, false, false, 15, true},
+      {"one quarter apart, other rounding", -0.5, 2.5, 1, 0, false, false, 15, true}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
@@ -508,6 +514,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       for(int x = 0; x < w; x++) {
         double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0,
                qy = c.quarters ? (y % 16 < 8 ? -1 : 1) : 0;
+        if(c.lone) qx = qy = x % 16 >= 8 && y % 16 >= 8 ? 1 : 0;
         double v = texture(x + c.dx + qx, y + c.dy + qy) + int(next(state) % 5) - 2;
         if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
@@ -521,7 +528,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     EXPECT_EQ(fast.modes, plain.modes) << c.name;
     EXPECT_EQ(fast.error, plain.error) << c.name;
     EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
-    if(c.quarters) {
+    if(c.quarters || c.lone) {
       // Most macroblocks take four vectors.
       size_t four = 0;
       for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
@@ -674,10 +681,16 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
     bool extremes;   // components at the ends of the range only
   };
   const Case cases[] = {
-      {"one vector, fcode 1", 1, 0, false}, {"four vectors, fcode 1", 1, 8, false},
-      {"mixed, fcode 1", 1, 4, false},      {"mixed, fcode 2", 2, 4, false},
-      {"mixed, fcode 3", 3, 4, false},      {"range ends, fcode 1", 1, 4, true},
+      {"one vector, fcode 1", 1, 0, false},
+      {"four vectors, fcode 1", 1, 8, false},
+      {"mixed, fcode 1", 1, 4, false},
+      {"mixed, fcode 2", 2, 4, false},
+      {"mixed, fcode 3", 3, 4, false},
+      {"range ends, fcode 1", 1, 4, true},
       {"range ends, fcode 3", 3, 4, true},
+      // Two components of up to 19 bits each: more than one word holds.
+      {"range ends, fcode 7", 7, 4, true},
+      {"mixed, fcode 7", 7, 4, false},
   };
   const int cols = 6, rows = 5;
   for(const Case &k : cases) {
@@ -735,6 +748,93 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
     FreeImage(mv_y);
     FreeImage(modes);
   }
+}
+
+// Blocks of levels written by the coefficient writer, which gathers the
+// plain codes of a block into words, and by its plain form, pair by pair:
+// sparse and dense blocks, small levels, levels past the plain codes
+// (first escape), runs past them (second escape) and levels only the
+// fixed-length escape carries, intra and inter codes, from the DC or from
+// position 1, in raster order and through a scan; and a buffer the blocks
+// overflow, whose bytes and flag must come out alike.
+TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
+{
+  struct Case {
+    const char *name;
+    int density;    // of 64, the share of non-zero levels
+    int magnitude;  // largest |level|
+    long capacity;  // of the buffer, in bytes
+  };
+  const Case cases[] = {
+      {"sparse, small levels", 6, 2, 65536},
+      {"dense, small levels", 48, 3, 65536},
+      {"full blocks", 64, 1, 65536},
+      {"first escapes", 20, 40, 65536},
+      {"long runs", 2, 2, 65536},
+      {"fixed-length escapes", 24, 2047, 65536},
+      {"overflowing buffer", 40, 12, 200},
+  };
+  unsigned char scan[64], position[64];
+  uint32_t state = 77;
+  for(int i = 0; i < 64; i++) scan[i] = (unsigned char)i;
+  for(int i = 63; i > 0; i--) std::swap(scan[i], scan[next(state) % (i + 1)]);
+  for(int i = 0; i < 64; i++) position[scan[i]] = (unsigned char)i;
+  for(const Case &k : cases) {
+    std::vector<unsigned char> plain(k.capacity), fast(k.capacity);
+    Bitstream plain_bs, fast_bs;
+    Bitstream_Init(&plain_bs, plain.data(), k.capacity);
+    Bitstream_Init(&fast_bs, fast.data(), k.capacity);
+    for(int n = 0; n < 400; n++) {
+      int levels[64] = {0};
+      for(int i = 0; i < 64; i++)
+        if(int(next(state) % 64) < k.density) {
+          int level = 1 + int(next(state) % uint32_t(k.magnitude));
+          levels[i] = next(state) % 2 ? -level : level;
+        }
+      int mode = n % 2 ? 1 : 0, first = n % 3 == 0 ? 1 : 0;
+      bool scanned = n % 4 >= 2;
+      auto write = [&](Bitstream *bs) {
+        return scanned ? CodeCoeffScan(bs, first, mode, levels, scan, position)
+                       : CodeCoeff(bs, first, mode, levels);
+      };
+      int plain_bits = 0, fast_bits = 0;
+      with_plain(true, [&] { plain_bits = write(&plain_bs); });
+      with_plain(false, [&] { fast_bits = write(&fast_bs); });
+      ASSERT_EQ(fast_bits, plain_bits) << k.name << " block " << n;
+    }
+    EXPECT_EQ(fast_bs.overflow, plain_bs.overflow) << k.name;
+    EXPECT_EQ(plain_bs.overflow != 0, k.capacity < 65536) << k.name;
+    long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+    ASSERT_EQ(fast_length, plain_length) << k.name;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << k.name;
+  }
+}
+
+// The header of a coded inter macroblock in one write, against the flag
+// and the two codes written one after another: every pattern of both
+// types a P-VOP's inter macroblocks take (one vector, four), after each
+// count of pending bits.
+TEST(Mpeg4EncFast, InterHeaderWritesAsItsParts)
+{
+  for(int type : {0, 2})
+    for(int pending = 0; pending < 8; pending++) {
+      std::vector<unsigned char> parts(256), whole(256);
+      Bitstream parts_bs, whole_bs;
+      Bitstream_Init(&parts_bs, parts.data(), long(parts.size()));
+      Bitstream_Init(&whole_bs, whole.data(), long(whole.size()));
+      Bitstream_PutBits(&parts_bs, pending, 0x55);
+      Bitstream_PutBits(&whole_bs, pending, 0x55);
+      for(int cbp = 0; cbp < 64; cbp++) {
+        Bitstream_PutBits(&parts_bs, 1, 0);
+        int bits = 1 + PutMCBPC_Inter(&parts_bs, cbp & 3, type) + PutCBPY(&parts_bs, cbp >> 2, 0);
+        EXPECT_EQ(PutInterHeader(&whole_bs, cbp & 3, type, cbp >> 2), bits)
+            << "type " << type << " pattern " << cbp;
+      }
+      long parts_length = Bitstream_Close(&parts_bs), whole_length = Bitstream_Close(&whole_bs);
+      ASSERT_EQ(whole_length, parts_length) << "type " << type << " pending " << pending;
+      EXPECT_TRUE(std::equal(parts.begin(), parts.begin() + parts_length, whole.begin()))
+          << "type " << type << " pending " << pending;
+    }
 }
 
 }  // namespace
