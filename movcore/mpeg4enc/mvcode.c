@@ -29,6 +29,13 @@ int MVCodeWord(int index, uint32_t *word) {
   return mv_codes[at].len + coded;
 }
 
+int PutMV(Bitstream *bs, int index) {
+  uint32_t word;
+  int bits = MVCodeWord(index, &word);
+  Bitstream_PutBits(bs, bits, word);
+  return bits;
+}
+
 int ModeMB(const Image *modes, int column, int row) {
   return ((const int16_t *)modes->samples)[row * (int)modes->width + column];
 }

@@ -455,15 +455,6 @@ int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy) {
   return bits;
 }
 
-/* ----- motion vector magnitudes (codes in mvcode.c) ----- */
-
-int PutMV(Bitstream *bs, int index) {
-  uint32_t word;
-  int bits = MVCodeWord(index, &word);
-  Bitstream_PutBits(bs, bits, word);
-  return bits;
-}
-
 /* ----- intra DC sizes 0 to 12 ----- */
 
 static const vlc_t dc_lum_codes[13] = {
