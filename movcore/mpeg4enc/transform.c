@@ -1134,11 +1134,20 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
       const __m256 low = _mm256_set1_ps((float)-largest);
       const __m256 above = _mm256_set1_ps((float)(largest + 1));
       __m256 least[4], most[4], in;
+      /* Where the DC alone has a level: that level, and the block's decoded
+       * residual, the same value throughout. */
+      int dc_level = 0, flat = 0;
       int zero = first_pass_below(scaled, (float)(largest + 0.5) * 0.995f);
       if (!zero) {
+        float dc;
         fdct_second_avx2(scaled);
-        /* In a tree, for short chains. */
-        for (j = 0; j < 4; j++) {
+        dc = _mm_cvtss_f32(_mm256_castps256_ps128(scaled[0]));
+        /* In a tree, for short chains, with the DC (lane 0 of column 0)
+         * left out: it is looked at alone below. */
+        least[0] = _mm256_blend_ps(scaled[0], _mm256_setzero_ps(), 1);
+        most[0] = _mm256_max_ps(least[0], scaled[4]);
+        least[0] = _mm256_min_ps(least[0], scaled[4]);
+        for (j = 1; j < 4; j++) {
           least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
           most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
         }
@@ -1149,18 +1158,43 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
         in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
                            _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
         zero = _mm256_movemask_ps(in) == 0xff;
+        if (zero && !(dc >= (float)-largest && dc < (float)(largest + 1))) {
+          /* The DC alone has a level: quant_avx2's and dequant's steps on
+           * it, then idct_enc_dc's spread of it. Being past LARGEST, it
+           * quantises to a level of at least 1. */
+          int c = (int)floorf(dc), a, l, v;
+          c = clip(c, -32768, 32767);
+          a = (c < 0 ? -c : c) - bias;
+          l = a / d;
+          l = c < 0 ? (l > 2048 ? -2048 : -l) : (l > 2047 ? 2047 : l);
+          a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
+          a = a < high + (l < 0) ? a : high + (l < 0);
+          v = l < 0 ? -a : a;
+          flat = clip256((v + 4) >> 3);
+          dc_level = l;
+        }
       }
       if (zero) {
         const __m256i none = _mm256_setzero_si256();
         const __m128i vwhite = _mm_set1_epi16((short)white);
+        const __m128i vflat = _mm_set1_epi16((short)flat);
         for (j = 0; j < 64; j += 8)
           _mm256_storeu_si256((__m256i *)(lv + j), none);
+        if (dc_level) {
+          lv[0] = dc_level;
+          coded |= 0x20 >> b;
+        }
+        /* rebuild_fast_bytes of a block of FLAT throughout. */
         for (j = 0; j < 8; j += 2) {
           __m128i v = _mm_packus_epi16(
-              _mm_min_epi16(_mm_loadu_si128((const __m128i *)(p + j * line)),
-                            vwhite),
               _mm_min_epi16(
-                  _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
+                  _mm_adds_epi16(
+                      _mm_loadu_si128((const __m128i *)(p + j * line)), vflat),
+                  vwhite),
+              _mm_min_epi16(
+                  _mm_adds_epi16(
+                      _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
+                      vflat),
                   vwhite));
           _mm_storel_epi64((__m128i *)(out + (size_t)j * out_line), v);
           _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * out_line),
