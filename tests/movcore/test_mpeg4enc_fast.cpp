@@ -372,6 +372,57 @@ TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
     }
 }
 
+// Inter blocks whose only level is their DC: flat residuals from -255 to
+// 255 (some on grain too faint for a level of its own), on predictions
+// near both ends of the sample range so that the decoded DC pushes the
+// rebuilt samples past them, for every quantizer. The buffered coding into
+// the bytes alone, which rebuilds such a block from its prediction and the
+// DC's spread, gives the levels, the pattern and the samples of the whole
+// quantiser, dequantiser and inverse transform beside the 16-bit planes.
+TEST(Mpeg4EncFast, LoneDcLevelsRebuildAsBesideThePlanes)
+{
+  const int w = 32, h = 32;
+  MacroblockVops vops(w, h);
+  const int steps[] = {-255, -254, -201, -128, -100, -64, -33, -17, -9,  -5,  -2,
+                       0,    2,    5,    9,    17,   33,  64,  100, 128, 201, 255};
+  const int count = int(sizeof(steps) / sizeof(steps[0]));
+  uint32_t state = 5150;
+  int lone = 0;
+  for(int q = 1; q <= 31; q++)
+    for(int n = 0; n < 8; n++) {
+      // Block B takes step (N * 6 + B * 7 + Q) of the table; odd N add
+      // grain of one here and there.
+      auto step = [&](int b) { return steps[(n * 6 + b * 7 + q) % count]; };
+      for(int k = 0; k < 3; k++) {
+        int line = k ? w / 2 : w, rows = k ? h / 2 : h;
+        for(int y = 0; y < rows; y++)
+          for(int x = 0; x < line; x++) {
+            int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24), r = step(b);
+            int grain = n % 2 && next(state) % 8 == 0 ? int(next(state) % 3) - 1 : 0;
+            // Predictions close to the end the step moves away from.
+            int low = r < 0 ? -r : 0, high = r > 0 ? 255 - r : 255;
+            int predicted = n % 4 < 2
+                                ? (r < 0 ? low + int(next(state) % 3) : high - int(next(state) % 3))
+                                : low + int(next(state) % (high - low + 1));
+            int sample = std::min(255, std::max(0, predicted + r + grain));
+            vops.set(k, size_t(y) * line + x, predicted, sample);
+          }
+      }
+      MacroblockVops::Coded beside, buffered;
+      vops.code_inter_both_ways(q, beside, buffered);
+      ASSERT_EQ(buffered.cbp, beside.cbp) << "q " << q << " case " << n;
+      ASSERT_TRUE(std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
+          << "q " << q << " case " << n;
+      ASSERT_EQ(buffered.bytes, beside.bytes) << "q " << q << " case " << n;
+      for(int b = 0; b < 6; b++) {
+        const int *l = beside.levels + 64 * b;
+        lone += l[0] != 0 && std::count(l + 1, l + 64, 0) == 63;
+      }
+    }
+  // Most blocks had their DC alone.
+  EXPECT_GE(lone, 31 * 8 * 6 / 2);
+}
+
 // Wherever the fast and the plain coding of a macroblock reach the same
 // levels (their forward transforms differ by a hair), they decode them to
 // the same samples: the fast path dequantises while it quantises. Intra
