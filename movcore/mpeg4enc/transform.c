@@ -1068,6 +1068,155 @@ __attribute__((target("avx2"), flatten)) static int code_mb_avx2(
 #endif
 
 #if defined(HAVE_AVX2_PATHS)
+/* Block B of code_mb_bytes_avx2, from the macroblock's bytes OWN (as
+ * load_macroblock_bytes leaves them) and its prediction MB_PRED into the
+ * decoded plane PLANE8 (the luminance for LUMA, else the block's
+ * chrominance, laid out as BytePlanesSize says); gives the block's bit of
+ * the coded pattern. LUMA is a constant where it is inlined, so that the
+ * rows' offsets are too. */
+__attribute__((target("avx2"))) static inline __attribute__((always_inline)) int
+code_block_bytes(const int luma, int b, const uint8_t *own,
+                 const int16_t *mb_pred, uint8_t *plane8, int x, int y,
+                 int width, int q, int intra, int *levels) {
+  const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
+  /* The largest coefficient magnitude that still quantises to 0. */
+  const int largest = d + bias - 1;
+  const __m128i zero = _mm_setzero_si128();
+  int j, coded = 0;
+  const int line = luma ? 16 : 8;
+  const uint8_t *src =
+      luma ? own + 128 * (b >> 1) + 8 * (b & 1) : own + 256 + 64 * (b - 4);
+  const int16_t *p = !mb_pred ? NULL
+                     : luma   ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
+                              : mb_pred + 256 + 64 * (b - 4);
+  const int bx = luma ? x + 8 * (b & 1) : x / 2;
+  const int by = luma ? y + 8 * (b >> 1) : y / 2;
+  const int w = luma ? width : width / 2, border = luma ? 16 : 8;
+  const int out_line = w + 2 * border;
+  uint8_t *out = plane8 + (size_t)(by + border) * out_line + bx + border;
+  int16_t block[64] __attribute__((aligned(32)));
+  int16_t rebuilt[64] __attribute__((aligned(32)));
+  int *lv = levels + 64 * b, any;
+  __m128i rows[8];
+  __m256 scaled[8];
+  for (j = 0; j < 8; j++) {
+    rows[j] = _mm_unpacklo_epi8(
+        _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
+    if (p)
+      rows[j] = _mm_sub_epi16(rows[j],
+                              _mm_loadu_si128((const __m128i *)(p + j * line)));
+  }
+  fdct_first_avx2(rows, scaled);
+  if (!intra) {
+    /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
+     * -LARGEST <= A < LARGEST + 1, which holds, A being the exact
+     * coefficient plus a hair below a half, when the bound from the
+     * first pass lies below LARGEST + 1/2 (less a margin): the second
+     * pass is then not needed. */
+    const __m256 low = _mm256_set1_ps((float)-largest);
+    const __m256 above = _mm256_set1_ps((float)(largest + 1));
+    __m256 least[4], most[4], in;
+    /* Where the DC alone has a level: that level, and the block's decoded
+     * residual, the same value throughout. */
+    int dc_level = 0, flat = 0;
+    int zero = first_pass_below(scaled, (float)(largest + 0.5) * 0.995f);
+    if (!zero) {
+      float dc;
+      fdct_second_avx2(scaled);
+      dc = _mm_cvtss_f32(_mm256_castps256_ps128(scaled[0]));
+      /* In a tree, for short chains, with the DC (lane 0 of column 0)
+       * left out: it is looked at alone below. */
+      least[0] = _mm256_blend_ps(scaled[0], _mm256_setzero_ps(), 1);
+      most[0] = _mm256_max_ps(least[0], scaled[4]);
+      least[0] = _mm256_min_ps(least[0], scaled[4]);
+      for (j = 1; j < 4; j++) {
+        least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
+        most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
+      }
+      least[0] = _mm256_min_ps(_mm256_min_ps(least[0], least[2]),
+                               _mm256_min_ps(least[1], least[3]));
+      most[0] = _mm256_max_ps(_mm256_max_ps(most[0], most[2]),
+                              _mm256_max_ps(most[1], most[3]));
+      in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
+                         _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
+      zero = _mm256_movemask_ps(in) == 0xff;
+      if (zero && !(dc >= (float)-largest && dc < (float)(largest + 1))) {
+        /* The DC alone has a level: quant_avx2's and dequant's steps on
+         * it, then idct_enc_dc's spread of it. Being past LARGEST, it
+         * quantises to a level of at least 1. */
+        int c = (int)floorf(dc), a, l, v;
+        c = clip(c, -32768, 32767);
+        a = (c < 0 ? -c : c) - bias;
+        l = a / d;
+        l = c < 0 ? (l > 2048 ? -2048 : -l) : (l > 2047 ? 2047 : l);
+        a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
+        a = a < high + (l < 0) ? a : high + (l < 0);
+        v = l < 0 ? -a : a;
+        flat = clip256((v + 4) >> 3);
+        dc_level = l;
+      }
+    }
+    if (zero) {
+      const __m256i none = _mm256_setzero_si256();
+      const __m128i vwhite = _mm_set1_epi16((short)white);
+      const __m128i vflat = _mm_set1_epi16((short)flat);
+      for (j = 0; j < 64; j += 8)
+        _mm256_storeu_si256((__m256i *)(lv + j), none);
+      if (dc_level) {
+        lv[0] = dc_level;
+        coded = 0x20 >> b;
+      }
+      /* rebuild_fast_bytes of a block of FLAT throughout. */
+      for (j = 0; j < 8; j += 2) {
+        __m128i v = _mm_packus_epi16(
+            _mm_min_epi16(
+                _mm_adds_epi16(_mm_loadu_si128((const __m128i *)(p + j * line)),
+                               vflat),
+                vwhite),
+            _mm_min_epi16(
+                _mm_adds_epi16(
+                    _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
+                    vflat),
+                vwhite));
+        _mm_storel_epi64((__m128i *)(out + (size_t)j * out_line), v);
+        _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * out_line),
+                         _mm_unpackhi_epi64(v, v));
+      }
+      return coded;
+    }
+  } else {
+    fdct_second_avx2(scaled);
+  }
+  fdct_round_avx2(scaled, block);
+  any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);
+  if (intra) {
+    int s = cal_dc_scaler(q, luma ? 1 : 2);
+    lv[0] = clip((block[0] + s / 2) / s, 1, 254);
+    any = 1;
+    rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
+  }
+  if (any) {
+    /* Whether any coefficient but the DC survived dequantisation. */
+    __m256i rest = _mm256_or_si256(
+        _mm256_or_si256(
+            _mm256_and_si256(_mm256_load_si256((const __m256i *)rebuilt),
+                             _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm256_load_si256((const __m256i *)rebuilt + 1)),
+        _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
+                        _mm256_load_si256((const __m256i *)rebuilt + 3)));
+    coded = 0x20 >> b;
+    if (_mm256_testz_si256(rest, rest))
+      idct_enc_dc(rebuilt);
+    else
+      idct_enc(rebuilt);
+  }
+  rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
+  return coded;
+}
+#endif
+
+#if defined(HAVE_AVX2_PATHS)
 /* code_mb_body for the one-pass flow on AVX2 processors: 8-bit samples
  * from the caller's bytes SOURCE8, the prediction in MB_PRED (NULL only
  * for intra macroblocks) and the decoded macroblock into the bytes LUMA8
@@ -1080,14 +1229,10 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
     const int16_t *mb_pred, int x, int y, int width, int q, int mode,
     int *levels) {
   const int intra = is_intra(mode), height = source->height;
-  const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
-  /* The largest coefficient magnitude that still quantises to 0. */
-  const int largest = d + bias - 1;
-  const __m128i zero = _mm_setzero_si128();
   uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
                          luma8 + BytePlanesV(width, height)};
   uint8_t own[384];
-  int b, j, coded = 0;
+  int b, coded = 0;
   init_fdct_enc();
   /* Rows of 16 (and 8) bytes from multiples of 16 (and 8) lie within one
    * cache line each; the planes' widths are multiples of 16. */
@@ -1099,139 +1244,12 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
     prefetch_next_rebuilt(luma8, x, y, width, height, 0);
   }
   load_macroblock_bytes(source8, x, y, width, height, own);
-  for (b = 0; b < 6; b++) {
-    const int luma = b < 4, line = luma ? 16 : 8;
-    const uint8_t *src =
-        luma ? own + 128 * (b >> 1) + 8 * (b & 1) : own + 256 + 64 * (b - 4);
-    const int16_t *p = !mb_pred ? NULL
-                       : luma   ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
-                                : mb_pred + 256 + 64 * (b - 4);
-    const int bx = luma ? x + 8 * (b & 1) : x / 2;
-    const int by = luma ? y + 8 * (b >> 1) : y / 2;
-    const int w = luma ? width : width / 2, border = luma ? 16 : 8;
-    const int out_line = w + 2 * border;
-    uint8_t *out = (luma ? luma8 : chroma8[b - 4]) +
-                   (size_t)(by + border) * out_line + bx + border;
-    int16_t block[64] __attribute__((aligned(32)));
-    int16_t rebuilt[64] __attribute__((aligned(32)));
-    int *lv = levels + 64 * b, any;
-    __m128i rows[8];
-    __m256 scaled[8];
-    for (j = 0; j < 8; j++) {
-      rows[j] = _mm_unpacklo_epi8(
-          _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
-      if (p)
-        rows[j] = _mm_sub_epi16(
-            rows[j], _mm_loadu_si128((const __m128i *)(p + j * line)));
-    }
-    fdct_first_avx2(rows, scaled);
-    if (!intra) {
-      /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
-       * -LARGEST <= A < LARGEST + 1, which holds, A being the exact
-       * coefficient plus a hair below a half, when the bound from the
-       * first pass lies below LARGEST + 1/2 (less a margin): the second
-       * pass is then not needed. */
-      const __m256 low = _mm256_set1_ps((float)-largest);
-      const __m256 above = _mm256_set1_ps((float)(largest + 1));
-      __m256 least[4], most[4], in;
-      /* Where the DC alone has a level: that level, and the block's decoded
-       * residual, the same value throughout. */
-      int dc_level = 0, flat = 0;
-      int zero = first_pass_below(scaled, (float)(largest + 0.5) * 0.995f);
-      if (!zero) {
-        float dc;
-        fdct_second_avx2(scaled);
-        dc = _mm_cvtss_f32(_mm256_castps256_ps128(scaled[0]));
-        /* In a tree, for short chains, with the DC (lane 0 of column 0)
-         * left out: it is looked at alone below. */
-        least[0] = _mm256_blend_ps(scaled[0], _mm256_setzero_ps(), 1);
-        most[0] = _mm256_max_ps(least[0], scaled[4]);
-        least[0] = _mm256_min_ps(least[0], scaled[4]);
-        for (j = 1; j < 4; j++) {
-          least[j] = _mm256_min_ps(scaled[j], scaled[j + 4]);
-          most[j] = _mm256_max_ps(scaled[j], scaled[j + 4]);
-        }
-        least[0] = _mm256_min_ps(_mm256_min_ps(least[0], least[2]),
-                                 _mm256_min_ps(least[1], least[3]));
-        most[0] = _mm256_max_ps(_mm256_max_ps(most[0], most[2]),
-                                _mm256_max_ps(most[1], most[3]));
-        in = _mm256_and_ps(_mm256_cmp_ps(least[0], low, _CMP_GE_OQ),
-                           _mm256_cmp_ps(most[0], above, _CMP_LT_OQ));
-        zero = _mm256_movemask_ps(in) == 0xff;
-        if (zero && !(dc >= (float)-largest && dc < (float)(largest + 1))) {
-          /* The DC alone has a level: quant_avx2's and dequant's steps on
-           * it, then idct_enc_dc's spread of it. Being past LARGEST, it
-           * quantises to a level of at least 1. */
-          int c = (int)floorf(dc), a, l, v;
-          c = clip(c, -32768, 32767);
-          a = (c < 0 ? -c : c) - bias;
-          l = a / d;
-          l = c < 0 ? (l > 2048 ? -2048 : -l) : (l > 2047 ? 2047 : l);
-          a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
-          a = a < high + (l < 0) ? a : high + (l < 0);
-          v = l < 0 ? -a : a;
-          flat = clip256((v + 4) >> 3);
-          dc_level = l;
-        }
-      }
-      if (zero) {
-        const __m256i none = _mm256_setzero_si256();
-        const __m128i vwhite = _mm_set1_epi16((short)white);
-        const __m128i vflat = _mm_set1_epi16((short)flat);
-        for (j = 0; j < 64; j += 8)
-          _mm256_storeu_si256((__m256i *)(lv + j), none);
-        if (dc_level) {
-          lv[0] = dc_level;
-          coded |= 0x20 >> b;
-        }
-        /* rebuild_fast_bytes of a block of FLAT throughout. */
-        for (j = 0; j < 8; j += 2) {
-          __m128i v = _mm_packus_epi16(
-              _mm_min_epi16(
-                  _mm_adds_epi16(
-                      _mm_loadu_si128((const __m128i *)(p + j * line)), vflat),
-                  vwhite),
-              _mm_min_epi16(
-                  _mm_adds_epi16(
-                      _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
-                      vflat),
-                  vwhite));
-          _mm_storel_epi64((__m128i *)(out + (size_t)j * out_line), v);
-          _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * out_line),
-                           _mm_unpackhi_epi64(v, v));
-        }
-        continue;
-      }
-    } else {
-      fdct_second_avx2(scaled);
-    }
-    fdct_round_avx2(scaled, block);
-    any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);
-    if (intra) {
-      int s = cal_dc_scaler(q, luma ? 1 : 2);
-      lv[0] = clip((block[0] + s / 2) / s, 1, 254);
-      any = 1;
-      rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
-    }
-    if (any) {
-      /* Whether any coefficient but the DC survived dequantisation. */
-      __m256i rest = _mm256_or_si256(
-          _mm256_or_si256(
-              _mm256_and_si256(
-                  _mm256_load_si256((const __m256i *)rebuilt),
-                  _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                    -1, -1, -1, -1, -1)),
-              _mm256_load_si256((const __m256i *)rebuilt + 1)),
-          _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
-                          _mm256_load_si256((const __m256i *)rebuilt + 3)));
-      coded |= 0x20 >> b;
-      if (_mm256_testz_si256(rest, rest))
-        idct_enc_dc(rebuilt);
-      else
-        idct_enc(rebuilt);
-    }
-    rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
-  }
+  for (b = 0; b < 4; b++)
+    coded |= code_block_bytes(1, b, own, mb_pred, luma8, x, y, width, q, intra,
+                              levels);
+  for (b = 4; b < 6; b++)
+    coded |= code_block_bytes(0, b, own, mb_pred, chroma8[b - 4], x, y, width,
+                              q, intra, levels);
   return coded;
 }
 #endif
