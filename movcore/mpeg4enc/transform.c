@@ -685,7 +685,12 @@ static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
           v1, _mm_loadu_si128(
                   (const __m128i *)(pred + (size_t)(j + 1) * pred_line)));
     }
-    v0 = _mm_packus_epi16(_mm_min_epi16(v0, vwhite), _mm_min_epi16(v1, vwhite));
+    /* The packing clips to 255 as the clip to a WHITE of 255 would. */
+    if (white < 255) {
+      v0 = _mm_min_epi16(v0, vwhite);
+      v1 = _mm_min_epi16(v1, vwhite);
+    }
+    v0 = _mm_packus_epi16(v0, v1);
     _mm_storel_epi64((__m128i *)(out + (size_t)j * line), v0);
     _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * line),
                      _mm_unpackhi_epi64(v0, v0));
@@ -1158,7 +1163,6 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     }
     if (zero) {
       const __m256i none = _mm256_setzero_si256();
-      const __m128i vwhite = _mm_set1_epi16((short)white);
       const __m128i vflat = _mm_set1_epi16((short)flat);
       for (j = 0; j < 64; j += 8)
         _mm256_storeu_si256((__m256i *)(lv + j), none);
@@ -1166,18 +1170,18 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
         lv[0] = dc_level;
         coded = 0x20 >> b;
       }
-      /* rebuild_fast_bytes of a block of FLAT throughout. */
+      /* rebuild_fast_bytes of a block of FLAT throughout (0 without a
+       * level), whose packing clips to the bytes as its clip to WHITE,
+       * 255, does. */
       for (j = 0; j < 8; j += 2) {
-        __m128i v = _mm_packus_epi16(
-            _mm_min_epi16(
-                _mm_adds_epi16(_mm_loadu_si128((const __m128i *)(p + j * line)),
-                               vflat),
-                vwhite),
-            _mm_min_epi16(
-                _mm_adds_epi16(
-                    _mm_loadu_si128((const __m128i *)(p + (j + 1) * line)),
-                    vflat),
-                vwhite));
+        __m128i r0 = _mm_loadu_si128((const __m128i *)(p + j * line));
+        __m128i r1 = _mm_loadu_si128((const __m128i *)(p + (j + 1) * line));
+        __m128i v;
+        if (dc_level) {
+          r0 = _mm_adds_epi16(r0, vflat);
+          r1 = _mm_adds_epi16(r1, vflat);
+        }
+        v = _mm_packus_epi16(r0, r1);
         _mm_storel_epi64((__m128i *)(out + (size_t)j * out_line), v);
         _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * out_line),
                          _mm_unpackhi_epi64(v, v));
