@@ -195,6 +195,17 @@ struct MacroblockVops {
     int levels[6 * 64];
     std::vector<uint8_t> bytes;
   };
+  // Whether a macroblock coded from the buffered prediction came out as the
+  // one coded beside the planes: its pattern, levels and rebuilt bytes.
+  static ::testing::AssertionResult alike(const Coded &buffered, const Coded &beside)
+  {
+    if(buffered.cbp != beside.cbp)
+      return ::testing::AssertionFailure() << "patterns " << buffered.cbp << " and " << beside.cbp;
+    if(!std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
+      return ::testing::AssertionFailure() << "the levels differ";
+    if(buffered.bytes != beside.bytes) return ::testing::AssertionFailure() << "the bytes differ";
+    return ::testing::AssertionSuccess();
+  }
   void code_inter_both_ways(int q, Coded &beside, Coded &buffered) const
   {
     Vop *reference = AllocVop(w + 32, h + 32);
@@ -296,10 +307,7 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
       }
       MacroblockVops::Coded beside, buffered;
       vops.code_inter_both_ways(q, beside, buffered);
-      EXPECT_EQ(buffered.cbp, beside.cbp) << "q " << q << " case " << n;
-      EXPECT_TRUE(std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
-          << "q " << q << " case " << n;
-      EXPECT_EQ(buffered.bytes, beside.bytes) << "q " << q << " case " << n;
+      EXPECT_TRUE(MacroblockVops::alike(buffered, beside)) << "q " << q << " case " << n;
       for(int b = 0; b < 6; b++) (beside.cbp & (0x20 >> b) ? coded : empty)++;
     }
   // Both kinds of block were met, often.
@@ -358,11 +366,7 @@ TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
         }
         MacroblockVops::Coded beside, buffered;
         vops.code_inter_both_ways(q, beside, buffered);
-        ASSERT_EQ(buffered.cbp, beside.cbp)
-            << shape.name << " q " << q << " amplitude " << eighths / 8.0;
-        ASSERT_TRUE(std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
-            << shape.name << " q " << q << " amplitude " << eighths / 8.0;
-        ASSERT_EQ(buffered.bytes, beside.bytes)
+        ASSERT_TRUE(MacroblockVops::alike(buffered, beside))
             << shape.name << " q " << q << " amplitude " << eighths / 8.0;
         for(int b = 0; b < 6; b++) (beside.cbp & (0x20 >> b) ? coded : empty)++;
       }
@@ -410,10 +414,7 @@ TEST(Mpeg4EncFast, LoneDcLevelsRebuildAsBesideThePlanes)
       }
       MacroblockVops::Coded beside, buffered;
       vops.code_inter_both_ways(q, beside, buffered);
-      ASSERT_EQ(buffered.cbp, beside.cbp) << "q " << q << " case " << n;
-      ASSERT_TRUE(std::equal(buffered.levels, buffered.levels + 6 * 64, beside.levels))
-          << "q " << q << " case " << n;
-      ASSERT_EQ(buffered.bytes, beside.bytes) << "q " << q << " case " << n;
+      ASSERT_TRUE(MacroblockVops::alike(buffered, beside)) << "q " << q << " case " << n;
       for(int b = 0; b < 6; b++) {
         const int *l = beside.levels + 64 * b;
         lone += l[0] != 0 && std::count(l + 1, l + 64, 0) == 63;
