@@ -253,6 +253,12 @@ static int hold_picture(quicktime_ffmpeg_t *bridge, int s, AVFrame *frame) {
  * RELEASE (when given) just before: the decoder may need its buffer back.
  * 0 when the decoder took the packet, 1 when it did not, -1 when the frame
  * cannot be read. */
+static int64_t packets_sent;
+
+int64_t quicktime_ffmpeg_packets_sent(void) {
+  return __atomic_load_n(&packets_sent, __ATOMIC_RELAXED);
+}
+
 static int send_stored(quicktime_ffmpeg_t *bridge, quicktime_t *file, int track,
                        int64_t frame, int s, AVFrame *release) {
   quicktime_trak_t *trak = file->vtracks[track].track;
@@ -300,6 +306,7 @@ static int send_stored(quicktime_ffmpeg_t *bridge, quicktime_t *file, int track,
   packet->data = data;
   packet->size = (int)total;
   sent = total > 0 && avcodec_send_packet(context, packet) >= 0;
+  __atomic_fetch_add(&packets_sent, 1, __ATOMIC_RELAXED);
   /* The packet only lends the buffer; the bridge keeps its own reference. */
   packet->buf = NULL;
   return sent ? 0 : 1;
@@ -363,6 +370,11 @@ static int64_t stored_frames(quicktime_t *file, int track) {
   return n > 0 ? n : 0;
 }
 
+/* A decoder holds back at most 16 pictures (H.264's most; B-frames of
+ * MPEG-4 one or two), so picture P of a stream has come out once its
+ * packets up to P and as many again are in. */
+#define REORDER_LIMIT 32
+
 /* Decodes presentation frame P with stream S, whose decoder holds pictures
  * back. Its pictures come out in presentation order: from a keyframe K,
  * after a flush, they are frames K, K + fields, ... (closed groups of
@@ -370,8 +382,10 @@ static int64_t stored_frames(quicktime_t *file, int track) {
  * track's packets are all in the decoder is drained for the last pictures.
  * A read that goes on from the last picture feeds on from the next packet;
  * any other starts again from the keyframe at or before P, keeping the
- * pictures on the way in the cache. 0 when picture P came out, 1 when the
- * decoder gave none, -1 when a stored frame on the way cannot be read. */
+ * pictures on the way in the cache; a read gives up once picture P is
+ * later than any decoder holds a picture back. 0 when picture P came out,
+ * 1 when the decoder gave none, -1 when a stored frame on the way cannot
+ * be read. */
 static int decode_in_order(quicktime_ffmpeg_t *bridge, quicktime_t *file,
                            int track, int64_t p, int s,
                            quicktime_cache_t *cache) {
@@ -426,6 +440,11 @@ static int decode_in_order(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     if (got == AVERROR_EOF || bridge->draining[s]) break;
     if (bridge->next_packet[s] < end) {
       int64_t t = bridge->next_packet[s];
+      /* A picture that has not come out by then never will (damaged
+       * packets, or frames listed as keyframes that are not): the read
+       * gives up there instead of feeding the rest of the track, which
+       * the read of every later frame would do again. */
+      if (t > p + (int64_t)REORDER_LIMIT * fields) break;
       bridge->next_packet[s] += fields;
       if (send_stored(bridge, file, track, t, s, NULL) < 0) {
         /* The pictures after a missing packet would be counted wrong: the

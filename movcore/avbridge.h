@@ -91,6 +91,9 @@ void quicktime_delete_ffmpeg(quicktime_ffmpeg_t *bridge);
  * stored frame could not be read. */
 int quicktime_ffmpeg_decode(quicktime_ffmpeg_t *bridge, quicktime_t *file,
                             unsigned char **row_pointers, int track);
+/* The stored frames sent to decoders by every bridge of the process so
+ * far: what decoding a stretch of a track cost, for diagnostics. */
+int64_t quicktime_ffmpeg_packets_sent(void);
 
 #ifdef __cplusplus
 }

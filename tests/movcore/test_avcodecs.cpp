@@ -566,6 +566,52 @@ TEST_P(ReorderedDecode, CutShortMovie)
 INSTANTIATE_TEST_SUITE_P(Codecs, ReorderedDecode, ::testing::ValuesIn(reorder_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A long H.264 movie with B-frames whose stored frames after the fourth
+// are damaged (zeroed): the decoder gives no picture for them. A read of a
+// damaged frame gives up once its picture is later than a decoder holds
+// one back; it fed the decoder the whole rest of the track instead, so a
+// read cost time growing with the track's length (a few thousand damaged
+// frames took minutes to read 24 frames of).
+TEST(ReorderedDecodeCost, DamagedFramesCostAFewPacketsARead)
+{
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  const int kFrames = 3000, kRead = 24, kSize = 32 * 32 * 3 / 2;
+  vztest::TempDir dir;
+  std::string movie = dir.file("damaged.mov");
+  ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=32x32:rate=25 -frames:v " +
+                         std::to_string(kFrames) +
+                         " -c:v libx264 -preset ultrafast -bf 3 -g 3000 -pix_fmt yuv420p -f mov",
+                     movie));
+  std::vector<Packet> packets = ffprobe_packets(movie, 0);
+  ASSERT_EQ(packets.size(), (size_t)kFrames);
+  Bytes data;
+  ASSERT_TRUE(vztest::read_file(movie, data));
+  for(int i = 4; i < kFrames; i++) std::fill_n(data.begin() + packets[i].pos, packets[i].size, 0);
+  ASSERT_TRUE(vztest::write_file(movie, data.data(), data.size()));
+  quicktime_t *file = quicktime_open(movie.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  quicktime_set_cmodel(file, GX_YUV420P);
+  Bytes frame(kSize);
+  unsigned char *rows[3] = {&frame[0], &frame[32 * 32], &frame[32 * 32 * 5 / 4]};
+  int64_t before = quicktime_ffmpeg_packets_sent();
+  int pictures = 0;
+  {
+    CaptureOutput quiet;
+    for(int i = 0; i < kRead; i++) {
+      quicktime_set_video_position(file, i, 0);
+      pictures += quicktime_decode_video(file, rows, 0) == 0;
+    }
+    quiet.finish();
+  }
+  int64_t sent = quicktime_ffmpeg_packets_sent() - before;
+  EXPECT_GE(pictures, 1);
+  EXPECT_LT(pictures, kRead);
+  // About the frames read and as many again as a decoder can hold back.
+  EXPECT_LE(sent, 2 * kRead + 64);
+  quicktime_close(file);
+}
+
 // ----- movies written here -----
 
 // Planar 4:2:0 frames of W x H.
