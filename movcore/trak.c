@@ -149,9 +149,16 @@ int quicktime_track_samples(quicktime_t *file, quicktime_trak_t *trak) {
     total = quicktime_sample_of_chunk(trak, chunks) +
             stbl->stsc.table[stbl->stsc.total_entries - 1].samples;
   } else if (trak->mdia.minf.is_audio) {
-    for (i = 0; i < stbl->stts.total_entries; i++)
-      total +=
+    /* Each run's samples fit 64 bits, their sum need not: a damaged table
+     * saturates it, which the clamp below takes as any total that large. */
+    for (i = 0; i < stbl->stts.total_entries; i++) {
+      int64_t run =
           (int64_t)stbl->stts.table[i].count * stbl->stts.table[i].duration;
+      if (__builtin_add_overflow(total, run, &total)) {
+        total = run < 0 ? INT64_MIN : INT64_MAX;
+        break;
+      }
+    }
   } else if (trak->mdia.minf.is_video) {
     total = quicktime_stts_total_samples(file, &stbl->stts);
   }

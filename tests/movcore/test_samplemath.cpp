@@ -1,6 +1,8 @@
 // Sample and chunk arithmetic beyond the forward lookups: offsets back to
 // chunks and samples, track totals, and the tables that chunk writing
 // keeps.
+#include <climits>
+
 #include "tests/movcore/audiotest.h"
 
 using movtest::CaptureOutput;
@@ -92,6 +94,37 @@ TEST(TrackTotals, DurationsEndsAndAverages)
   file.wr = 1;
   EXPECT_EQ(quicktime_track_samples(&file, &a.trak), 260);
   quicktime_delete(&file);
+}
+
+// A read audio track's samples are its time runs' counts times durations,
+// kept within an int; runs of a damaged table whose sum passes 64 bits
+// (each run fits them) saturate instead of overflowing.
+TEST(TrackTotals, ReadAudioSamplesSaturate)
+{
+  const struct {
+    const char *name;
+    std::vector<quicktime_stts_table_t> runs;
+    int samples;
+  } cases[] = {
+      {"ordinary", {{3, 1024}, {1, 512}}, 3 * 1024 + 512},
+      {"past an int", {{65536, 65536}}, INT_MAX},
+      {"past 64 bits", {{INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}}, INT_MAX},
+      {"negative past 64 bits",
+       {{INT_MIN, INT_MAX}, {INT_MIN, INT_MAX}, {INT_MIN, INT_MAX}},
+       INT_MIN},
+  };
+  for(const auto &c : cases) {
+    TableTrack a(false);
+    quicktime_stts_t *stts = &a.stbl().stts;
+    stts->table = (quicktime_stts_table_t *)realloc(stts->table,
+                                                    c.runs.size() * sizeof(quicktime_stts_table_t));
+    std::copy(c.runs.begin(), c.runs.end(), stts->table);
+    stts->total_entries = (int)c.runs.size();
+    quicktime_t file;
+    quicktime_init(&file);
+    EXPECT_EQ(quicktime_track_samples(&file, &a.trak), c.samples) << c.name;
+    quicktime_delete(&file);
+  }
 }
 
 // Frames written one chunk each: offsets, sizes and one-sample runs, and
