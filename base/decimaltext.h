@@ -20,4 +20,23 @@ inline char *decimal_text(char *end, long long value) {
   return place;
 }
 
+// TEXT read as a whole number when it is one as decimal_text writes it (an
+// optional '-' and at most 18 digits, nothing else): what strtoll gives
+// for it, into *VALUE. False for any other text, which the caller reads
+// the long way.
+inline bool decimal_whole(const char *text, long long *value) {
+  const char *in = text;
+  bool negative = *in == '-';
+  if (negative) in++;
+  long long number = 0;
+  int digits = 0;
+  for (; *in >= '0' && *in <= '9'; in++, digits++) {
+    if (digits == 18) return false;
+    number = number * 10 + (*in - '0');
+  }
+  if (!digits || *in) return false;
+  *value = negative ? -number : number;
+  return true;
+}
+
 #endif

@@ -369,23 +369,6 @@ int GX_Hash::update(const char *name, double value) {
 // read in place share them, so both load the same from one text.
 namespace {
 
-// A whole number of at most 18 digits, with an optional minus, read
-// without the library: what strtoll gives for it.
-bool plain_decimal(const char *text, long long *value) {
-  const char *in = text;
-  bool negative = *in == '-';
-  if (negative) in++;
-  long long number = 0;
-  int digits = 0;
-  for (; *in >= '0' && *in <= '9'; in++, digits++) {
-    if (digits == 18) return false;
-    number = number * 10 + (*in - '0');
-  }
-  if (!digits || *in) return false;
-  *value = negative ? -number : number;
-  return true;
-}
-
 void value_text(const char *stored, char *value) {
   size_t len = strnlen(stored, GX_HASH_VALUE_SIZE - 1);
   memcpy(value, stored, len);
@@ -395,7 +378,7 @@ void value_text(const char *stored, char *value) {
 // Saturates instead of overflowing on an absurd number.
 int value_int(const char *stored) {
   long long number;
-  if (!plain_decimal(stored, &number)) number = strtoll(stored, 0, 10);
+  if (!decimal_whole(stored, &number)) number = strtoll(stored, 0, 10);
   if (number > INT_MAX) return INT_MAX;
   if (number < INT_MIN) return INT_MIN;
   return (int)number;
@@ -403,7 +386,7 @@ int value_int(const char *stored) {
 
 long long value_long(const char *stored, long long default_) {
   long long number;
-  if (plain_decimal(stored, &number)) return number;
+  if (decimal_whole(stored, &number)) return number;
   char *end;
   number = strtoll(stored, &end, 10);
   return end == stored ? default_ : number;

@@ -295,24 +295,6 @@ char *XMLTag::get_property(const char *name, char *out, long size) {
   return out;
 }
 
-// A whole number stored as it is written (an optional '-' and at most 18
-// digits, nothing else), as strtoll reads it; 0 for any other text, which
-// goes the long way. Most numbers a loader asks for are such.
-static int plain_whole(const char *text, long long *value) {
-  const char *in = text;
-  int negative = *in == '-';
-  if (negative) in++;
-  long long number = 0;
-  int digits = 0;
-  for (; *in >= '0' && *in <= '9'; in++, digits++) {
-    if (digits == 18) return 0;
-    number = number * 10 + (*in - '0');
-  }
-  if (!digits || *in) return 0;
-  *value = negative ? -number : number;
-  return 1;
-}
-
 int XMLTag::fetch_number(const char *name) {
   number_text[0] = 0;
   get_property(name, number_text, sizeof(number_text));
@@ -328,7 +310,7 @@ int32_t XMLTag::get_property(const char *name, int32_t default_) {
   const char *stored = get_property(name);
   if (!stored) return default_;
   long long number;
-  if (plain_whole(stored, &number)) return (int32_t)number;
+  if (decimal_whole(stored, &number)) return (int32_t)number;
   if (!decode_number(stored)) return default_;
   return (int32_t)strtol(number_text, nullptr, 10);
 }
@@ -337,7 +319,7 @@ int64_t XMLTag::get_property(const char *name, int64_t default_) {
   const char *stored = get_property(name);
   if (!stored) return default_;
   long long number;
-  if (plain_whole(stored, &number)) return number;
+  if (decimal_whole(stored, &number)) return number;
   if (!decode_number(stored)) return default_;
   return strtoll(number_text, nullptr, 10);
 }
