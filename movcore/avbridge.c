@@ -372,7 +372,7 @@ static int64_t stored_frames(quicktime_t *file, int track) {
 
 /* A decoder holds back at most 16 pictures (H.264's most; B-frames of
  * MPEG-4 one or two), so picture P of a stream has come out once its
- * packets up to P and as many again are in. */
+ * packets up to P and 16 more are in; the limit leaves twice that. */
 #define REORDER_LIMIT 32
 
 /* Decodes presentation frame P with stream S, whose decoder holds pictures
@@ -441,7 +441,7 @@ static int decode_in_order(quicktime_ffmpeg_t *bridge, quicktime_t *file,
     if (bridge->next_packet[s] < end) {
       int64_t t = bridge->next_packet[s];
       /* A picture that has not come out by then never will (damaged
-       * packets, or frames listed as keyframes that are not): the read
+       * packets the decoder gives nothing for): the read
        * gives up there instead of feeding the rest of the track, which
        * the read of every later frame would do again. */
       if (t > p + (int64_t)REORDER_LIMIT * fields) break;
