@@ -26,6 +26,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "bench/benchsupport.h"
 #include "movcore/mpeg4enc/encore.h"
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -350,8 +351,13 @@ void BM_LibavcodecMpeg4EqualQuality(benchmark::State &state) {
   libavcodec_benchmark(state, kEqualQualityTools);
 }
 
-BENCHMARK(BM_Encore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibavcodecMpeg4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibavcodecMpeg4EqualQuality)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Encore)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LibavcodecMpeg4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LibavcodecMpeg4EqualQuality)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
+
+// An encode of the clip takes about a tenth of a second, over which the
+// load on the machine changes: repetitions of the three in random order,
+// compared by their medians, time ours and libavcodec under the same load.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }

@@ -38,6 +38,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
+
+#include "bench/benchsupport.h"
 }
 
 #include "editor/engine/resample.h"
@@ -296,3 +298,8 @@ BENCHMARK(swresample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(swresample_double)->Unit(benchmark::kMicrosecond);
 BENCHMARK(swresample_default)->Unit(benchmark::kMicrosecond);
 BENCHMARK(samplerate_fastest)->Unit(benchmark::kMicrosecond);
+
+// Each block takes microseconds, so the load of the machine shifts between
+// one converter and the next: short repetitions of all of them in random
+// order, compared by their medians, put every converter under the same load.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }
