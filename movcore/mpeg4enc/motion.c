@@ -417,28 +417,25 @@ __attribute__((target("avx2"))) static inline __m128i quarter_sums_avx2(
 /* The first of nine candidates with the lowest cost: candidate 0 costs
  * FIRST, candidates 1 to 8 LOW and HIGH (four each), those whose bit in
  * ALLOWED (bit K for candidate K) is clear left out. Gives the candidate
- * and, in *COST, its cost. */
+ * and, in *COST, its cost. Every sum of a 16 x 16 block of bytes is at
+ * most 65280, so the eight fit 16-bit lanes, where one instruction finds
+ * the least and the first lane holding it; a lane left out holds 65535,
+ * which no sum reaches and FIRST (at most such a sum) never exceeds, so
+ * candidate 0 wins when all eight are left out. The choices are selects:
+ * which candidate wins varies from block to block. */
 __attribute__((target("avx2"))) static inline int first_lowest(
     int first, __m128i low, __m128i high, unsigned allowed, int *cost) {
-  const __m128i bits_low = _mm_setr_epi32(2, 4, 8, 16);
-  const __m128i bits_high = _mm_setr_epi32(32, 64, 128, 256);
-  const __m128i none = _mm_set1_epi32(0x7fffffff);
-  __m128i a = _mm_set1_epi32((int)allowed), m;
-  int least, mask;
-  low = _mm_blendv_epi8(none, low,
-                        _mm_cmpeq_epi32(_mm_and_si128(a, bits_low), bits_low));
-  high = _mm_blendv_epi8(
-      none, high, _mm_cmpeq_epi32(_mm_and_si128(a, bits_high), bits_high));
-  m = _mm_min_epi32(low, high);
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1));
-  least = _mm_cvtsi128_si32(m);
-  /* Some lane holds the least, so the mask is never empty; the choice
-   * between candidate 0 and it is a select, not a branch. */
-  mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, m))) |
-         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, m))) << 4;
+  const __m128i bits = _mm_setr_epi16(2, 4, 8, 16, 32, 64, 128, 256);
+  __m128i a = _mm_set1_epi16((short)allowed);
+  __m128i out = _mm_cmpeq_epi16(_mm_and_si128(a, bits), _mm_setzero_si128());
+  int found = _mm_cvtsi128_si32(
+      _mm_minpos_epu16(_mm_or_si128(_mm_packus_epi32(low, high), out)));
+  int least = found & 0xffff, best = (1 + (found >> 16)) & -(first > least);
+  /* The compiler does not see the candidate, so it keeps no branch on it
+   * for the steps that follow. */
+  __asm__("" : "+r"(best));
   *cost = first <= least ? first : least;
-  return first <= least ? 0 : 1 + __builtin_ctz((unsigned)mask);
+  return best;
 }
 
 /* The search of the four quarters over one window W in registers: at
@@ -941,8 +938,9 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
                                      int sad, int32_t (*keep)[8],
                                      const int32_t *known, int16_t *pred,
                                      float *out_x, float *out_y) {
-  static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
-  static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
+  /* The candidates' steps from V in pixels. */
+  static const float dx[9] = {0, -0.5f, 0, 0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f};
+  static const float dy[9] = {0, -0.5f, -0.5f, -0.5f, 0, 0, 0.5f, 0.5f, 0.5f};
   /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
    * lies a column (BACK_X) or a row (BACK_Y) before the integer one. */
   static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
@@ -1038,8 +1036,8 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
         best = k;
       }
     }
-  *out_x = (float)v.x + dx[best] * 0.5f;
-  *out_y = (float)v.y + dy[best] * 0.5f;
+  *out_x = (float)v.x + dx[best];
+  *out_y = (float)v.y + dy[best];
   if (!pred) return best_cost;
   if (best == 0) {
     p = whole;
