@@ -317,7 +317,9 @@ __attribute__((target("avx2"))) static inline int byte_sad16_avx2(
 
 /* The whole sums of absolute differences of the 8 x 8 block of bytes BLK
  * (rows of 16) against the four at P[0..3] (rows LINE apart), into OUT:
- * each row of the four in one register, the block's row beside each. */
+ * each row of the four in one register, the block's row beside each. The
+ * rows come together by broadcast loads and blends, which leave the one
+ * port that both shuffles and sums free for the sums. */
 __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
     const uint8_t *const p[4], int line, const uint8_t *blk) {
   __m256i sum = _mm256_setzero_si256();
@@ -325,16 +327,23 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
 #pragma GCC unroll 16
   for (j = 0; j < 8; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
-    __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[0] + at))),
-        (const double *)(p[1] + at)));
-    __m128i hi = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[2] + at))),
-        (const double *)(p[3] + at)));
-    __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    __m256i b = _mm256_broadcastq_epi64(
-        _mm_loadl_epi64((const __m128i *)(blk + 16 * j)));
-    sum = _mm256_add_epi64(sum, _mm256_sad_epu8(rows, b));
+    __m256i rows =
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[0] + at)));
+    rows = _mm256_blend_epi32(
+        rows,
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[1] + at))),
+        0x0c);
+    rows = _mm256_blend_epi32(
+        rows,
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[2] + at))),
+        0x30);
+    rows = _mm256_blend_epi32(
+        rows,
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[3] + at))),
+        0xc0);
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(rows, _mm256_broadcastq_epi64(_mm_loadl_epi64(
+                                       (const __m128i *)(blk + 16 * j)))));
   }
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
       sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
