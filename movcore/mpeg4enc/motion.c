@@ -75,6 +75,17 @@ typedef struct quarter_entry {
 
 #define QUARTER_SLOTS 64
 
+/* Four sums of a quarter's half-pel candidates, in a vector register where
+ * there are such: the sums go from one step to the next in whole
+ * registers, which the compiler then keeps out of memory. */
+#if defined(__SSE2__)
+typedef __m128i sums4_t;
+#else
+typedef struct {
+  int32_t v[4];
+} sums4_t;
+#endif
+
 /* The slot of vector (X, Y): the vectors within a pixel of any one lie in
  * different slots. */
 static inline int quarter_slot(int x, int y) { return (y & 7) << 3 | (x & 7); }
@@ -354,26 +365,34 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
  * four in LOW and the others in HIGH: the rows of blocks K and K + 4 in
  * one register, the block's row beside each, loaded once for all eight.
  * The sums of each 8 x 8 quarter Q of the eight go to QUARTERS[Q] (the
- * eight in order), which the quarters' own refinement reuses when its
- * vector is the macroblock's: each half of a row's sum is a quarter's. */
+ * first four, then the others), which the quarters' own refinement reuses
+ * when its vector is the macroblock's: each half of a row's sum is a
+ * quarter's. */
 __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
     const uint8_t *const p[8], int line, const uint8_t *blk, __m128i *low,
-    __m128i *high, int32_t quarters[4][8]) {
+    __m128i *high, sums4_t quarters[4][2]) {
   __m256i top[4], bottom[4], q[4], all;
   int j, k;
   for (k = 0; k < 4; k++) top[k] = bottom[k] = _mm256_setzero_si256();
-#pragma GCC unroll 16
-  for (j = 0; j < 16; j++) {
+    /* Rows a pair at a time: laid out in full, the sums of all sixteen are
+     * started at once and most of them wait in memory. */
+#pragma GCC unroll 2
+  for (j = 0; j < 8; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
     __m256i b = _mm256_broadcastsi128_si256(
         _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
-    for (k = 0; k < 4; k++) {
-      __m256i d = _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b);
-      if (j < 8)
-        top[k] = _mm256_add_epi64(top[k], d);
-      else
-        bottom[k] = _mm256_add_epi64(bottom[k], d);
-    }
+    for (k = 0; k < 4; k++)
+      top[k] = _mm256_add_epi64(
+          top[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+  }
+#pragma GCC unroll 2
+  for (j = 8; j < 16; j++) {
+    ptrdiff_t at = (ptrdiff_t)j * line;
+    __m256i b = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
+    for (k = 0; k < 4; k++)
+      bottom[k] = _mm256_add_epi64(
+          bottom[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
   }
   /* Register K holds blocks K (low half) and K + 4 (high half), each as
    * the sums of its left and right eight columns: the left ones of the
@@ -386,7 +405,10 @@ __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
                                _mm256_unpacklo_epi32(bottom[2], bottom[3]));
   q[3] = _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(bottom[0], bottom[1]),
                                _mm256_unpackhi_epi32(bottom[2], bottom[3]));
-  for (k = 0; k < 4; k++) _mm256_store_si256((__m256i *)quarters[k], q[k]);
+  for (k = 0; k < 4; k++) {
+    quarters[k][0] = _mm256_castsi256_si128(q[k]);
+    quarters[k][1] = _mm256_extracti128_si256(q[k], 1);
+  }
   all = _mm256_add_epi32(_mm256_add_epi32(q[0], q[1]),
                          _mm256_add_epi32(q[2], q[3]));
   *low = _mm256_castsi256_si128(all);
@@ -944,8 +966,8 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
                                      int x0, int y0, int w, int h, int b,
                                      point_t v, const window_t *win, int bonus,
-                                     int sad, int32_t (*keep)[8],
-                                     const int32_t *known, int16_t *pred,
+                                     int sad, sums4_t (*keep)[2],
+                                     const sums4_t *known, int16_t *pred,
                                      float *out_x, float *out_y) {
   /* The candidates' steps from V in pixels. */
   static const float dx[9] = {0, -0.5f, 0, 0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f};
@@ -1001,8 +1023,8 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
       if (known) {
         /* The quarter's candidates are those of the macroblock's, whose
          * refinement summed them already. */
-        low = _mm_load_si128((const __m128i *)known);
-        high = _mm_load_si128((const __m128i *)known + 1);
+        low = known[0];
+        high = known[1];
       } else {
         low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
         high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
@@ -1131,8 +1153,8 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
 SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
                              const uint8_t *block8, int x0, int y0, int w,
                              int h, int b, point_t v, const window_t *win,
-                             int bonus, int sad, int32_t (*keep)[8],
-                             const int32_t *known, int16_t *pred, float *out_x,
+                             int bonus, int sad, sums4_t (*keep)[2],
+                             const sums4_t *known, int16_t *pred, float *out_x,
                              float *out_y) {
   if (s->bytes)
     return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
@@ -1584,7 +1606,7 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     float fx, fy, bx[4], by[4];
     int e8 = 0, cx, cy;
     int16_t pred8[256];
-    int32_t halves[4][8] __attribute__((aligned(32)));
+    sums4_t halves[4][2];
     if (bytes) {
       /* Every half-pel candidate of the block and its quarters lies
        * within two pixels of the integer vector. */
