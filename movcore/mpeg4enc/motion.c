@@ -968,10 +968,10 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
                                      point_t v, const window_t *win, int bonus,
                                      int sad, sums4_t (*keep)[2],
                                      const sums4_t *known, int16_t *pred,
-                                     float *out_x, float *out_y) {
-  /* The candidates' steps from V in pixels. */
-  static const float dx[9] = {0, -0.5f, 0, 0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f};
-  static const float dy[9] = {0, -0.5f, -0.5f, -0.5f, 0, 0, 0.5f, 0.5f, 0.5f};
+                                     point_t *out) {
+  /* The candidates' steps from V in half pixels, both in one word. */
+  static const point_t steps[9] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                   {1, 0}, {-1, 1},  {0, 1},  {1, 1}};
   /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
    * lies a column (BACK_X) or a row (BACK_Y) before the integer one. */
   static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
@@ -1067,8 +1067,8 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
         best = k;
       }
     }
-  *out_x = (float)v.x + dx[best];
-  *out_y = (float)v.y + dy[best];
+  out->x = 2 * v.x + steps[best].x;
+  out->y = 2 * v.y + steps[best].y;
   if (!pred) return best_cost;
   if (best == 0) {
     p = whole;
@@ -1102,8 +1102,7 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
 SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
                                       int x0, int y0, int w, int h, int b,
                                       point_t v, const window_t *win, int bonus,
-                                      int16_t *pred, float *out_x,
-                                      float *out_y) {
+                                      int16_t *pred, point_t *out) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
                                      {-1, 1}, {0, 1},   {1, 1}};
@@ -1136,16 +1135,16 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
     const int16_t *p = half_pel(s, X + o.x, Y + o.y);
     for (j = 0; j < h && pred; j++)
       memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
-    *out_x = (float)v.x + o.x * 0.5f;
-    *out_y = (float)v.y + o.y * 0.5f;
+    out->x = 2 * v.x + o.x;
+    out->y = 2 * v.y + o.y;
   }
   return best_cost;
 }
 
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16; none for NULL) and the refined vector, in pixels, to OUT_X
- * and OUT_Y. The byte search takes SAD, when not -1, as the sum at V
+ * (rows of 16; none for NULL) and the refined vector, in half pixels, to
+ * OUT. The byte search takes SAD, when not -1, as the sum at V
  * itself, which the integer search has already found. The 256-bit byte
  * search of a macroblock leaves the sums of its quarters' candidates in
  * KEEP; that of a quarter whose vector is the macroblock's takes them,
@@ -1154,13 +1153,13 @@ SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
                              const uint8_t *block8, int x0, int y0, int w,
                              int h, int b, point_t v, const window_t *win,
                              int bonus, int sad, sums4_t (*keep)[2],
-                             const sums4_t *known, int16_t *pred, float *out_x,
-                             float *out_y) {
+                             const sums4_t *known, int16_t *pred,
+                             point_t *out) {
   if (s->bytes)
     return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
-                              keep, known, pred, out_x, out_y);
+                              keep, known, pred, out);
   return find_sub_pel_planes(s, block, x0, y0, w, h, b, v, win, bonus, pred,
-                             out_x, out_y);
+                             out);
 }
 
 #if defined(__SSE2__)
@@ -1333,17 +1332,15 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
   }
 }
 
-static int chroma_one(float luma) {
-  int v = HalfPels(luma);
-  return (v & 3) ? (v >> 1) | 1 : v >> 1;
-}
+/* The chrominance vector of a luminance vector V in half pixels. */
+static int chroma_one(int v) { return (v & 3) ? (v >> 1) | 1 : v >> 1; }
 
-static int chroma_four(const float *v) {
+/* The chrominance vector of four luminance vectors whose sum in half
+ * pixels is S. */
+static int chroma_four(int s) {
   static const int rounding[16] = {0, 0, 0, 1, 1, 1, 1, 1,
                                    1, 1, 1, 1, 1, 1, 2, 2};
-  int s = 0, k, a;
-  for (k = 0; k < 4; k++) s += HalfPels(v[k]);
-  a = abs(s);
+  int a = abs(s);
   a = 2 * (a >> 4) + rounding[a & 15];
   return s < 0 ? -a : a;
 }
@@ -1603,7 +1600,9 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     total += sum;
     for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
   } else {
-    float fx, fy, bx[4], by[4];
+    /* The refined vectors in half pixels, which the vector images hold
+     * in pixels. */
+    point_t f, b[4];
     int e8 = 0, cx, cy;
     int16_t pred8[256];
     sums4_t halves[4][2];
@@ -1615,9 +1614,8 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
                          rounding, s.avx2, local);
     }
-    e16 =
-        FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                   mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &fx, &fy);
+    e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
+                     mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &f);
     mode[r * cols + c] = MB_MODE_INTER;
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
@@ -1629,27 +1627,29 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
             &s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, sad8[k],
             NULL,
             avx2 && mv8[k].x == mv.x && mv8[k].y == mv.y ? halves[k] : NULL,
-            NULL, &bx[k], &by[k]);
+            NULL, &b[k]);
       if (e8 < e16 - ZERO_BONUS) {
         mode[r * cols + c] = MB_MODE_INTER4V;
         for (k = 0; k < 4; k++)
           FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
                      sad8[k], NULL, NULL,
-                     pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1), &bx[k], &by[k]);
+                     pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1), &b[k]);
       }
     }
     if (mode[r * cols + c] == MB_MODE_INTER) {
-      if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
+      if (f.x == 0 && f.y == 0) e16 += ZERO_BONUS;
       total += e16;
-      for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
-      cx = chroma_one(fx);
-      cy = chroma_one(fy);
+      for (k = 0; k < 4; k++)
+        vx[slot[k]] = (float)f.x * 0.5f, vy[slot[k]] = (float)f.y * 0.5f;
+      cx = chroma_one(f.x);
+      cy = chroma_one(f.y);
     } else {
       total += e8;
       memcpy(pred, pred8, sizeof(pred8));
-      for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
-      cx = chroma_four(bx);
-      cy = chroma_four(by);
+      for (k = 0; k < 4; k++)
+        vx[slot[k]] = (float)b[k].x * 0.5f, vy[slot[k]] = (float)b[k].y * 0.5f;
+      cx = chroma_four(b[0].x + b[1].x + b[2].x + b[3].x);
+      cy = chroma_four(b[0].y + b[1].y + b[2].y + b[3].y);
     }
     if (m->mb_pred) {
       GetPred_Chroma(reference, m->ref8_chroma, m->mb_pred + 256,
