@@ -549,6 +549,26 @@ SEARCH_INLINE int byte_sum(const uint8_t *b, int v) {
 #endif
 }
 
+#if defined(HAVE_AVX2_SEARCH)
+/* byte_sum of the block whose rows J and J + 8 lie side by side in PAIRS,
+ * 32 bytes at a time. */
+__attribute__((target("avx2"))) static inline int byte_sum_avx2(
+    const uint8_t *pairs, int v) {
+  const __m256i k = _mm256_set1_epi8((char)v);
+  __m256i sum = _mm256_setzero_si256();
+  __m128i t;
+  int j;
+#pragma GCC unroll 8
+  for (j = 0; j < 8; j++)
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(_mm256_load_si256((const __m256i *)pairs + j), k));
+  t = _mm_add_epi64(_mm256_castsi256_si128(sum),
+                    _mm256_extracti128_si256(sum, 1));
+  t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+  return _mm_cvtsi128_si32(t);
+}
+#endif
+
 SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
@@ -1569,13 +1589,23 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
              16 * sizeof(int16_t));
   }
+  /* The block's own deviation first: it needs the block alone, and is
+   * summed while the search waits for the reference. */
+  if (bytes) {
+#if defined(HAVE_AVX2_SEARCH)
+    if (avx2) {
+      sum = byte_sum_avx2(pairs, 0);
+      dev = byte_sum_avx2(pairs, sum / 256);
+    } else
+#endif
+    {
+      sum = byte_sum(block8, 0);
+      dev = byte_sum(block8, sum / 256);
+    }
+  }
   cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
                             &w16, mv8, w8, &c16, &sad16, sad8);
-  if (bytes) {
-    sum = byte_sum(block8, 0);
-    mean = sum / 256;
-    dev = byte_sum(block8, mean);
-  } else {
+  if (!bytes) {
     for (i = 0; i < 256; i++) sum += block[i];
     mean = sum / 256;
     for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
