@@ -1589,8 +1589,8 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       memcpy(block + 16 * j, cur + (size_t)(y0 + j) * w + x0,
              16 * sizeof(int16_t));
   }
-  /* The block's own deviation first: it needs the block alone, and is
-   * summed while the search waits for the reference. */
+  cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
+                            &w16, mv8, w8, &c16, &sad16, sad8);
   if (bytes) {
 #if defined(HAVE_AVX2_SEARCH)
     if (avx2) {
@@ -1603,8 +1603,6 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       dev = byte_sum(block8, sum / 256);
     }
   }
-  cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
-                            &w16, mv8, w8, &c16, &sad16, sad8);
   if (!bytes) {
     for (i = 0; i < 256; i++) sum += block[i];
     mean = sum / 256;
