@@ -75,6 +75,17 @@ typedef struct quarter_entry {
 
 #define QUARTER_SLOTS 64
 
+/* Four sums of a quarter's half-pel candidates, in a vector register where
+ * there are such: the sums go from one step to the next in whole
+ * registers, which the compiler then keeps out of memory. */
+#if defined(__SSE2__)
+typedef __m128i sums4_t;
+#else
+typedef struct {
+  int32_t v[4];
+} sums4_t;
+#endif
+
 /* The slot of vector (X, Y): the vectors within a pixel of any one lie in
  * different slots. */
 static inline int quarter_slot(int x, int y) { return (y & 7) << 3 | (x & 7); }
@@ -317,7 +328,9 @@ __attribute__((target("avx2"))) static inline int byte_sad16_avx2(
 
 /* The whole sums of absolute differences of the 8 x 8 block of bytes BLK
  * (rows of 16) against the four at P[0..3] (rows LINE apart), into OUT:
- * each row of the four in one register, the block's row beside each. */
+ * each row of the four in one register, the block's row beside each. The
+ * rows come together by broadcast loads and blends, which leave the one
+ * port that both shuffles and sums free for the sums. */
 __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
     const uint8_t *const p[4], int line, const uint8_t *blk) {
   __m256i sum = _mm256_setzero_si256();
@@ -325,16 +338,23 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
 #pragma GCC unroll 16
   for (j = 0; j < 8; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
-    __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[0] + at))),
-        (const double *)(p[1] + at)));
-    __m128i hi = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(p[2] + at))),
-        (const double *)(p[3] + at)));
-    __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    __m256i b = _mm256_broadcastq_epi64(
-        _mm_loadl_epi64((const __m128i *)(blk + 16 * j)));
-    sum = _mm256_add_epi64(sum, _mm256_sad_epu8(rows, b));
+    __m256i rows =
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[0] + at)));
+    rows = _mm256_blend_epi32(
+        rows,
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[1] + at))),
+        0x0c);
+    rows = _mm256_blend_epi32(
+        rows,
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[2] + at))),
+        0x30);
+    rows = _mm256_blend_epi32(
+        rows,
+        _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i *)(p[3] + at))),
+        0xc0);
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(rows, _mm256_broadcastq_epi64(_mm_loadl_epi64(
+                                       (const __m128i *)(blk + 16 * j)))));
   }
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
       sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
@@ -345,26 +365,34 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
  * four in LOW and the others in HIGH: the rows of blocks K and K + 4 in
  * one register, the block's row beside each, loaded once for all eight.
  * The sums of each 8 x 8 quarter Q of the eight go to QUARTERS[Q] (the
- * eight in order), which the quarters' own refinement reuses when its
- * vector is the macroblock's: each half of a row's sum is a quarter's. */
+ * first four, then the others), which the quarters' own refinement reuses
+ * when its vector is the macroblock's: each half of a row's sum is a
+ * quarter's. */
 __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
     const uint8_t *const p[8], int line, const uint8_t *blk, __m128i *low,
-    __m128i *high, int32_t quarters[4][8]) {
+    __m128i *high, sums4_t quarters[4][2]) {
   __m256i top[4], bottom[4], q[4], all;
   int j, k;
   for (k = 0; k < 4; k++) top[k] = bottom[k] = _mm256_setzero_si256();
-#pragma GCC unroll 16
-  for (j = 0; j < 16; j++) {
+    /* Rows a pair at a time: laid out in full, the sums of all sixteen are
+     * started at once and most of them wait in memory. */
+#pragma GCC unroll 2
+  for (j = 0; j < 8; j++) {
     ptrdiff_t at = (ptrdiff_t)j * line;
     __m256i b = _mm256_broadcastsi128_si256(
         _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
-    for (k = 0; k < 4; k++) {
-      __m256i d = _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b);
-      if (j < 8)
-        top[k] = _mm256_add_epi64(top[k], d);
-      else
-        bottom[k] = _mm256_add_epi64(bottom[k], d);
-    }
+    for (k = 0; k < 4; k++)
+      top[k] = _mm256_add_epi64(
+          top[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+  }
+#pragma GCC unroll 2
+  for (j = 8; j < 16; j++) {
+    ptrdiff_t at = (ptrdiff_t)j * line;
+    __m256i b = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
+    for (k = 0; k < 4; k++)
+      bottom[k] = _mm256_add_epi64(
+          bottom[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
   }
   /* Register K holds blocks K (low half) and K + 4 (high half), each as
    * the sums of its left and right eight columns: the left ones of the
@@ -377,7 +405,10 @@ __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
                                _mm256_unpacklo_epi32(bottom[2], bottom[3]));
   q[3] = _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(bottom[0], bottom[1]),
                                _mm256_unpackhi_epi32(bottom[2], bottom[3]));
-  for (k = 0; k < 4; k++) _mm256_store_si256((__m256i *)quarters[k], q[k]);
+  for (k = 0; k < 4; k++) {
+    quarters[k][0] = _mm256_castsi256_si128(q[k]);
+    quarters[k][1] = _mm256_extracti128_si256(q[k], 1);
+  }
   all = _mm256_add_epi32(_mm256_add_epi32(q[0], q[1]),
                          _mm256_add_epi32(q[2], q[3]));
   *low = _mm256_castsi256_si128(all);
@@ -417,28 +448,25 @@ __attribute__((target("avx2"))) static inline __m128i quarter_sums_avx2(
 /* The first of nine candidates with the lowest cost: candidate 0 costs
  * FIRST, candidates 1 to 8 LOW and HIGH (four each), those whose bit in
  * ALLOWED (bit K for candidate K) is clear left out. Gives the candidate
- * and, in *COST, its cost. */
+ * and, in *COST, its cost. Every sum of a 16 x 16 block of bytes is at
+ * most 65280, so the eight fit 16-bit lanes, where one instruction finds
+ * the least and the first lane holding it; a lane left out holds 65535,
+ * which no sum reaches and FIRST (at most such a sum) never exceeds, so
+ * candidate 0 wins when all eight are left out. The choices are selects:
+ * which candidate wins varies from block to block. */
 __attribute__((target("avx2"))) static inline int first_lowest(
     int first, __m128i low, __m128i high, unsigned allowed, int *cost) {
-  const __m128i bits_low = _mm_setr_epi32(2, 4, 8, 16);
-  const __m128i bits_high = _mm_setr_epi32(32, 64, 128, 256);
-  const __m128i none = _mm_set1_epi32(0x7fffffff);
-  __m128i a = _mm_set1_epi32((int)allowed), m;
-  int least, mask;
-  low = _mm_blendv_epi8(none, low,
-                        _mm_cmpeq_epi32(_mm_and_si128(a, bits_low), bits_low));
-  high = _mm_blendv_epi8(
-      none, high, _mm_cmpeq_epi32(_mm_and_si128(a, bits_high), bits_high));
-  m = _mm_min_epi32(low, high);
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1));
-  least = _mm_cvtsi128_si32(m);
-  /* Some lane holds the least, so the mask is never empty; the choice
-   * between candidate 0 and it is a select, not a branch. */
-  mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, m))) |
-         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, m))) << 4;
+  const __m128i bits = _mm_setr_epi16(2, 4, 8, 16, 32, 64, 128, 256);
+  __m128i a = _mm_set1_epi16((short)allowed);
+  __m128i out = _mm_cmpeq_epi16(_mm_and_si128(a, bits), _mm_setzero_si128());
+  int found = _mm_cvtsi128_si32(
+      _mm_minpos_epu16(_mm_or_si128(_mm_packus_epi32(low, high), out)));
+  int least = found & 0xffff, best = (1 + (found >> 16)) & -(first > least);
+  /* The compiler does not see the candidate, so it keeps no branch on it
+   * for the steps that follow. */
+  __asm__("" : "+r"(best));
   *cost = first <= least ? first : least;
-  return first <= least ? 0 : 1 + __builtin_ctz((unsigned)mask);
+  return best;
 }
 
 /* The search of the four quarters over one window W in registers: at
@@ -520,6 +548,26 @@ SEARCH_INLINE int byte_sum(const uint8_t *b, int v) {
   return sum;
 #endif
 }
+
+#if defined(HAVE_AVX2_SEARCH)
+/* byte_sum of the block whose rows J and J + 8 lie side by side in PAIRS,
+ * 32 bytes at a time. */
+__attribute__((target("avx2"))) static inline int byte_sum_avx2(
+    const uint8_t *pairs, int v) {
+  const __m256i k = _mm256_set1_epi8((char)v);
+  __m256i sum = _mm256_setzero_si256();
+  __m128i t;
+  int j;
+#pragma GCC unroll 8
+  for (j = 0; j < 8; j++)
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(_mm256_load_si256((const __m256i *)pairs + j), k));
+  t = _mm_add_epi64(_mm256_castsi256_si128(sum),
+                    _mm256_extracti128_si256(sum, 1));
+  t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+  return _mm_cvtsi128_si32(t);
+}
+#endif
 
 SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
   return cost < best_cost ||
@@ -938,11 +986,12 @@ static void build_phases(const Image *reference, int r, int16_t *out[3]) {
 SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
                                      int x0, int y0, int w, int h, int b,
                                      point_t v, const window_t *win, int bonus,
-                                     int sad, int32_t (*keep)[8],
-                                     const int32_t *known, int16_t *pred,
-                                     float *out_x, float *out_y) {
-  static const signed char dx[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
-  static const signed char dy[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
+                                     int sad, sums4_t (*keep)[2],
+                                     const sums4_t *known, int16_t *pred,
+                                     point_t *out) {
+  /* The candidates' steps from V in half pixels, both in one word. */
+  static const point_t steps[9] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                   {1, 0}, {-1, 1},  {0, 1},  {1, 1}};
   /* Phase (1 horizontal, 2 vertical, 3 both) and whether the first sample
    * lies a column (BACK_X) or a row (BACK_Y) before the integer one. */
   static const unsigned char phase[9] = {0, 3, 2, 3, 1, 1, 3, 2, 3};
@@ -994,8 +1043,8 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
       if (known) {
         /* The quarter's candidates are those of the macroblock's, whose
          * refinement summed them already. */
-        low = _mm_load_si128((const __m128i *)known);
-        high = _mm_load_si128((const __m128i *)known + 1);
+        low = known[0];
+        high = known[1];
       } else {
         low = byte_sad8_four_avx2(at, LOCAL_LINE, blk8);
         high = byte_sad8_four_avx2(at + 4, LOCAL_LINE, blk8);
@@ -1038,8 +1087,8 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
         best = k;
       }
     }
-  *out_x = (float)v.x + dx[best] * 0.5f;
-  *out_y = (float)v.y + dy[best] * 0.5f;
+  out->x = 2 * v.x + steps[best].x;
+  out->y = 2 * v.y + steps[best].y;
   if (!pred) return best_cost;
   if (best == 0) {
     p = whole;
@@ -1073,8 +1122,7 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
 SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
                                       int x0, int y0, int w, int h, int b,
                                       point_t v, const window_t *win, int bonus,
-                                      int16_t *pred, float *out_x,
-                                      float *out_y) {
+                                      int16_t *pred, point_t *out) {
   static const point_t offsets[9] = {{0, 0},  {-1, -1}, {0, -1},
                                      {1, -1}, {-1, 0},  {1, 0},
                                      {-1, 1}, {0, 1},   {1, 1}};
@@ -1107,16 +1155,16 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
     const int16_t *p = half_pel(s, X + o.x, Y + o.y);
     for (j = 0; j < h && pred; j++)
       memcpy(pred + j * 16, p + (size_t)j * line, w * sizeof(int16_t));
-    *out_x = (float)v.x + o.x * 0.5f;
-    *out_y = (float)v.y + o.y * 0.5f;
+    out->x = 2 * v.x + o.x;
+    out->y = 2 * v.y + o.y;
   }
   return best_cost;
 }
 
 /* Half-pel refinement of a W x H block (number B of its macroblock at
  * (X0, Y0)) around the integer vector V; the prediction goes to PRED
- * (rows of 16; none for NULL) and the refined vector, in pixels, to OUT_X
- * and OUT_Y. The byte search takes SAD, when not -1, as the sum at V
+ * (rows of 16; none for NULL) and the refined vector, in half pixels, to
+ * OUT. The byte search takes SAD, when not -1, as the sum at V
  * itself, which the integer search has already found. The 256-bit byte
  * search of a macroblock leaves the sums of its quarters' candidates in
  * KEEP; that of a quarter whose vector is the macroblock's takes them,
@@ -1124,14 +1172,14 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
 SEARCH_INLINE int FindSubPel(const search_t *s, const int16_t *block,
                              const uint8_t *block8, int x0, int y0, int w,
                              int h, int b, point_t v, const window_t *win,
-                             int bonus, int sad, int32_t (*keep)[8],
-                             const int32_t *known, int16_t *pred, float *out_x,
-                             float *out_y) {
+                             int bonus, int sad, sums4_t (*keep)[2],
+                             const sums4_t *known, int16_t *pred,
+                             point_t *out) {
   if (s->bytes)
     return find_sub_pel_bytes(s, block8, x0, y0, w, h, b, v, win, bonus, sad,
-                              keep, known, pred, out_x, out_y);
+                              keep, known, pred, out);
   return find_sub_pel_planes(s, block, x0, y0, w, h, b, v, win, bonus, pred,
-                             out_x, out_y);
+                             out);
 }
 
 #if defined(__SSE2__)
@@ -1304,17 +1352,15 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
   }
 }
 
-static int chroma_one(float luma) {
-  int v = HalfPels(luma);
-  return (v & 3) ? (v >> 1) | 1 : v >> 1;
-}
+/* The chrominance vector of a luminance vector V in half pixels. */
+static int chroma_one(int v) { return (v & 3) ? (v >> 1) | 1 : v >> 1; }
 
-static int chroma_four(const float *v) {
+/* The chrominance vector of four luminance vectors whose sum in half
+ * pixels is S. */
+static int chroma_four(int s) {
   static const int rounding[16] = {0, 0, 0, 1, 1, 1, 1, 1,
                                    1, 1, 1, 1, 1, 1, 2, 2};
-  int s = 0, k, a;
-  for (k = 0; k < 4; k++) s += HalfPels(v[k]);
-  a = abs(s);
+  int a = abs(s);
   a = 2 * (a >> 4) + rounding[a & 15];
   return s < 0 ? -a : a;
 }
@@ -1546,10 +1592,18 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
                             &w16, mv8, w8, &c16, &sad16, sad8);
   if (bytes) {
-    sum = byte_sum(block8, 0);
-    mean = sum / 256;
-    dev = byte_sum(block8, mean);
-  } else {
+#if defined(HAVE_AVX2_SEARCH)
+    if (avx2) {
+      sum = byte_sum_avx2(pairs, 0);
+      dev = byte_sum_avx2(pairs, sum / 256);
+    } else
+#endif
+    {
+      sum = byte_sum(block8, 0);
+      dev = byte_sum(block8, sum / 256);
+    }
+  }
+  if (!bytes) {
     for (i = 0; i < 256; i++) sum += block[i];
     mean = sum / 256;
     for (i = 0; i < 256; i++) dev += abs(block[i] - mean);
@@ -1574,10 +1628,12 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     total += sum;
     for (k = 0; k < 4; k++) vx[slot[k]] = vy[slot[k]] = 0;
   } else {
-    float fx, fy, bx[4], by[4];
+    /* The refined vectors in half pixels, which the vector images hold
+     * in pixels. */
+    point_t f, b[4];
     int e8 = 0, cx, cy;
     int16_t pred8[256];
-    int32_t halves[4][8] __attribute__((aligned(32)));
+    sums4_t halves[4][2];
     if (bytes) {
       /* Every half-pel candidate of the block and its quarters lies
        * within two pixels of the integer vector. */
@@ -1586,9 +1642,8 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
                          rounding, s.avx2, local);
     }
-    e16 =
-        FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
-                   mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &fx, &fy);
+    e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
+                     mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &f);
     mode[r * cols + c] = MB_MODE_INTER;
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
@@ -1600,27 +1655,29 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
             &s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, sad8[k],
             NULL,
             avx2 && mv8[k].x == mv.x && mv8[k].y == mv.y ? halves[k] : NULL,
-            NULL, &bx[k], &by[k]);
+            NULL, &b[k]);
       if (e8 < e16 - ZERO_BONUS) {
         mode[r * cols + c] = MB_MODE_INTER4V;
         for (k = 0; k < 4; k++)
           FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
                      sad8[k], NULL, NULL,
-                     pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1), &bx[k], &by[k]);
+                     pred8 + 8 * (k >> 1) * 16 + 8 * (k & 1), &b[k]);
       }
     }
     if (mode[r * cols + c] == MB_MODE_INTER) {
-      if (fx == 0 && fy == 0) e16 += ZERO_BONUS;
+      if (f.x == 0 && f.y == 0) e16 += ZERO_BONUS;
       total += e16;
-      for (k = 0; k < 4; k++) vx[slot[k]] = fx, vy[slot[k]] = fy;
-      cx = chroma_one(fx);
-      cy = chroma_one(fy);
+      for (k = 0; k < 4; k++)
+        vx[slot[k]] = (float)f.x * 0.5f, vy[slot[k]] = (float)f.y * 0.5f;
+      cx = chroma_one(f.x);
+      cy = chroma_one(f.y);
     } else {
       total += e8;
       memcpy(pred, pred8, sizeof(pred8));
-      for (k = 0; k < 4; k++) vx[slot[k]] = bx[k], vy[slot[k]] = by[k];
-      cx = chroma_four(bx);
-      cy = chroma_four(by);
+      for (k = 0; k < 4; k++)
+        vx[slot[k]] = (float)b[k].x * 0.5f, vy[slot[k]] = (float)b[k].y * 0.5f;
+      cx = chroma_four(b[0].x + b[1].x + b[2].x + b[3].x);
+      cy = chroma_four(b[0].y + b[1].y + b[2].y + b[3].y);
     }
     if (m->mb_pred) {
       GetPred_Chroma(reference, m->ref8_chroma, m->mb_pred + 256,

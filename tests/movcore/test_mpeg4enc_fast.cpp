@@ -521,9 +521,12 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
 // and three keep the macroblock's vector, whose half-pel sums the byte
 // search takes from the macroblock's refinement; vertical stripes, where
 // every vector of a column costs the same and the ties must go the same way;
-// a pan past the search range, which the window's edges stop; and a
+// a pan past the search range, which the window's edges stop; a
 // reference holding samples outside the byte range, which the byte planes
-// cannot carry.
+// cannot carry; and black and white grain unrelated between the pictures,
+// whose sums of 16 x 16 blocks come near their largest, where they lie on
+// both sides of 32768 and the lowest half-pel candidate must still be the
+// one the plain search picks.
 TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
 {
   struct Case {
@@ -535,6 +538,7 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
     bool stripes = false;   // the texture varies across only
     int range = 15;         // of the search, in pixels
     bool lone = false;      // only the lower right quarter moves, a pixel each way
+    bool grain = false;     // both pictures black and white grain, unrelated
   };
   const Case cases[] = {
       {"still", 0, 0, 0, 0},
@@ -547,7 +551,9 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
       {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2},
       {"one quarter apart", 1.5, -0.5, 0, 0, false, false, 15, true},
-      {"one quarter apart, other rounding", -0.5, 2.5, 1, 0, false, false, 15, true}};
+      {"one quarter apart, other rounding", -0.5, 2.5, 1, 0, false, false, 15, true},
+      {"unrelated grain", 0, 0, 0, 0, false, false, 15, false, true},
+      {"unrelated grain, other rounding", 0, 0, 1, 0, false, false, 15, false, true}};
   const int w = 96, h = 64, rw = w + 32, rh = h + 32;
   for(const Case &c : cases) {
     uint32_t state = 99;
@@ -571,6 +577,10 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
         if(x >= 32 && x < 48 && y >= 16 && y < 32) v = next(state) % 256;  // no vector fits
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
       }
+    if(c.grain) {
+      for(int16_t &v : ref) v = int16_t(next(state) >> 7 & 1 ? 255 : 0);
+      for(int16_t &v : cur) v = int16_t(next(state) >> 7 & 1 ? 255 : 0);
+    }
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
     Search plain, fast;
     with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding, c.range); });
@@ -585,7 +595,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       size_t four = 0;
       for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
       EXPECT_GE(four, fast.modes.size() / 2) << c.name;
-    } else if(!c.reference_offset && std::abs(c.dx) < c.range && std::abs(c.dy) < c.range) {
+    } else if(!c.reference_offset && !c.grain && std::abs(c.dx) < c.range &&
+              std::abs(c.dy) < c.range) {
       // The search does find the move in most blocks.
       size_t found = 0;
       for(size_t i = 0; i < fast.vx.size(); i++)
