@@ -81,6 +81,13 @@ static float final_factor_t[64];
  * g(V, X) c(U) cos((2 X + 1) U pi / 16) / 2 to coefficient (V, U), whose
  * magnitude is at most cos(pi / 16) / 2 < 0.4904 |g(V, X)|. */
 static float first_pass_bound[8];
+/* For an inter block coded with quantiser Q (1 to 31), per coefficient
+ * row V: the least sum S of first-pass magnitudes with S first_pass_bound[V]
+ * (rounded to single precision) at or above the limit first_pass_below
+ * is given, (largest level-0 magnitude + 1/2) less half a per cent. A sum
+ * below it passes exactly where its product with the bound would, and the
+ * comparison waits for no multiplication. */
+static float first_pass_least[32][8];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -95,6 +102,18 @@ static void fill_final_factors(void) {
     }
   for (k = 0; k < 8; k++)
     first_pass_bound[k] = (float)(0.4904 / (sqrt(8.0) * a[k]));
+  for (l = 1; l < 32; l++) {
+    int largest = 2 * l + l / 2 - 1;
+    float limit = (float)(largest + 0.5) * 0.995f;
+    for (k = 0; k < 8; k++) {
+      /* The products rise with S: from the quotient, down while the
+       * product still reaches the limit, then up until it does. */
+      float b = first_pass_bound[k], t = limit / b;
+      while (t > 0 && t * b >= limit) t = nextafterf(t, 0);
+      while (t * b < limit) t = nextafterf(t, INFINITY);
+      first_pass_least[l][k] = t;
+    }
+  }
 }
 
 static pthread_once_t final_once = PTHREAD_ONCE_INIT;
@@ -258,15 +277,21 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
     t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
     t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
   }
+  /* The later steps take one shuffle per pair of outputs, each output then
+   * blended from the shuffle and an input: blends run on more ports than
+   * shuffles, which the transform's additions share. */
   for (k = 0; k < 8; k += 4) {
-    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
-    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
-    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
-    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
+    __m256 s0 = _mm256_shuffle_ps(t[k], t[k + 2], 0x4e);
+    __m256 s1 = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x4e);
+    u[k] = _mm256_blend_ps(t[k], s0, 0xcc);
+    u[k + 1] = _mm256_blend_ps(s0, t[k + 2], 0xcc);
+    u[k + 2] = _mm256_blend_ps(t[k + 1], s1, 0xcc);
+    u[k + 3] = _mm256_blend_ps(s1, t[k + 3], 0xcc);
   }
   for (k = 0; k < 4; k++) {
-    v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
-    v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    __m256 m = _mm256_permute2f128_ps(u[k], u[k + 4], 0x21);
+    v[k] = _mm256_blend_ps(u[k], m, 0xf0);
+    v[k + 4] = _mm256_blend_ps(m, u[k + 4], 0xf0);
   }
 }
 
@@ -304,13 +329,13 @@ __attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
 }
 
 /* Whether fdct_first_avx2's A (whole first-pass outputs, the residual's
- * samples being whole numbers) bounds every coefficient of the block below
- * LIMIT in magnitude: first_pass_bound times the sum of the magnitudes of
- * each coefficient row's outputs. The single-precision sums stray from the
- * exact ones by far less than the half per cent the caller's limit keeps
- * in hand. */
+ * samples being whole numbers) bounds every coefficient of the inter block
+ * coded with quantiser Q below the first_pass_least limit: first_pass_bound
+ * times the sum of the magnitudes of each coefficient row's outputs. The
+ * single-precision sums stray from the exact ones by far less than the
+ * half per cent the limit keeps in hand. */
 __attribute__((target("avx2"))) static inline int first_pass_below(
-    const __m256 *a, float limit) {
+    const __m256 *a, int q) {
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   __m256 sum[4];
   int x;
@@ -319,9 +344,10 @@ __attribute__((target("avx2"))) static inline int first_pass_below(
                            _mm256_and_ps(a[x + 4], magnitude));
   sum[0] = _mm256_add_ps(_mm256_add_ps(sum[0], sum[2]),
                          _mm256_add_ps(sum[1], sum[3]));
-  return _mm256_movemask_ps(_mm256_cmp_ps(
-             _mm256_mul_ps(sum[0], _mm256_loadu_ps(first_pass_bound)),
-             _mm256_set1_ps(limit), _CMP_LT_OQ)) == 0xff;
+  /* No row's sum at or past its least failing one. */
+  sum[0] =
+      _mm256_cmp_ps(sum[0], _mm256_loadu_ps(first_pass_least[q]), _CMP_GE_OQ);
+  return _mm256_testz_ps(sum[0], sum[0]);
 }
 
 /* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
@@ -1124,7 +1150,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     /* Where the DC alone has a level: that level, and the block's decoded
      * residual, the same value throughout. */
     int dc_level = 0, flat = 0;
-    int zero = first_pass_below(scaled, (float)(largest + 0.5) * 0.995f);
+    int zero = first_pass_below(scaled, q);
     if (!zero) {
       float dc;
       fdct_second_avx2(scaled);
