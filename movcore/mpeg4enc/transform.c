@@ -15,6 +15,7 @@ static inline int _mm_testz_si128_sse2(__m128i v) {
 #endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
+#include "mpegstream/pgstidct.h"
 #include "mpegstream/pgstvideo.h"
 
 static int plain_paths;
@@ -689,17 +690,15 @@ static void dequant_fast(const int *levels, int q, int dc_scale, int high,
   if (dc_scale) out[0] = (int16_t)clip(levels[0] * dc_scale, -high - 1, high);
 }
 
-/* rebuild_fast into bytes: the samples go to OUT (rows LINE apart) as
- * bytes, with no 16-bit picture between. WHITE is at most 255. */
-static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
-                               int pred_line, int white, int intra,
-                               const int16_t *block) {
+/* rebuild_fast_bytes of the decoded block whose rows are ROWS. */
+static inline __attribute__((always_inline)) void rebuild_rows_bytes(
+    uint8_t *out, int line, const int16_t *pred, int pred_line, int white,
+    int intra, const __m128i *rows) {
   const __m128i vwhite = _mm_set1_epi16((short)white);
   const __m128i zero = _mm_setzero_si128();
   int j;
   for (j = 0; j < 8; j += 2) {
-    __m128i v0 = _mm_loadu_si128((const __m128i *)(block + 8 * j));
-    __m128i v1 = _mm_loadu_si128((const __m128i *)(block + 8 * j + 8));
+    __m128i v0 = rows[j], v1 = rows[j + 1];
     if (intra) {
       v0 = _mm_max_epi16(_mm_min_epi16(v0, vwhite), zero);
       v1 = _mm_max_epi16(_mm_min_epi16(v1, vwhite), zero);
@@ -721,6 +720,18 @@ static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
     _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * line),
                      _mm_unpackhi_epi64(v0, v0));
   }
+}
+
+/* rebuild_fast into bytes: the samples go to OUT (rows LINE apart) as
+ * bytes, with no 16-bit picture between. WHITE is at most 255. */
+static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
+                               int pred_line, int white, int intra,
+                               const int16_t *block) {
+  __m128i rows[8];
+  int j;
+  for (j = 0; j < 8; j++)
+    rows[j] = _mm_loadu_si128((const __m128i *)(block + 8 * j));
+  rebuild_rows_bytes(out, line, pred, pred_line, white, intra, rows);
 }
 
 /* BlockRebuild of a decoded block, for INTRA blocks first clipped to the
@@ -1225,7 +1236,9 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     any = 1;
     rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
   }
-  if (any) {
+  if (!any) {
+    for (j = 0; j < 8; j++) rows[j] = zero;
+  } else {
     /* Whether any coefficient but the DC survived dequantisation. */
     __m256i rest = _mm256_or_si256(
         _mm256_or_si256(
@@ -1236,12 +1249,20 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
         _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
                         _mm256_load_si256((const __m256i *)rebuilt + 3)));
     coded = 0x20 >> b;
-    if (_mm256_testz_si256(rest, rest))
-      idct_enc_dc(rebuilt);
-    else
-      idct_enc(rebuilt);
+    if (_mm256_testz_si256(rest, rest)) {
+      /* idct_enc_dc's spread of the DC. */
+      __m128i v = _mm_set1_epi16((short)clip256((rebuilt[0] + 4) >> 3));
+      for (j = 0; j < 8; j++) rows[j] = v;
+    } else {
+      /* idct_enc's transform and limits, its rows kept in registers for
+       * the rebuilding instead of going through the block. */
+      const __m128i top = _mm_set1_epi16(255), bottom = _mm_set1_epi16(-256);
+      pgst_idct_avx2(rebuilt, rows);
+      for (j = 0; j < 8; j++)
+        rows[j] = _mm_max_epi16(_mm_min_epi16(rows[j], top), bottom);
+    }
   }
-  rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
+  rebuild_rows_bytes(out, out_line, p, line, white, intra, rows);
   return coded;
 }
 #endif
