@@ -278,21 +278,15 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
     t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
     t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
   }
-  /* The later steps take one shuffle per pair of outputs, each output then
-   * blended from the shuffle and an input: blends run on more ports than
-   * shuffles, which the transform's additions share. */
   for (k = 0; k < 8; k += 4) {
-    __m256 s0 = _mm256_shuffle_ps(t[k], t[k + 2], 0x4e);
-    __m256 s1 = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x4e);
-    u[k] = _mm256_blend_ps(t[k], s0, 0xcc);
-    u[k + 1] = _mm256_blend_ps(s0, t[k + 2], 0xcc);
-    u[k + 2] = _mm256_blend_ps(t[k + 1], s1, 0xcc);
-    u[k + 3] = _mm256_blend_ps(s1, t[k + 3], 0xcc);
+    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
+    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
   }
   for (k = 0; k < 4; k++) {
-    __m256 m = _mm256_permute2f128_ps(u[k], u[k + 4], 0x21);
-    v[k] = _mm256_blend_ps(u[k], m, 0xf0);
-    v[k + 4] = _mm256_blend_ps(m, u[k + 4], 0xf0);
+    v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+    v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
   }
 }
 
