@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "mpegstream/pgstidct.h"
 #include "mpegstream/pgstslice.h"
 #include "mpegstream/pgstvlc.h"
 
@@ -357,13 +358,13 @@ int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
   return 0;
 }
 
-/* Inverse transform constants: 2048 x sqrt(2) x cos(k pi / 16). */
-#define W1 2841
-#define W2 2676
-#define W3 2408
-#define W5 1609
-#define W6 1108
-#define W7 565
+/* Inverse transform constants (mpegstream/pgstidct.h). */
+#define W1 PGST_IDCT_W1
+#define W2 PGST_IDCT_W2
+#define W3 PGST_IDCT_W3
+#define W5 PGST_IDCT_W5
+#define W6 PGST_IDCT_W6
+#define W7 PGST_IDCT_W7
 
 /* (181 v + 128) >> 8 in 64 bits: with extreme coefficients the row pass
  * leaves values whose product with 181 leaves 32 bits. */
@@ -495,29 +496,6 @@ static void put_flat(int value, unsigned char *dst, int stride, int intra) {
  * bits from interleaved 16-bit inputs; the shifts, roundings and the
  * truncation of each pass's results to 16 bits are the plain code's. */
 
-static inline __attribute__((always_inline)) void transpose8(__m128i r[8]) {
-  __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]),
-          a1 = _mm_unpackhi_epi16(r[0], r[1]),
-          a2 = _mm_unpacklo_epi16(r[2], r[3]),
-          a3 = _mm_unpackhi_epi16(r[2], r[3]),
-          a4 = _mm_unpacklo_epi16(r[4], r[5]),
-          a5 = _mm_unpackhi_epi16(r[4], r[5]),
-          a6 = _mm_unpacklo_epi16(r[6], r[7]),
-          a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2),
-          b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3),
-          b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6),
-          b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 /* (181 v + 128) >> 8 without leaving 32 bits: 181 (v >> 8) plus the
  * rounded share of the low byte, which is what the 64-bit product gives. */
 static inline __attribute__((always_inline)) __m128i scale181_sse2(__m128i v) {
@@ -608,9 +586,9 @@ static inline __attribute__((always_inline)) void idct_sse2(
   for (int k = 0; k < 8; k++)
     r[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
   /* lanes are rows for the first pass, columns for the second */
-  transpose8(r);
+  pgst_idct_transpose8(r);
   idct_pass(r, 0);
-  transpose8(r);
+  pgst_idct_transpose8(r);
   idct_pass(r, 1);
 }
 
@@ -660,94 +638,12 @@ static void flat_put_sse2(int value, unsigned char *dst, int stride,
 #define HAVE_AVX2_PATHS 1
 #include <immintrin.h>
 
-/* The passes above with all eight lanes in one 256-bit register. */
-#define AVX2 __attribute__((target("avx2"), always_inline)) static inline
-
-AVX2 __m256i scale181_avx2(__m256i v) {
-  __m256i h = _mm256_srai_epi32(v, 8);
-  __m256i h181 = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_slli_epi32(h, 7), _mm256_slli_epi32(h, 5)),
-      _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_slli_epi32(h, 4), _mm256_slli_epi32(h, 2)),
-          h));
-  __m256i l181 = _mm256_madd_epi16(_mm256_and_si256(v, _mm256_set1_epi32(255)),
-                                   _mm256_set1_epi32(181));
-  return _mm256_add_epi32(
-      h181,
-      _mm256_srai_epi32(_mm256_add_epi32(l181, _mm256_set1_epi32(128)), 8));
-}
-
-AVX2 __m256i interleave_avx2(__m128i a, __m128i b) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)),
-      _mm_unpackhi_epi16(a, b), 1);
-}
-
-AVX2 __m128i narrow_avx2(__m256i v) {
-  v = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
-  return _mm_packs_epi32(_mm256_castsi256_si128(v),
-                         _mm256_extracti128_si256(v, 1));
-}
-
-AVX2 void idct_pass_avx2(__m128i x[8], int column) {
-  const int dc = column ? 256 : 2048;
-  const __m256i round = _mm256_set1_epi32(column ? 8192 : 128);
-#define PAIR(a, b) \
-  _mm256_set1_epi32((int)(((uint32_t)(uint16_t)(b) << 16) | (uint16_t)(a)))
-  __m256i p04 = interleave_avx2(x[0], x[4]), p17 = interleave_avx2(x[1], x[7]),
-          p53 = interleave_avx2(x[5], x[3]), p26 = interleave_avx2(x[2], x[6]);
-  __m256i t = _mm256_add_epi32(_mm256_madd_epi16(p04, PAIR(dc, dc)), round);
-  __m256i x0 = _mm256_add_epi32(_mm256_madd_epi16(p04, PAIR(dc, -dc)), round);
-  __m256i x4 = _mm256_madd_epi16(p17, PAIR(W1, W7));
-  __m256i x5 = _mm256_madd_epi16(p17, PAIR(W7, -W1));
-  __m256i x6 = _mm256_madd_epi16(p53, PAIR(W5, W3));
-  __m256i x7 = _mm256_madd_epi16(p53, PAIR(W3, -W5));
-  __m256i x2 = _mm256_madd_epi16(p26, PAIR(W6, -W2));
-  __m256i x3 = _mm256_madd_epi16(p26, PAIR(W2, W6));
-#undef PAIR
-  if (column) {
-    const __m256i four = _mm256_set1_epi32(4);
-    x4 = _mm256_srai_epi32(_mm256_add_epi32(x4, four), 3);
-    x5 = _mm256_srai_epi32(_mm256_add_epi32(x5, four), 3);
-    x6 = _mm256_srai_epi32(_mm256_add_epi32(x6, four), 3);
-    x7 = _mm256_srai_epi32(_mm256_add_epi32(x7, four), 3);
-    x2 = _mm256_srai_epi32(_mm256_add_epi32(x2, four), 3);
-    x3 = _mm256_srai_epi32(_mm256_add_epi32(x3, four), 3);
-  }
-  __m256i x1 = _mm256_add_epi32(x4, x6);
-  x4 = _mm256_sub_epi32(x4, x6);
-  x6 = _mm256_add_epi32(x5, x7);
-  x5 = _mm256_sub_epi32(x5, x7);
-  x7 = _mm256_add_epi32(t, x3);
-  t = _mm256_sub_epi32(t, x3);
-  x3 = _mm256_add_epi32(x0, x2);
-  x0 = _mm256_sub_epi32(x0, x2);
-  x2 = scale181_avx2(_mm256_add_epi32(x4, x5));
-  x4 = scale181_avx2(_mm256_sub_epi32(x4, x5));
-  const int sh = column ? 14 : 8;
-  x[0] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(x7, x1), sh));
-  x[1] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(x3, x2), sh));
-  x[2] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(x0, x4), sh));
-  x[3] = narrow_avx2(_mm256_srai_epi32(_mm256_add_epi32(t, x6), sh));
-  x[4] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(t, x6), sh));
-  x[5] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x0, x4), sh));
-  x[6] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x3, x2), sh));
-  x[7] = narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x7, x1), sh));
-}
-
-AVX2 void idct_avx2(const int16_t *block, __m128i r[8]) {
-  for (int k = 0; k < 8; k++)
-    r[k] = _mm_loadu_si128((const __m128i *)(block + 8 * k));
-  transpose8(r);
-  idct_pass_avx2(r, 0);
-  transpose8(r);
-  idct_pass_avx2(r, 1);
-}
-
+/* The passes above with all eight lanes in one 256-bit register
+ * (mpegstream/pgstidct.h). */
 __attribute__((target("avx2"))) static void idct_conversion_avx2(
     int16_t *block) {
   __m128i r[8];
-  idct_avx2(block, r);
+  pgst_idct_avx2(block, r);
   for (int k = 0; k < 8; k++)
     _mm_storeu_si128((__m128i *)(block + 8 * k), r[k]);
 }
@@ -757,7 +653,7 @@ __attribute__((target("avx2"))) static void idct_put_avx2(const int16_t *block,
                                                           int stride,
                                                           int intra) {
   __m128i r[8];
-  idct_avx2(block, r);
+  pgst_idct_avx2(block, r);
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
   for (int k = 0; k < 8; k++, dst += stride) {
     __m128i base =
@@ -767,7 +663,6 @@ __attribute__((target("avx2"))) static void idct_put_avx2(const int16_t *block,
     _mm_storel_epi64((__m128i *)dst, _mm_packus_epi16(v, v));
   }
 }
-#undef AVX2
 
 /* The processor's features are read once, before any library code runs;
  * asking is a load. */

@@ -590,6 +590,11 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
                        const unsigned char *scan) {
   int bits = 0, previous = first - 1, held = 0;
   uint32_t word = 0;
+  /* The tables of the pairs before the last, held for the whole loop, so
+   * that a code's lookup waits on two loads, not on the table's pointers
+   * first. */
+  const unsigned char *start0 = t->start[0], *lmax0 = t->lmax[0];
+  const int runs0 = t->runs[0], limit0 = t->limit[0];
   mask &= first >= 64 ? 0 : ~(uint64_t)0 << first;
   if (mpeg4enc_plain()) {
     while (mask) {
@@ -604,12 +609,21 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
   while (mask) {
     int at = __builtin_ctzll(mask), run = at - previous - 1;
     int value = levels[scan ? scan[at] : at], last, level;
-    const vlc_t *v;
+    const vlc_t *v = NULL;
     mask &= mask - 1;
     last = mask == 0;
     level = value < 0 ? -value : value;
-    v = run <= 63 && level <= t->limit[last] ? tcoef(t, last, run, level)
-                                             : NULL;
+    if (!last) {
+      /* tcoef's steps on the held tables: a run within the table and a
+       * level within the run's (at most the plain codes' limit). */
+      if (run >= 0 && run < runs0 && level >= 1 && level <= lmax0[run] &&
+          level <= limit0) {
+        v = &t->codes[start0[run] + level - 1];
+        if (!v->len) v = NULL;
+      }
+    } else if (run <= 63 && level <= t->limit[1]) {
+      v = tcoef(t, 1, run, level);
+    }
     previous = at;
     if (v) {
       int n = v->len + 1;

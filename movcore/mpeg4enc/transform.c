@@ -15,6 +15,7 @@ static inline int _mm_testz_si128_sse2(__m128i v) {
 #endif
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
+#include "mpegstream/pgstidct.h"
 #include "mpegstream/pgstvideo.h"
 
 static int plain_paths;
@@ -81,6 +82,13 @@ static float final_factor_t[64];
  * g(V, X) c(U) cos((2 X + 1) U pi / 16) / 2 to coefficient (V, U), whose
  * magnitude is at most cos(pi / 16) / 2 < 0.4904 |g(V, X)|. */
 static float first_pass_bound[8];
+/* For an inter block coded with quantiser Q (1 to 31), per coefficient
+ * row V: the least sum S of first-pass magnitudes with S first_pass_bound[V]
+ * (rounded to single precision) at or above the limit first_pass_below
+ * is given, (largest level-0 magnitude + 1/2) less half a per cent. A sum
+ * below it passes exactly where its product with the bound would, and the
+ * comparison waits for no multiplication. */
+static float first_pass_least[32][8];
 
 static void fill_final_factors(void) {
   double a[8];
@@ -95,6 +103,18 @@ static void fill_final_factors(void) {
     }
   for (k = 0; k < 8; k++)
     first_pass_bound[k] = (float)(0.4904 / (sqrt(8.0) * a[k]));
+  for (l = 1; l < 32; l++) {
+    int largest = 2 * l + l / 2 - 1;
+    float limit = (float)(largest + 0.5) * 0.995f;
+    for (k = 0; k < 8; k++) {
+      /* The products rise with S: from the quotient, down while the
+       * product still reaches the limit, then up until it does. */
+      float b = first_pass_bound[k], t = limit / b;
+      while (t > 0 && t * b >= limit) t = nextafterf(t, 0);
+      while (t * b < limit) t = nextafterf(t, INFINITY);
+      first_pass_least[l][k] = t;
+    }
+  }
 }
 
 static pthread_once_t final_once = PTHREAD_ONCE_INIT;
@@ -304,13 +324,13 @@ __attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
 }
 
 /* Whether fdct_first_avx2's A (whole first-pass outputs, the residual's
- * samples being whole numbers) bounds every coefficient of the block below
- * LIMIT in magnitude: first_pass_bound times the sum of the magnitudes of
- * each coefficient row's outputs. The single-precision sums stray from the
- * exact ones by far less than the half per cent the caller's limit keeps
- * in hand. */
+ * samples being whole numbers) bounds every coefficient of the inter block
+ * coded with quantiser Q below the first_pass_least limit: first_pass_bound
+ * times the sum of the magnitudes of each coefficient row's outputs. The
+ * single-precision sums stray from the exact ones by far less than the
+ * half per cent the limit keeps in hand. */
 __attribute__((target("avx2"))) static inline int first_pass_below(
-    const __m256 *a, float limit) {
+    const __m256 *a, int q) {
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   __m256 sum[4];
   int x;
@@ -319,9 +339,10 @@ __attribute__((target("avx2"))) static inline int first_pass_below(
                            _mm256_and_ps(a[x + 4], magnitude));
   sum[0] = _mm256_add_ps(_mm256_add_ps(sum[0], sum[2]),
                          _mm256_add_ps(sum[1], sum[3]));
-  return _mm256_movemask_ps(_mm256_cmp_ps(
-             _mm256_mul_ps(sum[0], _mm256_loadu_ps(first_pass_bound)),
-             _mm256_set1_ps(limit), _CMP_LT_OQ)) == 0xff;
+  /* No row's sum at or past its least failing one. */
+  sum[0] =
+      _mm256_cmp_ps(sum[0], _mm256_loadu_ps(first_pass_least[q]), _CMP_GE_OQ);
+  return _mm256_testz_ps(sum[0], sum[0]);
 }
 
 /* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
@@ -663,17 +684,15 @@ static void dequant_fast(const int *levels, int q, int dc_scale, int high,
   if (dc_scale) out[0] = (int16_t)clip(levels[0] * dc_scale, -high - 1, high);
 }
 
-/* rebuild_fast into bytes: the samples go to OUT (rows LINE apart) as
- * bytes, with no 16-bit picture between. WHITE is at most 255. */
-static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
-                               int pred_line, int white, int intra,
-                               const int16_t *block) {
+/* rebuild_fast_bytes of the decoded block whose rows are ROWS. */
+static inline __attribute__((always_inline)) void rebuild_rows_bytes(
+    uint8_t *out, int line, const int16_t *pred, int pred_line, int white,
+    int intra, const __m128i *rows) {
   const __m128i vwhite = _mm_set1_epi16((short)white);
   const __m128i zero = _mm_setzero_si128();
   int j;
   for (j = 0; j < 8; j += 2) {
-    __m128i v0 = _mm_loadu_si128((const __m128i *)(block + 8 * j));
-    __m128i v1 = _mm_loadu_si128((const __m128i *)(block + 8 * j + 8));
+    __m128i v0 = rows[j], v1 = rows[j + 1];
     if (intra) {
       v0 = _mm_max_epi16(_mm_min_epi16(v0, vwhite), zero);
       v1 = _mm_max_epi16(_mm_min_epi16(v1, vwhite), zero);
@@ -695,6 +714,18 @@ static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
     _mm_storel_epi64((__m128i *)(out + (size_t)(j + 1) * line),
                      _mm_unpackhi_epi64(v0, v0));
   }
+}
+
+/* rebuild_fast into bytes: the samples go to OUT (rows LINE apart) as
+ * bytes, with no 16-bit picture between. WHITE is at most 255. */
+static void rebuild_fast_bytes(uint8_t *out, int line, const int16_t *pred,
+                               int pred_line, int white, int intra,
+                               const int16_t *block) {
+  __m128i rows[8];
+  int j;
+  for (j = 0; j < 8; j++)
+    rows[j] = _mm_loadu_si128((const __m128i *)(block + 8 * j));
+  rebuild_rows_bytes(out, line, pred, pred_line, white, intra, rows);
 }
 
 /* BlockRebuild of a decoded block, for INTRA blocks first clipped to the
@@ -1124,7 +1155,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     /* Where the DC alone has a level: that level, and the block's decoded
      * residual, the same value throughout. */
     int dc_level = 0, flat = 0;
-    int zero = first_pass_below(scaled, (float)(largest + 0.5) * 0.995f);
+    int zero = first_pass_below(scaled, q);
     if (!zero) {
       float dc;
       fdct_second_avx2(scaled);
@@ -1199,7 +1230,9 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     any = 1;
     rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
   }
-  if (any) {
+  if (!any) {
+    for (j = 0; j < 8; j++) rows[j] = zero;
+  } else {
     /* Whether any coefficient but the DC survived dequantisation. */
     __m256i rest = _mm256_or_si256(
         _mm256_or_si256(
@@ -1210,12 +1243,20 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
         _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
                         _mm256_load_si256((const __m256i *)rebuilt + 3)));
     coded = 0x20 >> b;
-    if (_mm256_testz_si256(rest, rest))
-      idct_enc_dc(rebuilt);
-    else
-      idct_enc(rebuilt);
+    if (_mm256_testz_si256(rest, rest)) {
+      /* idct_enc_dc's spread of the DC. */
+      __m128i v = _mm_set1_epi16((short)clip256((rebuilt[0] + 4) >> 3));
+      for (j = 0; j < 8; j++) rows[j] = v;
+    } else {
+      /* idct_enc's transform and limits, its rows kept in registers for
+       * the rebuilding instead of going through the block. */
+      const __m128i top = _mm_set1_epi16(255), bottom = _mm_set1_epi16(-256);
+      pgst_idct_avx2(rebuilt, rows);
+      for (j = 0; j < 8; j++)
+        rows[j] = _mm_max_epi16(_mm_min_epi16(rows[j], top), bottom);
+    }
   }
-  rebuild_fast_bytes(out, out_line, p, line, white, intra, rebuilt);
+  rebuild_rows_bytes(out, out_line, p, line, white, intra, rows);
   return coded;
 }
 #endif
