@@ -371,29 +371,24 @@ __attribute__((target("avx2"))) static inline __m128i byte_sad8_four_avx2(
 __attribute__((target("avx2"))) static inline void byte_sad16_eight_avx2(
     const uint8_t *const p[8], int line, const uint8_t *blk, __m128i *low,
     __m128i *high, sums4_t quarters[4][2]) {
-  __m256i top[4], bottom[4], q[4], all;
-  int j, k;
-  for (k = 0; k < 4; k++) top[k] = bottom[k] = _mm256_setzero_si256();
-    /* Rows a pair at a time: laid out in full, the sums of all sixteen are
-     * started at once and most of them wait in memory. */
+  __m256i half[2][4], q[4], all;
+  int h, j, k;
+  for (k = 0; k < 4; k++) half[0][k] = half[1][k] = _mm256_setzero_si256();
+  /* The top eight rows, then the bottom eight, a pair at a time: laid out
+   * in full, the sums of all sixteen are started at once and most of them
+   * wait in memory. */
+  for (h = 0; h < 2; h++) {
 #pragma GCC unroll 2
-  for (j = 0; j < 8; j++) {
-    ptrdiff_t at = (ptrdiff_t)j * line;
-    __m256i b = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
-    for (k = 0; k < 4; k++)
-      top[k] = _mm256_add_epi64(
-          top[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+    for (j = 8 * h; j < 8 * h + 8; j++) {
+      ptrdiff_t at = (ptrdiff_t)j * line;
+      __m256i b = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
+      for (k = 0; k < 4; k++)
+        half[h][k] = _mm256_add_epi64(
+            half[h][k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
+    }
   }
-#pragma GCC unroll 2
-  for (j = 8; j < 16; j++) {
-    ptrdiff_t at = (ptrdiff_t)j * line;
-    __m256i b = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128((const __m128i *)(blk + 16 * j)));
-    for (k = 0; k < 4; k++)
-      bottom[k] = _mm256_add_epi64(
-          bottom[k], _mm256_sad_epu8(two_rows(p[k] + at, p[k + 4] + at), b));
-  }
+  __m256i *top = half[0], *bottom = half[1];
   /* Register K holds blocks K (low half) and K + 4 (high half), each as
    * the sums of its left and right eight columns: the left ones of the
    * four registers gathered, then the right ones. */

@@ -392,13 +392,23 @@ static int rmax(const tcoef_table_t *t, int last, int level) {
   return level >= 1 && level <= t->levels[last] ? t->rmax[last][level - 1] : 0;
 }
 
+/* The code of (run, level) in CODES, laid out by one value of last as
+ * START, LMAX and RUNS give; NULL when there is none. */
+static inline const vlc_t *tcoef_of(const vlc_t *codes,
+                                    const unsigned char *start,
+                                    const unsigned char *lmax, int runs,
+                                    int run, int level) {
+  const vlc_t *v;
+  if (run < 0 || run >= runs || level < 1 || level > lmax[run]) return NULL;
+  v = &codes[start[run] + level - 1];
+  return v->len ? v : NULL;
+}
+
 /* The code of (last, run, level), NULL when there is none. */
 static const vlc_t *tcoef(const tcoef_table_t *t, int last, int run,
                           int level) {
-  const vlc_t *v;
-  if (run < 0 || level < 1 || level > lmax(t, last, run)) return NULL;
-  v = &t->codes[t->start[last][run] + level - 1];
-  return v->len ? v : NULL;
+  return tcoef_of(t->codes, t->start[last], t->lmax[last], t->runs[last], run,
+                  level);
 }
 
 static int put(Bitstream *bs, const vlc_t *v) {
@@ -614,13 +624,8 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
     last = mask == 0;
     level = value < 0 ? -value : value;
     if (!last) {
-      /* tcoef's steps on the held tables: a run within the table and a
-       * level within the run's (at most the plain codes' limit). */
-      if (run >= 0 && run < runs0 && level >= 1 && level <= lmax0[run] &&
-          level <= limit0) {
-        v = &t->codes[start0[run] + level - 1];
-        if (!v->len) v = NULL;
-      }
+      if (level <= limit0)
+        v = tcoef_of(t->codes, start0, lmax0, runs0, run, level);
     } else if (run <= 63 && level <= t->limit[1]) {
       v = tcoef(t, 1, run, level);
     }

@@ -90,6 +90,13 @@ static float first_pass_bound[8];
  * comparison waits for no multiplication. */
 static float first_pass_least[32][8];
 
+/* The largest coefficient magnitude that still quantises to level 0 with
+ * quantiser Q: below the step 2 Q, raised by the bias Q / 2 of inter
+ * blocks. */
+static inline int largest_zero(int q, int intra) {
+  return 2 * q + (intra ? 0 : q / 2) - 1;
+}
+
 static void fill_final_factors(void) {
   double a[8];
   int k, l;
@@ -104,8 +111,7 @@ static void fill_final_factors(void) {
   for (k = 0; k < 8; k++)
     first_pass_bound[k] = (float)(0.4904 / (sqrt(8.0) * a[k]));
   for (l = 1; l < 32; l++) {
-    int largest = 2 * l + l / 2 - 1;
-    float limit = (float)(largest + 0.5) * 0.995f;
+    float limit = (float)(largest_zero(l, 0) + 0.5) * 0.995f;
     for (k = 0; k < 8; k++) {
       /* The products rise with S: from the quotient, down while the
        * product still reaches the limit, then up until it does. */
@@ -421,7 +427,20 @@ void fdct_enc(int16_t *block) {
     block[i] = (int16_t)floor(d[i] * final_factor[i] + 0.499999);
 }
 
-static int clip256(int v) { return v < -256 ? -256 : v > 255 ? 255 : v; }
+/* The range of a decoded residual sample. */
+#define RESIDUAL_LOW (-256)
+#define RESIDUAL_HIGH 255
+
+static int clip256(int v) {
+  return v < RESIDUAL_LOW    ? RESIDUAL_LOW
+         : v > RESIDUAL_HIGH ? RESIDUAL_HIGH
+                             : v;
+}
+
+/* Each sample of the decoded block whose one coefficient is the DC: each
+ * pass spreads it evenly, the rows' pass giving 8 DC across the first
+ * row, the columns' pass rounding that down by 3 bits more. */
+static inline int dc_spread(int dc) { return clip256((dc + 4) >> 3); }
 
 void idct_enc(int16_t *block) {
   int i;
@@ -433,10 +452,7 @@ void idct_enc(int16_t *block) {
 }
 
 void idct_enc_dc(int16_t *block) {
-  /* Each pass spreads the lone coefficient evenly: the rows' pass gives 8
-   * DC across the first row, the columns' pass rounds that down by 3 bits
-   * more. */
-  int16_t v = (int16_t)clip256((block[0] + 4) >> 3);
+  int16_t v = (int16_t)dc_spread(block[0]);
   int i;
   for (i = 0; i < 64; i++) block[i] = v;
 }
@@ -1115,8 +1131,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
                  const int16_t *mb_pred, uint8_t *plane8, int x, int y,
                  int width, int q, int intra, int *levels) {
   const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
-  /* The largest coefficient magnitude that still quantises to 0. */
-  const int largest = d + bias - 1;
+  const int largest = largest_zero(q, intra);
   const __m128i zero = _mm_setzero_si128();
   int j, coded = 0;
   const int line = luma ? 16 : 8;
@@ -1188,7 +1203,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
         a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
         a = a < high + (l < 0) ? a : high + (l < 0);
         v = l < 0 ? -a : a;
-        flat = clip256((v + 4) >> 3);
+        flat = dc_spread(v);
         dc_level = l;
       }
     }
@@ -1245,12 +1260,13 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     coded = 0x20 >> b;
     if (_mm256_testz_si256(rest, rest)) {
       /* idct_enc_dc's spread of the DC. */
-      __m128i v = _mm_set1_epi16((short)clip256((rebuilt[0] + 4) >> 3));
+      __m128i v = _mm_set1_epi16((short)dc_spread(rebuilt[0]));
       for (j = 0; j < 8; j++) rows[j] = v;
     } else {
       /* idct_enc's transform and limits, its rows kept in registers for
        * the rebuilding instead of going through the block. */
-      const __m128i top = _mm_set1_epi16(255), bottom = _mm_set1_epi16(-256);
+      const __m128i top = _mm_set1_epi16(RESIDUAL_HIGH),
+                    bottom = _mm_set1_epi16(RESIDUAL_LOW);
       pgst_idct_avx2(rebuilt, rows);
       for (j = 0; j < 8; j++)
         rows[j] = _mm_max_epi16(_mm_min_epi16(rows[j], top), bottom);
