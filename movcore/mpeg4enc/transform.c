@@ -277,23 +277,41 @@ __attribute__((target("avx2"))) static inline void fdct_1d_ps8(__m256 *v) {
   v[7] = _mm256_sub_ps(z11, z4);
 }
 
-__attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
-  __m256 t[8], u[8];
+/* The first step of transpose8_ps8, within the 128-bit lanes: register K
+ * (K below 4) then holds column K of rows 0 to 3 in its low lane and
+ * column K + 4 of the same rows in its high one, register K + 4 the same
+ * of rows 4 to 7. */
+__attribute__((target("avx2"))) static inline void transpose8_ps8_lanes(
+    __m256 *v) {
+  __m256 t[8];
   int k;
   for (k = 0; k < 8; k += 2) {
     t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
     t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
   }
   for (k = 0; k < 8; k += 4) {
-    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
-    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
-    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
-    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
+    v[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+    v[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
+    v[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+    v[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
   }
+}
+
+/* The second step of transpose8_ps8: the lanes exchanged. */
+__attribute__((target("avx2"))) static inline void transpose8_ps8_cross(
+    __m256 *u) {
+  __m256 v[8];
+  int k;
   for (k = 0; k < 4; k++) {
     v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
     v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
   }
+  for (k = 0; k < 8; k++) u[k] = v[k];
+}
+
+__attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
+  transpose8_ps8_lanes(v);
+  transpose8_ps8_cross(v);
 }
 
 /* fdct_enc_sse2 with a row of the block per register; its coefficients
@@ -302,15 +320,25 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
  * are IN up to its rounding: A receives the scaled coefficients, plus a
  * hair below a half, transposed (row R holds column R), whose floors are
  * the coefficients. */
-/* The first pass of fdct_scaled_avx2, down the columns: register X of A
- * receives column X's outputs, lane V the output for coefficient row V. */
-__attribute__((target("avx2"))) static inline void fdct_first_avx2(
+/* The first pass of fdct_scaled_avx2, down the columns, with its outputs
+ * transposed within the lanes only (as transpose8_ps8_lanes leaves them):
+ * what the first-pass bound needs, which the lanes' exchange would only
+ * delay. */
+__attribute__((target("avx2"))) static inline void fdct_first_lanes_avx2(
     const __m128i *in, __m256 *a) {
   int r;
   for (r = 0; r < 8; r++)
     a[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
   fdct_1d_ps8(a);
-  transpose8_ps8(a);
+  transpose8_ps8_lanes(a);
+}
+
+/* The first pass of fdct_scaled_avx2, down the columns: register X of A
+ * receives column X's outputs, lane V the output for coefficient row V. */
+__attribute__((target("avx2"))) static inline void fdct_first_avx2(
+    const __m128i *in, __m256 *a) {
+  fdct_first_lanes_avx2(in, a);
+  transpose8_ps8_cross(a);
 }
 
 /* The rest of fdct_scaled_avx2 on fdct_first_avx2's A. */
@@ -329,26 +357,29 @@ __attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
   fdct_second_avx2(a);
 }
 
-/* Whether fdct_first_avx2's A (whole first-pass outputs, the residual's
- * samples being whole numbers) bounds every coefficient of the inter block
- * coded with quantiser Q below the first_pass_least limit: first_pass_bound
- * times the sum of the magnitudes of each coefficient row's outputs. The
- * single-precision sums stray from the exact ones by far less than the
- * half per cent the limit keeps in hand. */
+/* Whether fdct_first_lanes_avx2's U (whole first-pass outputs, the
+ * residual's samples being whole numbers) bounds every coefficient of the
+ * inter block coded with quantiser Q below the first_pass_least limit:
+ * first_pass_bound times the sum of the magnitudes of each coefficient
+ * row's outputs. Each register's lanes hold four columns of the same four
+ * rows, so the sums are made within the lanes and the two lanes' partial
+ * sums of each row added once at the end. The single-precision sums stray
+ * from the exact ones, in whatever order they are added, by far less than
+ * the half per cent the limit keeps in hand. */
 __attribute__((target("avx2"))) static inline int first_pass_below(
-    const __m256 *a, int q) {
+    const __m256 *u, int q) {
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  __m256 sum[4];
+  __m256 m[8], top, bottom, sum;
   int x;
-  for (x = 0; x < 4; x++)
-    sum[x] = _mm256_add_ps(_mm256_and_ps(a[x], magnitude),
-                           _mm256_and_ps(a[x + 4], magnitude));
-  sum[0] = _mm256_add_ps(_mm256_add_ps(sum[0], sum[2]),
-                         _mm256_add_ps(sum[1], sum[3]));
+  for (x = 0; x < 8; x++) m[x] = _mm256_and_ps(u[x], magnitude);
+  /* Rows 0 to 3, columns 0 to 3 and 4 to 7; then rows 4 to 7. */
+  top = _mm256_add_ps(_mm256_add_ps(m[0], m[2]), _mm256_add_ps(m[1], m[3]));
+  bottom = _mm256_add_ps(_mm256_add_ps(m[4], m[6]), _mm256_add_ps(m[5], m[7]));
+  sum = _mm256_add_ps(_mm256_permute2f128_ps(top, bottom, 0x20),
+                      _mm256_permute2f128_ps(top, bottom, 0x31));
   /* No row's sum at or past its least failing one. */
-  sum[0] =
-      _mm256_cmp_ps(sum[0], _mm256_loadu_ps(first_pass_least[q]), _CMP_GE_OQ);
-  return _mm256_testz_ps(sum[0], sum[0]);
+  sum = _mm256_cmp_ps(sum, _mm256_loadu_ps(first_pass_least[q]), _CMP_GE_OQ);
+  return _mm256_testz_ps(sum, sum);
 }
 
 /* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
@@ -1227,7 +1258,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
       rows[j] = _mm_sub_epi16(rows[j],
                               _mm_loadu_si128((const __m128i *)(p + j * line)));
   }
-  fdct_first_avx2(rows, scaled);
+  fdct_first_lanes_avx2(rows, scaled);
   if (!intra) {
     /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
      * -LARGEST <= A < LARGEST + 1, which holds, A being the exact
@@ -1243,6 +1274,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     int zero = first_pass_below(scaled, q);
     if (!zero) {
       float dc;
+      transpose8_ps8_cross(scaled);
       fdct_second_avx2(scaled);
       dc = _mm_cvtss_f32(_mm256_castps256_ps128(scaled[0]));
       /* In a tree, for short chains, with the DC (lane 0 of column 0)
@@ -1305,6 +1337,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
       return coded;
     }
   } else {
+    transpose8_ps8_cross(scaled);
     fdct_second_avx2(scaled);
   }
   {
