@@ -76,18 +76,16 @@ static float final_factor_f[64];
 /* final_factor_f transposed, for a transform whose output comes out
  * transposed. */
 static float final_factor_t[64];
-/* Per coefficient row V, what bounds the coefficients (V, U) from the sum
- * of the magnitudes of the first pass's outputs for V: each one, G(V, X) =
- * sqrt(8) a(V) g(V, X) with g the orthonormal transform of column X, adds
- * g(V, X) c(U) cos((2 X + 1) U pi / 16) / 2 to coefficient (V, U), whose
- * magnitude is at most cos(pi / 16) / 2 < 0.4904 |g(V, X)|. */
-static float first_pass_bound[8];
 /* For an inter block coded with quantiser Q (1 to 31), per coefficient
- * row V: the least sum S of first-pass magnitudes with S first_pass_bound[V]
- * (rounded to single precision) at or above the limit first_pass_below
- * is given, (largest level-0 magnitude + 1/2) less half a per cent. A sum
- * below it passes exactly where its product with the bound would, and the
- * comparison waits for no multiplication. */
+ * row V: the least sum of the squares of the first pass's outputs for V
+ * at which a coefficient (V, U) may reach the quantiser's first step.
+ * Each output, G(V, X) = sqrt(8) a(V) g(V, X) with g the orthonormal
+ * transform of column X, and each coefficient (V, U) is the product of
+ * the row g(V, .) with an orthonormal basis vector, so its magnitude is at
+ * most the row's length: the sum of the squares of G(V, .) over
+ * 8 a(V)^2. The limit is (largest level-0 magnitude + 1/2) less half a
+ * per cent, squared and scaled by 8 a(V)^2, rounded down to single
+ * precision: a sum below it passes. */
 static float first_pass_least[32][8];
 
 /* The largest coefficient magnitude that still quantises to level 0 with
@@ -108,16 +106,12 @@ static void fill_final_factors(void) {
       final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
       final_factor_t[l * 8 + k] = final_factor_f[k * 8 + l];
     }
-  for (k = 0; k < 8; k++)
-    first_pass_bound[k] = (float)(0.4904 / (sqrt(8.0) * a[k]));
   for (l = 1; l < 32; l++) {
-    float limit = (float)(largest_zero(l, 0) + 0.5) * 0.995f;
+    double limit = (largest_zero(l, 0) + 0.5) * 0.995;
     for (k = 0; k < 8; k++) {
-      /* The products rise with S: from the quotient, down while the
-       * product still reaches the limit, then up until it does. */
-      float b = first_pass_bound[k], t = limit / b;
-      while (t > 0 && t * b >= limit) t = nextafterf(t, 0);
-      while (t * b < limit) t = nextafterf(t, INFINITY);
+      double least = 8 * a[k] * a[k] * limit * limit;
+      float t = (float)least;
+      if (t > least) t = nextafterf(t, 0);
       first_pass_least[l][k] = t;
     }
   }
@@ -357,21 +351,19 @@ __attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
   fdct_second_avx2(a);
 }
 
-/* Whether fdct_first_lanes_avx2's U (whole first-pass outputs, the
- * residual's samples being whole numbers) bounds every coefficient of the
- * inter block coded with quantiser Q below the first_pass_least limit:
- * first_pass_bound times the sum of the magnitudes of each coefficient
- * row's outputs. Each register's lanes hold four columns of the same four
- * rows, so the sums are made within the lanes and the two lanes' partial
- * sums of each row added once at the end. The single-precision sums stray
- * from the exact ones, in whatever order they are added, by far less than
- * the half per cent the limit keeps in hand. */
+/* Whether fdct_first_lanes_avx2's U bounds every coefficient of the inter
+ * block coded with quantiser Q below the quantiser's first step: each
+ * coefficient row's sum of squares below its first_pass_least limit. Each
+ * register's lanes hold four columns of the same four rows, so the sums
+ * are made within the lanes and the two lanes' partial sums of each row
+ * added once at the end. The single-precision sums stray from the exact
+ * ones, in whatever order they are added, by far less than the per cent
+ * the squared limit keeps in hand. */
 __attribute__((target("avx2"))) static inline int first_pass_below(
     const __m256 *u, int q) {
-  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   __m256 m[8], top, bottom, sum;
   int x;
-  for (x = 0; x < 8; x++) m[x] = _mm256_and_ps(u[x], magnitude);
+  for (x = 0; x < 8; x++) m[x] = _mm256_mul_ps(u[x], u[x]);
   /* Rows 0 to 3, columns 0 to 3 and 4 to 7; then rows 4 to 7. */
   top = _mm256_add_ps(_mm256_add_ps(m[0], m[2]), _mm256_add_ps(m[1], m[3]));
   bottom = _mm256_add_ps(_mm256_add_ps(m[4], m[6]), _mm256_add_ps(m[5], m[7]));
