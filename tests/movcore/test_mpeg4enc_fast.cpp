@@ -830,8 +830,9 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
 // sparse and dense blocks, small levels, levels past the plain codes
 // (first escape), runs past them (second escape) and levels only the
 // fixed-length escape carries, intra and inter codes, from the DC or from
-// position 1, in raster order and through a scan; and a buffer the blocks
-// overflow, whose bytes and flag must come out alike.
+// position 1, in raster order and through a scan; and buffers the blocks
+// overflow, from the start or after the writer's room for a whole block in
+// registers has run out, whose bytes and flag must come out alike.
 TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
 {
   struct Case {
@@ -848,6 +849,7 @@ TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
       {"long runs", 2, 2, 65536},
       {"fixed-length escapes", 24, 2047, 65536},
       {"overflowing buffer", 40, 12, 200},
+      {"buffer filling up", 40, 12, 3000},
   };
   unsigned char scan[64], position[64];
   uint32_t state = 77;
