@@ -271,7 +271,8 @@ __attribute__((target("avx2"))) static inline void fdct_1d_ps8(__m256 *v) {
   v[7] = _mm256_sub_ps(z11, z4);
 }
 
-/* The first step of transpose8_ps8, within the 128-bit lanes: register K
+/* The first step of the 8 x 8 transposition of V (row R in register R),
+ * within the 128-bit lanes: register K
  * (K below 4) then holds column K of rows 0 to 3 in its low lane and
  * column K + 4 of the same rows in its high one, register K + 4 the same
  * of rows 4 to 7. */
@@ -291,7 +292,8 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8_lanes(
   }
 }
 
-/* The second step of transpose8_ps8: the lanes exchanged. */
+/* The second step of the transposition: the lanes exchanged, after which
+ * register R holds column R. */
 __attribute__((target("avx2"))) static inline void transpose8_ps8_cross(
     __m256 *u) {
   __m256 v[8];
@@ -301,11 +303,6 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8_cross(
     v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
   }
   for (k = 0; k < 8; k++) u[k] = v[k];
-}
-
-__attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
-  transpose8_ps8_lanes(v);
-  transpose8_ps8_cross(v);
 }
 
 /* fdct_enc_sse2 with a row of the block per register; its coefficients
