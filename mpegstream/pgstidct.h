@@ -79,15 +79,18 @@ PGST_IDCT_AVX2 __m128i pgst_narrow_avx2(__m256i v) {
                          _mm256_extracti128_si256(v, 1));
 }
 
-PGST_IDCT_AVX2 void pgst_idct_pass_avx2(__m128i x[8], int column) {
+/* One pass of the transform on the inputs X[0] to X[7] given as the
+ * pairs pgst_interleave_avx2 makes of them: P04 of X[0] and X[4], P17 of
+ * X[1] and X[7], P53 of X[5] and X[3], P26 of X[2] and X[6]. A caller whose
+ * values already lie in pairs (a column-wise layout's neighbours) so skips
+ * the transposition and the interleaving. */
+PGST_IDCT_AVX2 void pgst_idct_pass_pairs_avx2(__m256i p04, __m256i p17,
+                                              __m256i p53, __m256i p26,
+                                              __m128i x[8], int column) {
   const int dc = column ? 256 : 2048;
   const __m256i round = _mm256_set1_epi32(column ? 8192 : 128);
 #define PAIR(a, b) \
   _mm256_set1_epi32((int)(((uint32_t)(uint16_t)(b) << 16) | (uint16_t)(a)))
-  __m256i p04 = pgst_interleave_avx2(x[0], x[4]),
-          p17 = pgst_interleave_avx2(x[1], x[7]),
-          p53 = pgst_interleave_avx2(x[5], x[3]),
-          p26 = pgst_interleave_avx2(x[2], x[6]);
   __m256i t = _mm256_add_epi32(_mm256_madd_epi16(p04, PAIR(dc, dc)), round);
   __m256i x0 = _mm256_add_epi32(_mm256_madd_epi16(p04, PAIR(dc, -dc)), round);
   __m256i x4 = _mm256_madd_epi16(p17, PAIR(PGST_IDCT_W1, PGST_IDCT_W7));
@@ -125,6 +128,22 @@ PGST_IDCT_AVX2 void pgst_idct_pass_avx2(__m128i x[8], int column) {
   x[5] = pgst_narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x0, x4), sh));
   x[6] = pgst_narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x3, x2), sh));
   x[7] = pgst_narrow_avx2(_mm256_srai_epi32(_mm256_sub_epi32(x7, x1), sh));
+}
+
+PGST_IDCT_AVX2 void pgst_idct_pass_avx2(__m128i x[8], int column) {
+  pgst_idct_pass_pairs_avx2(pgst_interleave_avx2(x[0], x[4]),
+                            pgst_interleave_avx2(x[1], x[7]),
+                            pgst_interleave_avx2(x[5], x[3]),
+                            pgst_interleave_avx2(x[2], x[6]), x, column);
+}
+
+/* pgst_idct_avx2 of the block whose transposed rows (its columns) X[0] to
+ * X[7] come as pgst_idct_pass_pairs_avx2's pairs P04, P17, P53 and P26. */
+PGST_IDCT_AVX2 void pgst_idct_pairs_avx2(__m256i p04, __m256i p17, __m256i p53,
+                                         __m256i p26, __m128i r[8]) {
+  pgst_idct_pass_pairs_avx2(p04, p17, p53, p26, r, 0);
+  pgst_idct_transpose8(r);
+  pgst_idct_pass_avx2(r, 1);
 }
 
 PGST_IDCT_AVX2 void pgst_idct_avx2(const int16_t *block, __m128i r[8]) {

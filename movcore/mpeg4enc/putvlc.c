@@ -588,6 +588,68 @@ static uint64_t nonzero_mask(const int *levels) {
   return mask;
 }
 
+/* The room code_marked_room needs: a block's 64 pairs of at most 30 bits
+ * each, and the 8 bytes of its last store. */
+#define MARKED_ROOM (64 * 30 / 8 + 8)
+
+/* code_marked's fast loop for a bitstream with MARKED_ROOM bytes of room
+ * left: the stream's last byte and position are held in registers, and
+ * each plain code goes out as it comes, its bits joined to the pending
+ * ones and the eight bytes from the top stored whatever their number, so
+ * that no branch waits on a code's length. The bytes past the whole ones
+ * are written again by the next code, as Bitstream_PutBitsInline does it.
+ * An escaped pair goes through code_pair with the stream's state put back
+ * first. */
+static int code_marked_room(Bitstream *bs, const tcoef_table_t *t, int first,
+                            uint64_t mask, const int *levels,
+                            const unsigned char *scan) {
+  const unsigned char *start0 = t->start[0], *lmax0 = t->lmax[0];
+  const int runs0 = t->runs[0], limit0 = t->limit[0];
+  unsigned char *out = bs->out + bs->bytes;
+  /* The pending bits at the bottom of ACC, USED of them. */
+  int used = 8 - bs->free_bits, bits = 0, previous = first - 1;
+  uint64_t acc = bs->pending >> bs->free_bits;
+  while (mask) {
+    int at = __builtin_ctzll(mask), run = at - previous - 1;
+    int value = levels[scan ? scan[at] : at], last, level;
+    const vlc_t *v = NULL;
+    mask &= mask - 1;
+    last = mask == 0;
+    level = value < 0 ? -value : value;
+    if (!last) {
+      if (level <= limit0)
+        v = tcoef_of(t->codes, start0, lmax0, runs0, run, level);
+    } else if (run <= 63 && level <= t->limit[1]) {
+      v = tcoef(t, 1, run, level);
+    }
+    previous = at;
+    if (v) {
+      /* At most 7 pending bits and 13 new ones. */
+      int n = v->len + 1;
+      uint64_t top;
+      acc = acc << n | (uint64_t)v->code << 1 | (uint64_t)(value < 0);
+      used += n;
+      top = __builtin_bswap64(acc << (64 - used));
+      memcpy(out, &top, 8);
+      out += used >> 3;
+      used &= 7;
+      bits += n;
+      continue;
+    }
+    bs->bytes = out - bs->out;
+    bs->pending = (unsigned int)(acc << (8 - used)) & 0xff;
+    bs->free_bits = 8 - used;
+    bits += code_pair(bs, t, run, value, last);
+    out = bs->out + bs->bytes;
+    used = 8 - bs->free_bits;
+    acc = bs->pending >> bs->free_bits;
+  }
+  bs->bytes = out - bs->out;
+  bs->pending = (unsigned int)(acc << (8 - used)) & 0xff;
+  bs->free_bits = 8 - used;
+  return bits;
+}
+
 /* The pairs of the levels whose scan positions MASK marks, the level at
  * scan position I being LEVELS[SCAN[I]] (LEVELS[I] without SCAN): each
  * one's run is the gap since the one before, or since FIRST. The plain
@@ -616,6 +678,8 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
     }
     return bits;
   }
+  if (bs->capacity - bs->bytes >= MARKED_ROOM)
+    return code_marked_room(bs, t, first, mask, levels, scan);
   while (mask) {
     int at = __builtin_ctzll(mask), run = at - previous - 1;
     int value = levels[scan ? scan[at] : at], last, level;

@@ -76,18 +76,16 @@ static float final_factor_f[64];
 /* final_factor_f transposed, for a transform whose output comes out
  * transposed. */
 static float final_factor_t[64];
-/* Per coefficient row V, what bounds the coefficients (V, U) from the sum
- * of the magnitudes of the first pass's outputs for V: each one, G(V, X) =
- * sqrt(8) a(V) g(V, X) with g the orthonormal transform of column X, adds
- * g(V, X) c(U) cos((2 X + 1) U pi / 16) / 2 to coefficient (V, U), whose
- * magnitude is at most cos(pi / 16) / 2 < 0.4904 |g(V, X)|. */
-static float first_pass_bound[8];
 /* For an inter block coded with quantiser Q (1 to 31), per coefficient
- * row V: the least sum S of first-pass magnitudes with S first_pass_bound[V]
- * (rounded to single precision) at or above the limit first_pass_below
- * is given, (largest level-0 magnitude + 1/2) less half a per cent. A sum
- * below it passes exactly where its product with the bound would, and the
- * comparison waits for no multiplication. */
+ * row V: the least sum of the squares of the first pass's outputs for V
+ * at which a coefficient (V, U) may reach the quantiser's first step.
+ * Each output, G(V, X) = sqrt(8) a(V) g(V, X) with g the orthonormal
+ * transform of column X, and each coefficient (V, U) is the product of
+ * the row g(V, .) with an orthonormal basis vector, so its magnitude is at
+ * most the row's length: the sum of the squares of G(V, .) over
+ * 8 a(V)^2. The limit is (largest level-0 magnitude + 1/2) less half a
+ * per cent, squared and scaled by 8 a(V)^2, rounded down to single
+ * precision: a sum below it passes. */
 static float first_pass_least[32][8];
 
 /* The largest coefficient magnitude that still quantises to level 0 with
@@ -108,16 +106,12 @@ static void fill_final_factors(void) {
       final_factor_f[k * 8 + l] = (float)final_factor[k * 8 + l];
       final_factor_t[l * 8 + k] = final_factor_f[k * 8 + l];
     }
-  for (k = 0; k < 8; k++)
-    first_pass_bound[k] = (float)(0.4904 / (sqrt(8.0) * a[k]));
   for (l = 1; l < 32; l++) {
-    float limit = (float)(largest_zero(l, 0) + 0.5) * 0.995f;
+    double limit = (largest_zero(l, 0) + 0.5) * 0.995;
     for (k = 0; k < 8; k++) {
-      /* The products rise with S: from the quotient, down while the
-       * product still reaches the limit, then up until it does. */
-      float b = first_pass_bound[k], t = limit / b;
-      while (t > 0 && t * b >= limit) t = nextafterf(t, 0);
-      while (t * b < limit) t = nextafterf(t, INFINITY);
+      double least = 8 * a[k] * a[k] * limit * limit;
+      float t = (float)least;
+      if (t > least) t = nextafterf(t, 0);
       first_pass_least[l][k] = t;
     }
   }
@@ -277,23 +271,38 @@ __attribute__((target("avx2"))) static inline void fdct_1d_ps8(__m256 *v) {
   v[7] = _mm256_sub_ps(z11, z4);
 }
 
-__attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
-  __m256 t[8], u[8];
+/* The first step of the 8 x 8 transposition of V (row R in register R),
+ * within the 128-bit lanes: register K
+ * (K below 4) then holds column K of rows 0 to 3 in its low lane and
+ * column K + 4 of the same rows in its high one, register K + 4 the same
+ * of rows 4 to 7. */
+__attribute__((target("avx2"))) static inline void transpose8_ps8_lanes(
+    __m256 *v) {
+  __m256 t[8];
   int k;
   for (k = 0; k < 8; k += 2) {
     t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
     t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
   }
   for (k = 0; k < 8; k += 4) {
-    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
-    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
-    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
-    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
+    v[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+    v[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xee);
+    v[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+    v[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xee);
   }
+}
+
+/* The second step of the transposition: the lanes exchanged, after which
+ * register R holds column R. */
+__attribute__((target("avx2"))) static inline void transpose8_ps8_cross(
+    __m256 *u) {
+  __m256 v[8];
+  int k;
   for (k = 0; k < 4; k++) {
     v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
     v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
   }
+  for (k = 0; k < 8; k++) u[k] = v[k];
 }
 
 /* fdct_enc_sse2 with a row of the block per register; its coefficients
@@ -302,15 +311,25 @@ __attribute__((target("avx2"))) static inline void transpose8_ps8(__m256 *v) {
  * are IN up to its rounding: A receives the scaled coefficients, plus a
  * hair below a half, transposed (row R holds column R), whose floors are
  * the coefficients. */
-/* The first pass of fdct_scaled_avx2, down the columns: register X of A
- * receives column X's outputs, lane V the output for coefficient row V. */
-__attribute__((target("avx2"))) static inline void fdct_first_avx2(
+/* The first pass of fdct_scaled_avx2, down the columns, with its outputs
+ * transposed within the lanes only (as transpose8_ps8_lanes leaves them):
+ * what the first-pass bound needs, which the lanes' exchange would only
+ * delay. */
+__attribute__((target("avx2"))) static inline void fdct_first_lanes_avx2(
     const __m128i *in, __m256 *a) {
   int r;
   for (r = 0; r < 8; r++)
     a[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
   fdct_1d_ps8(a);
-  transpose8_ps8(a);
+  transpose8_ps8_lanes(a);
+}
+
+/* The first pass of fdct_scaled_avx2, down the columns: register X of A
+ * receives column X's outputs, lane V the output for coefficient row V. */
+__attribute__((target("avx2"))) static inline void fdct_first_avx2(
+    const __m128i *in, __m256 *a) {
+  fdct_first_lanes_avx2(in, a);
+  transpose8_ps8_cross(a);
 }
 
 /* The rest of fdct_scaled_avx2 on fdct_first_avx2's A. */
@@ -329,26 +348,27 @@ __attribute__((target("avx2"))) static inline void fdct_scaled_avx2(
   fdct_second_avx2(a);
 }
 
-/* Whether fdct_first_avx2's A (whole first-pass outputs, the residual's
- * samples being whole numbers) bounds every coefficient of the inter block
- * coded with quantiser Q below the first_pass_least limit: first_pass_bound
- * times the sum of the magnitudes of each coefficient row's outputs. The
- * single-precision sums stray from the exact ones by far less than the
- * half per cent the limit keeps in hand. */
+/* Whether fdct_first_lanes_avx2's U bounds every coefficient of the inter
+ * block coded with quantiser Q below the quantiser's first step: each
+ * coefficient row's sum of squares below its first_pass_least limit. Each
+ * register's lanes hold four columns of the same four rows, so the sums
+ * are made within the lanes and the two lanes' partial sums of each row
+ * added once at the end. The single-precision sums stray from the exact
+ * ones, in whatever order they are added, by far less than the per cent
+ * the squared limit keeps in hand. */
 __attribute__((target("avx2"))) static inline int first_pass_below(
-    const __m256 *a, int q) {
-  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  __m256 sum[4];
+    const __m256 *u, int q) {
+  __m256 m[8], top, bottom, sum;
   int x;
-  for (x = 0; x < 4; x++)
-    sum[x] = _mm256_add_ps(_mm256_and_ps(a[x], magnitude),
-                           _mm256_and_ps(a[x + 4], magnitude));
-  sum[0] = _mm256_add_ps(_mm256_add_ps(sum[0], sum[2]),
-                         _mm256_add_ps(sum[1], sum[3]));
+  for (x = 0; x < 8; x++) m[x] = _mm256_mul_ps(u[x], u[x]);
+  /* Rows 0 to 3, columns 0 to 3 and 4 to 7; then rows 4 to 7. */
+  top = _mm256_add_ps(_mm256_add_ps(m[0], m[2]), _mm256_add_ps(m[1], m[3]));
+  bottom = _mm256_add_ps(_mm256_add_ps(m[4], m[6]), _mm256_add_ps(m[5], m[7]));
+  sum = _mm256_add_ps(_mm256_permute2f128_ps(top, bottom, 0x20),
+                      _mm256_permute2f128_ps(top, bottom, 0x31));
   /* No row's sum at or past its least failing one. */
-  sum[0] =
-      _mm256_cmp_ps(sum[0], _mm256_loadu_ps(first_pass_least[q]), _CMP_GE_OQ);
-  return _mm256_testz_ps(sum[0], sum[0]);
+  sum = _mm256_cmp_ps(sum, _mm256_loadu_ps(first_pass_least[q]), _CMP_GE_OQ);
+  return _mm256_testz_ps(sum, sum);
 }
 
 /* The coefficients of fdct_scaled_avx2's A into BLOCK: each is rounded
@@ -371,6 +391,61 @@ __attribute__((target("avx2"))) static inline void fdct_round_avx2(
     _mm256_storeu_si256(
         (__m256i *)(block + 8 * r),
         _mm256_inserti128_si256(_mm256_castsi128_si256(row[r]), row[r + 1], 1));
+}
+
+/* The coefficients of fdct_scaled_avx2's A rounded and packed as
+ * fdct_round_avx2 does it, but kept in registers as they lie, by columns:
+ * P[K] holds columns 2 K and 2 K + 1, rows 0 to 3 of both in its low lane
+ * and rows 4 to 7 in its high one. What is done coefficient by coefficient
+ * needs no transposition in this layout, and the inverse transform's
+ * first pass takes its pairs of columns straight from it. */
+__attribute__((target("avx2"))) static inline void fdct_round_cols_avx2(
+    const __m256 *a, __m256i *p) {
+  int k;
+  for (k = 0; k < 4; k++)
+    p[k] =
+        _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(a[2 * k])),
+                           _mm256_cvttps_epi32(_mm256_floor_ps(a[2 * k + 1])));
+}
+
+/* 16-bit values V in fdct_round_cols_avx2's layout into rows: R[M] holds
+ * row M in its low lane and row M + 4 in its high one. Every step stays
+ * within the lanes. */
+__attribute__((target("avx2"))) static inline void cols_to_rows_avx2(
+    const __m256i *v, __m256i *r) {
+  /* Columns 0 and 2, 1 and 3, 4 and 6, 5 and 7 side by side, then four
+   * columns of two rows, then rows. */
+  __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]),
+          a1 = _mm256_unpackhi_epi16(v[0], v[1]),
+          a2 = _mm256_unpacklo_epi16(v[2], v[3]),
+          a3 = _mm256_unpackhi_epi16(v[2], v[3]);
+  __m256i b0 = _mm256_unpacklo_epi16(a0, a1),
+          b1 = _mm256_unpackhi_epi16(a0, a1),
+          b2 = _mm256_unpacklo_epi16(a2, a3),
+          b3 = _mm256_unpackhi_epi16(a2, a3);
+  r[0] = _mm256_unpacklo_epi64(b0, b2);
+  r[1] = _mm256_unpackhi_epi64(b0, b2);
+  r[2] = _mm256_unpacklo_epi64(b1, b3);
+  r[3] = _mm256_unpackhi_epi64(b1, b3);
+}
+
+/* cols_to_rows_avx2's rows R widened to 32 bits into OUT, rows of eight:
+ * halves of rows by in-lane unpacking and 16-byte stores, which keeps the
+ * lane crossings off the shuffle port. */
+__attribute__((target("avx2"))) static inline void store_rows_epi32(
+    const __m256i *r, int *out) {
+  int m;
+  for (m = 0; m < 4; m++) {
+    __m256i sign = _mm256_srai_epi16(r[m], 15);
+    __m256i lo = _mm256_unpacklo_epi16(r[m], sign),
+            hi = _mm256_unpackhi_epi16(r[m], sign);
+    _mm_storeu_si128((__m128i *)(out + 8 * m), _mm256_castsi256_si128(lo));
+    _mm_storeu_si128((__m128i *)(out + 8 * m + 4), _mm256_castsi256_si128(hi));
+    _mm_storeu_si128((__m128i *)(out + 8 * m + 32),
+                     _mm256_extracti128_si256(lo, 1));
+    _mm_storeu_si128((__m128i *)(out + 8 * m + 36),
+                     _mm256_extracti128_si256(hi, 1));
+  }
 }
 
 /* fdct_enc_avx2 of the block whose rows of 16-bit samples are IN, into
@@ -498,6 +573,46 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * level is non-zero (0 when the quantizer or type is refused and nothing
  * is written). */
 #if defined(HAVE_AVX2_PATHS)
+/* quant_avx2's levels of the sixteen coefficients C: |C| - BIAS, at least
+ * 0, over D with the reciprocal VM (floor(2^16 / D)) and one correction
+ * from the remainder (against VD1, D - 1), clipped to the levels' range. */
+__attribute__((target("avx2"))) static inline __m256i quant16_avx2(
+    __m256i c, __m256i vm, __m256i vd, __m256i vd1, __m256i vbias) {
+  const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
+  __m256i sign = _mm256_srai_epi16(c, 15);
+  __m256i a = _mm256_subs_epu16(
+      _mm256_sub_epi16(_mm256_xor_si256(c, sign), sign), vbias);
+  __m256i l = _mm256_mulhi_epu16(a, vm);
+  __m256i r = _mm256_sub_epi16(a, _mm256_mullo_epi16(l, vd));
+  l = _mm256_sub_epi16(l, _mm256_cmpgt_epi16(r, vd1));
+  l = _mm256_sub_epi16(_mm256_xor_si256(l, sign), sign);
+  return _mm256_max_epi16(_mm256_min_epi16(l, high), low);
+}
+
+/* quant_avx2's dequantisation of the sixteen levels L with the quantizer
+ * VQ, EVEN (1 for an even quantizer) and WHITE_HIGH. */
+__attribute__((target("avx2"))) static inline __m256i dequant16_avx2(
+    __m256i l, __m256i vq, __m256i even, int white_high) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s = _mm256_srai_epi16(l, 15), x, v;
+  x = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_abs_epi16(l), _mm256_abs_epi16(l)),
+      _mm256_set1_epi16(1));
+  v = _mm256_or_si256(_mm256_mullo_epi16(x, vq),
+                      _mm256_cmpgt_epi16(_mm256_mulhi_epu16(x, vq), zero));
+  v = _mm256_min_epu16(
+      _mm256_sub_epi16(v, even),
+      _mm256_sub_epi16(_mm256_set1_epi16((short)white_high), s));
+  v = _mm256_sub_epi16(_mm256_xor_si256(v, s), s);
+  return _mm256_andnot_si256(_mm256_cmpeq_epi16(l, zero), v);
+}
+
+/* The first sixteen coefficients' lane of the intra DC, cleared. */
+__attribute__((target("avx2"))) static inline __m256i without_dc(__m256i v) {
+  return _mm256_and_si256(v, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1, -1));
+}
+
 /* The loop of BlockQuantH263Fast sixteen coefficients at a time; returns
  * whether any level it wrote is non-zero. With DEQUANT, the levels also go
  * there dequantised as dequant_fast does it for quantizer D / 2 and its
@@ -511,21 +626,13 @@ __attribute__((target("avx2"))) static inline int quant_avx2(
   const __m256i vd = _mm256_set1_epi16((short)d);
   const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
   const __m256i vbias = _mm256_set1_epi16((short)bias);
-  const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
   __m256i seen = _mm256_setzero_si256(), kept[4];
   int i, any;
 #pragma GCC unroll 4
   for (i = 0; i < 64; i += 16) {
-    __m256i c = _mm256_loadu_si256((const __m256i *)(coeff + i));
-    __m256i sign = _mm256_srai_epi16(c, 15);
-    __m256i a = _mm256_subs_epu16(
-        _mm256_sub_epi16(_mm256_xor_si256(c, sign), sign), vbias);
-    __m256i l = _mm256_mulhi_epu16(a, vm);
-    __m256i r = _mm256_sub_epi16(a, _mm256_mullo_epi16(l, vd));
-    l = _mm256_sub_epi16(l, _mm256_cmpgt_epi16(r, vd1));
-    l = _mm256_sub_epi16(_mm256_xor_si256(l, sign), sign);
-    l = _mm256_max_epi16(_mm256_min_epi16(l, high), low);
-    if (i == 0 && intra) l = _mm256_insert_epi16(l, 0, 0);
+    __m256i l = quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)),
+                             vm, vd, vd1, vbias);
+    if (i == 0 && intra) l = without_dc(l);
     seen = _mm256_or_si256(seen, l);
     kept[i / 16] = l;
     _mm256_storeu_si256((__m256i *)(levels + i),
@@ -537,27 +644,12 @@ __attribute__((target("avx2"))) static inline int quant_avx2(
   if (dequant) {
     const __m256i vq = _mm256_set1_epi16((short)(d / 2));
     const __m256i even = _mm256_set1_epi16((short)(d / 2 % 2 == 0));
-    const __m256i zero = _mm256_setzero_si256();
     /* Without a level every sample dequantises to 0. */
 #pragma GCC unroll 4
-    for (i = 0; i < 4; i++) {
-      __m256i l = kept[i], s, x, v = zero;
-      if (any) {
-        s = _mm256_srai_epi16(l, 15);
-        x = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_abs_epi16(l), _mm256_abs_epi16(l)),
-            _mm256_set1_epi16(1));
-        v = _mm256_or_si256(
-            _mm256_mullo_epi16(x, vq),
-            _mm256_cmpgt_epi16(_mm256_mulhi_epu16(x, vq), zero));
-        v = _mm256_min_epu16(
-            _mm256_sub_epi16(v, even),
-            _mm256_sub_epi16(_mm256_set1_epi16((short)white_high), s));
-        v = _mm256_sub_epi16(_mm256_xor_si256(v, s), s);
-        v = _mm256_andnot_si256(_mm256_cmpeq_epi16(l, zero), v);
-      }
-      _mm256_storeu_si256((__m256i *)(dequant + 16 * i), v);
-    }
+    for (i = 0; i < 4; i++)
+      _mm256_storeu_si256((__m256i *)(dequant + 16 * i),
+                          any ? dequant16_avx2(kept[i], vq, even, white_high)
+                              : _mm256_setzero_si256());
   }
   return any;
 }
@@ -1145,8 +1237,6 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
   const int w = luma ? width : width / 2, border = luma ? 16 : 8;
   const int out_line = w + 2 * border;
   uint8_t *out = plane8 + (size_t)(by + border) * out_line + bx + border;
-  int16_t block[64] __attribute__((aligned(32)));
-  int16_t rebuilt[64] __attribute__((aligned(32)));
   int *lv = levels + 64 * b, any;
   __m128i rows[8];
   __m256 scaled[8];
@@ -1157,7 +1247,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
       rows[j] = _mm_sub_epi16(rows[j],
                               _mm_loadu_si128((const __m128i *)(p + j * line)));
   }
-  fdct_first_avx2(rows, scaled);
+  fdct_first_lanes_avx2(rows, scaled);
   if (!intra) {
     /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
      * -LARGEST <= A < LARGEST + 1, which holds, A being the exact
@@ -1173,6 +1263,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     int zero = first_pass_below(scaled, q);
     if (!zero) {
       float dc;
+      transpose8_ps8_cross(scaled);
       fdct_second_avx2(scaled);
       dc = _mm_cvtss_f32(_mm256_castps256_ps128(scaled[0]));
       /* In a tree, for short chains, with the DC (lane 0 of column 0)
@@ -1235,41 +1326,70 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
       return coded;
     }
   } else {
+    transpose8_ps8_cross(scaled);
     fdct_second_avx2(scaled);
   }
-  fdct_round_avx2(scaled, block);
-  any = quant_avx2(block, d, bias, intra, lv, rebuilt, high);
-  if (intra) {
-    int s = cal_dc_scaler(q, luma ? 1 : 2);
-    lv[0] = clip((block[0] + s / 2) / s, 1, 254);
-    any = 1;
-    rebuilt[0] = (int16_t)clip(lv[0] * s, -high - 1, high);
-  }
-  if (!any) {
-    for (j = 0; j < 8; j++) rows[j] = zero;
-  } else {
-    /* Whether any coefficient but the DC survived dequantisation. */
-    __m256i rest = _mm256_or_si256(
-        _mm256_or_si256(
-            _mm256_and_si256(_mm256_load_si256((const __m256i *)rebuilt),
-                             _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1,
-                                               -1, -1, -1, -1, -1, -1, -1, -1)),
-            _mm256_load_si256((const __m256i *)rebuilt + 1)),
-        _mm256_or_si256(_mm256_load_si256((const __m256i *)rebuilt + 2),
-                        _mm256_load_si256((const __m256i *)rebuilt + 3)));
-    coded = 0x20 >> b;
-    if (_mm256_testz_si256(rest, rest)) {
-      /* idct_enc_dc's spread of the DC. */
-      __m128i v = _mm_set1_epi16((short)dc_spread(rebuilt[0]));
-      for (j = 0; j < 8; j++) rows[j] = v;
+  {
+    const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
+    const __m256i vd = _mm256_set1_epi16((short)d);
+    const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
+    const __m256i vbias = _mm256_set1_epi16((short)bias);
+    __m256i coef[4], lvl[4], seen = _mm256_setzero_si256();
+    /* quant_avx2's steps on the coefficients in registers, by columns,
+     * the levels put in rows for LV. */
+    fdct_round_cols_avx2(scaled, coef);
+    for (j = 0; j < 4; j++) {
+      lvl[j] = quant16_avx2(coef[j], vm, vd, vd1, vbias);
+      if (j == 0 && intra) lvl[0] = without_dc(lvl[0]);
+      seen = _mm256_or_si256(seen, lvl[j]);
+    }
+    any = !_mm256_testz_si256(seen, seen);
+    {
+      __m256i r[4];
+      cols_to_rows_avx2(lvl, r);
+      store_rows_epi32(r, lv);
+    }
+    if (intra) {
+      int s = cal_dc_scaler(q, luma ? 1 : 2);
+      int dc = (int16_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(coef[0]));
+      lv[0] = clip((dc + s / 2) / s, 1, 254);
+      any = 1;
+    }
+    if (!any) {
+      for (j = 0; j < 8; j++) rows[j] = zero;
     } else {
-      /* idct_enc's transform and limits, its rows kept in registers for
-       * the rebuilding instead of going through the block. */
-      const __m128i top = _mm_set1_epi16(RESIDUAL_HIGH),
-                    bottom = _mm_set1_epi16(RESIDUAL_LOW);
-      pgst_idct_avx2(rebuilt, rows);
-      for (j = 0; j < 8; j++)
-        rows[j] = _mm_max_epi16(_mm_min_epi16(rows[j], top), bottom);
+      const __m256i vq = _mm256_set1_epi16((short)q);
+      const __m256i even = _mm256_set1_epi16((short)(q % 2 == 0));
+      __m256i dq[4], rest;
+      for (j = 0; j < 4; j++) dq[j] = dequant16_avx2(lvl[j], vq, even, high);
+      if (intra) {
+        /* The DC's own dequantisation in the first 16-bit lane. */
+        int s = cal_dc_scaler(q, luma ? 1 : 2);
+        __m256i dc = _mm256_set1_epi16((short)clip(lv[0] * s, -high - 1, high));
+        dq[0] = _mm256_blend_epi32(dq[0], _mm256_blend_epi16(dq[0], dc, 1), 1);
+      }
+      /* Whether any coefficient but the DC survived dequantisation. */
+      rest = _mm256_or_si256(_mm256_or_si256(without_dc(dq[0]), dq[1]),
+                             _mm256_or_si256(dq[2], dq[3]));
+      coded = 0x20 >> b;
+      if (_mm256_testz_si256(rest, rest)) {
+        /* idct_enc_dc's spread of the DC. */
+        __m128i v = _mm_set1_epi16((short)dc_spread(
+            (int16_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(dq[0]))));
+        for (j = 0; j < 8; j++) rows[j] = v;
+      } else {
+        /* idct_enc's transform and limits, its rows kept in registers for
+         * the rebuilding; its first pass takes the pairs of columns 0 and
+         * 4, 1 and 7, 5 and 3, 2 and 6 from the layout by columns. */
+        const __m128i top = _mm_set1_epi16(RESIDUAL_HIGH),
+                      bottom = _mm_set1_epi16(RESIDUAL_LOW);
+        pgst_idct_pairs_avx2(_mm256_unpacklo_epi16(dq[0], dq[2]),
+                             _mm256_unpackhi_epi16(dq[0], dq[3]),
+                             _mm256_unpackhi_epi16(dq[2], dq[1]),
+                             _mm256_unpacklo_epi16(dq[1], dq[3]), rows);
+        for (j = 0; j < 8; j++)
+          rows[j] = _mm_max_epi16(_mm_min_epi16(rows[j], top), bottom);
+      }
     }
   }
   rebuild_rows_bytes(out, out_line, p, line, white, intra, rows);

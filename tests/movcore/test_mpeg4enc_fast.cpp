@@ -319,25 +319,33 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
 // first pass of the forward transform can tell of it: one column of the
 // block (the first, where the first horizontal basis function peaks) holds
 // a vertical basis function's signs, or a constant, at amplitudes swept in
-// eighths across the quantiser's first step; a few grains of noise besides.
-// The blocks coded without their second pass (or without levels at all)
-// give what the full transform, quantiser and rebuild beside the 16-bit
-// planes give, and both sides of the first step are met for every
-// quantizer: a bound looser by a few per cent would drop a level.
+// eighths across the quantiser's first step; a few grains of noise besides;
+// and whole blocks of one two-dimensional basis function (flat among them),
+// rounded, whose rows of first-pass outputs are as long as their largest
+// coefficient, at amplitudes swept in 32nds. The blocks coded without their
+// second pass (or without levels at all) give what the full transform,
+// quantiser and rebuild beside the 16-bit planes give, and both sides of
+// the first step are met for every quantizer: a bound looser by a few per
+// cent would drop a level.
 TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
 {
   const int w = 32, h = 32;
   MacroblockVops vops(w, h);
   struct Shape {
     const char *name;
-    int basis;   // vertical basis function whose signs the column takes, -1 for noise
-    bool grain;  // plus or minus one on a few other samples
+    int basis;           // vertical basis function whose signs the column takes, -1 for noise
+    bool grain;          // plus or minus one on a few other samples
+    int v = -1, u = -1;  // the whole block's basis function instead, when set
   };
   const Shape shapes[] = {{"constant column", 0, false},
                           {"first basis column", 1, false},
                           {"last basis column", 7, false},
                           {"first basis column on grain", 1, true},
-                          {"noise", -1, false}};
+                          {"noise", -1, false},
+                          {"flat block", -1, false, 0, 0},
+                          {"basis 1, 1", -1, false, 1, 1},
+                          {"basis 0, 3", -1, false, 0, 3},
+                          {"basis 6, 2", -1, false, 6, 2}};
   uint32_t state = 9001;
   for(int q : {1, 2, 5, 13, 31})
     for(const Shape &shape : shapes) {
@@ -352,7 +360,11 @@ TEST(Mpeg4EncFast, ResidualsAroundTheFirstStepRebuildAsBesideThePlanes)
             for(int x = 0; x < line; x++) {
               size_t at = size_t(y) * line + x;
               int r = 0, by = y % 8;
-              if(shape.basis >= 0 && x % 8 == 0) {
+              if(shape.v >= 0) {
+                double c = std::cos((2 * by + 1) * shape.v * M_PI / 16) *
+                           std::cos((2 * (x % 8) + 1) * shape.u * M_PI / 16);
+                r = int(std::lround(eighths * c / 32));
+              } else if(shape.basis >= 0 && x % 8 == 0) {
                 double c = std::cos((2 * by + 1) * shape.basis * M_PI / 16);
                 r = (amplitude + (by < extra)) * (c < 0 ? -1 : 1);
               } else if(shape.basis < 0) {
@@ -818,8 +830,9 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
 // sparse and dense blocks, small levels, levels past the plain codes
 // (first escape), runs past them (second escape) and levels only the
 // fixed-length escape carries, intra and inter codes, from the DC or from
-// position 1, in raster order and through a scan; and a buffer the blocks
-// overflow, whose bytes and flag must come out alike.
+// position 1, in raster order and through a scan; and buffers the blocks
+// overflow, from the start or after the writer's room for a whole block in
+// registers has run out, whose bytes and flag must come out alike.
 TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
 {
   struct Case {
@@ -836,6 +849,7 @@ TEST(Mpeg4EncFast, CoefficientWriterMatchesThePlainOne)
       {"long runs", 2, 2, 65536},
       {"fixed-length escapes", 24, 2047, 65536},
       {"overflowing buffer", 40, 12, 200},
+      {"buffer filling up", 40, 12, 3000},
   };
   unsigned char scan[64], position[64];
   uint32_t state = 77;
