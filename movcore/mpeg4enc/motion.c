@@ -569,6 +569,12 @@ SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
 }
 
+/* Whether every vector within D (in both axes) of V lies in W. */
+SEARCH_INLINE int in_window(const window_t *w, point_t v, int d) {
+  return v.x - d >= w->low_x && v.x + d <= w->high_x && v.y - d >= w->low_y &&
+         v.y + d <= w->high_y;
+}
+
 static const point_t large[8] = {{0, 2},  {1, 1},   {2, 0},  {1, -1},
                                  {0, -2}, {-1, -1}, {-2, 0}, {-1, 1}};
 static const int large_next[8] = {6, 0, 0, 2, 2, 4, 4, 6};
@@ -608,6 +614,92 @@ SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
       block, s->ref_width, limit);
 }
 
+#if defined(HAVE_AVX2_SEARCH)
+/* The candidates the search sums together, as steps from a centre: the
+ * centre and the large diamond around it in its order, and the small
+ * diamond. */
+static const signed char first_x[9] = {0, 0, 1, 2, 1, 0, -1, -2, -1};
+static const signed char first_y[9] = {0, 2, 1, 0, -1, -2, -1, 0, 1};
+static const signed char small_x[4] = {0, 1, 0, -1};
+static const signed char small_y[4] = {1, 0, -1, 0};
+
+/* cost16 of the N candidates at CENTRE + (OX[K], OY[K]) (steps of at most
+ * two pixels), all in the window, into SAD[0..N-1], their quarter sums to
+ * the table in their order. One pass over the reference rows they cover:
+ * the sixteen bytes of each row at each step across are loaded once, for
+ * every candidate whose block they lie in, and all rows lie at fixed
+ * distances from one pointer. */
+__attribute__((target("avx2"))) static inline void step_sums_avx2(
+    const search_t *s, int x0, int y0, point_t centre, const signed char *ox,
+    const signed char *oy, int n, int *sad) {
+  const ptrdiff_t line = s->ref_width;
+  __m256i acc[9];
+  __m128i q[12];
+  int lo = 0, hi = 0, m, d, k;
+#pragma GCC unroll 9
+  for (k = 0; k < n; k++) {
+    if (oy[k] < lo) lo = oy[k];
+    if (oy[k] > hi) hi = oy[k];
+    acc[k] = _mm256_setzero_si256();
+  }
+  const uint8_t *r = s->ref8 + (ptrdiff_t)(y0 + centre.y + lo + BORDER) * line +
+                     x0 + centre.x + BORDER;
+  const uint8_t *r8 = r + 8 * line;
+  /* Row M (from the highest candidate's first) beside row M + 8. */
+#pragma GCC unroll 12
+  for (m = lo; m <= hi + 7; m++) {
+#pragma GCC unroll 5
+    for (d = -2; d <= 2; d++) {
+      int used = 0;
+      __m256i rows;
+#pragma GCC unroll 9
+      for (k = 0; k < n; k++)
+        used |= ox[k] == d && oy[k] <= m && m <= oy[k] + 7;
+      if (!used) continue;
+      rows = two_rows(r + d, r8 + d);
+#pragma GCC unroll 9
+      for (k = 0; k < n; k++)
+        if (ox[k] == d && oy[k] <= m && m <= oy[k] + 7) {
+          acc[k] = _mm256_add_epi64(
+              acc[k], _mm256_sad_epu8(
+                          rows, _mm256_load_si256((const __m256i *)s->pairs +
+                                                  (m - oy[k]))));
+          /* Each sum goes into its candidate's at once: left to the
+           * compiler, all of them would be kept to the end, in memory. */
+          __asm__("" : "+x"(acc[k]));
+        }
+    }
+    r += line;
+    r8 += line;
+  }
+#pragma GCC unroll 9
+  for (k = 0; k < n; k++) {
+    int x = centre.x + ox[k], y = centre.y + oy[k];
+    quarter_entry_t *e = &s->quarters[quarter_slot(x, y)];
+    q[k] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        acc[k], _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    e->x = x;
+    e->y = y;
+    e->stamp = s->stamp;
+    _mm_storeu_si128((__m128i *)e->sums, q[k]);
+  }
+  /* The whole sums four at a time. */
+#pragma GCC unroll 3
+  for (k = n; k < ((n + 3) & ~3); k++) q[k] = _mm_setzero_si128();
+#pragma GCC unroll 3
+  for (k = 0; k < n; k += 4) {
+    int32_t t[4];
+    int i;
+    _mm_storeu_si128((__m128i *)t,
+                     _mm_hadd_epi32(_mm_hadd_epi32(q[k], q[k + 1]),
+                                    _mm_hadd_epi32(q[k + 2], q[k + 3])));
+#pragma GCC unroll 4
+    for (i = 0; i < 4; i++)
+      if (k + i < n) sad[k + i] = t[i];
+  }
+}
+#endif
+
 /* The integer-pel search of one macroblock. Fills the 16 x 16 vector, the
  * four 8 x 8 vectors and their windows; returns the cost S. SAD16 and
  * SAD8 receive the sums of absolute differences at the vectors found, or
@@ -635,13 +727,34 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
-  best_sad = cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff);
+  /* With AVX2 the start and the first large diamond around it, and at the
+   * end the small diamond, are summed together (SUMS, the centre first,
+   * then the diamond in its order) when they lie in the window, the zero
+   * vector before them unless it is the start. The steps go through the
+   * sums in their order as through cost16, which refuses a sum above the
+   * best. */
+  const int *sums = NULL;
+#if defined(HAVE_AVX2_SEARCH)
+  int around[9], last[4];
+  if (s->avx2 && in_window(w16, centre, 2)) {
+    best_sad = centre.x || centre.y
+                   ? cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff)
+                   : 0;
+    step_sums_avx2(s, x0, y0, centre, first_x, first_y, 9, around);
+    if (!centre.x && !centre.y) best_sad = around[0];
+    sums = around;
+  } else
+#endif
+    best_sad = cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff);
+#define STEP_COST(at, p)                                   \
+  (sums ? (sums[at] > best_cost ? MV_MAX_ERROR : sums[at]) \
+        : cost16(s, w16, block, block8, x0, y0, p, best_cost))
   best_cost = best_sad - ZERO_BONUS;
   /* The start vector (the left neighbour's) is a candidate of its own:
    * in a steady pan it is the answer, and the diamond around it would
    * never look at it again. */
   if (centre.x || centre.y) {
-    int cost = cost16(s, w16, block, block8, x0, y0, centre, best_cost);
+    int cost = STEP_COST(0, centre);
     if (better(cost, centre, best_cost, best)) {
       best = centre;
       best_cost = best_sad = cost;
@@ -649,10 +762,13 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
   }
   for (rounds = 0; rounds < 4096; rounds++) {
     int moved = -1;
+    /* The first round goes round the diamond from its first vector, in
+     * the order of the sums; the later rounds' are made one by one. */
+    if (rounds) sums = NULL;
     for (k = 0; k < count; k++) {
       int i = (index + k) & 7;
       point_t p = {centre.x + large[i].x, centre.y + large[i].y};
-      int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
+      int cost = STEP_COST(1 + k, p);
       if (better(cost, p, best_cost, best)) {
         best = p;
         best_cost = best_sad = cost;
@@ -675,14 +791,22 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     centre = best;
   }
   centre = best;
+  sums = NULL;
+#if defined(HAVE_AVX2_SEARCH)
+  if (s->avx2 && in_window(w16, centre, 1)) {
+    step_sums_avx2(s, x0, y0, centre, small_x, small_y, 4, last);
+    sums = last;
+  }
+#endif
   for (k = 0; k < 4; k++) {
     point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-    int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
+    int cost = STEP_COST(k, p);
     if (better(cost, p, best_cost, best)) {
       best = p;
       best_cost = best_sad = cost;
     }
   }
+#undef STEP_COST
   keep_stops(w16, best);
   *mv = best;
   *cost16_out = best_cost;
