@@ -963,9 +963,9 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
 /* The rows Y0 to Y1 - 1 of build_local_phases, 32 samples of each from
  * column X on; X + 33 must not pass the end of a row of IN. Each row's
  * samples are loaded once, as the row below one and then as the next. */
-__attribute__((target("avx2"))) static void phases_avx2(
-    const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
-    int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+__attribute__((target("avx2"), always_inline)) static inline void
+phases_rows_avx2(const uint8_t *in, int w, int h, int x, int y0, int y1, int ox,
+                 int oy, const int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   const __m256i two = _mm256_set1_epi16((short)(2 - r));
   const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
   const __m256i ones = _mm256_set1_epi8(1);
@@ -1006,14 +1006,32 @@ __attribute__((target("avx2"))) static void phases_avx2(
     row = below;
   }
 }
+
+/* phases_rows_avx2 for each rounding type, that of 0 without the steps
+ * that take off the dropped halves. */
+__attribute__((target("avx2"))) static void phases_avx2(
+    const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
+    int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+  if (r)
+    phases_rows_avx2(in, w, h, x, y0, y1, ox, oy, 1, out);
+  else
+    phases_rows_avx2(in, w, h, x, y0, y1, ox, oy, 0, out);
+}
 #endif
 
 SEARCH_INLINE void build_local_phases(const uint8_t *in, int w, int h, int ox,
-                                      int oy, int r, int avx2,
+                                      int oy, int bottom, int r, int avx2,
                                       uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
-  int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
+  /* The first row is read only by the candidates half a row above an
+   * upper quarter's vector that lies a row above the macroblock's. That
+   * vector is the top of the quarter's window, a bound in whole pixels
+   * where the window stops: those candidates are never allowed, and the
+   * row is not built. The last row is read by the candidates of a lower
+   * quarter's vector a row below the macroblock's, and is built only with
+   * such a vector (BOTTOM clear). */
+  int x0 = ox < 0 ? 0 : ox, y0 = oy + 1 < 0 ? 0 : oy + 1, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
-  int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
+  int y1 = oy + LOCAL_SIZE - bottom > h ? h : oy + LOCAL_SIZE - bottom;
 #if defined(HAVE_AVX2_SEARCH)
   /* The whole width in one step away from the right edge. */
   if (avx2 && x0 + 33 <= w && x1 - x0 <= 32) {
@@ -1756,10 +1774,11 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     if (bytes) {
       /* Every half-pel candidate of the block and its quarters lies
        * within two pixels of the integer vector. */
+      int bottom = !enable_8x8 || (mv8[2].y <= mv.y && mv8[3].y <= mv.y);
       s.local_x = x0 + mv.x + BORDER - 2;
       s.local_y = y0 + mv.y + BORDER - 2;
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
-                         rounding, s.avx2, local);
+                         bottom, rounding, s.avx2, local);
     }
     e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
                      mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &f);
