@@ -624,29 +624,30 @@ static const signed char small_x[4] = {0, 1, 0, -1};
 static const signed char small_y[4] = {1, 0, -1, 0};
 
 /* cost16 of the N candidates at CENTRE + (OX[K], OY[K]) (steps of at most
- * two pixels), all in the window, into SAD[0..N-1], their quarter sums to
+ * two pixels, LO to HI down), all in the window, into SAD[0..N-1], their
+ * quarter sums to
  * the table in their order. One pass over the reference rows they cover:
  * the sixteen bytes of each row at each step across are loaded once, for
  * every candidate whose block they lie in, and all rows lie at fixed
  * distances from one pointer. */
 __attribute__((target("avx2"))) static inline void step_sums_avx2(
     const search_t *s, int x0, int y0, point_t centre, const signed char *ox,
-    const signed char *oy, int n, int *sad) {
+    const signed char *oy, int n, int lo, int hi, int *sad) {
   const ptrdiff_t line = s->ref_width;
   __m256i acc[9];
   __m128i q[12];
-  int lo = 0, hi = 0, m, d, k;
+  int m, d, k;
 #pragma GCC unroll 9
-  for (k = 0; k < n; k++) {
-    if (oy[k] < lo) lo = oy[k];
-    if (oy[k] > hi) hi = oy[k];
-    acc[k] = _mm256_setzero_si256();
-  }
+  for (k = 0; k < n; k++) acc[k] = _mm256_setzero_si256();
   const uint8_t *r = s->ref8 + (ptrdiff_t)(y0 + centre.y + lo + BORDER) * line +
                      x0 + centre.x + BORDER;
   const uint8_t *r8 = r + 8 * line;
-  /* Row M (from the highest candidate's first) beside row M + 8. */
+  /* Row M (from the highest candidate's first) beside row M + 8. Clang
+   * lays the loop out in full by itself once the bounds are known, and
+   * warns of the request before. */
+#if !defined(__clang__)
 #pragma GCC unroll 12
+#endif
   for (m = lo; m <= hi + 7; m++) {
 #pragma GCC unroll 5
     for (d = -2; d <= 2; d++) {
@@ -740,7 +741,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     best_sad = centre.x || centre.y
                    ? cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff)
                    : 0;
-    step_sums_avx2(s, x0, y0, centre, first_x, first_y, 9, around);
+    step_sums_avx2(s, x0, y0, centre, first_x, first_y, 9, -2, 2, around);
     if (!centre.x && !centre.y) best_sad = around[0];
     sums = around;
   } else
@@ -794,7 +795,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
   sums = NULL;
 #if defined(HAVE_AVX2_SEARCH)
   if (s->avx2 && in_window(w16, centre, 1)) {
-    step_sums_avx2(s, x0, y0, centre, small_x, small_y, 4, last);
+    step_sums_avx2(s, x0, y0, centre, small_x, small_y, 4, -1, 1, last);
     sums = last;
   }
 #endif
