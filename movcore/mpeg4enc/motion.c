@@ -625,11 +625,10 @@ static const signed char small_y[4] = {1, 0, -1, 0};
 
 /* cost16 of the N candidates at CENTRE + (OX[K], OY[K]) (steps of at most
  * two pixels, LO to HI down), all in the window, into SAD[0..N-1], their
- * quarter sums to
- * the table in their order. One pass over the reference rows they cover:
- * the sixteen bytes of each row at each step across are loaded once, for
- * every candidate whose block they lie in, and all rows lie at fixed
- * distances from one pointer. */
+ * quarter sums to the table in their order. One pass over the reference
+ * rows they cover: the sixteen bytes of each row at each step across are
+ * loaded once, for every candidate whose block they lie in, and all rows
+ * lie at fixed distances from one pointer. */
 __attribute__((target("avx2"))) static inline void step_sums_avx2(
     const search_t *s, int x0, int y0, point_t centre, const signed char *ox,
     const signed char *oy, int n, int lo, int hi, int *sad) {
