@@ -569,6 +569,12 @@ SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
 }
 
+/* Whether every vector within D (in both axes) of V lies in W. */
+SEARCH_INLINE int in_window(const window_t *w, point_t v, int d) {
+  return v.x - d >= w->low_x && v.x + d <= w->high_x && v.y - d >= w->low_y &&
+         v.y + d <= w->high_y;
+}
+
 static const point_t large[8] = {{0, 2},  {1, 1},   {2, 0},  {1, -1},
                                  {0, -2}, {-1, -1}, {-2, 0}, {-1, 1}};
 static const int large_next[8] = {6, 0, 0, 2, 2, 4, 4, 6};
@@ -608,6 +614,92 @@ SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
       block, s->ref_width, limit);
 }
 
+#if defined(HAVE_AVX2_SEARCH)
+/* The candidates the search sums together, as steps from a centre: the
+ * centre and the large diamond around it in its order, and the small
+ * diamond. */
+static const signed char first_x[9] = {0, 0, 1, 2, 1, 0, -1, -2, -1};
+static const signed char first_y[9] = {0, 2, 1, 0, -1, -2, -1, 0, 1};
+static const signed char small_x[4] = {0, 1, 0, -1};
+static const signed char small_y[4] = {1, 0, -1, 0};
+
+/* cost16 of the N candidates at CENTRE + (OX[K], OY[K]) (steps of at most
+ * two pixels, LO to HI down), all in the window, into SAD[0..N-1], their
+ * quarter sums to the table in their order. One pass over the reference
+ * rows they cover: the sixteen bytes of each row at each step across are
+ * loaded once, for every candidate whose block they lie in, and all rows
+ * lie at fixed distances from one pointer. */
+__attribute__((target("avx2"))) static inline void step_sums_avx2(
+    const search_t *s, int x0, int y0, point_t centre, const signed char *ox,
+    const signed char *oy, int n, int lo, int hi, int *sad) {
+  const ptrdiff_t line = s->ref_width;
+  __m256i acc[9];
+  __m128i q[12];
+  int m, d, k;
+#pragma GCC unroll 9
+  for (k = 0; k < n; k++) acc[k] = _mm256_setzero_si256();
+  const uint8_t *r = s->ref8 + (ptrdiff_t)(y0 + centre.y + lo + BORDER) * line +
+                     x0 + centre.x + BORDER;
+  const uint8_t *r8 = r + 8 * line;
+  /* Row M (from the highest candidate's first) beside row M + 8. Clang
+   * lays the loop out in full by itself once the bounds are known, and
+   * warns of the request before. */
+#if !defined(__clang__)
+#pragma GCC unroll 12
+#endif
+  for (m = lo; m <= hi + 7; m++) {
+#pragma GCC unroll 5
+    for (d = -2; d <= 2; d++) {
+      int used = 0;
+      __m256i rows;
+#pragma GCC unroll 9
+      for (k = 0; k < n; k++)
+        used |= ox[k] == d && oy[k] <= m && m <= oy[k] + 7;
+      if (!used) continue;
+      rows = two_rows(r + d, r8 + d);
+#pragma GCC unroll 9
+      for (k = 0; k < n; k++)
+        if (ox[k] == d && oy[k] <= m && m <= oy[k] + 7) {
+          acc[k] = _mm256_add_epi64(
+              acc[k], _mm256_sad_epu8(
+                          rows, _mm256_load_si256((const __m256i *)s->pairs +
+                                                  (m - oy[k]))));
+          /* Each sum goes into its candidate's at once: left to the
+           * compiler, all of them would be kept to the end, in memory. */
+          __asm__("" : "+x"(acc[k]));
+        }
+    }
+    r += line;
+    r8 += line;
+  }
+#pragma GCC unroll 9
+  for (k = 0; k < n; k++) {
+    int x = centre.x + ox[k], y = centre.y + oy[k];
+    quarter_entry_t *e = &s->quarters[quarter_slot(x, y)];
+    q[k] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        acc[k], _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    e->x = x;
+    e->y = y;
+    e->stamp = s->stamp;
+    _mm_storeu_si128((__m128i *)e->sums, q[k]);
+  }
+  /* The whole sums four at a time. */
+#pragma GCC unroll 3
+  for (k = n; k < ((n + 3) & ~3); k++) q[k] = _mm_setzero_si128();
+#pragma GCC unroll 3
+  for (k = 0; k < n; k += 4) {
+    int32_t t[4];
+    int i;
+    _mm_storeu_si128((__m128i *)t,
+                     _mm_hadd_epi32(_mm_hadd_epi32(q[k], q[k + 1]),
+                                    _mm_hadd_epi32(q[k + 2], q[k + 3])));
+#pragma GCC unroll 4
+    for (i = 0; i < 4; i++)
+      if (k + i < n) sad[k + i] = t[i];
+  }
+}
+#endif
+
 /* The integer-pel search of one macroblock. Fills the 16 x 16 vector, the
  * four 8 x 8 vectors and their windows; returns the cost S. SAD16 and
  * SAD8 receive the sums of absolute differences at the vectors found, or
@@ -635,13 +727,34 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
-  best_sad = cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff);
+  /* With AVX2 the start and the first large diamond around it, and at the
+   * end the small diamond, are summed together (SUMS, the centre first,
+   * then the diamond in its order) when they lie in the window, the zero
+   * vector before them unless it is the start. The steps go through the
+   * sums in their order as through cost16, which refuses a sum above the
+   * best. */
+  const int *sums = NULL;
+#if defined(HAVE_AVX2_SEARCH)
+  int around[9], last[4];
+  if (s->avx2 && in_window(w16, centre, 2)) {
+    best_sad = centre.x || centre.y
+                   ? cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff)
+                   : 0;
+    step_sums_avx2(s, x0, y0, centre, first_x, first_y, 9, -2, 2, around);
+    if (!centre.x && !centre.y) best_sad = around[0];
+    sums = around;
+  } else
+#endif
+    best_sad = cost16(s, w16, block, block8, x0, y0, best, 0x7fffffff);
+#define STEP_COST(at, p)                                   \
+  (sums ? (sums[at] > best_cost ? MV_MAX_ERROR : sums[at]) \
+        : cost16(s, w16, block, block8, x0, y0, p, best_cost))
   best_cost = best_sad - ZERO_BONUS;
   /* The start vector (the left neighbour's) is a candidate of its own:
    * in a steady pan it is the answer, and the diamond around it would
    * never look at it again. */
   if (centre.x || centre.y) {
-    int cost = cost16(s, w16, block, block8, x0, y0, centre, best_cost);
+    int cost = STEP_COST(0, centre);
     if (better(cost, centre, best_cost, best)) {
       best = centre;
       best_cost = best_sad = cost;
@@ -649,10 +762,13 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
   }
   for (rounds = 0; rounds < 4096; rounds++) {
     int moved = -1;
+    /* The first round goes round the diamond from its first vector, in
+     * the order of the sums; the later rounds' are made one by one. */
+    if (rounds) sums = NULL;
     for (k = 0; k < count; k++) {
       int i = (index + k) & 7;
       point_t p = {centre.x + large[i].x, centre.y + large[i].y};
-      int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
+      int cost = STEP_COST(1 + k, p);
       if (better(cost, p, best_cost, best)) {
         best = p;
         best_cost = best_sad = cost;
@@ -675,14 +791,22 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     centre = best;
   }
   centre = best;
+  sums = NULL;
+#if defined(HAVE_AVX2_SEARCH)
+  if (s->avx2 && in_window(w16, centre, 1)) {
+    step_sums_avx2(s, x0, y0, centre, small_x, small_y, 4, -1, 1, last);
+    sums = last;
+  }
+#endif
   for (k = 0; k < 4; k++) {
     point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-    int cost = cost16(s, w16, block, block8, x0, y0, p, best_cost);
+    int cost = STEP_COST(k, p);
     if (better(cost, p, best_cost, best)) {
       best = p;
       best_cost = best_sad = cost;
     }
   }
+#undef STEP_COST
   keep_stops(w16, best);
   *mv = best;
   *cost16_out = best_cost;
@@ -839,9 +963,9 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
 /* The rows Y0 to Y1 - 1 of build_local_phases, 32 samples of each from
  * column X on; X + 33 must not pass the end of a row of IN. Each row's
  * samples are loaded once, as the row below one and then as the next. */
-__attribute__((target("avx2"))) static void phases_avx2(
-    const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
-    int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+__attribute__((target("avx2"), always_inline)) static inline void
+phases_rows_avx2(const uint8_t *in, int w, int h, int x, int y0, int y1, int ox,
+                 int oy, const int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
   const __m256i two = _mm256_set1_epi16((short)(2 - r));
   const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
   const __m256i ones = _mm256_set1_epi8(1);
@@ -882,14 +1006,32 @@ __attribute__((target("avx2"))) static void phases_avx2(
     row = below;
   }
 }
+
+/* phases_rows_avx2 for each rounding type, that of 0 without the steps
+ * that take off the dropped halves. */
+__attribute__((target("avx2"))) static void phases_avx2(
+    const uint8_t *in, int w, int h, int x, int y0, int y1, int ox, int oy,
+    int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
+  if (r)
+    phases_rows_avx2(in, w, h, x, y0, y1, ox, oy, 1, out);
+  else
+    phases_rows_avx2(in, w, h, x, y0, y1, ox, oy, 0, out);
+}
 #endif
 
 SEARCH_INLINE void build_local_phases(const uint8_t *in, int w, int h, int ox,
-                                      int oy, int r, int avx2,
+                                      int oy, int bottom, int r, int avx2,
                                       uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
-  int x0 = ox < 0 ? 0 : ox, y0 = oy < 0 ? 0 : oy, x, y;
+  /* The first row is read only by the candidates half a row above an
+   * upper quarter's vector that lies a row above the macroblock's. That
+   * vector is the top of the quarter's window, a bound in whole pixels
+   * where the window stops: those candidates are never allowed, and the
+   * row is not built. The last row is read by the candidates of a lower
+   * quarter's vector a row below the macroblock's, and is built only with
+   * such a vector (BOTTOM clear). */
+  int x0 = ox < 0 ? 0 : ox, y0 = oy + 1 < 0 ? 0 : oy + 1, x, y;
   int x1 = ox + LOCAL_SIZE > w ? w : ox + LOCAL_SIZE;
-  int y1 = oy + LOCAL_SIZE > h ? h : oy + LOCAL_SIZE;
+  int y1 = oy + LOCAL_SIZE - bottom > h ? h : oy + LOCAL_SIZE - bottom;
 #if defined(HAVE_AVX2_SEARCH)
   /* The whole width in one step away from the right edge. */
   if (avx2 && x0 + 33 <= w && x1 - x0 <= 32) {
@@ -1632,10 +1774,11 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     if (bytes) {
       /* Every half-pel candidate of the block and its quarters lies
        * within two pixels of the integer vector. */
+      int bottom = !enable_8x8 || (mv8[2].y <= mv.y && mv8[3].y <= mv.y);
       s.local_x = x0 + mv.x + BORDER - 2;
       s.local_y = y0 + mv.y + BORDER - 2;
       build_local_phases(bytes, s.ref_width, s.ref_height, s.local_x, s.local_y,
-                         rounding, s.avx2, local);
+                         bottom, rounding, s.avx2, local);
     }
     e16 = FindSubPel(&s, block, block8, x0, y0, 16, 16, 0, mv, &w16,
                      mv.x == 0 && mv.y == 0, sad16, halves, NULL, pred, &f);

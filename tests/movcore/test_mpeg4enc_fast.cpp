@@ -533,9 +533,12 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
 // and three keep the macroblock's vector, whose half-pel sums the byte
 // search takes from the macroblock's refinement; vertical stripes, where
 // every vector of a column costs the same and the ties must go the same way;
-// a pan past the search range, which the window's edges stop; a
-// reference holding samples outside the byte range, which the byte planes
-// cannot carry; and black and white grain unrelated between the pictures,
+// a pan past the search range, which the window's edges stop; a pan that
+// takes the diamond several steps from the zero vector, and one near the
+// range's edge, where some steps' candidates lie outside the window and are
+// summed one by one; a reference holding samples outside the byte range,
+// which the byte planes cannot carry; and black and white grain unrelated
+// between the pictures,
 // whose sums of 16 x 16 blocks come near their largest, where they lie on
 // both sides of 32768 and the lowest half-pel candidate must still be the
 // one the plain search picks.
@@ -562,6 +565,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       {"quarters apart, other rounding", -1.5, 0.5, 1, 0, true},
       {"stripes, quarters apart", 0.5, 0, 0, 0, true, true},
       {"pan past the search range", 3.5, -3.5, 1, 0, false, false, 2},
+      {"pan over several diamond steps", 4.5, -3.5, 0, 0},
+      {"pan at the edge of the search range", -2.5, 3, 1, 0, false, false, 4},
       {"one quarter apart", 1.5, -0.5, 0, 0, false, false, 15, true},
       {"one quarter apart, other rounding", -0.5, 2.5, 1, 0, false, false, 15, true},
       {"unrelated grain", 0, 0, 0, 0, false, false, 15, false, true},
