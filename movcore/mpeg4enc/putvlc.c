@@ -592,6 +592,48 @@ static uint64_t nonzero_mask(const int *levels) {
  * each, and the 8 bytes of its last store. */
 #define MARKED_ROOM (64 * 30 / 8 + 8)
 
+/* The walk through a block's marked levels that both coefficient loops
+ * share: the levels still to code (MASK), the scan position of the last
+ * one taken (PREVIOUS), and the tables of the pairs before the last, held
+ * for the whole loop so that a code's lookup waits on two loads, not on
+ * the table's pointers first. */
+typedef struct {
+  const tcoef_table_t *t;
+  const unsigned char *start0, *lmax0;
+  int runs0, limit0;
+  uint64_t mask;
+  int previous;
+  const int *levels;
+  const unsigned char *scan;
+} pair_walk_t;
+
+static inline __attribute__((always_inline)) pair_walk_t pair_walk(
+    const tcoef_table_t *t, int first, uint64_t mask, const int *levels,
+    const unsigned char *scan) {
+  pair_walk_t w = {t,    t->start[0], t->lmax[0], t->runs[0], t->limit[0],
+                   mask, first - 1,   levels,     scan};
+  return w;
+}
+
+/* Takes the next pair: its RUN, VALUE and whether it is the block's LAST;
+ * returns its plain code, or NULL when it must be escaped. */
+static inline __attribute__((always_inline)) const vlc_t *next_pair(
+    pair_walk_t *w, int *run, int *value, int *last) {
+  int at = __builtin_ctzll(w->mask), level;
+  *run = at - w->previous - 1;
+  *value = w->levels[w->scan ? w->scan[at] : at];
+  w->mask &= w->mask - 1;
+  w->previous = at;
+  *last = w->mask == 0;
+  level = *value < 0 ? -*value : *value;
+  if (!*last)
+    return level <= w->limit0 ? tcoef_of(w->t->codes, w->start0, w->lmax0,
+                                         w->runs0, *run, level)
+                              : NULL;
+  return *run <= 63 && level <= w->t->limit[1] ? tcoef(w->t, 1, *run, level)
+                                               : NULL;
+}
+
 /* code_marked's fast loop for a bitstream with MARKED_ROOM bytes of room
  * left: the stream's last byte and position are held in registers, and
  * each plain code goes out as it comes, its bits joined to the pending
@@ -603,26 +645,14 @@ static uint64_t nonzero_mask(const int *levels) {
 static int code_marked_room(Bitstream *bs, const tcoef_table_t *t, int first,
                             uint64_t mask, const int *levels,
                             const unsigned char *scan) {
-  const unsigned char *start0 = t->start[0], *lmax0 = t->lmax[0];
-  const int runs0 = t->runs[0], limit0 = t->limit[0];
+  pair_walk_t w = pair_walk(t, first, mask, levels, scan);
   unsigned char *out = bs->out + bs->bytes;
   /* The pending bits at the bottom of ACC, USED of them. */
-  int used = 8 - bs->free_bits, bits = 0, previous = first - 1;
+  int used = 8 - bs->free_bits, bits = 0;
   uint64_t acc = bs->pending >> bs->free_bits;
-  while (mask) {
-    int at = __builtin_ctzll(mask), run = at - previous - 1;
-    int value = levels[scan ? scan[at] : at], last, level;
-    const vlc_t *v = NULL;
-    mask &= mask - 1;
-    last = mask == 0;
-    level = value < 0 ? -value : value;
-    if (!last) {
-      if (level <= limit0)
-        v = tcoef_of(t->codes, start0, lmax0, runs0, run, level);
-    } else if (run <= 63 && level <= t->limit[1]) {
-      v = tcoef(t, 1, run, level);
-    }
-    previous = at;
+  while (w.mask) {
+    int run, value, last;
+    const vlc_t *v = next_pair(&w, &run, &value, &last);
     if (v) {
       /* At most 7 pending bits and 13 new ones. */
       int n = v->len + 1;
@@ -662,11 +692,7 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
                        const unsigned char *scan) {
   int bits = 0, previous = first - 1, held = 0;
   uint32_t word = 0;
-  /* The tables of the pairs before the last, held for the whole loop, so
-   * that a code's lookup waits on two loads, not on the table's pointers
-   * first. */
-  const unsigned char *start0 = t->start[0], *lmax0 = t->lmax[0];
-  const int runs0 = t->runs[0], limit0 = t->limit[0];
+  pair_walk_t w;
   mask &= first >= 64 ? 0 : ~(uint64_t)0 << first;
   if (mpeg4enc_plain()) {
     while (mask) {
@@ -680,20 +706,10 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
   }
   if (bs->capacity - bs->bytes >= MARKED_ROOM)
     return code_marked_room(bs, t, first, mask, levels, scan);
-  while (mask) {
-    int at = __builtin_ctzll(mask), run = at - previous - 1;
-    int value = levels[scan ? scan[at] : at], last, level;
-    const vlc_t *v = NULL;
-    mask &= mask - 1;
-    last = mask == 0;
-    level = value < 0 ? -value : value;
-    if (!last) {
-      if (level <= limit0)
-        v = tcoef_of(t->codes, start0, lmax0, runs0, run, level);
-    } else if (run <= 63 && level <= t->limit[1]) {
-      v = tcoef(t, 1, run, level);
-    }
-    previous = at;
+  w = pair_walk(t, first, mask, levels, scan);
+  while (w.mask) {
+    int run, value, last;
+    const vlc_t *v = next_pair(&w, &run, &value, &last);
     if (v) {
       int n = v->len + 1;
       if (held + n > 32) {
