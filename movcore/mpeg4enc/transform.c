@@ -574,10 +574,16 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * is written). */
 #if defined(HAVE_AVX2_PATHS)
 /* quant_avx2's levels of the sixteen coefficients C: |C| - BIAS, at least
- * 0, over D with the reciprocal VM (floor(2^16 / D)) and one correction
- * from the remainder (against VD1, D - 1), clipped to the levels' range. */
-__attribute__((target("avx2"))) static inline __m256i quant16_avx2(
-    __m256i c, __m256i vm, __m256i vd, __m256i vd1, __m256i vbias) {
+ * 0, over D with the reciprocal floor(2^16 / D) and one correction from
+ * the remainder, clipped to the levels' range. The broadcasts are the same
+ * in every call of a block and are made once where the calls are unrolled. */
+__attribute__((target("avx2"))) static inline __m256i quant16_avx2(__m256i c,
+                                                                   int d,
+                                                                   int bias) {
+  const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
+  const __m256i vd = _mm256_set1_epi16((short)d);
+  const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
+  const __m256i vbias = _mm256_set1_epi16((short)bias);
   const __m256i high = _mm256_set1_epi16(2047), low = _mm256_set1_epi16(-2048);
   __m256i sign = _mm256_srai_epi16(c, 15);
   __m256i a = _mm256_subs_epu16(
@@ -590,9 +596,11 @@ __attribute__((target("avx2"))) static inline __m256i quant16_avx2(
 }
 
 /* quant_avx2's dequantisation of the sixteen levels L with the quantizer
- * VQ, EVEN (1 for an even quantizer) and WHITE_HIGH. */
+ * Q and WHITE_HIGH. */
 __attribute__((target("avx2"))) static inline __m256i dequant16_avx2(
-    __m256i l, __m256i vq, __m256i even, int white_high) {
+    __m256i l, int q, int white_high) {
+  const __m256i vq = _mm256_set1_epi16((short)q);
+  const __m256i even = _mm256_set1_epi16((short)(q % 2 == 0));
   const __m256i zero = _mm256_setzero_si256();
   __m256i s = _mm256_srai_epi16(l, 15), x, v;
   x = _mm256_add_epi16(
@@ -622,16 +630,12 @@ __attribute__((target("avx2"))) static inline __m256i without_dc(__m256i v) {
 __attribute__((target("avx2"))) static inline int quant_avx2(
     const int16_t *coeff, int d, int bias, int intra, int *levels,
     int16_t *dequant, int white_high) {
-  const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
-  const __m256i vd = _mm256_set1_epi16((short)d);
-  const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
-  const __m256i vbias = _mm256_set1_epi16((short)bias);
   __m256i seen = _mm256_setzero_si256(), kept[4];
   int i, any;
 #pragma GCC unroll 4
   for (i = 0; i < 64; i += 16) {
-    __m256i l = quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)),
-                             vm, vd, vd1, vbias);
+    __m256i l =
+        quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)), d, bias);
     if (i == 0 && intra) l = without_dc(l);
     seen = _mm256_or_si256(seen, l);
     kept[i / 16] = l;
@@ -642,13 +646,11 @@ __attribute__((target("avx2"))) static inline int quant_avx2(
   }
   any = !_mm256_testz_si256(seen, seen);
   if (dequant) {
-    const __m256i vq = _mm256_set1_epi16((short)(d / 2));
-    const __m256i even = _mm256_set1_epi16((short)(d / 2 % 2 == 0));
     /* Without a level every sample dequantises to 0. */
 #pragma GCC unroll 4
     for (i = 0; i < 4; i++)
       _mm256_storeu_si256((__m256i *)(dequant + 16 * i),
-                          any ? dequant16_avx2(kept[i], vq, even, white_high)
+                          any ? dequant16_avx2(kept[i], d / 2, white_high)
                               : _mm256_setzero_si256());
   }
   return any;
@@ -1330,16 +1332,13 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     fdct_second_avx2(scaled);
   }
   {
-    const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
-    const __m256i vd = _mm256_set1_epi16((short)d);
-    const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
-    const __m256i vbias = _mm256_set1_epi16((short)bias);
+    const int dc_scaler = intra ? cal_dc_scaler(q, luma ? 1 : 2) : 0;
     __m256i coef[4], lvl[4], seen = _mm256_setzero_si256();
     /* quant_avx2's steps on the coefficients in registers, by columns,
      * the levels put in rows for LV. */
     fdct_round_cols_avx2(scaled, coef);
     for (j = 0; j < 4; j++) {
-      lvl[j] = quant16_avx2(coef[j], vm, vd, vd1, vbias);
+      lvl[j] = quant16_avx2(coef[j], d, bias);
       if (j == 0 && intra) lvl[0] = without_dc(lvl[0]);
       seen = _mm256_or_si256(seen, lvl[j]);
     }
@@ -1350,22 +1349,19 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
       store_rows_epi32(r, lv);
     }
     if (intra) {
-      int s = cal_dc_scaler(q, luma ? 1 : 2);
       int dc = (int16_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(coef[0]));
-      lv[0] = clip((dc + s / 2) / s, 1, 254);
+      lv[0] = clip((dc + dc_scaler / 2) / dc_scaler, 1, 254);
       any = 1;
     }
     if (!any) {
       for (j = 0; j < 8; j++) rows[j] = zero;
     } else {
-      const __m256i vq = _mm256_set1_epi16((short)q);
-      const __m256i even = _mm256_set1_epi16((short)(q % 2 == 0));
       __m256i dq[4], rest;
-      for (j = 0; j < 4; j++) dq[j] = dequant16_avx2(lvl[j], vq, even, high);
+      for (j = 0; j < 4; j++) dq[j] = dequant16_avx2(lvl[j], q, high);
       if (intra) {
         /* The DC's own dequantisation in the first 16-bit lane. */
-        int s = cal_dc_scaler(q, luma ? 1 : 2);
-        __m256i dc = _mm256_set1_epi16((short)clip(lv[0] * s, -high - 1, high));
+        __m256i dc =
+            _mm256_set1_epi16((short)clip(lv[0] * dc_scaler, -high - 1, high));
         dq[0] = _mm256_blend_epi32(dq[0], _mm256_blend_epi16(dq[0], dc, 1), 1);
       }
       /* Whether any coefficient but the DC survived dequantisation. */
