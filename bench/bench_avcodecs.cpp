@@ -196,5 +196,8 @@ BENCHMARK(BM_LibavcodecBackwardsFromKeyframe)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // Short repetitions of every benchmark in random order, compared by their
-// medians, so that ours and the anchor run under the same load.
-int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }
+// medians, so that ours and the anchor run under the same load. Both sides
+// do almost the same work, closer than the machine's load changes from one
+// second to the next: twenty-one repetitions keep the medians' ratio
+// steady.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 21); }

@@ -360,4 +360,4 @@ BENCHMARK(BM_LibavcodecMpeg4EqualQuality)->Unit(benchmark::kMillisecond)->MinTim
 // An encode of the clip takes about a tenth of a second, over which the
 // load on the machine changes: repetitions of the three in random order,
 // compared by their medians, time ours and libavcodec under the same load.
-int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 15); }

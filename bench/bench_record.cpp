@@ -314,8 +314,8 @@ void ffmpeg_copy_frames(benchmark::State &state) {
 const double kWriteSeconds = 10;
 
 void uncompressed_write(benchmark::State &state) {
-  int64_t behind = 0, frames = 0;
-  double wall = 1;
+  int64_t behind = 0, frames = 0, all_frames = 0;
+  double wall = 1, all_wall = 0;
   for (auto _ : state) {
     Project project(CAPTURE_V4L, "raw ");
     // The sound at fifty times real time is the clock that unpaces the
@@ -326,9 +326,11 @@ void uncompressed_write(benchmark::State &state) {
     standin.speed = kUnpaced;
     wall = record_take(project, standin, kWriteSeconds, behind, frames);
     state.SetIterationTime(wall);
+    all_frames += frames, all_wall += wall;
     feed().speed = 1;
   }
-  state.counters["MB/s"] = frames * (double)kW * kH * 3 / 1e6 / wall;
+  // The rate over all iterations, as the time reported is their mean.
+  if (all_wall > 0) state.counters["MB/s"] = all_frames * (double)kW * kH * 3 / 1e6 / all_wall;
 }
 
 // dd writing the bytes of those frames to the same folder, and syncing
@@ -338,15 +340,17 @@ void dd_write(benchmark::State &state) {
   std::string target = folder() + "/dd.bin";
   std::string cmd = "dd if=/dev/zero of=" + target +
                     " bs=1M conv=fdatasync count=" + std::to_string(megabytes) + " 2>/dev/null";
-  double wall = 1;
+  double all_wall = 0;
+  int64_t runs = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (system(cmd.c_str()) != 0) state.SkipWithError("dd failed");
-    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(wall);
+    all_wall += wall, runs++;
     unlink(target.c_str());
   }
-  state.counters["MB/s"] = megabytes * 1.048576 / wall;
+  if (all_wall > 0) state.counters["MB/s"] = runs * megabytes * 1.048576 / all_wall;
 }
 
 }  // namespace

@@ -119,5 +119,6 @@ BENCHMARK(BM_BitmapConvertAndPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each put is the server copying 8 MB, whose time follows the load on the
 // machine's memory: short repetitions of every benchmark in random order,
 // compared by their medians, put ours and the bare ring under the same
-// load.
-int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }
+// load. The two make the same requests, so twenty-one repetitions keep the
+// medians' ratio steady.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 21); }
