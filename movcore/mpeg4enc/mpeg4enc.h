@@ -47,6 +47,7 @@ typedef struct {
   void *samples;
   void **holder; /* holds the sample pointer; GetImageData reads it */
   int type;
+  size_t mapped; /* the length of the samples' own mapping, 0 from malloc */
 } Image;
 
 typedef struct {

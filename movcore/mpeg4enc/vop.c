@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -24,6 +25,24 @@ static size_t sample_size(int type) {
   return 0;
 }
 
+/* Planes this large get a mapping of their own, whose pages the kernel
+ * hands out zeroed when they are first touched: the planes a flow never
+ * uses then cost neither the zeroing nor the memory. From the heap, whose
+ * memory an encoder's planes reuse from the last one, they would be
+ * cleared in full at every allocation. */
+#define OWN_MAPPING_BYTES ((size_t)128 * 1024)
+
+static void *zeroed_samples(size_t bytes, size_t *mapped) {
+  void *p;
+  *mapped = 0;
+  if (bytes < OWN_MAPPING_BYTES) return ecalloc(1, bytes);
+  p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+           0);
+  if (p == MAP_FAILED) return NULL;
+  *mapped = bytes;
+  return p;
+}
+
 Image *AllocImage(unsigned int width, unsigned int height, int type) {
   Image *image = ecalloc(1, sizeof(Image));
   size_t size = sample_size(type);
@@ -37,7 +56,8 @@ Image *AllocImage(unsigned int width, unsigned int height, int type) {
   if (size) {
     image->holder = ecalloc(1, sizeof(void *));
     /* One spare sample keeps an empty plane a valid allocation. */
-    image->samples = ecalloc((size_t)width * height + 1, size);
+    image->samples =
+        zeroed_samples(((size_t)width * height + 1) * size, &image->mapped);
     if (image->holder) *image->holder = image->samples;
   }
   return image;
@@ -46,7 +66,10 @@ Image *AllocImage(unsigned int width, unsigned int height, int type) {
 int FreeImage(Image *image) {
   if (!image) return 0;
   if (!sample_size(image->type)) return image->type;
-  free(image->samples);
+  if (image->mapped)
+    munmap(image->samples, image->mapped);
+  else
+    free(image->samples);
   free(image->holder);
   free(image);
   return 0;
