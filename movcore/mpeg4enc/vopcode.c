@@ -57,6 +57,10 @@ typedef struct {
   /* The search's buffer of each macroblock's prediction, or NULL when the
    * prediction picture holds it. */
   const int16_t *mb_pred;
+  /* The vector images as half-pels (HalfPelVectors), as far as the
+   * macroblocks coded so far need them, or NULL for the plain vector
+   * writer. One allocation. */
+  int *hx, *hy;
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -200,6 +204,7 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   m->luma8 = NULL;
   m->source8 = NULL;
   m->mb_pred = NULL;
+  m->hx = m->hy = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
@@ -270,10 +275,32 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
     } else {
       PutInterHeader(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0, cbp >> 2);
     }
-    Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
+    if (m->hx)
+      Bits_CountMB_MotionHalfPels(bs, m->hx, m->hy, modes, c, r, fcode);
+    else
+      Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
   }
   MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1, dirs,
                dc_with_ac);
+}
+
+/* Gives the loop the half-pel copies of the vector images MV_X and MV_Y,
+ * for the fast vector writer; without memory the plain one writes. */
+static void begin_half_pels(mbloop_t *m, const Image *mv_x) {
+  size_t count = (size_t)mv_x->width * mv_x->height;
+  if (mpeg4enc_plain()) return;
+  m->hx = malloc(2 * count * sizeof(int) + 1);
+  m->hy = m->hx ? m->hx + count : NULL;
+}
+
+/* Converts the vectors of macroblock row R into the loop's half-pels. */
+static void half_pel_row(mbloop_t *m, const Image *mv_x, const Image *mv_y,
+                         int r) {
+  size_t line = mv_x->width, at = 2 * (size_t)r * line;
+  HalfPelVectors((const float *)mv_x->samples + at, (int)(2 * line),
+                 m->hx + at);
+  HalfPelVectors((const float *)mv_y->samples + at, (int)(2 * line),
+                 m->hy + at);
 }
 
 /* Codes the P-VOP PICTURE against its PREDICTION. */
@@ -283,11 +310,15 @@ void VopShapeMotText(Bitstream *bs, Vop *picture, Vop *prediction, Image *modes,
   int c, r;
   begin_loop(&m, bs, picture, picture->quantizer);
   if (!m.store) return;
+  begin_half_pels(&m, mv_x);
+  for (r = 0; m.hx && r < picture->height / 16; r++)
+    half_pel_row(&m, mv_x, mv_y, r);
   for (r = 0; r < picture->height / 16; r++)
     for (c = 0; c < m.columns; c++)
       code_p_macroblock(&m, picture, prediction, modes, mv_x, mv_y, fcode,
                         reference, c, r);
   free(m.store);
+  free(m.hx);
 }
 
 /* Whether the searched picture stays a P-VOP: by its mean error and its
@@ -366,6 +397,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     int c, r;
     int16_t *row_pred = NULL; /* the predictions of a row of macroblocks */
     m.store = NULL;
+    m.hx = NULL;
     if (search) {
       residual->prediction_type = 1;
       current->quantizer = residual->quantizer = q;
@@ -378,6 +410,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
         m.mb_pred = MotionSearchPredictionBuffer(search);
         row_pred =
             malloc((size_t)m.columns * MB_PREDICTION_SIZE * sizeof(int16_t));
+        if (row_pred) begin_half_pels(&m, mv_x);
       }
     }
     if (search && m.store) {
@@ -396,6 +429,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
             code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
                               current->fcode_for, planes, c, r);
         }
+        if (m.hx) half_pel_row(&m, mv_x, mv_y, r);
         for (c = 0; row_pred && c < m.columns; c++) {
           m.mb_pred = row_pred + MB_PREDICTION_SIZE * c;
           code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
@@ -409,6 +443,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       current->prediction_type = 0;
     }
     free(m.store);
+    free(m.hx);
     free(row_pred);
     if (!current->prediction_type) {
       /* As if the picture had been planned an I-VOP. */
