@@ -268,18 +268,40 @@ void BytePlanesToVop(const uint8_t *bytes, Vop *vop) {
   }
 }
 
-void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
+/* N copies of V at P: the borders are a few words wide, which stores of
+ * eight bytes fill without a call. */
+static inline void fill_border(uint8_t *p, uint8_t v, int n) {
+  uint64_t word = v * 0x0101010101010101ull;
+  int i;
+  for (i = 0; i + 8 <= n; i += 8) memcpy(p + i, &word, 8);
+  for (; i < n; i++) p[i] = v;
+}
+
+/* BytePlaneRepetitivePadding, inlined for each border width it is given,
+ * so that the stores of a row's borders are unrolled. */
+static inline __attribute__((always_inline)) void pad_bytes(uint8_t *p, int w,
+                                                            int h, int pad) {
   int y;
-  if (w <= 2 * pad || h <= 2 * pad) return;
   for (y = pad; y < h - pad; y++) {
     uint8_t *row = p + (size_t)y * w;
-    memset(row, row[pad], (size_t)pad);
-    memset(row + w - pad, row[w - pad - 1], (size_t)pad);
+    fill_border(row, row[pad], pad);
+    fill_border(row + w - pad, row[w - pad - 1], pad);
   }
   for (y = 0; y < pad; y++)
     memcpy(p + (size_t)y * w, p + (size_t)pad * w, (size_t)w);
   for (y = h - pad; y < h; y++)
     memcpy(p + (size_t)y * w, p + (size_t)(h - pad - 1) * w, (size_t)w);
+}
+
+void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
+  if (w <= 2 * pad || h <= 2 * pad) return;
+  /* The luminance's border and the chrominance's. */
+  if (pad == 16)
+    pad_bytes(p, w, h, 16);
+  else if (pad == 8)
+    pad_bytes(p, w, h, 8);
+  else
+    pad_bytes(p, w, h, pad);
 }
 
 /* The half-pel picture of IN, twice its size, with rounding type R. */
