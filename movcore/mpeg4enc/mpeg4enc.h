@@ -47,6 +47,7 @@ typedef struct {
   void *samples;
   void **holder; /* holds the sample pointer; GetImageData reads it */
   int type;
+  size_t mapped; /* the length of the samples' own mapping, 0 from malloc */
 } Image;
 
 typedef struct {
@@ -350,6 +351,15 @@ void ScaleMVD(int fcode, int diff, int *residual, int *code);
 int WriteMVcomponent(Bitstream *bs, int fcode, int diff);
 int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,
                         const Image *modes, int column, int row, int fcode);
+/* HalfPels of the COUNT vector components V into OUT. */
+void HalfPelVectors(const float *v, int count, int *out);
+/* Bits_CountMB_Motion of vectors given as half-pels: HX and HY are
+ * HalfPelVectors of the whole vector images, as far as the macroblock's
+ * predictors read them (its own two rows and the lower one of the
+ * macroblocks above). */
+int Bits_CountMB_MotionHalfPels(Bitstream *bs, const int *hx, const int *hy,
+                                const Image *modes, int column, int row,
+                                int fcode);
 int ModeMB(const Image *modes, int column, int row);
 
 /* ----- VOP coding ----- */

@@ -124,7 +124,16 @@ static inline int component_word(int fcode, int diff, uint32_t *out) {
   } else {
     ScaleMVD(fcode, diff, &residual, &code);
   }
-  bits = MVCodeWord(code >= 0 ? code : code + 65, &word);
+  if (code >= -32 && code <= 32) {
+    /* MVCodeWord's index, code or code + 65, taken apart again: the
+     * magnitude and its sign. */
+    int magnitude = abs(code), coded = code != 0;
+    word = ((uint32_t)mv_codes[magnitude].code << 1 | (uint32_t)(code < 0)) >>
+           (1 - coded);
+    bits = mv_codes[magnitude].len + coded;
+  } else {
+    bits = MVCodeWord(code >= 0 ? code : code + 65, &word);
+  }
   if (fcode != 1 && code != 0) {
     word = word << (fcode - 1) | (uint32_t)residual;
     bits += fcode - 1;
@@ -173,68 +182,108 @@ static inline void predict(const int x[3], const int y[3], unsigned present,
   }
 }
 
-/* Bits_CountMB_Motion with the vectors the macroblock's predictors need
- * read once, as half-pels, and each component written in one go. The
- * candidates are find_pmvs's: A to the left, B above, C above to the
- * right, each from the macroblock itself where the block lies inside it;
- * missing ones (past the picture's edges) count as 0. */
-static int motion_fast(Bitstream *bs, const Image *mv_x, const Image *mv_y,
-                       int mode, int column, int row, int fcode) {
-  const float *fx = mv_x->samples, *fy = mv_y->samples;
-  int line = (int)mv_x->width, cols = line / 2;
-  int at = 2 * row * line + 2 * column, k, bits = 0, px, py;
+/* Bits_CountMB_Motion with the vectors as half-pels, HX and HY pointing at
+ * the macroblock's top left block in rows of LINE vectors, COLS
+ * macroblocks a row: each component written in one go. The candidates
+ * are find_pmvs's: A to the left, B above, C above to the right, each from
+ * the macroblock itself where the block lies inside it; missing ones (past
+ * the picture's edges) count as 0 and are not read. */
+static inline __attribute__((always_inline)) int motion_fast(
+    Bitstream *bs, const int *hx, const int *hy, int line, int cols, int mode,
+    int column, int row, int fcode) {
+  int bits = 0, px, py;
   unsigned left = column > 0, up = row > 0, right = up && column + 1 < cols;
-  /* This macroblock's blocks 0 to 3; the left one's 1 and 3; the upper
-   * one's 2 and 3; the upper right one's 2 (0 where absent). */
-  int vx[4], vy[4], lx[2] = {0, 0}, ly[2] = {0, 0}, ux[2] = {0, 0};
-  int uy[2] = {0, 0}, x[3], y[3];
+  /* The left macroblock's blocks 1 and 3, the upper one's 2 and 3 and the
+   * upper right one's 2 (0 where absent). */
+  int lx[2] = {0, 0}, ly[2] = {0, 0}, ux[2] = {0, 0}, uy[2] = {0, 0};
+  int x[3], y[3];
   x[2] = y[2] = 0;
-  if (left) lx[0] = HalfPels(fx[at - 1]), ly[0] = HalfPels(fy[at - 1]);
-  if (up) ux[0] = HalfPels(fx[at - line]), uy[0] = HalfPels(fy[at - line]);
-  if (right) {
-    x[2] = HalfPels(fx[at - line + 2]);
-    y[2] = HalfPels(fy[at - line + 2]);
-  }
-  vx[0] = HalfPels(fx[at]);
-  vy[0] = HalfPels(fy[at]);
+  if (left) lx[0] = hx[-1], ly[0] = hy[-1];
+  if (up) ux[0] = hx[-line], uy[0] = hy[-line];
+  if (right) x[2] = hx[2 - line], y[2] = hy[2 - line];
   x[0] = lx[0], y[0] = ly[0], x[1] = ux[0], y[1] = uy[0];
-  predict(x, y, left | up << 1 | right << 2, &px, &py);
-  bits += write_vector(bs, fcode, vx[0] - px, vy[0] - py);
+  /* predict() for block 0, whose candidate above is there in every row but
+   * the first. */
+  if (!up) {
+    px = x[0], py = y[0];
+  } else if (!left && !right) {
+    px = x[1], py = y[1];
+  } else {
+    px = median_select(x[0], x[1], x[2]);
+    py = median_select(y[0], y[1], y[2]);
+  }
+  bits += write_vector(bs, fcode, hx[0] - px, hy[0] - py);
   if (mode == MB_MODE_INTER) return bits;
-  for (k = 1; k < 4; k++) {
-    int i = at + (k >> 1) * line + (k & 1);
-    vx[k] = HalfPels(fx[i]);
-    vy[k] = HalfPels(fy[i]);
-  }
-  if (left) {
-    lx[1] = HalfPels(fx[at - 1 + line]);
-    ly[1] = HalfPels(fy[at - 1 + line]);
-  }
-  if (up)
-    ux[1] = HalfPels(fx[at - line + 1]), uy[1] = HalfPels(fy[at - line + 1]);
+  if (left) lx[1] = hx[line - 1], ly[1] = hy[line - 1];
+  if (up) ux[1] = hx[1 - line], uy[1] = hy[1 - line];
   /* Block 1: this block 0, the upper block 3, the upper right block 2. */
-  x[0] = vx[0], y[0] = vy[0], x[1] = ux[1], y[1] = uy[1];
+  x[0] = hx[0], y[0] = hy[0], x[1] = ux[1], y[1] = uy[1];
   predict(x, y, 1 | up << 1 | right << 2, &px, &py);
-  bits += write_vector(bs, fcode, vx[1] - px, vy[1] - py);
+  bits += write_vector(bs, fcode, hx[1] - px, hy[1] - py);
   /* Block 2: the left block 3, this block 0, this block 1. */
-  x[0] = lx[1], y[0] = ly[1], x[1] = vx[0], y[1] = vy[0];
-  x[2] = vx[1], y[2] = vy[1];
+  x[0] = lx[1], y[0] = ly[1], x[1] = hx[0], y[1] = hy[0];
+  x[2] = hx[1], y[2] = hy[1];
   predict(x, y, left | 6, &px, &py);
-  bits += write_vector(bs, fcode, vx[2] - px, vy[2] - py);
+  bits += write_vector(bs, fcode, hx[line] - px, hy[line] - py);
   /* Block 3: this block's 2, 0 and 1. */
-  x[0] = vx[2], y[0] = vy[2];
+  x[0] = hx[line], y[0] = hy[line];
   px = median_select(x[0], x[1], x[2]);
   py = median_select(y[0], y[1], y[2]);
-  bits += write_vector(bs, fcode, vx[3] - px, vy[3] - py);
+  bits += write_vector(bs, fcode, hx[line + 1] - px, hy[line + 1] - py);
   return bits;
+}
+
+void HalfPelVectors(const float *v, int count, int *out) {
+  int i, inexact = 0;
+  /* The vectors are multiples of one half, whose doubles truncate to
+   * themselves: a loop without a branch, in wide registers. A value of
+   * any other kind sends the whole count through HalfPels. */
+  for (i = 0; i < count; i++) {
+    float twice = 2 * v[i];
+    int t = (int)twice;
+    out[i] = t;
+    inexact |= (float)t != twice;
+  }
+  if (inexact)
+    for (i = 0; i < count; i++) out[i] = HalfPels(v[i]);
+}
+
+int Bits_CountMB_MotionHalfPels(Bitstream *bs, const int *hx, const int *hy,
+                                const Image *modes, int column, int row,
+                                int fcode) {
+  int mode = ModeMB(modes, column, row), line = 2 * (int)modes->width;
+  int at = 2 * row * line + 2 * column;
+  if (mode != MB_MODE_INTER && mode != MB_MODE_INTER4V) return 0;
+  /* The vectors of a search range up to 16 pixels, the usual one, in a
+   * body of their own: no residuals. */
+  if (fcode == 1)
+    return motion_fast(bs, hx + at, hy + at, line, (int)modes->width, mode,
+                       column, row, 1);
+  return motion_fast(bs, hx + at, hy + at, line, (int)modes->width, mode,
+                     column, row, fcode);
 }
 
 int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,
                         const Image *modes, int column, int row, int fcode) {
   int mode = ModeMB(modes, column, row), first, count, k, bits = 0;
   if (mode != MB_MODE_INTER && mode != MB_MODE_INTER4V) return 0;
-  if (!mpeg4enc_plain())
-    return motion_fast(bs, mv_x, mv_y, mode, column, row, fcode);
+  if (!mpeg4enc_plain()) {
+    /* The vectors the predictors read, from the row above to this
+     * macroblock's lower row and from the left neighbour's right column to
+     * the upper right neighbour's left one, as half-pels. */
+    const float *fx = mv_x->samples, *fy = mv_y->samples;
+    int line = (int)mv_x->width, rows = (int)mv_x->height, i, j;
+    int wx[3][4] = {{0}}, wy[3][4] = {{0}};
+    for (j = 0; j < 3; j++)
+      for (i = 0; i < 4; i++) {
+        int vr = 2 * row - 1 + j, vc = 2 * column - 1 + i;
+        if (vr < 0 || vc < 0 || vr >= rows || vc >= line) continue;
+        wx[j][i] = HalfPels(fx[vr * line + vc]);
+        wy[j][i] = HalfPels(fy[vr * line + vc]);
+      }
+    return motion_fast(bs, &wx[1][1], &wy[1][1], 4, line / 2, mode, column, row,
+                       fcode);
+  }
   first = mode == MB_MODE_INTER ? 0 : 1;
   count = mode == MB_MODE_INTER ? 1 : 4;
   for (k = first; k < first + count; k++) {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
@@ -24,6 +25,24 @@ static size_t sample_size(int type) {
   return 0;
 }
 
+/* Planes this large get a mapping of their own, whose pages the kernel
+ * hands out zeroed when they are first touched: the planes a flow never
+ * uses then cost neither the zeroing nor the memory. From the heap, whose
+ * memory an encoder's planes reuse from the last one, they would be
+ * cleared in full at every allocation. */
+#define OWN_MAPPING_BYTES ((size_t)128 * 1024)
+
+static void *zeroed_samples(size_t bytes, size_t *mapped) {
+  void *p;
+  *mapped = 0;
+  if (bytes < OWN_MAPPING_BYTES) return ecalloc(1, bytes);
+  p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+           0);
+  if (p == MAP_FAILED) return NULL;
+  *mapped = bytes;
+  return p;
+}
+
 Image *AllocImage(unsigned int width, unsigned int height, int type) {
   Image *image = ecalloc(1, sizeof(Image));
   size_t size = sample_size(type);
@@ -37,7 +56,8 @@ Image *AllocImage(unsigned int width, unsigned int height, int type) {
   if (size) {
     image->holder = ecalloc(1, sizeof(void *));
     /* One spare sample keeps an empty plane a valid allocation. */
-    image->samples = ecalloc((size_t)width * height + 1, size);
+    image->samples =
+        zeroed_samples(((size_t)width * height + 1) * size, &image->mapped);
     if (image->holder) *image->holder = image->samples;
   }
   return image;
@@ -46,7 +66,10 @@ Image *AllocImage(unsigned int width, unsigned int height, int type) {
 int FreeImage(Image *image) {
   if (!image) return 0;
   if (!sample_size(image->type)) return image->type;
-  free(image->samples);
+  if (image->mapped)
+    munmap(image->samples, image->mapped);
+  else
+    free(image->samples);
   free(image->holder);
   free(image);
   return 0;
@@ -245,18 +268,40 @@ void BytePlanesToVop(const uint8_t *bytes, Vop *vop) {
   }
 }
 
-void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
+/* N copies of V at P: the borders are a few words wide, which stores of
+ * eight bytes fill without a call. */
+static inline void fill_border(uint8_t *p, uint8_t v, int n) {
+  uint64_t word = v * 0x0101010101010101ull;
+  int i;
+  for (i = 0; i + 8 <= n; i += 8) memcpy(p + i, &word, 8);
+  for (; i < n; i++) p[i] = v;
+}
+
+/* BytePlaneRepetitivePadding, inlined for each border width it is given,
+ * so that the stores of a row's borders are unrolled. */
+static inline __attribute__((always_inline)) void pad_bytes(uint8_t *p, int w,
+                                                            int h, int pad) {
   int y;
-  if (w <= 2 * pad || h <= 2 * pad) return;
   for (y = pad; y < h - pad; y++) {
     uint8_t *row = p + (size_t)y * w;
-    memset(row, row[pad], (size_t)pad);
-    memset(row + w - pad, row[w - pad - 1], (size_t)pad);
+    fill_border(row, row[pad], pad);
+    fill_border(row + w - pad, row[w - pad - 1], pad);
   }
   for (y = 0; y < pad; y++)
     memcpy(p + (size_t)y * w, p + (size_t)pad * w, (size_t)w);
   for (y = h - pad; y < h; y++)
     memcpy(p + (size_t)y * w, p + (size_t)(h - pad - 1) * w, (size_t)w);
+}
+
+void BytePlaneRepetitivePadding(uint8_t *p, int w, int h, int pad) {
+  if (w <= 2 * pad || h <= 2 * pad) return;
+  /* The luminance's border and the chrominance's. */
+  if (pad == 16)
+    pad_bytes(p, w, h, 16);
+  else if (pad == 8)
+    pad_bytes(p, w, h, 8);
+  else
+    pad_bytes(p, w, h, pad);
 }
 
 /* The half-pel picture of IN, twice its size, with rounding type R. */

@@ -57,6 +57,10 @@ typedef struct {
   /* The search's buffer of each macroblock's prediction, or NULL when the
    * prediction picture holds it. */
   const int16_t *mb_pred;
+  /* The vector images as half-pels (HalfPelVectors), as far as the
+   * macroblocks coded so far need them, or NULL for the plain vector
+   * writer. One allocation. */
+  int *hx, *hy;
 } mbloop_t;
 
 void nullfill(int *entry, int mid_grey) {
@@ -86,20 +90,24 @@ int FindCBP(const int *levels, int mode) {
   return cbp;
 }
 
-static void fill_store(int (*entry)[15], const int *levels, int q) {
+/* SCALERS: the DC scalers of the luminance and chrominance blocks. */
+static void fill_store(int (*entry)[15], const int *levels,
+                       const int scalers[2]) {
   int b, i;
   for (b = 0; b < 6; b++) {
     const int *l = levels + 64 * b;
-    entry[b][0] = l[0] * cal_dc_scaler(q, b < 4 ? 1 : 2);
+    entry[b][0] = l[0] * scalers[b >= 4];
     for (i = 1; i < 8; i++) entry[b][i] = l[i];
     for (i = 1; i < 8; i++) entry[b][7 + i] = l[8 * i];
   }
 }
 
 /* Replaces the levels by their prediction differences; gives the
- * ac_pred_flag and each block's direction (0 none, 1 left, 2 above). */
-static int doDCACpred(const mbloop_t *m, int *levels, int c, int r,
-                      int dirs[6]) {
+ * ac_pred_flag and each block's direction (0 none, 1 left, 2 above).
+ * SCALERS as for fill_store. Only the DC and the first row or column
+ * change, so those alone are worked out beside the levels. */
+static int doDCACpred(const mbloop_t *m, int *levels, int c, int r, int dirs[6],
+                      const int scalers[2]) {
   /* Per block: (column offset, row offset, block) of A (left), B (above
    * left) and C (above). */
   static const int where[6][3][3] = {{{-1, 0, 1}, {-1, -1, 3}, {0, -1, 2}},
@@ -108,55 +116,65 @@ static int doDCACpred(const mbloop_t *m, int *levels, int c, int r,
                                      {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
                                      {{-1, 0, 4}, {-1, -1, 4}, {0, -1, 4}},
                                      {{-1, 0, 5}, {-1, -1, 5}, {0, -1, 5}}};
-  int diff[6][64], b, i, k, gain = 0, overflow = 0;
+  /* Per block the DC's difference and the seven ACs' (scan order of the
+   * direction: the first column from the left, the first row from
+   * above). */
+  int dc[6], ac[6][7], b, i, k, gain = 0, overflow = 0;
   int fallback[15];
   nullfill(fallback, m->mid_grey);
   for (b = 0; b < 6; b++) {
     const int *n[3];
     const int *l = levels + 64 * b;
-    int s = cal_dc_scaler(m->q, b < 4 ? 1 : 2), p;
+    int s = scalers[b >= 4], p, step;
+    const int *from;
     for (k = 0; k < 3; k++) {
       int cc = c + where[b][k][0], rr = r + where[b][k][1];
       n[k] = cc < 0 || rr < 0 || !m->filled[rr * m->columns + cc]
                  ? fallback
                  : m->store[rr * m->columns + cc][where[b][k][2]];
     }
-    memcpy(diff[b], l, sizeof(diff[b]));
     dirs[b] = abs(n[0][0] - n[1][0]) < abs(n[1][0] - n[2][0]) ? 2 : 1;
     p = dirs[b] == 2 ? n[2][0] : n[0][0];
-    diff[b][0] = l[0] - (p + s / 2) / s;
+    dc[b] = l[0] - (p + s / 2) / s;
+    /* The column's levels 8 to 56 against A's, or the row's 1 to 7
+     * against C's. */
+    step = dirs[b] == 1 ? 8 : 1;
+    from = dirs[b] == 1 ? n[0] + 7 : n[2];
     for (i = 1; i < 8; i++) {
-      int pos = dirs[b] == 1 ? 8 * i : i;
-      int pred = dirs[b] == 1 ? n[0][7 + i] : n[2][i];
-      diff[b][pos] = l[pos] - pred;
-      gain += abs(l[pos]) - abs(diff[b][pos]);
-      if (abs(diff[b][pos]) > 2047) overflow = 1;
+      int level = l[step * i], d = level - from[i];
+      ac[b][i - 1] = d;
+      gain += abs(level) - abs(d);
+      overflow |= abs(d) > 2047;
     }
   }
   if (overflow) printf("predicted AC out of range");
   if (gain >= 0 && !overflow) {
-    for (b = 0; b < 6; b++) memcpy(levels + 64 * b, diff[b], sizeof(diff[b]));
+    for (b = 0; b < 6; b++) {
+      int *l = levels + 64 * b, step = dirs[b] == 1 ? 8 : 1;
+      l[0] = dc[b];
+      for (i = 1; i < 8; i++) l[step * i] = ac[b][i - 1];
+    }
     return 1;
   }
   for (b = 0; b < 6; b++) {
-    levels[64 * b] = diff[b][0];
+    levels[64 * b] = dc[b];
     dirs[b] = 0;
   }
   return 0;
 }
 
 int IntraDC_dpcm(Bitstream *bs, int diff, int luminance) {
-  int a = abs(diff), size = 0, bits;
-  while (a >> size) size++;
+  /* SIZE: the bits of the magnitude. */
+  int a = abs(diff), size = a ? 32 - __builtin_clz((unsigned)a) : 0, bits;
   bits = luminance ? PutDCsize_lum(bs, size) : PutDCsize_chrom(bs, size);
   if (size) {
-    Bitstream_PutBits(bs, size,
-                      (uint32_t)(diff < 0 ? ((1 << size) - 1) ^ a : a));
-    bits += size;
-    if (size > 8) {
-      Bitstream_PutBits(bs, 1, 1);
-      bits++;
-    }
+    uint32_t value = (uint32_t)(diff < 0 ? ((1 << size) - 1) ^ a : a);
+    /* Past 8 bits a marker bit follows. */
+    if (size > 8)
+      Bitstream_PutBitsInline(bs, size + 1, value << 1 | 1);
+    else
+      Bitstream_PutBitsInline(bs, size, value);
+    bits += size + (size > 8);
   }
   return bits;
 }
@@ -183,10 +201,12 @@ static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
  * prediction and the DC switch. Returns the CBP. */
 static int intra_texture(mbloop_t *m, int *levels, int c, int r, int threshold,
                          int *ac_pred, int dirs[6], int *dc_with_ac) {
-  int cbp;
-  fill_store(m->store[r * m->columns + c], levels, m->q);
+  int cbp, scalers[2];
+  scalers[0] = cal_dc_scaler(m->q, 1);
+  scalers[1] = cal_dc_scaler(m->q, 2);
+  fill_store(m->store[r * m->columns + c], levels, scalers);
   m->filled[r * m->columns + c] = 1;
-  *ac_pred = doDCACpred(m, levels, c, r, dirs);
+  *ac_pred = doDCACpred(m, levels, c, r, dirs, scalers);
   cbp = FindCBP(levels, MB_MODE_INTRA);
   *dc_with_ac = IntraDCSwitch_Decision(MB_MODE_INTRA, threshold, m->q);
   if (*dc_with_ac) cbp = FindCBP(levels, MB_MODE_INTER);
@@ -200,6 +220,7 @@ static void begin_loop(mbloop_t *m, Bitstream *bs, const Vop *vop, int q) {
   m->luma8 = NULL;
   m->source8 = NULL;
   m->mb_pred = NULL;
+  m->hx = m->hy = NULL;
   m->columns = vop->width / 16;
   m->q = q;
   m->mid_grey = GetVopMidGrey(vop);
@@ -270,10 +291,32 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
     } else {
       PutInterHeader(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0, cbp >> 2);
     }
-    Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
+    if (m->hx)
+      Bits_CountMB_MotionHalfPels(bs, m->hx, m->hy, modes, c, r, fcode);
+    else
+      Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
   }
   MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1, dirs,
                dc_with_ac);
+}
+
+/* Gives the loop the half-pel copies of the vector images MV_X and MV_Y,
+ * for the fast vector writer; without memory the plain one writes. */
+static void begin_half_pels(mbloop_t *m, const Image *mv_x) {
+  size_t count = (size_t)mv_x->width * mv_x->height;
+  if (mpeg4enc_plain()) return;
+  m->hx = malloc(2 * count * sizeof(int) + 1);
+  m->hy = m->hx ? m->hx + count : NULL;
+}
+
+/* Converts the vectors of macroblock row R into the loop's half-pels. */
+static void half_pel_row(mbloop_t *m, const Image *mv_x, const Image *mv_y,
+                         int r) {
+  size_t line = mv_x->width, at = 2 * (size_t)r * line;
+  HalfPelVectors((const float *)mv_x->samples + at, (int)(2 * line),
+                 m->hx + at);
+  HalfPelVectors((const float *)mv_y->samples + at, (int)(2 * line),
+                 m->hy + at);
 }
 
 /* Codes the P-VOP PICTURE against its PREDICTION. */
@@ -283,11 +326,15 @@ void VopShapeMotText(Bitstream *bs, Vop *picture, Vop *prediction, Image *modes,
   int c, r;
   begin_loop(&m, bs, picture, picture->quantizer);
   if (!m.store) return;
+  begin_half_pels(&m, mv_x);
+  for (r = 0; m.hx && r < picture->height / 16; r++)
+    half_pel_row(&m, mv_x, mv_y, r);
   for (r = 0; r < picture->height / 16; r++)
     for (c = 0; c < m.columns; c++)
       code_p_macroblock(&m, picture, prediction, modes, mv_x, mv_y, fcode,
                         reference, c, r);
   free(m.store);
+  free(m.hx);
 }
 
 /* Whether the searched picture stays a P-VOP: by its mean error and its
@@ -366,6 +413,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
     int c, r;
     int16_t *row_pred = NULL; /* the predictions of a row of macroblocks */
     m.store = NULL;
+    m.hx = NULL;
     if (search) {
       residual->prediction_type = 1;
       current->quantizer = residual->quantizer = q;
@@ -378,6 +426,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
         m.mb_pred = MotionSearchPredictionBuffer(search);
         row_pred =
             malloc((size_t)m.columns * MB_PREDICTION_SIZE * sizeof(int16_t));
+        if (row_pred) begin_half_pels(&m, mv_x);
       }
     }
     if (search && m.store) {
@@ -396,6 +445,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
             code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
                               current->fcode_for, planes, c, r);
         }
+        if (m.hx) half_pel_row(&m, mv_x, mv_y, r);
         for (c = 0; row_pred && c < m.columns; c++) {
           m.mb_pred = row_pred + MB_PREDICTION_SIZE * c;
           code_p_macroblock(&m, current, prediction, modes, mv_x, mv_y,
@@ -409,6 +459,7 @@ int VopCodeOnePass(Bitstream *bs, RateControl *rc, Vop *current,
       current->prediction_type = 0;
     }
     free(m.store);
+    free(m.hx);
     free(row_pred);
     if (!current->prediction_type) {
       /* As if the picture had been planned an I-VOP. */

@@ -978,4 +978,28 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
   }
 }
 
+// The byte planes' border repeats their edges as the 16-bit planes' does:
+// the encoder's border widths (16 for luminance, 8 for chrominance) and
+// widths that are not whole words, on planes just wider and higher than
+// twice the border, so each edge sample is repeated into every corner.
+TEST(Mpeg4EncPlanes, BytePaddingMatchesThePlanes)
+{
+  for(int pad : {1, 3, 8, 9, 16, 21})
+    for(int extra : {1, 6}) {
+      const int w = 2 * pad + extra + 2, h = 2 * pad + extra;
+      Image *plane = AllocImage(w, h, IMAGE_SHORT);
+      int16_t *samples = (int16_t *)GetImageData(plane);
+      std::vector<uint8_t> bytes(size_t(w) * h);
+      for(int y = pad; y < h - pad; y++)
+        for(int x = pad; x < w - pad; x++)
+          samples[y * w + x] = bytes[size_t(y) * w + x] = uint8_t(17 * x + 31 * y + 3);
+      ImageRepetitivePadding(plane, pad);
+      BytePlaneRepetitivePadding(bytes.data(), w, h, pad);
+      EXPECT_EQ(std::vector<int>(bytes.begin(), bytes.end()),
+                std::vector<int>(samples, samples + w * h))
+          << "border " << pad << ", " << w << " x " << h;
+      FreeImage(plane);
+    }
+}
+
 }  // namespace

@@ -919,4 +919,101 @@ TEST(Mpeg4EncFast, InterHeaderWritesAsItsParts)
     }
 }
 
+// The vector writer reading the vectors as half-pels, converted once for
+// the whole picture, against the plain writer on the vector images: one
+// and four vectors with intra and skipped macroblocks among them, through
+// pictures one macroblock wide (no candidate left or above right) and one
+// high (none above), and differences past twice the range of the fcode,
+// which the wrap leaves outside it: at random, and in a row of one-vector
+// macroblocks (each predicted from its left neighbour) whose differences
+// step through every value from four times the range below 0 to four
+// times above.
+TEST(Mpeg4EncFast, HalfPelMotionWriterMatchesThePlainOne)
+{
+  struct Case {
+    const char *name;
+    int fcode, cols, rows;
+    int four_share;  // of 8 macroblocks, those with four vectors
+    int reach;       // components up to this many times the range
+    bool sweep;      // one row of every difference instead
+  };
+  const Case cases[] = {
+      {"one vector, fcode 1", 1, 6, 5, 0, 1, false},
+      {"mixed, fcode 1", 1, 6, 5, 4, 1, false},
+      {"mixed, fcode 3", 3, 6, 5, 4, 1, false},
+      {"one column, fcode 1", 1, 1, 6, 4, 1, false},
+      {"one row, fcode 2", 2, 7, 1, 4, 1, false},
+      {"past the wrap, fcode 1", 1, 6, 5, 4, 3, false},
+      {"past the wrap, fcode 2", 2, 6, 5, 4, 3, false},
+      {"every difference, fcode 1", 1, 2 * 4 * 32 + 1, 1, 0, 4, true},
+      {"every difference, fcode 2", 2, 2 * 4 * 64 + 1, 1, 0, 4, true},
+  };
+  for(const Case &k : cases) {
+    uint32_t state = 88172645u + uint32_t(k.fcode * 131 + k.cols * 7 + k.reach);
+    Image *mv_x = AllocImage(2 * k.cols, 2 * k.rows, IMAGE_FLOAT);
+    Image *mv_y = AllocImage(2 * k.cols, 2 * k.rows, IMAGE_FLOAT);
+    Image *modes = AllocImage(k.cols, k.rows, IMAGE_SHORT);
+    ASSERT_TRUE(mv_x && mv_y && modes);
+    float *vx = static_cast<float *>(mv_x->samples), *vy = static_cast<float *>(mv_y->samples);
+    int16_t *mode = static_cast<int16_t *>(modes->samples);
+    const int span = (32 << (k.fcode - 1)) * k.reach;
+    auto component = [&] { return (int(next(state) % (2 * span)) - span) * 0.5f; };
+    for(int r = 0; r < k.rows; r++)
+      for(int c = 0; c < k.cols; c++) {
+        if(k.sweep) {
+          // Differences -span to span in x, span down to -span in y.
+          float x = c ? vx[2 * c - 1] + 0.5f * float(c - 1 - span) : 0;
+          float y = c ? vy[2 * c - 1] + 0.5f * float(span - (c - 1)) : 0;
+          mode[c] = MB_MODE_INTER;
+          for(int b = 0; b < 2; b++) vx[2 * c + b] = x, vy[2 * c + b] = y;
+          continue;
+        }
+        int m = next(state) % 8 < uint32_t(k.four_share) ? MB_MODE_INTER4V : MB_MODE_INTER;
+        if(next(state) % 7 == 0) m = MB_MODE_INTRA;
+        if(next(state) % 9 == 0) m = MB_MODE_SKIPPED;
+        mode[r * k.cols + c] = int16_t(m);
+        float x = component(), y = component();
+        for(int b = 0; b < 4; b++) {
+          int at = (2 * r + (b >> 1)) * 2 * k.cols + 2 * c + (b & 1);
+          bool none = m == MB_MODE_INTRA || m == MB_MODE_SKIPPED;
+          vx[at] = none ? 0 : m == MB_MODE_INTER4V ? component() : x;
+          vy[at] = none ? 0 : m == MB_MODE_INTER4V ? component() : y;
+        }
+      }
+    const int count = 4 * k.cols * k.rows;
+    std::vector<int> hx(count), hy(count);
+    HalfPelVectors(vx, count, hx.data());
+    HalfPelVectors(vy, count, hy.data());
+    std::vector<unsigned char> plain(8192), fast(8192);
+    Bitstream plain_bs, fast_bs;
+    Bitstream_Init(&plain_bs, plain.data(), long(plain.size()));
+    Bitstream_Init(&fast_bs, fast.data(), long(fast.size()));
+    for(int r = 0; r < k.rows; r++)
+      for(int c = 0; c < k.cols; c++) {
+        int plain_bits = 0, fast_bits = 0;
+        with_plain(true, [&] {
+          plain_bits = Bits_CountMB_Motion(&plain_bs, mv_x, mv_y, modes, c, r, k.fcode);
+        });
+        fast_bits =
+            Bits_CountMB_MotionHalfPels(&fast_bs, hx.data(), hy.data(), modes, c, r, k.fcode);
+        ASSERT_EQ(fast_bits, plain_bits) << k.name << " macroblock " << c << ", " << r;
+      }
+    long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+    EXPECT_GT(plain_length, 4) << k.name;
+    ASSERT_EQ(fast_length, plain_length) << k.name;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << k.name;
+    EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow) << k.name;
+    FreeImage(mv_x);
+    FreeImage(mv_y);
+    FreeImage(modes);
+  }
+
+  // Components that are not multiples of one half, among ones that are,
+  // take HalfPels's rounding half away from zero.
+  const std::vector<float> mixed = {0.5f, -1.5f, 0.3f, -0.3f, 1.25f, -1.25f, 7.0f, -0.75f, 2.0f};
+  std::vector<int> out(mixed.size());
+  HalfPelVectors(mixed.data(), int(mixed.size()), out.data());
+  EXPECT_EQ(out, std::vector<int>({1, -3, 1, -1, 3, -3, 14, -2, 4}));
+}
+
 }  // namespace
