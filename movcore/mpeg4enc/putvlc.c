@@ -597,10 +597,40 @@ static int escaped_word(const tcoef_table_t *t, int run, int value, int last,
   return 30;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+/* nonzero_mask thirty-two levels a step: the packings saturate, so only
+ * zeros stay zero, and they leave the levels' groups of four out of order
+ * within the lanes, which one exchange of 32-bit groups puts right. */
+__attribute__((target("avx2"))) static uint64_t nonzero_mask_avx2(
+    const int *levels) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  uint64_t mask = 0;
+  int i;
+  for (i = 0; i < 64; i += 32) {
+    const __m256i *l = (const __m256i *)(levels + i);
+    __m256i a =
+        _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
+    __m256i b = _mm256_packs_epi32(_mm256_loadu_si256(l + 2),
+                                   _mm256_loadu_si256(l + 3));
+    __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+    unsigned zeros = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, zero));
+    mask |= (uint64_t)~zeros << i;
+  }
+  return mask;
+}
+#define HAVE_NONZERO_MASK_AVX2 1
+#endif
+
 /* One bit per non-zero entry of the 64 LEVELS, entry I in bit I. */
 static uint64_t nonzero_mask(const int *levels) {
   uint64_t mask = 0;
   int i;
+#if defined(HAVE_NONZERO_MASK_AVX2)
+  if (__builtin_cpu_supports("avx2")) return nonzero_mask_avx2(levels);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (i = 0; i < 64; i += 16) {
