@@ -563,10 +563,74 @@ static int code_pair(Bitstream *bs, const tcoef_table_t *t, int run, int value,
   return bits + 1;
 }
 
+/* What code_pair writes for a pair that has no plain code, as one word:
+ * its length (at most 30), the bits in *WORD. The same choice of escape,
+ * its fields and the code's sign bit joined, so that the fast loops take
+ * it like a plain code. */
+static int escaped_word(const tcoef_table_t *t, int run, int value, int last,
+                        uint32_t *word) {
+  int level = value < 0 ? -value : value, limit = t->limit[last];
+  uint32_t sign = value < 0;
+  const vlc_t *v;
+  if (run <= 63) {
+    int shorter = level - lmax(t, last, run);
+    if (shorter <= limit && (v = tcoef(t, last, run, shorter)) != NULL) {
+      /* 0x3 in 7 bits, the level escape's 0, the code and the sign. */
+      *word = 0x3u << (v->len + 2) | (uint32_t)v->code << 1 | sign;
+      return 9 + v->len;
+    }
+  }
+  if (level <= limit) {
+    int shorter = run - (rmax(t, last, level) + 1);
+    if (shorter <= 63 && (v = tcoef(t, last, shorter, level)) != NULL) {
+      /* 0x3 in 7 bits, the run escape's 10, the code and the sign. */
+      *word = 0x3u << (v->len + 3) | 0x2u << (v->len + 1) |
+              (uint32_t)v->code << 1 | sign;
+      return 10 + v->len;
+    }
+  }
+  /* 0x3 in 7 bits, 11, last, the run in 6 bits, a marker, the value in 12
+   * bits and a marker. */
+  *word = 0x3u << 23 | 0x3u << 21 | (uint32_t)(last & 1) << 20 |
+          (uint32_t)(run & 63) << 14 | 1u << 13 |
+          ((uint32_t)value & 0xfff) << 1 | 1u;
+  return 30;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+/* nonzero_mask thirty-two levels a step: the packings saturate, so only
+ * zeros stay zero, and they leave the levels' groups of four out of order
+ * within the lanes, which one exchange of 32-bit groups puts right. */
+__attribute__((target("avx2"))) static uint64_t nonzero_mask_avx2(
+    const int *levels) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  uint64_t mask = 0;
+  int i;
+  for (i = 0; i < 64; i += 32) {
+    const __m256i *l = (const __m256i *)(levels + i);
+    __m256i a =
+        _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
+    __m256i b = _mm256_packs_epi32(_mm256_loadu_si256(l + 2),
+                                   _mm256_loadu_si256(l + 3));
+    __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+    unsigned zeros = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, zero));
+    mask |= (uint64_t)~zeros << i;
+  }
+  return mask;
+}
+#define HAVE_NONZERO_MASK_AVX2 1
+#endif
+
 /* One bit per non-zero entry of the 64 LEVELS, entry I in bit I. */
 static uint64_t nonzero_mask(const int *levels) {
   uint64_t mask = 0;
   int i;
+#if defined(HAVE_NONZERO_MASK_AVX2)
+  if (__builtin_cpu_supports("avx2")) return nonzero_mask_avx2(levels);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (i = 0; i < 64; i += 16) {
@@ -636,12 +700,11 @@ static inline __attribute__((always_inline)) const vlc_t *next_pair(
 
 /* code_marked's fast loop for a bitstream with MARKED_ROOM bytes of room
  * left: the stream's last byte and position are held in registers, and
- * each plain code goes out as it comes, its bits joined to the pending
- * ones and the eight bytes from the top stored whatever their number, so
- * that no branch waits on a code's length. The bytes past the whole ones
- * are written again by the next code, as Bitstream_PutBitsInline does it.
- * An escaped pair goes through code_pair with the stream's state put back
- * first. */
+ * each code goes out as it comes, plain or escaped (escaped_word's), its
+ * bits joined to the pending ones and the eight bytes from the top stored
+ * whatever their number, so that no branch waits on a code's length. The
+ * bytes past the whole ones are written again by the next code, as
+ * Bitstream_PutBitsInline does it. */
 static int code_marked_room(Bitstream *bs, const tcoef_table_t *t, int first,
                             uint64_t mask, const int *levels,
                             const unsigned char *scan) {
@@ -651,28 +714,25 @@ static int code_marked_room(Bitstream *bs, const tcoef_table_t *t, int first,
   int used = 8 - bs->free_bits, bits = 0;
   uint64_t acc = bs->pending >> bs->free_bits;
   while (w.mask) {
-    int run, value, last;
+    int run, value, last, n;
     const vlc_t *v = next_pair(&w, &run, &value, &last);
+    uint64_t top, code;
     if (v) {
-      /* At most 7 pending bits and 13 new ones. */
-      int n = v->len + 1;
-      uint64_t top;
-      acc = acc << n | (uint64_t)v->code << 1 | (uint64_t)(value < 0);
-      used += n;
-      top = __builtin_bswap64(acc << (64 - used));
-      memcpy(out, &top, 8);
-      out += used >> 3;
-      used &= 7;
-      bits += n;
-      continue;
+      n = v->len + 1;
+      code = (uint64_t)v->code << 1 | (uint64_t)(value < 0);
+    } else {
+      uint32_t word;
+      n = escaped_word(t, run, value, last, &word);
+      code = word;
     }
-    bs->bytes = out - bs->out;
-    bs->pending = (unsigned int)(acc << (8 - used)) & 0xff;
-    bs->free_bits = 8 - used;
-    bits += code_pair(bs, t, run, value, last);
-    out = bs->out + bs->bytes;
-    used = 8 - bs->free_bits;
-    acc = bs->pending >> bs->free_bits;
+    /* At most 7 pending bits and 30 new ones. */
+    acc = acc << n | code;
+    used += n;
+    top = __builtin_bswap64(acc << (64 - used));
+    memcpy(out, &top, 8);
+    out += used >> 3;
+    used &= 7;
+    bits += n;
   }
   bs->bytes = out - bs->out;
   bs->pending = (unsigned int)(acc << (8 - used)) & 0xff;
@@ -682,11 +742,11 @@ static int code_marked_room(Bitstream *bs, const tcoef_table_t *t, int first,
 
 /* The pairs of the levels whose scan positions MASK marks, the level at
  * scan position I being LEVELS[SCAN[I]] (LEVELS[I] without SCAN): each
- * one's run is the gap since the one before, or since FIRST. The plain
- * codes (code_pair's first case, with their sign bits) gather in one word
- * of up to 32 bits, which goes out when the next would not fit, before an
- * escaped pair and at the end: the same bits in fewer writes. The plain
- * paths write each pair by itself. */
+ * one's run is the gap since the one before, or since FIRST. The codes,
+ * plain ones with their sign bits and escaped ones as escaped_word gives
+ * them, gather in one word of up to 32 bits, which goes out when the next
+ * would not fit and at the end: the same bits in fewer writes. The plain
+ * paths write each pair by itself through code_pair. */
 static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
                        uint64_t mask, const int *levels,
                        const unsigned char *scan) {
@@ -710,22 +770,22 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
   while (w.mask) {
     int run, value, last;
     const vlc_t *v = next_pair(&w, &run, &value, &last);
+    uint32_t code;
+    int n;
     if (v) {
-      int n = v->len + 1;
-      if (held + n > 32) {
-        Bitstream_PutBitsInline(bs, held, word);
-        word = 0;
-        held = 0;
-      }
-      word = word << n | (uint32_t)v->code << 1 | (uint32_t)(value < 0);
-      held += n;
-      bits += n;
-      continue;
+      n = v->len + 1;
+      code = (uint32_t)v->code << 1 | (uint32_t)(value < 0);
+    } else {
+      n = escaped_word(t, run, value, last, &code);
     }
-    Bitstream_PutBitsInline(bs, held, word);
-    word = 0;
-    held = 0;
-    bits += code_pair(bs, t, run, value, last);
+    if (held + n > 32) {
+      Bitstream_PutBitsInline(bs, held, word);
+      word = 0;
+      held = 0;
+    }
+    word = word << n | code;
+    held += n;
+    bits += n;
   }
   Bitstream_PutBitsInline(bs, held, word);
   return bits;

@@ -1214,23 +1214,45 @@ __attribute__((target("avx2"), flatten)) static int code_mb_avx2(
 #endif
 
 #if defined(HAVE_AVX2_PATHS)
-/* Block B of code_mb_bytes_avx2, from the macroblock's bytes OWN (as
- * load_macroblock_bytes leaves them) and its prediction MB_PRED into the
- * decoded plane PLANE8 (the luminance for LUMA, else the block's
- * chrominance, laid out as BytePlanesSize says); gives the block's bit of
- * the coded pattern. LUMA is a constant where it is inlined, so that the
- * rows' offsets are too. */
+/* The residual of block B of code_mb_bytes_avx2, from the block's bytes
+ * SRC (rows LINE apart) less its prediction MB_PRED (none for NULL),
+ * through the forward transform's first pass into SCALED, as
+ * fdct_first_lanes_avx2 leaves it. LUMA as for code_block_bytes. */
+__attribute__((target("avx2"), always_inline)) static inline void
+block_first_pass(const int luma, int b, const uint8_t *src, size_t line,
+                 const int16_t *mb_pred, __m256 *scaled) {
+  const __m128i zero = _mm_setzero_si128();
+  const int pred_line = luma ? 16 : 8;
+  const int16_t *p = !mb_pred ? NULL
+                     : luma   ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
+                              : mb_pred + 256 + 64 * (b - 4);
+  __m128i rows[8];
+  int j;
+  for (j = 0; j < 8; j++) {
+    rows[j] = _mm_unpacklo_epi8(
+        _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
+    if (p)
+      rows[j] = _mm_sub_epi16(
+          rows[j], _mm_loadu_si128((const __m128i *)(p + j * pred_line)));
+  }
+  fdct_first_lanes_avx2(rows, scaled);
+}
+
+/* Block B of code_mb_bytes_avx2 from block_first_pass's SCALED, with its
+ * prediction MB_PRED, into the decoded plane PLANE8 (the luminance for
+ * LUMA, else the block's chrominance, laid out as BytePlanesSize says);
+ * gives the block's bit of the coded pattern. CLEARED says that the
+ * first-pass bound (first_pass_below) holds for this inter block. LUMA is
+ * a constant where it is inlined, so that the rows' offsets are too. */
 __attribute__((target("avx2"))) static inline __attribute__((always_inline)) int
-code_block_bytes(const int luma, int b, const uint8_t *own,
-                 const int16_t *mb_pred, uint8_t *plane8, int x, int y,
-                 int width, int q, int intra, int *levels) {
+code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
+                 int x, int y, int width, int q, int intra, int *levels,
+                 const __m256 *first, int cleared) {
   const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
   const int largest = largest_zero(q, intra);
   const __m128i zero = _mm_setzero_si128();
   int j, coded = 0;
   const int line = luma ? 16 : 8;
-  const uint8_t *src =
-      luma ? own + 128 * (b >> 1) + 8 * (b & 1) : own + 256 + 64 * (b - 4);
   const int16_t *p = !mb_pred ? NULL
                      : luma   ? mb_pred + 128 * (b >> 1) + 8 * (b & 1)
                               : mb_pred + 256 + 64 * (b - 4);
@@ -1242,14 +1264,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
   int *lv = levels + 64 * b, any;
   __m128i rows[8];
   __m256 scaled[8];
-  for (j = 0; j < 8; j++) {
-    rows[j] = _mm_unpacklo_epi8(
-        _mm_loadl_epi64((const __m128i *)(src + j * line)), zero);
-    if (p)
-      rows[j] = _mm_sub_epi16(rows[j],
-                              _mm_loadu_si128((const __m128i *)(p + j * line)));
-  }
-  fdct_first_lanes_avx2(rows, scaled);
+  for (j = 0; j < 8; j++) scaled[j] = first[j];
   if (!intra) {
     /* A coefficient floor(A) is at most LARGEST in magnitude exactly when
      * -LARGEST <= A < LARGEST + 1, which holds, A being the exact
@@ -1262,7 +1277,7 @@ code_block_bytes(const int luma, int b, const uint8_t *own,
     /* Where the DC alone has a level: that level, and the block's decoded
      * residual, the same value throughout. */
     int dc_level = 0, flat = 0;
-    int zero = first_pass_below(scaled, q);
+    int zero = cleared;
     if (!zero) {
       float dc;
       transpose8_ps8_cross(scaled);
@@ -1408,8 +1423,10 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
   const int intra = is_intra(mode), height = source->height;
   uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
                          luma8 + BytePlanesV(width, height)};
-  uint8_t own[384];
-  int b, coded = 0;
+  const size_t u_at = (size_t)width * height,
+               v_at = u_at + (size_t)(width / 2) * (height / 2);
+  __m256 first[6][8];
+  int b, coded = 0, cleared = 0;
   init_fdct_enc();
   /* Rows of 16 (and 8) bytes from multiples of 16 (and 8) lie within one
    * cache line each; the planes' widths are multiples of 16. */
@@ -1420,13 +1437,27 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
     prefetch_next_bytes(source8, x, y, width, height, 0);
     prefetch_next_rebuilt(luma8, x, y, width, height, 0);
   }
-  load_macroblock_bytes(source8, x, y, width, height, own);
+  /* Every block's first pass and bound before any block goes on, so that
+   * the bounds are worked out side by side and each block's choice of
+   * path, which no predictor foresees, is settled by the time it is
+   * taken; the loads of all six blocks' rows so also overlap. */
   for (b = 0; b < 4; b++)
-    coded |= code_block_bytes(1, b, own, mb_pred, luma8, x, y, width, q, intra,
-                              levels);
+    block_first_pass(
+        1, b, source8 + (size_t)(y + 8 * (b >> 1)) * width + x + 8 * (b & 1),
+        (size_t)width, mb_pred, first[b]);
   for (b = 4; b < 6; b++)
-    coded |= code_block_bytes(0, b, own, mb_pred, chroma8[b - 4], x, y, width,
-                              q, intra, levels);
+    block_first_pass(0, b,
+                     source8 + (b == 4 ? u_at : v_at) +
+                         (size_t)(y / 2) * (width / 2) + x / 2,
+                     (size_t)(width / 2), mb_pred, first[b]);
+  if (!intra)
+    for (b = 0; b < 6; b++) cleared |= first_pass_below(first[b], q) << b;
+  for (b = 0; b < 4; b++)
+    coded |= code_block_bytes(1, b, mb_pred, luma8, x, y, width, q, intra,
+                              levels, first[b], cleared >> b & 1);
+  for (b = 4; b < 6; b++)
+    coded |= code_block_bytes(0, b, mb_pred, chroma8[b - 4], x, y, width, q,
+                              intra, levels, first[b], cleared >> b & 1);
   return coded;
 }
 #endif
