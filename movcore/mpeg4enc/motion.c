@@ -962,47 +962,52 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
 #if defined(HAVE_AVX2_SEARCH)
 /* The rows Y0 to Y1 - 1 of build_local_phases, 32 samples of each from
  * column X on; X + 33 must not pass the end of a row of IN. Each row's
- * samples are loaded once, as the row below one and then as the next. */
+ * samples are loaded once, as the row below one and then as the next.
+ * All three phases are reckoned in bytes: the one of both directions is
+ * the rounded average of the horizontal phase of the row and of the row
+ * below, less one where that average rounds other than the sum of four
+ * does. With rounding type 0 that is where the two horizontal averages
+ * differ in their last bit and one of them rounded up (its two samples
+ * differ in their last bit); with type 1, whose horizontal averages round
+ * down, where they differ in their last bit and neither rounded. */
 __attribute__((target("avx2"), always_inline)) static inline void
 phases_rows_avx2(const uint8_t *in, int w, int h, int x, int y0, int y1, int ox,
                  int oy, const int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
-  const __m256i two = _mm256_set1_epi16((short)(2 - r));
-  const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
   const __m256i ones = _mm256_set1_epi8(1);
   const uint8_t *row = in + (size_t)y0 * w;
   __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
   __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
-  /* The sums of each two neighbours in a row, those starting at the even
-   * columns from A and those at the odd ones from B, which starts a column
-   * later; a row's sums serve the row above it and then its own. */
-  __m256i even = _mm256_maddubs_epi16(a, ones);
-  __m256i odd_sums = _mm256_maddubs_epi16(b, ones);
+  /* The row's horizontal phase and the last bits of its pairs' sums. */
+  __m256i odd = _mm256_xor_si256(a, b);
+  __m256i across = _mm256_avg_epu8(a, b);
   int y;
+  if (r) across = _mm256_sub_epi8(across, _mm256_and_si256(odd, ones));
   for (y = y0; y < y1; y++) {
     const uint8_t *below = y + 1 < h ? row + w : row;
     size_t at = (size_t)(y - oy) * LOCAL_LINE + (size_t)(x - ox);
     __m256i c = _mm256_loadu_si256((const __m256i *)(below + x));
     __m256i d = _mm256_loadu_si256((const __m256i *)(below + x + 1));
-    __m256i ab = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
-                                 _mm256_and_si256(_mm256_xor_si256(a, b), odd));
-    __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
-                                 _mm256_and_si256(_mm256_xor_si256(a, c), odd));
-    __m256i even_below = _mm256_maddubs_epi16(c, ones);
-    __m256i odd_below = _mm256_maddubs_epi16(d, ones);
-    /* Each 16-bit lane holds the even column's sample in its low byte and
-     * the odd one's in its high byte, as the bytes lie. */
-    __m256i e = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(even, even_below), two), 2);
-    __m256i o = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(odd_sums, odd_below), two), 2);
-    _mm256_storeu_si256((__m256i *)(out[0] + at), ab);
-    _mm256_storeu_si256((__m256i *)(out[1] + at), ac);
-    _mm256_storeu_si256((__m256i *)(out[2] + at),
-                        _mm256_or_si256(e, _mm256_slli_epi16(o, 8)));
+    __m256i odd_below = _mm256_xor_si256(c, d);
+    __m256i across_below = _mm256_avg_epu8(c, d);
+    __m256i down = _mm256_avg_epu8(a, c), both, fix;
+    if (r) {
+      across_below =
+          _mm256_sub_epi8(across_below, _mm256_and_si256(odd_below, ones));
+      down =
+          _mm256_sub_epi8(down, _mm256_and_si256(_mm256_xor_si256(a, c), ones));
+    }
+    both = _mm256_avg_epu8(across, across_below);
+    fix = _mm256_and_si256(_mm256_xor_si256(across, across_below), ones);
+    if (r)
+      fix = _mm256_andnot_si256(_mm256_or_si256(odd, odd_below), fix);
+    else
+      fix = _mm256_and_si256(_mm256_or_si256(odd, odd_below), fix);
+    _mm256_storeu_si256((__m256i *)(out[0] + at), across);
+    _mm256_storeu_si256((__m256i *)(out[1] + at), down);
+    _mm256_storeu_si256((__m256i *)(out[2] + at), _mm256_sub_epi8(both, fix));
     a = c;
-    b = d;
-    even = even_below;
-    odd_sums = odd_below;
+    odd = odd_below;
+    across = across_below;
     row = below;
   }
 }
