@@ -32,8 +32,13 @@ typedef struct {
  * edges (left, right, up, down). */
 typedef struct {
   int low_x, high_x, low_y, high_y;
-  int stop[4];
+  unsigned stops; /* one bit for each edge, left first (STOP_LEFT...) */
 } window_t;
+
+#define STOP_LEFT 1u
+#define STOP_RIGHT 2u
+#define STOP_UP 4u
+#define STOP_DOWN 8u
 
 /* Everything the per-macroblock searches read. */
 typedef struct {
@@ -131,10 +136,8 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   w->high_x = floor_int(hx);
   w->low_y = ceil_int(ly);
   w->high_y = floor_int(hy);
-  w->stop[0] = near_integer(lx);
-  w->stop[1] = near_integer(hx);
-  w->stop[2] = near_integer(ly);
-  w->stop[3] = near_integer(hy);
+  w->stops = (unsigned)near_integer(lx) | (unsigned)near_integer(hx) << 1 |
+             (unsigned)near_integer(ly) << 2 | (unsigned)near_integer(hy) << 3;
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
@@ -160,10 +163,7 @@ SEARCH_INLINE int restrict_window_halves(const search_t *s, int x0, int y0,
   w->high_x = hx2 >> 1;
   w->low_y = (ly2 + 1) >> 1;
   w->high_y = hy2 >> 1;
-  w->stop[0] = !(lx2 & 1);
-  w->stop[1] = !(hx2 & 1);
-  w->stop[2] = !(ly2 & 1);
-  w->stop[3] = !(hy2 & 1);
+  w->stops = (~lx2 & 1) | (~hx2 & 1) << 1 | (~ly2 & 1) << 2 | (~hy2 & 1) << 3;
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
@@ -173,10 +173,9 @@ static int same_bounds(const window_t *a, const window_t *b) {
 }
 
 static void keep_stops(window_t *w, point_t v) {
-  w->stop[0] = w->stop[0] && v.x == w->low_x;
-  w->stop[1] = w->stop[1] && v.x == w->high_x;
-  w->stop[2] = w->stop[2] && v.y == w->low_y;
-  w->stop[3] = w->stop[3] && v.y == w->high_y;
+  w->stops &= (unsigned)(v.x == w->low_x) | (unsigned)(v.x == w->high_x) << 1 |
+              (unsigned)(v.y == w->low_y) << 2 |
+              (unsigned)(v.y == w->high_y) << 3;
 }
 
 void LoadArea(const int16_t *plane, int x, int y, int width, int height,
@@ -723,7 +722,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
             : RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16))) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
-    memset(w16->stop, 0, sizeof(w16->stop));
+    w16->stops = 0;
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
@@ -825,7 +824,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
       w8[k].high_x = best.x + 1;
       w8[k].low_y = best.y - 1;
       w8[k].high_y = best.y + 1;
-      w8[k].stop[0] = w8[k].stop[1] = w8[k].stop[2] = w8[k].stop[3] = 1;
+      w8[k].stops = STOP_LEFT | STOP_RIGHT | STOP_UP | STOP_DOWN;
       found[k] = 1;
       bc[k] = MV_MAX_ERROR;
       b8[k].x = b8[k].y = 0;
@@ -927,7 +926,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     if (found[k])
       keep_stops(&w8[k], b8[k]);
     else
-      memset(w8[k].stop, 0, sizeof(w8[k].stop));
+      w8[k].stops = 0;
     mv8[k] = b8[k];
     if (found[k] && bc[k] < MV_MAX_ERROR) sad8[k] = bc[k];
     total8 += bc[k] > MV_MAX_ERROR ? MV_MAX_ERROR : bc[k];
@@ -1159,17 +1158,18 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   int local = (py - s->local_y) * LOCAL_LINE + (px - s->local_x);
   /* The candidates the edges and the window's stops allow, one bit each:
    * left (candidates 1, 4, 6), right (3, 5, 8), up (1 to 3), down (6 to 8). */
-  unsigned allowed = 0x1ff;
+  unsigned allowed;
   int best = 0, best_cost = 0x7fffffff, k, j, i;
   const uint8_t *p;
   int line;
-  /* Masks rather than branches: the stops vary from block to block. */
-  allowed &= ~(0x52u & -(unsigned)((px < 1) | (win->stop[0] != 0)));
-  allowed &=
-      ~(0x128u & -(unsigned)((px >= s->ref_width - w) | (win->stop[1] != 0)));
-  allowed &= ~(0x0eu & -(unsigned)((py < 1) | (win->stop[2] != 0)));
-  allowed &=
-      ~(0x1c0u & -(unsigned)((py >= s->ref_height - h) | (win->stop[3] != 0)));
+  /* A table rather than branches: the stops vary from block to block. */
+  static const unsigned short allowed_by[16] = {
+      0x1ff, 0x1ad, 0x0d7, 0x085, 0x1f1, 0x1a1, 0x0d1, 0x081,
+      0x03f, 0x02d, 0x017, 0x005, 0x031, 0x021, 0x011, 0x001};
+  unsigned edges =
+      (unsigned)(px < 1) | (unsigned)(px >= s->ref_width - w) << 1 |
+      (unsigned)(py < 1) << 2 | (unsigned)(py >= s->ref_height - h) << 3;
+  allowed = allowed_by[win->stops | edges];
 #if defined(HAVE_AVX2_SEARCH)
   if (s->avx2) {
     /* The eight half-pel sums in full, several at a time: a sum cut short
@@ -1270,10 +1270,10 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
                                      {-1, 1}, {0, 1},   {1, 1}};
   int X = 2 * (x0 + v.x + BORDER) + 16 * (b & 1);
   int Y = 2 * (y0 + v.y + BORDER) + 8 * (b & 2);
-  int line = s->ref_width, no_left = X < 2 || win->stop[0];
-  int no_right = X / 2 >= s->ref_width - w || win->stop[1];
-  int no_up = Y < 2 || win->stop[2];
-  int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
+  int line = s->ref_width, no_left = X < 2 || (win->stops & STOP_LEFT);
+  int no_right = X / 2 >= s->ref_width - w || (win->stops & STOP_RIGHT);
+  int no_up = Y < 2 || (win->stops & STOP_UP);
+  int no_down = Y / 2 >= s->ref_height - h || (win->stops & STOP_DOWN);
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
   for (k = 0; k < 9; k++) {
