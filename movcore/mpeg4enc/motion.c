@@ -1733,7 +1733,11 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   }
   cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
                             &w16, mv8, w8, &c16, &sad16, sad8);
-  if (bytes) {
+  /* The block's deviation from its mean decides for intra only below
+   * COST - 512, which it never is when that is not above 0 (as most often,
+   * the best cost being the lower): the byte search then leaves it and
+   * the sum that intra would add out. */
+  if (bytes && cost > 512) {
 #if defined(HAVE_AVX2_SEARCH)
     if (avx2) {
       sum = byte_sum_avx2(pairs, 0);
