@@ -985,4 +985,35 @@ TEST(Mpeg4EncFast, ByteHalfPelPhasesMatchThePlainOnRandomSamples)
   }
 }
 
+// Flat macroblocks, which deviate by nothing from their mean, over a
+// reference two above them with ONES samples one higher in every 16 x 16
+// tile: every vector costs 512 + ONES, the zero vector that less 129, and
+// intra wins once that passes 512, at 130. The byte search leaves the
+// deviation out at a best cost of at most 512, and must still decide as the
+// plain search on both sides.
+TEST(Mpeg4EncFast, ByteSearchDecidesIntraAsThePlainAtTheEdge)
+{
+  struct Case {
+    int ones;
+    bool intra;
+  };
+  const Case cases[] = {{129, false}, {130, true}};
+  const int w = 32, h = 32, rw = w + 32, rh = h + 32;
+  for(const Case &c : cases) {
+    std::vector<int16_t> cur(size_t(w) * h, 100), ref(size_t(rw) * rh),
+        chroma(size_t(rw / 2) * (rh / 2), 128);
+    for(int y = 0; y < rh; y++)
+      for(int x = 0; x < rw; x++)
+        ref[size_t(y) * rw + x] = int16_t(102 + ((y % 16) * 16 + x % 16 < c.ones));
+    Search plain, fast;
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, 0); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, 0); });
+    EXPECT_EQ(fast.modes, plain.modes) << c.ones;
+    EXPECT_EQ(fast.vx, plain.vx) << c.ones;
+    EXPECT_EQ(fast.vy, plain.vy) << c.ones;
+    EXPECT_EQ(fast.error, plain.error) << c.ones;
+    for(int16_t m : fast.modes) EXPECT_EQ(m == MB_MODE_INTRA, c.intra) << c.ones;
+  }
+}
+
 }  // namespace
