@@ -761,19 +761,32 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
   }
   for (rounds = 0; rounds < 4096; rounds++) {
     int moved = -1;
-    /* The first round goes round the diamond from its first vector, in
-     * the order of the sums; the later rounds' are made one by one. */
-    if (rounds) sums = NULL;
-    for (k = 0; k < count; k++) {
-      int i = (index + k) & 7;
-      point_t p = {centre.x + large[i].x, centre.y + large[i].y};
-      int cost = STEP_COST(1 + k, p);
-      if (better(cost, p, best_cost, best)) {
-        best = p;
-        best_cost = best_sad = cost;
-        moved = i;
+    /* The first round goes round the whole diamond from its first vector,
+     * in the order of the sums, laid out in full; the later rounds' are
+     * made one by one. */
+    if (sums) {
+#pragma GCC unroll 8
+      for (k = 0; k < 8; k++) {
+        point_t p = {centre.x + large[k].x, centre.y + large[k].y};
+        int cost = STEP_COST(1 + k, p);
+        if (better(cost, p, best_cost, best)) {
+          best = p;
+          best_cost = best_sad = cost;
+          moved = k;
+        }
       }
-    }
+      sums = NULL;
+    } else
+      for (k = 0; k < count; k++) {
+        int i = (index + k) & 7;
+        point_t p = {centre.x + large[i].x, centre.y + large[i].y};
+        int cost = STEP_COST(1 + k, p);
+        if (better(cost, p, best_cost, best)) {
+          best = p;
+          best_cost = best_sad = cost;
+          moved = i;
+        }
+      }
     if (best.x == centre.x && best.y == centre.y) break;
     if (first && moved < 0) {
       /* The zero vector beat everything around a non-zero start. */
