@@ -810,14 +810,26 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     sums = last;
   }
 #endif
-  for (k = 0; k < 4; k++) {
-    point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-    int cost = STEP_COST(k, p);
-    if (better(cost, p, best_cost, best)) {
-      best = p;
-      best_cost = best_sad = cost;
+  /* With the sums and without, each laid out on its own. */
+  if (sums) {
+#pragma GCC unroll 4
+    for (k = 0; k < 4; k++) {
+      point_t p = {centre.x + small[k].x, centre.y + small[k].y};
+      int cost = STEP_COST(k, p);
+      if (better(cost, p, best_cost, best)) {
+        best = p;
+        best_cost = best_sad = cost;
+      }
     }
-  }
+  } else
+    for (k = 0; k < 4; k++) {
+      point_t p = {centre.x + small[k].x, centre.y + small[k].y};
+      int cost = STEP_COST(k, p);
+      if (better(cost, p, best_cost, best)) {
+        best = p;
+        best_cost = best_sad = cost;
+      }
+    }
 #undef STEP_COST
   keep_stops(w16, best);
   *mv = best;
