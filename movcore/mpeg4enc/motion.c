@@ -32,8 +32,13 @@ typedef struct {
  * edges (left, right, up, down). */
 typedef struct {
   int low_x, high_x, low_y, high_y;
-  int stop[4];
+  unsigned stops; /* one bit for each edge, left first (STOP_LEFT...) */
 } window_t;
+
+#define STOP_LEFT 1u
+#define STOP_RIGHT 2u
+#define STOP_UP 4u
+#define STOP_DOWN 8u
 
 /* Everything the per-macroblock searches read. */
 typedef struct {
@@ -131,10 +136,8 @@ static int RestrictSearchWindow(const search_t *s, int x0, int y0, int off_x,
   w->high_x = floor_int(hx);
   w->low_y = ceil_int(ly);
   w->high_y = floor_int(hy);
-  w->stop[0] = near_integer(lx);
-  w->stop[1] = near_integer(hx);
-  w->stop[2] = near_integer(ly);
-  w->stop[3] = near_integer(hy);
+  w->stops = (unsigned)near_integer(lx) | (unsigned)near_integer(hx) << 1 |
+             (unsigned)near_integer(ly) << 2 | (unsigned)near_integer(hy) << 3;
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
@@ -160,10 +163,7 @@ SEARCH_INLINE int restrict_window_halves(const search_t *s, int x0, int y0,
   w->high_x = hx2 >> 1;
   w->low_y = (ly2 + 1) >> 1;
   w->high_y = hy2 >> 1;
-  w->stop[0] = !(lx2 & 1);
-  w->stop[1] = !(hx2 & 1);
-  w->stop[2] = !(ly2 & 1);
-  w->stop[3] = !(hy2 & 1);
+  w->stops = (~lx2 & 1) | (~hx2 & 1) << 1 | (~ly2 & 1) << 2 | (~hy2 & 1) << 3;
   return w->low_x <= w->high_x && w->low_y <= w->high_y;
 }
 
@@ -173,10 +173,9 @@ static int same_bounds(const window_t *a, const window_t *b) {
 }
 
 static void keep_stops(window_t *w, point_t v) {
-  w->stop[0] = w->stop[0] && v.x == w->low_x;
-  w->stop[1] = w->stop[1] && v.x == w->high_x;
-  w->stop[2] = w->stop[2] && v.y == w->low_y;
-  w->stop[3] = w->stop[3] && v.y == w->high_y;
+  w->stops &= (unsigned)(v.x == w->low_x) | (unsigned)(v.x == w->high_x) << 1 |
+              (unsigned)(v.y == w->low_y) << 2 |
+              (unsigned)(v.y == w->high_y) << 3;
 }
 
 void LoadArea(const int16_t *plane, int x, int y, int width, int height,
@@ -723,7 +722,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
             : RestrictSearchWindow(s, x0, y0, 0, 0, 16, -r, hi, -r, hi, w16))) {
     mv->x = mv->y = 0;
     for (k = 0; k < 4; k++) mv8[k] = *mv, w8[k] = *w16;
-    memset(w16->stop, 0, sizeof(w16->stop));
+    w16->stops = 0;
     *cost16_out = MV_MAX_ERROR;
     return MV_MAX_ERROR;
   }
@@ -762,19 +761,32 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
   }
   for (rounds = 0; rounds < 4096; rounds++) {
     int moved = -1;
-    /* The first round goes round the diamond from its first vector, in
-     * the order of the sums; the later rounds' are made one by one. */
-    if (rounds) sums = NULL;
-    for (k = 0; k < count; k++) {
-      int i = (index + k) & 7;
-      point_t p = {centre.x + large[i].x, centre.y + large[i].y};
-      int cost = STEP_COST(1 + k, p);
-      if (better(cost, p, best_cost, best)) {
-        best = p;
-        best_cost = best_sad = cost;
-        moved = i;
+    /* The first round goes round the whole diamond from its first vector,
+     * in the order of the sums, laid out in full; the later rounds' are
+     * made one by one. */
+    if (sums) {
+#pragma GCC unroll 8
+      for (k = 0; k < 8; k++) {
+        point_t p = {centre.x + large[k].x, centre.y + large[k].y};
+        int cost = STEP_COST(1 + k, p);
+        if (better(cost, p, best_cost, best)) {
+          best = p;
+          best_cost = best_sad = cost;
+          moved = k;
+        }
       }
-    }
+      sums = NULL;
+    } else
+      for (k = 0; k < count; k++) {
+        int i = (index + k) & 7;
+        point_t p = {centre.x + large[i].x, centre.y + large[i].y};
+        int cost = STEP_COST(1 + k, p);
+        if (better(cost, p, best_cost, best)) {
+          best = p;
+          best_cost = best_sad = cost;
+          moved = i;
+        }
+      }
     if (best.x == centre.x && best.y == centre.y) break;
     if (first && moved < 0) {
       /* The zero vector beat everything around a non-zero start. */
@@ -798,14 +810,26 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     sums = last;
   }
 #endif
-  for (k = 0; k < 4; k++) {
-    point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-    int cost = STEP_COST(k, p);
-    if (better(cost, p, best_cost, best)) {
-      best = p;
-      best_cost = best_sad = cost;
+  /* With the sums and without, each laid out on its own. */
+  if (sums) {
+#pragma GCC unroll 4
+    for (k = 0; k < 4; k++) {
+      point_t p = {centre.x + small[k].x, centre.y + small[k].y};
+      int cost = STEP_COST(k, p);
+      if (better(cost, p, best_cost, best)) {
+        best = p;
+        best_cost = best_sad = cost;
+      }
     }
-  }
+  } else
+    for (k = 0; k < 4; k++) {
+      point_t p = {centre.x + small[k].x, centre.y + small[k].y};
+      int cost = STEP_COST(k, p);
+      if (better(cost, p, best_cost, best)) {
+        best = p;
+        best_cost = best_sad = cost;
+      }
+    }
 #undef STEP_COST
   keep_stops(w16, best);
   *mv = best;
@@ -825,7 +849,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
       w8[k].high_x = best.x + 1;
       w8[k].low_y = best.y - 1;
       w8[k].high_y = best.y + 1;
-      w8[k].stop[0] = w8[k].stop[1] = w8[k].stop[2] = w8[k].stop[3] = 1;
+      w8[k].stops = STOP_LEFT | STOP_RIGHT | STOP_UP | STOP_DOWN;
       found[k] = 1;
       bc[k] = MV_MAX_ERROR;
       b8[k].x = b8[k].y = 0;
@@ -927,7 +951,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
     if (found[k])
       keep_stops(&w8[k], b8[k]);
     else
-      memset(w8[k].stop, 0, sizeof(w8[k].stop));
+      w8[k].stops = 0;
     mv8[k] = b8[k];
     if (found[k] && bc[k] < MV_MAX_ERROR) sad8[k] = bc[k];
     total8 += bc[k] > MV_MAX_ERROR ? MV_MAX_ERROR : bc[k];
@@ -962,47 +986,52 @@ static int to_bytes(const int16_t *in, size_t n, uint8_t *out) {
 #if defined(HAVE_AVX2_SEARCH)
 /* The rows Y0 to Y1 - 1 of build_local_phases, 32 samples of each from
  * column X on; X + 33 must not pass the end of a row of IN. Each row's
- * samples are loaded once, as the row below one and then as the next. */
+ * samples are loaded once, as the row below one and then as the next.
+ * All three phases are reckoned in bytes: the one of both directions is
+ * the rounded average of the horizontal phase of the row and of the row
+ * below, less one where that average rounds other than the sum of four
+ * does. With rounding type 0 that is where the two horizontal averages
+ * differ in their last bit and one of them rounded up (its two samples
+ * differ in their last bit); with type 1, whose horizontal averages round
+ * down, where they differ in their last bit and neither rounded. */
 __attribute__((target("avx2"), always_inline)) static inline void
 phases_rows_avx2(const uint8_t *in, int w, int h, int x, int y0, int y1, int ox,
                  int oy, const int r, uint8_t out[3][LOCAL_SIZE * LOCAL_LINE]) {
-  const __m256i two = _mm256_set1_epi16((short)(2 - r));
-  const __m256i odd = _mm256_set1_epi8((char)(r ? 1 : 0));
   const __m256i ones = _mm256_set1_epi8(1);
   const uint8_t *row = in + (size_t)y0 * w;
   __m256i a = _mm256_loadu_si256((const __m256i *)(row + x));
   __m256i b = _mm256_loadu_si256((const __m256i *)(row + x + 1));
-  /* The sums of each two neighbours in a row, those starting at the even
-   * columns from A and those at the odd ones from B, which starts a column
-   * later; a row's sums serve the row above it and then its own. */
-  __m256i even = _mm256_maddubs_epi16(a, ones);
-  __m256i odd_sums = _mm256_maddubs_epi16(b, ones);
+  /* The row's horizontal phase and the last bits of its pairs' sums. */
+  __m256i odd = _mm256_xor_si256(a, b);
+  __m256i across = _mm256_avg_epu8(a, b);
   int y;
+  if (r) across = _mm256_sub_epi8(across, _mm256_and_si256(odd, ones));
   for (y = y0; y < y1; y++) {
     const uint8_t *below = y + 1 < h ? row + w : row;
     size_t at = (size_t)(y - oy) * LOCAL_LINE + (size_t)(x - ox);
     __m256i c = _mm256_loadu_si256((const __m256i *)(below + x));
     __m256i d = _mm256_loadu_si256((const __m256i *)(below + x + 1));
-    __m256i ab = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
-                                 _mm256_and_si256(_mm256_xor_si256(a, b), odd));
-    __m256i ac = _mm256_sub_epi8(_mm256_avg_epu8(a, c),
-                                 _mm256_and_si256(_mm256_xor_si256(a, c), odd));
-    __m256i even_below = _mm256_maddubs_epi16(c, ones);
-    __m256i odd_below = _mm256_maddubs_epi16(d, ones);
-    /* Each 16-bit lane holds the even column's sample in its low byte and
-     * the odd one's in its high byte, as the bytes lie. */
-    __m256i e = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(even, even_below), two), 2);
-    __m256i o = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(odd_sums, odd_below), two), 2);
-    _mm256_storeu_si256((__m256i *)(out[0] + at), ab);
-    _mm256_storeu_si256((__m256i *)(out[1] + at), ac);
-    _mm256_storeu_si256((__m256i *)(out[2] + at),
-                        _mm256_or_si256(e, _mm256_slli_epi16(o, 8)));
+    __m256i odd_below = _mm256_xor_si256(c, d);
+    __m256i across_below = _mm256_avg_epu8(c, d);
+    __m256i down = _mm256_avg_epu8(a, c), both, fix;
+    if (r) {
+      across_below =
+          _mm256_sub_epi8(across_below, _mm256_and_si256(odd_below, ones));
+      down =
+          _mm256_sub_epi8(down, _mm256_and_si256(_mm256_xor_si256(a, c), ones));
+    }
+    both = _mm256_avg_epu8(across, across_below);
+    fix = _mm256_and_si256(_mm256_xor_si256(across, across_below), ones);
+    if (r)
+      fix = _mm256_andnot_si256(_mm256_or_si256(odd, odd_below), fix);
+    else
+      fix = _mm256_and_si256(_mm256_or_si256(odd, odd_below), fix);
+    _mm256_storeu_si256((__m256i *)(out[0] + at), across);
+    _mm256_storeu_si256((__m256i *)(out[1] + at), down);
+    _mm256_storeu_si256((__m256i *)(out[2] + at), _mm256_sub_epi8(both, fix));
     a = c;
-    b = d;
-    even = even_below;
-    odd_sums = odd_below;
+    odd = odd_below;
+    across = across_below;
     row = below;
   }
 }
@@ -1154,17 +1183,18 @@ SEARCH_INLINE int find_sub_pel_bytes(const search_t *s, const uint8_t *block8,
   int local = (py - s->local_y) * LOCAL_LINE + (px - s->local_x);
   /* The candidates the edges and the window's stops allow, one bit each:
    * left (candidates 1, 4, 6), right (3, 5, 8), up (1 to 3), down (6 to 8). */
-  unsigned allowed = 0x1ff;
+  unsigned allowed;
   int best = 0, best_cost = 0x7fffffff, k, j, i;
   const uint8_t *p;
   int line;
-  /* Masks rather than branches: the stops vary from block to block. */
-  allowed &= ~(0x52u & -(unsigned)((px < 1) | (win->stop[0] != 0)));
-  allowed &=
-      ~(0x128u & -(unsigned)((px >= s->ref_width - w) | (win->stop[1] != 0)));
-  allowed &= ~(0x0eu & -(unsigned)((py < 1) | (win->stop[2] != 0)));
-  allowed &=
-      ~(0x1c0u & -(unsigned)((py >= s->ref_height - h) | (win->stop[3] != 0)));
+  /* A table rather than branches: the stops vary from block to block. */
+  static const unsigned short allowed_by[16] = {
+      0x1ff, 0x1ad, 0x0d7, 0x085, 0x1f1, 0x1a1, 0x0d1, 0x081,
+      0x03f, 0x02d, 0x017, 0x005, 0x031, 0x021, 0x011, 0x001};
+  unsigned edges =
+      (unsigned)(px < 1) | (unsigned)(px >= s->ref_width - w) << 1 |
+      (unsigned)(py < 1) << 2 | (unsigned)(py >= s->ref_height - h) << 3;
+  allowed = allowed_by[win->stops | edges];
 #if defined(HAVE_AVX2_SEARCH)
   if (s->avx2) {
     /* The eight half-pel sums in full, several at a time: a sum cut short
@@ -1265,10 +1295,10 @@ SEARCH_INLINE int find_sub_pel_planes(const search_t *s, const int16_t *block,
                                      {-1, 1}, {0, 1},   {1, 1}};
   int X = 2 * (x0 + v.x + BORDER) + 16 * (b & 1);
   int Y = 2 * (y0 + v.y + BORDER) + 8 * (b & 2);
-  int line = s->ref_width, no_left = X < 2 || win->stop[0];
-  int no_right = X / 2 >= s->ref_width - w || win->stop[1];
-  int no_up = Y < 2 || win->stop[2];
-  int no_down = Y / 2 >= s->ref_height - h || win->stop[3];
+  int line = s->ref_width, no_left = X < 2 || (win->stops & STOP_LEFT);
+  int no_right = X / 2 >= s->ref_width - w || (win->stops & STOP_RIGHT);
+  int no_up = Y < 2 || (win->stops & STOP_UP);
+  int no_down = Y / 2 >= s->ref_height - h || (win->stops & STOP_DOWN);
   int best = -1, best_cost = 0x7fffffff, k, j;
   const int16_t *blk = block + 8 * (b >> 1) * 16 + 8 * (b & 1);
   for (k = 0; k < 9; k++) {
@@ -1728,7 +1758,11 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
   }
   cost = MBMotionEstimation(&s, block, block8, x0, y0, start, enable_8x8, &mv,
                             &w16, mv8, w8, &c16, &sad16, sad8);
-  if (bytes) {
+  /* The block's deviation from its mean decides for intra only below
+   * COST - 512, which it never is when that is not above 0 (as most often,
+   * the best cost being the lower): the byte search then leaves it and
+   * the sum that intra would add out. */
+  if (bytes && cost > 512) {
 #if defined(HAVE_AVX2_SEARCH)
     if (avx2) {
       sum = byte_sum_avx2(pairs, 0);

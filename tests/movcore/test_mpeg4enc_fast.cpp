@@ -1016,4 +1016,101 @@ TEST(Mpeg4EncFast, HalfPelMotionWriterMatchesThePlainOne)
   EXPECT_EQ(out, std::vector<int>({1, -3, 1, -1, 3, -3, 14, -2, 4}));
 }
 
+// A reference of texture with random low bits and a current picture that
+// is exactly one of its half-pel phases a pixel away, for both rounding
+// types: the
+// byte search builds the phases of the neighbourhood from byte averages,
+// and each sample of the phase picked (every pair of last bits of its
+// neighbours and every rounding, left to right up to the picture's right
+// edge) must come out as the plain planes' sums of two or four give it.
+TEST(Mpeg4EncFast, ByteHalfPelPhasesMatchThePlainOnRandomSamples)
+{
+  struct Case {
+    const char *name;
+    int hx, hy;  // the half-pel step of the phase
+    int rounding;
+  };
+  const Case cases[] = {{"both directions", 1, 1, 0},
+                        {"both directions, other rounding", 1, 1, 1},
+                        {"across", 1, 0, 1},
+                        {"down", 0, 1, 0}};
+  const int w = 80, h = 48, rw = w + 32, rh = h + 32;
+  for(const Case &c : cases) {
+    uint32_t state = 7;
+    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh),
+        chroma(size_t(rw / 2) * (rh / 2));
+    // Texture, so that the phase beats intra, with random low bits.
+    for(int y = 0; y < rh; y++)
+      for(int x = 0; x < rw; x++) {
+        double t =
+            128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) + 30 * std::sin(x * 0.09 + y * 0.13);
+        ref[size_t(y) * rw + x] = int16_t(std::lround(t) + int(next(state) >> 5 & 15) - 8);
+      }
+    auto at = [&](int x, int y) {
+      x = std::min(std::max(x, 0), rw - 1);
+      y = std::min(std::max(y, 0), rh - 1);
+      return int(ref[size_t(y) * rw + x]);
+    };
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        // Reference pixel (x + 16 + 1, y + 16 - 1) and the neighbours of
+        // its phase.
+        int rx = x + 17, ry = y + 15;
+        int a = at(rx, ry), b = at(rx + c.hx, ry), d = at(rx, ry + c.hy),
+            e = at(rx + c.hx, ry + c.hy);
+        int v = c.hx && c.hy ? (a + b + d + e + 2 - c.rounding) >> 2
+                : c.hx       ? (a + b + 1 - c.rounding) >> 1
+                             : (a + d + 1 - c.rounding) >> 1;
+        cur[size_t(y) * w + x] = int16_t(v);
+      }
+    for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
+    Search plain, fast;
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
+    EXPECT_EQ(fast.vx, plain.vx) << c.name;
+    EXPECT_EQ(fast.vy, plain.vy) << c.name;
+    EXPECT_EQ(fast.modes, plain.modes) << c.name;
+    EXPECT_EQ(fast.error, plain.error) << c.name;
+    EXPECT_TRUE(fast.y == plain.y) << c.name;
+    // The phase is found, and predicts the picture exactly, in most blocks.
+    size_t found = 0, exact = 0;
+    for(size_t i = 0; i < fast.vx.size(); i++)
+      found += fast.vx[i] == float(1 + 0.5 * c.hx) && fast.vy[i] == float(-1 + 0.5 * c.hy);
+    for(size_t i = 0; i < cur.size(); i++) exact += fast.y[i] == cur[i];
+    EXPECT_GE(found, fast.vx.size() / 2) << c.name;
+    EXPECT_GE(exact, cur.size() / 2) << c.name;
+  }
+}
+
+// Flat macroblocks, which deviate by nothing from their mean, over a
+// reference two above them with ONES samples one higher in every 16 x 16
+// tile: every vector costs 512 + ONES, the zero vector that less 129, and
+// intra wins once that passes 512, at 130. The byte search leaves the
+// deviation out at a best cost of at most 512, and must still decide as the
+// plain search on both sides.
+TEST(Mpeg4EncFast, ByteSearchDecidesIntraAsThePlainAtTheEdge)
+{
+  struct Case {
+    int ones;
+    bool intra;
+  };
+  const Case cases[] = {{129, false}, {130, true}};
+  const int w = 32, h = 32, rw = w + 32, rh = h + 32;
+  for(const Case &c : cases) {
+    std::vector<int16_t> cur(size_t(w) * h, 100), ref(size_t(rw) * rh),
+        chroma(size_t(rw / 2) * (rh / 2), 128);
+    for(int y = 0; y < rh; y++)
+      for(int x = 0; x < rw; x++)
+        ref[size_t(y) * rw + x] = int16_t(102 + ((y % 16) * 16 + x % 16 < c.ones));
+    Search plain, fast;
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, 0); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, 0); });
+    EXPECT_EQ(fast.modes, plain.modes) << c.ones;
+    EXPECT_EQ(fast.vx, plain.vx) << c.ones;
+    EXPECT_EQ(fast.vy, plain.vy) << c.ones;
+    EXPECT_EQ(fast.error, plain.error) << c.ones;
+    for(int16_t m : fast.modes) EXPECT_EQ(m == MB_MODE_INTRA, c.intra) << c.ones;
+  }
+}
+
 }  // namespace
