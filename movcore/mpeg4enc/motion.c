@@ -568,6 +568,16 @@ SEARCH_INLINE int better(int cost, point_t p, int best_cost, point_t best) {
          (cost == best_cost && abs(p.x) + abs(p.y) < abs(best.x) + abs(best.y));
 }
 
+/* Takes P as the best vector, its COST as the best cost and sum, when
+ * better() prefers it; whether it did. */
+SEARCH_INLINE int take_better(int cost, point_t p, point_t *best,
+                              int *best_cost, int *best_sad) {
+  if (!better(cost, p, *best_cost, *best)) return 0;
+  *best = p;
+  *best_cost = *best_sad = cost;
+  return 1;
+}
+
 /* Whether every vector within D (in both axes) of V lies in W. */
 SEARCH_INLINE int in_window(const window_t *w, point_t v, int d) {
   return v.x - d >= w->low_x && v.x + d <= w->high_x && v.y - d >= w->low_y &&
@@ -753,11 +763,7 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
    * in a steady pan it is the answer, and the diamond around it would
    * never look at it again. */
   if (centre.x || centre.y) {
-    int cost = STEP_COST(0, centre);
-    if (better(cost, centre, best_cost, best)) {
-      best = centre;
-      best_cost = best_sad = cost;
-    }
+    take_better(STEP_COST(0, centre), centre, &best, &best_cost, &best_sad);
   }
   for (rounds = 0; rounds < 4096; rounds++) {
     int moved = -1;
@@ -768,24 +774,16 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
 #pragma GCC unroll 8
       for (k = 0; k < 8; k++) {
         point_t p = {centre.x + large[k].x, centre.y + large[k].y};
-        int cost = STEP_COST(1 + k, p);
-        if (better(cost, p, best_cost, best)) {
-          best = p;
-          best_cost = best_sad = cost;
+        if (take_better(STEP_COST(1 + k, p), p, &best, &best_cost, &best_sad))
           moved = k;
-        }
       }
       sums = NULL;
     } else
       for (k = 0; k < count; k++) {
         int i = (index + k) & 7;
         point_t p = {centre.x + large[i].x, centre.y + large[i].y};
-        int cost = STEP_COST(1 + k, p);
-        if (better(cost, p, best_cost, best)) {
-          best = p;
-          best_cost = best_sad = cost;
+        if (take_better(STEP_COST(1 + k, p), p, &best, &best_cost, &best_sad))
           moved = i;
-        }
       }
     if (best.x == centre.x && best.y == centre.y) break;
     if (first && moved < 0) {
@@ -815,20 +813,12 @@ SEARCH_INLINE int MBMotionEstimation(const search_t *s, const int16_t *block,
 #pragma GCC unroll 4
     for (k = 0; k < 4; k++) {
       point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-      int cost = STEP_COST(k, p);
-      if (better(cost, p, best_cost, best)) {
-        best = p;
-        best_cost = best_sad = cost;
-      }
+      take_better(STEP_COST(k, p), p, &best, &best_cost, &best_sad);
     }
   } else
     for (k = 0; k < 4; k++) {
       point_t p = {centre.x + small[k].x, centre.y + small[k].y};
-      int cost = STEP_COST(k, p);
-      if (better(cost, p, best_cost, best)) {
-        best = p;
-        best_cost = best_sad = cost;
-      }
+      take_better(STEP_COST(k, p), p, &best, &best_cost, &best_sad);
     }
 #undef STEP_COST
   keep_stops(w16, best);
