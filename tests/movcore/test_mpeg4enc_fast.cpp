@@ -32,6 +32,20 @@ uint32_t next(uint32_t &state)
   return state;
 }
 
+// Closes the streams two vector writers wrote for one case and expects the
+// same bytes, more than MIN_BYTES of them, and neither stream overflowed.
+void expect_same_streams(const char *name, const std::vector<unsigned char> &plain,
+                         Bitstream &plain_bs, const std::vector<unsigned char> &fast,
+                         Bitstream &fast_bs, long min_bytes)
+{
+  long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+  EXPECT_GT(plain_length, min_bytes) << name;
+  EXPECT_EQ(fast_length, plain_length) << name;
+  if(fast_length == plain_length)
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << name;
+  EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow) << name;
+}
+
 // Residual-like and picture-like blocks, smooth and sharp, up to the
 // extremes of both ranges.
 TEST(Mpeg4EncFast, TransformStaysWithinOneOfDoublePrecision)
@@ -819,11 +833,7 @@ TEST(Mpeg4EncFast, MotionWriterMatchesThePlainOne)
         });
         ASSERT_EQ(fast_bits, plain_bits) << k.name << " macroblock " << c << ", " << r;
       }
-    long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
-    EXPECT_GT(plain_length, 8) << k.name;
-    ASSERT_EQ(fast_length, plain_length) << k.name;
-    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << k.name;
-    EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow) << k.name;
+    expect_same_streams(k.name, plain, plain_bs, fast, fast_bs, 8);
     FreeImage(mv_x);
     FreeImage(mv_y);
     FreeImage(modes);
@@ -998,11 +1008,7 @@ TEST(Mpeg4EncFast, HalfPelMotionWriterMatchesThePlainOne)
             Bits_CountMB_MotionHalfPels(&fast_bs, hx.data(), hy.data(), modes, c, r, k.fcode);
         ASSERT_EQ(fast_bits, plain_bits) << k.name << " macroblock " << c << ", " << r;
       }
-    long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
-    EXPECT_GT(plain_length, 4) << k.name;
-    ASSERT_EQ(fast_length, plain_length) << k.name;
-    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << k.name;
-    EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow) << k.name;
+    expect_same_streams(k.name, plain, plain_bs, fast, fast_bs, 4);
     FreeImage(mv_x);
     FreeImage(mv_y);
     FreeImage(modes);
