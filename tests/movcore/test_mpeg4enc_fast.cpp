@@ -1017,3 +1017,39 @@ TEST(Mpeg4EncFast, HalfPelMotionWriterMatchesThePlainOne)
 }
 
 }  // namespace
+
+// Every single pair the plain codes can take and the ones just past them,
+// through the coefficient writer and its plain form: each run from 0 to
+// 63 with each level from 1 to past the largest plain one (intra's 27),
+// of either sign, as the block's last pair and, followed by a last level
+// at position 63, as one before the last; intra and inter codes. The
+// writer looks a plain code up in one step from the level and the run, so
+// any wrong or missing entry of that lookup shows here.
+TEST(Mpeg4EncFast, CoefficientWriterCodesEveryPairAsThePlainOne)
+{
+  std::vector<unsigned char> plain(1 << 20), fast(1 << 20);
+  for(int mode : {0, 1})
+    for(int followed : {0, 1}) {
+      Bitstream plain_bs, fast_bs;
+      Bitstream_Init(&plain_bs, plain.data(), long(plain.size()));
+      Bitstream_Init(&fast_bs, fast.data(), long(fast.size()));
+      for(int run = 0; run < 64 - followed; run++)
+        for(int level = 1; level <= 30; level++)
+          for(int sign : {1, -1}) {
+            int levels[64] = {0};
+            levels[run] = sign * level;
+            if(followed) levels[63] = -1;
+            int plain_bits = 0, fast_bits = 0;
+            with_plain(true, [&] { plain_bits = CodeCoeff(&plain_bs, 0, mode, levels); });
+            with_plain(false, [&] { fast_bits = CodeCoeff(&fast_bs, 0, mode, levels); });
+            ASSERT_EQ(fast_bits, plain_bits)
+                << "mode " << mode << " run " << run << " level " << sign * level
+                << (followed ? " before the last" : " last");
+          }
+      EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow);
+      long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+      ASSERT_EQ(fast_length, plain_length) << "mode " << mode;
+      EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin()))
+          << "mode " << mode << (followed ? " before the last" : " last");
+    }
+}
