@@ -621,6 +621,46 @@ __attribute__((target("avx2"))) static uint64_t nonzero_mask_avx2(
   }
   return mask;
 }
+
+/* One bit per non-zero level in scan order, bit I for LEVELS[SCAN[I]],
+ * without a loop over the levels: the 64 levels' zero flags, as bytes in
+ * four 16-byte groups, are gathered by the scan's byte shuffles, each
+ * position's group chosen by bits 4 and 5 of its raster index. */
+__attribute__((target("avx2"))) static uint64_t scan_mask_avx2(
+    const int *levels, const unsigned char *scan) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  __m256i flags[2], group[4];
+  uint64_t zeros = 0;
+  int i;
+  for (i = 0; i < 2; i++) {
+    const __m256i *l = (const __m256i *)(levels + 32 * i);
+    __m256i a =
+        _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
+    __m256i b = _mm256_packs_epi32(_mm256_loadu_si256(l + 2),
+                                   _mm256_loadu_si256(l + 3));
+    __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+    flags[i] = _mm256_cmpeq_epi8(c, zero);
+  }
+  group[0] = _mm256_permute2x128_si256(flags[0], flags[0], 0x00);
+  group[1] = _mm256_permute2x128_si256(flags[0], flags[0], 0x11);
+  group[2] = _mm256_permute2x128_si256(flags[1], flags[1], 0x00);
+  group[3] = _mm256_permute2x128_si256(flags[1], flags[1], 0x11);
+  for (i = 0; i < 2; i++) {
+    const __m256i at = _mm256_loadu_si256((const __m256i *)(scan + 32 * i));
+    /* Bits 4 and 5 of each index moved to the top of its byte. */
+    const __m256i odd = _mm256_slli_epi16(at, 3),
+                  high = _mm256_slli_epi16(at, 2);
+    __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(group[0], at),
+                                     _mm256_shuffle_epi8(group[1], at), odd);
+    __m256i top = _mm256_blendv_epi8(_mm256_shuffle_epi8(group[2], at),
+                                     _mm256_shuffle_epi8(group[3], at), odd);
+    zeros |= (uint64_t)(unsigned)_mm256_movemask_epi8(
+                 _mm256_blendv_epi8(low, top, high))
+             << (32 * i);
+  }
+  return ~zeros;
+}
 #define HAVE_NONZERO_MASK_AVX2 1
 #endif
 
@@ -825,9 +865,17 @@ int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
 int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
                   const unsigned char *scan, const unsigned char *position) {
   const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
-  /* The raster mask's bits moved to their scan positions, one per
+  uint64_t raster, mask = 0;
+#if defined(HAVE_NONZERO_MASK_AVX2)
+  /* The mask in scan order in one pass, with no loop whose end, which
+   * varies from block to block, a predictor would miss. */
+  if (__builtin_cpu_supports("avx2"))
+    return code_marked(bs, t, first, scan_mask_avx2(levels, scan), levels,
+                       scan);
+#endif
+  /* Else the raster mask's bits moved to their scan positions, one per
    * non-zero level: there are few. */
-  uint64_t raster = nonzero_mask(levels), mask = 0;
+  raster = nonzero_mask(levels);
   while (raster) {
     int at = __builtin_ctzll(raster);
     raster &= raster - 1;
