@@ -621,6 +621,46 @@ __attribute__((target("avx2"))) static uint64_t nonzero_mask_avx2(
   }
   return mask;
 }
+
+/* One bit per non-zero level in scan order, bit I for LEVELS[SCAN[I]],
+ * without a loop over the levels: the 64 levels' zero flags, as bytes in
+ * four 16-byte groups, are gathered by the scan's byte shuffles, each
+ * position's group chosen by bits 4 and 5 of its raster index. */
+__attribute__((target("avx2"))) static uint64_t scan_mask_avx2(
+    const int *levels, const unsigned char *scan) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  __m256i flags[2], group[4];
+  uint64_t zeros = 0;
+  int i;
+  for (i = 0; i < 2; i++) {
+    const __m256i *l = (const __m256i *)(levels + 32 * i);
+    __m256i a =
+        _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
+    __m256i b = _mm256_packs_epi32(_mm256_loadu_si256(l + 2),
+                                   _mm256_loadu_si256(l + 3));
+    __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+    flags[i] = _mm256_cmpeq_epi8(c, zero);
+  }
+  group[0] = _mm256_permute2x128_si256(flags[0], flags[0], 0x00);
+  group[1] = _mm256_permute2x128_si256(flags[0], flags[0], 0x11);
+  group[2] = _mm256_permute2x128_si256(flags[1], flags[1], 0x00);
+  group[3] = _mm256_permute2x128_si256(flags[1], flags[1], 0x11);
+  for (i = 0; i < 2; i++) {
+    const __m256i at = _mm256_loadu_si256((const __m256i *)(scan + 32 * i));
+    /* Bits 4 and 5 of each index moved to the top of its byte. */
+    const __m256i odd = _mm256_slli_epi16(at, 3),
+                  high = _mm256_slli_epi16(at, 2);
+    __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(group[0], at),
+                                     _mm256_shuffle_epi8(group[1], at), odd);
+    __m256i top = _mm256_blendv_epi8(_mm256_shuffle_epi8(group[2], at),
+                                     _mm256_shuffle_epi8(group[3], at), odd);
+    zeros |= (uint64_t)(unsigned)_mm256_movemask_epi8(
+                 _mm256_blendv_epi8(low, top, high))
+             << (32 * i);
+  }
+  return ~zeros;
+}
 #define HAVE_NONZERO_MASK_AVX2 1
 #endif
 
@@ -656,15 +696,41 @@ static uint64_t nonzero_mask(const int *levels) {
  * each, and the 8 bytes of its last store. */
 #define MARKED_ROOM (64 * 30 / 8 + 8)
 
+/* The plain codes of the fast loops, by last, looked up in one step from
+ * a pair's level and run: entry LEVEL * 64 + RUN holds the code shifted
+ * up by 4 and its length in the low 4 bits (the longest code has 12), 0
+ * where the pair has no code. A run is at most 63, so only the level is
+ * checked against the table's limit. Filled from tcoef when the library
+ * loads. */
+typedef struct {
+  uint16_t last0[28 * 64], last1[9 * 64];
+} direct_codes_t;
+
+static direct_codes_t intra_direct, inter_direct;
+
+static void fill_direct(const tcoef_table_t *t, uint16_t *direct, int last) {
+  int level, run;
+  for (level = 1; level <= t->limit[last]; level++)
+    for (run = 0; run < 64; run++) {
+      const vlc_t *v = tcoef(t, last, run, level);
+      direct[level * 64 + run] = v ? (uint16_t)(v->code << 4 | v->len) : 0;
+    }
+}
+
+__attribute__((constructor)) static void fill_direct_codes(void) {
+  fill_direct(&intra_table, intra_direct.last0, 0);
+  fill_direct(&intra_table, intra_direct.last1, 1);
+  fill_direct(&inter_table, inter_direct.last0, 0);
+  fill_direct(&inter_table, inter_direct.last1, 1);
+}
+
 /* The walk through a block's marked levels that both coefficient loops
  * share: the levels still to code (MASK), the scan position of the last
- * one taken (PREVIOUS), and the tables of the pairs before the last, held
- * for the whole loop so that a code's lookup waits on two loads, not on
- * the table's pointers first. */
+ * one taken (PREVIOUS), and the direct tables with their limits, held for
+ * the whole loop. */
 typedef struct {
-  const tcoef_table_t *t;
-  const unsigned char *start0, *lmax0;
-  int runs0, limit0;
+  const uint16_t *last0, *last1;
+  int limit0, limit1;
   uint64_t mask;
   int previous;
   const int *levels;
@@ -674,15 +740,19 @@ typedef struct {
 static inline __attribute__((always_inline)) pair_walk_t pair_walk(
     const tcoef_table_t *t, int first, uint64_t mask, const int *levels,
     const unsigned char *scan) {
-  pair_walk_t w = {t,    t->start[0], t->lmax[0], t->runs[0], t->limit[0],
-                   mask, first - 1,   levels,     scan};
+  const direct_codes_t *d = t == &intra_table ? &intra_direct : &inter_direct;
+  pair_walk_t w = {d->last0, d->last1,  t->limit[0], t->limit[1],
+                   mask,     first - 1, levels,      scan};
   return w;
 }
 
 /* Takes the next pair: its RUN, VALUE and whether it is the block's LAST;
- * returns its plain code, or NULL when it must be escaped. */
-static inline __attribute__((always_inline)) const vlc_t *next_pair(
-    pair_walk_t *w, int *run, int *value, int *last) {
+ * returns its plain code as the direct tables hold it, or 0 when it must
+ * be escaped. */
+static inline __attribute__((always_inline)) unsigned next_pair(pair_walk_t *w,
+                                                                int *run,
+                                                                int *value,
+                                                                int *last) {
   int at = __builtin_ctzll(w->mask), level;
   *run = at - w->previous - 1;
   *value = w->levels[w->scan ? w->scan[at] : at];
@@ -690,12 +760,8 @@ static inline __attribute__((always_inline)) const vlc_t *next_pair(
   w->previous = at;
   *last = w->mask == 0;
   level = *value < 0 ? -*value : *value;
-  if (!*last)
-    return level <= w->limit0 ? tcoef_of(w->t->codes, w->start0, w->lmax0,
-                                         w->runs0, *run, level)
-                              : NULL;
-  return *run <= 63 && level <= w->t->limit[1] ? tcoef(w->t, 1, *run, level)
-                                               : NULL;
+  if (!*last) return level <= w->limit0 ? w->last0[level * 64 + *run] : 0;
+  return level <= w->limit1 ? w->last1[level * 64 + *run] : 0;
 }
 
 /* code_marked's fast loop for a bitstream with MARKED_ROOM bytes of room
@@ -715,11 +781,11 @@ static int code_marked_room(Bitstream *bs, const tcoef_table_t *t, int first,
   uint64_t acc = bs->pending >> bs->free_bits;
   while (w.mask) {
     int run, value, last, n;
-    const vlc_t *v = next_pair(&w, &run, &value, &last);
+    unsigned v = next_pair(&w, &run, &value, &last);
     uint64_t top, code;
     if (v) {
-      n = v->len + 1;
-      code = (uint64_t)v->code << 1 | (uint64_t)(value < 0);
+      n = (v & 15) + 1;
+      code = (uint64_t)(v >> 4) << 1 | (uint64_t)(value < 0);
     } else {
       uint32_t word;
       n = escaped_word(t, run, value, last, &word);
@@ -769,12 +835,12 @@ static int code_marked(Bitstream *bs, const tcoef_table_t *t, int first,
   w = pair_walk(t, first, mask, levels, scan);
   while (w.mask) {
     int run, value, last;
-    const vlc_t *v = next_pair(&w, &run, &value, &last);
+    unsigned v = next_pair(&w, &run, &value, &last);
     uint32_t code;
     int n;
     if (v) {
-      n = v->len + 1;
-      code = (uint32_t)v->code << 1 | (uint32_t)(value < 0);
+      n = (int)(v & 15) + 1;
+      code = (v >> 4) << 1 | (uint32_t)(value < 0);
     } else {
       n = escaped_word(t, run, value, last, &code);
     }
@@ -799,9 +865,17 @@ int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
 int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
                   const unsigned char *scan, const unsigned char *position) {
   const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;
-  /* The raster mask's bits moved to their scan positions, one per
+  uint64_t raster, mask = 0;
+#if defined(HAVE_NONZERO_MASK_AVX2)
+  /* The mask in scan order in one pass, with no loop whose end, which
+   * varies from block to block, a predictor would miss. */
+  if (__builtin_cpu_supports("avx2"))
+    return code_marked(bs, t, first, scan_mask_avx2(levels, scan), levels,
+                       scan);
+#endif
+  /* Else the raster mask's bits moved to their scan positions, one per
    * non-zero level: there are few. */
-  uint64_t raster = nonzero_mask(levels), mask = 0;
+  raster = nonzero_mask(levels);
   while (raster) {
     int at = __builtin_ctzll(raster);
     raster &= raster - 1;

@@ -1120,3 +1120,87 @@ TEST(Mpeg4EncFast, ByteSearchDecidesIntraAsThePlainAtTheEdge)
 }
 
 }  // namespace
+
+// Every single pair the plain codes can take and the ones just past them,
+// through the coefficient writer and its plain form: each run from 0 to
+// 63 with each level from 1 to past the largest plain one (intra's 27),
+// of either sign, as the block's last pair and, followed by a last level
+// at position 63, as one before the last; intra and inter codes. The
+// writer looks a plain code up in one step from the level and the run, so
+// any wrong or missing entry of that lookup shows here.
+TEST(Mpeg4EncFast, CoefficientWriterCodesEveryPairAsThePlainOne)
+{
+  std::vector<unsigned char> plain(1 << 20), fast(1 << 20);
+  for(int mode : {0, 1})
+    for(int followed : {0, 1}) {
+      Bitstream plain_bs, fast_bs;
+      Bitstream_Init(&plain_bs, plain.data(), long(plain.size()));
+      Bitstream_Init(&fast_bs, fast.data(), long(fast.size()));
+      for(int run = 0; run < 64 - followed; run++)
+        for(int level = 1; level <= 30; level++)
+          for(int sign : {1, -1}) {
+            int levels[64] = {0};
+            levels[run] = sign * level;
+            if(followed) levels[63] = -1;
+            int plain_bits = 0, fast_bits = 0;
+            with_plain(true, [&] { plain_bits = CodeCoeff(&plain_bs, 0, mode, levels); });
+            with_plain(false, [&] { fast_bits = CodeCoeff(&fast_bs, 0, mode, levels); });
+            ASSERT_EQ(fast_bits, plain_bits)
+                << "mode " << mode << " run " << run << " level " << sign * level
+                << (followed ? " before the last" : " last");
+          }
+      EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow);
+      long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
+      ASSERT_EQ(fast_length, plain_length) << "mode " << mode;
+      EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin()))
+          << "mode " << mode << (followed ? " before the last" : " last");
+    }
+}
+
+// The writer through a scan against the writer in raster order on the same
+// levels laid out in scan order: a block's pairs follow its scan, so both
+// must write the same bits. The zigzag-like order, a reversed one and
+// random ones, over blocks of every density, from the DC and from
+// position 1, intra and inter; empty and full blocks as well.
+TEST(Mpeg4EncFast, ScannedCoefficientsCodeAsTheLevelsInScanOrder)
+{
+  uint32_t state = 911;
+  std::vector<std::vector<unsigned char>> scans;
+  std::vector<unsigned char> scan(64);
+  for(int i = 0; i < 64; i++) scan[i] = (unsigned char)i;
+  scans.push_back(scan);
+  std::reverse(scan.begin(), scan.end());
+  scans.push_back(scan);
+  for(int k = 0; k < 6; k++) {
+    for(int i = 63; i > 0; i--) std::swap(scan[i], scan[next(state) % (i + 1)]);
+    scans.push_back(scan);
+  }
+  std::vector<unsigned char> scanned_out(1 << 16), raster_out(1 << 16);
+  for(size_t s = 0; s < scans.size(); s++) {
+    unsigned char position[64];
+    for(int i = 0; i < 64; i++) position[scans[s][i]] = (unsigned char)i;
+    Bitstream scanned_bs, raster_bs;
+    Bitstream_Init(&scanned_bs, scanned_out.data(), long(scanned_out.size()));
+    Bitstream_Init(&raster_bs, raster_out.data(), long(raster_out.size()));
+    for(int n = 0; n < 200; n++) {
+      int levels[64] = {0}, in_order[64];
+      int density = n == 0 ? 0 : n == 1 ? 64 : int(next(state) % 65);
+      for(int i = 0; i < 64; i++)
+        if(int(next(state) % 64) < density) {
+          int level = 1 + int(next(state) % 20);
+          levels[i] = next(state) % 2 ? -level : level;
+        }
+      for(int i = 0; i < 64; i++) in_order[i] = levels[scans[s][i]];
+      int mode = n % 2, first = n % 3 == 0 ? 1 : 0;
+      int scanned_bits = CodeCoeffScan(&scanned_bs, first, mode, levels, scans[s].data(), position);
+      int raster_bits = CodeCoeff(&raster_bs, first, mode, in_order);
+      ASSERT_EQ(scanned_bits, raster_bits) << "scan " << s << " block " << n;
+    }
+    long scanned_length = Bitstream_Close(&scanned_bs), raster_length = Bitstream_Close(&raster_bs);
+    ASSERT_EQ(scanned_length, raster_length) << "scan " << s;
+    EXPECT_TRUE(
+        std::equal(raster_out.begin(), raster_out.begin() + raster_length, scanned_out.begin()))
+        << "scan " << s;
+    EXPECT_FALSE(scanned_bs.overflow || raster_bs.overflow) << "scan " << s;
+  }
+}
