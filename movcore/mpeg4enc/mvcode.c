@@ -19,14 +19,20 @@ static const struct {
                   {0x7, 11}, {0x6, 11},  {0x5, 11},  {0x4, 11}, {0x3, 11},
                   {0x2, 11}, {0x3, 12},  {0x2, 12}};
 
+/* The code word of the signed magnitude CODE, -32 to 32, in *WORD; its
+ * length. The sign bit follows every magnitude but 0. */
+static inline int signed_code_word(int code, uint32_t *word) {
+  int magnitude = abs(code), coded = code != 0;
+  *word = ((uint32_t)mv_codes[magnitude].code << 1 | (uint32_t)(code < 0)) >>
+          (1 - coded);
+  return mv_codes[magnitude].len + coded;
+}
+
 int MVCodeWord(int index, uint32_t *word) {
-  int sign = index > 32, coded = index != 0, at;
   *word = 0;
   if (index < 0 || index > 64) return 0;
-  at = sign ? 65 - index : index;
-  /* The sign bit follows every magnitude but 0. */
-  *word = ((uint32_t)mv_codes[at].code << 1 | (uint32_t)sign) >> (1 - coded);
-  return mv_codes[at].len + coded;
+  /* Indices 33 to 64 are the magnitudes 32 down to 1, negative. */
+  return signed_code_word(index > 32 ? index - 65 : index, word);
 }
 
 int PutMV(Bitstream *bs, int index) {
@@ -124,16 +130,10 @@ static inline int component_word(int fcode, int diff, uint32_t *out) {
   } else {
     ScaleMVD(fcode, diff, &residual, &code);
   }
-  if (code >= -32 && code <= 32) {
-    /* MVCodeWord's index, code or code + 65, taken apart again: the
-     * magnitude and its sign. */
-    int magnitude = abs(code), coded = code != 0;
-    word = ((uint32_t)mv_codes[magnitude].code << 1 | (uint32_t)(code < 0)) >>
-           (1 - coded);
-    bits = mv_codes[magnitude].len + coded;
-  } else {
+  if (code >= -32 && code <= 32)
+    bits = signed_code_word(code, &word);
+  else
     bits = MVCodeWord(code >= 0 ? code : code + 65, &word);
-  }
   if (fcode != 1 && code != 0) {
     word = word << (fcode - 1) | (uint32_t)residual;
     bits += fcode - 1;

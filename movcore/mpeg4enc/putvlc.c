@@ -600,23 +600,30 @@ static int escaped_word(const tcoef_table_t *t, int run, int value, int last,
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-/* nonzero_mask thirty-two levels a step: the packings saturate, so only
- * zeros stay zero, and they leave the levels' groups of four out of order
- * within the lanes, which one exchange of 32-bit groups puts right. */
+/* The zero flags of thirty-two levels at L, one byte each in their order:
+ * the packings saturate, so only zeros stay zero, and they leave the
+ * levels' groups of four out of order within the lanes, which one exchange
+ * of 32-bit groups puts right. */
+__attribute__((target("avx2"))) static inline __m256i zero_flags_avx2(
+    const int *l32) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i *l = (const __m256i *)l32;
+  __m256i a =
+      _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
+  __m256i b =
+      _mm256_packs_epi32(_mm256_loadu_si256(l + 2), _mm256_loadu_si256(l + 3));
+  __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+  return _mm256_cmpeq_epi8(c, _mm256_setzero_si256());
+}
+
+/* nonzero_mask thirty-two levels a step. */
 __attribute__((target("avx2"))) static uint64_t nonzero_mask_avx2(
     const int *levels) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   uint64_t mask = 0;
   int i;
   for (i = 0; i < 64; i += 32) {
-    const __m256i *l = (const __m256i *)(levels + i);
-    __m256i a =
-        _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
-    __m256i b = _mm256_packs_epi32(_mm256_loadu_si256(l + 2),
-                                   _mm256_loadu_si256(l + 3));
-    __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
-    unsigned zeros = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, zero));
+    unsigned zeros =
+        (unsigned)_mm256_movemask_epi8(zero_flags_avx2(levels + i));
     mask |= (uint64_t)~zeros << i;
   }
   return mask;
@@ -628,20 +635,10 @@ __attribute__((target("avx2"))) static uint64_t nonzero_mask_avx2(
  * position's group chosen by bits 4 and 5 of its raster index. */
 __attribute__((target("avx2"))) static uint64_t scan_mask_avx2(
     const int *levels, const unsigned char *scan) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   __m256i flags[2], group[4];
   uint64_t zeros = 0;
   int i;
-  for (i = 0; i < 2; i++) {
-    const __m256i *l = (const __m256i *)(levels + 32 * i);
-    __m256i a =
-        _mm256_packs_epi32(_mm256_loadu_si256(l), _mm256_loadu_si256(l + 1));
-    __m256i b = _mm256_packs_epi32(_mm256_loadu_si256(l + 2),
-                                   _mm256_loadu_si256(l + 3));
-    __m256i c = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
-    flags[i] = _mm256_cmpeq_epi8(c, zero);
-  }
+  for (i = 0; i < 2; i++) flags[i] = zero_flags_avx2(levels + 32 * i);
   group[0] = _mm256_permute2x128_si256(flags[0], flags[0], 0x00);
   group[1] = _mm256_permute2x128_si256(flags[0], flags[0], 0x11);
   group[2] = _mm256_permute2x128_si256(flags[1], flags[1], 0x00);
