@@ -908,6 +908,15 @@ static void prefetch_next(const Vop *source, const Vop *reference,
   }
 }
 
+/* Where the chrominance planes of the caller's picture of bytes start:
+ * after its WIDTH x HEIGHT luminance U, then V, each a quarter of it. */
+static inline size_t source_u_at(int width, int height) {
+  return (size_t)width * height;
+}
+static inline size_t source_v_at(int width, int height) {
+  return source_u_at(width, height) + (size_t)(width / 2) * (height / 2);
+}
+
 #if defined(__SSE2__)
 /* The 8 x 8 block of bytes at SRC, rows LINE apart, less the prediction
  * at PRED (rows PRED_LINE apart; none for NULL), as 16-bit samples. */
@@ -932,8 +941,8 @@ static void residual_bytes(const uint8_t *src, int line, const int16_t *pred,
  * of coming one block at a time. */
 static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
                                   int width, int height, uint8_t *own) {
-  const uint8_t *u = source8 + (size_t)width * height;
-  const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
+  const uint8_t *u = source8 + source_u_at(width, height);
+  const uint8_t *v = source8 + source_v_at(width, height);
   __m128i r[16], c[16];
   int j;
   for (j = 0; j < 16; j++)
@@ -957,8 +966,8 @@ static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
  * block lies within one cache line and is asked for once. */
 static inline __attribute__((always_inline)) void prefetch_next_bytes(
     const uint8_t *source8, int x, int y, int width, int height, int whole) {
-  const uint8_t *u = source8 + (size_t)width * height;
-  const uint8_t *v = u + (size_t)(width / 2) * (height / 2);
+  const uint8_t *u = source8 + source_u_at(width, height);
+  const uint8_t *v = source8 + source_v_at(width, height);
   int j, last = whole ? 0 : 15, last_chroma = whole ? 0 : 7;
   if (x + 32 >= width) return;
   x += 32;
@@ -1423,8 +1432,8 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
   const int intra = is_intra(mode), height = source->height;
   uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
                          luma8 + BytePlanesV(width, height)};
-  const size_t u_at = (size_t)width * height,
-               v_at = u_at + (size_t)(width / 2) * (height / 2);
+  const size_t u_at = source_u_at(width, height),
+               v_at = source_v_at(width, height);
   __m256 first[6][8];
   int b, coded = 0, cleared = 0;
   init_fdct_enc();
