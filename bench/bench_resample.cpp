@@ -302,4 +302,6 @@ BENCHMARK(samplerate_fastest)->Unit(benchmark::kMicrosecond);
 // Each block takes microseconds, so the load of the machine shifts between
 // one converter and the next: short repetitions of all of them in random
 // order, compared by their medians, put every converter under the same load.
-int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }
+// Bursts of load from outside slow whole repetitions by a fifth or more, up
+// to four in nine: twenty-one repetitions keep such bursts off the medians.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 21); }
