@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/benchsupport.h"
 #include "mpegstream/libpgst.h"
 
 namespace {
@@ -147,3 +148,8 @@ BENCHMARK(BM_PgstLayer3)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_LibavcodecMp3Float)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 }  // namespace
+
+// One pass of ten seconds of sound takes milliseconds, over which the load
+// of the machine changes: repetitions of the four in random order, compared
+// by their medians, time ours and libavcodec under the same load.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 9); }
