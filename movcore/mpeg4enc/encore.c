@@ -32,6 +32,8 @@ typedef struct encore_instance {
    * flow rebuilds into the bytes alone: PLANES_VALID says whether the
    * reference's 16-bit planes hold its picture too. */
   uint8_t *reference8, *spare8;
+  /* One mapping (AllocLargePages) holds both. */
+  size_t bytes_mapped;
   int bytes_valid, planes_valid;
   VolConfig *settings;
   Bitstream bitstream;
@@ -67,8 +69,10 @@ static void free_instance(encore_instance *e) {
   FreeVop(e->prediction);
   FreeVop(e->residual);
   FreeVop(e->spare);
-  free(e->reference8);
-  free(e->spare8);
+  /* SPARE8 and REFERENCE8 change places: the mapping starts at the lower. */
+  if (e->reference8 && e->spare8)
+    FreeLargePages(e->reference8 < e->spare8 ? e->reference8 : e->spare8,
+                   e->bytes_mapped);
   free(e->settings);
   free(e);
 }
@@ -112,8 +116,12 @@ static void create(int handle, const encore_param *p) {
   e->residual = AllocVop(p->width, p->height);
   e->reference = AllocVop(p->width + 32, p->height + 32);
   e->spare = AllocVop(p->width + 32, p->height + 32);
-  e->reference8 = calloc(BytePlanesSize(p->width, p->height), 1);
-  e->spare8 = calloc(BytePlanesSize(p->width, p->height), 1);
+  {
+    /* Each set of planes from a line of the cache. */
+    size_t bytes = (BytePlanesSize(p->width, p->height) + 63) & ~(size_t)63;
+    e->reference8 = AllocLargePages(2 * bytes, &e->bytes_mapped);
+    e->spare8 = e->reference8 ? e->reference8 + bytes : NULL;
+  }
   e->settings = calloc(1, sizeof(VolConfig));
   e->planes_valid = 1;
   if (!e->current || !e->prediction || !e->residual || !e->reference ||

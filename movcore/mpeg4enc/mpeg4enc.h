@@ -90,6 +90,14 @@ void *emalloc(size_t size);
 void *ecalloc(size_t count, size_t size);
 void *erealloc(void *p, size_t size);
 
+/* Zeroed memory of BYTES that the hot loops read all over, such as the
+ * byte planes of the reference the search reads from: mapped by itself,
+ * from a boundary of the large pages, and put in them where the system
+ * gives them, so that its address translations are few and its pages come
+ * at one fault each. *MAPPED is set to the mapping's length, 0 for heap
+ * memory (without a mapping); FreeLargePages takes it back. */
+void *AllocLargePages(size_t bytes, size_t *mapped);
+void FreeLargePages(void *p, size_t mapped);
 Image *AllocImage(unsigned int width, unsigned int height, int type);
 int FreeImage(Image *image);
 Vop *AllocVop(unsigned int width, unsigned int height);

@@ -121,7 +121,9 @@ int WriteMVcomponent(Bitstream *bs, int fcode, int diff) {
 
 /* What WriteMVcomponent writes, as one word: the magnitude's code, its
  * sign and the residual side by side in *WORD; gives its length. */
-static inline int component_word(int fcode, int diff, uint32_t *out) {
+static inline __attribute__((always_inline)) int component_word(int fcode,
+                                                                int diff,
+                                                                uint32_t *out) {
   int residual = 0, code, bits;
   uint32_t word;
   if (fcode == 1) {
@@ -248,19 +250,64 @@ void HalfPelVectors(const float *v, int count, int *out) {
     for (i = 0; i < count; i++) out[i] = HalfPels(v[i]);
 }
 
+/* component_word for fcode 1 and a difference DIFF of -96 to 95, which
+ * the wrap into -32 to 31 takes by its last six bits alone, without a
+ * branch. */
+static inline int fcode1_word(int diff, uint32_t *word) {
+  return signed_code_word(((diff + 32) & 63) - 32, word);
+}
+
+/* motion_fast of a macroblock of one vector for fcode 1 (a search range up
+ * to 16 pixels, the usual one), HX and HY pointing at its vector: a median
+ * made by selects, and both components, at most 13 bits each, in one
+ * write. */
+static inline int one_vector_fcode1(Bitstream *bs, const int *hx, const int *hy,
+                                    int line, int cols, int column, int row) {
+  int px, py, dx, dy, nx, ny, ax = 0, ay = 0, cx = 0, cy = 0;
+  uint32_t wx, wy;
+  if (column > 0) ax = hx[-1], ay = hy[-1];
+  if (row == 0) {
+    px = ax, py = ay;
+  } else if (cols == 1) {
+    px = hx[-line], py = hy[-line];
+  } else {
+    if (column + 1 < cols) cx = hx[2 - line], cy = hy[2 - line];
+    px = median_select(ax, hx[-line], cx);
+    py = median_select(ay, hy[-line], cy);
+  }
+  dx = hx[0] - px;
+  dy = hy[0] - py;
+  if ((unsigned)(dx + 96) >= 192 || (unsigned)(dy + 96) >= 192)
+    return write_vector(bs, 1, dx, dy);
+  nx = fcode1_word(dx, &wx);
+  ny = fcode1_word(dy, &wy);
+  Bitstream_PutBitsInline(bs, nx + ny, wx << ny | wy);
+  return nx + ny;
+}
+
+/* Bits_CountMB_MotionHalfPels of a macroblock of four vectors or of
+ * another fcode, apart from the usual case, which then needs neither its
+ * body nor its saved registers. */
+static __attribute__((noinline)) int motion_half_pels_other(
+    Bitstream *bs, const int *hx, const int *hy, int line, int cols, int mode,
+    int column, int row, int fcode) {
+  /* The vectors of fcode 1 in a body of their own: no residuals. */
+  if (fcode == 1)
+    return motion_fast(bs, hx, hy, line, cols, mode, column, row, 1);
+  return motion_fast(bs, hx, hy, line, cols, mode, column, row, fcode);
+}
+
 int Bits_CountMB_MotionHalfPels(Bitstream *bs, const int *hx, const int *hy,
                                 const Image *modes, int column, int row,
                                 int fcode) {
   int mode = ModeMB(modes, column, row), line = 2 * (int)modes->width;
   int at = 2 * row * line + 2 * column;
   if (mode != MB_MODE_INTER && mode != MB_MODE_INTER4V) return 0;
-  /* The vectors of a search range up to 16 pixels, the usual one, in a
-   * body of their own: no residuals. */
-  if (fcode == 1)
-    return motion_fast(bs, hx + at, hy + at, line, (int)modes->width, mode,
-                       column, row, 1);
-  return motion_fast(bs, hx + at, hy + at, line, (int)modes->width, mode,
-                     column, row, fcode);
+  if (fcode == 1 && mode == MB_MODE_INTER)
+    return one_vector_fcode1(bs, hx + at, hy + at, line, (int)modes->width,
+                             column, row);
+  return motion_half_pels_other(bs, hx + at, hy + at, line, (int)modes->width,
+                                mode, column, row, fcode);
 }
 
 int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,

@@ -43,6 +43,42 @@ static void *zeroed_samples(size_t bytes, size_t *mapped) {
   return p;
 }
 
+/* The processor's large page, for AllocLargePages. */
+#define LARGE_PAGE ((size_t)2 << 20)
+
+void *AllocLargePages(size_t bytes, size_t *mapped) {
+  size_t rounded = (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1), head, tail;
+  uint8_t *p, *start;
+  *mapped = 0;
+  /* A page more than asked for, so that the mapping can start at a large
+   * page's boundary whatever the system gives. */
+  p = mmap(NULL, rounded + LARGE_PAGE, PROT_READ | PROT_WRITE,
+           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return ecalloc(1, bytes);
+  start = (uint8_t *)(((uintptr_t)p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+  head = (size_t)(start - p);
+  tail = LARGE_PAGE - head;
+  if (head) munmap(p, head);
+  if (tail) munmap(start + rounded, tail);
+#ifdef MADV_HUGEPAGE
+  madvise(start, rounded, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  /* All of it is written soon: its pages made now in one call, small ones
+   * too where the system gives no large ones, instead of a fault each. */
+  madvise(start, rounded, MADV_POPULATE_WRITE);
+#endif
+  *mapped = rounded;
+  return start;
+}
+
+void FreeLargePages(void *p, size_t mapped) {
+  if (mapped)
+    munmap(p, mapped);
+  else
+    free(p);
+}
+
 Image *AllocImage(unsigned int width, unsigned int height, int type) {
   Image *image = ecalloc(1, sizeof(Image));
   size_t size = sample_size(type);

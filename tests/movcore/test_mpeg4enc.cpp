@@ -1002,4 +1002,26 @@ TEST(Mpeg4EncPlanes, BytePaddingMatchesThePlanes)
     }
 }
 
+// AllocLargePages: memory that comes zeroed, starts at a large page's
+// boundary when it is a mapping of its own and can be written over its
+// whole length, for lengths on both sides of whole large pages, which the
+// mapping's trimming to that boundary must not cut into.
+TEST(Mpeg4EncPlanes, LargePagesComeZeroedAndWhole)
+{
+  const size_t large = size_t(2) << 20;
+  for(size_t bytes : {size_t(1), size_t(4096), large - 1, large, large + 1, 3 * large + 12345}) {
+    size_t mapped = 0;
+    uint8_t *p = static_cast<uint8_t *>(AllocLargePages(bytes, &mapped));
+    ASSERT_NE(p, nullptr) << bytes << " bytes";
+    if(mapped) {
+      EXPECT_GE(mapped, bytes) << bytes << " bytes";
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % large, 0u) << bytes << " bytes";
+    }
+    EXPECT_EQ(size_t(std::count(p, p + bytes, 0)), bytes) << bytes << " bytes";
+    std::memset(p, 0xa5, bytes);
+    EXPECT_EQ(p[bytes - 1], 0xa5) << bytes << " bytes";
+    FreeLargePages(p, mapped);
+  }
+}
+
 }  // namespace
