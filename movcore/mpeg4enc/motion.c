@@ -1820,14 +1820,29 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
        * keeps its one vector, and the rest need not be refined. The
+       * quarters whose vector is the macroblock's take their candidates'
+       * sums from its refinement and cost little; the others sum their
+       * own. The cheap ones go first (bit K of KNOWN for quarter K, and
+       * the quarters in the order two bits each of known_first[KNOWN]),
+       * so that the ones left out are more often those that would sum.
+       * Neither a quarter's cost nor the choice depends on the order. The
        * quarters' predictions are made once four vectors win, which is
        * seldom. */
-      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++)
-        e8 += FindSubPel(
-            &s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, sad8[k],
-            NULL,
-            avx2 && mv8[k].x == mv.x && mv8[k].y == mv.y ? halves[k] : NULL,
-            NULL, &b[k]);
+      static const unsigned char known_first[16] = {
+          0xe4, 0xe4, 0xe1, 0xe4, 0xd2, 0xd8, 0xc9, 0xe4,
+          0x93, 0x9c, 0x8d, 0xb4, 0x4e, 0x78, 0x39, 0xe4};
+      unsigned known = 0, order;
+      int i;
+      if (avx2)
+        for (k = 0; k < 4; k++)
+          known |= (unsigned)(mv8[k].x == mv.x && mv8[k].y == mv.y) << k;
+      order = known_first[known];
+      for (i = 0; i < 4 && e8 < e16 - ZERO_BONUS; i++) {
+        k = (int)(order >> 2 * i & 3);
+        e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
+                         sad8[k], NULL, known >> k & 1 ? halves[k] : NULL, NULL,
+                         &b[k]);
+      }
       if (e8 < e16 - ZERO_BONUS) {
         mode[r * cols + c] = MB_MODE_INTER4V;
         for (k = 0; k < 4; k++)
