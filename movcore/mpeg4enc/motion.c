@@ -72,9 +72,8 @@ typedef struct {
 
 /* The four 8 x 8 sums of a 16 x 16 candidate, in the quarters' order. */
 typedef struct quarter_entry {
-  int x, y;
-  unsigned stamp;
-  int unused;
+  uint64_t key; /* quarter_key() of the macroblock's stamp and the vector */
+  uint64_t unused;
   int32_t sums[4];
 } quarter_entry_t;
 
@@ -91,9 +90,21 @@ typedef struct {
 } sums4_t;
 #endif
 
-/* The slot of vector (X, Y): the vectors within a pixel of any one lie in
- * different slots. */
-static inline int quarter_slot(int x, int y) { return (y & 7) << 3 | (x & 7); }
+/* The slot of vector (X, Y): 8 Y + X modulo 64, where the vectors within
+ * two pixels of any one lie in different slots, and a step of the vector is
+ * a step of the slot. */
+static inline unsigned quarter_slot(int x, int y) {
+  return ((unsigned)y * 8u + (unsigned)x) & (QUARTER_SLOTS - 1);
+}
+
+/* What a table entry holds for vector (X, Y) of the macroblock searched with
+ * STAMP: the stamp in the upper half, each coordinate offset into sixteen
+ * bits in the lower one. Both are checked by one comparison, and a step of
+ * the vector is a step of the key. */
+static inline uint64_t quarter_key(unsigned stamp, int x, int y) {
+  return (uint64_t)stamp << 32 | (uint32_t)(y + 0x8000) << 16 |
+         (uint32_t)(x + 0x8000);
+}
 
 #define LOCAL_LINE 48
 #define LOCAL_SIZE 19
@@ -487,7 +498,7 @@ __attribute__((target("avx2"))) static void quarter_search_avx2(
     const quarter_entry_t *e = &s->quarters[quarter_slot(x_, y_)];            \
     __m128i cost, vx = _mm_set1_epi32(x_), vy = _mm_set1_epi32(y_);           \
     __m128i vd = _mm_set1_epi32(abs(x_) + abs(y_)), take;                     \
-    if (e->stamp == s->stamp && e->x == x_ && e->y == y_)                     \
+    if (e->key == quarter_key(s->stamp, x_, y_))                              \
       cost = _mm_loadu_si128((const __m128i *)e->sums);                       \
     else                                                                      \
       cost = quarter_sums_avx2(origin + (ptrdiff_t)y_ * line + x_, line,      \
@@ -606,9 +617,7 @@ SEARCH_INLINE int cost16(const search_t *s, const window_t *w,
        * short at LIMIT is refused as the whole one is. */
       __m128i q = quarter_sums_avx2(p, s->ref_width, s->pairs), t;
       quarter_entry_t *e = &s->quarters[quarter_slot(v.x, v.y)];
-      e->x = v.x;
-      e->y = v.y;
-      e->stamp = s->stamp;
+      e->key = quarter_key(s->stamp, v.x, v.y);
       _mm_storeu_si128((__m128i *)e->sums, q);
       t = _mm_add_epi32(q, _mm_shuffle_epi32(q, 0x4e));
       t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xb1));
@@ -681,15 +690,16 @@ __attribute__((target("avx2"))) static inline void step_sums_avx2(
     r += line;
     r8 += line;
   }
+  /* The candidates' slots and keys as fixed steps from the centre's. */
+  const unsigned slot = quarter_slot(centre.x, centre.y);
+  const uint64_t key = quarter_key(s->stamp, centre.x, centre.y);
 #pragma GCC unroll 9
   for (k = 0; k < n; k++) {
-    int x = centre.x + ox[k], y = centre.y + oy[k];
-    quarter_entry_t *e = &s->quarters[quarter_slot(x, y)];
+    quarter_entry_t *e = &s->quarters[(slot + (unsigned)(8 * oy[k] + ox[k])) &
+                                      (QUARTER_SLOTS - 1)];
     q[k] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
         acc[k], _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    e->x = x;
-    e->y = y;
-    e->stamp = s->stamp;
+    e->key = key + (uint64_t)(int64_t)(oy[k] * 65536 + ox[k]);
     _mm_storeu_si128((__m128i *)e->sums, q[k]);
   }
   /* The whole sums four at a time. */
@@ -1810,14 +1820,29 @@ SEARCH_INLINE void search_macroblock(MotionSearch *m, int c, int r, int avx2) {
     if (enable_8x8) {
       /* Costs only add up: once the quarters reach E16 - 129 the macroblock
        * keeps its one vector, and the rest need not be refined. The
+       * quarters whose vector is the macroblock's take their candidates'
+       * sums from its refinement and cost little; the others sum their
+       * own. The cheap ones go first (bit K of KNOWN for quarter K, and
+       * the quarters in the order two bits each of known_first[KNOWN]),
+       * so that the ones left out are more often those that would sum.
+       * Neither a quarter's cost nor the choice depends on the order. The
        * quarters' predictions are made once four vectors win, which is
        * seldom. */
-      for (k = 0; k < 4 && e8 < e16 - ZERO_BONUS; k++)
-        e8 += FindSubPel(
-            &s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0, sad8[k],
-            NULL,
-            avx2 && mv8[k].x == mv.x && mv8[k].y == mv.y ? halves[k] : NULL,
-            NULL, &b[k]);
+      static const unsigned char known_first[16] = {
+          0xe4, 0xe4, 0xe1, 0xe4, 0xd2, 0xd8, 0xc9, 0xe4,
+          0x93, 0x9c, 0x8d, 0xb4, 0x4e, 0x78, 0x39, 0xe4};
+      unsigned known = 0, order;
+      int i;
+      if (avx2)
+        for (k = 0; k < 4; k++)
+          known |= (unsigned)(mv8[k].x == mv.x && mv8[k].y == mv.y) << k;
+      order = known_first[known];
+      for (i = 0; i < 4 && e8 < e16 - ZERO_BONUS; i++) {
+        k = (int)(order >> 2 * i & 3);
+        e8 += FindSubPel(&s, block, block8, x0, y0, 8, 8, k, mv8[k], &w8[k], 0,
+                         sad8[k], NULL, known >> k & 1 ? halves[k] : NULL, NULL,
+                         &b[k]);
+      }
       if (e8 < e16 - ZERO_BONUS) {
         mode[r * cols + c] = MB_MODE_INTER4V;
         for (k = 0; k < 4; k++)

@@ -1204,3 +1204,59 @@ TEST(Mpeg4EncFast, ScannedCoefficientsCodeAsTheLevelsInScanOrder)
     EXPECT_FALSE(scanned_bs.overflow || raster_bs.overflow) << "scan " << s;
   }
 }
+
+// The byte search against the plain one where the quarters' refinement
+// goes out of its usual order: one, two or three quarters of each
+// macroblock moving a pixel away from the others, the ones that keep the
+// macroblock's vector coming before and after those that move, so that the
+// quarters refined first (those whose half-pel sums come from the
+// macroblock's) are not the first ones, and four vectors win often enough
+// that all four are refined.
+TEST(Mpeg4EncFast, ByteSearchQuarterOrderMatchesThePlainSearch)
+{
+  struct Case {
+    const char *name;
+    double dx, dy;
+    int rounding;
+    unsigned moved;  // bit K: quarter K of each macroblock moves by (QX, QY)
+    int qx, qy;
+  };
+  const Case cases[] = {{"upper left quarter apart", 0.5, 1.5, 0, 1, 1, 1},
+                        {"upper left quarter apart, other rounding", -1.5, 0.5, 1, 1, -1, 1},
+                        {"upper quarters apart", 1.5, 0, 0, 3, 0, -1},
+                        {"right quarters apart", 0, -1.5, 1, 10, -1, 0},
+                        {"three quarters apart", -0.5, -0.5, 1, 7, 1, 0}};
+  const int w = 128, h = 96, rw = w + 32, rh = h + 32;
+  for(const Case &c : cases) {
+    uint32_t state = 7;
+    auto texture = [](double x, double y) {
+      return 128 + 50 * std::sin(x * 0.23) * std::cos(y * 0.19) +
+             40 * std::sin(x * 0.05 + y * 0.07);
+    };
+    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh),
+        chroma(size_t(rw / 2) * (rh / 2));
+    for(int y = 0; y < rh; y++)
+      for(int x = 0; x < rw; x++)
+        ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)));
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        int quarter = (x % 16 >= 8) + 2 * (y % 16 >= 8);
+        bool moves = c.moved >> quarter & 1;
+        double v = texture(x + c.dx + (moves ? c.qx : 0), y + c.dy + (moves ? c.qy : 0)) +
+                   int(next(state) % 3) - 1;
+        cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
+      }
+    for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(90 + (i * 11 % 71));
+    Search plain, fast;
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
+    EXPECT_EQ(fast.vx, plain.vx) << c.name;
+    EXPECT_EQ(fast.vy, plain.vy) << c.name;
+    EXPECT_EQ(fast.modes, plain.modes) << c.name;
+    EXPECT_EQ(fast.error, plain.error) << c.name;
+    EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
+    size_t four = 0;
+    for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
+    EXPECT_GE(four, fast.modes.size() / 4) << c.name;
+  }
+}
