@@ -87,6 +87,10 @@ static float final_factor_t[64];
  * per cent, squared and scaled by 8 a(V)^2, rounded down to single
  * precision: a sum below it passes. */
 static float first_pass_least[32][8];
+/* floor(2^16 / 2 Q) for each quantiser Q, the reciprocal with which the
+ * quantiser divides by its step, looked up so that no block waits on a
+ * division. */
+static uint16_t step_reciprocal[32];
 
 /* The largest coefficient magnitude that still quantises to level 0 with
  * quantiser Q: below the step 2 Q, raised by the bias Q / 2 of inter
@@ -114,6 +118,7 @@ static void fill_final_factors(void) {
       if (t > least) t = nextafterf(t, 0);
       first_pass_least[l][k] = t;
     }
+    step_reciprocal[l] = (uint16_t)(65536 / (2 * l));
   }
 }
 
@@ -574,13 +579,13 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * is written). */
 #if defined(HAVE_AVX2_PATHS)
 /* quant_avx2's levels of the sixteen coefficients C: |C| - BIAS, at least
- * 0, over D with the reciprocal floor(2^16 / D) and one correction from
+ * 0, over D with its reciprocal M, floor(2^16 / D), and one correction from
  * the remainder, clipped to the levels' range. The broadcasts are the same
  * in every call of a block and are made once where the calls are unrolled. */
 __attribute__((target("avx2"))) static inline __m256i quant16_avx2(__m256i c,
-                                                                   int d,
+                                                                   int d, int m,
                                                                    int bias) {
-  const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
+  const __m256i vm = _mm256_set1_epi16((short)m);
   const __m256i vd = _mm256_set1_epi16((short)d);
   const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
   const __m256i vbias = _mm256_set1_epi16((short)bias);
@@ -634,8 +639,8 @@ __attribute__((target("avx2"))) static inline int quant_avx2(
   int i, any;
 #pragma GCC unroll 4
   for (i = 0; i < 64; i += 16) {
-    __m256i l =
-        quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)), d, bias);
+    __m256i l = quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)),
+                             d, 65536 / d, bias);
     if (i == 0 && intra) l = without_dc(l);
     seen = _mm256_or_si256(seen, l);
     kept[i / 16] = l;
@@ -1315,7 +1320,9 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
         int c = (int)floorf(dc), a, l, v;
         c = clip(c, -32768, 32767);
         a = (c < 0 ? -c : c) - bias;
-        l = a / d;
+        /* a / d as quant16_avx2 takes it, A being at most 2^15. */
+        l = (int)(((unsigned)a * step_reciprocal[q]) >> 16);
+        l += a - l * d >= d;
         l = c < 0 ? (l > 2048 ? -2048 : -l) : (l > 2047 ? 2047 : l);
         a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
         a = a < high + (l < 0) ? a : high + (l < 0);
@@ -1362,7 +1369,7 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
      * the levels put in rows for LV. */
     fdct_round_cols_avx2(scaled, coef);
     for (j = 0; j < 4; j++) {
-      lvl[j] = quant16_avx2(coef[j], d, bias);
+      lvl[j] = quant16_avx2(coef[j], d, step_reciprocal[q], bias);
       if (j == 0 && intra) lvl[0] = without_dc(lvl[0]);
       seen = _mm256_or_si256(seen, lvl[j]);
     }
