@@ -256,6 +256,12 @@ int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels);
  * inverse (raster position -> scan position). */
 int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
                   const unsigned char *scan, const unsigned char *position);
+/* The inter codes of the six blocks of LEVELS (64 each, raster order) in
+ * the order SCAN, from each block B's mask of non-zero levels in scan
+ * order MASKS[B] (CodeMBMasked's); a block with no bit set writes
+ * nothing. */
+int CodeInterBlocksMarked(Bitstream *bs, const int *levels,
+                          const unsigned char *scan, const uint64_t masks[6]);
 
 /* ----- transforms and quantisation ----- */
 
@@ -307,6 +313,13 @@ int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
 int CodeMBPredicted(Vop *source, const uint8_t *source8, Vop *reference,
                     uint8_t *luma8, const int16_t *prediction, int x, int y,
                     int width, int quantizer, int mode, int *levels);
+/* CodeMBPredicted that also gives, for an inter MODE, each block B's mask
+ * of non-zero levels in zigzag order in MASKS[B]: bit I set for a
+ * non-zero level at zigzag position I. */
+int CodeMBMasked(Vop *source, const uint8_t *source8, Vop *reference,
+                 uint8_t *luma8, const int16_t *prediction, int x, int y,
+                 int width, int quantizer, int mode, int *levels,
+                 uint64_t masks[6]);
 
 /* ----- motion ----- */
 

@@ -859,6 +859,15 @@ int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels) {
   return code_marked(bs, t, first, nonzero_mask(levels), levels, NULL);
 }
 
+int CodeInterBlocksMarked(Bitstream *bs, const int *levels,
+                          const unsigned char *scan, const uint64_t masks[6]) {
+  int b, bits = 0;
+  for (b = 0; b < 6; b++)
+    if (masks[b])
+      bits += code_marked(bs, &inter_table, 0, masks[b], levels + 64 * b, scan);
+  return bits;
+}
+
 int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
                   const unsigned char *scan, const unsigned char *position) {
   const tcoef_table_t *t = mode == 0 || mode == 2 ? &intra_table : &inter_table;

@@ -87,6 +87,24 @@ static float final_factor_t[64];
  * per cent, squared and scaled by 8 a(V)^2, rounded down to single
  * precision: a sum below it passes. */
 static float first_pass_least[32][8];
+/* floor(2^16 / 2 Q) for each quantiser Q, the reciprocal with which the
+ * quantiser divides by its step, looked up so that no block waits on a
+ * division. */
+static uint16_t step_reciprocal[32];
+
+/* The zigzag scan (scan position -> raster position), the scan of every
+ * inter block. */
+static const unsigned char zigzag_scan[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+/* The byte shuffles with which zigzag_mask_avx2 gathers a block's level
+ * bytes in zigzag order: entry [3 H + K][I] picks, for the zigzag position
+ * 32 H + I, its byte from the K-th group that half reads (groups 0 to 2
+ * for the first half, 1 to 3 for the second), 0x80 (a zero) where the
+ * position lies in another group. Filled with the final factors. */
+static unsigned char zigzag_gather[6][32] __attribute__((aligned(32)));
 
 /* The largest coefficient magnitude that still quantises to level 0 with
  * quantiser Q: below the step 2 Q, raised by the bias Q / 2 of inter
@@ -114,6 +132,19 @@ static void fill_final_factors(void) {
       if (t > least) t = nextafterf(t, 0);
       first_pass_least[l][k] = t;
     }
+    step_reciprocal[l] = (uint16_t)(65536 / (2 * l));
+  }
+  /* A level at row R and column C lies in the group (R >= 4) + 2 (C >= 4),
+   * byte 4 (C % 4) + R % 4, of the levels packed to bytes by columns
+   * (zigzag_mask_avx2's layout). The first 32 zigzag positions have
+   * R + C < 8, so none in group 3; the last 32 have R + C > 6, none in
+   * group 0. */
+  for (k = 0; k < 64; k++) {
+    int at = zigzag_scan[k], r = at >> 3, c = at & 7;
+    int group = (r >= 4) + 2 * (c >= 4), half = k >> 5;
+    for (l = 0; l < 3; l++)
+      zigzag_gather[3 * half + l][k & 31] =
+          group == l + half ? (unsigned char)(4 * (c & 3) + (r & 3)) : 0x80;
   }
 }
 
@@ -574,13 +605,13 @@ void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
  * is written). */
 #if defined(HAVE_AVX2_PATHS)
 /* quant_avx2's levels of the sixteen coefficients C: |C| - BIAS, at least
- * 0, over D with the reciprocal floor(2^16 / D) and one correction from
+ * 0, over D with its reciprocal M, floor(2^16 / D), and one correction from
  * the remainder, clipped to the levels' range. The broadcasts are the same
  * in every call of a block and are made once where the calls are unrolled. */
 __attribute__((target("avx2"))) static inline __m256i quant16_avx2(__m256i c,
-                                                                   int d,
+                                                                   int d, int m,
                                                                    int bias) {
-  const __m256i vm = _mm256_set1_epi16((short)(65536 / d));
+  const __m256i vm = _mm256_set1_epi16((short)m);
   const __m256i vd = _mm256_set1_epi16((short)d);
   const __m256i vd1 = _mm256_set1_epi16((short)(d - 1));
   const __m256i vbias = _mm256_set1_epi16((short)bias);
@@ -621,6 +652,36 @@ __attribute__((target("avx2"))) static inline __m256i without_dc(__m256i v) {
                                                -1, -1, -1, -1, -1, -1, -1, -1));
 }
 
+/* One bit per non-zero level of the block whose levels LVL lie in
+ * fdct_round_cols_avx2's layout, bit I for the level at zigzag position I:
+ * what the coefficient writer walks, made while the levels are in
+ * registers. Packing saturates, so only a zero level gives a zero byte;
+ * the packed levels, four columns of four rows per 16-byte group, are
+ * gathered into zigzag order by zigzag_gather's shuffles of each group
+ * broadcast to both lanes. */
+__attribute__((target("avx2"))) static inline uint64_t zigzag_mask_avx2(
+    const __m256i *lvl) {
+  const __m256i *t = (const __m256i *)zigzag_gather;
+  const __m256i x = _mm256_packs_epi16(lvl[0], lvl[1]),
+                y = _mm256_packs_epi16(lvl[2], lvl[3]);
+  const __m256i g1 = _mm256_permute2x128_si256(x, x, 0x11),
+                g2 = _mm256_permute2x128_si256(y, y, 0x00);
+  __m256i first = _mm256_or_si256(
+      _mm256_or_si256(
+          _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x00), t[0]),
+          _mm256_shuffle_epi8(g1, t[1])),
+      _mm256_shuffle_epi8(g2, t[2]));
+  __m256i second = _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(g1, t[3]),
+                      _mm256_shuffle_epi8(g2, t[4])),
+      _mm256_shuffle_epi8(_mm256_permute2x128_si256(y, y, 0x11), t[5]));
+  unsigned zeros_first = (unsigned)_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(first, _mm256_setzero_si256()));
+  unsigned zeros_second = (unsigned)_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(second, _mm256_setzero_si256()));
+  return ~((uint64_t)zeros_second << 32 | zeros_first);
+}
+
 /* The loop of BlockQuantH263Fast sixteen coefficients at a time; returns
  * whether any level it wrote is non-zero. With DEQUANT, the levels also go
  * there dequantised as dequant_fast does it for quantizer D / 2 and its
@@ -634,8 +695,8 @@ __attribute__((target("avx2"))) static inline int quant_avx2(
   int i, any;
 #pragma GCC unroll 4
   for (i = 0; i < 64; i += 16) {
-    __m256i l =
-        quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)), d, bias);
+    __m256i l = quant16_avx2(_mm256_loadu_si256((const __m256i *)(coeff + i)),
+                             d, 65536 / d, bias);
     if (i == 0 && intra) l = without_dc(l);
     seen = _mm256_or_si256(seen, l);
     kept[i / 16] = l;
@@ -1251,12 +1312,15 @@ block_first_pass(const int luma, int b, const uint8_t *src, size_t line,
  * prediction MB_PRED, into the decoded plane PLANE8 (the luminance for
  * LUMA, else the block's chrominance, laid out as BytePlanesSize says);
  * gives the block's bit of the coded pattern. CLEARED says that the
- * first-pass bound (first_pass_below) holds for this inter block. LUMA is
- * a constant where it is inlined, so that the rows' offsets are too. */
+ * first-pass bound (first_pass_below) holds for this inter block. MASK
+ * receives an inter block's mask of non-zero levels in zigzag order
+ * (zigzag_mask_avx2's), and nothing that means anything for an intra
+ * block. LUMA is a constant where it is inlined, so that the rows' offsets
+ * are too. */
 __attribute__((target("avx2"))) static inline __attribute__((always_inline)) int
 code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
                  int x, int y, int width, int q, int intra, int *levels,
-                 const __m256 *first, int cleared) {
+                 const __m256 *first, int cleared, uint64_t *mask) {
   const int d = 2 * q, bias = intra ? 0 : q / 2, white = 255, high = 2047;
   const int largest = largest_zero(q, intra);
   const __m128i zero = _mm_setzero_si128();
@@ -1315,7 +1379,9 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
         int c = (int)floorf(dc), a, l, v;
         c = clip(c, -32768, 32767);
         a = (c < 0 ? -c : c) - bias;
-        l = a / d;
+        /* a / d as quant16_avx2 takes it, A being at most 2^15. */
+        l = (int)(((unsigned)a * step_reciprocal[q]) >> 16);
+        l += a - l * d >= d;
         l = c < 0 ? (l > 2048 ? -2048 : -l) : (l > 2047 ? 2047 : l);
         a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
         a = a < high + (l < 0) ? a : high + (l < 0);
@@ -1333,6 +1399,8 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
         lv[0] = dc_level;
         coded = 0x20 >> b;
       }
+      /* The DC is the first position of every scan. */
+      *mask = dc_level != 0;
       /* rebuild_fast_bytes of a block of FLAT throughout (0 without a
        * level), whose packing clips to the bytes as its clip to WHITE,
        * 255, does. */
@@ -1362,7 +1430,7 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
      * the levels put in rows for LV. */
     fdct_round_cols_avx2(scaled, coef);
     for (j = 0; j < 4; j++) {
-      lvl[j] = quant16_avx2(coef[j], d, bias);
+      lvl[j] = quant16_avx2(coef[j], d, step_reciprocal[q], bias);
       if (j == 0 && intra) lvl[0] = without_dc(lvl[0]);
       seen = _mm256_or_si256(seen, lvl[j]);
     }
@@ -1378,9 +1446,11 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
       any = 1;
     }
     if (!any) {
+      *mask = 0;
       for (j = 0; j < 8; j++) rows[j] = zero;
     } else {
       __m256i dq[4], rest;
+      if (!intra) *mask = zigzag_mask_avx2(lvl);
       for (j = 0; j < 4; j++) dq[j] = dequant16_avx2(lvl[j], q, high);
       if (intra) {
         /* The DC's own dequantisation in the first 16-bit lane. */
@@ -1424,11 +1494,12 @@ code_block_bytes(const int luma, int b, const int16_t *mb_pred, uint8_t *plane8,
  * alone, for 0 < Q < 32. The residual goes from registers into the
  * transform, and an inter block whose coefficients all lie below the
  * quantiser's first step has no levels: its decoded samples are its
- * prediction's, without the quantiser's and dequantiser's passes. */
+ * prediction's, without the quantiser's and dequantiser's passes. MASKS
+ * as for CodeMBMasked. */
 __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
     const Vop *source, const uint8_t *source8, uint8_t *luma8,
     const int16_t *mb_pred, int x, int y, int width, int q, int mode,
-    int *levels) {
+    int *levels, uint64_t *masks) {
   const int intra = is_intra(mode), height = source->height;
   uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
                          luma8 + BytePlanesV(width, height)};
@@ -1461,12 +1532,15 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
                      (size_t)(width / 2), mb_pred, first[b]);
   if (!intra)
     for (b = 0; b < 6; b++) cleared |= first_pass_below(first[b], q) << b;
+  uint64_t unused[6];
+  if (!masks) masks = unused;
   for (b = 0; b < 4; b++)
     coded |= code_block_bytes(1, b, mb_pred, luma8, x, y, width, q, intra,
-                              levels, first[b], cleared >> b & 1);
+                              levels, first[b], cleared >> b & 1, masks + b);
   for (b = 4; b < 6; b++)
-    coded |= code_block_bytes(0, b, mb_pred, chroma8[b - 4], x, y, width, q,
-                              intra, levels, first[b], cleared >> b & 1);
+    coded |=
+        code_block_bytes(0, b, mb_pred, chroma8[b - 4], x, y, width, q, intra,
+                         levels, first[b], cleared >> b & 1, masks + b);
   return coded;
 }
 #endif
@@ -1477,31 +1551,46 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
 static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
                    uint8_t *luma8, const Vop *prediction,
                    const int16_t *mb_pred, int x, int y, int width, int q,
-                   int mode, int *levels) {
+                   int mode, int *levels, uint64_t *masks) {
+  int coded, b, k;
 #if defined(HAVE_AVX2_PATHS)
   if (!mpeg4enc_plain() && has_avx2() && source8 && luma8 && !reference &&
       !prediction && (mb_pred || is_intra(mode)) && q > 0 && q < 32 &&
       source->bits_per_pixel == 8)
     return code_mb_bytes_avx2(source, source8, luma8, mb_pred, x, y, width, q,
-                              mode, levels);
+                              mode, levels, masks);
   if (!mpeg4enc_plain() && has_avx2())
-    return code_mb_avx2(source, source8, reference, luma8, prediction, mb_pred,
-                        x, y, width, q, mode, levels);
+    coded = code_mb_avx2(source, source8, reference, luma8, prediction, mb_pred,
+                         x, y, width, q, mode, levels);
+  else
 #endif
-  return code_mb_body(source, source8, reference, luma8, prediction, mb_pred, x,
-                      y, width, q, mode, levels, 0);
+    coded = code_mb_body(source, source8, reference, luma8, prediction, mb_pred,
+                         x, y, width, q, mode, levels, 0);
+  /* The other paths leave the masks to be read from the levels. */
+  if (masks && !is_intra(mode))
+    for (b = 0; b < 6; b++)
+      for (masks[b] = 0, k = 0; k < 64; k++)
+        if (levels[64 * b + zigzag_scan[k]]) masks[b] |= (uint64_t)1 << k;
+  return coded;
 }
 
 int CodeMBInto(Vop *source, const uint8_t *source8, Vop *reference,
                uint8_t *luma8, const Vop *prediction, int x, int y, int width,
                int q, int mode, int *levels) {
   return code_mb(source, source8, reference, luma8, prediction, NULL, x, y,
-                 width, q, mode, levels);
+                 width, q, mode, levels, NULL);
 }
 
 int CodeMBPredicted(Vop *source, const uint8_t *source8, Vop *reference,
                     uint8_t *luma8, const int16_t *prediction, int x, int y,
                     int width, int q, int mode, int *levels) {
   return code_mb(source, source8, reference, luma8, NULL, prediction, x, y,
-                 width, q, mode, levels);
+                 width, q, mode, levels, NULL);
+}
+
+int CodeMBMasked(Vop *source, const uint8_t *source8, Vop *reference,
+                 uint8_t *luma8, const int16_t *prediction, int x, int y,
+                 int width, int q, int mode, int *levels, uint64_t masks[6]) {
+  return code_mb(source, source8, reference, luma8, NULL, prediction, x, y,
+                 width, q, mode, levels, masks);
 }

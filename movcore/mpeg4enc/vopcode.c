@@ -179,9 +179,17 @@ int IntraDC_dpcm(Bitstream *bs, int diff, int luminance) {
   return bits;
 }
 
+/* MASKS (or NULL): for an inter macroblock, its blocks' masks of non-zero
+ * levels in zigzag order, CodeMBMasked's, which the writer then starts
+ * from. */
 static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
-                         const int dirs[6], int dc_with_ac) {
+                         const int dirs[6], int dc_with_ac,
+                         const uint64_t *masks) {
   int b;
+  if (masks && mode != MB_MODE_INTRA) {
+    CodeInterBlocksMarked(bs, levels, zigzag, masks);
+    return;
+  }
   for (b = 0; b < 6; b++) {
     const int *l = levels + 64 * b;
     if (mode == MB_MODE_INTRA) {
@@ -244,7 +252,7 @@ static void code_intra_vop(Bitstream *bs, Vop *vop, const uint8_t *source8,
       PutMCBPC_Intra(bs, cbp & 3, 3);
       Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
       PutCBPY(bs, cbp >> 2, 1);
-      MB_CodeCoeff(bs, levels, cbp, MB_MODE_INTRA, dirs, dc_with_ac);
+      MB_CodeCoeff(bs, levels, cbp, MB_MODE_INTRA, dirs, dc_with_ac, NULL);
     }
   free(m.store);
 }
@@ -263,8 +271,17 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   int16_t *mode_of = modes->samples;
   int mode = mode_of[r * m->columns + c];
   int at = 2 * r * (int)mv_x->width + 2 * c;
+  /* The inter blocks' masks of non-zero levels in zigzag order, made by
+   * the block coder while it holds the levels. */
+  uint64_t masks[6];
+  const uint64_t *masked = NULL;
   /* An intra macroblock's pattern comes after its AC prediction. */
-  if (m->mb_pred)
+  if (m->mb_pred && mode != MB_MODE_INTRA && mode != 2) {
+    cbp =
+        CodeMBMasked(picture, m->source8, reference, m->luma8, m->mb_pred,
+                     16 * c, 16 * r, picture->width, m->q, mode, levels, masks);
+    masked = masks;
+  } else if (m->mb_pred)
     cbp = CodeMBPredicted(picture, m->source8, reference, m->luma8, m->mb_pred,
                           16 * c, 16 * r, picture->width, m->q, mode, levels);
   else
@@ -297,7 +314,7 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
       Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
   }
   MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1, dirs,
-               dc_with_ac);
+               dc_with_ac, masked);
 }
 
 /* Gives the loop the half-pel copies of the vector images MV_X and MV_Y,

@@ -1259,4 +1259,73 @@ TEST(Mpeg4EncFast, ByteSearchQuarterOrderMatchesThePlainSearch)
     for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
     EXPECT_GE(four, fast.modes.size() / 4) << c.name;
   }
+
+// The masks of non-zero levels the block coder hands the coefficient writer
+// for an inter macroblock match its levels read in zigzag order, and the
+// writer starting from them writes what it writes from the levels alone:
+// blocks without levels, with the DC alone (the shortcut past the second
+// pass) and with many levels, fast and plain, fine to coarse quantizers.
+TEST(Mpeg4EncFast, InterMasksFollowTheLevelsInZigzagOrder)
+{
+  static const unsigned char zigzag[64] = {
+      0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+      41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+      30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  unsigned char position[64];
+  for(int i = 0; i < 64; i++) position[zigzag[i]] = (unsigned char)i;
+  const int w = 32, h = 32;
+  MacroblockVops vops(w, h);
+  uint32_t state = 5;
+  int empty = 0, dc_alone = 0, many = 0;
+  for(bool plain : {false, true})
+    for(int q : {1, 4, 13, 31})
+      for(int n = 0; n < 8; n++) {
+        // Per block: a flat step of up to 40 either way on noise of up to
+        // 3 (N even) or 120 (N odd) around the prediction.
+        auto step = [&](int b) { return (n * 7 + b * 5) % 81 - 40; };
+        int noise = n % 2 ? 120 : 3;
+        for(int k = 0; k < 3; k++) {
+          int line = k ? w / 2 : w, rows = k ? h / 2 : h;
+          for(int y = 0; y < rows; y++)
+            for(int x = 0; x < line; x++) {
+              int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24);
+              int base = 60 + int(next(state) % 136);
+              int sample = base + step(b) + int(next(state) % (2 * noise + 1)) - noise;
+              vops.set(k, size_t(y) * line + x, base, std::clamp(sample, 0, 255));
+            }
+        }
+        std::vector<int16_t> own = vops.own_prediction();
+        std::vector<uint8_t> bytes(BytePlanesSize(w, h));
+        int levels[6 * 64], cbp = 0;
+        uint64_t masks[6];
+        with_plain(plain, [&] {
+          cbp = CodeMBMasked(vops.source, vops.source8.data(), nullptr, bytes.data(), own.data(),
+                             16, 16, w, q, MB_MODE_INTER, levels, masks);
+        });
+        for(int b = 0; b < 6; b++) {
+          uint64_t expected = 0;
+          int count = 0;
+          for(int i = 0; i < 64; i++)
+            if(levels[64 * b + zigzag[i]]) expected |= uint64_t(1) << i, count++;
+          ASSERT_EQ(masks[b], expected)
+              << "plain " << plain << " q " << q << " case " << n << " block " << b;
+          EXPECT_EQ(bool(cbp & (0x20 >> b)), expected != 0);
+          (count == 0 ? empty : count == 1 && levels[64 * b] ? dc_alone : many)++;
+        }
+        std::vector<unsigned char> marked(4096), scanned(4096);
+        Bitstream marked_bs, scanned_bs;
+        Bitstream_Init(&marked_bs, marked.data(), long(marked.size()));
+        Bitstream_Init(&scanned_bs, scanned.data(), long(scanned.size()));
+        int marked_bits = CodeInterBlocksMarked(&marked_bs, levels, zigzag, masks),
+            scanned_bits = 0;
+        for(int b = 0; b < 6; b++)
+          if(cbp & (0x20 >> b))
+            scanned_bits +=
+                CodeCoeffScan(&scanned_bs, 0, MB_MODE_INTER, levels + 64 * b, zigzag, position);
+        EXPECT_EQ(marked_bits, scanned_bits);
+        expect_same_streams("inter masks", scanned, scanned_bs, marked, marked_bs, cbp ? 0 : -1);
+      }
+  EXPECT_GE(empty, 20);
+  EXPECT_GE(dc_alone, 20);
+  EXPECT_GE(many, 20);
 }
