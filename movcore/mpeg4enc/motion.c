@@ -1456,60 +1456,114 @@ __attribute__((target("avx2"))) static inline void chroma_rows_bytes_avx2(
 }
 #endif
 
+/* The 9 x 9 samples from (PX, PY) of a plane of LINE x HEIGHT read with
+ * their coordinates clamped to it, as the picture extends past its padded
+ * border (which repeats the edges), into OUT, rows 16 apart: a chrominance
+ * vector made from four luminance vectors may reach a sample or two past
+ * the border. */
+static int clamp_to(int v, int n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
+
+static void clamped_block16(const int16_t *plane, int line, int height, int px,
+                            int py, int16_t *out) {
+  int i, j;
+  for (j = 0; j < 9; j++)
+    for (i = 0; i < 9; i++)
+      out[j * 16 + i] = plane[(size_t)clamp_to(py + j, height) * line +
+                              clamp_to(px + i, line)];
+}
+
+static void clamped_block8(const uint8_t *plane, int line, int height, int px,
+                           int py, uint8_t *out) {
+  int i, j;
+  for (j = 0; j < 9; j++)
+    for (i = 0; i < 9; i++)
+      out[j * 16 + i] = plane[(size_t)clamp_to(py + j, height) * line +
+                              clamp_to(px + i, line)];
+}
+
 static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
                            int16_t *out_u, int16_t *out_v, int out_line, int x0,
                            int y0, int cx, int cy, int rounding, int avx2) {
   int plane, i, j, line = (int)reference->u_chan->width;
+  int height = (int)reference->u_chan->height;
   int px = x0 / 2 + 8 + (cx >> 1), py = y0 / 2 + 8 + (cy >> 1);
   int hx = cx & 1, hy = cy & 1;
   int wide = !mpeg4enc_plain();
+  /* Whether the samples read (8 x 8, one more column or row for a half-pel
+   * phase) lie outside the padded planes; then they are read clamped from
+   * copies, rows 16 apart. */
+  int outside = px < 0 || py < 0 || px + 8 + hx > line || py + 8 + hy > height;
+  const int16_t *src16[2] = {(const int16_t *)reference->u_chan->samples,
+                             (const int16_t *)reference->v_chan->samples};
+  int16_t clamped16[2][9 * 16];
+  int src_line = line;
 #if defined(__SSE2__)
   if (wide && bytes) {
-    size_t size = (size_t)line * reference->u_chan->height;
+    size_t size = (size_t)line * height;
+    const uint8_t *src8[2] = {bytes, bytes + size};
+    uint8_t clamped8[2][9 * 16 + 8];
+    for (plane = 0; plane < 2; plane++) {
+      if (outside) {
+        clamped_block8(src8[plane], line, height, px, py, clamped8[plane]);
+        src8[plane] = clamped8[plane];
+      } else {
+        src8[plane] += (size_t)py * line + px;
+      }
+    }
+    if (outside) src_line = 16;
 #if defined(HAVE_AVX2_SEARCH)
     if (avx2) {
-      const uint8_t *u = bytes + (size_t)py * line + px;
-      chroma_rows_bytes_avx2(u, u + size, line, hx, hy, rounding, out_u, out_v,
-                             out_line);
+      chroma_rows_bytes_avx2(src8[0], src8[1], src_line, hx, hy, rounding,
+                             out_u, out_v, out_line);
       return;
     }
 #endif
     for (plane = 0; plane < 2; plane++)
-      chroma_rows_bytes(bytes + plane * size + (size_t)py * line + px, line, hx,
-                        hy, rounding, plane ? out_v : out_u, out_line);
+      chroma_rows_bytes(src8[plane], src_line, hx, hy, rounding,
+                        plane ? out_v : out_u, out_line);
     return;
   }
 #else
   (void)bytes;
 #endif
   (void)avx2;
+  if (outside) {
+    clamped_block16((const int16_t *)reference->u_chan->samples, line, height,
+                    px, py, clamped16[0]);
+    clamped_block16((const int16_t *)reference->v_chan->samples, line, height,
+                    px, py, clamped16[1]);
+    src16[0] = clamped16[0];
+    src16[1] = clamped16[1];
+    src_line = 16;
+  } else {
+    src16[0] += (size_t)py * line + px;
+    src16[1] += (size_t)py * line + px;
+  }
   for (plane = 0; plane < 2; plane++) {
-    const int16_t *src =
-        (const int16_t *)(plane ? reference->v_chan : reference->u_chan)
-            ->samples +
-        (size_t)py * line + px;
+    const int16_t *src = src16[plane];
     int16_t *out = plane ? out_v : out_u;
     /* One loop per phase, so that each runs across whole rows. */
 #if defined(__SSE2__)
     if (wide && (hx || hy)) {
-      chroma_rows_sse2(src, line, hx, hy, rounding, out, out_line);
+      chroma_rows_sse2(src, src_line, hx, hy, rounding, out, out_line);
       continue;
     }
 #endif
     if (!hx && !hy) {
       for (j = 0; j < 8; j++)
-        memcpy(out + j * out_line, src + (size_t)j * line, 8 * sizeof(*out));
+        memcpy(out + j * out_line, src + (size_t)j * src_line,
+               8 * sizeof(*out));
     } else if (!hy || !hx) {
-      int step = hx ? 1 : line;
+      int step = hx ? 1 : src_line;
       for (j = 0; j < 8; j++) {
-        const int16_t *a = src + (size_t)j * line, *b = a + step;
+        const int16_t *a = src + (size_t)j * src_line, *b = a + step;
         int16_t *o = out + j * out_line;
         for (i = 0; i < 8; i++)
           o[i] = (int16_t)((a[i] + b[i] + 1 - rounding) >> 1);
       }
     } else {
       for (j = 0; j < 8; j++) {
-        const int16_t *a = src + (size_t)j * line, *c = a + line;
+        const int16_t *a = src + (size_t)j * src_line, *c = a + src_line;
         int16_t *o = out + j * out_line;
         for (i = 0; i < 8; i++)
           o[i] = (int16_t)((a[i] + a[i + 1] + c[i] + c[i + 1] + 2 - rounding) >>

@@ -1329,3 +1329,94 @@ TEST(Mpeg4EncFast, InterMasksFollowTheLevelsInZigzagOrder)
   EXPECT_GE(dc_alone, 20);
   EXPECT_GE(many, 20);
 }
+
+// Pans of 17 to 20 pixels with a search range past the border's 16 pixels,
+// quarters of each macroblock moving a pixel further: at the picture's
+// edges the four vectors of a macroblock average to a chrominance vector
+// past the reference's padded border. There the chrominance prediction
+// reads the reference as its samples extended (coordinates clamped to the
+// padded planes, whose border repeats the picture's edges), in the plain
+// and the fast search alike, as worked out here from the vectors chosen.
+TEST(Mpeg4EncFast, ChromaPredictionPastTheBorderReadsTheEdges)
+{
+  struct Case {
+    double dx, dy;
+    unsigned moved;  // bit K: quarter K of each macroblock moves by (QX, QY)
+    int qx, qy, rounding;
+  };
+  const Case cases[] = {{18, 0, 5, 1, 0, 0},    {-18, 0, 10, -1, 0, 1}, {0, 18, 3, 0, 1, 0},
+                        {0, -18, 12, 0, -1, 1}, {19.5, 17, 5, 1, 1, 0}, {-17, -19.5, 10, -1, -1, 1},
+                        {20, -20, 6, 1, -1, 0}};
+  const int w = 64, h = 48, rw = w + 32, rh = h + 32, cw = rw / 2, ch = rh / 2, range = 32;
+  auto texture = [](double x, double y) {
+    return 128 + 50 * std::sin(x * 0.23) * std::cos(y * 0.19) + 40 * std::sin(x * 0.05 + y * 0.07);
+  };
+  int past = 0;
+  for(const Case &c : cases) {
+    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh), chroma(size_t(cw) * ch);
+    for(int y = 0; y < rh; y++)
+      for(int x = 0; x < rw; x++)
+        ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)));
+    for(int y = 0; y < h; y++)
+      for(int x = 0; x < w; x++) {
+        int quarter = (x % 16 >= 8) + 2 * (y % 16 >= 8);
+        bool moves = c.moved >> quarter & 1;
+        double v = texture(x + c.dx + (moves ? c.qx : 0), y + c.dy + (moves ? c.qy : 0));
+        cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
+      }
+    for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(90 + (i * 11 % 71));
+    Search plain, fast;
+    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding, range); });
+    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding, range); });
+    EXPECT_EQ(fast.vx, plain.vx);
+    EXPECT_EQ(fast.vy, plain.vy);
+    EXPECT_EQ(fast.modes, plain.modes);
+    EXPECT_TRUE(fast.u == plain.u && fast.v == plain.v);
+    // The V plane is the U plane reversed (as search() lays it out).
+    auto sample = [&](int plane, int x, int y) {
+      x = std::max(0, std::min(cw - 1, x)), y = std::max(0, std::min(ch - 1, y));
+      size_t at = size_t(y) * cw + x;
+      return int(plane ? chroma[chroma.size() - 1 - at] : chroma[at]);
+    };
+    for(int r = 0; r < h / 16; r++)
+      for(int col = 0; col < w / 16; col++) {
+        int mode = plain.modes[r * (w / 16) + col];
+        if(mode == MB_MODE_INTRA) continue;
+        // The chrominance vector in half pels, from one vector or the sum
+        // of four, with the rounding of four-vector chrominance.
+        int half[2];
+        for(int axis = 0; axis < 2; axis++) {
+          const std::vector<float> &v = axis ? plain.vy : plain.vx;
+          auto at = [&](int k) {
+            return int(std::lround(2 * v[(2 * r + (k >> 1)) * (w / 8) + 2 * col + (k & 1)]));
+          };
+          if(mode == MB_MODE_INTER4V) {
+            static const int round16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+            int s = at(0) + at(1) + at(2) + at(3), a = std::abs(s);
+            half[axis] = (s < 0 ? -1 : 1) * (2 * (a >> 4) + round16[a & 15]);
+          } else {
+            int s = at(0);
+            half[axis] = (s & 3) ? (s >> 1) | 1 : s >> 1;
+          }
+        }
+        int px = col * 8 + 8 + (half[0] >> 1), py = r * 8 + 8 + (half[1] >> 1);
+        int hx = half[0] & 1, hy = half[1] & 1;
+        past += px < 0 || py < 0 || px + 8 + hx > cw || py + 8 + hy > ch;
+        for(int plane = 0; plane < 2; plane++)
+          for(int j = 0; j < 8; j++)
+            for(int i = 0; i < 8; i++) {
+              int a = sample(plane, px + i, py + j), b = sample(plane, px + i + 1, py + j),
+                  d = sample(plane, px + i, py + j + 1), e = sample(plane, px + i + 1, py + j + 1);
+              int want = hx && hy ? (a + b + d + e + 2 - c.rounding) >> 2
+                         : hx     ? (a + b + 1 - c.rounding) >> 1
+                         : hy     ? (a + d + 1 - c.rounding) >> 1
+                                  : a;
+              const std::vector<int16_t> &got = plane ? plain.v : plain.u;
+              ASSERT_EQ(got[size_t(r * 8 + j) * (w / 2) + col * 8 + i], want)
+                  << "pan " << c.dx << ", " << c.dy << " macroblock " << col << ", " << r
+                  << " plane " << plane;
+            }
+      }
+  }
+  EXPECT_GT(past, 0) << "no chrominance vector reached past the border";
+}
