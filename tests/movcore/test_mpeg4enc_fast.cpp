@@ -1259,6 +1259,7 @@ TEST(Mpeg4EncFast, ByteSearchQuarterOrderMatchesThePlainSearch)
     for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
     EXPECT_GE(four, fast.modes.size() / 4) << c.name;
   }
+}
 
 // The masks of non-zero levels the block coder hands the coefficient writer
 // for an inter macroblock match its levels read in zigzag order, and the
