@@ -1456,29 +1456,24 @@ __attribute__((target("avx2"))) static inline void chroma_rows_bytes_avx2(
 }
 #endif
 
-/* The 9 x 9 samples from (PX, PY) of a plane of LINE x HEIGHT read with
- * their coordinates clamped to it, as the picture extends past its padded
- * border (which repeats the edges), into OUT, rows 16 apart: a chrominance
- * vector made from four luminance vectors may reach a sample or two past
- * the border. */
+/* V clamped to 0 .. N - 1. */
 static int clamp_to(int v, int n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
 
-static void clamped_block16(const int16_t *plane, int line, int height, int px,
-                            int py, int16_t *out) {
+/* The 9 x 9 samples from (PX, PY) of a plane of LINE x HEIGHT samples of SAMPLE
+ * bytes read with their coordinates clamped to it, as the picture extends past
+ * its padded border (which repeats the edges), into OUT, rows 16 apart: a
+ * chrominance vector made from four luminance vectors may reach a sample or two
+ * past the border. */
+static void clamped_block(const void *plane, size_t sample, int line,
+                          int height, int px, int py, void *out) {
   int i, j;
   for (j = 0; j < 9; j++)
     for (i = 0; i < 9; i++)
-      out[j * 16 + i] = plane[(size_t)clamp_to(py + j, height) * line +
-                              clamp_to(px + i, line)];
-}
-
-static void clamped_block8(const uint8_t *plane, int line, int height, int px,
-                           int py, uint8_t *out) {
-  int i, j;
-  for (j = 0; j < 9; j++)
-    for (i = 0; i < 9; i++)
-      out[j * 16 + i] = plane[(size_t)clamp_to(py + j, height) * line +
-                              clamp_to(px + i, line)];
+      memcpy((char *)out + (j * 16 + i) * sample,
+             (const char *)plane + ((size_t)clamp_to(py + j, height) * line +
+                                    clamp_to(px + i, line)) *
+                                       sample,
+             sample);
 }
 
 static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
@@ -1504,7 +1499,7 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
     uint8_t clamped8[2][9 * 16 + 8];
     for (plane = 0; plane < 2; plane++) {
       if (outside) {
-        clamped_block8(src8[plane], line, height, px, py, clamped8[plane]);
+        clamped_block(src8[plane], 1, line, height, px, py, clamped8[plane]);
         src8[plane] = clamped8[plane];
       } else {
         src8[plane] += (size_t)py * line + px;
@@ -1528,10 +1523,10 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
 #endif
   (void)avx2;
   if (outside) {
-    clamped_block16((const int16_t *)reference->u_chan->samples, line, height,
-                    px, py, clamped16[0]);
-    clamped_block16((const int16_t *)reference->v_chan->samples, line, height,
-                    px, py, clamped16[1]);
+    clamped_block(src16[0], sizeof(int16_t), line, height, px, py,
+                  clamped16[0]);
+    clamped_block(src16[1], sizeof(int16_t), line, height, px, py,
+                  clamped16[1]);
     src16[0] = clamped16[0];
     src16[1] = clamped16[1];
     src_line = 16;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -540,6 +541,23 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
   return out;
 }
 
+// The plain and the fast search of the same pictures, which must agree in
+// every vector, mode, error and predicted sample; the fast one's result.
+Search agreeing_search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
+                       const std::vector<int16_t> &chroma, int w, int h, int rounding,
+                       const std::string &name, int range = 15)
+{
+  Search plain, fast;
+  with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, rounding, range); });
+  with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, rounding, range); });
+  EXPECT_EQ(fast.vx, plain.vx) << name;
+  EXPECT_EQ(fast.vy, plain.vy) << name;
+  EXPECT_EQ(fast.modes, plain.modes) << name;
+  EXPECT_EQ(fast.error, plain.error) << name;
+  EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << name;
+  return fast;
+}
+
 // Textured pictures moving by whole and half pixels, with grain, a patch
 // no vector fits (intra) and both rounding types; macroblocks whose quarters
 // move apart, whose half-pel candidates reach the edges of the neighbourhood
@@ -1070,14 +1088,7 @@ TEST(Mpeg4EncFast, ByteHalfPelPhasesMatchThePlainOnRandomSamples)
         cur[size_t(y) * w + x] = int16_t(v);
       }
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(100 + (i * 7 % 61));
-    Search plain, fast;
-    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
-    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
-    EXPECT_EQ(fast.vx, plain.vx) << c.name;
-    EXPECT_EQ(fast.vy, plain.vy) << c.name;
-    EXPECT_EQ(fast.modes, plain.modes) << c.name;
-    EXPECT_EQ(fast.error, plain.error) << c.name;
-    EXPECT_TRUE(fast.y == plain.y) << c.name;
+    Search fast = agreeing_search(cur, ref, chroma, w, h, c.rounding, c.name);
     // The phase is found, and predicts the picture exactly, in most blocks.
     size_t found = 0, exact = 0;
     for(size_t i = 0; i < fast.vx.size(); i++)
@@ -1247,14 +1258,7 @@ TEST(Mpeg4EncFast, ByteSearchQuarterOrderMatchesThePlainSearch)
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
       }
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(90 + (i * 11 % 71));
-    Search plain, fast;
-    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding); });
-    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding); });
-    EXPECT_EQ(fast.vx, plain.vx) << c.name;
-    EXPECT_EQ(fast.vy, plain.vy) << c.name;
-    EXPECT_EQ(fast.modes, plain.modes) << c.name;
-    EXPECT_EQ(fast.error, plain.error) << c.name;
-    EXPECT_TRUE(fast.y == plain.y && fast.u == plain.u && fast.v == plain.v) << c.name;
+    Search fast = agreeing_search(cur, ref, chroma, w, h, c.rounding, c.name);
     size_t four = 0;
     for(int16_t m : fast.modes) four += m == MB_MODE_INTER4V;
     EXPECT_GE(four, fast.modes.size() / 4) << c.name;
@@ -1366,13 +1370,9 @@ TEST(Mpeg4EncFast, ChromaPredictionPastTheBorderReadsTheEdges)
         cur[size_t(y) * w + x] = int16_t(std::lround(v < 0 ? 0 : v > 255 ? 255 : v));
       }
     for(size_t i = 0; i < chroma.size(); i++) chroma[i] = int16_t(90 + (i * 11 % 71));
-    Search plain, fast;
-    with_plain(true, [&] { plain = search(cur, ref, chroma, w, h, c.rounding, range); });
-    with_plain(false, [&] { fast = search(cur, ref, chroma, w, h, c.rounding, range); });
-    EXPECT_EQ(fast.vx, plain.vx);
-    EXPECT_EQ(fast.vy, plain.vy);
-    EXPECT_EQ(fast.modes, plain.modes);
-    EXPECT_TRUE(fast.u == plain.u && fast.v == plain.v);
+    Search plain =
+        agreeing_search(cur, ref, chroma, w, h, c.rounding,
+                        "pan " + std::to_string(c.dx) + ", " + std::to_string(c.dy), range);
     // The V plane is the U plane reversed (as search() lays it out).
     auto sample = [&](int plane, int x, int y) {
       x = std::max(0, std::min(cw - 1, x)), y = std::max(0, std::min(ch - 1, y));
