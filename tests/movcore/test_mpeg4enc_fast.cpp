@@ -541,6 +541,18 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
   return out;
 }
 
+// A reference picture of RW x RH (its 16-sample border included) sampled
+// from TEXTURE, whose origin is the picture's top left, plus OFFSET.
+std::vector<int16_t> textured_reference(const std::function<double(double, double)> &texture,
+                                        int rw, int rh, int offset = 0)
+{
+  std::vector<int16_t> ref(size_t(rw) * rh);
+  for(int y = 0; y < rh; y++)
+    for(int x = 0; x < rw; x++)
+      ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)) + offset);
+  return ref;
+}
+
 // The plain and the fast search of the same pictures, which must agree in
 // every vector, mode, error and predicted sample; the fast one's result.
 Search agreeing_search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
@@ -611,12 +623,8 @@ TEST(Mpeg4EncFast, ByteSearchMatchesThePlainSearch)
       return 128 + 60 * std::sin(x * 0.31) * std::cos(y * 0.27) +
              30 * std::sin(x * 0.09 + y * 0.13);
     };
-    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh),
-        chroma(size_t(rw / 2) * (rh / 2));
-    for(int y = 0; y < rh; y++)
-      for(int x = 0; x < rw; x++)
-        ref[size_t(y) * rw + x] =
-            int16_t(std::lround(texture(x - 16, y - 16)) + c.reference_offset);
+    std::vector<int16_t> cur(size_t(w) * h), chroma(size_t(rw / 2) * (rh / 2));
+    std::vector<int16_t> ref = textured_reference(texture, rw, rh, c.reference_offset);
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
         double qx = c.quarters ? (x % 16 < 8 ? -1 : 1) : 0,
@@ -1244,11 +1252,8 @@ TEST(Mpeg4EncFast, ByteSearchQuarterOrderMatchesThePlainSearch)
       return 128 + 50 * std::sin(x * 0.23) * std::cos(y * 0.19) +
              40 * std::sin(x * 0.05 + y * 0.07);
     };
-    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh),
-        chroma(size_t(rw / 2) * (rh / 2));
-    for(int y = 0; y < rh; y++)
-      for(int x = 0; x < rw; x++)
-        ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)));
+    std::vector<int16_t> cur(size_t(w) * h), chroma(size_t(rw / 2) * (rh / 2));
+    std::vector<int16_t> ref = textured_reference(texture, rw, rh);
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
         int quarter = (x % 16 >= 8) + 2 * (y % 16 >= 8);
@@ -1358,10 +1363,8 @@ TEST(Mpeg4EncFast, ChromaPredictionPastTheBorderReadsTheEdges)
   };
   int past = 0;
   for(const Case &c : cases) {
-    std::vector<int16_t> cur(size_t(w) * h), ref(size_t(rw) * rh), chroma(size_t(cw) * ch);
-    for(int y = 0; y < rh; y++)
-      for(int x = 0; x < rw; x++)
-        ref[size_t(y) * rw + x] = int16_t(std::lround(texture(x - 16, y - 16)));
+    std::vector<int16_t> cur(size_t(w) * h), chroma(size_t(cw) * ch);
+    std::vector<int16_t> ref = textured_reference(texture, rw, rh);
     for(int y = 0; y < h; y++)
       for(int x = 0; x < w; x++) {
         int quarter = (x % 16 >= 8) + 2 * (y % 16 >= 8);
