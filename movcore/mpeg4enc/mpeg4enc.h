@@ -218,6 +218,31 @@ static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
   bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
   bs->free_bits = 8 - used;
 }
+/* Bitstream_PutBitsInline of up to 56 bits N, VALUE having no bits above
+ * them: with the pending ones at most 63, one word still holds them. */
+static inline void Bitstream_PutBits64Inline(Bitstream *bs, int n,
+                                             uint64_t value) {
+  int used = 8 - bs->free_bits + n;
+  uint64_t word = (uint64_t)(bs->pending >> bs->free_bits) << n | value;
+  if (bs->capacity - bs->bytes >= 8) {
+    uint64_t top = word << (64 - used);
+    unsigned char out[8];
+    int i;
+    for (i = 0; i < 8; i++) out[i] = (unsigned char)(top >> (56 - 8 * i));
+    memcpy(bs->out + bs->bytes, out, 8);
+    bs->bytes += used >> 3;
+    used &= 7;
+  }
+  while (used >= 8) {
+    used -= 8;
+    if (bs->bytes < bs->capacity)
+      bs->out[bs->bytes++] = (unsigned char)(word >> used);
+    else
+      bs->overflow = 1;
+  }
+  bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
+  bs->free_bits = 8 - used;
+}
 long Bitstream_Close(Bitstream *bs);
 int Bitstream_NextStartCode(Bitstream *bs);
 long Bitstream_GetLength(const Bitstream *bs);
@@ -236,6 +261,9 @@ int PutMCBPC_Inter(Bitstream *bs, int cbpc, int type);
  * not-coded flag's 0, PutMCBPC_Inter's code and PutCBPY's for an inter
  * macroblock; gives the bits written. */
 int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy);
+/* What PutInterHeader writes, as one word in *WORD; gives its length, at
+ * most 16 (0 for a TYPE out of range). */
+int InterHeaderWord(int cbpc, int type, int cbpy, uint32_t *word);
 int PutMV(Bitstream *bs, int index);
 /* What PutMV writes for INDEX as one word: its length (0 for an index
  * outside 0 to 64, which writes nothing), the bits in *WORD. */
@@ -381,6 +409,13 @@ void HalfPelVectors(const float *v, int count, int *out);
 int Bits_CountMB_MotionHalfPels(Bitstream *bs, const int *hx, const int *hy,
                                 const Image *modes, int column, int row,
                                 int fcode);
+/* What Bits_CountMB_MotionHalfPels writes for the one vector of an inter
+ * macroblock with fcode 1, as one word: its length (at most 26) in the
+ * low 8 bits and the code above them, in one register; 0 for a difference
+ * from the predictor that needs the general writer. COLS is the
+ * macroblocks in a row. */
+uint64_t OneVectorWordFcode1(const int *hx, const int *hy, int cols, int column,
+                             int row);
 int ModeMB(const Image *modes, int column, int row);
 
 /* ----- VOP coding ----- */

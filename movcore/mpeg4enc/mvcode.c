@@ -258,12 +258,15 @@ static inline int fcode1_word(int diff, uint32_t *word) {
 }
 
 /* motion_fast of a macroblock of one vector for fcode 1 (a search range up
- * to 16 pixels, the usual one), HX and HY pointing at its vector: a median
- * made by selects, and both components, at most 13 bits each, in one
- * write. */
-static inline int one_vector_fcode1(Bitstream *bs, const int *hx, const int *hy,
-                                    int line, int cols, int column, int row) {
-  int px, py, dx, dy, nx, ny, ax = 0, ay = 0, cx = 0, cy = 0;
+ * to 16 pixels, the usual one), HX and HY pointing at its vector, as one
+ * word: a median made by selects, and both components, at most 13 bits
+ * each, side by side above their length in the low 8 bits. A difference
+ * past the word's range gives 0, and the difference in *DX and *DY for
+ * write_vector. */
+static inline uint64_t one_vector_word(const int *hx, const int *hy, int line,
+                                       int cols, int column, int row, int *dx,
+                                       int *dy) {
+  int px, py, nx, ny, ax = 0, ay = 0, cx = 0, cy = 0;
   uint32_t wx, wy;
   if (column > 0) ax = hx[-1], ay = hy[-1];
   if (row == 0) {
@@ -275,14 +278,28 @@ static inline int one_vector_fcode1(Bitstream *bs, const int *hx, const int *hy,
     px = median_select(ax, hx[-line], cx);
     py = median_select(ay, hy[-line], cy);
   }
-  dx = hx[0] - px;
-  dy = hy[0] - py;
-  if ((unsigned)(dx + 96) >= 192 || (unsigned)(dy + 96) >= 192)
-    return write_vector(bs, 1, dx, dy);
-  nx = fcode1_word(dx, &wx);
-  ny = fcode1_word(dy, &wy);
-  Bitstream_PutBitsInline(bs, nx + ny, wx << ny | wy);
-  return nx + ny;
+  *dx = hx[0] - px;
+  *dy = hy[0] - py;
+  if ((unsigned)(*dx + 96) >= 192 || (unsigned)(*dy + 96) >= 192) return 0;
+  nx = fcode1_word(*dx, &wx);
+  ny = fcode1_word(*dy, &wy);
+  return (uint64_t)(wx << ny | wy) << 8 | (unsigned)(nx + ny);
+}
+
+/* one_vector_word written: in one write. */
+static inline int one_vector_fcode1(Bitstream *bs, const int *hx, const int *hy,
+                                    int line, int cols, int column, int row) {
+  int dx, dy;
+  uint64_t word = one_vector_word(hx, hy, line, cols, column, row, &dx, &dy);
+  if (!word) return write_vector(bs, 1, dx, dy);
+  Bitstream_PutBitsInline(bs, (int)(word & 0xff), (uint32_t)(word >> 8));
+  return (int)(word & 0xff);
+}
+
+uint64_t OneVectorWordFcode1(const int *hx, const int *hy, int cols, int column,
+                             int row) {
+  int line = 2 * cols, at = 2 * row * line + 2 * column, dx, dy;
+  return one_vector_word(hx + at, hy + at, line, cols, column, row, &dx, &dy);
 }
 
 /* Bits_CountMB_MotionHalfPels of a macroblock of four vectors or of

@@ -465,6 +465,18 @@ int PutInterHeader(Bitstream *bs, int cbpc, int type, int cbpy) {
   return bits;
 }
 
+int InterHeaderWord(int cbpc, int type, int cbpy, uint32_t *word) {
+  const vlc_t *m, *c;
+  VRFCHECK(type >= 0 && type <= 4);
+  *word = 0;
+  if (type < 0 || type > 4) return 0;
+  m = &mcbpc_inter_codes[type][cbpc & 3];
+  c = &cbpy_codes[(15 - cbpy) & 15];
+  /* The flag's 0 is the word's leading bit. */
+  *word = (uint32_t)m->code << c->len | c->code;
+  return 1 + m->len + c->len;
+}
+
 /* ----- intra DC sizes 0 to 12 ----- */
 
 static const vlc_t dc_lum_codes[13] = {

@@ -301,10 +301,24 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
     Bitstream_PutBits(bs, 1, (uint32_t)ac_pred);
     PutCBPY(bs, cbp >> 2, 1);
   } else {
+    uint64_t vector = 0;
     if (mpeg4enc_plain()) {
       Bitstream_PutBits(bs, 1, 0);
       PutMCBPC_Inter(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0);
       PutCBPY(bs, cbp >> 2, 0);
+    } else if (m->hx && fcode == 1 && mode == MB_MODE_INTER &&
+               (vector = OneVectorWordFcode1(m->hx, m->hy, m->columns, c, r)) !=
+                   0) {
+      /* The usual macroblock: its header and its vector, at most 42 bits,
+       * in one write, without the bit writer's state going through memory
+       * between them. */
+      uint32_t header;
+      int nh = InterHeaderWord(cbp & 3, 0, cbp >> 2, &header);
+      int nv = (int)(vector & 0xff);
+      Bitstream_PutBits64Inline(bs, nh + nv,
+                                (uint64_t)header << nv | vector >> 8);
+      MB_CodeCoeff(bs, levels, cbp, 1, dirs, dc_with_ac, masked);
+      return;
     } else {
       PutInterHeader(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0, cbp >> 2);
     }

@@ -1024,4 +1024,77 @@ TEST(Mpeg4EncPlanes, LargePagesComeZeroedAndWhole)
   }
 }
 
+// A one-vector macroblock's header and vector as one word of at most 42
+// bits, against PutInterHeader and the half-pel vector writer one after
+// the other: vectors from -64 to 63 half-pels (differences past the
+// word's range go to the writer, as the macroblock loop does), pictures
+// one, two and many macroblocks wide, every pattern and count of pending
+// bits, and buffers that end within the macroblocks, where the word goes
+// out byte by byte and then overflows.
+TEST(Mpeg4EncVectors, HeaderAndVectorWordMatchTheirWriters)
+{
+  struct Case {
+    int cols, rows;
+    long capacity;
+  };
+  for(const Case &k :
+      {Case{1, 4, 4096}, Case{2, 3, 4096}, Case{45, 4, 4096}, Case{45, 4, 97}, Case{7, 5, 9}}) {
+    const int line = 2 * k.cols, count = 4 * k.cols * k.rows;
+    std::vector<int> hx(count), hy(count);
+    uint32_t state = 12345u + uint32_t(k.cols);
+    auto next = [&] { return state = state * 1664525u + 1013904223u, int(state >> 8); };
+    for(int r = 0; r < k.rows; r++)
+      for(int c = 0; c < k.cols; c++) {
+        // Every other macroblock at an end of the range, so that
+        // differences reach from -127 to 127.
+        int x = next() % 128 - 64, y = next() % 128 - 64;
+        if((c + r) % 2) x = x < 0 ? -64 : 63, y = y < 0 ? 63 : -64;
+        for(int b = 0; b < 4; b++) {
+          int at = (2 * r + (b >> 1)) * line + 2 * c + (b & 1);
+          hx[at] = x, hy[at] = y;
+        }
+      }
+    Image *modes = AllocImage(k.cols, k.rows, IMAGE_SHORT);
+    ASSERT_NE(modes, nullptr);
+    std::fill_n(static_cast<int16_t *>(modes->samples), k.cols * k.rows, int16_t(MB_MODE_INTER));
+    std::vector<unsigned char> parts(size_t(k.capacity)), whole(size_t(k.capacity));
+    Bitstream parts_bs, whole_bs;
+    Bitstream_Init(&parts_bs, parts.data(), k.capacity);
+    Bitstream_Init(&whole_bs, whole.data(), k.capacity);
+    int words = 0, general = 0;
+    for(int r = 0; r < k.rows; r++)
+      for(int c = 0; c < k.cols; c++) {
+        const int cbp = (7 * c + 13 * r) % 64, pending = (c + 3 * r) % 8;
+        Bitstream_PutBits(&parts_bs, pending, 0x5a);
+        Bitstream_PutBits(&whole_bs, pending, 0x5a);
+        PutInterHeader(&parts_bs, cbp & 3, 0, cbp >> 2);
+        const int bits =
+            Bits_CountMB_MotionHalfPels(&parts_bs, hx.data(), hy.data(), modes, c, r, 1);
+        const uint64_t vector = OneVectorWordFcode1(hx.data(), hy.data(), k.cols, c, r);
+        if(vector) {
+          uint32_t header;
+          const int nh = InterHeaderWord(cbp & 3, 0, cbp >> 2, &header);
+          const int nv = int(vector & 0xff);
+          ASSERT_EQ(nv, bits) << k.cols << " columns, macroblock " << c << ", " << r;
+          ASSERT_LE(nh + nv, 42);
+          Bitstream_PutBits64Inline(&whole_bs, nh + nv, uint64_t(header) << nv | vector >> 8);
+          words++;
+        } else {
+          PutInterHeader(&whole_bs, cbp & 3, 0, cbp >> 2);
+          Bits_CountMB_MotionHalfPels(&whole_bs, hx.data(), hy.data(), modes, c, r, 1);
+          general++;
+        }
+      }
+    EXPECT_GT(words, 0) << k.cols << " columns";
+    if(k.cols > 2) EXPECT_GT(general, 0) << k.cols << " columns";
+    EXPECT_EQ(whole_bs.overflow, parts_bs.overflow) << k.cols << " columns";
+    EXPECT_EQ(parts_bs.overflow != 0, k.capacity < 4096) << k.cols << " columns";
+    const long parts_length = Bitstream_Close(&parts_bs), whole_length = Bitstream_Close(&whole_bs);
+    ASSERT_EQ(whole_length, parts_length) << k.cols << " columns";
+    EXPECT_TRUE(std::equal(parts.begin(), parts.begin() + parts_length, whole.begin()))
+        << k.cols << " columns, capacity " << k.capacity;
+    FreeImage(modes);
+  }
+}
+
 }  // namespace
