@@ -1413,45 +1413,77 @@ static void chroma_rows_bytes(const uint8_t *src, int line, int hx, int hy,
  * apart); from BYTES, the reference's chrominance as bytes (U then V, each
  * laid out as the reference's planes), when given. */
 #if defined(HAVE_AVX2_SEARCH)
-/* The eight bytes at U and the eight at V as sixteen 16-bit samples. */
+/* The eight bytes at U and the eight at V as sixteen 16-bit samples. V is
+ * broadcast from memory and blended in, which keeps the shuffle port for the
+ * widening. */
 __attribute__((target("avx2"))) static inline __m256i both_planes(
     const uint8_t *u, const uint8_t *v) {
-  return _mm256_cvtepu8_epi16(_mm_castpd_si128(
-      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)u)),
-                   (const double *)v)));
+  __m128i lo = _mm_loadl_epi64((const __m128i *)u);
+  uint64_t word;
+  __m128i hi;
+  memcpy(&word, v, sizeof(word));
+  hi = _mm_set1_epi64x((long long)word);
+  return _mm256_cvtepu8_epi16(_mm_blend_epi32(lo, hi, 0xc));
+}
+
+/* A row of the prediction, AT samples into OUT_U and OUT_V: U from the low
+ * half of SUM, V from the high one. */
+__attribute__((target("avx2"))) static inline void store_planes(__m256i sum,
+                                                                int16_t *out_u,
+                                                                int16_t *out_v,
+                                                                size_t at) {
+  _mm_storeu_si128((__m128i *)(out_u + at), _mm256_castsi256_si128(sum));
+  _mm_storeu_si128((__m128i *)(out_v + at), _mm256_extracti128_si256(sum, 1));
 }
 
 /* chroma_rows_bytes of both planes at once, U (from U) in the low half of
- * each register and V (from V) in the high one: each row's horizontal sum
- * serves the row above it and then its own. */
-__attribute__((target("avx2"))) static inline void chroma_rows_bytes_avx2(
-    const uint8_t *u, const uint8_t *v, int line, int hx, int hy, int rounding,
-    int16_t *out_u, int16_t *out_v, int out_line) {
-  const __m256i k = _mm256_set1_epi16((short)((hx && hy ? 2 : 1) - rounding));
-  int shift = hx && hy ? 2 : 1, j;
-  __m256i row = both_planes(u, v), next;
-  if (hx) row = _mm256_add_epi16(row, both_planes(u + 1, v + 1));
-  for (j = 0; j < 8; j++) {
-    __m256i sum = row;
-    if (hy) {
-      size_t at = (size_t)(j + 1) * line;
-      next = both_planes(u + at, v + at);
-      if (hx)
-        next = _mm256_add_epi16(next, both_planes(u + at + 1, v + at + 1));
-      sum = _mm256_add_epi16(sum, next);
-      row = next;
-    } else if (j < 7) {
-      size_t at = (size_t)(j + 1) * line;
-      next = both_planes(u + at, v + at);
-      if (hx)
-        next = _mm256_add_epi16(next, both_planes(u + at + 1, v + at + 1));
-      row = next;
-    }
-    if (hx || hy) sum = _mm256_srli_epi16(_mm256_add_epi16(sum, k), shift);
-    _mm_storeu_si128((__m128i *)(out_u + (size_t)j * out_line),
-                     _mm256_castsi256_si128(sum));
-    _mm_storeu_si128((__m128i *)(out_v + (size_t)j * out_line),
-                     _mm256_extracti128_si256(sum, 1));
+ * each register and V (from V) in the high one. Each phase has its own
+ * loop with nothing left to test in it, and the function stays out of line
+ * so that its few registers are not spilled around the large search; in
+ * the vertical phases each row's sum serves the row above it and then its
+ * own. */
+__attribute__((target("avx2"), noinline)) static void chroma_rows_bytes_avx2(
+    const uint8_t *u, const uint8_t *v, size_t line, int hx, int hy,
+    int rounding, int16_t *out_u, int16_t *out_v, size_t out_line) {
+  const __m256i one = _mm256_set1_epi16((short)(1 - rounding));
+  const __m256i two = _mm256_set1_epi16((short)(2 - rounding));
+  __m256i row, next;
+  int j;
+  switch (hx | hy << 1) {
+    case 0:
+      for (j = 0; j < 8; j++)
+        store_planes(both_planes(u + j * line, v + j * line), out_u, out_v,
+                     j * out_line);
+      break;
+    case 1:
+      for (j = 0; j < 8; j++) {
+        const uint8_t *a = u + j * line, *b = v + j * line;
+        row = _mm256_add_epi16(both_planes(a, b), both_planes(a + 1, b + 1));
+        store_planes(_mm256_srli_epi16(_mm256_add_epi16(row, one), 1), out_u,
+                     out_v, j * out_line);
+      }
+      break;
+    case 2:
+      row = both_planes(u, v);
+      for (j = 0; j < 8; j++) {
+        next = both_planes(u + (j + 1) * line, v + (j + 1) * line);
+        store_planes(_mm256_srli_epi16(
+                         _mm256_add_epi16(_mm256_add_epi16(row, next), one), 1),
+                     out_u, out_v, j * out_line);
+        row = next;
+      }
+      break;
+    default:
+      row = _mm256_add_epi16(both_planes(u, v), both_planes(u + 1, v + 1));
+      for (j = 0; j < 8; j++) {
+        const uint8_t *a = u + (j + 1) * line, *b = v + (j + 1) * line;
+        next = _mm256_add_epi16(both_planes(a, b), both_planes(a + 1, b + 1));
+        store_planes(_mm256_srli_epi16(
+                         _mm256_add_epi16(_mm256_add_epi16(row, next), two), 2),
+                     out_u, out_v, j * out_line);
+        row = next;
+      }
+      break;
   }
 }
 #endif
@@ -1495,27 +1527,28 @@ static void GetPred_Chroma(const Vop *reference, const uint8_t *bytes,
 #if defined(__SSE2__)
   if (wide && bytes) {
     size_t size = (size_t)line * height;
-    const uint8_t *src8[2] = {bytes, bytes + size};
+    const uint8_t *u = bytes, *v = bytes + size;
     uint8_t clamped8[2][9 * 16 + 8];
-    for (plane = 0; plane < 2; plane++) {
-      if (outside) {
-        clamped_block(src8[plane], 1, line, height, px, py, clamped8[plane]);
-        src8[plane] = clamped8[plane];
-      } else {
-        src8[plane] += (size_t)py * line + px;
-      }
+    if (outside) {
+      clamped_block(u, 1, line, height, px, py, clamped8[0]);
+      clamped_block(v, 1, line, height, px, py, clamped8[1]);
+      u = clamped8[0];
+      v = clamped8[1];
+      src_line = 16;
+    } else {
+      size_t at = (size_t)py * line + px;
+      u += at;
+      v += at;
     }
-    if (outside) src_line = 16;
 #if defined(HAVE_AVX2_SEARCH)
     if (avx2) {
-      chroma_rows_bytes_avx2(src8[0], src8[1], src_line, hx, hy, rounding,
-                             out_u, out_v, out_line);
+      chroma_rows_bytes_avx2(u, v, (size_t)src_line, hx, hy, rounding, out_u,
+                             out_v, (size_t)out_line);
       return;
     }
 #endif
-    for (plane = 0; plane < 2; plane++)
-      chroma_rows_bytes(src8[plane], src_line, hx, hy, rounding,
-                        plane ? out_v : out_u, out_line);
+    chroma_rows_bytes(u, src_line, hx, hy, rounding, out_u, out_line);
+    chroma_rows_bytes(v, src_line, hx, hy, rounding, out_v, out_line);
     return;
   }
 #else

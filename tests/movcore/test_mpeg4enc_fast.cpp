@@ -1424,3 +1424,125 @@ TEST(Mpeg4EncFast, ChromaPredictionPastTheBorderReadsTheEdges)
   }
   EXPECT_GT(past, 0) << "no chrominance vector reached past the border";
 }
+
+// The chrominance prediction from the reference's bytes (as the one-pass
+// flow gives them) against the plain one from its 16-bit planes, into the
+// prediction picture and into the macroblock buffer: pans by whole and half
+// pixels with both rounding types reach every phase of the chrominance
+// vector, each a loop of its own in the fast path; pans past the border
+// with quarters moving apart reach chrominance vectors past the padded
+// planes, whose samples are read clamped, rows 16 apart.
+TEST(Mpeg4EncFast, ByteChromaPredictionMatchesThePlainInEveryPhase)
+{
+  struct Case {
+    double dx, dy;
+    unsigned moved;  // bit K: quarter K of each macroblock moves by (QX, QY)
+    int qx, qy;
+  };
+  // Whole and half pixels in each direction and both; then past the border
+  // to the right, down and both, where vertical half-pels are read clamped.
+  const Case cases[] = {{0.5, 0, 0, 0, 0},  {0, -0.5, 0, 0, 0},  {1.5, 2.5, 0, 0, 0},
+                        {-2, 1, 9, 1, 1},   {18, 0, 5, 1, 0},    {18, 0, 5, 2, 0},
+                        {0, 18.5, 3, 0, 1}, {19.5, 17, 5, 1, 1}, {-17, -19.5, 10, -1, -1}};
+  const int w = 64, h = 48, rw = w + 32, rh = h + 32, cw = rw / 2, ch = rh / 2, range = 32;
+  auto texture = [](double x, double y) {
+    double v =
+        128 + 50 * std::sin(x * 0.23) * std::cos(y * 0.19) + 40 * std::sin(x * 0.05 + y * 0.07);
+    return int(std::lround(std::clamp(v, 0.0, 255.0)));
+  };
+  std::vector<uint8_t> bytes(BytePlanesSize(w, h));
+  for(int y = 0; y < rh; y++)
+    for(int x = 0; x < rw; x++) bytes[size_t(y) * rw + x] = uint8_t(texture(x - 16, y - 16));
+  uint32_t state = 0x2468ace1;
+  for(size_t i = BytePlanesU(w, h); i < bytes.size(); i++) bytes[i] = uint8_t(next(state));
+  unsigned seen = 0, past = 0;  // bit phase + 4 * rounding, of all and of those past the border
+  for(const Case &c : cases)
+    for(int rounding = 0; rounding < 2; rounding++)
+      for(int buffered = 0; buffered < 2; buffered++) {
+        std::string name = "pan " + std::to_string(c.dx) + ", " + std::to_string(c.dy) +
+                           " rounding " + std::to_string(rounding) +
+                           (buffered ? " buffered" : " planes");
+        std::vector<int16_t> cur(size_t(w) * h);
+        for(int y = 0; y < h; y++)
+          for(int x = 0; x < w; x++) {
+            bool moves = c.moved >> ((x % 16 >= 8) + 2 * (y % 16 >= 8)) & 1;
+            cur[size_t(y) * w + x] =
+                int16_t(texture(x + c.dx + (moves ? c.qx : 0), y + c.dy + (moves ? c.qy : 0)));
+          }
+        Search plain, fast;
+        for(int plain_paths = 0; plain_paths < 2; plain_paths++) {
+          Vop *current = AllocVop(w, h), *reference = AllocVop(rw, rh),
+              *prediction = AllocVop(w, h);
+          init_vop(current), init_vop(reference), init_vop(prediction);
+          current->sr_for = range;
+          current->rounding_type = rounding;
+          reference->hor_spat_ref = reference->ver_spat_ref = -16;
+          std::copy(cur.begin(), cur.end(), (int16_t *)GetImageData(GetVopY(current)));
+          BytePlanesToVop(bytes.data(), reference);
+          Search &out = plain_paths ? plain : fast;
+          out.u.assign(size_t(w) * h / 4, 0), out.v.assign(size_t(w) * h / 4, 0);
+          with_plain(plain_paths, [&] {
+            Image *vx, *vy, *modes;
+            MotionSearch *s = MotionSearchBegin(current, nullptr, reference, bytes.data(), 1,
+                                                prediction, &vx, &vy, &modes);
+            ASSERT_NE(s, nullptr);
+            int16_t *mb = buffered ? MotionSearchPredictionBuffer(s) : nullptr;
+            for(int r = 0; r < h / 16; r++)
+              for(int col = 0; col < w / 16; col++) {
+                MotionSearchMacroblock(s, col, r);
+                for(int j = 0; mb && j < 8; j++)
+                  for(int i = 0; i < 8; i++) {
+                    size_t at = size_t(r * 8 + j) * (w / 2) + col * 8 + i;
+                    out.u[at] = mb[256 + 8 * j + i], out.v[at] = mb[320 + 8 * j + i];
+                  }
+              }
+            MotionSearchEnd(s);
+            const float *fx = (const float *)GetImageData(vx),
+                        *fy = (const float *)GetImageData(vy);
+            out.vx.assign(fx, fx + (w / 8) * (h / 8));
+            out.vy.assign(fy, fy + (w / 8) * (h / 8));
+            const int16_t *m = (const int16_t *)GetImageData(modes);
+            out.modes.assign(m, m + (w / 16) * (h / 16));
+            if(!mb) {
+              const int16_t *u = (const int16_t *)GetImageData(GetVopU(prediction)),
+                            *v = (const int16_t *)GetImageData(GetVopV(prediction));
+              std::copy(u, u + out.u.size(), out.u.begin());
+              std::copy(v, v + out.v.size(), out.v.begin());
+            }
+            FreeImage(vx), FreeImage(vy), FreeImage(modes);
+          });
+          FreeVop(current), FreeVop(reference), FreeVop(prediction);
+        }
+        ASSERT_EQ(fast.vx, plain.vx) << name;
+        ASSERT_EQ(fast.vy, plain.vy) << name;
+        ASSERT_EQ(fast.modes, plain.modes) << name;
+        EXPECT_TRUE(fast.u == plain.u && fast.v == plain.v) << name;
+        // The phase and position of each chrominance vector, from one vector
+        // or the sum of four, with the rounding of four-vector chrominance.
+        for(int r = 0; r < h / 16; r++)
+          for(int col = 0; col < w / 16; col++) {
+            int mode = plain.modes[r * (w / 16) + col], half[2];
+            if(mode == MB_MODE_INTRA) continue;
+            for(int axis = 0; axis < 2; axis++) {
+              const std::vector<float> &v = axis ? plain.vy : plain.vx;
+              auto at = [&](int k) {
+                return int(std::lround(2 * v[(2 * r + (k >> 1)) * (w / 8) + 2 * col + (k & 1)]));
+              };
+              if(mode == MB_MODE_INTER4V) {
+                static const int round16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+                int s = at(0) + at(1) + at(2) + at(3), a = std::abs(s);
+                half[axis] = (s < 0 ? -1 : 1) * (2 * (a >> 4) + round16[a & 15]);
+              } else {
+                half[axis] = (at(0) & 3) ? (at(0) >> 1) | 1 : at(0) >> 1;
+              }
+            }
+            int px = col * 8 + 8 + (half[0] >> 1), py = r * 8 + 8 + (half[1] >> 1);
+            int hx = half[0] & 1, hy = half[1] & 1;
+            seen |= 1u << (hx + 2 * hy + 4 * rounding);
+            if(px < 0 || py < 0 || px + 8 + hx > cw || py + 8 + hy > ch)
+              past |= 1u << (hx + 2 * hy + 4 * rounding);
+          }
+      }
+  EXPECT_EQ(seen, 0xffu) << "not every phase with each rounding type";
+  EXPECT_EQ(past & 0xcc, 0xccu) << "no vertical half-pels past the border with each rounding";
+}
