@@ -183,22 +183,10 @@ typedef struct {
 void Bitstream_Init(Bitstream *bs, unsigned char *buffer, long capacity);
 void Bitstream_PutBits(Bitstream *bs, int n, uint32_t value);
 
-/* Bitstream_PutBits inline, for the code writers' calls: the pending bits
- * and the new ones side by side in one word, whose whole bytes go out from
- * the top. With eight bytes of room left, the word goes out in one store
- * of eight, most significant byte first, and the count moves on by its
- * whole bytes: how many there are varies from code to code, which a loop
- * over them would have to guess. The bytes past the whole ones are
- * written again by the next call. */
-static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
-                                           uint32_t value) {
-  int used = 8 - bs->free_bits;
-  uint64_t word;
-  if (n <= 0) return;
-  word = (uint64_t)(bs->pending >> bs->free_bits) << n |
-         (n < 32 ? value & ((1u << n) - 1) : value);
-  used += n;
-  /* At most 7 pending bits and 32 new ones: USED is below 40. */
+/* The writers' common end: WORD holds the pending bits and the new ones in
+ * its low USED bits (at most 63); its whole bytes go out from the top and
+ * the rest stays pending. */
+static inline void bitstream_put_word(Bitstream *bs, uint64_t word, int used) {
   if (bs->capacity - bs->bytes >= 8) {
     uint64_t top = word << (64 - used);
     unsigned char out[8];
@@ -218,30 +206,32 @@ static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
   bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
   bs->free_bits = 8 - used;
 }
+
+/* Bitstream_PutBits inline, for the code writers' calls: the pending bits
+ * and the new ones side by side in one word, whose whole bytes go out from
+ * the top. With eight bytes of room left, the word goes out in one store
+ * of eight, most significant byte first, and the count moves on by its
+ * whole bytes: how many there are varies from code to code, which a loop
+ * over them would have to guess. The bytes past the whole ones are
+ * written again by the next call. */
+static inline void Bitstream_PutBitsInline(Bitstream *bs, int n,
+                                           uint32_t value) {
+  int used = 8 - bs->free_bits;
+  uint64_t word;
+  if (n <= 0) return;
+  word = (uint64_t)(bs->pending >> bs->free_bits) << n |
+         (n < 32 ? value & ((1u << n) - 1) : value);
+  used += n;
+  /* At most 7 pending bits and 32 new ones: USED is below 40. */
+  bitstream_put_word(bs, word, used);
+}
 /* Bitstream_PutBitsInline of up to 56 bits N, VALUE having no bits above
  * them: with the pending ones at most 63, one word still holds them. */
 static inline void Bitstream_PutBits64Inline(Bitstream *bs, int n,
                                              uint64_t value) {
   int used = 8 - bs->free_bits + n;
   uint64_t word = (uint64_t)(bs->pending >> bs->free_bits) << n | value;
-  if (bs->capacity - bs->bytes >= 8) {
-    uint64_t top = word << (64 - used);
-    unsigned char out[8];
-    int i;
-    for (i = 0; i < 8; i++) out[i] = (unsigned char)(top >> (56 - 8 * i));
-    memcpy(bs->out + bs->bytes, out, 8);
-    bs->bytes += used >> 3;
-    used &= 7;
-  }
-  while (used >= 8) {
-    used -= 8;
-    if (bs->bytes < bs->capacity)
-      bs->out[bs->bytes++] = (unsigned char)(word >> used);
-    else
-      bs->overflow = 1;
-  }
-  bs->pending = (unsigned int)(word << (8 - used)) & 0xff;
-  bs->free_bits = 8 - used;
+  bitstream_put_word(bs, word, used);
 }
 long Bitstream_Close(Bitstream *bs);
 int Bitstream_NextStartCode(Bitstream *bs);
