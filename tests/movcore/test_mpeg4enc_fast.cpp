@@ -541,6 +541,42 @@ Search search(const std::vector<int16_t> &cur, const std::vector<int16_t> &ref,
   return out;
 }
 
+// The chrominance vector of the inter macroblock in column COL and row R of
+// a search's result along AXIS (0 x, 1 y), in half pels: from its one
+// vector, or from the sum of its four with the rounding of four-vector
+// chrominance.
+int chroma_half_pels(const Search &s, int w, int col, int r, int axis)
+{
+  const std::vector<float> &v = axis ? s.vy : s.vx;
+  auto at = [&](int k) {
+    return int(std::lround(2 * v[(2 * r + (k >> 1)) * (w / 8) + 2 * col + (k & 1)]));
+  };
+  if(s.modes[r * (w / 16) + col] == MB_MODE_INTER4V) {
+    static const int round16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+    int sum = at(0) + at(1) + at(2) + at(3), a = std::abs(sum);
+    return (sum < 0 ? -1 : 1) * (2 * (a >> 4) + round16[a & 15]);
+  }
+  return (at(0) & 3) ? (at(0) >> 1) | 1 : at(0) >> 1;
+}
+
+// Where the chrominance prediction of that macroblock reads the padded
+// chrominance planes (the picture 8 samples in): its top left and its
+// half-pel phases.
+struct ChromaRead {
+  int px, py, hx, hy;
+  // Whether the samples read lie outside planes of CW x CH.
+  bool past(int cw, int ch) const
+  {
+    return px < 0 || py < 0 || px + 8 + hx > cw || py + 8 + hy > ch;
+  }
+};
+
+ChromaRead chroma_read(const Search &s, int w, int col, int r)
+{
+  int x = chroma_half_pels(s, w, col, r, 0), y = chroma_half_pels(s, w, col, r, 1);
+  return {col * 8 + 8 + (x >> 1), r * 8 + 8 + (y >> 1), x & 1, y & 1};
+}
+
 // A reference picture of RW x RH (its 16-sample border included) sampled
 // from TEXTURE, whose origin is the picture's top left, plus OFFSET.
 std::vector<int16_t> textured_reference(const std::function<double(double, double)> &texture,
@@ -1386,26 +1422,9 @@ TEST(Mpeg4EncFast, ChromaPredictionPastTheBorderReadsTheEdges)
       for(int col = 0; col < w / 16; col++) {
         int mode = plain.modes[r * (w / 16) + col];
         if(mode == MB_MODE_INTRA) continue;
-        // The chrominance vector in half pels, from one vector or the sum
-        // of four, with the rounding of four-vector chrominance.
-        int half[2];
-        for(int axis = 0; axis < 2; axis++) {
-          const std::vector<float> &v = axis ? plain.vy : plain.vx;
-          auto at = [&](int k) {
-            return int(std::lround(2 * v[(2 * r + (k >> 1)) * (w / 8) + 2 * col + (k & 1)]));
-          };
-          if(mode == MB_MODE_INTER4V) {
-            static const int round16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
-            int s = at(0) + at(1) + at(2) + at(3), a = std::abs(s);
-            half[axis] = (s < 0 ? -1 : 1) * (2 * (a >> 4) + round16[a & 15]);
-          } else {
-            int s = at(0);
-            half[axis] = (s & 3) ? (s >> 1) | 1 : s >> 1;
-          }
-        }
-        int px = col * 8 + 8 + (half[0] >> 1), py = r * 8 + 8 + (half[1] >> 1);
-        int hx = half[0] & 1, hy = half[1] & 1;
-        past += px < 0 || py < 0 || px + 8 + hx > cw || py + 8 + hy > ch;
+        ChromaRead read = chroma_read(plain, w, col, r);
+        int px = read.px, py = read.py, hx = read.hx, hy = read.hy;
+        past += read.past(cw, ch);
         for(int plane = 0; plane < 2; plane++)
           for(int j = 0; j < 8; j++)
             for(int i = 0; i < 8; i++) {
@@ -1517,30 +1536,15 @@ TEST(Mpeg4EncFast, ByteChromaPredictionMatchesThePlainInEveryPhase)
         ASSERT_EQ(fast.vy, plain.vy) << name;
         ASSERT_EQ(fast.modes, plain.modes) << name;
         EXPECT_TRUE(fast.u == plain.u && fast.v == plain.v) << name;
-        // The phase and position of each chrominance vector, from one vector
-        // or the sum of four, with the rounding of four-vector chrominance.
+        // The phase and position of each chrominance vector.
         for(int r = 0; r < h / 16; r++)
           for(int col = 0; col < w / 16; col++) {
-            int mode = plain.modes[r * (w / 16) + col], half[2];
+            int mode = plain.modes[r * (w / 16) + col];
             if(mode == MB_MODE_INTRA) continue;
-            for(int axis = 0; axis < 2; axis++) {
-              const std::vector<float> &v = axis ? plain.vy : plain.vx;
-              auto at = [&](int k) {
-                return int(std::lround(2 * v[(2 * r + (k >> 1)) * (w / 8) + 2 * col + (k & 1)]));
-              };
-              if(mode == MB_MODE_INTER4V) {
-                static const int round16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
-                int s = at(0) + at(1) + at(2) + at(3), a = std::abs(s);
-                half[axis] = (s < 0 ? -1 : 1) * (2 * (a >> 4) + round16[a & 15]);
-              } else {
-                half[axis] = (at(0) & 3) ? (at(0) >> 1) | 1 : at(0) >> 1;
-              }
-            }
-            int px = col * 8 + 8 + (half[0] >> 1), py = r * 8 + 8 + (half[1] >> 1);
-            int hx = half[0] & 1, hy = half[1] & 1;
-            seen |= 1u << (hx + 2 * hy + 4 * rounding);
-            if(px < 0 || py < 0 || px + 8 + hx > cw || py + 8 + hy > ch)
-              past |= 1u << (hx + 2 * hy + 4 * rounding);
+            ChromaRead read = chroma_read(plain, w, col, r);
+            unsigned phase = 1u << (read.hx + 2 * read.hy + 4 * rounding);
+            seen |= phase;
+            if(read.past(cw, ch)) past |= phase;
           }
       }
   EXPECT_EQ(seen, 0xffu) << "not every phase with each rounding type";
