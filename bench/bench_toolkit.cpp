@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -69,35 +70,82 @@ void BM_BitmapShmPut(benchmark::State &state) {
 }
 BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The outside reference: shared-memory images put and synchronised, one
-// image over and over (state.range(0) == 1, the image stays in the caches)
-// or four in turn as the bitmap's ring does, over the bitmap's segment.
+// The outside floor: one shared-memory image of the bitmap's segment put
+// and synchronised over and over, staying in the caches.
 void BM_BareXShmPutImage(benchmark::State &state) {
   GX_Window *window = screen_window();
   if (!window) return state.SkipWithError("no X server");
   GX_Bitmap *bitmap = shared_bitmap();
   if (!bitmap->use_shm || bitmap->ring_buffers != 4) return state.SkipWithError("no shared memory");
   Display *display = window->get_display();
-  const int images = state.range(0);
-  XImage *image[4];
-  for (int i = 0; i < images; i++) {
-    image[i] = XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
-                               &bitmap->shm_info, kW, kH);
-    image[i]->data = (char *)bitmap->data[i];
-  }
-  int next = 0;
+  XImage *image = XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
+                                  &bitmap->shm_info, kW, kH);
+  image->data = (char *)bitmap->data[0];
   for (auto _ : state) {
-    XShmPutImage(display, window->win, window->gc, image[next], 0, 0, 0, 0, kW, kH, False);
+    XShmPutImage(display, window->win, window->gc, image, 0, 0, 0, 0, kW, kH, False);
     XSync(display, False);
-    next = (next + 1) % images;
   }
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
-  for (int i = 0; i < images; i++) {
+  image->data = 0;
+  XDestroyImage(image);
+}
+BENCHMARK(BM_BareXShmPutImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The outside reference for the ring: each iteration puts the ring's next
+// image through the bitmap and, by a bare XShmPutImage and XSync, the image
+// of the same segment two places on, in turns of who goes first. Each image
+// is then put once in every four puts on the average, and each side meets
+// the same gaps since its image was last read. Timed apart put by put, the
+// two meet the same load on the machine's memory: the iteration's time is
+// the bitmap's, the counter "anchor_seconds" the bare put's.
+void BM_PairedShmPut(benchmark::State &state) {
+  using clock = std::chrono::steady_clock;
+  GX_Window *window = screen_window();
+  if (!window) return state.SkipWithError("no X server");
+  GX_Bitmap &bitmap = *shared_bitmap();
+  if (!bitmap.use_shm || bitmap.ring_buffers != 4) return state.SkipWithError("no shared memory");
+  Display *display = window->get_display();
+  Drawable target = window->win;
+  XImage *image[4];
+  for (int i = 0; i < 4; i++) {
+    image[i] = XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
+                               &bitmap.shm_info, kW, kH);
+    image[i]->data = (char *)bitmap.data[i];
+  }
+  auto ours = [&] { bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0); };
+  auto bare = [&](XImage *put) {
+    XShmPutImage(display, window->win, window->gc, put, 0, 0, 0, 0, kW, kH, False);
+    XSync(display, False);
+  };
+  double anchor = 0;
+  bool ours_first = true;
+  for (auto _ : state) {
+    XImage *put = image[(bitmap.current_ringbuffer + 2) % 4];
+    clock::time_point t0 = clock::now();
+    if (ours_first)
+      ours();
+    else
+      bare(put);
+    clock::time_point t1 = clock::now();
+    if (ours_first)
+      bare(put);
+    else
+      ours();
+    clock::time_point t2 = clock::now();
+    double first = std::chrono::duration<double>(t1 - t0).count();
+    double second = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(ours_first ? first : second);
+    anchor += ours_first ? second : first;
+    ours_first = !ours_first;
+  }
+  state.counters["anchor_seconds"] = benchmark::Counter(anchor, benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
+  for (int i = 0; i < 4; i++) {
     image[i]->data = 0;
     XDestroyImage(image[i]);
   }
 }
-BENCHMARK(BM_BareXShmPutImage)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PairedShmPut)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // For scale: the same put with the conversion of an RGB-8 frame before it.
 void BM_BitmapConvertAndPut(benchmark::State &state) {
@@ -117,8 +165,9 @@ BENCHMARK(BM_BitmapConvertAndPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 // Each put is the server copying 8 MB, whose time follows the load on the
-// machine's memory: short repetitions of every benchmark in random order,
-// compared by their medians, put ours and the bare ring under the same
-// load. The two make the same requests, so twenty-one repetitions keep the
-// medians' ratio steady.
-int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 21); }
+// machine's memory: the ring against the bare put is timed put by put within
+// one benchmark, and short repetitions of every benchmark run in random
+// order. The ring and the bare put make the same requests, so that their
+// ratio is 1 but for the noise: forty-one repetitions keep its median
+// within half a percent.
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 41); }
