@@ -59,76 +59,89 @@ GX_Bitmap *shared_bitmap() {
   return bitmap;
 }
 
+// The bitmap's ring, or the benchmark skipped with why it cannot run.
+GX_Bitmap *ring_bitmap(benchmark::State &state) {
+  if (!screen_window()) return state.SkipWithError("no X server"), (GX_Bitmap *)0;
+  GX_Bitmap *bitmap = shared_bitmap();
+  if (!bitmap->use_shm || bitmap->ring_buffers != 4)
+    return state.SkipWithError("no shared memory"), (GX_Bitmap *)0;
+  return bitmap;
+}
+
+// The outside reference's image: a bare shared-memory image over image I of
+// the bitmap's ring, put whole and synchronised.
+struct BareImage {
+  BareImage(GX_Window *window, GX_Bitmap *bitmap, int i)
+      : window(window),
+        display(window->get_display()),
+        image(XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
+                              &bitmap->shm_info, kW, kH)) {
+    image->data = (char *)bitmap->data[i];
+  }
+  BareImage(const BareImage &) = delete;
+  BareImage &operator=(const BareImage &) = delete;
+  ~BareImage() {
+    image->data = 0;
+    XDestroyImage(image);
+  }
+  void put() const {
+    XShmPutImage(display, window->win, window->gc, image, 0, 0, 0, 0, kW, kH, False);
+    XSync(display, False);
+  }
+  GX_Window *window;
+  Display *display;
+  XImage *image;
+};
+
 void BM_BitmapShmPut(benchmark::State &state) {
+  GX_Bitmap *bitmap = ring_bitmap(state);
+  if (!bitmap) return;
   GX_Window *window = screen_window();
-  if (!window) return state.SkipWithError("no X server");
-  GX_Bitmap &bitmap = *shared_bitmap();
-  if (!bitmap.use_shm || bitmap.ring_buffers != 4) return state.SkipWithError("no shared memory");
   Drawable target = window->win;
-  for (auto _ : state) bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
+  for (auto _ : state) bitmap->write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0);
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
 }
 BENCHMARK(BM_BitmapShmPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The outside floor: one shared-memory image of the bitmap's segment put
-// and synchronised over and over, staying in the caches.
+// The outside floor: one image of the bitmap's segment put over and over,
+// staying in the caches.
 void BM_BareXShmPutImage(benchmark::State &state) {
-  GX_Window *window = screen_window();
-  if (!window) return state.SkipWithError("no X server");
-  GX_Bitmap *bitmap = shared_bitmap();
-  if (!bitmap->use_shm || bitmap->ring_buffers != 4) return state.SkipWithError("no shared memory");
-  Display *display = window->get_display();
-  XImage *image = XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
-                                  &bitmap->shm_info, kW, kH);
-  image->data = (char *)bitmap->data[0];
-  for (auto _ : state) {
-    XShmPutImage(display, window->win, window->gc, image, 0, 0, 0, 0, kW, kH, False);
-    XSync(display, False);
-  }
+  GX_Bitmap *bitmap = ring_bitmap(state);
+  if (!bitmap) return;
+  BareImage image(screen_window(), bitmap, 0);
+  for (auto _ : state) image.put();
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
-  image->data = 0;
-  XDestroyImage(image);
 }
 BENCHMARK(BM_BareXShmPutImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The outside reference for the ring: each iteration puts the ring's next
-// image through the bitmap and, by a bare XShmPutImage and XSync, the image
-// of the same segment two places on, in turns of who goes first. Each image
-// is then put once in every four puts on the average, and each side meets
-// the same gaps since its image was last read. Timed apart put by put, the
-// two meet the same load on the machine's memory: the iteration's time is
-// the bitmap's, the counter "anchor_seconds" the bare put's.
+// image through the bitmap and, as a bare image, the image of the same
+// segment two places on, in turns of who goes first. Each image is then put
+// once in every four puts on the average, and each side meets the same gaps
+// since its image was last read. Timed apart put by put, the two meet the
+// same load on the machine's memory: the iteration's time is the bitmap's,
+// the counter "anchor_seconds" the bare put's.
 void BM_PairedShmPut(benchmark::State &state) {
   using clock = std::chrono::steady_clock;
+  GX_Bitmap *bitmap = ring_bitmap(state);
+  if (!bitmap) return;
   GX_Window *window = screen_window();
-  if (!window) return state.SkipWithError("no X server");
-  GX_Bitmap &bitmap = *shared_bitmap();
-  if (!bitmap.use_shm || bitmap.ring_buffers != 4) return state.SkipWithError("no shared memory");
-  Display *display = window->get_display();
   Drawable target = window->win;
-  XImage *image[4];
-  for (int i = 0; i < 4; i++) {
-    image[i] = XShmCreateImage(display, window->vis, window->default_depth, ZPixmap, 0,
-                               &bitmap.shm_info, kW, kH);
-    image[i]->data = (char *)bitmap.data[i];
-  }
-  auto ours = [&] { bitmap.write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0); };
-  auto bare = [&](XImage *put) {
-    XShmPutImage(display, window->win, window->gc, put, 0, 0, 0, 0, kW, kH, False);
-    XSync(display, False);
-  };
+  const BareImage images[4] = {
+      {window, bitmap, 0}, {window, bitmap, 1}, {window, bitmap, 2}, {window, bitmap, 3}};
+  auto ours = [&] { bitmap->write_drawable(target, window->gc, 0, 0, 0, 0, kW, kH, 0); };
   double anchor = 0;
   bool ours_first = true;
   for (auto _ : state) {
-    XImage *put = image[(bitmap.current_ringbuffer + 2) % 4];
+    const BareImage &bare = images[(bitmap->current_ringbuffer + 2) % 4];
     clock::time_point t0 = clock::now();
     if (ours_first)
       ours();
     else
-      bare(put);
+      bare.put();
     clock::time_point t1 = clock::now();
     if (ours_first)
-      bare(put);
+      bare.put();
     else
       ours();
     clock::time_point t2 = clock::now();
@@ -140,10 +153,6 @@ void BM_PairedShmPut(benchmark::State &state) {
   }
   state.counters["anchor_seconds"] = benchmark::Counter(anchor, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(state.iterations() * (int64_t)kW * kH * 4);
-  for (int i = 0; i < 4; i++) {
-    image[i]->data = 0;
-    XDestroyImage(image[i]);
-  }
 }
 BENCHMARK(BM_PairedShmPut)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -32,7 +32,8 @@ typedef struct encore_instance {
    * flow rebuilds into the bytes alone: PLANES_VALID says whether the
    * reference's 16-bit planes hold its picture too. */
   uint8_t *reference8, *spare8;
-  /* One mapping (AllocLargePages) holds both. */
+  /* The memory of both, from AllocLargePages. */
+  uint8_t *byte_planes;
   size_t bytes_mapped;
   int bytes_valid, planes_valid;
   VolConfig *settings;
@@ -69,10 +70,7 @@ static void free_instance(encore_instance *e) {
   FreeVop(e->prediction);
   FreeVop(e->residual);
   FreeVop(e->spare);
-  /* SPARE8 and REFERENCE8 change places: the mapping starts at the lower. */
-  if (e->reference8 && e->spare8)
-    FreeLargePages(e->reference8 < e->spare8 ? e->reference8 : e->spare8,
-                   e->bytes_mapped);
+  if (e->byte_planes) FreeLargePages(e->byte_planes, e->bytes_mapped);
   free(e->settings);
   free(e);
 }
@@ -119,8 +117,9 @@ static void create(int handle, const encore_param *p) {
   {
     /* Each set of planes from a line of the cache. */
     size_t bytes = (BytePlanesSize(p->width, p->height) + 63) & ~(size_t)63;
-    e->reference8 = AllocLargePages(2 * bytes, &e->bytes_mapped);
-    e->spare8 = e->reference8 ? e->reference8 + bytes : NULL;
+    e->byte_planes = AllocLargePages(2 * bytes, &e->bytes_mapped);
+    e->reference8 = e->byte_planes;
+    e->spare8 = e->byte_planes ? e->byte_planes + bytes : NULL;
   }
   e->settings = calloc(1, sizeof(VolConfig));
   e->planes_valid = 1;

@@ -95,7 +95,8 @@ void *erealloc(void *p, size_t size);
  * from a boundary of the large pages, and put in them where the system
  * gives them, so that its address translations are few and its pages come
  * at one fault each. *MAPPED is set to the mapping's length, 0 for heap
- * memory (without a mapping); FreeLargePages takes it back. */
+ * memory (without a mapping). FreeLargePages takes back memory of a
+ * mapping of MAPPED bytes, or from the heap for 0. */
 void *AllocLargePages(size_t bytes, size_t *mapped);
 void FreeLargePages(void *p, size_t mapped);
 Image *AllocImage(unsigned int width, unsigned int height, int type);
@@ -274,6 +275,12 @@ int CodeCoeff(Bitstream *bs, int first, int mode, const int *levels);
  * inverse (raster position -> scan position). */
 int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
                   const unsigned char *scan, const unsigned char *position);
+/* The zigzag scan (scan position -> raster position), the scan of every
+ * inter block. */
+extern const unsigned char mpeg4enc_zigzag[64];
+/* One bit per non-zero level of the 64 LEVELS (raster order) in the order
+ * SCAN: bit I for LEVELS[SCAN[I]]. */
+uint64_t ScanMask(const int *levels, const unsigned char *scan);
 /* The inter codes of the six blocks of LEVELS (64 each, raster order) in
  * the order SCAN, from each block B's mask of non-zero levels in scan
  * order MASKS[B] (CodeMBMasked's); a block with no bit set writes
@@ -352,8 +359,13 @@ static inline int HalfPels(float v) {
 
 #define MB_MODE_INTRA 0
 #define MB_MODE_INTER 1
+#define MB_MODE_INTRA_Q 2 /* intra, with a change of quantiser */
 #define MB_MODE_INTER4V 4
 #define MB_MODE_SKIPPED 6
+/* Whether a macroblock of MODE codes its blocks as intra blocks. */
+static inline int MBModeIntra(int mode) {
+  return mode == MB_MODE_INTRA || mode == MB_MODE_INTRA_Q;
+}
 #define MV_MAX_ERROR 0x2000000
 
 void MotionEstimationCompensation(Vop *current, Vop *reference, int enable_8x8,

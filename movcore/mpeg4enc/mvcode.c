@@ -121,9 +121,7 @@ int WriteMVcomponent(Bitstream *bs, int fcode, int diff) {
 
 /* What WriteMVcomponent writes, as one word: the magnitude's code, its
  * sign and the residual side by side in *WORD; gives its length. */
-static inline __attribute__((always_inline)) int component_word(int fcode,
-                                                                int diff,
-                                                                uint32_t *out) {
+static inline int component_word(int fcode, int diff, uint32_t *out) {
   int residual = 0, code, bits;
   uint32_t word;
   if (fcode == 1) {
@@ -258,16 +256,15 @@ static inline int fcode1_word(int diff, uint32_t *word) {
 }
 
 /* motion_fast of a macroblock of one vector for fcode 1 (a search range up
- * to 16 pixels, the usual one), HX and HY pointing at its vector, as one
- * word: a median made by selects, and both components, at most 13 bits
- * each, side by side above their length in the low 8 bits. A difference
- * past the word's range gives 0, and the difference in *DX and *DY for
- * write_vector. */
-static inline uint64_t one_vector_word(const int *hx, const int *hy, int line,
-                                       int cols, int column, int row, int *dx,
-                                       int *dy) {
-  int px, py, nx, ny, ax = 0, ay = 0, cx = 0, cy = 0;
+ * to 16 pixels, the usual one) as one word: a median made by selects, and
+ * both components, at most 13 bits each, side by side above their length
+ * in the low 8 bits. A difference past the word's range gives 0. */
+uint64_t OneVectorWordFcode1(const int *hx, const int *hy, int cols, int column,
+                             int row) {
+  int line = 2 * cols, px, py, dx, dy, nx, ny, ax = 0, ay = 0, cx = 0, cy = 0;
   uint32_t wx, wy;
+  hx += 2 * row * line + 2 * column;
+  hy += 2 * row * line + 2 * column;
   if (column > 0) ax = hx[-1], ay = hy[-1];
   if (row == 0) {
     px = ax, py = ay;
@@ -278,40 +275,12 @@ static inline uint64_t one_vector_word(const int *hx, const int *hy, int line,
     px = median_select(ax, hx[-line], cx);
     py = median_select(ay, hy[-line], cy);
   }
-  *dx = hx[0] - px;
-  *dy = hy[0] - py;
-  if ((unsigned)(*dx + 96) >= 192 || (unsigned)(*dy + 96) >= 192) return 0;
-  nx = fcode1_word(*dx, &wx);
-  ny = fcode1_word(*dy, &wy);
+  dx = hx[0] - px;
+  dy = hy[0] - py;
+  if ((unsigned)(dx + 96) >= 192 || (unsigned)(dy + 96) >= 192) return 0;
+  nx = fcode1_word(dx, &wx);
+  ny = fcode1_word(dy, &wy);
   return (uint64_t)(wx << ny | wy) << 8 | (unsigned)(nx + ny);
-}
-
-/* one_vector_word written: in one write. */
-static inline int one_vector_fcode1(Bitstream *bs, const int *hx, const int *hy,
-                                    int line, int cols, int column, int row) {
-  int dx, dy;
-  uint64_t word = one_vector_word(hx, hy, line, cols, column, row, &dx, &dy);
-  if (!word) return write_vector(bs, 1, dx, dy);
-  Bitstream_PutBitsInline(bs, (int)(word & 0xff), (uint32_t)(word >> 8));
-  return (int)(word & 0xff);
-}
-
-uint64_t OneVectorWordFcode1(const int *hx, const int *hy, int cols, int column,
-                             int row) {
-  int line = 2 * cols, at = 2 * row * line + 2 * column, dx, dy;
-  return one_vector_word(hx + at, hy + at, line, cols, column, row, &dx, &dy);
-}
-
-/* Bits_CountMB_MotionHalfPels of a macroblock of four vectors or of
- * another fcode, apart from the usual case, which then needs neither its
- * body nor its saved registers. */
-static __attribute__((noinline)) int motion_half_pels_other(
-    Bitstream *bs, const int *hx, const int *hy, int line, int cols, int mode,
-    int column, int row, int fcode) {
-  /* The vectors of fcode 1 in a body of their own: no residuals. */
-  if (fcode == 1)
-    return motion_fast(bs, hx, hy, line, cols, mode, column, row, 1);
-  return motion_fast(bs, hx, hy, line, cols, mode, column, row, fcode);
 }
 
 int Bits_CountMB_MotionHalfPels(Bitstream *bs, const int *hx, const int *hy,
@@ -320,11 +289,13 @@ int Bits_CountMB_MotionHalfPels(Bitstream *bs, const int *hx, const int *hy,
   int mode = ModeMB(modes, column, row), line = 2 * (int)modes->width;
   int at = 2 * row * line + 2 * column;
   if (mode != MB_MODE_INTER && mode != MB_MODE_INTER4V) return 0;
-  if (fcode == 1 && mode == MB_MODE_INTER)
-    return one_vector_fcode1(bs, hx + at, hy + at, line, (int)modes->width,
-                             column, row);
-  return motion_half_pels_other(bs, hx + at, hy + at, line, (int)modes->width,
-                                mode, column, row, fcode);
+  /* The vectors of a search range up to 16 pixels, the usual one, in a
+   * body of their own: no residuals. */
+  if (fcode == 1)
+    return motion_fast(bs, hx + at, hy + at, line, (int)modes->width, mode,
+                       column, row, 1);
+  return motion_fast(bs, hx + at, hy + at, line, (int)modes->width, mode,
+                     column, row, fcode);
 }
 
 int Bits_CountMB_Motion(Bitstream *bs, const Image *mv_x, const Image *mv_y,

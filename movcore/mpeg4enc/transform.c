@@ -92,13 +92,6 @@ static float first_pass_least[32][8];
  * division. */
 static uint16_t step_reciprocal[32];
 
-/* The zigzag scan (scan position -> raster position), the scan of every
- * inter block. */
-static const unsigned char zigzag_scan[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 /* The byte shuffles with which zigzag_mask_avx2 gathers a block's level
  * bytes in zigzag order: entry [3 H + K][I] picks, for the zigzag position
  * 32 H + I, its byte from the K-th group that half reads (groups 0 to 2
@@ -140,7 +133,7 @@ static void fill_final_factors(void) {
    * R + C < 8, so none in group 3; the last 32 have R + C > 6, none in
    * group 0. */
   for (k = 0; k < 64; k++) {
-    int at = zigzag_scan[k], r = at >> 3, c = at & 7;
+    int at = mpeg4enc_zigzag[k], r = at >> 3, c = at & 7;
     int group = (r >= 4) + 2 * (c >= 4), half = k >> 5;
     for (l = 0; l < 3; l++)
       zigzag_gather[3 * half + l][k & 31] =
@@ -579,12 +572,10 @@ static int clip(int v, int low, int high) {
   return v < low ? low : v > high ? high : v;
 }
 
-static int is_intra(int mode) { return mode == 0 || mode == 2; }
-
 void BlockQuantH263(const int *coeff, int q, int mode, int type, int *levels) {
   int i;
   if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return;
-  if (is_intra(mode)) {
+  if (MBModeIntra(mode)) {
     int s = cal_dc_scaler(q, type);
     levels[0] = clip((coeff[0] + s / 2) / s, 1, 254);
     for (i = 1; i < 64; i++) {
@@ -722,10 +713,10 @@ int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
                        int *levels) {
   int i, bias = 0, any = 0, d = 2 * q;
   if (q <= 0 || q >= 32 || (type != 1 && type != 2)) return 0;
-  if (!is_intra(mode)) bias = q / 2;
+  if (!MBModeIntra(mode)) bias = q / 2;
 #if defined(HAVE_AVX2_PATHS)
   if (has_avx2()) {
-    any = quant_avx2(coeff, d, bias, is_intra(mode), levels, NULL, 0);
+    any = quant_avx2(coeff, d, bias, MBModeIntra(mode), levels, NULL, 0);
   } else
 #endif
 #if defined(__SSE2__)
@@ -749,7 +740,7 @@ int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
       l = _mm_sub_epi16(l, _mm_cmpgt_epi16(r, vd1));
       l = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
       l = _mm_max_epi16(_mm_min_epi16(l, high), low);
-      if (i == 0 && is_intra(mode)) l = _mm_insert_epi16(l, 0, 0);
+      if (i == 0 && MBModeIntra(mode)) l = _mm_insert_epi16(l, 0, 0);
       seen = _mm_or_si128(seen, l);
       _mm_storeu_si128((__m128i *)(levels + i),
                        _mm_srai_epi32(_mm_unpacklo_epi16(l, l), 16));
@@ -767,11 +758,11 @@ int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
       int c = coeff[i], a = (c < 0 ? -c : c) - bias, l;
       l = a > 0 ? (int)(((uint64_t)a * m) >> 32) : 0;
       levels[i] = clip(c < 0 ? -l : l, -2048, 2047);
-      if (i || !is_intra(mode)) any |= levels[i];
+      if (i || !MBModeIntra(mode)) any |= levels[i];
     }
   }
 #endif
-  if (is_intra(mode)) {
+  if (MBModeIntra(mode)) {
     int s = cal_dc_scaler(q, type);
     levels[0] = clip((coeff[0] + s / 2) / s, 1, 254);
     any = 1;
@@ -782,7 +773,7 @@ int BlockQuantH263Fast(const int16_t *coeff, int q, int mode, int type,
 void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
                       int bits_per_pixel) {
   int i, high = (1 << (bits_per_pixel + 3)) - 1;
-  if (is_intra(mode) && (q < 1 || q > 31 || (type != 1 && type != 2)))
+  if (MBModeIntra(mode) && (q < 1 || q > 31 || (type != 1 && type != 2)))
     printf("VRFCHECK failed in file %s, line %i\n", "text_code_mb", __LINE__);
   for (i = 0; i < 64; i++) {
     int l = levels[i] = clip(levels[i], -2048, 2047), a;
@@ -797,7 +788,8 @@ void BlockDequantH263(int *levels, int q, int mode, int type, int *coeff,
     a = q * (2 * (l < 0 ? -l : l) + 1) - (q % 2 == 0);
     coeff[i] = l < 0 ? -a : a;
   }
-  if (is_intra(mode)) coeff[0] = levels[0] * (q ? cal_dc_scaler(q, type) : 8);
+  if (MBModeIntra(mode))
+    coeff[0] = levels[0] * (q ? cal_dc_scaler(q, type) : 8);
   for (i = 0; i < 64; i++) coeff[i] = clip(coeff[i], -high - 1, high);
 }
 
@@ -1190,10 +1182,10 @@ static inline __attribute__((always_inline)) int code_mb_body(
         /* BlockQuantH263Fast's steps, inlined, with the dequantisation of
          * the fast reconstruction below. */
         dequantised = fast && (target || white <= 255);
-        any =
-            quant_avx2(block, 2 * q, is_intra(mode) ? 0 : q / 2, is_intra(mode),
-                       lv, dequantised ? rebuilt : NULL, high);
-        if (is_intra(mode)) {
+        any = quant_avx2(block, 2 * q, MBModeIntra(mode) ? 0 : q / 2,
+                         MBModeIntra(mode), lv, dequantised ? rebuilt : NULL,
+                         high);
+        if (MBModeIntra(mode)) {
           int s = cal_dc_scaler(q, type);
           lv[0] = clip((block[0] + s / 2) / s, 1, 254);
           any = 1;
@@ -1212,31 +1204,31 @@ static inline __attribute__((always_inline)) int code_mb_body(
         /* All zero without levels, as the decoded residual is. */
         block = rebuilt;
 #if defined(HAVE_AVX2_PATHS)
-        if (any || is_intra(mode)) idct_enc(block);
+        if (any || MBModeIntra(mode)) idct_enc(block);
 #endif
-      } else if (!any && !is_intra(mode)) {
+      } else if (!any && !MBModeIntra(mode)) {
         /* Eight wide stores: a string store starts too slowly for 128
          * bytes. */
         for (j = 0; j < 8; j++)
           _mm_storeu_si128((__m128i *)(block + 8 * j), _mm_setzero_si128());
       } else {
-        dequant_fast(lv, q, is_intra(mode) ? cal_dc_scaler(q, type) : 0, high,
-                     block);
+        dequant_fast(lv, q, MBModeIntra(mode) ? cal_dc_scaler(q, type) : 0,
+                     high, block);
         idct_enc(block);
       }
       if (!target) {
         rebuild_fast_bytes(bytes + at, w + 2 * border, p, pl, white,
-                           is_intra(mode), block);
+                           MBModeIntra(mode), block);
         continue;
       }
       rebuild_fast((int16_t *)target->samples + at, w + 2 * border, p, pl,
-                   white, is_intra(mode), block);
+                   white, MBModeIntra(mode), block);
       if (bytes)
         copy_bytes((int16_t *)target->samples + at, w + 2 * border, bytes + at);
       continue;
     }
 #endif
-    if (!any && !is_intra(mode)) {
+    if (!any && !MBModeIntra(mode)) {
       /* No levels: the decoded residual is zero. */
       memset(block, 0, sizeof(samples));
     } else {
@@ -1244,7 +1236,7 @@ static inline __attribute__((always_inline)) int code_mb_body(
       for (i = 0; i < 64; i++) block[i] = (int16_t)coeff[i];
       idct_enc(block);
     }
-    if (is_intra(mode))
+    if (MBModeIntra(mode))
       for (i = 0; i < 64; i++) block[i] = (int16_t)clip(block[i], 0, white);
     if (!target) {
       /* Straight into the bytes: the samples BlockRebuild would store. */
@@ -1257,8 +1249,8 @@ static inline __attribute__((always_inline)) int code_mb_body(
       continue;
     }
     BlockRebuild((int16_t *)target->samples, p, pl,
-                 is_intra(mode) && !p ? 0 : 1, white, bx, by, w, b < 4 ? 16 : 8,
-                 block);
+                 MBModeIntra(mode) && !p ? 0 : 1, white, bx, by, w,
+                 b < 4 ? 16 : 8, block);
     if (bytes) {
       size_t at = (size_t)(by + border) * (w + 2 * border) + bx + border;
       const int16_t *out = (const int16_t *)target->samples + at;
@@ -1500,7 +1492,7 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
     const Vop *source, const uint8_t *source8, uint8_t *luma8,
     const int16_t *mb_pred, int x, int y, int width, int q, int mode,
     int *levels, uint64_t *masks) {
-  const int intra = is_intra(mode), height = source->height;
+  const int intra = MBModeIntra(mode), height = source->height;
   uint8_t *chroma8[2] = {luma8 + BytePlanesU(width, height),
                          luma8 + BytePlanesV(width, height)};
   const size_t u_at = source_u_at(width, height),
@@ -1552,10 +1544,10 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
                    uint8_t *luma8, const Vop *prediction,
                    const int16_t *mb_pred, int x, int y, int width, int q,
                    int mode, int *levels, uint64_t *masks) {
-  int coded, b, k;
+  int coded, b;
 #if defined(HAVE_AVX2_PATHS)
   if (!mpeg4enc_plain() && has_avx2() && source8 && luma8 && !reference &&
-      !prediction && (mb_pred || is_intra(mode)) && q > 0 && q < 32 &&
+      !prediction && (mb_pred || MBModeIntra(mode)) && q > 0 && q < 32 &&
       source->bits_per_pixel == 8)
     return code_mb_bytes_avx2(source, source8, luma8, mb_pred, x, y, width, q,
                               mode, levels, masks);
@@ -1567,10 +1559,9 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
     coded = code_mb_body(source, source8, reference, luma8, prediction, mb_pred,
                          x, y, width, q, mode, levels, 0);
   /* The other paths leave the masks to be read from the levels. */
-  if (masks && !is_intra(mode))
+  if (masks && !MBModeIntra(mode))
     for (b = 0; b < 6; b++)
-      for (masks[b] = 0, k = 0; k < 64; k++)
-        if (levels[64 * b + zigzag_scan[k]]) masks[b] |= (uint64_t)1 << k;
+      masks[b] = ScanMask(levels + 64 * b, mpeg4enc_zigzag);
   return coded;
 }
 

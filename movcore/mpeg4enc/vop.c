@@ -102,10 +102,7 @@ Image *AllocImage(unsigned int width, unsigned int height, int type) {
 int FreeImage(Image *image) {
   if (!image) return 0;
   if (!sample_size(image->type)) return image->type;
-  if (image->mapped)
-    munmap(image->samples, image->mapped);
-  else
-    free(image->samples);
+  FreeLargePages(image->samples, image->mapped);
   free(image->holder);
   free(image);
   return 0;

@@ -9,7 +9,7 @@
 #include "movcore/mpeg4enc/mpeg4enc.h"
 
 /* Scan position -> raster position. */
-static const unsigned char zigzag[64] = {
+const unsigned char mpeg4enc_zigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -28,8 +28,8 @@ static const unsigned char alternate_vertical[64] = {
 /* The scans inverted (raster position -> scan position), made from the
  * scans once: the three intra scans in the order of the prediction
  * direction (0 none, 1 vertical, 2 horizontal). */
-static const unsigned char *const scans[3] = {zigzag, alternate_vertical,
-                                              alternate_horizontal};
+static const unsigned char *const scans[3] = {
+    mpeg4enc_zigzag, alternate_vertical, alternate_horizontal};
 static unsigned char scan_positions[3][64];
 static pthread_once_t scan_positions_once = PTHREAD_ONCE_INIT;
 
@@ -187,7 +187,7 @@ static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
                          const uint64_t *masks) {
   int b;
   if (masks && mode != MB_MODE_INTRA) {
-    CodeInterBlocksMarked(bs, levels, zigzag, masks);
+    CodeInterBlocksMarked(bs, levels, mpeg4enc_zigzag, masks);
     return;
   }
   for (b = 0; b < 6; b++) {
@@ -200,7 +200,7 @@ static void MB_CodeCoeff(Bitstream *bs, const int *levels, int cbp, int mode,
         CodeCoeffScan(bs, dc_with_ac ? 0 : 1, MB_MODE_INTRA, l, scans[d],
                       scan_positions[d]);
     } else if (cbp & (0x20 >> b)) {
-      CodeCoeffScan(bs, 0, mode, l, zigzag, scan_positions[0]);
+      CodeCoeffScan(bs, 0, mode, l, mpeg4enc_zigzag, scan_positions[0]);
     }
   }
 }
@@ -276,7 +276,7 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
   uint64_t masks[6];
   const uint64_t *masked = NULL;
   /* An intra macroblock's pattern comes after its AC prediction. */
-  if (m->mb_pred && mode != MB_MODE_INTRA && mode != 2) {
+  if (m->mb_pred && !MBModeIntra(mode)) {
     cbp =
         CodeMBMasked(picture, m->source8, reference, m->luma8, m->mb_pred,
                      16 * c, 16 * r, picture->width, m->q, mode, levels, masks);
@@ -317,14 +317,13 @@ static void code_p_macroblock(mbloop_t *m, Vop *picture, Vop *prediction,
       int nv = (int)(vector & 0xff);
       Bitstream_PutBits64Inline(bs, nh + nv,
                                 (uint64_t)header << nv | vector >> 8);
-      MB_CodeCoeff(bs, levels, cbp, 1, dirs, dc_with_ac, masked);
-      return;
     } else {
       PutInterHeader(bs, cbp & 3, mode == MB_MODE_INTER4V ? 2 : 0, cbp >> 2);
     }
-    if (m->hx)
+    /* Else the vectors after the header. */
+    if (!vector && m->hx)
       Bits_CountMB_MotionHalfPels(bs, m->hx, m->hy, modes, c, r, fcode);
-    else
+    else if (!vector)
       Bits_CountMB_Motion(bs, mv_x, mv_y, modes, c, r, fcode);
   }
   MB_CodeCoeff(bs, levels, cbp, mode == MB_MODE_INTRA ? MB_MODE_INTRA : 1, dirs,

@@ -1086,7 +1086,9 @@ TEST(Mpeg4EncVectors, HeaderAndVectorWordMatchTheirWriters)
         }
       }
     EXPECT_GT(words, 0) << k.cols << " columns";
-    if(k.cols > 2) EXPECT_GT(general, 0) << k.cols << " columns";
+    if(k.cols > 2) {
+      EXPECT_GT(general, 0) << k.cols << " columns";
+    }
     EXPECT_EQ(whole_bs.overflow, parts_bs.overflow) << k.cols << " columns";
     EXPECT_EQ(parts_bs.overflow != 0, k.capacity < 4096) << k.cols << " columns";
     const long parts_length = Bitstream_Close(&parts_bs), whole_length = Bitstream_Close(&whole_bs);

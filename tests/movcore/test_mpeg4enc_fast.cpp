@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ void expect_same_streams(const char *name, const std::vector<unsigned char> &pla
   long plain_length = Bitstream_Close(&plain_bs), fast_length = Bitstream_Close(&fast_bs);
   EXPECT_GT(plain_length, min_bytes) << name;
   EXPECT_EQ(fast_length, plain_length) << name;
-  if(fast_length == plain_length)
+  if(fast_length == plain_length) {
     EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + plain_length, fast.begin())) << name;
+  }
   EXPECT_FALSE(plain_bs.overflow || fast_bs.overflow) << name;
 }
 
@@ -190,6 +192,22 @@ struct MacroblockVops {
     planes[k][at] = int16_t(sample);
     source8[(k ? size_t(w) * h + (k - 1) * size_t(w) * h / 4 : 0) + at] = uint8_t(sample);
   }
+  // Sets every sample of the three planes to the prediction and the source
+  // that SAMPLE(B) gives for a sample of block B of the macroblock at
+  // (16, 16) (4 and 5 its chrominance), drawn plane by plane in raster
+  // order.
+  template <typename Sample>
+  void fill(Sample sample)
+  {
+    for(int k = 0; k < 3; k++) {
+      int line = k ? w / 2 : w, rows = k ? h / 2 : h;
+      for(int y = 0; y < rows; y++)
+        for(int x = 0; x < line; x++) {
+          std::pair<int, int> p = sample(k ? 3 + k : (y >= 24) * 2 + (x >= 24));
+          set(k, size_t(y) * line + x, p.first, p.second);
+        }
+    }
+  }
   // The prediction of the macroblock at (16, 16) as its own buffer holds it.
   std::vector<int16_t> own_prediction() const
   {
@@ -310,16 +328,11 @@ TEST(Mpeg4EncFast, SmallResidualsRebuildAsBesideThePlanes)
       // Block B of the macroblock at (16, 16) steps by K(B); the grain is
       // at most one either way, and only where N is odd.
       auto step = [&](int b) { return (n * 6 + b) % 13 - 6; };
-      for(int k = 0; k < 3; k++) {
-        int line = k ? w / 2 : w, rows = k ? h / 2 : h;
-        for(int y = 0; y < rows; y++)
-          for(int x = 0; x < line; x++) {
-            int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24);
-            int base = 40 + int(next(state) % 176);
-            int grain = n % 2 ? int(next(state) % 3) - 1 : 0;
-            vops.set(k, size_t(y) * line + x, base, base + step(b) + grain);
-          }
-      }
+      vops.fill([&](int b) {
+        int base = 40 + int(next(state) % 176);
+        int grain = n % 2 ? int(next(state) % 3) - 1 : 0;
+        return std::make_pair(base, base + step(b) + grain);
+      });
       MacroblockVops::Coded beside, buffered;
       vops.code_inter_both_ways(q, beside, buffered);
       EXPECT_TRUE(MacroblockVops::alike(buffered, beside)) << "q " << q << " case " << n;
@@ -424,21 +437,16 @@ TEST(Mpeg4EncFast, LoneDcLevelsRebuildAsBesideThePlanes)
       // Block B takes step (N * 6 + B * 7 + Q) of the table; odd N add
       // grain of one here and there.
       auto step = [&](int b) { return steps[(n * 6 + b * 7 + q) % count]; };
-      for(int k = 0; k < 3; k++) {
-        int line = k ? w / 2 : w, rows = k ? h / 2 : h;
-        for(int y = 0; y < rows; y++)
-          for(int x = 0; x < line; x++) {
-            int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24), r = step(b);
-            int grain = n % 2 && next(state) % 8 == 0 ? int(next(state) % 3) - 1 : 0;
-            // Predictions close to the end the step moves away from.
-            int low = r < 0 ? -r : 0, high = r > 0 ? 255 - r : 255;
-            int predicted = n % 4 < 2
-                                ? (r < 0 ? low + int(next(state) % 3) : high - int(next(state) % 3))
-                                : low + int(next(state) % (high - low + 1));
-            int sample = std::min(255, std::max(0, predicted + r + grain));
-            vops.set(k, size_t(y) * line + x, predicted, sample);
-          }
-      }
+      vops.fill([&](int b) {
+        int r = step(b);
+        int grain = n % 2 && next(state) % 8 == 0 ? int(next(state) % 3) - 1 : 0;
+        // Predictions close to the end the step moves away from.
+        int low = r < 0 ? -r : 0, high = r > 0 ? 255 - r : 255;
+        int predicted = n % 4 < 2
+                            ? (r < 0 ? low + int(next(state) % 3) : high - int(next(state) % 3))
+                            : low + int(next(state) % (high - low + 1));
+        return std::make_pair(predicted, std::min(255, std::max(0, predicted + r + grain)));
+      });
       MacroblockVops::Coded beside, buffered;
       vops.code_inter_both_ways(q, beside, buffered);
       ASSERT_TRUE(MacroblockVops::alike(buffered, beside)) << "q " << q << " case " << n;
@@ -1330,16 +1338,11 @@ TEST(Mpeg4EncFast, InterMasksFollowTheLevelsInZigzagOrder)
         // 3 (N even) or 120 (N odd) around the prediction.
         auto step = [&](int b) { return (n * 7 + b * 5) % 81 - 40; };
         int noise = n % 2 ? 120 : 3;
-        for(int k = 0; k < 3; k++) {
-          int line = k ? w / 2 : w, rows = k ? h / 2 : h;
-          for(int y = 0; y < rows; y++)
-            for(int x = 0; x < line; x++) {
-              int b = k ? 3 + k : (y >= 24) * 2 + (x >= 24);
-              int base = 60 + int(next(state) % 136);
-              int sample = base + step(b) + int(next(state) % (2 * noise + 1)) - noise;
-              vops.set(k, size_t(y) * line + x, base, std::clamp(sample, 0, 255));
-            }
-        }
+        vops.fill([&](int b) {
+          int base = 60 + int(next(state) % 136);
+          int sample = base + step(b) + int(next(state) % (2 * noise + 1)) - noise;
+          return std::make_pair(base, std::clamp(sample, 0, 255));
+        });
         std::vector<int16_t> own = vops.own_prediction();
         std::vector<uint8_t> bytes(BytePlanesSize(w, h));
         int levels[6 * 64], cbp = 0;
