@@ -278,9 +278,6 @@ int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
 /* The zigzag scan (scan position -> raster position), the scan of every
  * inter block. */
 extern const unsigned char mpeg4enc_zigzag[64];
-/* One bit per non-zero level of the 64 LEVELS (raster order) in the order
- * SCAN: bit I for LEVELS[SCAN[I]]. */
-uint64_t ScanMask(const int *levels, const unsigned char *scan);
 /* The inter codes of the six blocks of LEVELS (64 each, raster order) in
  * the order SCAN, from each block B's mask of non-zero levels in scan
  * order MASKS[B] (CodeMBMasked's); a block with no bit set writes

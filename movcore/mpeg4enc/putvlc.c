@@ -880,17 +880,6 @@ int CodeInterBlocksMarked(Bitstream *bs, const int *levels,
   return bits;
 }
 
-uint64_t ScanMask(const int *levels, const unsigned char *scan) {
-  uint64_t mask = 0;
-  int i;
-#if defined(HAVE_NONZERO_MASK_AVX2)
-  if (__builtin_cpu_supports("avx2")) return scan_mask_avx2(levels, scan);
-#endif
-  for (i = 0; i < 64; i++)
-    if (levels[scan[i]]) mask |= (uint64_t)1 << i;
-  return mask;
-}
-
 int CodeCoeffScan(Bitstream *bs, int first, int mode, const int *levels,
                   const unsigned char *scan, const unsigned char *position) {
   const tcoef_table_t *t = MBModeIntra(mode) ? &intra_table : &inter_table;

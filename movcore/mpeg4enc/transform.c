@@ -92,6 +92,12 @@ static float first_pass_least[32][8];
  * division. */
 static uint16_t step_reciprocal[32];
 
+/* The zigzag scan (scan position -> raster position). */
+const unsigned char mpeg4enc_zigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 /* The byte shuffles with which zigzag_mask_avx2 gathers a block's level
  * bytes in zigzag order: entry [3 H + K][I] picks, for the zigzag position
  * 32 H + I, its byte from the K-th group that half reads (groups 0 to 2
@@ -1544,7 +1550,7 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
                    uint8_t *luma8, const Vop *prediction,
                    const int16_t *mb_pred, int x, int y, int width, int q,
                    int mode, int *levels, uint64_t *masks) {
-  int coded, b;
+  int coded, b, k;
 #if defined(HAVE_AVX2_PATHS)
   if (!mpeg4enc_plain() && has_avx2() && source8 && luma8 && !reference &&
       !prediction && (mb_pred || MBModeIntra(mode)) && q > 0 && q < 32 &&
@@ -1561,7 +1567,8 @@ static int code_mb(Vop *source, const uint8_t *source8, Vop *reference,
   /* The other paths leave the masks to be read from the levels. */
   if (masks && !MBModeIntra(mode))
     for (b = 0; b < 6; b++)
-      masks[b] = ScanMask(levels + 64 * b, mpeg4enc_zigzag);
+      for (masks[b] = 0, k = 0; k < 64; k++)
+        if (levels[64 * b + mpeg4enc_zigzag[k]]) masks[b] |= (uint64_t)1 << k;
   return coded;
 }
 
