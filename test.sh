@@ -10,7 +10,8 @@ export DEBIAN_FRONTEND=noninteractive
 ./scripts/install-deps
 
 build=${VZ_BUILD_DIR:-build/test}
-jobs=$(nproc)
+# VZ_JOBS caps the build's and the run's parallel jobs (default: every core).
+jobs=${VZ_JOBS:-$(nproc)}
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVZ_SANITIZE=ON \
       -DVZ_TESTS=ON -DVZ_BENCH=ON >"$build/configure.log" 2>&1 \
