@@ -286,7 +286,12 @@ void MenuEffectThread::run() {
     }
   }
 
+  // Background rendering gives the run the machine; it starts again once
+  // the run is over, whether or not its result is loaded.
+  int brender_stopped = 0;
   if (!result) {
+    mwindow->stop_brender();
+    brender_stopped = 1;
     std::vector<MenuEffectPacket> packets =
         make_packets(edl, asset->path, total_start, total_end, strategy);
     std::vector<std::string> paths;
@@ -304,19 +309,25 @@ void MenuEffectThread::run() {
 
   if (!result && load_mode != LOADMODE_NOTHING) {
     if (mwindow->gui) mwindow->gui->lock_window("MenuEffectThread::run");
+    EDLSession *session = edl->session;
     // Pasting at the insertion point replaces the range the effect covered.
     if (load_mode == LOADMODE_PASTE) mwindow->clear(0);
     mwindow->load_assets(&results, -1, load_mode, nullptr, nullptr,
-                         edl->session->labels_follow_edits,
-                         edl->session->plugins_follow_edits, 0);
+                         session->labels_follow_edits,
+                         session->plugins_follow_edits, 0);
     mwindow->save_backup();
     if (mwindow->undo)
       mwindow->undo->update_undo(title.c_str(), LOAD_ALL, nullptr, 1);
     mwindow->restart_brender();
+    // The windows of effects the paste took away close before anything
+    // can reach their effects again.
+    mwindow->edit_update_plugin_states();
     mwindow->update_plugin_guis();
     mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 0);
     mwindow->sync_parameters(CHANGE_ALL);
     if (mwindow->gui) mwindow->gui->unlock_window();
+  } else if (brender_stopped) {
+    mwindow->restart_brender();
   }
 
   for (int i = 0; i < results.total; i++)
