@@ -1,8 +1,9 @@
 // The program itself under a private X server: a real LADSPA amplifier
 // attached to a track from the track's popup menu is one undo step and is
 // heard on the ALSA file device; Audio > Render effect... runs it over the
-// selection into a WAV file that replaces the selection, and the paste
-// closes the windows of the effects it takes away.
+// selection into a WAV file that replaces the selection, renders the
+// project as it was when the range was taken, and the paste closes the
+// windows of the effects it takes away.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -353,6 +354,20 @@ TEST_F(EffectsProgram, PasteClosesTheWindowOfTheEffectItRemoves) {
   EXPECT_TRUE(wait_for(
       [&] { return backup().find(kAttached) != std::string::npos; }, 20))
       << "undo did not bring the amplifier back";
+  quit();
+}
+
+TEST_F(EffectsProgram,
+       RenderEffectRendersTheProjectAsItWasWhenTheRangeWasTaken) {
+  Window prompt = open_render_prompt();
+  ASSERT_TRUE(prompt) << "no prompt for the realtime effect";
+  // While the prompt waits, the user clears the selected tone from the
+  // project; the run was asked for the project before that edit.
+  xdo(window, 600, 300, "key Delete");
+  ASSERT_TRUE(wait_for([&] { return !on_tracks("tone.wav"); }, 20))
+      << "the tone was not cleared";
+  ASSERT_TRUE(render_and_paste(prompt)) << "the result was not loaded";
+  expect_amplified_tone();
   quit();
 }
 
