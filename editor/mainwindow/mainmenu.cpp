@@ -478,7 +478,11 @@ void MainMenu::create_objects() {
                                return 1;
                              }));
   settingsmenu->add_item(
-      new MainMenuPending(mwindow, _("Set background render"), nullptr, 0, 0));
+      new MainMenuCommand(mwindow, _("Set background render"), nullptr, 0, 0, 0,
+                          [](MWindow *mwindow, MainMenuCommand *) {
+                            mwindow->set_brender_start();
+                            return 1;
+                          }));
 
   add_menu(viewmenu = new GX_Menu(_("View")));
   int v = 0;

@@ -123,6 +123,10 @@ class MWindow : public Thread, public IndexerHost {
   // as the preferences' USE_BRENDER says; stopped for a foreground render.
   void init_brender();
   void stop_brender();
+  // Background rendering starts at the selection start from now on: the
+  // project keeps it, the renderer restarts and the canvas shows the line.
+  // On the main window's thread, its lock held.
+  void set_brender_start();
   // On the main window's thread, its lock held: the time bar shows the
   // range the background renderer finished.
   void redraw_brender();

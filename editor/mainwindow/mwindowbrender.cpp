@@ -1,7 +1,8 @@
 // The main controller's side of background rendering: the renderer is made
 // and ended as the preferences say, restarted after every change of the
 // project, stopped for a foreground render, asked by playback which frames
-// it finished, and its progress is shown in the time bar.
+// it finished, and its progress is shown in the time bar. The user sets
+// where it starts.
 #include <string.h>
 
 #include "base/mutex.h"
@@ -9,9 +10,13 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
+#include "editor/model/localsession.h"
 #include "editor/model/preferences.h"
 #include "editor/render/brender.h"
 #include "editor/timeline/mtimebar.h"
+#include "editor/timeline/trackcanvas.h"
 #include "toolkit/gxwindowbase.h"
 
 void MWindow::init_brender() {
@@ -56,6 +61,16 @@ void MWindow::stop_brender() {
   brender_lock->lock("MWindow::stop_brender");
   if (brender) brender->stop();
   brender_lock->unlock();
+}
+
+void MWindow::set_brender_start() {
+  if (!edl) return;
+  edl->session->brender_start = edl->local_session->get_selectionstart();
+  restart_brender();
+  if (gui && gui->canvas) {
+    gui->canvas->draw_overlays();
+    gui->canvas->flash();
+  }
 }
 
 int MWindow::brender_available(int64_t frame) {

@@ -139,8 +139,16 @@ int MenuEffectThread::render_packet(MWindow *mwindow, Preferences *preferences,
   return 0;
 }
 
+// A copy of the project, taken under the main window's lock: the run
+// renders it while the user goes on editing the project itself.
+static EDL *copy_project(MWindow *mwindow) {
+  EDL *copy = new EDL;
+  copy->create_objects();
+  copy->copy_all(mwindow->edl);
+  return copy;
+}
+
 void MenuEffectThread::run() {
-  EDL *edl = mwindow->edl;
   Asset *asset = new Asset;
   ArrayList<PluginServer *> masters;
   ArrayList<GX_ListBoxItem *> plugin_list;
@@ -149,7 +157,10 @@ void MenuEffectThread::run() {
   int have_list = title.empty();
   GX_Hash *defaults = mwindow->defaults;
 
-  if (!get_recordable_tracks(edl, asset)) {
+  if (mwindow->gui) mwindow->gui->lock_window("MenuEffectThread::run 0");
+  int tracks = get_recordable_tracks(mwindow->edl, asset);
+  if (mwindow->gui) mwindow->gui->unlock_window();
+  if (!tracks) {
     error_box(_("No recordable tracks specified."));
     Garbage::delete_object(asset);
     return;
@@ -232,12 +243,16 @@ void MenuEffectThread::run() {
 
   KeyFrame keyframe;
   int64_t total_start = 0, total_end = 0;
+  // The project as it is when the range is taken: the effect, the packets
+  // and the render all read this copy, never the project being edited.
+  EDL *edl = nullptr;
   if (!result) {
     if (mwindow->gui) mwindow->gui->lock_window("MenuEffectThread::run 2");
+    edl = copy_project(mwindow);
+    if (mwindow->gui) mwindow->gui->unlock_window();
     double start = edl->local_session->get_selectionstart(0);
     double end = edl->local_session->get_selectionend(0);
     if (start == end) end = edl->tracks->total_playable_length();
-    if (mwindow->gui) mwindow->gui->unlock_window();
     total_start = to_units(edl, start, 0);
     total_end = to_units(edl, end, 1);
     if (!master->realtime && total_end <= total_start)
@@ -286,7 +301,12 @@ void MenuEffectThread::run() {
     }
   }
 
+  // Background rendering gives the run the machine; it starts again once
+  // the run is over, whether or not its result is loaded.
+  int brender_stopped = 0;
   if (!result) {
+    mwindow->stop_brender();
+    brender_stopped = 1;
     std::vector<MenuEffectPacket> packets =
         make_packets(edl, asset->path, total_start, total_end, strategy);
     std::vector<std::string> paths;
@@ -304,21 +324,28 @@ void MenuEffectThread::run() {
 
   if (!result && load_mode != LOADMODE_NOTHING) {
     if (mwindow->gui) mwindow->gui->lock_window("MenuEffectThread::run");
+    EDLSession *session = mwindow->edl->session;
     // Pasting at the insertion point replaces the range the effect covered.
     if (load_mode == LOADMODE_PASTE) mwindow->clear(0);
     mwindow->load_assets(&results, -1, load_mode, nullptr, nullptr,
-                         edl->session->labels_follow_edits,
-                         edl->session->plugins_follow_edits, 0);
+                         session->labels_follow_edits,
+                         session->plugins_follow_edits, 0);
     mwindow->save_backup();
     if (mwindow->undo)
       mwindow->undo->update_undo(title.c_str(), LOAD_ALL, nullptr, 1);
     mwindow->restart_brender();
+    // The windows of effects the paste took away close before anything
+    // can reach their effects again.
+    mwindow->edit_update_plugin_states();
     mwindow->update_plugin_guis();
     mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 0);
     mwindow->sync_parameters(CHANGE_ALL);
     if (mwindow->gui) mwindow->gui->unlock_window();
+  } else if (brender_stopped) {
+    mwindow->restart_brender();
   }
 
+  delete edl;
   for (int i = 0; i < results.total; i++)
     Garbage::delete_object(results.values[i]);
   Garbage::delete_object(asset);

@@ -1,7 +1,9 @@
 // The program itself under a private X server: a real LADSPA amplifier
 // attached to a track from the track's popup menu is one undo step and is
 // heard on the ALSA file device; Audio > Render effect... runs it over the
-// selection into a WAV file that replaces the selection.
+// selection into a WAV file that replaces the selection, renders the
+// project as it was when the range was taken, and the paste closes the
+// windows of the effects it takes away.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -9,6 +11,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -89,6 +92,8 @@ class ScopedEnv {
   std::string old_;
 };
 
+const char kAttached[] = "TITLE=\"Mono Amplifier\"";
+
 class EffectsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,6 +122,8 @@ class EffectsProgram : public ::testing::Test {
     settings.update("SAMPLERATE", 48000);
     // Whole frames of 2.5 s: selections and effects snap to frames.
     settings.update("FRAMERATE", 10.0);
+    // 2.5 s span 469 pixels: the effect bar has room for its toggles.
+    settings.update("ZOOM_SAMPLE", 256);
     settings.update("ACHANNELS", 2);
     settings.update("AUDIO_OUT_DRIVER_0", AUDIO_ALSA);
     settings.update("ALSA_OUT_DEVICE", "vz_transport");
@@ -170,6 +177,79 @@ class EffectsProgram : public ::testing::Test {
     }
     return found;
   }
+  // The track popup of the first track, then its "Attach effect...": the
+  // plug-ins' list holds amp.so's two amplifiers, sorted, and a double
+  // click on the first row attaches the mono one.
+  void attach_amplifier() {
+    Window dialog = open_with(
+        [&] {
+          xdo(window, 600, 120, "click 3");
+          xdo(window, 620, 130, "click 1");
+        },
+        "Vizavuv: Attach Effect");
+    ASSERT_TRUE(dialog) << "Attach effect... opened no dialog";
+    xdo(dialog, 40, 38, "click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(wait_for(
+        [&] { return backup().find(kAttached) != std::string::npos; }, 20))
+        << "no amplifier attached";
+  }
+  // The whole project selected, Audio > Render effect..., the mono
+  // amplifier chosen from the list: its prompt, or 0.
+  Window open_render_prompt() {
+    xdo(window, 600, 300, "key a");
+    Window dialog = open_with(
+        [&] {
+          xdo(window, 202, 12, "click 1");
+          xdo(window, 230, 102, "click 1");
+        },
+        "Vizavuv: Render effect");
+    EXPECT_TRUE(dialog) << "Render effect... opened no dialog";
+    if (!dialog) return 0;
+    xdo(dialog, 40, 38, "click --repeat 2 --delay 80 1");
+    return progdriver::find_window(display, "Vizavuv: Effect Prompt", 20);
+  }
+  // OK in the prompt; true once the project holds the pasted result.
+  bool render_and_paste(Window prompt) {
+    xdo(prompt, 20, 10, "key Return");
+    return wait_for(
+        [&] { return backup().find("amplified.wav") != std::string::npos; },
+        60);
+  }
+  // Whether a track of the backup project still holds an edit of NAME.
+  bool on_tracks(const std::string &name) {
+    std::string project = backup();
+    size_t tracks = project.find("<TRACK");
+    return tracks != std::string::npos &&
+           project.find(name, tracks) != std::string::npos;
+  }
+  // The output holds the whole tone at +6 dB in both channels.
+  void expect_amplified_tone() {
+    std::string out;
+    run_command("soxi -s " + shell_quote(output), &out);
+    EXPECT_EQ(atoll(out.c_str()), 120000);
+    std::vector<int16_t> written = raw_samples(output),
+                         louder = raw_samples(tone, "vol 6dB");
+    for (int channel : {0, 1}) {
+      int worst = worst_difference(written, louder, channel, 120000);
+      EXPECT_GE(worst, 0) << "channel " << channel;
+      EXPECT_LE(worst, 1) << "channel " << channel;
+    }
+  }
+  // Whether the program has ended (it is reaped then).
+  bool exited() {
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) pid = -1;
+    return pid < 0;
+  }
+  // What the program printed: from a sanitizer's report on when there is
+  // one, else the end.
+  std::string program_output() {
+    std::string text;
+    vztest::read_file(home.file("log"), text);
+    size_t report = text.find("ERROR: ");
+    if (report != std::string::npos) return text.substr(report, 4000);
+    return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+  }
   void quit() {
     progdriver::send_close(display, window);
     Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
@@ -189,23 +269,8 @@ class EffectsProgram : public ::testing::Test {
   Window window = 0;
 };
 
-const char kAttached[] = "TITLE=\"Mono Amplifier\"";
-
 TEST_F(EffectsProgram, AttachedAmplifierIsOneUndoStepAndIsHeard) {
-  // The track popup of the first track, then its "Attach effect..." item.
-  Window dialog = open_with(
-      [&] {
-        xdo(window, 600, 120, "click 3");
-        xdo(window, 620, 130, "click 1");
-      },
-      "Vizavuv: Attach Effect");
-  ASSERT_TRUE(dialog) << "Attach effect... opened no dialog";
-  // The plug-ins' list holds amp.so's two amplifiers, sorted; a double
-  // click on the first row attaches it.
-  xdo(dialog, 40, 38, "click --repeat 2 --delay 80 1");
-  ASSERT_TRUE(wait_for(
-      [&] { return backup().find(kAttached) != std::string::npos; }, 20))
-      << "no amplifier attached";
+  ASSERT_NO_FATAL_FAILURE(attach_amplifier());
   EXPECT_FALSE(progdriver::find_window(display, "Vizavuv: Attach Effect", 0.1));
 
   // One undo step takes the effect away and leaves the tone.
@@ -244,42 +309,65 @@ TEST_F(EffectsProgram, AttachedAmplifierIsOneUndoStepAndIsHeard) {
 }
 
 TEST_F(EffectsProgram, RenderEffectReplacesTheSelectionWithTheAmplifiedFile) {
-  // The whole project selected; then Audio > Render effect....
-  xdo(window, 600, 300, "key a");
-  Window dialog = open_with(
-      [&] {
-        xdo(window, 202, 12, "click 1");
-        xdo(window, 230, 102, "click 1");
-      },
-      "Vizavuv: Render effect");
-  ASSERT_TRUE(dialog) << "Render effect... opened no dialog";
-  // The list offers the amplifiers; a double click on the first chooses it.
-  xdo(dialog, 40, 38, "click --repeat 2 --delay 80 1");
-  Window prompt =
-      progdriver::find_window(display, "Vizavuv: Effect Prompt", 20);
+  Window prompt = open_render_prompt();
   ASSERT_TRUE(prompt) << "no prompt for the realtime effect";
   EXPECT_TRUE(progdriver::find_window(display, "Mono Amplifier", 10))
       << "no effect window";
-  xdo(prompt, 20, 10, "key Return");
   // The file is complete once the project pastes it.
-  ASSERT_TRUE(wait_for(
-      [&] { return backup().find("amplified.wav") != std::string::npos; }, 60))
-      << "the result was not loaded";
-  std::string out;
-  run_command("soxi -s " + shell_quote(output), &out);
-  EXPECT_EQ(atoll(out.c_str()), 120000);
-  std::vector<int16_t> written = raw_samples(output),
-                       louder = raw_samples(tone, "vol 6dB");
-  EXPECT_LE(worst_difference(written, louder, 0, 120000), 1);
-  EXPECT_LE(worst_difference(written, louder, 1, 120000), 1);
-  EXPECT_GE(worst_difference(written, louder, 0, 120000), 0);
+  ASSERT_TRUE(render_and_paste(prompt)) << "the result was not loaded";
+  expect_amplified_tone();
   // The selection was replaced: no edit of the tone is left on the tracks.
-  std::string project = backup();
-  size_t tracks = project.find("<TRACK");
-  ASSERT_NE(tracks, std::string::npos);
-  EXPECT_EQ(project.find("tone.wav", tracks), std::string::npos)
-      << project.substr(tracks);
-  EXPECT_NE(project.find("amplified.wav", tracks), std::string::npos);
+  EXPECT_FALSE(on_tracks("tone.wav")) << backup();
+  EXPECT_TRUE(on_tracks("amplified.wav"));
+  quit();
+}
+
+TEST_F(EffectsProgram, PasteClosesTheWindowOfTheEffectItRemoves) {
+  ASSERT_NO_FATAL_FAILURE(attach_amplifier());
+  // The attached amplifier's window, from the show toggle on its bar.
+  const std::string title = "Audio 1: Mono Amplifier";
+  Window shown =
+      open_with([&] { xdo(window, 664, 165, "click 1"); }, title.c_str());
+  ASSERT_TRUE(shown) << "the effect bar's show toggle opened no window";
+
+  Window prompt = open_render_prompt();
+  ASSERT_TRUE(prompt) << "no prompt for the realtime effect";
+  ASSERT_TRUE(render_and_paste(prompt)) << "the result was not loaded";
+  // The paste took the amplifier away with the tone it covered.
+  EXPECT_EQ(backup().find(kAttached), std::string::npos);
+  EXPECT_FALSE(on_tracks("tone.wav"));
+  bool gone = wait_for(
+      [&] { return exited() || !progdriver::find_window(display, title, 0); },
+      20);
+  ASSERT_FALSE(exited()) << "the program ended:\n" << program_output();
+  EXPECT_TRUE(gone) << "the window of the removed amplifier stayed open";
+  if (!gone) {
+    // What a user does with it then: turns its Gain knob.
+    xdo(shown, 100, 27, "mousedown 1 mousemove_relative 0 -40 mouseup 1");
+    ASSERT_FALSE(wait_for([&] { return exited(); }, 5))
+        << "the program ended:\n"
+        << program_output();
+  }
+  // The program lives on: one undo step brings the tone and its amplifier
+  // back, and it quits as usual.
+  xdo(window, 600, 300, "key z");
+  EXPECT_TRUE(wait_for(
+      [&] { return backup().find(kAttached) != std::string::npos; }, 20))
+      << "undo did not bring the amplifier back";
+  quit();
+}
+
+TEST_F(EffectsProgram,
+       RenderEffectRendersTheProjectAsItWasWhenTheRangeWasTaken) {
+  Window prompt = open_render_prompt();
+  ASSERT_TRUE(prompt) << "no prompt for the realtime effect";
+  // While the prompt waits, the user clears the selected tone from the
+  // project; the run was asked for the project before that edit.
+  xdo(window, 600, 300, "key Delete");
+  ASSERT_TRUE(wait_for([&] { return !on_tracks("tone.wav"); }, 20))
+      << "the tone was not cleared";
+  ASSERT_TRUE(render_and_paste(prompt)) << "the result was not loaded";
+  expect_amplified_tone();
   quit();
 }
 

@@ -4,6 +4,8 @@
 // files and shows the finished range in the time bar; clearing the second
 // from 20 s (frame 500) renders the frames from 500 on again and leaves
 // 0-499 alone; quitting ends the node and removes its socket and folder.
+// Settings > "Set background render" moves the start of background
+// rendering, and its line in the track canvas, to the selection's start.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -16,11 +18,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/gxhash.h"
 #include "editor/model/asset.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
 #include "editor/model/localsession.h"
 #include "editor/model/preferences.h"
@@ -102,31 +107,88 @@ bool alive(pid_t pid) {
   return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
 }
 
+// A screenshot of a window as 8-bit RGB pixels.
+struct Shot {
+  int w = 0, h = 0;
+  std::string data;
+  size_t offset = 0;
+  const uint8_t *at(int x, int y) const {
+    return (const uint8_t *)data.data() + offset + (size_t)(y * w + x) * 3;
+  }
+};
+
+// WINDOW on DISPLAY, saved as PNG; false when it could not be taken.
+bool take_shot(const std::string &display, Window window, const std::string &png, Shot &shot) {
+  std::string ppm = png + ".ppm";
+  if (run_command("DISPLAY=" + display + " import -window " + std::to_string(window) + " " +
+                  shell_quote(png) + " && convert " + shell_quote(png) + " -depth 8 " +
+                  shell_quote(ppm)))
+    return false;
+  vztest::read_file(ppm, shot.data);
+  int max = 0, offset = 0;
+  if (sscanf(shot.data.c_str(), "P6 %d %d %d%n", &shot.w, &shot.h, &max, &offset) != 3 ||
+      shot.w <= 0 || shot.h <= 0)
+    return false;
+  shot.offset = offset + 1;
+  return shot.offset + (size_t)shot.w * shot.h * 3 <= shot.data.size();
+}
+
 // The longest horizontal run, in pixels, of the time bar's green strip in
 // a screenshot of WINDOW.
 int strip_length(const std::string &display, Window window, const std::string &png) {
-  std::string shot = png + ".ppm";
-  if (run_command("DISPLAY=" + display + " import -window " + std::to_string(window) + " " +
-                  shell_quote(png) + " && convert " + shell_quote(png) + " -depth 8 " +
-                  shell_quote(shot)))
-    return -1;
-  std::string data;
-  vztest::read_file(shot, data);
-  int w = 0, h = 0, max = 0, offset = 0;
-  if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &offset) != 3) return -1;
-  const uint8_t *pixels = (const uint8_t *)data.data() + offset + 1;
-  if ((size_t)(offset + 1 + w * h * 3) > data.size()) return -1;
+  Shot shot;
+  if (!take_shot(display, window, png, shot)) return -1;
   int best = 0;
-  for (int y = 0; y < h; y++) {
+  for (int y = 0; y < shot.h; y++) {
     int run = 0;
-    for (int x = 0; x < w; x++) {
-      const uint8_t *p = pixels + (y * w + x) * 3;
+    for (int x = 0; x < shot.w; x++) {
+      const uint8_t *p = shot.at(x, y);
       bool green = p[1] > p[0] + 30 && p[1] > p[2] + 30;
       run = green ? run + 1 : 0;
       if (run > best) best = run;
     }
   }
   return best;
+}
+
+// Whether a menu popup (a mapped top-level window that bypasses the window
+// manager) shows, waited for up to SECONDS.
+bool popup_shown(Display *display, double seconds) {
+  for (int i = 0; i < seconds * 20; i++) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    bool found = false;
+    for (unsigned int j = 0; j < count && !found; j++) {
+      XWindowAttributes attributes;
+      found = XGetWindowAttributes(display, children[j], &attributes) &&
+              attributes.override_redirect && attributes.map_state == IsViewable;
+    }
+    if (children) XFree(children);
+    if (found) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// The columns of a screenshot of WINDOW holding a pure red vertical line
+// at least LENGTH pixels long: the track canvas's line where background
+// rendering starts (the time bar's own red mark is far shorter).
+std::vector<int> red_lines(const std::string &display, Window window, const std::string &png,
+                           int length) {
+  Shot shot;
+  std::vector<int> columns;
+  if (!take_shot(display, window, png, shot)) return {-1};
+  for (int x = 0; x < shot.w; x++) {
+    int run = 0, best = 0;
+    for (int y = 0; y < shot.h; y++) {
+      const uint8_t *p = shot.at(x, y);
+      run = p[0] == 255 && p[1] == 0 && p[2] == 0 ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    if (best >= length) columns.push_back(x);
+  }
+  return columns;
 }
 
 TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
@@ -299,6 +361,160 @@ TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
   EXPECT_FALSE(stat(folder.c_str(), &st) == 0) << folder << " was left behind";
   vztest::read_file(log, printed);
   EXPECT_EQ(printed.find("could not be reached"), std::string::npos) << printed;
+  XCloseDisplay(display);
+}
+
+// Settings > "Set background render" with nothing highlighted and the in
+// point at 6 s, which is then the selection's start: the project's
+// background render start becomes 6 s, the renderer renders the frames
+// from there again and leaves those before it alone, the canvas draws its
+// red line at 6 s instead of 0 s, and saving writes the start into the
+// project.
+TEST(ProgramBRender, SetBackgroundRenderStartsAtTheSelectionStart) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  VZ_REQUIRE_PROGRAM("import");
+  mediatest::init_globals();
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  Display *display = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(display);
+  vztest::TempDir home;
+  const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
+  ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(home.file("frames").c_str(), 0700));
+  ASSERT_EQ(0, mkdir(home.file("tmp").c_str(), 0700));
+  std::string prefix = home.file("frames/brender");
+
+  // 10 s of test pattern, shown at 50 pixels a second; the insertion point
+  // at 2 s, away from both lines (it is drawn over them inverted), and the
+  // in point at 6 s.
+  const int frames = 250, start_frame = 150, pixels_per_second = 50;
+  std::string movie = home.file("source.mov"), project = home.file("project.xml");
+  ASSERT_TRUE(mediatest::ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -frames:v " +
+                                    std::to_string(frames) + " -c:v mjpeg -q:v 3 -f mov",
+                                movie));
+  {
+    renderjob::Project edl;
+    ASSERT_TRUE(edl.add_track(1, movie));
+    edl.edl.local_session->zoom_sample = edl.edl.session->sample_rate / pixels_per_second;
+    edl.edl.local_session->view_start = 0;
+    edl.edl.local_session->set_selectionstart(2.0);
+    edl.edl.local_session->set_selectionend(2.0);
+    edl.edl.local_session->set_inpoint(6.0);
+    FileXML file;
+    edl.edl.save_xml(nullptr, &file, project.c_str(), 0, 0);
+    file.terminate_string();
+    ASSERT_EQ(0, file.write_to_file(project.c_str()));
+  }
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.update("USE_TIPWINDOW", 0);
+    Preferences preferences;
+    preferences.load_defaults(&settings);
+    preferences.use_brender = 1;
+    snprintf(preferences.brender_asset->path, sizeof(preferences.brender_asset->path), "%s",
+             prefix.c_str());
+    preferences.save_defaults(&settings);
+    ASSERT_EQ(0, settings.save());
+  }
+  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", home.file("tmp").c_str(), 1);
+  std::string log = home.file("log");
+  pid_t pid = progdriver::start_program({project}, home.path(), server.display(), log);
+  if (old_tmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old_tmp.c_str(), 1);
+  ASSERT_GE(pid, 0);
+  Window window = progdriver::find_window(display, "Vizavuv: project.xml", 60);
+  ASSERT_TRUE(window) << "no main window";
+
+  auto rendered = [&](int from, int to) {
+    for (int n = from; n < to; n++) {
+      std::string text;
+      if (!vztest::read_file(frame_name(prefix, n), text) || text.size() < 100) return false;
+    }
+    return true;
+  };
+  bool all = false;
+  for (int i = 0; i < 2400 && !all; i++) {
+    all = rendered(0, frames);
+    if (!all) usleep(50000);
+  }
+  std::string printed;
+  vztest::read_file(log, printed);
+  ASSERT_TRUE(all) << printed;
+
+  // The line stands at the canvas's first column while rendering starts
+  // at 0 s.
+  const int tall = 200;
+  std::vector<int> before;
+  for (int i = 0; i < 100 && before.size() != 1; i++) {
+    before = red_lines(server.display(), window, home.file("before.png"), tall);
+    if (before.size() != 1) usleep(100000);
+  }
+  ASSERT_EQ(before.size(), 1u) << "no single line where background rendering starts";
+  int canvas_x = before[0];
+
+  // Every frame gets a mark that only rendering it again takes away; then
+  // Settings > "Set background render".
+  for (int n = 0; n < frames; n++) vztest::write_file(frame_name(prefix, n), "old", 3);
+  auto click = [&](int x, int y) {
+    return run_command(xdotool + "mousemove --window " + std::to_string(window) + " " +
+                       std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1");
+  };
+  ASSERT_EQ(0, click(383, 12));
+  ASSERT_TRUE(popup_shown(display, 10)) << "the Settings menu did not open";
+  ASSERT_EQ(0, click(420, 156));
+  auto again = [&](int from, int to) {
+    for (int n = from; n < to; n++) {
+      std::string text;
+      if (!vztest::read_file(frame_name(prefix, n), text) || text == "old") return false;
+    }
+    return true;
+  };
+  bool redone = false;
+  for (int i = 0; i < 1200 && !redone; i++) {
+    redone = again(start_frame, frames);
+    if (!redone) usleep(50000);
+  }
+  EXPECT_TRUE(redone) << "the frames from the new start were not rendered again";
+  for (int n = 0; n < start_frame; n++) {
+    std::string text;
+    vztest::read_file(frame_name(prefix, n), text);
+    EXPECT_EQ(text, "old") << "frame " << n << " before the start was rendered";
+    if (text != "old") break;
+  }
+
+  // The line now stands at 6 s, and only there.
+  std::vector<int> after = red_lines(server.display(), window, home.file("after.png"), tall);
+  ASSERT_EQ(after.size(), 1u) << "no single line where background rendering starts";
+  EXPECT_NEAR(after[0], canvas_x + 6 * pixels_per_second, 1);
+
+  // File > Save ("s") writes the start into the project.
+  auto saved_start = [&] {
+    FileXML file;
+    if (file.read_from_file(project.c_str())) return -1.0;
+    EDL edl;
+    edl.create_objects();
+    edl.load_xml(nullptr, &file, LOAD_ALL);
+    return edl.session->brender_start;
+  };
+  EXPECT_EQ(saved_start(), 0.0);
+  ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                           " 500 300 sleep 0.2 key s"));
+  double saved = 0;
+  for (int i = 0; i < 200 && saved != 6.0; i++) {
+    saved = saved_start();
+    if (saved != 6.0) usleep(50000);
+  }
+  EXPECT_EQ(saved, 6.0);
+
+  // Saved, the project quits without a question.
+  ASSERT_EQ(0, run_command(xdotool + "mousemove --window " + std::to_string(window) +
+                           " 500 300 sleep 0.2 key q"));
+  EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
   XCloseDisplay(display);
 }
 
