@@ -49,21 +49,73 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
     window->set_color(0xffffff);
   }
   int n = points.total;
+  // A click is tested only against the samples of segments that can hold
+  // the nearest one. The first sample of each segment is its first point,
+  // so no sample nearer than the nearest point can lie farther than it;
+  // and a cubic lies within the box of its four points. A segment whose box
+  // is farther from the click than that (less a pixel for rounding) is
+  // passed over; a walk that draws samples every segment.
+  float reach = 0;
+  if (press && !window) {
+    float nearest = 65536;
+    for (int j = 0; j < n; j++)
+      nearest = fminf(nearest, hypotf(points.values[j]->x - mx, points.values[j]->y - my));
+    reach = nearest + 1;
+  }
   for (int j = 0; j < n; j++) {
     int next = j + 1 < n ? j + 1 : 0;
     MaskPoint *p0 = points.values[j], *p3 = points.values[next];
     float x0 = p0->x, y0 = p0->y, x3 = p3->x, y3 = p3->y;
     float x1 = x0 + p0->out_x, y1 = y0 + p0->out_y;
     float x2 = x3 + p3->in_x, y2 = y3 + p3->in_y;
-    int segments = (int)hypotf(x3 - x0, y3 - y0);
-    if (segments < 1) segments = 0;
-    // What does not depend on the sample is taken once per segment.
-    float dj = hypotf(x0 - mx, y0 - my), dn = hypotf(x3 - mx, y3 - my);
     float c0x, c0y, c3x, c3y, h1x, h1y, h2x, h2y;
     map.to_canvas(x0, y0, c0x, c0y);
     map.to_canvas(x3, y3, c3x, c3y);
     map.to_canvas(x1, y1, h1x, h1y);
     map.to_canvas(x2, y2, h2x, h2y);
+    // The points and handles: what does not depend on the samples.
+    if (press) {
+      float dj = hypotf(x0 - mx, y0 - my), dn = hypotf(x3 - mx, y3 - my);
+      if (dj < best_point || !have_point) {
+        best_point = dj;
+        have_point = 1;
+        hit.nearest_point = j;
+      }
+      if (dn < best_point) {
+        best_point = dn;
+        hit.nearest_point = next;
+      }
+      if (shift) {
+        float dh = hypotf(h1x - qx, h1y - qy);
+        if (dh < best_handle) {
+          best_handle = dh;
+          hit.selected_point = j;
+          hit.selected_handle = 2;
+        }
+        dh = hypotf(h2x - qx, h2y - qy);
+        if (dh < best_handle) {
+          best_handle = dh;
+          hit.selected_point = next;
+          hit.selected_handle = 1;
+        }
+      } else if (ctrl) {
+        hit.selected_point = hit.nearest_point;
+      } else {
+        if (qx >= c0x - 5 && qx < c0x + 5 && qy >= c0y - 5 && qy < c0y + 5) hit.selected_point = j;
+        if (j < n - 1 && qx >= c3x - 5 && qx < c3x + 5 && qy >= c3y - 5 && qy < c3y + 5)
+          hit.selected_point = next;
+      }
+    }
+    if (!window) {
+      if (!press) continue;
+      float gap_x = fmaxf(fmaxf(fminf(fminf(x0, x1), fminf(x2, x3)) - mx, 0),
+                          mx - fmaxf(fmaxf(x0, x1), fmaxf(x2, x3)));
+      float gap_y = fmaxf(fmaxf(fminf(fminf(y0, y1), fminf(y2, y3)) - my, 0),
+                          my - fmaxf(fmaxf(y0, y1), fmaxf(y2, y3)));
+      if (have_outline && gap_x * gap_x + gap_y * gap_y > reach * reach) continue;
+    }
+    int segments = (int)hypotf(x3 - x0, y3 - y0);
+    if (segments < 1) segments = 0;
     for (int k = 0; k <= segments; k++) {
       float t = segments ? (float)k / segments : 0;
       float bx, by;
@@ -75,36 +127,6 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
           have_outline = 1;
           hit.insert_after = j;
           hit.insert_before = next;
-        }
-        if (dj < best_point || !have_point) {
-          best_point = dj;
-          have_point = 1;
-          hit.nearest_point = j;
-        }
-        if (dn < best_point) {
-          best_point = dn;
-          hit.nearest_point = next;
-        }
-        if (shift) {
-          float dh = hypotf(h1x - qx, h1y - qy);
-          if (dh < best_handle) {
-            best_handle = dh;
-            hit.selected_point = j;
-            hit.selected_handle = 2;
-          }
-          dh = hypotf(h2x - qx, h2y - qy);
-          if (dh < best_handle) {
-            best_handle = dh;
-            hit.selected_point = next;
-            hit.selected_handle = 1;
-          }
-        } else if (ctrl) {
-          hit.selected_point = hit.nearest_point;
-        } else {
-          if (qx >= c0x - 5 && qx < c0x + 5 && qy >= c0y - 5 && qy < c0y + 5)
-            hit.selected_point = j;
-          if (j < n - 1 && qx >= c3x - 5 && qx < c3x + 5 && qy >= c3y - 5 && qy < c3y + 5)
-            hit.selected_point = next;
         }
       }
       if (window) {
