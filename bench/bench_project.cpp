@@ -3,6 +3,7 @@
 // how loading grows from 10 000 to 100 000 edits, labels or tracks.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -173,33 +174,42 @@ std::string many_text(int kind, int count) {
   set_up();
   EDL edl;
   new_project(edl);
-  if (kind == 0) {
-    Asset *asset = edl.assets->update("/media/a.mov");
-    asset->video_data = 1;
-    asset->layers = 1;
-    asset->frame_rate = 30;
-    asset->video_length = 100000000;
+  edl.session->frame_rate = 30;
+  Asset *asset = edl.assets->update("/media/a.mov");
+  asset->video_data = 1;
+  asset->layers = 1;
+  asset->frame_rate = 30;
+  asset->video_length = 100000000;
+  if (kind == 0 || kind == 1) {
     Edits *edits = edl.tracks->add_video_track(0, nullptr)->edits;
     while (edits->last) delete edits->last;
-    for (int i = 0; i < count; i++) {
+    // Labels are saved within the project's length: one edit spans them.
+    int pieces = kind == 0 ? count : 1, length = kind == 0 ? 30 : 15 * count + 30;
+    for (int i = 0; i < pieces; i++) {
       Edit *e = edits->append_new_edit();
       e->asset = asset;
-      e->startsource = i * 30;
-      e->length = 30;
-      e->startproject = i * 30;
+      e->startsource = (int64_t)i * length;
+      e->length = length;
+      e->startproject = (int64_t)i * length;
     }
-  } else if (kind == 1) {
-    for (int i = 0; i < count; i++) edl.labels->append(new Label(&edl, edl.labels, i * 0.5));
-  } else {
-    for (int i = 0; i < count; i++) edl.tracks->add_audio_track(0, nullptr);
+    Edit *closing = edits->append_new_edit();
+    closing->startproject = (int64_t)pieces * length;
+    closing->length = EDITS_CLOSING_LENGTH;
   }
+  if (kind == 1)
+    for (int i = 0; i < count; i++) edl.labels->append(new Label(&edl, edl.labels, i * 0.5));
+  if (kind == 2)
+    for (int i = 0; i < count; i++) edl.tracks->add_audio_track(0, nullptr);
   FileXML file;
   edl.save_xml(nullptr, &file, "", 0, 0);
   file.terminate_string();
   return file.buffer;
 }
 
+// One load, timed from memory given back to the system, as a load into a
+// fresh program starts: neither size finds the other's freed pages.
 double load_seconds(const std::string &text) {
+  malloc_trim(0);
   auto start = std::chrono::steady_clock::now();
   {
     EDL edl;

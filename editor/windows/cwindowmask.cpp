@@ -2,6 +2,8 @@
 // the outline of the affected track's mask, in one walk of the outline.
 #include <math.h>
 
+#include <algorithm>
+
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
@@ -25,6 +27,10 @@ inline void bezier(float t, float x0, float y0, float x1, float y1, float x2, fl
   y = s * s * s * y0 + 3 * t * s * s * y1 + 3 * t * t * s * y2 + t * t * t * y3;
 }
 
+// The square of the distance of (X, Y) from the origin, exact for floats
+// (each square needs 48 bits; the sum is rounded once).
+inline double square_distance(float x, float y) { return (double)x * x + (double)y * y; }
+
 // Inserts a copy of POINT at INDEX of SUBMASK.
 void insert_point(SubMask *submask, int index, const MaskPoint &point) {
   MaskPoint *copy = new MaskPoint;
@@ -41,7 +47,10 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
                        float qx, float qy, int press, int shift, int ctrl, int affected_point,
                        GX_WindowBase *window, MaskHit &hit) {
   if (!points.total) return;
-  float best_outline = 65536, best_point = 65536, best_handle = 65536;
+  // Points and handles compare squared distances, exact in double for
+  // float differences; the outline's samples compare distances.
+  float best_outline = 65536;
+  double best_point = 65536.0 * 65536.0, best_handle = 65536.0 * 65536.0;
   int have_outline = 0, have_point = 0;
   ArrayList<int> polygon_x, polygon_y;
   if (window) {
@@ -55,12 +64,13 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
   // and a cubic lies within the box of its four points. A segment whose box
   // is farther from the click than that (less a pixel for rounding) is
   // passed over; a walk that draws samples every segment.
-  float reach = 0;
+  double reach = 0;
   if (press && !window) {
-    float nearest = 65536;
+    double nearest = 65536.0 * 65536.0;
     for (int j = 0; j < n; j++)
-      nearest = fminf(nearest, hypotf(points.values[j]->x - mx, points.values[j]->y - my));
-    reach = nearest + 1;
+      nearest =
+          std::min(nearest, square_distance(points.values[j]->x - mx, points.values[j]->y - my));
+    reach = sqrt(nearest) + 1;
   }
   for (int j = 0; j < n; j++) {
     int next = j + 1 < n ? j + 1 : 0;
@@ -75,7 +85,7 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
     map.to_canvas(x2, y2, h2x, h2y);
     // The points and handles: what does not depend on the samples.
     if (press) {
-      float dj = hypotf(x0 - mx, y0 - my), dn = hypotf(x3 - mx, y3 - my);
+      double dj = square_distance(x0 - mx, y0 - my), dn = square_distance(x3 - mx, y3 - my);
       if (dj < best_point || !have_point) {
         best_point = dj;
         have_point = 1;
@@ -86,13 +96,13 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
         hit.nearest_point = next;
       }
       if (shift) {
-        float dh = hypotf(h1x - qx, h1y - qy);
+        double dh = square_distance(h1x - qx, h1y - qy);
         if (dh < best_handle) {
           best_handle = dh;
           hit.selected_point = j;
           hit.selected_handle = 2;
         }
-        dh = hypotf(h2x - qx, h2y - qy);
+        dh = square_distance(h2x - qx, h2y - qy);
         if (dh < best_handle) {
           best_handle = dh;
           hit.selected_point = next;
@@ -108,11 +118,11 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
     }
     if (!window) {
       if (!press) continue;
-      float gap_x = fmaxf(fmaxf(fminf(fminf(x0, x1), fminf(x2, x3)) - mx, 0),
-                          mx - fmaxf(fmaxf(x0, x1), fmaxf(x2, x3)));
-      float gap_y = fmaxf(fmaxf(fminf(fminf(y0, y1), fminf(y2, y3)) - my, 0),
-                          my - fmaxf(fmaxf(y0, y1), fmaxf(y2, y3)));
-      if (have_outline && gap_x * gap_x + gap_y * gap_y > reach * reach) continue;
+      float gap_x = std::max(std::max(std::min(std::min(x0, x1), std::min(x2, x3)) - mx, 0.0f),
+                             mx - std::max(std::max(x0, x1), std::max(x2, x3)));
+      float gap_y = std::max(std::max(std::min(std::min(y0, y1), std::min(y2, y3)) - my, 0.0f),
+                             my - std::max(std::max(y0, y1), std::max(y2, y3)));
+      if (have_outline && square_distance(gap_x, gap_y) > reach * reach) continue;
     }
     int segments = (int)hypotf(x3 - x0, y3 - y0);
     if (segments < 1) segments = 0;
