@@ -34,10 +34,8 @@ namespace {
 
 const int kW = 1920, kH = 1080, kFps = 25, kFrames = 75;
 
-int threads() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? (int)n : 1;
-}
+// As many threads as the processors the benchmark was given.
+int threads() { return benchsupport::start_cpu_count(); }
 
 std::string sources_folder;
 

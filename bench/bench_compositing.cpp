@@ -1,7 +1,8 @@
 // The compositing engines at 1920x1080 beside outside anchors in the same
 // run: Replace beside memcpy of the same bytes, the Normal blend of 8-bit
 // RGBA on one core beside pixman's OVER of 32-bit pixels, and the
-// interpolating scale on all processors beside libswscale on one thread.
+// interpolating scale beside libswscale, both on every processor the
+// benchmark was given (libswscale's slice threads).
 #include "base/thread.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
@@ -13,6 +14,8 @@
 #include <pixman.h>
 
 extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -157,19 +160,38 @@ void scale_engine(benchmark::State &state, int from_w, int from_h, int to_w, int
   }
 }
 
+// libswscale with as many slice threads as the scale engine has workers.
 void swscale(benchmark::State &state, int from_w, int from_h, int to_w, int to_h, int flags) {
-  std::vector<uint8_t> in(size_t(from_w) * from_h * 4), out(size_t(to_w) * to_h * 4);
-  std::mt19937 rng(4);
-  for (uint8_t &v : in) v = (uint8_t)rng();
-  SwsContext *ctx = sws_getContext(from_w, from_h, AV_PIX_FMT_RGBA, to_w, to_h, AV_PIX_FMT_RGBA,
-                                   flags, nullptr, nullptr, nullptr);
-  const uint8_t *src[1] = {in.data()};
-  uint8_t *dst[1] = {out.data()};
-  int src_stride[1] = {from_w * 4}, dst_stride[1] = {to_w * 4};
-  for (auto _ : state) {
-    sws_scale(ctx, src, src_stride, 0, from_h, dst, dst_stride);
-    benchmark::ClobberMemory();
+  SwsContext *ctx = sws_alloc_context();
+  av_opt_set_int(ctx, "srcw", from_w, 0);
+  av_opt_set_int(ctx, "srch", from_h, 0);
+  av_opt_set_int(ctx, "src_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(ctx, "dstw", to_w, 0);
+  av_opt_set_int(ctx, "dsth", to_h, 0);
+  av_opt_set_int(ctx, "dst_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(ctx, "sws_flags", flags, 0);
+  av_opt_set_int(ctx, "threads", cpus(), 0);
+  AVFrame *in = av_frame_alloc(), *out = av_frame_alloc();
+  in->width = from_w;
+  in->height = from_h;
+  in->format = AV_PIX_FMT_RGBA;
+  out->width = to_w;
+  out->height = to_h;
+  out->format = AV_PIX_FMT_RGBA;
+  if (sws_init_context(ctx, nullptr, nullptr) < 0 || av_frame_get_buffer(in, 0) < 0 ||
+      av_frame_get_buffer(out, 0) < 0) {
+    state.SkipWithError("libswscale refused the scale");
+  } else {
+    std::mt19937 rng(4);
+    for (int y = 0; y < from_h; y++)
+      for (int x = 0; x < from_w * 4; x++) in->data[0][y * in->linesize[0] + x] = (uint8_t)rng();
+    for (auto _ : state) {
+      sws_scale_frame(ctx, out, in);
+      benchmark::ClobberMemory();
+    }
   }
+  av_frame_free(&in);
+  av_frame_free(&out);
   sws_freeContext(ctx);
 }
 

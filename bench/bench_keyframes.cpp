@@ -1,7 +1,8 @@
 // Keyframe look-ups on a list of 100 000 keyframes as playback does them:
 // positions advancing buffer by buffer with the last result as the hint,
-// beside std::map::upper_bound answering the same question. The unhinted
-// scan is shown for contrast.
+// beside std::map answering the same question, by upper_bound alone and by
+// the last iterator reused as a hint. The unhinted scan is shown for
+// contrast.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -81,6 +82,39 @@ void BM_MapUpperBound(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MapUpperBound)->Arg(64)->Arg(4096)->Arg(48000);
+
+// What a user of std::map writes for playback steps: the last result is
+// kept, and the next look-up steps on from it while the position lies
+// within the next two keys, else asks upper_bound.
+void BM_MapHintedSteps(benchmark::State &state) {
+  const std::map<int64_t, float> &map = make_map();
+  int64_t step = state.range(0);
+  int64_t end = KEYFRAMES * SPACING;
+  int64_t position = 0;
+  auto it = map.end();
+  for (auto _ : state) {
+    bool found = false;
+    if (it != map.end() && it->first <= position) {
+      for (int steps = 0; steps < 2; steps++) {
+        auto next = std::next(it);
+        if (next == map.end() || next->first > position) {
+          found = true;
+          break;
+        }
+        it = next;
+      }
+    }
+    if (!found) {
+      it = map.upper_bound(position);
+      if (it != map.begin()) --it;
+    }
+    benchmark::DoNotOptimize(it);
+    position += step;
+    if (position >= end) position = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MapHintedSteps)->Arg(64)->Arg(4096)->Arg(48000);
 
 // Scrubbing: random positions, the hint carried over from the last one;
 // the argument is the number of keyframes.

@@ -1,7 +1,8 @@
 // Two 1920 x 1080 tracks, a moving test picture under a half-transparent
 // one, played into a 960 x 540 canvas through the X11 driver on an X
-// server of the benchmarks' own. "playback" plays the two seconds in real time and reports the
-// rate shown and the frames the video render thread skipped; "render"
+// server of the benchmarks' own. "playback" plays thirty seconds of them in
+// real time and reports the rate shown and the frames the video render
+// thread skipped; "render"
 // renders and shows every frame as fast as it can, beside ffmpeg decoding
 // the same files and overlaying them, on the same processors.
 #include <benchmark/benchmark.h>
@@ -43,7 +44,10 @@
 
 namespace {
 
-const int FRAMES = 50;
+// Frames a second, and the length of the sources the renders go through and
+// of the real-time play.
+const int RATE = 25, RENDER_SECONDS = 2, PLAY_SECONDS = 30;
+const int FRAMES = RATE * RENDER_SECONDS;
 
 double now() {
   timeval t;
@@ -59,9 +63,9 @@ struct Registry {
   }
 };
 
-// The two sources made by ffmpeg and the project over them.
+// The two sources of SECONDS made by ffmpeg and the project over them.
 struct Project {
-  Project() {
+  explicit Project(int seconds) {
     dir = benchsupport::scratch_dir("vz_bench_playback");
     if (dir.empty()) return;
     GX_Hash empty;
@@ -82,7 +86,8 @@ struct Project {
     for (int i = 0; i < 2; i++) {
       paths[i] = dir + "/source" + std::to_string(i) + ".mov";
       std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
-                        std::string(sources[i]) + " -t 2 -c:v mjpeg -q:v 3 '" + paths[i] + "'";
+                        std::string(sources[i]) + " -t " + std::to_string(seconds) +
+                        " -c:v mjpeg -q:v 3 '" + paths[i] + "'";
       if (system(cmd.c_str())) return;
       Asset *asset = edl->assets->update(paths[i].c_str());
       File probe;
@@ -91,7 +96,7 @@ struct Project {
       VTrack *track = edl->tracks->add_video_track(0, nullptr);
       track->track_w = 1920;
       track->track_h = 1080;
-      track->insert_asset(asset, 2.0, 0.0, 0);
+      track->insert_asset(asset, (double)seconds, 0.0, 0);
       track->optimize();
       FloatAutos *fade = (FloatAutos *)track->automation->autos[AUTOMATION_FADE];
       ((FloatAuto *)fade->default_keyframe)->value = i ? 50 : 100;
@@ -106,7 +111,12 @@ struct Project {
 };
 
 Project &project() {
-  static Project p;
+  static Project p(RENDER_SECONDS);
+  return p;
+}
+
+Project &long_project() {
+  static Project p(PLAY_SECONDS);
   return p;
 }
 
@@ -126,7 +136,8 @@ struct Screen {
 };
 
 void playback(benchmark::State &state) {
-  if (!server() || !project().ok) {
+  const int PLAY_FRAMES = RATE * PLAY_SECONDS;
+  if (!server() || !long_project().ok) {
     state.SkipWithError("no X server or no sources");
     return;
   }
@@ -137,20 +148,20 @@ void playback(benchmark::State &state) {
   double elapsed = 0;
   for (auto _ : state) {
     // The time runs from the start of playback, the files open, to its end.
-    engine.que->send_command(TRANSPORT_PLAY, CHANGE_ALL, project().edl, 1, 0, 0);
+    engine.que->send_command(TRANSPORT_PLAY, CHANGE_ALL, long_project().edl, 1, 0, 0);
     for (int i = 0; i < 6000 && !engine.get_playing_back(); i++) usleep(200);
     double start = now();
-    for (int i = 0; i < 150000 && engine.get_playing_back(); i++) usleep(200);
+    for (int i = 0; i < 10000 * PLAY_SECONDS && engine.get_playing_back(); i++) usleep(200);
     double took = now() - start;
     engine.render_engine_lock->lock("bench");
     VRender *vrender =
         engine.render_engine ? dynamic_cast<VRender *>(engine.render_engine->vrender) : nullptr;
-    int64_t run_skipped = vrender ? vrender->frames_skipped.load() : FRAMES;
+    int64_t run_skipped = vrender ? vrender->frames_skipped.load() : PLAY_FRAMES;
     engine.render_engine_lock->unlock();
     skipped += run_skipped;
-    shown += FRAMES - run_skipped;
+    shown += PLAY_FRAMES - run_skipped;
     elapsed += took;
-    state.SetIterationTime(took / (FRAMES - run_skipped > 0 ? FRAMES - run_skipped : 1));
+    state.SetIterationTime(took / (PLAY_FRAMES - run_skipped > 0 ? PLAY_FRAMES - run_skipped : 1));
   }
   state.counters["fps"] = elapsed > 0 ? shown / elapsed : 0;
   state.counters["skipped"] = (double)skipped / state.iterations();
@@ -218,6 +229,6 @@ void ffmpeg_overlay(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(playback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(playback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(render)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ffmpeg_overlay)->Unit(benchmark::kMillisecond)->UseManualTime();

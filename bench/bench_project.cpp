@@ -1,10 +1,13 @@
 // A project of 10 000 edits saved and loaded, and one undo push on it,
-// beside libxml2 building a tree of the same text in the same process.
+// beside libxml2 building a tree of the same text in the same process; and
+// how loading grows from 10 000 to 100 000 edits, labels or tracks.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "base/gxhash.h"
@@ -16,6 +19,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
+#include "editor/model/labels.h"
 #include "editor/model/garbage.h"
 #include "editor/model/mainundo.h"
 #include "editor/model/plugin.h"
@@ -162,5 +166,80 @@ void BM_UndoPush(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_UndoPush)->Unit(benchmark::kMillisecond);
+
+// A saved project of COUNT items of one kind: 0 edits of one track that
+// continue each other (each pair merges as it loads), 1 labels, 2 audio
+// tracks.
+std::string many_text(int kind, int count) {
+  set_up();
+  EDL edl;
+  new_project(edl);
+  edl.session->frame_rate = 30;
+  Asset *asset = edl.assets->update("/media/a.mov");
+  asset->video_data = 1;
+  asset->layers = 1;
+  asset->frame_rate = 30;
+  asset->video_length = 100000000;
+  if (kind == 0 || kind == 1) {
+    Edits *edits = edl.tracks->add_video_track(0, nullptr)->edits;
+    while (edits->last) delete edits->last;
+    // Labels are saved within the project's length: one edit spans them.
+    int pieces = kind == 0 ? count : 1, length = kind == 0 ? 30 : 15 * count + 30;
+    for (int i = 0; i < pieces; i++) {
+      Edit *e = edits->append_new_edit();
+      e->asset = asset;
+      e->startsource = (int64_t)i * length;
+      e->length = length;
+      e->startproject = (int64_t)i * length;
+    }
+    Edit *closing = edits->append_new_edit();
+    closing->startproject = (int64_t)pieces * length;
+    closing->length = EDITS_CLOSING_LENGTH;
+  }
+  if (kind == 1)
+    for (int i = 0; i < count; i++) edl.labels->append(new Label(&edl, edl.labels, i * 0.5));
+  if (kind == 2)
+    for (int i = 0; i < count; i++) edl.tracks->add_audio_track(0, nullptr);
+  FileXML file;
+  edl.save_xml(nullptr, &file, "", 0, 0);
+  file.terminate_string();
+  return file.buffer;
+}
+
+// One load, timed from memory given back to the system, as a load into a
+// fresh program starts: neither size finds the other's freed pages.
+double load_seconds(const std::string &text) {
+  malloc_trim(0);
+  auto start = std::chrono::steady_clock::now();
+  {
+    EDL edl;
+    new_project(edl);
+    FileXML file;
+    file.read_from_string(text.c_str());
+    edl.load_xml(nullptr, &file, LOAD_ALL);
+    benchmark::DoNotOptimize(edl.tracks->first);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Loading 100 000 items (the iteration's time) beside twelve times the load
+// of 10 000 of the same kind (the counter "anchor_seconds"), timed in turns:
+// a ratio of 1 or more says the load grows at most twelvefold.
+void BM_LoadGrowth(benchmark::State &state) {
+  int kind = (int)state.range(0);
+  std::string small = many_text(kind, 10000), large = many_text(kind, 100000);
+  double anchor = 0;
+  for (auto _ : state) {
+    anchor += 12 * load_seconds(small);
+    state.SetIterationTime(load_seconds(large));
+  }
+  state.counters["anchor_seconds"] = anchor / state.iterations();
+}
+BENCHMARK(BM_LoadGrowth)
+    ->ArgName("edits_labels_tracks")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

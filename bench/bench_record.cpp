@@ -1,7 +1,8 @@
 // The record engine without a window, fed by the capture stand-ins: a
 // Motion JPEG 1080p30 source with 48 kHz audio paced to real time, which
 // must never fall behind (counters "frames behind" at the end and "most
-// behind" at the worst moment of the take); the same source unpaced, which
+// behind" at the worst moment of the take); the same source unpaced, its
+// sound and pictures handed out as fast as the recorder takes them, which
 // must record at 10 times real time or more (counter "x real time"),
 // beside ffmpeg copying the same frames into a movie; and uncompressed
 // 1080p frames written as fast as the disk takes them, beside dd writing
@@ -47,6 +48,9 @@ namespace {
 const int kRate = 48000, kW = 1920, kH = 1080;
 // Unpaced sources run this many times real time.
 const double kUnpaced = 50;
+// Sources that hand out sound and pictures as fast as the recorder takes
+// them: the pipe's room and the recorder's reads are then the only pace.
+const double kUnbounded = 1e9;
 
 std::string &folder() {
   static std::string dir;
@@ -150,7 +154,7 @@ struct Project {
     GX_Hash empty;
     edl->session->load_defaults(&empty);
     preferences.load_defaults(&empty);
-    preferences.processors = (int)std::thread::hardware_concurrency();
+    preferences.processors = benchsupport::start_cpu_count();
     EDLSession *session = edl->session;
     session->sample_rate = kRate;
     session->record_software_position = 1;
@@ -275,9 +279,9 @@ void compressed_unpaced(benchmark::State &state) {
   }
   for (auto _ : state) {
     Project project(CAPTURE_BUZ, "mjpa");
-    feed().speed = kUnpaced;
+    feed().speed = kUnbounded;
     recordtest::VideoStandInSettings standin;
-    standin.speed = kUnpaced;
+    standin.speed = kUnbounded;
     standin.compressed = {mjpeg_frame()};
     wall = record_take(project, standin, seconds, behind, frames);
     state.SetIterationTime(wall);

@@ -168,7 +168,7 @@ struct BenchNode {
       dup2(out, 1);
       dup2(out, 2);
       setenv("HOME", home.c_str(), 1);
-      std::string text = std::to_string(port), cpu = std::to_string(core);
+      std::string text = std::to_string(port), cpu = std::to_string(benchsupport::start_cpu(core));
       execlp("taskset", "taskset", "-c", cpu.c_str(), VIZAVUV_PROGRAM, "-n", "0", "-f",
              text.c_str(), (char *)nullptr);
       _exit(127);
@@ -221,7 +221,7 @@ struct Spinner {
       if (getppid() != parent) _exit(1);
       cpu_set_t one;
       CPU_ZERO(&one);
-      CPU_SET(core, &one);
+      CPU_SET(benchsupport::start_cpu(core), &one);
       sched_setaffinity(0, sizeof(one), &one);
       volatile uint64_t spin = 0;
       for (;;) spin = spin + 1;
@@ -234,8 +234,9 @@ struct Spinner {
   }
 };
 
-// The two-track project of the sources, rendered by this machine on core 0
-// (with RENDERERS - 1 loopback nodes on the next cores when FARM is set).
+// The two-track project of the sources, rendered by this machine on the
+// first processor the benchmark was given (with RENDERERS - 1 loopback
+// nodes on the next ones when FARM is set).
 struct FarmJob {
   // First: the sources and the model's globals exist before the project.
   bool sources = !folder().empty();
@@ -251,7 +252,7 @@ struct FarmJob {
     sched_getaffinity(0, sizeof(before), &before);
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    CPU_SET(benchsupport::start_cpu(0), &one);
     sched_setaffinity(0, sizeof(one), &one);
     edl.create_objects();
     edl.session->load_defaults(&empty);
@@ -310,7 +311,7 @@ struct FarmJob {
 };
 
 bool enough_processors(benchmark::State &state, int renderers) {
-  if (folder().empty() || (int)sysconf(_SC_NPROCESSORS_ONLN) < renderers) {
+  if (folder().empty() || benchsupport::start_cpu_count() < renderers) {
     state.SkipWithError("no sources or too few processors");
     return false;
   }
@@ -423,7 +424,7 @@ BENCHMARK(farm_ideal_split)
 
 void ffmpeg_slices(benchmark::State &state) {
   int slices = (int)state.range(0);
-  if (folder().empty() || (int)sysconf(_SC_NPROCESSORS_ONLN) < slices) {
+  if (folder().empty() || benchsupport::start_cpu_count() < slices) {
     state.SkipWithError("no sources or too few processors");
     return;
   }
@@ -431,7 +432,7 @@ void ffmpeg_slices(benchmark::State &state) {
   std::string cmd;
   for (int i = 0; i < slices; i++) {
     std::string ss = " -ss " + std::to_string(i * length) + " -t " + std::to_string(length);
-    cmd += "taskset -c " + std::to_string(i) +
+    cmd += "taskset -c " + std::to_string(benchsupport::start_cpu(i)) +
            " ffmpeg -nostdin -y -v error -threads 1 -filter_threads 1" + ss + " -i " + folder() +
            "/base.mov" + ss + " -i " + folder() +
            "/top.mov -filter_complex "

@@ -1,6 +1,7 @@
 // Rotation of a 1920x1080 RGBA frame, right angle and oblique in both
-// sampling modes, on all processors, beside memcpy of the same bytes: the
-// bandwidth floor any whole-frame pass has.
+// sampling modes, on all processors, beside memcpy of the same bytes in as
+// many slices on as many threads: the bandwidth floor any whole-frame pass
+// has.
 #include "base/rotateframe.h"
 #include "base/thread.h"
 #include "base/vframe.h"
@@ -11,7 +12,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,10 +46,73 @@ void rotation(benchmark::State &state, double angle, int interpolate) {
   set_counters(state);
 }
 
+// Copies a buffer in COUNT slices, one on the caller and one on each of
+// COUNT - 1 threads kept for the whole benchmark, as the rotation's workers
+// are.
+class SliceCopy {
+ public:
+  SliceCopy(int count, unsigned char *to, const unsigned char *from, size_t size)
+      : count(count), to(to), from(from), size(size) {
+    for (int i = 1; i < count; i++) workers.emplace_back([this, i] { work(i); });
+  }
+  ~SliceCopy() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      quit = true;
+      generation++;
+    }
+    wake.notify_all();
+    for (std::thread &t : workers) t.join();
+  }
+  void run() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      pending = count - 1;
+      generation++;
+    }
+    wake.notify_all();
+    slice(0);
+    std::unique_lock<std::mutex> hold(lock);
+    done.wait(hold, [this] { return pending == 0; });
+  }
+
+ private:
+  void slice(int i) {
+    size_t begin = size * i / count, end = size * (i + 1) / count;
+    memcpy(to + begin, from + begin, end - begin);
+  }
+  void work(int i) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        wake.wait(hold, [&] { return generation != seen; });
+        seen = generation;
+        if (quit) return;
+      }
+      slice(i);
+      std::lock_guard<std::mutex> hold(lock);
+      if (--pending == 0) done.notify_one();
+    }
+  }
+  int count;
+  unsigned char *to;
+  const unsigned char *from;
+  size_t size;
+  std::vector<std::thread> workers;
+  std::mutex lock;
+  std::condition_variable wake, done;
+  uint64_t generation = 0;
+  int pending = 0;
+  bool quit = false;
+};
+
 void copy(benchmark::State &state) {
+  int cpus = Thread::available_processors();
   std::vector<unsigned char> a(size_t(kW) * kH * 4, 1), b(a.size());
+  SliceCopy slices(cpus > 0 ? cpus : 1, b.data(), a.data(), a.size());
   for (auto _ : state) {
-    memcpy(b.data(), a.data(), a.size());
+    slices.run();
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }

@@ -5,6 +5,7 @@
 #define VZ_BENCH_BENCHSUPPORT_H
 
 #include <fcntl.h>
+#include <sched.h>
 #include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
@@ -58,6 +59,31 @@ inline bool use_display(const char *screen) {
   setenv("DISPLAY", (":" + number).c_str(), 1);
   return (started = 1) != 0;
 }
+
+// The processors of the affinity mask this program started with, in
+// order, read before any benchmark pins itself: `taskset -c 8-11` gives
+// 8, 9, 10, 11.
+inline const std::vector<int> &start_cpus() {
+  static const std::vector<int> cpus = [] {
+    std::vector<int> list;
+    cpu_set_t mask;
+    if (!sched_getaffinity(0, sizeof(mask), &mask))
+      for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &mask)) list.push_back(cpu);
+    if (list.empty()) list.push_back(0);
+    return list;
+  }();
+  return cpus;
+}
+// Read at load, before main: a benchmark that pins itself later still
+// finds the mask it was given.
+inline const std::vector<int> &start_cpus_at_load = start_cpus();
+
+// The I-th processor of that mask, and how many it has: what a benchmark
+// pins its I-th renderer to and sizes its threads by, as the program's
+// worker pools do.
+inline int start_cpu(int i) { return start_cpus()[(size_t)i % start_cpus().size()]; }
+inline int start_cpu_count() { return (int)start_cpus().size(); }
 
 namespace detail {
 inline std::vector<std::string> &scratch_dirs() {

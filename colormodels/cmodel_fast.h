@@ -36,6 +36,9 @@ void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_
 
 // One row of GX_RGB888 into GX_RGBA8888 with alpha 255.
 void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);
+// One row of GX_RGBA8888 into GX_RGB888, each channel weighted by alpha
+// towards black: floor(c * a * 32897 / 2^23), as the plain loop does.
+void rgba8888_to_rgb888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);
 
 // The luma of one row of GX_RGBA8888 whose channels are weighted towards
 // black by alpha (c * a / 255), exactly as the 8-bit forward tables of the

@@ -270,6 +270,33 @@ __attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t
   }
 }
 
+__attribute__((target("ssse3"))) void rgba8888_to_rgb888_row_ssse3(const uint8_t *src, uint8_t *dst,
+                                                                   int w) {
+  const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16((short)32897);
+  // Each pixel's alpha under its four 16-bit channels.
+  const __m128i alphas = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int j = 0;
+  // Each 16-byte write holds four pixels and four bytes that the next
+  // write covers; the last one must still end inside the row.
+  for (; j + 6 <= w; j += 4) {
+    __m128i in = _mm_loadu_si128((const __m128i *)(src + 4 * j));
+    __m128i lo = _mm_unpacklo_epi8(in, zero), hi = _mm_unpackhi_epi8(in, zero);
+    // c * a fits 16 bits unsigned (at most 65025); the high half of its
+    // product with 32897 is the plain loop's shift by 23 less 7.
+    lo = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(lo, _mm_shuffle_epi8(lo, alphas)), scale),
+                        7);
+    hi = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(hi, _mm_shuffle_epi8(hi, alphas)), scale),
+                        7);
+    _mm_storeu_si128((__m128i *)(dst + 3 * j), _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), pack));
+  }
+  for (; j < w; j++) {
+    const uint8_t *s = src + 4 * j;
+    for (int k = 0; k < 3; k++)
+      dst[3 * j + k] = (uint8_t)(((unsigned)(s[k] * s[3]) * 32897u) >> 23);
+  }
+}
+
 // ---- Pair-chroma rows, sixteen pixels to a register ----------------------
 //
 // With t the chroma term of a channel (a 16.16 table sum), the plain loop

@@ -302,6 +302,11 @@ void from_rgba8888(const cmodel_args *a) {
       rgba_onto<4>(a, [](unsigned char *d, int r, int g, int b) { cmodel_store_bgr(d, r, g, b); });
       break;
     case GX_RGB888:
+      if (a->bg_color <= 0 && cmodel_fast_paths && !a->scale && cpu_has_ssse3()) {
+        for (int i = 0; i < a->out_h; i++)
+          rgba8888_to_rgb888_row_ssse3(in_row(a, i), out_row(a, i, 3), a->out_w);
+        break;
+      }
       rgba_onto<3>(a, [](unsigned char *d, int r, int g, int b) { cmodel_store_rgb(d, r, g, b); });
       break;
     case GX_RGBA8888:

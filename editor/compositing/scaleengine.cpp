@@ -1,7 +1,11 @@
 #include "editor/compositing/scaleengine.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
+
+#include <type_traits>
+#include <vector>
 
 #include "base/vframe.h"
 #include "editor/compositing/transfermodes.h"
@@ -36,26 +40,55 @@ inline S store(float sum) {
   }
 }
 
+// The cubic filter is separable: each output row first mixes its four
+// input rows into one row of floats over the columns the row's taps read,
+// then each output pixel mixes four of those. That is 4 + 4 products a
+// component where the 4 × 4 filter takes 16, in loops over whole rows.
 template <class L>
 void cubic_rows(ScaleEngine *e, int row1, int row2, int w, const float *xw, const int *xi,
                 const float *yw, const int *yi) {
   using S = typename L::Sample;
   constexpr int C = L::components;
   unsigned char **in_rows = e->input->get_rows(), **out_rows = e->output->get_rows();
+  // The taps' columns run from the first output's first to the last
+  // output's last (both held to the input).
+  int x_lo = xi[0], x_hi = xi[w * 4 - 1];
+  int span = (x_hi - x_lo + 1) * C;
+  std::vector<float> mixed(span > 0 ? span : 1);
+  float *v = mixed.data();
   for (int r = row1; r < row2; r++) {
     S *out = (S *)out_rows[r];
     const S *rows[4];
-    for (int ky = 0; ky < 4; ky++) rows[ky] = (const S *)in_rows[yi[r * 4 + ky]];
-    for (int c = 0; c < w; c++, out += C) {
-      float sum[C] = {};
-      for (int ky = 0; ky < 4; ky++) {
-        for (int kx = 0; kx < 4; kx++) {
-          const S *p = rows[ky] + (long)xi[c * 4 + kx] * C;
-          float weight = xw[c * 4 + kx] * yw[r * 4 + ky];
-          for (int k = 0; k < C; k++) sum[k] += p[k] * weight;
+    for (int ky = 0; ky < 4; ky++) rows[ky] = (const S *)in_rows[yi[r * 4 + ky]] + (long)x_lo * C;
+    const float w0 = yw[r * 4], w1 = yw[r * 4 + 1], w2 = yw[r * 4 + 2], w3 = yw[r * 4 + 3];
+    const S *a = rows[0], *b = rows[1], *c = rows[2], *d = rows[3];
+    for (int i = 0; i < span; i++) v[i] = a[i] * w0 + b[i] * w1 + c[i] * w2 + d[i] * w3;
+    for (int x = 0; x < w; x++, out += C) {
+      const float *tw = xw + x * 4;
+      const int *ti = xi + x * 4;
+      if constexpr (C == 4) {
+        __m128 sum = _mm_mul_ps(_mm_loadu_ps(v + (ti[0] - x_lo) * 4), _mm_set1_ps(tw[0]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + (ti[1] - x_lo) * 4), _mm_set1_ps(tw[1])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + (ti[2] - x_lo) * 4), _mm_set1_ps(tw[2])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + (ti[3] - x_lo) * 4), _mm_set1_ps(tw[3])));
+        if constexpr (std::is_same<S, uint8_t>::value) {
+          // Truncated and held to 0 .. 255, as store() does.
+          __m128i whole = _mm_cvttps_epi32(sum);
+          whole = _mm_packus_epi16(_mm_packs_epi32(whole, whole), whole);
+          uint32_t pixel = (uint32_t)_mm_cvtsi128_si32(whole);
+          memcpy(out, &pixel, 4);
+        } else {
+          alignas(16) float f[4];
+          _mm_store_ps(f, sum);
+          for (int k = 0; k < 4; k++) out[k] = store<S>(f[k]);
+        }
+      } else {
+        for (int k = 0; k < C; k++) {
+          float sum = v[(ti[0] - x_lo) * C + k] * tw[0] + v[(ti[1] - x_lo) * C + k] * tw[1] +
+                      v[(ti[2] - x_lo) * C + k] * tw[2] + v[(ti[3] - x_lo) * C + k] * tw[3];
+          out[k] = store<S>(sum);
         }
       }
-      for (int k = 0; k < C; k++) out[k] = store<S>(sum[k]);
     }
   }
 }
@@ -72,6 +105,31 @@ void linear_rows(ScaleEngine *e, int row1, int row2, int w, const int *x1, const
     S *out = (S *)out_rows[r];
     const S *top = (const S *)in_rows[y1[e_]];
     const S *bottom = (const S *)in_rows[y2[e_]];
+    if constexpr (C == 4 && std::is_same<S, uint8_t>::value) {
+      // The four components at once, each through the same products and
+      // sums in the same order as below, so the bytes are the same.
+      const __m128 vy = _mm_set1_ps(by[e_]), uy = _mm_set1_ps(ay[e_]);
+      const __m128i zero = _mm_setzero_si128();
+      auto load = [&](const S *p) {
+        int32_t word;
+        memcpy(&word, p, 4);
+        return _mm_cvtepi32_ps(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+      };
+      for (int c = 0; c < w; c++, out += C) {
+        const __m128 vx = _mm_set1_ps(bx[c]), ux = _mm_set1_ps(ax[c]);
+        __m128 upper = _mm_add_ps(_mm_mul_ps(load(top + (long)x1[c] * 4), vx),
+                                  _mm_mul_ps(load(top + (long)x2[c] * 4), ux));
+        __m128 lower = _mm_add_ps(_mm_mul_ps(load(bottom + (long)x1[c] * 4), vx),
+                                  _mm_mul_ps(load(bottom + (long)x2[c] * 4), ux));
+        __m128 sum = _mm_add_ps(_mm_mul_ps(upper, vy), _mm_mul_ps(lower, uy));
+        __m128i whole = _mm_cvttps_epi32(sum);
+        whole = _mm_packus_epi16(_mm_packs_epi32(whole, whole), whole);
+        uint32_t pixel = (uint32_t)_mm_cvtsi128_si32(whole);
+        memcpy(out, &pixel, 4);
+      }
+      continue;
+    }
     for (int c = 0; c < w; c++, out += C) {
       const S *tl = top + (long)x1[c] * C, *tr = top + (long)x2[c] * C;
       const S *bl = bottom + (long)x1[c] * C, *br = bottom + (long)x2[c] * C;

@@ -22,11 +22,9 @@ static int64_t convert(double units, int round) {
 
 // The number of tracks of TYPE in the list the new track is in.
 static int count_of_type(Track *track, int type) {
-  int count = 0;
   if (!track->tracks) return 1;
-  for (Track *current = track->tracks->first; current; current = current->next)
-    if (current->data_type == type) count++;
-  return count;
+  return type == TRACK_AUDIO ? track->tracks->total_audio_tracks()
+                             : track->tracks->total_video_tracks();
 }
 
 ATrack::ATrack(EDL *edl, Tracks *tracks) : Track(edl, tracks) { data_type = TRACK_AUDIO; }

@@ -509,32 +509,34 @@ int Edits::optimize() {
     }
   }
 
-  // One empty edit removed or one pair merged per round, then the closing
-  // silence. An empty edit that was last until the silence was appended is
-  // no longer last, so the rounds run once more.
+  // Empty edits go and neighbours that continue each other merge, then the
+  // closing silence. Each pass runs once along the list: a pair before the
+  // point a pass has reached stays unmergeable, since a merge changes only
+  // the first edit's length. A merge that leaves an empty edit (lengths read
+  // as negative) starts the passes again, so that edit goes before any
+  // further merge. An empty edit that was last until the silence was
+  // appended is no longer last, so the passes run once more.
   for (;;) {
-    for (int changed = 1; changed;) {
-      changed = 0;
-      for (Edit *current = first; current && current != last; current = current->next) {
-        if (current->length == 0) {
-          remove_empty_edit(current);
-          changed = 1;
-          break;
-        }
+    for (int again = 1; again;) {
+      again = 0;
+      for (Edit *current = first; current && current != last;) {
+        Edit *next = current->next;
+        if (current->length == 0) remove_empty_edit(current);
+        current = next;
       }
-      if (changed) continue;
-      for (Edit *current = first; current && current->next; current = current->next) {
+      for (Edit *current = first; current && current->next && !again;) {
         Edit *next = current->next;
         int mergeable = (current->silence() && next->silence()) ||
                         (current->asset == next->asset &&
                          next->startsource == current->startsource + current->length &&
                          current->channel == next->channel);
-        if (mergeable) {
-          current->length += next->length;
-          delete next;
-          changed = 1;
-          break;
+        if (!mergeable) {
+          current = next;
+          continue;
         }
+        current->length += next->length;
+        delete next;
+        again = current->length == 0 && current != last;
       }
     }
 

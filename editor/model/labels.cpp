@@ -214,7 +214,9 @@ void Labels::load(FileXML *file, uint32_t load_flags) {
     if (!(position > -1) || position > 1e15) continue;
     Label *label = new Label(edl, this, position);
     file->tag.get_property("TEXTSTR", label->textstr);
-    Label *later = label_of(position);
+    // Saved labels come in order: one after the last is appended without a
+    // walk of the list.
+    Label *later = last && last->position < position ? nullptr : label_of(position);
     later ? insert_before(later, label) : append(label);
   }
 }

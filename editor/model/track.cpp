@@ -31,6 +31,8 @@ Track::Track(EDL *edl, Tracks *tracks)
 }
 
 Track::~Track() {
+  if (tracks && owner == tracks && (data_type == TRACK_AUDIO || data_type == TRACK_VIDEO))
+    tracks->type_totals[data_type]--;
   delete automation;
   delete edits;
   for (int i = 0; i < plugin_set.total; i++) delete plugin_set.values[i];

@@ -50,7 +50,11 @@ void Tracks::place(Track *track, int above, Track *placeholder) {
     insert_before(first, track);
   else
     append(track);
-  // The tracks below the new one are one number further down.
+  if (track->data_type == TRACK_AUDIO || track->data_type == TRACK_VIDEO)
+    type_totals[track->data_type]++;
+  // The tracks below the new one are one number further down; a track
+  // appended at the bottom (every track of a load) has none below it.
+  if (track == last) return;
   int index = number_of(track);
   int i = 0;
   for (Track *current = last; current && current != track; current = current->previous) i++;
@@ -67,11 +71,14 @@ ATrack *Tracks::add_audio_track(int above, Track *placeholder) {
   // Each new audio track pans to the next output channel.
   int channels = edl->session->audio_channels;
   if (channels > 0 && channels <= MAXCHANNELS) {
-    int channel = 0;
-    for (Track *current = first; current && current != track; current = current->next) {
-      if (current->data_type != TRACK_AUDIO) continue;
-      if (++channel >= channels) channel = 0;
-    }
+    // The audio tracks above it: all the others when it is at the bottom.
+    int above = 0;
+    if (track == last)
+      above = total_audio_tracks() - 1;
+    else
+      for (Track *current = first; current && current != track; current = current->next)
+        if (current->data_type == TRACK_AUDIO) above++;
+    int channel = above % channels;
     PanAuto *pan = (PanAuto *)track->automation->autos[AUTOMATION_PAN]->default_keyframe;
     pan->values[channel] = 1.0;
     GX_PanMath::calculate_stick_position(channels, edl->session->achannel_positions, pan->values,
@@ -124,8 +131,6 @@ static int count_tracks(Tracks *tracks, int type, int play, int record) {
   return result;
 }
 
-int Tracks::total_audio_tracks() { return count_tracks(this, TRACK_AUDIO, 0, 0); }
-int Tracks::total_video_tracks() { return count_tracks(this, TRACK_VIDEO, 0, 0); }
 int Tracks::playable_audio_tracks() { return count_tracks(this, TRACK_AUDIO, 1, 0); }
 int Tracks::playable_video_tracks() { return count_tracks(this, TRACK_VIDEO, 1, 0); }
 int Tracks::recordable_audio_tracks() { return count_tracks(this, TRACK_AUDIO, 0, 1); }

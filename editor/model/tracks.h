@@ -29,8 +29,10 @@ class Tracks : public List<Track> {
   void delete_all_tracks();
   int delete_tracks();
 
-  int total_audio_tracks();
-  int total_video_tracks();
+  // Kept as tracks are placed and deleted, so a load of many tracks does
+  // not walk the list for each one.
+  int total_audio_tracks() { return type_totals[TRACK_AUDIO]; }
+  int total_video_tracks() { return type_totals[TRACK_VIDEO]; }
   int playable_audio_tracks();
   int playable_video_tracks();
   int recordable_audio_tracks();
@@ -110,6 +112,10 @@ class Tracks : public List<Track> {
  private:
   void place(Track *track, int above, Track *placeholder);
   void swap_tracks(Track *a, Track *b);
+
+ private:
+  friend class Track;  // a deleted track lowers its kind's total
+  int type_totals[2] = {0, 0};
 };
 
 #endif

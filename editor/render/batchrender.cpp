@@ -65,6 +65,19 @@ void BatchRenderJob::copy_from(BatchRenderJob *job) {
   elapsed = 0;
 }
 
+int BatchRenderJob::read_project(FileXML *file, int ignore_error) {
+  if (project_kept) return file->read_from_string(project_text.c_str());
+  if (file->read_from_file(edl_path, ignore_error)) return 1;
+  project_text.assign(file->buffer, file->length);
+  project_kept = 1;
+  return 0;
+}
+
+void BatchRenderJob::forget_project() {
+  std::string().swap(project_text);
+  project_kept = 0;
+}
+
 void BatchRenderJob::fix_strategy() {
   strategy = Render::fix_strategy(
       strategy, preferences ? preferences->use_renderfarm : 0);
@@ -413,7 +426,7 @@ static void job_paths(BatchRenderJob *job, MWindow *mwindow,
                       ArrayList<char *> *paths,
                       std::vector<std::string> *media) {
   FileXML file;
-  if (file.read_from_file(job->edl_path, 1)) return;
+  if (job->read_project(&file, 1)) return;
   // The dispatcher fills in the output's shape: it works on a copy, and
   // the copy outlives it.
   Asset *asset = new Asset;
@@ -463,7 +476,7 @@ static int same_file(const std::string &a, const std::string &b) {
 
 std::vector<BatchRefusal> BatchRenderThread::test_self_overwrite(
     const char *batch_path, Preferences *preferences,
-    ArrayList<PluginServer *> *plugindb) {
+    ArrayList<PluginServer *> *plugindb, ArrayList<char *> *dest_paths) {
   std::vector<BatchRefusal> refusals;
   // Nothing a run reads may be written by it: the projects, the media
   // they use and the list itself.
@@ -495,6 +508,11 @@ std::vector<BatchRefusal> BatchRenderThread::test_self_overwrite(
         break;
       }
     }
+    if (dest_paths) {
+      // The names move to the caller's list.
+      for (int j = 0; j < paths.total; j++) dest_paths->append(paths.values[j]);
+      paths.total = 0;
+    }
     paths.remove_all_objects();
   }
   return refusals;
@@ -509,16 +527,19 @@ void BatchRenderThread::start_rendering() {
   enable_editing(0);
   if (test_edl_files()) return;
 
-  std::vector<BatchRefusal> refusals =
-      test_self_overwrite(path, mwindow->preferences, mwindow->plugindb);
+  // Each project is read once for the checks, the question and the run.
+  for (int i = 0; i < jobs.total; i++) jobs.values[i]->forget_project();
+  ArrayList<char *> paths;
+  paths.array_delete = 2;
+  std::vector<BatchRefusal> refusals = test_self_overwrite(
+      path, mwindow->preferences, mwindow->plugindb, &paths);
   if (!refusals.empty()) {
+    paths.remove_all_objects();
     is_rendering = 0;
     enable_editing(1);
     report_error(refusals[0].reason.c_str());
     return;
   }
-  ArrayList<char *> paths;
-  calculate_dest_paths(&paths, mwindow->preferences, mwindow->plugindb);
   // The question runs its own window: the dialog's lock is let go.
   BatchRenderGUI *window = (BatchRenderGUI *)gui;
   if (window) window->unlock_window();
@@ -608,15 +629,15 @@ int BatchRenderThread::start_rendering(const char *config_path,
     // Every check comes before the list is written back: a refused run
     // leaves the list file as it was.
     std::vector<BatchRefusal> refusals;
+    ArrayList<char *> paths;
+    paths.array_delete = 2;
     int missing = test_edl_files();
     if (!missing) {
-      refusals = test_self_overwrite(path, preferences, plugindb);
+      refusals = test_self_overwrite(path, preferences, plugindb, &paths);
       for (const BatchRefusal &refusal : refusals)
         fputs(refusal.reason.c_str(), stderr);
     }
-    ArrayList<char *> paths;
     if (!missing && refusals.empty()) {
-      calculate_dest_paths(&paths, preferences, plugindb);
       if (ConfirmSave::test_files(nullptr, &paths)) {
         // The existing files were listed.
       } else if (save_jobs(path)) {

@@ -41,6 +41,12 @@ class BatchRenderJob {
   void save(FileXML *file);
   // The strategy fitted to the preferences' render-farm switch.
   void fix_strategy();
+  // Reads the job's project into FILE: from the disk the first time in a
+  // run, from the text kept then afterwards, so that a run checks and
+  // renders what it read once. 1 when the file cannot be read.
+  int read_project(FileXML *file, int ignore_error);
+  // Drops the kept text: the next read goes to the disk.
+  void forget_project();
 
   char edl_path[BATCH_EDL_PATH_SIZE];
   Asset *asset;
@@ -49,6 +55,10 @@ class BatchRenderJob {
   // Seconds the last successful run took; 0 unknown.
   double elapsed;
   Preferences *preferences;
+
+ private:
+  std::string project_text;
+  int project_kept = 0;
 };
 
 // One job of a list that may not run: why, for the user.
@@ -104,10 +114,13 @@ class BatchRenderThread : public GX_DialogThread {
   void calculate_dest_paths(ArrayList<char *> *paths, Preferences *preferences,
                             ArrayList<PluginServer *> *plugindb);
   // Enabled jobs whose output would overwrite their own project, another
-  // enabled job's project or the batch file BATCH_PATH.
+  // enabled job's project or the batch file BATCH_PATH. DEST_PATHS, when
+  // given, gets every output file the enabled jobs will write, as
+  // calculate_dest_paths gives them, from the same reading of each project.
   std::vector<BatchRefusal> test_self_overwrite(
       const char *batch_path, Preferences *preferences,
-      ArrayList<PluginServer *> *plugindb);
+      ArrayList<PluginServer *> *plugindb,
+      ArrayList<char *> *dest_paths = nullptr);
 
   BatchRenderJob *get_current_job();
   Asset *get_current_asset();

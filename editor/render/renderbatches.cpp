@@ -59,9 +59,10 @@ int Render::run_batches() {
     double seconds = 0;
     EDL *edl = new EDL;
     edl->create_objects();
-    if (file.read_from_file(job->edl_path)) {
+    if (job->read_project(&file, 0)) {
       failed = 1;
     } else {
+      job->forget_project();
       edl->load_xml(plugindb, &file, LOAD_ALL);
       // The job's own settings stay as the user made them: the copy is
       // fitted to the project.

@@ -2,6 +2,8 @@
 // the outline of the affected track's mask, in one walk of the outline.
 #include <math.h>
 
+#include <algorithm>
+
 #include "editor/mainwindow/mwindow.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
@@ -25,6 +27,10 @@ inline void bezier(float t, float x0, float y0, float x1, float y1, float x2, fl
   y = s * s * s * y0 + 3 * t * s * s * y1 + 3 * t * t * s * y2 + t * t * t * y3;
 }
 
+// The square of the distance of (X, Y) from the origin, exact for floats
+// (each square needs 48 bits; the sum is rounded once).
+inline double square_distance(float x, float y) { return (double)x * x + (double)y * y; }
+
 // Inserts a copy of POINT at INDEX of SUBMASK.
 void insert_point(SubMask *submask, int index, const MaskPoint &point) {
   MaskPoint *copy = new MaskPoint;
@@ -41,7 +47,10 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
                        float qx, float qy, int press, int shift, int ctrl, int affected_point,
                        GX_WindowBase *window, MaskHit &hit) {
   if (!points.total) return;
-  float best_outline = 65536, best_point = 65536, best_handle = 65536;
+  // Points and handles compare squared distances, exact in double for
+  // float differences; the outline's samples compare distances.
+  float best_outline = 65536;
+  double best_point = 65536.0 * 65536.0, best_handle = 65536.0 * 65536.0;
   int have_outline = 0, have_point = 0;
   ArrayList<int> polygon_x, polygon_y;
   if (window) {
@@ -49,21 +58,74 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
     window->set_color(0xffffff);
   }
   int n = points.total;
+  // A click is tested only against the samples of segments that can hold
+  // the nearest one. The first sample of each segment is its first point,
+  // so no sample nearer than the nearest point can lie farther than it;
+  // and a cubic lies within the box of its four points. A segment whose box
+  // is farther from the click than that (less a pixel for rounding) is
+  // passed over; a walk that draws samples every segment.
+  double reach = 0;
+  if (press && !window) {
+    double nearest = 65536.0 * 65536.0;
+    for (int j = 0; j < n; j++)
+      nearest =
+          std::min(nearest, square_distance(points.values[j]->x - mx, points.values[j]->y - my));
+    reach = sqrt(nearest) + 1;
+  }
   for (int j = 0; j < n; j++) {
     int next = j + 1 < n ? j + 1 : 0;
     MaskPoint *p0 = points.values[j], *p3 = points.values[next];
     float x0 = p0->x, y0 = p0->y, x3 = p3->x, y3 = p3->y;
     float x1 = x0 + p0->out_x, y1 = y0 + p0->out_y;
     float x2 = x3 + p3->in_x, y2 = y3 + p3->in_y;
-    int segments = (int)hypotf(x3 - x0, y3 - y0);
-    if (segments < 1) segments = 0;
-    // What does not depend on the sample is taken once per segment.
-    float dj = hypotf(x0 - mx, y0 - my), dn = hypotf(x3 - mx, y3 - my);
     float c0x, c0y, c3x, c3y, h1x, h1y, h2x, h2y;
     map.to_canvas(x0, y0, c0x, c0y);
     map.to_canvas(x3, y3, c3x, c3y);
     map.to_canvas(x1, y1, h1x, h1y);
     map.to_canvas(x2, y2, h2x, h2y);
+    // The points and handles: what does not depend on the samples.
+    if (press) {
+      double dj = square_distance(x0 - mx, y0 - my), dn = square_distance(x3 - mx, y3 - my);
+      if (dj < best_point || !have_point) {
+        best_point = dj;
+        have_point = 1;
+        hit.nearest_point = j;
+      }
+      if (dn < best_point) {
+        best_point = dn;
+        hit.nearest_point = next;
+      }
+      if (shift) {
+        double dh = square_distance(h1x - qx, h1y - qy);
+        if (dh < best_handle) {
+          best_handle = dh;
+          hit.selected_point = j;
+          hit.selected_handle = 2;
+        }
+        dh = square_distance(h2x - qx, h2y - qy);
+        if (dh < best_handle) {
+          best_handle = dh;
+          hit.selected_point = next;
+          hit.selected_handle = 1;
+        }
+      } else if (ctrl) {
+        hit.selected_point = hit.nearest_point;
+      } else {
+        if (qx >= c0x - 5 && qx < c0x + 5 && qy >= c0y - 5 && qy < c0y + 5) hit.selected_point = j;
+        if (j < n - 1 && qx >= c3x - 5 && qx < c3x + 5 && qy >= c3y - 5 && qy < c3y + 5)
+          hit.selected_point = next;
+      }
+    }
+    if (!window) {
+      if (!press) continue;
+      float gap_x = std::max(std::max(std::min(std::min(x0, x1), std::min(x2, x3)) - mx, 0.0f),
+                             mx - std::max(std::max(x0, x1), std::max(x2, x3)));
+      float gap_y = std::max(std::max(std::min(std::min(y0, y1), std::min(y2, y3)) - my, 0.0f),
+                             my - std::max(std::max(y0, y1), std::max(y2, y3)));
+      if (have_outline && square_distance(gap_x, gap_y) > reach * reach) continue;
+    }
+    int segments = (int)hypotf(x3 - x0, y3 - y0);
+    if (segments < 1) segments = 0;
     for (int k = 0; k <= segments; k++) {
       float t = segments ? (float)k / segments : 0;
       float bx, by;
@@ -75,36 +137,6 @@ void walk_mask_outline(ArrayList<MaskPoint *> &points, const MaskMapping &map, f
           have_outline = 1;
           hit.insert_after = j;
           hit.insert_before = next;
-        }
-        if (dj < best_point || !have_point) {
-          best_point = dj;
-          have_point = 1;
-          hit.nearest_point = j;
-        }
-        if (dn < best_point) {
-          best_point = dn;
-          hit.nearest_point = next;
-        }
-        if (shift) {
-          float dh = hypotf(h1x - qx, h1y - qy);
-          if (dh < best_handle) {
-            best_handle = dh;
-            hit.selected_point = j;
-            hit.selected_handle = 2;
-          }
-          dh = hypotf(h2x - qx, h2y - qy);
-          if (dh < best_handle) {
-            best_handle = dh;
-            hit.selected_point = next;
-            hit.selected_handle = 1;
-          }
-        } else if (ctrl) {
-          hit.selected_point = hit.nearest_point;
-        } else {
-          if (qx >= c0x - 5 && qx < c0x + 5 && qy >= c0y - 5 && qy < c0y + 5)
-            hit.selected_point = j;
-          if (j < n - 1 && qx >= c3x - 5 && qx < c3x + 5 && qy >= c3y - 5 && qy < c3y + 5)
-            hit.selected_point = next;
         }
       }
       if (window) {

@@ -194,18 +194,21 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
     if (!row->family || !row->family->built) continue;
     for (int out_model = 0; out_model < GX_MODEL_COUNT; out_model++) {
       if (!cmodel_pair_writes(in_model, out_model)) continue;
+      // Alpha blended onto a background colour, and weighted towards black.
       for (const Shape &sh : shapes) {
-        SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model) + " width " +
-                     std::to_string(sh.dst.w));
-        Frame in(in_model, sh.frame_w, sh.frame_h);
-        in.randomize(in_model * 31 + out_model);
-        Frame plain(out_model, sh.frame_w, sh.frame_h, 0x5a);
-        Frame fast(plain);
-        cmodel_fast_paths = 0;
-        cmtest::transfer(plain, in, sh.src, sh.dst, 0x203040);
-        cmodel_fast_paths = 1;
-        cmtest::transfer(fast, in, sh.src, sh.dst, 0x203040);
-        ASSERT_EQ(fast.bytes(), plain.bytes());
+        for (int bg_color : {0x203040, 0}) {
+          SCOPED_TRACE(std::to_string(in_model) + " -> " + std::to_string(out_model) + " width " +
+                       std::to_string(sh.dst.w) + " background " + std::to_string(bg_color));
+          Frame in(in_model, sh.frame_w, sh.frame_h);
+          in.randomize(in_model * 31 + out_model);
+          Frame plain(out_model, sh.frame_w, sh.frame_h, 0x5a);
+          Frame fast(plain);
+          cmodel_fast_paths = 0;
+          cmtest::transfer(plain, in, sh.src, sh.dst, bg_color);
+          cmodel_fast_paths = 1;
+          cmtest::transfer(fast, in, sh.src, sh.dst, bg_color);
+          ASSERT_EQ(fast.bytes(), plain.bytes());
+        }
       }
     }
   }

@@ -144,14 +144,21 @@ inline ::testing::AssertionResult result(const std::string &fault) {
 inline ::testing::AssertionResult edl_consistent(EDL *edl) {
   using namespace edl_check_detail;
   if (!edl->tracks) return ::testing::AssertionSuccess();
-  int number = 0;
+  int number = 0, audio = 0, video = 0;
   for (Track *t = edl->tracks->first; t; t = t->next, number++) {
     if (t->owner != edl->tracks || t->tracks != edl->tracks)
       return result("track " + std::to_string(number) + ": not owned by the track list");
     if (t->next && t->next->previous != t) return result("broken track links");
     std::string fault = check_track(t, edl, edl->tracks, number);
     if (!fault.empty()) return result(fault);
+    (t->data_type == TRACK_AUDIO ? audio : video)++;
   }
+  // The list keeps its totals as tracks come and go.
+  if (edl->tracks->total_audio_tracks() != audio || edl->tracks->total_video_tracks() != video)
+    return result("the track totals " + std::to_string(edl->tracks->total_audio_tracks()) + "/" +
+                  std::to_string(edl->tracks->total_video_tracks()) + " are not the " +
+                  std::to_string(audio) + " audio and " + std::to_string(video) +
+                  " video tracks listed");
   if (edl->labels) {
     double last = -std::numeric_limits<double>::infinity();
     for (Label *l = edl->labels->first; l; l = l->next) {

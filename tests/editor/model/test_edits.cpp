@@ -167,6 +167,24 @@ TEST_F(EditList, OptimizeFillsGapsAndMerges) {
   EXPECT_EQ(state(), "C0+10@0 B0+10@10");
 }
 
+// A long run of pieces that continue each other, with empty edits between
+// them, is one edit after one optimisation, as a project split at every
+// frame loads, and the silences after it are the closing silence.
+TEST_F(EditList, LongRunsMergeInOnePass) {
+  std::vector<Piece> pieces;
+  for (int i = 0; i < 3000; i++) {
+    pieces.push_back({'A', 10 * i, 10});
+    pieces.push_back({i % 2 ? 'B' : 'S', 0, 0});
+  }
+  pieces.push_back({'S', 0, 5});
+  pieces.push_back({'S', 0, 7});
+  build(pieces);
+  edits->optimize();
+  // The silences after it join the closing one.
+  EXPECT_EQ(state(), "A0+30000@0");
+  EXPECT_TRUE(canonical());
+}
+
 TEST_F(EditList, EmptyEditHandsItsTransitionOn) {
   build({{'A', 0, 0}, {'B', 0, 50}, {'C', 0, 0}, {'A', 500, 50}});
   edits->first->insert_transition("Dissolve");

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "editor/model/labels.h"
 #include "editor/model/localsession.h"
 #include "editor/model/mainundo.h"
+#include "editor/model/panautos.h"
 #include "editor/model/plugin.h"
 #include "editor/model/pluginset.h"
 #include "editor/model/tracks.h"
@@ -391,6 +393,59 @@ TEST(PluginSets, PastedKeyframesGoToTheMatchingSet) {
   EXPECT_STREQ(((KeyFrame *)target_blur->keyframes->first)->data, "BLUR 2");
 }
 
+// A new track's title counts the tracks of its kind, and a new audio track
+// pans to the output channel after the audio tracks above it, wherever it
+// goes and whatever went before it.
+TEST(Tracks, NewTracksTakeTitleAndChannelFromTheList) {
+  TopEDL project;
+  project.edl.session->audio_channels = 3;
+  Tracks *tracks = project.edl.tracks;
+  auto channel_of = [](Track *track) {
+    PanAuto *pan = (PanAuto *)track->automation->autos[AUTOMATION_PAN]->default_keyframe;
+    for (int i = 0; i < MAXCHANNELS; i++)
+      if (pan->values[i] == 1.0f) return i;
+    return -1;
+  };
+  struct Step {
+    const char *what;
+    std::function<Track *()> run;
+    const char *title;
+    int channel;  // -1: a video track
+  };
+  Track *middle = nullptr;
+  const Step steps[] = {
+      {"append", [&] { return (Track *)tracks->add_audio_track(0, nullptr); }, "Audio 1", 0},
+      {"append", [&] { return (Track *)tracks->add_audio_track(0, nullptr); }, "Audio 2", 1},
+      {"video", [&] { return (Track *)tracks->add_video_track(0, nullptr); }, "Video 1", -1},
+      {"append", [&] { return middle = tracks->add_audio_track(0, nullptr); }, "Audio 3", 2},
+      {"wraps", [&] { return (Track *)tracks->add_audio_track(0, nullptr); }, "Audio 4", 0},
+      {"at the top", [&] { return (Track *)tracks->add_audio_track(1, nullptr); }, "Audio 5", 0},
+      {"above one", [&] { return (Track *)tracks->add_audio_track(1, middle); }, "Audio 6", 0},
+      {"after a deletion",
+       [&] {
+         tracks->delete_track(tracks->first);
+         return (Track *)tracks->add_audio_track(0, nullptr);
+       },
+       "Audio 6", 2},
+      {"video after a deletion",
+       [&] {
+         tracks->delete_track(tracks->number(2));  // the video track
+         return (Track *)tracks->add_video_track(0, nullptr);
+       },
+       "Video 1", -1},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    Track *track = step.run();
+    EXPECT_STREQ(track->title, step.title);
+    if (step.channel >= 0) EXPECT_EQ(channel_of(track), step.channel);
+    EXPECT_EDL_CONSISTENT(&project.edl);
+  }
+  tracks->delete_all_tracks();
+  EXPECT_EQ(tracks->total_audio_tracks(), 0);
+  EXPECT_EQ(tracks->total_video_tracks(), 0);
+}
+
 TEST(Labels, EditingFollowsTheProject) {
   TopEDL project;
   Labels *labels = project.edl.labels;
@@ -416,6 +471,24 @@ TEST(Labels, EditingFollowsTheProject) {
   labels->copy(3, 7.5, &file);
   file.terminate_string();
   EXPECT_NE(std::string(file.buffer).find("TIME=\"1\""), std::string::npos) << file.buffer;
+}
+
+// Labels load in time order whatever order the file has them in; of two at
+// one time, the one read later comes first, as a toggle at an existing time
+// would place it.
+TEST(Labels, LoadSortsWhatTheFileHoldsOutOfOrder) {
+  TopEDL project;
+  FileXML file;
+  file.read_from_string(
+      "<LABELS><LABEL TIME=\"1\" TEXTSTR=\"a\"><LABEL TIME=\"3\" TEXTSTR=\"b\">"
+      "<LABEL TIME=\"2\" TEXTSTR=\"c\"><LABEL TIME=\"3\" TEXTSTR=\"d\">"
+      "<LABEL TIME=\"4\" TEXTSTR=\"e\"></LABELS>");
+  file.read_tag();
+  project.edl.labels->load(&file, LOAD_ALL);
+  std::string order;
+  for (Label *l = project.edl.labels->first; l; l = l->next) order += l->textstr;
+  EXPECT_EQ(order, "acdbe");
+  EXPECT_EDL_CONSISTENT(&project.edl);
 }
 
 // An injected clock so the merge rule is tested without sleeping.

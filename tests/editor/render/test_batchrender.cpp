@@ -512,3 +512,29 @@ TEST_F(BatchProgram, RefusesRunsThatWouldOverwriteWhatTheyRead) {
 }
 
 }  // namespace
+
+// A run reads each project once: the checks and the render work on that
+// one reading, so a project changed or gone after the checks still renders
+// as it was checked.
+TEST_F(BatchProgram, ARunReadsEachProjectOnce) {
+  std::string wav = home.file("sound.wav");
+  std::string list_path = write_list({{wav, FILE_WAV}});
+  BatchRenderThread list;
+  char path[BATCH_EDL_PATH_SIZE];
+  snprintf(path, sizeof(path), "%s", list_path.c_str());
+  ASSERT_EQ(list.load_jobs(path, &preferences), 1);
+  ASSERT_EQ(list.test_edl_files(), 0);
+  ArrayList<char *> outputs;
+  outputs.array_delete = 2;
+  EXPECT_TRUE(list.test_self_overwrite(path, &preferences, nullptr, &outputs).empty());
+  ASSERT_EQ(outputs.total, 1);
+  EXPECT_EQ(std::string(outputs.values[0]), wav);
+  outputs.remove_all_objects();
+
+  ASSERT_EQ(unlink(project_path.c_str()), 0);
+  GX_Hash defaults;
+  Render render(nullptr);
+  EXPECT_EQ(render.start_batches(&list.jobs, &defaults, &preferences, nullptr), 0);
+  EXPECT_NEAR(atof(probe_field(wav, "", -1, "duration").c_str()), SECONDS, 1e-6);
+  list.jobs.remove_all_objects();
+}

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <random>
+
 #include "editor/model/automation.h"
 #include "editor/model/floatautos.h"
 #include "editor/model/maskautos.h"
+#include "editor/windows/maskoutline.h"
 #include "tests/editor/windows/compositor_fixture.h"
 
 namespace {
@@ -143,6 +147,63 @@ TEST_F(MaskEditing, WithoutAnArmedTrackNothingHappens) {
   EXPECT_EQ(press(100, 100), 0);
   release();
   EXPECT_EQ(count(masks()->first), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every sample of every segment, as a click's nearest place on the outline
+// is defined: the one the walk must find however it gets there.
+void nearest_sample(ArrayList<MaskPoint *> &points, float mx, float my, int &after) {
+  float best = 0;
+  after = -1;
+  int n = points.total;
+  for (int j = 0; j < n; j++) {
+    MaskPoint *p0 = points.values[j], *p3 = points.values[j + 1 < n ? j + 1 : 0];
+    float x0 = p0->x, y0 = p0->y, x3 = p3->x, y3 = p3->y;
+    float x1 = x0 + p0->out_x, y1 = y0 + p0->out_y, x2 = x3 + p3->in_x, y2 = y3 + p3->in_y;
+    int segments = std::max(0, (int)hypotf(x3 - x0, y3 - y0));
+    for (int k = 0; k <= segments; k++) {
+      float t = segments ? (float)k / segments : 0, s = 1 - t;
+      float bx = s * s * s * x0 + 3 * t * s * s * x1 + 3 * t * t * s * x2 + t * t * t * x3;
+      float by = s * s * s * y0 + 3 * t * s * s * y1 + 3 * t * t * s * y2 + t * t * t * y3;
+      float d = hypotf(bx - mx, by - my);
+      if (after < 0 || d < best) best = d, after = j;
+    }
+  }
+}
+
+// Outlines of every shape (loops, spikes, handles far outside the points,
+// points on top of each other) and clicks inside, outside and on them: the
+// segment found is the one the exhaustive search finds.
+TEST(MaskOutline, ClickFindsTheNearestSegment) {
+  std::mt19937 random(20261230);
+  std::uniform_real_distribution<float> coordinate(-200, 1200), handle(-300, 300);
+  for (int shape = 0; shape < 200; shape++) {
+    ArrayList<MaskPoint *> points;
+    int n = 1 + random() % 12;
+    for (int i = 0; i < n; i++) {
+      MaskPoint *p = new MaskPoint;
+      p->x = i && random() % 8 == 0 ? points.values[i - 1]->x : coordinate(random);
+      p->y = i && random() % 8 == 0 ? points.values[i - 1]->y : coordinate(random);
+      if (random() % 3) {
+        p->in_x = handle(random), p->in_y = handle(random);
+        p->out_x = handle(random), p->out_y = handle(random);
+      }
+      points.append(p);
+    }
+    for (int click = 0; click < 20; click++) {
+      float mx = coordinate(random), my = coordinate(random);
+      MaskHit hit;
+      walk_mask_outline(points, MaskMapping(), mx, my, mx, my, 1, 0, 0, 0, nullptr, hit);
+      int after;
+      nearest_sample(points, mx, my, after);
+      ASSERT_EQ(hit.insert_after, after) << "shape " << shape << " click " << mx << "," << my;
+      ASSERT_EQ(hit.insert_before, after + 1 < n ? after + 1 : 0);
+    }
+    points.remove_all_objects();
+  }
 }
 
 }  // namespace
