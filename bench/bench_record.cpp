@@ -91,6 +91,10 @@ class AudioFeed {
 
  private:
   void serve() {
+    // One second of the sine, whole cycles of 440 Hz: read in turn, it is
+    // the sine of every sample, made once instead of at each.
+    std::vector<int16_t> sine(kRate);
+    for (int i = 0; i < kRate; i++) sine[i] = (int16_t)(16000 * sin(2 * M_PI * 440.0 * i / kRate));
     std::vector<int16_t> chunk(1024 * 2);
     while (running) {
       int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
@@ -113,9 +117,7 @@ class AudioFeed {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
         }
-        for (int i = 0; i < 1024; i++)
-          chunk[i * 2] = chunk[i * 2 + 1] =
-              (int16_t)(16000 * sin(2 * M_PI * 440.0 * (sent + i) / kRate));
+        for (int i = 0; i < 1024; i++) chunk[i * 2] = chunk[i * 2 + 1] = sine[(sent + i) % kRate];
         size_t bytes = chunk.size() * 2, done = 0;
         while (running && done < bytes) {
           ssize_t put = write(fd, (char *)chunk.data() + done, bytes - done);

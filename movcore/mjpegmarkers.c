@@ -36,7 +36,17 @@ static void write_be32(unsigned char *p, int value) {
 int mjpeg_find_marker(unsigned char *buffer, int *offset, int buffer_size,
                       int marker_type) {
   while (*offset >= 0 && *offset + 1 < buffer_size) {
-    if (buffer[*offset] == 0xFF && buffer[*offset + 1] != 0xFF) {
+    /* The next 0xFF that has a byte after it; the bytes before it are no
+     * marker. A frame's coded data is long, so this is a memchr, not a
+     * look at every byte. */
+    unsigned char *found =
+        memchr(buffer + *offset, 0xFF, (size_t)(buffer_size - 1 - *offset));
+    if (!found) {
+      *offset = buffer_size - 1;
+      break;
+    }
+    *offset = (int)(found - buffer);
+    if (buffer[*offset + 1] != 0xFF) {
       int code = buffer[*offset + 1];
       *offset += 2;
       if (code == marker_type) return 0;
