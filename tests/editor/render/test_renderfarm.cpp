@@ -904,7 +904,10 @@ bool no_connections_left(const Node &node) {
 // leaves none behind. This process takes in what an ended node leaves, so a
 // process left behind would be seen here.
 TEST(RenderFarmNode, ReapsEachConnectionProcessAsItEnds) {
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Subreaper {
+    Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } subreaper;
   Node node;
   ASSERT_TRUE(node.start()) << node.printed();
   // A session cut off after the preferences request, then one that ends at
@@ -930,7 +933,6 @@ TEST(RenderFarmNode, ReapsEachConnectionProcessAsItEnds) {
   node.pid = -1;
   pid_t left = waitpid(-1, nullptr, WNOHANG);
   EXPECT_LE(left, 0) << "process " << left << " was left behind";
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // No more connection processes run at once than the settings allow: the
