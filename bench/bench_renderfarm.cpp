@@ -8,7 +8,7 @@
 // in exact proportion to the renderers' speeds would take, from runs of the
 // farm at full speed alternating with the slowed ones. And a master's
 // preferences text of one long line read by a node, at lengths that double:
-// its time doubles with them.
+// its time grows with the length, not with its square.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
