@@ -979,7 +979,7 @@ TEST(RenderFarmNode, RefusesALoopbackMasterOfAnotherUser) {
   // The command word, then what the node sends back within its deadline.
   const std::string script = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(node.port) +
                              " && printf '\\0\\0\\0\\0\\0\\0\\0\\014' >&3 && "
-                             "timeout 30 head -c 5 <&3 | od -An -tx1";
+                             "timeout 30 head -c 5 <&3 2>/dev/null | od -An -tx1";
   struct Case {
     const char *user;
     const char *reply;
