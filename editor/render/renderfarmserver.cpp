@@ -164,6 +164,8 @@ int RenderFarmServerThread::open_client(const char *name, int port,
   }
 
   std::string node = std::string(name) + " port " + std::to_string(port);
+  // A settings file may hold any number: only a TCP port is tried.
+  if (port < 1 || port > 65535) return failed(node + ": no such port");
   struct addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;

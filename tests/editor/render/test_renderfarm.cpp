@@ -304,6 +304,25 @@ TEST_F(RenderFarm, AnUnreachableNodeFailsTheStart) {
   EXPECT_EQ(listed, "");
 }
 
+// Why a node could not be reached is kept for the error window: the node,
+// its port and the reason.
+TEST(RenderFarmWire, AnUnreachableNodeIsNamedWithTheReason) {
+  const int closed = free_port();
+  const struct {
+    int port;
+    std::string reason;
+  } cases[] = {
+      {closed, "127.0.0.1 port " + std::to_string(closed) + ": Connection refused"},
+      {106500, "127.0.0.1 port 106500: no such port"},
+      {0, "127.0.0.1 port 0: no such port"},
+  };
+  for (const auto &c : cases) {
+    std::string error;
+    EXPECT_EQ(RenderFarmServerThread::open_client("127.0.0.1", c.port, &error), -1);
+    EXPECT_EQ(error, c.reason);
+  }
+}
+
 // One end of a connection driven byte by byte, every read with a deadline.
 struct Peer {
   int fd = -1;
