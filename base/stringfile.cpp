@@ -75,36 +75,35 @@ int StringFile::get_length() { return strlen(string); }
 
 int StringFile::get_pointer() { return pointer; }
 
+// The length of the run of TEXT that holds none of STOP (nor a NUL), but at
+// most MOST: it reads no further than the character that ends the run, or
+// than MOST characters, so a line of any length costs what is taken of it.
+static size_t run_length(const char *text, const char *stop, size_t most) {
+  size_t n = 0;
+  while (n < most && text[n] && !strchr(stop, text[n])) n++;
+  return n;
+}
+
 void StringFile::split_line(const char *text, size_t *pointer, const char **key,
                             size_t *key_length, const char **value,
                             size_t *value_length) {
   size_t at = *pointer;
   while (text[at] == ' ') at++;
   // Key and value end at the first character that ends them, or at their
-  // length limit. That character is searched for by a library call, which
-  // reads a line no further than the character itself (a search bounded by
-  // the limit alone would read up to a kilobyte past every short line). The
-  // key holds at most 1,023 characters, key and value 1,024 together.
+  // length limit: the key holds at most 1,023 characters, key and value
+  // 1,024 together. A long line is taken a piece at a time, each piece read
+  // once.
   *key = text + at;
-  *key_length = 0;
-  if (text[at] != '\n' && text[at]) {
-    size_t limit = strcspn(text + at, " \n");
-    if (limit > 1023) limit = 1023;
-    *key_length = limit;
-    at += limit;
-  }
+  *key_length = run_length(text + at, " \n", 1023);
+  at += *key_length;
   *value = "";
   *value_length = 0;
   if (text[at] != '\n' && text[at]) {
     // Normally the blank between key and value.
     at++;
-    const char *start = text + at;
-    size_t most = 1024 - *key_length;
-    size_t limit = strcspn(start, "\n");
-    if (limit > most) limit = most;
-    *value = start;
-    *value_length = limit;
-    at += limit;
+    *value = text + at;
+    *value_length = run_length(text + at, "\n", 1024 - *key_length);
+    at += *value_length;
   }
   // Past the line feed, or past the character where a length limit stopped.
   *pointer = at + 1;

@@ -6,7 +6,9 @@
 // processes of one core each rendering equal -ss/-t slices of the same work.
 // And that farm with one node slowed to half speed, beside the time a split
 // in exact proportion to the renderers' speeds would take, from runs of the
-// farm at full speed alternating with the slowed ones.
+// farm at full speed alternating with the slowed ones. And a master's
+// preferences text of one long line read by a node, at lengths that double:
+// its time grows with the length, not with its square.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -118,6 +120,20 @@ void echo_five_bytes(benchmark::State &state) {
   close(pair[0]);
 }
 BENCHMARK(echo_five_bytes);
+
+void settings_long_line(benchmark::State &state) {
+  std::string text(state.range(0), 'v');
+  GX_Hash table;
+  for (auto _ : state) {
+    table.load_string(text.c_str());
+    benchmark::DoNotOptimize(table.total);
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(settings_long_line)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 8 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 const int kW = 640, kH = 360, kFps = 25, kFrames = 250;
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <strings.h>
 
+#include <new>
+
 #include <sanitizer/asan_interface.h>
 
 #include "base/decimaltext.h"
@@ -674,7 +676,24 @@ int FileXML::read_from_file(const char *path, int ignore_error) {
     fclose(in);
     return 1;
   }
-  reallocate_string(size + 1);
+  int too_large = size > FILEXML_MAX_FILE;
+  if (!too_large) {
+    try {
+      reallocate_string(size + 1);
+    } catch (const std::bad_alloc &) {
+      too_large = 1;
+    }
+  }
+  if (too_large) {
+    fclose(in);
+    if (!ignore_error) {
+      char string[1024];
+      snprintf(string, sizeof(string), "%s: \"%s\" is too large to read: %ld bytes, at most %ld.\n",
+               "int FileXML::read_from_file(char*, int)", path, size, FILEXML_MAX_FILE);
+      report_error(string);
+    }
+    return 1;
+  }
   if (shared && size + 1 > available) size = available - 1;
   long got = (long)fread(buffer, 1, size, in);
   fclose(in);

@@ -17,6 +17,9 @@
 #define XMLTAG_TEXT_SIZE 4096        // what the two-argument get_property writes at most
 #define XMLTAG_SEARCHED_IN_ORDER 16  // tags of more properties are looked up through an index
 #define XMLTAG_INDEX_SIZE 2048       // slots of that index: a power of two, twice the properties
+// The largest document read from a file, far beyond any project: a larger
+// one is refused with an error before any memory is sized by it.
+#define FILEXML_MAX_FILE (256L << 20)
 
 // One tag: a title and its properties, kept as text.
 class XMLTag {

@@ -186,8 +186,17 @@ int PerformancePrefs::create_objects() {
   y += 25;
   add_subwindow(edit_node = new PrefsRenderFarmEditNode(x, y));
   edit_port = new PrefsTumbleBox(this, (int64_t)p->renderfarm_port, (int64_t)1, (int64_t)65535,
-                                 x + 250, y, 100, [p](const char *t) {
-                                   p->renderfarm_port = (int)prefs_text_int(t);
+                                 x + 250, y, 100, [this, p](const char *t) {
+                                   // A text that is no port yet (empty while
+                                   // typing) keeps the port; one past the
+                                   // highest is the highest, shown so.
+                                   int64_t port = prefs_text_int(t);
+                                   if (port < 1) return 1;
+                                   if (port > 65535) {
+                                     port = 65535;
+                                     edit_port->update((long long)port);
+                                   }
+                                   p->renderfarm_port = (int)port;
                                    return 1;
                                  });
   edit_port->create_objects();
@@ -231,9 +240,12 @@ void PerformancePrefs::choose_row(int x) {
   }
 }
 
+// A node's port within 1..65535, whatever the settings file held.
+static int node_port(int port) { return std::min(std::max(port, 1), 65535); }
+
 void PerformancePrefs::add_node() {
   if (edit_node->get_text()[0])
-    preferences->add_node(edit_node->get_text(), preferences->renderfarm_port, 1, 0.0);
+    preferences->add_node(edit_node->get_text(), node_port(preferences->renderfarm_port), 1, 0.0);
   preferences->reset_rates();
   preferences->local_rate = 0;
   generate_node_list();
@@ -243,7 +255,7 @@ void PerformancePrefs::add_node() {
 
 void PerformancePrefs::replace_node() {
   if (hot_node < 0 || hot_node >= preferences->renderfarm_nodes.total) return;
-  preferences->edit_node(hot_node, edit_node->get_text(), preferences->renderfarm_port,
+  preferences->edit_node(hot_node, edit_node->get_text(), node_port(preferences->renderfarm_port),
                          preferences->renderfarm_enabled.values[hot_node]);
   generate_node_list();
   update_node_list();

@@ -237,6 +237,13 @@ int BatchRenderThread::read_jobs(FileXML *file, Preferences *preferences) {
   int next_job = 0;
   while (next_job || !file->read_tag()) {
     if (!next_job && !file->tag.title_is("JOB")) continue;
+    if (jobs.total >= BATCH_MAX_JOBS) {
+      fprintf(stderr,
+              "BatchRenderThread::read_jobs: %s holds more than %d jobs; the "
+              "rest are not loaded\n",
+              file->filename[0] ? file->filename : "the list", BATCH_MAX_JOBS);
+      break;
+    }
     BatchRenderJob *job = new BatchRenderJob(preferences);
     jobs.append(job);
     next_job = job->load(file);

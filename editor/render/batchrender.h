@@ -24,6 +24,9 @@ class Preferences;
 
 // Room for a project path, terminating NUL included.
 #define BATCH_EDL_PATH_SIZE 2048
+// The most jobs a batch list holds: a file with more is cut there, with a
+// message, so its length does not decide how much memory the list takes.
+#define BATCH_MAX_JOBS 1000
 
 class BatchRenderJob {
  public:

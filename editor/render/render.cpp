@@ -517,13 +517,19 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy,
     farm_server->is_cancelled = [this] { return is_cancelled(); };
     if (farm_server->start_clients()) {
       result = 1;
-      if (mwindow)
-        show_status("Failed to start render farm", 1);
-      else
-        printf("Render::render: Failed to start render farm\n");
       hourglass(0);
       // The nodes reached are told there is nothing to do.
       farm_server->wait_clients();
+      if (mwindow) {
+        show_status("Failed to start render farm", 1);
+        // The status line has no room for the reason; the error window
+        // says which node could not be reached and why.
+        std::string text =
+            "Failed to start render farm:\n" + farm_server->error + ".";
+        error_box(mwindow, text.c_str());
+      } else {
+        printf("Render::render: Failed to start render farm\n");
+      }
     }
   }
 

@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <system_error>
+#include <thread>
+
 #include "base/gxhash.h"
 #include "base/gxsignals.h"
 #include "editor/mainwindow/mwindow.h"
@@ -42,11 +45,13 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
       port(port),
       socket_path(socket_path ? socket_path : ""),
       bind_address(RENDERFARM_BIND_DEFAULT),
+      connection_limit(RENDERFARM_MAX_CONNECTIONS_DEFAULT),
       defaults(nullptr),
       preferences(new Preferences),
       sighandler(new SigHandler),
       plugin_scan(new MWindow),
-      bound_port(0) {
+      bound_port(0),
+      connections(0) {
   // The background node outlives no editor: should the editor die without
   // ending it, the node is told and its signal handler removes the socket
   // and the private folder (when nothing else is in it). The paths are
@@ -76,6 +81,8 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
 }
 
 RenderFarmClient::~RenderFarmClient() {
+  // The reaping threads use this object until their process is gone.
+  wait_connections();
   plugin_scan->preferences = nullptr;
   delete plugin_scan;
   delete preferences;
@@ -99,6 +106,9 @@ void RenderFarmClient::load_defaults(GX_Hash *defaults) {
   }
   if (allowed_masters.empty() && bind_address == RENDERFARM_BIND_DEFAULT)
     allowed_masters.push_back(RENDERFARM_BIND_DEFAULT);
+  connection_limit = defaults->get("RENDERFARM_MAX_CONNECTIONS",
+                                   RENDERFARM_MAX_CONNECTIONS_DEFAULT);
+  if (connection_limit < 1) connection_limit = 1;
 }
 
 bool RenderFarmClient::master_allowed(const std::string &address) const {
@@ -107,9 +117,40 @@ bool RenderFarmClient::master_allowed(const std::string &address) const {
   return false;
 }
 
-void RenderFarmClient::reap_connections(int wait_all) {
-  while (waitpid(-1, nullptr, wait_all ? 0 : WNOHANG) > 0) {
+static void reap(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+}
+
+void RenderFarmClient::watch_connection(pid_t pid) {
+  {
+    std::lock_guard<std::mutex> hold(connections_lock);
+    connections++;
+  }
+  auto wait = [this, pid]() {
+    reap(pid);
+    // The notice is given under the lock: once a waiter sees the count, this
+    // thread touches the object no more.
+    std::lock_guard<std::mutex> hold(connections_lock);
+    connections--;
+    connection_ended.notify_all();
+  };
+  try {
+    std::thread(wait).detach();
+  } catch (const std::system_error &) {
+    // No thread to spare: this connection is waited for here.
+    wait();
+  }
+}
+
+int RenderFarmClient::running_connections() {
+  std::lock_guard<std::mutex> hold(connections_lock);
+  return connections;
+}
+
+void RenderFarmClient::wait_connections() {
+  std::unique_lock<std::mutex> hold(connections_lock);
+  connection_ended.wait(hold, [this]() { return connections == 0; });
 }
 
 int RenderFarmClient::main_loop() {
@@ -188,6 +229,7 @@ int RenderFarmClient::main_loop() {
     if (connection < 0) {
       perror("RenderFarmClient::main_loop: accept");
       close(fd);
+      wait_connections();
       return 1;
     }
     std::string refused;
@@ -196,22 +238,36 @@ int RenderFarmClient::main_loop() {
       fprintf(stderr, "RenderFarmClient::main_loop: master refused: %s\n",
               refused.c_str());
       close(connection);
-      reap_connections(0);
       continue;
     }
+    char master[INET_ADDRSTRLEN] = "local";
     if (peer.ss_family == AF_INET) {
-      char text[INET_ADDRSTRLEN] = "";
-      inet_ntop(AF_INET, &((struct sockaddr_in *)&peer)->sin_addr, text,
-                sizeof(text));
-      if (!master_allowed(text)) {
+      inet_ntop(AF_INET, &((struct sockaddr_in *)&peer)->sin_addr, master,
+                sizeof(master));
+      if (!master_allowed(master)) {
         fprintf(stderr,
                 "RenderFarmClient::main_loop: master %s is not allowed\n",
-                text);
+                master);
         close(connection);
-        reap_connections(0);
+        continue;
+      }
+      // On a loopback address every local process could be a master: only
+      // this user's may send jobs, as for the local socket.
+      if (!FarmWire::loopback_peer_is_same_user(connection, refused)) {
+        fprintf(stderr, "RenderFarmClient::main_loop: master %s refused: %s\n",
+                master, refused.c_str());
+        close(connection);
         continue;
       }
       FarmWire::send_at_once(connection);
+    }
+    if (running_connections() >= connection_limit) {
+      fprintf(stderr,
+              "RenderFarmClient::main_loop: master %s refused: %d connections "
+              "are served already\n",
+              master, connection_limit);
+      close(connection);
+      continue;
     }
     // Each connection is served in a process of its own, so a job shares
     // no memory with this one or with another job.
@@ -233,9 +289,9 @@ int RenderFarmClient::main_loop() {
     }
     if (pid < 0) perror("RenderFarmClient::main_loop: fork");
     close(connection);
-    reap_connections(0);
+    if (pid > 0) watch_connection(pid);
   }
-  reap_connections(1);
   close(fd);
+  wait_connections();
   return 0;
 }

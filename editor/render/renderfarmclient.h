@@ -1,12 +1,19 @@
 // A render-farm node: listens for masters on a local socket (the internal
 // background-render node) or on a TCP port. The TCP socket is bound to the
 // settings' bind address (the loopback address unless set), and a master
-// whose address is not in the allowed list is turned away at accept. Every
-// accepted master is served in a child process of its own.
+// whose address is not in the allowed list is turned away at accept, and so
+// is a master on a loopback address whose socket is another user's. Every
+// accepted master is served in a child process of its own, reaped by a
+// thread of this process the moment it ends; no more than the settings'
+// number of them run at once.
 #ifndef EDITOR_RENDER_RENDERFARMCLIENT_H
 #define EDITOR_RENDER_RENDERFARMCLIENT_H
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,8 @@ class Preferences;
 class SigHandler;
 
 #define RENDERFARM_BIND_DEFAULT "127.0.0.1"
+// Connection processes that may run at once unless the settings say.
+#define RENDERFARM_MAX_CONNECTIONS_DEFAULT 16
 
 class RenderFarmClient {
  public:
@@ -31,12 +40,18 @@ class RenderFarmClient {
   // Serves masters until socket, bind, listen or accept fails (each
   // reported); returns 1 then.
   int main_loop();
-  // Reads RENDERFARM_BIND_ADDRESS and RENDERFARM_ALLOWED_MASTERS (addresses
+  // Reads RENDERFARM_BIND_ADDRESS, RENDERFARM_ALLOWED_MASTERS (addresses
   // separated by commas or spaces; empty means the bind address only when
-  // it is the loopback address, else nobody).
+  // it is the loopback address, else nobody) and RENDERFARM_MAX_CONNECTIONS
+  // (at least 1).
   void load_defaults(GX_Hash *defaults);
-  // Collects the ended connection processes; WAIT_ALL waits for all.
-  void reap_connections(int wait_all);
+  // Starts the thread that waits for the connection process PID and counts
+  // it gone when it ends.
+  void watch_connection(pid_t pid);
+  // The connection processes still running.
+  int running_connections();
+  // Waits until every connection process has ended and been reaped.
+  void wait_connections();
   // True when the numeric address ADDRESS may send jobs.
   bool master_allowed(const std::string &address) const;
   // For tests: stops main_loop after this many accepted connections.
@@ -46,6 +61,9 @@ class RenderFarmClient {
   std::string socket_path;
   std::string bind_address;
   std::vector<std::string> allowed_masters;
+  // The most connection processes that run at once; more masters are
+  // refused with a message.
+  int connection_limit;
   GX_Hash *defaults;
   Preferences *preferences;
   // Closes the files a job writes when the node dies on a signal.
@@ -54,6 +72,11 @@ class RenderFarmClient {
   MWindow *plugin_scan;
   // The port the TCP socket got (PORT, or the system's choice for 0).
   std::atomic<int> bound_port;
+
+ private:
+  std::mutex connections_lock;
+  std::condition_variable connection_ended;
+  int connections;
 };
 
 #endif

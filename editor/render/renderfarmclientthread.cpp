@@ -1,8 +1,11 @@
 #include "editor/render/renderfarmclientthread.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +13,7 @@
 #include "base/gxhash.h"
 #include "base/timer.h"
 #include "editor/devices/tunerserver.h"
+#include "editor/formats/filelist.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/filexml.h"
@@ -18,6 +22,45 @@
 #include "editor/render/packagingengine.h"
 #include "editor/render/render.h"
 #include "editor/render/renderfarmwire.h"
+
+// The master names the file a package is written to. It is written only as
+// a regular file at that name: one that is missing is made here, without
+// following a symbolic link at the name, so the writer opens what was made;
+// a link, a device, a pipe or a folder there is never written through.
+// 0 when the output may be written, else 1 and ERROR.
+static int vet_output(const char *path, std::string &error) {
+  for (int attempt = 0; attempt < 2; attempt++) {
+    struct stat st;
+    if (!lstat(path, &st)) {
+      if (S_ISLNK(st.st_mode)) {
+        error = "it is a symbolic link";
+        return 1;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        error = "it is not a regular file";
+        return 1;
+      }
+      return 0;
+    }
+    if (errno != ENOENT) {
+      error = strerror(errno);
+      return 1;
+    }
+    int fd =
+        open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return 0;
+    }
+    // Made by someone else meanwhile: looked at again.
+    if (errno != EEXIST) {
+      error = strerror(errno);
+      return 1;
+    }
+  }
+  error = "it keeps changing";
+  return 1;
+}
 
 FarmPackageRenderer::FarmPackageRenderer(RenderFarmClientThread *thread)
     : thread(thread) {}
@@ -105,10 +148,11 @@ int RenderFarmClientThread::ask_result() {
   return last_result;
 }
 
-int RenderFarmClientThread::read_string(std::string &text, int &present) {
+int RenderFarmClientThread::read_string(std::string &text, int &present,
+                                        uint32_t max_length) {
   if (broken) return 1;
   std::string error;
-  if (FarmWire::read_string(socket_fd, FARM_TIMEOUT_MS, FARM_MAX_STRING, text,
+  if (FarmWire::read_string(socket_fd, FARM_TIMEOUT_MS, max_length, text,
                             present, error))
     return fail("bad reply from the master: " + error);
   return 0;
@@ -187,10 +231,10 @@ int RenderFarmClientThread::do_packages() {
   {
     std::lock_guard<std::mutex> hold(connection_lock);
     result = send_request(FARM_REQUEST_PREFERENCES, nullptr, 0) ||
-             read_string(preferences_text, present) ||
+             read_string(preferences_text, present, FARM_MAX_SETTINGS_STRING) ||
              send_request(FARM_REQUEST_ASSET, nullptr, 0) ||
-             read_string(asset_defaults, present) ||
-             read_string(asset_xml, present) ||
+             read_string(asset_defaults, present, FARM_MAX_SETTINGS_STRING) ||
+             read_string(asset_xml, present, FARM_MAX_SETTINGS_STRING) ||
              send_request(FARM_REQUEST_EDL, nullptr, 0) ||
              read_string(edl_xml, present);
   }
@@ -237,6 +281,16 @@ int RenderFarmClientThread::do_packages() {
                read_package(package, present);
     }
     if (result || !present) break;
+    // The frames of an image sequence open their own files with the same
+    // care; any other output is the package's path.
+    std::string refused;
+    if (!FileList::is_numbered(asset) && vet_output(package->path, refused)) {
+      fprintf(stderr, "RenderFarmClientThread: %s is not written: %s\n",
+              package->path, refused.c_str());
+      renderer.set_result(1);
+      result = 1;
+      break;
+    }
     Timer timer;
     if (renderer.render_package(package)) {
       result = 1;

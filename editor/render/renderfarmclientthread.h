@@ -23,6 +23,7 @@
 
 #include "base/arraylist.h"
 #include "editor/render/packagerenderer.h"
+#include "editor/render/renderfarmwire.h"
 
 class PluginServer;
 class Preferences;
@@ -63,8 +64,10 @@ class RenderFarmClientThread {
   // (0 before any), or 1 when the connection is gone. The caller holds the
   // connection lock.
   int ask_result();
-  // The reply's parts, read under the connection lock; 0 on success.
-  int read_string(std::string &text, int &present);
+  // The reply's parts, read under the connection lock; 0 on success. A
+  // string longer than MAX_LENGTH (its NUL included) ends the connection.
+  int read_string(std::string &text, int &present,
+                  uint32_t max_length = FARM_MAX_STRING);
   // 0 and PACKAGE (PRESENT 0 when the master has none left).
   int read_package(RenderPackage *package, int &present);
   int read_byte(uint8_t &value);

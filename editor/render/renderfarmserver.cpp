@@ -77,6 +77,7 @@ int RenderFarmServer::start_clients() {
         new RenderFarmServerThread(plugindb, this, i);
     clients.push_back(client);
     result = client->start_loop();
+    if (result) error = "node " + client->error;
     client_lock->unlock();
   }
   return result;
@@ -121,78 +122,71 @@ RenderFarmServerThread::~RenderFarmServerThread() {
   if (socket_fd >= 0) close(socket_fd);
 }
 
-int RenderFarmServerThread::open_client(const char *name, int port) {
+int RenderFarmServerThread::open_client(const char *name, int port,
+                                        std::string *error) {
+  // Each failure is printed and, for the caller to show, kept in ERROR.
+  auto failed = [error](const std::string &text) {
+    fprintf(stderr, "RenderFarmServerThread::open_client: %s\n", text.c_str());
+    if (error) *error = text;
+    return -1;
+  };
   int fd = -1;
   if (name[0] == '/') {
     struct sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     size_t length = strlen(name);
-    if (length >= sizeof(addr.sun_path)) {
-      fprintf(stderr,
-              "RenderFarmServerThread::open_client: socket path too long: %s\n",
-              name);
-      return -1;
-    }
+    if (length >= sizeof(addr.sun_path))
+      return failed(std::string("socket path too long: ") + name);
     memcpy(addr.sun_path, name, length + 1);
     int connected = -1;
     // A node that is still starting is waited for, about 30 s.
     for (int attempt = 0; attempt < 301 && connected < 0; attempt++) {
       if (attempt) usleep(100000);
       fd = socket(PF_UNIX, SOCK_STREAM, 0);
-      if (fd < 0) {
-        perror("RenderFarmServerThread::start_loop: socket\n");
-        return -1;
-      }
+      if (fd < 0) return failed(std::string("socket: ") + strerror(errno));
       connected = connect(fd, (struct sockaddr *)&addr, sizeof(addr));
       if (connected < 0) {
-        int error = errno;
+        int code = errno;
         close(fd);
         fd = -1;
-        errno = error;
+        errno = code;
       }
     }
-    if (connected < 0) {
-      fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
-              strerror(errno));
-      return -1;
-    }
+    if (connected < 0)
+      return failed(std::string(name) + ": " + strerror(errno));
     // Whoever listens there gets this user's project: it must be this user.
-    std::string error;
-    if (!FarmWire::peer_is_same_user(fd, error)) {
-      fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
-              error.c_str());
+    std::string refused;
+    if (!FarmWire::peer_is_same_user(fd, refused)) {
       close(fd);
-      return -1;
+      return failed(std::string(name) + ": " + refused);
     }
     return fd;
   }
 
+  std::string node = std::string(name) + " port " + std::to_string(port);
+  // A settings file may hold any number: only a TCP port is tried.
+  if (port < 1 || port > 65535) return failed(node + ": no such port");
   struct addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   struct addrinfo *found = nullptr;
   char service[16];
   snprintf(service, sizeof(service), "%d", port);
-  if (getaddrinfo(name, service, &hints, &found) || !found) {
-    fprintf(stderr, "RenderFarmServerThread::open_client: unknown host %s.\n",
-            name);
-    return -1;
-  }
+  if (getaddrinfo(name, service, &hints, &found) || !found)
+    return failed("unknown host " + std::string(name));
   fd = socket(PF_INET, SOCK_STREAM, 0);
   if (fd < 0) {
-    perror("RenderFarmServerThread::start_loop: socket");
     freeaddrinfo(found);
-    return -1;
+    return failed(std::string("socket: ") + strerror(errno));
   }
-  if (connect(fd, found->ai_addr, found->ai_addrlen) < 0) {
-    fprintf(stderr, "RenderFarmServerThread::open_client: %s: %s\n", name,
-            strerror(errno));
-    close(fd);
-    fd = -1;
-  } else {
-    FarmWire::send_at_once(fd);
-  }
+  int connected = connect(fd, found->ai_addr, found->ai_addrlen);
+  int code = errno;
   freeaddrinfo(found);
+  if (connected < 0) {
+    close(fd);
+    return failed(node + ": " + strerror(code));
+  }
+  FarmWire::send_at_once(fd);
   return fd;
 }
 
@@ -200,7 +194,7 @@ int RenderFarmServerThread::start_loop() {
   const char *host = server->preferences->get_node_hostname(number);
   int port = server->preferences->get_node_port(number);
   name = std::string(host) + ":" + std::to_string(port);
-  socket_fd = open_client(host, port);
+  socket_fd = open_client(host, port, &error);
   if (socket_fd < 0) return 1;
   start();
   return 0;

@@ -40,7 +40,8 @@ class RenderFarmServer {
   RenderFarmServer &operator=(const RenderFarmServer &) = delete;
 
   // Connects to every enabled node; 1 when one cannot be reached (the
-  // nodes reached before keep serving until wait_clients).
+  // nodes reached before keep serving until wait_clients), ERROR saying
+  // which and why.
   int start_clients();
   // Waits for every node's connection to end.
   void wait_clients();
@@ -65,6 +66,8 @@ class RenderFarmServer {
   std::vector<RenderFarmServerThread *> clients;
   // Packages given back by the nodes that ended so far.
   int given_back;
+  // Why start_clients failed.
+  std::string error;
   // The job's texts, made once for every node.
   std::string preferences_text, asset_defaults_text, asset_xml_text, edl_text;
 };
@@ -80,9 +83,11 @@ class RenderFarmServerThread : public Thread {
   void run() override;
   // A connected stream socket to NAME (a local socket path when it begins
   // with '/', tried for about 30 s while the node starts; else a host name
-  // and PORT, tried once); -1 with a message when there is none. A path
-  // longer than the address can hold is refused, not cut.
-  static int open_client(const char *name, int port);
+  // and PORT, tried once); -1 with a message when there is none, the
+  // message kept in ERROR when given. A path longer than the address can
+  // hold is refused, not cut.
+  static int open_client(const char *name, int port,
+                         std::string *error = nullptr);
   // Serves the node on SOCKET until it is done or dropped. Exposed so a
   // test can run it over a socket pair.
   void serve(int socket);
@@ -101,6 +106,8 @@ class RenderFarmServerThread : public Thread {
   int given_back;
   // Progress the node reported for its current package.
   int64_t current_progress;
+  // Why start_loop could not reach the node.
+  std::string error;
 
  private:
   void serve_requests();

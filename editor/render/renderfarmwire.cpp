@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <math.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -54,6 +56,141 @@ int FarmWire::peer_is_same_user(int fd, std::string &error) {
   }
   if (peer.uid != geteuid()) {
     error = "the peer runs as user " + std::to_string(peer.uid);
+    return 0;
+  }
+  return 1;
+}
+
+// The words of ADDRESS as a line of the kernel's TCP table shows them: one
+// (V6 0) or four (V6 1) 32-bit words in the order of the address's bytes,
+// each printed as a number of this machine. An IPv4 address in the IPv6
+// table is the mapped one; an IPv6 address fits the IPv4 table only mapped.
+static bool table_words(const struct sockaddr_storage &address, int v6,
+                        uint32_t words[4], unsigned &port) {
+  uint8_t bytes[16] = {};
+  if (address.ss_family == AF_INET) {
+    const struct sockaddr_in &in = (const struct sockaddr_in &)address;
+    bytes[10] = bytes[11] = 0xff;
+    memcpy(bytes + 12, &in.sin_addr, 4);
+    port = ntohs(in.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const struct sockaddr_in6 &in = (const struct sockaddr_in6 &)address;
+    memcpy(bytes, &in.sin6_addr, 16);
+    port = ntohs(in.sin6_port);
+  } else {
+    return false;
+  }
+  if (v6) {
+    memcpy(words, bytes, 16);
+    return true;
+  }
+  static const uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (memcmp(bytes, mapped, 12)) return false;
+  memcpy(words, bytes + 12, 4);
+  return true;
+}
+
+// One end of a table line, "WORDS:PORT" in hexadecimal.
+static bool parse_end(const char *text, int v6, uint32_t words[4],
+                      unsigned &port) {
+  int count = v6 ? 4 : 1;
+  for (int i = 0; i < count; i++) {
+    char word[9];
+    memcpy(word, text + 8 * i, 8);
+    word[8] = 0;
+    char *end = nullptr;
+    words[i] = (uint32_t)strtoul(word, &end, 16);
+    if (!text[8 * i] || end != word + 8) return false;
+  }
+  const char *colon = text + 8 * count;
+  if (*colon != ':') return false;
+  char *end = nullptr;
+  unsigned long value = strtoul(colon + 1, &end, 16);
+  if (end == colon + 1 || *end || value > 65535) return false;
+  port = (unsigned)value;
+  return true;
+}
+
+long FarmWire::tcp_socket_owner(const std::string &table, int v6,
+                                const struct sockaddr_storage &local,
+                                const struct sockaddr_storage &remote) {
+  uint32_t want_local[4], want_remote[4];
+  unsigned local_port, remote_port;
+  if (!table_words(local, v6, want_local, local_port) ||
+      !table_words(remote, v6, want_remote, remote_port))
+    return -1;
+  const size_t words = v6 ? 16 : 4;
+  size_t at = table.find('\n');
+  while (at != std::string::npos && at < table.size()) {
+    size_t end = table.find('\n', at + 1);
+    std::string line = table.substr(
+        at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    at = end;
+    char local_text[64], remote_text[64], state[8];
+    long uid = -1;
+    if (sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %ld", local_text,
+               remote_text, state, &uid) != 4)
+      continue;
+    uint32_t got_local[4], got_remote[4];
+    unsigned got_local_port, got_remote_port;
+    // A socket in TIME_WAIT has no owner any more.
+    if (!strcmp(state, "06") ||
+        !parse_end(local_text, v6, got_local, got_local_port) ||
+        !parse_end(remote_text, v6, got_remote, got_remote_port))
+      continue;
+    if (got_local_port == local_port && got_remote_port == remote_port &&
+        !memcmp(got_local, want_local, words) &&
+        !memcmp(got_remote, want_remote, words))
+      return uid;
+  }
+  return -1;
+}
+
+static bool is_loopback(const struct sockaddr_storage &address) {
+  uint32_t word[4];
+  unsigned port;
+  // An IPv4 address, or an IPv6 one that maps one, in 127.0.0.0/8.
+  if (table_words(address, 0, word, port)) {
+    uint8_t first;
+    memcpy(&first, word, 1);
+    return first == 127;
+  }
+  return address.ss_family == AF_INET6 &&
+         IN6_IS_ADDR_LOOPBACK(
+             &((const struct sockaddr_in6 &)address).sin6_addr);
+}
+
+static std::string read_table(const char *path) {
+  std::string text;
+  FILE *in = fopen(path, "re");
+  if (!in) return text;
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), in)) > 0)
+    text.append(buffer, got);
+  fclose(in);
+  return text;
+}
+
+int FarmWire::loopback_peer_is_same_user(int fd, std::string &error) {
+  struct sockaddr_storage peer = {}, own = {};
+  socklen_t peer_length = sizeof(peer), own_length = sizeof(own);
+  if (getpeername(fd, (struct sockaddr *)&peer, &peer_length) ||
+      getsockname(fd, (struct sockaddr *)&own, &own_length)) {
+    error = std::string("no peer address: ") + strerror(errno);
+    return 0;
+  }
+  if (!is_loopback(peer)) return 1;
+  // The peer's socket is the one whose own end is the peer's address.
+  long owner = tcp_socket_owner(read_table("/proc/net/tcp"), 0, peer, own);
+  if (owner < 0)
+    owner = tcp_socket_owner(read_table("/proc/net/tcp6"), 1, peer, own);
+  if (owner < 0) {
+    error = "its socket is not in the kernel's table";
+    return 0;
+  }
+  if ((uid_t)owner != geteuid()) {
+    error = "its socket belongs to user " + std::to_string(owner);
     return 0;
   }
   return 1;

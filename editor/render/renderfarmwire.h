@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ class RenderPackage;
 #define FARM_KEEPALIVE_MS 5000
 // The most a request's payload may be (the longest request has 8 bytes).
 #define FARM_MAX_PAYLOAD 64
-// The most a string from a master may be: a project's text.
-#define FARM_MAX_STRING (256u << 20)
+// The most a string from a master may be, its NUL included: a project's
+// text, and the preferences' and the output's texts. Far beyond any real
+// job, they bound what one connection can make its process hold.
+#define FARM_MAX_STRING (64u << 20)
+#define FARM_MAX_SETTINGS_STRING (4u << 20)
 // The bytes of a package reply after its length word, path excluded.
 #define FARM_PACKAGE_FIXED 29
 
@@ -87,6 +91,17 @@ class FarmWire {
   // 1 when the other end of the local socket FD runs as this user
   // (SO_PEERCRED); 0 with ERROR naming the peer's user otherwise.
   static int peer_is_same_user(int fd, std::string &error);
+  // 1 when the peer of the TCP connection FD is on no loopback address, or
+  // its socket belongs to this user: the owner of the peer's end in the
+  // kernel's table of TCP sockets (/proc/net/tcp, and tcp6 for a socket of
+  // both families). 0 with ERROR when it is another user's or is not found.
+  static int loopback_peer_is_same_user(int fd, std::string &error);
+  // The owner of the socket whose own end is LOCAL and whose other end is
+  // REMOTE (IPv4 or IPv6 addresses) in TABLE, the text of /proc/net/tcp
+  // (V6 0) or /proc/net/tcp6 (V6 1); -1 when no line matches.
+  static long tcp_socket_owner(const std::string &table, int v6,
+                               const struct sockaddr_storage &local,
+                               const struct sockaddr_storage &remote);
   // Sends each small request or reply at once on a TCP connection: without
   // it a request written right after one that gets no reply (a progress
   // report, a result, then the next package request) waits for the peer's

@@ -7,9 +7,11 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,46 @@ TEST(GXHash, LongLinesSplitAtTheLimits) {
   EXPECT_EQ(line.substr(0, 1023), table.keys[0]);
   EXPECT_EQ(line.substr(1024, 1), table.values[0]);
   EXPECT_EQ(line.substr(1026), table.keys[1]);
+}
+
+// A line of megabytes is taken a piece at a time, and each piece reads no
+// further than itself: with the text past the first piece unreadable, the
+// first piece is still split; the whole line then loads as pieces of 1,026
+// characters (a key of 1,023, one skipped, a value of one, one skipped).
+// The exit status says which step went wrong.
+int read_long_line() {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE), length = 4u << 20;
+  const size_t size = (length + 1 + page - 1) / page * page;
+  char *text =
+      (char *)mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (text == MAP_FAILED) return 2;
+  for (size_t i = 0; i < length; i++) text[i] = 'A' + i % 51;
+  text[length] = 0;
+  const size_t readable = 2 * page;
+  if (mprotect(text + readable, size - readable, PROT_NONE)) return 2;
+  size_t pointer = 0, key_length, value_length;
+  const char *key, *value;
+  StringFile::split_line(text, &pointer, &key, &key_length, &value, &value_length);
+  if (pointer != 1026 || key != text || key_length != 1023 || value != text + 1024 ||
+      value_length != 1)
+    return 3;
+  if (mprotect(text, size, PROT_READ)) return 2;
+  GX_Hash table;
+  table.load_string(text);
+  const size_t pieces = (length + 1025) / 1026;
+  if ((size_t)table.total != pieces) return 4;
+  for (size_t i = 0; i < pieces; i++) {
+    const size_t at = i * 1026;
+    if (std::string(table.keys[i]) != std::string(text + at, std::min<size_t>(1023, length - at)))
+      return 5;
+    const std::string value_text = at + 1024 < length ? std::string(1, text[at + 1024]) : "";
+    if (value_text != table.values[i]) return 6;
+  }
+  return 0;
+}
+
+TEST(GXHashDeathTest, ALongLineIsReadAPieceAtATime) {
+  EXPECT_EXIT(_exit(read_long_line()), ::testing::ExitedWithCode(0), "");
 }
 
 // Thousands of pairs share a few blocks of text: every key and value stays

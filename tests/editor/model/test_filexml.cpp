@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <string>
@@ -772,6 +773,40 @@ TEST(FileXML, OnlyRegularFilesAreRead) {
     xml_reports.clear();
     EXPECT_EQ(in.read_from_file(path.c_str(), 1), 1);
     EXPECT_TRUE(xml_reports.empty());
+  }
+  set_error_report(nullptr);
+}
+
+// A file larger than any document is refused with an error before its size
+// sizes a buffer, whatever it claims (sparse files here, holding nothing);
+// one just within the limit is still read.
+TEST(FileXML, AFileTooLargeToHoldIsAnError) {
+  vztest::TempDir dir;
+  set_error_report(keep_xml_report);
+  const struct {
+    long long size;
+    int refused;
+  } cases[] = {{FILEXML_MAX_FILE + 1, 1}, {64LL << 30, 1}, {FILEXML_MAX_FILE, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string path = dir.file("big.xml");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "<EDL>", 5), 5);
+    ASSERT_EQ(ftruncate(fd, c.size), 0);
+    close(fd);
+    xml_reports.clear();
+    FileXML in;
+    EXPECT_EQ(in.read_from_file(path.c_str()), c.refused);
+    if (c.refused) {
+      ASSERT_EQ(xml_reports.size(), 1u);
+      EXPECT_NE(xml_reports[0].find("too large"), std::string::npos) << xml_reports[0];
+    } else {
+      EXPECT_TRUE(xml_reports.empty());
+      EXPECT_EQ(in.length, c.size);
+      EXPECT_EQ(in.read_tag(), 0);
+      EXPECT_TRUE(in.tag.title_is("EDL"));
+    }
   }
   set_error_report(nullptr);
 }

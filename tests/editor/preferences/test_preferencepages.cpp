@@ -333,6 +333,17 @@ TEST_F(PrefsFrame, TypedValuesAreBoundedAsThePagesSay) {
     EXPECT_EQ(thread->preferences->cache_size, 1048576);
     type(perf->cache_size, "-3");
     EXPECT_EQ(thread->preferences->cache_size, 1048576);
+    // A node's port is 1..65535: more is the highest, shown so; a box
+    // emptied to type anew keeps the port it had.
+    type(perf->edit_port, "106500");
+    EXPECT_EQ(thread->preferences->renderfarm_port, 65535);
+    EXPECT_STREQ(perf->edit_port->get_text(), "65535");
+    type(perf->edit_port, "");
+    EXPECT_EQ(thread->preferences->renderfarm_port, 65535);
+    type(perf->edit_port, "0");
+    EXPECT_EQ(thread->preferences->renderfarm_port, 65535);
+    type(perf->edit_port, "8080");
+    EXPECT_EQ(thread->preferences->renderfarm_port, 8080);
     thread->window->set_current_dialog(PREFERENCES_INTERFACE);
   });
   InterfacePrefs *iface = dynamic_cast<InterfacePrefs *>(page());

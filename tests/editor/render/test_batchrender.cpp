@@ -210,6 +210,21 @@ TEST_F(BatchFile, DamagedListsGiveUsableJobs) {
   EXPECT_STREQ(again.jobs.values[2]->edl_path, "third.xml");
 }
 
+// A list may not grow without bound with its file: the jobs past the most a
+// list holds are not loaded, and the ones before them are whole.
+TEST_F(BatchFile, AListHoldsNoMoreJobsThanItsLimit) {
+  std::string text;
+  for (int i = 0; i < BATCH_MAX_JOBS + 5; i++)
+    text += "<JOB EDL_PATH=\"" + std::to_string(i) + ".xml\"></JOB>";
+  FileXML file;
+  file.read_from_string(text.c_str());
+  BatchRenderThread list;
+  EXPECT_EQ(list.read_jobs(&file, &preferences), BATCH_MAX_JOBS);
+  ASSERT_EQ(list.jobs.total, BATCH_MAX_JOBS);
+  EXPECT_EQ(std::string(list.jobs.values[BATCH_MAX_JOBS - 1]->edl_path),
+            std::to_string(BATCH_MAX_JOBS - 1) + ".xml");
+}
+
 TEST_F(BatchFile, SavingReplacesTheFileWholeAndUnreadableFilesGiveNoJobs) {
   BatchRenderThread list;
   add_job(list, "/p/a.xml", "/out/a.wav", FILE_WAV);

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "base/mutex.h"
@@ -302,6 +304,25 @@ TEST_F(RenderFarm, AnUnreachableNodeFailsTheStart) {
   EXPECT_EQ(listed, "");
 }
 
+// Why a node could not be reached is kept for the error window: the node,
+// its port and the reason.
+TEST(RenderFarmWire, AnUnreachableNodeIsNamedWithTheReason) {
+  const int closed = free_port();
+  const struct {
+    int port;
+    std::string reason;
+  } cases[] = {
+      {closed, "127.0.0.1 port " + std::to_string(closed) + ": Connection refused"},
+      {106500, "127.0.0.1 port 106500: no such port"},
+      {0, "127.0.0.1 port 0: no such port"},
+  };
+  for (const auto &c : cases) {
+    std::string error;
+    EXPECT_EQ(RenderFarmServerThread::open_client("127.0.0.1", c.port, &error), -1);
+    EXPECT_EQ(error, c.reason);
+  }
+}
+
 // One end of a connection driven byte by byte, every read with a deadline.
 struct Peer {
   int fd = -1;
@@ -471,6 +492,8 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
     std::vector<uint8_t> bytes;
     // Closed for writing after the bytes, or closed whole.
     int half_close, close_now;
+    // What the node says, when more than that the connection ends.
+    const char *says;
   };
   const Broken broken[] = {
       {"a string without its NUL at the stated length", 0,
@@ -478,6 +501,9 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
       {"a string longer than its NUL", 0, be32(6) + std::vector<uint8_t>{'a', 0, 'c', 'd', 'e', 0},
        0, 0},
       {"a huge length", 0, be32(0xffffffffu), 0, 0},
+      // Refused by its length alone, before any of the text is waited for.
+      {"preferences longer than any real ones", 0, be32(FARM_MAX_SETTINGS_STRING + 1), 0, 0,
+       "more than"},
       {"a short read", 0, be32(100) + std::vector<uint8_t>(10, 'x'), 1, 0},
       {"a closed socket", 0, {}, 0, 1},
       {"a package reply shorter than its layout", 1, be32(10) + std::vector<uint8_t>(10, 0), 0, 0},
@@ -510,6 +536,8 @@ TEST_F(RenderFarm, ANodeAnswersAByteScriptAndSurvivesBrokenOnes) {
       usleep(20000);
     }
     EXPECT_NE(printed.find("connection ends", before.size()), std::string::npos) << printed;
+    if (script.says)
+      EXPECT_NE(printed.find(script.says, before.size()), std::string::npos) << printed;
     Peer next(Peer::connect_to(node.port));
     ASSERT_GE(next.fd, 0);
     next.send(command_packages);
@@ -562,6 +590,63 @@ TEST_F(RenderFarm, ANodeRendersOnWhileItsResultIsAnswered) {
   EXPECT_EQ(codes.back(), FARM_REQUEST_DONE);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), FARM_REQUEST_PACKAGE), 0);
   EXPECT_TRUE(master.closed());
+}
+
+// The master names the file of a package: a symbolic link or a file that
+// is not a regular one is not written through. The node reports the failed
+// package and says it is done; the link's target and the pipe stay as they
+// were.
+TEST_F(RenderFarm, ANodeWritesNoOutputThroughALinkOrIntoAnotherKindOfFile) {
+  Node node;
+  ASSERT_TRUE(node.start()) << node.printed();
+  vztest::TempDir dir;
+  Project project;
+  make_project(project);
+  const std::string settings = dir.file("Vizavuv_rc"), text = "KEY value\n";
+  vztest::write_file(settings, text.data(), text.size());
+  ASSERT_EQ(symlink(settings.c_str(), dir.file("link.mov").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("missing").c_str(), dir.file("dangling.mov").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe.mov").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.mov").c_str(), 0700), 0);
+  for (const char *name : {"link.mov", "dangling.mov", "pipe.mov", "folder.mov"}) {
+    SCOPED_TRACE(name);
+    std::string output = dir.file(name);
+    Asset *asset = node_asset(output);
+    JobTexts job(project, asset);
+    Garbage::delete_object(asset);
+    Peer master(Peer::connect_to(node.port));
+    ASSERT_GE(master.fd, 0);
+    preface(master, job);
+    master.send(package_reply(output, 0, 5, 1));
+    std::vector<int> codes;
+    bool failed_reported = false;
+    while (codes.size() < 20) {
+      std::vector<uint8_t> header = master.read(5, 30000);
+      ASSERT_EQ(header.size(), 5u) << "the node ended without saying it is done";
+      std::vector<uint8_t> payload = master.read(FarmWire::get32(&header[1]), 30000);
+      codes.push_back(header[0]);
+      if (header[0] == FARM_REQUEST_GET_RESULT) master.send({0});
+      if (header[0] == FARM_REQUEST_SET_RESULT && payload == std::vector<uint8_t>{1})
+        failed_reported = true;
+      if (header[0] == FARM_REQUEST_DONE) break;
+    }
+    EXPECT_TRUE(failed_reported);
+    EXPECT_EQ(codes.back(), FARM_REQUEST_DONE);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), FARM_REQUEST_PROGRESS), 0);
+    EXPECT_TRUE(master.closed());
+  }
+  std::string kept;
+  vztest::read_file(settings, kept);
+  EXPECT_EQ(kept, text);
+  struct stat st;
+  EXPECT_NE(lstat(dir.file("missing").c_str(), &st), 0) << "made through the dangling link";
+  ASSERT_EQ(lstat(dir.file("link.mov").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(dir.file("pipe.mov").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(node.printed().find("link.mov is not written: it is a symbolic link"),
+            std::string::npos)
+      << node.printed();
 }
 
 // The master's side of one node over a socket pair: the command word, the
@@ -809,6 +894,224 @@ TEST(RenderFarmNode, RefusesMastersNotAllowedAndListensOnlyOnItsAddress) {
   inet_pton(AF_INET, "127.0.0.2", &addr.sin_addr);
   EXPECT_NE(connect(fd, (struct sockaddr *)&addr, sizeof(addr)), 0);
   close(fd);
+}
+
+// The connection processes of the node, each with its state letter.
+std::vector<std::pair<pid_t, char>> connection_states(const Node &node) {
+  std::vector<std::pair<pid_t, char>> states;
+  for (pid_t child : node.children()) {
+    std::string stat;
+    vztest::read_file("/proc/" + std::to_string(child) + "/stat", stat);
+    size_t paren = stat.rfind(')');
+    states.push_back(
+        {child, paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?'});
+  }
+  return states;
+}
+
+// True once the node has no connection process left, dead or alive.
+bool no_connections_left(const Node &node) {
+  for (int i = 0; i < 1500; i++) {
+    if (node.children().empty()) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+// Each connection process is reaped when it ends, not when the next master
+// comes: none is left defunct after its session, and when the node ends it
+// leaves none behind. This process takes in what an ended node leaves, so a
+// process left behind would be seen here.
+TEST(RenderFarmNode, ReapsEachConnectionProcessAsItEnds) {
+  struct Subreaper {
+    Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } subreaper;
+  Node node;
+  ASSERT_TRUE(node.start()) << node.printed();
+  // A session cut off after the preferences request, then one that ends at
+  // its unknown command.
+  {
+    Peer master(Peer::connect_to(node.port));
+    ASSERT_GE(master.fd, 0);
+    master.send(command_packages);
+    EXPECT_EQ(master.read(5), ask_preferences);
+  }
+  EXPECT_TRUE(no_connections_left(node)) << ::testing::PrintToString(connection_states(node));
+  {
+    Peer master(Peer::connect_to(node.port));
+    ASSERT_GE(master.fd, 0);
+    master.send({0, 0, 0, 0, 0, 0, 0, 99});
+    EXPECT_TRUE(master.closed());
+  }
+  EXPECT_TRUE(no_connections_left(node)) << ::testing::PrintToString(connection_states(node));
+  // The node ends as a user ends it.
+  pid_t pid = node.pid;
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+  node.pid = -1;
+  pid_t left = waitpid(-1, nullptr, WNOHANG);
+  EXPECT_LE(left, 0) << "process " << left << " was left behind";
+}
+
+// No more connection processes run at once than the settings allow: the
+// next master is refused with a message, and one is served again as soon
+// as a connection has ended.
+TEST(RenderFarmNode, ServesNoMoreConnectionsAtOnceThanItsSettingsAllow) {
+  Node node;
+  ASSERT_TRUE(node.start({{"RENDERFARM_MAX_CONNECTIONS", "2"}})) << node.printed();
+  std::vector<std::unique_ptr<Peer>> masters;
+  for (int i = 0; i < 2; i++) {
+    masters.emplace_back(new Peer(Peer::connect_to(node.port)));
+    ASSERT_GE(masters.back()->fd, 0);
+    masters.back()->send(command_packages);
+    EXPECT_EQ(masters.back()->read(5), ask_preferences) << i;
+  }
+  {
+    Peer refused(Peer::connect_to(node.port));
+    ASSERT_GE(refused.fd, 0);
+    refused.send(command_packages);
+    EXPECT_TRUE(refused.closed());
+  }
+  EXPECT_NE(node.printed().find("master 127.0.0.1 refused: 2 connections are served already"),
+            std::string::npos)
+      << node.printed();
+  masters.erase(masters.begin());
+  for (int i = 0; i < 1500 && node.children().size() > 1; i++) usleep(20000);
+  ASSERT_EQ(node.children().size(), 1u);
+  Peer next(Peer::connect_to(node.port));
+  ASSERT_GE(next.fd, 0);
+  next.send(command_packages);
+  EXPECT_EQ(next.read(5), ask_preferences);
+}
+
+// On the loopback address any local process can connect: a master whose
+// socket belongs to another user is refused before any request, one of the
+// node's own user is served. The other user's master is a shell of user
+// nobody; run as root only.
+TEST(RenderFarmNode, RefusesALoopbackMasterOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a master as another user";
+  VZ_REQUIRE_PROGRAM("runuser");
+  VZ_REQUIRE_PROGRAM("od");
+  Node node;
+  ASSERT_TRUE(node.start()) << node.printed();
+  // The command word, then what the node sends back within its deadline.
+  const std::string script = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(node.port) +
+                             " && printf '\\0\\0\\0\\0\\0\\0\\0\\014' >&3 && "
+                             "timeout 30 head -c 5 <&3 2>/dev/null | od -An -tx1";
+  struct Case {
+    const char *user;
+    const char *reply;
+  } cases[] = {{"nobody", ""}, {"root", " 01 00 00 00 00\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.user);
+    std::string out;
+    EXPECT_EQ(vztest::run_command("runuser -u " + std::string(c.user) + " -- bash -c " +
+                                      vztest::shell_quote(script),
+                                  &out),
+              0);
+    EXPECT_EQ(out, c.reply);
+  }
+  std::string printed = node.printed();
+  EXPECT_NE(
+      printed.find("master 127.0.0.1 refused: its socket belongs to user " + std::to_string(65534)),
+      std::string::npos)
+      << printed;
+}
+
+// The owner of a socket is looked up by both of its ends in the kernel's
+// table, IPv4 and IPv6, whichever family the peer's socket has.
+TEST(RenderFarmWire, TheOwnerOfATcpSocketIsFoundByItsEnds) {
+  auto v4 = [](const char *address, int port) {
+    struct sockaddr_storage s = {};
+    struct sockaddr_in &in = (struct sockaddr_in &)s;
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    inet_pton(AF_INET, address, &in.sin_addr);
+    return s;
+  };
+  auto v6 = [](const char *address, int port) {
+    struct sockaddr_storage s = {};
+    struct sockaddr_in6 &in = (struct sockaddr_in6 &)s;
+    in.sin6_family = AF_INET6;
+    in.sin6_port = htons(port);
+    inet_pton(AF_INET6, address, &in.sin6_addr);
+    return s;
+  };
+  // Each word of an address as this machine prints a number.
+  auto words = [](const struct sockaddr_storage &s, int six) {
+    uint8_t bytes[16] = {};
+    if (s.ss_family == AF_INET) {
+      bytes[10] = bytes[11] = 0xff;
+      memcpy(bytes + 12, &((const struct sockaddr_in &)s).sin_addr, 4);
+    } else {
+      memcpy(bytes, &((const struct sockaddr_in6 &)s).sin6_addr, 16);
+    }
+    std::string text;
+    for (int i = six ? 0 : 3; i < 4; i++) {
+      uint32_t word;
+      memcpy(&word, bytes + 4 * i, 4);
+      char hex[9];
+      snprintf(hex, sizeof(hex), "%08X", word);
+      text += hex;
+    }
+    return text;
+  };
+  auto end = [&](const struct sockaddr_storage &s, int six) {
+    char port[8];
+    snprintf(port, sizeof(port), ":%04X", ntohs(((const struct sockaddr_in &)s).sin_port));
+    return words(s, six) + port;
+  };
+  const auto peer = v4("127.0.0.1", 40000), node = v4("127.0.0.1", 4000),
+             other = v4("127.0.0.1", 40001);
+  const std::string header =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+      "timeout inode\n";
+  auto line = [&](const struct sockaddr_storage &a, const struct sockaddr_storage &b, int six,
+                  const char *state, int uid) {
+    return "   0: " + end(a, six) + " " + end(b, six) + " " + state +
+           " 00000000:00000000 00:00000000 00000000 " + std::to_string(uid) +
+           "        0 12345 1 0000000000000000 20 4 30 10 -1\n";
+  };
+  struct Case {
+    const char *what;
+    std::string table;
+    int six;
+    long owner;
+  } cases[] = {
+      {"the peer's end among others",
+       header + line(node, peer, 0, "01", 0) + line(other, node, 0, "01", 7) +
+           line(peer, node, 0, "01", 1000),
+       0, 1000},
+      {"only the node's own end", header + line(node, peer, 0, "01", 0), 0, -1},
+      {"a socket in TIME_WAIT has no owner", header + line(peer, node, 0, "06", 0), 0, -1},
+      {"a peer socket of both families", header + line(peer, node, 1, "01", 33), 1, 33},
+      {"the IPv6 loopback address", header + line(v6("::1", 40000), v6("::1", 4000), 1, "01", 44),
+       1, 44},
+      {"a cut line", header + "   0: " + end(peer, 0) + "\n", 0, -1},
+  };
+  for (const Case &c : cases) {
+    bool ipv6 = std::string(c.what).find("IPv6") != std::string::npos;
+    EXPECT_EQ(FarmWire::tcp_socket_owner(c.table, c.six, ipv6 ? v6("::1", 40000) : peer,
+                                         ipv6 ? v6("::1", 4000) : node),
+              c.owner)
+        << c.what;
+  }
+  // A real connection of this process is found as this user's.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, (struct sockaddr *)&addr, sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof(addr);
+  getsockname(listener, (struct sockaddr *)&addr, &length);
+  Peer client(Peer::connect_to(ntohs(addr.sin_port)));
+  ASSERT_GE(client.fd, 0);
+  Peer accepted(accept(listener, nullptr, nullptr));
+  std::string error;
+  EXPECT_EQ(FarmWire::loopback_peer_is_same_user(accepted.fd, error), 1) << error;
+  close(listener);
 }
 
 }  // namespace
