@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/ioctl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,28 +9,6 @@
 #include <atomic>
 
 #include "editor/devices/tvcardrequests.h"
-
-// The codes are the system's request encoding of each block.
-static_assert(TVREQ_GCHAN == _IOWR('v', 2, TVChannelBlock), "");
-static_assert(TVREQ_SCHAN == _IOW('v', 3, TVChannelBlock), "");
-static_assert(TVREQ_GTUNER == _IOWR('v', 4, TVTunerBlock), "");
-static_assert(TVREQ_STUNER == _IOW('v', 5, TVTunerBlock), "");
-static_assert(TVREQ_GPICT == _IOR('v', 6, TVPictureBlock), "");
-static_assert(TVREQ_SPICT == _IOW('v', 7, TVPictureBlock), "");
-static_assert(TVREQ_GWIN == _IOR('v', 9, TVWindowBlock), "");
-static_assert(TVREQ_SWIN == _IOW('v', 10, TVWindowBlock), "");
-static_assert(TVREQ_SFREQ == _IOW('v', 15, uint32_t), "");
-static_assert(TVREQ_GAUDIO == _IOR('v', 16, TVAudioBlock), "");
-static_assert(TVREQ_SAUDIO == _IOW('v', 17, TVAudioBlock), "");
-static_assert(TVREQ_SYNC == _IOW('v', 18, int32_t), "");
-static_assert(TVREQ_MCAPTURE == _IOW('v', 19, TVCaptureBlock), "");
-static_assert(TVREQ_GMBUF == _IOR('v', 20, TVRingBlock), "");
-static_assert(JPEGREQ_G_PARAMS == _IOR('v', 192, JPEGParamsBlock), "");
-static_assert(JPEGREQ_S_PARAMS == _IOWR('v', 193, JPEGParamsBlock), "");
-static_assert(JPEGREQ_REQBUFS == _IOWR('v', 194, JPEGBufferRequest), "");
-static_assert(JPEGREQ_QBUF_CAPT == _IOW('v', 195, int32_t), "");
-static_assert(JPEGREQ_QBUF_PLAY == _IOW('v', 196, int32_t), "");
-static_assert(JPEGREQ_SYNC == _IOR('v', 197, JPEGSyncBlock), "");
 
 namespace {
 

@@ -244,7 +244,7 @@ int StandinCard::request(StandinPort *port, unsigned long code, void *arg,
       return 0;
     }
     case TVREQ_SFREQ:
-      current_frequency = *(uint32_t *)arg;
+      current_frequency = (uint32_t) * (TVFrequency *)arg;
       return 0;
     case TVREQ_GAUDIO:
       *(TVAudioBlock *)arg = audio_block;

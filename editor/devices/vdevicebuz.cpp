@@ -105,7 +105,7 @@ void VDeviceBUZInput::run() {
     if (sync.frame >= (uint32_t)device->input_buffers || !sync.length ||
         sync.length > JPEGCARD_BUFFER_SIZE) {
       fprintf(stderr,
-              "VDeviceBUZInput::run: frame of %u bytes in buffer %u "
+              "VDeviceBUZInput::run: frame of %lu bytes in buffer %lu "
               "dropped\n",
               sync.length, sync.frame);
     } else if (!buffer_size[current_inbuffer]) {
@@ -276,8 +276,8 @@ int VDeviceBUZ::open_input_core(Channel *channel) {
              breq.size != JPEGCARD_BUFFER_SIZE) {
     // Buffers of another size would be read out of their bounds.
     fprintf(stderr,
-            "VDeviceBUZ::open_input BUZIOC_REQBUFS: the card gave %u "
-            "buffers of %u bytes\n",
+            "VDeviceBUZ::open_input BUZIOC_REQBUFS: the card gave %lu "
+            "buffers of %lu bytes\n",
             breq.count, breq.size);
   } else {
     input_mapped = (long)breq.count * breq.size;
@@ -361,8 +361,8 @@ int VDeviceBUZ::open_output_core(Channel *channel) {
   } else if (breq.count != BUZ_OUTPUT_BUFFERS ||
              breq.size != JPEGCARD_BUFFER_SIZE) {
     fprintf(stderr,
-            "VDeviceBUZ::open_output BUZIOC_REQBUFS: the card gave %u "
-            "buffers of %u bytes\n",
+            "VDeviceBUZ::open_output BUZIOC_REQBUFS: the card gave %lu "
+            "buffers of %lu bytes\n",
             breq.count, breq.size);
   } else {
     output_buffer = (char *)jvideo_fd->map(
