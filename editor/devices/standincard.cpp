@@ -39,11 +39,10 @@ class StandinPort : public CapturePort {
     return bytes;
   }
   int descriptor() override { return -1; }
-  int interrupt() override {
+  void interrupt() override {
     std::lock_guard<std::mutex> guard(card->mutex);
     interrupted = 1;
     card->changed.notify_all();
-    return 0;
   }
 
   StandinCard *card;
