@@ -842,8 +842,48 @@ class CountingPlayback : public PlaybackEngine {
     PlaybackEngine::stop_tracking();
     ends++;
   }
+  void audio_unavailable(const char *text) override { failures++; }
   std::atomic<int> ends{0};
+  std::atomic<int> failures{0};
 };
+
+// A device that cannot be opened leaves sound-only playback to the system
+// clock: the position moves, a play runs to the end of its range, the
+// meters show what was rendered, and a stop ends a long play at once.
+TEST_F(AudioRender, WithoutADeviceSoundOnlyPlaybackFollowsTheSystemClock) {
+  add_tracks();
+  alsa_file();
+  AudioOutConfig *config = project.edl.session->playback_config->audio_config;
+  config->driver = AUDIO_ALSA;
+  snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_no_such_device");
+  config->fragment_size = 4096;
+  CountingPlayback playback;
+  playback.create_objects();
+
+  // Half a second to its end.
+  project.select(0, (double)kLength / kRate);
+  playback.que->send_command(TRANSPORT_PLAY, CHANGE_ALL, &project.edl, 1, 0, 0);
+  ASSERT_TRUE(wait_until([&] { return playback.ends == 1; }, 20000));
+  EXPECT_EQ(playback.failures, 1);
+  EXPECT_DOUBLE_EQ(playback.get_tracking_position(), (double)kLength / kRate);
+  EXPECT_EQ(load_shared(playback.command->command), TRANSPORT_STOP);
+  ArrayList<double> module_levels;
+  ASSERT_EQ(playback.get_module_levels(&module_levels, 8192), 1);
+  ASSERT_EQ(module_levels.total, 3);
+  for (int t = 0; t < 3; t++) EXPECT_NEAR(module_levels.values[t], 0.25, 0.002) << t;
+
+  // Ten minutes, stopped once the position has moved.
+  project.select(0, 600);
+  playback.que->send_command(TRANSPORT_PLAY, CHANGE_NONE, &project.edl, 1, 0, 0);
+  ASSERT_TRUE(wait_until(
+      [&] { return playback.tracking_active == 2 && playback.get_tracking_position() > 0.1; },
+      20000))
+      << playback.get_tracking_position();
+  playback.que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 0, 0, 0);
+  playback.interrupt_playback(1);
+  ASSERT_TRUE(wait_until([&] { return playback.ends == 2; }, 20000));
+  EXPECT_LT(playback.get_tracking_position(), 600);
+}
 
 // The windows' meters and tracking poll the levels and the tracking state
 // all through a row of real-time plays, each arming the engine anew and

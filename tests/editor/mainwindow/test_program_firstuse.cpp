@@ -95,10 +95,11 @@ class Editor {
  public:
   ~Editor() { stop(); }
 
-  // Starts the server at W x H and the program with ARGS; SETTINGS, when
-  // given, are written into the settings file first.
+  // Starts the server at W x H and the program with ARGS; SETTINGS and
+  // TEXTS, when given, are written into the settings file first.
   bool start(int w, int h, const std::vector<std::string> &args = {},
-             const std::vector<std::pair<const char *, int>> &settings = {}) {
+             const std::vector<std::pair<const char *, int>> &settings = {},
+             const std::vector<std::pair<const char *, std::string>> &texts = {}) {
     if (!server.start(w, h)) return false;
     root_w = w;
     root_h = h;
@@ -106,9 +107,10 @@ class Editor {
     if (!display) return false;
     XSetErrorHandler(progdriver::ignore_x_error);
     mkdir(home.file(".razoz").c_str(), 0755);
-    if (!settings.empty()) {
+    if (!settings.empty() || !texts.empty()) {
       GX_Hash file(home.file(".razoz/Vizavuv_rc").c_str());
       for (const auto &setting : settings) file.update(setting.first, setting.second);
+      for (const auto &text : texts) file.update(text.first, text.second.c_str());
       file.save();
     }
     output = home.file("output");
@@ -853,6 +855,36 @@ TEST(ProgramSound, AFreshHomePlaysThroughAlsa) {
   EXPECT_GT(atof(stats.c_str() + at + 18), 0.05) << stats;
   EXPECT_EQ(editor.printed().find("not available"), std::string::npos) << editor.printed();
   EXPECT_FALSE(editor.mapped_window({"Vizavuv: Errors"}));
+}
+
+// An ALSA device that is not there: playback of a project of sound only
+// goes on without sound, on the system clock, to the end of the file, where
+// the insertion point is left.
+TEST(ProgramSound, WithoutADeviceSoundOnlyPlaybackRunsToTheEnd) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::TempDir media;
+  ASSERT_TRUE(make_sine(media.file("tone.wav"), 2, "-ac 2"));
+  Editor editor;
+  if (!editor.start(1600, 1000, {media.file("tone.wav")}, {{"AUDIO_OUT_DRIVER_0", AUDIO_ALSA}},
+                    {{"ALSA_OUT_DEVICE", "vz_no_such_device"}}))
+    GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(wait_for([&] { return !read_text(editor.backup_path()).empty(); }, 60));
+  Rect main = editor.geometry(editor.main);
+  editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
+             std::to_string(main.y + main.h / 2) + " key space");
+  ASSERT_TRUE(wait_for([&] { return editor.printed().find("without sound") != std::string::npos; },
+                       30))
+      << editor.printed();
+  double position = 0;
+  EXPECT_TRUE(wait_for(
+      [&] {
+        position = atof(attribute(editor.save_backup(), "SELECTION_START").c_str());
+        return position > 1.9;
+      },
+      60))
+      << position << editor.printed();
+  EXPECT_LT(position, 2.1);
 }
 
 // The OSS driver chosen in the settings, on the OSS emulation of the ALSA
