@@ -873,8 +873,8 @@ TEST(ProgramSound, WithoutADeviceSoundOnlyPlaybackRunsToTheEnd) {
   Rect main = editor.geometry(editor.main);
   editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
              std::to_string(main.y + main.h / 2) + " key space");
-  ASSERT_TRUE(wait_for([&] { return editor.printed().find("without sound") != std::string::npos; },
-                       30))
+  ASSERT_TRUE(
+      wait_for([&] { return editor.printed().find("without sound") != std::string::npos; }, 30))
       << editor.printed();
   double position = 0;
   EXPECT_TRUE(wait_for(
