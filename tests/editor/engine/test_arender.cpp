@@ -807,6 +807,31 @@ TEST_F(AudioRender, FileRenderSplitsAtEditBoundaries) {
   for (int i = 0; i < MAXCHANNELS; i++) EXPECT_EQ(render->audio_out[i], nullptr);
 }
 
+// A track nudged later starts before position 0 of its own time: a buffer
+// that spans that 0 and, past a leading silence, the track's first media
+// edit renders the media from where it starts, not silence throughout.
+TEST_F(AudioRender, BufferFromBeforeATracksStartReachesItsFirstMediaEdit) {
+  std::vector<double> a = read_wav(dir.file("a.wav"), 1)[0];
+  for (int64_t nudge : {-1000, -4000}) {
+    SCOPED_TRACE(nudge);
+    project.edl.tracks->delete_all_tracks();
+    ATrack *track = project.edl.tracks->add_audio_track(0, nullptr);
+    // Silence to 2000, then the source.
+    track->insert_asset(assets["a"], 1.0, 2000.0 / kRate, 0);
+    track->nudge = nudge;
+    PanAuto *pan = (PanAuto *)track->automation->autos[AUTOMATION_PAN]->default_keyframe;
+    for (int c = 0; c < MAXCHANNELS; c++) pan->values[c] = c < 2 ? kPan[0][c] : 0;
+    arm(TRANSPORT_PLAY, 0);
+    std::vector<double> left(10000), right(10000);
+    double *buffers[MAXCHANNELS] = {left.data(), right.data()};
+    audio_thread()->process_buffer(buffers, 10000, 0, 1);
+    int64_t start = 2000 - nudge;
+    for (int64_t k = 0; k < start; k++) ASSERT_EQ(left[k], 0) << k;
+    for (int64_t k = start; k < 10000; k++) ASSERT_NEAR(left[k], a[k - start], 1e-9) << k;
+    EXPECT_NEAR(right[9999], a[9999 - start] * 0.5, 1e-9);
+  }
+}
+
 // A stop during a long real-time play ends the run early, with the
 // position where the thread stopped.
 TEST_F(AudioRender, InterruptEndsARealtimePlay) {
