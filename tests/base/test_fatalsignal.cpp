@@ -275,6 +275,11 @@ class LockingSignals : public GX_Signals {
 };
 
 TEST(FatalSignalLockTest, LastWordNeedingTheInterruptedThreadsLockStillComes) {
+#ifdef __SANITIZE_THREAD__
+  // Under ThreadSanitizer the signal sent to the sleeping lock holder here
+  // does not always reach the handler at all.
+  GTEST_SKIP() << "signals to the lock holder are not always delivered under ThreadSanitizer";
+#endif
   for (int signum : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(GX_Signals::sig_to_str(signum));
     ChildResult child = run_child(
