@@ -1,6 +1,7 @@
 #include "base/gxsignals.h"
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -181,6 +182,72 @@ void print_and_delete_temps() {
   }
 }
 
+// The report, the program's last word and the abort.
+void report_and_abort(int signum) {
+  handler_thread.store(pthread_self());
+  // The table lock is held across all the dumps so that no other thread
+  // changes a table while it is printed, and released before the program's
+  // last word, which may take locks of its own.
+  int locked = handler_table_lock();
+  printf("signal_entry: got %s my pid=%d execution table size=%d:\n",
+         GX_Signals::sig_to_str(signum), (int)getpid(), trace_table.size);
+  print_traces();
+  print_locks();
+  print_buffers();
+  print_and_delete_temps();
+  fflush(stdout);
+  if (locked) unlock_table_lock();
+
+  GX_Signals *signals = active();
+  if (signals) signals->signal_handler(signum);
+  fflush(stdout);
+  abort();
+}
+
+// Signals sent from outside (a kill, a Ctrl-C, a hang-up) are reported on a
+// thread of their own. The thread they interrupt may hold any lock at that
+// moment (the allocator's, an output stream's, the tables', a file's that
+// the last word closes), and a report on that thread that needs one of them
+// would wait for ever; on another thread it waits at most until the
+// interrupted thread has gone on and let the lock go.
+const int kAsynchronous[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+sem_t report_request;
+std::atomic<int> report_signal(0);
+// The process whose reporter runs: a child forked without it reports on
+// the interrupted thread as before.
+std::atomic<pid_t> reporter_process(0);
+
+void *reporter_main(void *) {
+  sigset_t outside;
+  sigemptyset(&outside);
+  for (int signum : kAsynchronous) sigaddset(&outside, signum);
+  pthread_sigmask(SIG_BLOCK, &outside, 0);
+  while (sem_wait(&report_request) != 0) {
+  }
+  report_and_abort(report_signal.load());
+  return 0;
+}
+
+void start_reporter() {
+  if (reporter_process.load() == getpid()) return;
+  if (sem_init(&report_request, 0, 0)) return;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, reporter_main, 0) == 0)
+    reporter_process.store(getpid());
+  pthread_attr_destroy(&attributes);
+}
+
+// However the report goes, the process ends: a report stuck for this long
+// gives way to the alarm's default action.
+const unsigned kReportDeadline = 30;
+// The interrupted thread waits this long (in 10 ms steps) for the report to
+// end the process, so a signal raised by a thread does not return while the
+// report runs, and then goes on, letting go the locks it held.
+const int kInterruptedWait = 100;
+
 void fatal_signal_handler(int signum) {
   signal(signum, SIG_DFL);
 
@@ -201,25 +268,19 @@ void fatal_signal_handler(int signum) {
     }
     abort();
   }
-  handler_thread.store(pthread_self());
+  signal(SIGALRM, SIG_DFL);
+  alarm(kReportDeadline);
 
-  // The table lock is held across all the dumps so that no other thread
-  // changes a table while it is printed, and released before the program's
-  // last word, which may take locks of its own.
-  int locked = handler_table_lock();
-  printf("signal_entry: got %s my pid=%d execution table size=%d:\n",
-         GX_Signals::sig_to_str(signum), (int)getpid(), trace_table.size);
-  print_traces();
-  print_locks();
-  print_buffers();
-  print_and_delete_temps();
-  fflush(stdout);
-  if (locked) unlock_table_lock();
+  // A fault cannot be returned from: it is reported where it happened.
+  if (is_synchronous_fault(signum) || reporter_process.load() != getpid())
+    report_and_abort(signum);
 
-  GX_Signals *signals = active();
-  if (signals) signals->signal_handler(signum);
-  fflush(stdout);
-  abort();
+  report_signal.store(signum);
+  sem_post(&report_request);
+  for (int i = 0; i < kInterruptedWait; i++) {
+    struct timespec pause = {0, 10000000};
+    nanosleep(&pause, 0);
+  }
 }
 
 void recoverable_signal_handler(int signum) {
@@ -240,6 +301,7 @@ void GX_Signals::initialize() {
 void GX_Signals::initialize2() {
   static const int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,
                                       SIGSEGV, SIGTERM, SIGFPE};
+  start_reporter();
   for (int signum : fatal_signals) signal(signum, fatal_signal_handler);
   signal(SIGPIPE, recoverable_signal_handler);
 }

@@ -29,6 +29,7 @@ ARender::ARender(RenderEngine *renderengine) : CommonRender(renderengine) {
   total_peaks = 0;
   first_buffer = 0;
   session_position = 0;
+  clock_position = 0;
 }
 
 ARender::~ARender() {
@@ -50,6 +51,7 @@ int ARender::arm_command() {
   CommonRender::arm_command();
   init_meters();
   session_position = 0;
+  clock_position = 0;
   return 0;
 }
 
@@ -77,7 +79,10 @@ void ARender::init_output_buffers() {
 }
 
 void ARender::wait_device_completion() {
-  if (renderengine->audio) renderengine->audio->wait_for_completion();
+  if (renderengine->audio)
+    renderengine->audio->wait_for_completion();
+  else
+    renderengine->wait_sync_position(clock_position);
 }
 
 int ARender::process_buffer(int64_t input_len, int64_t input_position) {
@@ -200,8 +205,9 @@ void ARender::run() {
       restart_playback();
 
     if (command->realtime && renderengine->playback_engine &&
-        !renderengine->do_video && renderengine->audio) {
-      double position = (double)renderengine->audio->current_position() /
+        !renderengine->do_video) {
+      // The device's clock, or the system's when no device could be opened.
+      double position = (double)renderengine->sync_position() /
                         renderengine->edl->session->sample_rate *
                         command->get_speed();
       renderengine->playback_engine->update_tracking(

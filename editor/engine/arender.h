@@ -58,6 +58,8 @@ class ARender : public CommonRender {
   int current_level[MAXCHANNELS];
   int first_buffer;
   int64_t session_position;
+  // Samples handed to the system clock when no audio device is open.
+  int64_t clock_position;
 };
 
 #endif

@@ -187,10 +187,10 @@ void RenderEngine::open_output() {
     if (device->open_output(config->audio_config, session->sample_rate,
                             adjusted_fragment_len, session->audio_channels,
                             session->real_time_playback)) {
-      // Playback goes on without sound.
+      // Playback goes on without sound: the audio thread still renders,
+      // timed by the system clock in place of the device's.
       if (playback_engine)
         playback_engine->audio_unavailable(device->get_open_error());
-      do_audio = 0;
       delete device;
     } else {
       interrupt_lock->lock("RenderEngine::open_output 1");
@@ -277,7 +277,12 @@ void RenderEngine::end_playback() {
 
 void RenderEngine::interrupt_playback() {
   interrupt_lock->lock("RenderEngine::interrupt_playback");
-  store_shared(interrupted, 1);
+  {
+    // Under the clock's lock, so a waiter sees the flag or the wake-up.
+    std::lock_guard<std::mutex> hold(sync_lock);
+    store_shared(interrupted, 1);
+  }
+  sync_wait.notify_all();
   if (audio) audio->interrupt_playback();
   if (video) video->interrupt_playback();
   interrupt_lock->unlock();
@@ -294,6 +299,20 @@ int64_t RenderEngine::sync_position() {
 void RenderEngine::reset_sync_position() {
   std::lock_guard<std::mutex> hold(sync_lock);
   sync_timer.update();
+}
+
+int RenderEngine::wait_sync_position(int64_t position) {
+  int64_t rate = edl->session->sample_rate;
+  if (rate <= 0) return get_interrupted();
+  std::unique_lock<std::mutex> hold(sync_lock);
+  while (!load_shared(interrupted)) {
+    int64_t now = sync_timer.get_scaled_difference(rate);
+    if (now >= position) break;
+    // Rounded up, so a wake-up never comes before the position.
+    int64_t wait_us = ((position - now) * 1000000 + rate - 1) / rate;
+    sync_wait.wait_for(hold, std::chrono::microseconds(wait_us));
+  }
+  return load_shared(interrupted);
 }
 
 CICache *RenderEngine::get_acache() {

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "base/arraylist.h"
@@ -64,6 +65,9 @@ class RenderEngine : public Thread {
   // the render threads started.
   int64_t sync_position();
   void reset_sync_position();
+  // Without an audio device: waits until the system clock has reached
+  // POSITION (samples) or playback is interrupted; 1 when interrupted.
+  int wait_sync_position(int64_t position);
 
   CICache *get_acache();
   CICache *get_vcache();
@@ -127,6 +131,8 @@ class RenderEngine : public Thread {
   // The video thread restarts the clock after its first frame while the
   // audio-less clock is read.
   std::mutex sync_lock;
+  // Wakes a wait for the clock when playback is interrupted.
+  std::condition_variable sync_wait;
   // The meters' view of the audio thread: its rings and modules are made
   // while arming, which the windows' meters must never see half done. Arming
   // withdraws the rings under the lock and publishes them once they are

@@ -136,8 +136,17 @@ int VirtualAConsole::process_buffer(int64_t len, int64_t input_position,
   }
 
   AudioDevice *audio = renderengine->audio;
-  if (audio && !audio->get_interrupted())
+  if (!audio) {
+    // No device: the system clock plays in its place. A buffer goes on
+    // once the clock has played the buffers before it, as a device's
+    // write returns once it has room.
+    if (renderengine->wait_sync_position(arender->clock_position))
+      interrupt = 1;
+    arender->clock_position += played;
+    return result;
+  }
+  if (!audio->get_interrupted())
     audio->write_buffer(arender->audio_out, (int)played);
-  if (audio && audio->get_interrupted()) interrupt = 1;
+  if (audio->get_interrupted()) interrupt = 1;
   return result;
 }

@@ -658,8 +658,16 @@ int64_t Track::edit_change_duration(int64_t input_position, int64_t input_length
     for (Edit *current = edits->last; current && !edit; current = current->previous)
       if (current->startproject <= input_position) edit = current;
     if (!edit) {
-      if (edits->first && filled(edits->first))
-        result = edits->first->startproject - input_position;
+      // Before the first edit (a nudge moves a position below 0): the
+      // content changes where the first filled edit starts, which may lie
+      // past a leading silence.
+      for (Edit *current = edits->first; current; current = current->next) {
+        if (current->startproject >= input_position + input_length) break;
+        if (filled(current)) {
+          result = current->startproject - input_position;
+          break;
+        }
+      }
     } else if (input_position >= edit->end()) {
       result = input_length;
     } else if (filled(edit)) {
@@ -678,7 +686,15 @@ int64_t Track::edit_change_duration(int64_t input_position, int64_t input_length
     for (Edit *current = edits->first; current && !edit; current = current->next)
       if (current->end() > input_position) edit = current;
     if (!edit) {
-      if (edits->last && filled(edits->last)) result = input_position + 1 - edits->length();
+      // Past the end of all edits: where the last filled edit ends, which
+      // may lie before a trailing silence.
+      for (Edit *current = edits->last; current; current = current->previous) {
+        if (current->end() <= input_position - input_length) break;
+        if (filled(current)) {
+          result = input_position + 1 - current->end();
+          break;
+        }
+      }
     } else if (input_position < edit->startproject) {
       result = input_length;
     } else if (filled(edit)) {

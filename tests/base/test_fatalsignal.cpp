@@ -260,4 +260,59 @@ TEST(FatalSignalLockTest, SignalInsideARecordingCallDoesNotHang) {
   }
 }
 
+// The program's last word needs a lock that the thread the signal landed on
+// holds (the writer of a file it closes, say). For every signal sent from
+// outside, the report and the last word still come out whole and the
+// process ends by the abort.
+class LockingSignals : public GX_Signals {
+ public:
+  void signal_handler(int signum) override {
+    shared.lock("LockingSignals::signal_handler");
+    printf("last word after %s\n", sig_to_str(signum));
+    shared.unlock();
+  }
+  Mutex shared{"Child::shared", 0};
+};
+
+TEST(FatalSignalLockTest, LastWordNeedingTheInterruptedThreadsLockStillComes) {
+#ifdef __SANITIZE_THREAD__
+  // Under ThreadSanitizer the signal sent to the sleeping lock holder here
+  // does not always reach the handler at all.
+  GTEST_SKIP() << "signals to the lock holder are not always delivered under ThreadSanitizer";
+#endif
+  for (int signum : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(GX_Signals::sig_to_str(signum));
+    ChildResult child = run_child(
+        [signum] {
+          static LockingSignals signals;
+          signals.initialize();
+          std::atomic<int> holding{0};
+          std::thread writer([&] {
+            for (;;) {
+              signals.shared.lock("Child::writer");
+              holding = 1;
+              struct timespec hold = {0, 50 * 1000 * 1000};
+              nanosleep(&hold, 0);
+              signals.shared.unlock();
+              struct timespec gap = {0, 1000 * 1000};
+              nanosleep(&gap, 0);
+            }
+          });
+          while (!holding) {
+          }
+          pthread_kill(writer.native_handle(), signum);
+          writer.join();
+          return 0;
+        },
+        8000);
+    ASSERT_TRUE(child.killed_by(SIGABRT)) << child.describe() << "\n" << child.out << child.err;
+    EXPECT_NE(child.out.find("GX_Signals::delete_temps: deleting 0 temp files\n"),
+              std::string::npos)
+        << child.out;
+    EXPECT_NE(child.out.find(std::string("last word after ") + GX_Signals::sig_to_str(signum)),
+              std::string::npos)
+        << child.out;
+  }
+}
+
 }  // namespace

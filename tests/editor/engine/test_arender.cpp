@@ -807,6 +807,31 @@ TEST_F(AudioRender, FileRenderSplitsAtEditBoundaries) {
   for (int i = 0; i < MAXCHANNELS; i++) EXPECT_EQ(render->audio_out[i], nullptr);
 }
 
+// A track nudged later starts before position 0 of its own time: a buffer
+// that spans that 0 and, past a leading silence, the track's first media
+// edit renders the media from where it starts, not silence throughout.
+TEST_F(AudioRender, BufferFromBeforeATracksStartReachesItsFirstMediaEdit) {
+  std::vector<double> a = read_wav(dir.file("a.wav"), 1)[0];
+  for (int64_t nudge : {-1000, -4000}) {
+    SCOPED_TRACE(nudge);
+    project.edl.tracks->delete_all_tracks();
+    ATrack *track = project.edl.tracks->add_audio_track(0, nullptr);
+    // Silence to 2000, then the source.
+    track->insert_asset(assets["a"], 1.0, 2000.0 / kRate, 0);
+    track->nudge = nudge;
+    PanAuto *pan = (PanAuto *)track->automation->autos[AUTOMATION_PAN]->default_keyframe;
+    for (int c = 0; c < MAXCHANNELS; c++) pan->values[c] = c < 2 ? kPan[0][c] : 0;
+    arm(TRANSPORT_PLAY, 0);
+    std::vector<double> left(10000), right(10000);
+    double *buffers[MAXCHANNELS] = {left.data(), right.data()};
+    audio_thread()->process_buffer(buffers, 10000, 0, 1);
+    int64_t start = 2000 - nudge;
+    for (int64_t k = 0; k < start; k++) ASSERT_EQ(left[k], 0) << k;
+    for (int64_t k = start; k < 10000; k++) ASSERT_NEAR(left[k], a[k - start], 1e-9) << k;
+    EXPECT_NEAR(right[9999], a[9999 - start] * 0.5, 1e-9);
+  }
+}
+
 // A stop during a long real-time play ends the run early, with the
 // position where the thread stopped.
 TEST_F(AudioRender, InterruptEndsARealtimePlay) {
@@ -842,8 +867,48 @@ class CountingPlayback : public PlaybackEngine {
     PlaybackEngine::stop_tracking();
     ends++;
   }
+  void audio_unavailable(const char *text) override { failures++; }
   std::atomic<int> ends{0};
+  std::atomic<int> failures{0};
 };
+
+// A device that cannot be opened leaves sound-only playback to the system
+// clock: the position moves, a play runs to the end of its range, the
+// meters show what was rendered, and a stop ends a long play at once.
+TEST_F(AudioRender, WithoutADeviceSoundOnlyPlaybackFollowsTheSystemClock) {
+  add_tracks();
+  alsa_file();
+  AudioOutConfig *config = project.edl.session->playback_config->audio_config;
+  config->driver = AUDIO_ALSA;
+  snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_no_such_device");
+  config->fragment_size = 4096;
+  CountingPlayback playback;
+  playback.create_objects();
+
+  // Half a second to its end.
+  project.select(0, (double)kLength / kRate);
+  playback.que->send_command(TRANSPORT_PLAY, CHANGE_ALL, &project.edl, 1, 0, 0);
+  ASSERT_TRUE(wait_until([&] { return playback.ends == 1; }, 20000));
+  EXPECT_EQ(playback.failures, 1);
+  EXPECT_DOUBLE_EQ(playback.get_tracking_position(), (double)kLength / kRate);
+  EXPECT_EQ(load_shared(playback.command->command), TRANSPORT_STOP);
+  ArrayList<double> module_levels;
+  ASSERT_EQ(playback.get_module_levels(&module_levels, 8192), 1);
+  ASSERT_EQ(module_levels.total, 3);
+  for (int t = 0; t < 3; t++) EXPECT_NEAR(module_levels.values[t], 0.25, 0.002) << t;
+
+  // Ten minutes, stopped once the position has moved.
+  project.select(0, 600);
+  playback.que->send_command(TRANSPORT_PLAY, CHANGE_NONE, &project.edl, 1, 0, 0);
+  ASSERT_TRUE(wait_until(
+      [&] { return playback.tracking_active == 2 && playback.get_tracking_position() > 0.1; },
+      20000))
+      << playback.get_tracking_position();
+  playback.que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 0, 0, 0);
+  playback.interrupt_playback(1);
+  ASSERT_TRUE(wait_until([&] { return playback.ends == 2; }, 20000));
+  EXPECT_LT(playback.get_tracking_position(), 600);
+}
 
 // The windows' meters and tracking poll the levels and the tracking state
 // all through a row of real-time plays, each arming the engine anew and

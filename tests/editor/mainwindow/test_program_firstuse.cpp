@@ -2,7 +2,8 @@
 // X servers with fresh homes, driven from outside. Every way of moving the
 // insertion point shows one position everywhere, the file box enters
 // directories, windows open on the screen in the default layout, sound
-// plays through ALSA out of the box, and failures reach the error window.
+// plays through ALSA out of the box (and on the system clock without a
+// device), failures reach the error window, and a TERM always ends it.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -95,10 +96,11 @@ class Editor {
  public:
   ~Editor() { stop(); }
 
-  // Starts the server at W x H and the program with ARGS; SETTINGS, when
-  // given, are written into the settings file first.
+  // Starts the server at W x H and the program with ARGS; SETTINGS and
+  // TEXTS, when given, are written into the settings file first.
   bool start(int w, int h, const std::vector<std::string> &args = {},
-             const std::vector<std::pair<const char *, int>> &settings = {}) {
+             const std::vector<std::pair<const char *, int>> &settings = {},
+             const std::vector<std::pair<const char *, std::string>> &texts = {}) {
     if (!server.start(w, h)) return false;
     root_w = w;
     root_h = h;
@@ -106,9 +108,10 @@ class Editor {
     if (!display) return false;
     XSetErrorHandler(progdriver::ignore_x_error);
     mkdir(home.file(".razoz").c_str(), 0755);
-    if (!settings.empty()) {
+    if (!settings.empty() || !texts.empty()) {
       GX_Hash file(home.file(".razoz/Vizavuv_rc").c_str());
       for (const auto &setting : settings) file.update(setting.first, setting.second);
+      for (const auto &text : texts) file.update(text.first, text.second.c_str());
       file.save();
     }
     output = home.file("output");
@@ -855,6 +858,36 @@ TEST(ProgramSound, AFreshHomePlaysThroughAlsa) {
   EXPECT_FALSE(editor.mapped_window({"Vizavuv: Errors"}));
 }
 
+// An ALSA device that is not there: playback of a project of sound only
+// goes on without sound, on the system clock, to the end of the file, where
+// the insertion point is left.
+TEST(ProgramSound, WithoutADeviceSoundOnlyPlaybackRunsToTheEnd) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::TempDir media;
+  ASSERT_TRUE(make_sine(media.file("tone.wav"), 2, "-ac 2"));
+  Editor editor;
+  if (!editor.start(1600, 1000, {media.file("tone.wav")}, {{"AUDIO_OUT_DRIVER_0", AUDIO_ALSA}},
+                    {{"ALSA_OUT_DEVICE", "vz_no_such_device"}}))
+    GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(wait_for([&] { return !read_text(editor.backup_path()).empty(); }, 60));
+  Rect main = editor.geometry(editor.main);
+  editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
+             std::to_string(main.y + main.h / 2) + " key space");
+  ASSERT_TRUE(
+      wait_for([&] { return editor.printed().find("without sound") != std::string::npos; }, 30))
+      << editor.printed();
+  double position = 0;
+  EXPECT_TRUE(wait_for(
+      [&] {
+        position = atof(attribute(editor.save_backup(), "SELECTION_START").c_str());
+        return position > 1.9;
+      },
+      60))
+      << position << editor.printed();
+  EXPECT_LT(position, 2.1);
+}
+
 // The OSS driver chosen in the settings, on the OSS emulation of the ALSA
 // library (preloaded as its wrapper does): the tone reaches the ALSA file
 // device that stands for the emulated "/dev/dsp".
@@ -1109,6 +1142,108 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
   EXPECT_EQ(error_lines(editor, errors), 3);
   EXPECT_EQ(editor.printed().find("the effect dialog is not available"), std::string::npos)
       << editor.printed();
+}
+
+// ---- Ending on a signal ----
+
+// How PID ended within SECONDS: the signal that ended it, 0 for an exit,
+// -1 when it was still running (it is then killed).
+int ending_signal(pid_t pid, double seconds) {
+  int status = 0;
+  bool ended = wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// SIGTERM at varied moments (while the movie loads, while it plays on the
+// system clock, with a menu open) always ends the program, by the abort
+// after its report and last word. The backup that loading wrote is left
+// whole, naming the movie; a TERM before the first backup leaves none or a
+// whole one, never a part.
+TEST(ProgramSignals, TermAlwaysEndsTheProgramAndLeavesTheBackupWhole) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::TempDir media;
+  std::string movie = media.file("movie.mov");
+  ASSERT_EQ(run_command("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=320x240:rate=30 "
+                        "-f lavfi -i sine=r=48000 -t 10 -c:v rawvideo -pix_fmt rgb24 "
+                        "-c:a pcm_s16be -f mov " +
+                        shell_quote(movie)),
+            0);
+  // Playback on the system clock: the device named in the settings is not
+  // there.
+  const std::vector<std::pair<const char *, int>> settings = {{"AUDIO_OUT_DRIVER_0", AUDIO_ALSA}};
+  const std::vector<std::pair<const char *, std::string>> texts = {
+      {"ALSA_OUT_DEVICE", "vz_no_such_device"}};
+  auto whole = [&](const std::string &backup) {
+    return backup.find("</EDL>") != std::string::npos && backup.find(movie) != std::string::npos;
+  };
+  auto ended_by_term = [&](Editor &editor, const char *moment) {
+    SCOPED_TRACE(moment);
+    kill(editor.pid, SIGTERM);
+    int signum = ending_signal(editor.pid, 60);
+    editor.pid = -1;
+    std::string printed = editor.printed();
+    if (printed.find("signal_entry: got SIGTERM") == std::string::npos) {
+      // Before the handler was installed the signal ends it by itself.
+      EXPECT_EQ(signum, SIGTERM) << printed;
+      return;
+    }
+    EXPECT_EQ(signum, SIGABRT) << printed;
+    EXPECT_NE(printed.find("SigHandler::signal_handler total files=0\n"), std::string::npos)
+        << printed;
+  };
+
+  // While loading: from the start of the program, before and after its
+  // windows come.
+  for (double delay : {0.2, 0.6, 1.0, 1.5, 2.5}) {
+    SCOPED_TRACE("loading, after " + std::to_string(delay) + " s");
+    Editor editor;
+    if (!editor.server.start(1600, 1000)) GTEST_SKIP() << "no Xvfb";
+    mkdir(editor.home.file(".razoz").c_str(), 0755);
+    {
+      GX_Hash file(editor.home.file(".razoz/Vizavuv_rc").c_str());
+      for (const auto &setting : settings) file.update(setting.first, setting.second);
+      for (const auto &text : texts) file.update(text.first, text.second.c_str());
+      file.save();
+    }
+    editor.output = editor.home.file("output");
+    editor.pid = progdriver::start_program({movie}, editor.home.path(), editor.server.display(),
+                                           editor.output);
+    usleep((useconds_t)(delay * 1e6));
+    ended_by_term(editor, "loading");
+    std::string backup = read_text(editor.backup_path());
+    if (!backup.empty()) EXPECT_TRUE(whole(backup)) << backup.size();
+  }
+
+  // While playing, at moments after the play key.
+  for (double delay : {0.0, 0.3, 1.0}) {
+    SCOPED_TRACE("playing, after " + std::to_string(delay) + " s");
+    Editor editor;
+    if (!editor.start(1600, 1000, {movie}, settings, texts)) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(wait_for([&] { return whole(read_text(editor.backup_path())); }, 60));
+    Rect main = editor.geometry(editor.main);
+    editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
+               std::to_string(main.y + main.h / 2) + " key space");
+    usleep((useconds_t)(delay * 1e6));
+    ended_by_term(editor, "playing");
+    EXPECT_TRUE(whole(read_text(editor.backup_path())));
+  }
+
+  // With a menu of the main window open.
+  for (const char *title : {"File", "Edit", "Audio"}) {
+    SCOPED_TRACE(std::string("menu ") + title);
+    Editor editor;
+    if (!editor.start(1600, 1000, {movie}, settings, texts)) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(wait_for([&] { return whole(read_text(editor.backup_path())); }, 60));
+    ASSERT_TRUE(editor.open_menu(title));
+    ended_by_term(editor, "menu");
+    EXPECT_TRUE(whole(read_text(editor.backup_path())));
+  }
 }
 
 }  // namespace

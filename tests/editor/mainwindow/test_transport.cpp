@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "base/condition.h"
 #include "base/gxhash.h"
 #include "base/units.h"
 #include "editor/mainwindow/mainclock.h"
@@ -184,6 +188,64 @@ TEST_F(ButtonBar, KeypadAndLetterKeysSendTheirCommands) {
   key("e");
   usleep(200000);
   EXPECT_EQ(engine.queued(), TRANSPORT_CHANGE);
+}
+
+// While playback runs its tracking is under way; the last update of the
+// tracking thread, when a stop comes, takes the main window's lock before
+// tracking counts as stopped. The ends of the transport, by key and by
+// button, wait for that with the lock let go: otherwise the program hangs.
+TEST_F(ButtonBar, GoingToTheEndsWaitsForTrackingWithoutTheWindowLock) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  show_and_run();
+  PlayTransport *t = gui->mbuttons->transport;
+  double length = locked([&] { return project.edl.tracks->total_length(); });
+  const struct {
+    const char *what;
+    std::function<void()> press;
+    double position;
+  } ends[] = {
+      {"Home", [&] { key("Home"); }, 0},
+      {"End", [&] { key("End"); }, length},
+      {"rewind button", [&] { click(t->rewind_button); }, 0},
+      {"end button", [&] { click(t->end_button); }, length},
+  };
+  for (const auto &end : ends) {
+    SCOPED_TRACE(end.what);
+    locked([&] {
+      engine.in_hand(TRANSPORT_PLAY);
+      project.edl.local_session->set_selectionstart(3);
+      project.edl.local_session->set_selectionend(3);
+      return 0;
+    });
+    // Tracking runs until its thread has made its last update.
+    engine.tracking_done->lock("GoingToTheEnds");
+    std::atomic<bool> updated{false};
+    std::thread tracking([&] {
+      if (!vztest::wait_until([&] { return engine.queued() == TRANSPORT_STOP; }, 20000)) {
+        engine.tracking_done->unlock();
+        return;
+      }
+      gui->lock_window("GoingToTheEnds tracking");
+      gui->unlock_window();
+      updated = true;
+      engine.tracking_done->unlock();
+    });
+    end.press();
+    bool moved = vztest::wait_until(
+        [&] {
+          return updated && locked([&] {
+                              return project.edl.local_session->get_selectionstart(1);
+                            }) == end.position;
+        },
+        20000);
+    if (!moved) {
+      // Hung: the tracking thread waits for the lock the window holds.
+      ADD_FAILURE() << "the transport waited for tracking under the window's lock";
+      tracking.detach();
+      return;
+    }
+    tracking.join();
+  }
 }
 
 TEST_F(ButtonBar, PressesFollowTheToggleRules) {
