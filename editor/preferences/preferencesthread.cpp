@@ -269,7 +269,13 @@ PreferencesWindow::PreferencesWindow(MWindow *mwindow, PreferencesThread *thread
       mwindow(mwindow),
       thread(thread) {}
 
-PreferencesWindow::~PreferencesWindow() { delete dialog; }
+PreferencesWindow::~PreferencesWindow() {
+  // A page is deleted under the window's lock, as on a change of page.
+  lock_window("PreferencesWindow::~PreferencesWindow");
+  delete dialog;
+  dialog = nullptr;
+  unlock_window();
+}
 
 int PreferencesWindow::create_objects() {
   Theme *theme = mwindow->theme;
@@ -295,8 +301,11 @@ int PreferencesWindow::create_objects() {
 
 int PreferencesWindow::set_current_dialog(int number) {
   thread->current_dialog = number;
-  delete dialog;
+  // The page goes out of reach before it is deleted: its driver forms let
+  // the window's lock go while they close their channel editors.
+  PreferencesDialog *old = dialog;
   dialog = nullptr;
+  delete old;
   Theme *theme = mwindow->theme;
   for (int i = 0; i < PREFERENCES_CATEGORIES; i++) {
     buttons[i]->set_images(
