@@ -103,9 +103,13 @@ void PreferencesThread::run() {
   thread_running = 1;
   int result = window->run_window();
   thread_running = 0;
+  // The settings table is the main window's: it is written under its lock.
+  MWindowGUI *gui = mwindow->gui;
   if (!result) {
     apply_settings();
+    if (gui) gui->lock_window("PreferencesThread::run 3");
     mwindow->save_defaults();
+    if (gui) gui->unlock_window();
   }
 
   window_lock->lock("PreferencesThread::run 2");
@@ -116,7 +120,9 @@ void PreferencesThread::run() {
   preferences = nullptr;
   delete edl;
   edl = nullptr;
+  if (gui) gui->lock_window("PreferencesThread::run 4");
   if (mwindow->defaults) mwindow->defaults->update("DEFAULTPREF", current_dialog);
+  if (gui) gui->unlock_window();
 }
 
 int PreferencesThread::apply_settings() {
