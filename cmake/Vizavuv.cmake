@@ -51,16 +51,27 @@ endfunction()
 # A program that loads plug-ins. Plug-ins call into the program's
 # subsystems, so the whole editor library goes into the program (not only
 # the objects the program itself uses) and its symbols are exported to the
-# shared objects it opens.
+# shared objects it opens. A static toolkit (the fuzz build) goes into the
+# program whole as well: the plug-ins use the program's copy, never one of
+# their own.
 #   vz_plugin_host(vizavuv)
 function(vz_plugin_host target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor>")
+  if(VZ_LIBRARY_TYPE STREQUAL "STATIC")
+    # The editor library already names libvizavuv without the feature, so
+    # the archive is taken whole through the linker's own switches.
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive"
+                        "$<TARGET_FILE:libvizavuv>" "LINKER:--no-whole-archive")
+  endif()
 endfunction()
 
-# A plug-in: a shared object NAME.plugin in OUTPUT_DIRECTORY, linked with
-# libvizavuv; the program's classes it derives from and calls are resolved
-# from the host program when it is loaded.
+# A plug-in: a shared object NAME.plugin in OUTPUT_DIRECTORY; the program's
+# classes it derives from and calls, the toolkit's among them, are resolved
+# from the host program when it is loaded. It links with libvizavuv only
+# where that is a shared library, the one the program loads too: a static
+# one would give the plug-in a second copy of the toolkit, whose classes'
+# tables and statics would stand beside the program's.
 #   vz_plugin(gain SOURCES gain.cpp OUTPUT_DIRECTORY ${dir})
 function(vz_plugin name)
   cmake_parse_arguments(A "" "OUTPUT_DIRECTORY;TARGET" "SOURCES;LIBS" ${ARGN})
@@ -68,7 +79,16 @@ function(vz_plugin name)
     set(A_TARGET plugin_${name})
   endif()
   add_library(${A_TARGET} MODULE ${A_SOURCES})
-  target_link_libraries(${A_TARGET} PRIVATE libvizavuv ${A_LIBS})
+  if(VZ_LIBRARY_TYPE STREQUAL "STATIC")
+    # The toolkit's headers and their libraries' headers, not its code.
+    foreach(_usage INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+      set_property(TARGET ${A_TARGET} APPEND PROPERTY ${_usage}
+                   "$<TARGET_PROPERTY:libvizavuv,INTERFACE_${_usage}>")
+    endforeach()
+  else()
+    target_link_libraries(${A_TARGET} PRIVATE libvizavuv)
+  endif()
+  target_link_libraries(${A_TARGET} PRIVATE ${A_LIBS})
   set_target_properties(${A_TARGET} PROPERTIES
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ".plugin"
     LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY})

@@ -127,13 +127,13 @@ int GX_Bitmap::attach_segment(long size) {
   shm_info.shmaddr = (char *)shm_address;
   shm_info.readOnly = False;
 
-  GX_Resources::error = 0;
+  __atomic_store_n(&GX_Resources::error, 0, __ATOMIC_RELAXED);
   Status attached = XShmAttach(display, &shm_info);
   XSync(display, False);
   shmctl(shm_id, IPC_RMID, 0);
-  if (!attached || GX_Resources::error) {
+  if (!attached || __atomic_load_n(&GX_Resources::error, __ATOMIC_RELAXED)) {
     perror("GX_Bitmap::allocate_data XShmAttach");
-    GX_Resources::error = 0;
+    __atomic_store_n(&GX_Resources::error, 0, __ATOMIC_RELAXED);
     shmdt(shm_address);
     shm_address = 0;
     shm_id = -1;

@@ -104,11 +104,11 @@ int GX_Capture::allocate_data() {
         data = (unsigned char *)address;
         ximage->data = shm_info.shmaddr = (char *)data;
         shm_info.readOnly = False;
-        GX_Resources::error = 0;
+        __atomic_store_n(&GX_Resources::error, 0, __ATOMIC_RELAXED);
         XShmAttach(display, &shm_info);
         XSync(display, False);
-        if (GX_Resources::error) {
-          GX_Resources::error = 0;
+        if (__atomic_load_n(&GX_Resources::error, __ATOMIC_RELAXED)) {
+          __atomic_store_n(&GX_Resources::error, 0, __ATOMIC_RELAXED);
           ximage->data = 0;
           XDestroyImage(ximage);
           shmdt(data);

@@ -95,11 +95,12 @@ GLXPbuffer GX_PBuffer::new_pbuffer(int w, int h) {
     return 0;
   }
 
-  GX_Resources::error = 0;
+  __atomic_store_n(&GX_Resources::error, 0, __ATOMIC_RELAXED);
   GLXPbuffer made = glXCreatePbuffer(display, configs[0], pbuffer_attributes);
   XVisualInfo *visual = glXGetVisualFromFBConfig(display, configs[0]);
   XSync(display, False);
-  if (!GX_Resources::error && visual && made) {
+  if (!__atomic_load_n(&GX_Resources::error, __ATOMIC_RELAXED) && visual &&
+      made) {
     window_id = current->get_id();
     gl_context = glXCreateContext(display, visual,
                                   (GLXContext)current->gl_context, True);

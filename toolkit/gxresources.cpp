@@ -261,10 +261,10 @@ int GX_Resources::init_shm(GX_WindowBase *window) {
     return 0;
   }
 
-  error = 0;
+  __atomic_store_n(&error, 0, __ATOMIC_RELAXED);
   XShmAttach(display, &info);
   XSync(display, False);
-  if (error)
+  if (__atomic_load_n(&error, __ATOMIC_RELAXED))
     use_shm = 0;
   else
     XShmDetach(display, &info);
@@ -285,7 +285,9 @@ int GX_Resources::suffix_icon(const char *path) {
   return GX_ICON_UNKNOWN;
 }
 
+// The flag is one for the process, set and tested by every thread that
+// talks to a server, so it is read and written atomically.
 int GX_Resources::x_error_handler(Display *display, XErrorEvent *event) {
-  error = 1;
+  __atomic_store_n(&error, 1, __ATOMIC_RELAXED);
   return 0;
 }

@@ -178,11 +178,12 @@ int GX_WindowBase::dispatch_pending_motion() {
 }
 
 int GX_WindowBase::dispatch_event() {
-  key_pressed = 0;
-
+  // The key code is 0 before every event. Other threads read it under the
+  // window lock, so it is cleared under the lock too.
   if (!get_event_count() &&
       (resize_events || motion_events || translation_events)) {
     lock_window("GX_WindowBase::dispatch_event 2");
+    key_pressed = 0;
     if (resize_events)
       dispatch_resize_event(last_resize_w, last_resize_h);
     else if (motion_events)
@@ -196,6 +197,7 @@ int GX_WindowBase::dispatch_event() {
   XEvent *event = get_event();
   if (!event) return 0;
   lock_window("GX_WindowBase::dispatch_event 1");
+  key_pressed = 0;
 
   switch (event->type) {
     case KeyPress: {

@@ -75,13 +75,14 @@ int LevelWindowGUI::keypress_event() {
 
 int LevelWindowGUI::close_event() {
   hide_window();
+  // The session and the settings are the main window's: they change and
+  // are saved under its lock, as its own menu changes and reads them.
+  if (mwindow->gui) mwindow->gui->lock_window("LevelWindowGUI::close_event");
   mwindow->session->show_lwindow = 0;
-  if (mwindow->gui) {
-    mwindow->gui->lock_window("LevelWindowGUI::close_event");
-    if (mwindow->gui->mainmenu && mwindow->gui->mainmenu->show_lwindow)
-      mwindow->gui->mainmenu->show_lwindow->set_checked(0);
-    mwindow->gui->unlock_window();
-  }
+  if (mwindow->gui && mwindow->gui->mainmenu &&
+      mwindow->gui->mainmenu->show_lwindow)
+    mwindow->gui->mainmenu->show_lwindow->set_checked(0);
   mwindow->save_defaults();
+  if (mwindow->gui) mwindow->gui->unlock_window();
   return 1;
 }

@@ -105,8 +105,10 @@ void LoadFileThread::load(const std::vector<std::string> &paths,
   if (mwindow->gui) mwindow->gui->lock_window("LoadFileThread::run");
   mwindow->load_filenames(paths, load_mode, load_mode == LOADMODE_REPLACE);
   if (!paths.empty()) mwindow->add_recent_load(paths[0].c_str());
-  if (mwindow->gui) mwindow->gui->unlock_window();
+  // The backup reads the whole project, which the main window's thread
+  // changes under its lock meanwhile (the index builder's news among it).
   mwindow->save_backup();
+  if (mwindow->gui) mwindow->gui->unlock_window();
   mwindow->restart_brender();
   mwindow->set_changes_made(load_mode == LOADMODE_REPLACE ||
                                     load_mode == LOADMODE_REPLACE_CONCATENATE

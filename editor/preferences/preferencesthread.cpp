@@ -103,9 +103,13 @@ void PreferencesThread::run() {
   thread_running = 1;
   int result = window->run_window();
   thread_running = 0;
+  // The settings table is the main window's: it is written under its lock.
+  MWindowGUI *gui = mwindow->gui;
   if (!result) {
     apply_settings();
+    if (gui) gui->lock_window("PreferencesThread::run 3");
     mwindow->save_defaults();
+    if (gui) gui->unlock_window();
   }
 
   window_lock->lock("PreferencesThread::run 2");
@@ -116,7 +120,9 @@ void PreferencesThread::run() {
   preferences = nullptr;
   delete edl;
   edl = nullptr;
+  if (gui) gui->lock_window("PreferencesThread::run 4");
   if (mwindow->defaults) mwindow->defaults->update("DEFAULTPREF", current_dialog);
+  if (gui) gui->unlock_window();
 }
 
 int PreferencesThread::apply_settings() {
@@ -269,7 +275,13 @@ PreferencesWindow::PreferencesWindow(MWindow *mwindow, PreferencesThread *thread
       mwindow(mwindow),
       thread(thread) {}
 
-PreferencesWindow::~PreferencesWindow() { delete dialog; }
+PreferencesWindow::~PreferencesWindow() {
+  // A page is deleted under the window's lock, as on a change of page.
+  lock_window("PreferencesWindow::~PreferencesWindow");
+  delete dialog;
+  dialog = nullptr;
+  unlock_window();
+}
 
 int PreferencesWindow::create_objects() {
   Theme *theme = mwindow->theme;
@@ -295,8 +307,11 @@ int PreferencesWindow::create_objects() {
 
 int PreferencesWindow::set_current_dialog(int number) {
   thread->current_dialog = number;
-  delete dialog;
+  // The page goes out of reach before it is deleted: its driver forms let
+  // the window's lock go while they close their channel editors.
+  PreferencesDialog *old = dialog;
   dialog = nullptr;
+  delete old;
   Theme *theme = mwindow->theme;
   for (int i = 0; i < PREFERENCES_CATEGORIES; i++) {
     buttons[i]->set_images(

@@ -100,8 +100,17 @@ VDevicePrefs::~VDevicePrefs() {
     pwindow->mwindow->channeldb_buz->save("channeldb_buz");
 }
 
+// Runs under the preferences window's lock: from the driver menu, from a
+// change of page, and from the window's own deletion.
 void VDevicePrefs::delete_objects() {
-  if (channel_picker) channel_picker->close_threads();
+  if (channel_picker) {
+    // A channel editor that ended with OK updates the picker under this
+    // window's lock before it lets close_threads return, so the lock is let
+    // go while the editor closes.
+    dialog->unlock_window();
+    channel_picker->close_threads();
+    dialog->lock_window("VDevicePrefs::delete_objects");
+  }
   delete channel_picker;
   channel_picker = nullptr;
   for (GX_TumbleTextBox *t : tumblers) delete t;

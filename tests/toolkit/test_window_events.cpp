@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,43 @@ TEST(WindowEvents, UnconsumedWClosesTheWindow) {
     }
     EXPECT_EQ(loop.join(), c.result);
   }
+}
+
+// Another thread reads the key code under the window lock while keys are
+// typed: it sees only the keys and the 0 that every other event starts with,
+// and the loop clears the code under the same lock (the ThreadSanitizer
+// build reports the race otherwise).
+TEST(WindowEvents, OtherThreadsReadTheKeyCodeUnderTheLock) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  RecordingWindow window(server.display());
+  LoopRunner loop(&window);
+  ASSERT_EQ(server.run("xdotool mousemove 100 100"), 0);
+  std::atomic<bool> stop{false};
+  std::set<int> seen;
+  std::thread reader([&] {
+    while (!stop) {
+      window.lock_window("reader");
+      seen.insert(window.get_keypress());
+      window.unlock_window();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(server.run("xdotool key --delay 20 a b a b a b"), 0);
+  EXPECT_TRUE(window.settle_server());
+  stop = true;
+  reader.join();
+  for (int code : seen)
+    EXPECT_TRUE(code == 0 || code == 'a' || code == 'b') << code;
+  EXPECT_EQ(window.locked(window.keys),
+            (std::vector<int>{'a', 'b', 'a', 'b', 'a', 'b'}));
+  // The marker that settled the loop came after the last key.
+  window.lock_window("test");
+  EXPECT_EQ(window.get_keypress(), 0);
+  window.unlock_window();
+  window.set_done(0);
+  loop.join();
 }
 
 TEST(WindowEvents, BurstOfMotionIsDispatchedOnceAtTheLastPosition) {

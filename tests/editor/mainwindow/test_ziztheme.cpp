@@ -317,6 +317,19 @@ struct PluginArchive {
   std::vector<unsigned char> archive;
 };
 
+// The plug-in derives its theme from the program's toolkit and carries no
+// copy of its own, in a build of shared libraries as in one of static ones:
+// the toolkit's theme class it finds is the program's (or none of its own).
+TEST(ZIZThemeArchive, ThePlugInUsesTheProgramsToolkit) {
+  PluginArchive plugin;
+  ASSERT_TRUE(plugin.handle) << dlerror();
+  const char *symbol = "_ZTV8GX_Theme";  // GX_Theme's table of virtual functions
+  void *program = dlsym(RTLD_DEFAULT, symbol);
+  ASSERT_TRUE(program);
+  void *seen_by_plugin = dlsym(plugin.handle, symbol);
+  EXPECT_TRUE(!seen_by_plugin || seen_by_plugin == program);
+}
+
 // A damaged picture leaves its names with the toolkit's fallback and one
 // message naming it; a cut archive loses pictures, not the program.
 TEST(ZIZThemeArchive, APictureThatDoesNotDecodeFallsBackWithOneMessage) {

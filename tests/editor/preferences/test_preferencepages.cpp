@@ -8,11 +8,18 @@
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "base/gxsignals.h"
 #include "editor/devices/audioinconfig.h"
+#include "editor/devices/channel.h"
+#include "editor/devices/channeldb.h"
+#include "editor/devices/channeledit.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
@@ -23,6 +30,7 @@
 #include "editor/preferences/interfaceprefs.h"
 #include "editor/preferences/performanceprefs.h"
 #include "editor/preferences/playbackprefs.h"
+#include "editor/preferences/prefschannelpicker.h"
 #include "editor/preferences/prefswidgets.h"
 #include "editor/preferences/recordprefs.h"
 #include "editor/preferences/vdeviceprefs.h"
@@ -129,6 +137,67 @@ TEST_F(PrefsFrame, DriverFormsShowTheFieldsOfTheChosenDriverOnly) {
     }
     ASSERT_TRUE(close(1));
   }
+}
+
+// The Buz form closes its channel editor when the driver changes, under the
+// window's lock, while the editor, just ended with OK, needs that lock to
+// show its list in the picker: the form lets the lock go meanwhile, and the
+// edited list is kept.
+TEST_F(PrefsFrame, ADriverChangeClosesAChannelEditorThatEndedWithOK) {
+  ASSERT_TRUE(open(PREFERENCES_PLAYBACK));
+  PlaybackPrefs *p = nullptr;
+  ChannelEditThread *editor = nullptr;
+  in_window([&] {
+    p = dynamic_cast<PlaybackPrefs *>(page());
+    ASSERT_TRUE(choose(p->video_device->menu, PLAYBACK_BUZ));
+    ASSERT_TRUE(p->video_device->channel_picker);
+    editor = p->video_device->channel_picker->channel_button->thread;
+    editor->start_editor();
+  });
+  // The editor's window is made before its thread starts.
+  ASSERT_TRUE(editor && editor->window);
+  ChannelEditWindow *window = editor->window;
+  window->lock_window("test");
+  Channel *added = new Channel;
+  snprintf(added->title, sizeof(added->title), "%s", "Added");
+  editor->new_channels->append(added);
+  window->unlock_window();
+
+  // The lock table tells when the editor waits for the window's lock.
+  static GX_Signals *signals = new GX_Signals;
+  signals->initialize();
+  auto editor_waits = [] {
+    testing::internal::CaptureStdout();
+    GX_Signals::dump_locks();
+    return testing::internal::GetCapturedStdout().find(
+               "Vizavuv: Preferences ChannelEditThread::run \n") != std::string::npos;
+  };
+  // The user's OK in the editor reaches it while the window's loop is busy
+  // with a click on the driver menu.
+  std::atomic<bool> changed{false};
+  bool waited = false;
+  std::thread user([&] {
+    in_window([&] {
+      window->set_done(0);
+      waited = vztest::wait_until(editor_waits, 20000);
+      choose(p->video_device->menu, PLAYBACK_X11);
+    });
+    changed = true;
+  });
+  if (!vztest::wait_until([&] { return changed.load(); }, 60000)) {
+    // Both sides wait for each other: nothing can end the test otherwise.
+    ADD_FAILURE() << "the driver form and the channel editor wait for each other";
+    fflush(stdout);
+    _exit(1);
+  }
+  user.join();
+  ASSERT_TRUE(waited) << "the editor that ended with OK never asked for the window's lock";
+  // The picker went with its editor.
+  in_window([&] { EXPECT_EQ(p->video_device->channel_picker, nullptr); });
+  ChannelDB *db = mwindow.channeldb_buz;
+  ASSERT_GT(db->size(), 0);
+  EXPECT_STREQ(db->get(db->size() - 1)->title, "Added");
+  ASSERT_TRUE(close(1));
 }
 
 TEST_F(PrefsFrame, AStoredDriverTheMenuDoesNotOfferStillShowsItsFields) {
