@@ -183,6 +183,12 @@ class Clipboard : public testing::Test {
     // xclip stays behind to serve the text; it must not hold the pipe.
     ASSERT_EQ(
         run_command("xclip -i -selection clipboard " + shell_quote(path) + " >/dev/null 2>&1"), 0);
+    // The xclip left behind takes the selection after the one started has
+    // returned: the text is there once the selection gives it back.
+    ASSERT_TRUE(vztest::wait_until([&] {
+      std::string out;
+      return run_command("xclip -o -selection clipboard 2>/dev/null", &out) == 0 && out == text;
+    })) << "xclip did not take the clipboard";
   }
   // Taking the selection back ends the xclip left serving it.
   void TearDown() override {
