@@ -453,6 +453,8 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
     settings["BATCH_ENABLED_" + n] = i % 2 ? "0" : "1";
   }
   settings["RECORD_PATH"] = takes[0];
+  // The codec of a fresh start, whose name is the longest of the format's.
+  settings["RECORD_VIDEO_CODEC"] = "yuv2";
   RecordingProgram program(server, home, settings);
   ASSERT_TRUE(program.open()) << program.printed();
 
