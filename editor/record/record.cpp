@@ -174,13 +174,18 @@ void Record::run() {
   delete monitoring_engine;
   monitoring_engine = nullptr;
   record_window->save_defaults();
-  delete record_window;
-  record_window = nullptr;
   window_lock->unlock();
   delete monitor_edl;
   monitor_edl = nullptr;
-  if (menu_item) menu_item->current_state = 0;
   save_defaults();
+  // The window goes last of what the run tidies: once it is gone the run
+  // has nothing left but the paste, and quitting right after it finds the
+  // run ended.
+  window_lock->lock("Record::run 3");
+  delete record_window;
+  record_window = nullptr;
+  window_lock->unlock();
+  if (menu_item) menu_item->current_state = 0;
   if (!window_result && load_mode != LOADMODE_NOTHING) paste_recordings();
   batches.remove_all_objects();
   Garbage::delete_object(record_format);

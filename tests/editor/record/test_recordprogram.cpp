@@ -319,14 +319,18 @@ class RecordingProgram {
     if (!main) return false;
     recording = progdriver::open_by_keys(display, server.display(), main, 400, 300, "r",
                                          "Vizavuv: Recording");
-    return recording && progdriver::find_window(display, "Vizavuv: Video in", 20);
+    // The window is mapped before its widgets: the batch buttons' row comes
+    // last of the rows the tests press.
+    return recording && progdriver::find_window(display, "Vizavuv: Video in", 20) &&
+           vztest::wait_until([&] { return !first_row_of(children(), 6).empty(); }, 20000);
   }
   // Closes the recording window as the window manager does (no paste) and
   // quits; the program's exit status.
   int quit() {
     progdriver::send_close(display, recording);
-    vztest::wait_until([&] { return !progdriver::find_window(display, "Vizavuv: Recording", 0); },
-                       20000);
+    if (!vztest::wait_until(
+            [&] { return !progdriver::find_window(display, "Vizavuv: Recording", 0); }, 20000))
+      return -3;
     progdriver::send_close(display, main);
     int status = progdriver::wait_exit(pid, 60);
     pid = -1;
