@@ -298,6 +298,9 @@ TEST_F(RecordWindow, ThePreviousLabelIsReadWhileBatchesComeAndGo) {
     return gui != nullptr;
   }));
   with_window(record, [&](RecordGUI *) { record.get_current_batch()->toggle_label(0.5); });
+  // The monitor's capture is under way: it found its batch before the
+  // batches change.
+  ASSERT_TRUE(wait_for([&] { return record.sync_position() > 4800; }));
 
   std::atomic<bool> capturing{true};
   std::thread capture([&] {
@@ -347,15 +350,22 @@ TEST_F(RecordWindow, ABusyVideoInWindowHoldsUpNoTake) {
     record.window_lock->unlock();
     return monitor != nullptr;
   }));
+  // The monitor lives as long as the window lock says it does.
+  auto draws = [&] {
+    record.window_lock->lock("test");
+    int n = record.video_monitor ? load_shared(record.video_monitor->meter_thread->draws) : -1;
+    record.window_lock->unlock();
+    return n;
+  };
   Batch *batch = recordtest::start_timed_take(record, 1);
   ASSERT_TRUE(batch) << record.error;
   monitor->window->lock_window("test");
-  int drawn = load_shared(monitor->meter_thread->draws);
+  int drawn = draws();
   bool ended = recordtest::engine_ends(record);
   monitor->window->unlock_window();
   EXPECT_TRUE(ended) << "the take waited for the Video in window";
   EXPECT_EQ(batch->total_samples, 48000);
-  EXPECT_TRUE(wait_for([&] { return load_shared(monitor->meter_thread->draws) > drawn; }));
+  EXPECT_TRUE(wait_for([&] { return draws() > drawn; }));
   std::string id = xdriver::find_window(kWindow);
   xdriver::key(id, "Escape");
   ASSERT_TRUE(wait_for([&] { return !record.running(); }));
