@@ -275,8 +275,7 @@ void Record::save_defaults() {
     // run would start that batch from the path the project had before.
     Asset *project_format = mwindow->edl->session->recording_format;
     if (project_format != record_format && path != project_format->path)
-      snprintf(project_format->path, sizeof(project_format->path), "%s",
-               path);
+      snprintf(project_format->path, sizeof(project_format->path), "%s", path);
   }
   defaults->update("TOTAL_BATCHES", batches.total);
   for (int i = 0; i < batches.total; i++) {

@@ -185,8 +185,9 @@ void RecordThread::run() {
         state_lock->unlock();
         failed = 1;
         record->report_error(
-            no_path ? "The batch's path is empty: there is no file to record to."
-                    : "Could not open the file to record to.");
+            no_path
+                ? "The batch's path is empty: there is no file to record to."
+                : "Could not open the file to record to.");
         break;
       }
       // A take started by hand goes on to the batches after it at their

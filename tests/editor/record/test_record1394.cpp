@@ -74,8 +74,7 @@ TEST(Record1394, ATakeFromOneCameraOpensOneReceiver) {
   std::thread camera_thread([&] {
     size_t frames = camera.size() / DV1394_PAL_FRAME;
     for (size_t i = 0; sending; i = (i + 1) % frames) {
-      bus.feed(kChannel, camera.data() + i * DV1394_PAL_FRAME, DV1394_PAL_FRAME,
-               DV1394_PAL_FRAME);
+      bus.feed(kChannel, camera.data() + i * DV1394_PAL_FRAME, DV1394_PAL_FRAME, DV1394_PAL_FRAME);
       usleep(40000);
     }
   });
