@@ -314,7 +314,20 @@ class RecordingProgram {
   // window is missing.
   bool open() {
     log = home.file("log" + std::to_string(++starts));
+    // The program alone gets ENVIRONMENT, not the tools that drive it.
+    std::map<std::string, std::string> kept;
+    for (auto &entry : environment) {
+      const char *value = getenv(entry.first.c_str());
+      kept[entry.first] = value ? value : "";
+      setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    }
     pid = progdriver::start_program({}, home.path(), server.display(), log);
+    for (auto &entry : kept) {
+      if (entry.second.empty())
+        unsetenv(entry.first.c_str());
+      else
+        setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    }
     main = progdriver::find_window(display, "Vizavuv: Program", 60);
     if (!main) return false;
     recording = progdriver::open_by_keys(display, server.display(), main, 400, 300, "r",
@@ -355,6 +368,7 @@ class RecordingProgram {
   Window main = 0, recording = 0;
   std::string log;
   int starts = 0;
+  std::map<std::string, std::string> environment;
 };
 
 TEST(ProgramRecord, ATypedPathIsTheFirstBatchsAfterARestartAndAnEmptyOneIsNamed) {
@@ -524,6 +538,58 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
   if (shot)
     vztest::run_command("xwd -display " + server.display() + " -root -silent | convert xwd:- " +
                         std::string(shot));
+  EXPECT_EQ(program.quit(), 0) << program.printed();
+}
+
+// Sound and picture from one DV camera on a 1394 bus that stands in for the
+// machine's inside the program: the recording opens one frame device, whose
+// receiver the picture shares with the sound.
+TEST(ProgramRecord, SoundAndPictureFromOneCameraOpenOneReceiver) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  vztest::TempDir home;
+  std::string camera = home.file("camera.dv");
+  ASSERT_EQ(vztest::run_command("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                "testsrc=size=720x576:rate=25:duration=1.98 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000:duration=2.1 -c:v dvvideo "
+                                "-pix_fmt yuv420p -c:a pcm_s16le -ac 2 -ar 48000 -f dv " +
+                                vztest::shell_quote(camera)),
+            0);
+  std::string take = home.file("take1.mov");
+  std::string report = home.file("receivers");
+  RecordingProgram program(server, home,
+                           {{"VIDEO_IN_DRIVER", "5"},
+                            {"AUDIOINDRIVER", "6"},
+                            {"RECORD_AUDIO", "1"},
+                            {"RECORD_AUDIO_CODEC", "twos"},
+                            {"IN_SAMPLERATE", "48000"},
+                            {"IN_CHANNELS", "2"},
+                            {"RECORD_W", "720"},
+                            {"RECORD_H", "576"},
+                            {"IN_FRAMERATE", "25"},
+                            {"RECORD_PATH", take},
+                            {"RECORD_MODE_0", "1"},
+                            {"RECORD_DURATION_0", "1"}});
+  // The program's sanitizer runtime comes first among its libraries
+  // whatever is preloaded.
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  program.environment = {
+      {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"},
+      {"LD_PRELOAD", VZ_STANDIN1394_PRELOAD},
+      {"VZ_STANDIN_DV", camera},
+      {"VZ_STANDIN_REPORT", report}};
+  ASSERT_TRUE(program.open()) << program.printed();
+
+  program.press_rec();
+  ASSERT_TRUE(take_ends(take)) << program.printed();
+  EXPECT_EQ(take_frames(take), 25);
+  EXPECT_EQ(mediatest::ffprobe_field(take, 1, "codec_type"), "audio");
+  std::string most_open;
+  vztest::read_file(report, most_open);
+  EXPECT_EQ(most_open, "1\n") << "frame devices open at one time";
   EXPECT_EQ(program.quit(), 0) << program.printed();
 }
 
