@@ -1,10 +1,11 @@
 // The asset window of the running program under its own X server: it lists
 // the loaded media with a thumbnail equal to ffmpeg's scaled first frame,
 // and dragging the media or an effect from it onto a track pastes or
-// attaches them in the project the program saves. Its item menu opens the
-// asset info dialog and the viewer, and removes media from the project
-// (undoably) or from the disk; its label menu edits a label's text, as a
-// right click on the label in the main window's ruler does.
+// attaches them in the project the program saves; media dropped onto the
+// viewer's picture is shown there. Its item menu opens the asset info
+// dialog and the viewer, and removes media from the project (undoably) or
+// from the disk; its label menu edits a label's text, as a right click on
+// the label in the main window's ruler does.
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
@@ -30,8 +31,9 @@
 
 namespace {
 
-// The program with its main window at the top left (900 x 600) and the
-// asset window beside it; the other windows stay hidden.
+// The program with its main window at the top left (900 x 600), the
+// asset window beside it and the viewer below that; the other windows
+// stay hidden.
 class AssetWindowProgram : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +56,10 @@ class AssetWindowProgram : public testing::Test {
     settings.update("AWINDOW_Y", 0);
     settings.update("AWINDOW_W", 600);
     settings.update("AWINDOW_H", 500);
+    settings.update("VWINDOW_X", 920);
+    settings.update("VWINDOW_Y", 540);
+    settings.update("VWINDOW_W", 600);
+    settings.update("VWINDOW_H", 440);
     ASSERT_EQ(0, settings.save());
   }
   void TearDown() override {
@@ -423,6 +429,25 @@ TEST_F(AssetWindowProgram, LabelTextsAreEditedFromTheLabelsFolderAndTheRuler) {
   std::string saved;
   ASSERT_TRUE(vztest::read_file(home.file("p.xml"), saved));
   EXPECT_TRUE(text_is(saved, "ok")) << saved;
+}
+
+// Media dragged from the Media folder onto the viewer's picture is shown
+// in the viewer, titled with the file's name, and goes into no track.
+TEST_F(AssetWindowProgram, DropOntoTheViewerShowsTheMediaThere) {
+  std::string source = make_source();
+  ASSERT_NO_FATAL_FAILURE(start({source}));
+  Window viewer = mapped_window("Vizavuv: Viewer");
+  ASSERT_TRUE(viewer) << "the viewer is not shown";
+  int tx, ty;
+  ASSERT_NO_FATAL_FAILURE(find_thumbnail(source, tx, ty));
+  ASSERT_TRUE(vztest::wait_until([&] { return count(backup(), "FILE SRC=") >= 1; }, 20000));
+  std::string before = backup();
+  int sx, sy, dx, dy;
+  to_screen(resources, tx + 44, ty + 25, sx, sy);
+  to_screen(viewer, 250, 150, dx, dy);
+  drag(sx, sy, dx, dy);
+  EXPECT_TRUE(mapped_window("Vizavuv: hd.mov")) << "the viewer does not show the dropped file";
+  EXPECT_EQ(count(backup(), "FILE SRC="), count(before, "FILE SRC=")) << backup();
 }
 
 }  // namespace
