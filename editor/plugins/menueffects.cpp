@@ -340,6 +340,7 @@ void MenuEffectThread::run() {
     mwindow->update_plugin_guis();
     mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 0);
     mwindow->sync_parameters(CHANGE_ALL);
+    mwindow->edit_update_assets();
     if (mwindow->gui) mwindow->gui->unlock_window();
   } else if (brender_stopped) {
     mwindow->restart_brender();

@@ -26,6 +26,10 @@
 #include "editor/preferences/recordprefs.h"
 #include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/windows/cwindow.h"
+#include "editor/windows/cwindowgui.h"
+#include "editor/windows/vwindow.h"
+#include "editor/windows/vwindowgui.h"
 
 #define _(text) gettext(text)
 
@@ -146,22 +150,26 @@ int PreferencesThread::apply_settings() {
 
   MWindowGUI *gui = mwindow->gui;
   if (redraw_meters) {
-    // The compositor's and viewer's meters follow once those windows
-    // exist; they read the session's range when they are made.
+    // Each window's meters take the new scale under that window's lock
+    // alone: compositor, viewer, main window, levels window.
+    auto change_meters = [project](GX_Window *window, MeterPanel *panel) {
+      if (!window || !panel) return;
+      window->lock_window("PreferencesThread::apply_settings");
+      panel->change_format(project->meter_format, project->min_meter_db, project->max_meter_db);
+      window->unlock_window();
+    };
+    if (CWindow *cwindow = mwindow->cwindow)
+      change_meters(cwindow->gui, cwindow->gui ? cwindow->gui->meters : nullptr);
+    if (VWindow *vwindow = mwindow->vwindow)
+      change_meters(vwindow->gui, vwindow->gui ? vwindow->gui->meters : nullptr);
     if (gui && gui->patchbay) {
       gui->lock_window("PreferencesThread::apply_settings 1");
       gui->patchbay->change_meter_format(project->meter_format, project->min_meter_db,
                                          project->max_meter_db);
       gui->unlock_window();
     }
-    if (mwindow->lwindow && mwindow->lwindow->gui) {
-      LevelWindowGUI *levels = mwindow->lwindow->gui;
-      levels->lock_window("PreferencesThread::apply_settings");
-      if (levels->panel)
-        levels->panel->change_format(project->meter_format, project->min_meter_db,
-                                     project->max_meter_db);
-      levels->unlock_window();
-    }
+    if (LevelWindow *lwindow = mwindow->lwindow)
+      change_meters(lwindow->gui, lwindow->gui ? lwindow->gui->panel : nullptr);
   }
   if (redraw_overlays && gui && gui->canvas) {
     gui->lock_window("PreferencesThread::apply_settings 2");

@@ -26,6 +26,10 @@
 #include "editor/model/track.h"
 #include "editor/preferences/formatpopups.h"
 #include "editor/preferences/prefswidgets.h"
+#include "editor/windows/cwindow.h"
+#include "editor/windows/cwindowgui.h"
+#include "editor/windows/vwindow.h"
+#include "editor/windows/vwindowgui.h"
 #include "toolkit/gxbutton.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxresources.h"
@@ -187,13 +191,29 @@ void SetFormatThread::apply_changes() {
   if (mwindow->undo) mwindow->undo->update_undo(_("set format"), LOAD_ALL, nullptr, 1);
   mwindow->restart_brender();
 
-  // The compositor and the viewer lay themselves out for the new format
-  // once those windows exist; the main window and the levels window now.
+  // Every window follows the new format under its own lock alone; the
+  // compositor and the viewer lay themselves out again first, because
+  // their meters take the width the new channel count needs.
   EDLSession *s = edl->session;
   if (MWindowGUI *gui = mwindow->gui) {
     gui->lock_window("SetFormatThread::apply_changes");
     gui->update(1, 1, 1, 1, 1, 1, 0);
     gui->unlock_window();
+  }
+  if (mwindow->cwindow && mwindow->cwindow->gui) {
+    CWindowGUI *compositor = mwindow->cwindow->gui;
+    compositor->lock_window("SetFormatThread::apply_changes");
+    compositor->resize_event(compositor->get_w(), compositor->get_h());
+    compositor->meters->set_meters(s->audio_channels, s->cwindow_meter);
+    compositor->slider->set_position();
+    compositor->unlock_window();
+  }
+  if (mwindow->vwindow && mwindow->vwindow->gui) {
+    VWindowGUI *viewer = mwindow->vwindow->gui;
+    viewer->lock_window("SetFormatThread::apply_changes");
+    viewer->resize_event(viewer->get_w(), viewer->get_h());
+    viewer->meters->set_meters(s->audio_channels, s->vwindow_meter);
+    viewer->unlock_window();
   }
   if (mwindow->lwindow && mwindow->lwindow->gui) {
     LevelWindowGUI *levels = mwindow->lwindow->gui;

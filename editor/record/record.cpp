@@ -787,6 +787,7 @@ void Record::paste_recordings() {
     mwindow->update_plugin_guis();
     if (mwindow->gui) mwindow->gui->update(1, 2, 1, 1, 1, 1, 0);
     mwindow->sync_parameters(CHANGE_ALL);
+    mwindow->edit_update_assets();
   }
   if (mwindow->gui) mwindow->gui->unlock_window();
 }

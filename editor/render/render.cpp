@@ -589,6 +589,7 @@ int Render::render(int test_overwrite, Asset *asset, EDL *edl, int strategy,
       mwindow->update_plugin_guis();
       mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 0);
       mwindow->sync_parameters(CHANGE_ALL);
+      mwindow->edit_update_assets();
       if (mwindow->gui) mwindow->gui->unlock_window();
     }
   }

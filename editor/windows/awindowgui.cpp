@@ -28,6 +28,8 @@
 #include "editor/windows/awindowmenus.h"
 #include "editor/windows/cwindow.h"
 #include "editor/windows/cwindowgui.h"
+#include "editor/windows/vwindow.h"
+#include "editor/windows/vwindowgui.h"
 #include "toolkit/gxdragwindow.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxresources.h"
@@ -272,6 +274,12 @@ int AWindowAssets::drag_motion_event() {
     main->drag_motion();
     main->unlock_window();
   }
+  if (mwindow->vwindow && mwindow->vwindow->gui) {
+    VWindowGUI *viewer = mwindow->vwindow->gui;
+    viewer->lock_window("AWindowAssets::drag_motion_event 3");
+    viewer->drag_motion();
+    viewer->unlock_window();
+  }
   if (mwindow->cwindow && mwindow->cwindow->gui) {
     CWindowGUI *compositor = mwindow->cwindow->gui;
     compositor->lock_window("AWindowAssets::drag_motion_event 2");
@@ -287,6 +295,12 @@ int AWindowAssets::drag_stop_event() {
     main->lock_window("AWindowAssets::drag_stop_event 1");
     taken = main->drag_stop();
     main->unlock_window();
+  }
+  if (!taken && mwindow->vwindow && mwindow->vwindow->gui) {
+    VWindowGUI *viewer = mwindow->vwindow->gui;
+    viewer->lock_window("AWindowAssets::drag_stop_event 3");
+    taken = viewer->drag_stop();
+    viewer->unlock_window();
   }
   if (!taken && mwindow->cwindow && mwindow->cwindow->gui) {
     CWindowGUI *compositor = mwindow->cwindow->gui;

@@ -5,8 +5,11 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/theme.h"
+#include "editor/model/edl.h"
+#include "editor/model/edlsession.h"
 #include "editor/plugins/pluginclient.h"
 #include "plugins/theme_ziz/zizpictures.h"
+#include "toolkit/gxmeter.h"
 #include "toolkit/gxresources.h"
 #include "toolkit/gxwindowbase.h"
 
@@ -87,11 +90,19 @@ class ZIZTheme : public Theme {
     gui->draw_line(0, mstatus_y - 1, gui->get_w(), mstatus_y - 1);
   }
 
+  // The meters' column beside a canvas: room for two meters, and as much
+  // again for each further channel of the project.
+  int meters_w() {
+    int channels =
+        mwindow && mwindow->edl ? mwindow->edl->session->audio_channels : 2;
+    return 60 + (channels > 2 ? (channels - 2) * GX_Meter::get_meter_w() : 0);
+  }
+
   void get_cwindow_sizes(CWindowGUI *gui, int cwindow_controls) override {
     MainSession *session = mwindow ? mwindow->session : nullptr;
     int w = session ? session->cwindow_w : 640;
     int h = session ? session->cwindow_h : 480;
-    const int bottom = 80, meter_w = 60;
+    const int bottom = 80, meter_w = meters_w();
     cpanel_x = 0;
     cpanel_y = 0;
     cpanel_w = cwindow_controls ? 30 : 0;
@@ -124,7 +135,7 @@ class ZIZTheme : public Theme {
     MainSession *session = mwindow ? mwindow->session : nullptr;
     int w = session ? session->vwindow_w : 640;
     int h = session ? session->vwindow_h : 480;
-    const int bottom = 80, meter_w = 60;
+    const int bottom = 80, meter_w = meters_w();
     vcanvas_x = 0;
     vcanvas_y = 0;
     vcanvas_w = w - meter_w;

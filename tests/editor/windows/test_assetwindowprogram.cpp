@@ -1,10 +1,12 @@
 // The asset window of the running program under its own X server: it lists
 // the loaded media with a thumbnail equal to ffmpeg's scaled first frame,
 // and dragging the media or an effect from it onto a track pastes or
-// attaches them in the project the program saves. Its item menu opens the
-// asset info dialog and the viewer, and removes media from the project
-// (undoably) or from the disk; its label menu edits a label's text, as a
-// right click on the label in the main window's ruler does.
+// attaches them in the project the program saves; media dropped onto the
+// viewer's picture is shown there, and a rendered file is listed as soon
+// as the render has pasted it. Its item menu opens the asset info dialog
+// and the viewer, and removes media from the project (undoably) or from
+// the disk; its label menu edits a label's text, as a right click on the
+// label in the main window's ruler does.
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
@@ -25,13 +27,15 @@
 #include "editor/model/garbage.h"
 #include "editor/model/labels.h"
 #include "tests/editor/mainwindow/program_driver.h"
+#include "tests/editor/render/render_settings.h"
 #include "tests/support/testsupport.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
 
-// The program with its main window at the top left (900 x 600) and the
-// asset window beside it; the other windows stay hidden.
+// The program with its main window at the top left (900 x 600), the
+// asset window beside it and the viewer below that; the other windows
+// stay hidden.
 class AssetWindowProgram : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +58,10 @@ class AssetWindowProgram : public testing::Test {
     settings.update("AWINDOW_Y", 0);
     settings.update("AWINDOW_W", 600);
     settings.update("AWINDOW_H", 500);
+    settings.update("VWINDOW_X", 920);
+    settings.update("VWINDOW_Y", 540);
+    settings.update("VWINDOW_W", 600);
+    settings.update("VWINDOW_H", 440);
     ASSERT_EQ(0, settings.save());
   }
   void TearDown() override {
@@ -124,9 +132,16 @@ class AssetWindowProgram : public testing::Test {
   // Where in the asset window's top W x H the picture EXPECTED of TW x TH
   // shows with every channel within 2; false when nowhere.
   bool find_picture(const std::vector<uint8_t> &expected, int tw, int th, int &fx, int &fy) {
+    return count_pictures(expected, tw, th, &fx, &fy) > 0;
+  }
+  // How often the picture EXPECTED of TW x TH shows there, side by side or
+  // one below the other; the first one's top left in (FX, FY), when asked.
+  int count_pictures(const std::vector<uint8_t> &expected, int tw, int th, int *fx = nullptr,
+                     int *fy = nullptr) {
     const int w = 500, h = 300;
     std::vector<uint8_t> shown = grab(resources, 0, 0, w, h);
-    if (shown.size() != (size_t)w * h * 3) return false;
+    if (shown.size() != (size_t)w * h * 3) return 0;
+    int found = 0;
     for (int y = 0; y + th <= h; y++)
       for (int x = 0; x + tw <= w; x++) {
         bool same = true;
@@ -134,13 +149,15 @@ class AssetWindowProgram : public testing::Test {
           for (int i = 0; i < tw * 3 && same; i++)
             same = abs((int)shown[((size_t)(y + j) * w + x) * 3 + i] -
                        (int)expected[(size_t)j * tw * 3 + i]) <= 2;
-        if (same) {
-          fx = x;
-          fy = y;
-          return true;
+        if (!same) continue;
+        if (!found++ && fx && fy) {
+          *fx = x;
+          *fy = y;
         }
+        // Another match lies at least a picture's width further on.
+        x += tw - 1;
       }
-    return false;
+    return found;
   }
   int xdotool(const std::string &args) { return progdriver::xdotool(server.display(), args); }
   // A drag with the first button from screen (X1, Y1) to (X2, Y2) in a few
@@ -423,6 +440,67 @@ TEST_F(AssetWindowProgram, LabelTextsAreEditedFromTheLabelsFolderAndTheRuler) {
   std::string saved;
   ASSERT_TRUE(vztest::read_file(home.file("p.xml"), saved));
   EXPECT_TRUE(text_is(saved, "ok")) << saved;
+}
+
+// Media dragged from the Media folder onto the viewer's picture is shown
+// in the viewer, titled with the file's name, and goes into no track.
+TEST_F(AssetWindowProgram, DropOntoTheViewerShowsTheMediaThere) {
+  std::string source = make_source();
+  ASSERT_NO_FATAL_FAILURE(start({source}));
+  Window viewer = mapped_window("Vizavuv: Viewer");
+  ASSERT_TRUE(viewer) << "the viewer is not shown";
+  int tx, ty;
+  ASSERT_NO_FATAL_FAILURE(find_thumbnail(source, tx, ty));
+  ASSERT_TRUE(vztest::wait_until([&] { return count(backup(), "FILE SRC=") >= 1; }, 20000));
+  std::string before = backup();
+  int sx, sy, dx, dy;
+  to_screen(resources, tx + 44, ty + 25, sx, sy);
+  to_screen(viewer, 250, 150, dx, dy);
+  drag(sx, sy, dx, dy);
+  EXPECT_TRUE(mapped_window("Vizavuv: hd.mov")) << "the viewer does not show the dropped file";
+  EXPECT_EQ(count(backup(), "FILE SRC="), count(before, "FILE SRC=")) << backup();
+}
+
+// File > Render... pasting its output into new tracks: the Media folder
+// lists the rendered file beside the source at once. Both are the same
+// 88 x 50 pictures, so each shows its first frame as its thumbnail.
+TEST_F(AssetWindowProgram, ARenderedFileIsListedOnceTheRenderPastedIt) {
+  std::string source = home.file("small.mov"), output = home.file("rendered.mov");
+  ASSERT_EQ(0, vztest::run_command("ffmpeg -loglevel error -y -f lavfi -i "
+                                   "testsrc=size=88x50:rate=25 -t 0.2 -c:v rawvideo "
+                                   "-pix_fmt rgb24 -f mov " +
+                                   vztest::shell_quote(source)));
+  {
+    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+    settings.load();
+    rendertest::keep_render_settings(settings, output, 0);
+    settings.update("OUTPUTW", 88);
+    settings.update("OUTPUTH", 50);
+    settings.update("RENDER_LOADMODE", LOADMODE_NEW_TRACKS);
+    ASSERT_EQ(0, settings.save());
+  }
+  std::string expected_path = home.file("expected.rgb");
+  ASSERT_EQ(0, vztest::run_command("ffmpeg -loglevel error -y -i " + vztest::shell_quote(source) +
+                                   " -frames:v 1 -pix_fmt rgb24 -f rawvideo " +
+                                   vztest::shell_quote(expected_path)));
+  std::vector<uint8_t> expected;
+  ASSERT_TRUE(vztest::read_file(expected_path, expected));
+  ASSERT_EQ(expected.size(), 88u * 50 * 3);
+  ASSERT_NO_FATAL_FAILURE(start({source}));
+  ASSERT_TRUE(vztest::wait_until([&] { return count_pictures(expected, 88, 50) == 1; }, 30000))
+      << "the source's thumbnail never showed";
+  Window dialog = progdriver::open_by_keys(display, server.display(), main, 400, 300, "shift+r",
+                                           "Vizavuv: Render");
+  ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
+  ASSERT_TRUE(vztest::wait_until([&] { return mapped(dialog); }, 10000));
+  ASSERT_TRUE(progdriver::close_by_keys(display, server.display(), dialog, 200, 20, "Return",
+                                        "Vizavuv: Render"));
+  // The render pastes its file into the project, then the list follows.
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return backup().find("<ASSET SRC=\"" + output + "\"") != std::string::npos; }, 60000))
+      << "the render pasted nothing: " << backup();
+  EXPECT_TRUE(vztest::wait_until([&] { return count_pictures(expected, 88, 50) == 2; }, 20000))
+      << "the Media folder does not list the rendered file";
 }
 
 }  // namespace
