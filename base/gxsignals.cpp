@@ -293,15 +293,15 @@ void recoverable_signal_handler(int signum) {
 
 GX_Signals::GX_Signals() {}
 
-void GX_Signals::initialize() {
+void GX_Signals::initialize(int reporter) {
   __atomic_store_n(&global_signals, this, __ATOMIC_RELEASE);
-  initialize2();
+  initialize2(reporter);
 }
 
-void GX_Signals::initialize2() {
+void GX_Signals::initialize2(int reporter) {
   static const int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,
                                       SIGSEGV, SIGTERM, SIGFPE};
-  start_reporter();
+  if (reporter) start_reporter();
   for (int signum : fatal_signals) signal(signum, fatal_signal_handler);
   signal(SIGPIPE, recoverable_signal_handler);
 }

@@ -15,8 +15,11 @@ class GX_Signals {
   GX_Signals();
 
   // Makes this object the active one and installs the signal handlers.
-  void initialize();
-  static void initialize2();
+  // With REPORTER, signals sent from outside are reported on a thread of
+  // their own; a process that forks workers from itself (a render node)
+  // keeps to one thread, and its signals are reported where they arrive.
+  void initialize(int reporter = 1);
+  static void initialize2(int reporter = 1);
   // Called by the fatal handler after the dumps; the program closes its open
   // files here.
   virtual void signal_handler(int signum);

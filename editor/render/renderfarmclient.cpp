@@ -11,11 +11,10 @@
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <system_error>
-#include <thread>
 
 #include "base/gxhash.h"
 #include "base/gxsignals.h"
@@ -50,8 +49,7 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
       preferences(new Preferences),
       sighandler(new SigHandler),
       plugin_scan(new MWindow),
-      bound_port(0),
-      connections(0) {
+      bound_port(0) {
   // The background node outlives no editor: should the editor die without
   // ending it, the node is told and its signal handler removes the socket
   // and the private folder (when nothing else is in it). The paths are
@@ -66,7 +64,9 @@ RenderFarmClient::RenderFarmClient(int port, const char *socket_path,
     GX_Signals::set_temp(this->socket_path.c_str());
     if (folder != "." && folder != "/") GX_Signals::set_temp(folder.c_str());
   }
-  sighandler->initialize();
+  // Each connection is served by a fork of this process, which then starts
+  // threads: the node keeps to one thread itself.
+  sighandler->initialize(0);
   if (watch) {
     pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -117,40 +117,52 @@ bool RenderFarmClient::master_allowed(const std::string &address) const {
   return false;
 }
 
-static void reap(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+static void reap(pid_t pid, int options) {
+  while (waitpid(pid, nullptr, options) < 0 && errno == EINTR) {
   }
 }
 
 void RenderFarmClient::watch_connection(pid_t pid) {
-  {
-    std::lock_guard<std::mutex> hold(connections_lock);
-    connections++;
-  }
-  auto wait = [this, pid]() {
-    reap(pid);
-    // The notice is given under the lock: once a waiter sees the count, this
-    // thread touches the object no more.
-    std::lock_guard<std::mutex> hold(connections_lock);
-    connections--;
-    connection_ended.notify_all();
-  };
-  try {
-    std::thread(wait).detach();
-  } catch (const std::system_error &) {
-    // No thread to spare: this connection is waited for here.
-    wait();
-  }
+  int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+  connections.push_back({pid, fd < 0 ? -1 : fd});
 }
 
 int RenderFarmClient::running_connections() {
-  std::lock_guard<std::mutex> hold(connections_lock);
-  return connections;
+  for (size_t i = 0; i < connections.size();) {
+    if (waitpid(connections[i].pid, nullptr, WNOHANG) != 0) {
+      if (connections[i].fd >= 0) close(connections[i].fd);
+      connections.erase(connections.begin() + i);
+    } else {
+      i++;
+    }
+  }
+  return (int)connections.size();
 }
 
 void RenderFarmClient::wait_connections() {
-  std::unique_lock<std::mutex> hold(connections_lock);
-  connection_ended.wait(hold, [this]() { return connections == 0; });
+  for (const Connection &c : connections) {
+    reap(c.pid, 0);
+    if (c.fd >= 0) close(c.fd);
+  }
+  connections.clear();
+}
+
+int RenderFarmClient::wait_for_master(int fd) {
+  for (;;) {
+    std::vector<struct pollfd> fds = {{fd, POLLIN, 0}};
+    int unwatched = 0;
+    for (const Connection &c : connections) {
+      if (c.fd >= 0)
+        fds.push_back({c.fd, POLLIN, 0});
+      else
+        unwatched = 1;
+    }
+    // A connection process without a descriptor is looked at every second.
+    int ready = poll(fds.data(), fds.size(), unwatched ? 1000 : -1);
+    if (ready < 0 && errno != EINTR) return 1;
+    running_connections();
+    if (ready > 0 && fds[0].revents) return 1;
+  }
 }
 
 int RenderFarmClient::main_loop() {
@@ -225,6 +237,7 @@ int RenderFarmClient::main_loop() {
        served++) {
     struct sockaddr_storage peer = {};
     socklen_t len = sizeof(peer);
+    wait_for_master(fd);
     int connection = accept(fd, (struct sockaddr *)&peer, &len);
     if (connection < 0) {
       perror("RenderFarmClient::main_loop: accept");
@@ -278,6 +291,8 @@ int RenderFarmClient::main_loop() {
       // The background node's connections end with the node.
       if (!socket_path.empty()) prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(fd);
+      for (const Connection &c : connections)
+        if (c.fd >= 0) close(c.fd);
       int failed;
       {
         RenderFarmClientThread thread(plugin_scan->plugindb, connection);

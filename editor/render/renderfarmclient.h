@@ -3,17 +3,17 @@
 // settings' bind address (the loopback address unless set), and a master
 // whose address is not in the allowed list is turned away at accept, and so
 // is a master on a loopback address whose socket is another user's. Every
-// accepted master is served in a child process of its own, reaped by a
-// thread of this process the moment it ends; no more than the settings'
-// number of them run at once.
+// accepted master is served in a child process of its own, reaped the
+// moment it ends (the accept waits on the listening socket and on a process
+// file descriptor of each child); no more than the settings' number of them
+// run at once. The accepting process starts no thread of its own, so what
+// it forks starts from one thread.
 #ifndef EDITOR_RENDER_RENDERFARMCLIENT_H
 #define EDITOR_RENDER_RENDERFARMCLIENT_H
 
 #include <sys/types.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,10 +45,10 @@ class RenderFarmClient {
   // it is the loopback address, else nobody) and RENDERFARM_MAX_CONNECTIONS
   // (at least 1).
   void load_defaults(GX_Hash *defaults);
-  // Starts the thread that waits for the connection process PID and counts
-  // it gone when it ends.
+  // Counts the connection process PID until it ends and is reaped.
   void watch_connection(pid_t pid);
-  // The connection processes still running.
+  // Reaps the connection processes that have ended; the number still
+  // running.
   int running_connections();
   // Waits until every connection process has ended and been reaped.
   void wait_connections();
@@ -74,9 +74,16 @@ class RenderFarmClient {
   std::atomic<int> bound_port;
 
  private:
-  std::mutex connections_lock;
-  std::condition_variable connection_ended;
-  int connections;
+  // A connection process and the descriptor that becomes readable when it
+  // ends (-1 where the system gives none: then it is looked at each wake).
+  struct Connection {
+    pid_t pid;
+    int fd;
+  };
+  std::vector<Connection> connections;
+  // Waits until FD can accept or a connection process has ended; reaps the
+  // ended ones. 1 when FD is ready.
+  int wait_for_master(int fd);
 };
 
 #endif
