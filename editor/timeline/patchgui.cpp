@@ -123,7 +123,8 @@ int PatchGUI::reposition(int x, int y) {
   this->y = y;
   if (title) {
     GX_Signals::new_trace("PatchGUI::reposition 2\n");
-    title->reposition_window(x, y, title->get_w(), title->get_h());
+    // The fourth argument is a row count: the title keeps its one row.
+    title->reposition_window(x, y);
   }
   if (play) {
     GX_Signals::new_trace("PatchGUI::reposition 3\n");
