@@ -1075,12 +1075,12 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
       << editor.printed();
 
   // Playing on an OSS device that is not there: the message, two lines,
-  // joins the list.
+  // joins the list, its second line broken in two to fit the window.
   Rect main = editor.geometry(editor.main);
   editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
              std::to_string(main.y + main.h / 2) + " key space");
   int lines_seen = 0;
-  ASSERT_TRUE(wait_for([&] { return (lines_seen = error_lines(editor, errors)) == 3; }, 30))
+  ASSERT_TRUE(wait_for([&] { return (lines_seen = error_lines(editor, errors)) == 4; }, 30))
       << lines_seen << editor.printed();
   EXPECT_EQ(count_of(editor.printed(),
                      "The OSS device \"/dev/dsp\" couldn't be opened: No such "
@@ -1106,7 +1106,7 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
   // The effect dialog opens; nothing joins the list.
   ASSERT_TRUE(wait_for([&] { return editor.mapped_window({"Vizavuv: Attach Effect"}) != 0; }, 30))
       << editor.printed();
-  EXPECT_EQ(error_lines(editor, errors), 3);
+  EXPECT_EQ(error_lines(editor, errors), 4);
   EXPECT_EQ(editor.printed().find("the effect dialog is not available"), std::string::npos)
       << editor.printed();
 }
