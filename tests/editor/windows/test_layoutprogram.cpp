@@ -59,8 +59,7 @@ std::map<Window, std::vector<Drawn>> read_log(const std::string &path) {
     std::istringstream in(line);
     std::string kind, id;
     Drawn d;
-    if (!(in >> kind >> id >> d.box.x >> d.box.y >> d.box.w >> d.box.h >> d.window_w >>
-          d.window_h))
+    if (!(in >> kind >> id >> d.box.x >> d.box.y >> d.box.w >> d.box.h >> d.window_w >> d.window_h))
       continue;
     d.text = kind == "text";
     if (d.text) std::getline(in >> std::ws, d.caption);
@@ -100,16 +99,16 @@ void tree_faults(Display *display, Window window, int w, int h, const std::strin
                     std::to_string(w) + "x" + std::to_string(h));
     for (size_t j = i + 1; j < shown.size(); j++)
       if (b.overlaps(shown[j].second))
-        faults.insert(name(shown[i].first) + " " + b.text() + " overlaps " +
-                      name(shown[j].first) + " " + shown[j].second.text());
+        faults.insert(name(shown[i].first) + " " + b.text() + " overlaps " + name(shown[j].first) +
+                      " " + shown[j].second.text());
   }
   auto found = drawn.find(window);
   if (found != drawn.end()) {
     for (const Drawn &d : found->second) {
       // What was drawn at another size has been drawn again since.
       if (d.window_w != w || d.window_h != h) continue;
-      std::string what = (d.text ? "text \"" + d.caption + "\" " : "picture ") + d.box.text() +
-                         " in " + path;
+      std::string what =
+          (d.text ? "text \"" + d.caption + "\" " : "picture ") + d.box.text() + " in " + path;
       if (!d.box.inside(w, h))
         faults.insert(what + " is not inside " + std::to_string(w) + "x" + std::to_string(h));
       for (const auto &child : shown)
@@ -270,8 +269,11 @@ std::function<void(LayoutProgram &, Window)> page(int x) {
 
 const WindowCase kWindows[] = {
     // The audio device's failure, told when playing starts.
-    {"ErrorWindow", "Vizavuv: Errors", [](LayoutProgram &t, Window main) { keys(t, main, "space"); },
-     {}, true},
+    {"ErrorWindow",
+     "Vizavuv: Errors",
+     [](LayoutProgram &t, Window main) { keys(t, main, "space"); },
+     {},
+     true},
     {"PerformancePage", "Vizavuv: Preferences", page(240)},
     {"AboutPage", "Vizavuv: Preferences", page(416), {}, false, true},
     {"RenderWindow", "Vizavuv: Render",
@@ -291,14 +293,18 @@ const WindowCase kWindows[] = {
      [](LayoutProgram &t, Window main) { keys(t, main, "shift+b"); }},
     // The patch bay, once a shared track is attached to Audio 1 from its
     // track's popup menu.
-    {"PatchBayWithEffect", "",
+    {"PatchBayWithEffect",
+     "",
      [](LayoutProgram &t, Window main) {
        t.xdo(main, 500, 185, "click 3");
        t.xdo(main, 540, 196, "click 1");
        if (Window attach = progdriver::find_mapped_window(t.display, "Vizavuv: Attach Effect", 10))
          t.xdo(attach, 370, 39, "click --repeat 2 --delay 80 1");
      },
-     {}, false, false, {120, 150}},
+     {},
+     false,
+     false,
+     {120, 150}},
 };
 
 class LayoutOfWindow : public LayoutProgram, public testing::WithParamInterface<WindowCase> {};
@@ -337,7 +343,8 @@ TEST_P(LayoutOfWindow, EverythingFits) {
     ASSERT_TRUE(child);
     window = child;
   }
-  for (const std::string &fault : settled_faults(window, c.pictures, c.depth)) ADD_FAILURE() << fault;
+  for (const std::string &fault : settled_faults(window, c.pictures, c.depth))
+    ADD_FAILURE() << fault;
   for (const auto &point : c.lists) {
     std::string seen;
     EXPECT_TRUE(list_filled(window, point.first, point.second, seen)) << seen;
