@@ -80,7 +80,11 @@ std::string GX_Title::wrap(GX_WindowBase *window, int font, const char *text,
         if (i < length && line[i] == ' ') space = i;
       }
       if (end < length && space > begin) end = space;
-      result.append(line + begin, end - begin);
+      // Spaces before a break are left out with the break.
+      int kept = end;
+      if (end < length)
+        while (kept > begin + 1 && line[kept - 1] == ' ') kept--;
+      result.append(line + begin, kept - begin);
       begin = end;
       while (begin < length && line[begin] == ' ') begin++;
       if (begin < length) result += '\n';

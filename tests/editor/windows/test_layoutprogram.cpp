@@ -3,8 +3,8 @@
 // sub-windows (no two mapped siblings overlap, each lies inside its parent)
 // and the texts and pictures the toolkit logs as drawn straight onto a
 // window (GX_LAYOUT_LOG): each inside its window, none under a sub-window
-// of it, no text over a picture. Lists are checked in the screenshot: their
-// background reaches their bottom.
+// of it, and on the pages that ask, no text over a picture. Lists are
+// checked in the screenshot: their background picture reaches their bottom.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -151,6 +151,8 @@ class LayoutProgram : public testing::Test {
     settings.update("CWINDOW_W", 1000);
     settings.update("CWINDOW_H", 600);
     settings.update("MWINDOW_W", 1280);
+    // A list of jobs taller than the list's background picture.
+    settings.update("BATCHRENDER_H", 700);
     ASSERT_EQ(0, settings.save());
     log = home.file("layout.log");
     setenv("GX_LAYOUT_LOG", log.c_str(), 1);
@@ -199,31 +201,31 @@ class LayoutProgram : public testing::Test {
     }
     return now;
   }
-  // 1 when the list at WINDOW's (X, Y) shows at its bottom right the
-  // colour of its top right: its background reaches its bottom.
+  // 1 when the list at WINDOW's (X, Y), empty below its middle, shows
+  // there its background picture (the theme's colour) down to its border
+  // along its right edge, nowhere the bare white a list is filled with
+  // beneath it: the picture reaches the bottom.
   bool list_filled(Window window, int x, int y, std::string &seen) {
     XRaiseWindow(display, window);
     Window list = progdriver::window_at(display, window, x, y);
     XWindowAttributes a;
     if (!list || !XGetWindowAttributes(display, list, &a)) return false;
-    bool same = false;
+    bool filled = false;
     vztest::wait_until(
         [&] {
-          std::vector<uint8_t> top = progdriver::grab_rgb(display, list, a.width - 5, 4, 1, 1);
-          std::vector<uint8_t> bottom =
-              progdriver::grab_rgb(display, list, a.width - 5, a.height - 5, 1, 1);
+          std::vector<uint8_t> edge =
+              progdriver::grab_rgb(display, list, a.width - 5, 0, 1, a.height);
           seen = "list " + Box{a.x, a.y, a.width, a.height}.text();
-          if (top.size() == 3 && bottom.size() == 3) {
-            char text[64];
-            snprintf(text, sizeof(text), ": top right %02x%02x%02x, bottom right %02x%02x%02x",
-                     top[0], top[1], top[2], bottom[0], bottom[1], bottom[2]);
-            seen += text;
-          }
-          same = top.size() == 3 && top == bottom;
-          return same;
+          filled = edge.size() == (size_t)a.height * 3;
+          for (int j = a.height / 2; j < a.height - 4 && filled; j++)
+            if (edge[j * 3] == 0xff && edge[j * 3 + 1] == 0xff && edge[j * 3 + 2] == 0xff) {
+              seen += ": white at the right edge from y " + std::to_string(j);
+              filled = false;
+            }
+          return filled;
         },
         5000);
-    return same;
+    return filled;
   }
 
   vztest::XvfbServer server;
@@ -289,8 +291,10 @@ const WindowCase kWindows[] = {
     // meters' scales are not looked into.
     {"Compositor", "Vizavuv: Compositor", nullptr, {}, false, false, {-1, -1}, 1},
     {"Resources", "Vizavuv: Resources", nullptr, {{50, 200}, {250, 200}}},
-    {"BatchRender", "Vizavuv: Batch Render",
-     [](LayoutProgram &t, Window main) { keys(t, main, "shift+b"); }},
+    {"BatchRender",
+     "Vizavuv: Batch Render",
+     [](LayoutProgram &t, Window main) { keys(t, main, "shift+b"); },
+     {{300, 300}}},
     // The patch bay, once a shared track is attached to Audio 1 from its
     // track's popup menu.
     {"PatchBayWithEffect",
