@@ -357,9 +357,9 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
 
 int FormatTools::fit_switch(GX_CheckBox *box, int ypos) {
   // A check box that would run past the window's right edge beside its
-  // settings button goes on a row of its own below the button.
-  // The block's width takes the box in, so that what its owner puts
-  // beside the block stays clear of it.
+  // settings button goes on a row of its own below the button; either way
+  // the block's width takes the box in, so that what its owner puts beside
+  // the block stays clear of it.
   int fits = box->get_x() + box->get_w() <= window->get_w() - 5;
   if (!fits) box->reposition_window(x + 80, ypos);
   w = std::max(w, box->get_x() + box->get_w() - x);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/vframe.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -20,7 +21,6 @@
 #include "editor/model/panautos.h"
 #include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
-#include "base/vframe.h"
 #include "toolkit/gxpan.h"
 #include "toolkit/gxresources.h"
 

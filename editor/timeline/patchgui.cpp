@@ -123,7 +123,8 @@ int PatchGUI::reposition(int x, int y) {
   this->y = y;
   if (title) {
     GX_Signals::new_trace("PatchGUI::reposition 2\n");
-    // The fourth argument is a row count: the title keeps its one row.
+    // Its size stays as it is (a text box's third and fourth arguments
+    // are its width and its count of rows).
     title->reposition_window(x, y);
   }
   if (play) {
