@@ -331,6 +331,9 @@ void MWindow::hide_plugins() {
 
 void MWindow::update_plugin_guis() {
   plugin_gui_lock->lock("MWindow::update_plugin_guis");
+  // An edit may have taken effects away: their windows close before the
+  // others are refreshed, so that no window reads a deleted effect.
+  close_stale_plugin_guis(0);
   for (int i = 0; i < plugin_guis->total; i++)
     plugin_guis->values[i]->update_gui();
   plugin_gui_lock->unlock();

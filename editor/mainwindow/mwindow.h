@@ -173,6 +173,8 @@ class MWindow : public Thread, public IndexerHost {
   void show_plugin(Plugin *plugin);
   void hide_plugin(Plugin *plugin, int lock);
   void hide_plugins();
+  // Closes the windows of effects no longer in the project, then updates
+  // the others from their effects.
   void update_plugin_guis();
   int plugin_gui_open(Plugin *plugin);
   void render_plugin_gui(void *data, Plugin *plugin);
@@ -603,6 +605,9 @@ class MWindow : public Thread, public IndexerHost {
   // its plug-in; refreshes the titles of the others.
   void update_plugin_states();
   void update_plugin_titles();
+  // With plugin_gui_lock held: closes the windows whose effect left the
+  // project and, with RETITLED, those whose effect changed its plug-in.
+  void close_stale_plugin_guis(int retitled);
   // Recomputes the default window layout and moves the windows there.
   void tile_windows();
   // The status bar tells the time format now in use.

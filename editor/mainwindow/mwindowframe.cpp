@@ -185,8 +185,7 @@ static Plugin *find_plugin(EDL *edl, Plugin *shown) {
   return nullptr;
 }
 
-void MWindow::update_plugin_states() {
-  plugin_gui_lock->lock("MWindow::update_plugin_states");
+void MWindow::close_stale_plugin_guis(int retitled) {
   for (int i = 0; i < plugin_guis->total;) {
     PluginServer *server = plugin_guis->values[i];
     Plugin *plugin = find_plugin(edl, server->plugin);
@@ -198,13 +197,18 @@ void MWindow::update_plugin_states() {
       delete server;
       continue;
     }
-    if (!server->title || strcmp(plugin->title, server->title)) {
+    if (retitled && (!server->title || strcmp(plugin->title, server->title))) {
       // Now another effect.
       hide_plugin(plugin, 0);
       continue;
     }
     i++;
   }
+}
+
+void MWindow::update_plugin_states() {
+  plugin_gui_lock->lock("MWindow::update_plugin_states");
+  close_stale_plugin_guis(1);
   plugin_gui_lock->unlock();
 }
 

@@ -109,9 +109,18 @@ void Quit::run() {
       // The changes are given up.
       if (mwindow->gui) quit_now();
       break;
-    case QUESTION_YES:
-      if (!save_before_quit()) quit_now();
+    case QUESTION_YES: {
+      // Saving draws the status bar and changes the project's state, as
+      // the File menu's Save does with the main window locked: this thread
+      // takes the lock the same way, or it would draw over the main
+      // window's own thread, which is still handling its events.
+      MWindowGUI *gui = mwindow->gui;
+      if (gui) gui->lock_window("Quit::run");
+      int kept = save_before_quit();
+      if (gui) gui->unlock_window();
+      if (!kept) quit_now();
       break;
+    }
     default:
       break;
   }

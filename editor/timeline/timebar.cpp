@@ -112,7 +112,8 @@ TimeBar::TimeBar(MWindow *mwindow, GX_WindowBase *gui, int x, int y, int w,
       drag_origin_end(0),
       seconds_per_pixel(0),
       project_length(0),
-      press_x(0) {}
+      press_x(0),
+      pointer_x(0) {}
 
 TimeBar::~TimeBar() {
   delete label_edit;
@@ -337,9 +338,8 @@ void TimeBar::select_region(double position) {
 
 void TimeBar::update_cursor() {
   EDL *edl = mwindow->edl;
-  double position =
-      (double)(get_relative_cursor_x() + edl->local_session->view_start) *
-      edl->local_session->zoom_sample / edl->session->sample_rate;
+  double position = (double)(pointer_x + edl->local_session->view_start) *
+                    edl->local_session->zoom_sample / edl->session->sample_rate;
   position = edl->align_to_frame(position, 0);
   if (position < 0) position = 0;
   current_operation = TIMEBAR_SELECT;
@@ -352,7 +352,7 @@ int TimeBar::test_preview(int do_it) {
   if (!edl) return 0;
   int x1, x2;
   get_preview_pixels(x1, x2);
-  int x = get_relative_cursor_x();
+  int x = pointer_x;
   int inside = cursor_inside();
   LocalSession *local = edl->local_session;
   if (inside && x >= x1 - 8 && x <= x1 + 7 && x2 > 8) {
@@ -400,7 +400,7 @@ int TimeBar::move_preview(int &redraw) {
   redraw = 0;
   if (!edl) return 0;
   LocalSession *local = edl->local_session;
-  double d = (get_relative_cursor_x() - press_x) * seconds_per_pixel;
+  double d = (pointer_x - press_x) * seconds_per_pixel;
   switch (current_operation) {
     case TIMEBAR_DRAG_START:
       local->preview_start = drag_origin + d;
@@ -436,6 +436,7 @@ int TimeBar::move_preview(int &redraw) {
 
 int TimeBar::button_press_event() {
   if (!is_event_win() || !cursor_inside()) return 0;
+  pointer_x = relative_cursor_x(this);
   if (ctrl_down()) {
     if (get_buttonpress() == 1)
       mwindow->next_time_format();
@@ -447,9 +448,9 @@ int TimeBar::button_press_event() {
   stop_playback();
   EDL *edl = mwindow->edl;
   if (get_double_click()) {
-    double position =
-        (double)(get_relative_cursor_x() + edl->local_session->view_start) *
-        edl->local_session->zoom_sample / edl->session->sample_rate;
+    double position = (double)(pointer_x + edl->local_session->view_start) *
+                      edl->local_session->zoom_sample /
+                      edl->session->sample_rate;
     select_region(position);
     return 1;
   }
@@ -462,12 +463,13 @@ int TimeBar::button_press_event() {
 }
 
 int TimeBar::cursor_motion_event() {
+  pointer_x = relative_cursor_x(this);
   switch (current_operation) {
     case TIMEBAR_SELECT: {
       update_cursor();
       TrackCanvas *canvas = mwindow->gui ? mwindow->gui->canvas : nullptr;
       if (canvas) {
-        int x = canvas->get_relative_cursor_x();
+        int x = relative_cursor_x(canvas);
         if (x < 0 || x >= canvas->get_w())
           canvas->start_dragscroll();
         else
@@ -513,6 +515,7 @@ int TimeBar::repeat_event(int64_t duration) {
     return 1;
   else
     distance = x;
+  pointer_x = get_relative_cursor_x();
   update_cursor();
   mwindow->samplemovement(mwindow->edl->local_session->view_start + distance);
   return 1;

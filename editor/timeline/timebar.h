@@ -126,6 +126,10 @@ class TimeBar : public GX_SubWindow {
   double seconds_per_pixel;
   double project_length;
   int press_x;
+  // The pointer's column in the bar at the press or motion being handled,
+  // which the program may read long after the pointer has moved on; a
+  // repeat, without an event, takes where the pointer is now.
+  int pointer_x;
 };
 
 #endif

@@ -547,6 +547,13 @@ TEST_F(ProgramPosition, EveryMoveShowsOnePositionEverywhere) {
   // The ruler.
   editor.click_in(ruler, 200, editor.geometry(ruler).h / 2);
   agree("ruler click", time_of(200), time_of(200), true);
+  // A click that a busy program reads only after the pointer has moved
+  // on still puts the insertion point where the click was.
+  ASSERT_EQ(kill(editor.pid, SIGSTOP), 0);
+  editor.click_in(ruler, 120, editor.geometry(ruler).h / 2);
+  editor.pointer_away();
+  ASSERT_EQ(kill(editor.pid, SIGCONT), 0);
+  agree("ruler click read late", time_of(120), time_of(120), true);
 
   // A drag over the canvas selects a region; the fields show it at once.
   Rect c = editor.geometry(canvas);

@@ -3,7 +3,8 @@
 // heard on the ALSA file device; Audio > Render effect... runs it over the
 // selection into a WAV file that replaces the selection, renders the
 // project as it was when the range was taken, and the paste closes the
-// windows of the effects it takes away.
+// windows of the effects it takes away, as every edit that removes an
+// effect does.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -356,6 +357,96 @@ TEST_F(EffectsProgram, PasteClosesTheWindowOfTheEffectItRemoves) {
       << "undo did not bring the amplifier back";
   quit();
 }
+
+// The user edits that take the attached amplifier away with its track's
+// range.
+enum class Removal { CLEAR, CUT, PASTE_OVER, DELETE_TRACK };
+
+std::string removal_name(const ::testing::TestParamInfo<Removal> &info) {
+  static const char *const names[] = {"Clear", "Cut", "PasteOver",
+                                      "DeleteTrack"};
+  return names[(int)info.param];
+}
+
+class EffectRemovedWithItsWindowOpen
+    : public EffectsProgram,
+      public ::testing::WithParamInterface<Removal> {
+ protected:
+  void remove_effect(Removal removal) {
+    switch (removal) {
+      case Removal::CLEAR:
+        xdo(window, 600, 300, "key a");
+        xdo(window, 600, 300, "key Delete");
+        break;
+      case Removal::CUT:
+        xdo(window, 600, 300, "key a");
+        xdo(window, 600, 300, "key x");
+        break;
+      case Removal::PASTE_OVER:
+        // The tone as copied before the amplifier was attached.
+        xdo(window, 600, 300, "key a");
+        xdo(window, 600, 300, "key v");
+        break;
+      case Removal::DELETE_TRACK: {
+        // "Delete track", the fourth of the audio track popup's five items.
+        Window popup = 0;
+        for (int attempt = 0; attempt < 5 && !popup; attempt++) {
+          xdo(window, 600, 120, "click 3");
+          popup = progdriver::find_popup(display, 3);
+        }
+        ASSERT_TRUE(popup) << "no track popup";
+        ASSERT_EQ(progdriver::choose_menu_item(display, server.display(), popup,
+                                               3, 5),
+                  0);
+        break;
+      }
+    }
+  }
+};
+
+TEST_P(EffectRemovedWithItsWindowOpen, WindowClosesAndUndoBringsTheEffectBack) {
+  if (GetParam() == Removal::PASTE_OVER) {
+    xdo(window, 600, 300, "key a");
+    xdo(window, 600, 300, "key c");
+  }
+  ASSERT_NO_FATAL_FAILURE(attach_amplifier());
+  const std::string title = "Audio 1: Mono Amplifier";
+  Window shown =
+      open_with([&] { xdo(window, 664, 165, "click 1"); }, title.c_str());
+  ASSERT_TRUE(shown) << "the effect bar's show toggle opened no window";
+  // Out of the way of the track, which it opened over.
+  ASSERT_EQ(0, run_command(xdotool + "windowmove " + std::to_string(shown) +
+                           " 700 100"));
+
+  ASSERT_NO_FATAL_FAILURE(remove_effect(GetParam()));
+  bool removed = wait_for(
+      [&] { return exited() || backup().find(kAttached) == std::string::npos; },
+      20);
+  ASSERT_FALSE(exited()) << "the program ended:\n" << program_output();
+  ASSERT_TRUE(removed) << "the edit left the amplifier in the project";
+  bool gone = wait_for(
+      [&] { return exited() || !progdriver::find_window(display, title, 0); },
+      20);
+  ASSERT_FALSE(exited()) << "the program ended:\n" << program_output();
+  EXPECT_TRUE(gone) << "the window of the removed amplifier stayed open";
+
+  // Moving the insertion point refreshes the open windows; the program
+  // lives on, and one undo step brings the amplifier back.
+  xdo(window, 600, 300, "key Home");
+  xdo(window, 600, 300, "key z");
+  EXPECT_TRUE(wait_for(
+      [&] { return exited() || backup().find(kAttached) != std::string::npos; },
+      20))
+      << "undo did not bring the amplifier back";
+  ASSERT_FALSE(exited()) << "the program ended:\n" << program_output();
+  quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EffectRemovedWithItsWindowOpen,
+                         ::testing::Values(Removal::CLEAR, Removal::CUT,
+                                           Removal::PASTE_OVER,
+                                           Removal::DELETE_TRACK),
+                         removal_name);
 
 TEST_F(EffectsProgram,
        RenderEffectRendersTheProjectAsItWasWhenTheRangeWasTaken) {

@@ -1,7 +1,8 @@
 // The plug-in's parameters as keyframe text between the program and the
 // plug-in: windows that read the keyframe at the cursor and store changes
-// as undo steps, render-side data reaching the open window, and the one
-// keyframe of a render-effect instance.
+// as undo steps, windows of removed effects closing, render-side data
+// reaching the open window, and the one keyframe of a render-effect
+// instance.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -132,6 +133,22 @@ TEST(PluginWindows,
   stored = (KeyFrame *)s.effect->keyframes->last;
   EXPECT_EQ(stored->position, 72000);
   EXPECT_EQ(gain_of(stored->data), 0.75);
+}
+
+TEST(PluginWindows, UpdateClosesTheWindowsOfEffectsAnEditRemoved) {
+  Session s;
+  Plugin *kept = s.track->insert_effect("Gain", nullptr, nullptr, nullptr, 3.0,
+                                        1.0, PLUGIN_TYPE_EFFECT);
+  s.mwindow.show_plugin(s.effect);
+  s.mwindow.show_plugin(kept);
+  ASSERT_EQ(s.mwindow.plugin_guis->total, 2);
+  // The range of the first effect is cleared: its plug-in object is
+  // deleted, and refreshing the windows must not reach it.
+  s.project.edl.clear(0, 2.0, 1, 1);
+  s.mwindow.update_plugin_guis();
+  ASSERT_EQ(s.mwindow.plugin_guis->total, 1);
+  EXPECT_EQ(s.window()->plugin, kept);
+  EXPECT_EQ(kept->show, 1);
 }
 
 TEST(PluginWindows, RenderSideDataReachesTheOpenWindowOfTheSameEffect) {
