@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <shared_mutex>
 
 #include "base/condition.h"
 #include "base/units.h"
@@ -199,10 +200,14 @@ void ARender::run() {
   start_lock->unlock();
 
   while (!done && !interrupt && !last_playback) {
+    renderengine->take_parameters();
     int64_t length = renderengine->fragment_len;
-    get_boundaries(length);
-    if (length > 0 && test_reconfigure(current_position, length))
-      restart_playback();
+    {
+      std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
+      get_boundaries(length);
+      if (length > 0 && test_reconfigure(current_position, length))
+        restart_playback();
+    }
 
     if (command->realtime && renderengine->playback_engine &&
         !renderengine->do_video) {
@@ -217,7 +222,10 @@ void ARender::run() {
     }
 
     process_buffer(length, current_position);
-    advance_position(get_render_length(length));
+    {
+      std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
+      advance_position(get_render_length(length));
+    }
     if (vconsole && vconsole->interrupt) interrupt = 1;
   }
 

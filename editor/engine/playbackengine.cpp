@@ -111,8 +111,7 @@ void PlaybackEngine::create_cache() {
 void PlaybackEngine::perform_change() {
   switch (command->change_type) {
     case CHANGE_PARAMS:
-      if (render_engine)
-        render_engine->edl->synchronize_params(command->get_edl());
+      if (render_engine) render_engine->synchronize_params(command->get_edl());
       break;
     case CHANGE_EDL:
       create_render_engine();
@@ -133,7 +132,7 @@ void PlaybackEngine::sync_parameters(EDL *edl) {
   command->get_edl()->synchronize_params(edl);
   que->input_lock->unlock();
   render_engine_lock->lock("PlaybackEngine::sync_parameters");
-  if (render_engine) render_engine->edl->synchronize_params(edl);
+  if (render_engine) render_engine->sync_parameters(edl);
   render_engine_lock->unlock();
 }
 

@@ -108,6 +108,8 @@ int RenderEngine::arm_command(TransportCommand *new_command,
                               int &current_vchannel, int &current_achannel) {
   // Released only at the end of a run: a running engine is never re-armed.
   input_lock->lock("RenderEngine::arm_command");
+  // Arming reads the project copy while a window may change its parameters.
+  std::shared_lock<std::shared_mutex> reading(edl_lock);
   {
     // The meters read nothing of the audio thread until it is armed again.
     std::lock_guard<std::mutex> hold(levels_lock);
@@ -289,6 +291,35 @@ void RenderEngine::interrupt_playback() {
 }
 
 int RenderEngine::get_interrupted() { return load_shared(interrupted); }
+
+void RenderEngine::sync_parameters(EDL *source) {
+  std::unique_lock<std::shared_mutex> writing(edl_lock, std::try_to_lock);
+  if (!writing.owns_lock()) {
+    // The playback engine's command already holds the change.
+    parameters_waiting = 1;
+    return;
+  }
+  parameters_waiting = 0;
+  edl->synchronize_params(source);
+}
+
+void RenderEngine::synchronize_params(EDL *source) {
+  std::unique_lock<std::shared_mutex> writing(edl_lock);
+  parameters_waiting = 0;
+  edl->synchronize_params(source);
+}
+
+void RenderEngine::take_parameters() {
+  if (!parameters_waiting || !playback_engine) return;
+  std::unique_lock<std::shared_mutex> writing(edl_lock);
+  if (!parameters_waiting.exchange(0)) return;
+  // The playback engine's thread replaces its command only under the
+  // queue's lock.
+  TransportQue *que = playback_engine->que;
+  que->input_lock->lock("RenderEngine::take_parameters");
+  edl->synchronize_params(playback_engine->command->get_edl());
+  que->input_lock->unlock();
+}
 
 int64_t RenderEngine::sync_position() {
   if (do_audio && audio) return audio->current_position();

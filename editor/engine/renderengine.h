@@ -12,8 +12,10 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 #include "base/arraylist.h"
 #include "base/thread.h"
@@ -87,6 +89,22 @@ class RenderEngine : public Thread {
   Channel *get_current_channel();
   void close_output();
 
+  // Parameter changes of the project (EDL::synchronize_params) into this
+  // engine's copy. The render threads read the copy under a shared hold of
+  // edl_lock and write it only under the exclusive one. From a window's
+  // thread the change is made at once when no render thread reads the copy,
+  // and otherwise left for the render threads to take from the playback
+  // engine's command before their next pass: a window never waits for
+  // rendering.
+  void sync_parameters(EDL *source);
+  // The same, waiting for the readers: for the playback engine's thread
+  // while no render thread runs.
+  void synchronize_params(EDL *source);
+  // For the render threads, holding no part of edl_lock: takes a change
+  // left by sync_parameters.
+  void take_parameters();
+  std::shared_mutex edl_lock;
+
   TransportCommand *command;
   EDL *edl;
   PlaybackConfig *config;
@@ -140,6 +158,8 @@ class RenderEngine : public Thread {
   std::mutex levels_lock;
   ARender *metered = nullptr;
   int metered_channels = 0;
+  // Set when sync_parameters left a change for the render threads.
+  std::atomic<int> parameters_waiting{0};
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <shared_mutex>
 
 #include "base/condition.h"
 #include "editor/devices/audiodevice.h"
@@ -116,11 +117,16 @@ int VirtualAConsole::process_buffer(int64_t len, int64_t input_position,
   EDLSession *session = renderengine->edl->session;
   TransportCommand *command = renderengine->command;
   int result = 0;
-  for (current_exit_node = 0; current_exit_node < exit_nodes.total;
-       current_exit_node++) {
-    VirtualANode *node = (VirtualANode *)exit_nodes.values[current_exit_node];
-    result |= node->render(mix_buffer, input_position + node->track->nudge, len,
-                           session->sample_rate);
+  {
+    // The nodes read the tracks' automation and effects; the device below
+    // is written without the hold.
+    std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
+    for (current_exit_node = 0; current_exit_node < exit_nodes.total;
+         current_exit_node++) {
+      VirtualANode *node = (VirtualANode *)exit_nodes.values[current_exit_node];
+      result |= node->render(mix_buffer, input_position + node->track->nudge,
+                             len, session->sample_rate);
+    }
   }
 
   if (command->realtime) record_output_levels(len, input_position);

@@ -147,6 +147,9 @@ int VRender::process_buffer(VFrame *video_out, int64_t input_position,
 }
 
 int VRender::process_buffer(int64_t input_position) {
+  // The project copy is read under the shared hold; the device, which
+  // takes window locks, is asked for its buffer without it.
+  std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
   TransportCommand *command = renderengine->command;
   int use_cache = command->single_frame();
   int use_asynchronous =
@@ -157,8 +160,11 @@ int VRender::process_buffer(int64_t input_position) {
       get_use_vconsole(playable_edit, input_position, use_brender);
   int colormodel = get_colormodel(playable_edit, use_vconsole, use_brender);
 
-  if (command->realtime && renderengine->video)
+  if (command->realtime && renderengine->video) {
+    reading.unlock();
     renderengine->video->new_output_buffer(&video_out, colormodel);
+    reading.lock();
+  }
   if (!video_out) return 1;
 
   if (use_vconsole)
@@ -207,8 +213,12 @@ void VRender::run() {
 
   while (!done && !last_playback &&
          !(renderengine->video && renderengine->video->get_interrupted())) {
-    int64_t length = 1;
-    if (test_reconfigure(current_position, length)) restart_playback();
+    renderengine->take_parameters();
+    {
+      std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
+      int64_t length = 1;
+      if (test_reconfigure(current_position, length)) restart_playback();
+    }
     process_buffer(current_position);
 
     int64_t step = 1;
@@ -255,6 +265,7 @@ void VRender::run() {
 
     session_frame += step;
     int64_t remaining = step;
+    std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
     while (remaining > 0 && !last_playback) {
       int64_t piece = remaining;
       get_boundaries(piece);
@@ -262,6 +273,7 @@ void VRender::run() {
       remaining -= piece;
       if (piece <= 0) break;
     }
+    reading.unlock();
 
     if (command->realtime && renderengine->playback_engine &&
         command->command != TRANSPORT_CURRENT_FRAME)

@@ -70,6 +70,9 @@ void CWindow::refresh_frame(int change) {
 
 void CWindow::update(int position, int overlays, int tool_window, int operation, int timebar) {
   if (!gui) return;
+  // The range is mended on the thread that changed the project, before the
+  // compositor's thread follows the update, which only reads the project.
+  if (position && mwindow->edl) CWindowSlider::mend_preview_range(mwindow->edl);
   if (position) refresh_frame();
   int bits = (position ? 1 : 0) | (overlays ? 2 : 0) | (tool_window ? 4 : 0) | (operation ? 8 : 0) |
              (timebar ? 16 : 0);

@@ -65,8 +65,7 @@ int CWindowSlider::decrease_value() {
   return 1;
 }
 
-void CWindowSlider::set_position() {
-  EDL *edl = mwindow->edl;
+void CWindowSlider::mend_preview_range(EDL *edl) {
   LocalSession *local = edl->local_session;
   double total = edl->tracks->total_playable_length();
   // The project is written only when the range needs mending: other
@@ -76,7 +75,14 @@ void CWindowSlider::set_position() {
   if (end < start) start = 0;
   if (end != local->preview_end) local->preview_end = end;
   if (start != local->preview_start) local->preview_start = start;
-  update(mwindow->theme->cslider_w, (float)local->get_selectionstart(1), (float)start, (float)end);
+}
+
+void CWindowSlider::set_position() {
+  EDL *edl = mwindow->edl;
+  LocalSession *local = edl->local_session;
+  mend_preview_range(edl);
+  update(mwindow->theme->cslider_w, (float)local->get_selectionstart(1),
+         (float)local->preview_start, (float)local->preview_end);
 }
 
 CWindowTransport::CWindowTransport(MWindow *mwindow, CWindowGUI *gui, int x, int y)
@@ -212,7 +218,10 @@ void CWindowGUI::create_objects() {
 }
 
 void CWindowGUI::set_operation(int operation) {
-  mwindow->edl->session->cwindow_operation = operation;
+  // Following the session's own operation writes nothing: other threads
+  // copy the project meanwhile.
+  EDLSession *session = mwindow->edl->session;
+  if (session->cwindow_operation != operation) session->cwindow_operation = operation;
   composite_panel->set_operation(operation);
   edit_panel->update();
   if (tool_panel) tool_panel->start_tool(operation);

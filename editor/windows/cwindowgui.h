@@ -17,6 +17,7 @@ class CTimeBar;
 class CWindow;
 class CWindowCanvas;
 class CWindowTool;
+class EDL;
 class CWindowGUI;
 class FloatAuto;
 class GX_Pixmap;
@@ -36,6 +37,9 @@ class CWindowSlider : public GX_PercentageSlider {
   int decrease_value() override;
   // The slider spans the preview range; its value is the insertion point.
   void set_position();
+  // Keeps the project's preview range inside its playable length, writing
+  // the project only when the range needs mending.
+  static void mend_preview_range(EDL *edl);
   MWindow *mwindow;
   CWindow *cwindow;
 };

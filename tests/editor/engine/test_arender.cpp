@@ -964,3 +964,64 @@ TEST_F(AudioRender, MetersPolledThroughPlaybacksReadOnlyWrittenLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+int count_autos(Autos *autos) {
+  int total = 0;
+  for (Auto *a = autos->first; a; a = a->next) total++;
+  return total;
+}
+
+// A window changes the parameters of a project while it plays: fade
+// keyframes come and go (the copy's lists grow and shrink), the loop turns on
+// and off, the nudge moves. The playing copy takes every change, at once or
+// before the render threads' next pass, and ends with the last one. Under
+// ThreadSanitizer a change written while the audio thread reads the copy
+// fails.
+TEST_F(AudioRender, ParameterChangesReachTheCopyAPlayReads) {
+  add_tracks();
+  alsa_file();
+  AudioOutConfig *config = project.edl.session->playback_config->audio_config;
+  config->driver = AUDIO_ALSA;
+  snprintf(config->alsa_out_device, DEVICE_TEXT_SIZE, "vz_no_such_device");
+  config->fragment_size = 1024;
+  LocalSession *local = project.edl.local_session;
+  local->loop_start = 0;
+  local->loop_end = (double)kLength / kRate;
+  CountingPlayback playback;
+  playback.create_objects();
+  project.select(0, 600);
+  playback.que->send_command(TRANSPORT_PLAY, CHANGE_ALL, &project.edl, 1, 0, 0);
+  ASSERT_TRUE(wait_until([&] { return playback.tracking_active == 2; }, 20000));
+
+  Track *track = project.edl.tracks->first;
+  Autos *fade = track->automation->autos[AUTOMATION_FADE];
+  const int kChanges = 300;
+  for (int i = 1; i <= kChanges; i++) {
+    if (i % 3)
+      ((FloatAuto *)fade->insert_auto(100 * i))->value = -i % 40;
+    else
+      delete fade->first;
+    local->loop_playback = i % 2;
+    track->nudge = i;
+    playback.sync_parameters(&project.edl);
+  }
+  int keyframes = count_autos(fade);
+  ASSERT_GT(keyframes, 1);
+  RenderEngine *render = playback.render_engine;
+  auto copy_is_current = [&] {
+    std::shared_lock<std::shared_mutex> reading(render->edl_lock);
+    Track *copy = render->edl->tracks->first;
+    return copy->nudge == kChanges &&
+           count_autos(copy->automation->autos[AUTOMATION_FADE]) == keyframes &&
+           render->edl->local_session->loop_playback == kChanges % 2;
+  };
+  EXPECT_TRUE(wait_until(copy_is_current, 20000));
+  EXPECT_EQ(playback.ends, 0);
+  playback.que->send_command(TRANSPORT_STOP, CHANGE_NONE, nullptr, 0, 0, 0);
+  playback.interrupt_playback(1);
+  ASSERT_TRUE(wait_until([&] { return playback.ends == 1; }, 20000));
+}
+
+}  // namespace
