@@ -19,9 +19,14 @@ static int seek_forward(pgstvideo_t *v, int64_t byte) {
 
 int pgst_rewind_video(pgstvideo_t *v) {
   pgst_vtrack_t *t = v->track;
-  if (t->frame_offsets && t->total_frame_offsets > 0)
-    return seek_forward(v, t->frame_offsets[0]);
-  return seek_forward(v, 0);
+  int64_t start =
+      t->frame_offsets && t->total_frame_offsets > 0 ? t->frame_offsets[0] : 0;
+  int result = seek_forward(v, start);
+  /* A read that failed before the rewind, at the end of the data for one,
+   * says nothing of the stream at its start: only the seek's own failure
+   * stays. */
+  v->vstream->demuxer->error_flag = result;
+  return result;
 }
 
 int pgstvideo_next_code(pgst_bits_t *stream, uint32_t code) {

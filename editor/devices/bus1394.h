@@ -12,22 +12,12 @@
 
 #include <stdint.h>
 
-// Requests of the dv1394 device.
-#define DV1394_IOC_SHUTDOWN 0x2307u
-#define DV1394_IOC_SUBMIT_FRAMES 0x2308u
-#define DV1394_IOC_WAIT_FRAMES 0x2309u
-#define DV1394_IOC_RECEIVE_FRAMES 0x230Au
-#define DV1394_IOC_START_RECEIVE 0x230Bu
-#define DV1394_IOC_INIT 0x401C2306u
-#define DV1394_IOC_GET_STATUS 0x802C230Cu
+#include "editor/devices/requestcodes.h"
+
 #define DV1394_API_VERSION 0x20011127u
 
-// Transmit requests of the video1394 device, in the codes of current
-// kernels; kernels before 2.4.23 number them 4 to 7.
-#define VIDEO1394_TALK_CHANNEL_NEW 0xC0202314u
-#define VIDEO1394_UNTALK_CHANNEL_NEW 0x40042315u
-#define VIDEO1394_TALK_QUEUE_BUFFER_NEW 0x40042316u
-#define VIDEO1394_TALK_WAIT_BUFFER_NEW 0x40102317u
+// Transmit requests of the video1394 device as kernels before 2.4.23
+// number them; later kernels use the codes of Video1394Requests.
 #define VIDEO1394_TALK_CHANNEL_OLD 4u
 #define VIDEO1394_UNTALK_CHANNEL_OLD 5u
 #define VIDEO1394_TALK_QUEUE_BUFFER_OLD 6u
@@ -42,25 +32,29 @@
 #define DV1394_NTSC_FRAME 120000
 #define DV1394_PAL_FRAME 144000
 
-struct DV1394Init {
+// The blocks that hold the kernel's long words are templates on them (see
+// requestcodes.h). The CIP ratio is in long words.
+template <class Words>
+struct DV1394InitLayout {
   uint32_t api_version;
   uint32_t channel;
   uint32_t n_frames;
   uint32_t format;  // 0 NTSC, 1 PAL
-  uint32_t cip_n;
-  uint32_t cip_d;
+  typename Words::Long cip_n;
+  typename Words::Long cip_d;
   uint32_t syt_offset;
 };
+typedef DV1394InitLayout<NativeWords> DV1394Init;
 
-struct DV1394Status {
-  DV1394Init init;
+template <class Words>
+struct DV1394StatusLayout {
+  DV1394InitLayout<Words> init;
   int32_t active_frame;
   int32_t first_clear_frame;
   int32_t n_clear_frames;
   int32_t dropped_frames;
 };
-static_assert(sizeof(DV1394Status) == 44,
-              "the dv1394 status block is 44 bytes");
+typedef DV1394StatusLayout<NativeWords> DV1394Status;
 
 struct Video1394Talk {
   uint32_t channel;
@@ -73,13 +67,65 @@ struct Video1394Talk {
   uint32_t flags;
 };
 
-// The queue and wait block: which buffer, and for a queued buffer the sizes
-// of its packets, ended by 0.
+// The queue block: which buffer, and the sizes of its packets, ended by 0.
+// The queue request's code carries the size of a long word, not of this
+// block.
 struct Video1394Queue {
   uint32_t channel;
   uint32_t buffer;
   int *packet_sizes;
 };
+
+// The wait block: which buffer, and the time the kernel filled it (seconds,
+// microseconds).
+template <class Words>
+struct Video1394WaitLayout {
+  uint32_t channel;
+  uint32_t buffer;
+  typename Words::Long seconds;
+  typename Words::Long microseconds;
+};
+typedef Video1394WaitLayout<NativeWords> Video1394Wait;
+
+template <class Words>
+struct DV1394Requests {
+  static constexpr unsigned long init =
+      GX_IOW('#', 0x06, DV1394InitLayout<Words>);
+  static constexpr unsigned long shutdown = GX_IO('#', 0x07);
+  static constexpr unsigned long submit_frames = GX_IO('#', 0x08);
+  static constexpr unsigned long wait_frames = GX_IO('#', 0x09);
+  static constexpr unsigned long receive_frames = GX_IO('#', 0x0a);
+  static constexpr unsigned long start_receive = GX_IO('#', 0x0b);
+  static constexpr unsigned long get_status =
+      GX_IOR('#', 0x0c, DV1394StatusLayout<Words>);
+};
+
+#define DV1394_IOC_INIT DV1394Requests<NativeWords>::init
+#define DV1394_IOC_SHUTDOWN DV1394Requests<NativeWords>::shutdown
+#define DV1394_IOC_SUBMIT_FRAMES DV1394Requests<NativeWords>::submit_frames
+#define DV1394_IOC_WAIT_FRAMES DV1394Requests<NativeWords>::wait_frames
+#define DV1394_IOC_RECEIVE_FRAMES DV1394Requests<NativeWords>::receive_frames
+#define DV1394_IOC_START_RECEIVE DV1394Requests<NativeWords>::start_receive
+#define DV1394_IOC_GET_STATUS DV1394Requests<NativeWords>::get_status
+
+template <class Words>
+struct Video1394Requests {
+  static constexpr unsigned long talk_channel =
+      GX_IOWR('#', 0x14, Video1394Talk);
+  static constexpr unsigned long untalk_channel = GX_IOW('#', 0x15, int32_t);
+  static constexpr unsigned long talk_queue_buffer =
+      GX_IOW('#', 0x16, typename Words::Long);
+  static constexpr unsigned long talk_wait_buffer =
+      GX_IOW('#', 0x17, Video1394WaitLayout<Words>);
+};
+
+#define VIDEO1394_TALK_CHANNEL_NEW Video1394Requests<NativeWords>::talk_channel
+#define VIDEO1394_UNTALK_CHANNEL_NEW \
+  Video1394Requests<NativeWords>::untalk_channel
+#define VIDEO1394_TALK_QUEUE_BUFFER_NEW \
+  Video1394Requests<NativeWords>::talk_queue_buffer
+#define VIDEO1394_TALK_WAIT_BUFFER_NEW \
+  Video1394Requests<NativeWords>::talk_wait_buffer
 
 // An open kernel frame device.
 class Device1394File {

@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/ioctl.h>
+#include <poll.h>
+#include <stdint.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,36 +13,22 @@
 
 #include "editor/devices/tvcardrequests.h"
 
-// The codes are the system's request encoding of each block.
-static_assert(TVREQ_GCHAN == _IOWR('v', 2, TVChannelBlock), "");
-static_assert(TVREQ_SCHAN == _IOW('v', 3, TVChannelBlock), "");
-static_assert(TVREQ_GTUNER == _IOWR('v', 4, TVTunerBlock), "");
-static_assert(TVREQ_STUNER == _IOW('v', 5, TVTunerBlock), "");
-static_assert(TVREQ_GPICT == _IOR('v', 6, TVPictureBlock), "");
-static_assert(TVREQ_SPICT == _IOW('v', 7, TVPictureBlock), "");
-static_assert(TVREQ_GWIN == _IOR('v', 9, TVWindowBlock), "");
-static_assert(TVREQ_SWIN == _IOW('v', 10, TVWindowBlock), "");
-static_assert(TVREQ_SFREQ == _IOW('v', 15, uint32_t), "");
-static_assert(TVREQ_GAUDIO == _IOR('v', 16, TVAudioBlock), "");
-static_assert(TVREQ_SAUDIO == _IOW('v', 17, TVAudioBlock), "");
-static_assert(TVREQ_SYNC == _IOW('v', 18, int32_t), "");
-static_assert(TVREQ_MCAPTURE == _IOW('v', 19, TVCaptureBlock), "");
-static_assert(TVREQ_GMBUF == _IOR('v', 20, TVRingBlock), "");
-static_assert(JPEGREQ_G_PARAMS == _IOR('v', 192, JPEGParamsBlock), "");
-static_assert(JPEGREQ_S_PARAMS == _IOWR('v', 193, JPEGParamsBlock), "");
-static_assert(JPEGREQ_REQBUFS == _IOWR('v', 194, JPEGBufferRequest), "");
-static_assert(JPEGREQ_QBUF_CAPT == _IOW('v', 195, int32_t), "");
-static_assert(JPEGREQ_QBUF_PLAY == _IOW('v', 196, int32_t), "");
-static_assert(JPEGREQ_SYNC == _IOR('v', 197, JPEGSyncBlock), "");
-
 namespace {
 
 class KernelPort : public CapturePort {
  public:
-  explicit KernelPort(int fd) : fd(fd) {}
-  ~KernelPort() override { close(fd); }
+  explicit KernelPort(int fd)
+      : fd(fd), wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~KernelPort() override {
+    close(fd);
+    if (wake >= 0) close(wake);
+  }
 
   int request(unsigned long code, void *arg) override {
+    // The motion-JPEG card's sync waits for a captured frame: the wait is
+    // made here, where an interrupt can end it, and the request is sent
+    // once the card has a frame to report.
+    if (code == JPEGREQ_SYNC && wait_for_frame() < 0) return -1;
     int result;
     do {
       result = ioctl(fd, code, arg);
@@ -57,9 +45,33 @@ class KernelPort : public CapturePort {
   }
   long read(void *data, size_t size) override { return ::read(fd, data, size); }
   int descriptor() override { return fd; }
-  int interrupt() override { return 1; }
+  void interrupt() override {
+    interrupted.store(1);
+    uint64_t one = 1;
+    if (wake >= 0 && write(wake, &one, sizeof(one)) < 0) {
+      // The counter is full: a wake-up is pending already.
+    }
+  }
+
+  // 0 once the device reports a frame (or an error, which the request then
+  // returns); -1 with EINTR once the port is interrupted.
+  int wait_for_frame() {
+    for (;;) {
+      if (interrupted.load()) {
+        errno = EINTR;
+        return -1;
+      }
+      struct pollfd fds[2] = {{fd, POLLIN | POLLPRI, 0}, {wake, POLLIN, 0}};
+      // Without a wake-up descriptor the flag is looked at every 100 ms.
+      int ready = poll(fds, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 100);
+      if (ready < 0 && errno != EINTR) return -1;
+      if (ready > 0 && fds[0].revents) return 0;
+    }
+  }
 
   int fd;
+  int wake;
+  std::atomic<int> interrupted{0};
 };
 
 std::atomic<CapturePorts::Opener> opener{nullptr};

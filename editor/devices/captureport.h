@@ -23,9 +23,8 @@ class CapturePort {
   // The system descriptor, -1 for a stand-in.
   virtual int descriptor() = 0;
   // Makes a request blocked waiting for a frame return with EINTR, and
-  // every later one until the port is closed. 1 when the port cannot do
-  // that (a kernel device), so the waiting thread must be cancelled.
-  virtual int interrupt() = 0;
+  // every later one until the port is closed. Safe from any thread.
+  virtual void interrupt() = 0;
 };
 
 class CapturePorts {

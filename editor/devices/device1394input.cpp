@@ -111,6 +111,10 @@ int DVInputRing::store_frame(unsigned char *data, long length) {
   int kept = 0;
   if (!buffer_valid[current_inbuffer] && length <= DV1394_PAL_FRAME) {
     memcpy(buffer[current_inbuffer], data, length);
+    // A frame cut short (packets lost) keeps nothing of the frame the slot
+    // held one round of the ring before: the rest of it is cleared.
+    if (length < frame_size)
+      memset(buffer[current_inbuffer] + length, 0, frame_size - length);
     buffer_valid[current_inbuffer] = 1;
     video_lock->unlock();
     kept = 1;

@@ -51,8 +51,9 @@ class DVInputRing {
   // The ring slots, audio queue and decoder.
   void allocate();
   // One received frame, with buffer_lock held: its video into the next free
-  // slot (a full ring drops it) and its audio onto the queue (a full queue
-  // drops it). 1 when the video was kept.
+  // slot (a full ring drops it; a frame shorter than frame_size is followed
+  // by zeros) and its audio onto the queue (a full queue drops it). 1 when
+  // the video was kept.
   int store_frame(unsigned char *data, long length);
 
   unsigned char **buffer;

@@ -290,6 +290,13 @@ Device1394Output::Device1394Output(AudioDevice *device)
   set_ioctls();
 }
 
+// The wait request takes a wait block of its own, not the queue block.
+static int wait_buffer(Device1394File *file, unsigned long code,
+                       const Video1394Queue &queue) {
+  Video1394Wait wait = {queue.channel, queue.buffer, 0, 0};
+  return file->request(code, &wait);
+}
+
 Device1394Output::~Device1394Output() {
   // The thread notices at its next frame; it waits in no request longer.
   done = 1;
@@ -309,7 +316,7 @@ Device1394Output::~Device1394Output() {
       if (file->request(DV1394_IOC_SHUTDOWN, 0) < 0)
         perror("Device1394Output::close_all: DV1394_SHUTDOWN");
     } else {
-      if (file->request(wait_buffer_code, &queue) < 0)
+      if (wait_buffer(file, wait_buffer_code, queue) < 0)
         fprintf(stderr,
                 "Device1394::close_all: VIDEO1394_TALK_WAIT_BUFFER: %s\n",
                 strerror(errno));
@@ -472,7 +479,7 @@ void Device1394Output::run() {
         perror("Device1394Output::run VIDEO1394_TALK_QUEUE_BUFFER");
       queue.buffer = (queue.buffer + 1) % total_buffers;
       if (unqueued_buffers <= 0) {
-        if (file->request(wait_buffer_code, &queue) < 0)
+        if (wait_buffer(file, wait_buffer_code, queue) < 0)
           perror("Device1394::run VIDEO1394_TALK_WAIT_BUFFER");
         unqueued_buffers++;
       }

@@ -39,11 +39,10 @@ class StandinPort : public CapturePort {
     return bytes;
   }
   int descriptor() override { return -1; }
-  int interrupt() override {
+  void interrupt() override {
     std::lock_guard<std::mutex> guard(card->mutex);
     interrupted = 1;
     card->changed.notify_all();
-    return 0;
   }
 
   StandinCard *card;
@@ -244,7 +243,7 @@ int StandinCard::request(StandinPort *port, unsigned long code, void *arg,
       return 0;
     }
     case TVREQ_SFREQ:
-      current_frequency = *(uint32_t *)arg;
+      current_frequency = (uint32_t) * (TVFrequency *)arg;
       return 0;
     case TVREQ_GAUDIO:
       *(TVAudioBlock *)arg = audio_block;

@@ -1,10 +1,12 @@
 // The requests of TV capture cards and motion-JPEG cards, with their
-// argument blocks laid out as the card drivers read them. The codes carry
-// each block's size, which the checks below hold to.
+// argument blocks laid out as the card drivers read them. Each code is made
+// from its block, so it carries the size the build gives the block.
 #ifndef EDITOR_DEVICES_TVCARDREQUESTS_H
 #define EDITOR_DEVICES_TVCARDREQUESTS_H
 
 #include <stdint.h>
+
+#include "editor/devices/requestcodes.h"
 
 // Input ("channel") of a capture card.
 struct TVChannelBlock {
@@ -17,15 +19,18 @@ struct TVChannelBlock {
 };
 #define TVCHANNEL_HAS_TUNER 1
 
-struct TVTunerBlock {
+// The tuner's range is in the kernel's long words.
+template <class Words>
+struct TVTunerLayout {
   int32_t tuner;
   char name[32];
-  uint32_t range_low;
-  uint32_t range_high;
+  typename Words::Long range_low;
+  typename Words::Long range_high;
   uint32_t flags;
   uint16_t mode;
   uint16_t signal;
 };
+typedef TVTunerLayout<NativeWords> TVTunerBlock;
 
 struct TVPictureBlock {
   uint16_t brightness;
@@ -37,17 +42,19 @@ struct TVPictureBlock {
   uint16_t palette;
 };
 
-// The clip list is a 32-bit word: nothing here clips.
-struct TVWindowBlock {
+// The clip list is a pointer, left null: nothing here clips.
+template <class Words>
+struct TVWindowLayout {
   uint32_t x;
   uint32_t y;
   uint32_t width;
   uint32_t height;
   uint32_t chromakey;
   uint32_t flags;
-  uint32_t clips;
+  typename Words::Pointer clips;
   int32_t clip_count;
 };
+typedef TVWindowLayout<NativeWords> TVWindowBlock;
 
 struct TVAudioBlock {
   int32_t audio;
@@ -116,20 +123,40 @@ inline int tv_picture_word(int value) {
 #define TVMODE_NTSC 1
 #define TVMODE_SECAM 2
 
-#define TVREQ_GCHAN 0xC0307602UL
-#define TVREQ_SCHAN 0x40307603UL
-#define TVREQ_GTUNER 0xC0347604UL
-#define TVREQ_STUNER 0x40347605UL
-#define TVREQ_GPICT 0x800E7606UL
-#define TVREQ_SPICT 0x400E7607UL
-#define TVREQ_GWIN 0x80207609UL
-#define TVREQ_SWIN 0x4020760AUL
-#define TVREQ_SFREQ 0x4004760FUL
-#define TVREQ_GAUDIO 0x80287610UL
-#define TVREQ_SAUDIO 0x40287611UL
-#define TVREQ_SYNC 0x40047612UL
-#define TVREQ_MCAPTURE 0x40107613UL
-#define TVREQ_GMBUF 0x80887614UL
+// The frequency, in 1/16 MHz, is a long word.
+template <class Words>
+struct TVRequests {
+  static constexpr unsigned long gchan = GX_IOWR('v', 2, TVChannelBlock);
+  static constexpr unsigned long schan = GX_IOW('v', 3, TVChannelBlock);
+  static constexpr unsigned long gtuner = GX_IOWR('v', 4, TVTunerLayout<Words>);
+  static constexpr unsigned long stuner = GX_IOW('v', 5, TVTunerLayout<Words>);
+  static constexpr unsigned long gpict = GX_IOR('v', 6, TVPictureBlock);
+  static constexpr unsigned long spict = GX_IOW('v', 7, TVPictureBlock);
+  static constexpr unsigned long gwin = GX_IOR('v', 9, TVWindowLayout<Words>);
+  static constexpr unsigned long swin = GX_IOW('v', 10, TVWindowLayout<Words>);
+  static constexpr unsigned long sfreq = GX_IOW('v', 15, typename Words::Long);
+  static constexpr unsigned long gaudio = GX_IOR('v', 16, TVAudioBlock);
+  static constexpr unsigned long saudio = GX_IOW('v', 17, TVAudioBlock);
+  static constexpr unsigned long sync = GX_IOW('v', 18, int32_t);
+  static constexpr unsigned long mcapture = GX_IOW('v', 19, TVCaptureBlock);
+  static constexpr unsigned long gmbuf = GX_IOR('v', 20, TVRingBlock);
+};
+typedef NativeWords::Long TVFrequency;
+
+#define TVREQ_GCHAN TVRequests<NativeWords>::gchan
+#define TVREQ_SCHAN TVRequests<NativeWords>::schan
+#define TVREQ_GTUNER TVRequests<NativeWords>::gtuner
+#define TVREQ_STUNER TVRequests<NativeWords>::stuner
+#define TVREQ_GPICT TVRequests<NativeWords>::gpict
+#define TVREQ_SPICT TVRequests<NativeWords>::spict
+#define TVREQ_GWIN TVRequests<NativeWords>::gwin
+#define TVREQ_SWIN TVRequests<NativeWords>::swin
+#define TVREQ_SFREQ TVRequests<NativeWords>::sfreq
+#define TVREQ_GAUDIO TVRequests<NativeWords>::gaudio
+#define TVREQ_SAUDIO TVRequests<NativeWords>::saudio
+#define TVREQ_SYNC TVRequests<NativeWords>::sync
+#define TVREQ_MCAPTURE TVRequests<NativeWords>::mcapture
+#define TVREQ_GMBUF TVRequests<NativeWords>::gmbuf
 
 // ---- Motion-JPEG card ----
 
@@ -159,41 +186,41 @@ struct JPEGParamsBlock {
   char rest[512 - 17 * 4 - 60];
 };
 
-struct JPEGBufferRequest {
-  uint32_t count;
-  uint32_t size;
+// The buffer request and the sync block are in the kernel's long words;
+// the sync block's time stamp is seconds and microseconds.
+template <class Words>
+struct JPEGBufferLayout {
+  typename Words::Long count;
+  typename Words::Long size;
+};
+typedef JPEGBufferLayout<NativeWords> JPEGBufferRequest;
+
+template <class Words>
+struct JPEGSyncLayout {
+  typename Words::Long frame;
+  typename Words::Long length;
+  typename Words::Long sequence;
+  typename Words::Long seconds;
+  typename Words::Long microseconds;
+};
+typedef JPEGSyncLayout<NativeWords> JPEGSyncBlock;
+
+template <class Words>
+struct JPEGRequests {
+  static constexpr unsigned long g_params = GX_IOR('v', 192, JPEGParamsBlock);
+  static constexpr unsigned long s_params = GX_IOWR('v', 193, JPEGParamsBlock);
+  static constexpr unsigned long reqbufs =
+      GX_IOWR('v', 194, JPEGBufferLayout<Words>);
+  static constexpr unsigned long qbuf_capt = GX_IOW('v', 195, int32_t);
+  static constexpr unsigned long qbuf_play = GX_IOW('v', 196, int32_t);
+  static constexpr unsigned long sync = GX_IOR('v', 197, JPEGSyncLayout<Words>);
 };
 
-struct JPEGSyncBlock {
-  uint32_t frame;
-  uint32_t length;
-  uint32_t sequence;
-  uint32_t seconds;
-  uint32_t microseconds;
-};
-
-#define JPEGREQ_G_PARAMS 0x820076C0UL
-#define JPEGREQ_S_PARAMS 0xC20076C1UL
-#define JPEGREQ_REQBUFS 0xC00876C2UL
-#define JPEGREQ_QBUF_CAPT 0x400476C3UL
-#define JPEGREQ_QBUF_PLAY 0x400476C4UL
-#define JPEGREQ_SYNC 0x801476C5UL
-
-// The size a request code carries, bits 16-29.
-constexpr unsigned long request_size(unsigned long code) {
-  return (code >> 16) & 0x3fff;
-}
-static_assert(request_size(TVREQ_GCHAN) == sizeof(TVChannelBlock), "");
-static_assert(request_size(TVREQ_GTUNER) == sizeof(TVTunerBlock), "");
-static_assert(request_size(TVREQ_GPICT) == sizeof(TVPictureBlock), "");
-static_assert(request_size(TVREQ_GWIN) == sizeof(TVWindowBlock), "");
-static_assert(request_size(TVREQ_GAUDIO) == sizeof(TVAudioBlock), "");
-static_assert(request_size(TVREQ_MCAPTURE) == sizeof(TVCaptureBlock), "");
-static_assert(request_size(TVREQ_GMBUF) == sizeof(TVRingBlock), "");
-static_assert(request_size(TVREQ_SFREQ) == sizeof(uint32_t), "");
-static_assert(request_size(TVREQ_SYNC) == sizeof(int32_t), "");
-static_assert(request_size(JPEGREQ_G_PARAMS) == sizeof(JPEGParamsBlock), "");
-static_assert(request_size(JPEGREQ_REQBUFS) == sizeof(JPEGBufferRequest), "");
-static_assert(request_size(JPEGREQ_SYNC) == sizeof(JPEGSyncBlock), "");
+#define JPEGREQ_G_PARAMS JPEGRequests<NativeWords>::g_params
+#define JPEGREQ_S_PARAMS JPEGRequests<NativeWords>::s_params
+#define JPEGREQ_REQBUFS JPEGRequests<NativeWords>::reqbufs
+#define JPEGREQ_QBUF_CAPT JPEGRequests<NativeWords>::qbuf_capt
+#define JPEGREQ_QBUF_PLAY JPEGRequests<NativeWords>::qbuf_play
+#define JPEGREQ_SYNC JPEGRequests<NativeWords>::sync
 
 #endif

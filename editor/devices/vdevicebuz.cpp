@@ -2,13 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 
-#include "base/condition.h"
 #include "base/mutex.h"
 #include "base/timer.h"
 #include "base/vframe.h"
@@ -45,24 +44,21 @@ VDeviceBUZInput::VDeviceBUZInput(VDeviceBUZ *device)
   }
   current_inbuffer = 0;
   current_outbuffer = 0;
-  output_lock = new Condition(0, "VDeviceBUZInput::output_lock");
   buffer_lock = new Mutex("VDeviceBUZInput::buffer_lock");
   done = 0;
-  frame_timeout = device->frame_timeout;
 }
 
 VDeviceBUZInput::~VDeviceBUZInput() {
   __atomic_store_n(&done, 1, __ATOMIC_SEQ_CST);
   if (running()) {
-    // A stand-in card wakes the wait itself; a kernel card's wait is
-    // cancelled.
-    if (device->jvideo_fd->interrupt()) cancel();
+    // The interrupt ends the thread's wait for a frame; the flag ends its
+    // loop.
+    device->jvideo_fd->interrupt();
     join();
   }
   for (int i = 0; i < total_buffers; i++) delete[] buffer[i];
   delete[] buffer;
   delete[] buffer_size;
-  delete output_lock;
   delete buffer_lock;
 }
 
@@ -84,10 +80,7 @@ void VDeviceBUZInput::run() {
   while (!__atomic_load_n(&done, __ATOMIC_SEQ_CST)) {
     JPEGSyncBlock sync;
     memset(&sync, 0, sizeof(sync));
-    enable_cancel();
     int result = port->request(JPEGREQ_SYNC, &sync);
-    pthread_testcancel();
-    disable_cancel();
     if (result < 0) {
       if (__atomic_load_n(&done, __ATOMIC_SEQ_CST)) break;
       // One message for a run of failures, and no busy loop through it.
@@ -105,7 +98,7 @@ void VDeviceBUZInput::run() {
     if (sync.frame >= (uint32_t)device->input_buffers || !sync.length ||
         sync.length > JPEGCARD_BUFFER_SIZE) {
       fprintf(stderr,
-              "VDeviceBUZInput::run: frame of %u bytes in buffer %u "
+              "VDeviceBUZInput::run: frame of %lu bytes in buffer %lu "
               "dropped\n",
               sync.length, sync.frame);
     } else if (!buffer_size[current_inbuffer]) {
@@ -123,20 +116,18 @@ void VDeviceBUZInput::run() {
       if (port->request(JPEGREQ_QBUF_CAPT, &number) < 0)
         perror("VDeviceBUZInput::run BUZIOC_QBUF_CAPT");
     }
-    if (stored) output_lock->unlock();
+    if (stored) device->frame_arrived();
   }
 }
 
 int VDeviceBUZInput::get_buffer(char **data, int *size) {
-  // Each count stands for one stored frame; none within the wait leaves
-  // both indices where they are.
-  if (output_lock->timed_lock(frame_timeout, "VDeviceBUZInput::get_buffer"))
-    return 1;
+  // Frames are stored in ring order, so the slot after the last one handed
+  // out holds the oldest stored frame, if any.
   buffer_lock->lock("VDeviceBUZInput::get_buffer");
   *data = buffer[current_outbuffer];
   *size = buffer_size[current_outbuffer];
   buffer_lock->unlock();
-  return 0;
+  return *size ? 0 : 1;
 }
 
 void VDeviceBUZInput::put_buffer() {
@@ -276,8 +267,8 @@ int VDeviceBUZ::open_input_core(Channel *channel) {
              breq.size != JPEGCARD_BUFFER_SIZE) {
     // Buffers of another size would be read out of their bounds.
     fprintf(stderr,
-            "VDeviceBUZ::open_input BUZIOC_REQBUFS: the card gave %u "
-            "buffers of %u bytes\n",
+            "VDeviceBUZ::open_input BUZIOC_REQBUFS: the card gave %lu "
+            "buffers of %lu bytes\n",
             breq.count, breq.size);
   } else {
     input_mapped = (long)breq.count * breq.size;
@@ -361,8 +352,8 @@ int VDeviceBUZ::open_output_core(Channel *channel) {
   } else if (breq.count != BUZ_OUTPUT_BUFFERS ||
              breq.size != JPEGCARD_BUFFER_SIZE) {
     fprintf(stderr,
-            "VDeviceBUZ::open_output BUZIOC_REQBUFS: the card gave %u "
-            "buffers of %u bytes\n",
+            "VDeviceBUZ::open_output BUZIOC_REQBUFS: the card gave %lu "
+            "buffers of %lu bytes\n",
             breq.count, breq.size);
   } else {
     output_buffer = (char *)jvideo_fd->map(
@@ -416,24 +407,55 @@ int VDeviceBUZ::close_all() {
   return 0;
 }
 
-int VDeviceBUZ::read_buffer(VFrame *frame) {
-  tuner_lock->lock("VDeviceBUZ::read_buffer");
-  if (!jvideo_fd) open_input_core(nullptr);
+int VDeviceBUZ::take_frame(VFrame *frame) {
   char *data = nullptr;
   int size = 0;
-  if (input_thread && !input_thread->get_buffer(&data, &size)) {
-    frame->allocate_compressed_data(size);
-    if (device->field_order)
-      swap_fields(frame->get_data(), (unsigned char *)data, size);
-    else
-      memcpy(frame->get_data(), data, size);
-    frame->set_compressed_size(size);
-    input_thread->put_buffer();
+  if (!input_thread || input_thread->get_buffer(&data, &size)) return 0;
+  frame->allocate_compressed_data(size);
+  if (device->field_order)
+    swap_fields(frame->get_data(), (unsigned char *)data, size);
+  else
+    memcpy(frame->get_data(), data, size);
+  frame->set_compressed_size(size);
+  input_thread->put_buffer();
+  return 1;
+}
+
+uint64_t VDeviceBUZ::frames_seen() {
+  std::lock_guard<std::mutex> hold(frame_mutex);
+  return frames_stored;
+}
+
+void VDeviceBUZ::wait_frame(uint64_t seen) {
+  std::unique_lock<std::mutex> hold(frame_mutex);
+  frame_stored.wait_for(hold, std::chrono::microseconds(frame_timeout),
+                        [&] { return frames_stored != seen; });
+}
+
+void VDeviceBUZ::frame_arrived() {
+  std::lock_guard<std::mutex> hold(frame_mutex);
+  frames_stored++;
+  frame_stored.notify_all();
+}
+
+int VDeviceBUZ::read_buffer(VFrame *frame) {
+  // Counted before the first look, so that a frame stored after it ends
+  // the wait at once.
+  uint64_t seen = frames_seen();
+  tuner_lock->lock("VDeviceBUZ::read_buffer");
+  if (!jvideo_fd) open_input_core(nullptr);
+  int got = take_frame(frame);
+  if (!got && input_thread) {
+    // The wait is made without the tuner lock: a channel or picture change
+    // meanwhile reopens the card at once, and the frame is then taken from
+    // the new capture thread.
     tuner_lock->unlock();
-  } else {
-    tuner_lock->unlock();
-    Timer::delay(retry_pause);
+    wait_frame(seen);
+    tuner_lock->lock("VDeviceBUZ::read_buffer 2");
+    got = take_frame(frame);
   }
+  tuner_lock->unlock();
+  if (!got) Timer::delay(retry_pause);
   return 0;
 }
 

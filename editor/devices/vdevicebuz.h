@@ -8,13 +8,17 @@
 #ifndef EDITOR_DEVICES_VDEVICEBUZ_H
 #define EDITOR_DEVICES_VDEVICEBUZ_H
 
+#include <stdint.h>
+
+#include <condition_variable>
+#include <mutex>
+
 #include "base/arraylist.h"
 #include "base/thread.h"
 #include "editor/devices/tvcardrequests.h"
 #include "editor/devices/vdevicebase.h"
 
 class CapturePort;
-class Condition;
 class Mutex;
 class VDeviceBUZ;
 struct mjpeg_s;
@@ -29,8 +33,8 @@ class VDeviceBUZInput : public Thread {
   ~VDeviceBUZInput() override;
 
   void start();
-  // The oldest stored frame: 0 with its data and length, or 1 when none
-  // came within the wait, leaving the ring's indices as they were.
+  // The oldest stored frame: 0 with its data and length, or 1 at once when
+  // none is stored, leaving the ring's indices as they were.
   int get_buffer(char **data, int *size);
   // Frees the slot get_buffer handed out.
   void put_buffer();
@@ -44,11 +48,9 @@ class VDeviceBUZInput : public Thread {
   int total_buffers;
   int current_inbuffer;
   int current_outbuffer;
-  Condition *output_lock;
   Mutex *buffer_lock;
+  // Set when the thread is to end; the port's interrupt wakes its wait.
   int done;
-  // The longest get_buffer waits, in microseconds.
-  int frame_timeout;
 };
 
 class VDeviceBUZ : public VDeviceBase {
@@ -67,6 +69,14 @@ class VDeviceBUZ : public VDeviceBase {
   int open_output() override;
 
   int open_input_core(Channel *channel);
+  // Under the tuner lock: 1 when the capture thread had a frame for FRAME.
+  int take_frame(VFrame *frame);
+  // Frames the capture threads stored so far; waits, without the tuner
+  // lock, until the count is past SEEN or frame_timeout has passed.
+  uint64_t frames_seen();
+  void wait_frame(uint64_t seen);
+  // Called by the capture thread for each frame it stores.
+  void frame_arrived();
   int close_input_core();
   int open_output_core(Channel *channel);
   int close_output_core();
@@ -101,6 +111,13 @@ class VDeviceBUZ : public VDeviceBase {
   int retry_pause = 100;
   // The longest a read waits for a captured frame, in microseconds.
   int frame_timeout = 5000000;
+
+ private:
+  // The count of stored frames outlives each capture thread, so that a
+  // read waiting while the card is reopened sees the new thread's frames.
+  std::mutex frame_mutex;
+  std::condition_variable frame_stored;
+  uint64_t frames_stored = 0;
 };
 
 #endif

@@ -250,7 +250,7 @@ int VDeviceV4L::v4l1_set_channel(Channel *channel) {
               "VDeviceV4L::v4l1_set_channel: table %d has no entry %d\n",
               channel->freqtable, channel->entry);
     } else {
-      uint32_t frequency = word;
+      TVFrequency frequency = word;
       if (request(TVREQ_SFREQ, &frequency) < 0)
         perror("VDeviceV4L::v4l1_set_channel VIDIOCSFREQ");
     }

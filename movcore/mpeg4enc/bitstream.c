@@ -1,6 +1,6 @@
-/* The encoder's bit writer and the VO, VOL and VOP headers. The writer
- * fills bytes from the most significant bit and stores a byte only when it
- * is complete; it never stores past the capacity it was given. */
+/* The encoder's bit writer and the visual object, VO, VOL and VOP headers. The
+ * writer fills bytes from the most significant bit and stores a byte only when
+ * it is complete; it never stores past the capacity it was given. */
 #include <math.h>
 #include <stdio.h>
 
@@ -39,6 +39,19 @@ long Bitstream_GetLength(const Bitstream *bs) { return bs->bytes; }
 static int time_increment_bits(int resolution) {
   int bits = (int)ceil(log((double)resolution) / log(2.0));
   return bits < 1 ? 1 : bits;
+}
+
+void PutVisualObjectHeader(Bitstream *bs) {
+  Bitstream_PutBits(bs, 32, 0x000001B5); /* visual object */
+  Bitstream_PutBits(bs, 1, 0);           /* no visual object identifier */
+  Bitstream_PutBits(bs, 4, 1);           /* video */
+  /* The pictures come from the colour models' conversion, which uses the
+   * full 0-255 range: the signal type says so, or decoders stretch it. */
+  Bitstream_PutBits(bs, 1, 1); /* video signal type */
+  Bitstream_PutBits(bs, 3, 5); /* unspecified video format */
+  Bitstream_PutBits(bs, 1, 1); /* full range */
+  Bitstream_PutBits(bs, 1, 0); /* no colour description */
+  Bitstream_NextStartCode(bs);
 }
 
 void PutVoVolHeader(Bitstream *bs, int width, int height,

@@ -1,7 +1,8 @@
 /* The encoder's entry: a list of instances keyed by the caller's handles,
  * each with its own pictures, bit writer and rate controller, and the
- * frame loop that opens the stream with the VO and VOL headers, keeps the
- * I-VOP cadence and alternates the rounding type of the P-VOPs. */
+ * frame loop that opens the stream with the visual object, VO and VOL
+ * headers, keeps the I-VOP cadence and alternates the rounding type of the
+ * P-VOPs. */
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -178,9 +179,11 @@ static void encode(encore_instance *e, encore_frame *frame,
   vop->rounding_type = 1 - e->prev_rounding_type;
   Bitstream_Init(&e->bitstream, frame->bitstream,
                  encore_max_frame_bytes(e->width, e->height));
-  if (e->frame_count == 0)
+  if (e->frame_count == 0) {
+    PutVisualObjectHeader(&e->bitstream);
     PutVoVolHeader(&e->bitstream, e->width, e->height,
                    vop->time_increment_resolution, e->frame_rate);
+  }
   vop->prediction_type = e->key_count % e->max_key_interval == 0 ? 0 : 1;
   if (mpeg4enc_plain() || mpeg4enc_two_pass()) {
     YUV2YUV(e->width, e->height, frame->image, vop->y_chan->samples,

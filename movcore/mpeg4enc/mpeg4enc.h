@@ -238,6 +238,9 @@ long Bitstream_Close(Bitstream *bs);
 int Bitstream_NextStartCode(Bitstream *bs);
 long Bitstream_GetLength(const Bitstream *bs);
 
+/* The visual object header before the VO: video whose samples use the
+ * full 0-255 range. 6 bytes. */
+void PutVisualObjectHeader(Bitstream *bs);
 void PutVoVolHeader(Bitstream *bs, int width, int height,
                     int time_increment_resolution, float frame_rate);
 int BitstreamPutVopHeader(Bitstream *bs, Vop *vop, double time,

@@ -273,17 +273,35 @@ TEST(Mpeg4EncBits, VoVolHeader)
   r.get(1);
   EXPECT_EQ(r.get(13), 240u);
 
-  // ffprobe reads the header with a frame behind it.
+  // The visual object header before them: video in the full range.
+  Bitstream_Init(&bs, buffer, sizeof(buffer));
+  PutVisualObjectHeader(&bs);
+  ASSERT_EQ(Bitstream_Close(&bs), 6);
+  Bytes visual(buffer, buffer + 6);
+  EXPECT_EQ(Bytes(visual.begin(), visual.begin() + 4), Bytes({0, 0, 1, 0xB5}));
+  BitReader v{visual, 32};
+  EXPECT_EQ(v.get(1), 0u) << "no identifier";
+  EXPECT_EQ(v.get(4), 1u) << "video";
+  EXPECT_EQ(v.get(1), 1u) << "signal type";
+  v.get(3);
+  EXPECT_EQ(v.get(1), 1u) << "full range";
+  EXPECT_EQ(v.get(1), 0u) << "no colour description";
+  EXPECT_EQ(v.get(5), 0x0Fu) << "stuffing 01111";
+
+  // ffprobe reads the headers with a frame behind them, the range too.
   VZ_REQUIRE_PROGRAM("ffprobe");
   vztest::TempDir dir;
   Encoder e(1, 32, 16);
   e.encode(grey_frame(32, 16));
+  EXPECT_EQ(Bytes(e.coded[0].begin(), e.coded[0].begin() + 6), visual);
+  EXPECT_TRUE(quicktime_mpeg4_has_vol(e.coded[0].data() + 6));
   std::string path = dir.file("one.m4v"), out;
   ASSERT_TRUE(vztest::write_file(path, e.coded[0].data(), e.coded[0].size()));
-  vztest::run_command("ffprobe -v error -f m4v -show_entries stream=width,height -of csv=p=0 " +
-                          vztest::shell_quote(path),
-                      &out);
-  EXPECT_EQ(out.substr(0, out.find('\n')), "32,16");
+  vztest::run_command(
+      "ffprobe -v error -f m4v -show_entries stream=width,height,color_range -of csv=p=0 " +
+          vztest::shell_quote(path),
+      &out);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "32,16,pc");
 }
 
 // Frames at 25 per second: increments 0, 1200, 2400, ...; the frame at one
@@ -738,7 +756,8 @@ TEST(Mpeg4EncStreams, IntraStreamsMatchTheReconstruction)
     for(const Bytes &f : frames) e.encode(f, quantizer);
     for(size_t i = 0; i < frames.size(); i++) {
       EXPECT_EQ(e.keys[i], 1) << i;
-      EXPECT_EQ(quicktime_mpeg4_has_vol(e.coded[i].data()), i == 0)
+      // After the 6-byte visual object header.
+      EXPECT_EQ(e.coded[i].size() > 14 && quicktime_mpeg4_has_vol(e.coded[i].data() + 6), i == 0)
           << "VOL opens the first frame only";
       EXPECT_LE((long)e.coded[i].size(), encore_max_frame_bytes(176, 144));
     }
@@ -765,8 +784,9 @@ TEST(Mpeg4EncStreams, StaticSceneSkipsEveryMacroblock)
   EXPECT_EQ(vop_header(e.coded[0]).quantizer, 4) << "the caller's quantizer";
   EXPECT_EQ(vop_header(e.coded[1]).quantizer, 4);
   // 99 macroblocks of 1 (MCBPC) + 1 (ac_pred) + 4 (CBPY) + 4 x 3 + 2 x 2
-  // (zero DC sizes) bits after a 61-bit VOP header.
-  EXPECT_EQ(e.coded[0].size(), 21 + (61 + 99 * 22 + 1 + 7) / 8);
+  // (zero DC sizes) bits after a 61-bit VOP header, which the 6-byte
+  // visual object header and the 21-byte VO and VOL headers precede.
+  EXPECT_EQ(e.coded[0].size(), 6 + 21 + (61 + 99 * 22 + 1 + 7) / 8);
   for(int i = 1; i < 3; i++) {
     EXPECT_EQ(e.keys[i], 0);
     // A 65-bit header, one not_coded bit per macroblock and the stuffing.
@@ -945,6 +965,7 @@ TEST(Mpeg4EncMovies, DivxTracksPlayInFfprobe)
     EXPECT_EQ(quicktime_close(file), 0);
 
     EXPECT_EQ(ffprobe_stream_field(path, 0, "codec_name"), "mpeg4");
+    EXPECT_EQ(ffprobe_stream_field(path, 0, "color_range"), "pc") << "full-range samples";
     std::string counted;
     vztest::run_command(
         "ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames "

@@ -582,6 +582,37 @@ TEST(VideoReads, StepBackFromTheEndGivesAnEarlierFrame) {
   EXPECT_LT(match, 60);
 }
 
+// Reads that ran into the end of the data leave the demultiplexer's error
+// set; a rewind starts the stream afresh, so the search for the sequence
+// header that begins the next decode finds it at the start.
+TEST(VideoReads, ARewindAfterTheEndReadsFromTheStartAgain) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  vztest::TempDir dir;
+  std::string path = dir.file("rewind.m2v");
+  ASSERT_EQ(vztest::run_command(SRC "-c:v mpeg2video -g 1 -f mpeg2video " +
+                                vztest::shell_quote(path)),
+            0);
+  Handle h(path);
+  ASSERT_NE(h.file, nullptr);
+  pgstvideo_t *v = h.file->vtrack[0]->video;
+  pgst_demuxer_t *d = v->vstream->demuxer;
+  // Every picture code after the first frame the opening decoded, then a
+  // read past the last byte.
+  int pictures = 0;
+  while (pictures < 100 && !pgstvideo_next_code(v->vstream, 0x100)) {
+    pgstbits_getbits(v->vstream, 32);
+    pictures++;
+  }
+  ASSERT_GT(pictures, 5);
+  pgstbits_getbits(v->vstream, 32);
+  ASSERT_NE(d->error_flag, 0) << "the end was reached without an error";
+  ASSERT_EQ(pgst_rewind_video(v), 0);
+  pgstbits_reset(v->vstream);
+  EXPECT_EQ(d->error_flag, 0);
+  ASSERT_EQ(pgstvideo_next_code(v->vstream, 0x1B3), 0);
+  EXPECT_EQ(pgstdemux_tell_byte(d) - d->data_size + d->data_position - 4, 0);
+}
+
 TEST(VideoReads, FrameSeekWithoutATableOfContentsSaysSoAndReadsOn) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   vztest::TempDir dir;

@@ -3,17 +3,27 @@
 // (each field a JPEG of its own, as the card stores them): capture in order,
 // the field exchange checked by djpeg's decode, the card parameters, the
 // reopening on channel and picture changes, frames the card buffer cannot
-// hold, a card that gives no frame, a slow reader, and playback wrapping
-// around the ten output buffers.
+// hold, a card that gives no frame, a slow reader, a channel change while a
+// read waits, the kernel port's interruptible frame wait, and playback
+// wrapping around the ten output buffers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/arraylist.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/devices/captureport.h"
 #include "editor/devices/channel.h"
 #include "editor/devices/chantables.h"
 #include "editor/devices/pictureconfig.h"
@@ -281,6 +291,69 @@ TEST_F(BuzDevice, ACardThatCannotBeOpenedIsTriedAgainAtEachRead) {
   EXPECT_EQ(card.opens(), 2);
   card.fail_open = 0;
   EXPECT_EQ(read(), (*fields)[0].frame);
+}
+
+// A read waiting for a frame holds no lock that a channel change needs: the
+// card is reopened while the read still waits, and the read then gets the
+// reopened card's first frame.
+TEST_F(BuzDevice, AChannelChangeIsNotHeldUpByAReadWaitingForAFrame) {
+  // Long enough that a read still waiting when the change is done has
+  // not run out of time.
+  open_capture(120000000);
+  pace_card();
+  std::atomic<int> read_done{0};
+  Bytes got;
+  std::thread reader([&] {
+    got = read();
+    read_done = 1;
+  });
+  // The read has opened the card and the capture thread waits on it.
+  ASSERT_TRUE(card.wait_stalled(5000));
+  int opens = card.opens();
+  Channel channel;
+  channel.input = 1;
+  channel.norm = PAL;
+  device.set_channel(&channel);
+  EXPECT_EQ(card.opens(), opens + 1);
+  EXPECT_FALSE(read_done) << "the channel change waited for the read";
+  card.release_frames(1);
+  reader.join();
+  EXPECT_EQ(got, (*fields)[0].frame);
+}
+
+// The kernel port's frame wait ends at an interrupt instead of needing
+// its thread cancelled: here on a pipe, where no frame ever comes.
+TEST(BuzKernelPort, AnInterruptEndsTheFrameWaitAndTheLaterOnes) {
+  vztest::TempDir dir;
+  std::string path = dir.file("card");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::unique_ptr<CapturePort> port(CapturePorts::open(path.c_str(), O_RDWR));
+  ASSERT_TRUE(port);
+  std::atomic<pid_t> waiter{0};
+  int result = 0, error = 0;
+  std::thread thread([&] {
+    waiter = (pid_t)syscall(SYS_gettid);
+    JPEGSyncBlock sync;
+    result = port->request(JPEGREQ_SYNC, &sync);
+    error = errno;
+  });
+  // Blocked in its wait (poll or ppoll) before the interrupt.
+  ASSERT_TRUE(vztest::wait_until([&] {
+    std::string text;
+    if (!waiter ||
+        !vztest::read_file(
+            "/proc/self/task/" + std::to_string(waiter) + "/syscall", text))
+      return false;
+    int number = atoi(text.c_str());
+    return number == SYS_poll || number == SYS_ppoll;
+  }));
+  port->interrupt();
+  thread.join();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(error, EINTR);
+  JPEGSyncBlock sync;
+  EXPECT_EQ(port->request(JPEGREQ_SYNC, &sync), -1);
+  EXPECT_EQ(errno, EINTR);
 }
 
 class BuzPlayback : public BuzDevice {

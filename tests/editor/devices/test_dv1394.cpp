@@ -515,6 +515,39 @@ TEST_F(DV1394, AReceivedFrameLongerThanASlotIsRefused) {
   EXPECT_EQ(1, input.buffer_valid[0]);
 }
 
+// Once the ring has gone round, a frame cut short on the bus (its last
+// packets lost) is handed out with nothing of the frame its slot held the
+// round before: the part that never came is zeros.
+TEST_F(DV1394, AFrameCutShortAfterTheRingWrapsHoldsNothingOfTheOneBefore) {
+  VZ_REQUIRE_PROGRAM("ffmpeg");
+  std::vector<uint8_t> source = make_dv(kPAL, 4);
+  ASSERT_EQ((size_t)4 * kPAL.frame_size, source.size());
+  IEC61883Input input;
+  ASSERT_EQ(0, input.open(0, kChannel, 2, 2, 48000, 16, 720, 576));
+  VFrame frame;
+  auto next = [&] {
+    EXPECT_EQ(0, input.read_video(&frame));
+    return std::vector<uint8_t>(frame.get_data(),
+                                frame.get_data() + frame.get_compressed_size());
+  };
+  // Two whole frames fill both slots and are read.
+  bus.feed(kChannel, source.data(), 2L * kPAL.frame_size, kPAL.frame_size);
+  ASSERT_EQ(next(), frame_of(source, kPAL, 0));
+  ASSERT_EQ(next(), frame_of(source, kPAL, 1));
+  // Frame 2 loses its second half: frame 3's first packet ends it. It goes
+  // into slot 0, which held frame 0.
+  const long half = kPAL.frame_size / DV1394_PAYLOAD / 2 * DV1394_PAYLOAD;
+  bus.feed(kChannel, source.data() + 2L * kPAL.frame_size, half, half);
+  bus.feed(kChannel, source.data() + 3L * kPAL.frame_size, kPAL.frame_size,
+           kPAL.frame_size);
+  std::vector<uint8_t> cut = next();
+  std::vector<uint8_t> want(source.begin() + 2L * kPAL.frame_size,
+                            source.begin() + 2L * kPAL.frame_size + half);
+  want.resize(kPAL.frame_size, 0);
+  EXPECT_TRUE(cut == want) << "frame 2 followed by what came of it";
+  EXPECT_EQ(next(), frame_of(source, kPAL, 3));
+}
+
 // A sender's slot keeps the size of the first frame written into it; a
 // larger frame later gets room instead of running over the end.
 TEST_F(DV1394, AFrameLargerThanItsSlotGetsRoom) {

@@ -2,7 +2,8 @@
 // Shift+R) opens the render dialog on the settings kept from the last
 // render, OK renders the loaded movie to a file that ffprobe reads as the
 // project, and the editor quits cleanly afterwards; sound switched on in
-// the dialog for the first time renders with the project's channels.
+// the dialog for the first time renders with the project's channels; an
+// MPEG-4 movie says its range, so ffmpeg shows the picture the project has.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -11,8 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <math.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/gxhash.h"
 #include "editor/fileio/file.h"
@@ -39,7 +43,9 @@ std::string probe(const std::string &path, const std::string &entries) {
 // sound, with the render settings of keep_render_settings.
 class ProgramRender : public ::testing::Test {
  protected:
-  void start(int seconds, int audio) {
+  // SOURCE: the movie's pictures, an ffmpeg filter; CODEC as for launch.
+  void start(int seconds, int audio, const std::string &source = "testsrc=size=64x48:rate=25",
+             const char *codec = "raw ") {
     VZ_REQUIRE_PROGRAM("ffmpeg");
     VZ_REQUIRE_PROGRAM("ffprobe");
     VZ_REQUIRE_PROGRAM("xdotool");
@@ -48,18 +54,27 @@ class ProgramRender : public ::testing::Test {
     ASSERT_TRUE(display);
     screen = server.display();
     movie = home.file("source.mov");
-    output = home.file("rendered.mov");
-    ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i "
-                             "testsrc=size=64x48:rate=25 -f lavfi -i sine=r=48000 -t " +
-                             std::to_string(seconds) +
+    ASSERT_EQ(0, run_command("ffmpeg -nostdin -y -v error -f lavfi -i " + shell_quote(source) +
+                             " -f lavfi -i sine=r=48000 -t " + std::to_string(seconds) +
                              " -c:v rawvideo -pix_fmt rgb24 -c:a pcm_s16be -f mov " +
                              shell_quote(movie)));
     ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
+    launch(audio, "rendered.mov", codec);
+  }
+
+  // Starts the program on the movie, its render settings those of
+  // keep_render_settings for NAME in the home folder with the video
+  // compression CODEC.
+  void launch(int audio, const std::string &name, const char *codec) {
+    output = home.file(name);
     {
       GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
       rendertest::keep_render_settings(settings, output, audio);
+      settings.update("RENDER_VIDEO_CODEC", codec);
       ASSERT_EQ(0, settings.save());
     }
+    // The backup shows the loading of this start.
+    unlink(home.file(".razoz/backup.xml").c_str());
     log = home.file("log");
     pid = progdriver::start_program({movie}, home.path(), server.display(), log);
     ASSERT_GE(pid, 0);
@@ -67,6 +82,17 @@ class ProgramRender : public ::testing::Test {
     ASSERT_TRUE(window) << "no main window";
     ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
         << "the movie was not loaded";
+  }
+
+  // Renders through File > Render... and its OK, and quits once the movie
+  // holds FRAMES pictures.
+  void render_and_quit(const std::string &frames) {
+    Window dialog = open_dialog();
+    ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
+    ASSERT_TRUE(
+        progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
+    EXPECT_EQ(wait_for_frames(frames), frames);
+    quit();
   }
 
   Window open_dialog() {
@@ -165,6 +191,49 @@ TEST_F(ProgramRender, SoundSwitchedOnInTheDialogRendersTheProjectsChannels) {
   EXPECT_EQ(probe(output, "-select_streams a -show_entries stream=sample_rate,channels"),
             "48000\n2");
   quit();
+}
+
+// The luma of a movie's pictures as ffmpeg decodes them, in the full range
+// of 8-bit grey.
+std::vector<uint8_t> grey_pictures(const std::string &path) {
+  std::string out;
+  run_command(
+      "ffmpeg -nostdin -v error -i " + shell_quote(path) + " -map 0:v -f rawvideo -pix_fmt gray -",
+      &out);
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+double psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); i++) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  return sum ? 10 * log10(255.0 * 255.0 * a.size() / sum) : 99;
+}
+
+// A grey ramp from black to white rendered to an MPEG-4 (DIVX) movie: the
+// stream says its samples are full range, so ffmpeg shows the ramp as the
+// project has it, ends included, instead of stretching it (which is some
+// 28 dB away). The ramp's chroma is neutral: its luma carries the picture.
+TEST_F(ProgramRender, MPEG4MoviesSayTheirRangeSoOtherPlayersShowThePicture) {
+  // The project's picture: the ramp rendered uncompressed.
+  start(1, 0, "nullsrc=size=64x48:rate=25,format=gray,geq=lum=X*255/63", "raw ");
+  if (HasFatalFailure() || IsSkipped()) return;
+  render_and_quit("25");
+  if (HasFatalFailure()) return;
+  std::vector<uint8_t> project = grey_pictures(output);
+  ASSERT_EQ(project.size(), (size_t)25 * 64 * 48);
+  // The ramp runs from black to white.
+  EXPECT_LE(project[20 * 64], 1);
+  EXPECT_GE(project[20 * 64 + 63], 254);
+
+  launch(0, "divx.mov", "DIVX");
+  if (HasFatalFailure()) return;
+  render_and_quit("25");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(probe(output, "-select_streams v -show_entries stream=codec_name,color_range"),
+            "mpeg4\npc");
+  std::vector<uint8_t> rendered = grey_pictures(output);
+  ASSERT_EQ(rendered.size(), project.size());
+  EXPECT_GE(psnr(project, rendered), 40);
 }
 
 }  // namespace
