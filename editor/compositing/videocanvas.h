@@ -28,9 +28,8 @@ class VideoCanvas {
   // Which part of the output frame (OUTPUT_*) is drawn where on a window of
   // CANVAS_W x CANVAS_H (CANVAS_*; -1: the drawing window's own size).
   virtual void get_transfers(EDL *edl, float &output_x1, float &output_y1, float &output_x2,
-                             float &output_y2, float &canvas_x1, float &canvas_y1,
-                             float &canvas_x2, float &canvas_y2, int canvas_w,
-                             int canvas_h) = 0;
+                             float &output_y2, float &canvas_x1, float &canvas_y1, float &canvas_x2,
+                             float &canvas_y2, int canvas_w, int canvas_h) = 0;
   // Draws the last frame shown again.
   virtual void draw_refresh() = 0;
   // The last frame shown, owned by the canvas; a driver that replaces it
