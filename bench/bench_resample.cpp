@@ -42,7 +42,7 @@ extern "C" {
 #include "bench/benchsupport.h"
 }
 
-#include "editor/engine/resample.h"
+#include "editor/fileio/resample.h"
 
 namespace {
 

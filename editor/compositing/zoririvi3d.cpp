@@ -11,9 +11,9 @@
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/compositing/videocanvas.h"
 #include "editor/compositing/zoririvi3dshaders.h"
 #include "editor/plugins/pluginvclient.h"
-#include "editor/windows/canvas.h"
 #include "toolkit/gxtexture.h"
 #include "toolkit/gxwindowbase.h"
 
@@ -34,7 +34,7 @@ Zoririvi3DCommand::Zoririvi3DCommand() {
   plugin_client = nullptr;
 }
 
-Zoririvi3DCommand::Zoririvi3DCommand(int code, Canvas *canvas) : Zoririvi3DCommand() {
+Zoririvi3DCommand::Zoririvi3DCommand(int code, VideoCanvas *canvas) : Zoririvi3DCommand() {
   command = code;
   this->canvas = canvas;
 }
@@ -157,9 +157,9 @@ int Zoririvi3D::pbuffers_available(Display *display) {
 
 // Requests.
 
-void Zoririvi3D::write_buffer(Canvas *canvas, VFrame *frame, float in_x1, float in_y1, float in_x2,
-                              float in_y2, float out_x1, float out_y1, float out_x2, float out_y2,
-                              int is_cleared) {
+void Zoririvi3D::write_buffer(VideoCanvas *canvas, VFrame *frame, float in_x1, float in_y1,
+                              float in_x2, float in_y2, float out_x1, float out_y1, float out_x2,
+                              float out_y2, int is_cleared) {
   Zoririvi3DCommand command(Zoririvi3DCommand::WRITE_BUFFER, canvas);
   command.frame = frame;
   command.set_areas(in_x1, in_y1, in_x2, in_y2, out_x1, out_y1, out_x2, out_y2);
@@ -167,13 +167,13 @@ void Zoririvi3D::write_buffer(Canvas *canvas, VFrame *frame, float in_x1, float 
   send_command(&command);
 }
 
-void Zoririvi3D::clear_output(Canvas *canvas, VFrame *frame) {
+void Zoririvi3D::clear_output(VideoCanvas *canvas, VFrame *frame) {
   Zoririvi3DCommand command(Zoririvi3DCommand::CLEAR_OUTPUT, canvas);
   command.frame = frame;
   send_command(&command);
 }
 
-void Zoririvi3D::overlay(Canvas *canvas, VFrame *input, float in_x1, float in_y1, float in_x2,
+void Zoririvi3D::overlay(VideoCanvas *canvas, VFrame *input, float in_x1, float in_y1, float in_x2,
                          float in_y2, float out_x1, float out_y1, float out_x2, float out_y2,
                          float alpha, int mode, int interpolation, VFrame *output) {
   Zoririvi3DCommand command(Zoririvi3DCommand::OVERLAY, canvas);
@@ -186,14 +186,14 @@ void Zoririvi3D::overlay(Canvas *canvas, VFrame *input, float in_x1, float in_y1
   send_command(&command);
 }
 
-void Zoririvi3D::do_fade(Canvas *canvas, VFrame *frame, float fade) {
+void Zoririvi3D::do_fade(VideoCanvas *canvas, VFrame *frame, float fade) {
   Zoririvi3DCommand command(Zoririvi3DCommand::DO_FADE, canvas);
   command.frame = frame;
   command.alpha = fade;
   send_command(&command);
 }
 
-void Zoririvi3D::do_mask(Canvas *canvas, VFrame *frame, int64_t start_position,
+void Zoririvi3D::do_mask(VideoCanvas *canvas, VFrame *frame, int64_t start_position,
                          MaskAutos *keyframe_set, MaskAuto *keyframe, MaskAuto *default_auto) {
   Zoririvi3DCommand command(Zoririvi3DCommand::DO_MASK, canvas);
   command.frame = frame;
@@ -204,21 +204,21 @@ void Zoririvi3D::do_mask(Canvas *canvas, VFrame *frame, int64_t start_position,
   send_command(&command);
 }
 
-int Zoririvi3D::run_plugin(Canvas *canvas, PluginClient *client) {
+int Zoririvi3D::run_plugin(VideoCanvas *canvas, PluginClient *client) {
   Zoririvi3DCommand command(Zoririvi3DCommand::PLUGIN, canvas);
   command.plugin_client = client;
   return send_command(&command);
 }
 
-void Zoririvi3D::clear_input(Canvas *canvas, VFrame *frame) {
+void Zoririvi3D::clear_input(VideoCanvas *canvas, VFrame *frame) {
   Zoririvi3DCommand command(Zoririvi3DCommand::CLEAR_INPUT, canvas);
   command.frame = frame;
   send_command(&command);
 }
 
-void Zoririvi3D::do_camera(Canvas *canvas, VFrame *output, VFrame *input, float in_x1, float in_y1,
-                           float in_x2, float in_y2, float out_x1, float out_y1, float out_x2,
-                           float out_y2) {
+void Zoririvi3D::do_camera(VideoCanvas *canvas, VFrame *output, VFrame *input, float in_x1,
+                           float in_y1, float in_x2, float in_y2, float out_x1, float out_y1,
+                           float out_x2, float out_y2) {
   Zoririvi3DCommand command(Zoririvi3DCommand::DO_CAMERA, canvas);
   command.frame = output;
   command.input = input;
@@ -226,7 +226,7 @@ void Zoririvi3D::do_camera(Canvas *canvas, VFrame *output, VFrame *input, float 
   send_command(&command);
 }
 
-void Zoririvi3D::copy_from(Canvas *canvas, VFrame *dst, VFrame *src, int want_texture) {
+void Zoririvi3D::copy_from(VideoCanvas *canvas, VFrame *dst, VFrame *src, int want_texture) {
   Zoririvi3DCommand command(Zoririvi3DCommand::COPY_FROM, canvas);
   command.frame = dst;
   command.input = src;

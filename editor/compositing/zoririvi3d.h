@@ -18,7 +18,7 @@
 
 #include "toolkit/gxsynchronous.h"
 
-class Canvas;
+class VideoCanvas;
 class GX_Texture;
 class GX_WindowBase;
 class MaskAuto;
@@ -43,13 +43,13 @@ class Zoririvi3DCommand : public GX_SynchronousCommand {
 
   Zoririvi3DCommand();
   // A request of kind CODE on CANVAS.
-  Zoririvi3DCommand(int code, Canvas *canvas);
+  Zoririvi3DCommand(int code, VideoCanvas *canvas);
   void copy_from(GX_SynchronousCommand *command) override;
   // The input and output rectangles of a copy, overlay or camera request.
   void set_areas(float in_x1, float in_y1, float in_x2, float in_y2, float out_x1, float out_y1,
                  float out_x2, float out_y2);
 
-  Canvas *canvas;
+  VideoCanvas *canvas;
   int is_cleared;
   float in_x1, in_y1, in_x2, in_y2;
   float out_x1, out_y1, out_x2, out_y2;
@@ -89,23 +89,23 @@ class Zoririvi3D : public GX_Synchronous {
   static void reset_probe();
 
   // Request operations: each blocks until the OpenGL thread has run it.
-  void write_buffer(Canvas *canvas, VFrame *frame, float in_x1, float in_y1, float in_x2,
+  void write_buffer(VideoCanvas *canvas, VFrame *frame, float in_x1, float in_y1, float in_x2,
                     float in_y2, float out_x1, float out_y1, float out_x2, float out_y2,
                     int is_cleared);
   // FRAME null clears the canvas window.
-  void clear_output(Canvas *canvas, VFrame *frame);
+  void clear_output(VideoCanvas *canvas, VFrame *frame);
   // OUTPUT null draws onto the canvas window.
-  void overlay(Canvas *canvas, VFrame *input, float in_x1, float in_y1, float in_x2, float in_y2,
-               float out_x1, float out_y1, float out_x2, float out_y2, float alpha, int mode,
-               int interpolation, VFrame *output);
-  void do_fade(Canvas *canvas, VFrame *frame, float fade);
-  void do_mask(Canvas *canvas, VFrame *frame, int64_t start_position, MaskAutos *keyframe_set,
+  void overlay(VideoCanvas *canvas, VFrame *input, float in_x1, float in_y1, float in_x2,
+               float in_y2, float out_x1, float out_y1, float out_x2, float out_y2, float alpha,
+               int mode, int interpolation, VFrame *output);
+  void do_fade(VideoCanvas *canvas, VFrame *frame, float fade);
+  void do_mask(VideoCanvas *canvas, VFrame *frame, int64_t start_position, MaskAutos *keyframe_set,
                MaskAuto *keyframe, MaskAuto *default_auto);
-  int run_plugin(Canvas *canvas, PluginClient *client);
-  void clear_input(Canvas *canvas, VFrame *frame);
-  void do_camera(Canvas *canvas, VFrame *output, VFrame *input, float in_x1, float in_y1,
+  int run_plugin(VideoCanvas *canvas, PluginClient *client);
+  void clear_input(VideoCanvas *canvas, VFrame *frame);
+  void do_camera(VideoCanvas *canvas, VFrame *output, VFrame *input, float in_x1, float in_y1,
                  float in_x2, float in_y2, float out_x1, float out_y1, float out_x2, float out_y2);
-  void copy_from(Canvas *canvas, VFrame *dst, VFrame *src, int want_texture);
+  void copy_from(VideoCanvas *canvas, VFrame *dst, VFrame *src, int want_texture);
 
   // The number of mask vertices a Bezier segment from P to Q with the
   // control points P + P_OUT and Q + Q_IN is drawn with.

@@ -17,7 +17,6 @@
 #include "editor/compositing/zoririvi3d.h"
 #include "editor/compositing/zoririvi3dshaders.h"
 #include "editor/model/maskautos.h"
-#include "editor/windows/canvas.h"
 #include "toolkit/gxtexture.h"
 #include "toolkit/gxwindowbase.h"
 

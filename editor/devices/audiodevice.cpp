@@ -60,7 +60,7 @@ const char *audio_driver_label(int driver) {
   return entry ? entry->label : "";
 }
 
-AudioDevice::AudioDevice(MWindow *controller) : Thread(1, 0, 0) {
+AudioDevice::AudioDevice(DeviceHost *controller) : Thread(1, 0, 0) {
   irate = ibits = ichannels = ifragment = irealtime = 0;
   orate = obits = ochannels = ofragment = orealtime = 0;
   input_open = output_open = 0;

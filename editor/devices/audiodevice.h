@@ -15,7 +15,7 @@ class AudioInConfig;
 class AudioLowLevel;
 class AudioOutConfig;
 class Condition;
-class MWindow;
+class DeviceHost;
 class Mutex;
 class Sema;
 class Timer;
@@ -37,7 +37,7 @@ inline void store_shared(T &field, T value) {
 
 class AudioDevice : public Thread {
  public:
-  AudioDevice(MWindow *controller = 0);
+  AudioDevice(DeviceHost *controller = 0);
   ~AudioDevice() override;
 
   // The driver for a number; a driver already in SLOT stays. Numbers
@@ -155,7 +155,7 @@ class AudioDevice : public Thread {
   AudioOutConfig *out_settings;
   AudioInConfig *in_settings;
   VideoInConfig *video_settings;
-  MWindow *controller;
+  DeviceHost *controller;
 };
 
 // The display label of an audio driver number; empty for numbers without one.

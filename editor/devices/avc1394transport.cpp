@@ -4,9 +4,9 @@
 
 #include "base/condition.h"
 #include "editor/devices/avc1394control.h"
+#include "editor/devices/devicehost.h"
 #include "editor/engine/transportque.h"
-#include "editor/mainwindow/mwindow.h"
-#include "editor/mainwindow/theme.h"
+#include "toolkit/gxtheme.h"
 #include "toolkit/gxtitle.h"
 #include "toolkit/gxwindowbase.h"
 
@@ -34,10 +34,11 @@ const ButtonSpec button_specs[8] = {
 
 }  // namespace
 
-AVC1394GUIButton::AVC1394GUIButton(MWindow *mwindow, AVC1394Control *avc, int x,
-                                   int y, Action action)
-    : GX_Button(x, y,
-                mwindow->theme->get_image_set(button_specs[action].images)),
+AVC1394GUIButton::AVC1394GUIButton(DeviceHost *mwindow, AVC1394Control *avc,
+                                   int x, int y, Action action)
+    : GX_Button(
+          x, y,
+          mwindow->device_theme()->get_image_set(button_specs[action].images)),
       avc(avc),
       action(action),
       key(button_specs[action].key) {
@@ -101,7 +102,7 @@ int AVC1394GUIButton::keypress_event() {
   return handle_event();
 }
 
-AVC1394Transport::AVC1394Transport(MWindow *mwindow, AVC1394Control *avc,
+AVC1394Transport::AVC1394Transport(DeviceHost *mwindow, AVC1394Control *avc,
                                    GX_WindowBase *parent_window, int x, int y)
     : mwindow(mwindow),
       avc(avc),

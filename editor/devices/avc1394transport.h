@@ -9,9 +9,9 @@
 
 class AVC1394Control;
 class Condition;
+class DeviceHost;
 class GX_Title;
 class GX_WindowBase;
-class MWindow;
 
 // One transport button: ACTION says what a press sends, KEY the toolkit
 // key code that presses it (0: none).
@@ -27,7 +27,7 @@ class AVC1394GUIButton : public GX_Button {
     FFORWARD_PRESS,
     SEEK_END_PRESS
   };
-  AVC1394GUIButton(MWindow *mwindow, AVC1394Control *avc, int x, int y,
+  AVC1394GUIButton(DeviceHost *mwindow, AVC1394Control *avc, int x, int y,
                    Action action);
   int handle_event() override;
   int keypress_event() override;
@@ -41,7 +41,7 @@ class AVC1394GUIButton : public GX_Button {
 
 class AVC1394Transport {
  public:
-  AVC1394Transport(MWindow *mwindow, AVC1394Control *avc,
+  AVC1394Transport(DeviceHost *mwindow, AVC1394Control *avc,
                    GX_WindowBase *parent_window, int x, int y);
   // The buttons belong to the parent window.
   ~AVC1394Transport() {}
@@ -54,7 +54,7 @@ class AVC1394Transport {
   // the window still gives the key its own meaning.
   int keypress_event(int key);
 
-  MWindow *mwindow;
+  DeviceHost *mwindow;
   AVC1394Control *avc;
   GX_WindowBase *parent_window;
   int x, y, end_x;

@@ -67,7 +67,7 @@ int connect_node(const char *host, int port) {
 
 }  // namespace
 
-DeviceDVBInput::DeviceDVBInput(MWindow *mwindow, VideoInConfig *config) {
+DeviceDVBInput::DeviceDVBInput(DeviceHost *mwindow, VideoInConfig *config) {
   this->mwindow = mwindow;
   // The settings are kept: the device that made the shared input may go
   // before its other users.
@@ -86,7 +86,7 @@ DeviceDVBInput::~DeviceDVBInput() {
   delete config;
 }
 
-DeviceDVBInput *DeviceDVBInput::get_input_thread(MWindow *mwindow,
+DeviceDVBInput *DeviceDVBInput::get_input_thread(DeviceHost *mwindow,
                                                  VideoInConfig *config) {
   input_lock().lock("DeviceDVBInput::get_input_thread");
   if (!shared_input) shared_input = new DeviceDVBInput(mwindow, config);
@@ -96,7 +96,7 @@ DeviceDVBInput *DeviceDVBInput::get_input_thread(MWindow *mwindow,
   return result;
 }
 
-void DeviceDVBInput::put_input_thread(MWindow *) {
+void DeviceDVBInput::put_input_thread(DeviceHost *) {
   input_lock().lock("DeviceDVBInput::put_input_thread");
   if (shared_input && --shared_input->users <= 0) {
     delete shared_input;

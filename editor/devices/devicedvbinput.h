@@ -8,22 +8,22 @@
 
 #include <stdint.h>
 
-class MWindow;
+class DeviceHost;
 class VideoInConfig;
 
 class DeviceDVBInput {
  public:
   // CONFIG gives the tuner's host (a "/" path for a local socket) and port.
-  DeviceDVBInput(MWindow *mwindow, VideoInConfig *config);
+  DeviceDVBInput(DeviceHost *mwindow, VideoInConfig *config);
   ~DeviceDVBInput();
   DeviceDVBInput(const DeviceDVBInput &) = delete;
   DeviceDVBInput &operator=(const DeviceDVBInput &) = delete;
 
   // The shared input of the process, made from CONFIG by its first user;
   // each get is paired with a put, and the last put deletes it.
-  static DeviceDVBInput *get_input_thread(MWindow *mwindow,
+  static DeviceDVBInput *get_input_thread(DeviceHost *mwindow,
                                           VideoInConfig *config);
-  static void put_input_thread(MWindow *mwindow);
+  static void put_input_thread(DeviceHost *mwindow);
 
   // The value of the next word; 1 with *ERROR set when none arrived.
   int64_t read_int64(int *error);
@@ -53,7 +53,7 @@ class DeviceDVBInput {
   VideoInConfig *config;
   int socket;
   int reopen;
-  MWindow *mwindow;
+  DeviceHost *mwindow;
   // The channel sent to the tuner.
   int entry, freqtable, audio_pid, video_pid;
   // Pause after a failed connection, in milliseconds.

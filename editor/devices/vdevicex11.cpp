@@ -6,18 +6,18 @@
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
+#include "editor/compositing/videocanvas.h"
 #include "editor/compositing/zoririvi3d.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/videodevice.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
-#include "editor/windows/canvas.h"
 #include "toolkit/gxbitmap.h"
 #include "toolkit/gxcapture.h"
 #include "toolkit/gxwindowbase.h"
 
-VDeviceX11::VDeviceX11(VideoDevice *device, Canvas *output)
+VDeviceX11::VDeviceX11(VideoDevice *device, VideoCanvas *output)
     : VDeviceBase(device), output(output) {
   reset_parameters();
 }
@@ -229,7 +229,7 @@ int VDeviceX11::new_output_buffer(VFrame **frame, int colormodel) {
         }
       }
       if (driver() == PLAYBACK_X11_XV) {
-        int no_scroll = !output->use_scrollbars;
+        int no_scroll = !output->has_scrollbars();
         switch (best) {
           case GX_YUV422P:
             if (!(no_scroll && make_shared_xv(GX_YUV422P)))
@@ -344,22 +344,22 @@ int VDeviceX11::close_all() {
     int w = device->output_w, h = device->output_h;
     if (output_frame->get_w() == w && output_frame->get_h() == h &&
         !(on_screen && !gl)) {
-      if (!output->refresh_frame ||
-          !output->refresh_frame->params_match(w, h, model)) {
-        delete output->refresh_frame;
-        output->refresh_frame = new VFrame(nullptr, w, h, model, -1);
+      if (!output->last_frame() ||
+          !output->last_frame()->params_match(w, h, model)) {
+        delete output->last_frame();
+        output->last_frame() = new VFrame(nullptr, w, h, model, -1);
       }
       if (on_window) {
-        if (window) read_window(window, output->refresh_frame);
+        if (window) read_window(window, output->last_frame());
       } else if (on_screen) {
         if (window) window->unlock_window();
         output->unlock_canvas();
-        gl->copy_from(output, output->refresh_frame, output_frame, 0);
+        gl->copy_from(output, output->last_frame(), output_frame, 0);
         output->lock_canvas("VDeviceX11::close_all 1");
         window = output->get_canvas();
         if (window) window->lock_window("VDeviceX11::close_all 1");
       } else {
-        output->refresh_frame->copy_from(output_frame);
+        output->last_frame()->copy_from(output_frame);
       }
     }
     if (device->single_frame) output->draw_refresh();

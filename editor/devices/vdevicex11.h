@@ -18,7 +18,7 @@
 
 #include "editor/devices/vdevicebase.h"
 
-class Canvas;
+class VideoCanvas;
 class GX_Bitmap;
 class GX_WindowBase;
 class GX_Capture;
@@ -32,7 +32,7 @@ class Zoririvi3D;
 
 class VDeviceX11 : public VDeviceBase {
  public:
-  VDeviceX11(VideoDevice *device, Canvas *output);
+  VDeviceX11(VideoDevice *device, VideoCanvas *output);
   ~VDeviceX11() override;
 
   int open_input() override;
@@ -76,7 +76,7 @@ class VDeviceX11 : public VDeviceBase {
   GX_Bitmap *bitmap;
   VFrame *output_frame;
   int bitmap_mode;
-  Canvas *output;
+  VideoCanvas *output;
   int bitmap_chosen;
   float output_x1, output_y1, output_x2, output_y2;
   float canvas_x1, canvas_y1, canvas_x2, canvas_y2;

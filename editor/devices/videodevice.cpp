@@ -10,6 +10,7 @@
 #include "editor/devices/audiodevice.h"
 #include "editor/devices/channel.h"
 #include "editor/devices/channeldb.h"
+#include "editor/devices/devicehost.h"
 #include "editor/devices/pictureconfig.h"
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicebase.h"
@@ -20,7 +21,6 @@
 #include "editor/devices/vdevicex11.h"
 #include "editor/devices/videoinconfig.h"
 #include "editor/fileio/file.h"
-#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 
 // ---- Keepalive ----
@@ -74,12 +74,13 @@ int KeepaliveThread::get_failed() { return stall_count.load() != 0; }
 
 // ---- Device ----
 
-VideoDevice::VideoDevice(MWindow *mwindow)
+VideoDevice::VideoDevice(DeviceHost *mwindow)
     : interrupt_flag(0),
       inputs(),
       channel(new Channel),
       channel_lock(new Mutex("VideoDevice::channel_lock")),
-      picture(new PictureConfig(mwindow ? mwindow->defaults : nullptr)),
+      picture(
+          new PictureConfig(mwindow ? mwindow->device_defaults() : nullptr)),
       picture_lock(new Mutex("VideoDevice::picture_lock")),
       in_config(new VideoInConfig),
       out_config(new VideoOutConfig),
@@ -122,7 +123,7 @@ int VideoDevice::initialize() {
   return 0;
 }
 
-VDeviceBase *VideoDevice::new_output_base(Canvas *output) {
+VDeviceBase *VideoDevice::new_output_base(VideoCanvas *output) {
   switch (out_config->driver) {
     case PLAYBACK_X11:
     case PLAYBACK_X11_XV:
@@ -152,7 +153,7 @@ VDeviceBase *VideoDevice::new_device_base(int driver) {
 }
 
 int VideoDevice::open_output(VideoOutConfig *config, float rate, int out_w,
-                             int out_h, Canvas *output, int single_frame) {
+                             int out_h, VideoCanvas *output, int single_frame) {
   output_requested = 1;
   if (config) out_config->copy_from(config);
   output_rate = rate;

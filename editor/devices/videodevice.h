@@ -15,12 +15,12 @@
 
 class Asset;
 class AudioDevice;
-class Canvas;
+class VideoCanvas;
 class Channel;
 class ChannelDB;
 class Condition;
 class EDL;
-class MWindow;
+class DeviceHost;
 class Mutex;
 class PictureConfig;
 class VDeviceBase;
@@ -60,7 +60,7 @@ class KeepaliveThread : public Thread {
 
 class VideoDevice {
  public:
-  explicit VideoDevice(MWindow *mwindow = nullptr);
+  explicit VideoDevice(DeviceHost *mwindow = nullptr);
   virtual ~VideoDevice();
   VideoDevice(const VideoDevice &) = delete;
   VideoDevice &operator=(const VideoDevice &) = delete;
@@ -70,7 +70,7 @@ class VideoDevice {
 
   // Output: 0 when the driver CONFIG names opened on OUTPUT.
   virtual int open_output(VideoOutConfig *config, float rate, int out_w,
-                          int out_h, Canvas *output, int single_frame);
+                          int out_h, VideoCanvas *output, int single_frame);
   // The frame to render the next picture into.
   virtual int new_output_buffer(VFrame **frame, int colormodel);
   virtual int write_buffer(VFrame *frame, EDL *edl);
@@ -143,14 +143,14 @@ class VideoDevice {
   KeepaliveThread *keepalive;
   // The keepalive's watch period in milliseconds.
   int keepalive_period = 500;
-  MWindow *mwindow;
+  DeviceHost *mwindow;
 
  protected:
   // The capture driver for DRIVER; none for numbers without a driver class.
   virtual VDeviceBase *new_device_base(int driver);
   // The output driver for the playback number in out_config; none when the
   // number has no driver class.
-  virtual VDeviceBase *new_output_base(Canvas *output);
+  virtual VDeviceBase *new_output_base(VideoCanvas *output);
 
  private:
   // Lent when no driver hands out a frame.

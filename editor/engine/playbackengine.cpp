@@ -6,15 +6,15 @@
 #include "base/mutex.h"
 #include "editor/devices/audiodevice.h"
 #include "editor/engine/cicache.h"
+#include "editor/engine/enginehost.h"
 #include "editor/engine/renderengine.h"
 #include "editor/engine/transportque.h"
-#include "editor/mainwindow/mwindow.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/localsession.h"
 #include "editor/model/preferences.h"
 
-PlaybackEngine::PlaybackEngine(MWindow *mwindow, Canvas *output)
+PlaybackEngine::PlaybackEngine(EngineHost *mwindow, VideoCanvas *output)
     : Thread(1, 0, 0) {
   this->mwindow = mwindow;
   this->output = output;
@@ -65,8 +65,8 @@ void PlaybackEngine::stop_engine() {
 
 int PlaybackEngine::create_objects() {
   preferences = new Preferences;
-  if (mwindow && mwindow->preferences)
-    preferences->copy_from(mwindow->preferences);
+  if (mwindow && mwindow->engine_preferences())
+    preferences->copy_from(mwindow->engine_preferences());
   command = new TransportCommand;
   que = new TransportQue;
   // The first command builds everything.
@@ -89,7 +89,7 @@ void PlaybackEngine::create_render_engine() {
 
 RenderEngine *PlaybackEngine::new_render_engine() {
   return new RenderEngine(this, preferences, command, output,
-                          mwindow ? mwindow->plugindb : nullptr,
+                          mwindow ? mwindow->engine_plugindb() : nullptr,
                           get_channeldb());
 }
 
@@ -103,7 +103,8 @@ void PlaybackEngine::delete_render_engine() {
 void PlaybackEngine::create_cache() {
   delete audio_cache;
   delete video_cache;
-  ArrayList<PluginServer *> *plugindb = mwindow ? mwindow->plugindb : nullptr;
+  ArrayList<PluginServer *> *plugindb =
+      mwindow ? mwindow->engine_plugindb() : nullptr;
   audio_cache = new CICache(preferences, plugindb);
   video_cache = new CICache(preferences, plugindb);
 }

@@ -16,12 +16,12 @@
 #include "base/thread.h"
 #include "base/timer.h"
 
-class Canvas;
+class VideoCanvas;
 class ChannelDB;
 class CICache;
 class Condition;
 class EDL;
-class MWindow;
+class EngineHost;
 class Mutex;
 class Preferences;
 class RenderEngine;
@@ -30,7 +30,7 @@ class TransportQue;
 
 class PlaybackEngine : public Thread {
  public:
-  PlaybackEngine(MWindow *mwindow, Canvas *output);
+  PlaybackEngine(EngineHost *mwindow, VideoCanvas *output);
   // Stops playback, ends the thread and frees everything.
   ~PlaybackEngine() override;
   PlaybackEngine(const PlaybackEngine &) = delete;
@@ -100,8 +100,8 @@ class PlaybackEngine : public Thread {
   Condition *tracking_done;
   Condition *pause_lock;
   Condition *start_lock;
-  MWindow *mwindow;
-  Canvas *output;
+  EngineHost *mwindow;
+  VideoCanvas *output;
   Preferences *preferences;
   TransportQue *que;
   TransportCommand *command;

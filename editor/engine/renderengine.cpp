@@ -10,11 +10,11 @@
 #include "editor/devices/videodevice.h"
 #include "editor/engine/arender.h"
 #include "editor/engine/commonrender.h"
+#include "editor/engine/enginehost.h"
 #include "editor/engine/module.h"
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/engine/vrender.h"
-#include "editor/mainwindow/mwindow.h"
 #include "editor/model/asset.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -52,7 +52,8 @@ void RenderEngine::init() {
 
 RenderEngine::RenderEngine(PlaybackEngine *playback_engine,
                            Preferences *preferences, TransportCommand *command,
-                           Canvas *output, ArrayList<PluginServer *> *plugindb,
+                           VideoCanvas *output,
+                           ArrayList<PluginServer *> *plugindb,
                            ChannelDB *channeldb)
     : Thread(1, 0, 0) {
   init();
@@ -72,7 +73,7 @@ RenderEngine::RenderEngine(PlaybackEngine *playback_engine,
 }
 
 RenderEngine::RenderEngine(ArrayList<PluginServer *> *plugindb,
-                           MWindow *mwindow)
+                           EngineHost *mwindow)
     : Thread(1, 0, 0) {
   init();
   this->plugindb = plugindb;
@@ -369,6 +370,11 @@ PluginServer *RenderEngine::scan_plugindb(const char *title, int data_type) {
   return nullptr;
 }
 
+int RenderEngine::plugin_is_synthesis(const char *title, int data_type) {
+  PluginServer *server = scan_plugindb(title, data_type);
+  return server ? server->synthesis : 0;
+}
+
 // The rings are read under the meters' lock, so arming never frees or makes
 // them under a reader; the slots themselves the audio thread writes as it
 // plays, each one atomic.
@@ -409,8 +415,7 @@ int RenderEngine::brender_available(int position, int direction) {
 }
 
 void RenderEngine::update_framerate(float framerate) {
-  if (mwindow && mwindow->edl)
-    mwindow->edl->session->actual_frame_rate = framerate;
+  if (mwindow) mwindow->set_actual_frame_rate(framerate);
 }
 
 // Tuner outputs have no channel tables in this build.

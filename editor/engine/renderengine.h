@@ -20,17 +20,18 @@
 #include "base/arraylist.h"
 #include "base/thread.h"
 #include "base/timer.h"
+#include "editor/model/plugintable.h"
 
 class ARender;
 class AudioDevice;
-class Canvas;
+class VideoCanvas;
 class Channel;
 class ChannelDB;
 class CICache;
 class CommonRender;
 class Condition;
 class EDL;
-class MWindow;
+class EngineHost;
 class PlaybackConfig;
 class PlaybackEngine;
 class PluginServer;
@@ -38,14 +39,15 @@ class Preferences;
 class TransportCommand;
 class VideoDevice;
 
-class RenderEngine : public Thread {
+class RenderEngine : public Thread, public PluginTable {
  public:
   RenderEngine(PlaybackEngine *playback_engine, Preferences *preferences,
-               TransportCommand *command, Canvas *output,
+               TransportCommand *command, VideoCanvas *output,
                ArrayList<PluginServer *> *plugindb, ChannelDB *channeldb);
   // An engine without a command, for the graph of an effect run over a
   // selection: it looks plug-ins up and reaches the main window.
-  RenderEngine(ArrayList<PluginServer *> *plugindb, MWindow *mwindow = nullptr);
+  RenderEngine(ArrayList<PluginServer *> *plugindb,
+               EngineHost *mwindow = nullptr);
   ~RenderEngine() override;
   RenderEngine(const RenderEngine &) = delete;
   RenderEngine &operator=(const RenderEngine &) = delete;
@@ -79,6 +81,8 @@ class RenderEngine : public Thread {
   // The entry titled TITLE (ignoring case) that works on DATA_TYPE (0
   // audio, 1 video); none when there is none.
   PluginServer *scan_plugindb(const char *title, int data_type);
+  // The synthesis flag of that entry for DATA_TYPE; 0 when there is none.
+  int plugin_is_synthesis(const char *title, int data_type) override;
   // Peaks of the audio thread's meters nearest a sample position; 1 when
   // audio plays and levels were given. From any thread.
   int get_output_levels(double *levels, int64_t position);
@@ -110,7 +114,7 @@ class RenderEngine : public Thread {
   PlaybackConfig *config;
   PlaybackEngine *playback_engine;
   Preferences *preferences;
-  Canvas *output;
+  VideoCanvas *output;
   Condition *input_lock;
   Condition *start_lock;
   Condition *output_lock;
@@ -130,7 +134,7 @@ class RenderEngine : public Thread {
   int64_t adjusted_fragment_len;
   CICache *acache;
   CICache *vcache;
-  MWindow *mwindow;
+  EngineHost *mwindow;
 
  protected:
   // The render threads of the data types: an ARender and a VRender.

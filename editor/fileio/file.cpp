@@ -11,8 +11,8 @@
 
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
-#include "editor/engine/resample.h"
 #include "editor/fileio/filebase.h"
+#include "editor/fileio/resample.h"
 #include "editor/fileio/videoframepool.h"
 #include "editor/formats/fileexr.h"
 #include "editor/formats/filelist.h"

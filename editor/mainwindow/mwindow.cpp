@@ -371,6 +371,18 @@ void MWindow::render_plugin_gui(void *data, int size, Plugin *plugin) {
   plugin_gui_lock->unlock();
 }
 
+Preferences *MWindow::engine_preferences() { return preferences; }
+
+ArrayList<PluginServer *> *MWindow::engine_plugindb() { return plugindb; }
+
+void MWindow::set_actual_frame_rate(float framerate) {
+  if (edl) edl->session->actual_frame_rate = framerate;
+}
+
+GX_Hash *MWindow::device_defaults() { return defaults; }
+
+GX_Theme *MWindow::device_theme() { return theme; }
+
 void MWindow::draw_overlays() {
   if (!gui || !gui->canvas) return;
   gui->lock_window("MWindow::draw_overlays");

@@ -18,6 +18,8 @@
 
 #include "base/arraylist.h"
 #include "base/thread.h"
+#include "editor/devices/devicehost.h"
+#include "editor/engine/enginehost.h"
 #include "editor/fileio/threadindexer.h"
 
 class BRender;
@@ -77,7 +79,10 @@ class Transition;
 // The shared-memory limit the program reads at start-up.
 #define MWINDOW_SHMMAX_PATH "/proc/sys/kernel/shmmax"
 
-class MWindow : public Thread, public IndexerHost {
+class MWindow : public Thread,
+                public IndexerHost,
+                public DeviceHost,
+                public EngineHost {
  public:
   MWindow();
   // After create_objects: stops the index builder, trims the index folder,
@@ -131,7 +136,7 @@ class MWindow : public Thread, public IndexerHost {
   // range the background renderer finished.
   void redraw_brender();
   // Points ASSET at the background renderer's frames, when it runs.
-  void brender_frames(Asset *asset);
+  void brender_frames(Asset *asset) override;
   // The message that wakes the main window for redraw_brender.
   unsigned long brender_atom = 0;
   // The time format cycle: 0, 1, 2, 3, 4, 5, 8, back to 0.
@@ -176,9 +181,16 @@ class MWindow : public Thread, public IndexerHost {
   // Closes the windows of effects no longer in the project, then updates
   // the others from their effects.
   void update_plugin_guis();
-  int plugin_gui_open(Plugin *plugin);
-  void render_plugin_gui(void *data, Plugin *plugin);
-  void render_plugin_gui(void *data, int size, Plugin *plugin);
+  int plugin_gui_open(Plugin *plugin) override;
+  void render_plugin_gui(void *data, Plugin *plugin) override;
+  void render_plugin_gui(void *data, int size, Plugin *plugin) override;
+
+  // What the engines and the devices ask of the controller.
+  Preferences *engine_preferences() override;
+  ArrayList<PluginServer *> *engine_plugindb() override;
+  void set_actual_frame_rate(float framerate) override;
+  GX_Hash *device_defaults() override;
+  GX_Theme *device_theme() override;
 
   // Loading files, placing EDLs into the project, saving and the backup.
   // Every path given is absolute. Returns 0.

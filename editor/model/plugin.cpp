@@ -6,15 +6,14 @@
 #include <strings.h>
 
 #include "base/arraylist.h"
-#include "editor/engine/renderengine.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
 #include "editor/model/localsession.h"
 #include "editor/model/pluginset.h"
+#include "editor/model/plugintable.h"
 #include "editor/model/track.h"
 #include "editor/model/tracks.h"
-#include "editor/plugins/pluginserver.h"
 
 // Track and set numbers come from files: anything outside an int is none.
 static int location_number(int64_t value) {
@@ -316,7 +315,7 @@ void Plugin::calculate_title(char *string, size_t size, int use_nudge) {
 
 void Plugin::paste(FileXML *file) { length = file->tag.get_property("LENGTH", (int64_t)0); }
 
-int Plugin::is_synthesis(RenderEngine *renderengine, int64_t position, int direction) {
+int Plugin::is_synthesis(PluginTable *renderengine, int64_t position, int direction) {
   if (!track) {
     printf("Plugin::is_synthesis track not defined\n");
     return 0;
@@ -337,8 +336,7 @@ int Plugin::is_synthesis(RenderEngine *renderengine, int64_t position, int direc
   }
   if (current->plugin_type != PLUGIN_TYPE_EFFECT) return 0;
   if (!renderengine) return 0;
-  PluginServer *server = renderengine->scan_plugindb(current->title, track->data_type);
-  return server ? server->synthesis : 0;
+  return renderengine->plugin_is_synthesis(current->title, track->data_type);
 }
 
 void Plugin::equivalent_output(Edit *edit, int64_t *result) {

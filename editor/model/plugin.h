@@ -12,7 +12,7 @@
 #include "editor/model/edits.h"
 
 class PluginSet;
-class RenderEngine;
+class PluginTable;
 
 #define PLUGIN_TYPE_NONE 0
 #define PLUGIN_TYPE_EFFECT 1
@@ -120,7 +120,7 @@ class Plugin : public Edit {
     calculate_title(string, N, use_nudge);
   }
   void paste(FileXML *file);
-  int is_synthesis(RenderEngine *renderengine, int64_t position, int direction);
+  int is_synthesis(PluginTable *renderengine, int64_t position, int direction);
   // The current tag is PLUGIN, whose LENGTH, TYPE and TITLE the set read.
   void load(FileXML *file);
   // Writes the part inside [START, END], or nothing when it lies outside.

@@ -157,7 +157,7 @@ int Track::plugin_used(int64_t position, int direction) {
   return 0;
 }
 
-int Track::is_synthesis(RenderEngine *renderengine, int64_t position, int direction) {
+int Track::is_synthesis(PluginTable *renderengine, int64_t position, int direction) {
   for (int i = 0; i < plugin_set.total; i++) {
     Plugin *plugin = get_current_plugin((double)position, i, direction, 0, 0);
     if (plugin && plugin->plugin_type == PLUGIN_TYPE_SHARED_TRACK) return 1;

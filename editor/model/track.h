@@ -19,7 +19,7 @@ class FileXML;
 class KeyFrame;
 class Plugin;
 class PluginSet;
-class RenderEngine;
+class PluginTable;
 class SharedLocation;
 class TrackHeights;
 class Tracks;
@@ -76,7 +76,7 @@ class Track : public ListItem<Track> {
                                      int use_nudge);
   int playable_edit(int64_t position, int direction);
   int plugin_used(int64_t position, int direction);
-  int is_synthesis(RenderEngine *renderengine, int64_t position, int direction);
+  int is_synthesis(PluginTable *renderengine, int64_t position, int direction);
   int asset_used(Asset *asset);
   void copy_assets(double start, double end, ArrayList<Asset *> *asset_list);
   int64_t plugin_change_duration(int64_t input_position, int64_t input_length, int reverse,

@@ -15,7 +15,6 @@
 #include "editor/model/localsession.h"
 #include "editor/model/plugin.h"
 #include "editor/model/pluginset.h"
-#include "editor/plugins/pluginserver.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/model/filexml.h"
@@ -347,10 +346,6 @@ int Tracks::asset_used(Asset *asset) {
   for (Track *current = first; current; current = current->next)
     result += current->asset_used(asset);
   return result;
-}
-
-void Tracks::paste_transition(PluginServer *server, Edit *dest_edit) {
-  dest_edit->insert_transition(server->title);
 }
 
 // The edit of each armed track of TYPE at the selection start gets the

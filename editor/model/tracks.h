@@ -80,6 +80,7 @@ class Tracks : public List<Track> {
                             int edit_labels, Edits *trim_edits);
   void loaded_lengths_to_tracklengths(int includerecordsources);
   int asset_used(Asset *asset);
+  // Defined beside the plug-in server (editor/plugins/pastetransition.cpp).
   void paste_transition(PluginServer *server, Edit *dest_edit);
   void paste_video_transition(PluginServer *server, int first_track = 0);
   void paste_audio_transition(PluginServer *server);

@@ -309,6 +309,10 @@ void Canvas::stop_single() {
   status_event();
 }
 
+VFrame *&Canvas::last_frame() { return refresh_frame; }
+
+int Canvas::has_scrollbars() { return use_scrollbars; }
+
 void Canvas::get_zooms(EDL *edl, int single_channel, float &zoom_x, float &zoom_y,
                        float &conformed_w, float &conformed_h) {
   edl->calculate_conformed_dimensions(single_channel, conformed_w, conformed_h);

@@ -14,6 +14,7 @@
 #ifndef EDITOR_WINDOWS_CANVAS_H
 #define EDITOR_WINDOWS_CANVAS_H
 
+#include "editor/compositing/videocanvas.h"
 #include "toolkit/gxfullscreen.h"
 #include "toolkit/gxmenuitem.h"
 #include "toolkit/gxpopupmenu.h"
@@ -85,7 +86,7 @@ class CanvasMenuItem : public GX_MenuItem {
   void (*action)(CanvasMenuItem *);
 };
 
-class Canvas {
+class Canvas : public VideoCanvas {
  public:
   Canvas(MWindow *mwindow, GX_WindowBase *parent_window, int x, int y, int w, int h, int output_w,
          int output_h, int use_scrollbars, int use_cwindow, int use_rwindow, int use_vwindow);
@@ -116,7 +117,7 @@ class Canvas {
   virtual int get_xscroll();
   virtual int get_yscroll();
   virtual float get_zoom();
-  virtual void draw_refresh();
+  void draw_refresh() override;
   virtual int get_output_w(EDL *edl);
   virtual int get_output_h(EDL *edl);
 
@@ -125,17 +126,19 @@ class Canvas {
   void get_scrollbars(EDL *edl, int &x, int &y, int &w, int &h);
   void update_scrollbars();
 
-  void lock_canvas(const char *location);
-  void unlock_canvas();
-  GX_WindowBase *get_canvas();
-  void start_video();
-  void stop_video();
-  void start_single();
-  void stop_single();
+  void lock_canvas(const char *location) override;
+  void unlock_canvas() override;
+  GX_WindowBase *get_canvas() override;
+  void start_video() override;
+  void stop_video() override;
+  void start_single() override;
+  void stop_single() override;
+  VFrame *&last_frame() override;
+  int has_scrollbars() override;
 
   void get_transfers(EDL *edl, float &output_x1, float &output_y1, float &output_x2,
                      float &output_y2, float &canvas_x1, float &canvas_y1, float &canvas_x2,
-                     float &canvas_y2, int canvas_w, int canvas_h);
+                     float &canvas_y2, int canvas_w, int canvas_h) override;
   void get_zooms(EDL *edl, int single_channel, float &zoom_x, float &zoom_y, float &conformed_w,
                  float &conformed_h);
   float get_x_offset(EDL *edl, int single_channel, float zoom_x, float conformed_w,

@@ -9,6 +9,7 @@
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/timeline/trackcanvas.h"
+#include "editor/windows/canvas.h"
 #include "editor/windows/ctracking.h"
 #include "editor/windows/cwindow.h"
 
@@ -23,7 +24,7 @@ CPlayback::~CPlayback() {
 }
 
 void CPlayback::init_cursor() {
-  MWindowGUI *gui = mwindow->gui;
+  MWindowGUI *gui = cwindow->mwindow->gui;
   if (gui && gui->canvas) {
     gui->lock_window("CPlayback::init_cursor");
     gui->canvas->deactivate();
@@ -36,7 +37,9 @@ void CPlayback::stop_cursor() {
   if (cwindow->playback_cursor) cwindow->playback_cursor->stop_playback();
 }
 
-int CPlayback::brender_available(long position) { return mwindow->brender_available(position); }
+int CPlayback::brender_available(long position) {
+  return cwindow->mwindow->brender_available(position);
+}
 
 void CPlayback::audio_unavailable(const char *text) {
   // Told once: every later play would fail the same way.

@@ -5,7 +5,9 @@
 
 #include "editor/engine/playbackengine.h"
 
+class Canvas;
 class CWindow;
+class MWindow;
 
 class CPlayback : public PlaybackEngine {
  public:

@@ -1,5 +1,7 @@
 #include "editor/windows/vplayback.h"
 
+#include "editor/mainwindow/mwindow.h"
+#include "editor/windows/canvas.h"
 #include "editor/windows/vtracking.h"
 #include "editor/windows/vwindow.h"
 

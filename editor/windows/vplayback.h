@@ -5,6 +5,8 @@
 
 #include "editor/engine/playbackengine.h"
 
+class Canvas;
+class MWindow;
 class VWindow;
 
 class VPlayback : public PlaybackEngine {

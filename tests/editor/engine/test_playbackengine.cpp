@@ -8,6 +8,7 @@
 #include "base/condition.h"
 #include "base/mutex.h"
 #include "editor/engine/cicache.h"
+#include "editor/engine/enginehost.h"
 #include "editor/model/preferences.h"
 #include "tests/editor/engine/engine_fixture.h"
 #include "tests/editor/engine/engine_render.h"
@@ -20,7 +21,7 @@ using vztest::TestRenderEngine;
 
 class TestPlayback : public PlaybackEngine {
  public:
-  TestPlayback() : PlaybackEngine(nullptr, nullptr) {}
+  explicit TestPlayback(EngineHost *host = nullptr) : PlaybackEngine(host, nullptr) {}
   RenderEngine *new_render_engine() override {
     engines_made++;
     if (build_ms) std::this_thread::sleep_for(std::chrono::milliseconds(build_ms));
@@ -74,6 +75,44 @@ class Playback : public testing::Test {
   EngineProject project;
   TestPlayback engine;
 };
+
+// A host other than the controller: what the engines take from it and tell
+// it.
+class RecordingHost : public EngineHost {
+ public:
+  Preferences *engine_preferences() override { return &preferences; }
+  ArrayList<PluginServer *> *engine_plugindb() override { return &plugindb; }
+  int plugin_gui_open(Plugin *) override { return 0; }
+  void render_plugin_gui(void *, Plugin *) override {}
+  void render_plugin_gui(void *, int, Plugin *) override {}
+  void brender_frames(Asset *) override {}
+  void set_actual_frame_rate(float rate) override { frame_rate = rate; }
+  Preferences preferences;
+  ArrayList<PluginServer *> plugindb;
+  float frame_rate = 0;
+};
+
+TEST(PlaybackHost, EnginesWorkWithTheHostsSettingsAndTellItTheFrameRate) {
+  EngineProject project;
+  project.add_video(10.0);
+  RecordingHost host;
+  host.preferences.cache_size = 3 << 20;
+  TestPlayback engine(&host);
+  engine.create_objects();
+  // A copy: the host's preferences may change while playback runs.
+  ASSERT_NE(engine.preferences, &host.preferences);
+  EXPECT_EQ(engine.preferences->cache_size, 3 << 20);
+
+  engine.que->send_command(TRANSPORT_CURRENT_FRAME, CHANGE_NONE, &project.edl);
+  ASSERT_TRUE(engine.runs.wait_for(1));
+  ASSERT_NE(engine.audio_cache, nullptr);
+  EXPECT_EQ(engine.audio_cache->plugindb, &host.plugindb);
+  EXPECT_EQ(engine.video_cache->plugindb, &host.plugindb);
+  ASSERT_NE(engine.render_engine, nullptr);
+  EXPECT_EQ(engine.render_engine->mwindow, &host);
+  engine.render_engine->update_framerate(24.5f);
+  EXPECT_EQ(host.frame_rate, 24.5f);
+}
 
 TEST_F(Playback, FirstCommandBuildsCachesAndRenderEngine) {
   EXPECT_EQ(engine.render_engine, nullptr);

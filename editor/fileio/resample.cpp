@@ -1,4 +1,4 @@
-#include "editor/engine/resample.h"
+#include "editor/fileio/resample.h"
 
 #include <math.h>
 #include <string.h>

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/engine/resample.h"
 #include "editor/fileio/file.h"
+#include "editor/fileio/resample.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
+#include "tests/editor/fileio/mediatest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -28,24 +29,25 @@ class Resampling : public testing::Test {
  protected:
   void SetUp() override {
     VZ_REQUIRE_PROGRAM("sox");
-    if (!Garbage::garbage) Garbage::garbage = new Garbage;
+    mediatest::init_globals();
   }
 
   bool sox(const std::string &args) {
-    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args + " 2>/dev/null") ==
-           0;
+    return run_command("cd " + shell_quote(dir.path()) + " && sox -D " + args +
+                       " 2>/dev/null") == 0;
   }
   // A mono WAV of the tones at RATE; its path.
   std::string source(int rate) {
     std::string name = "tones" + std::to_string(rate) + ".wav";
-    EXPECT_TRUE(sox("-n -r " + std::to_string(rate) + " -c 1 -e floating-point -b 32 " + name +
-                    " " + kTones));
+    EXPECT_TRUE(sox("-n -r " + std::to_string(rate) +
+                    " -c 1 -e floating-point -b 32 " + name + " " + kTones));
     return dir.file(name);
   }
   std::vector<float> read_f32(const std::string &path) {
     std::string raw = dir.file("read.raw");
     std::vector<uint8_t> data;
-    if (!sox(shell_quote(path) + " -t f32 " + shell_quote(raw)) || !read_file(raw, data))
+    if (!sox(shell_quote(path) + " -t f32 " + shell_quote(raw)) ||
+        !read_file(raw, data))
       ADD_FAILURE() << "sox could not read " << path;
     const float *f = (const float *)data.data();
     return std::vector<float>(f, f + data.size() / sizeof(float));
@@ -53,8 +55,8 @@ class Resampling : public testing::Test {
 
   // The file's samples at RATE through the file layer, read from START in
   // requests of the sizes given (the last repeated) until LENGTH.
-  std::vector<double> read(const std::string &path, int rate, int64_t start, int64_t length,
-                           std::vector<int64_t> requests) {
+  std::vector<double> read(const std::string &path, int rate, int64_t start,
+                           int64_t length, std::vector<int64_t> requests) {
     std::vector<double> out(length);
     Asset *asset = new Asset(path.c_str());
     File file;
@@ -62,7 +64,8 @@ class Resampling : public testing::Test {
     file.set_audio_position(start, (float)rate);
     size_t r = 0;
     for (int64_t done = 0; done < length;) {
-      int64_t n = std::min(requests[std::min(r++, requests.size() - 1)], length - done);
+      int64_t n =
+          std::min(requests[std::min(r++, requests.size() - 1)], length - done);
       EXPECT_EQ(file.read_samples(out.data() + done, n, rate), 0);
       done += n;
     }
@@ -72,8 +75,8 @@ class Resampling : public testing::Test {
   }
 
   // Signal to difference in dB over [FROM, TO).
-  static double snr(const std::vector<double> &ours, const std::vector<float> &ref, size_t from,
-                    size_t to) {
+  static double snr(const std::vector<double> &ours,
+                    const std::vector<float> &ref, size_t from, size_t to) {
     double signal = 0, noise = 0;
     for (size_t i = from; i < to && i < ours.size() && i < ref.size(); i++) {
       signal += (double)ref[i] * ref[i];
@@ -102,7 +105,8 @@ TEST_F(Resampling, MatchesSoxAndLibsamplerate) {
       {32000, 48000, 58},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.in_rate) + " to " + std::to_string(c.out_rate));
+    SCOPED_TRACE(std::to_string(c.in_rate) + " to " +
+                 std::to_string(c.out_rate));
     std::string path = source(c.in_rate);
     int64_t length = (int64_t)3 * c.out_rate;
     std::vector<double> ours = read(path, c.out_rate, 0, length, {4096});
@@ -123,7 +127,8 @@ TEST_F(Resampling, MatchesSoxAndLibsamplerate) {
     by_src.resize(data.output_frames_gen);
 
     // The ends, where the references fade in and out, are left out.
-    for (size_t from = 512; from + 16384 < (size_t)length - 512; from += 16384) {
+    for (size_t from = 512; from + 16384 < (size_t)length - 512;
+         from += 16384) {
       SCOPED_TRACE(from);
       EXPECT_GT(snr(ours, by_sox, from, from + 16384), c.min_snr);
       EXPECT_GT(snr(ours, by_src, from, from + 16384), c.min_snr);
@@ -151,7 +156,8 @@ TEST_F(Resampling, RequestsAndSeeksReadTheSameSamples) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<double> part = read(path, rate, c.start, length - c.start, c.requests);
+    std::vector<double> part =
+        read(path, rate, c.start, length - c.start, c.requests);
     double worst = 0;
     for (int64_t i = 0; i < length - c.start; i++)
       worst = std::max(worst, fabs(part[i] - whole[c.start + i]));
@@ -169,7 +175,8 @@ TEST_F(Resampling, RequestsAndSeeksReadTheSameSamples) {
     single.resample(out.data() + done, n, 44100, rate, 0, 0, done);
   }
   double worst = 0;
-  for (int64_t i = 0; i < length; i++) worst = std::max(worst, fabs(out[i] - whole[i]));
+  for (int64_t i = 0; i < length; i++)
+    worst = std::max(worst, fabs(out[i] - whole[i]));
   EXPECT_LT(worst, 2e-5);
   file.close_file();
   Garbage::delete_object(asset);
@@ -183,10 +190,12 @@ TEST_F(Resampling, RequestsAndSeeksReadTheSameSamples) {
   std::vector<float> read_floats(length);
   for (int64_t done = 0; done < length; done += 4096) {
     int64_t n = std::min<int64_t>(4096, length - done);
-    ASSERT_EQ(floats.read_samples(nullptr, n, rate, read_floats.data() + done), 0);
+    ASSERT_EQ(floats.read_samples(nullptr, n, rate, read_floats.data() + done),
+              0);
   }
   int64_t differing = 0;
-  for (int64_t i = 0; i < length; i++) differing += read_floats[i] != (float)out[i];
+  for (int64_t i = 0; i < length; i++)
+    differing += read_floats[i] != (float)out[i];
   EXPECT_EQ(differing, 0);
   floats.close_file();
   Garbage::delete_object(asset);
@@ -197,12 +206,14 @@ TEST_F(Resampling, RequestsAndSeeksReadTheSameSamples) {
 class CountingResample : public Resample {
  public:
   CountingResample() : Resample(nullptr, 2) {}
-  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+  int read_chunk(double *input, int64_t len, int &reset,
+                 int iteration) override {
     int64_t &position = input_position[reading_channel];
     starts.push_back(position);
     resets.push_back(reset);
     reset = 0;
-    for (int64_t i = 0; i < len; i++) input[i] = sin((double)(position + i) * 0.01);
+    for (int64_t i = 0; i < len; i++)
+      input[i] = sin((double)(position + i) * 0.01);
     position += len;
     return 0;
   }
@@ -257,10 +268,12 @@ TEST(ResampleChannels, ContinueOrStartAfreshAtAnyPosition) {
 class TwoToneResample : public Resample {
  public:
   TwoToneResample() : Resample(nullptr, 2) {}
-  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+  int read_chunk(double *input, int64_t len, int &reset,
+                 int iteration) override {
     int64_t &position = input_position[reading_channel];
     double step = reading_channel ? 0.013 : 0.01;
-    for (int64_t i = 0; i < len; i++) input[i] = sin((double)(position + i) * step);
+    for (int64_t i = 0; i < len; i++)
+      input[i] = sin((double)(position + i) * step);
     position += len;
     reset = 0;
     return 0;
@@ -279,7 +292,8 @@ TEST(ResampleChannels, ChannelsReadInTurnsGiveWhatEachGivesAlone) {
     resample.resample(alone[ch].data(), length, 44100, 48000, ch, 0, 0);
   }
   TwoToneResample resample;
-  std::vector<double> turns[2] = {std::vector<double>(length), std::vector<double>(length)};
+  std::vector<double> turns[2] = {std::vector<double>(length),
+                                  std::vector<double>(length)};
   const int64_t requests[] = {5000, 70000, 1, 30000};
   int64_t done = 0;
   for (int r = 0; done < length; r++) {
@@ -290,7 +304,8 @@ TEST(ResampleChannels, ChannelsReadInTurnsGiveWhatEachGivesAlone) {
   }
   for (int ch = 0; ch < 2; ch++) {
     int64_t differing = 0;
-    for (int64_t i = 0; i < length; i++) differing += turns[ch][i] != alone[ch][i];
+    for (int64_t i = 0; i < length; i++)
+      differing += turns[ch][i] != alone[ch][i];
     EXPECT_EQ(differing, 0) << "channel " << ch;
   }
   // The two channels carry their own tones.
@@ -305,21 +320,24 @@ TEST(ResampleFilter, TapsAndCutoffFollowTheRatio) {
     int in_rate, out_rate;
     int taps;
     double cutoff;
-  } cases[] = {{48000, 48000, 21, 0.9}, {44100, 48000, 20, 0}, {96000, 48000, 21, 0.45}};
+  } cases[] = {
+      {48000, 48000, 21, 0.9}, {44100, 48000, 20, 0}, {96000, 48000, 21, 0.45}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.in_rate);
     CountingResample resample;
     std::vector<double> out(4096);
     resample.resample(out.data(), 4096, c.in_rate, c.out_rate, 0, 0, 0);
     int used = 0;
-    for (int j = 0; j < RESAMPLE_TAPS; j++) used += fabs(resample.table[160][j]) > 1e-12;
+    for (int j = 0; j < RESAMPLE_TAPS; j++)
+      used += fabs(resample.table[160][j]) > 1e-12;
     // The window's ends weigh nothing.
     EXPECT_EQ(used, c.taps - 2);
     if (c.cutoff) {
       EXPECT_DOUBLE_EQ(resample.table[160][c.taps / 2], c.cutoff);
     }
     if (c.in_rate == c.out_rate) {
-      for (int k = 16; k < 4096; k++) ASSERT_NEAR(out[k], sin(k * 0.01), 1e-3) << k;
+      for (int k = 16; k < 4096; k++)
+        ASSERT_NEAR(out[k], sin(k * 0.01), 1e-3) << k;
     }
   }
 }
@@ -332,7 +350,8 @@ template <class Converter, class Sample>
 class NoiseResample : public Converter {
  public:
   NoiseResample() : Converter(nullptr, 1) {}
-  int read_chunk(Sample *input, int64_t len, int &reset, int iteration) override {
+  int read_chunk(Sample *input, int64_t len, int &reset,
+                 int iteration) override {
     int64_t &position = this->input_position[this->reading_channel];
     for (int64_t i = 0; i < len; i++) {
       // A hash of the position, so a seek reads the same samples again.
@@ -357,15 +376,16 @@ struct KeepFilterKind {
 // Converts 200000 outputs at the ratio of IN_RATE to OUT_RATE in requests
 // of REQUEST samples, after a seek to START, with the filter form KIND.
 template <class Converter, class Sample>
-std::vector<double> convert_noise(int kind, int in_rate, int out_rate, int64_t start,
-                                  int64_t request) {
+std::vector<double> convert_noise(int kind, int in_rate, int out_rate,
+                                  int64_t start, int64_t request) {
   EXPECT_TRUE(resample_set_filter_kind(kind));
   NoiseResample<Converter, Sample> resample;
   const int64_t length = 200000;
   std::vector<double> out(length);
   for (int64_t done = 0; done < length; done += request) {
     int64_t n = std::min(request, length - done);
-    resample.resample(out.data() + done, n, in_rate, out_rate, 0, 0, start + done);
+    resample.resample(out.data() + done, n, in_rate, out_rate, 0, 0,
+                      start + done);
   }
   return out;
 }
@@ -383,16 +403,18 @@ TEST(ResampleFilter, VectorFormsMatchThePlainForm) {
     int in_rate, out_rate;
     int64_t start, request;
   } cases[] = {
-      {44100, 48000, 0, 16384}, {44100, 48000, 123457, 1000}, {48000, 44100, 0, 4093},
-      {96000, 48000, 7, 65536}, {48000, 48000, 0, 3},         {8000, 48000, 99991, 20000},
+      {44100, 48000, 0, 16384}, {44100, 48000, 123457, 1000},
+      {48000, 44100, 0, 4093},  {96000, 48000, 7, 65536},
+      {48000, 48000, 0, 3},     {8000, 48000, 99991, 20000},
       {22050, 44100, 0, 50000}, {48000, 32000, 5, 777},
   };
   int kinds[] = {RESAMPLE_SSE2, RESAMPLE_AVX2};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.in_rate) + " to " + std::to_string(c.out_rate) + " from " +
+    SCOPED_TRACE(std::to_string(c.in_rate) + " to " +
+                 std::to_string(c.out_rate) + " from " +
                  std::to_string(c.start));
-    std::vector<double> plain =
-        convert_noise<Resample, double>(RESAMPLE_PLAIN, c.in_rate, c.out_rate, c.start, c.request);
+    std::vector<double> plain = convert_noise<Resample, double>(
+        RESAMPLE_PLAIN, c.in_rate, c.out_rate, c.start, c.request);
     std::vector<double> plain_float = convert_noise<Resample_float, float>(
         RESAMPLE_PLAIN, c.in_rate, c.out_rate, c.start, c.request);
     // The noise is far from silent, so a form that wrote nothing shows.
@@ -402,14 +424,15 @@ TEST(ResampleFilter, VectorFormsMatchThePlainForm) {
     for (int kind : kinds) {
       if (!resample_set_filter_kind(kind)) continue;
       SCOPED_TRACE(kind == RESAMPLE_SSE2 ? "SSE2" : "AVX2");
-      std::vector<double> vector =
-          convert_noise<Resample, double>(kind, c.in_rate, c.out_rate, c.start, c.request);
-      std::vector<double> vector_float =
-          convert_noise<Resample_float, float>(kind, c.in_rate, c.out_rate, c.start, c.request);
+      std::vector<double> vector = convert_noise<Resample, double>(
+          kind, c.in_rate, c.out_rate, c.start, c.request);
+      std::vector<double> vector_float = convert_noise<Resample_float, float>(
+          kind, c.in_rate, c.out_rate, c.start, c.request);
       double worst = 0, worst_float = 0;
       for (size_t i = 0; i < plain.size(); i++) {
         worst = std::max(worst, fabs(vector[i] - plain[i]));
-        worst_float = std::max(worst_float, fabs(vector_float[i] - plain_float[i]));
+        worst_float =
+            std::max(worst_float, fabs(vector_float[i] - plain_float[i]));
       }
       EXPECT_LT(worst, 1e-14);
       EXPECT_LT(worst_float, 4e-6);
@@ -440,7 +463,8 @@ TEST(ResampleFilter, ConvertersAfterOthersGiveTheSameOutputs) {
     int in_rate, other_rate;
   } cases[] = {{44100, 96000}, {96000, 44100}, {48000, 88200}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.in_rate) + " after " + std::to_string(c.other_rate));
+    SCOPED_TRACE(std::to_string(c.in_rate) + " after " +
+                 std::to_string(c.other_rate));
     std::vector<double> built = table_after(c.other_rate, c.in_rate);
     EXPECT_TRUE(table_after(c.in_rate, c.in_rate) == built);
     EXPECT_FALSE(table_after(c.in_rate, c.other_rate) == built);
@@ -449,10 +473,12 @@ TEST(ResampleFilter, ConvertersAfterOthersGiveTheSameOutputs) {
       SCOPED_TRACE(kind);
       convert_noise<Resample, double>(kind, c.other_rate, 48000, 0, 65536);
       convert_noise<Resample_float, float>(kind, c.other_rate, 48000, 0, 65536);
-      std::vector<double> fresh = convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> fresh =
+          convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
       std::vector<double> fresh_float =
           convert_noise<Resample_float, float>(kind, c.in_rate, 48000, 0, 5000);
-      std::vector<double> kept = convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
+      std::vector<double> kept =
+          convert_noise<Resample, double>(kind, c.in_rate, 48000, 0, 5000);
       std::vector<double> kept_float =
           convert_noise<Resample_float, float>(kind, c.in_rate, 48000, 0, 5000);
       EXPECT_TRUE(kept == fresh);
@@ -466,7 +492,8 @@ TEST(ResampleFilter, ConvertersAfterOthersGiveTheSameOutputs) {
 class ShortResample : public Resample {
  public:
   ShortResample() : Resample(nullptr, 1) {}
-  int read_chunk(double *input, int64_t len, int &reset, int iteration) override {
+  int read_chunk(double *input, int64_t len, int &reset,
+                 int iteration) override {
     for (int64_t i = 0; i < len && i < 1000; i++) input[i] = 1;
     reset = 0;
     return 0;
@@ -479,7 +506,8 @@ class ShortResample : public Resample {
 TEST(ResampleChannels, KeptChunksStartClear) {
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE(round);
-    convert_noise<Resample, double>(resample_filter_kind(), 44100, 48000, 0, 65536);
+    convert_noise<Resample, double>(resample_filter_kind(), 44100, 48000, 0,
+                                    65536);
     ShortResample resample;
     std::vector<double> out(20000);
     resample.resample(out.data(), (int64_t)out.size(), 44100, 48000, 0, 0, 0);

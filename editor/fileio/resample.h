@@ -6,8 +6,8 @@
 // read of the channel ended starts that channel afresh at the requested
 // time, with the file samples before it as the filter's history. Resample_float
 // does the same work in single precision for sources that deliver floats.
-#ifndef EDITOR_ENGINE_RESAMPLE_H
-#define EDITOR_ENGINE_RESAMPLE_H
+#ifndef EDITOR_FILEIO_RESAMPLE_H
+#define EDITOR_FILEIO_RESAMPLE_H
 
 #include <stdint.h>
 
