@@ -18,6 +18,7 @@
 #include "editor/fileio/file.h"
 #include "editor/fileio/videoframepool.h"
 #include "editor/mainwindow/loadmode.h"
+#include "editor/mainwindow/mainerror.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
 #include "editor/mainwindow/sighandler.h"
@@ -33,7 +34,6 @@
 #include "editor/record/recordmenuitem.h"
 #include "editor/record/recordmonitor.h"
 #include "editor/record/recordthread.h"
-#include "toolkit/gxtitle.h"
 
 #define _(text) gettext(text)
 
@@ -174,13 +174,18 @@ void Record::run() {
   delete monitoring_engine;
   monitoring_engine = nullptr;
   record_window->save_defaults();
-  delete record_window;
-  record_window = nullptr;
   window_lock->unlock();
   delete monitor_edl;
   monitor_edl = nullptr;
-  if (menu_item) menu_item->current_state = 0;
   save_defaults();
+  // The window goes last of what the run tidies: once it is gone the run
+  // has nothing left but the paste, and quitting right after it finds the
+  // run ended.
+  window_lock->lock("Record::run 3");
+  delete record_window;
+  record_window = nullptr;
+  window_lock->unlock();
+  if (menu_item) menu_item->current_state = 0;
   if (!window_result && load_mode != LOADMODE_NOTHING) paste_recordings();
   batches.remove_all_objects();
   Garbage::delete_object(record_format);
@@ -262,8 +267,16 @@ void Record::load_defaults() {
 void Record::save_defaults() {
   GX_Hash *defaults = mwindow->defaults;
   editing_batch = 0;
-  if (batches.total)
-    defaults->update("RECORD_PATH", batches.values[0]->get_path());
+  if (batches.total) {
+    const char *path = batches.values[0]->get_path();
+    defaults->update("RECORD_PATH", path);
+    // The project's recording path is saved under the same key when the
+    // program saves its settings: it follows the first batch, or the next
+    // run would start that batch from the path the project had before.
+    Asset *project_format = mwindow->edl->session->recording_format;
+    if (project_format != record_format && path != project_format->path)
+      snprintf(project_format->path, sizeof(project_format->path), "%s", path);
+  }
   defaults->update("TOTAL_BATCHES", batches.total);
   for (int i = 0; i < batches.total; i++) {
     Batch *batch = batches.values[i];
@@ -328,10 +341,17 @@ Batch *Record::append_batch() {
 
 void Record::delete_batch() {
   if (batches.total < 2) return;
-  if (editing_batch == current_batch) {
+  // Activating may stop a recording and wait for its engine: no window
+  // lock is held for it. The list itself changes under the window's lock,
+  // which the window's status thread takes to read the current batch.
+  int activated = editing_batch == current_batch;
+  if (activated) {
     int next = current_batch + 1 < batches.total ? current_batch + 1
                                                  : current_batch - 1;
     activate_batch(next, 1);
+  }
+  if (record_window) record_window->lock_window("Record::delete_batch");
+  if (activated) {
     int deleted = editing_batch;
     batches.remove_object_number(deleted);
     if (current_batch > deleted) current_batch--;
@@ -341,7 +361,10 @@ void Record::delete_batch() {
     batches.remove_object_number(editing_batch);
     if (editing_batch >= batches.total) editing_batch--;
   }
-  if (record_window) record_window->update_batch_tools();
+  if (record_window) {
+    record_window->update_batch_tools();
+    record_window->unlock_window();
+  }
 }
 
 void Record::activate_batch(int number, int stop) {
@@ -550,6 +573,10 @@ int Record::open_input_devices(int context, int quiet) {
     device_lock->unlock();
     video_device->set_quality(record_format->jpeg_quality);
     video_device->set_cpus(mwindow->preferences->processors);
+    // A video driver on the same IEEE 1394 bus as the audio driver takes
+    // the audio driver's receiver while it opens: it must know the audio
+    // device before then, or it opens a second receiver of its own.
+    if (audio_device) video_device->set_adevice(audio_device);
     int x, y;
     get_translation(x, y);
     video_device->open_input(session->vconfig_in, x, y, video_zoom,
@@ -560,7 +587,6 @@ int Record::open_input_devices(int context, int quiet) {
     }
     video_colormodel = video_device->get_best_colormodel(record_format);
     video_device->set_field_order(reverse_interlace);
-    if (audio_device) video_device->set_adevice(audio_device);
     // The channel editor and pickers learn what this driver tunes, and the
     // device starts on the current batch's channel and picture.
     update_channel_usage();
@@ -633,6 +659,18 @@ void Record::close_output_file() {
   file->close_file(0);
   delete file;
   file = nullptr;
+  take_closed(get_current_batch());
+}
+
+void Record::take_closed(Batch *batch) {
+  if (!batch) return;
+  // The batch list tells that the take is on the disk now.
+  if (record_window) record_window->lock_window("Record::take_closed");
+  batch->calculate_news();
+  if (record_window) {
+    record_window->update_batches();
+    record_window->unlock_window();
+  }
 }
 
 void Record::delete_output_file() {
@@ -678,11 +716,8 @@ void Record::report_error(const char *text) {
   Batch *batch = get_current_batch();
   snprintf(error, sizeof(error), "%s\n%s", _(text),
            batch ? batch->get_current_asset()->path : "");
-  if (!mwindow->gui) return;
-  ErrorBox box(_("Vizavuv: Error"), mwindow->gui->get_abs_cursor_x(1),
-               mwindow->gui->get_abs_cursor_y(1));
-  box.create_objects(error);
-  box.run_window();
+  // The error window takes it without holding up the engine that failed.
+  if (mwindow->gui) MainError::show_error(error);
 }
 
 int Record::get_in_length() {

@@ -94,6 +94,9 @@ class Record : public Thread {
   void advance_frames(Batch *batch, int64_t n);
   int open_output_file();
   void close_output_file();
+  // A take of BATCH was closed and is complete on the disk: the one place
+  // that follows the end of every take.
+  void take_closed(Batch *batch);
   void delete_output_file();
   void rewind_file();
   void start_over();

@@ -35,6 +35,8 @@ namespace {
 const int kDefaultWidths[BATCH_COLUMNS] = {30, 200, 100, 100, 100, 100, 70};
 const int kLiveColor = 0x000080;
 const int kFixedColor = 0x000000;
+// The batch list's border on each side.
+const int kListBorder = 2;
 }  // namespace
 
 // The window's place and size kept by the main window, or the defaults
@@ -298,7 +300,11 @@ int RecordGUIBatchButton::handle_event() {
   Record *record = gui->record;
   switch (action) {
     case 0:
+      // Activating stops a recording and waits for its engine, which
+      // locks this window as the take ends.
+      gui->unlock_window();
       record->activate_batch(record->editing_batch, 1);
+      gui->lock_window("RecordGUIActivateBatch::handle_event");
       break;
     case 1:
       // Starting waits for threads that lock this window.
@@ -307,7 +313,10 @@ int RecordGUIBatchButton::handle_event() {
       gui->lock_window("RecordGUIStartBatches::handle_event");
       break;
     case 2:
+      // Deleting the current batch activates another one: the same wait.
+      gui->unlock_window();
       record->delete_batch();
+      gui->lock_window("RecordGUIDeleteBatch::handle_event");
       gui->update_batches();
       break;
     case 3:
@@ -498,6 +507,12 @@ void RecordGUI::create_objects() {
     if (w > x3) x3 = w;
   }
   x3 += x2 + 10;
+  int values_w = 0;
+  for (auto &row : rows) {
+    int w = get_text_width(MEDIUMFONT, row.value.c_str());
+    if (w > values_w) values_w = w;
+  }
+  fit_width(x3 + values_w + 10);
   int y = 10;
   for (auto &row : rows) {
     add_subwindow(new GX_Title(x2, y, row.title));
@@ -564,6 +579,28 @@ void RecordGUI::create_objects() {
   add_subwindow(new RecordGUICancel(this));
   startover_thread = new RecordStartoverThread(this);
   update_batch_sources();
+}
+
+void RecordGUI::fit_width(int values_right) {
+  // The format's names and every column of the batch list show their whole
+  // text: the list's columns and its border fit between the margins.
+  int columns_w = 0;
+  for (int i = 0; i < BATCH_COLUMNS; i++) columns_w += column_width[i];
+  int need = columns_w + 20 + 2 * kListBorder;
+  if (values_right > need) need = values_right;
+  int old_w = get_w();
+  if (old_w >= need) return;
+  resize_window(need, get_h());
+  MainSession *session = mwindow->session;
+  if (!session) return;
+  // A monitor kept to the right of this window moves with its edge and
+  // keeps its right edge where it was.
+  int grown = get_w() - old_w;
+  if (session->rmonitor_x >= get_x() + old_w) {
+    session->rmonitor_x += grown;
+    if (session->rmonitor_w - grown >= 150) session->rmonitor_w -= grown;
+  }
+  session->rwindow_w = get_w();
 }
 
 int RecordGUI::bottom_h(int ok_h) {
@@ -663,15 +700,18 @@ void RecordGUI::update_monitor_toggles() {
 }
 
 void RecordGUI::update_labels(double position) {
+  // The batches are added, deleted and activated under this window's lock:
+  // the current batch is read under it too, or the status thread could
+  // read a batch the window's thread is deleting.
+  lock_window("RecordGUI::update_labels");
   Batch *batch = record->get_current_batch();
   double prev = batch ? batch->labels.get_prev_label(position) : -1;
   if (prev < 0) {
-    lock_window("RecordGUI::update_labels");
     if (prev_label_title) prev_label_title->update("-");
-    unlock_window();
   } else {
     update_title(prev_label_title, prev);
   }
+  unlock_window();
 }
 
 void RecordGUI::update_title(GX_Title *title, double seconds) {

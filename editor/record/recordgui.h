@@ -212,6 +212,9 @@ class RecordGUI : public GX_Window {
   int flash_color;
   long last_clipped;
   long last_dropped;
+  // Widens the window, before the batch list is placed, to VALUES_RIGHT and
+  // to the list's columns.
+  void fit_width(int values_right);
   // The height below the batch list: the load mode or the OK button.
   int bottom_h(int ok_h);
   int ok_h;

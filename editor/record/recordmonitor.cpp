@@ -505,6 +505,80 @@ int RecordMonitorGUI::cursor_leave_event() {
   return canvas && canvas->get_canvas() ? canvas->cursor_leave_event() : 0;
 }
 
+// ---- Meters ----
+
+RecordMeterThread::RecordMeterThread(RecordMonitorGUI *window)
+    : Thread(1, 0, 0),
+      draws(0),
+      window(window),
+      value_lock(new Mutex("RecordMeterThread::value_lock")),
+      wake(new Condition(0, "RecordMeterThread::wake", 1)),
+      channels(0),
+      update_pending(0),
+      reset_pending(0),
+      done(0) {
+  for (double &level : levels) level = 0;
+}
+
+RecordMeterThread::~RecordMeterThread() {
+  value_lock->lock("RecordMeterThread::~RecordMeterThread");
+  done = 1;
+  value_lock->unlock();
+  wake->unlock();
+  join();
+  delete value_lock;
+  delete wake;
+}
+
+void RecordMeterThread::update(const double *levels, int channels) {
+  int n = channels < 16 ? channels : 16;
+  value_lock->lock("RecordMeterThread::update");
+  // Peaks left since the last draw are kept: the highest of each channel.
+  for (int i = 0; i < n; i++) {
+    if (!update_pending || levels[i] > this->levels[i])
+      this->levels[i] = levels[i];
+  }
+  for (int i = n; i < 16 && !update_pending; i++) this->levels[i] = 0;
+  if (!update_pending || n > this->channels) this->channels = n;
+  update_pending = 1;
+  value_lock->unlock();
+  wake->unlock();
+}
+
+void RecordMeterThread::reset() {
+  value_lock->lock("RecordMeterThread::reset");
+  // A reset drops the peaks before it.
+  update_pending = 0;
+  reset_pending = 1;
+  value_lock->unlock();
+  wake->unlock();
+}
+
+void RecordMeterThread::run() {
+  while (1) {
+    wake->lock("RecordMeterThread::run");
+    value_lock->lock("RecordMeterThread::run");
+    if (done) {
+      value_lock->unlock();
+      break;
+    }
+    double drawn[16];
+    for (int i = 0; i < 16; i++) drawn[i] = levels[i];
+    int do_reset = reset_pending;
+    int do_update = update_pending;
+    reset_pending = update_pending = 0;
+    value_lock->unlock();
+    if (!do_reset && !do_update) continue;
+    window->lock_window("RecordMeterThread::run");
+    if (window->meters) {
+      if (do_reset) window->meters->reset_meters();
+      if (do_update) window->meters->update(drawn);
+    }
+    window->unlock_window();
+    store_shared(draws, draws + 1);
+  }
+}
+
 // ---- Monitor ----
 
 RecordMonitor::RecordMonitor(MWindow *mwindow, Record *record)
@@ -513,9 +587,13 @@ RecordMonitor::RecordMonitor(MWindow *mwindow, Record *record)
       record(record),
       thread(nullptr),
       window(nullptr),
-      device(nullptr) {}
+      device(nullptr),
+      meter_thread(nullptr) {}
 
 RecordMonitor::~RecordMonitor() {
+  // The meters' thread draws into the window: it ends first.
+  delete meter_thread;
+  meter_thread = nullptr;
   if (thread) {
     thread->stop_playback();
     delete thread;
@@ -542,6 +620,10 @@ void RecordMonitor::create_objects() {
                   : MeterPanel::get_meters_width(format->channels, 1);
   window = new RecordMonitorGUI(mwindow, record, this, min_w);
   window->create_objects();
+  if (window->meters) {
+    meter_thread = new RecordMeterThread(window);
+    meter_thread->start();
+  }
   if (format->video_data) {
     device = new VideoDevice;
     VideoOutConfig config;
@@ -576,19 +658,14 @@ void RecordMonitor::update(VFrame *frame) {
 }
 
 void RecordMonitor::update_meters(double *max, int *over, int channels) {
-  if (!window || !window->meters) return;
+  if (!meter_thread) return;
   double levels[16];
   int n = channels < 16 ? channels : 16;
   for (int i = 0; i < n; i++)
     levels[i] = over[i] && max[i] <= 1.0 ? 1.01 : max[i];
-  window->lock_window("RecordMonitor::update_meters");
-  window->meters->update(levels);
-  window->unlock_window();
+  meter_thread->update(levels, n);
 }
 
 void RecordMonitor::reset_meters() {
-  if (!window || !window->meters) return;
-  window->lock_window("RecordMonitor::reset_meters");
-  window->meters->reset_meters();
-  window->unlock_window();
+  if (meter_thread) meter_thread->reset();
 }

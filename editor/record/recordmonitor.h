@@ -144,6 +144,33 @@ class RecordMonitorGUI : public GX_Window {
   Theme *own_theme;
 };
 
+// Draws the audio capture's levels on the monitor's meters. The capture
+// only leaves its peaks here and never waits for the window, whose lock a
+// busy picture may hold; the peaks left between two draws are merged, so
+// no over is lost.
+class RecordMeterThread : public Thread {
+ public:
+  explicit RecordMeterThread(RecordMonitorGUI *window);
+  ~RecordMeterThread() override;
+  RecordMeterThread(const RecordMeterThread &) = delete;
+  RecordMeterThread &operator=(const RecordMeterThread &) = delete;
+  void update(const double *levels, int channels);
+  void reset();
+  void run() override;
+  // Draws taken since the start; tests wait on it.
+  int draws;
+
+ private:
+  RecordMonitorGUI *window;
+  Mutex *value_lock;
+  Condition *wake;
+  double levels[16];
+  int channels;
+  int update_pending;
+  int reset_pending;
+  int done;
+};
+
 class RecordMonitor : public Thread {
  public:
   RecordMonitor(MWindow *mwindow, Record *record);
@@ -166,6 +193,8 @@ class RecordMonitor : public Thread {
   RecordMonitorThread *thread;
   RecordMonitorGUI *window;
   VideoDevice *device;
+  // With audio.
+  RecordMeterThread *meter_thread;
 };
 
 #endif

@@ -178,12 +178,21 @@ void RecordThread::run() {
       break;
     }
     if (!record->file) {
-      if (record->open_output_file()) {
+      // A batch without a path has nowhere to go: the user is told so, not
+      // only that some file did not open.
+      int no_path = !batch->get_path()[0];
+      if (no_path || record->open_output_file()) {
         state_lock->unlock();
         failed = 1;
-        record->report_error("Could not open the file to record to.");
+        record->report_error(
+            no_path
+                ? "The batch's path is empty: there is no file to record to."
+                : "Could not open the file to record to.");
         break;
       }
+      // A take started by hand goes on to the batches after it at their
+      // start times.
+      if (context == RECORD_INTERACTIVE) context = RECORD_BATCHES;
       if (format->audio_data && context != RECORD_SINGLEFRAME) {
         int buffer_size, fragment_size;
         record->get_audio_write_length(buffer_size, fragment_size);
@@ -215,7 +224,7 @@ void RecordThread::run() {
       wait = 0;
       continue;
     }
-    int next = context == RECORD_BATCHES ? record->get_next_batch() : -1;
+    int next = context == RECORD_SINGLEFRAME ? -1 : record->get_next_batch();
     if (next < 0) break;
     record->activate_batch(next, 0);
     // The next batch opens the devices anew, on its own channel.

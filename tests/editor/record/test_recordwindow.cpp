@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/mutex.h"
 #include "editor/model/edits.h"
 #include "editor/model/labels.h"
@@ -278,6 +281,95 @@ TEST_F(RecordWindow, DraggingTheScreenCaptureMovesTheArea) {
   record.join();
   // The area is kept for the next run.
   EXPECT_EQ(project.defaults.get("RECORD_VIDEO_X", 0), 110);
+}
+
+// The window's status thread shows the current batch's previous label for
+// every position the capture leaves, while the window's own thread adds and
+// deletes batches under its lock.
+TEST_F(RecordWindow, ThePreviousLabelIsReadWhileBatchesComeAndGo) {
+  RecordProject project;
+  Record record(&project.mwindow, nullptr);
+  record.start();
+  RecordGUI *gui = nullptr;
+  ASSERT_TRUE(wait_for([&] {
+    with_window(record, [&](RecordGUI *w) {
+      if (w->batch_buttons[3] && w->prev_label_title) gui = w;
+    });
+    return gui != nullptr;
+  }));
+  with_window(record, [&](RecordGUI *) { record.get_current_batch()->toggle_label(0.5); });
+  // The monitor's capture is under way: it found its batch before the
+  // batches change.
+  ASSERT_TRUE(wait_for([&] { return record.sync_position() > 4800; }));
+
+  std::atomic<bool> capturing{true};
+  std::thread capture([&] {
+    for (int i = 0; capturing; i++) {
+      gui->update_position(1 + i % 100 * 0.001);
+      usleep(100);
+    }
+  });
+  for (int i = 0; i < 200; i++) {
+    // New makes the new batch the edited one, and Delete takes that one.
+    with_window(record, [&](RecordGUI *w) {
+      record.new_batch();
+      w->update_batches();
+      record.delete_batch();
+      w->update_batches();
+    });
+  }
+  capturing = false;
+  capture.join();
+  EXPECT_EQ(record.batches.total, 1);
+  gui->update_position(2);
+  EXPECT_TRUE(wait_for([&] {
+    std::string shown;
+    with_window(record, [&](RecordGUI *w) { shown = w->prev_label_title->get_text(); });
+    return shown == "0:00:00.500";
+  }));
+  std::string id = xdriver::find_window(kWindow);
+  xdriver::key(id, "Escape");
+  ASSERT_TRUE(wait_for([&] { return !record.running(); }));
+  record.join();
+}
+
+// The audio capture leaves its levels for the "Video in" window's meters
+// and goes on while that window is busy: a take ends while a test holds the
+// window's lock, and the levels are drawn once it is free.
+TEST_F(RecordWindow, ABusyVideoInWindowHoldsUpNoTake) {
+  RecordProject project;
+  Record record(&project.mwindow, nullptr);
+  record.start();
+  RecordMonitor *monitor = nullptr;
+  ASSERT_TRUE(wait_for([&] {
+    record.window_lock->lock("test");
+    if (record.record_window && record.video_monitor && record.video_monitor->meter_thread &&
+        record.monitoring_engine && record.is_recording() == 0 &&
+        load_shared(record.engine_state) == RECORD_MONITORING)
+      monitor = record.video_monitor;
+    record.window_lock->unlock();
+    return monitor != nullptr;
+  }));
+  // The monitor lives as long as the window lock says it does.
+  auto draws = [&] {
+    record.window_lock->lock("test");
+    int n = record.video_monitor ? load_shared(record.video_monitor->meter_thread->draws) : -1;
+    record.window_lock->unlock();
+    return n;
+  };
+  Batch *batch = recordtest::start_timed_take(record, 1);
+  ASSERT_TRUE(batch) << record.error;
+  monitor->window->lock_window("test");
+  int drawn = draws();
+  bool ended = recordtest::engine_ends(record);
+  monitor->window->unlock_window();
+  EXPECT_TRUE(ended) << "the take waited for the Video in window";
+  EXPECT_EQ(batch->total_samples, 48000);
+  EXPECT_TRUE(wait_for([&] { return draws() > drawn; }));
+  std::string id = xdriver::find_window(kWindow);
+  xdriver::key(id, "Escape");
+  ASSERT_TRUE(wait_for([&] { return !record.running(); }));
+  record.join();
 }
 
 }  // namespace
