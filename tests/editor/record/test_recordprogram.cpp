@@ -474,6 +474,8 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
   settings["RECORD_PATH"] = takes[0];
   // The codec of a fresh start, whose name is the longest of the format's.
   settings["RECORD_VIDEO_CODEC"] = "yuv2";
+  // A Start time column wider than its text, as a user may leave it.
+  settings["BATCH_COLUMNWIDTH_3"] = "150";
   RecordingProgram program(server, home, settings);
   ASSERT_TRUE(program.open()) << program.printed();
 
@@ -483,7 +485,7 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
   for (const Child &c : children)
     if (c.w > list.w && c.h > 100) list = c;
   ASSERT_TRUE(list.id);
-  const int widths[] = {30, 200, 100, 100, 100, 100, 70};
+  const int widths[] = {30, 200, 100, 150, 100, 100, 70};
   int news_x = 2 + widths[0] + widths[1], mode_x = news_x;
   for (int i = 2; i < 6; i++) mode_x += widths[i];
   ListRows rows;
@@ -540,6 +542,83 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
     vztest::run_command("xwd -display " + server.display() + " -root -silent | convert xwd:- " +
                         std::string(shot));
   EXPECT_EQ(program.quit(), 0) << program.printed();
+}
+
+// The rows of X that hold a red pixel in column X0 + I of RGB (W pixels a
+// row, H rows), one bit a row, for I from 0 to N - 1.
+std::vector<uint64_t> red_columns(const std::vector<uint8_t> &rgb, int w, int h, int x0, int n) {
+  std::vector<uint64_t> columns(n > 0 ? n : 0);
+  for (int i = 0; i < n; i++)
+    for (int y = 0; y < h && y < 64; y++)
+      if (x0 + i >= 0 && x0 + i < w && reddish(&rgb[((size_t)y * w + x0 + i) * 3]))
+        columns[i] |= (uint64_t)1 << y;
+  return columns;
+}
+
+// The first and last column with red in it; false when none has.
+bool red_extent(const std::vector<uint64_t> &columns, int &first, int &last) {
+  first = last = -1;
+  for (int i = 0; i < (int)columns.size(); i++)
+    if (columns[i]) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  return first >= 0;
+}
+
+// A batch that starts on Sunday at midnight and runs no time reads
+// "Sun 0:00:00.000" under Start time and "0:00:00.000" under Duration: the
+// end of the one shows the same pixels as the other, so the day and time
+// show whole, also where an earlier run kept the column narrower.
+TEST(ProgramRecord, TheStartTimeColumnShowsTheDayAndTimeWhole) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  vztest::TempDir home;
+  std::map<std::string, std::string> settings = {{"TOTAL_BATCHES", "2"},
+                                                 {"BATCH_COLUMNWIDTH_3", "100"},
+                                                 {"RECORD_PATH", home.file("take1.mov")}};
+  for (const char *n : {"0", "1"}) {
+    settings[std::string("RECORD_STARTDAY_") + n] = "0";
+    settings[std::string("RECORD_STARTTIME_") + n] = "0";
+    settings[std::string("RECORD_DURATION_") + n] = "0";
+  }
+  RecordingProgram program(server, home, settings);
+  ASSERT_TRUE(program.open()) << program.printed();
+  Child list = {};
+  for (const Child &c : program.children())
+    if (c.w > list.w && c.h > 100) list = c;
+  ASSERT_TRUE(list.id);
+  const int news_x = 2 + 30 + 200, news_w = 100;
+  ListRows rows;
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return (rows = find_rows(program.display, list, news_x, news_w)).pitch > 0; }, 20000));
+  // The first row, the current batch's, is red in every column.
+  int row_h = rows.pitch - 1;
+  std::vector<uint8_t> row =
+      progdriver::grab_rgb(program.display, list.id, 0, rows.first - 2, list.w, row_h);
+  ASSERT_EQ(row.size(), (size_t)list.w * row_h * 3);
+  const char *shot = getenv("VZ_RECORD_SCREENSHOT");
+  if (shot)
+    vztest::run_command("xwd -display " + server.display() + " -root -silent | convert xwd:- " +
+                        std::string(shot));
+  ASSERT_EQ(program.quit(), 0) << program.printed();
+
+  // The columns as the window left them.
+  GX_Hash kept(home.file(".razoz/Vizavuv_rc").c_str());
+  kept.load();
+  int start_x = news_x + news_w, start_w = kept.get("BATCH_COLUMNWIDTH_3", 0);
+  int duration_x = start_x + start_w;
+  std::vector<uint64_t> start = red_columns(row, list.w, row_h, start_x, start_w);
+  std::vector<uint64_t> duration = red_columns(row, list.w, row_h, duration_x, 100);
+  int s0, s1, d0, d1;
+  ASSERT_TRUE(red_extent(start, s0, s1));
+  ASSERT_TRUE(red_extent(duration, d0, d1));
+  int n = d1 - d0 + 1;
+  ASSERT_GT(s1 - s0 + 1, n) << "the day is missing";
+  EXPECT_TRUE(
+      std::equal(duration.begin() + d0, duration.begin() + d1 + 1, start.begin() + s1 - n + 1))
+      << "the start time is cut off in a column of " << start_w;
 }
 
 // The rows of text in the batch list's News column, which is red in
