@@ -184,6 +184,9 @@ void Record::run() {
   // has nothing left but the paste, and quitting right after it finds the
   // run ended.
   window_lock->lock("Record::run 3");
+  // Quitting from now on waits for the run's end instead of asking about
+  // a window that is going.
+  store_shared(closing, 1);
   delete record_window;
   record_window = nullptr;
   window_lock->unlock();

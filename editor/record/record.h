@@ -181,6 +181,8 @@ class Record : public Thread {
   Mutex *window_lock;
   // The window's loop result: 0 OK, 1 Cancel.
   int window_result;
+  // The run has closed its window: what is left of it ends by itself.
+  int closing = 0;
   // The last error with the take it concerns; empty when none.
   char error[4096];
   ChannelDB *channeldb = nullptr;
