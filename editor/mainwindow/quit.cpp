@@ -62,6 +62,17 @@ void Quit::quit_now() {
 }
 
 int Quit::handle_event() {
+  // A recording run that has closed its window ends by itself, and its
+  // paste may change the project: it is waited for first, without this
+  // window's lock, which the paste takes.
+  MainMenu *menu = mwindow->gui ? mwindow->gui->mainmenu : nullptr;
+  RecordMenuItem *item =
+      menu ? dynamic_cast<RecordMenuItem *>(menu->record) : nullptr;
+  if (item && item->run_closing()) {
+    mwindow->gui->unlock_window();
+    item->finish_closed_run();
+    mwindow->gui->lock_window("Quit::handle_event 1");
+  }
   if (!mwindow->session->changes_made && !record_state() && !render_running()) {
     // Threads waiting for the main window's lock may finish meanwhile.
     MWindowGUI *gui = mwindow->gui;

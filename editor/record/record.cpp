@@ -73,6 +73,7 @@ Record::Record(MWindow *mwindow, RecordMenuItem *menu_item)
       record_format(nullptr),
       current_batch(0),
       editing_batch(0),
+      batch_lock(new Mutex("Record::batch_lock")),
       load_mode(LOADMODE_PASTE),
       monitor_audio(1),
       monitor_video(1),
@@ -122,6 +123,7 @@ Record::~Record() {
   if (record_format) Garbage::delete_object(record_format);
   delete_channels();
   delete window_lock;
+  delete batch_lock;
   delete monitor_lock;
   delete translation_lock;
   delete device_lock;
@@ -182,6 +184,9 @@ void Record::run() {
   // has nothing left but the paste, and quitting right after it finds the
   // run ended.
   window_lock->lock("Record::run 3");
+  // Quitting from now on waits for the run's end instead of asking about
+  // a window that is going.
+  store_shared(closing, 1);
   delete record_window;
   record_window = nullptr;
   window_lock->unlock();
@@ -331,7 +336,9 @@ Batch *Record::new_batch() {
 
 Batch *Record::append_batch() {
   Batch *batch = new Batch(mwindow, this);
+  batch_lock->lock("Record::append_batch");
   batches.append(batch);
+  batch_lock->unlock();
   batch->create_default_path();
   if (editing_batch >= 0 && editing_batch < batches.total)
     batch->copy_from(batches.values[editing_batch]);
@@ -351,20 +358,36 @@ void Record::delete_batch() {
     activate_batch(next, 1);
   }
   if (record_window) record_window->lock_window("Record::delete_batch");
-  if (activated) {
-    int deleted = editing_batch;
-    batches.remove_object_number(deleted);
-    if (current_batch > deleted) current_batch--;
+  // The batch leaves the list under the batch lock: an engine either holds
+  // it already or never takes it.
+  batch_lock->lock("Record::delete_batch");
+  int deleted = editing_batch;
+  Batch *batch = batches.values[deleted];
+  for (int i = deleted; i < batches.total - 1; i++)
+    batches.values[i] = batches.values[i + 1];
+  batches.total--;
+  if (current_batch > deleted) current_batch--;
+  batch_lock->unlock();
+  if (activated)
     editing_batch = current_batch;
-  } else {
-    if (current_batch > editing_batch) current_batch--;
-    batches.remove_object_number(editing_batch);
-    if (editing_batch >= batches.total) editing_batch--;
-  }
+  else if (editing_batch >= batches.total)
+    editing_batch--;
   if (record_window) {
     record_window->update_batch_tools();
     record_window->unlock_window();
   }
+  retire_batch(batch);
+}
+
+void Record::retire_batch(Batch *batch) {
+  // The capture threads count into the engine's batch: it goes only once
+  // they have ended. A take of it ends as Stop ends it.
+  if (recording_engine && recording_engine->holds(batch))
+    recording_engine->stop_recording(1);
+  int monitoring = monitoring_engine && monitoring_engine->holds(batch);
+  if (monitoring) pause_monitor();
+  delete batch;
+  if (monitoring) start_monitor();
 }
 
 void Record::activate_batch(int number, int stop) {
@@ -372,7 +395,9 @@ void Record::activate_batch(int number, int stop) {
   if (stop) stop_operation(1);
   close_output_file();
   Batch *old = get_current_batch();
+  batch_lock->lock("Record::activate_batch");
   current_batch = number;
+  batch_lock->unlock();
   if (old) old->calculate_news();
   if (record_window) {
     record_window->lock_window("Record::activate_batch");
@@ -416,7 +441,10 @@ void Record::toggle_label() {
 }
 
 double Record::current_display_position() {
-  Batch *batch = get_current_batch();
+  return display_position(get_current_batch());
+}
+
+double Record::display_position(Batch *batch) {
   if (!batch || !record_format) return 0;
   if (record_format->video_data && record_format->frame_rate > 0)
     return load_shared(batch->current_frame) / record_format->frame_rate;
@@ -424,7 +452,7 @@ double Record::current_display_position() {
   // The audio capture advances the counter under its timer lock.
   Mutex *lock =
       recording_engine ? recording_engine->record_audio->timer_lock : nullptr;
-  if (lock) lock->lock("Record::current_display_position");
+  if (lock) lock->lock("Record::display_position");
   int64_t sample = batch->current_sample;
   if (lock) lock->unlock();
   return (double)sample / record_format->sample_rate;

@@ -66,6 +66,8 @@ class Record : public Thread {
   int get_next_batch();
   void toggle_label();
   double current_display_position();
+  // BATCH's position in seconds: its frames with video, else its samples.
+  double display_position(Batch *batch);
 
   // Capture.
   void start_recording(int context);
@@ -141,6 +143,10 @@ class Record : public Thread {
   Asset *record_format;
   ArrayList<Batch *> batches;
   int current_batch, editing_batch;
+  // Guards the list and current_batch where the window's thread changes
+  // them against the engines, which take their batch on threads of their
+  // own (RecordThread::batch).
+  Mutex *batch_lock;
   int load_mode;
   int monitor_audio, monitor_video, monitor_open;
   int fill_dropped;
@@ -175,6 +181,8 @@ class Record : public Thread {
   Mutex *window_lock;
   // The window's loop result: 0 OK, 1 Cancel.
   int window_result;
+  // The run has closed its window: what is left of it ends by itself.
+  int closing = 0;
   // The last error with the take it concerns; empty when none.
   char error[4096];
   ChannelDB *channeldb = nullptr;
@@ -194,6 +202,9 @@ class Record : public Thread {
   std::function<void()> sync_drives;
 
  private:
+  // BATCH has left the list: an engine that counts into it ends its pass
+  // first, and the monitor goes on with the current batch once it is gone.
+  void retire_batch(Batch *batch);
   // A batch with its default path and the editing batch's settings, made
   // the editing batch; it has no asset yet and its news is left untold.
   Batch *append_batch();

@@ -22,6 +22,7 @@ RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
     : Thread(1, 0, 0),
       record(record),
       record_thread(record_thread),
+      batch(nullptr),
       finished(1),
       buffer_size(0),
       fragment_size(0),
@@ -52,6 +53,7 @@ void RecordAudio::arm_recording() {
   // What the clock reads is set under its lock: the video thread may ask
   // the clock while the pass is armed.
   timer_lock->lock("RecordAudio::arm_recording");
+  batch = record_thread->batch;
   fragment_counted = 0;
   software_position = record->mwindow->edl->session->record_software_position;
   clock_rate = record->record_format->sample_rate > 0
@@ -72,7 +74,11 @@ void RecordAudio::stop_recording() {
 int64_t RecordAudio::sync_position() {
   if (load_shared(finished)) return -1;
   timer_lock->lock("RecordAudio::sync_position");
-  int64_t result = record->get_current_batch()->pass_samples;
+  if (!batch) {
+    timer_lock->unlock();
+    return -1;
+  }
+  int64_t result = batch->pass_samples;
   // Between fragments the clock runs on with the time since the last one,
   // so the video is paced against a clock that does not jump a fragment at
   // a time. The device's own position counts from its opening, which for
@@ -115,7 +121,6 @@ void RecordAudio::run() {
   if (gui && !monitor) gui->update_clipped_samples(0);
   trigger_lock->lock("RecordAudio::run");
   trigger_lock->unlock();
-  Batch *batch = record->get_current_batch();
   double rate = record->record_format->sample_rate;
   int has_video = record->record_format->video_data;
   timer_lock->lock("RecordAudio::run start");
@@ -172,5 +177,8 @@ void RecordAudio::run() {
   }
   if (record->video_monitor) record->video_monitor->reset_meters();
   input = nullptr;
+  timer_lock->lock("RecordAudio::run end");
   store_shared(finished, 1);
+  batch = nullptr;
+  timer_lock->unlock();
 }

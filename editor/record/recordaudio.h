@@ -10,6 +10,7 @@
 
 #include "base/thread.h"
 
+class Batch;
 class Condition;
 class Mutex;
 class Record;
@@ -37,6 +38,9 @@ class RecordAudio : public Thread {
 
   Record *record;
   RecordThread *record_thread;
+  // The engine's batch for the pass, counted into under timer_lock; null
+  // once the pass ended, so the clock never reads a batch let go of.
+  Batch *batch;
   int finished;
   int buffer_size, fragment_size;
   int64_t buffer_position;

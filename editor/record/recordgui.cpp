@@ -37,6 +37,8 @@ const int kLiveColor = 0x000080;
 const int kFixedColor = 0x000000;
 // The batch list's border on each side.
 const int kListBorder = 2;
+// The space the batch list leaves before a cell's text, kept after it too.
+const int kCellMargin = 6;
 }  // namespace
 
 // The window's place and size kept by the main window, or the defaults
@@ -427,6 +429,34 @@ void RecordGUI::load_defaults() {
     snprintf(key, sizeof(key), "BATCH_COLUMNWIDTH_%d", i);
     column_width[i] = mwindow->defaults->get(key, kDefaultWidths[i]);
   }
+  // A start day and time is wider than the default width: the column, as
+  // an earlier run kept it too, shows the widest whole.
+  int start_w = start_time_width();
+  if (column_width[3] < start_w) column_width[3] = start_w;
+}
+
+int RecordGUI::start_time_width() {
+  // The widest digit in every place of the widest time of day.
+  char digit[2] = "0", widest = '0';
+  int digit_w = 0;
+  for (char c = '0'; c <= '9'; c++) {
+    digit[0] = c;
+    int w = get_text_width(MEDIUMFONT, digit);
+    if (w > digit_w) {
+      digit_w = w;
+      widest = c;
+    }
+  }
+  std::string time = "00:00:00.000";
+  for (char &c : time)
+    if (c == '0') c = widest;
+  int text_w = 0;
+  for (int day = 0; day < TIMEENTRY_DAYS; day++) {
+    std::string text = std::string(TimeEntry::day_table[day]) + " " + time;
+    int w = get_text_width(MEDIUMFONT, text.c_str());
+    if (w > text_w) text_w = w;
+  }
+  return text_w + 2 * kCellMargin;
 }
 
 void RecordGUI::save_defaults() {

@@ -215,6 +215,8 @@ class RecordGUI : public GX_Window {
   // Widens the window, before the batch list is placed, to VALUES_RIGHT and
   // to the list's columns.
   void fit_width(int values_right);
+  // The least width of the Start time column: its widest text whole.
+  int start_time_width();
   // The height below the batch list: the load mode or the OK button.
   int bottom_h(int ok_h);
   int ok_h;

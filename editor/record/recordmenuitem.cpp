@@ -3,6 +3,7 @@
 #include <libintl.h>
 
 #include "base/mutex.h"
+#include "editor/devices/audiodevice.h"
 #include "editor/record/record.h"
 #include "editor/record/recordgui.h"
 
@@ -18,10 +19,19 @@ RecordMenuItem::RecordMenuItem(MWindow *mwindow)
 
 RecordMenuItem::~RecordMenuItem() { delete thread; }
 
+int RecordMenuItem::run_closing() {
+  return thread && load_shared(thread->closing) && thread->running();
+}
+
+void RecordMenuItem::finish_closed_run() {
+  if (run_closing()) thread->join();
+}
+
 int RecordMenuItem::handle_event() {
   if (!thread->running()) {
     // A run that ended is joined before the next one starts.
     thread->join();
+    store_shared(thread->closing, 0);
     thread->start();
     return 1;
   }

@@ -15,6 +15,12 @@ class RecordMenuItem : public GX_MenuItem {
   RecordMenuItem(const RecordMenuItem &) = delete;
   RecordMenuItem &operator=(const RecordMenuItem &) = delete;
   int handle_event() override;
+  // 1 while a run that has closed its window ends: the paste of its takes
+  // may be left.
+  int run_closing();
+  // Waits for the end of a closing run. The caller holds no lock of the
+  // main window, which the paste takes.
+  void finish_closed_run();
 
   MWindow *mwindow;
   Record *thread;

@@ -20,6 +20,7 @@ RecordThread::RecordThread(Record *record, int monitor)
     : Thread(1, 0, 0),
       record(record),
       monitor(monitor),
+      batch(nullptr),
       record_audio(new RecordAudio(record, this)),
       record_video(new RecordVideo(record, this)),
       audio_armed(0),
@@ -77,10 +78,28 @@ int64_t RecordThread::sync_position() {
   return (int64_t)(ms / 1000.0 * record->record_format->sample_rate + 0.5);
 }
 
+void RecordThread::hold_batch() {
+  record->batch_lock->lock("RecordThread::hold_batch");
+  batch = record->get_current_batch();
+  record->batch_lock->unlock();
+}
+
+void RecordThread::release_batch() {
+  record->batch_lock->lock("RecordThread::release_batch");
+  batch = nullptr;
+  record->batch_lock->unlock();
+}
+
+int RecordThread::holds(Batch *candidate) {
+  record->batch_lock->lock("RecordThread::holds");
+  int result = candidate && batch == candidate;
+  record->batch_lock->unlock();
+  return result;
+}
+
 int RecordThread::wait_for_start() {
-  Batch *batch = record->get_current_batch();
   // A batch that holds material goes on at once.
-  if (record->current_display_position() > 0) return 1;
+  if (record->display_position(batch) > 0) return 1;
   while (!load_shared(engine_done)) {
     double now;
     int day;
@@ -108,7 +127,11 @@ int RecordThread::wait_for_start() {
 
 void RecordThread::arm_pass() {
   Asset *format = record->record_format;
-  Batch *batch = record->get_current_batch();
+  if (!batch) {
+    store_shared(audio_armed, 0);
+    store_shared(video_armed, 0);
+    return;
+  }
   batch->pass_samples = 0;
   batch->pass_frames = 0;
   timer_lock->lock("RecordThread::arm_pass");
@@ -142,6 +165,7 @@ void RecordThread::run_monitor() {
       state_lock->unlock();
       break;
     }
+    hold_batch();
     arm_pass();
     int armed = audio_armed || video_armed;
     state_lock->unlock();
@@ -150,6 +174,7 @@ void RecordThread::run_monitor() {
     run_pass();
     store_shared(passes, passes + 1);
   }
+  release_batch();
 }
 
 void RecordThread::run() {
@@ -163,9 +188,12 @@ void RecordThread::run() {
   // wait for each batch's time.
   int wait = context == RECORD_BATCHES;
   while (!load_shared(engine_done)) {
+    // Each pass counts into the batch current as it begins; deleting that
+    // batch stops the engine before the batch goes.
+    hold_batch();
+    if (!batch) break;
     if (wait && !wait_for_start()) break;
     wait = 1;
-    Batch *batch = record->get_current_batch();
     state_lock->lock("RecordThread::run");
     if (load_shared(engine_done)) {
       state_lock->unlock();
@@ -239,5 +267,6 @@ void RecordThread::run() {
   record->close_input_devices(0);
   state_lock->unlock();
   record->close_output_file();
+  release_batch();
   record->engine_finished(resume);
 }

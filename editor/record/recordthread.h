@@ -13,6 +13,7 @@
 #include "base/thread.h"
 #include "base/timer.h"
 
+class Batch;
 class Condition;
 class DriveSync;
 class Mutex;
@@ -36,9 +37,17 @@ class RecordThread : public Thread {
   void run() override;
   // 1 when the batch's start time came; 0 when the engine was stopped.
   int wait_for_start();
+  // Whether the engine counts into BATCH now; under the controller's batch
+  // lock, so that a batch taken out of the list is known to be held or
+  // never to be taken again.
+  int holds(Batch *candidate);
 
   Record *record;
   int monitor;
+  // The batch the engine counts into: the controller's current batch when
+  // the engine took it, null while it holds none. The capture threads use
+  // this one, never the list, which the window changes meanwhile.
+  Batch *batch;
   RecordAudio *record_audio;
   RecordVideo *record_video;
   // Which capture threads the current pass runs.
@@ -62,6 +71,10 @@ class RecordThread : public Thread {
   DriveSync *drive_sync;
 
  private:
+  // Takes and lets go of the current batch under the controller's batch
+  // lock.
+  void hold_batch();
+  void release_batch();
   void run_monitor();
   // Arms the capture threads the format and the open devices call for;
   // the caller holds the state lock.

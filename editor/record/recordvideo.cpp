@@ -180,7 +180,7 @@ void RecordVideo::run() {
   trigger_lock->lock("RecordVideo::run");
   trigger_lock->unlock();
 
-  Batch *batch = record->get_current_batch();
+  Batch *batch = record_thread->batch;
   Asset *format = record->record_format;
   double frame_rate = format->frame_rate > 0 ? format->frame_rate : 1;
   double sample_rate = format->sample_rate > 0 ? format->sample_rate : 48000;
@@ -230,7 +230,7 @@ void RecordVideo::run() {
       // it, and its slot is filled again by the next grab.
       record->advance_frames(batch, 1);
       if (!read_result) buffer_position++;
-      if (gui) gui->update_position(record->current_display_position());
+      if (gui) gui->update_position(record->display_position(batch));
     }
 
     if (!load_shared(finished) && !read_result && record->video_monitor &&

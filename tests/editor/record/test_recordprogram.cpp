@@ -5,9 +5,10 @@
 // Space records a take and stops it, and OK pastes it. Batches: a path typed
 // into the first batch is its path in the next start of the program, an
 // empty path is named as such, Rec goes on through the enabled batches
-// after the current one, the News column tells a finished take, and the
+// after the current one, the News column tells a finished take, the
 // window shows the format's names and every column of the batch list
-// whole.
+// whole, and batches deleted and added while the monitor runs leave it
+// running.
 #include <gtest/gtest.h>
 // After the test framework: X's macros clash with its names.
 #include <X11/Xlib.h>
@@ -473,6 +474,8 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
   settings["RECORD_PATH"] = takes[0];
   // The codec of a fresh start, whose name is the longest of the format's.
   settings["RECORD_VIDEO_CODEC"] = "yuv2";
+  // A Start time column wider than its text, as a user may leave it.
+  settings["BATCH_COLUMNWIDTH_3"] = "150";
   RecordingProgram program(server, home, settings);
   ASSERT_TRUE(program.open()) << program.printed();
 
@@ -482,7 +485,7 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
   for (const Child &c : children)
     if (c.w > list.w && c.h > 100) list = c;
   ASSERT_TRUE(list.id);
-  const int widths[] = {30, 200, 100, 100, 100, 100, 70};
+  const int widths[] = {30, 200, 100, 150, 100, 100, 70};
   int news_x = 2 + widths[0] + widths[1], mode_x = news_x;
   for (int i = 2; i < 6; i++) mode_x += widths[i];
   ListRows rows;
@@ -539,6 +542,246 @@ TEST(ProgramRecord, RecGoesOnThroughTheEnabledBatchesAndTheListShowsItWhole) {
     vztest::run_command("xwd -display " + server.display() + " -root -silent | convert xwd:- " +
                         std::string(shot));
   EXPECT_EQ(program.quit(), 0) << program.printed();
+}
+
+// The rows of X that hold a red pixel in column X0 + I of RGB (W pixels a
+// row, H rows), one bit a row, for I from 0 to N - 1.
+std::vector<uint64_t> red_columns(const std::vector<uint8_t> &rgb, int w, int h, int x0, int n) {
+  std::vector<uint64_t> columns(n > 0 ? n : 0);
+  for (int i = 0; i < n; i++)
+    for (int y = 0; y < h && y < 64; y++)
+      if (x0 + i >= 0 && x0 + i < w && reddish(&rgb[((size_t)y * w + x0 + i) * 3]))
+        columns[i] |= (uint64_t)1 << y;
+  return columns;
+}
+
+// The first and last column with red in it; false when none has.
+bool red_extent(const std::vector<uint64_t> &columns, int &first, int &last) {
+  first = last = -1;
+  for (int i = 0; i < (int)columns.size(); i++)
+    if (columns[i]) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  return first >= 0;
+}
+
+// A batch that starts on Sunday at midnight and runs no time reads
+// "Sun 0:00:00.000" under Start time and "0:00:00.000" under Duration: the
+// end of the one shows the same pixels as the other, so the day and time
+// show whole, also where an earlier run kept the column narrower.
+TEST(ProgramRecord, TheStartTimeColumnShowsTheDayAndTimeWhole) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  vztest::TempDir home;
+  std::map<std::string, std::string> settings = {{"TOTAL_BATCHES", "2"},
+                                                 {"BATCH_COLUMNWIDTH_3", "100"},
+                                                 {"RECORD_PATH", home.file("take1.mov")}};
+  for (const char *n : {"0", "1"}) {
+    settings[std::string("RECORD_STARTDAY_") + n] = "0";
+    settings[std::string("RECORD_STARTTIME_") + n] = "0";
+    settings[std::string("RECORD_DURATION_") + n] = "0";
+  }
+  RecordingProgram program(server, home, settings);
+  ASSERT_TRUE(program.open()) << program.printed();
+  Child list = {};
+  for (const Child &c : program.children())
+    if (c.w > list.w && c.h > 100) list = c;
+  ASSERT_TRUE(list.id);
+  const int news_x = 2 + 30 + 200, news_w = 100;
+  ListRows rows;
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return (rows = find_rows(program.display, list, news_x, news_w)).pitch > 0; }, 20000));
+  // The first row, the current batch's, is red in every column.
+  int row_h = rows.pitch - 1;
+  std::vector<uint8_t> row =
+      progdriver::grab_rgb(program.display, list.id, 0, rows.first - 2, list.w, row_h);
+  ASSERT_EQ(row.size(), (size_t)list.w * row_h * 3);
+  const char *shot = getenv("VZ_RECORD_SCREENSHOT");
+  if (shot)
+    vztest::run_command("xwd -display " + server.display() + " -root -silent | convert xwd:- " +
+                        std::string(shot));
+  ASSERT_EQ(program.quit(), 0) << program.printed();
+
+  // The columns as the window left them.
+  GX_Hash kept(home.file(".razoz/Vizavuv_rc").c_str());
+  kept.load();
+  int start_x = news_x + news_w, start_w = kept.get("BATCH_COLUMNWIDTH_3", 0);
+  int duration_x = start_x + start_w;
+  std::vector<uint64_t> start = red_columns(row, list.w, row_h, start_x, start_w);
+  std::vector<uint64_t> duration = red_columns(row, list.w, row_h, duration_x, 100);
+  int s0, s1, d0, d1;
+  ASSERT_TRUE(red_extent(start, s0, s1));
+  ASSERT_TRUE(red_extent(duration, d0, d1));
+  int n = d1 - d0 + 1;
+  ASSERT_GT(s1 - s0 + 1, n) << "the day is missing";
+  EXPECT_TRUE(
+      std::equal(duration.begin() + d0, duration.begin() + d1 + 1, start.begin() + s1 - n + 1))
+      << "the start time is cut off in a column of " << start_w;
+}
+
+// The rows of text in the batch list's News column, which is red in
+// every row.
+int count_rows(Display *display, const Child &list, int news_x, int news_w) {
+  std::vector<uint8_t> rgb = progdriver::grab_rgb(display, list.id, 0, 0, list.w, list.h);
+  if (rgb.size() != (size_t)list.w * list.h * 3) return -1;
+  int rows = 0;
+  bool in_text = false;
+  for (int y = 0; y < list.h; y++) {
+    bool red = false;
+    for (int x = news_x; x < news_x + news_w && !red; x++)
+      red = reddish(&rgb[((size_t)y * list.w + x) * 3]);
+    rows += red && !in_text;
+    in_text = red;
+  }
+  return rows;
+}
+
+// A window of two colour halves over the screen's captured area, and the
+// pixels of those colours that the "Video in" window shows.
+class CapturedArea {
+ public:
+  CapturedArea(Display *display, int x, int y, int w, int h) : display(display), w(w), h(h) {
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0;
+    window =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, w, h, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+  }
+  ~CapturedArea() { XDestroyWindow(display, window); }
+  void paint(uint32_t left, uint32_t right) {
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, left);
+    XFillRectangle(display, window, gc, 0, 0, w / 2, h);
+    XSetForeground(display, gc, right);
+    XFillRectangle(display, window, gc, w / 2, 0, w - w / 2, h);
+    XFreeGC(display, gc);
+    XSync(display, False);
+  }
+  // Whether MONITOR shows many pixels of both colours; the area is painted
+  // again between looks, since a paint may come before the window is up.
+  bool shown_in(Window monitor, uint32_t left, uint32_t right) {
+    return vztest::wait_until(
+        [&] {
+          paint(left, right);
+          XWindowAttributes a;
+          if (!XGetWindowAttributes(display, monitor, &a)) return false;
+          std::vector<uint8_t> rgb =
+              progdriver::grab_rgb(display, monitor, 0, 0, a.width, a.height);
+          return pixels_near(rgb, left) > 2000 && pixels_near(rgb, right) > 2000;
+        },
+        20000);
+  }
+
+ private:
+  static int pixels_near(const std::vector<uint8_t> &rgb, uint32_t color) {
+    int n = 0;
+    for (size_t p = 0; p + 3 <= rgb.size(); p += 3)
+      n += abs(rgb[p] - (int)(color >> 16 & 0xff)) < 40 &&
+           abs(rgb[p + 1] - (int)(color >> 8 & 0xff)) < 40 &&
+           abs(rgb[p + 2] - (int)(color & 0xff)) < 40;
+    return n;
+  }
+  Display *display;
+  Window window;
+  int w, h;
+};
+
+// The monitor's capture counts into the batch that was current when it
+// began. Deleting that batch while only monitoring, as the current batch
+// and again after another batch was activated, deleting one it does not
+// use and adding new ones leave it showing the screen, and the program
+// quits cleanly with the batches that are left.
+TEST(ProgramRecord, DeletingTheMonitorsBatchKeepsItMonitoring) {
+  VZ_REQUIRE_PROGRAM("xdotool");
+  vztest::XvfbServer server;
+  if (!server.start(1280, 1024)) GTEST_SKIP() << "no Xvfb";
+  vztest::TempDir home;
+  std::map<std::string, std::string> settings = {{"TOTAL_BATCHES", "4"},
+                                                 {"RECORD_VIDEO_X", "900"},
+                                                 {"RECORD_VIDEO_Y", "50"},
+                                                 {"RMONITOR_X", "300"},
+                                                 {"RMONITOR_Y", "560"}};
+  std::string takes[4];
+  for (int i = 0; i < 4; i++) {
+    takes[i] = home.file("take" + std::to_string(i + 1) + ".mov");
+    settings["RECORD_PATH_" + std::to_string(i)] = takes[i];
+  }
+  settings["RECORD_PATH"] = takes[0];
+  RecordingProgram program(server, home, settings);
+  ASSERT_TRUE(program.open()) << program.printed();
+  Window monitor = progdriver::find_window(program.display, "Vizavuv: Video in", 20);
+  ASSERT_TRUE(monitor);
+  CapturedArea area(program.display, 900, 50, 320, 240);
+  ASSERT_TRUE(area.shown_in(monitor, 0xff0000, 0x00ff00)) << "the monitor shows no picture";
+
+  Child list = {};
+  for (const Child &c : program.children())
+    if (c.w > list.w && c.h > 100) list = c;
+  ASSERT_TRUE(list.id);
+  const int news_x = 2 + 30 + 200, news_w = 100;
+  ListRows rows;
+  ASSERT_TRUE(vztest::wait_until(
+      [&] { return (rows = find_rows(program.display, list, news_x, news_w)).pitch > 0; }, 20000));
+  auto select_row = [&](int row) { program.click(list, 100, rows.first + row * rows.pitch + 4); };
+  // The batch buttons after their title: Activate, Start, Delete, New; false
+  // once the window is gone.
+  auto press = [&](int button) {
+    std::vector<Child> buttons = first_row_of(program.children(), 6);
+    if (buttons.size() != 6) return false;
+    program.click(buttons[button], 5, 5);
+    return true;
+  };
+  const int activate = 1, remove = 3, add = 4;
+  // The current batch's row is red in the Path column too.
+  auto current_row = [&](int row) {
+    std::vector<uint8_t> path = progdriver::grab_rgb(
+        program.display, list.id, 40, rows.first + row * rows.pitch, 180, rows.pitch - 2);
+    int red = 0;
+    for (size_t p = 0; p + 3 <= path.size(); p += 3) red += reddish(&path[p]);
+    return red > 10;
+  };
+  // Each step: the row selected first (-1: none), the button, the rows
+  // left and the current row after it.
+  struct Step {
+    int row, button, rows, current;
+  } steps[] = {// The current batch, the monitor's, goes: the second becomes current.
+               {0, remove, 3, 0},
+               // Another batch is activated, and the monitor's, no longer current,
+               // goes.
+               {1, activate, 3, 1},
+               {0, remove, 2, 0},
+               // A batch the monitor does not use goes, and two new ones come.
+               {1, remove, 1, 0},
+               {-1, add, 2, 0},
+               {-1, add, 3, 0}};
+  for (const Step &step : steps) {
+    if (step.row >= 0) select_row(step.row);
+    ASSERT_TRUE(press(step.button)) << program.printed();
+    ASSERT_TRUE(vztest::wait_until(
+        [&] {
+          return count_rows(program.display, list, news_x, news_w) == step.rows &&
+                 current_row(step.current);
+        },
+        20000))
+        << "not " << step.rows << " rows with row " << step.current << " current\n"
+        << program.printed();
+  }
+
+  EXPECT_TRUE(area.shown_in(monitor, 0x0000ff, 0xffff00)) << "the monitor stopped\n"
+                                                          << program.printed();
+  ASSERT_EQ(program.quit(), 0) << program.printed();
+  EXPECT_EQ(program.printed().find("AddressSanitizer"), std::string::npos) << program.printed();
+  GX_Hash kept(home.file(".razoz/Vizavuv_rc").c_str());
+  kept.load();
+  EXPECT_EQ(kept.get("TOTAL_BATCHES", 0), 3);
+  char text[1024] = "";
+  kept.get("RECORD_PATH_0", text);
+  EXPECT_EQ(std::string(text), takes[2]);
 }
 
 // Sound and picture from one DV camera on a 1394 bus that stands in for the

@@ -333,6 +333,69 @@ TEST_F(RecordWindow, ThePreviousLabelIsReadWhileBatchesComeAndGo) {
   record.join();
 }
 
+// The monitor's sound capture counts into the batch it took when it began.
+// Whichever way that batch is deleted (as the current batch, after another
+// was activated, or while a take of it records), the monitor goes on
+// counting into the current batch, and a take of the deleted batch ends.
+TEST_F(RecordWindow, DeletingTheMonitorsBatchMovesTheMonitorToTheCurrentOne) {
+  RecordProject project;
+  project.defaults.update("TOTAL_BATCHES", 4);
+  Record record(&project.mwindow, nullptr);
+  record.start();
+  ASSERT_TRUE(wait_for([&] {
+    bool up = false;
+    with_window(record, [&](RecordGUI *w) { up = w->batch_buttons[3] != nullptr; });
+    return up;
+  }));
+  auto monitoring = [&] {
+    return wait_for([&] {
+      return !record.is_recording() && record.sync_position() > 4800 &&
+             record.monitoring_engine->holds(record.get_current_batch());
+    });
+  };
+  ASSERT_TRUE(monitoring());
+
+  struct Case {
+    const char *name;
+    int activate;  // the batch made current first, -1 none
+    int record;    // a take of the current batch runs while it is deleted
+  } cases[] = {
+      {"the current batch", -1, 0},
+      {"after another batch was activated", 1, 0},
+      {"while a take of it records", -1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch *held = record.get_current_batch();
+    ASSERT_TRUE(record.monitoring_engine->holds(held));
+    int total = record.batches.total;
+    if (c.activate >= 0) {
+      record.activate_batch(c.activate, 1);
+      EXPECT_TRUE(record.monitoring_engine->holds(held));
+    }
+    if (c.record) {
+      record.start_recording(RECORD_INTERACTIVE);
+      ASSERT_TRUE(wait_for([&] {
+        return record.is_recording() && record.recording_engine->holds(held) &&
+               record.sync_position() > 4800;
+      }));
+    }
+    int number = 0;
+    while (record.batches.values[number] != held) number++;
+    with_window(record, [&](RecordGUI *) { record.change_editing_batch(number); });
+    record.delete_batch();
+    EXPECT_EQ(record.batches.total, total - 1);
+    for (int i = 0; i < record.batches.total; i++) EXPECT_NE(record.batches.values[i], held);
+    EXPECT_TRUE(monitoring());
+  }
+  // The take of the deleted batch was ended, not left running.
+  EXPECT_FALSE(record.is_recording());
+  std::string id = xdriver::find_window(kWindow);
+  xdriver::key(id, "Escape");
+  ASSERT_TRUE(wait_for([&] { return !record.running(); }));
+  record.join();
+}
+
 // The audio capture leaves its levels for the "Video in" window's meters
 // and goes on while that window is busy: a take ends while a test holds the
 // window's lock, and the levels are drawn once it is free.
