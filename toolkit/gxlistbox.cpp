@@ -203,6 +203,7 @@ GX_ListBox::GX_ListBox(int x, int y, int w, int h, int display_format,
                        int columns, int yposition, int popup,
                        int selection_mode, int icon_position, int allow_drag)
     : GX_SubWindow(x, y, w, h, -1) {
+  clips_text = 1;
   this->data = data;
   is_popup = popup;
   popup_w = w;
@@ -751,9 +752,16 @@ int GX_ListBox::draw_background() {
   GX_Resources *resources = get_resources();
   gui->set_color(resources->listbox_inactive);
   gui->draw_box(0, 0, bg_surface->get_w(), bg_surface->get_h(), bg_surface);
-  if (bg_pixmap)
-    gui->draw_pixmap(bg_pixmap, bg_surface->get_w() - bg_pixmap->get_w(), 0, -1,
-                     -1, 0, 0, bg_surface);
+  // The picture starts at the top-right corner and repeats leftwards and
+  // downwards, so that a list larger than it shows no band of the bare
+  // colour.
+  if (bg_pixmap && bg_pixmap->get_w() > 0 && bg_pixmap->get_h() > 0) {
+    int surface_w = bg_surface->get_w(), surface_h = bg_surface->get_h();
+    for (int y = 0; y < surface_h; y += bg_pixmap->get_h())
+      for (int x = surface_w - bg_pixmap->get_w(); x + bg_pixmap->get_w() > 0;
+           x -= bg_pixmap->get_w())
+        gui->draw_pixmap(bg_pixmap, x, y, -1, -1, 0, 0, bg_surface);
+  }
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "toolkit/gxmeter.h"
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -210,13 +212,15 @@ int GX_Meter::draw_face() {
     int m = end - x;
 
     GX_Pixmap *source = pixmaps[color];
-    if (source) {
+    // A run shares its last pixel with the next one, but the bar's last
+    // pixel is the meter's.
+    int run = vertical ? std::min(m + 1, x + m) : std::min(m + 1, pixels - x);
+    if (source && run > 0) {
       if (vertical)
-        draw_pixmap(source, title_offset, h - x - m, bar_w, m + 1, 0,
+        draw_pixmap(source, title_offset, h - x - m, bar_w, run, 0,
                     source->get_h() - offset - m);
       else
-        draw_pixmap(source, x, title_offset, m + 1, h - title_offset, offset,
-                    0);
+        draw_pixmap(source, x, title_offset, run, h - title_offset, offset, 0);
     }
     x = end;
   }

@@ -46,6 +46,7 @@ GX_TextBox::GX_TextBox(int x, int y, int w, int rows, float text,
 }
 
 void GX_TextBox::init_fields(int rows, int has_border, int font) {
+  clips_text = 1;
   text[0] = 0;
   this->rows = rows > 0 ? rows : 1;
   this->has_border = has_border;

@@ -60,6 +60,39 @@ int GX_Title::calculate_h(GX_WindowBase *window, const char *text, int font) {
   return h;
 }
 
+std::string GX_Title::wrap(GX_WindowBase *window, int font, const char *text,
+                           int width) {
+  std::string result;
+  if (!text) return result;
+  for_each_line(text, [&](int start, int length) {
+    if (start) result += '\n';
+    const char *line = text + start;
+    int begin = 0;
+    while (begin < length) {
+      // The longest piece from BEGIN that fits, ended at a space when one
+      // lies inside it; a piece is at least one character long.
+      int end = begin + 1, space = -1;
+      for (int i = begin + 1; i <= length; i++) {
+        if (window->get_single_text_width(font, line + begin, i - begin) >
+            width)
+          break;
+        end = i;
+        if (i < length && line[i] == ' ') space = i;
+      }
+      if (end < length && space > begin) end = space;
+      // Spaces before a break are left out with the break.
+      int kept = end;
+      if (end < length)
+        while (kept > begin + 1 && line[kept - 1] == ' ') kept--;
+      result.append(line + begin, kept - begin);
+      begin = end;
+      while (begin < length && line[begin] == ' ') begin++;
+      if (begin < length) result += '\n';
+    }
+  });
+  return result;
+}
+
 int GX_Title::initialize() {
   if (w <= 0 || h <= 0) {
     get_size(this, font, text, fixed_w, w, h);
@@ -226,7 +259,15 @@ ErrorBox::~ErrorBox() {}
 
 int ErrorBox::create_objects(const char *text) {
   int w = get_w(), h = get_h();
-  add_subwindow(new GX_Title(w / 2, 10, text, MEDIUMFONT,
+  // The message is broken into lines that fit between margins of 10, and
+  // the box grows downwards when they need more room above the button.
+  std::string lines = GX_Title::wrap(this, MEDIUMFONT, text, w - 20);
+  int text_h = GX_Title::calculate_h(this, lines.c_str(), MEDIUMFONT);
+  if (10 + text_h + 10 > h - 50) {
+    h = text_h + 70;
+    resize_window(w, h);
+  }
+  add_subwindow(new GX_Title(w / 2, 10, lines.c_str(), MEDIUMFONT,
                              get_resources()->default_text_color, 1));
   add_tool(new GX_OKButton(w / 2 - 30, h - 50));
   return 0;

@@ -4,6 +4,8 @@
 #ifndef TOOLKIT_GXTITLE_H
 #define TOOLKIT_GXTITLE_H
 
+#include <string>
+
 #include "toolkit/gxsubwindow.h"
 #include "toolkit/gxwidget.h"
 #include "toolkit/gxwindow.h"
@@ -26,6 +28,11 @@ class GX_Title : public GX_SubWindow {
                          int font = MEDIUMFONT);
   static int calculate_h(GX_WindowBase *window, const char *text,
                          int font = MEDIUMFONT);
+  // TEXT with its lines broken so that none is wider than WIDTH in FONT:
+  // at the last space that fits, or inside a word too long for a line.
+  // Newlines already there are kept.
+  static std::string wrap(GX_WindowBase *window, int font, const char *text,
+                          int width);
 
   int update(const char *text);
   int update(float value);

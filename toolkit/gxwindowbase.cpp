@@ -116,6 +116,7 @@ void GX_WindowBase::reset_fields() {
   allow_resize = 0;
   hidden = 0;
   private_color = 0;
+  clips_text = 0;
   bits_per_pixel = 0;
   color_model = 0;
   server_byte_order = 0;

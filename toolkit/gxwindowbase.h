@@ -462,6 +462,9 @@ class GX_WindowBase : public GX_RelocatableWidget {
   int allow_resize;
   int hidden;
   int private_color;
+  // 1 for widgets that scroll their text and so cut it by design (lists,
+  // text boxes): the layout log leaves their texts out.
+  int clips_text;
 
   // Visual, top level only
   int bits_per_pixel;

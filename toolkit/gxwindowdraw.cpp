@@ -3,7 +3,10 @@
 // graphics context and expects the window lock to be held.
 #include <libintl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <mutex>
 
 #include "base/vframe.h"
 #include "toolkit/gxpixmap.h"
@@ -15,6 +18,37 @@
 static Drawable target_of(GX_WindowBase *window, GX_Pixmap *pixmap) {
   if (pixmap) return pixmap->opaque_pixmap;
   return window->pixmap ? window->pixmap->opaque_pixmap : window->win;
+}
+
+// The layout log: with GX_LAYOUT_LOG naming a file, every text line and
+// every picture drawn onto a window's own canvas (but those of widgets that
+// cut their contents by design) is appended to it as one
+// line, "text|picture WINDOW X Y W H WINDOW_W WINDOW_H [TEXT]" (the
+// rectangle in the window's coordinates), so that a test can check from
+// outside that labels and pictures drawn without a widget of their own fit
+// their window and stay clear of its widgets. Off (and free) otherwise.
+static FILE *layout_log() {
+  static FILE *file = [] {
+    const char *path = getenv("GX_LAYOUT_LOG");
+    FILE *opened = path && path[0] ? fopen(path, "a") : nullptr;
+    if (opened) setvbuf(opened, nullptr, _IOLBF, 0);
+    return opened;
+  }();
+  return file;
+}
+
+static void log_drawn(GX_WindowBase *window, const char *kind, int x, int y,
+                      int w, int h, const char *text, int length) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  fprintf(layout_log(), "%s 0x%lx %d %d %d %d %d %d", kind,
+          (unsigned long)window->win, x, y, w, h, window->get_w(),
+          window->get_h());
+  if (text) {
+    fputc(' ', layout_log());
+    fwrite(text, 1, length, layout_log());
+  }
+  fputc('\n', layout_log());
 }
 
 // ------------------------------------------------------- colours and fonts
@@ -258,6 +292,13 @@ static void draw_line_of_text(GX_WindowBase *window, int x, int y,
                               const char *text, int length, GX_Pixmap *pixmap) {
   GX_WindowBase *top = window->top_level;
   GX_Resources *resources = GX_WindowBase::get_resources();
+  if (!pixmap && !window->clips_text && length > 0 && layout_log()) {
+    int font = top->current_font;
+    int ascent = window->get_text_ascent(font);
+    log_drawn(window, "text", x, y - ascent,
+              window->get_single_text_width(font, text, length),
+              ascent + window->get_text_descent(font), text, length);
+  }
   XftFont *xft = window->get_xft_struct(top->current_font);
   GX_Pixmap *target = pixmap ? pixmap : window->pixmap;
   if (resources->use_xft && xft && target && target->opaque_xft_draw) {
@@ -413,6 +454,10 @@ void GX_WindowBase::draw_pixmap(GX_Pixmap *pixmap, int dest_x, int dest_y,
                                 int dest_w, int dest_h, int src_x, int src_y,
                                 GX_Pixmap *dst) {
   Drawable target = target_of(this, dst);
+  if (!dst && !clips_text && layout_log())
+    log_drawn(this, "picture", dest_x, dest_y,
+              dest_w < 0 ? pixmap->get_w() : dest_w,
+              dest_h < 0 ? pixmap->get_h() : dest_h, nullptr, 0);
   pixmap->write_drawable(target, dest_x, dest_y, dest_w, dest_h, src_x, src_y);
 }
 

@@ -1,5 +1,7 @@
 #include "editor/filegui/formattools.h"
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -149,9 +151,18 @@ int FormatSettingsButton::handle_event() {
 FormatCodecText::FormatCodecText(int x, int y, FormatTools *format, GX_Title *title)
     : GX_TextBox(x, y, 100, 1, format->asset->vcodec), format(format), title(title) {}
 
+// Widens TITLE's window when the title reaches into its right margin of 10,
+// so that a codec's long name is shown whole.
+static void fit_title(GX_Title *title) {
+  GX_WindowBase *window = title->get_top_level();
+  int right = title->get_x() + title->get_w() + 10;
+  if (right > window->get_w()) window->resize_window(right, window->get_h());
+}
+
 int FormatCodecText::handle_event() {
   snprintf(format->asset->vcodec, sizeof(format->asset->vcodec), "%s", get_text());
   title->update(FileMOV::compressiontostr(format->asset->vcodec));
+  fit_title(title);
   return 1;
 }
 
@@ -180,6 +191,7 @@ void FormatSettingsWindow::create_objects() {
     FormatCodecText *codec = new FormatCodecText(x + 130, y, format, codec_title);
     add_subwindow(codec);
     add_subwindow(codec_title);
+    fit_title(codec_title);
     // A capture driver that delivers compressed frames fixes the codec.
     if (!format->locked_compressor.empty()) codec->disable();
   } else {
@@ -315,6 +327,7 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
     window->add_subwindow(audio_switch = new FormatAudio(x + 80 + aparams_button->get_w() + 10,
                                                          ypos, this, asset->audio_data));
     ypos += aparams_button->get_h() + 5;
+    ypos = fit_switch(audio_switch, ypos);
     if (prompt_audio_channels) {
       window->add_subwindow(channels_title = new GX_Title(x, ypos, "Channels:"));
       window->add_subwindow(channels_text = new FormatChannels(x + 80, ypos, this));
@@ -329,6 +342,7 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
     window->add_subwindow(video_switch = new FormatVideo(x + 80 + vparams_button->get_w() + 10,
                                                          ypos, this, asset->video_data));
     ypos += vparams_button->get_h() + 5;
+    ypos = fit_switch(video_switch, ypos);
   }
 
   if (strategy) {
@@ -339,6 +353,17 @@ void FormatTools::create_objects(int &init_x, int &init_y, int do_audio, int do_
   update_format();
   h = ypos - y;
   init_y = ypos;
+}
+
+int FormatTools::fit_switch(GX_CheckBox *box, int ypos) {
+  // A check box that would run past the window's right edge beside its
+  // settings button goes on a row of its own below the button; either way
+  // the block's width takes the box in, so that what its owner puts beside
+  // the block stays clear of it.
+  int fits = box->get_x() + box->get_w() <= window->get_w() - 5;
+  if (!fits) box->reposition_window(x + 80, ypos);
+  w = std::max(w, box->get_x() + box->get_w() - x);
+  return fits ? ypos : ypos + box->get_h() + 5;
 }
 
 void FormatTools::update_format() {

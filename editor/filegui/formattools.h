@@ -129,6 +129,9 @@ class FormatTools {
   // Fits the recording block to capture DRIVER.
   void update_driver(int driver);
   void update_format();
+  // Moves BOX below its settings button when it does not fit beside it;
+  // the row after the box.
+  int fit_switch(GX_CheckBox *box, int ypos);
   int get_w();
   void reposition_window(int &init_x, int &init_y);
   // After any change of the block.

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
@@ -55,12 +56,29 @@ void MainErrorGUI::update_list() {
   set_color(0x000000);
   int line_h = get_text_height(MEDIUMFONT);
   int y = list_y + get_text_ascent(MEDIUMFONT) + 2;
-  // The newest lines are the ones kept in view.
+  // A line wider than the list goes on in rows below it, indented like the
+  // lines after a message's first, so that the whole of it can be read.
+  std::vector<std::string> rows;
+  int indent_w = get_text_width(MEDIUMFONT, "  ");
+  for (int i = 0; i < thread->errors.total; i++) {
+    std::string wrapped =
+        GX_Title::wrap(this, MEDIUMFONT, thread->errors.values[i]->get_text(),
+                       list_w - 8 - indent_w);
+    size_t begin = 0;
+    for (bool first = true;; first = false) {
+      size_t end = wrapped.find('\n', begin);
+      std::string row =
+          wrapped.substr(begin, end == std::string::npos ? end : end - begin);
+      rows.push_back(first ? row : "  " + row);
+      if (end == std::string::npos) break;
+      begin = end + 1;
+    }
+  }
+  // The newest rows are the ones kept in view.
   int visible = line_h > 0 ? (list_h - 4) / line_h : 0;
-  int first =
-      thread->errors.total > visible ? thread->errors.total - visible : 0;
-  for (int i = first; i < thread->errors.total; i++, y += line_h)
-    draw_text(list_x + 4, y, thread->errors.values[i]->get_text());
+  size_t first = (int)rows.size() > visible ? rows.size() - visible : 0;
+  for (size_t i = first; i < rows.size(); i++, y += line_h)
+    draw_text(list_x + 4, y, rows[i].c_str());
   flash();
 }
 

@@ -11,6 +11,7 @@
 #include "movcore/quicktime.h"
 #include "toolkit/gxpixmap.h"
 #include "toolkit/gxresources.h"
+#include "toolkit/gxtitle.h"
 
 #define _(text) gettext(text)
 
@@ -79,14 +80,27 @@ int AboutPrefs::create_objects() {
   int x = theme->preferencesoptions_x, y = theme->preferencesoptions_y;
   int large = get_text_height(LARGEFONT), medium = get_text_height(MEDIUMFONT);
   // The picture goes first, so that no text is hidden under it.
+  int text_w = get_w() - x - 10;
   if (theme->about_bg) {
     picture = new GX_Pixmap(this, theme->about_bg, PIXMAP_ALPHA);
-    draw_pixmap(picture, get_w() - picture->get_w() - 10, theme->preferencesoptions_y);
+    int picture_x = get_w() - picture->get_w() - 10;
+    draw_pixmap(picture, picture_x, theme->preferencesoptions_y);
+    text_w = picture_x - x - 10;
   }
   set_color(get_resources()->default_text_color);
 
+  // The title line is broken where it would reach the picture; the blocks
+  // below it move down by the rows it gained.
   set_font(LARGEFONT);
-  draw_text(x, y + large, title_text().c_str());
+  std::string title = GX_Title::wrap(this, LARGEFONT, title_text().c_str(), text_w);
+  for (size_t begin = 0;;) {
+    size_t end = title.find('\n', begin);
+    draw_text(x, y + large, title.c_str() + begin,
+              (int)((end == std::string::npos ? title.size() : end) - begin));
+    if (end == std::string::npos) break;
+    begin = end + 1;
+    y += large;
+  }
   set_font(MEDIUMFONT);
   draw_text(x, y + 2 * large, build_date().c_str());
   draw_text(x, y + 2 * large + 4 * medium, versions_text().c_str());

@@ -164,7 +164,8 @@ int PerformancePrefs::create_objects() {
                                        });
   brender_preroll->create_objects();
 
-  int x1 = x + 380;
+  // The output block ends with its browse button inside the page.
+  int x1 = x + 370;
   add_subwindow(new GX_Title(x1, y, _("Output for background rendering:"), MEDIUMFONT));
   y += 20;
   brender_tools = new FormatTools(mwindow, this, p->brender_asset);

@@ -2,6 +2,9 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+
+#include "base/vframe.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
@@ -18,6 +21,8 @@
 #include "editor/model/panautos.h"
 #include "editor/timeline/patchbay.h"
 #include "editor/timeline/trackcanvas.h"
+#include "toolkit/gxpan.h"
+#include "toolkit/gxresources.h"
 
 #define _(text) gettext(text)
 
@@ -36,6 +41,15 @@ void redraw_overlays(MWindow *mwindow, int autoidx) {
     gui->canvas->draw_overlays();
     gui->canvas->flash();
   }
+}
+
+// The pan row's height: the theme's, or the pan control's own when that is
+// taller, so that the control never reaches into the next track's patch.
+int pan_row_h(Theme *theme) {
+  VFrame **images =
+      gx_widget_images(GX_WindowBase::get_resources()->pan_data, GX_PAN_IMAGES);
+  int control_h = images && images[PAN_UP] ? images[PAN_UP]->get_h() : 0;
+  return std::max(theme->patch_pan_h, control_h);
 }
 
 }  // namespace
@@ -68,7 +82,7 @@ int APatchGUI::reposition(int x, int y) {
   int pan_y = y + r + theme->patch_fader_h + theme->patch_meter_h;
   if (pan) pan->reposition_window(pan->get_x(), pan_y);
   if (nudge) nudge->reposition_window(nudge->get_x(), pan_y);
-  return r + theme->patch_fader_h + theme->patch_meter_h + theme->patch_pan_h;
+  return r + theme->patch_fader_h + theme->patch_meter_h + pan_row_h(theme);
 }
 
 int APatchGUI::update(int x, int y) {
@@ -103,7 +117,8 @@ int APatchGUI::update(int x, int y) {
   }
   r += theme->patch_meter_h;
 
-  if (pan && h - r >= theme->patch_pan_h) {
+  int pan_h = pan_row_h(theme);
+  if (pan && h - r >= pan_h) {
     if (pan->get_total_values() == edl->session->audio_channels) {
       PanAuto *previous = nullptr, *next = nullptr;
       int handle_x, handle_y;
@@ -121,14 +136,14 @@ int APatchGUI::update(int x, int y) {
     pan = nullptr;
     delete nudge;
     nudge = nullptr;
-  } else if (h - r >= theme->patch_pan_h) {
+  } else if (h - r >= pan_h) {
     patchbay->add_subwindow(pan = new APanPatch(mwindow, this, x + 10, y + r));
     int pan_w = pan->get_w();
     patchbay->add_subwindow(
         nudge = new NudgePatch(mwindow, this, x + pan_w + 20, y + r,
                                patchbay->get_w() - pan_w - 30));
   }
-  return r + theme->patch_pan_h;
+  return r + pan_h;
 }
 
 FloatAuto *AFadePatch::get_keyframe(MWindow *mwindow, APatchGUI *patch) {

@@ -123,7 +123,9 @@ int PatchGUI::reposition(int x, int y) {
   this->y = y;
   if (title) {
     GX_Signals::new_trace("PatchGUI::reposition 2\n");
-    title->reposition_window(x, y, title->get_w(), title->get_h());
+    // Its size stays as it is (a text box's third and fourth arguments
+    // are its width and its count of rows).
+    title->reposition_window(x, y);
   }
   if (play) {
     GX_Signals::new_trace("PatchGUI::reposition 3\n");

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
+
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/loadmode.h"
@@ -158,6 +160,12 @@ int CWindowGUI::edit_x() {
   return mwindow->theme->ctransport_x + PlayTransport::get_transport_width(mwindow) + 10;
 }
 
+int CWindowGUI::zoom_x() {
+  Theme *theme = mwindow->theme;
+  if (!zoom_panel || !active) return theme->czoom_x;
+  return std::min(theme->czoom_x, theme->cstatus_x - zoom_panel->get_w() - 4);
+}
+
 void CWindowGUI::create_objects() {
   Theme *theme = mwindow->theme;
   EDLSession *session = mwindow->edl->session;
@@ -192,6 +200,7 @@ void CWindowGUI::create_objects() {
   edit_panel->create_objects();
   zoom_panel = new CWindowZoom(mwindow, this, theme->czoom_x, theme->czoom_y);
   zoom_panel->create_objects();
+  if (zoom_x() != theme->czoom_x) zoom_panel->reposition_window(zoom_x(), theme->czoom_y);
   zoom_panel->zoom_text->add_item(new GX_MenuItem(_("Auto")));
   if (!session->cwindow_scrollbars) zoom_panel->update(_("Auto"));
   tool_panel = new CWindowTool(mwindow, this);
@@ -286,7 +295,7 @@ int CWindowGUI::resize_event(int w, int h) {
   slider->set_position();
   transport->reposition_buttons(theme->ctransport_x, theme->ctransport_y);
   edit_panel->reposition_buttons(edit_x(), theme->cedit_y);
-  zoom_panel->reposition_window(theme->czoom_x, theme->czoom_y);
+  zoom_panel->reposition_window(zoom_x(), theme->czoom_y);
   meters->reposition_window(theme->cmeter_x, theme->cmeter_y, theme->cmeter_h);
   draw_status();
   GX_WindowBase::resize_event(w, h);

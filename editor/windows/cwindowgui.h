@@ -133,6 +133,9 @@ class CWindowGUI : public GX_Window {
  private:
   // The edit buttons start right of the transport.
   int edit_x();
+  // Where the zoom panel starts: the theme's place, moved left when the
+  // panel would run into the status light.
+  int zoom_x();
   unsigned long update_atom = 0;
 };
 

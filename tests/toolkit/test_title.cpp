@@ -45,6 +45,46 @@ TEST(Title, SizeOfText) {
   EXPECT_EQ(200 - centred->get_w() / 2, centred->get_x());
 }
 
+// Breaking a text into lines of a width: at the last space that fits,
+// inside a word longer than a line, and never at the newlines given.
+TEST(Title, WrapBreaksAtSpacesWithinTheWidth) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  WidgetWindow window(server.display());
+  auto width = [&](const char *text) {
+    return window.get_text_width(MEDIUMFONT, text);
+  };
+  struct Case {
+    const char *text;
+    int width;
+    const char *lines;
+  } cases[] = {
+      {"one two three", width("one two three"), "one two three"},
+      {"one two three", width("one two"), "one two\nthree"},
+      {"one two three", width("one two") - 1, "one\ntwo\nthree"},
+      {"first line\nsecond", width("first line"), "first line\nsecond"},
+      {"gap   between", width("between"), "gap\nbetween"},
+      {"abcdef", width("abc"), "abc\ndef"},
+      {"ab", 1, "a\nb"},
+      {"", 50, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string lines = GX_Title::wrap(&window, MEDIUMFONT, c.text, c.width);
+    EXPECT_EQ(c.lines, lines);
+    // No line is wider than asked, unless it is a single letter.
+    size_t begin = 0;
+    for (;;) {
+      size_t end = lines.find('\n', begin);
+      std::string line =
+          lines.substr(begin, end == std::string::npos ? end : end - begin);
+      if (line.size() > 1) EXPECT_LE(width(line.c_str()), c.width) << line;
+      if (end == std::string::npos) break;
+      begin = end + 1;
+    }
+  }
+}
+
 // A title grows to a longer text and keeps its size for a shorter one.
 TEST(Title, UpdateGrowsNeverShrinks) {
   VZ_REQUIRE_PROGRAM("xwd");
@@ -134,4 +174,26 @@ TEST(Title, ErrorBoxEndsWithOK) {
     }
     EXPECT_EQ(0, loop.join());
   }
+}
+
+// A message wider than the error box is broken into lines inside its
+// margins, and the box grows to keep them above its button.
+TEST(Title, ErrorBoxFitsALongMessage) {
+  ToolkitServer server;
+  VZ_START_SERVER(server);
+  std::string message;
+  for (int i = 0; i < 12; i++) message += "a long message that goes on ";
+  ErrorBox box("Error", 0, 0, 400, 120);
+  box.create_objects(message.c_str());
+  ASSERT_EQ(2, box.subwindows->total);
+  GX_WindowBase *title = box.subwindows->values[0];
+  GX_WindowBase *ok = box.subwindows->values[1];
+  EXPECT_EQ(400, box.get_w());
+  // The text (the title less its 5 pixels to spare) within margins of 10.
+  EXPECT_LE(title->get_w() - 5, 380);
+  EXPECT_GE(title->get_x(), 0);
+  EXPECT_LE(title->get_x() + title->get_w(), 400);
+  EXPECT_GT(title->get_h(), 2 * box.get_text_height(MEDIUMFONT));
+  EXPECT_LE(title->get_y() + title->get_h() + 10, ok->get_y());
+  EXPECT_EQ(box.get_h() - 50, ok->get_y());
 }

@@ -1100,7 +1100,9 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
       wait_for([&] { return (errors = editor.mapped_window({"Vizavuv: Errors"})) != 0; }, 60))
       << editor.printed();
   EXPECT_TRUE(editor.geometry(errors).inside(1600, 1000));
-  EXPECT_EQ(error_lines(editor, errors), 1);
+  // One message, in as many rows as its path needs to fit the window.
+  int first_rows = error_lines(editor, errors);
+  EXPECT_GE(first_rows, 1);
   // Opened at the pointer, over the main window: the user moves it aside.
   editor.xdo("windowmove " + std::to_string(errors) + " 0 0");
   ASSERT_TRUE(wait_for([&] { return editor.geometry(errors).y == 0; }, 10));
@@ -1108,12 +1110,13 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
       << editor.printed();
 
   // Playing on an OSS device that is not there: the message, two lines,
-  // joins the list.
+  // joins the list, its second line broken in two to fit the window.
   Rect main = editor.geometry(editor.main);
   editor.xdo("mousemove " + std::to_string(main.x + main.w / 2) + " " +
              std::to_string(main.y + main.h / 2) + " key space");
   int lines_seen = 0;
-  ASSERT_TRUE(wait_for([&] { return (lines_seen = error_lines(editor, errors)) == 3; }, 30))
+  ASSERT_TRUE(
+      wait_for([&] { return (lines_seen = error_lines(editor, errors)) == first_rows + 3; }, 30))
       << lines_seen << editor.printed();
   EXPECT_EQ(count_of(editor.printed(),
                      "The OSS device \"/dev/dsp\" couldn't be opened: No such "
@@ -1139,7 +1142,7 @@ TEST(ProgramErrors, FailuresReachTheErrorWindow) {
   // The effect dialog opens; nothing joins the list.
   ASSERT_TRUE(wait_for([&] { return editor.mapped_window({"Vizavuv: Attach Effect"}) != 0; }, 30))
       << editor.printed();
-  EXPECT_EQ(error_lines(editor, errors), 3);
+  EXPECT_EQ(error_lines(editor, errors), first_rows + 3);
   EXPECT_EQ(editor.printed().find("the effect dialog is not available"), std::string::npos)
       << editor.printed();
 }
