@@ -35,11 +35,13 @@ class ZIZTheme : public Theme {
               status_h = 26, scroll = 17;
     if (w < 0) w = 0;
     if (h < 0) h = 0;
+    // The clock at the right end of the button bar's row, the buttons
+    // left of it.
+    mclock_x = w > 200 ? w - 160 : 0;
     mbuttons_x = 0;
     mbuttons_y = menu_h;
-    mbuttons_w = w;
+    mbuttons_w = mclock_x > 0 ? mclock_x : w;
     mbuttons_h = buttons_h;
-    mclock_x = w > 200 ? w - 160 : 0;
     mclock_y = mbuttons_y;
     mclock_w = w - mclock_x;
     mstatus_x = 0;
