@@ -8,6 +8,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/plugins/pluginclient.h"
+#include "editor/windows/cwindowgui.h"
 #include "plugins/theme_ziz/zizpictures.h"
 #include "toolkit/gxmeter.h"
 #include "toolkit/gxresources.h"
@@ -104,7 +105,17 @@ class ZIZTheme : public Theme {
     MainSession *session = mwindow ? mwindow->session : nullptr;
     int w = session ? session->cwindow_w : 640;
     int h = session ? session->cwindow_h : 480;
-    const int bottom = 80, meter_w = meters_w();
+    // The controls' row along the bottom: transport, edit buttons, zoom
+    // panel and status light. Where they do not fit side by side, the edit
+    // buttons take a row of their own under the others, and the canvas
+    // gives up that row's height.
+    const int row_h = 30;
+    ctransport_x = 10;
+    cedit_x = 10;
+    czoom_x = w - 140;
+    cstatus_x = w - 30;
+    int rows = gui && !gui->controls_fit_one_row() ? 2 : 1;
+    const int bottom = 50 + rows * row_h, meter_w = meters_w();
     cpanel_x = 0;
     cpanel_y = 0;
     cpanel_w = cwindow_controls ? 30 : 0;
@@ -123,13 +134,9 @@ class ZIZTheme : public Theme {
     ctimebar_y = cslider_y + 24;
     ctimebar_w = w;
     ctimebar_h = 16;
-    ctransport_x = 10;
-    ctransport_y = h - 30;
-    cedit_x = 10;
-    cedit_y = ctransport_y;
-    czoom_x = w - 140;
+    ctransport_y = h - rows * row_h;
+    cedit_y = h - row_h;
     czoom_y = ctransport_y;
-    cstatus_x = w - 30;
     cstatus_y = ctransport_y;
   }
 
