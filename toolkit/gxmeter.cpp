@@ -124,11 +124,13 @@ int GX_Meter::draw_titles() {
     draw_top_background(parent_window, 0, 0, title_w, h);
     int ascent = get_text_ascent(resources->meter_font);
     int descent = get_text_descent(resources->meter_font);
+    // A shadowed font draws its shadow a pixel below the text.
+    int shadow = (resources->meter_font & SHADOW_FONT) ? 1 : 0;
     set_color(resources->meter_font_color);
     for (int i = 0; i < db_titles.total; i++) {
       int y = pixels - title_pixels.values[i];
       if (i == 0)
-        y -= descent;
+        y -= descent + shadow;
       else if (i == db_titles.total - 1)
         y += ascent;
       else

@@ -57,7 +57,10 @@ int GX_ProgressBar::draw(int force) {
     snprintf(string, sizeof(string), "%d%%", percentage(w, position, length));
     set_font(MEDIUMFONT);
     set_color(get_resources()->progress_text);
-    draw_center_text(w / 2, h / 2 + get_text_ascent(MEDIUMFONT) / 2, string);
+    // Centred on the text's whole height, descent included.
+    int ascent = get_text_ascent(MEDIUMFONT);
+    int descent = get_text_descent(MEDIUMFONT);
+    draw_center_text(w / 2, (h - ascent - descent) / 2 + ascent, string);
   }
   flash();
   return 0;

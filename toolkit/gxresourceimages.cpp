@@ -237,8 +237,9 @@ VFrame **pot_set() {
 
 VFrame **progress_set() {
   VFrame **set = new VFrame *[2];
-  set[0] = bevel(50, 10, 0x808080, 0x404040, 0xc0c0c0);
-  set[1] = bevel(50, 10, 0xffff00, 0xffffa0, 0x808000);
+  // Tall enough for the percentage in the medium font.
+  set[0] = bevel(50, 18, 0x808080, 0x404040, 0xc0c0c0);
+  set[1] = bevel(50, 18, 0xffff00, 0xffffa0, 0x808000);
   return set;
 }
 

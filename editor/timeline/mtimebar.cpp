@@ -225,7 +225,9 @@ void MTimeBar::draw_time() {
     int x = column(p);
     Units::totext(text, p, session->time_format, sample_rate,
                   session->frame_rate, session->frames_per_foot);
-    draw_text(x + 4, get_text_ascent(MEDIUMFONT), text);
+    // A label the ruler's ends would cut is left out; its tick stays.
+    if (x + 4 >= 0 && x + 4 + get_text_width(MEDIUMFONT, text) <= get_w())
+      draw_text(x + 4, get_text_ascent(MEDIUMFONT), text);
     draw_line(x, 3, x, get_h() - 2);
     int next_x = column(p + T);
     if (t < T) {

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "base/units.h"
 #include "base/vframe.h"
 #include "editor/engine/transportque.h"
@@ -218,7 +220,11 @@ void ZoomBar::create_objects() {
         _("Height of tracks in the timeline"));
 
   x += 10;
-  add_subwindow(auto_type = new AutoTypeMenu(mwindow, this, x, y));
+  // The menu has the toolkit's pictures, not the zoom panels': centred on
+  // its own height.
+  add_subwindow(auto_type = new AutoTypeMenu(
+                    mwindow, this, x,
+                    std::max(0, (get_h() - GX_PopupMenu::calculate_h()) / 2)));
   auto_type->create_objects();
   x += auto_type->get_w() + 10;
 

@@ -163,7 +163,17 @@ CWindowGUI::~CWindowGUI() {
 }
 
 int CWindowGUI::edit_x() {
-  return mwindow->theme->ctransport_x + PlayTransport::get_transport_width(mwindow) + 10;
+  Theme *theme = mwindow->theme;
+  if (theme->cedit_y != theme->ctransport_y) return theme->cedit_x;
+  return theme->ctransport_x + PlayTransport::get_transport_width(mwindow) + 10;
+}
+
+int CWindowGUI::controls_fit_one_row() {
+  if (!edit_panel || !zoom_panel) return 1;
+  Theme *theme = mwindow->theme;
+  int edit_end =
+      theme->ctransport_x + PlayTransport::get_transport_width(mwindow) + 10 + edit_panel->get_w();
+  return edit_end + 10 <= zoom_x();
 }
 
 int CWindowGUI::zoom_x() {
@@ -207,6 +217,8 @@ void CWindowGUI::create_objects() {
   zoom_panel = new CWindowZoom(mwindow, this, theme->czoom_x, theme->czoom_y);
   zoom_panel->create_objects();
   if (zoom_x() != theme->czoom_x) zoom_panel->reposition_window(zoom_x(), theme->czoom_y);
+  // The layout was chosen before the controls had their widths.
+  if (!controls_fit_one_row()) place_widgets();
   zoom_panel->zoom_text->add_item(new GX_MenuItem(_("Auto")));
   if (!session->cwindow_scrollbars) zoom_panel->update(_("Auto"));
   tool_panel = new CWindowTool(mwindow, this);
@@ -288,12 +300,18 @@ int CWindowGUI::close_event() {
 
 int CWindowGUI::resize_event(int w, int h) {
   MainSession *session = mwindow->session;
-  Theme *theme = mwindow->theme;
   session->cwindow_x = get_x();
   session->cwindow_y = get_y();
   session->cwindow_w = w;
   session->cwindow_h = h;
-  theme->get_cwindow_sizes(this, session->cwindow_controls);
+  place_widgets();
+  GX_WindowBase::resize_event(w, h);
+  return 1;
+}
+
+void CWindowGUI::place_widgets() {
+  Theme *theme = mwindow->theme;
+  theme->get_cwindow_sizes(this, mwindow->session->cwindow_controls);
   theme->draw_cwindow_bg(this);
   flash();
   composite_panel->reposition_buttons(theme->cpanel_x, theme->cpanel_y);
@@ -307,8 +325,6 @@ int CWindowGUI::resize_event(int w, int h) {
   zoom_panel->reposition_window(zoom_x(), theme->czoom_y);
   meters->reposition_window(theme->cmeter_x, theme->cmeter_y, theme->cmeter_h);
   draw_status();
-  GX_WindowBase::resize_event(w, h);
-  return 1;
 }
 
 int CWindowGUI::translation_event() {

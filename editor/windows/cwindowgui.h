@@ -97,6 +97,10 @@ class CWindowGUI : public GX_Window {
 
   int close_event() override;
   int resize_event(int w, int h) override;
+  // 1 when the transport, the edit buttons and the zoom panel fit side by
+  // side at the theme's places; 1 too until they are made. The theme puts
+  // the edit buttons on a row of their own when they do not.
+  int controls_fit_one_row();
   int translation_event() override;
   int keypress_event() override;
   int button_press_event() override;
@@ -135,8 +139,11 @@ class CWindowGUI : public GX_Window {
   int translating_zoom = 0;
 
  private:
-  // The edit buttons start right of the transport.
+  // The edit buttons start right of the transport, or where the theme
+  // puts them on a row of their own.
   int edit_x();
+  // Asks the theme for the layout and moves every widget to it.
+  void place_widgets();
   // Where the zoom panel starts: the theme's place, moved left when the
   // panel would run into the status light.
   int zoom_x();

@@ -8,6 +8,7 @@
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
 #include "editor/plugins/pluginclient.h"
+#include "editor/windows/cwindowgui.h"
 #include "plugins/theme_ziz/zizpictures.h"
 #include "toolkit/gxmeter.h"
 #include "toolkit/gxresources.h"
@@ -35,11 +36,13 @@ class ZIZTheme : public Theme {
               status_h = 26, scroll = 17;
     if (w < 0) w = 0;
     if (h < 0) h = 0;
+    // The clock at the right end of the button bar's row, the buttons
+    // left of it.
+    mclock_x = w > 200 ? w - 160 : 0;
     mbuttons_x = 0;
     mbuttons_y = menu_h;
-    mbuttons_w = w;
+    mbuttons_w = mclock_x > 0 ? mclock_x : w;
     mbuttons_h = buttons_h;
-    mclock_x = w > 200 ? w - 160 : 0;
     mclock_y = mbuttons_y;
     mclock_w = w - mclock_x;
     mstatus_x = 0;
@@ -102,7 +105,17 @@ class ZIZTheme : public Theme {
     MainSession *session = mwindow ? mwindow->session : nullptr;
     int w = session ? session->cwindow_w : 640;
     int h = session ? session->cwindow_h : 480;
-    const int bottom = 80, meter_w = meters_w();
+    // The controls' row along the bottom: transport, edit buttons, zoom
+    // panel and status light. Where they do not fit side by side, the edit
+    // buttons take a row of their own under the others, and the canvas
+    // gives up that row's height.
+    const int row_h = 30;
+    ctransport_x = 10;
+    cedit_x = 10;
+    czoom_x = w - 140;
+    cstatus_x = w - 30;
+    int rows = gui && !gui->controls_fit_one_row() ? 2 : 1;
+    const int bottom = 50 + rows * row_h, meter_w = meters_w();
     cpanel_x = 0;
     cpanel_y = 0;
     cpanel_w = cwindow_controls ? 30 : 0;
@@ -121,13 +134,9 @@ class ZIZTheme : public Theme {
     ctimebar_y = cslider_y + 24;
     ctimebar_w = w;
     ctimebar_h = 16;
-    ctransport_x = 10;
-    ctransport_y = h - 30;
-    cedit_x = 10;
-    cedit_y = ctransport_y;
-    czoom_x = w - 140;
+    ctransport_y = h - rows * row_h;
+    cedit_y = h - row_h;
     czoom_y = ctransport_y;
-    cstatus_x = w - 30;
     cstatus_y = ctransport_y;
   }
 

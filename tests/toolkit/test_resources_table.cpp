@@ -112,7 +112,7 @@ TEST(ResourcesTest, CompiledInImageSetsHaveTheirSizes) {
       {"listbox expand", r->listbox_expand, 5, 16, 16},
       {"listbox column", r->listbox_column, 3, 187, 22},
       {"pot", r->pot_images, 3, 38, 38},
-      {"progress", r->progress_images, 2, 50, 10},
+      {"progress", r->progress_images, 2, 50, 18},
       {"bar", &r->bar_data, 1, 128, 1},
       {"listbox bg", &r->listbox_bg, 1, 620, 330},
       {"listbox up", &r->listbox_up, 1, 15, 8},

@@ -43,8 +43,9 @@ class OpenGLProgram : public testing::Test {
     settings.update("SAFE_REGIONS", 0);
     settings.update("CWINDOW_X", 0);
     settings.update("CWINDOW_Y", 0);
+    // A 640 x 480 canvas above two rows of controls (too narrow for one).
     settings.update("CWINDOW_W", 730);
-    settings.update("CWINDOW_H", 560);
+    settings.update("CWINDOW_H", 590);
     settings.update("SHOW_VWINDOW", 0);
     settings.update("VIDEO_OUT_DRIVER", PLAYBACK_X11_GL);
     ASSERT_EQ(0, settings.save());

@@ -411,11 +411,12 @@ class ProgramPosition : public ::testing::Test {
     canvas = editor.largest_child(editor.main);
     ASSERT_TRUE(canvas);
     Rect c = editor.geometry(canvas);
-    // The ruler lies right above the canvas; the button bar under the menus.
+    // The ruler lies right above the canvas; the button bar under the menus
+    // at the left, the clock beside it.
     for (Window w : editor.children(editor.main)) {
       Rect r = editor.geometry(w);
       if (r.x == c.x && r.y + r.h == c.y) ruler = w;
-      if (r.y - editor.geometry(editor.main).y == 25 && r.w == editor.geometry(editor.main).w)
+      if (r.y - editor.geometry(editor.main).y == 25 && r.x == editor.geometry(editor.main).x)
         buttons = w;
       if (r.y + r.h == editor.geometry(editor.main).y + editor.geometry(editor.main).h) status = r;
     }

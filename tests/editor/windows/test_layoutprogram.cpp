@@ -138,6 +138,13 @@ class LayoutProgram : public testing::Test {
     display = XOpenDisplay(server.display().c_str());
     ASSERT_TRUE(display);
     XSetErrorHandler(progdriver::ignore_x_error);
+    log = home.file("layout.log");
+    setenv("GX_LAYOUT_LOG", log.c_str(), 1);
+  }
+  // The settings the program starts with; with WIDE_COMPOSITOR the
+  // compositor is wide enough for its controls in one row, else it takes
+  // the size the program gives it on this screen.
+  void write_settings(bool wide_compositor) {
     ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
     GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
     settings.update("USE_TIPWINDOW", 0);
@@ -145,17 +152,16 @@ class LayoutProgram : public testing::Test {
     settings.update("AUDIO_OUT_DRIVER_0", 0);
     settings.update("RENDER_FORMAT", 3);
     settings.update("RENDER_VIDEO_CODEC", "yuv2");
-    // Wide enough for the compositor's controls in one row.
-    settings.update("CWINDOW_X", 280);
-    settings.update("CWINDOW_Y", 0);
-    settings.update("CWINDOW_W", 1000);
-    settings.update("CWINDOW_H", 600);
+    if (wide_compositor) {
+      settings.update("CWINDOW_X", 280);
+      settings.update("CWINDOW_Y", 0);
+      settings.update("CWINDOW_W", 1000);
+      settings.update("CWINDOW_H", 600);
+    }
     settings.update("MWINDOW_W", 1280);
     // A list of jobs taller than the list's background picture.
     settings.update("BATCHRENDER_H", 700);
     ASSERT_EQ(0, settings.save());
-    log = home.file("layout.log");
-    setenv("GX_LAYOUT_LOG", log.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("GX_LAYOUT_LOG");
@@ -252,6 +258,8 @@ struct WindowCase {
   std::pair<int, int> part = {-1, -1};
   // Levels of sub-windows checked; 0 for all.
   int depth = 0;
+  // The compositor at the size the program gives it, not widened.
+  bool default_compositor = false;
 };
 
 void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.name; }
@@ -290,6 +298,20 @@ const WindowCase kWindows[] = {
     // Its controls and what is drawn beside them (the status light); the
     // meters' scales are not looked into.
     {"Compositor", "Vizavuv: Compositor", nullptr, {}, false, false, {-1, -1}, 1},
+    // At its width on this screen, too narrow for its controls in one row;
+    // the meters' scales too.
+    {"CompositorAtDefaultWidth",
+     "Vizavuv: Compositor",
+     nullptr,
+     {},
+     false,
+     false,
+     {-1, -1},
+     0,
+     true},
+    // The button bar and the clock, the time ruler, the zoom bar's menus
+    // and the status bar's progress bar.
+    {"MainWindow", "Vizavuv: Program", nullptr},
     {"Resources", "Vizavuv: Resources", nullptr, {{50, 200}, {250, 200}}},
     {"BatchRender",
      "Vizavuv: Batch Render",
@@ -315,6 +337,8 @@ class LayoutOfWindow : public LayoutProgram, public testing::WithParamInterface<
 
 TEST_P(LayoutOfWindow, EverythingFits) {
   const WindowCase &c = GetParam();
+  write_settings(!c.default_compositor);
+  if (HasFatalFailure()) return;
   std::vector<std::string> args;
   if (c.tone) {
     std::string tone = home.file("tone.wav");
