@@ -206,12 +206,13 @@ TEST(ProgramRenderFarm, AnUnreachableNodeIsNamedWithTheReasonInTheErrorWindow) {
   XCloseDisplay(display);
 }
 
-// The Performance page's tab and, on the page, the node's host and port
-// boxes, "Add Node" and the window's OK, in the window of the theme built
-// here.
+// The Performance page's tab and, on the page, the middles of the node's
+// host and port boxes, "Add Node" and the window's OK, in the window of the
+// theme built here (the middles: a row that moves a little still takes the
+// click).
 const int performance_x = 240, performance_y = 15;
-const int host_x = 40, port_x = 300, node_row_y = 428;
-const int add_node_x = 220, add_node_y = 460;
+const int host_x = 40, port_x = 300, node_row_y = 440;
+const int add_node_x = 220, add_node_y = 472;
 const int ok_x = 30, ok_y = 721;
 
 class FarmPreferences : public vztest::ProgramRun {};
