@@ -1,8 +1,9 @@
 // The running program playing through the OpenGL driver: a 320 x 240
 // source in a 640 x 480 project goes through the OpenGL render graph
-// (camera, projector, swap) into the compositor, and on a display without
-// GLX pixel buffers the same picture comes through the software path after
-// one message.
+// (camera, projector, swap) into the compositor, on a display without GLX
+// pixel buffers the same picture comes through the software path after one
+// message, and quitting while frames still go through the OpenGL thread
+// ends the program cleanly.
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
@@ -134,6 +135,37 @@ TEST_F(OpenGLProgram, WithoutPixelBuffersPlaysInSoftwareAfterOneMessage) {
   setenv("VIZAVUV_NO_PBUFFERS", "1", 1);
   std::string output = play();
   EXPECT_EQ(1, count(output, kFallbackMessage)) << output;
+}
+
+// The OpenGL thread's loop ends while the playback engine still sends it
+// frames and the compositor's steps are under way: each quit must end the
+// process through the controller's end with status 0, never stop it in a
+// wait for a lock or a command, nor crash in a step that outlives the loop.
+TEST_F(OpenGLProgram, QuittingDuringPlaybackEndsTheProgramEveryTime) {
+  // Blue long enough to be still playing when the quit comes.
+  ASSERT_EQ(0,
+      vztest::run_command("ffmpeg -loglevel error -y -filter_complex "
+                          "'color=c=red:s=320x240:r=10:d=1[a];color=c=blue:s=320x240:r=10:d=12[b];"
+                          "[a][b]concat=n=2:v=1:a=0' -c:v rawvideo -pix_fmt rgb24 -f mov " +
+                          vztest::shell_quote(source)));
+  for (int run = 0; run < 4; run++) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    play();
+    ASSERT_FALSE(HasFailure()) << progdriver::printed(home.file("output.txt"));
+    Window main = progdriver::find_window(display, "Vizavuv: Program", 10);
+    ASSERT_TRUE(main);
+    // Files named on the command line count as a change, so quitting asks.
+    progdriver::send_close(display, main);
+    Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+    ASSERT_TRUE(question);
+    ASSERT_EQ(0, progdriver::keys_at(server.display(), question, 5, 5, "n"));
+    int status = progdriver::wait_exit(pid, 120);
+    pid = -1;
+    ASSERT_EQ(0, status) << progdriver::printed(home.file("output.txt"));
+    std::string output;
+    vztest::read_file(home.file("output.txt"), output);
+    EXPECT_EQ(0, count(output, "signal_entry")) << output;
+  }
 }
 
 }  // namespace
