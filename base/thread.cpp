@@ -56,6 +56,17 @@ Thread::~Thread() {
 }
 
 void Thread::start() {
+  // Started again without a join: the earlier thread of this object has
+  // ended its run (or is ending it) and is joined first, so that it is not
+  // left behind.
+  if (synchronous) {
+    bool listed = false;
+    {
+      std::lock_guard<std::mutex> lock(joinable_lock());
+      listed = take_joinable(this);
+    }
+    if (listed) pthread_join(tid, 0);
+  }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   __atomic_store_n(&thread_running, 1, __ATOMIC_RELEASE);
@@ -91,11 +102,7 @@ void Thread::start() {
   int result = pthread_create(self_deleting ? &other_tid : &tid, &attr,
                               entrypoint, this);
   pthread_attr_destroy(&attr);
-  if (joinable_thread && !result) {
-    // Started again without a join: the earlier thread is beyond reach.
-    take_joinable(this);
-    joinable().push_back(this);
-  }
+  if (joinable_thread && !result) joinable().push_back(this);
   if (listing.owns_lock()) listing.unlock();
   if (result) {
     // No thread exists: join and cancel then treat the object as one that

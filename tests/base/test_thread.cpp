@@ -227,6 +227,17 @@ TEST(ThreadTest, FinishedThreadsAreCollectedOnceAndRunningOnesLeftAlone) {
   waiting.join();
   finished.join();
 
+  // Started again without a join, as some owners do once the run is over:
+  // the earlier thread is joined by the start, the new one is listed.
+  finished.start();
+  finished.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !finished.running(); }));
+  finished.start();
+  finished.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !finished.running(); }));
+  EXPECT_EQ(Thread::join_finished(), 1);
+  finished.join();
+
   // An object destroyed after its owner joined it is not listed.
   {
     GatedThread gone(1, 0);

@@ -152,9 +152,10 @@ TEST_F(OpenGLProgram, QuittingDuringPlaybackEndsTheProgramEveryTime) {
     SCOPED_TRACE("run " + std::to_string(run));
     play();
     ASSERT_FALSE(HasFailure()) << progdriver::printed(home.file("output.txt"));
-    Window main = progdriver::find_window(display, "Vizavuv: Program", 10);
+    Window main = progdriver::find_window(display, "Vizavuv", 10);
     ASSERT_TRUE(main);
-    // Files named on the command line count as a change, so quitting asks.
+    // A movie named on the command line leaves the project unnamed and
+    // counts as a change, so quitting asks.
     progdriver::send_close(display, main);
     Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
     ASSERT_TRUE(question);
