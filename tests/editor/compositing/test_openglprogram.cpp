@@ -148,8 +148,13 @@ TEST_F(OpenGLProgram, QuittingDuringPlaybackEndsTheProgramEveryTime) {
                           "'color=c=red:s=320x240:r=10:d=1[a];color=c=blue:s=320x240:r=10:d=12[b];"
                           "[a][b]concat=n=2:v=1:a=0' -c:v rawvideo -pix_fmt rgb24 -f mov " +
                           vztest::shell_quote(source)));
+  // Each run starts from the same settings, not from what the last one
+  // saved at its quit.
+  std::string settings;
+  ASSERT_TRUE(vztest::read_file(home.file(".razoz/Vizavuv_rc"), settings));
   for (int run = 0; run < 4; run++) {
     SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_TRUE(vztest::write_file(home.file(".razoz/Vizavuv_rc"), settings));
     play();
     ASSERT_FALSE(HasFailure()) << progdriver::printed(home.file("output.txt"));
     Window main = progdriver::find_window(display, "Vizavuv", 10);
@@ -159,7 +164,10 @@ TEST_F(OpenGLProgram, QuittingDuringPlaybackEndsTheProgramEveryTime) {
     progdriver::send_close(display, main);
     Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
     ASSERT_TRUE(question);
-    ASSERT_EQ(0, progdriver::keys_at(server.display(), question, 5, 5, "n"));
+    // The compositor has the focus since the play key: the answer goes to
+    // the question itself.
+    ASSERT_EQ(0, progdriver::xdotool(server.display(),
+                     "windowfocus --sync " + std::to_string(question) + " key n"));
     int status = progdriver::wait_exit(pid, 120);
     pid = -1;
     ASSERT_EQ(0, status) << progdriver::printed(home.file("output.txt"));
