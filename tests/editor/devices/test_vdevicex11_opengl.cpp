@@ -227,25 +227,6 @@ TEST_F(OpenGLOutput,
       testing::internal::GetCapturedStderr());
 }
 
-// A canvas that ends the OpenGL loop the first time the driver asks for its
-// window once armed: the loop's end falls between the driver's check for a
-// running server and its request, as when the program quits mid-frame.
-class LoopEndingCanvas : public Canvas {
- public:
-  LoopEndingCanvas(GX_WindowBase *window, std::function<void()> end_loop)
-      : Canvas(nullptr, window, 0, 0, 128, 96, 0, 0, 0, 0, 0, 0),
-        end_loop(std::move(end_loop)) {}
-  int get_fullscreen() override {
-    if (armed) {
-      armed = false;
-      end_loop();
-    }
-    return Canvas::get_fullscreen();
-  }
-  std::function<void()> end_loop;
-  bool armed = false;
-};
-
 TEST_F(OpenGLOutput, StepsInFlightWhenTheLoopEndsDoNothing) {
   struct Case {
     const char *name;
@@ -279,15 +260,7 @@ TEST_F(OpenGLOutput, StepsInFlightWhenTheLoopEndsDoNothing) {
       loop = std::thread([this] { zoririvi3d->start(); });
       while (!Zoririvi3D::running()) usleep(1000);
     }
-    window->lock_window("StepsInFlightWhenTheLoopEndsDoNothing");
-    canvas.reset();
-    LoopEndingCanvas *ending = new LoopEndingCanvas(window.get(), [this] {
-      zoririvi3d->quit();
-      while (Zoririvi3D::running()) usleep(1000);
-    });
-    canvas.reset(ending);
-    canvas->create_objects(&project.edl);
-    window->unlock_window();
+    gltest::LoopEndingCanvas *ending = use_loop_ending_canvas();
 
     VideoDevice device;
     VideoOutConfig config;
