@@ -6,11 +6,37 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 void print_error(const char *message, int code) {
   errno = code;
   perror(message);
+}
+
+// The started joinable threads that nobody has joined yet. Whoever takes a
+// thread off the list joins it, so that a thread is joined exactly once
+// whether its owner or join_finished comes first.
+std::mutex &joinable_lock() {
+  static std::mutex *lock = new std::mutex;
+  return *lock;
+}
+
+std::vector<Thread *> &joinable() {
+  static std::vector<Thread *> *list = new std::vector<Thread *>;
+  return *list;
+}
+
+// Takes THREAD off the list; false when it was not on it.
+bool take_joinable(Thread *thread) {
+  std::vector<Thread *> &list = joinable();
+  auto at = std::find(list.begin(), list.end(), thread);
+  if (at == list.end()) return false;
+  list.erase(at);
+  return true;
 }
 
 }  // namespace
@@ -24,9 +50,23 @@ Thread::Thread(int synchronous, int realtime, int autodelete)
       tid_valid(0),
       cancel_enabled(0) {}
 
-Thread::~Thread() {}
+Thread::~Thread() {
+  std::lock_guard<std::mutex> lock(joinable_lock());
+  take_joinable(this);
+}
 
 void Thread::start() {
+  // Started again without a join: the earlier thread of this object has
+  // ended its run (or is ending it) and is joined first, so that it is not
+  // left behind.
+  if (synchronous) {
+    bool listed = false;
+    {
+      std::lock_guard<std::mutex> lock(joinable_lock());
+      listed = take_joinable(this);
+    }
+    if (listed) pthread_join(tid, 0);
+  }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   __atomic_store_n(&thread_running, 1, __ATOMIC_RELEASE);
@@ -55,9 +95,15 @@ void Thread::start() {
   int self_deleting = autodelete && !synchronous;
   tid_valid = 1;
   pthread_t other_tid;
+  // Listed before the thread can end, with its id in place.
+  int joinable_thread = synchronous;
+  std::unique_lock<std::mutex> listing(joinable_lock(), std::defer_lock);
+  if (joinable_thread) listing.lock();
   int result = pthread_create(self_deleting ? &other_tid : &tid, &attr,
                               entrypoint, this);
   pthread_attr_destroy(&attr);
+  if (joinable_thread && !result) joinable().push_back(this);
+  if (listing.owns_lock()) listing.unlock();
   if (result) {
     // No thread exists: join and cancel then treat the object as one that
     // never started.
@@ -96,16 +142,66 @@ void *Thread::entrypoint(void *thread) {
 }
 
 int Thread::join() {
-  if (tid_valid && synchronous) pthread_join(tid, 0);
+  bool listed = false;
+  if (tid_valid && synchronous) {
+    std::lock_guard<std::mutex> lock(joinable_lock());
+    listed = take_joinable(this);
+  }
+  if (listed) pthread_join(tid, 0);
   tid = (pthread_t)-1;
   tid_valid = 0;
   if (autodelete && synchronous) delete this;
   return 0;
 }
 
+int Thread::join_finished() {
+  std::vector<pthread_t> finished;
+  {
+    std::lock_guard<std::mutex> lock(joinable_lock());
+    std::vector<Thread *> &list = joinable();
+    for (size_t i = 0; i < list.size();) {
+      if (list[i]->running()) {
+        i++;
+        continue;
+      }
+      finished.push_back(list[i]->tid);
+      list.erase(list.begin() + i);
+    }
+  }
+  for (pthread_t thread : finished) pthread_join(thread, 0);
+  return (int)finished.size();
+}
+
+int Thread::join_listed(pthread_t thread) {
+  // A thread cannot wait for itself.
+  if (pthread_equal(thread, pthread_self())) return 0;
+  bool listed = false;
+  {
+    std::lock_guard<std::mutex> lock(joinable_lock());
+    std::vector<Thread *> &list = joinable();
+    for (size_t i = 0; i < list.size(); i++) {
+      if (!pthread_equal(list[i]->tid, thread)) continue;
+      list.erase(list.begin() + i);
+      listed = true;
+      break;
+    }
+  }
+  if (listed) pthread_join(thread, 0);
+  return listed ? 1 : 0;
+}
+
 int Thread::cancel() {
-  // A detached thread whose run has returned may no longer exist.
-  if (tid_valid && (synchronous || running())) pthread_cancel(tid);
+  // A detached thread whose run has returned may no longer exist, nor may
+  // a synchronous one that join_finished collected.
+  bool exists = false;
+  if (tid_valid && synchronous) {
+    std::lock_guard<std::mutex> lock(joinable_lock());
+    std::vector<Thread *> &list = joinable();
+    exists = std::find(list.begin(), list.end(), this) != list.end();
+  } else if (tid_valid) {
+    exists = running();
+  }
+  if (exists) pthread_cancel(tid);
   if (!synchronous) {
     tid = (pthread_t)-1;
     tid_valid = 0;

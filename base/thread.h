@@ -1,6 +1,8 @@
 // One POSIX thread per object; the derived class supplies run.
 // A synchronous thread is joinable and must be joined by its owner; an
-// asynchronous one is detached. With autodelete the object deletes itself
+// asynchronous one is detached. Started joinable threads are listed until
+// they are joined, so that a program about to end can collect those whose
+// owner has not (join_finished). With autodelete the object deletes itself
 // when the thread is finished (inside join for a synchronous thread, on the
 // thread after run for an asynchronous one).
 //
@@ -18,10 +20,21 @@ class Thread {
   // The body of the thread.
   virtual void run() = 0;
   // Neither cancels nor joins: the owner stops and joins its thread first.
+  // The thread, if never joined, is no longer listed.
   virtual ~Thread();
 
   void start();
+  // Waits for a synchronous thread; returns at once for one already joined
+  // (here or by join_finished) or never started.
   int join();
+  // Joins every listed thread whose run has returned and that nobody joined,
+  // without deleting any object: for the end of the process, where a
+  // finished thread left unjoined is a leak. Threads still running are left
+  // alone. Returns how many it joined.
+  static int join_finished();
+  // Joins the listed thread with the id THREAD, whoever owns it: for a
+  // thread known to be ending. Returns 1 when there was one.
+  static int join_listed(pthread_t thread);
   int cancel();
   int end();
   int end(pthread_t thread);

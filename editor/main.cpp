@@ -102,7 +102,7 @@ int main(int argc, char *argv[]) {
         mwindow->save_backup();
       }
       mwindow->start();
-      mwindow->save_defaults();
+      mwindow->save_defaults_locked();
       GX_Signals::disable_memory();
       // Ends the process with status 0.
       delete mwindow;

@@ -437,40 +437,49 @@ void VDeviceX11::read_window(GX_WindowBase *window, VFrame *refresh) {
 // The OpenGL forms of the render graph's steps.
 
 void VDeviceX11::copy_frame(VFrame *dst, VFrame *src) {
-  if (output && server()) server()->copy_from(output, dst, src, 1);
+  Zoririvi3D *gl = server();
+  if (output && gl) gl->copy_from(output, dst, src, 1);
 }
 
 int VDeviceX11::run_plugin(PluginClient *client) {
-  return output && server() ? server()->run_plugin(output, client) : 0;
+  Zoririvi3D *gl = server();
+  return output && gl ? gl->run_plugin(output, client) : 0;
 }
 
 void VDeviceX11::do_mask(VFrame *frame, int64_t start_position,
                          MaskAutos *keyframe_set, MaskAuto *keyframe,
                          MaskAuto *default_auto) {
-  if (output && server())
-    server()->do_mask(output, frame, start_position, keyframe_set, keyframe,
-                      default_auto);
+  Zoririvi3D *gl = server();
+  if (output && gl)
+    gl->do_mask(output, frame, start_position, keyframe_set, keyframe,
+                default_auto);
 }
 
 void VDeviceX11::do_fade(VFrame *frame, float fade) {
-  if (output && server()) server()->do_fade(output, frame, fade);
+  Zoririvi3D *gl = server();
+  if (output && gl) gl->do_fade(output, frame, fade);
 }
 
 void VDeviceX11::do_camera(VFrame *output_frame, VFrame *input, float in_x1,
                            float in_y1, float in_x2, float in_y2, float out_x1,
                            float out_y1, float out_x2, float out_y2) {
-  if (output && server())
-    server()->do_camera(output, output_frame, input, in_x1, in_y1, in_x2, in_y2,
-                        out_x1, out_y1, out_x2, out_y2);
+  Zoririvi3D *gl = server();
+  if (output && gl)
+    gl->do_camera(output, output_frame, input, in_x1, in_y1, in_x2, in_y2,
+                  out_x1, out_y1, out_x2, out_y2);
 }
 
 void VDeviceX11::clear_input(VFrame *frame) {
-  if (output && server()) server()->clear_input(output, frame);
+  Zoririvi3D *gl = server();
+  if (output && gl) gl->clear_input(output, frame);
 }
 
 void VDeviceX11::clear_output() {
   output_cleared = 1;
-  if (!output || !server()) return;
+  // The server is read once: the OpenGL loop may end while the canvas is
+  // locked below, and an ended server only answers its requests with 0.
+  Zoririvi3D *gl = server();
+  if (!output || !gl) return;
   output->lock_canvas("VDeviceX11::clear_output");
   GX_WindowBase *window = output->get_canvas();
   int video_on = 0;
@@ -481,14 +490,16 @@ void VDeviceX11::clear_output() {
   }
   output->unlock_canvas();
   // A single frame is composed in the output frame's own buffer.
-  server()->clear_output(output, video_on ? nullptr : output_frame);
+  gl->clear_output(output, video_on ? nullptr : output_frame);
 }
 
 void VDeviceX11::overlay(VFrame *output_temp, VFrame *input, float in_x1,
                          float in_y1, float in_x2, float in_y2, float out_x1,
                          float out_y1, float out_x2, float out_y2, float alpha,
                          int mode, EDL *edl) {
-  if (!output || !server()) return;
+  // Read once, as in clear_output.
+  Zoririvi3D *gl = server();
+  if (!output || !gl) return;
   int interpolation = edl ? edl->session->interpolation_type : 0;
   output->lock_canvas("VDeviceX11::overlay");
   GX_WindowBase *window = output->get_canvas();
@@ -503,8 +514,8 @@ void VDeviceX11::overlay(VFrame *output_temp, VFrame *input, float in_x1,
   output->unlock_canvas();
 
   if (device->single_frame) {
-    server()->overlay(output, input, in_x1, in_y1, in_x2, in_y2, out_x1, out_y1,
-                      out_x2, out_y2, alpha, mode, interpolation, output_temp);
+    gl->overlay(output, input, in_x1, in_y1, in_x2, in_y2, out_x1, out_y1,
+                out_x2, out_y2, alpha, mode, interpolation, output_temp);
     return;
   }
 
@@ -540,6 +551,6 @@ void VDeviceX11::overlay(VFrame *output_temp, VFrame *input, float in_x1,
     y2 = input->get_h();
   }
   if (x2 <= x1 || y2 <= y1 || dx2 <= dx1 || dy2 <= dy1) return;
-  server()->overlay(output, input, x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha,
-                    mode, interpolation, nullptr);
+  gl->overlay(output, input, x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha, mode,
+              interpolation, nullptr);
 }

@@ -167,10 +167,14 @@ void VirtualVNode::render_fade(VFrame *output, int64_t start_position,
   else
     intensity = value / 100;
   if (intensity > 1 - 0.001 && intensity < 1 + 0.001) return;
-  if (use_opengl)
-    VDeviceX11::opengl_output(renderengine->video)->do_fade(output, intensity);
-  else
+  // The OpenGL driver is asked for again: the OpenGL loop may have ended
+  // since the frame began (at quit), and then the step has nothing to do.
+  if (use_opengl) {
+    if (VDeviceX11 *gl = VDeviceX11::opengl_output(renderengine->video))
+      gl->do_fade(output, intensity);
+  } else {
     fader->do_fade(output, output, intensity);
+  }
 }
 
 void VirtualVNode::render_mask(VFrame *output_temp, int64_t start_position,
@@ -190,8 +194,8 @@ void VirtualVNode::render_mask(VFrame *output_temp, int64_t start_position,
   if (use_opengl) {
     // Without effects on this path, masks before and after them are one;
     // the module left both to this step.
-    VDeviceX11::opengl_output(renderengine->video)
-        ->do_mask(output_temp, start_position, keyframes, keyframe,
+    if (VDeviceX11 *gl = VDeviceX11::opengl_output(renderengine->video))
+      gl->do_mask(output_temp, start_position, keyframes, keyframe,
                   default_auto);
     return;
   }
@@ -232,8 +236,8 @@ void VirtualVNode::render_projector(VFrame *input, VFrame *output,
     mode = TRANSFER_REPLACE;
 
   if (use_opengl) {
-    VDeviceX11::opengl_output(renderengine->video)
-        ->overlay(output, input, in_x, in_y, in_x + in_w, in_y + in_h, out_x,
+    if (VDeviceX11 *gl = VDeviceX11::opengl_output(renderengine->video))
+      gl->overlay(output, input, in_x, in_y, in_x + in_w, in_y + in_h, out_x,
                   out_y, out_x + out_w, out_y + out_h, 1.0, mode,
                   renderengine->edl);
     return;

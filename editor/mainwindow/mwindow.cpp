@@ -72,6 +72,7 @@ MWindow::MWindow()
       dvb_input(nullptr),
       dvb_input_lock(new Mutex("MWindow::dvb_input_lock")),
       started(0),
+      quit_thread(0),
       preferences(nullptr),
       channeldb_buz(new ChannelDB),
       channeldb_v4l2jpeg(new ChannelDB),
@@ -89,6 +90,10 @@ MWindow::MWindow()
 
 MWindow::~MWindow() {
   if (started) {
+    // The main window's loop has quit, and the thread that asked for the
+    // quit is ending: both are waited for.
+    Thread::join();
+    if (pthread_t asking = quit_thread.load()) Thread::join_listed(asking);
     // Playback ends first, so the audio device is closed. The windows,
     // the other engines and the project are left to the end of the
     // process: their threads may still run.
@@ -102,7 +107,10 @@ MWindow::~MWindow() {
     brender = nullptr;
     brender_lock->unlock();
     clean_indexes();
-    save_defaults();
+    save_defaults_locked();
+    // The threads of closed dialogs and stopped engines are collected; the
+    // ones still running end with the process.
+    Thread::join_finished();
     fflush(stdout);
     fflush(stderr);
     _exit(0);
@@ -477,6 +485,8 @@ void MWindow::run() {
 }
 
 void MWindow::quit() {
+  pthread_t none = 0;
+  quit_thread.compare_exchange_strong(none, pthread_self());
   if (gui) gui->set_done(0);
   if (playback_3d) playback_3d->quit();
 }
@@ -492,6 +502,14 @@ int MWindow::save_defaults() {
     fprintf(stderr, "MWindow::save_defaults: couldn't write %s\n",
             defaults->filename);
   return 0;
+}
+
+int MWindow::save_defaults_locked() {
+  MWindowGUI *window = gui;
+  if (window) window->lock_window("MWindow::save_defaults_locked");
+  int result = save_defaults();
+  if (window) window->unlock_window();
+  return result;
 }
 
 std::string MWindow::create_defaults_path() {

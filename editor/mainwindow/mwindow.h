@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ class MWindow : public Thread,
   void quit();
   // Writes every owner's settings into the table and the file.
   int save_defaults();
+  // The same under the main window's lock, under which the other threads
+  // write the table: for the saves after the OpenGL loop has quit.
+  int save_defaults_locked();
   // Opens the settings: PATH, or the default file when it is empty.
   static void init_defaults(GX_Hash *&defaults, const char *path);
   // The default settings file, its folder made when missing.
@@ -568,6 +572,9 @@ class MWindow : public Thread,
   Mutex *dvb_input_lock;
   // Set by create_objects: this controller runs the editor.
   int started;
+  // The thread that asked for the quit, which ends right after asking; 0
+  // until then.
+  std::atomic<pthread_t> quit_thread;
 
   Preferences *preferences;
   // The Buz output channels (edited on the playback page) and the

@@ -1,6 +1,7 @@
 // Thread: the states of synchronous and asynchronous threads, self-deletion,
-// cancellation bracketed by enable_cancel, realtime scheduling and a start
-// that the system refuses.
+// cancellation bracketed by enable_cancel, realtime scheduling, a start
+// that the system refuses and the collection of finished threads that
+// their owners never joined.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -189,6 +190,82 @@ TEST(ThreadTest, CancelOfFinishedAsynchronousThreadIsHarmless) {
   EXPECT_STATE(thread, 0, 0, "forgotten");
   thread.cancel();
   thread.join();
+}
+
+// The collection at the end of a process joins each finished, unjoined
+// thread once, whoever comes first: the collector or the owner.
+TEST(ThreadTest, FinishedThreadsAreCollectedOnceAndRunningOnesLeftAlone) {
+  // Threads other tests left finished are collected first.
+  Thread::join_finished();
+  GatedThread finished(1, 0), waiting(1, 0), joined(1, 0), detached(0, 0);
+  for (GatedThread *thread : {&finished, &waiting, &joined, &detached}) thread->start();
+  finished.gate.unlock();
+  joined.gate.unlock();
+  joined.join();
+  detached.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !finished.running() && !detached.running(); }));
+  ASSERT_TRUE(eventually([&] { return waiting.started == 1; }));
+
+  // Only the finished synchronous thread nobody joined.
+  EXPECT_EQ(Thread::join_finished(), 1);
+  EXPECT_EQ(Thread::join_finished(), 0);
+  EXPECT_EQ(waiting.running(), 1);
+  // Its owner's join and cancel come after the collection: neither waits
+  // for nor signals the thread again.
+  finished.cancel();
+  EXPECT_EQ(finished.join(), 0);
+  EXPECT_STATE(finished, 0, 0, "joined after the collection");
+
+  // The waiting thread is collected once it has finished, and a thread
+  // started again is listed again.
+  waiting.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !waiting.running(); }));
+  finished.start();
+  finished.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !finished.running(); }));
+  EXPECT_EQ(Thread::join_finished(), 2);
+  waiting.join();
+  finished.join();
+
+  // Started again without a join, as some owners do once the run is over:
+  // the earlier thread is joined by the start, the new one is listed.
+  finished.start();
+  finished.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !finished.running(); }));
+  finished.start();
+  finished.gate.unlock();
+  ASSERT_TRUE(eventually([&] { return !finished.running(); }));
+  EXPECT_EQ(Thread::join_finished(), 1);
+  finished.join();
+
+  // An object destroyed after its owner joined it is not listed.
+  {
+    GatedThread gone(1, 0);
+    gone.start();
+    gone.gate.unlock();
+    gone.join();
+  }
+  EXPECT_EQ(Thread::join_finished(), 0);
+}
+
+TEST(ThreadTest, JoinListedWaitsForTheThreadWithThatId) {
+  GatedThread ending(1, 0);
+  ending.start();
+  ASSERT_TRUE(eventually([&] { return ending.started == 1; }));
+  std::atomic<int> joined{0};
+  std::thread joiner([&] { joined = Thread::join_listed(ending.get_tid()); });
+  settle();
+  EXPECT_EQ(joined, 0) << "returned before the thread ended";
+  ending.gate.unlock();
+  joiner.join();
+  EXPECT_EQ(joined, 1);
+  EXPECT_EQ(ending.finished, 1);
+  // Joined already: the owner's join returns, a second request finds
+  // nothing, nor does a thread asking for itself.
+  pthread_t id = ending.get_tid();
+  EXPECT_EQ(ending.join(), 0);
+  EXPECT_EQ(Thread::join_listed(id), 0);
+  EXPECT_EQ(Thread::join_listed(pthread_self()), 0);
 }
 
 class PolicyThread : public Thread {

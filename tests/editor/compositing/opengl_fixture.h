@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <math.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -173,6 +174,24 @@ inline int max_sample_difference(
   return worst;
 }
 
+// A canvas that ends the OpenGL loop the first time its window is asked
+// for once armed: the loop's end falls between a step's check for a running
+// server and its request, as when the program quits mid-frame.
+class LoopEndingCanvas : public Canvas {
+ public:
+  LoopEndingCanvas(GX_WindowBase *window, std::function<void()> end_loop)
+      : Canvas(nullptr, window, 0, 0, 128, 96, 0, 0, 0, 0, 0, 0), end_loop(std::move(end_loop)) {}
+  int get_fullscreen() override {
+    if (armed) {
+      armed = false;
+      end_loop();
+    }
+    return Canvas::get_fullscreen();
+  }
+  std::function<void()> end_loop;
+  bool armed = false;
+};
+
 class OpenGLServer : public testing::Test {
  protected:
   void SetUp() override {
@@ -207,6 +226,20 @@ class OpenGLServer : public testing::Test {
     loop.join();
     delete zoririvi3d;
     Zoririvi3D::reset_probe();
+  }
+
+  // Replaces the canvas with one that ends the loop once armed.
+  LoopEndingCanvas *use_loop_ending_canvas() {
+    window->lock_window("OpenGLServer::use_loop_ending_canvas");
+    canvas.reset();
+    LoopEndingCanvas *ending = new LoopEndingCanvas(window.get(), [this] {
+      zoririvi3d->quit();
+      while (Zoririvi3D::running()) usleep(1000);
+    });
+    canvas.reset(ending);
+    canvas->create_objects(&project.edl);
+    window->unlock_window();
+    return ending;
   }
 
   // FRAME as the OpenGL path shows it: laid with Replace into an output

@@ -1,8 +1,9 @@
 // The running program playing through the OpenGL driver: a 320 x 240
 // source in a 640 x 480 project goes through the OpenGL render graph
-// (camera, projector, swap) into the compositor, and on a display without
-// GLX pixel buffers the same picture comes through the software path after
-// one message.
+// (camera, projector, swap) into the compositor, on a display without GLX
+// pixel buffers the same picture comes through the software path after one
+// message, and quitting while frames still go through the OpenGL thread
+// ends the program cleanly.
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
@@ -135,6 +136,46 @@ TEST_F(OpenGLProgram, WithoutPixelBuffersPlaysInSoftwareAfterOneMessage) {
   setenv("VIZAVUV_NO_PBUFFERS", "1", 1);
   std::string output = play();
   EXPECT_EQ(1, count(output, kFallbackMessage)) << output;
+}
+
+// The OpenGL thread's loop ends while the playback engine still sends it
+// frames and the compositor's steps are under way: each quit must end the
+// process through the controller's end with status 0, never stop it in a
+// wait for a lock or a command, nor crash in a step that outlives the loop.
+TEST_F(OpenGLProgram, QuittingDuringPlaybackEndsTheProgramEveryTime) {
+  // Blue long enough to be still playing when the quit comes.
+  ASSERT_EQ(0,
+      vztest::run_command("ffmpeg -loglevel error -y -filter_complex "
+                          "'color=c=red:s=320x240:r=10:d=1[a];color=c=blue:s=320x240:r=10:d=12[b];"
+                          "[a][b]concat=n=2:v=1:a=0' -c:v rawvideo -pix_fmt rgb24 -f mov " +
+                          vztest::shell_quote(source)));
+  // Each run starts from the same settings, not from what the last one
+  // saved at its quit.
+  std::string settings;
+  ASSERT_TRUE(vztest::read_file(home.file(".razoz/Vizavuv_rc"), settings));
+  for (int run = 0; run < 4; run++) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_TRUE(vztest::write_file(home.file(".razoz/Vizavuv_rc"), settings));
+    play();
+    ASSERT_FALSE(HasFailure()) << progdriver::printed(home.file("output.txt"));
+    Window main = progdriver::find_window(display, "Vizavuv", 10);
+    ASSERT_TRUE(main);
+    // A movie named on the command line leaves the project unnamed and
+    // counts as a change, so quitting asks.
+    progdriver::send_close(display, main);
+    Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+    ASSERT_TRUE(question);
+    // The compositor has the focus since the play key: the answer goes to
+    // the question itself.
+    ASSERT_EQ(0, progdriver::xdotool(server.display(),
+                     "windowfocus --sync " + std::to_string(question) + " key n"));
+    int status = progdriver::wait_exit(pid, 120);
+    pid = -1;
+    ASSERT_EQ(0, status) << progdriver::printed(home.file("output.txt"));
+    std::string output;
+    vztest::read_file(home.file("output.txt"), output);
+    EXPECT_EQ(0, count(output, "signal_entry")) << output;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The X11 driver's OpenGL output: frames handed to the OpenGL command
 // server, the projector drawing straight onto the canvas window through the
 // canvas transfer, a single frame composed in the output frame's own buffer
-// and read back when the driver closes, and the bitmap path taken with one
-// message where the display has no GLX pixel buffers.
+// and read back when the driver closes, the bitmap path taken with one
+// message where the display has no GLX pixel buffers, and the steps that
+// outlive an OpenGL loop ending while they wait for the canvas.
 #include <stdlib.h>
+
+#include <functional>
 
 #include "editor/devices/playbackconfig.h"
 #include "editor/devices/vdevicex11.h"
@@ -222,6 +225,63 @@ TEST_F(OpenGLOutput,
       "are composited "
       "in software and shown through X11.\n",
       testing::internal::GetCapturedStderr());
+}
+
+TEST_F(OpenGLOutput, StepsInFlightWhenTheLoopEndsDoNothing) {
+  struct Case {
+    const char *name;
+    int single_frame;
+    std::function<void(VDeviceX11 *, VFrame *, VFrame *, EDL *)> step;
+  };
+  const Case cases[] = {
+      {"clear_output", 0,
+       [](VDeviceX11 *driver, VFrame *, VFrame *, EDL *) {
+         driver->clear_output();
+       }},
+      {"overlay onto the window", 0,
+       [](VDeviceX11 *driver, VFrame *frame, VFrame *track, EDL *edl) {
+         driver->overlay(frame, track, 0, 0, 32, 24, 0, 0, 32, 24, 1,
+                         TRANSFER_REPLACE, edl);
+       }},
+      {"overlay into a single frame", 1,
+       [](VDeviceX11 *driver, VFrame *frame, VFrame *track, EDL *edl) {
+         driver->overlay(frame, track, 0, 0, 32, 24, 0, 0, 32, 24, 1,
+                         TRANSFER_REPLACE, edl);
+       }},
+  };
+  std::unique_ptr<VFrame> blue = track(32, 24, 0, 0, 255);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A running loop for each case.
+    if (!Zoririvi3D::running()) {
+      loop.join();
+      zoririvi3d->done = 0;
+      zoririvi3d->quitting = 0;
+      loop = std::thread([this] { zoririvi3d->start(); });
+      while (!Zoririvi3D::running()) usleep(1000);
+    }
+    gltest::LoopEndingCanvas *ending = use_loop_ending_canvas();
+
+    VideoDevice device;
+    VideoOutConfig config;
+    config.driver = PLAYBACK_X11_GL;
+    ASSERT_EQ(
+        device.open_output(&config, 25, 64, 48, canvas.get(), c.single_frame),
+        0);
+    device.start_playback();
+    VDeviceX11 *driver = VDeviceX11::opengl_output(&device);
+    ASSERT_TRUE(driver);
+    VFrame *frame = nullptr;
+    device.new_output_buffer(&frame, GX_RGB888);
+    ASSERT_TRUE(frame);
+    frame->set_opengl_state(VFrame::SCREEN);
+    ending->armed = true;
+    c.step(driver, frame, blue.get(), &project.edl);
+    EXPECT_FALSE(ending->armed) << "the step never asked for the window";
+    EXPECT_EQ(nullptr, Zoririvi3D::running());
+    device.stop_playback();
+    device.close_all();
+  }
 }
 
 }  // namespace

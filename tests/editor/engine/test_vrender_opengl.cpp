@@ -1,7 +1,8 @@
 // The video render graph on the OpenGL path: two tracks composed by the
 // OpenGL command server through the X11 driver's OpenGL output (camera,
 // fade, mask, projector), read back when the driver closes and compared
-// with ffmpeg's composites of the same sources.
+// with ffmpeg's composites of the same sources; a frame under way when the
+// OpenGL loop ends finishes without it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -74,7 +75,7 @@ class OpenGLRender : public gltest::OpenGLServer {
   // The picture at position 0 as the OpenGL driver composes a single frame:
   // in the output frame's buffer, read back as RGB into the canvas's
   // refresh frame when the driver closes.
-  VFrame *render() {
+  VFrame *render(gltest::LoopEndingCanvas *arm = nullptr) {
     TransportCommand command;
     command.get_edl()->copy_all(&graph.edl);
     command.command = TRANSPORT_PLAY;
@@ -90,6 +91,7 @@ class OpenGLRender : public gltest::OpenGLServer {
     EXPECT_TRUE(VDeviceX11::opengl_output(device));
     VFrame *output = nullptr;
     device->new_output_buffer(&output, GX_RGBA8888);
+    if (arm) arm->armed = true;
     engine->video_thread()->process_buffer(output, 0, 0);
     used_opengl = ((VirtualVConsole *)engine->video_thread()->vconsole)->use_opengl;
     device->close_all();
@@ -219,6 +221,22 @@ TEST_F(OpenGLRender, TwoTracksMatchFfmpegComposites) {
     delete engine;
     engine = nullptr;
   }
+}
+
+// The loop ends while the frame's output is cleared, as at quit: the steps
+// after it (fade, mask, projector) find no OpenGL output and leave the
+// frame alone.
+TEST_F(OpenGLRender, AFrameUnderWayWhenTheLoopEndsFinishesWithoutIt) {
+  gltest::LoopEndingCanvas *ending = use_loop_ending_canvas();
+  graph.edl.tracks->delete_all_tracks();
+  Track *track = add_track("bars");
+  set_float(track, AUTOMATION_FADE, 50);
+  set_mask(track, 16, 12, 48, 36);
+  set_float(track, AUTOMATION_PROJECTOR_Z, 0.5);
+  render(ending);
+  EXPECT_FALSE(ending->armed) << "the frame never asked for the window";
+  EXPECT_EQ(1, used_opengl);
+  EXPECT_EQ(nullptr, Zoririvi3D::running());
 }
 
 }  // namespace
