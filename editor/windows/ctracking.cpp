@@ -86,14 +86,19 @@ int CTracking::update_scroll(double position) {
 }
 
 void CTracking::update_tracker(double position) {
+  MWindowGUI *gui = mwindow->gui;
   if (CWindowGUI *cgui = cwindow->gui) {
     cgui->lock_window("CTracking::update_tracker 1");
+    // The slider and the time bar's range are drawn to the project's
+    // length, which the main window's thread changes under its lock: taken
+    // inside the compositor's, in the program's order.
+    if (gui) gui->lock_window("CTracking::update_tracker 1a");
     cgui->slider->update((float)position);
     cgui->timebar->draw_range();
+    if (gui) gui->unlock_window();
     cgui->timebar->flash();
     cgui->unlock_window();
   }
-  MWindowGUI *gui = mwindow->gui;
   EDL *edl = mwindow->edl;
   if (gui && edl) {
     gui->lock_window("CTracking::update_tracker 2");

@@ -183,9 +183,17 @@ TEST(ProgramRenderFarm, AnUnreachableNodeIsNamedWithTheReasonInTheErrorWindow) {
       progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
   Window error = progdriver::find_mapped_window(display, "Vizavuv: Error", 60);
   ASSERT_TRUE(error) << "no error window\n" << progdriver::printed(log);
-  // The window's picture, for a person to look at when this fails.
+  // The window's picture, for a person to look at when this fails. A window
+  // is mapped before its text is drawn: the text is read until it holds the
+  // message or the wait runs out.
   std::string text = text_in(display, error, home.path());
   if (vztest::have_program("tesseract")) {
+    vztest::wait_until(
+        [&] {
+          text = text_in(display, error, home.path());
+          return text.find("Connection refused") != std::string::npos;
+        },
+        20000);
     EXPECT_NE(text.find("Failed to start render farm"), std::string::npos) << text;
     EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
     EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
