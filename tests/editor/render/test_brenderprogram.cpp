@@ -41,6 +41,33 @@ using vztest::shell_quote;
 
 const int FRAMES = 750;
 
+// The settings of a fresh HOME with background rendering on into PREFIX and
+// no tip window.
+void write_brender_settings(vztest::TempDir &home, const std::string &prefix) {
+  GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
+  settings.update("USE_TIPWINDOW", 0);
+  Preferences preferences;
+  preferences.load_defaults(&settings);
+  preferences.use_brender = 1;
+  snprintf(preferences.brender_asset->path, sizeof(preferences.brender_asset->path), "%s",
+           prefix.c_str());
+  preferences.save_defaults(&settings);
+  ASSERT_EQ(0, settings.save());
+}
+
+// The program on PROJECT, its private folders under HOME's tmp; its pid.
+pid_t start_with_home_tmp(vztest::TempDir &home, const std::string &project,
+                          const std::string &display, const std::string &log) {
+  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", home.file("tmp").c_str(), 1);
+  pid_t pid = progdriver::start_program({project}, home.path(), display, log);
+  if (old_tmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old_tmp.c_str(), 1);
+  return pid;
+}
+
 std::string frame_name(const std::string &prefix, int n) {
   char number[16];
   snprintf(number, sizeof(number), "%06d", n);
@@ -222,27 +249,10 @@ TEST(ProgramBRender, FramesAreRenderedAheadAndAnEditKeepsTheFramesBeforeIt) {
     file.terminate_string();
     ASSERT_EQ(0, file.write_to_file(project.c_str()));
   }
-  {
-    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-    settings.update("USE_TIPWINDOW", 0);
-    Preferences preferences;
-    preferences.load_defaults(&settings);
-    preferences.use_brender = 1;
-    snprintf(preferences.brender_asset->path, sizeof(preferences.brender_asset->path), "%s",
-             prefix.c_str());
-    preferences.save_defaults(&settings);
-    ASSERT_EQ(0, settings.save());
-  }
+  ASSERT_NO_FATAL_FAILURE(write_brender_settings(home, prefix));
 
-  // The program's private folders go under this home's tmp.
-  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-  setenv("TMPDIR", home.file("tmp").c_str(), 1);
   std::string log = home.file("log");
-  pid_t pid = progdriver::start_program({project}, home.path(), server.display(), log);
-  if (old_tmp.empty())
-    unsetenv("TMPDIR");
-  else
-    setenv("TMPDIR", old_tmp.c_str(), 1);
+  pid_t pid = start_with_home_tmp(home, project, server.display(), log);
   ASSERT_GE(pid, 0);
   Window window = progdriver::find_window(display, "Vizavuv: project.xml", 60);
   ASSERT_TRUE(window) << "no main window";
@@ -407,25 +417,9 @@ TEST(ProgramBRender, SetBackgroundRenderStartsAtTheSelectionStart) {
     file.terminate_string();
     ASSERT_EQ(0, file.write_to_file(project.c_str()));
   }
-  {
-    GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
-    settings.update("USE_TIPWINDOW", 0);
-    Preferences preferences;
-    preferences.load_defaults(&settings);
-    preferences.use_brender = 1;
-    snprintf(preferences.brender_asset->path, sizeof(preferences.brender_asset->path), "%s",
-             prefix.c_str());
-    preferences.save_defaults(&settings);
-    ASSERT_EQ(0, settings.save());
-  }
-  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-  setenv("TMPDIR", home.file("tmp").c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(write_brender_settings(home, prefix));
   std::string log = home.file("log");
-  pid_t pid = progdriver::start_program({project}, home.path(), server.display(), log);
-  if (old_tmp.empty())
-    unsetenv("TMPDIR");
-  else
-    setenv("TMPDIR", old_tmp.c_str(), 1);
+  pid_t pid = start_with_home_tmp(home, project, server.display(), log);
   ASSERT_GE(pid, 0);
   Window window = progdriver::find_window(display, "Vizavuv: project.xml", 60);
   ASSERT_TRUE(window) << "no main window";
