@@ -55,6 +55,24 @@ std::string joined_frames(const std::string &dir, const std::string &prefix) {
   return out;
 }
 
+// The program on MOVIE in HOME, once the movie is loaded, with File >
+// Render... taken as it stands (Return): its pid and main window.
+void start_and_render(Display *display, const std::string &screen, vztest::TempDir &home,
+                      const std::string &movie, const std::string &log, pid_t &pid,
+                      Window &window) {
+  pid = progdriver::start_program({movie}, home.path(), screen, log);
+  ASSERT_GE(pid, 0);
+  window = progdriver::find_window(display, "Vizavuv", 60);
+  ASSERT_TRUE(window) << "no main window";
+  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
+      << "the movie was not loaded";
+  Window dialog =
+      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
+  ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
+  ASSERT_TRUE(
+      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
+}
+
 TEST(ProgramRenderFarm, FileRenderSharesTheWorkWithANode) {
   VZ_REQUIRE_PROGRAM("ffmpeg");
   VZ_REQUIRE_PROGRAM("ffprobe");
@@ -86,19 +104,10 @@ TEST(ProgramRenderFarm, FileRenderSharesTheWorkWithANode) {
     ASSERT_EQ(0, settings.save());
   }
   std::string log = home.file("log");
-  pid_t pid = progdriver::start_program({movie}, home.path(), server.display(), log);
-  ASSERT_GE(pid, 0);
-  Window window = progdriver::find_window(display, "Vizavuv", 60);
-  ASSERT_TRUE(window) << "no main window";
-  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
-      << "the movie was not loaded";
-
   const std::string screen = server.display();
-  Window dialog =
-      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
-  ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
-  ASSERT_TRUE(
-      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
+  pid_t pid = -1;
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_and_render(display, screen, home, movie, log, pid, window));
   // Done once the node's session has ended and the files hold every frame.
   std::string frames;
   for (int i = 0; i < 600 && frames != "100"; i++) {
@@ -169,18 +178,10 @@ TEST(ProgramRenderFarm, AnUnreachableNodeIsNamedWithTheReasonInTheErrorWindow) {
     ASSERT_EQ(0, settings.save());
   }
   std::string log = home.file("log");
-  pid_t pid = progdriver::start_program({movie}, home.path(), server.display(), log);
-  ASSERT_GE(pid, 0);
-  Window window = progdriver::find_window(display, "Vizavuv", 60);
-  ASSERT_TRUE(window) << "no main window";
-  ASSERT_FALSE(progdriver::wait_for_text(home.file(".razoz/backup.xml"), 30).empty())
-      << "the movie was not loaded";
   const std::string screen = server.display();
-  Window dialog =
-      progdriver::open_by_keys(display, screen, window, 400, 300, "shift+r", "Vizavuv: Render");
-  ASSERT_TRUE(dialog) << "File > Render... opened no dialog";
-  ASSERT_TRUE(
-      progdriver::close_by_keys(display, screen, dialog, 200, 20, "Return", "Vizavuv: Render"));
+  pid_t pid = -1;
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_and_render(display, screen, home, movie, log, pid, window));
   Window error = progdriver::find_mapped_window(display, "Vizavuv: Error", 60);
   ASSERT_TRUE(error) << "no error window\n" << progdriver::printed(log);
   // The window's picture, for a person to look at when this fails. A window
