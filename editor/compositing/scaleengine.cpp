@@ -40,6 +40,15 @@ inline S store(float sum) {
   }
 }
 
+// Four sums into one 8-bit pixel: truncated and held to 0 .. 255, as
+// store() does for each.
+inline void store_rgba8(uint8_t *out, __m128 sum) {
+  __m128i whole = _mm_cvttps_epi32(sum);
+  whole = _mm_packus_epi16(_mm_packs_epi32(whole, whole), whole);
+  uint32_t pixel = (uint32_t)_mm_cvtsi128_si32(whole);
+  memcpy(out, &pixel, 4);
+}
+
 // The cubic filter is separable: each output row first mixes its four
 // input rows into one row of floats over the columns the row's taps read,
 // then each output pixel mixes four of those. That is 4 + 4 products a
@@ -72,11 +81,7 @@ void cubic_rows(ScaleEngine *e, int row1, int row2, int w, const float *xw, cons
         sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + (ti[2] - x_lo) * 4), _mm_set1_ps(tw[2])));
         sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + (ti[3] - x_lo) * 4), _mm_set1_ps(tw[3])));
         if constexpr (std::is_same<S, uint8_t>::value) {
-          // Truncated and held to 0 .. 255, as store() does.
-          __m128i whole = _mm_cvttps_epi32(sum);
-          whole = _mm_packus_epi16(_mm_packs_epi32(whole, whole), whole);
-          uint32_t pixel = (uint32_t)_mm_cvtsi128_si32(whole);
-          memcpy(out, &pixel, 4);
+          store_rgba8(out, sum);
         } else {
           alignas(16) float f[4];
           _mm_store_ps(f, sum);
@@ -123,10 +128,7 @@ void linear_rows(ScaleEngine *e, int row1, int row2, int w, const int *x1, const
         __m128 lower = _mm_add_ps(_mm_mul_ps(load(bottom + (long)x1[c] * 4), vx),
                                   _mm_mul_ps(load(bottom + (long)x2[c] * 4), ux));
         __m128 sum = _mm_add_ps(_mm_mul_ps(upper, vy), _mm_mul_ps(lower, uy));
-        __m128i whole = _mm_cvttps_epi32(sum);
-        whole = _mm_packus_epi16(_mm_packs_epi32(whole, whole), whole);
-        uint32_t pixel = (uint32_t)_mm_cvtsi128_si32(whole);
-        memcpy(out, &pixel, 4);
+        store_rgba8(out, sum);
       }
       continue;
     }

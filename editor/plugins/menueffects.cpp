@@ -334,9 +334,7 @@ void MenuEffectThread::run() {
     if (mwindow->undo)
       mwindow->undo->update_undo(title.c_str(), LOAD_ALL, nullptr, 1);
     mwindow->restart_brender();
-    // The windows of effects the paste took away close before anything
-    // can reach their effects again.
-    mwindow->edit_update_plugin_states();
+    // Also closes the windows of effects the paste took away.
     mwindow->update_plugin_guis();
     mwindow->edit_redraw(1, 2, 1, 1, 1, 1, 0);
     mwindow->sync_parameters(CHANGE_ALL);
