@@ -157,6 +157,14 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
   // search over what remains, so far jumps cost no more than without a hint.
   int slot = hint ? hint->index_slot : -1;
   const int far = 256;
+  // A hint that by the mean spacing lies well past the doubling's reach
+  // (a jump while scrubbing) would only cost its probes' cache misses.
+  int64_t spacing = index_spacing.load(std::memory_order_relaxed);
+  if (slot >= 0 && spacing > 0) {
+    int64_t distance =
+        position > hint->position ? position - hint->position : hint->position - position;
+    if (distance / spacing > 2 * far) slot = -1;
+  }
   if (slot >= 0 && slot < index.total && index.values[slot] == hint) {
     if (at[slot] <= position) {
       low = slot + 1;
@@ -200,6 +208,12 @@ Auto *Autos::index_start(int64_t position, Auto *hint) {
     if (clow > 0 && (clow - 1) * INDEX_BLOCK + 1 > low) low = (clow - 1) * INDEX_BLOCK + 1;
     if (clow < index_coarse.total && clow * INDEX_BLOCK < high) high = clow * INDEX_BLOCK;
     if (low > high) low = high;
+    // The block's positions and keyframes are fetched at once, not miss by
+    // miss as the search below and its result would read them.
+    for (int i = low; i < high; i += 8) {
+      __builtin_prefetch(at + i);
+      __builtin_prefetch(index.values + i);
+    }
   }
   while (low < high) {
     int middle = low + (high - low) / 2;
@@ -270,6 +284,14 @@ Auto *Autos::get_prev_auto(int64_t position, int direction, Auto *&current, int 
   Auto *hint = current && current->owner == this ? current : nullptr;
 
   if (direction == PLAY_FORWARD) {
+    // Playback steps by buffers far shorter than the keyframes' spacing: the
+    // answer is nearly always the hint itself or the keyframe after it,
+    // which the general walk would also end on.
+    if (hint && hint->position <= position) {
+      Auto *next = hint->next;
+      if (!next || next->position > position) return current = hint;
+      if (!next->next || next->next->position > position) return current = next;
+    }
     current = last_at_or_before(position, hint);
     if (!current && use_default) current = first ? first : default_keyframe;
   } else {
