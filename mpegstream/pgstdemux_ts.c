@@ -153,8 +153,7 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
   if (d->raw_size < 188 || d->raw_size > 192) return 1;
 
   if (file->is_bd) pgstio_seek_relative(fs, 4);
-  if (pgstdemux_reserve(&d->raw_data, &d->raw_allocated, d->raw_size))
-    return 1;
+  if (pgstdemux_reserve(&d->raw_data, &d->raw_allocated, d->raw_size)) return 1;
   if (file->is_bd) d->raw_size -= 4;
   /* In a clean stream the packet starts right here and lies in the buffer:
    * it is taken in one copy. */
