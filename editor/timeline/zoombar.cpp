@@ -287,6 +287,15 @@ void ZoomBar::place_widgets() {
   length_value->reposition_window(x, y);
   x += length_value->get_w() + 5;
   to_value->reposition_window(x, y);
+  // Narrower still: the time boxes give way from the right.
+  GX_WindowBase *times[] = {from_value, length_value, to_value};
+  for (GX_WindowBase *box : times) {
+    bool fits = box->get_x() + box->get_w() <= get_w();
+    if (fits && box->get_hidden())
+      box->show_window(0);
+    else if (!fits && !box->get_hidden())
+      box->hide_window(0);
+  }
 }
 
 void ZoomBar::update() {

@@ -26,9 +26,9 @@ class ZIZTheme : public Theme {
     assetedit_color = 0x000000;
     loadfile_pad = 52;
     audio_color = 0x000000;
-    // The main window's button bar holds every button beside the clock;
-    // the viewer's transport and clock share a row above its edit buttons.
-    mwindow_min_w = 840;
+    // The main window's menu bar shows every menu; the viewer's transport
+    // and clock share a row above its edit buttons.
+    mwindow_min_w = 540;
     vwindow_min_w = 440;
   }
 
@@ -43,7 +43,7 @@ class ZIZTheme : public Theme {
     if (h < 0) h = 0;
     // The clock at the right end of the button bar's row, the buttons
     // left of it.
-    mclock_x = w > 200 ? w - 150 : 0;
+    mclock_x = w > 200 ? w - 160 : 0;
     mbuttons_x = 0;
     mbuttons_y = menu_h;
     mbuttons_w = mclock_x > 0 ? mclock_x : w;
@@ -156,7 +156,7 @@ class ZIZTheme : public Theme {
     const int row_h = 30;
     vedit_x = 10;
     vtransport_x = 10;
-    vclock_w = 150;
+    vclock_w = 140;
     vclock_x = w - vclock_w - 10;
     int rows = gui && !gui->controls_fit_one_row() ? 2 : 1;
     const int bottom = 50 + rows * row_h, meter_w = meters_w();

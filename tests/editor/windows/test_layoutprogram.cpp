@@ -318,8 +318,8 @@ const WindowCase kWindows[] = {
     // and the status bar's progress bar.
     {"MainWindow", "Vizavuv: Program", nullptr},
     // At its width on this screen, narrower than the zoom bar's widgets in
-    // one row; and asked to be narrower than its buttons and clock, which
-    // the window does not let itself be made.
+    // one row; narrower than the button bar's buttons beside the clock; and
+    // asked to be narrower than the window lets itself be made.
     {"MainWindowAtDefaultWidth",
      "Vizavuv: Program",
      nullptr,
@@ -330,7 +330,7 @@ const WindowCase kWindows[] = {
      0,
      false,
      {{"MWINDOW_W", 853}}},
-    {"MainWindowAtNarrowest",
+    {"MainWindowAt815",
      "Vizavuv: Program",
      nullptr,
      {},
@@ -340,6 +340,16 @@ const WindowCase kWindows[] = {
      0,
      false,
      {{"MWINDOW_W", 815}}},
+    {"MainWindowAtNarrowest",
+     "Vizavuv: Program",
+     nullptr,
+     {},
+     false,
+     false,
+     {-1, -1},
+     0,
+     false,
+     {{"MWINDOW_W", 1}}},
     // At the size the program gives it on this screen, and at the least
     // width it allows.
     {"ViewerAtDefaultWidth", "Vizavuv: Viewer", nullptr},
