@@ -477,7 +477,7 @@ template <int Bytes, int O0, int O1, int O2, int O3, bool Keep>
 __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_t *u,
                                                   const uint8_t *v, const int16_t *terms,
                                                   uint8_t *dst, int w) {
-  const __m256i zero = _mm256_setzero_si256(), flip = _mm256_set1_epi8((char)0x80);
+  const __m256i flip = _mm256_set1_epi8((char)0x80), low_byte = _mm256_set1_epi16(0xff);
   // 3-byte pixels: each channel is spread so that its pixel i sits at byte
   // 3i + q (mod 16) of its lane, then the three are merged chunk by chunk.
   alignas(32) int8_t spread[3][32], take1[3][32], take2[3][32];
@@ -499,8 +499,9 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
     __m256i yv = _mm256_loadu_si256((const __m256i *)(y + j));
     if (Bytes == 4) yv = _mm256_permutevar8x32_epi32(yv, gather);
     __m256i yx = _mm256_xor_si256(yv, flip);
-    __m256i ya = _mm256_unpacklo_epi8(yv, zero), yb = _mm256_unpackhi_epi8(yv, zero);
     __m256i xa = _mm256_unpacklo_epi8(yv, yx), xb = _mm256_unpackhi_epi8(yv, yx);
+    // The luma words are the low bytes of the compare words.
+    __m256i ya = _mm256_and_si256(xa, low_byte), yb = _mm256_and_si256(xb, low_byte);
     __m256i ch[4];
     ch[0] = channel_bytes(terms, ya, yb, xa, xb);
     ch[1] = channel_bytes(terms + 64, ya, yb, xa, xb);
