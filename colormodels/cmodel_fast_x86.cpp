@@ -423,15 +423,23 @@ __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const
   // The chroma samples of each half, widened: for 3-byte output samples
   // 0-3 | 8-11 (A) and 4-7 | 12-15 (B), for 4-byte output 0, 1, 4, 5 |
   // 2, 3, 6, 7 (A) and 8, 9, 12, 13 | 10, 11, 14, 15 (B).
-  static const int8_t samples[2][2][8] = {
-      {{0, 1, 2, 3, 8, 9, 10, 11}, {4, 5, 6, 7, 12, 13, 14, 15}},
-      {{0, 1, 4, 5, 2, 3, 6, 7}, {8, 9, 12, 13, 10, 11, 14, 15}}};
+  alignas(32) static const int8_t picks[2][2][32] = {
+      {
+          {0, -1, -1, -1, 1, -1, -1, -1, 2,  -1, -1, -1, 3,  -1, -1, -1,
+           8, -1, -1, -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1},
+          {4,  -1, -1, -1, 5,  -1, -1, -1, 6,  -1, -1, -1, 7,  -1, -1, -1,
+           12, -1, -1, -1, 13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1},
+      },
+      {
+          {0, -1, -1, -1, 1, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1,
+           2, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1},
+          {8,  -1, -1, -1, 9,  -1, -1, -1, 12, -1, -1, -1, 13, -1, -1, -1,
+           10, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1},
+      },
+  };
   const int four = cmodel_calculate_pixelsize(out_model) == 4;
-  alignas(32) int8_t picks[2][32];
-  for (int h = 0; h < 2; h++)
-    for (int at = 0; at < 32; at++) picks[h][at] = at % 4 ? -1 : samples[four][h][at / 4];
-  const __m256i pick[2] = {_mm256_load_si256((const __m256i *)picks[0]),
-                           _mm256_load_si256((const __m256i *)picks[1])};
+  const __m256i pick[2] = {_mm256_load_si256((const __m256i *)picks[four][0]),
+                           _mm256_load_si256((const __m256i *)picks[four][1])};
   // Each sample's low and high halves, repeated for its two pixels.
   const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
                                        1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
