@@ -188,6 +188,7 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
       {96, 4, {0, 0, 96, 4}, {0, 0, 96, 4}},  // whole wide rows
       {72, 9, {0, 1, 64, 7}, {2, 1, 64, 5}},  // unscaled columns, scaled rows
       {72, 6, {3, 0, 61, 6}, {0, 0, 33, 6}},  // scaled
+      {80, 3, {0, 0, 74, 3}, {0, 0, 74, 3}},  // last wide groups end at the row's end
   };
   for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
     const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
