@@ -830,7 +830,11 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
 
       int intra = m.mb_type & PGST_MB_INTRA;
       pgstvideo_clearblock(d, 0, bpm);
-      for (int k = 0; k < bpm; k++) {
+      if (!intra && v->mpeg2) {
+        pgstvideo_getmpg2interblocks(d, v, cbp, bpm);
+        if (d->syntax_error) return 1;
+      } else {
+        for (int k = 0; k < bpm; k++) {
         if (!(cbp & (1 << (bpm - 1 - k)))) continue;
         if (intra) {
           if (v->mpeg2)
@@ -844,6 +848,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
             pgstvideo_getinterblock(d, v, k);
         }
         if (d->syntax_error) return 1;
+        }
       }
       if (v->pict_type == PGST_D_TYPE) pgst_slice_flushbits(s, 1);
 

@@ -182,6 +182,15 @@ static inline __attribute__((always_inline)) void store_coefficient(
       (int16_t)((v ^ -sign) + sign);
 }
 
+/* The fast reader's copy of the slice reader's word, bit count and read
+ * position, which a caller keeps (in registers) across the blocks of a
+ * macroblock; the slice reader is written only when pgst_slice_fill is
+ * called. */
+typedef struct {
+  uint64_t w;
+  int left, pos;
+} fast_bits_t;
+
 /* The fast reader of the same coefficients: one table lookup per code on
  * a 64-bit word held in registers. The word is topped up when fewer than
  * 32 bits are left (the longest code with its sign, or an escape, takes
@@ -189,17 +198,16 @@ static inline __attribute__((always_inline)) void store_coefficient(
  * pgst_slice_fill. Since only position 0 of a scan is coefficient 0, the
  * block has AC coefficients when one was stored past position 0. Reads
  * what read_coefficients reads and stores what it stores. */
-static inline __attribute__((always_inline)) void read_coefficients_fast(
-    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
-    int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
-    int intra_vlc) {
+static inline __attribute__((always_inline)) void read_coefficients_word(
+    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, fast_bits_t *b,
+    int16_t *block, int32_t *ac, int position, const int32_t *step, int mpeg2,
+    int intra, int intra_vlc) {
   const pgst_coef_t *const next = pgst_coef_table[intra_vlc ? 1 : 0];
   /* the first code of a non-intra block has a table of its own */
   const pgst_coef_t *table = intra ? next : pgst_coef_table[2];
-  if (s->bits_left < 32) pgst_slice_fill(s);
-  uint64_t w = s->bit_word;
-  int left = s->bits_left;
-  int pos = s->read_pos;
+  uint64_t w = b->w;
+  int left = b->left;
+  int pos = b->pos;
   for (;; table = next) {
     if (__builtin_expect(left < 32, 0)) {
       if (__builtin_expect(pos + 8 <= s->filled, 1)) {
@@ -222,12 +230,13 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
     int run, level, sign;
     const pgst_coef_t *e = &table[w >> 54];
     if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
+      /* the entry's length takes the sign bit with the code */
+      int n = e->len;
       run = e->run;
       level = e->level;
-      w <<= e->len;
-      sign = (int)(w >> 63);
-      w <<= 1;
-      left -= e->len + 1;
+      sign = (int)(w >> (64 - n)) & 1;
+      w <<= n;
+      left -= n;
     } else if (e->run == PGST_DCT_EOB) {
       w <<= e->len;
       left -= e->len;
@@ -238,12 +247,12 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
         d->syntax_error = 1;
         break;
       }
+      int n = e->len;
       run = e->run;
       level = e->level;
-      w <<= e->len;
-      sign = (int)(w >> 63);
-      w <<= 1;
-      left -= e->len + 1;
+      sign = (int)(w >> (64 - n)) & 1;
+      w <<= n;
+      left -= n;
     } else { /* escape: 6 bits of run and the level */
       w <<= e->len;
       run = (int)(w >> 58);
@@ -283,10 +292,24 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
     store_coefficient(block, step, position, level, sign, mpeg2, intra);
     position++;
   }
-  s->bit_word = w;
-  s->bits_left = left;
-  s->read_pos = pos;
+  b->w = w;
+  b->left = left;
+  b->pos = pos;
   if (position >= 2) *ac = 1;
+}
+
+/* The fast reader on one block, from and back to the slice reader. */
+static inline __attribute__((always_inline)) void read_coefficients_fast(
+    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
+    int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
+    int intra_vlc) {
+  if (s->bits_left < 32) pgst_slice_fill(s);
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  read_coefficients_word(d, s, &b, block, ac, position, step, mpeg2, intra,
+                         intra_vlc);
+  s->bit_word = b.w;
+  s->bits_left = b.left;
+  s->read_pos = b.pos;
 }
 
 /* Either reader, as the slice asks; K picks the set of quantiser steps. */
@@ -350,6 +373,40 @@ void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
   coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
                v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix,
                1, 0, 0, k < 4 ? 1 : 3);
+}
+
+/* Every coded block of a non-intra macroblock of an MPEG-2 picture, as
+ * pgstvideo_getmpg2interblock reads them one by one: block K when bit
+ * BPM - 1 - K of CBP is set. The reader's word stays in registers from one
+ * block to the next. Stops at the first syntax error. */
+void pgstvideo_getmpg2interblocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                  int cbp, int bpm) {
+  if (d->plain_vlc) {
+    for (int k = 0; k < bpm && !d->syntax_error; k++)
+      if (cbp & (1 << (bpm - 1 - k))) pgstvideo_getmpg2interblock(d, v, k);
+    return;
+  }
+  pgst_slice_buffer_t *s = d->slice;
+  const unsigned char *scan =
+      v->alternate_scan ? v->scan_alternate : v->scan_zigzag;
+  const int32_t *luma = NULL, *chroma = NULL;
+  if (cbp >> (bpm - 4)) luma = steps_for(d, 1, v->non_intra_matrix, scan);
+  if (cbp & ((1 << (bpm - 4)) - 1))
+    chroma = steps_for(d, 3,
+                       v->chroma_format == 1 ? v->non_intra_matrix
+                                             : v->chroma_non_intra_matrix,
+                       scan);
+  if (s->bits_left < 32) pgst_slice_fill(s);
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  for (int k = 0; k < bpm; k++) {
+    if (!(cbp & (1 << (bpm - 1 - k)))) continue;
+    read_coefficients_word(d, s, &b, d->blocks[k], &d->block_ac[k], 0,
+                           k < 4 ? luma : chroma, 1, 0, 0);
+    if (d->syntax_error) break;
+  }
+  s->bit_word = b.w;
+  s->bits_left = b.left;
+  s->read_pos = b.pos;
 }
 
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {

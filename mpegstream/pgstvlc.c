@@ -501,7 +501,8 @@ static void fill_dct(pgst_dct_t *table, int count, unsigned first,
     const pgst_code_t *c = match(list, first + (unsigned)i, peek_bits, &n);
     table[i].run = c ? (uint8_t)c->a : 0;
     table[i].level = c ? (uint8_t)c->b : 0;
-    table[i].len = c ? (uint8_t)n : 0;
+    /* a coefficient's sign bit is taken with its code */
+    table[i].len = c ? (uint8_t)(n + (c->a < PGST_DCT_EOB)) : 0;
   }
 }
 
@@ -516,7 +517,8 @@ static void fill_coef(pgst_coef_t *table, int count, int peek_bits,
         further ? NULL : match(list, (unsigned)i, peek_bits, &n);
     table[i].run = c ? (uint8_t)c->a : (further ? PGST_DCT_LONG : 0);
     table[i].level = c ? (uint16_t)c->b : 0;
-    table[i].len = c ? (uint8_t)n : 0;
+    /* a coefficient's sign bit is taken with its code */
+    table[i].len = c ? (uint8_t)(n + (c->a < PGST_DCT_EOB)) : 0;
   }
 }
 

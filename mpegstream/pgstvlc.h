@@ -31,7 +31,8 @@ typedef struct {
 #define PGST_DCT_LONG 66
 
 /* A coefficient code found by one lookup: run (or one of the markers
- * above), level and code length, sign bit not included. */
+ * above), level and the bits to take: for a run and level the code and
+ * the sign bit after it, for a marker the code alone. */
 typedef struct {
   uint8_t run;
   uint8_t len;
