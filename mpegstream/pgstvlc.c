@@ -501,8 +501,7 @@ static void fill_dct(pgst_dct_t *table, int count, unsigned first,
     const pgst_code_t *c = match(list, first + (unsigned)i, peek_bits, &n);
     table[i].run = c ? (uint8_t)c->a : 0;
     table[i].level = c ? (uint8_t)c->b : 0;
-    /* a coefficient's sign bit is taken with its code */
-    table[i].len = c ? (uint8_t)(n + (c->a < PGST_DCT_EOB)) : 0;
+    table[i].len = c ? (uint8_t)n : 0;
   }
 }
 
