@@ -409,6 +409,100 @@ void pgstvideo_getmpg2interblocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
   s->read_pos = b.pos;
 }
 
+/* Tops up the fast reader's word B to 32 bits or more, as its loop does. */
+static inline __attribute__((always_inline)) void fast_refill(
+    pgst_slice_buffer_t *s, fast_bits_t *b) {
+  if (b->left >= 32) return;
+  if (__builtin_expect(b->pos + 8 <= s->filled, 1)) {
+    uint64_t chunk;
+    memcpy(&chunk, s->bytes + b->pos, 8);
+    b->w |= __builtin_bswap64(chunk) >> b->left;
+    int take = (64 - b->left) >> 3;
+    b->pos += take;
+    b->left += take * 8;
+  } else {
+    s->bit_word = b->w;
+    s->bits_left = b->left;
+    s->read_pos = b->pos;
+    pgst_slice_fill(s);
+    b->w = s->bit_word;
+    b->left = s->bits_left;
+    b->pos = s->read_pos;
+  }
+}
+
+/* Takes N bits (0 to 32) of the fast reader's word B. */
+static inline __attribute__((always_inline)) int fast_take(fast_bits_t *b,
+                                                           int n) {
+  if (!n) return 0;
+  int value = (int)(b->w >> (64 - n));
+  b->w <<= n;
+  b->left -= n;
+  return value;
+}
+
+/* The intra DC differential of component CC on the fast reader's word B,
+ * as intra_dc reads it from the slice reader (the size code and the
+ * differential take 21 bits at most). */
+static inline __attribute__((always_inline)) int fast_intra_dc(
+    pgst_slice_buffer_t *s, fast_bits_t *b, int cc) {
+  fast_refill(s, b);
+  unsigned code = (unsigned)(b->w >> 59);
+  const pgst_vlc_t *e;
+  if (cc == 0)
+    e = code < 31 ? &pgst_DClumtab0[code]
+                  : &pgst_DClumtab1[(unsigned)(b->w >> 55) - 496];
+  else
+    e = code < 31 ? &pgst_DCchromtab0[code]
+                  : &pgst_DCchromtab1[(unsigned)(b->w >> 54) - 992];
+  fast_take(b, e->len);
+  int size = e->val;
+  if (size == 0) return 0;
+  int value = fast_take(b, size);
+  if ((value & (1 << (size - 1))) == 0) value -= (1 << size) - 1;
+  return value;
+}
+
+/* Every coded block of an intra macroblock of an MPEG-2 picture, as
+ * pgstvideo_getmpg2intrablock reads them one by one: block K when bit
+ * BPM - 1 - K of CBP is set, its DC differential and its coefficients
+ * read on one word kept in registers. Stops at the first syntax error. */
+void pgstvideo_getmpg2intrablocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                  int cbp, int bpm) {
+  if (d->plain_vlc) {
+    for (int k = 0; k < bpm && !d->syntax_error; k++)
+      if (cbp & (1 << (bpm - 1 - k))) pgstvideo_getmpg2intrablock(d, v, k);
+    return;
+  }
+  pgst_slice_buffer_t *s = d->slice;
+  const unsigned char *scan =
+      v->alternate_scan ? v->scan_alternate : v->scan_zigzag;
+  const int32_t *chroma_matrix =
+      v->chroma_format == 1 ? v->intra_matrix : v->chroma_intra_matrix;
+  const int dc_scale = 1 << (3 - v->intra_dc_precision);
+  const int intra_vlc = v->intra_vlc_format;
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  for (int k = 0; k < bpm; k++) {
+    if (!(cbp & (1 << (bpm - 1 - k)))) continue;
+    int16_t *block = d->blocks[k];
+    int cc = k < 4 ? 0 : 1 + (k & 1);
+    d->dc_pred[cc] += fast_intra_dc(s, &b, cc);
+    block[0] = (int16_t)saturate(d->dc_pred[cc] * dc_scale);
+    const int32_t *step = cc ? steps_for(d, 2, chroma_matrix, scan)
+                             : steps_for(d, 0, v->intra_matrix, scan);
+    if (intra_vlc)
+      read_coefficients_word(d, s, &b, block, &d->block_ac[k], 1, step, 1, 1,
+                             1);
+    else
+      read_coefficients_word(d, s, &b, block, &d->block_ac[k], 1, step, 1, 1,
+                             0);
+    if (d->syntax_error) break;
+  }
+  s->bit_word = b.w;
+  s->bits_left = b.left;
+  s->read_pos = b.pos;
+}
+
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
   memset(d->blocks[first], 0, sizeof(d->blocks[0]) * (size_t)count);
   memset(&d->block_ac[first], 0, sizeof(d->block_ac[0]) * (size_t)count);
