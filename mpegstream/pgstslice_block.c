@@ -230,13 +230,20 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
     int run, level, sign;
     const pgst_coef_t *e = &table[w >> 54];
     if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
-      /* the entry's length takes the sign bit with the code */
-      int n = e->len;
+      /* the entry's length takes the sign bit with the code, and the entry
+       * gives the sign */
       run = e->run;
       level = e->level;
-      sign = (int)(w >> (64 - n)) & 1;
-      w <<= n;
-      left -= n;
+      sign = e->sign;
+      w <<= e->len;
+      left -= e->len;
+    } else if (e->run & PGST_DCT_SIGN_AFTER) {
+      run = e->run & ~PGST_DCT_SIGN_AFTER;
+      level = e->level;
+      w <<= e->len;
+      sign = (int)(w >> 63);
+      w <<= 1;
+      left -= e->len + 1;
     } else if (e->run == PGST_DCT_EOB) {
       w <<= e->len;
       left -= e->len;

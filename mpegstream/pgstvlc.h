@@ -30,13 +30,21 @@ typedef struct {
  * holds it. */
 #define PGST_DCT_LONG 66
 
+/* In pgst_coef_table, added to the run of a code that fills the peek, so
+ * that its sign bit lies past it. */
+#define PGST_DCT_SIGN_AFTER 128
+
 /* A coefficient code found by one lookup: run (or one of the markers
- * above), level and the bits to take: for a run and level the code and
- * the sign bit after it, for a marker the code alone. */
+ * above), level, the bits to take and the sign. For a run and level
+ * whose sign bit the peek holds, LEN takes the code and the sign bit after
+ * it and SIGN is that bit; for a marker, and a run and level marked
+ * PGST_DCT_SIGN_AFTER, LEN is the code alone. In pgst_coef_long LEN takes
+ * the sign bit too, and the sign is read after the code. */
 typedef struct {
   uint8_t run;
   uint8_t len;
-  uint16_t level;
+  uint8_t level;
+  uint8_t sign;
 } pgst_coef_t;
 
 /* Macroblock address increment: by an 11-bit peek >> 6 from 128, by the
