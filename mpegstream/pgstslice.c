@@ -829,12 +829,7 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
       if (d->syntax_error) return 1;
 
       int intra = m.mb_type & PGST_MB_INTRA;
-      /* only the coded blocks are read and stored, so only they are cleared */
-      for (int k = 0; k < bpm; k++)
-        if (cbp & (1 << (bpm - 1 - k))) {
-          memset(d->blocks[k], 0, sizeof(d->blocks[k]));
-          d->block_ac[k] = 0;
-        }
+      pgstvideo_clearblock(d, 0, bpm);
       if (v->mpeg2) {
         if (intra)
           pgstvideo_getmpg2intrablocks(d, v, cbp, bpm);
