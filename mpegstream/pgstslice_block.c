@@ -161,11 +161,12 @@ static inline const int32_t *steps_for(pgst_slice_decoder_t *d, int k,
   return d->steps[k].step;
 }
 
-/* Stores the coefficient of LEVEL and SIGN at POSITION: STEP is the
+/* Stores the coefficient of LEVEL and sign at POSITION, the sign given as
+ * the mask NEGATIVE (0, or -1 for a negative coefficient): STEP is the
  * quantiser step times weight by scan position, followed by the
  * coefficient number of each position. */
 static inline __attribute__((always_inline)) void store_coefficient(
-    int16_t *block, const int32_t *step, int position, int level, int sign,
+    int16_t *block, const int32_t *step, int position, int level, int negative,
     int mpeg2, int intra) {
   int v;
   if (mpeg2) {
@@ -177,9 +178,9 @@ static inline __attribute__((always_inline)) void store_coefficient(
     if (v) v = (v - 1) | 1;
   }
   /* held to 2047 above and -2048 below, as saturate() holds it */
-  if (__builtin_expect(v > 2047, 0)) v = 2047 + sign;
+  if (__builtin_expect(v > 2047, 0)) v = 2047 - negative;
   block[((const uint8_t *)(step + 64))[position]] =
-      (int16_t)((v ^ -sign) + sign);
+      (int16_t)((v ^ negative) - negative);
 }
 
 /* The fast reader's copy of the slice reader's word, bit count and read
@@ -227,21 +228,21 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
         pos = s->read_pos;
       }
     }
-    int run, level, sign;
+    int run, level, negative;
     const pgst_coef_t *e = &table[w >> 54];
     if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
       /* the entry's length takes the sign bit with the code, and the entry
-       * gives the sign */
+       * gives the sign as a mask */
       run = e->run;
       level = e->level;
-      sign = e->sign;
+      negative = e->negative;
       w <<= e->len;
       left -= e->len;
     } else if (e->run & PGST_DCT_SIGN_AFTER) {
       run = e->run & ~PGST_DCT_SIGN_AFTER;
       level = e->level;
       w <<= e->len;
-      sign = (int)(w >> 63);
+      negative = -(int)(w >> 63);
       w <<= 1;
       left -= e->len + 1;
     } else if (e->run == PGST_DCT_EOB) {
@@ -257,7 +258,7 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
       int n = e->len;
       run = e->run;
       level = e->level;
-      sign = (int)(w >> (64 - n)) & 1;
+      negative = -((int)(w >> (64 - n)) & 1);
       w <<= n;
       left -= n;
     } else { /* escape: 6 bits of run and the level */
@@ -288,15 +289,15 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
           value -= 256;
         }
       }
-      sign = value < 0;
-      level = sign ? -value : value;
+      negative = -(value < 0);
+      level = value < 0 ? -value : value;
     }
     if (__builtin_expect(position + run > 63, 0)) {
       d->syntax_error = 1;
       break;
     }
     position += run;
-    store_coefficient(block, step, position, level, sign, mpeg2, intra);
+    store_coefficient(block, step, position, level, negative, mpeg2, intra);
     position++;
   }
   b->w = w;

@@ -520,13 +520,13 @@ static void fill_coef(pgst_coef_t *table, int count, int peek_bits,
     table[i].run = c ? (uint8_t)c->a : (further ? PGST_DCT_LONG : 0);
     table[i].level = c ? (uint8_t)c->b : 0;
     table[i].len = c ? (uint8_t)n : 0;
-    table[i].sign = 0;
+    table[i].negative = 0;
     if (c && c->a < PGST_DCT_EOB) {
       /* a coefficient's sign bit is taken with its code; within the peek
        * it is known here */
       if (n < peek_bits) {
         table[i].len++;
-        table[i].sign = (uint8_t)((i >> (peek_bits - 1 - n)) & 1);
+        table[i].negative = (int8_t)(-((i >> (peek_bits - 1 - n)) & 1));
       } else if (sign_after) {
         table[i].run |= PGST_DCT_SIGN_AFTER;
       } else {
