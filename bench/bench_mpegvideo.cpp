@@ -3,7 +3,7 @@
 // threads, beside libavcodec's mpeg2video decoder on one thread in this
 // process (its parser splitting the same bytes into pictures), and beside
 // "ffmpeg -threads 1 -c:v mpeg2video -f null" as a whole program. Both
-// in-process sides are timed from the stream's bytes, open included. The
+// in-process sides are timed from the stream's file, open included. The
 // streams are made once and removed when the program ends.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -130,11 +130,9 @@ BENCHMARK(BM_PgstDecodeOpened)
     ->UseRealTime()
     ->MinTime(2);
 
-// The outside anchor in this process: the stream's bytes, read into memory
-// once, split into pictures by libavcodec's parser and decoded on one
-// thread, every frame received.
-void BM_LibavcodecDecode(benchmark::State &state) {
-  const std::string &path = fixture().path((int)state.range(0));
+// The stream's bytes at PATH, with the zero padding the parser wants after
+// them; empty when the file cannot be read.
+std::vector<uint8_t> read_stream(const std::string &path) {
   std::vector<uint8_t> bytes;
   if (FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb")) {
     uint8_t block[65536];
@@ -143,17 +141,30 @@ void BM_LibavcodecDecode(benchmark::State &state) {
       bytes.insert(bytes.end(), block, block + got);
     fclose(f);
   }
+  if (!bytes.empty()) bytes.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  return bytes;
+}
+
+// The outside anchor in this process: the stream's bytes read from the file
+// (as our side reads them, inside the timing), split into pictures by
+// libavcodec's parser and decoded on one thread, every frame received.
+void BM_LibavcodecDecode(benchmark::State &state) {
+  const std::string &path = fixture().path((int)state.range(0));
   const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-  if (bytes.empty() || !codec) {
+  if (read_stream(path).empty() || !codec) {
     state.SkipWithError("no stream");
     return;
   }
-  bytes.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  const int size = (int)(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
   int64_t frames = 0;
   AVPacket *packet = av_packet_alloc();
   AVFrame *frame = av_frame_alloc();
   for (auto _ : state) {
+    std::vector<uint8_t> bytes = read_stream(path);
+    if (bytes.empty()) {
+      state.SkipWithError("stream unreadable");
+      break;
+    }
+    const int size = (int)(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
     AVCodecContext *context = avcodec_alloc_context3(codec);
     context->thread_count = 1;
     avcodec_open2(context, codec, nullptr);

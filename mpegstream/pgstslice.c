@@ -830,20 +830,21 @@ int pgst_decode_slice(pgst_slice_decoder_t *d) {
 
       int intra = m.mb_type & PGST_MB_INTRA;
       pgstvideo_clearblock(d, 0, bpm);
-      for (int k = 0; k < bpm; k++) {
-        if (!(cbp & (1 << (bpm - 1 - k)))) continue;
-        if (intra) {
-          if (v->mpeg2)
-            pgstvideo_getmpg2intrablock(d, v, k);
-          else
+      if (v->mpeg2) {
+        if (intra)
+          pgstvideo_getmpg2intrablocks(d, v, cbp, bpm);
+        else
+          pgstvideo_getmpg2interblocks(d, v, cbp, bpm);
+        if (d->syntax_error) return 1;
+      } else {
+        for (int k = 0; k < bpm; k++) {
+          if (!(cbp & (1 << (bpm - 1 - k)))) continue;
+          if (intra)
             pgstvideo_getintrablock(d, v, k);
-        } else {
-          if (v->mpeg2)
-            pgstvideo_getmpg2interblock(d, v, k);
           else
             pgstvideo_getinterblock(d, v, k);
+          if (d->syntax_error) return 1;
         }
-        if (d->syntax_error) return 1;
       }
       if (v->pict_type == PGST_D_TYPE) pgst_slice_flushbits(s, 1);
 

@@ -104,6 +104,13 @@ void pgstvideo_getmpg2intrablock(pgst_slice_decoder_t *d, pgstvideo_t *v,
                                  int k);
 void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
                                  int k);
+/* Every coded block of a non-intra MPEG-2 macroblock: block K where bit
+ * BPM - 1 - K of CBP is set. */
+void pgstvideo_getmpg2interblocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                  int cbp, int bpm);
+/* The same for an intra MPEG-2 macroblock. */
+void pgstvideo_getmpg2intrablocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                  int cbp, int bpm);
 
 /* Motion vectors of direction S of the current macroblock. */
 void pgstvideo_motion_vectors(pgst_slice_decoder_t *d, pgstvideo_t *v,

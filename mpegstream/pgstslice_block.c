@@ -161,11 +161,12 @@ static inline const int32_t *steps_for(pgst_slice_decoder_t *d, int k,
   return d->steps[k].step;
 }
 
-/* Stores the coefficient of LEVEL and SIGN at POSITION: STEP is the
+/* Stores the coefficient of LEVEL and sign at POSITION, the sign given as
+ * the mask NEGATIVE (0, or -1 for a negative coefficient): STEP is the
  * quantiser step times weight by scan position, followed by the
  * coefficient number of each position. */
 static inline __attribute__((always_inline)) void store_coefficient(
-    int16_t *block, const int32_t *step, int position, int level, int sign,
+    int16_t *block, const int32_t *step, int position, int level, int negative,
     int mpeg2, int intra) {
   int v;
   if (mpeg2) {
@@ -177,10 +178,19 @@ static inline __attribute__((always_inline)) void store_coefficient(
     if (v) v = (v - 1) | 1;
   }
   /* held to 2047 above and -2048 below, as saturate() holds it */
-  if (__builtin_expect(v > 2047, 0)) v = 2047 + sign;
+  if (__builtin_expect(v > 2047, 0)) v = 2047 - negative;
   block[((const uint8_t *)(step + 64))[position]] =
-      (int16_t)((v ^ -sign) + sign);
+      (int16_t)((v ^ negative) - negative);
 }
+
+/* The fast reader's copy of the slice reader's word, bit count and read
+ * position, which a caller keeps (in registers) across the blocks of a
+ * macroblock; the slice reader is written only when pgst_slice_fill is
+ * called. */
+typedef struct {
+  uint64_t w;
+  int left, pos;
+} fast_bits_t;
 
 /* The fast reader of the same coefficients: one table lookup per code on
  * a 64-bit word held in registers. The word is topped up when fewer than
@@ -189,17 +199,16 @@ static inline __attribute__((always_inline)) void store_coefficient(
  * pgst_slice_fill. Since only position 0 of a scan is coefficient 0, the
  * block has AC coefficients when one was stored past position 0. Reads
  * what read_coefficients reads and stores what it stores. */
-static inline __attribute__((always_inline)) void read_coefficients_fast(
-    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
-    int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
-    int intra_vlc) {
+static inline __attribute__((always_inline)) void read_coefficients_word(
+    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, fast_bits_t *b,
+    int16_t *block, int32_t *ac, int position, const int32_t *step, int mpeg2,
+    int intra, int intra_vlc) {
   const pgst_coef_t *const next = pgst_coef_table[intra_vlc ? 1 : 0];
   /* the first code of a non-intra block has a table of its own */
   const pgst_coef_t *table = intra ? next : pgst_coef_table[2];
-  if (s->bits_left < 32) pgst_slice_fill(s);
-  uint64_t w = s->bit_word;
-  int left = s->bits_left;
-  int pos = s->read_pos;
+  uint64_t w = b->w;
+  int left = b->left;
+  int pos = b->pos;
   for (;; table = next) {
     if (__builtin_expect(left < 32, 0)) {
       if (__builtin_expect(pos + 8 <= s->filled, 1)) {
@@ -219,13 +228,21 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
         pos = s->read_pos;
       }
     }
-    int run, level, sign;
+    int run, level, negative;
     const pgst_coef_t *e = &table[w >> 54];
     if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
+      /* the entry's length takes the sign bit with the code, and the entry
+       * gives the sign as a mask */
       run = e->run;
       level = e->level;
+      negative = e->negative;
       w <<= e->len;
-      sign = (int)(w >> 63);
+      left -= e->len;
+    } else if (e->run & PGST_DCT_SIGN_AFTER) {
+      run = e->run & ~PGST_DCT_SIGN_AFTER;
+      level = e->level;
+      w <<= e->len;
+      negative = -(int)(w >> 63);
       w <<= 1;
       left -= e->len + 1;
     } else if (e->run == PGST_DCT_EOB) {
@@ -238,12 +255,12 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
         d->syntax_error = 1;
         break;
       }
+      int n = e->len;
       run = e->run;
       level = e->level;
-      w <<= e->len;
-      sign = (int)(w >> 63);
-      w <<= 1;
-      left -= e->len + 1;
+      negative = -((int)(w >> (64 - n)) & 1);
+      w <<= n;
+      left -= n;
     } else { /* escape: 6 bits of run and the level */
       w <<= e->len;
       run = (int)(w >> 58);
@@ -272,21 +289,35 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
           value -= 256;
         }
       }
-      sign = value < 0;
-      level = sign ? -value : value;
+      negative = -(value < 0);
+      level = value < 0 ? -value : value;
     }
     if (__builtin_expect(position + run > 63, 0)) {
       d->syntax_error = 1;
       break;
     }
     position += run;
-    store_coefficient(block, step, position, level, sign, mpeg2, intra);
+    store_coefficient(block, step, position, level, negative, mpeg2, intra);
     position++;
   }
-  s->bit_word = w;
-  s->bits_left = left;
-  s->read_pos = pos;
+  b->w = w;
+  b->left = left;
+  b->pos = pos;
   if (position >= 2) *ac = 1;
+}
+
+/* The fast reader on one block, from and back to the slice reader. */
+static inline __attribute__((always_inline)) void read_coefficients_fast(
+    pgst_slice_decoder_t *d, pgst_slice_buffer_t *s, int16_t *block,
+    int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
+    int intra_vlc) {
+  if (s->bits_left < 32) pgst_slice_fill(s);
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  read_coefficients_word(d, s, &b, block, ac, position, step, mpeg2, intra,
+                         intra_vlc);
+  s->bit_word = b.w;
+  s->bits_left = b.left;
+  s->read_pos = b.pos;
 }
 
 /* Either reader, as the slice asks; K picks the set of quantiser steps. */
@@ -350,6 +381,134 @@ void pgstvideo_getmpg2interblock(pgst_slice_decoder_t *d, pgstvideo_t *v,
   coefficients(d, d->slice, d->blocks[k], &d->block_ac[k], 0,
                v->alternate_scan ? v->scan_alternate : v->scan_zigzag, matrix,
                1, 0, 0, k < 4 ? 1 : 3);
+}
+
+/* Every coded block of a non-intra macroblock of an MPEG-2 picture, as
+ * pgstvideo_getmpg2interblock reads them one by one: block K when bit
+ * BPM - 1 - K of CBP is set. The reader's word stays in registers from one
+ * block to the next. Stops at the first syntax error. */
+void pgstvideo_getmpg2interblocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                  int cbp, int bpm) {
+  if (d->plain_vlc) {
+    for (int k = 0; k < bpm && !d->syntax_error; k++)
+      if (cbp & (1 << (bpm - 1 - k))) pgstvideo_getmpg2interblock(d, v, k);
+    return;
+  }
+  pgst_slice_buffer_t *s = d->slice;
+  const unsigned char *scan =
+      v->alternate_scan ? v->scan_alternate : v->scan_zigzag;
+  const int32_t *luma = NULL, *chroma = NULL;
+  if (cbp >> (bpm - 4)) luma = steps_for(d, 1, v->non_intra_matrix, scan);
+  if (cbp & ((1 << (bpm - 4)) - 1))
+    chroma = steps_for(d, 3,
+                       v->chroma_format == 1 ? v->non_intra_matrix
+                                             : v->chroma_non_intra_matrix,
+                       scan);
+  if (s->bits_left < 32) pgst_slice_fill(s);
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  for (int k = 0; k < bpm; k++) {
+    if (!(cbp & (1 << (bpm - 1 - k)))) continue;
+    read_coefficients_word(d, s, &b, d->blocks[k], &d->block_ac[k], 0,
+                           k < 4 ? luma : chroma, 1, 0, 0);
+    if (d->syntax_error) break;
+  }
+  s->bit_word = b.w;
+  s->bits_left = b.left;
+  s->read_pos = b.pos;
+}
+
+/* Tops up the fast reader's word B to 32 bits or more, as its loop does. */
+static inline __attribute__((always_inline)) void fast_refill(
+    pgst_slice_buffer_t *s, fast_bits_t *b) {
+  if (b->left >= 32) return;
+  if (__builtin_expect(b->pos + 8 <= s->filled, 1)) {
+    uint64_t chunk;
+    memcpy(&chunk, s->bytes + b->pos, 8);
+    b->w |= __builtin_bswap64(chunk) >> b->left;
+    int take = (64 - b->left) >> 3;
+    b->pos += take;
+    b->left += take * 8;
+  } else {
+    s->bit_word = b->w;
+    s->bits_left = b->left;
+    s->read_pos = b->pos;
+    pgst_slice_fill(s);
+    b->w = s->bit_word;
+    b->left = s->bits_left;
+    b->pos = s->read_pos;
+  }
+}
+
+/* Takes N bits (0 to 32) of the fast reader's word B. */
+static inline __attribute__((always_inline)) int fast_take(fast_bits_t *b,
+                                                           int n) {
+  if (!n) return 0;
+  int value = (int)(b->w >> (64 - n));
+  b->w <<= n;
+  b->left -= n;
+  return value;
+}
+
+/* The intra DC differential of component CC on the fast reader's word B,
+ * as intra_dc reads it from the slice reader (the size code and the
+ * differential take 21 bits at most). */
+static inline __attribute__((always_inline)) int fast_intra_dc(
+    pgst_slice_buffer_t *s, fast_bits_t *b, int cc) {
+  fast_refill(s, b);
+  unsigned code = (unsigned)(b->w >> 59);
+  const pgst_vlc_t *e;
+  if (cc == 0)
+    e = code < 31 ? &pgst_DClumtab0[code]
+                  : &pgst_DClumtab1[(unsigned)(b->w >> 55) - 496];
+  else
+    e = code < 31 ? &pgst_DCchromtab0[code]
+                  : &pgst_DCchromtab1[(unsigned)(b->w >> 54) - 992];
+  fast_take(b, e->len);
+  int size = e->val;
+  if (size == 0) return 0;
+  int value = fast_take(b, size);
+  if ((value & (1 << (size - 1))) == 0) value -= (1 << size) - 1;
+  return value;
+}
+
+/* Every coded block of an intra macroblock of an MPEG-2 picture, as
+ * pgstvideo_getmpg2intrablock reads them one by one: block K when bit
+ * BPM - 1 - K of CBP is set, its DC differential and its coefficients
+ * read on one word kept in registers. Stops at the first syntax error. */
+void pgstvideo_getmpg2intrablocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
+                                  int cbp, int bpm) {
+  if (d->plain_vlc) {
+    for (int k = 0; k < bpm && !d->syntax_error; k++)
+      if (cbp & (1 << (bpm - 1 - k))) pgstvideo_getmpg2intrablock(d, v, k);
+    return;
+  }
+  pgst_slice_buffer_t *s = d->slice;
+  const unsigned char *scan =
+      v->alternate_scan ? v->scan_alternate : v->scan_zigzag;
+  const int32_t *chroma_matrix =
+      v->chroma_format == 1 ? v->intra_matrix : v->chroma_intra_matrix;
+  const int dc_scale = 1 << (3 - v->intra_dc_precision);
+  const int intra_vlc = v->intra_vlc_format;
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  for (int k = 0; k < bpm; k++) {
+    if (!(cbp & (1 << (bpm - 1 - k)))) continue;
+    int16_t *block = d->blocks[k];
+    int cc = k < 4 ? 0 : 1 + (k & 1);
+    d->dc_pred[cc] += fast_intra_dc(s, &b, cc);
+    block[0] = (int16_t)saturate(d->dc_pred[cc] * dc_scale);
+    const int32_t *step = cc ? steps_for(d, 2, chroma_matrix, scan)
+                             : steps_for(d, 0, v->intra_matrix, scan);
+    if (intra_vlc)
+      read_coefficients_word(d, s, &b, block, &d->block_ac[k], 1, step, 1, 1,
+                             1);
+    else
+      read_coefficients_word(d, s, &b, block, &d->block_ac[k], 1, step, 1, 1,
+                             0);
+    if (d->syntax_error) break;
+  }
+  s->bit_word = b.w;
+  s->bits_left = b.left;
+  s->read_pos = b.pos;
 }
 
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {

@@ -506,17 +506,33 @@ static void fill_dct(pgst_dct_t *table, int count, unsigned first,
 }
 
 /* Entry i of TABLE describes the peek value i; with LONG_BELOW, peeks
- * below it stand for codes looked up further. */
+ * below it stand for codes looked up further. SIGN_AFTER marks the codes
+ * that fill the peek with PGST_DCT_SIGN_AFTER; without it their length
+ * takes the sign bit as the others' does. */
 static void fill_coef(pgst_coef_t *table, int count, int peek_bits,
-                      const pgst_code_t *list, unsigned long_below) {
+                      const pgst_code_t *list, unsigned long_below,
+                      int sign_after) {
   for (int i = 0; i < count; i++) {
     int n = 0;
     int further = (unsigned)i < long_below;
     const pgst_code_t *c =
         further ? NULL : match(list, (unsigned)i, peek_bits, &n);
     table[i].run = c ? (uint8_t)c->a : (further ? PGST_DCT_LONG : 0);
-    table[i].level = c ? (uint16_t)c->b : 0;
+    table[i].level = c ? (uint8_t)c->b : 0;
     table[i].len = c ? (uint8_t)n : 0;
+    table[i].negative = 0;
+    if (c && c->a < PGST_DCT_EOB) {
+      /* a coefficient's sign bit is taken with its code; within the peek
+       * it is known here */
+      if (n < peek_bits) {
+        table[i].len++;
+        table[i].negative = (int8_t)(-((i >> (peek_bits - 1 - n)) & 1));
+      } else if (sign_after) {
+        table[i].run |= PGST_DCT_SIGN_AFTER;
+      } else {
+        table[i].len++;
+      }
+    }
   }
 }
 
@@ -571,11 +587,11 @@ static void build_tables(void) {
   fill_dct(pgst_DCTtab0a, 252, 4, 8, pgst_dct_intra_codes);
   fill_dct(pgst_DCTtab1a, 8, 8, 10, pgst_dct_intra_codes);
   /* 0000 000 is the first seven bits of a 10-bit peek below 8 */
-  fill_coef(pgst_coef_table[0], 1024, 10, pgst_dct_codes, 8);
-  fill_coef(pgst_coef_table[1], 1024, 10, pgst_dct_intra_codes, 8);
-  fill_coef(pgst_coef_table[2], 1024, 10, dct_first_codes, 0);
+  fill_coef(pgst_coef_table[0], 1024, 10, pgst_dct_codes, 8, 1);
+  fill_coef(pgst_coef_table[1], 1024, 10, pgst_dct_intra_codes, 8, 1);
+  fill_coef(pgst_coef_table[2], 1024, 10, dct_first_codes, 0, 1);
   for (int i = 0; i < 512; i++) pgst_coef_table[2][i] = pgst_coef_table[0][i];
-  fill_coef(pgst_coef_long, 512, 16, pgst_dct_codes, 0);
+  fill_coef(pgst_coef_long, 512, 16, pgst_dct_codes, 0, 0);
 }
 
 void pgst_init_vlc_tables(void) { pthread_once(&tables_once, build_tables); }

@@ -30,12 +30,22 @@ typedef struct {
  * holds it. */
 #define PGST_DCT_LONG 66
 
+/* In pgst_coef_table, added to the run of a code that fills the peek, so
+ * that its sign bit lies past it. */
+#define PGST_DCT_SIGN_AFTER 128
+
 /* A coefficient code found by one lookup: run (or one of the markers
- * above), level and code length, sign bit not included. */
+ * above), level, the bits to take and the sign. For a run and level
+ * whose sign bit the peek holds, LEN takes the code and the sign bit after
+ * it and NEGATIVE is -1 where that bit is set, else 0; for a marker, and a
+ * run and level marked PGST_DCT_SIGN_AFTER, LEN is the code alone. In
+ * pgst_coef_long LEN takes the sign bit too, and the sign is read after the
+ * code. */
 typedef struct {
   uint8_t run;
   uint8_t len;
-  uint16_t level;
+  uint8_t level;
+  int8_t negative;
 } pgst_coef_t;
 
 /* Macroblock address increment: by an 11-bit peek >> 6 from 128, by the

@@ -86,6 +86,19 @@ class Reader {
     else
       pgstvideo_getinterblock(&d_, &v_, k);
   }
+  // The coded blocks of one macroblock of BPM blocks, CBP's bit BPM - 1 - K
+  // standing for block K (MPEG-2 only); the DC predictors carry over.
+  void macroblock(int cbp, int bpm) {
+    memset(d_.blocks, 0, sizeof(d_.blocks));
+    memset(d_.block_ac, 0, sizeof(d_.block_ac));
+    if (kind_.intra)
+      pgstvideo_getmpg2intrablocks(&d_, &v_, cbp, bpm);
+    else
+      pgstvideo_getmpg2interblocks(&d_, &v_, cbp, bpm);
+  }
+  const int16_t *block_coefficients(int k) const { return d_.blocks[k]; }
+  int block_ac(int k) const { return d_.block_ac[k]; }
+  int dc_pred(int cc) const { return d_.dc_pred[cc]; }
   const int16_t *coefficients() const { return d_.blocks[kind_.block]; }
   int ac() const { return d_.block_ac[kind_.block]; }
   int error() const { return d_.syntax_error; }
@@ -154,11 +167,57 @@ TEST(VideoCoefficients, FastReaderMatchesPlainOnEveryCodePrefix) {
   }
 }
 
-// Random blocks back to back in one slice: codes of every length, escapes
-// with levels up to the limits of both formats, runs out to the last
-// position, in blocks long enough to take many refills of the word.
-TEST(VideoCoefficients, FastReaderMatchesPlainOverManyBlocks) {
-  std::vector<std::pair<std::string, std::pair<int, int>>> b14, b15;
+// Run-and-level codes of a table, as text, with their run and level.
+using CodeList = std::vector<std::pair<std::string, std::pair<int, int>>>;
+
+// The AC part of a random block of kind K after its DC, end of block
+// included: codes of every length from CODES, escapes with levels up to the
+// limits of both formats, runs out to the last position.
+void write_random_block(BitWriter &w, const Kind &k, const CodeList &codes,
+                        std::mt19937 &random) {
+  int position = k.intra ? 1 : 0;
+  // a non-intra block holds one coefficient at least
+  int length = (k.intra ? 0 : 1) + (int)(random() % 24);
+  for (int c = 0; c < length; c++) {
+    int choice = (int)(random() % 16);
+    int run, level;
+    if (choice == 0) {  // escape
+      run = (int)(random() % 8);
+      level = 1 + (int)(random() % (k.mpeg2 ? 2047 : 255));
+      if (position + run > 63) break;
+      w.put("0000 01");
+      w.put(run, 6);
+      bool negative = random() % 2;
+      if (k.mpeg2) {
+        w.put(negative ? 4096 - level : level, 12);
+      } else if (level < 128) {
+        w.put(negative ? 256 - level : level, 8);
+      } else if (negative) {
+        w.put(128, 8);
+        w.put(256 - level, 8);
+      } else {
+        w.put(0, 8);
+        w.put(level, 8);
+      }
+    } else {
+      const auto &code = codes[random() % codes.size()];
+      run = code.second.first;
+      level = code.second.second;
+      if (position + run > 63) break;
+      // the first code of a non-intra block writes 0 1 as 1s
+      if (!k.intra && position == 0 && c == 0 && run == 0 && level == 1)
+        w.put("1");
+      else
+        w.put(code.first.c_str());
+      w.put(random() % 2, 1);
+    }
+    position += run + 1;
+  }
+  w.put(k.intra_vlc ? "0110" : "10");
+}
+
+// The codes of the non-intra (B14) and intra (B15) tables.
+void code_lists(CodeList &b14, CodeList &b15) {
   for (const pgst_code_t *c = pgst_dct_codes; c->bits[0]; c++)
     if (c->a < PGST_DCT_EOB) b14.push_back({c->bits, {c->a, c->b}});
   for (const pgst_code_t *c = pgst_dct_intra_codes; c->bits[0]; c++)
@@ -171,6 +230,14 @@ TEST(VideoCoefficients, FastReaderMatchesPlainOverManyBlocks) {
     if (c->a < PGST_DCT_EOB && bits.compare(0, 7, "0000000") == 0)
       b15.push_back({c->bits, {c->a, c->b}});
   }
+}
+
+// Random blocks back to back in one slice: codes of every length, escapes
+// with levels up to the limits of both formats, runs out to the last
+// position, in blocks long enough to take many refills of the word.
+TEST(VideoCoefficients, FastReaderMatchesPlainOverManyBlocks) {
+  CodeList b14, b15;
+  code_lists(b14, b15);
   std::mt19937 random(7);
   for (const Kind &k : kKinds) {
     const auto &codes = k.intra_vlc ? b15 : b14;
@@ -178,45 +245,7 @@ TEST(VideoCoefficients, FastReaderMatchesPlainOverManyBlocks) {
     const int blocks = 400;
     for (int n = 0; n < blocks; n++) {
       dc_of_size_zero(w, k);
-      int position = k.intra ? 1 : 0;
-      // a non-intra block holds one coefficient at least
-      int length = (k.intra ? 0 : 1) + (int)(random() % 24);
-      for (int c = 0; c < length; c++) {
-        int choice = (int)(random() % 16);
-        int run, level;
-        if (choice == 0) {  // escape
-          run = (int)(random() % 8);
-          level = 1 + (int)(random() % (k.mpeg2 ? 2047 : 255));
-          if (position + run > 63) break;
-          w.put("0000 01");
-          w.put(run, 6);
-          bool negative = random() % 2;
-          if (k.mpeg2) {
-            w.put(negative ? 4096 - level : level, 12);
-          } else if (level < 128) {
-            w.put(negative ? 256 - level : level, 8);
-          } else if (negative) {
-            w.put(128, 8);
-            w.put(256 - level, 8);
-          } else {
-            w.put(0, 8);
-            w.put(level, 8);
-          }
-        } else {
-          const auto &code = codes[random() % codes.size()];
-          run = code.second.first;
-          level = code.second.second;
-          if (position + run > 63) break;
-          // the first code of a non-intra block writes 0 1 as 1s
-          if (!k.intra && position == 0 && c == 0 && run == 0 && level == 1)
-            w.put("1");
-          else
-            w.put(code.first.c_str());
-          w.put(random() % 2, 1);
-        }
-        position += run + 1;
-      }
-      w.put(k.intra_vlc ? "0110" : "10");
+      write_random_block(w, k, codes, random);
     }
     std::vector<uint8_t> bytes = w.bytes();
     Reader plain(k, bytes), fast(k, bytes);
@@ -232,6 +261,77 @@ TEST(VideoCoefficients, FastReaderMatchesPlainOverManyBlocks) {
           << k.name << " block " << n << "\nplain: " << state(plain)
           << "\nfast:  " << state(fast);
       ASSERT_EQ(plain.error(), 0) << k.name << " block " << n;
+    }
+  }
+}
+
+// The macroblock readers, which keep the bit word in registers from block
+// to block, against the plain readers block by block: random MPEG-2
+// macroblocks back to back (intra ones with DC differentials of every
+// size), then macroblocks that end in random bits, where the readers must
+// stop at the same error and leave the same state.
+TEST(VideoCoefficients, MacroblockReadersMatchPlainBlockByBlock) {
+  CodeList b14, b15;
+  code_lists(b14, b15);
+  std::mt19937 random(11);
+  for (const Kind &k : kKinds) {
+    if (!k.mpeg2) continue;
+    const auto &codes = k.intra_vlc ? b15 : b14;
+    const int bpm = k.chroma_format == 2 ? 8 : 6;
+    // one slice of good macroblocks, then slices whose last one is damaged
+    for (int slice = 0; slice < 40; slice++) {
+      const bool damaged = slice > 0;
+      const int macroblocks = damaged ? 2 : 150;
+      BitWriter w;
+      std::vector<int> cbps;
+      for (int n = 0; n < macroblocks; n++) {
+        int cbp = (int)(random() % (1u << bpm));
+        if (!cbp) cbp = 1 << (random() % bpm);
+        cbps.push_back(cbp);
+        if (damaged && n == macroblocks - 1) {
+          for (int i = 0; i < 8; i++) w.put((uint32_t)random(), 32);
+          break;
+        }
+        for (int b = 0; b < bpm; b++) {
+          if (!(cbp & (1 << (bpm - 1 - b)))) continue;
+          if (k.intra) {
+            const pgst_code_t *sizes =
+                b < 4 ? pgst_dclum_codes : pgst_dcchrom_codes;
+            int size = (int)(random() % 12);
+            w.put(sizes[size].bits);
+            if (size) w.put((uint32_t)random() & ((1u << size) - 1), size);
+          }
+          write_random_block(w, k, codes, random);
+        }
+      }
+      std::vector<uint8_t> bytes = w.bytes();
+      Reader plain(k, bytes), fast(k, bytes);
+      plain.set_plain(true);
+      fast.set_plain(false);
+      for (int n = 0; n < macroblocks; n++) {
+        int q = 1 + (slice + n) % 112;
+        plain.set_quantiser(q);
+        fast.set_quantiser(q);
+        plain.macroblock(cbps[n], bpm);
+        fast.macroblock(cbps[n], bpm);
+        std::string where = std::string(k.name) + " slice " +
+                            std::to_string(slice) + " macroblock " +
+                            std::to_string(n);
+        ASSERT_EQ(plain.error(), fast.error()) << where;
+        ASSERT_EQ(plain.bit_position(), fast.bit_position()) << where;
+        for (int cc = 0; cc < 3; cc++)
+          ASSERT_EQ(plain.dc_pred(cc), fast.dc_pred(cc)) << where;
+        for (int b = 0; b < bpm; b++) {
+          ASSERT_EQ(plain.block_ac(b), fast.block_ac(b)) << where;
+          ASSERT_EQ(memcmp(plain.block_coefficients(b),
+                           fast.block_coefficients(b), 64 * sizeof(int16_t)),
+                    0)
+              << where << " block " << b;
+        }
+        if (!damaged || n < macroblocks - 1)
+          ASSERT_EQ(plain.error(), 0) << where;
+        if (plain.error()) break;
+      }
     }
   }
 }
