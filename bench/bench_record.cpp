@@ -4,7 +4,8 @@
 // behind" at the worst moment of the take); the same source unpaced, its
 // sound and pictures handed out as fast as the recorder takes them, which
 // must record at 10 times real time or more (counter "x real time"),
-// beside ffmpeg copying the same frames into a movie; and uncompressed
+// beside ffmpeg copying the same frames and as much sound into a movie and
+// syncing it to the disk, as a take is when it ends; and uncompressed
 // 1080p frames written as fast as the disk takes them, beside dd writing
 // as many bytes to the same folder and syncing them to the disk, as a take
 // is when it ends. Every capture setting is the default a user gets.
@@ -293,9 +294,26 @@ void compressed_unpaced(benchmark::State &state) {
   state.counters["frames"] = frames;
 }
 
-// ffmpeg copying as many of the same frames into a movie.
+// The sine the sound stand-in hands out, as many seconds of it as raw
+// 16-bit big-endian stereo, the samples a take writes as "twos".
+std::string sine_twos(int seconds) {
+  std::string data;
+  data.reserve((size_t)seconds * kRate * 4);
+  for (int64_t i = 0; i < (int64_t)seconds * kRate; i++) {
+    int16_t value = (int16_t)(16000 * sin(2 * M_PI * 440.0 * (i % kRate) / kRate));
+    char sample[2] = {(char)((uint16_t)value >> 8), (char)value};
+    data.append(sample, 2).append(sample, 2);
+  }
+  return data;
+}
+
+// ffmpeg copying as many of the same frames and the take's seconds of
+// sound into a movie, which is then synced to the disk as a take is when
+// it ends: the same bytes reach the disk as the take's.
 void ffmpeg_copy_frames(benchmark::State &state) {
-  std::string stream = folder() + "/frames.mjpeg";
+  const int seconds = 20;
+  std::string stream = folder() + "/frames.mjpeg", sound = folder() + "/sound.raw";
+  std::string movie = folder() + "/copy.mov";
   {
     FILE *file = fopen(stream.c_str(), "wb");
     if (!file || mjpeg_frame().empty()) {
@@ -303,18 +321,32 @@ void ffmpeg_copy_frames(benchmark::State &state) {
       if (file) fclose(file);
       return;
     }
-    for (int i = 0; i < 600; i++) fwrite(mjpeg_frame().data(), 1, mjpeg_frame().size(), file);
+    for (int i = 0; i < seconds * 30; i++)
+      fwrite(mjpeg_frame().data(), 1, mjpeg_frame().size(), file);
+    fclose(file);
+    file = fopen(sound.c_str(), "wb");
+    if (!file) {
+      state.SkipWithError("no scratch folder");
+      return;
+    }
+    std::string samples = sine_twos(seconds);
+    fwrite(samples.data(), 1, samples.size(), file);
     fclose(file);
   }
   std::string cmd = "ffmpeg -nostdin -y -v error -f mjpeg -framerate 30 -i " + stream +
-                    " -c:v copy -f mov " + folder() + "/copy.mov";
+                    " -f s16be -ar 48000 -ac 2 -i " + sound + " -map 0:v -map 1:a -c copy -f mov " +
+                    movie;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    int fd = open(movie.c_str(), O_WRONLY);
+    if (fd < 0 || fdatasync(fd)) state.SkipWithError("no movie to sync");
+    if (fd >= 0) close(fd);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // Each run writes a new file, as each take does.
+    unlink(movie.c_str());
   }
-  unlink((folder() + "/copy.mov").c_str());
 }
 
 const double kWriteSeconds = 10;

@@ -68,6 +68,7 @@ AudioDevice::AudioDevice(DeviceHost *controller) : Thread(1, 0, 0) {
   for (int i = 0; i < 2; i++) {
     out_buffer[i] = 0;
     in_buffer[i] = 0;
+    in_start[i] = 0;
     buffer_bytes[i] = 0;
     is_last[i] = 0;
     play_lock[i] = new Sema(0, "AudioDevice::play_lock");

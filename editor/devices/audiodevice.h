@@ -124,6 +124,10 @@ class AudioDevice : public Thread {
   int arm_index;
 
   char *in_buffer[2];
+  // The offset of each capture buffer's first unread byte: the reader
+  // consumes from the front without moving what is left, and the buffer
+  // starts over at offset 0 once it is empty.
+  int in_start[2];
   Mutex *buffer_lock;
   // Held by a reader for the whole of read_buffer.
   Mutex *reader_lock;

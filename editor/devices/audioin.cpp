@@ -48,6 +48,7 @@ void AudioDevice::start_recording() {
   for (int i = 0; i < 2; i++) {
     free(in_buffer[i]);
     in_buffer[i] = (char *)calloc(1, AUDIO_INPUT_BUFFER_SIZE);
+    in_start[i] = 0;
     buffer_bytes[i] = 0;
   }
   in_timer->update();
@@ -142,7 +143,8 @@ int AudioDevice::read_fragments(double **input, int samples, int *over,
     int bytes = fill < wanted ? fill : (int)wanted;
     int frames = bytes / frame_bytes;
     bytes = frames * frame_bytes;
-    const unsigned char *data = (const unsigned char *)in_buffer[taken];
+    const unsigned char *data =
+        (const unsigned char *)in_buffer[taken] + in_start[taken];
 
     for (int c = 0; c < ichannels; c++) {
       double *out = input[c] + input_offset;
@@ -168,9 +170,11 @@ int AudioDevice::read_fragments(double **input, int samples, int *over,
       over[c] = over_count >= 3;
     }
 
-    if (bytes < fill) {
-      memmove(in_buffer[taken], in_buffer[taken] + bytes, fill - bytes);
-    }
+    // What is left stays where it is: moving it to the front for every
+    // fragment costs a whole buffer's copy per fragment once the capture
+    // thread has run ahead of the reader. The buffer goes back to the
+    // thread only when empty, so the thread always appends from offset 0.
+    in_start[taken] = bytes < fill ? in_start[taken] + bytes : 0;
     buffer_bytes[taken] = fill - bytes;
     wanted -= bytes;
     input_offset += frames;

@@ -17,6 +17,7 @@
 #include "editor/record/recordgui.h"
 #include "editor/record/recordmonitor.h"
 #include "editor/record/recordthread.h"
+#include "editor/record/recordvideo.h"
 
 RecordAudio::RecordAudio(Record *record, RecordThread *record_thread)
     : Thread(1, 0, 0),
@@ -151,6 +152,8 @@ void RecordAudio::run() {
     fragment_counted = 1;
     timer->update();
     timer_lock->unlock();
+    // The video may be waiting for the clock to reach its next frame.
+    record_thread->record_video->clock_moved();
 
     int clip = 0;
     for (int c = 0; c < channels; c++) clip |= over[c];
@@ -181,4 +184,6 @@ void RecordAudio::run() {
   store_shared(finished, 1);
   batch = nullptr;
   timer_lock->unlock();
+  // The clock stopped: a video waiting for it goes on.
+  record_thread->record_video->clock_moved();
 }

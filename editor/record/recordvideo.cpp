@@ -42,7 +42,7 @@ RecordVideo::RecordVideo(Record *record, RecordThread *record_thread)
       own_frame(nullptr),
       own_row(nullptr),
       own_table(nullptr),
-      wait_lock(new Condition(0, "RecordVideo::wait_lock")),
+      pace_moves(0),
       reading(0) {}
 
 RecordVideo::~RecordVideo() {
@@ -51,7 +51,6 @@ RecordVideo::~RecordVideo() {
   delete[] own_row;
   delete[] own_table;
   delete trigger_lock;
-  delete wait_lock;
 }
 
 void RecordVideo::arm_recording() {
@@ -65,7 +64,6 @@ void RecordVideo::arm_recording() {
   filled_frames = 0;
   buffer_position = 0;
   buffer_size = record_thread->monitor ? 1 : record->video_write_length();
-  wait_lock->reset();
   trigger_lock->lock("RecordVideo::arm_recording");
   Thread::start();
 }
@@ -74,7 +72,9 @@ void RecordVideo::start_recording() { trigger_lock->unlock(); }
 
 void RecordVideo::stop_recording() {
   store_shared(finished, 1);
-  wait_lock->unlock();
+  // Counted as a move: a wait that read the flag clear just before sees
+  // the count change, or is asleep before the wake-up.
+  clock_moved();
   VideoDevice *device = record->video_device;
   if (!device) return;
   device->interrupt_crash();
@@ -102,8 +102,34 @@ void RecordVideo::finish_cancelled() {
   cleanup_recording();
 }
 
-void RecordVideo::wait(int64_t ms) {
-  if (ms > 0) wait_lock->timed_lock((int)(ms * 1000), "RecordVideo::wait");
+void RecordVideo::clock_moved() {
+  {
+    std::lock_guard<std::mutex> guard(pace_lock);
+    pace_moves++;
+  }
+  pace_wake.notify_all();
+}
+
+void RecordVideo::wait(int64_t ms, int64_t sample) {
+  if (ms <= 0) return;
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock<std::mutex> guard(pace_lock);
+  while (!load_shared(finished)) {
+    if (sample >= 0) {
+      // The clock is read outside the lock, which the audio capture takes
+      // after its own: a move after the reading wakes the wait below.
+      int64_t moves = pace_moves;
+      guard.unlock();
+      int64_t clock = record_thread->sync_position();
+      guard.lock();
+      // A clock that stopped (the sound ended) no longer paces.
+      if (clock < 0 || clock >= sample) return;
+      if (moves != pace_moves) continue;
+    }
+    if (pace_wake.wait_until(guard, deadline) == std::cv_status::timeout)
+      return;
+  }
 }
 
 void RecordVideo::get_capture_frame() {
@@ -197,7 +223,7 @@ void RecordVideo::run() {
     clock_sample = record_thread->sync_position();
     if (clock_sample < next_sample && clock_sample > 0) {
       delay = (int64_t)((next_sample - clock_sample) / sample_rate * 1000);
-      if (delay >= 1 && delay < 2000) wait(delay);
+      if (delay >= 1 && delay < 2000) wait(delay, next_sample);
       if (last_dropped_frames && gui && !monitor) gui->update_dropped_frames(0);
       last_dropped_frames = 0;
     } else if (clock_sample >= next_sample && clock_sample > 0 && !monitor) {

@@ -41,6 +41,9 @@ class RecordVideo : public Thread {
   // The engine, after joining a pass whose thread was cancelled in a grab:
   // the frames grabbed before it go to the file.
   void finish_cancelled();
+  // The audio capture, after each fragment and at its end: a wait for the
+  // clock looks at the clock again.
+  void clock_moved();
 
   Record *record;
   RecordThread *record_thread;
@@ -68,14 +71,20 @@ class RecordVideo : public Thread {
   int read_buffer();
   void write_buffer(int last);
   void cleanup_recording();
-  // Sleeps MS milliseconds unless a stop comes first.
-  void wait(int64_t ms);
+  // Sleeps MS milliseconds unless a stop comes first, or, for a SAMPLE of
+  // 0 or more, the clock reaches SAMPLE first: a clock that runs faster
+  // than the wall clock (sound read from a backlog) is followed at its own
+  // pace.
+  void wait(int64_t ms, int64_t sample = -1);
 
   VFrame *own_frame;
   VFrame **own_row;
   VFrame ***own_table;
-  // Lets a stop cut a wait short.
-  Condition *wait_lock;
+  // Lets a stop, and the clock moving, cut a wait short: pace_moves
+  // counts the clock's moves.
+  std::mutex pace_lock;
+  std::condition_variable pace_wake;
+  int64_t pace_moves;
   // A grab is in progress in the device; a stop waits on read_done for it
   // to end.
   std::mutex read_lock;

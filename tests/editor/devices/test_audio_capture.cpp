@@ -210,6 +210,36 @@ TEST(AudioCapture, RequestsOfAnySizeFollowTheStreamInOrder) {
   EXPECT_EQ(rig.device.samples_read, next);
 }
 
+// A reader far behind the thread drains each handed-over buffer in many
+// small requests while the thread fills the other, over several swaps:
+// every buffer goes back to the thread emptied and is filled from its
+// start again, so the stream still arrives whole and in order.
+TEST(AudioCapture, ReaderFarBehindTheThreadGetsTheStreamInOrder) {
+  CaptureRig rig(16, 256, 1);
+  rig.driver->make_fragment = ramp;
+  // 1.5 MiB arrive at once, less than a buffer holds: nothing overflows.
+  rig.driver->pace_after = 3072;
+  testing::internal::CaptureStdout();
+  rig.device.start_recording();
+  const int64_t total = 3072 * 256 + 2000;
+  std::vector<double> samples(777);
+  double *channels[] = {samples.data()};
+  int over[1];
+  double max[1];
+  int swaps = 0, last_index = rig.device.thread_index;
+  for (int64_t next = 0; next < total; next += 777) {
+    rig.device.read_buffer(channels, 777, over, max, 0);
+    if (rig.device.thread_index != last_index)
+      swaps++, last_index = rig.device.thread_index;
+    for (int j = 0; j < 777; j++) {
+      ASSERT_EQ((int)std::lround(samples[j] * 32767), (next + j) % 30000)
+          << "sample " << next + j << " after " << swaps << " swaps";
+    }
+  }
+  EXPECT_GE(swaps, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(AudioCapture, FullBufferKeepsOverwritingItsNewestFragment) {
   // Stereo, 16 bits: 4096-byte fragments, 1024 of them fill a buffer.
   CaptureRig rig(16, 1024);
