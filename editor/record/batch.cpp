@@ -151,9 +151,8 @@ void Batch::default_path(const char *path, int number, char *out, int size) {
   append_bounded(out, size, length, path + end, len - end);
 }
 
-void Batch::create_default_path() {
-  default_path(record->record_format->path, record->batches.total, get_path(),
-               sizeof(path));
+void Batch::create_default_path(int number) {
+  default_path(record->record_format->path, number, get_path(), sizeof(path));
 }
 
 void Batch::calculate_news() {

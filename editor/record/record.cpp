@@ -242,7 +242,7 @@ void Record::load_defaults() {
   // file test a batch: configure_batches does both for the paths they end
   // up with, before the window shows any.
   for (int i = 0; i < total; i++) {
-    Batch *batch = append_batch();
+    Batch *batch = append_batch(0);
     NumberedKeys key(i);
     defaults->get(key("RECORD_PATH_"), batch->get_path());
     batch->channel = defaults->get(key("RECORD_CHANNEL_"), batch->channel);
@@ -327,21 +327,23 @@ void Record::configure_batches() {
 // ---- Batches ----
 
 Batch *Record::new_batch() {
-  Batch *batch = append_batch();
-  batch->get_current_asset();
+  Batch *batch = append_batch(1);
   batch->calculate_news();
   if (record_window) record_window->update_batch_tools();
   return batch;
 }
 
-Batch *Record::append_batch() {
+Batch *Record::append_batch(int make_asset) {
+  // The batch is whole before it joins the list: the engines read the
+  // list's batches once it is there.
   Batch *batch = new Batch(mwindow, this);
+  batch->create_default_path(batches.total + 1);
+  if (editing_batch >= 0 && editing_batch < batches.total)
+    batch->copy_from(batches.values[editing_batch]);
+  if (make_asset) batch->get_current_asset();
   batch_lock->lock("Record::append_batch");
   batches.append(batch);
   batch_lock->unlock();
-  batch->create_default_path();
-  if (editing_batch >= 0 && editing_batch < batches.total)
-    batch->copy_from(batches.values[editing_batch]);
   editing_batch = batches.total - 1;
   return batch;
 }

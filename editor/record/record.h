@@ -227,8 +227,9 @@ class Record : public Thread {
   // first, and the monitor goes on with the current batch once it is gone.
   void retire_batch(Batch *batch);
   // A batch with its default path and the editing batch's settings, made
-  // the editing batch; it has no asset yet and its news is left untold.
-  Batch *append_batch();
+  // the editing batch; MAKE_ASSET gives it its asset, else it has none yet.
+  // Its news is left untold.
+  Batch *append_batch(int make_asset);
 };
 
 #endif
