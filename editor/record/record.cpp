@@ -706,9 +706,9 @@ int Record::open_output_file() {
   new_file->set_write_through(1);
   if (!frame_pool) frame_pool = new VideoFramePool;
   new_file->set_video_frame_pool(frame_pool);
-  int result =
-      new_file->open_file(mwindow->preferences, take, 0, 1,
-                          record_format->sample_rate, record_format->frame_rate);
+  int result = new_file->open_file(mwindow->preferences, take, 0, 1,
+                                   record_format->sample_rate,
+                                   record_format->frame_rate);
   if (result) {
     delete new_file;
     Garbage::delete_object(take);
