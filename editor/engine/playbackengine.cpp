@@ -129,8 +129,13 @@ void PlaybackEngine::perform_change() {
 void PlaybackEngine::sync_parameters(EDL *edl) {
   // The command in hand is replaced by this engine's thread only under the
   // queue's lock.
+  // Lock order: the queue's lock, then the tracking lock.
   que->input_lock->lock("PlaybackEngine::sync_parameters");
   command->get_edl()->synchronize_params(edl);
+  // A loop switched on or moved while playing reaches the tracking.
+  tracking_lock->lock("PlaybackEngine::sync_parameters");
+  copy_tracking_loop();
+  tracking_lock->unlock();
   que->input_lock->unlock();
   render_engine_lock->lock("PlaybackEngine::sync_parameters");
   if (render_engine) render_engine->sync_parameters(edl);
@@ -178,11 +183,27 @@ void PlaybackEngine::audio_unavailable(const char *text) {}
 
 void PlaybackEngine::update_transport(int command, int paused) {}
 
+void PlaybackEngine::copy_tracking_loop() {
+  LocalSession *local = command->get_edl()->local_session;
+  tracking_loop = local->loop_playback;
+  tracking_loop_start = local->loop_start;
+  tracking_loop_end = local->loop_end;
+}
+
 void PlaybackEngine::init_tracking() {
+  // The command in hand is read under the queue's lock, which
+  // sync_parameters changes its EDL under; the render engine is this
+  // thread's and armed by now.
+  que->input_lock->lock("PlaybackEngine::init_tracking");
+  int follows_frames = command->get_edl()->session->video_every_frame &&
+                       render_engine && render_engine->do_video;
   tracking_lock->lock("PlaybackEngine::init_tracking 1");
   tracking_active = command->single_frame() ? 0 : 1;
   tracking_position = command->playback_start;
+  tracking_follows_frames = follows_frames;
+  copy_tracking_loop();
   tracking_lock->unlock();
+  que->input_lock->unlock();
   tracking_done->lock("PlaybackEngine::init_tracking");
   init_cursor();
 }
@@ -218,11 +239,9 @@ double PlaybackEngine::get_tracking_position() {
   tracking_lock->lock("PlaybackEngine::get_tracking_position");
   double result = tracking_position;
   if (tracking_active == 2) {
-    EDL *edl = command->get_edl();
     // When every frame is shown the picture may lag the clock: the position
     // follows the frames.
-    if (!(edl->session->video_every_frame && render_engine &&
-          render_engine->do_video)) {
+    if (!tracking_follows_frames) {
       int64_t elapsed = tracking_elapsed();
       // The render thread marks the command stopped as playback ends, just
       // before tracking stops; a stopped command has no speed and moves the
@@ -234,13 +253,12 @@ double PlaybackEngine::get_tracking_position() {
       else
         result += (double)elapsed * speed / 1000;
 
-      LocalSession *local = edl->local_session;
-      double loop_length = local->loop_end - local->loop_start;
-      if (local->loop_playback && loop_length > 0) {
+      double loop_length = tracking_loop_end - tracking_loop_start;
+      if (tracking_loop && loop_length > 0) {
         if (!command->get_direction()) {
-          while (result > local->loop_end) result -= loop_length;
+          while (result > tracking_loop_end) result -= loop_length;
         } else {
-          while (result < local->loop_start) result += loop_length;
+          while (result < tracking_loop_start) result += loop_length;
         }
       }
     }

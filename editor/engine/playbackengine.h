@@ -95,6 +95,15 @@ class PlaybackEngine : public Thread {
   // it without the lock.
   std::atomic<int> tracking_active;
   double tracking_position;
+  // What the tracking needs of the command in hand, copied when tracking
+  // starts and when its parameters change, all under TRACKING_LOCK: the
+  // command's EDL changes under the queue's lock, which the tracking
+  // thread does not take. The position follows the shown frames alone
+  // (every frame shown with video), and wraps around the loop when it is
+  // on.
+  int tracking_follows_frames = 0;
+  int tracking_loop = 0;
+  double tracking_loop_start = 0, tracking_loop_end = 0;
   Timer tracking_timer;
   Mutex *tracking_lock;
   Condition *tracking_done;
@@ -119,6 +128,9 @@ class PlaybackEngine : public Thread {
   virtual int64_t tracking_elapsed();
 
  private:
+  // Copies the command's loop settings into the tracking's; the caller
+  // holds the queue's lock and the tracking lock, in that order.
+  void copy_tracking_loop();
   int is_playing_back;
   int thread_joined = 0;
 };

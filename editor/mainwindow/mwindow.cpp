@@ -94,10 +94,14 @@ MWindow::~MWindow() {
     // quit is ending: both are waited for.
     Thread::join();
     if (pthread_t asking = quit_thread.load()) Thread::join_listed(asking);
-    // Playback ends first, so the audio device is closed. The windows,
-    // the other engines and the project are left to the end of the
-    // process: their threads may still run.
-    delete_playback();
+    // Playback ends first, so the audio device is closed: the compositor's
+    // engine stops its thread and lets go of its render engine. The
+    // compositor itself, the other windows, the engines and the project
+    // are left to the end of the process: the threads of the other windows
+    // still run and reach the compositor (a plug-in window's change, a drag
+    // from the asset window, the preferences), and its stopped engine only
+    // takes commands that nothing runs.
+    stop_playback_for_quit();
     // The index builder ends before its folder is trimmed.
     delete mainindexes;
     mainindexes = nullptr;

@@ -486,6 +486,10 @@ class MWindow : public Thread,
   void init_playback();
   void init_3d();
   void delete_playback();
+  // The quit's end: the compositor's playback stops for good and its
+  // devices close, while the compositor and its engine stay for the
+  // threads that still reach them; no window lock is held.
+  void stop_playback_for_quit();
   // Clears the over indicators of every meter of the program, each under
   // its window's lock.
   void reset_meters();

@@ -65,6 +65,11 @@ void MWindow::delete_playback() {
   cwindow = nullptr;
 }
 
+void MWindow::stop_playback_for_quit() {
+  if (cwindow && cwindow->playback_engine)
+    cwindow->playback_engine->stop_engine();
+}
+
 void MWindow::reset_meters() {
   // The level window's meters, then the patch bay's track meters, each
   // under its own window's lock; the compositor's and the viewer's join

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "base/gxhash.h"
+#include "editor/devices/audiodevice.h"
 #include "editor/model/asset.h"
 #include "editor/model/garbage.h"
 #include "editor/record/record.h"
@@ -150,15 +151,22 @@ void Batch::default_path(const char *path, int number, char *out, int size) {
   append_bounded(out, size, length, path + end, len - end);
 }
 
-void Batch::create_default_path() {
-  default_path(record->record_format->path, record->batches.total, get_path(),
-               sizeof(path));
+void Batch::create_default_path(int number) {
+  default_path(record->record_format->path, number, get_path(), sizeof(path));
 }
 
 void Batch::calculate_news() {
-  if (record->get_current_batch() == this && record->file) {
+  // The current batch and the path are read under the batch lock, the file
+  // is looked for outside it. The caller holds the window's lock, under
+  // which the window reads the news.
+  char copy[sizeof(path)];
+  record->batch_lock->lock("Batch::calculate_news");
+  int current = record->get_current_batch_locked() == this;
+  snprintf(copy, sizeof(copy), "%s", get_path());
+  record->batch_lock->unlock();
+  if (current && load_shared(record->file)) {
     set_news(news, _("Open"));
-  } else if (access(get_path(), R_OK) == 0) {
+  } else if (access(copy, R_OK) == 0) {
     set_news(news, _("File exists"));
   } else {
     set_news(news, _("OK"));

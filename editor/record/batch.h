@@ -59,9 +59,9 @@ class Batch {
   // The batch's recording path, to read or write: the asset's once it is
   // made. Makes no asset.
   char *get_path();
-  // The recording path with the batch count written over its first group
-  // of digits: take1.mov gives take2.mov for the second batch.
-  void create_default_path();
+  // The recording path with NUMBER, the batch's count, written over its
+  // first group of digits: take1.mov gives take2.mov for the second batch.
+  void create_default_path(int number);
   static void default_path(const char *path, int number, char *out, int size);
   void calculate_news();
   // Brings values read from a file into their ranges: a day 0-7, a known

@@ -242,7 +242,7 @@ void Record::load_defaults() {
   // file test a batch: configure_batches does both for the paths they end
   // up with, before the window shows any.
   for (int i = 0; i < total; i++) {
-    Batch *batch = append_batch();
+    Batch *batch = append_batch(0);
     NumberedKeys key(i);
     defaults->get(key("RECORD_PATH_"), batch->get_path());
     batch->channel = defaults->get(key("RECORD_CHANNEL_"), batch->channel);
@@ -327,21 +327,23 @@ void Record::configure_batches() {
 // ---- Batches ----
 
 Batch *Record::new_batch() {
-  Batch *batch = append_batch();
-  batch->get_current_asset();
+  Batch *batch = append_batch(1);
   batch->calculate_news();
   if (record_window) record_window->update_batch_tools();
   return batch;
 }
 
-Batch *Record::append_batch() {
+Batch *Record::append_batch(int make_asset) {
+  // The batch is whole before it joins the list: the engines read the
+  // list's batches once it is there.
   Batch *batch = new Batch(mwindow, this);
+  batch->create_default_path(batches.total + 1);
+  if (editing_batch >= 0 && editing_batch < batches.total)
+    batch->copy_from(batches.values[editing_batch]);
+  if (make_asset) batch->get_current_asset();
   batch_lock->lock("Record::append_batch");
   batches.append(batch);
   batch_lock->unlock();
-  batch->create_default_path();
-  if (editing_batch >= 0 && editing_batch < batches.total)
-    batch->copy_from(batches.values[editing_batch]);
   editing_batch = batches.total - 1;
   return batch;
 }
@@ -351,7 +353,9 @@ void Record::delete_batch() {
   // Activating may stop a recording and wait for its engine: no window
   // lock is held for it. The list itself changes under the window's lock,
   // which the window's status thread takes to read the current batch.
+  batch_lock->lock("Record::delete_batch 1");
   int activated = editing_batch == current_batch;
+  batch_lock->unlock();
   if (activated) {
     int next = current_batch + 1 < batches.total ? current_batch + 1
                                                  : current_batch - 1;
@@ -360,7 +364,7 @@ void Record::delete_batch() {
   if (record_window) record_window->lock_window("Record::delete_batch");
   // The batch leaves the list under the batch lock: an engine either holds
   // it already or never takes it.
-  batch_lock->lock("Record::delete_batch");
+  batch_lock->lock("Record::delete_batch 2");
   int deleted = editing_batch;
   Batch *batch = batches.values[deleted];
   for (int i = deleted; i < batches.total - 1; i++)
@@ -391,16 +395,21 @@ void Record::retire_batch(Batch *batch) {
 }
 
 void Record::activate_batch(int number, int stop) {
-  if (number == current_batch || number < 0 || number >= batches.total) return;
+  batch_lock->lock("Record::activate_batch 1");
+  int same = number == current_batch || number < 0 || number >= batches.total;
+  batch_lock->unlock();
+  if (same) return;
   if (stop) stop_operation(1);
   close_output_file();
-  Batch *old = get_current_batch();
-  batch_lock->lock("Record::activate_batch");
-  current_batch = number;
+  // The current batch changes under both locks, window first: the window's
+  // thread reads it under its own lock, the engines under the batch lock.
+  if (record_window) record_window->lock_window("Record::activate_batch");
+  batch_lock->lock("Record::activate_batch 2");
+  Batch *old = number < batches.total ? get_current_batch_locked() : nullptr;
+  if (number < batches.total) current_batch = number;
   batch_lock->unlock();
   if (old) old->calculate_news();
   if (record_window) {
-    record_window->lock_window("Record::activate_batch");
     record_window->update_batches();
     record_window->update_position(current_display_position());
     record_window->update_batch_tools();
@@ -415,6 +424,13 @@ void Record::change_editing_batch(int number) {
 }
 
 Batch *Record::get_current_batch() {
+  batch_lock->lock("Record::get_current_batch");
+  Batch *batch = get_current_batch_locked();
+  batch_lock->unlock();
+  return batch;
+}
+
+Batch *Record::get_current_batch_locked() {
   return current_batch >= 0 && current_batch < batches.total
              ? batches.values[current_batch]
              : nullptr;
@@ -427,9 +443,33 @@ Batch *Record::get_editing_batch() {
 }
 
 int Record::get_next_batch() {
-  for (int i = current_batch + 1; i < batches.total; i++)
-    if (batches.values[i]->enabled) return i;
-  return -1;
+  // The engine's call: the window adds, deletes and switches batches
+  // meanwhile.
+  batch_lock->lock("Record::get_next_batch");
+  int next = -1;
+  for (int i = current_batch + 1; i < batches.total && next < 0; i++)
+    if (batches.values[i]->enabled) next = i;
+  batch_lock->unlock();
+  return next;
+}
+
+void Record::set_enabled(Batch *batch, int enabled) {
+  batch_lock->lock("Record::set_enabled");
+  batch->enabled = enabled;
+  batch_lock->unlock();
+}
+
+void Record::set_path(Batch *batch, const char *path) {
+  Asset *asset = batch->get_current_asset();
+  batch_lock->lock("Record::set_path");
+  snprintf(asset->path, sizeof(asset->path), "%s", path);
+  batch_lock->unlock();
+}
+
+void Record::copy_path(Batch *batch, char *out, int size) {
+  batch_lock->lock("Record::copy_path");
+  snprintf(out, size, "%s", batch ? batch->get_path() : "");
+  batch_lock->unlock();
 }
 
 void Record::toggle_label() {
@@ -651,6 +691,14 @@ int Record::open_output_file() {
   delete_output_file();
   Batch *batch = get_current_batch();
   if (!batch) return 1;
+  // The file opens a copy of the batch's asset taken under the batch lock:
+  // the window edits the path meanwhile, and the lock is not held while the
+  // file is made.
+  Asset *batch_asset = batch->get_current_asset();
+  Asset *take = new Asset;
+  batch_lock->lock("Record::open_output_file");
+  take->copy_from(batch_asset, 1);
+  batch_lock->unlock();
   File *new_file = new File;
   new_file->set_processors(mwindow->preferences->processors);
   // A recording runs for hours: its pages go to the disk as they are
@@ -658,23 +706,25 @@ int Record::open_output_file() {
   new_file->set_write_through(1);
   if (!frame_pool) frame_pool = new VideoFramePool;
   new_file->set_video_frame_pool(frame_pool);
-  int result = new_file->open_file(
-      mwindow->preferences, batch->get_current_asset(), 0, 1,
-      record_format->sample_rate, record_format->frame_rate);
+  int result = new_file->open_file(mwindow->preferences, take, 0, 1,
+                                   record_format->sample_rate,
+                                   record_format->frame_rate);
   if (result) {
     delete new_file;
+    Garbage::delete_object(take);
     return result;
   }
-  file = new_file;
+  file_asset = take;
+  store_shared(file, new_file);
   // A new file is written from its start; a loop keeps its longest pass.
   batch->current_sample = 0;
   store_shared(batch->current_frame, (int64_t)0);
   if (batch->record_mode != RECORD_LOOP)
     batch->total_samples = batch->total_frames = 0;
   if (mwindow->sighandler) mwindow->sighandler->push_file(file);
+  if (record_window) record_window->lock_window("Record::open_output_file");
   batch->calculate_news();
   if (record_window) {
-    record_window->lock_window("Record::open_output_file");
     record_window->update_batches();
     record_window->unlock_window();
   }
@@ -686,8 +736,17 @@ void Record::close_output_file() {
   if (mwindow->sighandler) mwindow->sighandler->pull_file(file);
   file->close_file(0);
   delete file;
-  file = nullptr;
-  take_closed(get_current_batch());
+  store_shared(file, (File *)nullptr);
+  Batch *batch = get_current_batch();
+  // The lengths the file ended with reach the batch's asset.
+  if (batch && file_asset) {
+    Asset *asset = batch->get_current_asset();
+    asset->audio_length = file_asset->audio_length;
+    asset->video_length = file_asset->video_length;
+  }
+  if (file_asset) Garbage::delete_object(file_asset);
+  file_asset = nullptr;
+  take_closed(batch);
 }
 
 void Record::take_closed(Batch *batch) {
@@ -731,9 +790,9 @@ void Record::start_over() {
   stop_operation(1);
   close_output_file();
   Batch *batch = get_current_batch();
+  if (record_window) record_window->lock_window("Record::start_over");
   if (batch) batch->start_over();
   if (record_window) {
-    record_window->lock_window("Record::start_over");
     record_window->update_position(0);
     record_window->update_batches();
     record_window->unlock_window();
@@ -741,9 +800,12 @@ void Record::start_over() {
 }
 
 void Record::report_error(const char *text) {
-  Batch *batch = get_current_batch();
-  snprintf(error, sizeof(error), "%s\n%s", _(text),
-           batch ? batch->get_current_asset()->path : "");
+  char path[2048];
+  batch_lock->lock("Record::report_error");
+  Batch *batch = get_current_batch_locked();
+  snprintf(path, sizeof(path), "%s", batch ? batch->get_path() : "");
+  batch_lock->unlock();
+  snprintf(error, sizeof(error), "%s\n%s", _(text), path);
   // The error window takes it without holding up the engine that failed.
   if (mwindow->gui) MainError::show_error(error);
 }

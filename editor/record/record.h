@@ -61,9 +61,19 @@ class Record : public Thread {
   void delete_batch();
   void activate_batch(int number, int stop);
   void change_editing_batch(int number);
+  // Takes the batch lock: never called with it held.
   Batch *get_current_batch();
+  // The same for a caller that holds the batch lock.
+  Batch *get_current_batch_locked();
   Batch *get_editing_batch();
+  // The next enabled batch after the current one, -1 when none.
   int get_next_batch();
+  // The window's edits of a batch that the engines read: under the batch
+  // lock.
+  void set_enabled(Batch *batch, int enabled);
+  void set_path(Batch *batch, const char *path);
+  // BATCH's path as it stands, cut to SIZE; empty for no batch.
+  void copy_path(Batch *batch, char *out, int size);
   void toggle_label();
   double current_display_position();
   // BATCH's position in seconds: its frames with video, else its samples.
@@ -143,9 +153,17 @@ class Record : public Thread {
   Asset *record_format;
   ArrayList<Batch *> batches;
   int current_batch, editing_batch;
-  // Guards the list and current_batch where the window's thread changes
-  // them against the engines, which take their batch on threads of their
-  // own (RecordThread::batch).
+  // Guards the list, current_batch and the batch fields the window edits
+  // and the engines read (path, enabled, start day and time, duration,
+  // mode, channel) against the engines, which take their batch on threads
+  // of their own (RecordThread::batch). The window's thread changes them
+  // under it and reads them without it; the engines read them under it.
+  // The list and current_batch also change under the window's lock when
+  // there is a window, and a batch's news is written under the window's
+  // lock alone.
+  // Lock order: the recording window's lock, then this one. Nothing else is
+  // taken while it is held, and it is never held across a device read, a
+  // file's opening or a write.
   Mutex *batch_lock;
   int load_mode;
   int monitor_audio, monitor_video, monitor_open;
@@ -178,6 +196,9 @@ class Record : public Thread {
   // Makes the capture device; tests and benchmarks give a stand-in here.
   std::function<VideoDevice *(Record *record)> new_video_device;
   File *file;
+  // The copy of the current batch's asset that the open file was opened
+  // with; its lengths reach the batch's asset when the file closes.
+  Asset *file_asset = nullptr;
   Mutex *window_lock;
   // The window's loop result: 0 OK, 1 Cancel.
   int window_result;
@@ -206,8 +227,9 @@ class Record : public Thread {
   // first, and the monitor goes on with the current batch once it is gone.
   void retire_batch(Batch *batch);
   // A batch with its default path and the editing batch's settings, made
-  // the editing batch; it has no asset yet and its news is left untold.
-  Batch *append_batch();
+  // the editing batch; MAKE_ASSET gives it its asset, else it has none yet.
+  // Its news is left untold.
+  Batch *append_batch(int make_asset);
 };
 
 #endif

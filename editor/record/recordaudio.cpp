@@ -135,9 +135,12 @@ void RecordAudio::run() {
     if (load_shared(finished)) break;
     // A timed batch keeps just the samples of its duration.
     int64_t take = fragment_size;
+    // The window edits the mode and the duration meanwhile.
+    record->batch_lock->lock("RecordAudio::run mode");
     int timed = !monitor && (batch->record_mode == RECORD_TIMED ||
                              batch->record_mode == RECORD_LOOP);
     int64_t limit = (int64_t)(batch->duration * rate + 0.5);
+    record->batch_lock->unlock();
     if (timed && batch->current_sample + take >= limit) {
       take = limit > batch->current_sample ? limit - batch->current_sample : 0;
       store_shared(finished, 1);

@@ -36,7 +36,9 @@ void Record::delete_channels() {
 void Record::set_channel(int number) {
   Batch *batch = get_editing_batch();
   if (!channeldb || !batch || number < 0 || number >= channeldb->size()) return;
+  batch_lock->lock("Record::set_channel");
   batch->channel = number;
+  batch_lock->unlock();
   set_channel(channeldb->get(number));
   set_video_picture();
 }
@@ -76,8 +78,12 @@ int Record::get_editing_channel() {
 }
 
 Channel *Record::get_current_channel_struct() {
-  Batch *batch = get_current_batch();
-  return batch && channeldb ? channeldb->get(batch->channel) : nullptr;
+  // The engines' call, while the window picks channels.
+  batch_lock->lock("Record::get_current_channel_struct");
+  Batch *batch = get_current_batch_locked();
+  int channel = batch ? batch->channel : -1;
+  batch_lock->unlock();
+  return channel >= 0 && channeldb ? channeldb->get(channel) : nullptr;
 }
 
 void Record::update_channel_usage() {

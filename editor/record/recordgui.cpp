@@ -203,7 +203,7 @@ int RecordGUIBatches::selection_changed() {
   // A click on the first column switches the batch on or off as well.
   if (get_cursor_x() < gui->column_width[0] && number < record->batches.total) {
     Batch *batch = record->batches.values[number];
-    batch->enabled = !batch->enabled;
+    record->set_enabled(batch, !batch->enabled);
   }
   record->change_editing_batch(number);
   gui->update_batches();
@@ -224,8 +224,7 @@ RecordPath::RecordPath(RecordGUI *gui, int x, int y)
 
 int RecordPath::handle_event() {
   Batch *batch = gui->record->get_editing_batch();
-  Asset *asset = batch->get_current_asset();
-  snprintf(asset->path, sizeof(asset->path), "%s", get_text());
+  gui->record->set_path(batch, get_text());
   batch->calculate_news();
   gui->update_batches();
   return 1;
@@ -234,7 +233,9 @@ int RecordPath::handle_event() {
 RecordStart::RecordStart(RecordGUI *gui, int x, int y)
     : TimeEntry(gui, x, y, &gui->record->get_editing_batch()->start_day,
                 &gui->record->get_editing_batch()->start_time, TIME_HH_MM_SS),
-      gui(gui) {}
+      gui(gui) {
+  lock = gui->record->batch_lock;
+}
 
 int RecordStart::handle_event() {
   gui->update_batches();
@@ -244,7 +245,9 @@ int RecordStart::handle_event() {
 RecordDuration::RecordDuration(RecordGUI *gui, int x, int y)
     : TimeEntry(gui, x, y, nullptr, &gui->record->get_editing_batch()->duration,
                 TIME_H_MM_SS),
-      gui(gui) {}
+      gui(gui) {
+  lock = gui->record->batch_lock;
+}
 
 int RecordDuration::handle_event() {
   gui->update_batches();
@@ -258,7 +261,9 @@ int RecordSource::handle_event() {
   int number = get_number();
   Batch *batch = gui->record->get_editing_batch();
   if (batch && number >= 0 && number < gui->sources.total) {
+    gui->record->batch_lock->lock("RecordSource::handle_event");
     batch->channel = number;
+    gui->record->batch_lock->unlock();
     if (gui->record->channeldb)
       gui->record->set_channel(gui->record->channeldb->get(number));
     // The monitor's picker follows; the two window locks are never held
@@ -279,8 +284,10 @@ RecordMode::RecordMode(RecordGUI *gui, int x, int y)
       gui(gui) {}
 
 int RecordMode::handle_event() {
-  gui->record->get_editing_batch()->record_mode =
-      Batch::text_to_mode(get_text());
+  Record *record = gui->record;
+  record->batch_lock->lock("RecordMode::handle_event");
+  record->get_editing_batch()->record_mode = Batch::text_to_mode(get_text());
+  record->batch_lock->unlock();
   gui->update_batches();
   return 1;
 }

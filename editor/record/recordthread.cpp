@@ -80,7 +80,7 @@ int64_t RecordThread::sync_position() {
 
 void RecordThread::hold_batch() {
   record->batch_lock->lock("RecordThread::hold_batch");
-  batch = record->get_current_batch();
+  batch = record->get_current_batch_locked();
   record->batch_lock->unlock();
 }
 
@@ -104,9 +104,13 @@ int RecordThread::wait_for_start() {
     double now;
     int day;
     record->get_current_time(now, day);
-    if (batch->start_day == 7) day = 7;
-    if (day == batch->start_day && last_time <= batch->start_time &&
-        batch->start_time <= now)
+    // The window edits the start meanwhile.
+    record->batch_lock->lock("RecordThread::wait_for_start");
+    int start_day = batch->start_day;
+    double start_time = batch->start_time;
+    record->batch_lock->unlock();
+    if (start_day == 7) day = 7;
+    if (day == start_day && last_time <= start_time && start_time <= now)
       return 1;
     // Past midnight the day starts anew.
     if (now < last_time)
@@ -208,7 +212,9 @@ void RecordThread::run() {
     if (!record->file) {
       // A batch without a path has nowhere to go: the user is told so, not
       // only that some file did not open.
-      int no_path = !batch->get_path()[0];
+      char path[2048];
+      record->copy_path(batch, path, sizeof(path));
+      int no_path = !path[0];
       if (no_path || record->open_output_file()) {
         state_lock->unlock();
         failed = 1;
@@ -247,7 +253,10 @@ void RecordThread::run() {
     asset->video_length = batch->total_frames;
     store_shared(passes, passes + 1);
     if (failed || load_shared(engine_done)) break;
-    if (batch->record_mode == RECORD_LOOP) {
+    record->batch_lock->lock("RecordThread::run 4");
+    int loop = batch->record_mode == RECORD_LOOP;
+    record->batch_lock->unlock();
+    if (loop) {
       record->rewind_file();
       wait = 0;
       continue;

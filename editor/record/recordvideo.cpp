@@ -210,10 +210,13 @@ void RecordVideo::run() {
   Asset *format = record->record_format;
   double frame_rate = format->frame_rate > 0 ? format->frame_rate : 1;
   double sample_rate = format->sample_rate > 0 ? format->sample_rate : 48000;
+  // The window edits the mode and the duration meanwhile.
+  record->batch_lock->lock("RecordVideo::run");
   int timed =
       batch->record_mode == RECORD_TIMED || batch->record_mode == RECORD_LOOP;
   // The frames of a timed batch: its duration at the frame rate.
   int64_t frame_limit = (int64_t)(batch->duration * frame_rate + 0.5);
+  record->batch_lock->unlock();
   int reached_duration = 0;
 
   while (!load_shared(finished) && !write_result) {

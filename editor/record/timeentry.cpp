@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "base/mutex.h"
 #include "base/units.h"
 #include "toolkit/gxwindowbase.h"
 
@@ -12,7 +13,10 @@ DayText::DayText(TimeEntry *entry, int x, int y, const char *text)
     : GX_TextBox(x, y, 50, 1, text, 1, MEDIUMFONT), entry(entry) {}
 
 int DayText::handle_event() {
-  *entry->day = TimeEntry::text_to_day(get_text());
+  int day = TimeEntry::text_to_day(get_text());
+  if (entry->lock) entry->lock->lock("DayText::handle_event");
+  *entry->day = day;
+  if (entry->lock) entry->lock->unlock();
   entry->handle_event();
   return 1;
 }
@@ -65,13 +69,20 @@ int TimeEntry::text_to_day(const char *text) {
 
 void TimeEntry::step_day(int delta) {
   if (!day) return;
+  if (lock) lock->lock("TimeEntry::step_day");
   *day = (*day + delta + TIMEENTRY_DAYS) % TIMEENTRY_DAYS;
+  if (lock) lock->unlock();
   if (day_text) day_text->update(day_table[*day]);
   handle_event();
 }
 
 void TimeEntry::time_changed(const char *text) {
-  if (time) *time = Units::text_to_seconds(text, 48000, time_format, 0, 0);
+  if (time) {
+    double seconds = Units::text_to_seconds(text, 48000, time_format, 0, 0);
+    if (lock) lock->lock("TimeEntry::time_changed");
+    *time = seconds;
+    if (lock) lock->unlock();
+  }
   handle_event();
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/gxtumble.h"
 
 class GX_WindowBase;
+class Mutex;
 class TimeEntry;
 
 #define TIMEENTRY_DAYS 8
@@ -65,6 +66,9 @@ class TimeEntry {
   int *day;
   double *time;
   int time_format;
+  // Taken around every write of the day and the time when set: other
+  // threads read the values the entry points at.
+  Mutex *lock = nullptr;
   DayText *day_text;
   DayTumbler *tumbler;
   TimeTextBox *text;

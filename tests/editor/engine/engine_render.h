@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "base/units.h"
@@ -54,11 +55,19 @@ class TestRender : public CommonRender {
     while (!done) {
       if (renderengine->video && renderengine->video->get_interrupted()) break;
       int64_t length = buffer;
-      get_boundaries(length);
+      {
+        // As the real render threads: the EDL's loop is read under the
+        // shared lock, which parameter changes take whole.
+        std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
+        get_boundaries(length);
+      }
       rendered.push_back(current_position);
       if (renderengine->playback_engine)
         renderengine->playback_engine->update_tracking(fromunits(current_position));
-      advance_position(length);
+      {
+        std::shared_lock<std::shared_mutex> reading(renderengine->edl_lock);
+        advance_position(length);
+      }
       if (last_playback || renderengine->command->single_frame())
         done = 1;
       else if (delay_ms)

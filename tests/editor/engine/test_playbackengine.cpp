@@ -283,13 +283,12 @@ TEST_F(Playback, TrackingPositionFollowsTheClock) {
       {"no update yet", TRANSPORT_PLAY, 1, 0, 2.0, 500, 2.0},
       {"not tracking", TRANSPORT_PLAY, 0, 0, 2.0, 500, 2.0},
   };
-  LocalSession *local = engine.command->get_edl()->local_session;
-  local->loop_start = 5;
-  local->loop_end = 10;
+  engine.tracking_loop_start = 5;
+  engine.tracking_loop_end = 10;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     engine.command->command = c.code;
-    local->loop_playback = c.looping;
+    engine.tracking_loop = c.looping;
     engine.tracking_active = c.active;
     engine.tracking_position = c.position;
     engine.elapsed_ms = c.elapsed;
@@ -297,17 +296,88 @@ TEST_F(Playback, TrackingPositionFollowsTheClock) {
   }
 
   // When every frame is shown the position follows the frames alone.
-  engine.command->get_edl()->session->video_every_frame = 1;
   engine.command->command = TRANSPORT_PLAY;
-  local->loop_playback = 0;
+  engine.tracking_loop = 0;
   engine.tracking_active = 2;
   engine.tracking_position = 2.0;
   EXPECT_NEAR(engine.get_tracking_position(), 2.5, 1e-6);
-  engine.render_engine =
-      new RenderEngine(&engine, engine.preferences, engine.command, nullptr, nullptr, nullptr);
-  engine.render_engine->do_video = 1;
+  engine.tracking_follows_frames = 1;
   EXPECT_DOUBLE_EQ(engine.get_tracking_position(), 2.0);
   engine.tracking_active = 0;
+}
+
+// The loop the tracking wraps around is the one the playback started with,
+// then whatever parameter changes make of it while playing; the window's
+// thread changes it while the tracking thread reads the position.
+TEST_F(Playback, TrackingFollowsTheLoopOfTheStartAndOfParameterChanges) {
+  engine.delay_ms = 50;
+  project.select(0.0, 0.0);
+  LocalSession *local = project.edl.local_session;
+  local->loop_start = 5;
+  local->loop_end = 10;
+  local->loop_playback = 1;
+  engine.que->send_command(TRANSPORT_PLAY, CHANGE_EDL, &project.edl);
+  for (int i = 0; i < 2000 && engine.get_tracking_active() != 2; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(engine.get_tracking_active(), 2);
+  // Every extrapolated position lies past the end of a 10 s loop.
+  engine.elapsed_ms = 10500;
+  double wrapped = engine.get_tracking_position();
+  EXPECT_GE(wrapped, 5.0);
+  EXPECT_LE(wrapped, 10.0);
+
+  std::atomic<bool> toggling{true};
+  std::thread window([&] {
+    for (int i = 0; i < 200; i++) {
+      local->loop_playback = i % 2;
+      engine.sync_parameters(&project.edl);
+    }
+    toggling = false;
+  });
+  while (toggling) {
+    double position = engine.get_tracking_position();
+    EXPECT_GE(position, 5.0);
+  }
+  window.join();
+
+  local->loop_playback = 0;
+  engine.sync_parameters(&project.edl);
+  EXPECT_GT(engine.get_tracking_position(), 10.0);
+  local->loop_start = 1;
+  local->loop_end = 3;
+  local->loop_playback = 1;
+  engine.sync_parameters(&project.edl);
+  double moved = engine.get_tracking_position();
+  EXPECT_GE(moved, 1.0);
+  EXPECT_LE(moved, 3.0);
+  engine.stop();
+  ASSERT_TRUE(engine.runs.wait_for(1));
+}
+
+// With every frame shown the position is the last frame's while the video
+// plays, whatever the clock says; without it the clock moves it on.
+TEST_F(Playback, EveryFrameShownTracksTheFramesAlone) {
+  for (int every_frame : {0, 1}) {
+    SCOPED_TRACE(every_frame);
+    project.edl.session->video_every_frame = every_frame;
+    engine.delay_ms = 50;
+    engine.elapsed_ms = 0;
+    project.select(0.0, 0.0);
+    int before = engine.runs.runs;
+    engine.que->send_command(TRANSPORT_PLAY, CHANGE_EDL, &project.edl);
+    for (int i = 0; i < 2000 && engine.get_tracking_active() != 2; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(engine.get_tracking_active(), 2);
+    engine.elapsed_ms = 100000;
+    double position = engine.get_tracking_position();
+    if (every_frame)
+      EXPECT_LE(position, 10.0);
+    else
+      EXPECT_GE(position, 100.0);
+    engine.elapsed_ms = 0;
+    engine.stop();
+    ASSERT_TRUE(engine.runs.wait_for(before + 1));
+  }
 }
 
 }  // namespace

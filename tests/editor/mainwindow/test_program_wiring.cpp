@@ -667,6 +667,46 @@ TEST_F(ProgramWiring, SettingsMenuTicksFollowTheSessionFromTheStart) {
 
 // An edit changes the project: closing the program after one asks whether
 // to save it (No ends it), closing an untouched project ends it at once.
+// Closing the main window while the compositor plays sound: the program
+// ends at once with status 0 and writes its settings and its backup as a
+// quit at rest does, however the compositor's and the other windows'
+// threads stand at that moment.
+TEST_F(ProgramWiring, ClosingWhilePlayingEndsAndSavesTheSettings) {
+  VZ_REQUIRE_PROGRAM("sox");
+  vztest::alsa_file();
+  std::string wav = tone("tone.wav", 30, false);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    settings(
+        "AUDIO_OUT_DRIVER_0 4\nAUDIO_OUT_DRIVER_1 4\nALSA_OUT_DEVICE vz_paced\n"
+        "ALSA_OUT_BITS 16\nACHANNELS 2\nFRAGMENT_SIZE 2048\nPLAYBACK_REALTIME 0\n");
+    std::string rc = home.file(".razoz/Vizavuv_rc");
+    Recorder recorder;
+    ASSERT_NO_FATAL_FAILURE(start({wav}));
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(wait_for(
+        [&] {
+          long total = recorder.total();
+          return total > Recorder::kBytesPerSecond / 2 &&
+                 recorder.peak(total - Recorder::kBytesPerSecond / 10, total) > 20000;
+        },
+        30))
+        << "nothing loud was played";
+    progdriver::send_close(display, main_window);
+    // A loaded project counts as changed: the question is answered no.
+    Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+    ASSERT_TRUE(question) << "quitting did not ask";
+    ASSERT_TRUE(xdo("mousemove " + at(question, 30, 30) + " sleep 0.2 key n"));
+    EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
+    pid = -1;
+    std::string saved;
+    ASSERT_TRUE(vztest::read_file(rc, saved));
+    // Written by the program: the test's file named no compositor.
+    EXPECT_NE(saved.find("CWINDOW_X "), std::string::npos);
+    EXPECT_EQ(access(backup().c_str(), R_OK), 0);
+  }
+}
+
 TEST_F(ProgramWiring, ClosingAfterAnEditAsksToSave) {
   for (bool edit : {false, true}) {
     SCOPED_TRACE(edit ? "after an edit" : "untouched");

@@ -1,6 +1,7 @@
 // The recording controller without a window: batch paths and labels, a
 // timed batch from the stand-in source that starts at an injected clock
 // and records exactly its duration, the batch path from take1 to take2,
+// batches recorded while the window edits the list,
 // loop mode, the capture clock between fragments and before the first
 // one, and a full disk that ends the take with its file readable.
 #include <gtest/gtest.h>
@@ -439,6 +440,53 @@ TEST(RecordCapture, BatchesRecordTakeOneThenTakeTwo) {
     EXPECT_DOUBLE_EQ(
         atof(mediatest::ffprobe_field(batch->get_current_asset()->path, -1, "duration").c_str()),
         1.0);
+  }
+}
+
+// The window's thread edits the batch list for as long as the engine waits
+// for the batches' times and records them: it renames and enables the
+// batch that comes next, and adds and deletes a disabled spare again and
+// again. The engine reads the list, the next batch's settings and its path
+// meanwhile, and records both batches into the paths they were given.
+TEST(RecordCapture, BatchesRecordWhileTheWindowEditsTheList) {
+  VZ_REQUIRE_PROGRAM("ffprobe");
+  RecordProject project;
+  Controller controller(project);
+  Record &record = controller.record;
+  Batch *first = record.get_current_batch();
+  first->record_mode = RECORD_TIMED;
+  first->duration = 0.5;
+  first->start_day = 7;
+  first->start_time = 1002;
+  Batch *second = record.new_batch();
+  second->start_time = 1004;
+  // New batches copy the editing batch: the spare's copies are disabled.
+  Batch *spare = record.new_batch();
+  spare->enabled = 0;
+  std::string renamed = project.dir.file("renamed.wav");
+  record.start_recording(RECORD_BATCHES);
+  ASSERT_TRUE(record.is_recording()) << record.error;
+  int edits = 0;
+  do {
+    record.set_path(second, renamed.c_str());
+    record.set_enabled(second, 1);
+    record.new_batch();
+    record.delete_batch();
+    edits++;
+  } while (record.is_recording());
+  ASSERT_TRUE(recordtest::engine_ends(record));
+  EXPECT_STREQ(record.error, "");
+  EXPECT_GT(edits, 1);
+  ASSERT_EQ(record.batches.total, 3);
+  EXPECT_EQ(record.batches.values[2], spare);
+  EXPECT_EQ(record.current_batch, 1);
+  EXPECT_EQ(spare->recorded, 0);
+  EXPECT_STREQ(second->get_current_asset()->path, renamed.c_str());
+  for (Batch *batch : {first, second}) {
+    EXPECT_EQ(batch->recorded, 1);
+    EXPECT_DOUBLE_EQ(
+        atof(mediatest::ffprobe_field(batch->get_current_asset()->path, -1, "duration").c_str()),
+        0.5);
   }
 }
 

@@ -1,14 +1,20 @@
 // Playing a two-track project into the compositor: every frame read back
 // from the canvas window while it plays is the engine's composite of a
-// frame within one of the playback clock's, scaled as the canvas gives.
+// frame within one of the playback clock's, scaled as the canvas gives;
+// and the quit's stop of that playback while another window's thread
+// still reaches the compositor.
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <math.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/vframe.h"
 #include "colormodels/colormodels.h"
 #include "editor/engine/cicache.h"
@@ -173,6 +179,44 @@ TEST_F(CompositorPlayback, ShownFramesAreTheEnginesCompositeAtTheClock) {
     EXPECT_LE(llabs(best - grab.clock_frame), 1) << "clock frame " << grab.clock_frame;
     EXPECT_LT(best_difference, 1.0) << "clock frame " << grab.clock_frame;
   }
+}
+
+// The quit's end stops the compositor's playback while a plug-in window's
+// thread goes on sending it parameter changes and taking its window's
+// lock: the engine ends its thread and lets go of its render engine, and
+// the compositor and its engine stay for that thread, which keeps running
+// after the quit has passed.
+TEST_F(CompositorPlayback, TheQuitStopsPlaybackAndLeavesTheCompositorToTheOtherWindows) {
+  CWindow *cwindow = mwindow.cwindow;
+  PlaybackEngine *engine = mwindow.compositor_engine;
+  ASSERT_TRUE(engine);
+  std::atomic<int> before{0}, after{0};
+  std::atomic<bool> quitting{false};
+  std::thread plugin([&] {
+    while (after < 100) {
+      mwindow.sync_parameters(CHANGE_PARAMS);
+      if (CWindow *compositor = mwindow.cwindow) {
+        compositor->gui->lock_window("plug-in window");
+        compositor->gui->unlock_window();
+      }
+      if (quitting)
+        after++;
+      else
+        before++;
+    }
+  });
+  while (before < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  quitting = true;
+  mwindow.stop_playback_for_quit();
+  plugin.join();
+  EXPECT_EQ(mwindow.cwindow, cwindow);
+  EXPECT_EQ(mwindow.compositor_engine, engine);
+  EXPECT_EQ(cwindow->playback_engine, engine);
+  EXPECT_EQ(engine->get_playing_back(), 0);
+  // The render engine holds the audio device while it is there.
+  engine->render_engine_lock->lock("test");
+  EXPECT_FALSE(engine->render_engine);
+  engine->render_engine_lock->unlock();
 }
 
 }  // namespace
