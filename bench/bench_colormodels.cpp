@@ -38,7 +38,12 @@ void swscale(benchmark::State &state, int in_model, int out_model, int out_w = k
   BENCHMARK_CAPTURE(swscale, name, in, out)->Unit(benchmark::kMillisecond);
 
 PAIR(YUV420P_to_RGB888, GX_YUV420P, GX_RGB888)
+// GX_BGR8888 keeps the fourth byte of every output pixel, so our side reads
+// the output as well as writing it; libswscale's BGR0 writes 255 there
+// without reading. The 4-byte pair below, where both sides write every
+// byte, compares equal work.
 PAIR(YUV420P_to_BGR8888, GX_YUV420P, GX_BGR8888)
+PAIR(YUV420P_to_RGBA8888, GX_YUV420P, GX_RGBA8888)
 PAIR(RGBA8888_to_YUV420P, GX_RGBA8888, GX_YUV420P)
 PAIR(RGB888_to_RGBA8888, GX_RGB888, GX_RGBA8888)
 

@@ -25,13 +25,14 @@ void yuv_terms_to_rgb_row_avx2(const uint8_t *y, const int32_t *cr, const int32_
 // same 8-bit RGB models, sixteen pixels to a register. The chroma terms of a
 // chroma row are worked out once, by exact integer arithmetic checked against
 // every entry of the shared inverse tables, into TERMS
-// (pair_terms_bytes(w) bytes); every luma row that shares the chroma row then
-// reuses them. pair_terms_ready() is false, and the caller takes another
-// path, when the processor lacks the instructions or the tables are not the
-// ones the arithmetic reproduces.
+// (pair_terms_bytes(w) bytes), laid out for the pixel size of OUT_MODEL;
+// every luma row that shares the chroma row then reuses them.
+// pair_terms_ready() is false, and the caller takes another path, when the
+// processor lacks the instructions or the tables are not the ones the
+// arithmetic reproduces.
 bool pair_terms_ready();
 size_t pair_terms_bytes(int w);
-void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int16_t *terms);
+void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int out_model, int16_t *terms);
 void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
                                 const int16_t *terms, uint8_t *dst, int w, int out_model);
 
@@ -53,8 +54,10 @@ void gather_plan(const int *cols, int w, uint8_t *plan);
 void gather_bytes_ssse3(const uint8_t *src, const int *cols, const uint8_t *plan, int w,
                         uint8_t *dst);
 
-// One row of GX_RGB888 into GX_RGBA8888 with alpha 255.
+// One row of GX_RGB888 into GX_RGBA8888 with alpha 255, four pixels to a
+// register or, with AVX2, eight.
 void rgb888_to_rgba8888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);
+void rgb888_to_rgba8888_row_avx2(const uint8_t *src, uint8_t *dst, int w);
 // One row of GX_RGBA8888 into GX_RGB888, each channel weighted by alpha
 // towards black: floor(c * a * 32897 / 2^23), as the plain loop does.
 void rgba8888_to_rgb888_row_ssse3(const uint8_t *src, uint8_t *dst, int w);

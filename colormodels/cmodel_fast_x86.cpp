@@ -274,6 +274,33 @@ __attribute__((target("ssse3"))) void rgb888_to_rgba8888_row_ssse3(const uint8_t
   }
 }
 
+// Eight pixels from 24 bytes at S into 32 bytes with alpha 255: each lane
+// reads 16 bytes, four pixels and four bytes of the next.
+__attribute__((target("avx2"))) inline __m256i rgba_of_8(const uint8_t *s, __m256i shuf,
+                                                         __m256i alpha) {
+  __m256i in = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)s)),
+                                       _mm_loadu_si128((const __m128i *)(s + 12)), 1);
+  return _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), alpha);
+}
+
+__attribute__((target("avx2"))) void rgb888_to_rgba8888_row_avx2(const uint8_t *src, uint8_t *dst,
+                                                                 int w) {
+  const __m256i shuf = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
+                                        2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i alpha = _mm256_set1_epi32((int)0xff000000);
+  int j = 0;
+  // The reads of a group of eight end four bytes past its 24, so the last
+  // group must leave at least two pixels of the row after it.
+  for (; j + 10 <= w; j += 8)
+    _mm256_storeu_si256((__m256i *)(dst + 4 * j), rgba_of_8(src + 3 * j, shuf, alpha));
+  for (; j < w; j++) {
+    dst[4 * j] = src[3 * j];
+    dst[4 * j + 1] = src[3 * j + 1];
+    dst[4 * j + 2] = src[3 * j + 2];
+    dst[4 * j + 3] = 255;
+  }
+}
+
 __attribute__((target("ssse3"))) void rgba8888_to_rgb888_row_ssse3(const uint8_t *src, uint8_t *dst,
                                                                    int w) {
   const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16((short)32897);
@@ -367,8 +394,12 @@ const ChromaForm &chroma_form() {
 }
 
 // Per block of 32 pixels, for red, green and blue in turn: the low and the
-// high term words of pixels 0-7 and 16-23 (A), then those of 8-15 and 24-31
-// (B), matching the lanes that unpacking the 32 luma bytes gives.
+// high term words of half A of the pixels, then those of half B, matching
+// the lanes that unpacking the 32 luma bytes gives. For 3-byte output the
+// luma is unpacked as loaded: A holds pixels 0-7 and 16-23, B 8-15 and
+// 24-31. For 4-byte output the luma's groups of four are first gathered so
+// that the channel bytes interleave straight into pixel order: A holds
+// pixels 0-3, 8-11 | 4-7, 12-15 and B 16-19, 24-27 | 20-23, 28-31.
 const int kBlock = 32;
 const int kBlockTerms = 12 * 16;
 
@@ -389,16 +420,30 @@ size_t pair_terms_bytes(int w) {
 }
 
 __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w,
-                                                         int16_t *terms) {
+                                                         int out_model, int16_t *terms) {
   const ChromaForm &cf = chroma_form();
   const __m256i c128 = _mm256_set1_epi32(128), bias = _mm256_set1_epi32(0x7fff);
   const __m256i zero = _mm256_setzero_si256();
-  // Samples 0-3 and 8-11 of a block (A), and 4-7 and 12-15 (B), widened.
-  const __m256i pick[2] = {
-      _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1, 8, -1, -1, -1, 9,
-                       -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1),
-      _mm256_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1, 12, -1, -1, -1,
-                       13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1)};
+  // The chroma samples of each half, widened: for 3-byte output samples
+  // 0-3 | 8-11 (A) and 4-7 | 12-15 (B), for 4-byte output 0, 1, 4, 5 |
+  // 2, 3, 6, 7 (A) and 8, 9, 12, 13 | 10, 11, 14, 15 (B).
+  alignas(32) static const int8_t picks[2][2][32] = {
+      {
+          {0, -1, -1, -1, 1, -1, -1, -1, 2,  -1, -1, -1, 3,  -1, -1, -1,
+           8, -1, -1, -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1},
+          {4,  -1, -1, -1, 5,  -1, -1, -1, 6,  -1, -1, -1, 7,  -1, -1, -1,
+           12, -1, -1, -1, 13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1},
+      },
+      {
+          {0, -1, -1, -1, 1, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1,
+           2, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1},
+          {8,  -1, -1, -1, 9,  -1, -1, -1, 12, -1, -1, -1, 13, -1, -1, -1,
+           10, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1},
+      },
+  };
+  const int four = cmodel_calculate_pixelsize(out_model) == 4;
+  const __m256i pick[2] = {_mm256_load_si256((const __m256i *)picks[four][0]),
+                           _mm256_load_si256((const __m256i *)picks[four][1])};
   // Each sample's low and high halves, repeated for its two pixels.
   const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
                                        1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
@@ -496,7 +541,7 @@ template <int Bytes, int O0, int O1, int O2, int O3, bool Keep>
 __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_t *u,
                                                   const uint8_t *v, const int16_t *terms,
                                                   uint8_t *dst, int w) {
-  const __m256i zero = _mm256_setzero_si256(), flip = _mm256_set1_epi8((char)0x80);
+  const __m256i flip = _mm256_set1_epi8((char)0x80), low_byte = _mm256_set1_epi16(0xff);
   // 3-byte pixels: each channel is spread so that its pixel i sits at byte
   // 3i + q (mod 16) of its lane, then the three are merged chunk by chunk.
   alignas(32) int8_t spread[3][32], take1[3][32], take2[3][32];
@@ -510,12 +555,17 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
   static_assert(!Keep || O3 == 3, "the kept byte is the last of the pixel");
   // The kept byte of a pixel (only GX_BGR8888 keeps one).
   const __m256i keep = _mm256_set1_epi32((int)0xff000000);
+  // 4-byte output: luma groups 0, 2, 4, 6 in the low lane, 1, 3, 5, 7 in
+  // the high one (see the term layout).
+  const __m256i gather = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   int j = 0;
   for (; j + kBlock <= w; j += kBlock, terms += kBlockTerms) {
     __m256i yv = _mm256_loadu_si256((const __m256i *)(y + j));
+    if (Bytes == 4) yv = _mm256_permutevar8x32_epi32(yv, gather);
     __m256i yx = _mm256_xor_si256(yv, flip);
-    __m256i ya = _mm256_unpacklo_epi8(yv, zero), yb = _mm256_unpackhi_epi8(yv, zero);
     __m256i xa = _mm256_unpacklo_epi8(yv, yx), xb = _mm256_unpackhi_epi8(yv, yx);
+    // The luma words are the low bytes of the compare words.
+    __m256i ya = _mm256_and_si256(xa, low_byte), yb = _mm256_and_si256(xb, low_byte);
     __m256i ch[4];
     ch[0] = channel_bytes(terms, ya, yb, xa, xb);
     ch[1] = channel_bytes(terms + 64, ya, yb, xa, xb);
@@ -540,12 +590,9 @@ __attribute__((target("avx2"))) void pair_rgb_row(const uint8_t *y, const uint8_
       __m256i hi01 = _mm256_unpackhi_epi8(ch[O0], ch[O1]);
       __m256i lo23 = _mm256_unpacklo_epi8(ch[O2], ch[O3]);
       __m256i hi23 = _mm256_unpackhi_epi8(ch[O2], ch[O3]);
-      __m256i p0 = _mm256_unpacklo_epi16(lo01, lo23), p1 = _mm256_unpackhi_epi16(lo01, lo23);
-      __m256i p2 = _mm256_unpacklo_epi16(hi01, hi23), p3 = _mm256_unpackhi_epi16(hi01, hi23);
-      // p0-p3 hold pixels 0-3, 4-7, 8-11, 12-15 in lane 0 and 16 more on.
-      __m256i out[4] = {
-          _mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
-          _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
+      // Pixels 0-7, 8-15, 16-23 and 24-31, each already in order.
+      __m256i out[4] = {_mm256_unpacklo_epi16(lo01, lo23), _mm256_unpackhi_epi16(lo01, lo23),
+                        _mm256_unpacklo_epi16(hi01, hi23), _mm256_unpackhi_epi16(hi01, hi23)};
       for (int q = 0; q < 4; q++) {
         __m256i *o = (__m256i *)(d + 32 * q);
         if (Keep) out[q] = _mm256_blendv_epi8(out[q], _mm256_loadu_si256(o), keep);

@@ -177,7 +177,7 @@ bool pair_rows_fast(const cmodel_args *a) {
   for (int i = 0; i < a->out_h; i++) {
     SourceRow s = source_row<Model>(a, i, false);
     if (s.u != terms_u || s.v != terms_v) {
-      pair_terms_row_avx2(s.u, s.v, w, terms);
+      pair_terms_row_avx2(s.u, s.v, w, a->out_cmodel, terms);
       terms_u = s.u;
       terms_v = s.v;
     }

@@ -99,6 +99,11 @@ void from_rgb888(const cmodel_args *a) {
       });
       break;
     case GX_RGBA8888:
+      if (cmodel_fast_paths && !a->scale && cpu_has_avx2()) {
+        for (int i = 0; i < a->out_h; i++)
+          rgb888_to_rgba8888_row_avx2(in_row(a, i), out_row(a, i, 4), a->out_w);
+        break;
+      }
       if (cmodel_fast_paths && !a->scale && cpu_has_ssse3()) {
         for (int i = 0; i < a->out_h; i++)
           rgb888_to_rgba8888_row_ssse3(in_row(a, i), out_row(a, i, 4), a->out_w);

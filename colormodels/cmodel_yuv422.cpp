@@ -167,7 +167,7 @@ bool rows_fast(const cmodel_args *a) {
       u[pairs - 1] = (unsigned char)p.u;
       v[pairs - 1] = (unsigned char)p.v;
     }
-    pair_terms_row_avx2(u, v, w, terms);
+    pair_terms_row_avx2(u, v, w, a->out_cmodel, terms);
     pair_terms_to_rgb_row_avx2(y, u, v, terms, out_row(a, i, a->out_pixelsize), w, a->out_cmodel);
   }
   free(scratch);

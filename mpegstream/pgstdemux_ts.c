@@ -153,14 +153,24 @@ int pgstdemux_read_transport(pgst_demuxer_t *d) {
   if (d->raw_size < 188 || d->raw_size > 192) return 1;
 
   if (file->is_bd) pgstio_seek_relative(fs, 4);
-  /* the byte after the next sync byte; a sync byte that ends the file
-   * starts no packet */
-  if (pgstio_skip_past_byte(fs, SYNC_BYTE) ||
-      pgstdemux_reserve(&d->raw_data, &d->raw_allocated, d->raw_size))
-    return 1;
-  d->raw_data[0] = SYNC_BYTE;
+  if (pgstdemux_reserve(&d->raw_data, &d->raw_allocated, d->raw_size)) return 1;
   if (file->is_bd) d->raw_size -= 4;
-  if (pgstio_read_data(d->raw_data + 1, d->raw_size - 1, fs)) return 1;
+  /* In a clean stream the packet starts right here and lies in the buffer:
+   * it is taken in one copy. */
+  pgstio_sync(fs);
+  if (fs->buffer_offset >= 0 &&
+      fs->buffer_offset + d->raw_size <= fs->buffer_size &&
+      fs->buffer[fs->buffer_offset] == SYNC_BYTE) {
+    memcpy(d->raw_data, fs->buffer + fs->buffer_offset, (size_t)d->raw_size);
+    fs->buffer_offset += d->raw_size;
+    fs->current_byte += d->raw_size;
+  } else {
+    /* the byte after the next sync byte; a sync byte that ends the file
+     * starts no packet */
+    if (pgstio_skip_past_byte(fs, SYNC_BYTE)) return 1;
+    d->raw_data[0] = SYNC_BYTE;
+    if (pgstio_read_data(d->raw_data + 1, d->raw_size - 1, fs)) return 1;
+  }
 
   const unsigned char *p = d->raw_data;
   d->transport_error_indicator = p[1] >> 7;

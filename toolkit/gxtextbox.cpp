@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "base/timer.h"
 #include "toolkit/gxclipboard.h"
 #include "toolkit/gxresources.h"
@@ -339,9 +341,16 @@ int GX_TextBox::set_keypress_draw(int value) {
 }
 
 int GX_TextBox::set_selection(int start, int end, int ibeam) {
-  selection_start = start;
-  selection_end = end;
-  ibeam_letter = ibeam;
+  // Whatever the caller asks, the positions stay inside the text.
+  int length = text_len();
+  auto inside = [length](int position) {
+    return position < 0 ? 0 : position > length ? length : position;
+  };
+  start = inside(start);
+  end = inside(end);
+  selection_start = start < end ? start : end;
+  selection_end = start < end ? end : start;
+  ibeam_letter = inside(ibeam);
   draw();
   return 0;
 }
@@ -383,6 +392,7 @@ int GX_TextBox::insert_text(const char *string, int length) {
   if (!string) string = "";
   if (length < 0) length = (int)strlen(string);
   int old_length = text_len();
+  if (ibeam_letter < 0) ibeam_letter = 0;
   if (ibeam_letter > old_length) ibeam_letter = old_length;
   // What does not fit is cut, at a character boundary.
   length = (int)gx_utf8_fit(string, length, max_text - old_length);
@@ -399,11 +409,25 @@ void GX_TextBox::delete_selection(int start, int end, int text_len) {
   if (end > text_len) end = text_len;
   if (end <= start) return;
   memmove(text + start, text + end, text_len - end + 1);
+  // The cursor, the selection and its anchors keep their places in the
+  // text: past the deleted letters they move back with the text after them,
+  // inside them they go to where the letters were.
+  int removed = end - start;
+  for (int *position : {&ibeam_letter, &selection_start, &selection_end,
+                        &anchor_start, &anchor_end}) {
+    if (*position > end)
+      *position -= removed;
+    else if (*position > start)
+      *position = start;
+  }
   apply_mask(0);
-  // The callers place the cursor; until then it stays inside the text.
+  // A mask may have changed the length: everything stays inside the text.
   int length = this->text_len();
-  if (ibeam_letter > length) ibeam_letter = length;
-  if (selection_end > length) selection_end = length;
+  for (int *position : {&ibeam_letter, &selection_start, &selection_end,
+                        &anchor_start, &anchor_end}) {
+    if (*position < 0) *position = 0;
+    if (*position > length) *position = length;
+  }
   if (selection_start > selection_end) selection_start = selection_end;
 }
 
@@ -805,8 +829,8 @@ int GX_TextBox::keypress_event() {
       if (selection_end > selection_start) {
         delete_selected();
       } else if (ibeam_letter > 0) {
+        // The cursor follows the text back over the deleted letter.
         delete_selection(ibeam_letter - 1, ibeam_letter, length);
-        ibeam_letter--;
       }
       return end_edit();
     case DELETE:

@@ -27,7 +27,19 @@ void MButtons::create_objects() {
       mwindow, this, transport->get_w() + mwindow->theme->mtransport_margin + 3,
       0);
   edit->create_objects();
+  fit_buttons();
   flash();
+}
+
+void MButtons::fit_buttons() {
+  for (int i = 0; i < subwindows->total; i++) {
+    GX_WindowBase *button = subwindows->values[i];
+    bool fits = button->get_x() + button->get_w() <= get_w();
+    if (fits && button->get_hidden())
+      button->show_window(0);
+    else if (!fits && !button->get_hidden())
+      button->hide_window(0);
+  }
 }
 
 int MButtons::keypress_event() { return transport->keypress_event(); }
@@ -39,6 +51,7 @@ int MButtons::resize_event() {
   reposition_window(theme->mbuttons_x, theme->mbuttons_y, theme->mbuttons_w,
                     theme->mbuttons_h);
   draw_top_background(get_parent(), 0, 0, get_w(), get_h());
+  fit_buttons();
   flash();
   return 0;
 }

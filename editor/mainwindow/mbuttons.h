@@ -23,6 +23,9 @@ class MButtons : public GX_SubWindow {
   // The editing row's toggles follow the project.
   void update();
   int resize_event();
+  // Buttons that pass the bar's right edge give way, the last ones first;
+  // their keys and menu entries stay.
+  void fit_buttons();
 
   MWindow *mwindow;
   MWindowGUI *gui;

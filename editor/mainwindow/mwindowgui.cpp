@@ -25,10 +25,22 @@
 // The record toggle as the track list counts and sets it.
 #define MWINDOW_PATCH_RECORD 2
 
+namespace {
+// The main window's least width; a narrower stored width is raised to it,
+// so that the layout made from the stored size matches the window.
+int least_width(MWindow *mwindow) {
+  int min_w = mwindow->theme ? mwindow->theme->mwindow_min_w : 100;
+  if (mwindow->session->mwindow_w < min_w) mwindow->session->mwindow_w = min_w;
+  return min_w;
+}
+}  // namespace
+
 MWindowGUI::MWindowGUI(MWindow *mwindow)
     : GX_Window(_("Vizavuv: Program"), mwindow->session->mwindow_x,
-                mwindow->session->mwindow_y, mwindow->session->mwindow_w,
-                mwindow->session->mwindow_h, 100, 100, 1, 1, 1),
+                mwindow->session->mwindow_y,
+                std::max(mwindow->session->mwindow_w, least_width(mwindow)),
+                mwindow->session->mwindow_h, least_width(mwindow), 100, 1, 1,
+                1),
       mwindow(mwindow),
       mainmenu(nullptr),
       mbuttons(nullptr),

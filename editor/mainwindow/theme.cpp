@@ -76,6 +76,8 @@ Theme::Theme() {
   int *first = &mbuttons_x;
   int *last = &loadfile_pad;
   for (int *p = first; p <= last; p++) *p = 0;
+  // The toolkit's least window width, until a theme knows its controls.
+  mwindow_min_w = vwindow_min_w = 100;
   mwindow = nullptr;
   message_normal = 0x000000;
   message_error = 0xff0000;

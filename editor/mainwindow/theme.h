@@ -142,6 +142,9 @@ class Theme : public GX_Theme, public TrackHeights {
   int mstatus_progress_x, mstatus_progress_y, mstatus_progress_w;
   int mstatus_cancel_x, mstatus_cancel_y;
   int mclock_x, mclock_y, mclock_w;
+  // The least widths the main window and the viewer let themselves be
+  // made: their rows of controls fit there.
+  int mwindow_min_w, vwindow_min_w;
 
   // Asset window, batch render window, attach dialog, effect render
   // window and recording monitor: computed here.

@@ -245,8 +245,57 @@ void ZoomBar::create_objects() {
   update_formatting(from_value);
   update_formatting(length_value);
   update_formatting(to_value);
+  place_widgets();
 
   update();
+}
+
+// Left to right after the zoom panels: the automation range controls, then
+// the selection's time boxes. Where the bar is too narrow for both, the
+// range controls, a view setting seldom changed, give way, and the time
+// boxes, which show and edit the selection, follow the panels.
+void ZoomBar::place_widgets() {
+  int x = 3 + sample_zoom->get_w() + amp_zoom->get_w() + track_zoom->get_w();
+  int autos_w = 10 + auto_type->get_w() + 10 + auto_min->get_w() +
+                auto_text->get_w() + 5 + auto_max->get_w() + 5;
+  int times_w =
+      from_value->get_w() + 5 + length_value->get_w() + 5 + to_value->get_w();
+  bool autos = x + autos_w + times_w <= get_w();
+  GX_WindowBase *range[] = {auto_type, auto_min, auto_text, auto_max};
+  for (GX_WindowBase *widget : range) {
+    if (autos && widget->get_hidden())
+      widget->show_window(0);
+    else if (!autos && !widget->get_hidden())
+      widget->hide_window(0);
+  }
+  int y = auto_min->get_y();
+  if (autos) {
+    x += 10;
+    auto_type->reposition_window(x, auto_type->get_y());
+    x += auto_type->get_w() + 10;
+    auto_min->reposition_window(x, y);
+    x += auto_min->get_w();
+    auto_text->reposition_window(x, y);
+    x += auto_text->get_w() + 5;
+    auto_max->reposition_window(x, y);
+    x += auto_max->get_w() + 5;
+  } else {
+    x += 10;
+  }
+  from_value->reposition_window(x, y);
+  x += from_value->get_w() + 5;
+  length_value->reposition_window(x, y);
+  x += length_value->get_w() + 5;
+  to_value->reposition_window(x, y);
+  // Narrower still: the time boxes give way from the right.
+  GX_WindowBase *times[] = {from_value, length_value, to_value};
+  for (GX_WindowBase *box : times) {
+    bool fits = box->get_x() + box->get_w() <= get_w();
+    if (fits && box->get_hidden())
+      box->show_window(0);
+    else if (!fits && !box->get_hidden())
+      box->hide_window(0);
+  }
 }
 
 void ZoomBar::update() {
@@ -336,6 +385,7 @@ int ZoomBar::resize_event() {
   sample_zoom->set_menu_images(theme->get_image_set("zoombar_menu"));
   sample_zoom->set_tumbler_images(theme->get_image_set("zoombar_tumbler"));
   sample_zoom->create_objects();
+  place_widgets();
   flash();
   return 0;
 }

@@ -115,6 +115,8 @@ class ZoomBar : public GX_SubWindow {
   int set_selection(int which);
   // The range redraws after the shown group's range changed.
   void redraw_autos();
+  // Places the widgets right of the zoom panels for the bar's width.
+  void place_widgets();
 
   MWindow *mwindow;
   MWindowGUI *gui;

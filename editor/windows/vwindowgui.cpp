@@ -3,12 +3,15 @@
 #include <libintl.h>
 #include <math.h>
 
+#include <algorithm>
+
 #include "editor/engine/playbackengine.h"
 #include "editor/engine/transportque.h"
 #include "editor/mainwindow/mainclock.h"
 #include "editor/mainwindow/mainsession.h"
 #include "editor/mainwindow/mwindow.h"
 #include "editor/mainwindow/mwindowgui.h"
+#include "editor/mainwindow/playtransport.h"
 #include "editor/mainwindow/theme.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -152,10 +155,20 @@ void VWindowEditing::prev_label() {
 
 // ---- The window ----
 
+namespace {
+// The viewer's least width; a narrower stored width is raised to it, so
+// that the layout made from the stored size matches the window.
+int least_width(MWindow *mwindow) {
+  int min_w = mwindow->theme ? mwindow->theme->vwindow_min_w : 100;
+  if (mwindow->session->vwindow_w < min_w) mwindow->session->vwindow_w = min_w;
+  return min_w;
+}
+}  // namespace
+
 VWindowGUI::VWindowGUI(MWindow *mwindow, VWindow *vwindow)
     : GX_Window(_("Vizavuv: Viewer"), mwindow->session->vwindow_x, mwindow->session->vwindow_y,
-                mwindow->session->vwindow_w, mwindow->session->vwindow_h, 100, 100, 1, 1, 1, -1, "",
-                1),
+                std::max(mwindow->session->vwindow_w, least_width(mwindow)),
+                mwindow->session->vwindow_h, least_width(mwindow), 100, 1, 1, 1, -1, "", 1),
       mwindow(mwindow),
       vwindow(vwindow) {}
 
@@ -181,12 +194,7 @@ void VWindowGUI::create_objects() {
   edit_panel->create_objects();
   add_subwindow(slider = new VWindowSlider(mwindow, vwindow, theme->vslider_x, theme->vslider_y,
                                            theme->vslider_w));
-  // The transport starts right of the edit buttons when the theme puts
-  // both on one row.
-  int transport_x = theme->vtransport_x;
-  if (theme->vtransport_y == theme->vedit_y)
-    transport_x = theme->vedit_x + edit_panel->get_w() + 10;
-  transport = new VWindowTransport(mwindow, this, transport_x, theme->vtransport_y);
+  transport = new VWindowTransport(mwindow, this, transport_x(), theme->vtransport_y);
   transport->create_objects();
   transport->set_slider(slider);
   add_subwindow(clock = new MainClock(mwindow, theme->vclock_x, theme->vclock_y, theme->vclock_w));
@@ -195,9 +203,25 @@ void VWindowGUI::create_objects() {
   add_subwindow(timebar = new VTimeBar(mwindow, this, theme->vtimebar_x, theme->vtimebar_y,
                                        theme->vtimebar_w, theme->vtimebar_h));
   timebar->create_objects();
+  // The layout was chosen before the panels had their widths.
+  if (!controls_fit_one_row()) place_widgets();
   slider->activate();
   canvas->draw_refresh();
   unlock_window();
+}
+
+int VWindowGUI::transport_x() {
+  Theme *theme = mwindow->theme;
+  if (theme->vtransport_y != theme->vedit_y || !edit_panel) return theme->vtransport_x;
+  return theme->vedit_x + edit_panel->get_w() + 10;
+}
+
+int VWindowGUI::controls_fit_one_row() {
+  if (!edit_panel) return 1;
+  Theme *theme = mwindow->theme;
+  int transport_end =
+      theme->vedit_x + edit_panel->get_w() + 10 + PlayTransport::get_transport_width(mwindow);
+  return transport_end + 10 <= theme->vclock_x;
 }
 
 void VWindowGUI::change_source(EDL *edl, const char *title) {
@@ -230,11 +254,17 @@ int VWindowGUI::close_event() {
 
 int VWindowGUI::resize_event(int w, int h) {
   MainSession *session = mwindow->session;
-  Theme *theme = mwindow->theme;
   session->vwindow_x = get_x();
   session->vwindow_y = get_y();
   session->vwindow_w = w;
   session->vwindow_h = h;
+  place_widgets();
+  GX_WindowBase::resize_event(w, h);
+  return 1;
+}
+
+void VWindowGUI::place_widgets() {
+  Theme *theme = mwindow->theme;
   theme->get_vwindow_sizes(this);
   theme->draw_vwindow_bg(this);
   flash();
@@ -242,16 +272,11 @@ int VWindowGUI::resize_event(int w, int h) {
   slider->reposition_window(theme->vslider_x, theme->vslider_y, theme->vslider_w);
   slider->set_position();
   timebar->resize_event();
-  int transport_x = theme->vtransport_x;
-  if (theme->vtransport_y == theme->vedit_y)
-    transport_x = theme->vedit_x + edit_panel->get_w() + 10;
-  transport->reposition_buttons(transport_x, theme->vtransport_y);
+  transport->reposition_buttons(transport_x(), theme->vtransport_y);
   clock->reposition_window(theme->vclock_x, theme->vclock_y, theme->vclock_w);
   canvas->reposition_window(vwindow->get_edl() ? vwindow->get_edl() : mwindow->edl,
                             theme->vcanvas_x, theme->vcanvas_y, theme->vcanvas_w, theme->vcanvas_h);
   meters->reposition_window(theme->vmeter_x, theme->vmeter_y, theme->vmeter_h);
-  GX_WindowBase::resize_event(w, h);
-  return 1;
 }
 
 int VWindowGUI::translation_event() {

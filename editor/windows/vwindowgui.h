@@ -93,6 +93,9 @@ class VWindowGUI : public GX_Window {
   int cursor_motion_event() override;
   int cursor_enter_event() override;
   int cursor_leave_event() override;
+  // 1 when the edit buttons, the transport and the clock fit side by side
+  // at the theme's current places (before the panels exist: 1).
+  int controls_fit_one_row();
 
   MWindow *mwindow;
   VWindow *vwindow;
@@ -108,6 +111,12 @@ class VWindowGUI : public GX_Window {
 
  private:
   unsigned long reload_atom = 0;
+  // Where the transport starts: right of the edit buttons on their row,
+  // else at the theme's place.
+  int transport_x();
+  // Moves every widget to where the theme's layout for the current size
+  // puts it.
+  void place_widgets();
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "editor/model/edlsession.h"
 #include "editor/plugins/pluginclient.h"
 #include "editor/windows/cwindowgui.h"
+#include "editor/windows/vwindowgui.h"
 #include "plugins/theme_ziz/zizpictures.h"
 #include "toolkit/gxmeter.h"
 #include "toolkit/gxresources.h"
@@ -25,6 +26,10 @@ class ZIZTheme : public Theme {
     assetedit_color = 0x000000;
     loadfile_pad = 52;
     audio_color = 0x000000;
+    // The main window's menu bar shows every menu; the viewer's transport
+    // and clock share a row above its edit buttons.
+    mwindow_min_w = 540;
+    vwindow_min_w = 440;
   }
 
   void get_mwindow_sizes(MWindowGUI *gui, int w, int h) override {
@@ -144,7 +149,17 @@ class ZIZTheme : public Theme {
     MainSession *session = mwindow ? mwindow->session : nullptr;
     int w = session ? session->vwindow_w : 640;
     int h = session ? session->vwindow_h : 480;
-    const int bottom = 80, meter_w = meters_w();
+    // The controls along the bottom: the edit buttons, the transport and
+    // the clock in one row where they fit side by side; else the transport
+    // and the clock take a row above the edit buttons, and the canvas gives
+    // up that row's height.
+    const int row_h = 30;
+    vedit_x = 10;
+    vtransport_x = 10;
+    vclock_w = 140;
+    vclock_x = w - vclock_w - 10;
+    int rows = gui && !gui->controls_fit_one_row() ? 2 : 1;
+    const int bottom = 50 + rows * row_h, meter_w = meters_w();
     vcanvas_x = 0;
     vcanvas_y = 0;
     vcanvas_w = w - meter_w;
@@ -159,13 +174,9 @@ class ZIZTheme : public Theme {
     vtimebar_y = vslider_y + 24;
     vtimebar_w = w;
     vtimebar_h = 16;
-    vtransport_x = 10;
-    vtransport_y = h - 30;
-    vedit_x = 10;
-    vedit_y = vtransport_y;
-    vclock_x = w - 160;
+    vtransport_y = h - rows * row_h;
+    vedit_y = h - row_h;
     vclock_y = vtransport_y;
-    vclock_w = 150;
   }
 
   void get_preferences_sizes() override {

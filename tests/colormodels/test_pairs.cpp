@@ -191,6 +191,7 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
       {160, 8, {0, 0, 160, 8}, {0, 0, 80, 4}},   // halved, wide enough for whole steps
       {160, 8, {1, 1, 150, 6}, {1, 0, 75, 3}},   // halved from an odd column
       {150, 6, {0, 0, 150, 6}, {2, 1, 100, 4}},  // two of every three columns
+      {80, 3, {0, 0, 74, 3}, {0, 0, 74, 3}},     // last wide groups end at the row's end
   };
   for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
     const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
@@ -342,6 +343,44 @@ TEST(FastPaths, FloatRowsIntoPlanarYuvMatchThePlainLoops) {
       ASSERT_EQ(fast.bytes(), plain.bytes());
     }
   }
+}
+
+// Both wide forms of RGB888 into RGBA8888 (the transfer takes only the widest
+// the processor has) against the plain result, for widths through every
+// tail of their groups and a row that starts off the 4-byte grid; neither
+// may write outside the row.
+TEST(FastPaths, RgbIntoRgbaRowFormsMatchThePlainLoop) {
+  struct Form {
+    const char *name;
+    bool usable;
+    void (*row)(const uint8_t *, uint8_t *, int);
+  };
+  const Form forms[] = {
+      {"SSSE3", cmodel::cpu_has_ssse3(), cmodel::rgb888_to_rgba8888_row_ssse3},
+      {"AVX2", cmodel::cpu_has_avx2(), cmodel::rgb888_to_rgba8888_row_avx2},
+  };
+  std::mt19937 rng(9);
+  int ran = 0;
+  for (const Form &f : forms) {
+    if (!f.usable) continue;
+    ran++;
+    for (int w = 0; w <= 70; w++)
+      for (int offset : {0, 1}) {
+        SCOPED_TRACE(std::string(f.name) + " width " + std::to_string(w) + " offset " +
+                     std::to_string(offset));
+        // The source row ends exactly where its last pixel does.
+        std::vector<uint8_t> src(3 * (size_t)w);
+        for (auto &b : src) b = uint8_t(rng());
+        std::vector<uint8_t> dst(4 * (size_t)w + 40, 0x5a), want(dst);
+        for (int j = 0; j < w; j++) {
+          uint8_t *d = want.data() + offset + 4 * j;
+          d[0] = src[3 * j], d[1] = src[3 * j + 1], d[2] = src[3 * j + 2], d[3] = 255;
+        }
+        f.row(src.data(), dst.data() + offset, w);
+        ASSERT_EQ(dst, want);
+      }
+  }
+  if (!ran) GTEST_SKIP() << "this processor lacks SSSE3, so the fast forms do not run here";
 }
 
 // The float converters multiply instead of reading the 16-bit forward

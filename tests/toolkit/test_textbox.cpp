@@ -151,6 +151,17 @@ TEST(TextBox, EditingKeys) {
       {"|abc", "BS", "|abc", 1, 1},
       {"a|bc", "Del", "a|c", 1, 1},
       {"abc|", "Del", "abc|", 1, 1},
+      // The cursor follows the text back over what BackSpace deletes, never
+      // leaves the text however many keys pass its start, and what is typed
+      // next goes in where it stands.
+      {"abc|", "BS", "ab|", 1, 1},
+      {"|2", "End BS BS 6", "[]6|", 3, 1},
+      {"abc|", "BS BS BS BS BS Home End x", "[]x|", 6, 1},
+      {"abc|", "End BS Home BS X", "[]X|ab", 3, 1},
+      {"ab|cd", "Del BS Left X", "[]X|ad", 3, 1},
+      {"|abc", "BS BS Right X", "a[]X|bc", 3, 1},
+      {"ab\ncd|", "BS BS BS X", "ab[]X|", 4, 2},
+      {"ab\ncd|", "BS Home BS Y", "ab[]Y|c", 3, 2},
       // Typing leaves an empty selection where the insertion began.
       {"a[bcd|]ef", "X", "a[]X|ef", 1, 1},
       {"[a|]bc", "#5", "|bc", 1, 1},
@@ -163,6 +174,8 @@ TEST(TextBox, EditingKeys) {
       {"|00:00:00", "1 BS", "|00:00:00", 2, 1, time_code},
       {"12:|34:56", "9", "12:[]9|3:45", 1, 1, time_code},
       {"12|:34:56", "-", "12|:34:56", 1, 1, time_code},
+      {"12:34:56|", "BS", "12:34:5|0", 1, 1, time_code},
+      {"12:34:56|", "BS BS 7", "12:34:[]7|0", 3, 1, time_code},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.before) + " + " + c.keys);

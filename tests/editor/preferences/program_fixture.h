@@ -100,6 +100,21 @@ class ProgramRun : public testing::Test {
     return 0;
   }
   std::string settings_file() { return home.file(".razoz/Vizavuv_rc"); }
+  // File > Save to PATH: the name box, under the file list, takes the keys
+  // once clicked, and what it holds is replaced by the whole path. The
+  // saved project, or "" when none came.
+  std::string save_project(const std::string &path) {
+    if (key("s")) return "";
+    Window save = progdriver::find_window(display, "Vizavuv: Save", 30);
+    if (!save || !wait_mapped(save)) return "";
+    if (xdotool("mousemove --window " + std::to_string(save) +
+                " 300 394 click 1 sleep 0.2 key --repeat 100 --delay 2 BackSpace") ||
+        xdotool("type --delay 20 " + shell_quote(path)) || xdotool("key Return"))
+      return "";
+    std::string xml;
+    for (int i = 0; i < 400 && !read_file(path, xml); i++) usleep(50000);
+    return xml;
+  }
 
   XvfbServer server;
   Display *display = nullptr;

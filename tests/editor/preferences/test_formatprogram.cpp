@@ -222,4 +222,45 @@ TEST_F(ProgramRun, SetFormatDrawsEverySpeakerApartWithItsNumber) {
   EXPECT_EQ(quit(), 0);
 }
 
+// Keys that pass the start of the channel count's text leave its cursor
+// there: what is typed next is the count, drawn at once and kept by OK.
+TEST_F(ProgramRun, ChannelsTypedAfterBackSpacesPastTheStartTakeEffect) {
+  ASSERT_EQ(mkdir(home.file(".razoz").c_str(), 0755), 0);
+  ASSERT_TRUE(vztest::write_file(settings_file(), "USE_TIPWINDOW 0\n"));
+  show_tip = false;
+  ASSERT_NO_FATAL_FAILURE(start());
+  Window dialog = 0;
+  for (int i = 0; i < 30 && !dialog; i++) {
+    ASSERT_EQ(key("shift+f"), 0);
+    dialog = progdriver::find_window(display, "Vizavuv: Set Format", 2);
+  }
+  ASSERT_TRUE(dialog) << "Shift+F opened no format dialog";
+  ASSERT_TRUE(wait_mapped(dialog));
+  // The box holds "2": End, one BackSpace more than its text, then 6.
+  ASSERT_EQ(xdotool("mousemove --window " + std::to_string(dialog) +
+                    " 150 129 sleep 0.3 click 1 sleep 0.3 key --delay 50 End BackSpace BackSpace "
+                    "sleep 0.3 type --delay 100 6"),
+            0);
+  const int canvas_x = 25, canvas_y = 242, canvas_w = 250, canvas_h = 250;
+  std::vector<Area> speakers;
+  vztest::wait_until(
+      [&] {
+        std::vector<uint8_t> shown =
+            progdriver::grab_rgb(display, dialog, canvas_x, canvas_y, canvas_w, canvas_h);
+        if (shown.size() != (size_t)canvas_w * canvas_h * 3) return false;
+        speakers = find_speakers(shown, canvas_w, canvas_h);
+        return speakers.size() == 6;
+      },
+      10000);
+  EXPECT_EQ((int)speakers.size(), 6) << "the typed count is not what the dialog shows";
+  // Return leaves the box and is the dialog's OK.
+  ASSERT_EQ(xdotool("key Return"), 0);
+  ASSERT_TRUE(wait_gone("Vizavuv: Set Format"));
+  std::string path = home.file("film.xml");
+  std::string xml = save_project(path);
+  ASSERT_FALSE(xml.empty()) << "no project saved at " << path;
+  EXPECT_EQ(quit(), 0);
+  EXPECT_EQ(attribute(xml, "AUDIO", "CHANNELS"), "6");
+}
+
 }  // namespace

@@ -144,7 +144,9 @@ class LayoutProgram : public testing::Test {
   // The settings the program starts with; with WIDE_COMPOSITOR the
   // compositor is wide enough for its controls in one row, else it takes
   // the size the program gives it on this screen.
-  void write_settings(bool wide_compositor) {
+  // EXTRA settings go in last, over the others.
+  void write_settings(bool wide_compositor,
+                      const std::vector<std::pair<std::string, int>> &extra = {}) {
     ASSERT_EQ(0, mkdir(home.file(".razoz").c_str(), 0755));
     GX_Hash settings(home.file(".razoz/Vizavuv_rc").c_str());
     settings.update("USE_TIPWINDOW", 0);
@@ -161,6 +163,7 @@ class LayoutProgram : public testing::Test {
     settings.update("MWINDOW_W", 1280);
     // A list of jobs taller than the list's background picture.
     settings.update("BATCHRENDER_H", 700);
+    for (const auto &setting : extra) settings.update(setting.first.c_str(), setting.second);
     ASSERT_EQ(0, settings.save());
   }
   void TearDown() override {
@@ -260,6 +263,8 @@ struct WindowCase {
   int depth = 0;
   // The compositor at the size the program gives it, not widened.
   bool default_compositor = false;
+  // Settings the program starts with besides the usual ones.
+  std::vector<std::pair<std::string, int>> settings;
 };
 
 void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.name; }
@@ -312,6 +317,52 @@ const WindowCase kWindows[] = {
     // The button bar and the clock, the time ruler, the zoom bar's menus
     // and the status bar's progress bar.
     {"MainWindow", "Vizavuv: Program", nullptr},
+    // At its width on this screen, narrower than the zoom bar's widgets in
+    // one row; narrower than the button bar's buttons beside the clock; and
+    // asked to be narrower than the window lets itself be made.
+    {"MainWindowAtDefaultWidth",
+     "Vizavuv: Program",
+     nullptr,
+     {},
+     false,
+     false,
+     {-1, -1},
+     0,
+     false,
+     {{"MWINDOW_W", 853}}},
+    {"MainWindowAt815",
+     "Vizavuv: Program",
+     nullptr,
+     {},
+     false,
+     false,
+     {-1, -1},
+     0,
+     false,
+     {{"MWINDOW_W", 815}}},
+    {"MainWindowAtNarrowest",
+     "Vizavuv: Program",
+     nullptr,
+     {},
+     false,
+     false,
+     {-1, -1},
+     0,
+     false,
+     {{"MWINDOW_W", 1}}},
+    // At the size the program gives it on this screen, and at the least
+    // width it allows.
+    {"ViewerAtDefaultWidth", "Vizavuv: Viewer", nullptr},
+    {"ViewerAtNarrowest",
+     "Vizavuv: Viewer",
+     nullptr,
+     {},
+     false,
+     false,
+     {-1, -1},
+     0,
+     false,
+     {{"VWINDOW_W", 1}}},
     {"Resources", "Vizavuv: Resources", nullptr, {{50, 200}, {250, 200}}},
     {"BatchRender",
      "Vizavuv: Batch Render",
@@ -337,7 +388,7 @@ class LayoutOfWindow : public LayoutProgram, public testing::WithParamInterface<
 
 TEST_P(LayoutOfWindow, EverythingFits) {
   const WindowCase &c = GetParam();
-  write_settings(!c.default_compositor);
+  write_settings(!c.default_compositor, c.settings);
   if (HasFatalFailure()) return;
   std::vector<std::string> args;
   if (c.tone) {
