@@ -11,6 +11,7 @@ namespace cmodel {
 
 bool cpu_has_avx2();
 bool cpu_has_ssse3();
+bool cpu_has_fma();
 
 // One row of 8-bit RGB from luma Y[0..w) and chroma terms: v_to_r, v_to_g +
 // u_to_g and u_to_b (16.16 fixed point) of each chroma sample, one sample per
@@ -34,6 +35,24 @@ size_t pair_terms_bytes(int w);
 void pair_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int out_model, int16_t *terms);
 void pair_terms_to_rgb_row_avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
                                 const int16_t *terms, uint8_t *dst, int w, int out_model);
+
+// The chroma terms of a row with its own U and V sample for every pixel, by
+// the arithmetic of the pair-chroma form (pair_terms_ready() must hold):
+// v_to_r, v_to_g + u_to_g and u_to_b of pixel j into CR[j], CG[j], CB[j],
+// the same values as the shared inverse tables give.
+void pixel_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w, int32_t *cr, int32_t *cg,
+                          int32_t *cb);
+// Bytes gathered through a column table, DST[j] = SRC[COLS[j]] for j < w,
+// eight columns at a time by one 16-byte read and a shuffle wherever the
+// eight lie within the read. The shuffles depend on the table alone:
+// gather_plan() makes them once into PLAN (gather_plan_bytes(w) bytes),
+// marking the groups that must be read byte by byte (their columns spread
+// too far, or the read would pass the largest column of the table, past
+// which the source may end); gather_bytes_ssse3() then serves any row.
+size_t gather_plan_bytes(int w);
+void gather_plan(const int *cols, int w, uint8_t *plan);
+void gather_bytes_ssse3(const uint8_t *src, const int *cols, const uint8_t *plan, int w,
+                        uint8_t *dst);
 
 // One row of GX_RGB888 into GX_RGBA8888 with alpha 255, four pixels to a
 // register or, with AVX2, eight.
@@ -59,6 +78,11 @@ bool rgba_weighted_luma_row_avx2(const uint8_t *src, uint8_t *y, int w);
 // instructions or the form does not hold for the shared tables.
 bool rgba_float_luma_row_avx2(const uint8_t *src, uint8_t *y, int w);
 bool rgba_float_chroma_row_avx2(const uint8_t *src, uint8_t *u, uint8_t *v, int w);
+// Both at once for a row that writes chroma, each pixel weighted once, by a
+// shorter form that needs fused multiply-add as well; false, writing
+// nothing, where rgba_float_rows_ready() is false.
+bool rgba_float_rows_ready();
+bool rgba_float_luma_chroma_row_avx2(const uint8_t *src, uint8_t *y, uint8_t *u, uint8_t *v, int w);
 
 }  // namespace cmodel
 

@@ -18,6 +18,10 @@ bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+bool cpu_has_fma() {
+  static const bool has = __builtin_cpu_supports("fma");
+  return has;
+}
 bool cpu_has_ssse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -467,6 +471,58 @@ __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const
   }
 }
 
+__attribute__((target("avx2"))) void pixel_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w,
+                                                          int32_t *cr, int32_t *cg, int32_t *cb) {
+  const ChromaForm &cf = chroma_form();
+  const __m256i c128 = _mm256_set1_epi32(128), zero = _mm256_setzero_si256();
+  int j = 0;
+  for (; j + 8 <= w; j += 8) {
+    __m256i ku =
+        _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(u + j))), c128);
+    __m256i kv =
+        _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(v + j))), c128);
+    __m256i nu = _mm256_abs_epi32(ku), nv = _mm256_abs_epi32(kv);
+    _mm256_storeu_si256((__m256i *)(cr + j), chroma_term(kv, nv, cf.vr));
+    _mm256_storeu_si256((__m256i *)(cg + j),
+                        _mm256_sub_epi32(_mm256_sub_epi32(zero, chroma_term(kv, nv, cf.vg)),
+                                         chroma_term(ku, nu, cf.ug)));
+    _mm256_storeu_si256((__m256i *)(cb + j), chroma_term(ku, nu, cf.ub));
+  }
+  const cmodel_tables *t = yuv_table;
+  for (; j < w; j++) {
+    int U = u[j], V = v[j];
+    cr[j] = t->vtor_tab[V], cg[j] = t->vtog_tab[V] + t->utog_tab[U], cb[j] = t->utob_tab[U];
+  }
+}
+
+size_t gather_plan_bytes(int w) { return 8 * (size_t)(w > 0 ? w / 8 : 0); }
+
+void gather_plan(const int *cols, int w, uint8_t *plan) {
+  int last = 0;
+  for (int j = 0; j < w; j++) last = std::max(last, cols[j]);
+  for (int g = 0; g + 8 <= w; g += 8, plan += 8) {
+    const int base = cols[g];
+    bool near = base + 15 <= last;
+    for (int q = 0; q < 8 && near; q++) near = cols[g + q] >= base && cols[g + q] - base <= 15;
+    for (int q = 0; q < 8; q++) plan[q] = near ? uint8_t(cols[g + q] - base) : 0xff;
+  }
+}
+
+__attribute__((target("ssse3"))) void gather_bytes_ssse3(const uint8_t *src, const int *cols,
+                                                         const uint8_t *plan, int w, uint8_t *dst) {
+  int j = 0;
+  for (; j + 8 <= w; j += 8, plan += 8) {
+    if (plan[0] == 0xff) {
+      for (int q = 0; q < 8; q++) dst[j + q] = src[cols[j + q]];
+      continue;
+    }
+    __m128i in = _mm_loadu_si128((const __m128i *)(src + cols[j]));
+    __m128i order = _mm_loadl_epi64((const __m128i *)plan);
+    _mm_storel_epi64((__m128i *)(dst + j), _mm_shuffle_epi8(in, order));
+  }
+  for (; j < w; j++) dst[j] = src[cols[j]];
+}
+
 namespace {
 
 // The 32 bytes of one channel of a block, in pixel order.
@@ -765,9 +821,146 @@ __attribute__((target("avx2"))) void float_chroma_row(const LaneForward &f, cons
   }
 }
 
+// The same terms by one fused multiply-add in double precision, rounded
+// down: term k of entry i as floor(fma(i, dm, dadd)), dm and dadd being m
+// and add scaled by 2^-shift. The rounding of the sum is not always exact
+// here, so the form is checked against every entry of every table, which
+// are all the entries the rows can ask for. Luma terms are never negative,
+// and there the truncation of the conversion does the rounding down. OK says
+// the form gave every entry back.
+struct FusedForward {
+  double dm[9], dadd[9];
+  bool ok;
+};
+
+__attribute__((target("avx2,fma"))) FusedForward make_fused_forward() {
+  FusedForward d = {};
+  const Forward16 &f = forward16();
+  if (!f.ok) return d;
+  for (int k = 0; k < 9; k++) {
+    d.dm[k] = std::ldexp((double)f.m[k], -f.shift[k]);
+    // An add too long for a double is taken at the nearest one below it, so
+    // that rounding it cannot lift a sum over a whole number.
+    double add_d = (double)f.add[k];
+    if ((int64_t)add_d > f.add[k]) add_d = std::nextafter(add_d, -INFINITY);
+    d.dadd[k] = std::ldexp(add_d, -f.shift[k]);
+    const __m256d m = _mm256_set1_pd(d.dm[k]), add = _mm256_set1_pd(d.dadd[k]);
+    for (int i = 0; i < 65536; i += 4) {
+      __m256d x = _mm256_fmadd_pd(_mm256_setr_pd(i, i + 1, i + 2, i + 3), m, add);
+      if (k >= 3) x = _mm256_floor_pd(x);
+      __m128i t = _mm256_cvttpd_epi32(x);
+      int32_t got[4];
+      memcpy(got, &t, sizeof(got));
+      for (int n = 0; n < 4; n++)
+        if (got[n] != forward16_term(f, k, i + n)) return d;
+    }
+  }
+  d.ok = true;
+  return d;
+}
+
+const FusedForward *fused_forward() {
+  if (!cpu_has_fma()) return nullptr;
+  if (!cpu_has_avx2() || !yuv_table) return nullptr;
+  static const FusedForward form = make_fused_forward();
+  return form.ok ? &form : nullptr;
+}
+
+struct FusedLanes {
+  __m256d m[3], add[3];
+};
+
+__attribute__((target("avx2,fma"))) inline FusedLanes fused_lanes(const FusedForward &f, int k) {
+  FusedLanes l;
+  for (int c = 0; c < 3; c++) {
+    l.m[c] = _mm256_set1_pd(f.dm[3 * k + c]);
+    l.add[c] = _mm256_set1_pd(f.dadd[3 * k + c]);
+  }
+  return l;
+}
+
+// Four pixels STRIDE bytes apart weighted as weighted257_4d does: the
+// product 255 * C(c) * Q(a, 257) is exact in either order, so the two
+// constants are multiplied first.
+__attribute__((target("avx2,fma"))) inline Rgb4d weighted257_fused(const uint8_t *p,
+                                                                   ptrdiff_t stride) {
+  __m128 p0 = _mm_loadu_ps((const float *)p);
+  __m128 p1 = _mm_loadu_ps((const float *)(p + stride));
+  __m128 p2 = _mm_loadu_ps((const float *)(p + 2 * stride));
+  __m128 p3 = _mm_loadu_ps((const float *)(p + 3 * stride));
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  __m256d a257 = trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p3)), _mm256_set1_pd(257.0)));
+  __m256d k = _mm256_mul_pd(a257, _mm256_set1_pd(255.0));
+  return {trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p0)), k)),
+          trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p1)), k)),
+          trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p2)), k))};
+}
+
+// One output of four pixels as bytes, as store4 gives them; chroma terms
+// are rounded down (FLOOR), luma terms need only the truncation.
+template <bool Floor>
+__attribute__((target("avx2,fma"))) inline __m256d fused_term(const FusedLanes &o, int c,
+                                                              __m256d i) {
+  __m256d x = _mm256_fmadd_pd(i, o.m[c], o.add[c]);
+  return Floor ? _mm256_floor_pd(x) : x;
+}
+template <bool Floor>
+__attribute__((target("avx2,fma"))) inline __m128i fused_output4(const FusedLanes &o,
+                                                                 const Rgb4d &c) {
+  __m128i r = _mm256_cvttpd_epi32(fused_term<Floor>(o, 0, c.r));
+  __m128i g = _mm256_cvttpd_epi32(fused_term<Floor>(o, 1, c.g));
+  __m128i b = _mm256_cvttpd_epi32(fused_term<Floor>(o, 2, c.b));
+  __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(r, g), b), 16);
+  return _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+}
+
+__attribute__((target("avx2,fma"))) void fused_luma_row(const FusedForward &f, const uint8_t *src,
+                                                        uint8_t *y, int w) {
+  const FusedLanes luma = fused_lanes(f, 0);
+  int j = 0;
+  for (; j + 8 <= w; j += 8) {
+    __m128i a = fused_output4<false>(luma, weighted257_fused(src + 16 * j, 16));
+    __m128i b = fused_output4<false>(luma, weighted257_fused(src + 16 * j + 64, 16));
+    _mm_storel_epi64((__m128i *)(y + j), _mm_unpacklo_epi32(a, b));
+  }
+  for (; j < w; j++) y[j] = plain_output(src + 16 * j, 0);
+}
+
+// Luma of every pixel and the shared chroma of the row (sample k from pixel
+// 2k + 1, or the lone last pixel), each pixel weighted once.
+__attribute__((target("avx2,fma"))) void fused_luma_chroma_row(const FusedForward &f,
+                                                               const uint8_t *src, uint8_t *y,
+                                                               uint8_t *u, uint8_t *v, int w) {
+  const FusedLanes luma = fused_lanes(f, 0), cu = fused_lanes(f, 1), cv = fused_lanes(f, 2);
+  int j = 0;
+  for (; j + 8 <= w; j += 8) {
+    Rgb4d p = weighted257_fused(src + 16 * j, 16), q = weighted257_fused(src + 16 * j + 64, 16);
+    __m128i a = fused_output4<false>(luma, p), b = fused_output4<false>(luma, q);
+    _mm_storel_epi64((__m128i *)(y + j), _mm_unpacklo_epi32(a, b));
+    // Pixels 1, 3, 5 and 7: the odd lanes of both, in order.
+    Rgb4d odd = {_mm256_permute4x64_pd(_mm256_unpackhi_pd(p.r, q.r), 0xd8),
+                 _mm256_permute4x64_pd(_mm256_unpackhi_pd(p.g, q.g), 0xd8),
+                 _mm256_permute4x64_pd(_mm256_unpackhi_pd(p.b, q.b), 0xd8)};
+    int32_t su = _mm_cvtsi128_si32(fused_output4<true>(cu, odd));
+    int32_t sv = _mm_cvtsi128_si32(fused_output4<true>(cv, odd));
+    memcpy(u + j / 2, &su, 4);
+    memcpy(v + j / 2, &sv, 4);
+  }
+  for (int t = j; t < w; t++) y[t] = plain_output(src + 16 * t, 0);
+  for (int k = j / 2; k < (w + 1) / 2; k++) {
+    const uint8_t *s = src + 16 * (2 * k + 1 < w ? 2 * k + 1 : 2 * k);
+    u[k] = plain_output(s, 1);
+    v[k] = plain_output(s, 2);
+  }
+}
+
 }  // namespace
 
 bool rgba_float_luma_row_avx2(const uint8_t *src, uint8_t *y, int w) {
+  if (const FusedForward *ff = fused_forward()) {
+    fused_luma_row(*ff, src, y, w);
+    return true;
+  }
   const LaneForward *f = lane_forward();
   if (!f) return false;
   float_luma_row(*f, src, y, w);
@@ -778,6 +971,16 @@ bool rgba_float_chroma_row_avx2(const uint8_t *src, uint8_t *u, uint8_t *v, int 
   const LaneForward *f = lane_forward();
   if (!f) return false;
   float_chroma_row(*f, src, u, v, w);
+  return true;
+}
+
+bool rgba_float_rows_ready() { return fused_forward() != nullptr; }
+
+bool rgba_float_luma_chroma_row_avx2(const uint8_t *src, uint8_t *y, uint8_t *u, uint8_t *v,
+                                     int w) {
+  const FusedForward *f = fused_forward();
+  if (!f) return false;
+  fused_luma_chroma_row(*f, src, y, u, v, w);
   return true;
 }
 

@@ -80,6 +80,30 @@ struct ExactForward {
   int y(int r, int g, int b) const { return forward16_y(*f, r, g, b); }
 };
 
+// Unscaled GX_RGBA_FLOAT into 4:2:0 or 4:2:2 without alpha by the wide-register
+// rows: a row that writes chroma makes its luma and chroma in one pass, the
+// others (the even rows of 4:2:0, whose chroma the next row overwrites) only
+// their luma. False, writing nothing, where those rows do not apply.
+bool weighted_rows_to_shared_chroma(const cmodel_args *a) {
+  const int model = a->out_cmodel;
+  if (a->scale || !cmodel_fast_paths || (model != GX_YUV420P && model != GX_YUV422P) ||
+      !rgba_float_rows_ready())
+    return false;
+  const int w = a->out_w, h = a->out_h, span = a->out_rowspan, x = a->out_x;
+  for (int i = 0; i < h; i++) {
+    const unsigned char *row = in_row(a, i);
+    unsigned char *y = a->out_y_plane + (long)i * span + x;
+    long base =
+        model == GX_YUV420P ? ((long)(i / 2) * span) / 2 + x / 2 : ((long)i * span) / 2 + x / 2;
+    bool chroma = model == GX_YUV422P || (i & 1) || i + 1 == h;
+    if (chroma)
+      rgba_float_luma_chroma_row_avx2(row, y, a->out_u_plane + base, a->out_v_plane + base, w);
+    else
+      rgba_float_luma_row_avx2(row, y, w);
+  }
+  return true;
+}
+
 // The YUV outputs without alpha, from a functor giving 16-bit RGB.
 template <int IN, class Rgb16, class Forward>
 bool yuv_outputs_(const cmodel_args *a, Rgb16 rgb, Forward forward) {
@@ -122,6 +146,7 @@ bool yuv_outputs_(const cmodel_args *a, Rgb16 rgb, Forward forward) {
     case GX_YUV444P:
       // Alpha-weighted RGBA rows have wide-register forms of the same sums.
       if constexpr (IN == 16 && std::is_same_v<Rgb16, Weighted257>) {
+        if (weighted_rows_to_shared_chroma(a)) return true;
         packed_to_planar<IN>(
             a, luma, chroma,
             [](const unsigned char *src, unsigned char *y, int w) {

@@ -227,27 +227,38 @@ bool rgb_rows_fast(const cmodel_args *a) {
 }
 
 // Scaled rows (nearest input column of each output pixel) into the same
-// models: the terms of every chroma sample the row reads are made once per
-// chroma row, each pixel's luma and terms are then gathered through the
-// column table, and the eight-pixel kernel with one term a pixel adds luma
-// and packs.
+// models: each pixel's luma, and once per chroma row each pixel's chroma
+// terms, are gathered through the column table, and the eight-pixel kernel
+// with one term a pixel adds luma and packs. Bytes are gathered by shuffles
+// planned once for the table; chroma columns that step by one need no
+// gathering. The terms come from the pair-chroma arithmetic over the
+// gathered U and V bytes where it holds, else from the tables.
 template <int Model>
 bool scaled_rgb_rows_fast(const cmodel_args *a) {
   if (!cpu_has_avx2()) return false;
   const int cs = Geometry<Model>::cshift;
   const int w = a->out_w;
   const int *columns = a->column_table;
+  const bool arithmetic = pair_terms_ready();
   int samples = 0;  // chroma samples up to the last one read
-  for (int j = 0; j < w; j++)
-    if ((columns[j] >> cs) + 1 > samples) samples = (columns[j] >> cs) + 1;
-  const size_t n = (size_t)w, m = (size_t)samples;
-  int32_t *terms = (int32_t *)malloc(sizeof(int32_t) * (3 * n + 3 * m + n) + n);
+  bool chroma_steps = true;
+  for (int j = 0; j < w; j++) {
+    int c = columns[j] >> cs;
+    if (c + 1 > samples) samples = c + 1;
+    if (c != (columns[0] >> cs) + j) chroma_steps = false;
+  }
+  const size_t n = (size_t)w, m = (size_t)samples, plan = gather_plan_bytes(w);
+  int32_t *terms = (int32_t *)malloc(sizeof(int32_t) * (3 * n + 3 * m + n) + 3 * n + 2 * plan);
   if (!terms) return false;
   int32_t *cr = terms, *cg = cr + n, *cb = cg + n;
   int32_t *sr = cb + n, *sg = sr + m, *sb = sg + m;
   int32_t *chroma_columns = sb + m;
   unsigned char *luma = (unsigned char *)(chroma_columns + n);
+  unsigned char *pixel_u = luma + n, *pixel_v = pixel_u + n;
+  uint8_t *luma_plan = pixel_v + n, *chroma_plan = luma_plan + plan;
   for (int j = 0; j < w; j++) chroma_columns[j] = columns[j] >> cs;
+  gather_plan(columns, w, luma_plan);
+  gather_plan(chroma_columns, w, chroma_plan);
   const cmodel_tables *t = yuv_table;
   const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
   const int out_ps = a->out_pixelsize;
@@ -255,18 +266,28 @@ bool scaled_rgb_rows_fast(const cmodel_args *a) {
   for (int i = 0; i < a->out_h; i++) {
     SourceRow s = source_row<Model>(a, i, false);
     if (s.u != terms_u || s.v != terms_v) {
-      for (int k = 0; k < samples; k++) {
-        int U = s.u[k], V = s.v[k];
-        sr[k] = vr[V], sg[k] = vg[V] + ug[U], sb[k] = ub[U];
-      }
-      for (int j = 0; j < w; j++) {
-        int c = chroma_columns[j];
-        cr[j] = sr[c], cg[j] = sg[c], cb[j] = sb[c];
+      if (arithmetic) {
+        const unsigned char *pu = s.u + chroma_columns[0], *pv = s.v + chroma_columns[0];
+        if (!chroma_steps) {
+          gather_bytes_ssse3(s.u, chroma_columns, chroma_plan, w, pixel_u);
+          gather_bytes_ssse3(s.v, chroma_columns, chroma_plan, w, pixel_v);
+          pu = pixel_u, pv = pixel_v;
+        }
+        pixel_terms_row_avx2(pu, pv, w, cr, cg, cb);
+      } else {
+        for (int k = 0; k < samples; k++) {
+          int U = s.u[k], V = s.v[k];
+          sr[k] = vr[V], sg[k] = vg[V] + ug[U], sb[k] = ub[U];
+        }
+        for (int j = 0; j < w; j++) {
+          int c = chroma_columns[j];
+          cr[j] = sr[c], cg[j] = sg[c], cb[j] = sb[c];
+        }
       }
       terms_u = s.u;
       terms_v = s.v;
     }
-    for (int j = 0; j < w; j++) luma[j] = s.y[columns[j]];
+    gather_bytes_ssse3(s.y, columns, luma_plan, w, luma);
     yuv_terms_to_rgb_row_avx2(luma, cr, cg, cb, 0, out_row(a, i, out_ps), w, a->out_cmodel);
   }
   free(terms);

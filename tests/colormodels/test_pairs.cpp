@@ -184,11 +184,14 @@ TEST(CmodelPairs, FastFormsMatchThePlainLoops) {
     Rect src, dst;
   };
   const Shape shapes[] = {
-      {72, 6, {0, 0, 67, 6}, {1, 0, 67, 6}},  // odd width, unscaled
-      {96, 4, {0, 0, 96, 4}, {0, 0, 96, 4}},  // whole wide rows
-      {72, 9, {0, 1, 64, 7}, {2, 1, 64, 5}},  // unscaled columns, scaled rows
-      {72, 6, {3, 0, 61, 6}, {0, 0, 33, 6}},  // scaled
-      {80, 3, {0, 0, 74, 3}, {0, 0, 74, 3}},  // last wide groups end at the row's end
+      {72, 6, {0, 0, 67, 6}, {1, 0, 67, 6}},     // odd width, unscaled
+      {96, 4, {0, 0, 96, 4}, {0, 0, 96, 4}},     // whole wide rows
+      {72, 9, {0, 1, 64, 7}, {2, 1, 64, 5}},     // unscaled columns, scaled rows
+      {72, 6, {3, 0, 61, 6}, {0, 0, 33, 6}},     // scaled
+      {160, 8, {0, 0, 160, 8}, {0, 0, 80, 4}},   // halved, wide enough for whole steps
+      {160, 8, {1, 1, 150, 6}, {1, 0, 75, 3}},   // halved from an odd column
+      {150, 6, {0, 0, 150, 6}, {2, 1, 100, 4}},  // two of every three columns
+      {80, 3, {0, 0, 74, 3}, {0, 0, 74, 3}},     // last wide groups end at the row's end
   };
   for (int in_model = 0; in_model < GX_MODEL_COUNT; in_model++) {
     const cmodel_pair_row *row = cmodel_pair_lookup(in_model);
@@ -272,6 +275,31 @@ TEST(CmodelPairs, PairChromaFastFormInEveryLayout) {
       cmtest::transfer(fast, in, {0, 0, w, h}, {0, 0, w, h});
       ASSERT_TRUE(cmodel::pair_terms_ready());
       ASSERT_EQ(fast.bytes(), plain.bytes());
+    }
+  }
+}
+
+// Scaled rows gather one U and V sample a pixel and work their terms out by
+// the pair-chroma arithmetic: every (U, V) pair must give the table sums, in
+// the wide steps and in the tail of a row.
+TEST(CmodelPairs, PixelChromaTermsAreTheTableSums) {
+  CMTEST_SKIP_WITHOUT(cmodel::cpu_has_avx2(), "AVX2");
+  Frame any(GX_RGB888, 1, 1), other(GX_RGB888, 1, 1);
+  cmtest::transfer(other, any, {0, 0, 1, 1}, {0, 0, 1, 1});
+  ASSERT_TRUE(cmodel::pair_terms_ready());
+  const cmodel_tables *t = yuv_table;
+  const int w = 259;  // 32 whole steps of eight and three in the tail
+  std::vector<uint8_t> u(w), v(w);
+  std::vector<int32_t> cr(w), cg(w), cb(w);
+  for (int V = 0; V < 256; V++) {
+    for (int j = 0; j < w; j++) u[j] = uint8_t(j + V), v[j] = uint8_t(V);
+    cmodel::pixel_terms_row_avx2(u.data(), v.data(), w, cr.data(), cg.data(), cb.data());
+    for (int j = 0; j < w; j++) {
+      int U = u[j];
+      ASSERT_EQ(cr[j], t->vtor_tab[V]) << "U " << U << " V " << V << " pixel " << j;
+      ASSERT_EQ(cg[j], t->vtog_tab[V] + t->utog_tab[U])
+          << "U " << U << " V " << V << " pixel " << j;
+      ASSERT_EQ(cb[j], t->utob_tab[U]) << "U " << U << " V " << V << " pixel " << j;
     }
   }
 }
