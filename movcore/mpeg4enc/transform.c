@@ -1022,15 +1022,18 @@ static void load_macroblock_bytes(const uint8_t *source8, int x, int y,
 /* Asks for the rows of the macroblock two to the right in the caller's
  * picture of bytes, as prefetch_next does for the 16-bit planes. With
  * WHOLE, the picture starts at a multiple of 16 bytes, so each row of a
- * block lies within one cache line and is asked for once. */
+ * block lies within one cache line and is asked for once. With
+ * LUMA_READ, the motion search has just read the row's luminance, which
+ * is at hand, and only the chrominance is asked for. */
 static inline __attribute__((always_inline)) void prefetch_next_bytes(
-    const uint8_t *source8, int x, int y, int width, int height, int whole) {
+    const uint8_t *source8, int x, int y, int width, int height, int whole,
+    int luma_read) {
   const uint8_t *u = source8 + source_u_at(width, height);
   const uint8_t *v = source8 + source_v_at(width, height);
   int j, last = whole ? 0 : 15, last_chroma = whole ? 0 : 7;
   if (x + 32 >= width) return;
   x += 32;
-  for (j = 0; j < 16; j++) {
+  for (j = 0; j < 16 && !luma_read; j++) {
     const uint8_t *row = source8 + (size_t)(y + j) * width + x;
     __builtin_prefetch(row);
     if (!whole) __builtin_prefetch(row + last);
@@ -1103,7 +1106,7 @@ static inline __attribute__((always_inline)) int code_mb_body(
 #endif
   if (source8) {
     prefetch_next(NULL, reference, prediction, x, y, width);
-    prefetch_next_bytes(source8, x, y, width, source->height, 0);
+    prefetch_next_bytes(source8, x, y, width, source->height, 0, 0);
   } else {
     prefetch_next(source, reference, prediction, x, y, width);
   }
@@ -1507,12 +1510,14 @@ __attribute__((target("avx2"), flatten)) static int code_mb_bytes_avx2(
   int b, coded = 0, cleared = 0;
   init_fdct_enc();
   /* Rows of 16 (and 8) bytes from multiples of 16 (and 8) lie within one
-   * cache line each; the planes' widths are multiples of 16. */
+   * cache line each; the planes' widths are multiples of 16. A macroblock
+   * with a prediction belongs to a P-VOP, whose row of macroblocks has
+   * been searched before it is coded: its luminance was read just now. */
   if (((uintptr_t)source8 | (uintptr_t)luma8) % 16 == 0) {
-    prefetch_next_bytes(source8, x, y, width, height, 1);
+    prefetch_next_bytes(source8, x, y, width, height, 1, mb_pred != NULL);
     prefetch_next_rebuilt(luma8, x, y, width, height, 1);
   } else {
-    prefetch_next_bytes(source8, x, y, width, height, 0);
+    prefetch_next_bytes(source8, x, y, width, height, 0, mb_pred != NULL);
     prefetch_next_rebuilt(luma8, x, y, width, height, 0);
   }
   /* Every block's first pass and bound before any block goes on, so that
