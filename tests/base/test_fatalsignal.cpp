@@ -238,16 +238,14 @@ TEST_P(DeferredSignalTest, IsReportedByTheLoopThatPollsForIt) {
     // The report comes after the code the signal interrupted went on, and
     // the last word is given outside the handler.
     EXPECT_LT(child.out.find("waiting\n"), header) << child.out;
-    EXPECT_NE(child.out.find("last word after " + name + ", in the handler=0\n"),
-              std::string::npos)
+    EXPECT_NE(child.out.find("last word after " + name + ", in the handler=0\n"), std::string::npos)
         << child.out;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutReporter, DeferredSignalTest,
                          ::testing::Values(DeferredCase{SIGTERM, true},
-                                           DeferredCase{SIGTERM, false},
-                                           DeferredCase{SIGINT, true},
+                                           DeferredCase{SIGTERM, false}, DeferredCase{SIGINT, true},
                                            DeferredCase{SIGHUP, false},
                                            DeferredCase{SIGSEGV, false}));
 
