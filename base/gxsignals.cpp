@@ -275,7 +275,11 @@ const unsigned kReportDeadline = 30;
 const int kInterruptedWait = 100;
 
 void fatal_signal_handler(int signum) {
-  signal(signum, SIG_DFL);
+  // Where the report waits for the process's loop, the handler stays: the
+  // same signal sent again meanwhile would else end the process unreported.
+  if (is_synchronous_fault(signum) || reporter_process.load() == getpid() ||
+      deferred_process.load() != getpid())
+    signal(signum, SIG_DFL);
 
   int expected = 0;
   if (!handler_entered.compare_exchange_strong(expected, 1)) {

@@ -170,6 +170,7 @@ class OutsideOfTheHandler : public GX_Signals {
 struct DeferredCase {
   int signum;
   bool in_loop;  // sent while the loop waits, or raised before it starts
+  bool twice;    // sent again before the report
 };
 
 class DeferredSignalTest : public ::testing::TestWithParam<DeferredCase> {};
@@ -207,9 +208,11 @@ TEST_P(DeferredSignalTest, IsReportedByTheLoopThatPollsForIt) {
         pthread_sigmask(SIG_BLOCK, &outside, nullptr);
         while (!sleeping(main_thread)) sched_yield();
         kill(getpid(), c.signum);
+        if (c.twice) kill(getpid(), c.signum);
       });
     } else {
       raise(c.signum);
+      if (c.twice) raise(c.signum);
       printf("went on after the signal\n");
     }
     printf("waiting\n");
@@ -227,6 +230,9 @@ TEST_P(DeferredSignalTest, IsReportedByTheLoopThatPollsForIt) {
   const std::string name = GX_Signals::sig_to_str(c.signum);
   size_t header = child.out.find("signal_entry: got " + name);
   ASSERT_NE(header, std::string::npos) << child.out;
+  EXPECT_EQ(child.out.find("signal_entry: got", header + 1), std::string::npos)
+      << "a second report:\n"
+      << child.out;
   EXPECT_NE(child.out.find("GX_Signals::delete_temps: deleting 1 temp files\n", header),
             std::string::npos)
       << child.out;
@@ -243,11 +249,12 @@ TEST_P(DeferredSignalTest, IsReportedByTheLoopThatPollsForIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WithoutReporter, DeferredSignalTest,
-                         ::testing::Values(DeferredCase{SIGTERM, true},
-                                           DeferredCase{SIGTERM, false}, DeferredCase{SIGINT, true},
-                                           DeferredCase{SIGHUP, false},
-                                           DeferredCase{SIGSEGV, false}));
+INSTANTIATE_TEST_SUITE_P(
+    WithoutReporter, DeferredSignalTest,
+    ::testing::Values(DeferredCase{SIGTERM, true, false}, DeferredCase{SIGTERM, false, false},
+                      DeferredCase{SIGINT, true, false}, DeferredCase{SIGHUP, false, false},
+                      DeferredCase{SIGTERM, false, true}, DeferredCase{SIGQUIT, true, true},
+                      DeferredCase{SIGSEGV, false, false}));
 
 // What the program's last word does while the report is being written.
 enum HandlerAction {
