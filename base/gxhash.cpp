@@ -117,6 +117,9 @@ void GX_Hash::load_stringfile(StringFile *file) {
 }
 
 void GX_Hash::save_stringfile(StringFile *file) {
+  // Another thread may update a key meanwhile, which can move the table
+  // and free a replaced value.
+  std::lock_guard<std::mutex> hold(lookup_lock);
   for (int i = 0; i < total; i++) file->writeline(keys[i], values[i], 0);
 }
 
@@ -291,9 +294,11 @@ void GX_Hash::append(const char *name, const char *data) {
 }
 
 int GX_Hash::update(const char *name, const char *data) {
+  // The whole change is made under the lock, so that a reader or a save on
+  // another thread never sees a moved table or a freed value.
+  std::lock_guard<std::mutex> hold(lookup_lock);
   int i;
   {
-    std::lock_guard<std::mutex> hold(lookup_lock);
     IndexSlot *free_slot = nullptr;
     i = find_position(name, &free_slot);
     if (i < 0) {
@@ -394,31 +399,38 @@ long long value_long(const char *stored, long long default_) {
 
 }  // namespace
 
+// The stored text is read under the lock: an update on another thread may
+// free it as soon as the lock is let go.
 char *GX_Hash::get(const char *name, char *value) {
-  char *stored = find(name);
-  if (!stored) return value;
-  value_text(stored, value);
-  return stored;
+  std::lock_guard<std::mutex> hold(lookup_lock);
+  int i = find_position(name, nullptr);
+  if (i < 0) return value;
+  value_text(values[i], value);
+  return values[i];
 }
 
 int GX_Hash::get(const char *name, int default_) {
-  char *stored = find(name);
-  return stored ? value_int(stored) : default_;
+  std::lock_guard<std::mutex> hold(lookup_lock);
+  int i = find_position(name, nullptr);
+  return i >= 0 ? value_int(values[i]) : default_;
 }
 
 long long GX_Hash::get(const char *name, long long default_) {
-  char *stored = find(name);
-  return stored ? value_long(stored, default_) : default_;
+  std::lock_guard<std::mutex> hold(lookup_lock);
+  int i = find_position(name, nullptr);
+  return i >= 0 ? value_long(values[i], default_) : default_;
 }
 
 float GX_Hash::get(const char *name, float default_) {
-  char *stored = find(name);
-  return stored ? (float)strtod(stored, 0) : default_;
+  std::lock_guard<std::mutex> hold(lookup_lock);
+  int i = find_position(name, nullptr);
+  return i >= 0 ? (float)strtod(values[i], 0) : default_;
 }
 
 double GX_Hash::get(const char *name, double default_) {
-  char *stored = find(name);
-  return stored ? strtod(stored, 0) : default_;
+  std::lock_guard<std::mutex> hold(lookup_lock);
+  int i = find_position(name, nullptr);
+  return i >= 0 ? strtod(values[i], 0) : default_;
 }
 
 int GX_Hash::equivalent(GX_Hash *ptr) {

@@ -1,5 +1,7 @@
 #include "base/gxsignals.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -228,6 +230,30 @@ void *reporter_main(void *) {
   return 0;
 }
 
+// A process without the reporter (one that must stay single-threaded to
+// fork) cannot report inside the handler either: the report prints and
+// frees, which the interrupted code may be doing at that moment. Its handler
+// only notes the signal and writes a byte to this pipe; the process's waits
+// poll the read end and report outside the handler (report_pending).
+int deferred_pipe[2] = {-1, -1};
+std::atomic<pid_t> deferred_process(0);
+// A signal noted by the handler whose report has not begun yet.
+std::atomic<int> deferred_pending(0);
+
+void start_deferred() {
+  if (deferred_process.load() == getpid()) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK)) return;
+  // A fork's own pipe replaces the one it inherited.
+  if (deferred_pipe[0] >= 0) {
+    close(deferred_pipe[0]);
+    close(deferred_pipe[1]);
+  }
+  deferred_pipe[0] = fds[0];
+  deferred_pipe[1] = fds[1];
+  deferred_process.store(getpid());
+}
+
 void start_reporter() {
   if (reporter_process.load() == getpid()) return;
   if (sem_init(&report_request, 0, 0)) return;
@@ -249,10 +275,23 @@ const unsigned kReportDeadline = 30;
 const int kInterruptedWait = 100;
 
 void fatal_signal_handler(int signum) {
-  signal(signum, SIG_DFL);
+  // Where the report waits for the process's loop, the handler stays: the
+  // same signal sent again meanwhile would else end the process unreported.
+  if (is_synchronous_fault(signum) || reporter_process.load() == getpid() ||
+      deferred_process.load() != getpid())
+    signal(signum, SIG_DFL);
 
   int expected = 0;
   if (!handler_entered.compare_exchange_strong(expected, 1)) {
+    if (deferred_pending.load()) {
+      // The first signal waits for the process's loop to report it; a fault
+      // cannot wait and is reported here instead, anything else adds nothing.
+      if (is_synchronous_fault(signum)) {
+        deferred_pending.store(0);
+        report_and_abort(signum);
+      }
+      return;
+    }
     // A report is already being written. Letting this signal end the process
     // would cut that report short and pass for a clean exit, so the process
     // ends only by the abort of the reporting thread.
@@ -272,8 +311,19 @@ void fatal_signal_handler(int signum) {
   alarm(kReportDeadline);
 
   // A fault cannot be returned from: it is reported where it happened.
-  if (is_synchronous_fault(signum) || reporter_process.load() != getpid())
-    report_and_abort(signum);
+  if (is_synchronous_fault(signum)) report_and_abort(signum);
+  if (reporter_process.load() != getpid()) {
+    if (deferred_process.load() != getpid()) report_and_abort(signum);
+    // The interrupted code goes on as if nothing happened: errno too.
+    int saved_errno = errno;
+    report_signal.store(signum);
+    deferred_pending.store(1);
+    char byte = (char)signum;
+    ssize_t written = write(deferred_pipe[1], &byte, 1);
+    (void)written;
+    errno = saved_errno;
+    return;
+  }
 
   report_signal.store(signum);
   sem_post(&report_request);
@@ -301,9 +351,23 @@ void GX_Signals::initialize(int reporter) {
 void GX_Signals::initialize2(int reporter) {
   static const int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,
                                       SIGSEGV, SIGTERM, SIGFPE};
-  if (reporter) start_reporter();
+  if (reporter)
+    start_reporter();
+  else
+    start_deferred();
   for (int signum : fatal_signals) signal(signum, fatal_signal_handler);
   signal(SIGPIPE, recoverable_signal_handler);
+}
+
+int GX_Signals::report_fd() {
+  return deferred_process.load() == getpid() ? deferred_pipe[0] : -1;
+}
+
+void GX_Signals::report_pending() {
+  if (deferred_process.load() != getpid()) return;
+  int expected = 1;
+  if (!deferred_pending.compare_exchange_strong(expected, 0)) return;
+  report_and_abort(report_signal.load());
 }
 
 void GX_Signals::signal_handler(int signum) {

@@ -16,10 +16,19 @@ class GX_Signals {
 
   // Makes this object the active one and installs the signal handlers.
   // With REPORTER, signals sent from outside are reported on a thread of
-  // their own; a process that forks workers from itself (a render node)
-  // keeps to one thread, and its signals are reported where they arrive.
+  // their own. A process that forks workers from itself (a render node)
+  // keeps to one thread: its handler only notes such a signal, and the
+  // process reports it from its own waits (report_fd, report_pending).
+  // Faults are reported on the faulting thread either way.
   void initialize(int reporter = 1);
   static void initialize2(int reporter = 1);
+  // In a process initialised without the reporter: a descriptor that becomes
+  // readable once a signal from outside is waiting for its report, for the
+  // process's waits to poll beside their own; -1 in any other process.
+  static int report_fd();
+  // Reports the waiting signal, gives the last word and aborts; returns at
+  // once when no signal waits.
+  static void report_pending();
   // Called by the fatal handler after the dumps; the program closes its open
   // files here.
   virtual void signal_handler(int signum);

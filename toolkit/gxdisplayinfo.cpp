@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 
 #include "base/timer.h"
 #include "toolkit/gxpointer.h"
@@ -52,6 +53,17 @@ void GX_DisplayInfo::open_display() {
 Display *gx_open_display(const char *display_name) {
   for (int attempt = 0;; attempt++) {
     Display *display = XOpenDisplay(display_name);
+    if (display) {
+      // The RENDER extension's record of the connection is made first, so
+      // that on closing it is dropped last, after Xft's: Xft frees its
+      // cached fonts through RENDER then, and finding the record gone it
+      // would make a new one for the connection being closed. That record
+      // outlives the connection, and the next connection at the same
+      // address inherits its stale request codes, with which every text
+      // drawn on it fails.
+      int event_base = 0, error_base = 0;
+      XRenderQueryExtension(display, &event_base, &error_base);
+    }
     if (display || attempt >= 20) return display;
     usleep(50000);
   }

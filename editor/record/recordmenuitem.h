@@ -3,6 +3,8 @@
 #ifndef EDITOR_RECORD_RECORDMENUITEM_H
 #define EDITOR_RECORD_RECORDMENUITEM_H
 
+#include <atomic>
+
 #include "toolkit/gxmenuitem.h"
 
 class MWindow;
@@ -24,8 +26,9 @@ class RecordMenuItem : public GX_MenuItem {
 
   MWindow *mwindow;
   Record *thread;
-  // 0 no run, 1 the run is being set up, 2 the window is up.
-  int current_state;
+  // 0 no run, 1 the run is being set up, 2 the window is up. Set by the
+  // run's thread, read by the menu's.
+  std::atomic<int> current_state;
 };
 
 #endif

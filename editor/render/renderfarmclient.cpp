@@ -140,32 +140,40 @@ int RenderFarmClient::running_connections() {
 }
 
 void RenderFarmClient::wait_connections() {
+  while (running_connections() > 0) wait_once(-1);
+}
+
+int RenderFarmClient::wait_once(int fd) {
+  std::vector<struct pollfd> fds;
+  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  // The node keeps to one thread, so a signal from outside is reported from
+  // here, outside its handler.
+  int report = GX_Signals::report_fd();
+  if (report >= 0) fds.push_back({report, POLLIN, 0});
+  int unwatched = 0;
   for (const Connection &c : connections) {
-    reap(c.pid, 0);
-    if (c.fd >= 0) close(c.fd);
+    if (c.fd >= 0)
+      fds.push_back({c.fd, POLLIN, 0});
+    else
+      unwatched = 1;
   }
-  connections.clear();
+  // A connection process without a descriptor is looked at every second.
+  int ready = poll(fds.data(), fds.size(), unwatched ? 1000 : -1);
+  GX_Signals::report_pending();
+  if (ready < 0 && errno != EINTR) return 1;
+  running_connections();
+  return fd >= 0 && ready > 0 && fds[0].revents;
 }
 
 int RenderFarmClient::wait_for_master(int fd) {
-  for (;;) {
-    std::vector<struct pollfd> fds = {{fd, POLLIN, 0}};
-    int unwatched = 0;
-    for (const Connection &c : connections) {
-      if (c.fd >= 0)
-        fds.push_back({c.fd, POLLIN, 0});
-      else
-        unwatched = 1;
-    }
-    // A connection process without a descriptor is looked at every second.
-    int ready = poll(fds.data(), fds.size(), unwatched ? 1000 : -1);
-    if (ready < 0 && errno != EINTR) return 1;
-    running_connections();
-    if (ready > 0 && fds[0].revents) return 1;
+  while (!wait_once(fd)) {
   }
+  return 1;
 }
 
 int RenderFarmClient::main_loop() {
+  // A signal from outside during the plug-in scan is reported now.
+  GX_Signals::report_pending();
   int fd;
   if (!socket_path.empty()) {
     struct sockaddr_un addr = {};
@@ -286,10 +294,26 @@ int RenderFarmClient::main_loop() {
     // no memory with this one or with another job.
     fflush(stdout);
     fflush(stderr);
+    // The connection process starts threads anyway: it reports signals
+    // from outside on a reporting thread of its own. Until that thread
+    // runs they wait blocked, so none is noted for this process's loop.
+    sigset_t outside, previous;
+    sigemptyset(&outside);
+    for (int signum : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+      sigaddset(&outside, signum);
+    sigprocmask(SIG_BLOCK, &outside, &previous);
     pid_t pid = fork();
     if (pid == 0) {
       // The background node's connections end with the node.
       if (!socket_path.empty()) prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // The socket and its folder are the node's: a connection process that
+      // dies leaves them to it.
+      GX_Signals::unset_temp(socket_path.c_str());
+      std::string folder;
+      if (!socket_path.empty() && private_socket_folder(socket_path, folder))
+        GX_Signals::unset_temp(folder.c_str());
+      GX_Signals::initialize2(1);
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
       close(fd);
       for (const Connection &c : connections)
         if (c.fd >= 0) close(c.fd);
@@ -302,11 +326,15 @@ int RenderFarmClient::main_loop() {
       fflush(stderr);
       _exit(failed);
     }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) perror("RenderFarmClient::main_loop: fork");
     close(connection);
     if (pid > 0) watch_connection(pid);
   }
   close(fd);
   wait_connections();
+  // A signal that came after the last wait is reported before the node
+  // ends, so its socket goes as it would have.
+  GX_Signals::report_pending();
   return 0;
 }

@@ -81,9 +81,13 @@ class RenderFarmClient {
     int fd;
   };
   std::vector<Connection> connections;
-  // Waits until FD can accept or a connection process has ended; reaps the
-  // ended ones. 1 when FD is ready.
+  // Waits until FD can accept; reaps the connection processes that end
+  // meanwhile. Returns 1.
   int wait_for_master(int fd);
+  // One wait until FD (when not -1) can accept, a connection process ends
+  // or a signal from outside waits for its report (which then ends the
+  // process). 1 when FD is ready.
+  int wait_once(int fd);
 };
 
 #endif

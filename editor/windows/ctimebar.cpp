@@ -31,6 +31,16 @@ int CTimeBar::resize_event() {
   return 1;
 }
 
+int CTimeBar::cursor_motion_event() {
+  // The preview range is measured against the project's length, which the
+  // main window changes as it edits or loads: the main window's lock is
+  // held, taken inside the compositor's.
+  if (mwindow->gui) mwindow->gui->lock_window("CTimeBar::cursor_motion_event");
+  int result = TimeBar::cursor_motion_event();
+  if (mwindow->gui) mwindow->gui->unlock_window();
+  return result;
+}
+
 void CTimeBar::select_label(double position) {
   EDL *edl = mwindow->edl;
   int shift = gui->shift_down();

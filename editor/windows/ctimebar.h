@@ -15,6 +15,8 @@ class CTimeBar : public TimeBar {
   EDL *get_edl() override;
   void update_preview() override;
   int resize_event();
+  // Tests and drags the preview range under the main window's lock.
+  int cursor_motion_event() override;
   CWindowGUI *gui;
 };
 

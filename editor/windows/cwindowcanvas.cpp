@@ -118,6 +118,23 @@ void CWindowCanvas::draw_refresh() {
   window->flash();
 }
 
+namespace {
+
+// The canvas's presses, drags and releases edit the project that the main
+// window shows, saves and edits too (its keyframes, mask points and undo
+// list): they hold the main window's lock, taken inside the compositor's.
+struct MainWindowLock {
+  MainWindowLock(MWindow *mwindow, const char *location) : gui(mwindow->gui) {
+    if (gui) gui->lock_window(location);
+  }
+  ~MainWindowLock() {
+    if (gui) gui->unlock_window();
+  }
+  MWindowGUI *gui;
+};
+
+}  // namespace
+
 void CWindowCanvas::cursor_output(float &x, float &y) {
   x = get_cursor_x();
   y = get_cursor_y();
@@ -146,6 +163,7 @@ void CWindowCanvas::finish_edit(int redraw, int redraw_canvas, int rerender) {
 
 int CWindowCanvas::button_press_event() {
   if (Canvas::button_press_event()) return 1;
+  MainWindowLock hold(mwindow, "CWindowCanvas::button_press_event");
   int result = 0, redraw = 0, redraw_canvas = 0, rerender = 0;
   gui->translating_zoom = shift_down();
   calculate_origin();
@@ -183,6 +201,7 @@ int CWindowCanvas::button_press_event() {
 
 int CWindowCanvas::cursor_motion_event() {
   int result = 0, redraw = 0, redraw_canvas = 0, rerender = 0;
+  MainWindowLock hold(mwindow, "CWindowCanvas::cursor_motion_event");
   switch (gui->current_operation) {
     case CWINDOW_MASK:
     case CWINDOW_MASK_CONTROL_IN:
@@ -221,6 +240,7 @@ int CWindowCanvas::cursor_motion_event() {
 }
 
 int CWindowCanvas::button_release_event() {
+  MainWindowLock hold(mwindow, "CWindowCanvas::button_release_event");
   MainUndo *undo = mwindow->undo;
   switch (gui->current_operation) {
     case CWINDOW_MASK:

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "editor/mainwindow/mwindow.h"
+#include "editor/mainwindow/mwindowgui.h"
 #include "editor/model/automation.h"
 #include "editor/model/edl.h"
 #include "editor/model/edlsession.h"
@@ -235,10 +236,17 @@ int CWindowMaskGUI::keypress_event() {
 }
 
 void CWindowMaskGUI::delete_point() {
+  // The point goes from the project under the main window's lock, as the
+  // compositor's own mask edits do; this window's is let go meanwhile.
+  unlock_window();
+  if (mwindow->gui) mwindow->gui->lock_window("CWindowMaskGUI::delete_point");
   Track *track = thread->gui->cwindow->calculate_affected_track();
+  if (track)
+    delete_mask_point((MaskAutos *)track->automation->autos[AUTOMATION_MASK],
+                      mwindow->edl->session->cwindow_mask, thread->gui->affected_point);
+  if (mwindow->gui) mwindow->gui->unlock_window();
+  lock_window("CWindowMaskGUI::delete_point");
   if (!track) return;
-  delete_mask_point((MaskAutos *)track->automation->autos[AUTOMATION_MASK],
-                    mwindow->edl->session->cwindow_mask, thread->gui->affected_point);
   update();
   update_preview();
 }

@@ -6,9 +6,11 @@
 #include <ctype.h>
 #include <errno.h>
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -148,6 +150,111 @@ TEST(RecoverableSignalTest, SigpipeIsReportedAndSurvived) {
       "signal_entry_recoverable: got SIGPIPE my pid=" + std::to_string(child.pid) + "\n";
   EXPECT_EQ(child.out, line + line + "write=-1 epipe=1\n");
 }
+
+// A process without the reporting thread (a render node, which forks) waits
+// in a loop that polls the report descriptor. A signal from outside is only
+// noted by its handler and reported by that loop, outside the handler; a
+// fault is still reported where it happens.
+class OutsideOfTheHandler : public GX_Signals {
+ public:
+  void signal_handler(int signum) override {
+    // The handler runs with its own signal blocked: the last word shows
+    // where it is given.
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    printf("last word after %s, in the handler=%d\n", sig_to_str(signum),
+           sigismember(&mask, signum));
+  }
+};
+
+struct DeferredCase {
+  int signum;
+  bool in_loop;  // sent while the loop waits, or raised before it starts
+  bool twice;    // sent again before the report
+};
+
+class DeferredSignalTest : public ::testing::TestWithParam<DeferredCase> {};
+
+// Whether thread TID of this process sleeps (in the loop's poll).
+bool sleeping(pid_t tid) {
+  std::string stat;
+  if (!vztest::read_file("/proc/self/task/" + std::to_string(tid) + "/stat", stat)) return false;
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+TEST_P(DeferredSignalTest, IsReportedByTheLoopThatPollsForIt) {
+  const DeferredCase c = GetParam();
+  const bool fault = c.signum == SIGSEGV;
+  vztest::TempDir dir;
+  std::string temp = dir.file("node.socket");
+  ASSERT_TRUE(vztest::write_file(temp, ""));
+
+  ChildResult child = run_child([&] {
+    static OutsideOfTheHandler signals;
+    signals.initialize(0);
+    GX_Signals::set_temp(temp.c_str());
+    int report = GX_Signals::report_fd();
+    if (report < 0) return 2;
+    std::thread sender;
+    if (c.in_loop) {
+      // Another process would send it: the sender keeps it off its own
+      // thread and sends once the main thread sleeps in its poll.
+      pid_t main_thread = (pid_t)syscall(SYS_gettid);
+      sender = std::thread([main_thread, &c] {
+        sigset_t outside;
+        sigemptyset(&outside);
+        sigaddset(&outside, c.signum);
+        pthread_sigmask(SIG_BLOCK, &outside, nullptr);
+        while (!sleeping(main_thread)) sched_yield();
+        kill(getpid(), c.signum);
+        if (c.twice) kill(getpid(), c.signum);
+      });
+    } else {
+      raise(c.signum);
+      if (c.twice) raise(c.signum);
+      printf("went on after the signal\n");
+    }
+    printf("waiting\n");
+    fflush(stdout);
+    for (;;) {
+      struct pollfd fds = {report, POLLIN, 0};
+      if (poll(&fds, 1, -1) > 0) GX_Signals::report_pending();
+      if (fds.revents) break;
+    }
+    printf("the loop went on\n");
+    return 0;
+  });
+
+  ASSERT_TRUE(child.killed_by(SIGABRT)) << child.describe() << "\n" << child.out << child.err;
+  const std::string name = GX_Signals::sig_to_str(c.signum);
+  size_t header = child.out.find("signal_entry: got " + name);
+  ASSERT_NE(header, std::string::npos) << child.out;
+  EXPECT_EQ(child.out.find("signal_entry: got", header + 1), std::string::npos)
+      << "a second report:\n"
+      << child.out;
+  EXPECT_NE(child.out.find("GX_Signals::delete_temps: deleting 1 temp files\n", header),
+            std::string::npos)
+      << child.out;
+  EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the temporary file outlived the process";
+  EXPECT_EQ(child.out.find("the loop went on"), std::string::npos) << child.out;
+  if (fault) {
+    EXPECT_EQ(child.out.find("went on after the signal"), std::string::npos) << child.out;
+  } else {
+    // The report comes after the code the signal interrupted went on, and
+    // the last word is given outside the handler.
+    EXPECT_LT(child.out.find("waiting\n"), header) << child.out;
+    EXPECT_NE(child.out.find("last word after " + name + ", in the handler=0\n"), std::string::npos)
+        << child.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutReporter, DeferredSignalTest,
+    ::testing::Values(DeferredCase{SIGTERM, true, false}, DeferredCase{SIGTERM, false, false},
+                      DeferredCase{SIGINT, true, false}, DeferredCase{SIGHUP, false, false},
+                      DeferredCase{SIGTERM, false, true}, DeferredCase{SIGQUIT, true, true},
+                      DeferredCase{SIGSEGV, false, false}));
 
 // What the program's last word does while the report is being written.
 enum HandlerAction {

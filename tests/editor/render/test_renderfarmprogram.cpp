@@ -195,7 +195,8 @@ TEST(ProgramRenderFarm, AnUnreachableNodeIsNamedWithTheReasonInTheErrorWindow) {
           return text.find("Connection refused") != std::string::npos;
         },
         20000);
-    EXPECT_NE(text.find("Failed to start render farm"), std::string::npos) << text;
+    EXPECT_NE(text.find("Failed to start render farm"), std::string::npos)
+        << text << progdriver::printed(log);
     EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
     EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
   }
