@@ -241,7 +241,8 @@ void Device1394Input::run() {
     if (file) {
       enable_cancel();
       waited = file->request(DV1394_IOC_WAIT_FRAMES, (void *)1);
-      if (waited >= 0) have_status = file->request(DV1394_IOC_GET_STATUS, &status);
+      if (waited >= 0)
+        have_status = file->request(DV1394_IOC_GET_STATUS, &status);
       disable_cancel();
       if (waited < 0)
         perror("Device1394Input::run DV1394_IOC_WAIT_FRAMES");
