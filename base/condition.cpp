@@ -14,7 +14,13 @@ Condition::Condition(int init_value, const char *title, int is_binary)
       is_binary(is_binary),
       title(title) {
   pthread_mutex_init(&mutex, 0);
-  pthread_cond_init(&cond, 0);
+  // Timed waits run on the monotonic clock: a step of the wall clock
+  // (the time being set) neither stretches nor cuts them short.
+  pthread_condattr_t attributes;
+  pthread_condattr_init(&attributes);
+  pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+  pthread_cond_init(&cond, &attributes);
+  pthread_condattr_destroy(&attributes);
 }
 
 Condition::~Condition() {
@@ -55,11 +61,10 @@ int Condition::timed_lock(int microseconds, const char *location) {
   int id = GX_Signals::set_lock(this, title, location);
   pthread_mutex_lock(&mutex);
 
-  struct timeval now;
-  gettimeofday(&now, 0);
   struct timespec deadline;
-  deadline.tv_sec = now.tv_sec + microseconds / 1000000;
-  deadline.tv_nsec = ((long)(microseconds % 1000000) + now.tv_usec) * 1000;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += microseconds / 1000000;
+  deadline.tv_nsec += (long)(microseconds % 1000000) * 1000;
   if (deadline.tv_nsec >= 1000000000) {
     deadline.tv_nsec -= 1000000000;
     deadline.tv_sec++;

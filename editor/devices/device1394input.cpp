@@ -233,18 +233,28 @@ int Device1394Input::open(const char *path, int port, int channel, int length,
 void Device1394Input::run() {
   disable_cancel();
   while (!done) {
-    int complete = 0;
-    enable_cancel();
-    if (!file || file->request(DV1394_IOC_WAIT_FRAMES, (void *)1) < 0) {
-      if (file) perror("Device1394Input::run DV1394_IOC_WAIT_FRAMES");
-      sleep(1);
-    } else {
-      if (file->request(DV1394_IOC_GET_STATUS, &status) < 0)
+    // Cancellation is asynchronous: it is enabled only around the driver's
+    // requests and the pause, never around a report, whose stdio lock a
+    // thread cancelled inside it would keep for good, hanging every later
+    // report of the program.
+    int waited = -1, have_status = -1;
+    if (file) {
+      enable_cancel();
+      waited = file->request(DV1394_IOC_WAIT_FRAMES, (void *)1);
+      if (waited >= 0)
+        have_status = file->request(DV1394_IOC_GET_STATUS, &status);
+      disable_cancel();
+      if (waited < 0)
+        perror("Device1394Input::run DV1394_IOC_WAIT_FRAMES");
+      else if (have_status < 0)
         perror("Device1394Input::run DV1394_IOC_GET_STATUS");
-      else
-        complete = 1;
     }
-    disable_cancel();
+    if (waited < 0) {
+      enable_cancel();
+      sleep(1);
+      disable_cancel();
+    }
+    int complete = waited >= 0 && have_status >= 0;
     if (!complete || !input_buffer) continue;
 
     buffer_lock->lock("Device1394Input::run 1");

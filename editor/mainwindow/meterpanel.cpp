@@ -65,6 +65,19 @@ void MeterPanel::set_meters(int count, int visible) {
     meters.append(meter);
     x1 += get_meter_w(i);
   }
+  show_meters(visible);
+}
+
+// The column is kept while hidden, so showing it again needs no rebuild.
+void MeterPanel::show_meters(int visible) {
+  for (int i = 0; i < meters.total; i++) {
+    MeterMeter *meter = meters.values[i];
+    if (visible && meter->get_hidden())
+      meter->show_window(0);
+    else if (!visible && !meter->get_hidden())
+      meter->hide_window(0);
+  }
+  subwindow->flush();
 }
 
 void MeterPanel::update(double *levels) {
@@ -117,6 +130,7 @@ MeterShow::MeterShow(MWindow *mwindow, MeterPanel *panel, int x, int y)
 
 int MeterShow::handle_event() {
   panel->visible = get_value();
+  panel->show_meters(panel->visible);
   panel->change_status_event();
   return 1;
 }

@@ -33,6 +33,8 @@ class MeterPanel {
   void create_objects();
   // Rebuilds the column for COUNT channels; nothing when neither changed.
   void set_meters(int count, int visible);
+  // Maps or unmaps the meters as VISIBLE says.
+  void show_meters(int visible);
   // One linear level per channel, 1.0 full scale.
   void update(double *levels);
   void stop_meters();

@@ -19,6 +19,19 @@
 #include "base/timer.h"
 #include "signals_fixture.h"
 
+// The wall clock the program sees, moved ahead by wall_clock_ahead seconds:
+// a clock set back while a wait runs leaves the wait's deadline that far in
+// the future.
+static std::atomic<long> wall_clock_ahead{0};
+
+extern "C" int gettimeofday(struct timeval *__restrict tv, void *__restrict) noexcept {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tv->tv_sec = now.tv_sec + wall_clock_ahead.load();
+  tv->tv_usec = now.tv_nsec / 1000;
+  return 0;
+}
+
 namespace {
 
 double now_seconds() {
@@ -110,6 +123,18 @@ TEST(ConditionTest, UnlockWakesOneWaiter) {
   condition.unlock();
   for (std::thread &waiter : waiters) waiter.join();
   EXPECT_EQ(woken, 3);
+}
+
+// A timed wait ends after its time however the wall clock moves: with the
+// clock an hour ahead of where the wait began, it still times out, and a
+// signal still ends it at once.
+TEST(ConditionTest, TimedWaitIgnoresTheWallClock) {
+  Condition condition(0, "wall clock", 0);
+  wall_clock_ahead = 3600;
+  EXPECT_EQ(condition.timed_lock(100000, "ahead"), 1);
+  condition.unlock();
+  EXPECT_EQ(condition.timed_lock(100000, "ahead"), 0);
+  wall_clock_ahead = 0;
 }
 
 // A reset while another thread signals puts the count back without

@@ -100,6 +100,18 @@ TEST_F(ButtonBar, ColumnIsRebuiltOnlyForANewCountOrVisibility) {
   EXPECT_TRUE(panel.meters.values[0]->use_titles);
   EXPECT_FALSE(panel.meters.values[1]->use_titles);
   EXPECT_EQ(panel.meters.values[1]->get_x(), 10 + panel.get_meter_w(0));
+  // The visibility flag maps and unmaps the rebuilt column.
+  for (int visible : {0, 1, 0}) {
+    for (int count : {6, 3}) {
+      locked([&] {
+        panel.set_meters(count, visible);
+        return 0;
+      });
+      ASSERT_EQ(panel.meters.total, count);
+      for (int i = 0; i < count; i++)
+        EXPECT_EQ(panel.meters.values[i]->get_hidden(), !visible) << count << " " << visible;
+    }
+  }
   EXPECT_EQ(MeterPanel::get_meters_width(6, 0), 0);
   EXPECT_EQ(MeterPanel::get_meters_width(6, 1),
             GX_Meter::get_title_w() + 6 * GX_Meter::get_meter_w());

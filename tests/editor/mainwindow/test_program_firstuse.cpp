@@ -435,12 +435,16 @@ class ProgramPosition : public ::testing::Test {
   }
 
   // What the main window shows once the pointer left it, and the selection
-  // of the project it shows.
+  // of the project it shows. The backup is saved first: the program writes
+  // it only after it has handled every input sent before, so the window is
+  // looked at once the move has been drawn. A move the program is still
+  // busy with (a transport stop waiting for playback to end) would
+  // otherwise leave the old picture still long enough to pass as settled.
   Shown shown() {
     Shown s;
+    std::string backup = editor.save_backup();
     editor.pointer_away();
     s.window = editor.settled(editor.main);
-    std::string backup = editor.save_backup();
     s.start = atof(attribute(backup, "SELECTION_START").c_str());
     s.end = atof(attribute(backup, "SELECTION_END").c_str());
     return s;

@@ -38,7 +38,9 @@ class FormatFollowProgram : public testing::Test {
     if (display) XCloseDisplay(display);
   }
   // Starts the program in a fresh home whose settings hold, beside the
-  // window layout, CHANNELS and the meter floor MIN_DB.
+  // window layout, CHANNELS and the meter floor MIN_DB (none when
+  // kNoFloor, as on a first start).
+  static const int kNoFloor = 1;
   void start(int channels, int min_db) {
     home.reset(new vztest::TempDir);
     ASSERT_EQ(0, mkdir(home->file(".razoz").c_str(), 0755));
@@ -62,7 +64,7 @@ class FormatFollowProgram : public testing::Test {
     settings.update("MWINDOW_W", 1000);
     settings.update("MWINDOW_H", 500);
     settings.update("ACHANNELS", channels);
-    settings.update("MIN_METER_DB", min_db);
+    if (min_db != kNoFloor) settings.update("MIN_METER_DB", min_db);
     ASSERT_EQ(0, settings.save());
     pid = progdriver::start_program({}, home->path(), server.display(), output());
     ASSERT_GT(pid, 0);
@@ -193,6 +195,27 @@ TEST_F(FormatFollowProgram, MetersFollowTheChannelsAndTheMeterRangeAtOnce) {
   ASSERT_EQ(0, progdriver::keys_at(server.display(), question, 30, 30, "n"));
   EXPECT_EQ(progdriver::wait_exit(pid, 60), 0) << progdriver::printed(output());
   pid = -1;
+}
+
+// A first start, whose settings name no meter floor, draws the meters of
+// both windows from -80 dB, the lowest floor a project keeps; -85 in the
+// settings comes to the same.
+TEST_F(FormatFollowProgram, AFirstStartsMetersEndAtEightyDecibels) {
+  std::vector<uint8_t> first_compositor, first_viewer, compositor_at, viewer_at;
+  ASSERT_NO_FATAL_FAILURE(start(2, kNoFloor));
+  ASSERT_NO_FATAL_FAILURE(settled(first_compositor, first_viewer));
+  stop();
+  for (int floor : {-80, -85}) {
+    SCOPED_TRACE(floor);
+    ASSERT_NO_FATAL_FAILURE(start(2, floor));
+    ASSERT_NO_FATAL_FAILURE(settled(compositor_at, viewer_at));
+    stop();
+    EXPECT_TRUE(compositor_at == first_compositor);
+    EXPECT_TRUE(viewer_at == first_viewer);
+  }
+  ASSERT_NO_FATAL_FAILURE(start(2, -70));
+  ASSERT_NO_FATAL_FAILURE(settled(compositor_at, viewer_at));
+  EXPECT_FALSE(compositor_at == first_compositor) << "the meter floor shows nowhere";
 }
 
 }  // namespace
