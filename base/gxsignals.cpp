@@ -364,7 +364,12 @@ int GX_Signals::report_fd() {
 }
 
 void GX_Signals::report_pending() {
-  if (deferred_process.load() != getpid()) return;
+  if (deferred_process.load() != getpid() || !deferred_pending.load()) return;
+  // This thread reports from here on: a signal that comes before the report
+  // has begun finds either the signal still pending or this thread named,
+  // and returns to let the report end the process, instead of waiting in
+  // its handler for a report that waits for the handler to return.
+  handler_thread.store(pthread_self());
   int expected = 1;
   if (!deferred_pending.compare_exchange_strong(expected, 0)) return;
   report_and_abort(report_signal.load());

@@ -117,6 +117,19 @@ bool RenderFarmClient::master_allowed(const std::string &address) const {
   return false;
 }
 
+// The threads of this process, from the kernel's status of it; 0 when it
+// cannot be read.
+static int threads_of_this_process() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  int threads = 0;
+  while (fgets(line, sizeof(line), status))
+    if (sscanf(line, "Threads: %d", &threads) == 1) break;
+  fclose(status);
+  return threads;
+}
+
 static void reap(pid_t pid, int options) {
   while (waitpid(pid, nullptr, options) < 0 && errno == EINTR) {
   }
@@ -294,9 +307,13 @@ int RenderFarmClient::main_loop() {
     // no memory with this one or with another job.
     fflush(stdout);
     fflush(stderr);
-    // The connection process starts threads anyway: it reports signals
+    // The connection process of a node that runs alone (the program's
+    // node keeps to one thread) starts threads anyway: it reports signals
     // from outside on a reporting thread of its own. Until that thread
-    // runs they wait blocked, so none is noted for this process's loop.
+    // runs they wait blocked, so none is noted for this process's loop. A
+    // fork of a process with more threads (a node run inside another
+    // program) may start none, and keeps reporting where a signal lands.
+    int alone = threads_of_this_process() == 1;
     sigset_t outside, previous;
     sigemptyset(&outside);
     for (int signum : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
@@ -312,7 +329,7 @@ int RenderFarmClient::main_loop() {
       std::string folder;
       if (!socket_path.empty() && private_socket_folder(socket_path, folder))
         GX_Signals::unset_temp(folder.c_str());
-      GX_Signals::initialize2(1);
+      if (alone) GX_Signals::initialize2(1);
       sigprocmask(SIG_SETMASK, &previous, nullptr);
       close(fd);
       for (const Connection &c : connections)
