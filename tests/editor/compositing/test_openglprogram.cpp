@@ -163,7 +163,9 @@ TEST_F(OpenGLProgram, QuittingDuringPlaybackEndsTheProgramEveryTime) {
     // A movie named on the command line leaves the project unnamed and
     // counts as a change, so quitting asks.
     progdriver::send_close(display, main);
-    Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+    // Focus can go only to a window on the screen: the question is named
+    // before it is mapped.
+    Window question = progdriver::find_mapped_window(display, "Vizavuv: Question", 30);
     ASSERT_TRUE(question);
     // The compositor has the focus since the play key: the answer goes to
     // the question itself.
