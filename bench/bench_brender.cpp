@@ -129,6 +129,9 @@ void brender_1080p_jpeg(benchmark::State &state) {
       state.SkipWithError("no node");
       break;
     }
+    // Both sides start with nothing left to write back (the source just
+    // made, the last program's files), so neither pays for the other's.
+    sync();
     double start = now();
     brender.restart(&project.edl);
     if (!wait_complete(brender, 1, kFrames)) {
@@ -150,6 +153,8 @@ void ffmpeg_1080p_jpeg(benchmark::State &state) {
   std::string cmd = "ffmpeg -nostdin -y -v error -threads " + std::to_string(threads()) + " -i " +
                     folder() + "/base.mov -q:v 4 -f image2 " + folder() + "/theirs/%06d.jpg";
   for (auto _ : state) {
+    // As for ours: nothing left to write back when the timing starts.
+    sync();
     double start = now();
     if (system(cmd.c_str()) != 0) {
       state.SkipWithError("ffmpeg failed");
