@@ -87,18 +87,19 @@ class ProgramRun : public testing::Test {
     }
     return false;
   }
-  // Opens the preferences with Shift+P. The main window may be mapped
-  // before its loop takes keys: the key is typed again until the window
-  // shows (a second press only raises an open one).
-  Window open_preferences() {
+  // Opens the window titled TITLE with KEYS over the main window, once it
+  // is shown; 0 when it does not come. The main window may be mapped before
+  // its loop takes keys: the keys are typed again until the window shows (a
+  // second press only raises an open one).
+  Window open_by_key(const std::string &keys, const std::string &title) {
     for (int i = 0; i < 30; i++) {
-      int k = key("shift+p");
-      if (k) return 0;
-      if (Window w = progdriver::find_window(display, "Vizavuv: Preferences", 2))
-        return wait_mapped(w) ? w : 0;
+      if (key(keys)) return 0;
+      if (Window w = progdriver::find_window(display, title, 2)) return wait_mapped(w) ? w : 0;
     }
     return 0;
   }
+  // Opens the preferences with Shift+P.
+  Window open_preferences() { return open_by_key("shift+p", "Vizavuv: Preferences"); }
   std::string settings_file() { return home.file(".razoz/Vizavuv_rc"); }
   // File > Save to PATH: the name box, under the file list, takes the keys
   // once clicked, and what it holds is replaced by the whole path. The

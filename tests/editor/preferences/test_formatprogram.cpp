@@ -177,13 +177,8 @@ TEST_F(ProgramRun, SetFormatDrawsEverySpeakerApartWithItsNumber) {
   ASSERT_TRUE(vztest::write_file(settings_file(), "USE_TIPWINDOW 0\n"));
   show_tip = false;
   ASSERT_NO_FATAL_FAILURE(start());
-  Window dialog = 0;
-  for (int i = 0; i < 30 && !dialog; i++) {
-    ASSERT_EQ(key("shift+f"), 0);
-    dialog = progdriver::find_window(display, "Vizavuv: Set Format", 2);
-  }
+  Window dialog = open_by_key("shift+f", "Vizavuv: Set Format");
   ASSERT_TRUE(dialog) << "Shift+F opened no format dialog";
-  ASSERT_TRUE(wait_mapped(dialog));
   // The speaker canvas of the theme built here, below the channel count.
   const int canvas_x = 25, canvas_y = 242, canvas_w = 250, canvas_h = 250;
   for (int channels : {2, 6, 16}) {
@@ -229,13 +224,8 @@ TEST_F(ProgramRun, ChannelsTypedAfterBackSpacesPastTheStartTakeEffect) {
   ASSERT_TRUE(vztest::write_file(settings_file(), "USE_TIPWINDOW 0\n"));
   show_tip = false;
   ASSERT_NO_FATAL_FAILURE(start());
-  Window dialog = 0;
-  for (int i = 0; i < 30 && !dialog; i++) {
-    ASSERT_EQ(key("shift+f"), 0);
-    dialog = progdriver::find_window(display, "Vizavuv: Set Format", 2);
-  }
+  Window dialog = open_by_key("shift+f", "Vizavuv: Set Format");
   ASSERT_TRUE(dialog) << "Shift+F opened no format dialog";
-  ASSERT_TRUE(wait_mapped(dialog));
   // The box holds "2": End, one BackSpace more than its text, then 6.
   ASSERT_EQ(xdotool("mousemove --window " + std::to_string(dialog) +
                     " 150 129 sleep 0.3 click 1 sleep 0.3 key --delay 50 End BackSpace BackSpace "
