@@ -4,7 +4,9 @@
 // process (its parser splitting the same bytes into pictures), and beside
 // "ffmpeg -threads 1 -c:v mpeg2video -f null" as a whole program. Both
 // in-process sides are timed from the stream's file, open included. The
-// streams are made once and removed when the program ends.
+// streams are made once and removed when the program ends. Each benchmark
+// runs as short repetitions interleaved with the others', so that ours and
+// the anchor meet the same load, and is represented by its median.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/benchsupport.h"
 #include "mpegstream/libpgst.h"
 
 namespace {
@@ -92,8 +95,7 @@ void BM_PgstDecode(benchmark::State &state) {
 BENCHMARK(BM_PgstDecode)
     ->ArgsProduct({{0, 1}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+    ->UseRealTime();
 
 // The frames alone of stream ARG 0 on ARG 1 slice threads: the open, which
 // decodes the first picture on one thread before the thread count can be
@@ -127,8 +129,7 @@ void BM_PgstDecodeOpened(benchmark::State &state) {
 BENCHMARK(BM_PgstDecodeOpened)
     ->ArgsProduct({{1}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+    ->UseRealTime();
 
 // The stream's bytes at PATH, with the zero padding the parser wants after
 // them; empty when the file cannot be read.
@@ -196,12 +197,7 @@ void BM_LibavcodecDecode(benchmark::State &state) {
   state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
   state.SetLabel(kStreams[state.range(0)].size);
 }
-BENCHMARK(BM_LibavcodecDecode)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+BENCHMARK(BM_LibavcodecDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole program: ffmpeg's decoder on one thread, discarding the frames.
 void BM_FfmpegDecode(benchmark::State &state) {
@@ -222,11 +218,8 @@ void BM_FfmpegDecode(benchmark::State &state) {
   }
   state.SetLabel(kStreams[state.range(0)].size);
 }
-BENCHMARK(BM_FfmpegDecode)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(2);
+BENCHMARK(BM_FfmpegDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
+
+int main(int argc, char **argv) { return benchsupport::run_interleaved(argc, argv, 15); }
