@@ -138,11 +138,23 @@ static int is_audio_signature(uint32_t bits) {
          (bits >> 8) == 0x494433u || bits == CODE_RIFF;
 }
 
+/* The two big-endian words at the start of the file that decide its type.
+ * They are read by themselves: the demultiplexers read the data through
+ * their own files, so a full buffer here would be read for nothing. */
+static void read_signature(pgst_fs_t *fs, uint32_t *bits, uint32_t *bits2) {
+  unsigned char head[8];
+  pgstio_read_head(fs, head, sizeof(head));
+  *bits = (uint32_t)head[0] << 24 | (uint32_t)head[1] << 16 |
+          (uint32_t)head[2] << 8 | head[3];
+  *bits2 = (uint32_t)head[4] << 24 | (uint32_t)head[5] << 16 |
+           (uint32_t)head[6] << 8 | head[7];
+}
+
 int pgst_get_file_type(pgst_t *file, pgst_t *old, int *toc_atracks,
                        int *toc_vtracks) {
   pgst_fs_t *fs = file->fs;
-  uint32_t bits = pgstio_read_int32(fs);
-  uint32_t bits2 = pgstio_read_int32(fs);
+  uint32_t bits, bits2;
+  read_signature(fs, &bits, &bits2);
   if (old) file->is_bd = old->is_bd;
 
   if (bits == CODE_TOC) {
@@ -204,8 +216,8 @@ int pgst_check_sig(const char *path) {
     pgst_delete_fs(fs);
     return 0;
   }
-  uint32_t bits = pgstio_read_int32(fs);
-  uint32_t bits2 = pgstio_read_int32(fs);
+  uint32_t bits, bits2;
+  read_signature(fs, &bits, &bits2);
   const char *ext = strrchr(path, '.');
   int result = 0;
 

@@ -86,9 +86,7 @@ int pgstio_seek_relative(pgst_fs_t *fs, int64_t amount) {
 
 int64_t pgstio_tell_gcc(pgst_fs_t *fs) { return fs->current_byte; }
 
-/* Reads up to COUNT bytes at OFFSET; returns the number read (0 on error or
- * at the end). Errors are not told apart from the end of the file. */
-static int64_t read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count,
+int64_t pgstio_read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count,
                        int64_t offset) {
   if (fs->fd < 0 || offset < 0) return 0;
   int64_t done = 0;
@@ -100,6 +98,13 @@ static int64_t read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count,
     done += n;
   }
   return done;
+}
+
+void pgstio_read_head(pgst_fs_t *fs, unsigned char *dst, int64_t count) {
+  memset(dst, 0, (size_t)count);
+  int64_t n = count < fs->total_bytes ? count : fs->total_bytes;
+  if (n > 0) pgstio_read_at(fs, dst, n, 0);
+  fs->current_byte = count;
 }
 
 /* Grows the buffer to what the file needs: the whole file when it is
@@ -146,7 +151,7 @@ int pgstio_read_buffer(pgst_fs_t *fs) {
       memmove(fs->buffer + to_read, fs->buffer, (size_t)overlap);
     }
     if (size <= fs->buffer_allocated &&
-        read_at(fs, fs->buffer, to_read, start) == to_read) {
+        pgstio_read_at(fs, fs->buffer, to_read, start) == to_read) {
       fs->buffer_position = start;
       fs->buffer_size = size;
       fs->buffer_offset = cur - start;
@@ -156,7 +161,7 @@ int pgstio_read_buffer(pgst_fs_t *fs) {
   }
   fs->buffer_position = cur;
   fs->buffer_offset = 0;
-  fs->buffer_size = read_at(fs, fs->buffer, fs->buffer_allocated, cur);
+  fs->buffer_size = pgstio_read_at(fs, fs->buffer, fs->buffer_allocated, cur);
   return 0;
 }
 

@@ -42,6 +42,16 @@ int pgstio_seek(pgst_fs_t *fs, int64_t position);
 int pgstio_seek_relative(pgst_fs_t *fs, int64_t amount);
 int pgstio_read_data(unsigned char *dst, int64_t count, pgst_fs_t *fs);
 int pgstio_read_buffer(pgst_fs_t *fs);
+/* Reads up to COUNT bytes at OFFSET straight from the file, past the buffer,
+ * which it leaves as it was; returns the number read (0 on error or at the
+ * end). Errors are not told apart from the end of the file. */
+int64_t pgstio_read_at(pgst_fs_t *fs, unsigned char *dst, int64_t count,
+                       int64_t offset);
+/* The first COUNT bytes of the open file as reads from its start give them,
+ * zeros past its end, read without filling the buffer; current_byte is left
+ * after them. For a type test that needs a few bytes of a file whose data
+ * another reader goes on with. */
+void pgstio_read_head(pgst_fs_t *fs, unsigned char *dst, int64_t count);
 int64_t pgstio_tell_gcc(pgst_fs_t *fs);
 void pgstio_joinpath(char *out, const char *dir, const char *name);
 void pgstio_get_directory(char *out, const char *path);

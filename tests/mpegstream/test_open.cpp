@@ -137,6 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(i.index);
     });
 
+// A file shorter than the eight bytes the type test reads has zeros past
+// its end: a pack start code alone is a program stream, and a sync byte
+// after it makes a 192-byte transport stream.
+TEST(Open, FilesShorterThanTheTypeTest) {
+  const TypeCase cases[] = {
+      {"pack code", {0x00, 0x00, 0x01, 0xBA}, PS},
+      {"pack code and sync", {0x00, 0x00, 0x01, 0xBA, 0x47}, BD},
+      {"sync", {0x47}, TS},
+  };
+  vztest::TempDir dir;
+  for (const TypeCase &c : cases) {
+    std::string path = dir.file("short.mpg");
+    ASSERT_TRUE(vztest::write_file(path, c.head.data(), c.head.size()));
+    EXPECT_EQ(pgst_check_sig(path.c_str()), 1) << c.label;
+    Handle h(path);
+    ASSERT_NE(h.file, nullptr) << c.label;
+    EXPECT_EQ(h.file->is_program_stream, c.type == PS) << c.label;
+    EXPECT_EQ(h.file->is_transport_stream, c.type != PS) << c.label;
+    EXPECT_EQ(h.file->is_bd, c.type == BD) << c.label;
+  }
+}
+
 TEST(Open, MissingAndEmptyFiles) {
   vztest::TempDir dir;
   int error = 7;
