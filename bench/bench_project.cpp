@@ -207,8 +207,10 @@ std::string many_text(int kind, int count) {
 }
 
 // One load, timed from memory given back to the system, as a load into a
-// fresh program starts: neither size finds the other's freed pages.
+// fresh program starts: neither size finds the other's freed pages, nor
+// the blocks kept of its edits.
 double load_seconds(const std::string &text) {
+  Edit::release_kept_blocks();
   malloc_trim(0);
   auto start = std::chrono::steady_clock::now();
   {

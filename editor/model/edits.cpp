@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/blockpool.h"
 #include "base/filesystem.h"
 #include "base/units.h"
 #include "editor/model/asset.h"
@@ -20,6 +21,20 @@ static Assets *project_assets(EDL *edl) {
   while (edl && edl->parent_edl) edl = edl->parent_edl;
   return edl ? edl->assets : nullptr;
 }
+
+// The kept blocks of edits: up to 256 MiB, the edits of a project of
+// about 100,000. Never destroyed, since edits may still be deleted by
+// other objects' destructors as the program ends.
+static BlockPool &edit_blocks() {
+  static BlockPool *pool = new BlockPool(size_t(256) << 20);
+  return *pool;
+}
+
+void *Edit::operator new(size_t size) { return edit_blocks().take(size); }
+
+void Edit::operator delete(void *block, size_t size) { edit_blocks().give(block, size); }
+
+void Edit::release_kept_blocks() { edit_blocks().release(); }
 
 static void copy_title(char *out, const char *text) { snprintf(out, EDIT_TITLE_SIZE, "%s", text); }
 

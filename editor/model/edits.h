@@ -6,6 +6,7 @@
 #ifndef EDITOR_MODEL_EDITS_H
 #define EDITOR_MODEL_EDITS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "base/linklist.h"
@@ -38,6 +39,13 @@ class Transition;
 
 class Edit : public ListItem<Edit> {
  public:
+  // Edits, plugins and transitions come in many, in a few sizes: their
+  // freed blocks are kept for the next ones (base/blockpool.h).
+  static void *operator new(size_t size);
+  static void operator delete(void *block, size_t size);
+  // Hands the kept blocks back to the allocator.
+  static void release_kept_blocks();
+
   Edit(EDL *edl, Edits *edits);
   Edit(EDL *edl, Track *track);
   ~Edit() override;
