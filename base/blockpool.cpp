@@ -4,6 +4,16 @@
 
 // The checker's region marks are no-ops in a build without it.
 #include <sanitizer/asan_interface.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define BLOCK_POOL_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLOCK_POOL_CHECKED 1
+#endif
+#endif
+#ifndef BLOCK_POOL_CHECKED
+#define BLOCK_POOL_CHECKED 0
+#endif
 
 BlockPool::BlockPool(size_t limit) : limit(limit) {}
 
@@ -20,8 +30,14 @@ void *BlockPool::take(size_t size) {
     std::lock_guard<std::mutex> hold(lock);
     Size *s = find(size);
     if (s && !s->blocks.empty()) {
-      void *block = s->blocks.back();
-      s->blocks.pop_back();
+      void *block;
+      if (BLOCK_POOL_CHECKED) {
+        block = s->blocks.front();
+        s->blocks.pop_front();
+      } else {
+        block = s->blocks.back();
+        s->blocks.pop_back();
+      }
       kept_bytes -= size;
       ASAN_UNPOISON_MEMORY_REGION(block, size);
       return block;

@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -19,7 +20,9 @@ class BlockPool {
   BlockPool &operator=(const BlockPool &) = delete;
   ~BlockPool();
 
-  // A block of SIZE bytes: a kept one of that size, else a new one.
+  // A block of SIZE bytes: a kept one of that size (the last given back;
+  // under AddressSanitizer the first, so that a block stays closed as long
+  // as it can), else a new one.
   void *take(size_t size);
   // BLOCK, of SIZE bytes, is free: it is kept, or handed back. Under
   // AddressSanitizer a kept block is closed, so that a use after it was
@@ -33,7 +36,7 @@ class BlockPool {
  private:
   struct Size {
     size_t size;
-    std::vector<void *> blocks;
+    std::deque<void *> blocks;
   };
   Size *find(size_t size);
 

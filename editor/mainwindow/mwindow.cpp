@@ -295,7 +295,10 @@ Plugin *MWindow::insert_effect(const char *title,
 void MWindow::show_plugin(Plugin *plugin) {
   plugin_gui_lock->lock("MWindow::show_plugin");
   for (int i = 0; i < plugin_guis->total; i++) {
-    if (plugin_guis->values[i]->plugin == plugin) {
+    // the window of an effect gone since, whose address PLUGIN now has,
+    // is not PLUGIN's
+    if (plugin_guis->values[i]->plugin == plugin &&
+        plugin_guis->values[i]->plugin_id == plugin->id) {
       plugin_guis->values[i]->raise_window();
       plugin_gui_lock->unlock();
       return;

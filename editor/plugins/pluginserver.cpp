@@ -78,6 +78,7 @@ void PluginServer::reset_parameters() {
   mwindow = nullptr;
   keyframe = nullptr;
   plugin = nullptr;
+  plugin_id = -1;
   edl = nullptr;
   preferences = nullptr;
   prompt = nullptr;
@@ -138,6 +139,7 @@ int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl,
   this->edl = edl;
   this->preferences = preferences;
   this->plugin = plugin;
+  plugin_id = plugin ? plugin->id : -1;
 
   int loaded_here = 0;
   if (!new_plugin) {

@@ -182,6 +182,9 @@ class PluginServer {
   MWindow *mwindow;
   KeyFrame *keyframe;
   Plugin *plugin;
+  // The id of PLUGIN when it was opened: a plug-in object made later at the
+  // same address is another effect.
+  int plugin_id;
   EDL *edl;
   Preferences *preferences;
   MenuEffectPrompt *prompt;

@@ -69,6 +69,13 @@ TEST(BlockPool, AKeptBlockIsClosedUntilItIsTakenAgain) {
   EXPECT_EQ(pool.take(64), block);
   EXPECT_FALSE(__asan_address_is_poisoned(block));
   EXPECT_FALSE(__asan_address_is_poisoned(block + 63));
+  // the block given back first is taken first, so that each stays closed
+  // as long as the pool allows
+  void *second = pool.take(64);
+  pool.give(block, 64);
+  pool.give(second, 64);
+  EXPECT_EQ(pool.take(64), block);
+  EXPECT_TRUE(__asan_address_is_poisoned(second));
   pool.give(block, 64);
 }
 #endif

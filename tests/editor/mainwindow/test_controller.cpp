@@ -35,6 +35,7 @@ TEST(ControllerServices, PluginWindowsCloseWhenTheirEffectGoesOrChanges) {
   for (int i = 0; i < 3; i++) {
     PluginServer *server = new PluginServer(titles[i], 1, 0, 0);
     server->plugin = plugins[i];
+    server->plugin_id = plugins[i]->id;
     plugins[i]->show = 1;
     mwindow.plugin_guis->append(server);
   }

@@ -151,6 +151,27 @@ TEST(PluginWindows, UpdateClosesTheWindowsOfEffectsAnEditRemoved) {
   EXPECT_EQ(kept->show, 1);
 }
 
+// A plug-in object made after another was deleted may take its address
+// (the allocator gives freed blocks out again): the window of the deleted
+// effect is not the new one's. Here the new effect at the old address is
+// the same object given a new id, as a new object there would have.
+TEST(PluginWindows, AWindowIsNotTakenForAnotherEffectAtItsEffectsAddress) {
+  Session s;
+  s.mwindow.show_plugin(s.effect);
+  ASSERT_EQ(s.mwindow.plugin_guis->total, 1);
+  PluginServer *old_window = s.window();
+  s.effect->id = EDL::next_id();
+  // showing the effect now at that address opens its own window
+  s.mwindow.show_plugin(s.effect);
+  ASSERT_EQ(s.mwindow.plugin_guis->total, 2);
+  EXPECT_EQ(s.mwindow.plugin_guis->values[1]->plugin_id, s.effect->id);
+  // and a refresh closes the old effect's window, not the new one's
+  s.mwindow.update_plugin_guis();
+  ASSERT_EQ(s.mwindow.plugin_guis->total, 1);
+  EXPECT_NE(s.mwindow.plugin_guis->values[0], old_window);
+  EXPECT_EQ(s.mwindow.plugin_guis->values[0]->plugin_id, s.effect->id);
+}
+
 TEST(PluginWindows, RenderSideDataReachesTheOpenWindowOfTheSameEffect) {
   Session s;
   RenderEngine engine(s.mwindow.plugindb, &s.mwindow);
