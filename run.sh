@@ -15,4 +15,7 @@ if [ ! -x "$build/editor/vizavuv" ]; then
   echo "run.sh: the editor program is not part of this build yet" >&2
   exit 1
 fi
+# The LADSPA plug-ins of the Debian packages become the audio effects, unless
+# LADSPA_PATH already names where to find them.
+export LADSPA_PATH="${LADSPA_PATH:-/usr/lib/ladspa}"
 exec "$build/editor/vizavuv" "$@"
