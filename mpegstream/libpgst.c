@@ -144,10 +144,8 @@ static int is_audio_signature(uint32_t bits) {
 static void read_signature(pgst_fs_t *fs, uint32_t *bits, uint32_t *bits2) {
   unsigned char head[8];
   pgstio_read_head(fs, head, sizeof(head));
-  *bits = (uint32_t)head[0] << 24 | (uint32_t)head[1] << 16 |
-          (uint32_t)head[2] << 8 | head[3];
-  *bits2 = (uint32_t)head[4] << 24 | (uint32_t)head[5] << 16 |
-           (uint32_t)head[6] << 8 | head[7];
+  *bits = pgstio_be32(head);
+  *bits2 = pgstio_be32(head + 4);
 }
 
 int pgst_get_file_type(pgst_t *file, pgst_t *old, int *toc_atracks,

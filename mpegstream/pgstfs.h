@@ -110,6 +110,12 @@ static inline uint32_t pgstio_read_int32(pgst_fs_t *fs) {
   return (a << 16) | pgstio_read_int16(fs);
 }
 
+/* The big-endian 32-bit number at P. */
+static inline uint32_t pgstio_be32(const unsigned char *p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 |
+         p[3];
+}
+
 /* True when no byte is left at the current position. */
 static inline int pgstio_eof(pgst_fs_t *fs) {
   pgstio_sync(fs);

@@ -25,11 +25,6 @@ typedef struct {
   int32_t program, vob_id, cell_id;
 } ifo_cell_t;
 
-static uint32_t be32(const unsigned char *p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 |
-         p[3];
-}
-
 static uint16_t be16(const unsigned char *p) {
   return (uint16_t)(p[0] << 8 | p[1]);
 }
@@ -51,7 +46,7 @@ static int ifo_read(pgst_fs_t *fs, int64_t offset, unsigned char *out,
  * word at LENGTH_AT; null when absent or not inside the file. */
 static unsigned char *ifo_table(pgst_fs_t *fs, const unsigned char *header,
                                 int at, int length_at, int64_t *size) {
-  uint32_t sector = be32(header + at);
+  uint32_t sector = pgstio_be32(header + at);
   *size = 0;
   if (!sector) return NULL;
   int64_t offset = (int64_t)sector * SECTOR;
@@ -60,7 +55,7 @@ static unsigned char *ifo_table(pgst_fs_t *fs, const unsigned char *header,
     fprintf(stderr, "ifo_table: table beyond the end of the file\n");
     return NULL;
   }
-  int64_t length = (int64_t)be32(first + length_at) + 1;
+  int64_t length = (int64_t)pgstio_be32(first + length_at) + 1;
   if (length < 8 || length > fs->total_bytes - offset) {
     fprintf(stderr, "ifo_table: table longer than the file\n");
     return NULL;
@@ -139,7 +134,7 @@ static unsigned char clamp_byte(double x) {
 static void read_palette(pgst_t *file, const unsigned char *pgcit,
                          int64_t size) {
   if (file->have_palette || !pgcit || size < 20 || be16(pgcit) < 1) return;
-  int64_t chain = be32(pgcit + 12);
+  int64_t chain = pgstio_be32(pgcit + 12);
   if (chain < 8 || chain > size - PGC_PALETTE - 64) return;
   const unsigned char *table = pgcit + chain + PGC_PALETTE;
   for (int i = 0; i < 16; i++) {
@@ -160,7 +155,7 @@ static ifo_cell_t *read_cells(const unsigned char *c_adt, int64_t size,
                               int *count) {
   *count = 0;
   if (!c_adt || size < 8) return NULL;
-  int64_t n = be32(c_adt + 4) / 12;
+  int64_t n = pgstio_be32(c_adt + 4) / 12;
   if (n > (size - 8) / 12)
     n = (size - 8) / 12; /* entries past the table do not exist */
   if (n <= 0) return NULL;
@@ -170,8 +165,8 @@ static ifo_cell_t *read_cells(const unsigned char *c_adt, int64_t size,
     const unsigned char *p = c_adt + 8 + 12 * i;
     cells[i].vob_id = be16(p);
     cells[i].cell_id = p[2];
-    cells[i].start = be32(p + 4);
-    cells[i].end = be32(p + 8);
+    cells[i].start = pgstio_be32(p + 4);
+    cells[i].end = pgstio_be32(p + 8);
   }
   /* stable insertion sort by first sector */
   for (int64_t i = 1; i < n; i++) {

@@ -192,6 +192,39 @@ typedef struct {
   int left, pos;
 } fast_bits_t;
 
+/* The slice reader's word as the fast reader's, and back. */
+static inline __attribute__((always_inline)) fast_bits_t fast_bits_of(
+    const pgst_slice_buffer_t *s) {
+  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  return b;
+}
+
+static inline __attribute__((always_inline)) void fast_bits_back(
+    pgst_slice_buffer_t *s, const fast_bits_t *b) {
+  s->bit_word = b->w;
+  s->bits_left = b->left;
+  s->read_pos = b->pos;
+}
+
+/* Tops up the fast reader's word B to 32 bits or more: away from the end of
+ * the slice by one 8-byte load, near it through pgst_slice_fill. */
+static inline __attribute__((always_inline)) void fast_refill(
+    pgst_slice_buffer_t *s, fast_bits_t *b) {
+  if (__builtin_expect(b->left >= 32, 1)) return;
+  if (__builtin_expect(b->pos + 8 <= s->filled, 1)) {
+    uint64_t chunk;
+    memcpy(&chunk, s->bytes + b->pos, 8);
+    b->w |= __builtin_bswap64(chunk) >> b->left;
+    int take = (64 - b->left) >> 3;
+    b->pos += take;
+    b->left += take * 8;
+  } else {
+    fast_bits_back(s, b);
+    pgst_slice_fill(s);
+    *b = fast_bits_of(s);
+  }
+}
+
 /* The fast reader of the same coefficients: one table lookup per code on
  * a 64-bit word held in registers. The word is topped up when fewer than
  * 32 bits are left (the longest code with its sign, or an escape, takes
@@ -206,51 +239,32 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
   const pgst_coef_t *const next = pgst_coef_table[intra_vlc ? 1 : 0];
   /* the first code of a non-intra block has a table of its own */
   const pgst_coef_t *table = intra ? next : pgst_coef_table[2];
-  uint64_t w = b->w;
-  int left = b->left;
-  int pos = b->pos;
+  fast_bits_t r = *b;
   for (;; table = next) {
-    if (__builtin_expect(left < 32, 0)) {
-      if (__builtin_expect(pos + 8 <= s->filled, 1)) {
-        uint64_t chunk;
-        memcpy(&chunk, s->bytes + pos, 8);
-        w |= __builtin_bswap64(chunk) >> left;
-        int take = (64 - left) >> 3;
-        pos += take;
-        left += take * 8;
-      } else {
-        s->bit_word = w;
-        s->bits_left = left;
-        s->read_pos = pos;
-        pgst_slice_fill(s);
-        w = s->bit_word;
-        left = s->bits_left;
-        pos = s->read_pos;
-      }
-    }
+    fast_refill(s, &r);
     int run, level, negative;
-    const pgst_coef_t *e = &table[w >> 54];
+    const pgst_coef_t *e = &table[r.w >> 54];
     if (__builtin_expect(e->run < PGST_DCT_EOB, 1)) {
       /* the entry's length takes the sign bit with the code, and the entry
        * gives the sign as a mask */
       run = e->run;
       level = e->level;
       negative = e->negative;
-      w <<= e->len;
-      left -= e->len;
+      r.w <<= e->len;
+      r.left -= e->len;
     } else if (e->run & PGST_DCT_SIGN_AFTER) {
       run = e->run & ~PGST_DCT_SIGN_AFTER;
       level = e->level;
-      w <<= e->len;
-      negative = -(int)(w >> 63);
-      w <<= 1;
-      left -= e->len + 1;
+      r.w <<= e->len;
+      negative = -(int)(r.w >> 63);
+      r.w <<= 1;
+      r.left -= e->len + 1;
     } else if (e->run == PGST_DCT_EOB) {
-      w <<= e->len;
-      left -= e->len;
+      r.w <<= e->len;
+      r.left -= e->len;
       break;
     } else if (e->run == PGST_DCT_LONG) {
-      e = &pgst_coef_long[w >> 48];
+      e = &pgst_coef_long[r.w >> 48];
       if (!e->len) {
         d->syntax_error = 1;
         break;
@@ -258,32 +272,32 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
       int n = e->len;
       run = e->run;
       level = e->level;
-      negative = -((int)(w >> (64 - n)) & 1);
-      w <<= n;
-      left -= n;
+      negative = -((int)(r.w >> (64 - n)) & 1);
+      r.w <<= n;
+      r.left -= n;
     } else { /* escape: 6 bits of run and the level */
-      w <<= e->len;
-      run = (int)(w >> 58);
-      w <<= 6;
-      left -= e->len + 6;
+      r.w <<= e->len;
+      run = (int)(r.w >> 58);
+      r.w <<= 6;
+      r.left -= e->len + 6;
       int value;
       if (mpeg2) {
-        value = (int)(w >> 52);
-        w <<= 12;
-        left -= 12;
+        value = (int)(r.w >> 52);
+        r.w <<= 12;
+        r.left -= 12;
         if ((value & 2047) == 0) {
           d->syntax_error = 1;
           break;
         }
         if (value >= 2048) value -= 4096;
       } else {
-        value = (int)(w >> 56);
-        w <<= 8;
-        left -= 8;
+        value = (int)(r.w >> 56);
+        r.w <<= 8;
+        r.left -= 8;
         if (value == 0 || value == 128) {
-          int more = (int)(w >> 56);
-          w <<= 8;
-          left -= 8;
+          int more = (int)(r.w >> 56);
+          r.w <<= 8;
+          r.left -= 8;
           value = value ? more - 256 : more;
         } else if (value > 128) {
           value -= 256;
@@ -300,9 +314,7 @@ static inline __attribute__((always_inline)) void read_coefficients_word(
     store_coefficient(block, step, position, level, negative, mpeg2, intra);
     position++;
   }
-  b->w = w;
-  b->left = left;
-  b->pos = pos;
+  *b = r;
   if (position >= 2) *ac = 1;
 }
 
@@ -312,12 +324,10 @@ static inline __attribute__((always_inline)) void read_coefficients_fast(
     int32_t *ac, int position, const int32_t *step, int mpeg2, int intra,
     int intra_vlc) {
   if (s->bits_left < 32) pgst_slice_fill(s);
-  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  fast_bits_t b = fast_bits_of(s);
   read_coefficients_word(d, s, &b, block, ac, position, step, mpeg2, intra,
                          intra_vlc);
-  s->bit_word = b.w;
-  s->bits_left = b.left;
-  s->read_pos = b.pos;
+  fast_bits_back(s, &b);
 }
 
 /* Either reader, as the slice asks; K picks the set of quantiser steps. */
@@ -405,38 +415,14 @@ void pgstvideo_getmpg2interblocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
                                              : v->chroma_non_intra_matrix,
                        scan);
   if (s->bits_left < 32) pgst_slice_fill(s);
-  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  fast_bits_t b = fast_bits_of(s);
   for (int k = 0; k < bpm; k++) {
     if (!(cbp & (1 << (bpm - 1 - k)))) continue;
     read_coefficients_word(d, s, &b, d->blocks[k], &d->block_ac[k], 0,
                            k < 4 ? luma : chroma, 1, 0, 0);
     if (d->syntax_error) break;
   }
-  s->bit_word = b.w;
-  s->bits_left = b.left;
-  s->read_pos = b.pos;
-}
-
-/* Tops up the fast reader's word B to 32 bits or more, as its loop does. */
-static inline __attribute__((always_inline)) void fast_refill(
-    pgst_slice_buffer_t *s, fast_bits_t *b) {
-  if (b->left >= 32) return;
-  if (__builtin_expect(b->pos + 8 <= s->filled, 1)) {
-    uint64_t chunk;
-    memcpy(&chunk, s->bytes + b->pos, 8);
-    b->w |= __builtin_bswap64(chunk) >> b->left;
-    int take = (64 - b->left) >> 3;
-    b->pos += take;
-    b->left += take * 8;
-  } else {
-    s->bit_word = b->w;
-    s->bits_left = b->left;
-    s->read_pos = b->pos;
-    pgst_slice_fill(s);
-    b->w = s->bit_word;
-    b->left = s->bits_left;
-    b->pos = s->read_pos;
-  }
+  fast_bits_back(s, &b);
 }
 
 /* Takes N bits (0 to 32) of the fast reader's word B. */
@@ -485,19 +471,22 @@ void pgstvideo_getmpg2intrablocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
   pgst_slice_buffer_t *s = d->slice;
   const unsigned char *scan =
       v->alternate_scan ? v->scan_alternate : v->scan_zigzag;
-  const int32_t *chroma_matrix =
-      v->chroma_format == 1 ? v->intra_matrix : v->chroma_intra_matrix;
+  const int32_t *luma = NULL, *chroma = NULL;
+  if (cbp >> (bpm - 4)) luma = steps_for(d, 0, v->intra_matrix, scan);
+  if (cbp & ((1 << (bpm - 4)) - 1))
+    chroma = steps_for(
+        d, 2, v->chroma_format == 1 ? v->intra_matrix : v->chroma_intra_matrix,
+        scan);
   const int dc_scale = 1 << (3 - v->intra_dc_precision);
   const int intra_vlc = v->intra_vlc_format;
-  fast_bits_t b = {s->bit_word, s->bits_left, s->read_pos};
+  fast_bits_t b = fast_bits_of(s);
   for (int k = 0; k < bpm; k++) {
     if (!(cbp & (1 << (bpm - 1 - k)))) continue;
     int16_t *block = d->blocks[k];
     int cc = k < 4 ? 0 : 1 + (k & 1);
     d->dc_pred[cc] += fast_intra_dc(s, &b, cc);
     block[0] = (int16_t)saturate(d->dc_pred[cc] * dc_scale);
-    const int32_t *step = cc ? steps_for(d, 2, chroma_matrix, scan)
-                             : steps_for(d, 0, v->intra_matrix, scan);
+    const int32_t *step = cc ? chroma : luma;
     if (intra_vlc)
       read_coefficients_word(d, s, &b, block, &d->block_ac[k], 1, step, 1, 1,
                              1);
@@ -506,9 +495,7 @@ void pgstvideo_getmpg2intrablocks(pgst_slice_decoder_t *d, pgstvideo_t *v,
                              0);
     if (d->syntax_error) break;
   }
-  s->bit_word = b.w;
-  s->bits_left = b.left;
-  s->read_pos = b.pos;
+  fast_bits_back(s, &b);
 }
 
 int pgstvideo_clearblock(pgst_slice_decoder_t *d, int first, int count) {
