@@ -297,8 +297,7 @@ void MWindow::show_plugin(Plugin *plugin) {
   for (int i = 0; i < plugin_guis->total; i++) {
     // the window of an effect gone since, whose address PLUGIN now has,
     // is not PLUGIN's
-    if (plugin_guis->values[i]->plugin == plugin &&
-        plugin_guis->values[i]->plugin_id == plugin->id) {
+    if (plugin_guis->values[i]->shows(plugin)) {
       plugin_guis->values[i]->raise_window();
       plugin_gui_lock->unlock();
       return;

@@ -174,22 +174,22 @@ void MWindow::set_labels_follow_edits(int value) {
   if (edl) edl->session->labels_follow_edits = value;
 }
 
-// The project's plug-in SHOWN while it is still the effect of SHOWN_ID, or
-// null: a plug-in made later at the same address is another.
-static Plugin *find_plugin(EDL *edl, Plugin *shown, int shown_id) {
-  if (!edl || !shown) return nullptr;
+// The project's plug-in that SERVER was opened for, or null when it left
+// the project (a plug-in made later at its address is another).
+static Plugin *find_plugin(EDL *edl, const PluginServer *server) {
+  if (!edl) return nullptr;
   for (Track *track = edl->tracks->first; track; track = track->next)
     for (int i = 0; i < track->plugin_set.total; i++)
       for (Edit *edit = track->plugin_set.values[i]->first; edit;
            edit = edit->next)
-        if (edit == shown && edit->id == shown_id) return (Plugin *)edit;
+        if (server->shows((Plugin *)edit)) return (Plugin *)edit;
   return nullptr;
 }
 
 void MWindow::close_stale_plugin_guis(int retitled) {
   for (int i = 0; i < plugin_guis->total;) {
     PluginServer *server = plugin_guis->values[i];
-    Plugin *plugin = find_plugin(edl, server->plugin, server->plugin_id);
+    Plugin *plugin = find_plugin(edl, server);
     if (!plugin) {
       // Gone from the project: its plug-in is not touched again.
       for (int j = i; j + 1 < plugin_guis->total; j++)

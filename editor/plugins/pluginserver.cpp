@@ -133,6 +133,10 @@ void PluginServer::unload_library() {
   library = nullptr;
 }
 
+bool PluginServer::shows(const Plugin *p) const {
+  return p && plugin == p && plugin_id == p->id;
+}
+
 int PluginServer::open_plugin(int master, Preferences *preferences, EDL *edl,
                               Plugin *plugin, int lad_index) {
   if (plugin_open) return PLUGINSERVER_OK;

@@ -185,6 +185,9 @@ class PluginServer {
   // The id of PLUGIN when it was opened: a plug-in object made later at the
   // same address is another effect.
   int plugin_id;
+  // Whether this server was opened for the effect P (and not for one that
+  // had its address before).
+  bool shows(const Plugin *p) const;
   EDL *edl;
   Preferences *preferences;
   MenuEffectPrompt *prompt;
