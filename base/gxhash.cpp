@@ -211,11 +211,6 @@ int GX_Hash::save_string(char *&string) {
   return 0;
 }
 
-int GX_Hash::position(const char *name) {
-  std::lock_guard<std::mutex> hold(lookup_lock);
-  return find_position(name, nullptr);
-}
-
 int GX_Hash::find_position(const char *name, IndexSlot **free_slot) {
   if (!use_index) {
     // The first bytes are compared before the texts: most keys differ
@@ -282,8 +277,8 @@ GX_Hash::IndexSlot &GX_Hash::index_slot(const char *name, uint32_t hash) {
 }
 
 char *GX_Hash::find(const char *name) {
-  int i = position(name);
-  return i < 0 ? 0 : values[i];
+  int i = find_position(name, nullptr);
+  return i < 0 ? nullptr : values[i];
 }
 
 void GX_Hash::append(const char *name, const char *data) {
@@ -297,23 +292,20 @@ int GX_Hash::update(const char *name, const char *data) {
   // The whole change is made under the lock, so that a reader or a save on
   // another thread never sees a moved table or a freed value.
   std::lock_guard<std::mutex> hold(lookup_lock);
-  int i;
-  {
-    IndexSlot *free_slot = nullptr;
-    i = find_position(name, &free_slot);
-    if (i < 0) {
-      append(name, data);
-      // A new key of an indexed table takes the free slot its lookup found,
-      // with the hash computed there, when every earlier pair is indexed
-      // and the index keeps room: it is not hashed again at the next lookup.
-      if (free_slot && indexed == total - 1 &&
-          (size_t)total * 2 <= index_slots.size()) {
-        free_slot->position = indexed;
-        if (distinct == indexed) distinct++;
-        indexed++;
-      }
-      return 1;
+  IndexSlot *free_slot = nullptr;
+  int i = find_position(name, &free_slot);
+  if (i < 0) {
+    append(name, data);
+    // A new key of an indexed table takes the free slot its lookup found,
+    // with the hash computed there, when every earlier pair is indexed
+    // and the index keeps room: it is not hashed again at the next lookup.
+    if (free_slot && indexed == total - 1 &&
+        (size_t)total * 2 <= index_slots.size()) {
+      free_slot->position = indexed;
+      if (distinct == indexed) distinct++;
+      indexed++;
     }
+    return 1;
   }
   // Copy first: DATA may be the value being replaced.
   char *copy = copy_text(data);
@@ -403,34 +395,34 @@ long long value_long(const char *stored, long long default_) {
 // free it as soon as the lock is let go.
 char *GX_Hash::get(const char *name, char *value) {
   std::lock_guard<std::mutex> hold(lookup_lock);
-  int i = find_position(name, nullptr);
-  if (i < 0) return value;
-  value_text(values[i], value);
-  return values[i];
+  char *stored = find(name);
+  if (!stored) return value;
+  value_text(stored, value);
+  return stored;
 }
 
 int GX_Hash::get(const char *name, int default_) {
   std::lock_guard<std::mutex> hold(lookup_lock);
-  int i = find_position(name, nullptr);
-  return i >= 0 ? value_int(values[i]) : default_;
+  char *stored = find(name);
+  return stored ? value_int(stored) : default_;
 }
 
 long long GX_Hash::get(const char *name, long long default_) {
   std::lock_guard<std::mutex> hold(lookup_lock);
-  int i = find_position(name, nullptr);
-  return i >= 0 ? value_long(values[i], default_) : default_;
+  char *stored = find(name);
+  return stored ? value_long(stored, default_) : default_;
 }
 
 float GX_Hash::get(const char *name, float default_) {
   std::lock_guard<std::mutex> hold(lookup_lock);
-  int i = find_position(name, nullptr);
-  return i >= 0 ? (float)strtod(values[i], 0) : default_;
+  char *stored = find(name);
+  return stored ? (float)strtod(stored, 0) : default_;
 }
 
 double GX_Hash::get(const char *name, double default_) {
   std::lock_guard<std::mutex> hold(lookup_lock);
-  int i = find_position(name, nullptr);
-  return i >= 0 ? strtod(values[i], 0) : default_;
+  char *stored = find(name);
+  return stored ? strtod(stored, 0) : default_;
 }
 
 int GX_Hash::equivalent(GX_Hash *ptr) {

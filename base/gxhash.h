@@ -76,10 +76,9 @@ class GX_Hash {
 
  private:
   void clear();
-  // The stored value of the first pair with this key, or null.
+  // The stored value of the first pair with this key, or null; the caller
+  // holds lookup_lock.
   char *find(const char *name);
-  // The position of the first pair with this key, or -1.
-  int position(const char *name);
   void append(const char *name, const char *data);
   // The texts of appended pairs live in a few large blocks, so a table read
   // from a file of thousands of lines makes a few allocations, not two a
