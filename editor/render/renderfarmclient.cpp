@@ -178,10 +178,9 @@ int RenderFarmClient::wait_once(int fd) {
   return fd >= 0 && ready > 0 && fds[0].revents;
 }
 
-int RenderFarmClient::wait_for_master(int fd) {
+void RenderFarmClient::wait_for_master(int fd) {
   while (!wait_once(fd)) {
   }
-  return 1;
 }
 
 int RenderFarmClient::main_loop() {

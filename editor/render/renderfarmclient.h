@@ -82,8 +82,8 @@ class RenderFarmClient {
   };
   std::vector<Connection> connections;
   // Waits until FD can accept; reaps the connection processes that end
-  // meanwhile. Returns 1.
-  int wait_for_master(int fd);
+  // meanwhile.
+  void wait_for_master(int fd);
   // One wait until FD (when not -1) can accept, a connection process ends
   // or a signal from outside waits for its report (which then ends the
   // process). 1 when FD is ready.
