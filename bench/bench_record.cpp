@@ -47,11 +47,26 @@
 namespace {
 
 const int kRate = 48000, kW = 1920, kH = 1080;
+// The pictures' rate of the sources and of the movies made to compare.
+const int kFrameRate = 30;
+// The length of the unpaced take and of the copy made to compare with it.
+const double kTakeSeconds = 20;
 // Unpaced sources run this many times real time.
 const double kUnpaced = 50;
 // Sources that hand out sound and pictures as fast as the recorder takes
 // them: the pipe's room and the recorder's reads are then the only pace.
 const double kUnbounded = 1e9;
+
+// One second of the sine, whole cycles of 440 Hz: read in turn, it is the
+// sine of every sample, made once instead of at each.
+const std::vector<int16_t> &sine_second() {
+  static const std::vector<int16_t> sine = [] {
+    std::vector<int16_t> table(kRate);
+    for (int i = 0; i < kRate; i++) table[i] = (int16_t)(16000 * sin(2 * M_PI * 440.0 * i / kRate));
+    return table;
+  }();
+  return sine;
+}
 
 std::string &folder() {
   static std::string dir;
@@ -92,10 +107,7 @@ class AudioFeed {
 
  private:
   void serve() {
-    // One second of the sine, whole cycles of 440 Hz: read in turn, it is
-    // the sine of every sample, made once instead of at each.
-    std::vector<int16_t> sine(kRate);
-    for (int i = 0; i < kRate; i++) sine[i] = (int16_t)(16000 * sin(2 * M_PI * 440.0 * i / kRate));
+    const std::vector<int16_t> &sine = sine_second();
     std::vector<int16_t> chunk(1024 * 2);
     while (running) {
       int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
@@ -181,7 +193,7 @@ struct Project {
     vin->driver = driver;
     vin->w = kW;
     vin->h = kH;
-    vin->in_framerate = 30;
+    vin->in_framerate = kFrameRate;
     mwindow.edl = edl;
     mwindow.defaults = &defaults;
     mwindow.preferences = &preferences;
@@ -273,7 +285,7 @@ void real_time_span(benchmark::State &state) {
 }
 
 void compressed_unpaced(benchmark::State &state) {
-  double seconds = 20;
+  const double seconds = kTakeSeconds;
   int64_t behind = 0, frames = 0;
   double wall = 1;
   if (mjpeg_frame().empty()) {
@@ -297,10 +309,11 @@ void compressed_unpaced(benchmark::State &state) {
 // The sine the sound stand-in hands out, as many seconds of it as raw
 // 16-bit big-endian stereo, the samples a take writes as "twos".
 std::string sine_twos(int seconds) {
+  const std::vector<int16_t> &sine = sine_second();
   std::string data;
   data.reserve((size_t)seconds * kRate * 4);
   for (int64_t i = 0; i < (int64_t)seconds * kRate; i++) {
-    int16_t value = (int16_t)(16000 * sin(2 * M_PI * 440.0 * (i % kRate) / kRate));
+    int16_t value = sine[i % kRate];
     char sample[2] = {(char)((uint16_t)value >> 8), (char)value};
     data.append(sample, 2).append(sample, 2);
   }
@@ -311,7 +324,7 @@ std::string sine_twos(int seconds) {
 // sound into a movie, which is then synced to the disk as a take is when
 // it ends: the same bytes reach the disk as the take's.
 void ffmpeg_copy_frames(benchmark::State &state) {
-  const int seconds = 20;
+  const int seconds = (int)kTakeSeconds;
   std::string stream = folder() + "/frames.mjpeg", sound = folder() + "/sound.raw";
   std::string movie = folder() + "/copy.mov";
   {
@@ -321,7 +334,7 @@ void ffmpeg_copy_frames(benchmark::State &state) {
       if (file) fclose(file);
       return;
     }
-    for (int i = 0; i < seconds * 30; i++)
+    for (int i = 0; i < seconds * kFrameRate; i++)
       fwrite(mjpeg_frame().data(), 1, mjpeg_frame().size(), file);
     fclose(file);
     file = fopen(sound.c_str(), "wb");
@@ -333,9 +346,9 @@ void ffmpeg_copy_frames(benchmark::State &state) {
     fwrite(samples.data(), 1, samples.size(), file);
     fclose(file);
   }
-  std::string cmd = "ffmpeg -nostdin -y -v error -f mjpeg -framerate 30 -i " + stream +
-                    " -f s16be -ar 48000 -ac 2 -i " + sound + " -map 0:v -map 1:a -c copy -f mov " +
-                    movie;
+  std::string cmd = "ffmpeg -nostdin -y -v error -f mjpeg -framerate " +
+                    std::to_string(kFrameRate) + " -i " + stream + " -f s16be -ar 48000 -ac 2 -i " +
+                    sound + " -map 0:v -map 1:a -c copy -f mov " + movie;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
@@ -374,7 +387,7 @@ void uncompressed_write(benchmark::State &state) {
 // dd writing the bytes of those frames to the same folder, and syncing
 // them to the disk at its end as a take is.
 void dd_write(benchmark::State &state) {
-  int64_t megabytes = (int64_t)(kWriteSeconds * 30 * kW * kH * 3 / 1048576);
+  int64_t megabytes = (int64_t)(kWriteSeconds * kFrameRate * kW * kH * 3 / 1048576);
   std::string target = folder() + "/dd.bin";
   std::string cmd = "dd if=/dev/zero of=" + target +
                     " bs=1M conv=fdatasync count=" + std::to_string(megabytes) + " 2>/dev/null";
