@@ -9,14 +9,19 @@
 const char *TimeEntry::day_table[TIMEENTRY_DAYS] = {"Sun", "Mon", "Tue", "Wed",
                                                     "Thu", "Fri", "Sat", "*"};
 
+template <class T>
+void TimeEntry::set_value(T *target, T value, const char *title) {
+  if (lock) lock->lock(title);
+  *target = value;
+  if (lock) lock->unlock();
+}
+
 DayText::DayText(TimeEntry *entry, int x, int y, const char *text)
     : GX_TextBox(x, y, 50, 1, text, 1, MEDIUMFONT), entry(entry) {}
 
 int DayText::handle_event() {
-  int day = TimeEntry::text_to_day(get_text());
-  if (entry->lock) entry->lock->lock("DayText::handle_event");
-  *entry->day = day;
-  if (entry->lock) entry->lock->unlock();
+  entry->set_value(entry->day, TimeEntry::text_to_day(get_text()),
+                   "DayText::handle_event");
   entry->handle_event();
   return 1;
 }
@@ -69,19 +74,16 @@ int TimeEntry::text_to_day(const char *text) {
 
 void TimeEntry::step_day(int delta) {
   if (!day) return;
-  if (lock) lock->lock("TimeEntry::step_day");
-  *day = (*day + delta + TIMEENTRY_DAYS) % TIMEENTRY_DAYS;
-  if (lock) lock->unlock();
+  set_value(day, (*day + delta + TIMEENTRY_DAYS) % TIMEENTRY_DAYS,
+            "TimeEntry::step_day");
   if (day_text) day_text->update(day_table[*day]);
   handle_event();
 }
 
 void TimeEntry::time_changed(const char *text) {
   if (time) {
-    double seconds = Units::text_to_seconds(text, 48000, time_format, 0, 0);
-    if (lock) lock->lock("TimeEntry::time_changed");
-    *time = seconds;
-    if (lock) lock->unlock();
+    set_value(time, Units::text_to_seconds(text, 48000, time_format, 0, 0),
+              "TimeEntry::time_changed");
   }
   handle_event();
 }

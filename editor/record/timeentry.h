@@ -72,6 +72,12 @@ class TimeEntry {
   DayText *day_text;
   DayTumbler *tumbler;
   TimeTextBox *text;
+
+ private:
+  friend class DayText;
+  // Writes VALUE to TARGET under lock, when one is set.
+  template <class T>
+  void set_value(T *target, T value, const char *title);
 };
 
 #endif
