@@ -177,10 +177,7 @@ class DeferredSignalTest : public ::testing::TestWithParam<DeferredCase> {};
 
 // Whether thread TID of this process sleeps (in the loop's poll).
 bool sleeping(pid_t tid) {
-  std::string stat;
-  if (!vztest::read_file("/proc/self/task/" + std::to_string(tid) + "/stat", stat)) return false;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+  return vztest::proc_state("/proc/self/task/" + std::to_string(tid) + "/stat") == 'S';
 }
 
 TEST_P(DeferredSignalTest, IsReportedByTheLoopThatPollsForIt) {

@@ -100,6 +100,13 @@ bool write_file(const std::string &path, const std::string &data) {
   return write_file(path, data.data(), data.size());
 }
 
+char proc_state(const std::string &stat_path) {
+  std::string stat;
+  if (!read_file(stat_path, stat)) return '?';
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 std::string source_dir() {
   const char *dir = getenv("VZ_SOURCE_DIR");
   return dir ? dir : ".";

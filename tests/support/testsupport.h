@@ -43,6 +43,10 @@ bool read_file(const std::string &path, std::string &data);
 bool read_file(const std::string &path, std::vector<uint8_t> &data);
 bool write_file(const std::string &path, const void *data, size_t size);
 bool write_file(const std::string &path, const std::string &data);
+// The state letter of a process or thread ('R', 'S', 'Z' ...) from its
+// /proc stat file at STAT_PATH: the field after the last ')', since the
+// name before it may hold any character. '?' when it cannot be read.
+char proc_state(const std::string &stat_path);
 
 // Polls PRED every 5 ms for at most TIMEOUT_MS: true once it holds. Tests
 // wait for the event they need this way, never for a fixed time.

@@ -128,10 +128,8 @@ bool catches_term(pid_t pid) {
 }
 
 bool alive(pid_t pid) {
-  std::string stat;
-  if (!vztest::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+  char state = vztest::proc_state("/proc/" + std::to_string(pid) + "/stat");
+  return state != '?' && state != 'Z';
 }
 
 // A screenshot of a window as 8-bit RGB pixels.

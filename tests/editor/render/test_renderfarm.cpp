@@ -899,13 +899,8 @@ TEST(RenderFarmNode, RefusesMastersNotAllowedAndListensOnlyOnItsAddress) {
 // The connection processes of the node, each with its state letter.
 std::vector<std::pair<pid_t, char>> connection_states(const Node &node) {
   std::vector<std::pair<pid_t, char>> states;
-  for (pid_t child : node.children()) {
-    std::string stat;
-    vztest::read_file("/proc/" + std::to_string(child) + "/stat", stat);
-    size_t paren = stat.rfind(')');
-    states.push_back(
-        {child, paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?'});
-  }
+  for (pid_t child : node.children())
+    states.push_back({child, vztest::proc_state("/proc/" + std::to_string(child) + "/stat")});
   return states;
 }
 
