@@ -130,11 +130,6 @@ static int threads_of_this_process() {
   return threads;
 }
 
-static void reap(pid_t pid, int options) {
-  while (waitpid(pid, nullptr, options) < 0 && errno == EINTR) {
-  }
-}
-
 void RenderFarmClient::watch_connection(pid_t pid) {
   int fd = (int)syscall(SYS_pidfd_open, pid, 0);
   connections.push_back({pid, fd < 0 ? -1 : fd});
