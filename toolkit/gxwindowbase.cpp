@@ -810,6 +810,13 @@ int GX_WindowBase::show_window(int flush) {
   return 0;
 }
 
+void GX_WindowBase::set_shown(int shown, int flush) {
+  if (shown && hidden)
+    show_window(flush);
+  else if (!shown && !hidden)
+    hide_window(flush);
+}
+
 int GX_WindowBase::raise_window(int flush) {
   XRaiseWindow(top_level->display, win);
   if (flush) XFlush(top_level->display);

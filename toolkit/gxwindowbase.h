@@ -179,6 +179,9 @@ class GX_WindowBase : public GX_RelocatableWidget {
   // Showing, moving, titles
   int hide_window(int flush = 1);
   int show_window(int flush = 1);
+  // Shows the window when SHOWN and hides it otherwise; does nothing when
+  // it is already in that state.
+  void set_shown(int shown, int flush = 1);
   int raise_window(int flush = 1);
   int reposition_window(int x, int y, int w = -1, int h = -1);
   // Moves X and Y, and when CAN_RESIZE shrinks W and H, so that the

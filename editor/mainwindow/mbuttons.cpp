@@ -34,11 +34,7 @@ void MButtons::create_objects() {
 void MButtons::fit_buttons() {
   for (int i = 0; i < subwindows->total; i++) {
     GX_WindowBase *button = subwindows->values[i];
-    bool fits = button->get_x() + button->get_w() <= get_w();
-    if (fits && button->get_hidden())
-      button->show_window(0);
-    else if (!fits && !button->get_hidden())
-      button->hide_window(0);
+    button->set_shown(button->get_x() + button->get_w() <= get_w(), 0);
   }
 }
 

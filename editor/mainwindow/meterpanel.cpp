@@ -70,13 +70,8 @@ void MeterPanel::set_meters(int count, int visible) {
 
 // The column is kept while hidden, so showing it again needs no rebuild.
 void MeterPanel::show_meters(int visible) {
-  for (int i = 0; i < meters.total; i++) {
-    MeterMeter *meter = meters.values[i];
-    if (visible && meter->get_hidden())
-      meter->show_window(0);
-    else if (!visible && !meter->get_hidden())
-      meter->hide_window(0);
-  }
+  for (int i = 0; i < meters.total; i++)
+    meters.values[i]->set_shown(visible, 0);
   subwindow->flush();
 }
 

@@ -262,12 +262,7 @@ void ZoomBar::place_widgets() {
       from_value->get_w() + 5 + length_value->get_w() + 5 + to_value->get_w();
   bool autos = x + autos_w + times_w <= get_w();
   GX_WindowBase *range[] = {auto_type, auto_min, auto_text, auto_max};
-  for (GX_WindowBase *widget : range) {
-    if (autos && widget->get_hidden())
-      widget->show_window(0);
-    else if (!autos && !widget->get_hidden())
-      widget->hide_window(0);
-  }
+  for (GX_WindowBase *widget : range) widget->set_shown(autos, 0);
   int y = auto_min->get_y();
   if (autos) {
     x += 10;
@@ -289,13 +284,8 @@ void ZoomBar::place_widgets() {
   to_value->reposition_window(x, y);
   // Narrower still: the time boxes give way from the right.
   GX_WindowBase *times[] = {from_value, length_value, to_value};
-  for (GX_WindowBase *box : times) {
-    bool fits = box->get_x() + box->get_w() <= get_w();
-    if (fits && box->get_hidden())
-      box->show_window(0);
-    else if (!fits && !box->get_hidden())
-      box->hide_window(0);
-  }
+  for (GX_WindowBase *box : times)
+    box->set_shown(box->get_x() + box->get_w() <= get_w(), 0);
 }
 
 void ZoomBar::update() {
