@@ -5,8 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <initializer_list>
-
 #include "base/timer.h"
 #include "toolkit/gxclipboard.h"
 #include "toolkit/gxresources.h"
@@ -343,14 +341,11 @@ int GX_TextBox::set_keypress_draw(int value) {
 int GX_TextBox::set_selection(int start, int end, int ibeam) {
   // Whatever the caller asks, the positions stay inside the text.
   int length = text_len();
-  auto inside = [length](int position) {
-    return position < 0 ? 0 : position > length ? length : position;
-  };
-  start = inside(start);
-  end = inside(end);
+  start = inside_text(start, length);
+  end = inside_text(end, length);
   selection_start = start < end ? start : end;
   selection_end = start < end ? end : start;
-  ibeam_letter = inside(ibeam);
+  ibeam_letter = inside_text(ibeam, length);
   draw();
   return 0;
 }
@@ -373,10 +368,7 @@ int GX_TextBox::select_whole_text(int select) {
 }
 
 int GX_TextBox::set_ibeam_letter(int position, int redraw) {
-  int length = text_len();
-  if (position < 0) position = 0;
-  if (position > length) position = length;
-  ibeam_letter = position;
+  ibeam_letter = inside_text(position, text_len());
   if (redraw) draw();
   return 0;
 }
@@ -392,8 +384,7 @@ int GX_TextBox::insert_text(const char *string, int length) {
   if (!string) string = "";
   if (length < 0) length = (int)strlen(string);
   int old_length = text_len();
-  if (ibeam_letter < 0) ibeam_letter = 0;
-  if (ibeam_letter > old_length) ibeam_letter = old_length;
+  ibeam_letter = inside_text(ibeam_letter, old_length);
   // What does not fit is cut, at a character boundary.
   length = (int)gx_utf8_fit(string, length, max_text - old_length);
   memmove(text + ibeam_letter + length, text + ibeam_letter,
@@ -413,8 +404,7 @@ void GX_TextBox::delete_selection(int start, int end, int text_len) {
   // text: past the deleted letters they move back with the text after them,
   // inside them they go to where the letters were.
   int removed = end - start;
-  for (int *position : {&ibeam_letter, &selection_start, &selection_end,
-                        &anchor_start, &anchor_end}) {
+  for (int *position : text_positions()) {
     if (*position > end)
       *position -= removed;
     else if (*position > start)
@@ -423,12 +413,18 @@ void GX_TextBox::delete_selection(int start, int end, int text_len) {
   apply_mask(0);
   // A mask may have changed the length: everything stays inside the text.
   int length = this->text_len();
-  for (int *position : {&ibeam_letter, &selection_start, &selection_end,
-                        &anchor_start, &anchor_end}) {
-    if (*position < 0) *position = 0;
-    if (*position > length) *position = length;
-  }
+  for (int *position : text_positions())
+    *position = inside_text(*position, length);
   if (selection_start > selection_end) selection_start = selection_end;
+}
+
+int GX_TextBox::inside_text(int position, int length) {
+  return position < 0 ? 0 : position > length ? length : position;
+}
+
+std::array<int *, 5> GX_TextBox::text_positions() {
+  return {&ibeam_letter, &selection_start, &selection_end, &anchor_start,
+          &anchor_end};
 }
 
 void GX_TextBox::apply_mask(int ibeam_adjust) {

@@ -6,6 +6,7 @@
 #define TOOLKIT_GXTEXTBOX_H
 
 #include <stdint.h>
+#include <array>
 
 #include "toolkit/gxsubwindow.h"
 #include "toolkit/gxwidget.h"
@@ -119,6 +120,11 @@ class GX_TextBox : public GX_SubWindow {
   int end_move();
   int end_edit();
   int text_len();
+  // POSITION moved to the nearest place inside a text of LENGTH letters.
+  static int inside_text(int position, int length);
+  // The cursor, the selection ends and their anchors: every position into
+  // the text that an edit must move with it.
+  std::array<int *, 5> text_positions();
 };
 
 #endif
