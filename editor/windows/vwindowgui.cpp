@@ -213,15 +213,17 @@ void VWindowGUI::create_objects() {
 int VWindowGUI::transport_x() {
   Theme *theme = mwindow->theme;
   if (theme->vtransport_y != theme->vedit_y || !edit_panel) return theme->vtransport_x;
-  return theme->vedit_x + edit_panel->get_w() + 10;
+  return transport_x_beside_edit();
+}
+
+int VWindowGUI::transport_x_beside_edit() {
+  return mwindow->theme->vedit_x + edit_panel->get_w() + 10;
 }
 
 int VWindowGUI::controls_fit_one_row() {
   if (!edit_panel) return 1;
-  Theme *theme = mwindow->theme;
-  int transport_end =
-      theme->vedit_x + edit_panel->get_w() + 10 + PlayTransport::get_transport_width(mwindow);
-  return transport_end + 10 <= theme->vclock_x;
+  int transport_end = transport_x_beside_edit() + PlayTransport::get_transport_width(mwindow);
+  return transport_end + 10 <= mwindow->theme->vclock_x;
 }
 
 void VWindowGUI::change_source(EDL *edl, const char *title) {

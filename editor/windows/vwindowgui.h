@@ -114,6 +114,8 @@ class VWindowGUI : public GX_Window {
   // Where the transport starts: right of the edit buttons on their row,
   // else at the theme's place.
   int transport_x();
+  // Where the transport starts when it shares the edit buttons' row.
+  int transport_x_beside_edit();
   // Moves every widget to where the theme's layout for the current size
   // puts it.
   void place_widgets();
