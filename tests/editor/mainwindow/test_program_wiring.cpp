@@ -665,8 +665,6 @@ TEST_F(ProgramWiring, SettingsMenuTicksFollowTheSessionFromTheStart) {
   EXPECT_FALSE(menus[0] == menus[1]) << "the ticks do not follow the session";
 }
 
-// An edit changes the project: closing the program after one asks whether
-// to save it (No ends it), closing an untouched project ends it at once.
 // Closing the main window while the compositor plays sound: the program
 // ends at once with status 0 and writes its settings and its backup as a
 // quit at rest does, however the compositor's and the other windows'
@@ -693,8 +691,10 @@ TEST_F(ProgramWiring, ClosingWhilePlayingEndsAndSavesTheSettings) {
         30))
         << "nothing loud was played";
     progdriver::send_close(display, main_window);
-    // A loaded project counts as changed: the question is answered no.
-    Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+    // A loaded project counts as changed: the question is answered no. Focus
+    // can go only to a window on the screen: the question is named before it
+    // is mapped.
+    Window question = progdriver::find_mapped_window(display, "Vizavuv: Question", 30);
     ASSERT_TRUE(question) << "quitting did not ask";
     ASSERT_TRUE(xdo("mousemove " + at(question, 30, 30) + " sleep 0.2 key n"));
     EXPECT_EQ(progdriver::wait_exit(pid, 60), 0);
@@ -707,6 +707,8 @@ TEST_F(ProgramWiring, ClosingWhilePlayingEndsAndSavesTheSettings) {
   }
 }
 
+// An edit changes the project: closing the program after one asks whether
+// to save it (No ends it), closing an untouched project ends it at once.
 TEST_F(ProgramWiring, ClosingAfterAnEditAsksToSave) {
   for (bool edit : {false, true}) {
     SCOPED_TRACE(edit ? "after an edit" : "untouched");
