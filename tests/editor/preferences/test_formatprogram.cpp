@@ -35,13 +35,8 @@ TEST_F(ProgramRun, NewWithAPresetMakesAProjectOfItsFormat) {
   ASSERT_TRUE(vztest::write_file(settings_file(), "USE_TIPWINDOW 0\n"));
   show_tip = false;
   ASSERT_NO_FATAL_FAILURE(start());
-  Window dialog = 0;
-  for (int i = 0; i < 30 && !dialog; i++) {
-    ASSERT_EQ(key("n"), 0);
-    dialog = progdriver::find_window(display, "Vizavuv: New Project", 2);
-  }
+  Window dialog = open_by_key("n", "Vizavuv: New Project");
   ASSERT_TRUE(dialog) << "n opened no new-project dialog";
-  ASSERT_TRUE(wait_mapped(dialog));
   // The preset list right of the preset text, then its fifth row, "PAL",
   // in the list that opens below it.
   ASSERT_EQ(click(dialog, 222, 62), 0);
@@ -58,20 +53,8 @@ TEST_F(ProgramRun, NewWithAPresetMakesAProjectOfItsFormat) {
   ASSERT_TRUE(wait_gone("Vizavuv: New Project"));
 
   // File > Save names the new project.
-  ASSERT_EQ(key("s"), 0);
-  Window save = progdriver::find_window(display, "Vizavuv: Save", 30);
-  ASSERT_TRUE(save) << "Save asked for no file name";
-  ASSERT_TRUE(wait_mapped(save));
-  // The name box, under the file list, takes the keys once clicked; what
-  // it holds is replaced by the whole path.
-  std::string path = home.file("film.xml"), xml;
-  ASSERT_EQ(xdotool("mousemove --window " + std::to_string(save) +
-                    " 300 394 click 1 sleep 0.2 key --repeat 100 --delay 2 BackSpace"),
-            0);
-  ASSERT_EQ(xdotool("type --delay 20 " + vztest::shell_quote(path)), 0);
-  ASSERT_EQ(xdotool("key Return"), 0);
-
-  for (int i = 0; i < 400 && !vztest::read_file(path, xml); i++) usleep(50000);
+  std::string path = home.file("film.xml");
+  std::string xml = save_project(path);
   ASSERT_FALSE(xml.empty()) << "no project saved at " << path;
   EXPECT_EQ(quit(), 0);
 
@@ -172,6 +155,10 @@ std::vector<Area> find_numbers(const std::vector<uint8_t> &rgb, int w, int h) {
   return numbers;
 }
 
+// The speaker canvas of the Set Format dialog in the theme built here, below
+// the channel count.
+constexpr int canvas_x = 25, canvas_y = 242, canvas_w = 250, canvas_h = 250;
+
 TEST_F(ProgramRun, SetFormatDrawsEverySpeakerApartWithItsNumber) {
   ASSERT_EQ(mkdir(home.file(".razoz").c_str(), 0755), 0);
   ASSERT_TRUE(vztest::write_file(settings_file(), "USE_TIPWINDOW 0\n"));
@@ -179,8 +166,6 @@ TEST_F(ProgramRun, SetFormatDrawsEverySpeakerApartWithItsNumber) {
   ASSERT_NO_FATAL_FAILURE(start());
   Window dialog = open_by_key("shift+f", "Vizavuv: Set Format");
   ASSERT_TRUE(dialog) << "Shift+F opened no format dialog";
-  // The speaker canvas of the theme built here, below the channel count.
-  const int canvas_x = 25, canvas_y = 242, canvas_w = 250, canvas_h = 250;
   for (int channels : {2, 6, 16}) {
     SCOPED_TRACE(channels);
     ASSERT_EQ(xdotool("mousemove --window " + std::to_string(dialog) +
@@ -231,7 +216,6 @@ TEST_F(ProgramRun, ChannelsTypedAfterBackSpacesPastTheStartTakeEffect) {
                     " 150 129 sleep 0.3 click 1 sleep 0.3 key --delay 50 End BackSpace BackSpace "
                     "sleep 0.3 type --delay 100 6"),
             0);
-  const int canvas_x = 25, canvas_y = 242, canvas_w = 250, canvas_h = 250;
   std::vector<Area> speakers;
   vztest::wait_until(
       [&] {
