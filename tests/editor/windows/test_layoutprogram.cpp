@@ -282,6 +282,15 @@ std::function<void(LayoutProgram &, Window)> page(int x) {
   };
 }
 
+// The window titled TITLE, shown at start-up, with one setting besides the
+// usual ones.
+WindowCase with_setting(const char *name, const char *title, const std::string &setting,
+                        int value) {
+  WindowCase c{name, title, nullptr};
+  c.settings = {{setting, value}};
+  return c;
+}
+
 const WindowCase kWindows[] = {
     // The audio device's failure, told when playing starts.
     {"ErrorWindow",
@@ -320,49 +329,13 @@ const WindowCase kWindows[] = {
     // At its width on this screen, narrower than the zoom bar's widgets in
     // one row; narrower than the button bar's buttons beside the clock; and
     // asked to be narrower than the window lets itself be made.
-    {"MainWindowAtDefaultWidth",
-     "Vizavuv: Program",
-     nullptr,
-     {},
-     false,
-     false,
-     {-1, -1},
-     0,
-     false,
-     {{"MWINDOW_W", 853}}},
-    {"MainWindowAt815",
-     "Vizavuv: Program",
-     nullptr,
-     {},
-     false,
-     false,
-     {-1, -1},
-     0,
-     false,
-     {{"MWINDOW_W", 815}}},
-    {"MainWindowAtNarrowest",
-     "Vizavuv: Program",
-     nullptr,
-     {},
-     false,
-     false,
-     {-1, -1},
-     0,
-     false,
-     {{"MWINDOW_W", 1}}},
+    with_setting("MainWindowAtDefaultWidth", "Vizavuv: Program", "MWINDOW_W", 853),
+    with_setting("MainWindowAt815", "Vizavuv: Program", "MWINDOW_W", 815),
+    with_setting("MainWindowAtNarrowest", "Vizavuv: Program", "MWINDOW_W", 1),
     // At the size the program gives it on this screen, and at the least
     // width it allows.
     {"ViewerAtDefaultWidth", "Vizavuv: Viewer", nullptr},
-    {"ViewerAtNarrowest",
-     "Vizavuv: Viewer",
-     nullptr,
-     {},
-     false,
-     false,
-     {-1, -1},
-     0,
-     false,
-     {{"VWINDOW_W", 1}}},
+    with_setting("ViewerAtNarrowest", "Vizavuv: Viewer", "VWINDOW_W", 1),
     {"Resources", "Vizavuv: Resources", nullptr, {{50, 200}, {250, 200}}},
     {"BatchRender",
      "Vizavuv: Batch Render",
