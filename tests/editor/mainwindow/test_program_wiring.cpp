@@ -723,7 +723,7 @@ TEST_F(ProgramWiring, ClosingAfterAnEditAsksToSave) {
     }
     progdriver::send_close(display, main_window);
     if (edit) {
-      Window question = progdriver::find_window(display, "Vizavuv: Question", 30);
+      Window question = progdriver::find_mapped_window(display, "Vizavuv: Question", 30);
       ASSERT_TRUE(question) << "closing an edited project did not ask";
       ASSERT_TRUE(xdo("mousemove " + at(question, 30, 30) + " sleep 0.2 key n"));
     }
