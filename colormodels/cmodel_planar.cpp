@@ -247,18 +247,24 @@ bool scaled_rgb_rows_fast(const cmodel_args *a) {
     if (c + 1 > samples) samples = c + 1;
     if (c != (columns[0] >> cs) + j) chroma_steps = false;
   }
-  const size_t n = (size_t)w, m = (size_t)samples, plan = gather_plan_bytes(w);
-  int32_t *terms = (int32_t *)malloc(sizeof(int32_t) * (3 * n + 3 * m + n) + 3 * n + 2 * plan);
+  // Only the taken path's room: the arithmetic gathers U and V bytes by
+  // their own plan unless the chroma columns step by one, the tables keep
+  // the terms of every sample read.
+  const bool gather_chroma = arithmetic && !chroma_steps;
+  const size_t n = (size_t)w, m = arithmetic ? 0 : (size_t)samples, plan = gather_plan_bytes(w);
+  const size_t pn = gather_chroma ? n : 0, chroma_plan_bytes = gather_chroma ? plan : 0;
+  int32_t *terms = (int32_t *)malloc(sizeof(int32_t) * (3 * n + 3 * m + n) + n + 2 * pn + plan +
+                                     chroma_plan_bytes);
   if (!terms) return false;
   int32_t *cr = terms, *cg = cr + n, *cb = cg + n;
   int32_t *sr = cb + n, *sg = sr + m, *sb = sg + m;
   int32_t *chroma_columns = sb + m;
   unsigned char *luma = (unsigned char *)(chroma_columns + n);
-  unsigned char *pixel_u = luma + n, *pixel_v = pixel_u + n;
-  uint8_t *luma_plan = pixel_v + n, *chroma_plan = luma_plan + plan;
+  unsigned char *pixel_u = luma + n, *pixel_v = pixel_u + pn;
+  uint8_t *luma_plan = pixel_v + pn, *chroma_plan = luma_plan + plan;
   for (int j = 0; j < w; j++) chroma_columns[j] = columns[j] >> cs;
   gather_plan(columns, w, luma_plan);
-  gather_plan(chroma_columns, w, chroma_plan);
+  if (gather_chroma) gather_plan(chroma_columns, w, chroma_plan);
   const cmodel_tables *t = yuv_table;
   const int32_t *vr = t->vtor_tab, *vg = t->vtog_tab, *ug = t->utog_tab, *ub = t->utob_tab;
   const int out_ps = a->out_pixelsize;
