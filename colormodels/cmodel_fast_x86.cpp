@@ -293,12 +293,8 @@ __attribute__((target("avx2"))) void rgb888_to_rgba8888_row_avx2(const uint8_t *
   // group must leave at least two pixels of the row after it.
   for (; j + 10 <= w; j += 8)
     _mm256_storeu_si256((__m256i *)(dst + 4 * j), rgba_of_8(src + 3 * j, shuf, alpha));
-  for (; j < w; j++) {
-    dst[4 * j] = src[3 * j];
-    dst[4 * j + 1] = src[3 * j + 1];
-    dst[4 * j + 2] = src[3 * j + 2];
-    dst[4 * j + 3] = 255;
-  }
+  // The last pixels by the 16-byte form, which gives the same bytes.
+  rgb888_to_rgba8888_row_ssse3(src + 3 * j, dst + 4 * j, w - j);
 }
 
 __attribute__((target("ssse3"))) void rgba8888_to_rgb888_row_ssse3(const uint8_t *src, uint8_t *dst,
