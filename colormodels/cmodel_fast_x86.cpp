@@ -407,6 +407,17 @@ __attribute__((target("avx2"))) inline __m256i chroma_term(__m256i k, __m256i n,
   return _mm256_sign_epi32(f, k);
 }
 
+// The red, green and blue chroma terms of eight samples, K being U - 128
+// and V - 128: V's red term, minus the green terms of V and U, U's blue term.
+__attribute__((target("avx2"))) inline void chroma_terms(const ChromaForm &cf, __m256i ku,
+                                                         __m256i kv, __m256i t[3]) {
+  __m256i nu = _mm256_abs_epi32(ku), nv = _mm256_abs_epi32(kv);
+  t[0] = chroma_term(kv, nv, cf.vr);
+  t[1] = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), chroma_term(kv, nv, cf.vg)),
+                          chroma_term(ku, nu, cf.ug));
+  t[2] = chroma_term(ku, nu, cf.ub);
+}
+
 }  // namespace
 
 bool pair_terms_ready() { return cpu_has_avx2() && yuv_table && chroma_form().ok; }
@@ -419,7 +430,6 @@ __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const
                                                          int out_model, int16_t *terms) {
   const ChromaForm &cf = chroma_form();
   const __m256i c128 = _mm256_set1_epi32(128), bias = _mm256_set1_epi32(0x7fff);
-  const __m256i zero = _mm256_setzero_si256();
   // The chroma samples of each half, widened: for 3-byte output samples
   // 0-3 | 8-11 (A) and 4-7 | 12-15 (B), for 4-byte output 0, 1, 4, 5 |
   // 2, 3, 6, 7 (A) and 8, 9, 12, 13 | 10, 11, 14, 15 (B).
@@ -451,12 +461,8 @@ __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const
     for (int h = 0; h < 2; h++) {
       __m256i ku = _mm256_sub_epi32(_mm256_shuffle_epi8(ub, pick[h]), c128);
       __m256i kv = _mm256_sub_epi32(_mm256_shuffle_epi8(vb, pick[h]), c128);
-      __m256i nu = _mm256_abs_epi32(ku), nv = _mm256_abs_epi32(kv);
       __m256i t[3];
-      t[0] = chroma_term(kv, nv, cf.vr);
-      t[1] = _mm256_sub_epi32(_mm256_sub_epi32(zero, chroma_term(kv, nv, cf.vg)),
-                              chroma_term(ku, nu, cf.ug));
-      t[2] = chroma_term(ku, nu, cf.ub);
+      chroma_terms(cf, ku, kv, t);
       for (int c = 0; c < 3; c++) {
         __m256i word = _mm256_xor_si256(t[c], bias);
         int16_t *d = terms + c * 64 + h * 32;
@@ -470,19 +476,18 @@ __attribute__((target("avx2"))) void pair_terms_row_avx2(const uint8_t *u, const
 __attribute__((target("avx2"))) void pixel_terms_row_avx2(const uint8_t *u, const uint8_t *v, int w,
                                                           int32_t *cr, int32_t *cg, int32_t *cb) {
   const ChromaForm &cf = chroma_form();
-  const __m256i c128 = _mm256_set1_epi32(128), zero = _mm256_setzero_si256();
+  const __m256i c128 = _mm256_set1_epi32(128);
   int j = 0;
   for (; j + 8 <= w; j += 8) {
     __m256i ku =
         _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(u + j))), c128);
     __m256i kv =
         _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(v + j))), c128);
-    __m256i nu = _mm256_abs_epi32(ku), nv = _mm256_abs_epi32(kv);
-    _mm256_storeu_si256((__m256i *)(cr + j), chroma_term(kv, nv, cf.vr));
-    _mm256_storeu_si256((__m256i *)(cg + j),
-                        _mm256_sub_epi32(_mm256_sub_epi32(zero, chroma_term(kv, nv, cf.vg)),
-                                         chroma_term(ku, nu, cf.ug)));
-    _mm256_storeu_si256((__m256i *)(cb + j), chroma_term(ku, nu, cf.ub));
+    __m256i t[3];
+    chroma_terms(cf, ku, kv, t);
+    _mm256_storeu_si256((__m256i *)(cr + j), t[0]);
+    _mm256_storeu_si256((__m256i *)(cg + j), t[1]);
+    _mm256_storeu_si256((__m256i *)(cb + j), t[2]);
   }
   const cmodel_tables *t = yuv_table;
   for (; j < w; j++) {
