@@ -752,18 +752,20 @@ struct Rgb4d {
 };
 
 // Four pixels STRIDE bytes apart: 255 * C(c) * Q(a, 257) for each channel,
-// in the order and precision of the plain loop, truncated.
+// truncated, as the plain loop gives it. The product is exact in double in
+// either order (C has 24 significant bits, 255 needs 8 and Q(a, 257) 9), so
+// the two constants are multiplied once for all three channels.
 __attribute__((target("avx2"))) inline Rgb4d weighted257_4d(const uint8_t *p, ptrdiff_t stride) {
   __m128 p0 = _mm_loadu_ps((const float *)p);
   __m128 p1 = _mm_loadu_ps((const float *)(p + stride));
   __m128 p2 = _mm_loadu_ps((const float *)(p + 2 * stride));
   __m128 p3 = _mm_loadu_ps((const float *)(p + 3 * stride));
   _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-  const __m256d k255 = _mm256_set1_pd(255.0);
   __m256d a257 = trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p3)), _mm256_set1_pd(257.0)));
-  return {trunc_pd(_mm256_mul_pd(_mm256_mul_pd(k255, _mm256_cvtps_pd(clamp01_ps(p0))), a257)),
-          trunc_pd(_mm256_mul_pd(_mm256_mul_pd(k255, _mm256_cvtps_pd(clamp01_ps(p1))), a257)),
-          trunc_pd(_mm256_mul_pd(_mm256_mul_pd(k255, _mm256_cvtps_pd(clamp01_ps(p2))), a257))};
+  __m256d k = _mm256_mul_pd(a257, _mm256_set1_pd(255.0));
+  return {trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p0)), k)),
+          trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p1)), k)),
+          trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p2)), k))};
 }
 
 // One output of four pixels as bytes: the 24.8 sum shifted to 16 bits and
@@ -880,23 +882,6 @@ __attribute__((target("avx2,fma"))) inline FusedLanes fused_lanes(const FusedFor
   return l;
 }
 
-// Four pixels STRIDE bytes apart weighted as weighted257_4d does: the
-// product 255 * C(c) * Q(a, 257) is exact in either order, so the two
-// constants are multiplied first.
-__attribute__((target("avx2,fma"))) inline Rgb4d weighted257_fused(const uint8_t *p,
-                                                                   ptrdiff_t stride) {
-  __m128 p0 = _mm_loadu_ps((const float *)p);
-  __m128 p1 = _mm_loadu_ps((const float *)(p + stride));
-  __m128 p2 = _mm_loadu_ps((const float *)(p + 2 * stride));
-  __m128 p3 = _mm_loadu_ps((const float *)(p + 3 * stride));
-  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-  __m256d a257 = trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p3)), _mm256_set1_pd(257.0)));
-  __m256d k = _mm256_mul_pd(a257, _mm256_set1_pd(255.0));
-  return {trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p0)), k)),
-          trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p1)), k)),
-          trunc_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamp01_ps(p2)), k))};
-}
-
 // One output of four pixels as bytes, as store4 gives them; chroma terms
 // are rounded down (FLOOR), luma terms need only the truncation.
 template <bool Floor>
@@ -915,44 +900,50 @@ __attribute__((target("avx2,fma"))) inline __m128i fused_output4(const FusedLane
   return _mm_packus_epi16(_mm_packs_epi32(v, v), v);
 }
 
-__attribute__((target("avx2,fma"))) void fused_luma_row(const FusedForward &f, const uint8_t *src,
-                                                        uint8_t *y, int w) {
+// Luma of every pixel and, with CHROMA, the shared chroma of the row (sample
+// k from pixel 2k + 1, or the lone last pixel), each pixel weighted once.
+template <bool Chroma>
+__attribute__((target("avx2,fma"))) inline void fused_row(const FusedForward &f, const uint8_t *src,
+                                                          uint8_t *y, uint8_t *u, uint8_t *v,
+                                                          int w) {
   const FusedLanes luma = fused_lanes(f, 0);
+  const FusedLanes cu = Chroma ? fused_lanes(f, 1) : FusedLanes{};
+  const FusedLanes cv = Chroma ? fused_lanes(f, 2) : FusedLanes{};
   int j = 0;
   for (; j + 8 <= w; j += 8) {
-    __m128i a = fused_output4<false>(luma, weighted257_fused(src + 16 * j, 16));
-    __m128i b = fused_output4<false>(luma, weighted257_fused(src + 16 * j + 64, 16));
+    Rgb4d p = weighted257_4d(src + 16 * j, 16), q = weighted257_4d(src + 16 * j + 64, 16);
+    __m128i a = fused_output4<false>(luma, p), b = fused_output4<false>(luma, q);
     _mm_storel_epi64((__m128i *)(y + j), _mm_unpacklo_epi32(a, b));
+    if constexpr (Chroma) {
+      // Pixels 1, 3, 5 and 7: the odd lanes of both, in order.
+      Rgb4d odd = {_mm256_permute4x64_pd(_mm256_unpackhi_pd(p.r, q.r), 0xd8),
+                   _mm256_permute4x64_pd(_mm256_unpackhi_pd(p.g, q.g), 0xd8),
+                   _mm256_permute4x64_pd(_mm256_unpackhi_pd(p.b, q.b), 0xd8)};
+      int32_t su = _mm_cvtsi128_si32(fused_output4<true>(cu, odd));
+      int32_t sv = _mm_cvtsi128_si32(fused_output4<true>(cv, odd));
+      memcpy(u + j / 2, &su, 4);
+      memcpy(v + j / 2, &sv, 4);
+    }
   }
-  for (; j < w; j++) y[j] = plain_output(src + 16 * j, 0);
+  for (int t = j; t < w; t++) y[t] = plain_output(src + 16 * t, 0);
+  if constexpr (Chroma) {
+    for (int k = j / 2; k < (w + 1) / 2; k++) {
+      const uint8_t *s = src + 16 * (2 * k + 1 < w ? 2 * k + 1 : 2 * k);
+      u[k] = plain_output(s, 1);
+      v[k] = plain_output(s, 2);
+    }
+  }
 }
 
-// Luma of every pixel and the shared chroma of the row (sample k from pixel
-// 2k + 1, or the lone last pixel), each pixel weighted once.
+__attribute__((target("avx2,fma"))) void fused_luma_row(const FusedForward &f, const uint8_t *src,
+                                                        uint8_t *y, int w) {
+  fused_row<false>(f, src, y, nullptr, nullptr, w);
+}
+
 __attribute__((target("avx2,fma"))) void fused_luma_chroma_row(const FusedForward &f,
                                                                const uint8_t *src, uint8_t *y,
                                                                uint8_t *u, uint8_t *v, int w) {
-  const FusedLanes luma = fused_lanes(f, 0), cu = fused_lanes(f, 1), cv = fused_lanes(f, 2);
-  int j = 0;
-  for (; j + 8 <= w; j += 8) {
-    Rgb4d p = weighted257_fused(src + 16 * j, 16), q = weighted257_fused(src + 16 * j + 64, 16);
-    __m128i a = fused_output4<false>(luma, p), b = fused_output4<false>(luma, q);
-    _mm_storel_epi64((__m128i *)(y + j), _mm_unpacklo_epi32(a, b));
-    // Pixels 1, 3, 5 and 7: the odd lanes of both, in order.
-    Rgb4d odd = {_mm256_permute4x64_pd(_mm256_unpackhi_pd(p.r, q.r), 0xd8),
-                 _mm256_permute4x64_pd(_mm256_unpackhi_pd(p.g, q.g), 0xd8),
-                 _mm256_permute4x64_pd(_mm256_unpackhi_pd(p.b, q.b), 0xd8)};
-    int32_t su = _mm_cvtsi128_si32(fused_output4<true>(cu, odd));
-    int32_t sv = _mm_cvtsi128_si32(fused_output4<true>(cv, odd));
-    memcpy(u + j / 2, &su, 4);
-    memcpy(v + j / 2, &sv, 4);
-  }
-  for (int t = j; t < w; t++) y[t] = plain_output(src + 16 * t, 0);
-  for (int k = j / 2; k < (w + 1) / 2; k++) {
-    const uint8_t *s = src + 16 * (2 * k + 1 < w ? 2 * k + 1 : 2 * k);
-    u[k] = plain_output(s, 1);
-    v[k] = plain_output(s, 2);
-  }
+  fused_row<true>(f, src, y, u, v, w);
 }
 
 }  // namespace
